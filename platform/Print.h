@@ -1,0 +1,9 @@
+#pragma once
+// Diagnostic output: what the console's runtime print wrote to its debug
+// console goes to standard output here.
+
+namespace platform {
+
+void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform
