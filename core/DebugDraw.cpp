@@ -85,8 +85,6 @@ void SetDebugDisplay(const DebugDisplay* display) {
 }
 const DebugDisplay* GetDebugDisplay() { return gDisplay.load(); }
 
-const uint8_t* DebugLinePacket() { return gLinePacket; }
-const uint8_t* DebugBoxPacket() { return gBoxPacket; }
 
 void DrawDebugText(int x, int y, const char* text) {
     for (const char* c = text; *c != '\0'; ++c, x += 16) {

@@ -47,7 +47,3 @@ void DrawDebugGlyph(int x, int y, const DebugGlyph& glyph, uint8_t red, uint8_t 
 void DrawGlyphStroke(int x, int y, const uint8_t* stroke);
 void DrawDebugLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
 void FillDebugBox(int x0, int y0, int x1, int y1);
-
-// The packets as they were last written, for whoever checks what was sent.
-const uint8_t* DebugLinePacket();
-const uint8_t* DebugBoxPacket();

@@ -73,6 +73,19 @@ TEST(DesTest, AgreesWithPublishedVectorsInBothDirections) {
     }
 }
 
+// A chain of sixteen steps, each with a new key, reaches far more S-box
+// entries than a few single vectors: X(i+1) is X(i) enciphered (even i) or
+// deciphered (odd i) under the key X(i).
+TEST(DesTest, SixteenKeyChainReachesThePublishedValue) {
+    uint64_t x = 0x9474B8E8C73BCA7Dull;
+    for (int i = 0; i < 16; ++i) {
+        des cipher;
+        Schedule(cipher, x);
+        x = FullCipher(cipher, x, i % 2 == 0 ? 1 : 0);
+    }
+    EXPECT_EQ(x, 0x1B1A2DDB4C642438ull);
+}
+
 TEST(DesTest, DecipheringUndoesEncipheringOfTheRawBlock) {
     uint8_t key[56];
     for (int i = 0; i < 56; ++i) key[i] = (i * 7 + 3) % 5 == 0;
