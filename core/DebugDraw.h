@@ -14,17 +14,22 @@ struct DebugGlyph;
 // follow every console send need nothing more here. The crash screen calls
 // it from a signal handler, so its functions must be async-signal-safe.
 struct DebugDisplay {
-    // Sets up the default double buffer for the frame-buffer size and pixel
-    // format (depth test on, 24-bit depth, no clearing); with clearToBlack both
-    // drawing environments clear to black, alpha 0x80, Q 1.0.
+    // Resets the DMA controller, then sets up the default double buffer for
+    // the frame-buffer size and pixel format (depth test on, 24-bit depth, no
+    // clearing); with clearToBlack both drawing environments clear to black,
+    // alpha 0x80, Q 1.0. Returns once the graphics chip is idle.
     void (*setUpDoubleBuffer)(uint16_t width, uint16_t height, uint16_t pixelFormat, bool clearToBlack);
-    // Puts the display and drawing environments of a phase (0 or 1): each
-    // phase shows one buffer and draws into the other.
+    // Starts a frame in a phase (0 or 1): each phase shows one buffer and
+    // draws into the other. Read-out circuit 1 takes the phase's display
+    // environment (frame-buffer base, width and pixel format; position less
+    // 20 horizontally and 21 vertically, same magnification and size), then
+    // the phase's display and drawing environments are put.
     void (*putEnvironments)(int phase);
     // Sends a packet of whole quadwords to the GIF as one normal transfer.
     void (*sendGif)(const uint8_t* packet, uint32_t quadwords);
-    // Ends the frame at the vertical blank. False when the display has gone
-    // and the screen should stop drawing.
+    // Ends the frame: waits until the graphics chip is idle, then for the
+    // vertical blank. False when the display has gone and the screen should
+    // stop drawing (the console's screens never stop).
     bool (*endFrame)();
 };
 
