@@ -338,7 +338,7 @@ __attribute__((noinline, no_sanitize("undefined"))) void DivideByZero(int diviso
     volatile int d = divisor;
     gQuotient = 7 / d;
 }
-__attribute__((noinline)) void CallWildAddress() {
+__attribute__((noinline, no_sanitize("undefined"))) void CallWildAddress() {
     void (*volatile wild)() = reinterpret_cast<void (*)()>(uintptr_t(0x10));
     wild();
 }
