@@ -1,0 +1,62 @@
+#include "platform/HostFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace platform {
+
+const char* DiscRoot() {
+    const char* root = std::getenv("FOOTBALL_DISC");
+    return (root != nullptr && *root != '\0') ? root : "build/disc";
+}
+
+namespace {
+
+// Backslashes become '/', a leading separator means the root; "." and ".."
+// parts are refused rather than resolved.
+bool RelativeDiscPath(const char* path, std::string& out) {
+    out.clear();
+    std::string part;
+    for (const char* p = path;; ++p) {
+        char c = (*p == '\\') ? '/' : *p;
+        if (c == '/' || c == '\0') {
+            if (part == "." || part == "..") return false;
+            if (!part.empty()) {
+                if (!out.empty()) out += '/';
+                out += part;
+            }
+            part.clear();
+            if (c == '\0') break;
+        } else {
+            part += c;
+        }
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+uint8_t* ReadFileUnder(const char* root, const char* path, size_t* size) {
+    std::string rel;
+    if (!RelativeDiscPath(path, rel)) return nullptr;
+    std::string full = std::string(root) + "/" + rel;
+    struct stat info;
+    if (stat(full.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= (off_t(1) << 32)) return nullptr;
+    FILE* f = std::fopen(full.c_str(), "rb");
+    if (f == nullptr) return nullptr;
+    size_t length = static_cast<size_t>(info.st_size);
+    uint8_t* data = new uint8_t[length + 1];
+    if (std::fread(data, 1, length, f) != length) {
+        delete[] data;
+        data = nullptr;
+    } else {
+        data[length] = 0;
+        *size = length;
+    }
+    std::fclose(f);
+    return data;
+}
+
+}  // namespace platform
