@@ -119,6 +119,26 @@ bool SegmentMatchesAt(const char* n, const char* seg, const char* segEnd) {
     return true;
 }
 
+// A pattern without wildcards matches exactly the names equal to it.
+bool IsLiteralPattern(const char* pattern) { return std::strpbrk(pattern, "*?[") == nullptr; }
+
+// Name look-ups over many siblings: parsing wrote every name word with
+// ArenaOffset, so the words need no further check.
+class NameMatcher {
+public:
+    explicit NameMatcher(const char* pattern)
+        : m_pattern(pattern), m_literal(IsLiteralPattern(pattern)), m_base(platform::ArenaBase()) {}
+    bool operator()(const uint8_t* record) const {
+        const char* name = reinterpret_cast<const char*>(m_base + platform::ReadU32LE(record));
+        return m_literal ? std::strcmp(name, m_pattern) == 0 : XmlMatchName(name, m_pattern);
+    }
+
+private:
+    const char* m_pattern;
+    bool m_literal;
+    const uint8_t* m_base;
+};
+
 }  // namespace
 
 bool XmlMatchName(const char* name, const char* pattern) {
@@ -180,8 +200,9 @@ int XmlNode::ChildNodes(XmlNodeList& list) const { return SelectNodes("*", list)
 
 int XmlNode::SelectNodes(const char* pattern, XmlNodeList& list) const {
     int added = 0;
+    const NameMatcher matches(pattern);
     for (const uint8_t* r = SkipTo(FirstInner(Bytes()), false); r != nullptr; r = SkipTo(NextRecord(r), false)) {
-        if (XmlMatchName(AsNode(r)->NodeName(), pattern)) {
+        if (matches(r)) {
             list.Add(AsNode(r));
             ++added;
         }
@@ -190,8 +211,9 @@ int XmlNode::SelectNodes(const char* pattern, XmlNodeList& list) const {
 }
 
 XmlNode* XmlNode::SelectSingleNode(const char* pattern) const {
+    const NameMatcher matches(pattern);
     for (const uint8_t* r = SkipTo(FirstInner(Bytes()), false); r != nullptr; r = SkipTo(NextRecord(r), false))
-        if (XmlMatchName(AsNode(r)->NodeName(), pattern)) return AsNode(r);
+        if (matches(r)) return AsNode(r);
     return nullptr;
 }
 
