@@ -364,6 +364,7 @@ TEST(XmlDeathTest, LoadReadsTheCompiledTwin) {
     EXPECT_EXIT(XmlFile("config\\missing.xml"), testing::ExitedWithCode(1),
                 "^XmlFile: cannot read \"config\\\\missing.cml\"\n$");
     EXPECT_EXIT(XmlFile("..\\outside.xml"), testing::ExitedWithCode(1), "cannot read");
+    EXPECT_EXIT(XmlFile(std::string(300, 'a').c_str()), testing::ExitedWithCode(1), "^XmlFile: path too long: \"a+\"\n$");
     if (!ArenaScratch::HeapInArena()) GTEST_SKIP() << "operator new does not give arena memory yet";
 
     std::vector<uint8_t> bytes = TeamFixture();
