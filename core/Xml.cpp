@@ -258,7 +258,7 @@ int XmlNode::NodeIntValue() const { return IntValue(ValueType(Bytes()), ElementV
 
 float XmlNode::NodeFloatValue() const { return FloatValue(ValueType(Bytes()), ElementValue()); }
 
-XmlVector3 XmlNode::NodeVector3Value() const {
+Vector3 XmlNode::NodeVector3Value() const {
     const XmlNode* found[3] = {nullptr, nullptr, nullptr};
     static const char* const kAxes[3] = {"X", "Y", "Z"};
     for (const XmlNode* c = FirstChild(); c != nullptr; c = c->NextSibling())
@@ -266,7 +266,7 @@ XmlVector3 XmlNode::NodeVector3Value() const {
             if (found[i] == nullptr && EqualNoCase(c->NodeName(), kAxes[i])) found[i] = c;
     float v[3];
     for (int i = 0; i < 3; ++i) v[i] = found[i] != nullptr ? found[i]->NodeFloatValue() : 0.0f;
-    return XmlVector3{v[0], v[1], v[2], 1.0f};
+    return Vector3(v[0], v[1], v[2], 1.0f);
 }
 
 const void* XmlNode::ValueBlock() const { return Bytes() + kLeafValueOffset; }

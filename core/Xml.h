@@ -7,13 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class XmlNodeList;
+#include "core/Vector3.h"
 
-// Three components and a fourth that is always 1.
-// TODO(maths): becomes Vector3 once core/MathUtil.h is in.
-struct XmlVector3 {
-    float x, y, z, w;
-};
+class XmlNodeList;
 
 // One record of a loaded document: an element or an attribute. Nodes are
 // never made; the reader hands out pointers into the document, valid while it
@@ -60,8 +56,8 @@ public:
     int NodeIntValue() const;
     float NodeFloatValue() const;
     // Children "X", "Y" and "Z" (any case) through NodeFloatValue; a missing
-    // one reads 0.
-    XmlVector3 NodeVector3Value() const;
+    // one reads 0. The fourth component is 1.
+    Vector3 NodeVector3Value() const;
     // A value block stored at byte 8 (a count, then the items); its reader
     // knows what the items are.
     const void* NodeArrayValue() const { return ValueBlock(); }

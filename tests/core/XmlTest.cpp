@@ -115,7 +115,7 @@ TEST(Xml, ReadsAHandMadeDocument) {
     EXPECT_EQ(game->SelectSingleNode("*"), nullptr);  // neither attributes nor children
 
     // A vector from children x and z only.
-    XmlVector3 v = pos->NodeVector3Value();
+    Vector3 v = pos->NodeVector3Value();
     EXPECT_EQ(v.x, 1.5f);
     EXPECT_EQ(v.y, 0.0f);
     EXPECT_EQ(v.z, -2.0f);
@@ -261,7 +261,7 @@ TEST(Xml, WriterRoundTripOfEveryValueType) {
     EXPECT_EQ(platform::ReadU32LE(list + 12), 0xFFFFFFFFu);
     EXPECT_EQ(d->SelectSingleNode("List")->NodeArrayValue(), list);
 
-    XmlVector3 v = d->SelectSingleNode("Where")->NodeVector3Value();
+    Vector3 v = d->SelectSingleNode("Where")->NodeVector3Value();
     EXPECT_EQ(v.x, 1.0f);
     EXPECT_EQ(v.y, 2.0f);
     EXPECT_EQ(v.z, 3.0f);
