@@ -55,7 +55,14 @@ uint32_t VifDataBytes(uint32_t code, uint8_t cl, uint8_t wl) {
     return 0;
 }
 
-ChainWalker::ChainWalker(VuUnit& vu0, VuUnit& vu1) : m_vu{&vu0, &vu1}, m_sink(&m_null) {}
+static uint8_t* ArenaMemory(void*, uint32_t addr, uint32_t bytes) { return DmaMemory(addr, bytes); }
+
+ChainWalker::ChainWalker(VuUnit& vu0, VuUnit& vu1) : m_vu{&vu0, &vu1}, m_sink(&m_null), m_memory(ArenaMemory) {}
+
+void ChainWalker::SetMemory(Memory memory, void* context) {
+    m_memory = memory ? memory : ArenaMemory;
+    m_memoryContext = context;
+}
 
 void ChainWalker::SetSink(DmaSink* sink) { m_sink = sink ? sink : &m_null; }
 
@@ -70,7 +77,7 @@ const uint8_t* ChainWalker::Resolve(DmaChannel channel, uint32_t addr, uint32_t 
     const char* problem = nullptr;
     if ((addr & 0xF) != 0) problem = "is not quadword-aligned";
     else if (addr == 0) problem = "is null";
-    uint8_t* p = problem ? nullptr : DmaMemory(addr, bytes);
+    uint8_t* p = problem ? nullptr : m_memory(m_memoryContext, addr, bytes);
     if (p == nullptr) {
         if (problem == nullptr)
             problem = (addr & kDmaScratchpadBit) ? "lies outside the scratchpad" : "lies outside the arena";

@@ -66,6 +66,11 @@ public:
     ChainWalker(VuUnit& vu0, VuUnit& vu1);
 
     void SetSink(DmaSink* sink);  // null: a null sink of the walker's own
+    // Where DMA addresses lead: the arena and the scratchpad (DmaMemory) by
+    // default; a replay of a recording gives its own. Null when the range is
+    // not there.
+    using Memory = uint8_t* (*)(void* context, uint32_t addr, uint32_t bytes);
+    void SetMemory(Memory memory, void* context);
     DmaSink& Sink() { return *m_sink; }
 
     // A source chain starting at the tag's DMA address.
@@ -103,6 +108,8 @@ private:
 
     VuUnit* m_vu[2];
     DmaSink* m_sink;
+    Memory m_memory;
+    void* m_memoryContext = nullptr;
     NullDmaSink m_null;
     VifState m_vif[2];
     GifPathState m_gif[3];
