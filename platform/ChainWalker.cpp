@@ -1,0 +1,480 @@
+#include "platform/ChainWalker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/DmaAddress.h"
+#include "platform/Fatal.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kTagBytes = 16;
+
+bool IsUnpack(uint8_t cmd) { return (cmd & 0x60) == 0x60; }
+
+// Bits of one UNPACK input element; 0 for a format that does not exist.
+uint32_t UnpackElementBits(uint8_t cmd) {
+    const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
+    if (vl == 3) return vn == 3 ? 16 : 0;  // V4-5 only
+    return (32u >> vl) * (vn + 1);
+}
+
+uint32_t UnpackInputs(uint32_t num, uint8_t cl, uint8_t wl) {
+    if (wl <= cl || cl == 0) return num;
+    return cl * (num / wl) + std::min<uint32_t>(num % wl, cl);
+}
+
+uint32_t CodeNum(uint32_t code, uint32_t zeroMeans) {
+    uint32_t n = (code >> 16) & 0xFF;
+    return n == 0 ? zeroMeans : n;
+}
+
+}  // namespace
+
+uint32_t VifDataBytes(uint32_t code, uint8_t cl, uint8_t wl) {
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    switch (cmd) {
+    case kVifStmask: return 4;
+    case kVifStrow:
+    case kVifStcol: return 16;
+    case kVifMpg: return CodeNum(code, 256) * kVuInstructionBytes;
+    case kVifDirect:
+    case kVifDirecthl: {
+        uint32_t q = code & 0xFFFF;
+        return (q == 0 ? 0x10000u : q) * 16;
+    }
+    default: break;
+    }
+    if (IsUnpack(cmd)) {
+        uint64_t bits = uint64_t(UnpackElementBits(cmd)) * UnpackInputs(CodeNum(code, 256), cl, wl);
+        return static_cast<uint32_t>((bits + 31) / 32 * 4);
+    }
+    return 0;
+}
+
+static uint8_t* ArenaMemory(void*, uint32_t addr, uint32_t bytes) { return DmaMemory(addr, bytes); }
+
+ChainWalker::ChainWalker(VuUnit& vu0, VuUnit& vu1) : m_vu{&vu0, &vu1}, m_sink(&m_null), m_memory(ArenaMemory) {}
+
+void ChainWalker::SetMemory(Memory memory, void* context) {
+    m_memory = memory ? memory : ArenaMemory;
+    m_memoryContext = context;
+}
+
+void ChainWalker::SetSink(DmaSink* sink) { m_sink = sink ? sink : &m_null; }
+
+void ChainWalker::ResetVif(int unit) { m_vif[unit] = VifState{}; }
+
+void ChainWalker::ResetGif() {
+    for (GifPathState& g : m_gif) g = GifPathState{};
+}
+
+const uint8_t* ChainWalker::Resolve(DmaChannel channel, uint32_t addr, uint32_t bytes, const char* what,
+                                    uint32_t tagAt) {
+    const char* problem = nullptr;
+    if ((addr & 0xF) != 0) problem = "is not quadword-aligned";
+    else if (addr == 0) problem = "is null";
+    uint8_t* p = problem ? nullptr : m_memory(m_memoryContext, addr, bytes);
+    if (p == nullptr) {
+        if (problem == nullptr)
+            problem = (addr & kDmaScratchpadBit) ? "lies outside the scratchpad" : "lies outside the arena";
+        FatalStopf("DMA %s: %s address 0x%08X (%u bytes, tag at 0x%08X) %s", DmaChannelName(channel), what, addr,
+                   bytes, tagAt, problem);
+    }
+    m_sink->Read(addr, bytes);
+    return p;
+}
+
+void ChainWalker::Chain(DmaChannel channel, uint32_t tagAddr) {
+    m_sink->Begin(channel, tagAddr, true, 0);
+    uint32_t stack[2] = {};
+    int depth = 0;
+    uint32_t at = tagAddr;
+    for (uint32_t count = 1;; ++count) {
+        if (count > kMaxChainTags)
+            FatalStopf("DMA %s: chain from 0x%08X has more than %u tags (a loop?)", DmaChannelName(channel), tagAddr,
+                       kMaxChainTags);
+        const uint8_t* t = Resolve(channel, at, kTagBytes, "tag", at);
+        DmaTagInfo tag;
+        tag.at = at;
+        const uint32_t w0 = ReadU32LE(t);
+        tag.qwc = w0 & 0xFFFF;
+        tag.id = static_cast<uint8_t>((w0 >> 28) & 7);
+        tag.irq = (w0 >> 31) != 0;
+        tag.address = ReadU32LE(t + 4);
+        tag.vif[0] = ReadU32LE(t + 8);
+        tag.vif[1] = ReadU32LE(t + 12);
+        ++m_tagsWalked;
+        m_sink->Tag(channel, tag);
+        if (channel != DmaChannel::Gif) FeedVif(channel == DmaChannel::Vif1 ? 1 : 0, t + 8, 8, 8);
+
+        const uint32_t dataBytes = tag.qwc * 16;
+        const uint32_t after = at + kTagBytes;  // the quadword after the tag
+        bool last = false;
+        uint32_t next = 0;
+        switch (tag.id) {
+        case kTagCnt:
+            Transfer(channel, after, tag.qwc, at);
+            next = after + dataBytes;
+            break;
+        case kTagNext:
+            Transfer(channel, after, tag.qwc, at);
+            next = tag.address;
+            break;
+        case kTagRef:
+        case kTagRefs:
+            Transfer(channel, tag.address, tag.qwc, at);
+            next = after;
+            break;
+        case kTagRefe:
+            Transfer(channel, tag.address, tag.qwc, at);
+            last = true;
+            break;
+        case kTagCall:
+            if (depth == 2)
+                FatalStopf("DMA %s: CALL tag at 0x%08X nests deeper than two calls", DmaChannelName(channel), at);
+            Transfer(channel, after, tag.qwc, at);
+            stack[depth++] = after + dataBytes;
+            next = tag.address;
+            break;
+        case kTagRet:
+            Transfer(channel, after, tag.qwc, at);
+            if (depth == 0) last = true;
+            else next = stack[--depth];
+            break;
+        case kTagEnd:
+            Transfer(channel, after, tag.qwc, at);
+            last = true;
+            break;
+        }
+        if (last) break;
+        at = next;
+    }
+    m_sink->End(channel);
+}
+
+void ChainWalker::Normal(DmaChannel channel, uint32_t addr, uint32_t qwc) {
+    m_sink->Begin(channel, addr, false, qwc);
+    Transfer(channel, addr, qwc, 0);
+    m_sink->End(channel);
+}
+
+void ChainWalker::Fifo(DmaChannel channel, const uint8_t* data, uint32_t bytes) {
+    m_sink->Begin(channel, 0, false, bytes / 16);
+    if (channel == DmaChannel::Gif) FeedGif(3, data, bytes);
+    else FeedVif(channel == DmaChannel::Vif1 ? 1 : 0, data, bytes, 0);
+    m_sink->End(channel);
+}
+
+void ChainWalker::Transfer(DmaChannel channel, uint32_t addr, uint32_t qwc, uint32_t tagAt) {
+    if (qwc == 0) return;
+    const uint8_t* p = Resolve(channel, addr, qwc * 16, "data", tagAt);
+    if (channel == DmaChannel::Gif) FeedGif(3, p, qwc * 16);
+    else FeedVif(channel == DmaChannel::Vif1 ? 1 : 0, p, qwc * 16, 0);
+}
+
+// The VIF reads words: a code, then its data, which may run on into the
+// next piece of the transfer (or the next transfer).
+void ChainWalker::FeedVif(int unit, const uint8_t* p, uint32_t bytes, uint32_t startPos) {
+    VifState& v = m_vif[unit];
+    uint32_t pos = startPos;
+    while (bytes > 0) {
+        if (v.pending > 0) {
+            uint32_t n = std::min(v.pending, bytes);
+            TakeData(unit, p, n);
+            p += n;
+            bytes -= n;
+            pos += n;
+            v.pending -= n;
+            v.done += n;
+            if (v.pending == 0) FinishCode(unit);
+            continue;
+        }
+        uint32_t code = ReadU32LE(p);
+        p += 4;
+        bytes -= 4;
+        pos += 4;
+        StartCode(unit, code, pos & 15);
+        if (v.pending == 0) FinishCode(unit);
+    }
+}
+
+void ChainWalker::StartCode(int unit, uint32_t code, uint32_t pos) {
+    VifState& v = m_vif[unit];
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    const uint16_t imm = static_cast<uint16_t>(code & 0xFFFF);
+    const char* name = unit == 1 ? "VIF1" : "VIF0";
+    v.current = code;
+    v.done = 0;
+    v.partialBytes = 0;
+    v.pending = VifDataBytes(code, v.cl, v.wl);
+    bool known = true;
+    switch (cmd) {
+    case kVifNop:
+    case kVifFlushe:
+    case kVifStmask:
+    case kVifStrow:
+    case kVifStcol:
+        break;
+    case kVifStcycl:
+        v.cl = static_cast<uint8_t>(imm & 0xFF);
+        v.wl = static_cast<uint8_t>(imm >> 8);
+        break;
+    case kVifItop: v.itop = imm & 0x3FF; break;
+    case kVifStmod: v.mode = imm & 3; break;
+    case kVifMark: v.mark = imm; break;
+    case kVifMscal:
+    case kVifMscnt: break;
+    case kVifMpg:
+        if (pos % 8 != 0)
+            FatalStopf("%s: MPG code 0x%08X is not followed by 8-byte-aligned code", name, code);
+        break;
+    case kVifOffset:
+    case kVifBase:
+    case kVifMskpath3:
+    case kVifFlush:
+    case kVifFlusha:
+    case kVifMscalf:
+    case kVifDirect:
+    case kVifDirecthl:
+        if (unit != 1) known = false;
+        else if (cmd == kVifOffset) {
+            v.offset = imm & 0x3FF;
+            v.dbf = false;
+            v.tops = v.base;
+        } else if (cmd == kVifBase) {
+            v.base = imm & 0x3FF;
+        } else if (cmd == kVifMskpath3) {
+            v.path3Masked = (imm & 0x8000) != 0;
+        } else if ((cmd == kVifDirect || cmd == kVifDirecthl) && pos != 0) {
+            FatalStopf("%s: DIRECT code 0x%08X does not end on a quadword boundary", name, code);
+        }
+        break;
+    default:
+        if (!IsUnpack(cmd)) known = false;
+        else if (UnpackElementBits(cmd) == 0) FatalStopf("%s: UNPACK code 0x%08X has no such format", name, code);
+        break;
+    }
+    if (!known) FatalStopf("%s: unknown VIF code 0x%08X", name, code);
+    m_sink->VifCode(unit == 1 ? DmaChannel::Vif1 : DmaChannel::Vif0, code, v.pending);
+}
+
+void ChainWalker::TakeData(int unit, const uint8_t* p, uint32_t n) {
+    VifState& v = m_vif[unit];
+    VuUnit& vu = *m_vu[unit];
+    const uint8_t cmd = static_cast<uint8_t>((v.current >> 24) & 0x7F);
+    switch (cmd) {
+    case kVifStmask:
+    case kVifStrow:
+    case kVifStcol:
+        std::memcpy(v.partial + v.done, p, n);
+        return;
+    case kVifMpg: {
+        const uint32_t microBytes = vu.microInstructions * kVuInstructionBytes;
+        uint32_t dst = ((v.current & 0xFFFF) * kVuInstructionBytes + v.done) % microBytes;
+        while (n > 0) {
+            uint32_t k = std::min(n, microBytes - dst);
+            std::memcpy(vu.micro + dst, p, k);
+            p += k;
+            n -= k;
+            dst = 0;
+        }
+        return;
+    }
+    case kVifDirect:
+    case kVifDirecthl:
+        FeedGif(2, p, n);
+        return;
+    default:
+        Unpack(unit, p, n);
+        return;
+    }
+}
+
+void ChainWalker::FinishCode(int unit) {
+    VifState& v = m_vif[unit];
+    VuUnit& vu = *m_vu[unit];
+    const uint32_t code = v.current;
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    switch (cmd) {
+    case kVifStmask: v.mask = ReadU32LE(v.partial); break;
+    case kVifStrow:
+        for (int i = 0; i < 4; ++i) v.row[i] = ReadU32LE(v.partial + 4 * i);
+        break;
+    case kVifStcol:
+        for (int i = 0; i < 4; ++i) v.col[i] = ReadU32LE(v.partial + 4 * i);
+        break;
+    case kVifMscal:
+    case kVifMscalf: CallMicro(unit, code & 0xFFFF); break;
+    case kVifMscnt: CallMicro(unit, vu.tpc); break;
+    default:
+        if (IsUnpack(cmd)) Unpack(unit, nullptr, 0);  // the fill vectors after the last input
+        break;
+    }
+    v.pending = 0;
+    if ((code & kVifInterruptBit) && unit == 1) {
+        v.code = code;
+        v.stat |= kVifStatInterrupt;
+        if (m_vif1Interrupt) m_vif1Interrupt();
+    }
+}
+
+void ChainWalker::CallMicro(int unit, uint32_t address) {
+    VifState& v = m_vif[unit];
+    VuUnit& vu = *m_vu[unit];
+    vu.itop = v.itop;
+    if (unit == 1) {
+        vu.top = v.tops;
+        v.dbf = !v.dbf;
+        v.tops = v.base + (v.dbf ? v.offset : 0);
+    }
+    VuCall(vu, address, *m_sink);
+}
+
+// UNPACK: input elements are gathered whole (they may straddle pieces), then
+// expanded to four 32-bit fields and written by the write cycle, the mask
+// and the addition mode. Data after the last input element is word padding.
+// With a filling write cycle (WL > CL) the vectors of each cycle past CL take
+// no input and are filled from the row and column registers.
+void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
+    VifState& v = m_vif[unit];
+    const uint32_t code = v.current;
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    const uint32_t elemBytes = UnpackElementBits(cmd) / 8;  // V3-8 is 3 bytes, S-8 one
+    const uint32_t num = CodeNum(code, 256);
+    const uint32_t inputs = UnpackInputs(num, v.cl, v.wl);
+    const bool filling = v.wl > v.cl && v.cl != 0;
+    auto written = [&](uint32_t input) { return filling ? (input / v.cl) * v.wl + input % v.cl : input; };
+    auto fill = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i)
+            if (i % v.wl >= v.cl) UnpackVector(unit, i, nullptr);
+    };
+    if (p == nullptr) {  // end of data: the fill vectors after the last input
+        if (filling) fill(inputs == 0 ? 0 : written(inputs - 1) + 1, num);
+        return;
+    }
+    uint32_t taken = v.done;  // input bytes taken before this piece
+    while (n > 0) {
+        const uint32_t input = taken / elemBytes;
+        if (input >= inputs) return;  // padding
+        uint32_t k = std::min(elemBytes - v.partialBytes, n);
+        std::memcpy(v.partial + v.partialBytes, p, k);
+        v.partialBytes += k;
+        p += k;
+        n -= k;
+        taken += k;
+        if (v.partialBytes < elemBytes) continue;
+        v.partialBytes = 0;
+        if (filling && input > 0) fill(written(input - 1) + 1, written(input));
+        UnpackVector(unit, written(input), v.partial);
+    }
+}
+
+void ChainWalker::UnpackVector(int unit, uint32_t i, const uint8_t* in) {
+    VifState& v = m_vif[unit];
+    VuUnit& vu = *m_vu[unit];
+    const uint32_t code = v.current;
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    const uint32_t vn = (cmd >> 2) & 3, vl = cmd & 3;
+    const bool masked = (cmd & 0x10) != 0;
+    const bool unsignedData = (code & 0x4000) != 0;
+    uint32_t addr = code & 0x3FF;
+    if (unit == 1 && (code & 0x8000)) addr += v.tops;
+    const bool skipping = v.wl != 0 && v.cl != 0 && v.cl >= v.wl;
+    if (skipping) addr += (i / v.wl) * v.cl + i % v.wl;
+    else addr += i;
+    const uint32_t cycle = v.wl ? std::min<uint32_t>(i % v.wl, 3) : std::min<uint32_t>(i, 3);
+
+    uint32_t value[4] = {};
+    if (in != nullptr) {
+        if (vl == 3) {  // V4-5: 5:5:5:1
+            uint32_t c = ReadU16LE(in);
+            value[0] = (c & 0x1F) << 3;
+            value[1] = ((c >> 5) & 0x1F) << 3;
+            value[2] = ((c >> 10) & 0x1F) << 3;
+            value[3] = ((c >> 15) & 1) << 7;
+        } else {
+            const uint32_t width = 32u >> vl;
+            for (uint32_t c = 0; c <= vn; ++c) {
+                uint32_t x;
+                if (width == 32) x = ReadU32LE(in + 4 * c);
+                else if (width == 16) {
+                    x = ReadU16LE(in + 2 * c);
+                    if (!unsignedData) x = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x)));
+                } else {
+                    x = in[c];
+                    if (!unsignedData) x = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(x)));
+                }
+                value[c] = x;
+            }
+            if (vn == 0) value[1] = value[2] = value[3] = value[0];  // a scalar fills the vector
+        }
+    }
+    uint8_t* dst = vu.DataQuad(addr);
+    for (int c = 0; c < 4; ++c) {
+        uint32_t m = masked ? (v.mask >> (cycle * 8 + c * 2)) & 3 : 0;
+        if (in == nullptr && m == 0) m = 1;  // a fill vector has no data of its own
+        uint32_t out;
+        if (m == 3) continue;
+        if (m == 1) out = v.row[c];
+        else if (m == 2) out = v.col[cycle];
+        else if (v.mode == 1) out = value[c] + v.row[c];
+        else if (v.mode == 2) out = v.row[c] = v.row[c] + value[c];
+        else out = value[c];
+        WriteU32LE(dst + 4 * c, out);
+    }
+}
+
+void ChainWalker::Kick(VuUnit& unit, uint32_t qwAddress) {
+    GifPathState& g = m_gif[0];
+    const uint64_t packets = g.packets;
+    const uint32_t limit = unit.dataBytes / 16;
+    for (uint32_t n = 0; n < limit && g.packets == packets; ++n) FeedGif(1, unit.DataQuad(qwAddress + n), 16);
+    if (g.packets == packets)
+        FatalStopf("XGKICK at 0x%03X: no end of packet within VU%d data memory", qwAddress, unit.index);
+}
+
+void ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes) {
+    GifPathState& g = m_gif[path - 1];
+    if (bytes % 16 != 0) FatalStopf("GIF path %d: %u bytes is not a whole number of quadwords", path, bytes);
+    while (bytes > 0) {
+        if (g.remaining > 0) {
+            uint32_t n = std::min(g.remaining, bytes);
+            m_sink->GifData(path, g.tag, g.offset, p, n);
+            g.offset += n;
+            g.remaining -= n;
+            p += n;
+            bytes -= n;
+            if (g.remaining == 0 && g.tag.eop) {
+                g.inPacket = false;
+                ++g.packets;
+            }
+            continue;
+        }
+        const uint64_t lo = ReadU64LE(p), hi = ReadU64LE(p + 8);
+        GifTagInfo& t = g.tag;
+        t.nloop = static_cast<uint32_t>(lo & 0x7FFF);
+        t.eop = (lo >> 15) & 1;
+        t.pre = (lo >> 46) & 1;
+        t.prim = static_cast<uint32_t>((lo >> 47) & 0x7FF);
+        t.format = static_cast<uint8_t>((lo >> 58) & 3);
+        t.nreg = static_cast<uint32_t>(lo >> 60);
+        if (t.nreg == 0) t.nreg = 16;
+        t.regs = hi;
+        if (t.format == kGifPacked) t.dataBytes = t.nloop * t.nreg * 16;
+        else if (t.format == kGifReglist) t.dataBytes = (t.nloop * t.nreg * 8 + 15) / 16 * 16;
+        else t.dataBytes = t.nloop * 16;
+        g.remaining = t.dataBytes;
+        g.offset = 0;
+        g.inPacket = !t.eop || g.remaining > 0;
+        m_sink->GifTag(path, t);
+        if (!g.inPacket) ++g.packets;
+        p += 16;
+        bytes -= 16;
+    }
+}
+
+}  // namespace platform

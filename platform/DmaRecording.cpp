@@ -1,0 +1,148 @@
+#include "platform/DmaRecording.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ByteOrder.h"
+#include "platform/ChainWalker.h"
+#include "platform/DmaAddress.h"
+
+namespace platform {
+namespace {
+
+constexpr size_t kHeaderBytes = 28;
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    size_t at = out.size();
+    out.resize(at + 4);
+    WriteU32LE(&out[at], v);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteDmaRecording(const DmaRecording& r) {
+    std::vector<uint8_t> out = {'D', 'M', 'A', 'R'};
+    PutU32(out, kDmaRecordingVersion);
+    PutU32(out, static_cast<uint32_t>(r.channel));
+    PutU32(out, r.chain ? 0 : 1);
+    PutU32(out, r.address);
+    PutU32(out, r.quadwords);
+    PutU32(out, static_cast<uint32_t>(r.segments.size()));
+    for (const DmaSegment& s : r.segments) {
+        PutU32(out, s.address);
+        PutU32(out, static_cast<uint32_t>(s.bytes.size()));
+        out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+    }
+    return out;
+}
+
+bool ReadDmaRecording(const uint8_t* data, size_t size, DmaRecording* out, std::string* error) {
+    auto fail = [&](const char* why) {
+        *error = why;
+        return false;
+    };
+    if (size < kHeaderBytes) return fail("shorter than its 28-byte header");
+    if (std::memcmp(data, "DMAR", 4) != 0) return fail("no \"DMAR\" magic");
+    if (ReadU32LE(data + 4) != kDmaRecordingVersion) return fail("unknown version");
+    const uint32_t channel = ReadU32LE(data + 8), mode = ReadU32LE(data + 12);
+    if (channel > 2) return fail("unknown channel");
+    if (mode > 1) return fail("unknown mode");
+    DmaRecording r;
+    r.channel = static_cast<DmaChannel>(channel);
+    r.chain = mode == 0;
+    r.address = ReadU32LE(data + 16);
+    r.quadwords = ReadU32LE(data + 20);
+    const uint32_t count = ReadU32LE(data + 24);
+    size_t at = kHeaderBytes;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 8) return fail("truncated segment header");
+        DmaSegment s;
+        s.address = ReadU32LE(data + at);
+        const uint32_t n = ReadU32LE(data + at + 4);
+        at += 8;
+        if (size - at < n) return fail("truncated segment bytes");
+        s.bytes.assign(data + at, data + at + n);
+        at += n;
+        r.segments.push_back(std::move(s));
+    }
+    if (at != size) return fail("bytes after the last segment");
+    *out = std::move(r);
+    return true;
+}
+
+void DmaRecorderSink::Begin(DmaChannel channel, uint32_t addr, bool chain, uint32_t qwc) {
+    // Transfers started while this one runs (a GIF chain from the VIF1
+    // interrupt) are part of its replay, not recordings of their own.
+    if (!m_started) {
+        m_started = true;
+        m_recording.channel = channel;
+        m_recording.chain = chain;
+        m_recording.address = addr;
+        m_recording.quadwords = chain ? 0 : qwc;
+    }
+    ++m_depth;
+}
+
+void DmaRecorderSink::Read(uint32_t dmaAddr, uint32_t bytes) {
+    const uint8_t* p = DmaMemory(dmaAddr, bytes);
+    if (p == nullptr) return;
+    DmaSegment s;
+    s.address = dmaAddr;
+    s.bytes.assign(p, p + bytes);
+    m_reads.push_back(std::move(s));
+}
+
+DmaRecording DmaRecorderSink::Take() {
+    std::sort(m_reads.begin(), m_reads.end(), [](const DmaSegment& a, const DmaSegment& b) { return a.address < b.address; });
+    for (DmaSegment& s : m_reads) {
+        if (!m_recording.segments.empty()) {
+            DmaSegment& last = m_recording.segments.back();
+            const uint64_t lastEnd = uint64_t(last.address) + last.bytes.size();
+            const bool sameSpace = (last.address & kDmaScratchpadBit) == (s.address & kDmaScratchpadBit);
+            if (sameSpace && s.address <= lastEnd) {
+                const uint64_t end = uint64_t(s.address) + s.bytes.size();
+                if (end > lastEnd) last.bytes.insert(last.bytes.end(), s.bytes.begin() + (lastEnd - s.address), s.bytes.end());
+                continue;
+            }
+        }
+        m_recording.segments.push_back(std::move(s));
+    }
+    m_reads.clear();
+    m_started = false;
+    m_depth = 0;
+    return std::move(m_recording);
+}
+
+namespace {
+
+uint8_t* RecordedMemory(void* context, uint32_t addr, uint32_t bytes) {
+    auto* r = static_cast<const DmaRecording*>(context);
+    for (const DmaSegment& s : r->segments) {
+        if (addr >= s.address && uint64_t(addr) + bytes <= uint64_t(s.address) + s.bytes.size())
+            return const_cast<uint8_t*>(s.bytes.data()) + (addr - s.address);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ReplayDmaRecording(const DmaRecording& recording, DmaSink& sink) {
+    std::vector<uint8_t> micro0(512 * kVuInstructionBytes), data0(4096), micro1(2048 * kVuInstructionBytes), data1(16384);
+    VuUnit vu0, vu1;
+    vu0.index = 0;
+    vu0.microInstructions = 512;
+    vu0.dataBytes = 4096;
+    vu0.micro = micro0.data();
+    vu0.data = data0.data();
+    vu1.microInstructions = 2048;
+    vu1.dataBytes = 16384;
+    vu1.micro = micro1.data();
+    vu1.data = data1.data();
+    ChainWalker walker(vu0, vu1);
+    walker.SetSink(&sink);
+    walker.SetMemory(RecordedMemory, const_cast<DmaRecording*>(&recording));
+    if (recording.chain) walker.Chain(recording.channel, recording.address);
+    else walker.Normal(recording.channel, recording.address, recording.quadwords);
+}
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Arena.h"
+#include "platform/ByteOrder.h"
+#include "platform/ChainWalker.h"
+#include "platform/Dma.h"
+#include "platform/DmaAddress.h"
+#include "platform/Vu.h"
+#include "tests/common/ArenaTestRegion.h"
+
+namespace {
+
+using platform::DmaChannel;
+using testing_support::ArenaTestRegion;
+
+void Quad(uint8_t* p, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    platform::WriteU32LE(p, w0);
+    platform::WriteU32LE(p + 4, w1);
+    platform::WriteU32LE(p + 8, w2);
+    platform::WriteU32LE(p + 12, w3);
+}
+
+// GIF tag words: nloop, eop, format, nreg and the register list.
+void GifTag(uint8_t* p, uint32_t nloop, bool eop, uint32_t format, uint32_t nreg, uint32_t regs) {
+    Quad(p, nloop | (eop ? 0x8000u : 0), (format << 26) | (nreg << 28), regs, 0);
+}
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+class ChainWalkerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ArenaTestRegion::Reset();
+        platform::ClearVuUnits();
+        platform::ClearVuRoutines();
+        platform::ResetVifHw(0);
+        platform::ResetVifHw(1);
+        platform::ResetGifHw();
+        platform::SetDmaSink(&trace);
+    }
+    void TearDown() override { platform::SetDmaSink(nullptr); }
+    void Fifo(const std::vector<uint32_t>& words) {
+        std::vector<uint8_t> bytes(words.size() * 4);
+        for (size_t i = 0; i < words.size(); ++i) platform::WriteU32LE(&bytes[i * 4], words[i]);
+        platform::DmaFifoWrite(DmaChannel::Vif1, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    platform::TraceDmaSink trace;
+};
+
+TEST_F(ChainWalkerTest, FollowsEveryTagKindIncludingCallAndReturn) {
+    uint8_t* m = ArenaTestRegion::Alloc(0x400);
+    const uint32_t b = platform::DmaAddressOf(m);
+    auto at = [&](uint32_t qw) { return b + qw * 16; };
+    Quad(m + 0x00, 0x10000002, 0, 0, 0);  // CNT: a PACKED A+D packet follows
+    GifTag(m + 0x10, 1, true, 0, 1, 0xE);
+    Quad(m + 0x20, 0x123, 0, 0x4C, 0);
+    Quad(m + 0x30, 0x20000000, at(10), 0, 0);  // NEXT
+    Quad(m + 0xA0, 0x50000000, at(20), 0, 0);  // CALL, returning to 11
+    Quad(m + 0x140, 0x30000003, at(30), 0, 0);  // REF: a REGLIST of three, padded
+    GifTag(m + 0x1E0, 1, false, 1, 3, 0x210);
+    Quad(m + 0x1F0, 0xA, 0, 0xB, 0);
+    Quad(m + 0x200, 0xC, 0, 0xFFFF, 0xFFFF);
+    Quad(m + 0x150, 0x60000000, 0, 0, 0);  // RET
+    Quad(m + 0xB0, 0x40000002, at(40), 0, 0);  // REFS: an IMAGE quadword
+    GifTag(m + 0x280, 1, true, 2, 0, 0);
+    Quad(m + 0xC0, 0x00000001, at(50), 0, 0);  // REFE: an empty packet, then the end
+    GifTag(m + 0x320, 0, true, 0, 1, 0xE);
+
+    platform::DmaSendChain(DmaChannel::Gif, b);
+    std::string want = Format("GIF chain 0x%08X\n", b);
+    want += Format("  tag 0x%08X CNT qwc 2 addr 0x00000000\n", at(0));
+    want += "  gif3 PACKED nloop 1 eop 1 regs E\n    A+D 0x4C 0x0000000000000123\n";
+    want += Format("  tag 0x%08X NEXT qwc 0 addr 0x%08X\n", at(3), at(10));
+    want += Format("  tag 0x%08X CALL qwc 0 addr 0x%08X\n", at(10), at(20));
+    want += Format("  tag 0x%08X REF qwc 3 addr 0x%08X\n", at(20), at(30));
+    want += "  gif3 REGLIST nloop 1 eop 0 regs 012\n"
+            "    reg 0x0 0x000000000000000A\n    reg 0x1 0x000000000000000B\n    reg 0x2 0x000000000000000C\n";
+    want += Format("  tag 0x%08X RET qwc 0 addr 0x00000000\n", at(21));
+    want += Format("  tag 0x%08X REFS qwc 2 addr 0x%08X\n", at(11), at(40));
+    want += "  gif3 IMAGE nloop 1 eop 1 regs 0000000000000000\n  gif3 image 16 bytes\n";
+    want += Format("  tag 0x%08X REFE qwc 1 addr 0x%08X\n", at(12), at(50));
+    want += "  gif3 PACKED nloop 0 eop 1 regs E\nGIF end\n";
+    EXPECT_EQ(trace.Text(), want);
+}
+
+TEST_F(ChainWalkerTest, TagHalvesGoToTheVifAndDirectFeedsPathTwo) {
+    uint8_t* m = ArenaTestRegion::Alloc(0x100);
+    const uint32_t b = platform::DmaAddressOf(m);
+    const uint32_t direct = platform::VifCode(platform::kVifDirect, 0, 2);
+    Quad(m, 0x10000002, 0, platform::VifCode(platform::kVifMark, 0, 0x77), direct);
+    GifTag(m + 0x10, 1, true, 0, 1, 0xE);
+    Quad(m + 0x20, 0x5, 0, 0x3F, 0);
+    Quad(m + 0x30, 0x70000000, 0, 0, 0);
+    platform::DmaSendChain(DmaChannel::Vif1, b);
+    std::string want = Format("VIF1 chain 0x%08X\n  tag 0x%08X CNT qwc 2 addr 0x00000000\n", b, b);
+    want += "  vif MARK 0x0077\n  vif DIRECT qwc 2\n  gif2 PACKED nloop 1 eop 1 regs E\n    A+D 0x3F 0x0000000000000005\n";
+    want += Format("  tag 0x%08X END qwc 0 addr 0x00000000\n", b + 0x30);
+    want += "  vif NOP\n  vif NOP\nVIF1 end\n";
+    EXPECT_EQ(trace.Text(), want);
+    EXPECT_EQ(platform::Vif1Mark(), 0x77u);
+}
+
+TEST_F(ChainWalkerTest, UnpackWritesDataMemoryByFormatCycleMaskAndMode) {
+    using platform::VifCode;
+    auto unpack = [](uint8_t cmd, uint8_t num, uint16_t addr) { return VifCode(cmd, num, addr); };
+    const uint32_t cycle44 = VifCode(platform::kVifStcycl, 0, 0x0404);
+    const uint32_t row[5] = {VifCode(platform::kVifStrow, 0, 0), 10, 20, 30, 40};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> words;
+        uint32_t qw;
+        uint32_t want[4];
+        uint32_t compare;  // components checked, bit per component
+    };
+    const Case cases[] = {
+        {"V4-32", {cycle44, unpack(0x6C, 1, 0x10), 1, 2, 3, 4}, 0x10, {1, 2, 3, 4}, 0xF},
+        {"V3-16 signed", {cycle44, unpack(0x69, 2, 0x20), 0xFFFE0001, 0x00040003, 0xFFFA0005}, 0x21, {4, 5, 0xFFFFFFFA, 0}, 0x7},
+        {"S-8 unsigned", {cycle44, unpack(0x62, 1, 0x4030), 0x000000F0}, 0x30, {0xF0, 0xF0, 0xF0, 0xF0}, 0xF},
+        {"V4-5", {cycle44, unpack(0x6F, 1, 0x31), 0x0000FC22}, 0x31, {16, 8, 248, 128}, 0xF},
+        {"masked offset mode",
+         {cycle44, row[0], row[1], row[2], row[3], row[4], VifCode(platform::kVifStcol, 0, 0), 7, 8, 9, 10,
+          VifCode(platform::kVifStmask, 0, 0), 0xE4, VifCode(platform::kVifStmod, 0, 1), unpack(0x7C, 1, 0x32), 1, 2, 3, 4,
+          VifCode(platform::kVifStmod, 0, 0)},
+         0x32, {11, 20, 7, 0xDEAD}, 0xF},
+        {"skipping write", {VifCode(platform::kVifStcycl, 0, 0x0102), unpack(0x6C, 2, 0x40), 1, 1, 1, 1, 5, 6, 7, 8}, 0x42, {5, 6, 7, 8}, 0xF},
+        {"filling write",
+         {row[0], row[1], row[2], row[3], row[4], VifCode(platform::kVifStcycl, 0, 0x0201), unpack(0x6C, 2, 0x50), 9, 9, 9, 9},
+         0x51, {10, 20, 30, 40}, 0xF},
+    };
+    for (const Case& c : cases) {
+        platform::ClearVuUnits();
+        platform::WriteU32LE(platform::Vu1().DataQuad(0x32) + 12, 0xDEAD);
+        Fifo(c.words);
+        const uint8_t* q = platform::Vu1().DataQuad(c.qw);
+        for (int i = 0; i < 4; ++i) {
+            if (c.compare & (1u << i)) {
+                EXPECT_EQ(platform::ReadU32LE(q + 4 * i), c.want[i]) << c.name << " component " << i;
+            }
+        }
+    }
+    EXPECT_EQ(platform::VifDataBytes(unpack(0x6A, 3, 0), 4, 4), 12u);  // V2-8 of 3: 6 bytes, padded
+    EXPECT_EQ(platform::VifDataBytes(unpack(0x6C, 0, 0), 1, 2), 128u * 16);  // 256 written, 128 read
+}
+
+uint16_t gKickImage = 0;
+void KickingRoutine(platform::VuContext& ctx) {
+    // Builds a one-register packet in data memory and kicks it.
+    uint8_t* q = ctx.unit.DataQuad(0);
+    GifTag(q, 1, true, 0, 1, 0xE);
+    Quad(ctx.unit.DataQuad(1), 0x99, 0, 0x4C, 0);
+    ctx.Kick(0);
+}
+
+TEST_F(ChainWalkerTest, UploadedCodeRunsItsRoutineWhichKicksPathOne) {
+    gKickImage = platform::NewVuImageId();
+    std::vector<uint32_t> words = {0, platform::VifCode(platform::kVifMpg, 4, 0x10)};
+    uint8_t image[4 * 8];
+    platform::WriteVuHostImage(image, gKickImage, 4);
+    for (int i = 0; i < 8; ++i) words.push_back(platform::ReadU32LE(image + 4 * i));
+    words.push_back(platform::VifCode(platform::kVifMscal, 0, 0x12));
+    platform::RegisterVuRoutine(gKickImage, 2, KickingRoutine);
+    Fifo(words);
+    std::string want = "VIF1 fifo qwc 2\n  vif NOP\n  vif MPG 4 at 0x010\n  vif MSCAL 0x012\n";
+    want += Format("  vu1 call 0x012 image %u index 2\n", gKickImage);
+    want += "  gif1 PACKED nloop 1 eop 1 regs E\n    A+D 0x4C 0x0000000000000099\nVIF1 end\n";
+    EXPECT_EQ(trace.Text(), want);
+}
+
+using ChainWalkerDeathTest = ChainWalkerTest;
+
+TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {
+    uint8_t* m = ArenaTestRegion::Alloc(0x100);
+    const uint32_t b = platform::DmaAddressOf(m);
+    const uint32_t size = static_cast<uint32_t>(platform::ArenaSize());
+    struct Case {
+        DmaChannel channel;
+        uint32_t tag[4];
+        std::string message;
+    };
+    const Case cases[] = {
+        {DmaChannel::Gif, {0x30000001, size, 0, 0},
+         Format("DMA GIF: data address 0x%08X \\(16 bytes, tag at 0x%08X\\) lies outside the arena", size, b)},
+        {DmaChannel::Gif, {0x30000001, 0, 0, 0}, "data address 0x00000000 .* is null"},
+        {DmaChannel::Gif, {0x30000001, b + 8, 0, 0}, "is not quadword-aligned"},
+        {DmaChannel::Gif, {0x30000002, 0x80003FF0, 0, 0}, "lies outside the scratchpad"},
+        {DmaChannel::Gif, {0x20000000, b, 0, 0}, "has more than 4194304 tags \\(a loop\\?\\)"},
+        {DmaChannel::Gif, {0x50000000, b, 0, 0}, Format("CALL tag at 0x%08X nests deeper than two calls", b)},
+        {DmaChannel::Vif1, {0x70000000, 0, platform::VifCode(platform::kVifDirect, 0, 1), 0},
+         "VIF1: DIRECT code 0x50000001 does not end on a quadword boundary"},
+        {DmaChannel::Vif0, {0x70000000, 0, 0, platform::VifCode(platform::kVifDirect, 0, 1)}, "VIF0: unknown VIF code 0x50000001"},
+        {DmaChannel::Vif1, {0x70000000, 0, 0, platform::VifCode(platform::kVifMscal, 0, 0x100)},
+         "VU1: micro program started at 0x100, where no program was uploaded"},
+    };
+    for (const Case& c : cases) {
+        Quad(m, c.tag[0], c.tag[1], c.tag[2], c.tag[3]);
+        EXPECT_EXIT(platform::DmaSendChain(c.channel, b), testing::ExitedWithCode(1), c.message) << c.message;
+    }
+}
+
+}  // namespace
