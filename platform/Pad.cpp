@@ -72,6 +72,20 @@ void PadHost::SetScript(PadScript script) {
     // Events stamped before the current frame play at the next StartFrame.
 }
 
+bool PadHost::LoadScriptFile(const char* path, std::string* error) {
+    PadScript script;
+    if (!LoadPadScriptFile(path, &script, error)) return false;
+    SetScript(std::move(script));
+    return true;
+}
+
+bool PadHost::LoadScriptText(const char* text, const char* name, std::string* error) {
+    PadScript script;
+    if (!ParsePadScript(text, name, &script, error)) return false;
+    SetScript(std::move(script));
+    return true;
+}
+
 bool PadHost::Reachable(int port, int slot) const {
     const Pad& pad = GetPad(port, slot);
     return pad.plugged && (slot == 0 || m_multitap[port]);

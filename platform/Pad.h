@@ -151,6 +151,10 @@ public:
     void Reset();
     // Replaces the script; its events play from the next StartFrame on.
     void SetScript(PadScript script);
+    // Parse and install a script (a file, or text named `name` in messages).
+    // On an error the current script stays and `error` says what and where.
+    bool LoadScriptFile(const char* path, std::string* error);
+    bool LoadScriptText(const char* text, const char* name, std::string* error);
     // Enters `frame`: completes the mode requests of the previous frame, then
     // applies every script event stamped at or before it. Frames never go back.
     void StartFrame(uint32_t frame);

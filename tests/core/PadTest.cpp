@@ -29,10 +29,8 @@ protected:
     void TearDown() override { ShutdownPads(); }
 
     void Play(const char* text) {
-        platform::PadScript script;
         std::string error;
-        ASSERT_TRUE(platform::ParsePadScript(text, "test.pads", &script, &error)) << error;
-        GetPadHost().SetScript(std::move(script));
+        ASSERT_TRUE(GetPadHost().LoadScriptText(text, "test.pads", &error)) << error;
     }
     void Step() {
         GetPadHost().StartFrame(m_frame++);
@@ -220,10 +218,8 @@ TEST_F(PadTest, FullDeviceTableLeavesFurtherDevicesOut) {
 TEST_F(PadTest, DemoScriptDrivesTheControllers) {
     const char* source = std::getenv("FOOTBALL_SOURCE_DIR");
     std::string path = std::string(source ? source : ".") + "/content/pads/demo.pads";
-    platform::PadScript script;
     std::string error;
-    ASSERT_TRUE(platform::LoadPadScriptFile(path.c_str(), &script, &error)) << error;
-    GetPadHost().SetScript(std::move(script));
+    ASSERT_TRUE(GetPadHost().LoadScriptFile(path.c_str(), &error)) << error;
 
     Controller* c0 = gController[0];
     Controller* c4 = gController[4];

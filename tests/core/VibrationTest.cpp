@@ -28,10 +28,8 @@ protected:
     void TearDown() override { ShutdownPads(); }
 
     void Play(const char* text) {
-        platform::PadScript script;
         std::string error;
-        ASSERT_TRUE(platform::ParsePadScript(text, "test.pads", &script, &error)) << error;
-        GetPadHost().SetScript(std::move(script));
+        ASSERT_TRUE(GetPadHost().LoadScriptText(text, "test.pads", &error)) << error;
     }
     // One game frame: pads in, then vibration out.
     void Step() {

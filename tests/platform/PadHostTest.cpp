@@ -18,10 +18,8 @@ protected:
             for (int s = 0; s < kPadSlotsPerPort; ++s) qobPadPortOpen(p, s);
     }
     void Play(const char* text) {
-        PadScript script;
         std::string error;
-        ASSERT_TRUE(platform::ParsePadScript(text, "test.pads", &script, &error)) << error;
-        GetPadHost().SetScript(std::move(script));
+        ASSERT_TRUE(GetPadHost().LoadScriptText(text, "test.pads", &error)) << error;
     }
 };
 
