@@ -1,0 +1,24 @@
+#pragma once
+// Ball-play events (payloads only; stand-in until ball play lands).
+#include <cstdint>
+
+struct BallControlEvent {
+    int16_t playerId;
+    int32_t team;
+    int32_t controlType;
+};
+
+struct BallKickedEvent {
+    int16_t playerId;
+    int32_t team;
+    int32_t kickKind;  // 0..26
+    float ballSpeed;   // metres per second
+};
+
+struct ShotEvent {
+    int16_t playerId;
+    int32_t side;     // 0 home, 1 away
+    int32_t outcome;  // 1 own goal, 2 golden goal, 8 silver goal, 9 goal, 3 and 10 off target, 4 saved
+    int32_t shotKind; // 1..8
+    int32_t flag;
+};
