@@ -75,6 +75,11 @@ HEAP_INTERNAL inline void Store32(uint8_t* p, uint32_t v) { __builtin_memcpy(p, 
 
 CMemPool::~CMemPool() { name_ = ""; }
 
+void CMemPool::EnsureSetUp() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (binTable_ == 0) SetUpOnFirstUse();
+}
+
 void CMemPool::SetUpOnFirstUse() { FatalErrorf("%s: used before Init", name_); }
 
 HEAP_INTERNAL void CMemPool::Init(void* region, size_t bytes) {
@@ -513,8 +518,7 @@ void CMemPoolGlobal::SetUpOnFirstUse() {
 
 uint32_t CMemPoolGlobal::GetFreeMem() {
     CMemPoolGlobal& heap = GlobalHeap();
-    void* p = heap.AllocateCounted(1, 0);  // makes sure the heap is set up
-    heap.DeallocateCounted(p);
+    heap.EnsureSetUp();
     return heap.GetStats().freeBytes;
 }
 

@@ -77,6 +77,8 @@ protected:
     virtual void SetUpOnFirstUse();
     // Init without taking the lock.
     void SetUp(void* region, size_t bytes);
+    // Runs SetUpOnFirstUse when the pool has no region yet.
+    void EnsureSetUp();
 
 private:
     struct Header;

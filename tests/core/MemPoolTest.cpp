@@ -24,6 +24,21 @@ T* Kept(T* p) {
     return sink;
 }
 
+// Made by a static initialiser, before main and in no particular order with
+// the heap's own translation unit.
+const std::string* const gEarly = new std::string(100, 'e');
+
+TEST(GlobalHeap, ServesStaticInitialisersAndReportsFreeMemory) {
+    EXPECT_TRUE(platform::InArena(gEarly));
+    EXPECT_TRUE(platform::InArena(gEarly->data()));
+    EXPECT_GE(CMemPoolGlobal::globalHeap.BlockSize(gEarly), static_cast<int>(sizeof(std::string)));
+    const uint32_t free = CMemPoolGlobal::GetFreeMem();
+    EXPECT_GT(free, 0u);
+    const CMemPool::Stats s = CMemPoolGlobal::globalHeap.GetStats();
+    EXPECT_EQ(s.freeBytes, free);
+    EXPECT_EQ(s.freeBytes + s.usedBytes, platform::ArenaSize() - platform::kArenaAlignment);
+}
+
 // A small pool of its own over a block of the global heap, so that the
 // arithmetic is not disturbed by whatever else the program holds.
 class SmallPool : public testing::Test {
