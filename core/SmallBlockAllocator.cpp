@@ -165,6 +165,11 @@ void SmallBlockHeap::Free(void* p, unsigned int size) {
 // ---------------------------------------------------------------------------
 // Pages
 
+void SmallBlockHeap::SelectSet(int set) {
+    std::lock_guard<std::mutex> g(lock_);
+    current_ = set;
+}
+
 void SmallBlockHeap::AddPages(unsigned int bytes) {
     std::lock_guard<std::mutex> g(lock_);
     if (arenaBase_ == nullptr) arenaBase_ = platform::ArenaBase();

@@ -37,8 +37,8 @@ public:
     // Gives the current set's wholly free pages back to the main heap; with
     // keep set it only inspects them.
     void ReleasePages(bool keep);
-    void SwitchToSecondFreeLists() { current_ = 1; }
-    void SwitchToFirstFreeLists() { current_ = 0; }
+    void SwitchToSecondFreeLists() { SelectSet(1); }
+    void SwitchToFirstFreeLists() { SelectSet(0); }
 
     // Inspection.
     unsigned int PageCount(int set) const;
@@ -52,6 +52,7 @@ private:
         uint32_t last = 0;
         uint32_t current = 0;
     };
+    void SelectSet(int set);
     void* AllocLocked(unsigned int size);
     void Push(uint32_t block, uint32_t rounded);
     uint32_t CarvePage(Page* page, uint32_t rounded);
