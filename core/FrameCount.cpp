@@ -1,0 +1,3 @@
+#include "core/FrameCount.h"
+
+uint32_t gFrameNum = 0;
