@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "ball/CollisionSet.h"
@@ -27,6 +29,14 @@ const std::vector<uint8_t> kFixture = {
     0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // (100, 0, 0)
     0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00,  // (0, 250, 0)
 };
+
+// The build tree: from the environment, else three folders above this
+// test executable (build/tests/ball/test_ball).
+std::string BuildDir() {
+    if (const char* dir = std::getenv("FOOTBALL_BUILD_DIR")) return dir;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    return exe.parent_path().parent_path().parent_path().string();
+}
 
 bool SameDesc(const CollisionSetDesc& a, const CollisionSetDesc& b) {
     if (a.regions.size() != b.regions.size()) return false;
@@ -98,6 +108,13 @@ TEST(CollisionSetTest, SampleStadiumDescriptionCompiles) {
     EXPECT_GE(set.Regions().size(), 4u);
     for (const auto& region : set.Regions())
         for (const CollisionFace& face : region.faces) EXPECT_GT(LengthSq(face.Normal()), 0.99f);
+
+    // What mkcoll put on the sample disc reads back as the description.
+    std::ifstream disc(BuildDir() + "/disc/stadiums/millbrook/collisions.bin", std::ios::binary);
+    ASSERT_TRUE(disc) << "mkcoll output missing";
+    std::vector<uint8_t> written((std::istreambuf_iterator<char>(disc)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, bytes);
+    EXPECT_TRUE(SameDesc(ReadCollisionSet(written.data(), written.size(), "collisions.bin"), desc));
 }
 
 TEST(CollisionSetDeathTest, TruncatedOrCorruptFileStopsNamingIt) {
