@@ -9,7 +9,7 @@
 
 class CollisionSet;
 
-// Payload of the event emitted when the ball hits a goal post, the crossbar
+// Payload of the event (through EventManager) emitted when the ball hits a goal post, the crossbar
 // or a static collision volume.
 struct BallContactEvent {
     enum Kind : int32_t { kStaticVolume = 0, kGoalPost = 2, kCrossbar = 3 };
@@ -85,6 +85,4 @@ public:
     virtual void OnGoalLineCrossed(int goal) { (void)goal; }
     // After a contact frame with the goal frame: 1 post, 2 crossbar.
     virtual void OnGoalFrameContact(int subject) { (void)subject; }
-    // Receives BallContactEvent until the event manager carries it.
-    virtual void OnBallContactEvent(const BallContactEvent&) {}
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/EventManager.h"
+
 namespace {
 
 const BallVec kUp{0.0f, 1.0f, 0.0f};
@@ -330,6 +332,5 @@ void BallPhysics::EmitContactEvent(int32_t kind, const BallVec& position, float 
     event.kind = kind;
     event.position = WithW(position, 1.0f);
     event.speed = speed;
-    // Goes through the event manager once it is in the tree.
-    if (m_env) m_env->OnBallContactEvent(event);
+    EventManager::ms_instance.Emit(event);
 }

@@ -5,9 +5,14 @@
 #include "ball/BallEnvironment.h"
 #include "ball/BallPhysics.h"
 #include "ball/CollisionSet.h"
+#include "core/EventManager.h"
 
 class TestBallEnvironment : public BallEnvironment {
 public:
+    TestBallEnvironment() { EventManager::ms_instance.Connect(this, &TestBallEnvironment::OnBallContactEvent); }
+    ~TestBallEnvironment() override {
+        EventManager::ms_instance.Disconnect(this, &TestBallEnvironment::OnBallContactEvent);
+    }
     float Random01() override {
         m_seed = m_seed * 1664525u + 1013904223u;
         return static_cast<float>(m_seed >> 8) * (1.0f / 16777216.0f);
@@ -24,7 +29,7 @@ public:
     BallNet* GetNet(int i) const override { return nets[i]; }
     void OnGoalLineCrossed(int goal) override { goals.push_back(goal); }
     void OnGoalFrameContact(int subject) override { frameContacts.push_back(subject); }
-    void OnBallContactEvent(const BallContactEvent& e) override { events.push_back(e); }
+    void OnBallContactEvent(const BallContactEvent& e) { events.push_back(e); }
 
     const CollisionSet* collisions = nullptr;
     std::vector<BallCharacter*> characters;

@@ -9,19 +9,25 @@
 
 #include "ball/BallPhysics.h"
 #include "ball/CollisionSet.h"
+#include "core/EventManager.h"
 
 namespace {
 
 class StadiumEnvironment : public BallEnvironment {
 public:
-    explicit StadiumEnvironment(const CollisionSet* set) : m_set(set) {}
+    explicit StadiumEnvironment(const CollisionSet* set) : m_set(set) {
+        EventManager::ms_instance.Connect(this, &StadiumEnvironment::OnBallContactEvent);
+    }
+    ~StadiumEnvironment() override {
+        EventManager::ms_instance.Disconnect(this, &StadiumEnvironment::OnBallContactEvent);
+    }
     float Random01() override {
         m_seed = m_seed * 1664525u + 1013904223u;
         return static_cast<float>(m_seed >> 8) * (1.0f / 16777216.0f);
     }
     const CollisionSet* ResolveCollisionVolume() override { return m_set; }
     void OnGoalLineCrossed(int goal) override { goalScored = goal; }
-    void OnBallContactEvent(const BallContactEvent& e) override {
+    void OnBallContactEvent(const BallContactEvent& e) {
         static const char* const kNames[] = {"stand", "?", "post", "bar"};
         if (!contacts.empty()) contacts += ",";
         contacts += kNames[e.kind & 3];
