@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "ball/CollisionSet.h"
+
+namespace {
+
+// One region with a triangular footprint and one face list holding one
+// triangle, laid out by hand from the format's table.
+const std::vector<uint8_t> kFixture = {
+    // set: 1 region at byte 8
+    0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00,
+    // region @8: 1 face list at byte 44; footprint of 3 vertices {x, -, z, -}
+    0x01, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x9C, 0xFF, 0x00, 0x00, 0x38, 0xFF, 0x00, 0x00,  // (-100, -200)
+    0x2C, 0x01, 0x00, 0x00, 0x38, 0xFF, 0x00, 0x00,  // (300, -200)
+    0x2C, 0x01, 0x00, 0x00, 0x90, 0x01, 0x00, 0x00,  // (300, 400)
+    // face list @44: 1 face at byte 52
+    0x01, 0x00, 0x00, 0x00, 0x34, 0x00, 0x00, 0x00,
+    // face @52: 8 unread bytes, 3 vertices {x, y, z, -}
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // (0, 0, 0)
+    0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // (100, 0, 0)
+    0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00,  // (0, 250, 0)
+};
+
+// The build tree: from the environment, else three folders above this
+// test executable (build/tests/ball/test_ball).
+std::string BuildDir() {
+    if (const char* dir = std::getenv("FOOTBALL_BUILD_DIR")) return dir;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    return exe.parent_path().parent_path().parent_path().string();
+}
+
+bool SameDesc(const CollisionSetDesc& a, const CollisionSetDesc& b) {
+    if (a.regions.size() != b.regions.size()) return false;
+    for (size_t r = 0; r < a.regions.size(); ++r) {
+        const auto &ra = a.regions[r], &rb = b.regions[r];
+        if (ra.footprint != rb.footprint || ra.faceLists.size() != rb.faceLists.size()) return false;
+        for (size_t l = 0; l < ra.faceLists.size(); ++l) {
+            if (ra.faceLists[l].size() != rb.faceLists[l].size()) return false;
+            for (size_t f = 0; f < ra.faceLists[l].size(); ++f) {
+                const auto &fa = ra.faceLists[l][f], &fb = rb.faceLists[l][f];
+                if (fa.size() != fb.size()) return false;
+                for (size_t v = 0; v < fa.size(); ++v)
+                    if (fa[v].x != fb[v].x || fa[v].y != fb[v].y || fa[v].z != fb[v].z) return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(CollisionSetTest, ByteFixtureReadsAndWritesBack) {
+    CollisionSetDesc desc = ReadCollisionSet(kFixture.data(), kFixture.size(), "fixture");
+    ASSERT_EQ(desc.regions.size(), 1u);
+    EXPECT_EQ(desc.regions[0].footprint, (std::vector<int16_t>{-100, -200, 300, -200, 300, 400}));
+    ASSERT_EQ(desc.regions[0].faceLists.size(), 1u);
+    ASSERT_EQ(desc.regions[0].faceLists[0].size(), 1u);
+    const auto& face = desc.regions[0].faceLists[0][0];
+    ASSERT_EQ(face.size(), 3u);
+    EXPECT_EQ(face[1].x, 100);
+    EXPECT_EQ(face[2].y, 250);
+    EXPECT_EQ(WriteCollisionSet(desc), kFixture);
+
+    CollisionSet set(desc);
+    ASSERT_EQ(set.FaceCount(), 1u);
+    const CollisionFace& f = set.Regions()[0].faces[0];
+    EXPECT_FLOAT_EQ(f.Points()[2].y, 2.5f);
+    EXPECT_FLOAT_EQ(std::fabs(f.Normal().z), 1.0f);
+}
+
+TEST(CollisionSetTest, TextDescriptionRoundTripsThroughTheFile) {
+    const char* text =
+        "# two regions\n"
+        "region a\n"
+        "footprint -1 -1  1 -1  1 1  -1 1\n"
+        "facelist\n"
+        "face 0 0 0  1 0 0  1 1 0  0 1 0   # a quad\n"
+        "face 0 0 0.5  1 0 0.5  1 1 0.5\n"
+        "facelist\n"
+        "face -2.5 0 3  -2.5 3.2 3  -2.5 3.2 -3\n"
+        "region b\n"
+        "footprint 10 10  12 10  12 12\n";
+    CollisionSetDesc desc = ParseCollisionText(text, "t.txt");
+    ASSERT_EQ(desc.regions.size(), 2u);
+    EXPECT_EQ(desc.regions[0].faceLists[1][0][1].y, 320);
+    EXPECT_EQ(desc.regions[1].faceLists.size(), 0u);
+    std::vector<uint8_t> bytes = WriteCollisionSet(desc);
+    EXPECT_TRUE(SameDesc(ReadCollisionSet(bytes.data(), bytes.size(), "t.bin"), desc));
+}
+
+TEST(CollisionSetTest, SampleStadiumDescriptionCompiles) {
+    const char* root = std::getenv("FOOTBALL_SOURCE_DIR");
+    std::string path = std::string(root ? root : ".") + "/content/stadiums/millbrook/collisions.txt";
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    CollisionSetDesc desc = ParseCollisionText(text.str(), path.c_str());
+    std::vector<uint8_t> bytes = WriteCollisionSet(desc);
+    CollisionSet set = CollisionSet::FromBytes(bytes.data(), bytes.size(), "collisions.bin");
+    EXPECT_GE(set.Regions().size(), 4u);
+    for (const auto& region : set.Regions())
+        for (const CollisionFace& face : region.faces) EXPECT_GT(LengthSq(face.Normal()), 0.99f);
+
+    // What mkcoll put on the sample disc reads back as the description.
+    std::ifstream disc(BuildDir() + "/disc/stadiums/millbrook/collisions.bin", std::ios::binary);
+    ASSERT_TRUE(disc) << "mkcoll output missing";
+    std::vector<uint8_t> written((std::istreambuf_iterator<char>(disc)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, bytes);
+    EXPECT_TRUE(SameDesc(ReadCollisionSet(written.data(), written.size(), "collisions.bin"), desc));
+}
+
+TEST(CollisionSetDeathTest, TruncatedOrCorruptFileStopsNamingIt) {
+    const char* message = "Collision file \"stadiums/test/collisions.bin\" is truncated or corrupt";
+    for (size_t cut : {2u, 6u, 30u, 50u, 60u, 87u}) {
+        EXPECT_EXIT(ReadCollisionSet(kFixture.data(), cut, "stadiums/test/collisions.bin"),
+                    testing::ExitedWithCode(1), message)
+            << cut;
+    }
+    std::vector<uint8_t> badOffset = kFixture;
+    badOffset[4] = 0xF0, badOffset[5] = badOffset[6] = badOffset[7] = 0xFF;
+    EXPECT_EXIT(ReadCollisionSet(badOffset.data(), badOffset.size(), "stadiums/test/collisions.bin"),
+                testing::ExitedWithCode(1), message);
+    std::vector<uint8_t> hugeCount = kFixture;
+    hugeCount[63] = 0x40;  // the face's vertex count
+    EXPECT_EXIT(ReadCollisionSet(hugeCount.data(), hugeCount.size(), "stadiums/test/collisions.bin"),
+                testing::ExitedWithCode(1), message);
+}
+
+TEST(CollisionSetDeathTest, BadDescriptionStopsNamingFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"facelist\n", "\"d.txt\" line 1: no region opened yet"},
+        {"region\nface 0 0 0 1 0 0 0 1 0\n", "line 2: no face list opened yet"},
+        {"region\n\nfootprint 1 2 3 4 5\n", "line 3: a footprint needs at least 3 points of x z"},
+        {"region\nfacelist\nface 0 0 0 1 0 0\n", "line 3: a face needs at least 3 points of x y z"},
+        {"region\nfootprint 0 0 1 0 400 1\n", "line 2: coordinate beyond 327.67 m"},
+        {"region\nfootprint 0 0 1 0 x1 1\n", "line 2: expected a number in metres"},
+        {"wall 1 2\n", "line 1: unknown statement"},
+        {"region\nfacelist\n", "a region has no footprint"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EXIT(ParseCollisionText(k.text, "d.txt"), testing::ExitedWithCode(1), k.message) << k.text;
+}
+
+}  // namespace
