@@ -16,7 +16,11 @@ function(football_test name)
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "FOOTBALL_SOURCE_DIR=${PROJECT_SOURCE_DIR};FOOTBALL_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    PROPERTIES TIMEOUT 600)
+  # Where the sources and the build (with its sample disc) are: see
+  # tests/common/TestPaths.h.
+  target_compile_definitions(test_${name} PRIVATE
+    FOOTBALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOOTBALL_BUILD_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
 # A Google Benchmark executable; registered with ctest as a short smoke run so

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/common/TestPaths.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -30,13 +32,7 @@ const std::vector<uint8_t> kFixture = {
     0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00,  // (0, 250, 0)
 };
 
-// The build tree: from the environment, else three folders above this
-// test executable (build/tests/ball/test_ball).
-std::string BuildDir() {
-    if (const char* dir = std::getenv("FOOTBALL_BUILD_DIR")) return dir;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
-    return exe.parent_path().parent_path().parent_path().string();
-}
+std::string BuildDir() { return test::BuildDir(); }
 
 bool SameDesc(const CollisionSetDesc& a, const CollisionSetDesc& b) {
     if (a.regions.size() != b.regions.size()) return false;
@@ -96,8 +92,7 @@ TEST(CollisionSetTest, TextDescriptionRoundTripsThroughTheFile) {
 }
 
 TEST(CollisionSetTest, SampleStadiumDescriptionCompiles) {
-    const char* root = std::getenv("FOOTBALL_SOURCE_DIR");
-    std::string path = std::string(root ? root : ".") + "/content/stadiums/millbrook/collisions.txt";
+    std::string path = test::SourceDir() + "/content/stadiums/millbrook/collisions.txt";
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     std::stringstream text;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/common/TestPaths.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -216,8 +218,7 @@ TEST_F(PadTest, FullDeviceTableLeavesFurtherDevicesOut) {
 
 // The sample script drives controllers 0, 4 and 6; read them back frame by frame.
 TEST_F(PadTest, DemoScriptDrivesTheControllers) {
-    const char* source = std::getenv("FOOTBALL_SOURCE_DIR");
-    std::string path = std::string(source ? source : ".") + "/content/pads/demo.pads";
+    std::string path = test::SourceDir() + "/content/pads/demo.pads";
     std::string error;
     ASSERT_TRUE(GetPadHost().LoadScriptFile(path.c_str(), &error)) << error;
 
