@@ -67,6 +67,11 @@ ClassRecord::ClassRecord(int32_t id, const char* name, int32_t parentId, ClassFa
     Register();
 }
 
+ClassRecord::ClassRecord(int32_t id, ClassFactory factory)
+    : m_id(id), m_parentId(gBuiltIn.records[id].m_parentId), m_name(gBuiltIn.records[id].m_name), m_factory(factory) {
+    Register();
+}
+
 void ClassRecord::Register() { gClassTable.entries[m_id] = this; }
 
 int32_t ClassRecord::GetDepth() const {

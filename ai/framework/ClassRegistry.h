@@ -32,6 +32,8 @@ public:
     // replacing any record registered there before. Meant for static records
     // defined by the classes' own translation units.
     ClassRecord(int32_t id, const char* name, int32_t parentId, ClassFactory factory);
+    // The same, with the name and parent of the class table.
+    ClassRecord(int32_t id, ClassFactory factory);
     // A blank record of NULL_ID, not registered.
     constexpr ClassRecord() = default;
 

@@ -28,7 +28,7 @@ struct TestShot : TestAction {
     explicit TestShot(void* owner);
 };
 Ai::Object* MakeShot(void* owner) { return new TestShot(owner); }
-Ai::ClassRecord gShotRecord(Ai::CLASS_PASHOT, "PASHOT", Ai::CLASS_PAONETIME, MakeShot);
+Ai::ClassRecord gShotRecord(Ai::CLASS_PASHOT, MakeShot);
 TestShot::TestShot(void* owner) : TestAction(owner) { SetClassRecord(gShotRecord); }
 
 struct TestTackle : TestAction {
@@ -128,6 +128,7 @@ TEST_F(AiHeapTest, CreatedObjectsCarryTheirRecord) {
     EXPECT_TRUE(shot->IsA(Ai::CLASS_PLAYERACTION));
     EXPECT_FALSE(shot->IsA(Ai::CLASS_PAPASS));
     EXPECT_TRUE(shot->GetClassRecord() == gShotRecord);
+    EXPECT_STREQ(gShotRecord.GetName(), "PASHOT");
     delete shot;
 
     // A plain incidental action keeps the NULL_ID record: no kind test
