@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/CrashScreen.h"
+#include "core/Xml.h"
 
 namespace Ai {
 
@@ -305,6 +306,51 @@ ResponseCurve* CreateResponseCurve(const char* type, const ResponseCurveParams& 
         return shape->build(slot.storage, params);
     }
     FatalErrorf("AI response curve pool full: all %d curves are in use", kResponseCurvePoolSize);
+}
+
+namespace {
+// The tuning documents always give a curve its attributes; one that is
+// missing is a broken document, reported by the curve's element name.
+XmlNode* RequiredAttribute(XmlNode* element, const char* type, const char* name) {
+    XmlNode* attribute = element->GetAttribute(name);
+    if (!attribute)
+        FatalErrorf("AI response curve <%s> of type \"%s\" has no attribute \"%s\"", element->NodeName(), type, name);
+    return attribute;
+}
+
+float ReadFloat(XmlNode* element, const char* type, const char* name) {
+    return RequiredAttribute(element, type, name)->AttributeFloatValue();
+}
+
+int16_t ReadInt16(XmlNode* element, const char* type, const char* name) {
+    return int16_t(RequiredAttribute(element, type, name)->AttributeIntValue());
+}
+}  // namespace
+
+ResponseCurve* CreateResponseCurve(XmlNode* element) {
+    XmlNode* typeAttribute = element ? element->GetAttribute("type") : nullptr;
+    const char* type = typeAttribute ? typeAttribute->AttributeValue() : nullptr;
+    const Shape* shape = FindShape(type);
+    if (!shape) return nullptr;
+
+    static const char* const kNames[] = {"x1", "x2", "x3", "x4"};
+    ResponseCurveParams params;
+    params.importance = ReadFloat(element, type, "imp");
+    params.varianceScale = ReadFloat(element, type, "var");
+    int floats = 0;
+    switch (shape->form) {
+    case ParamForm::None: break;
+    case ParamForm::Float1: floats = 1; break;
+    case ParamForm::Float2: floats = 2; break;
+    case ParamForm::Float3: floats = 3; break;
+    case ParamForm::Int4:
+    case ParamForm::Int4Var2:
+        for (int i = 0; i < 4; ++i) params.xi[i] = ReadInt16(element, type, kNames[i]);
+        if (shape->form == ParamForm::Int4Var2) params.varianceScale2 = ReadFloat(element, type, "var2");
+        break;
+    }
+    for (int i = 0; i < floats; ++i) params.x[i] = ReadFloat(element, type, kNames[i]);
+    return CreateResponseCurve(shape->name, params);
 }
 
 int32_t GetResponseCurvesInUse() {

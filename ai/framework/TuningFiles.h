@@ -31,4 +31,18 @@ void RegisterTuningReader(const char* name, TuningReader reader);
 int32_t GetTuningSectionCount();
 const char* GetTuningSectionName(int32_t index);
 
+// The first child element, in search order, of the roots that matches the
+// section name (as a name pattern: case matters), or null. Only children of a
+// root count.
+XmlNode* FindTuningSection(XmlNode* const* roots, int32_t rootCount, const char* name);
+
+// Runs every registered reader, in registration order, on its section found
+// in the roots. A section that no document has is reported and its reader
+// gets null.
+void ReadTuningSections(XmlNode* const* roots, int32_t rootCount);
+
+// Opens the fifteen documents, runs the readers and closes the documents.
+// Called once per match start, after the class ancestry is built.
+void LoadTuningFiles();
+
 }  // namespace Ai

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ai/framework/ResponseCurve.h"
+#include "TuningDocs.h"
 
 namespace {
 
@@ -138,6 +139,69 @@ TEST(AiResponseCurveDeathTest, FullPoolIsFatal) {
     EXPECT_EXIT(Ai::CreateResponseCurve("Transparent", Floats(0, 0)), testing::ExitedWithCode(1),
                 "^AI response curve pool full: all 256 curves are in use\n$");
     for (Ai::ResponseCurve* curve : curves) delete curve;
+}
+
+XmlWriterNode Curve(std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    XmlWriterNode range = XmlWriterNode::Element("Range");
+    for (const auto& [name, value] : attributes) range.Attr(XmlWriterNode::Text(name, value));
+    return range;
+}
+
+TEST(AiResponseCurveTest, ReadsCurveElements) {
+    XmlWriterNode root = XmlWriterNode::Element("RatingRanges");
+    root.Child(Curve({{"type", "PeakTrap"}, {"imp", "0.5"}, {"var", "5"}, {"x1", "10"}, {"x2", "20"}, {"x3", "30"},
+                      {"x4", "40"}}));
+    root.Child(Curve({{"type", "PeakTrapTwoShifts"}, {"imp", "1"}, {"var", "0"}, {"x1", "10"}, {"x2", "20"},
+                      {"x3", "30"}, {"x4", "40"}, {"var2", "10"}}));
+    root.Child(Curve({{"type", "PeakTri"}, {"imp", "2"}, {"var", "0"}, {"x1", "0.5"}, {"x2", "1.5"}, {"x3", "2.5"}}));
+    root.Child(Curve({{"type", "Transparent"}, {"imp", "1"}, {"var", "0"}}));
+    root.Child(Curve({{"type", "peaktri"}, {"imp", "1"}, {"var", "0"}, {"x1", "0"}, {"x2", "1"}, {"x3", "2"}}));
+    root.Child(Curve({{"imp", "1"}, {"var", "0"}}));
+    auto doc = Compile(root);
+
+    struct Case {
+        float x;
+        float rating;
+        float importance;
+    };
+    const Case cases[] = {{10, 0.5f, 0.5f}, {45, 0.5f, 1}, {1, 0.5f, 2}, {0.3f, 0.3f, 1}};
+    XmlNode* element = doc->file.RootNode()->FirstChild();
+    for (const Case& c : cases) {
+        ASSERT_NE(element, nullptr);
+        Ai::ResponseCurve* curve = Ai::CreateResponseCurve(element);
+        ASSERT_NE(curve, nullptr);
+        EXPECT_FLOAT_EQ(curve->Evaluate(c.x, 1), c.rating);
+        EXPECT_EQ(curve->GetImportance(), c.importance);
+        delete curve;
+        element = element->NextSibling();
+    }
+    EXPECT_EQ(Ai::CreateResponseCurve(element), nullptr);                 // type in lower case
+    EXPECT_EQ(Ai::CreateResponseCurve(element->NextSibling()), nullptr);  // no type
+    EXPECT_EQ(Ai::GetResponseCurvesInUse(), 0);
+}
+
+TEST(AiResponseCurveTest, SampleDiscCurvesAllHaveKnownShapes) {
+    auto doc = ReadFromDisc("Ai/RefAssessment.xml");
+    ASSERT_NE(doc, nullptr);
+    for (const char* section : {"DiveSuccessAssessment", "TackleFoulAssessment"}) {
+        XmlNode* ranges = doc->file.RootNode()->SelectSingleNode(section)->SelectSingleNode("RatingRanges");
+        ASSERT_NE(ranges, nullptr) << section;
+        int count = 0;
+        for (XmlNode* element = ranges->FirstChild(); element; element = element->NextSibling(), ++count) {
+            Ai::ResponseCurve* curve = Ai::CreateResponseCurve(element);
+            EXPECT_NE(curve, nullptr) << section << " curve " << count;
+            delete curve;
+        }
+        EXPECT_EQ(count, std::string(section) == "DiveSuccessAssessment" ? 5 : 4);
+    }
+}
+
+TEST(AiResponseCurveDeathTest, MissingAttributeIsReported) {
+    XmlWriterNode root = XmlWriterNode::Element("RatingRanges");
+    root.Child(Curve({{"type", "UphillLine"}, {"imp", "1"}, {"var", "0"}, {"x1", "0"}}));
+    auto doc = Compile(root);
+    EXPECT_EXIT(Ai::CreateResponseCurve(doc->file.RootNode()->FirstChild()), testing::ExitedWithCode(1),
+                "^AI response curve <Range> of type \"UphillLine\" has no attribute \"x2\"\n$");
 }
 
 }  // namespace
