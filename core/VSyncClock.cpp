@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/VSyncInts.h"
+
 namespace {
 
 constinit std::atomic<uint32_t> gVBlanks{0};
@@ -12,6 +14,10 @@ constinit std::atomic<bool> gRunning{false};
 void VSyncClock::Start() {
     gVBlanks.store(0, std::memory_order_relaxed);
     gRunning.store(true, std::memory_order_release);
+    // Once registered the counter stays in the start list (one slot of five);
+    // it only counts while running.
+    if (!VSyncInts::IsVSyncFunctionSet(VSyncInts::kBlankStart, &VSyncClock::OnVBlank))
+        VSyncInts::SetVSyncFunction(VSyncInts::kBlankStart, &VSyncClock::OnVBlank);
 }
 
 void VSyncClock::Stop() { gRunning.store(false, std::memory_order_release); }

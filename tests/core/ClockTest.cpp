@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/VSyncClock.h"
+#include "core/VSyncInts.h"
+#include "platform/VBlank.h"
 
 namespace {
 
@@ -24,17 +26,19 @@ TEST(ClockDeathTest, ZeroFrameRateStops) {
 }
 
 TEST(VSyncClockTest, CountsBlanksWhileRunning) {
-    VSyncClock::OnVBlank(0);
+    platform::WaitVBlank();
     VSyncClock::Start();
+    EXPECT_TRUE(VSyncInts::IsVSyncFunctionSet(VSyncInts::kBlankStart, &VSyncClock::OnVBlank));
     EXPECT_EQ(VSyncClock::GetTime(), 0u);
-    for (int i = 0; i < 3; ++i) VSyncClock::OnVBlank(0);
+    for (int i = 0; i < 3; ++i) platform::WaitVBlank();
     EXPECT_EQ(VSyncClock::GetTime(), 3u);
     VSyncClock::Stop();
-    VSyncClock::OnVBlank(0);
+    platform::WaitVBlank();
     EXPECT_EQ(VSyncClock::GetTime(), 3u);
     VSyncClock::Start();
     EXPECT_EQ(VSyncClock::GetTime(), 0u);
     VSyncClock::Stop();
+    VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankStart, &VSyncClock::OnVBlank);
 }
 
 }  // namespace
