@@ -1,0 +1,44 @@
+#pragma once
+// Registries of long-lived resources: each object (a handle) under a unique
+// name, with a label that groups resources loaded together and whether the
+// registry owns it. Derived classes make the objects and destroy them.
+#include <list>
+#include <map>
+#include <string>
+
+class ResourceRegistry {
+public:
+    virtual bool RemoveByName(const char* name) = 0;
+    virtual bool RemoveLabel(const char* label) = 0;
+    virtual int Clear() = 0;
+    virtual void* Find(const char* name) = 0;
+    virtual ~ResourceRegistry() = default;
+};
+
+class ResourceManager : public ResourceRegistry {
+public:
+    bool RemoveByName(const char* name) override;
+    bool RemoveLabel(const char* label) override;
+    int Clear() override;
+    void* Find(const char* name) override;
+    ~ResourceManager() override = default;
+
+    // Destroys the object as its ownership flag says and erases the flag.
+    virtual void DestroyResource(void* handle) = 0;
+    // 0, changing nothing, when the name or the handle is already registered.
+    virtual bool Add(void* handle, const char* name, const char* label, bool owned);
+    virtual bool Remove(void* handle);
+    // A main-heap block holding several objects, freed by Clear.
+    virtual int AddSharedBlock(void* block);
+
+    size_t SharedBlockCount() const { return m_sharedBlockCount; }
+
+protected:
+    std::map<std::string, void*> m_names;
+    std::map<void*, std::string> m_namesByHandle;
+    std::multimap<std::string, void*> m_handlesByLabel;
+    std::map<void*, std::string> m_labelByHandle;
+    std::map<void*, bool> m_owned;
+    std::list<void*> m_sharedBlocks;
+    size_t m_sharedBlockCount = 0;
+};

@@ -1,0 +1,137 @@
+#include "platform/Disc.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr size_t kMaxDevicePath = 1024;
+
+std::mutex gDiscLock;
+std::string gDiscDirectory;
+bool gDiscSet = false;
+
+// The one name in `directory` equal to `name` without regard to case; the
+// exact spelling wins when both exist.
+bool FindName(const std::string& directory, const std::string& name, std::string* found) {
+    struct stat info;
+    std::string exact = directory + "/" + name;
+    if (lstat(exact.c_str(), &info) == 0) {
+        *found = name;
+        return true;
+    }
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return false;
+    bool ok = false;
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+            *found = entry->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return ok;
+}
+
+}  // namespace
+
+void SetDiscDirectory(const char* directory) {
+    std::lock_guard<std::mutex> g(gDiscLock);
+    gDiscDirectory = directory ? directory : "";
+    gDiscSet = true;
+}
+
+const char* GetDiscDirectory() {
+    std::lock_guard<std::mutex> g(gDiscLock);
+    if (!gDiscSet) {
+        const char* env = std::getenv("FOOTBALL_DISC");
+        gDiscDirectory = (env != nullptr && *env != '\0') ? env : "build/disc";
+        gDiscSet = true;
+    }
+    return gDiscDirectory.c_str();
+}
+
+bool MapDiscPath(const char* devicePath, std::string* hostPath, bool mustExist) {
+    if (devicePath == nullptr) return false;
+    size_t length = std::strlen(devicePath);
+    if (length == 0 || length > kMaxDevicePath) return false;
+
+    // The device is everything up to the first ':' when only letters and
+    // digits come before it.
+    const char* p = devicePath;
+    if (const char* colon = std::strchr(devicePath, ':')) {
+        bool device = colon != devicePath;
+        for (const char* q = devicePath; q < colon; ++q)
+            if (!((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || (*q >= '0' && *q <= '9'))) device = false;
+        if (!device) return false;
+        p = colon + 1;
+    }
+    std::string rest(p);
+    if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, ";1") == 0) rest.resize(rest.size() - 2);
+
+    std::string host = GetDiscDirectory();
+    std::string name;
+    size_t names = 0;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        char c = i < rest.size() ? rest[i] : '\0';
+        if (c == '\\' || c == '/' || c == '\0') {
+            if (name.empty()) {
+                if (c == '\0') break;
+                continue;  // leading or doubled separators
+            }
+            if (name == "." || name == "..") return false;
+            bool last = c == '\0' || rest.find_first_not_of("\\/", i) == std::string::npos;
+            std::string found;
+            if (FindName(host, name, &found)) {
+                host += "/" + found;
+            } else if (last && !mustExist) {
+                host += "/" + name;
+            } else {
+                return false;
+            }
+            ++names;
+            name.clear();
+        } else if (c == ':' || c == ';') {
+            return false;
+        } else {
+            name += c;
+        }
+    }
+    if (names == 0) return false;
+    *hostPath = host;
+    return true;
+}
+
+}  // namespace platform
+
+int qobOpen(const char* name, int flags) {
+    if (flags != platform::QOB_RDONLY) return -1;
+    std::string host;
+    if (!platform::MapDiscPath(name, &host)) return -1;
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return open(host.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int qobRead(int fd, void* buffer, int size) {
+    if (size < 0) return -1;
+    ssize_t n = read(fd, buffer, static_cast<size_t>(size));
+    return n < 0 ? -1 : static_cast<int>(n);
+}
+
+int qobLseek(int fd, int offset, int whence) {
+    int how = whence == platform::QOB_SEEK_CUR ? SEEK_CUR : whence == platform::QOB_SEEK_END ? SEEK_END : SEEK_SET;
+    off_t at = lseek(fd, offset, how);
+    return at < 0 || at > INT32_MAX ? -1 : static_cast<int>(at);
+}
+
+int qobClose(int fd) { return close(fd) == 0 ? 0 : -1; }
