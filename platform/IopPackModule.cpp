@@ -202,6 +202,8 @@ void PackModulePoll() {
                 }
             }
             if (status == 0 && r.done == direct) {
+                if (budget < tail) break;  // the tail counts against the step too
+                budget -= tail;
                 if (ReadAll(r.fd, result + Rs::kTail, tail, r.base + direct)) {
                     m.delivered += tail;
                     WriteU32LE(result + Rs::kTailLength, tail);
