@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DiscFixture.h"
+#include "core/ChunkFile.h"
+#include "core/Device.h"
+#include "core/DeviceMemory.h"
+#include "core/FileSystem.h"
+#include "platform/Disc.h"
+#include "tests/common/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadHostFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunTool(const std::string& command) { return std::system((command + " >/dev/null").c_str()); }
+
+// Every file of the sample disc's pack loads back with the bytes it was
+// made from: plain files as they stand in content/, built ones as staged.
+TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
+    fs::path source = fs::path(test::SourceDir()) / "content";
+    fs::path build = test::BuildDir();
+    fs::path stage = build / "disc-stage";
+    ASSERT_TRUE(fs::exists(build / "disc/ZELHOME/pack_ee.pak"));
+    platform::SetDiscDirectory((build / "disc").c_str());
+    DeviceStartUp(DeviceStartUpParams());
+
+    size_t checked = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(source)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), source).generic_string();
+        // Not packed as they stand: chunk sources, the I/O processor's pack,
+        // host pad scripts and collision sources (their .bin is staged).
+        if (rel == "CMakeLists.txt" || rel == "README.md" || rel.rfind("chunks/", 0) == 0 || rel.rfind("iop/", 0) == 0 ||
+            rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt")
+            continue;
+        if (rel.rfind("root/", 0) == 0) {
+            EXPECT_EQ(ReadHostFile(build / "disc" / rel.substr(5)), ReadHostFile(e.path())) << rel;
+            continue;
+        }
+        std::string packed = rel;
+        std::vector<uint8_t> expected = ReadHostFile(e.path());
+        if (packed.size() > 4 && packed.compare(packed.size() - 4, 4, ".xml") == 0) {
+            packed.replace(packed.size() - 3, 1, "c");
+            expected = ReadHostFile(stage / packed);
+        }
+        int size = 0;
+        void* loaded = LoadFile_func(nullptr, packed.c_str(), &size);
+        ASSERT_EQ(size_t(size), expected.size()) << packed;
+        EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << packed;
+        DeviceFree(loaded);
+        ++checked;
+    }
+    // Built files: every staged file is in the pack with its bytes.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(stage)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), stage).generic_string();
+        std::vector<uint8_t> expected = ReadHostFile(e.path());
+        int size = 0;
+        void* loaded = LoadFile_func(nullptr, rel.c_str(), &size);
+        ASSERT_EQ(size_t(size), expected.size()) << rel;
+        EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << rel;
+        DeviceFree(loaded);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_TRUE(FileSystem::FileExists("chunks/sample.cft"));
+}
+
+std::string gPreloaded;
+void Preload(void* data, const char* entry, int size, const FileTypeHandler*) {
+    gPreloaded = std::string(entry) + "=" + std::string(static_cast<const char*>(data), size_t(size));
+}
+
+// mkpack over a folder, mkchunk from a manifest: the game reads both back.
+TEST(ToolsTest, PackAndChunkRoundTripThroughTheTools) {
+    DiscFixture disc;
+    fs::path tree = disc.Root() / "tree";
+    fs::create_directories(tree / "Chunks" / "menu");
+    fs::create_directories(tree / "faces");
+    std::ofstream(tree / "faces" / "3.pim") << "three";
+    std::ofstream(tree / "faces" / "4.pim") << "four";
+    std::ofstream(tree / "Readme.TXT") << "hello";
+    std::ofstream(tree / "Chunks" / "menu" / "a.txt") << "AAAA";
+    std::ofstream(tree / "Chunks" / "menu" / "b.txt") << "BB";
+    std::ofstream(tree / "Chunks" / "menu.chunk") << "# test\n.pri a.txt menu/a.txt\nzzzz b.txt menu/b.txt\n";
+    ASSERT_EQ(RunTool(std::string(MKCHUNK_PATH) + " " + (tree / "Chunks" / "menu.chunk").string() + " " +
+                  (tree / "Chunks" / "menu").string()),
+              0);
+    ASSERT_EQ(RunTool(std::string(MKPACK_PATH) + " --short-entries -o " + (disc.Root() / "ZELHOME" / "pack_ee.pak").string() +
+                  " " + tree.string()),
+              0);
+    disc.Mount();
+    EXPECT_FALSE(MountedPack().LongEntries());
+    char buffer[64] __attribute__((aligned(64))) = {};
+    EXPECT_EQ(LoadFile_func(nullptr, "faces\\4.pim", buffer), 4);
+    EXPECT_STREQ(buffer, "four");
+    EXPECT_EQ(LoadFile_func(nullptr, "cdrom0:\\ZELHOME\\README.txt", buffer), 5);
+
+    ClearFileTypeLoaders();
+    RegisterFileTypeLoader(".pri", Preload);
+    void* data = ChunkFile::Load("menu");
+    EXPECT_EQ(gPreloaded, "a.txt=AAAA");
+    EXPECT_EQ(0, std::memcmp(data, "AAAABB", 6));
+    DeviceFree(data);
+    ClearFileTypeLoaders();
+
+    EXPECT_NE(RunTool(std::string(MKPACK_PATH) + " -o " + (disc.Root() / "x.pak").string() + " " + (disc.Root() / "none").string() + " 2>/dev/null"), 0);
+    std::ofstream(tree / "bad.chunk") << "mxml only-two-words\n";
+    EXPECT_NE(RunTool(std::string(MKCHUNK_PATH) + " " + (tree / "bad.chunk").string() + " " + (tree / "bad").string() + " 2>/dev/null"), 0);
+}
+
+}  // namespace
