@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/CrashScreen.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "core/FileSystem.h"
 #include "platform/ByteOrder.h"
 
@@ -88,7 +88,7 @@ void* ChunkFile::Load(const char* name) {
     int dataSize = 0;
     int id = -1;
     if (FileSystem::FileExists(dataPath) && FileSystem::GetFileSize(dataPath, 1) == 0) {
-        data = DeviceMallocAligned(64, 64);  // nothing to read
+        data = MallocAligned(64, 64);  // nothing to read
     } else {
         id = LoadFileAligned(dataPath, &dataSize, &data, true);
     }
@@ -116,6 +116,6 @@ void* ChunkFile::Load(const char* name) {
     }
     for (; next < entries.size(); ++next) DispatchChunkEntry(entries[next].record, bytes + entries[next].offset);
 
-    DeviceFree(table);
+    Free(table);
     return data;
 }

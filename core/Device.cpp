@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/CrashScreen.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "platform/ByteOrder.h"
 #include "platform/Iop.h"
 #include "platform/IopPackModule.h"
@@ -200,10 +200,10 @@ void SetMediaKinds(int fileDeviceKind, int discKind) {
 void DeviceStartUp(const DeviceStartUpParams& params) {
     Devices& d = D();
     if (!d.started) {
-        d.requests = static_cast<uint8_t*>(DeviceMallocAligned(kReadSlots * Rq::kBytes, 64));
-        d.results = static_cast<uint8_t*>(DeviceMallocAligned(kReadSlots * Rs::kBytes, 64));
-        d.callBuffer = static_cast<uint8_t*>(DeviceMallocAligned(128, 64));
-        d.serverBuffer = static_cast<uint8_t*>(DeviceMallocAligned(kServerBufferBytes, 64));
+        d.requests = static_cast<uint8_t*>(MallocAligned(64, kReadSlots * Rq::kBytes));
+        d.results = static_cast<uint8_t*>(MallocAligned(64, kReadSlots * Rs::kBytes));
+        d.callBuffer = static_cast<uint8_t*>(MallocAligned(64, 128));
+        d.serverBuffer = static_cast<uint8_t*>(MallocAligned(64, kServerBufferBytes));
         std::memset(d.requests, 0, kReadSlots * Rq::kBytes);
         std::memset(d.results, 0, kReadSlots * Rs::kBytes);
         platform::IopShareReadTables(d.requests, d.results);
@@ -336,23 +336,23 @@ void MountPack(const char* path) {
     SendPath(4, path);
     d.mounted = false;
 
-    uint8_t* header = static_cast<uint8_t*>(DeviceMallocAligned(448, 64));
+    uint8_t* header = static_cast<uint8_t*>(MallocAligned(64, 448));
     uint32_t bytes = 0;
     int id = QueueAsyncRead(0, 408, header, path, 255, nullptr, nullptr, 0);
     if (id < 0 || WaitForRead(id, &bytes) != 0) FatalErrorf("MountPack: cannot read the header of %s", path);
     uint64_t total = 0;
     PackIndex::IndexImageSize(header, 408, &total);
-    DeviceFree(header);
+    Free(header);
     if (total > kAsyncReadMaxSize) FatalErrorf("MountPack: %s is corrupt: its index claims %llu bytes", path, (unsigned long long)total);
 
-    uint8_t* image = static_cast<uint8_t*>(DeviceMallocAligned(size_t(total), 64));
+    uint8_t* image = static_cast<uint8_t*>(MallocAligned(64, size_t(total)));
     id = QueueAsyncRead(0, uint32_t(total), image, path, 255, nullptr, nullptr, 0);
     if (id < 0 || WaitForRead(id, &bytes) != 0) FatalErrorf("MountPack: %s is truncated: its index needs %llu bytes", path, (unsigned long long)total);
     PackIndex index;
     if (const char* fault = index.Attach(image, size_t(total))) FatalErrorf("MountPack: %s is corrupt: %s", path, fault);
 
     std::lock_guard<std::mutex> g(d.lock);
-    if (d.packImage) DeviceFree(d.packImage);
+    if (d.packImage) Free(d.packImage);
     d.packImage = image;
     d.pack = std::move(index);
     d.mounted = true;

@@ -4,7 +4,8 @@
 
 #include "core/CrashScreen.h"
 #include "core/Device.h"
-#include "core/DeviceMemory.h"
+#include "core/FrameHeaps.h"
+#include "core/MemPool.h"
 #include "core/IntrusiveList.h"
 #include "core/Keyboard.h"
 #include "platform/Print.h"
@@ -28,18 +29,11 @@ struct LoadRequest {
     LoadRequest* next;
 };
 
-// TODO(heap): a LinearPool of core/FrameHeaps.h once it is in, its buffer
-// released with a two-frame deferral.
-struct Pool {
-    uint8_t* base = nullptr;
-    size_t size = 0;
-    size_t used = 0;
-};
 
 struct Files {
     IntrusiveList requests{offsetof(LoadRequest, next)};
     int activeId = -1;
-    Pool pools[FileSystem::LOAD_TYPE_COUNT];
+    LinearPool pools[FileSystem::LOAD_TYPE_COUNT];
 };
 
 Files& F() {
@@ -97,7 +91,7 @@ void* LoadAllocated(const char* path, int* sizeOut) {
     if (key == 0) FatalErrorf("LoadFile_func: file not found: %s", path ? path : "(null)");
     uint32_t size = PackLastSize();
     uint32_t thirdWord = PackLastThirdWord();
-    void* buffer = DeviceMallocAligned(RoundUp64(size), 64);
+    void* buffer = MallocAligned(64, RoundUp64(size));
     if (size > 0) {
         int queued = 0;
         int status = ReadWhole(path, key, size, buffer, thirdWord, &queued);
@@ -131,7 +125,7 @@ int LoadFileAligned(const char* path, int* size, void** buffer, bool allocate) {
     if (key == 0) FatalErrorf("LoadFileAligned: file not found: %s", path ? path : "(null)");
     uint32_t fileSize = PackLastSize();
     if (size) *size = int(fileSize);
-    if (allocate) *buffer = DeviceMallocAligned(RoundUp64(fileSize), 64);
+    if (allocate) *buffer = MallocAligned(64, RoundUp64(fileSize));
     int id = QueueAsyncRead(int(key), fileSize, *buffer, PackLastDevicePath(), 255, nullptr, nullptr, PackLastThirdWord());
     if (id < 0) FatalErrorf("LoadFileAligned: read of %s refused (%d)", path, id);
     return id;
@@ -171,33 +165,29 @@ bool FileSystem::FileExists(const char* path) {
 uint32_t FileSystem::GetFileSize(const char* path, int unit) { return PackLookup(path, PackQuery::RoundedSize, unit); }
 
 void FileSystem::Enable(LoadType type) {
-    Pool& p = F().pools[type];
-    if (p.base != nullptr) return;
-    p.size = kPoolSizes[type];
-    p.base = static_cast<uint8_t*>(DeviceMallocAligned(p.size, 64));
-    p.used = 0;
+    LinearPool& p = F().pools[type];
+    if (p.Size() != 0) return;
+    p.Create(uint32_t(kPoolSizes[type]), false, 64);
+    p.Use(0);
+    // What was loaded into the pool may still be in use for two frames.
+    CMemPoolGlobal::globalHeap.SetDeferredFree(p.Block(0), 2);
 }
 
 void FileSystem::Disable(LoadType type) {
-    Pool& p = F().pools[type];
-    if (p.base != nullptr) DeviceFree(p.base);
-    p = Pool();
+    LinearPool& p = F().pools[type];
+    if (p.Size() != 0) p.Destroy();
     if (ms_removeMeshResources) ms_removeMeshResources(type);
 }
 
-bool FileSystem::IsEnabled(LoadType type) { return F().pools[type].base != nullptr; }
+bool FileSystem::IsEnabled(LoadType type) { return F().pools[type].Size() != 0; }
 
-size_t FileSystem::PoolSize(LoadType type) { return F().pools[type].size; }
+size_t FileSystem::PoolSize(LoadType type) { return F().pools[type].Size(); }
 
 int FileSystem::LoadIntoPool(const char* path, LoadType type) {
     uint32_t size = GetFileSize(path, 1);
     if (size == 0) return 0;
-    Pool& p = F().pools[type];
-    if (p.base == nullptr) FatalErrorf("FileSystem::LoadIntoPool: load type %d is not enabled (%s)", int(type), path);
-    size_t bytes = RoundUp64(size);
-    if (bytes > p.size - p.used) FatalErrorf("LinearPool: out of memory loading %s (%zu bytes)", path, bytes);
-    uint8_t* buffer = p.base + p.used;
-    p.used += bytes;
+    uint32_t bytes = RoundUp64(size);
+    void* buffer = F().pools[type].AllocAligned(64, bytes);
     std::memset(buffer, 0, bytes);
     return ReadAsync(path, buffer, nullptr);
 }

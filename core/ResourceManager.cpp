@@ -1,6 +1,6 @@
 #include "core/ResourceManager.h"
 
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 
 bool ResourceManager::Add(void* handle, const char* name, const char* label, bool owned) {
     std::string key = name ? name : "";
@@ -58,7 +58,7 @@ bool ResourceManager::RemoveLabel(const char* label) {
 
 int ResourceManager::Clear() {
     for (auto& [name, handle] : m_names) DestroyResource(handle);
-    for (void* block : m_sharedBlocks) DeviceFree(block);
+    for (void* block : m_sharedBlocks) Free(block);
     m_sharedBlocks.clear();
     m_sharedBlockCount = 0;
     m_names.clear();

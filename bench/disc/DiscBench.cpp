@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Device.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "core/FileSystem.h"
 #include "core/Pack.h"
 #include "core/PackWriter.h"
@@ -121,7 +121,7 @@ LoadData& Loads() {
         dup2(saved, 1);
         close(null);
         close(saved);
-        data->buffer = DeviceMallocAligned(kFileBytes, 64);
+        data->buffer = MallocAligned(64, kFileBytes);
         std::atexit([] { fs::remove_all(Loads().root); });
         return data;
     }();

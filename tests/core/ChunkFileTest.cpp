@@ -7,7 +7,7 @@
 #include "DiscFixture.h"
 #include "core/ChunkFile.h"
 #include "core/ChunkFileWriter.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "platform/ByteOrder.h"
 #include "platform/IopPackModule.h"
 
@@ -101,7 +101,7 @@ TEST_F(ChunkFileTest, EntriesAreDispatchedAsTheirBytesArrive) {
         EXPECT_EQ(0, std::memcmp(d.bytes.data(), data.data() + expected[i].offset, size_t(d.size)));
     }
     EXPECT_EQ(0, std::memcmp(m_data, data.data(), 450));
-    DeviceFree(m_data);
+    Free(m_data);
 }
 
 TEST_F(ChunkFileTest, UnknownTagIsSkippedAndLaterEntriesKeepTheirPlace) {
@@ -112,7 +112,7 @@ TEST_F(ChunkFileTest, UnknownTagIsSkippedAndLaterEntriesKeepTheirPlace) {
     ASSERT_EQ(gDispatched.size(), 1u);
     EXPECT_EQ(gDispatched[0].name, "mesh");
     EXPECT_EQ(0, std::memcmp(gDispatched[0].bytes.data(), data.data() + 10, 20));
-    DeviceFree(m_data);
+    Free(m_data);
 }
 
 TEST_F(ChunkFileTest, EmptyTableStillGivesTheData) {
@@ -121,7 +121,7 @@ TEST_F(ChunkFileTest, EmptyTableStillGivesTheData) {
     EXPECT_TRUE(gDispatched.empty());
     ASSERT_NE(m_data, nullptr);
     EXPECT_EQ(0, std::memcmp(m_data, data.data(), 70));
-    DeviceFree(m_data);
+    Free(m_data);
 }
 
 TEST_F(ChunkFileTest, WriterRoundTrip) {
@@ -138,7 +138,7 @@ TEST_F(ChunkFileTest, WriterRoundTrip) {
         EXPECT_EQ(gDispatched[i].name, entries[i].name);
         EXPECT_EQ(gDispatched[i].bytes, entries[i].data);
     }
-    DeviceFree(m_data);
+    Free(m_data);
     EXPECT_FALSE(BuildChunkFile({{std::string(96, 'n'), "mxml", {}}}, &table, &data, &error));
     EXPECT_FALSE(BuildChunkFile({{"x", "toolong", {}}}, &table, &data, &error));
 }

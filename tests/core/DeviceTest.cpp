@@ -7,7 +7,7 @@
 
 #include "DiscFixture.h"
 #include "core/Device.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "platform/Iop.h"
 #include "platform/IopPackModule.h"
 
@@ -32,11 +32,11 @@ protected:
         m_small = PatternBytes(100, 7);
         m_disc.WritePack({{"small.bin", m_small}, {"big.bin", PatternBytes(5000, 8)}});
         m_disc.Mount();
-        m_buffer = static_cast<uint8_t*>(DeviceMallocAligned(8192, 64));
+        m_buffer = static_cast<uint8_t*>(MallocAligned(64, 8192));
     }
     void TearDown() override {
         CompleteAsyncReads(false);
-        DeviceFree(m_buffer);
+        Free(m_buffer);
     }
     DiscFixture m_disc;
     std::vector<uint8_t> m_small;

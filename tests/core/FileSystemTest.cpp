@@ -6,7 +6,7 @@
 
 #include "DiscFixture.h"
 #include "core/Device.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "core/FileSystem.h"
 #include "core/Keyboard.h"
 
@@ -32,11 +32,11 @@ protected:
                    {"keyboard/American.kbdt", PatternBytes(1005, 5)}};
         m_disc.WritePack(m_files);
         m_disc.Mount();
-        for (int i = 0; i < 3; ++i) m_buffers[i] = DeviceMallocAligned(8192, 64);
+        for (int i = 0; i < 3; ++i) m_buffers[i] = MallocAligned(64, 8192);
     }
     void TearDown() override {
         FileSystem::WaitForRequests();
-        for (void* b : m_buffers) DeviceFree(b);
+        for (void* b : m_buffers) Free(b);
     }
     DiscFixture m_disc;
     std::vector<PackSourceFile> m_files;
@@ -121,7 +121,7 @@ TEST_F(FileSystemTest, WholeFileForms) {
     EXPECT_EQ(size, 5000);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(loaded) % 64, 0u);
     EXPECT_EQ(0, std::memcmp(loaded, m_files[2].data.data(), 5000));
-    DeviceFree(loaded);
+    Free(loaded);
     EXPECT_EQ(LoadFile_func(nullptr, "b.bin", m_buffers[0]), 200);
     EXPECT_EQ(0, std::memcmp(m_buffers[0], m_files[1].data.data(), 200));
     EXPECT_EQ(LoadFile_func(nullptr, "none.bin", m_buffers[0]), 0);
@@ -134,7 +134,7 @@ TEST_F(FileSystemTest, WholeFileForms) {
     }
     EXPECT_EQ(bytes, 3000u);
     EXPECT_EQ(0, std::memcmp(buffer, m_files[0].data.data(), 3000));
-    DeviceFree(buffer);
+    Free(buffer);
 }
 
 TEST_F(FileSystemTest, ReadThatCannotStartFinishesAsAFailure) {
@@ -161,24 +161,24 @@ protected:
 
 TEST_F(FailingReadsTest, AsyncCompletionSeesSizeZero) {
     gSizes.clear();
-    void* buffer = DeviceMallocAligned(512, 64);
+    void* buffer = MallocAligned(64, 512);
     testing::internal::CaptureStdout();
     ASSERT_EQ(FileSystem::ReadAsync("gone.bin", buffer, Record), 1);
     FileSystem::WaitForRequests();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(gSizes, std::vector<int>{0});
-    DeviceFree(buffer);
+    Free(buffer);
 }
 
 TEST_F(FailingReadsTest, WholeFileReadStopsNamingTheFile) {
     EXPECT_EXIT(LoadFile_func(nullptr, "gone.bin"), testing::ExitedWithCode(1), "LoadFile_func: read of gone.bin failed \\(-2\\)");
-    void* buffer = DeviceMallocAligned(512, 64);
+    void* buffer = MallocAligned(64, 512);
     EXPECT_EXIT(LoadFile_func(nullptr, "gone.bin", buffer), testing::ExitedWithCode(1), "LoadFile_func: read of gone.bin failed");
     EXPECT_EXIT(LoadFile_func(nullptr, "missing.bin"), testing::ExitedWithCode(1), "LoadFile_func: file not found: missing.bin");
     int size = 0;
     void* out = nullptr;
     EXPECT_EXIT(LoadFileAligned("missing.bin", &size, &out, true), testing::ExitedWithCode(1), "LoadFileAligned: file not found: missing.bin");
-    DeviceFree(buffer);
+    Free(buffer);
 }
 
 }  // namespace

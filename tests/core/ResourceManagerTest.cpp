@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "core/ResourceManager.h"
 
 namespace {
@@ -61,8 +61,8 @@ TEST(ResourceManagerTest, ClearDestroysEverythingAndFreesSharedBlocks) {
     r.Add(&h[0], "a", "x", true);
     r.Add(&h[1], "b", "y", false);
     r.Add(&h[2], "c", "x", true);
-    EXPECT_EQ(r.AddSharedBlock(DeviceMallocAligned(256, 64)), 1);
-    EXPECT_EQ(r.AddSharedBlock(DeviceMallocAligned(64, 64)), 1);
+    EXPECT_EQ(r.AddSharedBlock(MallocAligned(64, 256)), 1);
+    EXPECT_EQ(r.AddSharedBlock(MallocAligned(64, 64)), 1);
     EXPECT_EQ(r.SharedBlockCount(), 2u);
     EXPECT_EQ(r.Clear(), 1);
     for (int& each : h) EXPECT_EQ(r.destroyed[&each], 1);

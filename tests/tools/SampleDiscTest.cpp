@@ -11,7 +11,7 @@
 #include "DiscFixture.h"
 #include "core/ChunkFile.h"
 #include "core/Device.h"
-#include "core/DeviceMemory.h"
+#include "core/MemPool.h"
 #include "core/FileSystem.h"
 #include "platform/Disc.h"
 #include "tests/common/TestPaths.h"
@@ -60,7 +60,7 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         void* loaded = LoadFile_func(nullptr, packed.c_str(), &size);
         ASSERT_EQ(size_t(size), expected.size()) << packed;
         EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << packed;
-        DeviceFree(loaded);
+        Free(loaded);
         ++checked;
     }
     // Built files: every staged file is in the pack with its bytes.
@@ -72,7 +72,7 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         void* loaded = LoadFile_func(nullptr, rel.c_str(), &size);
         ASSERT_EQ(size_t(size), expected.size()) << rel;
         EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << rel;
-        DeviceFree(loaded);
+        Free(loaded);
         ++checked;
     }
     EXPECT_GT(checked, 0u);
@@ -114,7 +114,7 @@ TEST(ToolsTest, PackAndChunkRoundTripThroughTheTools) {
     void* data = ChunkFile::Load("menu");
     EXPECT_EQ(gPreloaded, "a.txt=AAAA");
     EXPECT_EQ(0, std::memcmp(data, "AAAABB", 6));
-    DeviceFree(data);
+    Free(data);
     ClearFileTypeLoaders();
 
     EXPECT_NE(RunTool(std::string(MKPACK_PATH) + " -o " + (disc.Root() / "x.pak").string() + " " + (disc.Root() / "none").string() + " 2>/dev/null"), 0);
