@@ -10,6 +10,7 @@
 #include "core/CrashScreen.h"
 #include "core/DllManager.h"
 #include "core/EventManager.h"
+#include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
 #include "core/PadDevice.h"
 #include "core/VSyncClock.h"
@@ -85,7 +86,8 @@ void AppInit(int argc, char** argv) {
     View::Init(ApplicationSettings::ms_framesPerSecond);
     NotYet(19, "texture manager");
     NotYet(20, "VIF1 error reporter");
-    NotYet(21, "temporary heap");
+    Step(21, "temporary heap");
+    THeap::Create(true);
     Step(22, "multi-tap library");
 
     Step(23, "input and the eight controllers");
@@ -136,6 +138,9 @@ void AppInit(int argc, char** argv) {
     Step(44, "vertical blank, per-frame heaps, replay tape, vertical-blank clock");
     View::VBlankSync();
     View::ReadInterlaceField();
+    THeap::Free();
+    THeap::Create(true);
+    CreateMenuPHeap();
     VSyncInts::SetVSyncFunction(VSyncInts::kBlankStart, VSyncClock::OnVBlank);
     VSyncClock::Start();
 }

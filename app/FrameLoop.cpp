@@ -6,6 +6,8 @@
 #include "app/ProgramManager.h"
 #include "core/Clock.h"
 #include "core/Controller.h"
+#include "core/FrameCount.h"
+#include "core/FrameHeaps.h"
 #include "core/InputDevice.h"
 #include "core/Vibration.h"
 #include "platform/Pad.h"
@@ -32,7 +34,8 @@ bool StartAndSelectHeld(int controller) {
 void FramePass() {
     // 1. The action chooser's frame start: "ac" drives nothing yet.
     if (gQuitToLauncher != 0) ExitToLauncher();
-    // 3. TODO(heap): SwapPHeap and THeap::Swap.
+    SwapPHeap();
+    THeap::Swap();
     // The pad script enters the frame the game reads its pads.
     platform::GetPadHost().StartFrame(static_cast<uint32_t>(gFramePasses));
     UpdateInputDevices();
@@ -49,6 +52,7 @@ void FramePass() {
     View::ReadInterlaceField();
     View::UpdateFades();
     Clock::m_Instance.Tick(ApplicationSettings::ms_framesPerSecond);
+    ++gFrameNum;
     ViewRenderFrame();
     if (View::ms_doubleBuffering && !View::ms_displayHold) View::ms_doubleBufferIndex ^= 1;
     if (InGameProgram* match = gProgramManager.GetInGameProgram()) {

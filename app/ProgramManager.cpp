@@ -1,7 +1,5 @@
 #include "app/ProgramManager.h"
 
-#include <new>
-
 #include "app/BootProgram.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
@@ -9,6 +7,10 @@
 #include "app/CommandLine.h"
 #include "app/OutOfGameProgram.h"
 #include "core/DllManager.h"
+#include "core/DmaStream.h"
+#include "core/FrameHeaps.h"
+#include "core/MemPool.h"
+#include "core/SmallBlockAllocator.h"
 #include "core/VSyncInts.h"
 #include "core/Vibration.h"
 #include "platform/VBlank.h"
@@ -37,21 +39,26 @@ void WaitForFadeEnd() {
     while (View::IsFadeActive()) platform::WaitVBlank();
 }
 
+constexpr uint32_t kSmallBlockPageBytes = 0xC0000;
+constexpr uint32_t kLinearPoolBytes = 64 * 1024;
+
 void TakeAiHeap() {
-    // TODO(aicore): MallocAligned and Ai::MemMngr::Create on the block.
-    gAiHeapBlock = ::operator new(kAiHeapSize, std::align_val_t(128));
+    // TODO(aicore): Ai::MemMngr::Create on the block.
+    gAiHeapBlock = MallocAligned(128, kAiHeapSize);
     gAiHeapOwned = 1;
 }
 
 void ReleaseAiHeap() {
-    if (gAiHeapBlock != nullptr) ::operator delete(gAiHeapBlock, std::align_val_t(128));
+    if (gAiHeapBlock != nullptr) Free(gAiHeapBlock);
     gAiHeapBlock = nullptr;
     gAiHeapOwned = 0;
 }
 
+void SetDeferredRelease(bool on) { CMemPoolGlobal::globalHeap.SetDeferralEnabled(on); }
+
 }  // namespace
 
-ProgramManager::~ProgramManager() = default;
+ProgramManager::~ProgramManager() { m_linearPool.Destroy(); }
 
 int ProgramManager::LoadTypeOfPhase(int phase) {
     if (phase == kPhaseFrontEnd) return 1;
@@ -104,11 +111,13 @@ void ProgramManager::EnterFrontEnd() {
     StopAllVibration();
     DllManager::UnloadDll(DllManager::kAc);
     ResetHeaps();
+    SetDeferredRelease(false);
     DllManager::LoadDll(DllManager::kOgMenus);
     m_pOutOfGame = new OutOfGameProgram();
     Append(m_pOutOfGame);
     View::SetFadeSeconds(0.65f);
     View::StartFadeIn();
+    SetDeferredRelease(true);
 }
 
 void ProgramManager::EndMatch() {
@@ -143,11 +152,13 @@ void ProgramManager::EnterMatch() {
     }
     DllManager::UnloadDll(DllManager::kOgMenus);
     ResetHeaps();
+    SetDeferredRelease(false);
     DllManager::LoadDll(DllManager::kAc);
     TakeAiHeap();
     m_pInGame = new InGameProgram();
     Append(m_pInGame);
     // TODO(disc): FileSystem::WaitForRequests.
+    SetDeferredRelease(true);
     RemoveMainLoadingBar();
     if (hadFrontEnd) {
         View::SetFadeSeconds(0.25f);
@@ -171,8 +182,15 @@ void ProgramManager::RebuildFrontEnd() {
 }
 
 void ProgramManager::BootSetup() {
-    // TODO(heap): SynchroniseGsPaths, the per-frame heaps, the linear pool and
-    // the small-block allocator's pages.
+    SynchroniseGsPaths();
+    FreePHeap();
+    THeap::Free();
+    m_linearPool.Create(kLinearPoolBytes, false, 64);
+    m_linearPool.Use(0);
+    SmallBlockAllocator::SwitchToSecondFreeLists();
+    SmallBlockAllocator::AddPages(kSmallBlockPageBytes);
+    CreateMenuPHeap();
+    THeap::Create(true);
 }
 
 void ProgramManager::PreloadPlayerMeshes() {
@@ -181,16 +199,40 @@ void ProgramManager::PreloadPlayerMeshes() {
 }
 
 void ProgramManager::ResetHeaps() {
-    // TODO(disc): FileSystem::WaitForRequests; SynchroniseGsPaths.
+    // TODO(disc): FileSystem::WaitForRequests.
+    SynchroniseGsPaths();
     int lastType = LoadTypeOfPhase(m_lastPhase);
     if (lastType >= 0 && m_pendingPhase != m_lastPhase) {
         // TODO(disc): FileSystem::Disable(lastType).
         m_enabledLoadType = -1;
     }
-    // TODO(heap): free and create the per-frame heaps, flush the main heap's
-    // deferred frees, renew the small-block allocator's pages.
-    int newType = LoadTypeOfPhase(m_pendingPhase);
-    if (newType >= 0) m_enabledLoadType = newType;
+    FreePHeap();
+    THeap::Free();
+    CMemPoolGlobal::globalHeap.FlushDeferredFrees(true);
+    SmallBlockAllocator::ReleasePages(false);
+    SmallBlockAllocator::AddPages(kSmallBlockPageBytes);
+    switch (m_pendingPhase) {
+        case kPhaseFrontEnd:
+            CreateMenuPHeap();
+            THeap::Create(true);
+            // TODO(disc): FileSystem::Enable(1).
+            m_enabledLoadType = 1;
+            break;
+        case kPhaseMatch:
+            CreateGamePHeap();
+            THeap::Create(false);
+            // TODO(disc): FileSystem::Enable(4).
+            m_enabledLoadType = 4;
+            break;
+        case kPhaseLauncher:
+            CreateMenuPHeap();
+            THeap::Create(true);
+            break;
+        default:
+            break;
+    }
+    // For 2 and any other code, a load type that was not disabled is enabled
+    // again (TODO(disc): FileSystem::Enable(m_enabledLoadType)).
 }
 
 void ProgramManager::ResetForTest() {
@@ -204,6 +246,9 @@ void ProgramManager::ResetForTest() {
     gBootFlag = 1;
     gPhaseLoading = 1;
     ReleaseAiHeap();
+    m_linearPool.Destroy();
+    FreePHeap();
+    THeap::Free();
     DllManager::UnloadDll(DllManager::kOgMenus);
     DllManager::UnloadDll(DllManager::kAc);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/Program.h"
+#include "core/FrameHeaps.h"
 
 class InGameProgram;
 class OutOfGameProgram;
@@ -19,9 +20,10 @@ enum Phase : int {
     kPhaseFrontEndRebuild = 4,
 };
 
-// Sizes the console fixed for memory full of 32-bit words (addresses, packed
-// records) are multiplied by this on the host, whose pointers are twice as
-// wide. What happens when such a heap runs out stays as it was.
+// The AI heap holds objects full of pointers, which are twice as wide on the
+// host: its size is the console's times this factor. The per-frame heaps hold
+// DMA packets whose address words are 32-bit arena offsets, so they keep the
+// console's sizes. What happens when a heap runs out stays as it was.
 constexpr uint32_t kHostSizeScale = 2;
 constexpr uint32_t kAiHeapSize = 204800 * kHostSizeScale;
 
@@ -52,6 +54,10 @@ public:
     void PreloadPlayerMeshes();
     void ResetHeaps();
 
+    // The loading type that ResetHeaps last enabled, -1 for none.
+    int EnabledLoadType() const { return m_enabledLoadType; }
+    LinearPool& GetLinearPool() { return m_linearPool; }
+
     // Tests: back to the state before the first update (destroys every program).
     void ResetForTest();
 
@@ -67,7 +73,8 @@ private:
     OutOfGameProgram* m_pOutOfGame = nullptr;
     InGameProgram* m_pInGame = nullptr;
     Program* m_pBoot = nullptr;
-    int m_enabledLoadType = -1;  // the load type step 2 of ResetHeaps may disable
+    int m_enabledLoadType = -1;
+    LinearPool m_linearPool;
 };
 
 extern ProgramManager gProgramManager;
