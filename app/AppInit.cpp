@@ -67,7 +67,7 @@ void AppInit(int argc, char** argv) {
     ReadLauncherArguments(argc, argv, &language, &aspect, &playMode, &idleTimeout, &secondTimeout);
     gLauncherPlayMode = playMode;
     gLauncherAspect = aspect;
-    gLauncherIdleTimeout = static_cast<uint16_t>(idleTimeout * ApplicationSettings::ms_framesPerSecond);
+    gLauncherIdleTimeout = IdleTimeoutInFrames(idleTimeout, ApplicationSettings::ms_framesPerSecond);
 
     Step(11, "second random seed");
     MathUtil::SeedIntFastRandFromRtc(ReadClock);

@@ -20,6 +20,11 @@ constexpr int kEndCodeNormal = 5;
 void ReadLauncherArguments(int argc, char** argv, uint16_t* language, uint16_t* aspect, uint16_t* playMode,
                            uint16_t* idleTimeout, uint16_t* secondTimeout);
 
+// The launcher's idle time-out in frames, cut to 16 bits as it is kept.
+inline uint16_t IdleTimeoutInFrames(uint16_t seconds, int framesPerSecond) {
+    return static_cast<uint16_t>(seconds * framesPerSecond);
+}
+
 // The arguments handed back to the launcher: a copy of the kept vector in
 // which argument 9, when there is one, is the end code's single digit.
 std::vector<std::string> LauncherReturnArguments(int argc, const char* const* argv, int endCode);
