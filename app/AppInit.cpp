@@ -14,7 +14,6 @@
 #include "core/MathUtil.h"
 #include "core/PadDevice.h"
 #include "core/VSyncClock.h"
-#include "core/VSyncInts.h"
 #include "core/Vibration.h"
 #include "core/VibrationGameEvents.h"
 #include "platform/RealTimeClock.h"
@@ -141,6 +140,5 @@ void AppInit(int argc, char** argv) {
     THeap::Free();
     THeap::Create(true);
     CreateMenuPHeap();
-    VSyncInts::SetVSyncFunction(VSyncInts::kBlankStart, VSyncClock::OnVBlank);
     VSyncClock::Start();
 }

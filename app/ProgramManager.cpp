@@ -1,5 +1,6 @@
 #include "app/ProgramManager.h"
 
+#include "ai/framework/MemMngr.h"
 #include "app/BootProgram.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
@@ -43,13 +44,16 @@ constexpr uint32_t kSmallBlockPageBytes = 0xC0000;
 constexpr uint32_t kLinearPoolBytes = 64 * 1024;
 
 void TakeAiHeap() {
-    // TODO(aicore): Ai::MemMngr::Create on the block.
-    gAiHeapBlock = MallocAligned(128, kAiHeapSize);
+    const uint32_t size = Ai::MemMngr::GetHeapSize();
+    gAiHeapBlock = MallocAligned(128, size);
     gAiHeapOwned = 1;
+    Ai::MemMngr::Create(gAiHeapBlock, size);
 }
 
 void ReleaseAiHeap() {
-    if (gAiHeapBlock != nullptr) Free(gAiHeapBlock);
+    if (gAiHeapBlock == nullptr) return;
+    Ai::MemMngr::Destroy();
+    Free(gAiHeapBlock);
     gAiHeapBlock = nullptr;
     gAiHeapOwned = 0;
 }

@@ -20,13 +20,6 @@ enum Phase : int {
     kPhaseFrontEndRebuild = 4,
 };
 
-// The AI heap holds objects full of pointers, which are twice as wide on the
-// host: its size is the console's times this factor. The per-frame heaps hold
-// DMA packets whose address words are 32-bit arena offsets, so they keep the
-// console's sizes. What happens when a heap runs out stays as it was.
-constexpr uint32_t kHostSizeScale = 2;
-constexpr uint32_t kAiHeapSize = 204800 * kHostSizeScale;
-
 class ProgramManager : public ProgramList {
 public:
     ProgramManager() = default;

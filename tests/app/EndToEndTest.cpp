@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
-#include "AppTestSupport.h"
+#include "tests/common/TestPaths.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct GameRun {
 };
 
 GameRun RunGame(const std::string& options, const std::string& padScript = "") {
-    std::string command = BuildDir() + "/football --disc " + SampleDisc() + " --clock 2026-01-01T12:00:00 ";
+    std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --clock 2026-01-01T12:00:00 ";
     std::string scriptPath;
     if (!padScript.empty()) {
         char name[] = "/tmp/football-padsXXXXXX";

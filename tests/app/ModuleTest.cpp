@@ -4,12 +4,12 @@
 
 #include "app/OutOfGameProgram.h"
 #include "core/DllManager.h"
-#include "AppTestSupport.h"
+#include "tests/common/TestPaths.h"
 
 namespace {
 
 TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
-    setenv("FOOTBALL_DISC", SampleDisc().c_str(), 1);
+    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
     DllManager::LoadDll(DllManager::kOgMenus);
     ASSERT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
     const void* ogmenusImage = DllManager::Image(DllManager::kOgMenus);
@@ -39,7 +39,7 @@ TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
 TEST(DllManagerDeathTest, UnreadableModuleStopsNamingTheFile) {
     EXPECT_EXIT(
         {
-            setenv("FOOTBALL_DISC", (BuildDir() + "/no-such-disc").c_str(), 1);
+            setenv("FOOTBALL_DISC", (test::BuildDir() + "/no-such-disc").c_str(), 1);
             DllManager::LoadDll(DllManager::kAc);
         },
         testing::ExitedWithCode(1), "^LoadDll: cannot read \"dll/ac.rel\"\n$");

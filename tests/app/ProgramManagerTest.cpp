@@ -13,14 +13,14 @@
 #include "core/FrameHeaps.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
-#include "AppTestSupport.h"
+#include "tests/common/TestPaths.h"
 
 namespace {
 
 class PhaseTable : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("FOOTBALL_DISC", SampleDisc().c_str(), 1);
+        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
         if (!viewUp) View::Init(50);
