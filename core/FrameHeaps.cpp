@@ -58,6 +58,22 @@ void CreateMenuPHeap() { CreatePHeap(kMenuPHeapHalf); }
 void FreePHeap() { PacketHeap().Destroy(); }
 void SwapPHeap() { PacketHeap().Swap(); }
 
+uint8_t* PHeapHalfEnd() {
+    if (gPHeap1 == nullptr) return nullptr;
+    return (gPHeapBuffer == 0 ? gPHeap1 : gPHeap2) + gPHeapSize;
+}
+
+uint8_t* AdvancePHeap(uint32_t bytesUsed) {
+    uint8_t* end = PHeapHalfEnd();
+    if (end == nullptr) FatalErrorScreen("Packet heap: advanced with no packet heap");
+    const uint64_t left = static_cast<uint64_t>(end - gPHeap);
+    if (bytesUsed > left)
+        FatalErrorf("Packet heap: %u bytes written past the end of the current half (%u bytes)",
+                    static_cast<uint32_t>(bytesUsed - left), gPHeapSize);
+    gPHeap += bytesUsed;
+    return gPHeap;
+}
+
 uint8_t* THeap::gTHeap1 = nullptr;
 uint8_t* THeap::gTHeap2 = nullptr;
 uint8_t* THeap::gTHeap = nullptr;

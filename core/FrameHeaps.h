@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Packet heap. Users write from gPHeap up to the end of the current half and
-// then advance gPHeap by what they used; nothing here checks them.
+// then advance gPHeap by what they used (AdvancePHeap, which DmaStream::Close
+// calls); the advance stops the program when they went past the half.
 extern uint8_t* gPHeap1;
 extern uint8_t* gPHeap2;
 extern uint8_t* gPHeap;
@@ -26,6 +27,12 @@ void CreateMenuPHeap();
 void FreePHeap();
 // Once a frame: the other half becomes current and is written from its start.
 void SwapPHeap();
+// The end of the half the current frame writes (null without a packet heap).
+uint8_t* PHeapHalfEnd();
+// Moves gPHeap on by the bytes used and returns it. Bytes that run past the
+// end of the current half have overwritten what lies behind it: the program
+// stops, naming the overrun, before anything sends them.
+uint8_t* AdvancePHeap(uint32_t bytesUsed);
 
 // The temporary heap: scratch data the CPU reads back within the frame.
 class THeap {

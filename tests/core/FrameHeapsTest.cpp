@@ -38,6 +38,28 @@ TEST(PacketHeap, HalvesAlternateOnEverySwap) {
     FreePHeap();
 }
 
+TEST(PacketHeap, AdvanceMovesThroughTheCurrentHalfUpToItsEnd) {
+    CreatePHeap(0x100);
+    SwapPHeap();  // the second half, so its end is not the block's end
+    EXPECT_EQ(PHeapHalfEnd(), gPHeap2 + 0x100);
+    EXPECT_EQ(AdvancePHeap(0x40), gPHeap2 + 0x40);
+    EXPECT_EQ(AdvancePHeap(0xC0), gPHeap2 + 0x100);  // exactly full is fine
+    EXPECT_EQ(AdvancePHeap(0), PHeapHalfEnd());
+    FreePHeap();
+}
+
+TEST(PacketHeapDeathTest, WritingPastTheHalfStops) {
+    EXPECT_EXIT(
+        {
+            CreatePHeap(0x100);
+            AdvancePHeap(0xF0);
+            AdvancePHeap(0x20);
+        },
+        testing::ExitedWithCode(1),
+        "^Packet heap: 16 bytes written past the end of the current half \\(256 bytes\\)\n$");
+    EXPECT_EXIT(AdvancePHeap(16), testing::ExitedWithCode(1), "^Packet heap: advanced with no packet heap\n$");
+}
+
 TEST(TemporaryHeap, SizesFollowThePhaseAndHalvesSwap) {
     for (bool frontEnd : {true, false}) {
         THeap::Create(frontEnd);

@@ -1,0 +1,144 @@
+#include "app/AppInit.h"
+
+#include "app/ApplicationSettings.h"
+#include "app/CommandLine.h"
+#include "app/FrontEndScreens.h"
+#include "app/Launcher.h"
+#include "app/Log.h"
+#include "app/ProgramManager.h"
+#include "core/Clock.h"
+#include "core/CrashScreen.h"
+#include "core/DllManager.h"
+#include "core/EventManager.h"
+#include "core/FrameHeaps.h"
+#include "core/MathUtil.h"
+#include "core/PadDevice.h"
+#include "core/VSyncClock.h"
+#include "core/Vibration.h"
+#include "core/VibrationGameEvents.h"
+#include "platform/RealTimeClock.h"
+#include "platform/VBlank.h"
+#include "render/View.h"
+
+uint8_t gMenuMusicTrack = 0;
+int gShowAttackingControllerScreen = 0;
+bool gCameraFaceGameType = false;
+int gCommandLineLanguage = -1;
+uint16_t gLauncherAspect = 0;
+
+namespace {
+
+GameEventVibration gPadVibrationEvents;
+
+void Step(int number, const char* what) { LogPrintf(kLogSteps, "Start-up %2d: %s\n", number, what); }
+
+bool ReadClock(uint8_t (&record)[8]) { return platform::ReadRealTimeClock(record); }
+
+// A step whose subsystem is not in yet: logged, so the order stays visible.
+void NotYet(int number, const char* what) { Step(number, what); }
+
+}  // namespace
+
+void AppInit(int argc, char** argv) {
+    RunOnceGuard("AppInit");
+
+    Step(1, "command line");
+    gCameraFaceGameType = ParseCommandLine(argc, argv, &gCommandLineLanguage);
+
+    Step(2, "boot paths");
+    InitBootPaths();
+
+    NotYet(3, "devices, IOP and file system");
+
+    Step(4, "random seed from the real-time clock");
+    MathUtil::SeedIntFastRandFromRtc(ReadClock);
+    gMenuMusicTrack = static_cast<uint8_t>(MathUtil::IntFastRand(5));
+
+    Step(5, "ApplicationSettings.xml");
+    LoadApplicationSettings();
+    Step(6, "display geometry");
+    Step(7, "constant number text (no effect)");
+    NotYet(8, "skinned-mesh managers");
+    NotYet(9, "resource registries");
+
+    Step(10, "launcher arguments");
+    uint16_t language = 0, aspect = 0, playMode = 0, idleTimeout = 0, secondTimeout = 0;
+    ReadLauncherArguments(argc, argv, &language, &aspect, &playMode, &idleTimeout, &secondTimeout);
+    gLauncherPlayMode = playMode;
+    gLauncherAspect = aspect;
+    gLauncherIdleTimeout = IdleTimeoutInFrames(idleTimeout, ApplicationSettings::ms_framesPerSecond);
+
+    Step(11, "second random seed");
+    MathUtil::SeedIntFastRandFromRtc(ReadClock);
+    gShowAttackingControllerScreen = MathUtil::IntFastRand(2) != 0 ? 1 : 0;
+
+    NotYet(12, "pad-type binding tables");
+    NotYet(13, "file-type loaders");
+    NotYet(14, "edition from \\SKU.TXT");
+    NotYet(15, "executable's disc name");
+
+    Step(16, "exception handlers");
+    InstallExceptionHandlers(512, 512, 0);
+
+    NotYet(17, "DMA channels");
+    Step(18, "view");
+    View::Init(ApplicationSettings::ms_framesPerSecond);
+    NotYet(19, "texture manager");
+    NotYet(20, "VIF1 error reporter");
+    Step(21, "temporary heap");
+    THeap::Create(true);
+    Step(22, "multi-tap library");
+
+    Step(23, "input and the eight controllers");
+    InitPads();
+    InitVibration();
+
+    NotYet(24, "language");
+    NotYet(25, "user profile defaults");
+    NotYet(26, "formations, stats weightings, rewards and cheats");
+    NotYet(27, "display offset");
+
+    volatile int introDone = 0;
+    Step(28, "intro screens");
+    if (!gCameraFaceGameType) StartIntroScreens(&introDone);
+
+    Step(29, "multi-tap library again");
+    Step(30, "event manager");
+    EventManager::ms_instance.Open();
+    Step(31, "start-up subscriptions");
+    gPadVibrationEvents.Connect(EventManager::ms_instance);
+    NotYet(32, "sound modules");
+
+    Step(33, "wait for the intro screens");
+    if (!gCameraFaceGameType) {
+        while (introDone == 0) platform::WaitVBlank();
+        RemoveIntroScreens();
+        if (gLauncherPlayMode == 1) ExitToLauncher();
+    }
+
+    volatile int loadingDone = 0;
+    Step(34, "loading screen");
+    ShowLoadingScreen(&loadingDone);
+    NotYet(35, "fonts");
+    NotYet(36, "stored strings");
+    NotYet(37, "stats database");
+    NotYet(38, "resident textures and the text table");
+    NotYet(39, "vector-unit micro-code");
+    NotYet(40, "level-of-detail manager");
+
+    Step(41, "wait for the loading screen");
+    while (loadingDone == 0) platform::WaitVBlank();
+    RemoveLoadingScreen();
+
+    NotYet(42, "IPU");
+    Step(43, "request the front end");
+    gProgramManager.RequestMenus();
+
+    Step(44, "vertical blank, per-frame heaps, replay tape, vertical-blank clock");
+    View::VBlankSync();
+    View::ReadInterlaceField();
+    THeap::Free();
+    THeap::Create(true);
+    CreateMenuPHeap();
+    VSyncClock::Start();
+}

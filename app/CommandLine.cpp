@@ -1,0 +1,152 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+bool ParseCommandLine(int argc, const char* const* argv, int* language) {
+    *language = -1;
+    bool cameraFace = false;
+    // The value of an option is the next argument; an option in last place
+    // has none.
+    for (int i = 0; i + 1 < argc; ++i) {
+        const char* arg = argv[i];
+        const char* value = argv[i + 1];
+        if (arg == nullptr || value == nullptr) continue;
+        if (strcasecmp(arg, "-GameType") == 0) {
+            if (strcasecmp(value, "OptiqFace") != 0) return false;
+            cameraFace = true;
+        } else if (strcasecmp(arg, "-Language") == 0) {
+            *language = std::atoi(value);
+        }
+    }
+    return cameraFace;
+}
+
+namespace {
+
+bool ParseFrames(const char* text, long* out) {
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) return false;
+    *out = value;
+    return true;
+}
+
+bool ParseLogLevel(const char* text, int* out) {
+    static const char* const kNames[] = {"quiet", "info", "steps"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(text, kNames[i]) == 0) {
+            *out = i;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+bool ParseClockValue(const char* text, unsigned char record[8]) {
+    int year, month, day, hour, minute, second;
+    char tail;
+    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6)
+        return false;
+    if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 59 || hour < 0 || minute < 0 || second < 0)
+        return false;
+    auto bcd = [](int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); };
+    record[0] = 0;
+    record[1] = bcd(second);
+    record[2] = bcd(minute);
+    record[3] = bcd(hour);
+    record[4] = 0;
+    record[5] = bcd(day);
+    record[6] = bcd(month);
+    record[7] = bcd(year % 100);
+    return true;
+}
+
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::string* error) {
+    *out = HostOptions();
+    out->gameArguments.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "football");
+    bool sawSeparator = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string opt = argv[i];
+        if (opt == "--") {
+            sawSeparator = true;
+            ++i;
+            break;
+        }
+        if (opt == "--help" || opt == "-h") {
+            out->help = true;
+            continue;
+        }
+        std::string value;
+        size_t eq = opt.find('=');
+        if (opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = opt.substr(eq + 1);
+            opt = opt.substr(0, eq);
+        } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log") {
+            if (i + 1 >= argc) {
+                *error = opt + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        } else {
+            *error = "unknown option " + opt + " (game arguments go after --)";
+            return false;
+        }
+        unsigned char record[8];
+        if (opt == "--disc") {
+            out->disc = value;
+        } else if (opt == "--pads") {
+            out->pads = value;
+        } else if (opt == "--clock") {
+            if (!ParseClockValue(value.c_str(), record)) {
+                *error = "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not " + value;
+                return false;
+            }
+            out->clock = value;
+        } else if (opt == "--frames") {
+            if (!ParseFrames(value.c_str(), &out->frames)) {
+                *error = "--frames wants a count of frames, not " + value;
+                return false;
+            }
+        } else if (opt == "--log") {
+            if (!ParseLogLevel(value.c_str(), &out->logLevel)) {
+                *error = "--log wants quiet, info or steps, not " + value;
+                return false;
+            }
+        } else {
+            *error = "unknown option " + opt + " (game arguments go after --)";
+            return false;
+        }
+    }
+    for (; i < argc; ++i) out->gameArguments.push_back(argv[i]);
+    if (!sawSeparator || out->gameArguments.size() == 1) {
+        // No launcher: language 0, aspect 0, play mode 0, an idle time-out
+        // long enough to play, second time-out 0.
+        for (const char* v : {"0", "0", "0"}) out->gameArguments.push_back(v);
+        out->gameArguments.push_back(std::to_string(kDefaultIdleTimeoutSeconds));
+        out->gameArguments.push_back("0");
+    }
+    return true;
+}
+
+const char* HostOptionsHelp() {
+    return "usage: football [host options] [-- game arguments]\n"
+           "\n"
+           "host options:\n"
+           "  --disc DIR        the disc directory (default: build/disc)\n"
+           "  --pads FILE       pad script: frame-stamped button and stick changes\n"
+           "  --clock TIME      fixed real-time clock, YYYY-MM-DDTHH:MM:SS\n"
+           "  --frames N        stop after N frames and print the frame rate\n"
+           "  --log LEVEL       quiet, info (default) or steps\n"
+           "  --help            this text\n"
+           "\n"
+           "game arguments (what the launcher passes):\n"
+           "  LANGUAGE ASPECT PLAYMODE IDLESECONDS SECONDTIMEOUT [more...]\n"
+           "  -GameType NAME, -Language N\n"
+           "without game arguments the launcher vector is 0 0 0 1092 0\n";
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The game's own command line ("-GameType", "-Language") and the host's
+// options that come before "--".
+#include <string>
+#include <vector>
+
+// True when "-GameType" is followed by "OptiqFace" (the camera-face game
+// type). The language is set to -1 first and to the number after "-Language".
+// Every argument is tested, values included; comparisons ignore case; the
+// walk ends with false at the first "-GameType" followed by anything else.
+// An option that is the last argument has no value and is ignored.
+bool ParseCommandLine(int argc, const char* const* argv, int* language);
+
+// Log levels of --log: each level prints what the ones below it print.
+enum LogLevel : int {
+    kLogQuiet = 0,  // the end code and fatal messages only
+    kLogInfo = 1,   // phases, modules and the frame-rate report (default)
+    kLogSteps = 2,  // every start-up step
+};
+
+// The idle time-out, in seconds, of the launcher vector that the host
+// supplies when none is given: at 60 frames a second it stays within the
+// 16-bit count of frames.
+constexpr int kDefaultIdleTimeoutSeconds = 1092;
+
+struct HostOptions {
+    std::string disc;         // empty: the default disc
+    std::string pads;         // pad script file, empty for none
+    std::string clock;        // fixed real-time clock "YYYY-MM-DDTHH:MM:SS", empty for the host's
+    long frames = -1;         // hard stop after this many frame-loop passes; -1 none
+    int logLevel = kLogInfo;
+    bool help = false;
+    // What the game sees: the program's name, then what followed "--" (or a
+    // default launcher vector when nothing did).
+    std::vector<std::string> gameArguments;
+};
+
+// Reads the host options. False with a message for an unknown option, a
+// missing or malformed value.
+bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::string* error);
+
+// The --help text.
+const char* HostOptionsHelp();
+
+// Checks a --clock value and turns it into the real-time clock's record:
+// status, seconds, minutes, hours, spare, day, month, year (two digits), the
+// time fields in binary-coded decimal.
+bool ParseClockValue(const char* text, unsigned char record[8]);

@@ -1,0 +1,64 @@
+#include "app/FrameLoop.h"
+
+#include "app/ApplicationSettings.h"
+#include "app/InGameProgram.h"
+#include "app/Launcher.h"
+#include "app/ProgramManager.h"
+#include "core/Clock.h"
+#include "core/Controller.h"
+#include "core/FrameCount.h"
+#include "core/FrameHeaps.h"
+#include "core/InputDevice.h"
+#include "core/Vibration.h"
+#include "platform/Pad.h"
+#include "render/View.h"
+
+unsigned long gFramePasses = 0;
+
+namespace {
+
+constexpr uint16_t kStart = 0x800;
+constexpr uint16_t kSelect = 0x100;
+
+// The replay tape's live position, in 1/4096 of a frame.
+// TODO(replay): the tape's own field once cameras and replays land.
+uint32_t gReplayLivePosition = 0;
+
+bool StartAndSelectHeld(int controller) {
+    Controller* c = gController[controller];
+    return c != nullptr && (c->Held() & (kStart | kSelect)) == (kStart | kSelect);
+}
+
+}  // namespace
+
+void FramePass() {
+    // 1. The action chooser's frame start: "ac" drives nothing yet.
+    if (gQuitToLauncher != 0) ExitToLauncher();
+    SwapPHeap();
+    THeap::Swap();
+    // The pad script enters the frame the game reads its pads.
+    platform::GetPadHost().StartFrame(static_cast<uint32_t>(gFramePasses));
+    UpdateInputDevices();
+    // 5. The palette adjustment: no texture manager yet.
+    gProgramManager.Update();
+    UpdateVibration();
+    View::ProcessingSync();
+    IPUManager::Synchronise();
+    if (StartAndSelectHeld(0)) ExitToLauncher();
+    if (StartAndSelectHeld(1)) ExitToLauncher();
+    // 11. The mip-map distance from the camera: no cameras yet.
+    // 12. The action chooser's frame end.
+    View::VBlankSync();
+    View::ReadInterlaceField();
+    View::UpdateFades();
+    Clock::m_Instance.Tick(ApplicationSettings::ms_framesPerSecond);
+    ++gFrameNum;
+    ViewRenderFrame();
+    if (View::ms_doubleBuffering && !View::ms_displayHold) View::ms_doubleBufferIndex ^= 1;
+    if (InGameProgram* match = gProgramManager.GetInGameProgram()) {
+        int mode = match->GetMode();
+        if (mode != kModeInGameMenu && mode != kModeInstantReplay) gReplayLivePosition += 0x1000;
+    }
+    // 18. TODO(disc): FileSystem::Update.
+    ++gFramePasses;
+}

@@ -1,0 +1,79 @@
+#include "app/Launcher.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/ApplicationSettings.h"
+#include "app/FrontEndScreens.h"
+#include "app/InGameProgram.h"
+#include "app/ProgramManager.h"
+#include "platform/Print.h"
+#include "platform/VBlank.h"
+
+uint16_t gLauncherPlayMode = 0;
+uint16_t gLauncherIdleTimeout = 0;
+int gQuitToLauncher = 0;
+
+namespace {
+
+int gLauncherArgc = 0;
+char** gLauncherArgv = nullptr;
+LauncherExitHook gExitHook = nullptr;
+
+uint16_t ReadDecimal16(const char* text) {
+    return static_cast<uint16_t>(std::strtoul(text != nullptr ? text : "0", nullptr, 10));
+}
+
+}  // namespace
+
+void ReadLauncherArguments(int argc, char** argv, uint16_t* language, uint16_t* aspect, uint16_t* playMode,
+                           uint16_t* idleTimeout, uint16_t* secondTimeout) {
+    gLauncherArgc = argc;
+    gLauncherArgv = argv;
+    if (argc < 6) return;
+    *language = ReadDecimal16(argv[1]);
+    *aspect = ReadDecimal16(argv[2]);
+    *playMode = ReadDecimal16(argv[3]);
+    *idleTimeout = ReadDecimal16(argv[4]);
+    *secondTimeout = ReadDecimal16(argv[5]);
+}
+
+std::vector<std::string> LauncherReturnArguments(int argc, const char* const* argv, int endCode) {
+    std::vector<std::string> out;
+    for (int i = 0; i < argc; ++i) out.push_back(argv[i] != nullptr ? argv[i] : "");
+    if (argc >= 10) out[9] = std::string(1, static_cast<char>('0' + endCode % 10));
+    return out;
+}
+
+int LauncherEndCode() { return gLauncherPlayMode == 1 ? kEndCodePlayMode1 : kEndCodeNormal; }
+
+int GetExitDelayUnits() { return ApplicationSettings::ms_framesPerSecond; }
+
+void SetLauncherExitHook(LauncherExitHook hook) { gExitHook = hook; }
+
+void ExitToLauncher() {
+    if (InGameProgram* match = gProgramManager.GetInGameProgram()) {
+        // Not taken out of the list: nothing runs after this.
+        delete match;
+    }
+    volatile int shown = 0;
+    ShowFeaturesScreen(&shown);
+    while (shown == 0) platform::WaitVBlank();
+    RemoveFeaturesScreen();
+    for (int i = 0; i < 15 * GetExitDelayUnits(); ++i) platform::WaitVBlank();
+    ReturnToLauncher(LauncherEndCode());
+}
+
+void ReturnToLauncher(int endCode) {
+    // The graphics registers BGCOLOR and PMODE would be cleared here; the
+    // host has no display yet.
+    std::vector<std::string> args = LauncherReturnArguments(gLauncherArgc, gLauncherArgv, endCode);
+    std::string line;
+    for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
+    platform::Printf("ReturnToLauncher: end code %d, launcher arguments: %s\n", endCode, line.c_str());
+    if (gExitHook != nullptr) gExitHook();
+    std::fflush(nullptr);
+    // No static destructors: the program never ended on the console, and
+    // nothing of its state is to be torn down in order.
+    std::_Exit(endCode);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The disc launcher starts the program with its settings as arguments and is
+// started again, with an end code, when the program leaves. On the host,
+// leaving ends the process with the end code as its exit status.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern uint16_t gLauncherPlayMode;
+extern uint16_t gLauncherIdleTimeout;  // frames
+// Raised by the front end once the idle time-out has been counted out.
+extern int gQuitToLauncher;
+
+constexpr int kEndCodePlayMode1 = 2;
+constexpr int kEndCodeNormal = 5;
+
+// Keeps the vector for the way out; with at least six arguments reads
+// arguments 1 to 5 as decimal numbers cut to 16 bits into the outputs, in
+// order; with fewer writes nothing.
+void ReadLauncherArguments(int argc, char** argv, uint16_t* language, uint16_t* aspect, uint16_t* playMode,
+                           uint16_t* idleTimeout, uint16_t* secondTimeout);
+
+// The launcher's idle time-out in frames, cut to 16 bits as it is kept.
+inline uint16_t IdleTimeoutInFrames(uint16_t seconds, int framesPerSecond) {
+    return static_cast<uint16_t>(seconds * framesPerSecond);
+}
+
+// The arguments handed back to the launcher: a copy of the kept vector in
+// which argument 9, when there is one, is the end code's single digit.
+std::vector<std::string> LauncherReturnArguments(int argc, const char* const* argv, int endCode);
+
+// The end code of any way out: 2 with play mode 1, else 5.
+int LauncherEndCode();
+
+// Destroys a running match, shows the features screen, waits 15 seconds
+// (counted in vertical blanks) and returns to the launcher.
+[[noreturn]] void ExitToLauncher();
+// Starts the launcher again with the end code; on the host, prints the code
+// and the arguments and exits with the code.
+[[noreturn]] void ReturnToLauncher(int endCode);
+int GetExitDelayUnits();
+
+// Called just before the process ends (the frame-rate report of --frames).
+using LauncherExitHook = void (*)();
+void SetLauncherExitHook(LauncherExitHook hook);

@@ -1,0 +1,19 @@
+#include "app/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "platform/Print.h"
+
+int gLogLevel = kLogInfo;
+
+void LogPrintf(int level, const char* format, ...) {
+    if (level > gLogLevel) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    platform::Printf("%s", text);
+}

@@ -1,0 +1,258 @@
+#include "app/ProgramManager.h"
+
+#include "ai/framework/MemMngr.h"
+#include "app/BootProgram.h"
+#include "app/InGameProgram.h"
+#include "app/Launcher.h"
+#include "app/Log.h"
+#include "app/CommandLine.h"
+#include "app/OutOfGameProgram.h"
+#include "core/DllManager.h"
+#include "core/DmaStream.h"
+#include "core/FrameHeaps.h"
+#include "core/MemPool.h"
+#include "core/SmallBlockAllocator.h"
+#include "core/VSyncInts.h"
+#include "core/Vibration.h"
+#include "platform/VBlank.h"
+#include "render/View.h"
+
+ProgramManager gProgramManager;
+int gBootFlag = 1;
+int gPhaseLoading = 1;
+int gAiHeapOwned = 0;
+
+namespace {
+
+void* gAiHeapBlock = nullptr;
+
+const char* PhaseName(int phase) {
+    switch (phase) {
+        case kPhaseFrontEnd: return "front end";
+        case kPhaseLauncher: return "launcher";
+        case kPhaseMatch: return "match";
+        case kPhaseFrontEndRebuild: return "front-end rebuild";
+    }
+    return "none";
+}
+
+void WaitForFadeEnd() {
+    while (View::IsFadeActive()) platform::WaitVBlank();
+}
+
+constexpr uint32_t kSmallBlockPageBytes = 0xC0000;
+constexpr uint32_t kLinearPoolBytes = 64 * 1024;
+
+void TakeAiHeap() {
+    const uint32_t size = Ai::MemMngr::GetHeapSize();
+    gAiHeapBlock = MallocAligned(128, size);
+    gAiHeapOwned = 1;
+    Ai::MemMngr::Create(gAiHeapBlock, size);
+}
+
+void ReleaseAiHeap() {
+    if (gAiHeapBlock == nullptr) return;
+    Ai::MemMngr::Destroy();
+    Free(gAiHeapBlock);
+    gAiHeapBlock = nullptr;
+    gAiHeapOwned = 0;
+}
+
+void SetDeferredRelease(bool on) { CMemPoolGlobal::globalHeap.SetDeferralEnabled(on); }
+
+}  // namespace
+
+ProgramManager::~ProgramManager() { m_linearPool.Destroy(); }
+
+int ProgramManager::LoadTypeOfPhase(int phase) {
+    if (phase == kPhaseFrontEnd) return 1;
+    if (phase == kPhaseMatch) return 4;
+    return -1;
+}
+
+void ProgramManager::Update() {
+    if (gBootFlag != 0) {
+        m_pBoot = new BootProgram();
+        Append(m_pBoot);
+        BootSetup();
+        InitModuleSystem();
+        PreloadPlayerMeshes();
+        gBootFlag = 0;
+    }
+    if (m_pendingPhase != kPhaseNone) ApplyPendingPhase();
+    ProgramList::Update();
+}
+
+void ProgramManager::ApplyPendingPhase() {
+    IPUManager::Reset();
+    int phase = m_pendingPhase;
+    LogPrintf(kLogInfo, "Phase %d (%s)\n", phase, PhaseName(phase));
+    switch (phase) {
+        case kPhaseLauncher:
+            ExitToLauncher();
+        case kPhaseFrontEnd:
+            if (m_pInGame != nullptr)
+                EndMatch();  // does not return
+            else
+                EnterFrontEnd();
+            break;
+        case kPhaseMatch:
+            EnterMatch();
+            break;
+        case kPhaseFrontEndRebuild:
+            RebuildFrontEnd();
+            break;
+        default:
+            break;
+    }
+    // A request stored during the change's own steps is lost.
+    m_lastPhase = phase;
+    m_pendingPhase = kPhaseNone;
+}
+
+void ProgramManager::EnterFrontEnd() {
+    gPhaseLoading = 1;
+    StopAllVibration();
+    DllManager::UnloadDll(DllManager::kAc);
+    ResetHeaps();
+    SetDeferredRelease(false);
+    DllManager::LoadDll(DllManager::kOgMenus);
+    m_pOutOfGame = new OutOfGameProgram();
+    Append(m_pOutOfGame);
+    View::SetFadeSeconds(0.65f);
+    View::StartFadeIn();
+    SetDeferredRelease(true);
+}
+
+void ProgramManager::EndMatch() {
+    gPhaseLoading = 1;
+    StopAllVibration();
+    View::ProcessingSync();
+    View::VBlankSync();
+    VSyncInts::SetVSyncFunction(VSyncInts::kBlankEnd, SwapDisplayVSyncCallback);
+    View::StopAllFades();
+    View::VBlankSync();
+    View::SetFadeFrames(255);
+    View::StartFadeOut(1);
+    View::SetFramePacing(true);
+    Remove(m_pInGame);
+    delete m_pInGame;
+    m_pInGame = nullptr;
+    ReleaseAiHeap();
+    WaitForFadeEnd();
+    ExitToLauncher();
+}
+
+void ProgramManager::EnterMatch() {
+    StopAllPatterns();
+    bool hadFrontEnd = m_pOutOfGame != nullptr;
+    if (hadFrontEnd) {
+        View::ProcessingSync();
+        View::VBlankSync();
+        VSyncInts::SetVSyncFunction(VSyncInts::kBlankEnd, SwapDisplayVSyncCallback);
+        Remove(m_pOutOfGame);
+        delete m_pOutOfGame;
+        m_pOutOfGame = nullptr;
+    }
+    DllManager::UnloadDll(DllManager::kOgMenus);
+    ResetHeaps();
+    SetDeferredRelease(false);
+    DllManager::LoadDll(DllManager::kAc);
+    TakeAiHeap();
+    m_pInGame = new InGameProgram();
+    Append(m_pInGame);
+    // TODO(disc): FileSystem::WaitForRequests.
+    SetDeferredRelease(true);
+    RemoveMainLoadingBar();
+    if (hadFrontEnd) {
+        View::SetFadeSeconds(0.25f);
+        View::StartFadeOut(1);
+        WaitForFadeEnd();
+        View::SetFadeSeconds(0.1f);
+        View::StartFadeIn();
+        VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankEnd, SwapDisplayVSyncCallback);
+    }
+    m_pInGame->StartOfMatch();
+}
+
+void ProgramManager::RebuildFrontEnd() {
+    if (m_pOutOfGame != nullptr) {
+        Remove(m_pOutOfGame);
+        delete m_pOutOfGame;
+        m_pOutOfGame = nullptr;
+    }
+    m_pOutOfGame = new OutOfGameProgram();
+    Append(m_pOutOfGame);
+}
+
+void ProgramManager::BootSetup() {
+    SynchroniseGsPaths();
+    FreePHeap();
+    THeap::Free();
+    m_linearPool.Create(kLinearPoolBytes, false, 64);
+    m_linearPool.Use(0);
+    SmallBlockAllocator::SwitchToSecondFreeLists();
+    SmallBlockAllocator::AddPages(kSmallBlockPageBytes);
+    CreateMenuPHeap();
+    THeap::Create(true);
+}
+
+void ProgramManager::PreloadPlayerMeshes() {
+    // The skinned-mesh loaders are not in yet: no mesh is found, and a
+    // missing mesh is not queued.
+}
+
+void ProgramManager::ResetHeaps() {
+    // TODO(disc): FileSystem::WaitForRequests.
+    SynchroniseGsPaths();
+    int lastType = LoadTypeOfPhase(m_lastPhase);
+    if (lastType >= 0 && m_pendingPhase != m_lastPhase) {
+        // TODO(disc): FileSystem::Disable(lastType).
+        m_enabledLoadType = -1;
+    }
+    FreePHeap();
+    THeap::Free();
+    CMemPoolGlobal::globalHeap.FlushDeferredFrees(true);
+    SmallBlockAllocator::ReleasePages(false);
+    SmallBlockAllocator::AddPages(kSmallBlockPageBytes);
+    switch (m_pendingPhase) {
+        case kPhaseFrontEnd:
+            CreateMenuPHeap();
+            THeap::Create(true);
+            // TODO(disc): FileSystem::Enable(1).
+            m_enabledLoadType = 1;
+            break;
+        case kPhaseMatch:
+            CreateGamePHeap();
+            THeap::Create(false);
+            // TODO(disc): FileSystem::Enable(4).
+            m_enabledLoadType = 4;
+            break;
+        case kPhaseLauncher:
+            CreateMenuPHeap();
+            THeap::Create(true);
+            break;
+        default:
+            break;
+    }
+    // For 2 and any other code, a load type that was not disabled is enabled
+    // again (TODO(disc): FileSystem::Enable(m_enabledLoadType)).
+}
+
+void ProgramManager::ResetForTest() {
+    DeleteAll();
+    m_pOutOfGame = nullptr;
+    m_pInGame = nullptr;
+    m_pBoot = nullptr;
+    m_pendingPhase = kPhaseNone;
+    m_lastPhase = kPhaseNone;
+    m_enabledLoadType = -1;
+    gBootFlag = 1;
+    gPhaseLoading = 1;
+    ReleaseAiHeap();
+    m_linearPool.Destroy();
+    FreePHeap();
+    THeap::Free();
+    DllManager::UnloadDll(DllManager::kOgMenus);
+    DllManager::UnloadDll(DllManager::kAc);
+}

@@ -1,0 +1,79 @@
+// The game's entry point: the host's options, then start-up and the frame
+// loop, which ends only by leaving to the launcher (or at --frames).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/AppInit.h"
+#include "app/CommandLine.h"
+#include "app/FrameLoop.h"
+#include "app/Launcher.h"
+#include "app/Log.h"
+#include "core/DllManager.h"
+#include "platform/Pad.h"
+#include "platform/RealTimeClock.h"
+
+namespace {
+
+std::chrono::steady_clock::time_point gLoopStart;
+unsigned long gLoopStartPass = 0;
+bool gLoopStarted = false;
+
+// The frame loop's cost: frames per second of wall time since it started.
+void ReportFrameRate() {
+    if (!gLoopStarted) return;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gLoopStart).count();
+    unsigned long frames = gFramePasses - gLoopStartPass;
+    LogPrintf(kLogQuiet, "Frames: %lu in %.3f s of wall time, %.0f frames per second\n", frames, seconds,
+              seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "football: %s\n%s", error.c_str(), HostOptionsHelp());
+        return 64;
+    }
+    if (options.help) {
+        std::fputs(HostOptionsHelp(), stdout);
+        return 0;
+    }
+    gLogLevel = options.logLevel;
+    if (!options.disc.empty()) setenv("FOOTBALL_DISC", options.disc.c_str(), 1);
+    if (!options.clock.empty()) {
+        uint8_t record[8];
+        ParseClockValue(options.clock.c_str(), record);
+        platform::SetFixedRealTimeClock(record);
+    }
+    if (!options.pads.empty() && !platform::GetPadHost().LoadScriptFile(options.pads.c_str(), &error)) {
+        std::fprintf(stderr, "football: %s\n", error.c_str());
+        return 64;
+    }
+
+    // The game's own argument vector: the program's name, then what followed "--".
+    std::vector<char*> gameArgv;
+    for (std::string& arg : options.gameArguments) gameArgv.push_back(arg.data());
+    gameArgv.push_back(nullptr);
+    int gameArgc = static_cast<int>(gameArgv.size()) - 1;
+
+    SetLauncherExitHook(ReportFrameRate);
+    AppInit(gameArgc, gameArgv.data());
+    DiscardSection(0);
+
+    gLoopStart = std::chrono::steady_clock::now();
+    gLoopStarted = true;
+    for (;;) {
+        if (options.frames >= 0 && static_cast<long>(gFramePasses) >= options.frames) {
+            LogPrintf(kLogQuiet, "Stopped after %ld frames (--frames)\n", options.frames);
+            ReportFrameRate();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        FramePass();
+    }
+}

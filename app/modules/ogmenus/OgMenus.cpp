@@ -1,0 +1,26 @@
+// The out-of-game menu module. Stand-in until the front-end screens land:
+// after a few frames of the front end it picks the two teams of the next
+// match and asks the program manager for the match phase.
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/OutOfGameProgram.h"
+#include "app/ProgramManager.h"
+
+namespace {
+
+constexpr int kFramesBeforeMatch = 30;
+
+struct ModuleLife {
+    ModuleLife() { LogPrintf(kLogInfo, "ogmenus: loaded\n"); }
+    ~ModuleLife() { LogPrintf(kLogInfo, "ogmenus: unloaded\n"); }
+} gLife;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
+    if (frame != kFramesBeforeMatch) return;
+    // TODO(stats): the match data's two teams once the stats database is in.
+    const int home = 0, away = 1;
+    LogPrintf(kLogInfo, "ogmenus: next match: team %d against team %d\n", home, away);
+    gProgramManager.RequestPhase(kPhaseMatch);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Stand-in for the menu framework until it lands: only the launcher's idle
+// count of Menu::Process. A frame in which any controller pressed a button
+// counts as input.
+#include "core/Controller.h"
+
+class Menu {
+public:
+    // Counts frames without input; raises gQuitToLauncher when the count
+    // reaches gLauncherIdleTimeout (so a time-out of 0 leaves at once).
+    static void Process(Controller* const controllers[kControllerCount]);
+    static void ResetIdleCount() { ms_idleFrames = 0; }
+    static int IdleFrames() { return ms_idleFrames; }
+
+private:
+    static int ms_idleFrames;
+};

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+struct GameCase {
+    std::vector<const char*> args;
+    bool cameraFace;
+    int language;
+};
+
+TEST(ParseCommandLine, GameTypeAndLanguage) {
+    const GameCase cases[] = {
+        {{"football"}, false, -1},
+        {{"football", "-GameType", "OptiqFace"}, true, -1},
+        {{"football", "-gametype", "OPTIQFACE", "-LANGUAGE", "3"}, true, 3},
+        {{"football", "-Language", "4", "-GameType", "OptiqFace"}, true, 4},
+        // The walk stops at a game type that is not the camera face.
+        {{"football", "-GameType", "ZEL", "-Language", "3"}, false, -1},
+        // Values are tested too: "-Language" as the value of "-Language".
+        {{"football", "-Language", "-Language", "6"}, false, 6},
+        // An option in last place has no value: nothing past the end is read.
+        {{"football", "-Language"}, false, -1},
+        {{"football", "-GameType", "OptiqFace", "-GameType"}, true, -1},
+    };
+    for (const GameCase& c : cases) {
+        int language = 99;
+        EXPECT_EQ(ParseCommandLine(static_cast<int>(c.args.size()), c.args.data(), &language), c.cameraFace)
+            << c.args.size() << " arguments";
+        EXPECT_EQ(language, c.language);
+    }
+}
+
+TEST(ParseCommandLine, WalksPastTwoHundredAndFiftyFiveArguments) {
+    std::vector<const char*> args(300, "x");
+    args[297] = "-Language";
+    args[298] = "7";
+    args[299] = "-GameType";  // last, no value
+    int language = 0;
+    EXPECT_FALSE(ParseCommandLine(static_cast<int>(args.size()), args.data(), &language));
+    EXPECT_EQ(language, 7);
+}
+
+HostOptions Parse(std::vector<const char*> args, bool expectOk = true, std::string* errorOut = nullptr) {
+    args.insert(args.begin(), "football");
+    HostOptions options;
+    std::string error;
+    EXPECT_EQ(ParseHostOptions(static_cast<int>(args.size()), args.data(), &options, &error), expectOk) << error;
+    if (errorOut != nullptr) *errorOut = error;
+    return options;
+}
+
+TEST(HostOptions, ValuesAndGameArguments) {
+    HostOptions o = Parse({"--disc", "d", "--pads=p.pads", "--clock", "2026-01-01T12:00:00", "--frames", "120",
+                           "--log", "steps", "--", "1", "0", "1", "900", "0", "-Language", "2"});
+    EXPECT_EQ(o.disc, "d");
+    EXPECT_EQ(o.pads, "p.pads");
+    EXPECT_EQ(o.clock, "2026-01-01T12:00:00");
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_EQ(o.logLevel, kLogSteps);
+    EXPECT_EQ(o.gameArguments,
+              (std::vector<std::string>{"football", "1", "0", "1", "900", "0", "-Language", "2"}));
+}
+
+TEST(HostOptions, WithoutGameArgumentsTheHostSuppliesALauncherVector) {
+    const std::vector<std::string> expected = {"football", "0", "0", "0", "1092", "0"};
+    EXPECT_EQ(Parse({}).gameArguments, expected);
+    EXPECT_EQ(Parse({"--"}).gameArguments, expected);
+    // 1092 seconds stay inside the 16-bit frame count at 60 frames a second.
+    EXPECT_LE(kDefaultIdleTimeoutSeconds * 60, 65535);
+    EXPECT_EQ(Parse({"--frames", "3"}).frames, 3);
+    EXPECT_EQ(Parse({}).frames, -1);
+    EXPECT_TRUE(Parse({"--help"}).help);
+}
+
+TEST(HostOptions, MistakesAreReported) {
+    const struct {
+        std::vector<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "-1"}, "--frames wants a count of frames, not -1"},
+        {{"--frames", "12x"}, "--frames wants a count of frames, not 12x"},
+        {{"--log", "loud"}, "--log wants quiet, info or steps, not loud"},
+        {{"--clock", "2026-13-01T00:00:00"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-13-01T00:00:00"},
+        {{"--clock", "2026-01-01T00:00:00Z"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-01-01T00:00:00Z"},
+        {{"1", "0"}, "unknown option 1 (game arguments go after --)"},
+        {{"--fast=1"}, "unknown option --fast (game arguments go after --)"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        Parse(c.args, false, &error);
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(HostOptions, ClockRecordIsBinaryCodedDecimal) {
+    unsigned char record[8];
+    ASSERT_TRUE(ParseClockValue("2026-07-09T23:45:59", record));
+    const unsigned char expected[8] = {0, 0x59, 0x45, 0x23, 0, 0x09, 0x07, 0x26};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(record[i], expected[i]) << i;
+}
+
+}  // namespace

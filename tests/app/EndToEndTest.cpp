@@ -1,0 +1,131 @@
+// Runs the game headless on the sample disc and checks what it prints and
+// how it ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/AppInit.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+struct GameRun {
+    std::string output;
+    int status = -1;
+};
+
+GameRun RunGame(const std::string& options, const std::string& padScript = "") {
+    std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --clock 2026-01-01T12:00:00 ";
+    std::string scriptPath;
+    if (!padScript.empty()) {
+        char name[] = "/tmp/football-padsXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        scriptPath = name;
+        std::ofstream(scriptPath) << padScript;
+        command += "--pads " + scriptPath + " ";
+    }
+    command += options + " 2>&1";
+    GameRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    if (!scriptPath.empty()) unlink(scriptPath.c_str());
+    return run;
+}
+
+// True when every line appears in the output in the given order.
+::testing::AssertionResult InOrder(const std::string& output, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = output.find(line, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "\"" << line << "\" missing or out of order in:\n" << output;
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
+    GameRun run = RunGame("--log steps --frames 1");
+    std::vector<std::string> steps;
+    char line[32];
+    for (int i = 1; i <= kStartUpSteps; ++i) {
+        std::snprintf(line, sizeof line, "Start-up %2d: ", i);
+        steps.push_back(line);
+    }
+    steps.push_back("Phase 1 (front end)");
+    EXPECT_TRUE(InOrder(run.output, steps));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
+    GameRun run = RunGame("");
+    EXPECT_TRUE(InOrder(run.output, {"Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
+                                     "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded", "Match: kick-off",
+                                     "Match: full time", "Phase 1 (front end)", "ReturnToLauncher: end code 5"}));
+    EXPECT_EQ(run.status, 5);
+}
+
+TEST(EndToEnd, WaysOut) {
+    const struct {
+        const char* name;
+        std::string options;
+        std::string pads;
+        int status;
+        std::vector<std::string> expected;
+        const char* absent;
+    } cases[] = {
+        // Play mode 1 leaves right after the intro screens; no front end.
+        {"play mode 1", "-- 0 0 1 900 0", "", 2, {"ReturnToLauncher: end code 2"}, "Phase 1"},
+        // An idle time-out of 0 leaves on the first front-end frame.
+        {"idle time-out 0", "-- 0 0 0 0 0", "", 5, {"Phase 1 (front end)", "end code 5", "Frames: 1 in"},
+         "next match"},
+        {"START and SELECT on controller 0", "", "5 press 0 START SELECT\n", 5, {"Phase 1", "end code 5"},
+         "Phase 3"},
+        {"START and SELECT on controller 1", "", "0 multitap 0 on\n0 plug 1 digital\n5 press 1 START SELECT\n", 5,
+         {"Phase 1", "end code 5"}, "Phase 3"},
+        // Controllers 2 and up are not tested: the match is played.
+        {"START and SELECT on controller 2", "", "0 multitap 0 on\n0 plug 2 digital\n5 press 2 START SELECT\n", 5,
+         {"Phase 3 (match)", "Match: full time", "end code 5"}, nullptr},
+        // Pressed in different frames: not held together.
+        {"START then SELECT", "", "5 press 0 START\n6 release 0 START\n7 press 0 SELECT\n", 5,
+         {"Phase 3 (match)", "Match: full time", "end code 5"}, nullptr},
+        // Launcher arguments with an argument 9 get the end code back there.
+        {"end code in argument 9", "-- 0 0 0 0 0 a b c X d e", "", 5, {"launcher arguments: 0 0 0 0 0 a b c 5 d e"},
+         nullptr},
+        {"frames", "--frames 40", "", 0, {"Stopped after 40 frames", "Frames: 40 in"}, "end code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameRun run = RunGame(c.options, c.pads);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(InOrder(run.output, c.expected));
+        if (c.absent != nullptr) {
+            EXPECT_EQ(run.output.find(c.absent), std::string::npos) << run.output;
+        }
+    }
+}
+
+TEST(EndToEnd, BadHostOptionsAndHelp) {
+    GameRun bad = RunGame("--frames x");
+    EXPECT_EQ(bad.status, 64);
+    EXPECT_TRUE(InOrder(bad.output, {"football: --frames wants a count of frames, not x", "usage:"}));
+    GameRun help = RunGame("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "--frames N", "--log LEVEL"}));
+    GameRun script = RunGame("", "0 press 9 START\n");
+    EXPECT_EQ(script.status, 64);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/OutOfGameProgram.h"
+#include "core/DllManager.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
+    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+    DllManager::LoadDll(DllManager::kOgMenus);
+    ASSERT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
+    const void* ogmenusImage = DllManager::Image(DllManager::kOgMenus);
+    EXPECT_NE(ogmenusImage, nullptr);
+    EXPECT_NE(DllManager::Function(DllManager::kOgMenus, kOgMenusFrameSymbol), nullptr);
+
+    DllManager::UnloadDll(DllManager::kOgMenus);
+    DllManager::LoadDll(DllManager::kAc);
+    EXPECT_TRUE(DllManager::IsLoaded(DllManager::kAc));
+    EXPECT_FALSE(DllManager::IsLoaded(DllManager::kOgMenus));
+    EXPECT_EQ(DllManager::Image(DllManager::kOgMenus), nullptr);
+    EXPECT_EQ(DllManager::LastImage(DllManager::kOgMenus), ogmenusImage);
+    EXPECT_EQ(DllManager::LastImage(DllManager::kAc), nullptr);
+    // A module's functions are reached only while it is loaded.
+    EXPECT_EQ(DllManager::Function(DllManager::kOgMenus, kOgMenusFrameSymbol), nullptr);
+
+    DllManager::UnloadDll(DllManager::kAc);
+    DllManager::UnloadDll(DllManager::kAc);  // not loaded: nothing
+    EXPECT_FALSE(DllManager::IsLoaded(DllManager::kAc));
+
+    // Loaded again after an unload: a fresh image, its constructors run again.
+    DllManager::LoadDll(DllManager::kOgMenus);
+    EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
+    DllManager::UnloadDll(DllManager::kOgMenus);
+}
+
+TEST(DllManagerDeathTest, UnreadableModuleStopsNamingTheFile) {
+    EXPECT_EXIT(
+        {
+            setenv("FOOTBALL_DISC", (test::BuildDir() + "/no-such-disc").c_str(), 1);
+            DllManager::LoadDll(DllManager::kAc);
+        },
+        testing::ExitedWithCode(1), "^LoadDll: cannot read \"dll/ac.rel\"\n$");
+}
+
+TEST(RunOnceSectionDeathTest, CallingRunOnceCodeAfterTheDiscardStops) {
+    RunOnceGuard("AppInit");  // before the discard: fine
+    EXPECT_EXIT(
+        {
+            DiscardSection(0);
+            RunOnceGuard("AppInit");
+        },
+        testing::ExitedWithCode(1), "^Run-once code called after start-up: AppInit\n$");
+    DiscardSection(0);
+    EXPECT_TRUE(IsSectionDiscarded(0));
+    EXPECT_FALSE(IsSectionDiscarded(1));
+    SectionManager(0);
+    EXPECT_FALSE(IsSectionDiscarded(0));
+    RunOnceGuard("AppInit");
+}
+
+}  // namespace

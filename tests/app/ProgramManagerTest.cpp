@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/BootProgram.h"
+#include "app/CommandLine.h"
+#include "app/InGameProgram.h"
+#include "app/Launcher.h"
+#include "app/Log.h"
+#include "app/OutOfGameProgram.h"
+#include "app/ProgramManager.h"
+#include "core/DllManager.h"
+#include "core/FrameHeaps.h"
+#include "platform/VBlank.h"
+#include "render/View.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+class PhaseTable : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+        gLogLevel = kLogQuiet;
+        static bool viewUp = false;
+        if (!viewUp) View::Init(50);
+        viewUp = true;
+        gProgramManager.ResetForTest();
+    }
+    void TearDown() override { gProgramManager.ResetForTest(); }
+
+    static void Apply(int phase) {
+        gProgramManager.RequestPhase(phase);
+        gProgramManager.Update();
+    }
+    ProgramManager& pm = gProgramManager;
+};
+
+TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
+    pm.RequestMenus();
+    EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
+    pm.Update();
+    // Boot first, for the whole run; the phase's program behind it.
+    ASSERT_NE(pm.GetBootProgram(), nullptr);
+    EXPECT_EQ(pm.At(0), pm.GetBootProgram());
+    EXPECT_EQ(pm.At(1), pm.GetOutOfGameProgram());
+    EXPECT_EQ(pm.Count(), 2);
+    EXPECT_EQ(pm.LastPhase(), kPhaseFrontEnd);
+    EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+    EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
+    EXPECT_FALSE(DllManager::IsLoaded(DllManager::kAc));
+    EXPECT_EQ(pm.EnabledLoadType(), 1);
+    EXPECT_EQ(gPHeapSize, kMenuPHeapHalf);
+    EXPECT_EQ(THeap::gTHeapSize, THeap::kFrontEndHalf);
+    EXPECT_EQ(pm.GetLinearPool().Size(), 64u * 1024);
+
+    // Already in the front end: asking for it again does nothing.
+    pm.RequestMenus();
+    EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+
+    Apply(kPhaseFrontEndRebuild);
+    EXPECT_NE(pm.GetOutOfGameProgram(), nullptr);
+    EXPECT_EQ(pm.Count(), 2);
+    EXPECT_EQ(pm.LastPhase(), kPhaseFrontEndRebuild);
+    EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
+    pm.RequestMenus();  // after a rebuild the front end may be asked for again
+    EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
+
+    Apply(kPhaseMatch);
+    EXPECT_EQ(pm.GetOutOfGameProgram(), nullptr);
+    ASSERT_NE(pm.GetInGameProgram(), nullptr);
+    EXPECT_EQ(pm.At(1), pm.GetInGameProgram());
+    EXPECT_EQ(pm.Count(), 2);
+    EXPECT_FALSE(DllManager::IsLoaded(DllManager::kOgMenus));
+    EXPECT_TRUE(DllManager::IsLoaded(DllManager::kAc));
+    EXPECT_NE(DllManager::LastImage(DllManager::kOgMenus), nullptr);
+    EXPECT_EQ(gAiHeapOwned, 1);
+    EXPECT_EQ(gPhaseLoading, 0);
+    EXPECT_EQ(pm.EnabledLoadType(), 4);
+    EXPECT_EQ(gPHeapSize, kGamePHeapHalf);
+    EXPECT_EQ(THeap::gTHeapSize, THeap::kMatchHalf);
+    EXPECT_TRUE(View::IsFadeActive());  // the fade-out was waited for; the fade-in runs on
+}
+
+TEST_F(PhaseTable, RebuildWithoutAFrontEndOnlyCreatesOne) {
+    Apply(kPhaseFrontEndRebuild);
+    EXPECT_NE(pm.GetOutOfGameProgram(), nullptr);
+    EXPECT_EQ(pm.Count(), 2);
+    EXPECT_FALSE(DllManager::IsLoaded(DllManager::kOgMenus));
+}
+
+TEST_F(PhaseTable, MatchWithoutAFrontEndSkipsTheFades) {
+    pm.Update();  // boot
+    uint64_t blanks = platform::VBlankCount();
+    Apply(kPhaseMatch);
+    EXPECT_NE(pm.GetInGameProgram(), nullptr);
+    EXPECT_EQ(platform::VBlankCount(), blanks);
+}
+
+TEST_F(PhaseTable, UnknownCodesAreConsumed) {
+    Apply(9);
+    EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+    EXPECT_EQ(pm.LastPhase(), 9);
+    EXPECT_EQ(pm.Count(), 1);
+}
+
+TEST_F(PhaseTable, InGameProgramEndsTheMatchByAskingForTheFrontEnd) {
+    Apply(kPhaseMatch);  // the match's first frame
+    for (int i = 1; i < InGameProgram::kStandInMatchFrames - 1; ++i) pm.Update();
+    EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+    pm.Update();
+    EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
+}
+
+using PhaseTableDeathTest = PhaseTable;
+
+TEST_F(PhaseTableDeathTest, TheEndOfAMatchAndPhaseTwoLeaveToTheLauncher) {
+    // A match always ends the program.
+    EXPECT_EXIT(
+        {
+            Apply(kPhaseMatch);
+            Apply(kPhaseFrontEnd);
+        },
+        testing::ExitedWithCode(kEndCodeNormal), "");
+    // Phase 2 leaves from anywhere, during a match too.
+    EXPECT_EXIT(
+        {
+            Apply(kPhaseMatch);
+            Apply(kPhaseLauncher);
+        },
+        testing::ExitedWithCode(kEndCodeNormal), "");
+    EXPECT_EXIT(
+        {
+            gLauncherPlayMode = 1;
+            Apply(kPhaseLauncher);
+        },
+        testing::ExitedWithCode(kEndCodePlayMode1), "");
+}
+
+}  // namespace
