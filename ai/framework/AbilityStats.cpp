@@ -144,6 +144,8 @@ float GetDerivedAbility(const AbilityBlock& block, int32_t id) {
     float r = 0.0f;
     int32_t start = 1;
     // A leading run of "Add" is averaged by importance, as far as the fourth.
+    // Only the last component of the run is looked at, so an "Add" third or
+    // fourth averages everything before it whatever joined those.
     int32_t averaged = 0;
     if (n >= 4 && c[3].combination == kCombineAdd)
         averaged = 4;
