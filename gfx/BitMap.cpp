@@ -4,9 +4,9 @@
 
 #include "core/CrashScreen.h"
 #include "core/DmaStream.h"
+#include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "platform/ByteOrder.h"
-#include "platform/HostFile.h"
 
 namespace {
 
@@ -132,12 +132,9 @@ uint32_t BitMap::LevelOffset(uint32_t level) const {
 
 void BitMap::InitPim(const char* name) {
     FreeDeepData();
-    size_t size = 0;
-    uint8_t* file = platform::ReadFileUnder(platform::DiscRoot(), name, &size);
-    if (file == nullptr) FatalErrorf("Cannot read image file %s", name);
-    uint8_t* image = static_cast<uint8_t*>(MallocAligned(64, static_cast<unsigned int>(size == 0 ? 16 : size)));
-    std::memcpy(image, file, size);
-    delete[] file;
+    // The file layer stops the program itself when the file is missing.
+    int size = 0;
+    uint8_t* image = static_cast<uint8_t*>(LoadFile_func(nullptr, name, &size));
     m_loadedImage = true;
     SetFromPim(image, static_cast<uint32_t>(size), name);
 }

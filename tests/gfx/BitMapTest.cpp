@@ -208,7 +208,7 @@ TEST(PimDeathTest, TruncatedOrCorruptImagesStopNamingTheFile) {
             BitMap b;
             b.InitPim("no/such/picture.pim");
         },
-        testing::ExitedWithCode(1), "Cannot read image file no/such/picture.pim");
+        testing::ExitedWithCode(1), "LoadFile_func: file not found: no/such/picture.pim");
 }
 
 TEST(BitMapTest, TexelPacketCutsLevelsIntoImageChunks) {
