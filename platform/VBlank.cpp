@@ -20,6 +20,7 @@ struct Source {
     std::thread thread;
     std::atomic<bool> running{false};
     bool stop = false;
+    void (*observer)() = nullptr;
 };
 
 Source& Blank() {
@@ -36,6 +37,7 @@ void Tick() {
         if (InterruptHandler cb = GsVBlankStartCallback()) cb(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankEnd);
+        if (s.observer) s.observer();
     }
     {
         std::lock_guard<std::mutex> g(s.waitLock);
@@ -112,6 +114,11 @@ void ResetGsDisplay(const DisplayMode& mode) {
 DisplayMode CurrentDisplayMode() {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
     return Blank().display;
+}
+
+void SetVBlankObserver(void (*observer)()) {
+    std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    Blank().observer = observer;
 }
 
 void ResetVBlankCount() { Blank().count.store(0); }

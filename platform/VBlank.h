@@ -42,6 +42,10 @@ struct DisplayMode {
 void ResetGsDisplay(const DisplayMode& mode);
 DisplayMode CurrentDisplayMode();
 
+// Host work after each blank's own work (the frame shots of
+// platform/GsShots.h): one slot, null clears it.
+void SetVBlankObserver(void (*observer)());
+
 // Tests: count and field back to 0.
 void ResetVBlankCount();
 

@@ -1,0 +1,236 @@
+#include "platform/Gs.h"
+
+#include <algorithm>
+
+#include "platform/ByteOrder.h"
+#include "platform/Print.h"
+#include "platform/VBlank.h"
+
+namespace platform {
+namespace {
+
+uint32_t Bits(uint64_t value, int low, int count) {
+    return static_cast<uint32_t>((value >> low) & ((uint64_t(1) << count) - 1));
+}
+
+// A frame-buffer pixel as 0xAABBGGRR.
+uint32_t DisplayColour(uint8_t psm, uint32_t v) {
+    switch (psm) {
+    case kPsmCt32: return v;
+    case kPsmCt24: return v | 0xFF000000u;
+    default: {  // 16-bit: 5:5:5:1
+        const uint32_t r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+        const uint32_t a = (v & 0x8000) ? 0x80 : 0;
+        return r | (g << 8) | (b << 16) | (a << 24);
+    }
+    }
+}
+
+}  // namespace
+
+GsChip::GsChip() { Reset(); }
+
+void GsChip::Reset() {
+    std::fill(std::begin(m_priv), std::end(m_priv), 0);
+    std::fill(std::begin(m_regs), std::end(m_regs), 0);
+    m_xfer = Transfer{};
+    m_dropped = 0;
+}
+
+void GsChip::WritePrivileged(GsPriv reg, uint64_t value) {
+    if (reg == GsPriv::Csr) {
+        // Event bits are cleared by writing 1; RESET clears the general state.
+        uint64_t& csr = m_priv[static_cast<int>(GsPriv::Csr)];
+        csr &= ~(value & (kGsCsrSignal | kGsCsrFinish));
+        if (value & kGsCsrReset) {
+            std::fill(std::begin(m_regs), std::end(m_regs), 0);
+            m_xfer = Transfer{};
+        }
+        return;
+    }
+    m_priv[static_cast<int>(reg)] = value;
+}
+
+uint64_t GsChip::ReadPrivileged(GsPriv reg) const {
+    uint64_t v = m_priv[static_cast<int>(reg)];
+    if (reg == GsPriv::Csr) {
+        v &= ~kGsCsrField;
+        if (VBlankField()) v |= kGsCsrField;
+    }
+    return v;
+}
+
+void GsChip::WriteRegister(uint8_t address, uint64_t value) {
+    address &= 0x7F;
+    switch (address) {
+    case kGsRegHwreg: {
+        uint8_t bytes[8];
+        WriteU64LE(bytes, value);
+        ImageData(bytes, 8);
+        return;
+    }
+    case kGsRegFinish: m_priv[static_cast<int>(GsPriv::Csr)] |= kGsCsrFinish; break;
+    case kGsRegSignal: m_priv[static_cast<int>(GsPriv::Csr)] |= kGsCsrSignal; break;
+    default: break;
+    }
+    m_regs[address] = value;
+    if (address == kGsRegTrxdir) StartTransfer(Bits(value, 0, 2));
+}
+
+void GsChip::StartTransfer(uint32_t dir) {
+    m_xfer = Transfer{};
+    if (dir == 2) {
+        LocalToLocal();
+        return;
+    }
+    if (dir != 0) {
+        if (dir == 1) Printf("GS: local-to-host transfers are not supported; ignored\n");
+        return;
+    }
+    const uint64_t buf = m_regs[kGsRegBitbltbuf], pos = m_regs[kGsRegTrxpos], reg = m_regs[kGsRegTrxreg];
+    Transfer& t = m_xfer;
+    t.psm = static_cast<uint8_t>(Bits(buf, 56, 6));
+    t.bp = Bits(buf, 32, 14);
+    t.bw = Bits(buf, 48, 6);
+    t.x0 = Bits(pos, 32, 11);
+    t.y0 = Bits(pos, 48, 11);
+    t.w = Bits(reg, 0, 12);
+    t.h = Bits(reg, 32, 12);
+    t.bits = GsTransferBits(t.psm);
+    if (t.bits == 0) {
+        Printf("GS: transfer in unknown pixel format %u ignored\n", t.psm);
+        return;
+    }
+    t.active = t.w > 0 && t.h > 0;
+}
+
+void GsChip::LocalToLocal() {
+    const uint64_t buf = m_regs[kGsRegBitbltbuf], pos = m_regs[kGsRegTrxpos], reg = m_regs[kGsRegTrxreg];
+    const uint8_t spsm = static_cast<uint8_t>(Bits(buf, 24, 6)), dpsm = static_cast<uint8_t>(Bits(buf, 56, 6));
+    if (!GsPsmKnown(spsm) || !GsPsmKnown(dpsm)) {
+        Printf("GS: local copy between pixel formats %u and %u ignored\n", spsm, dpsm);
+        return;
+    }
+    const uint32_t sbp = Bits(buf, 0, 14), sbw = Bits(buf, 16, 6), dbp = Bits(buf, 32, 14), dbw = Bits(buf, 48, 6);
+    const uint32_t sx = Bits(pos, 0, 11), sy = Bits(pos, 16, 11), dx = Bits(pos, 32, 11), dy = Bits(pos, 48, 11);
+    const uint32_t w = Bits(reg, 0, 12), h = Bits(reg, 32, 12);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            m_memory.WritePixel(dpsm, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047,
+                                m_memory.ReadPixel(spsm, sbp, sbw, (sx + x) & 2047, (sy + y) & 2047));
+}
+
+void GsChip::PutPixel(uint32_t value) {
+    Transfer& t = m_xfer;
+    m_memory.WritePixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047, value);
+    if (++t.x == t.w) {
+        t.x = 0;
+        if (++t.y == t.h) t.active = false;
+    }
+}
+
+void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
+    Transfer& t = m_xfer;
+    uint32_t i = 0;
+    while (i < bytes && t.active) {
+        if (t.bits == 4) {
+            const uint8_t b = data[i++];
+            PutPixel(b & 0xF);
+            if (t.active) PutPixel(b >> 4);
+            continue;
+        }
+        t.pending[t.pendingBytes++] = data[i++];
+        if (t.pendingBytes * 8 < t.bits) continue;
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < t.pendingBytes; ++k) v |= uint32_t(t.pending[k]) << (8 * k);
+        t.pendingBytes = 0;
+        PutPixel(v);
+    }
+    m_dropped += bytes - i;
+}
+
+uint32_t GsChip::RasterHeight() const { return CurrentDisplayMode().mode == 2 ? 448 : 512; }
+
+bool GsChip::CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const {
+    const uint64_t fb = m_priv[static_cast<int>(c == 0 ? GsPriv::Dispfb1 : GsPriv::Dispfb2)];
+    const uint64_t disp = m_priv[static_cast<int>(c == 0 ? GsPriv::Display1 : GsPriv::Display2)];
+    const uint32_t dx = Bits(disp, 0, 12), dy = Bits(disp, 12, 11);
+    const uint32_t magh = Bits(disp, 23, 4), magv = Bits(disp, 27, 2);
+    const uint32_t dw = Bits(disp, 32, 12), dh = Bits(disp, 44, 11);
+    if (clock < dx || clock - dx > dw || line < dy || line - dy > dh) return false;
+    const uint8_t psm = static_cast<uint8_t>(Bits(fb, 15, 5));
+    if (psm != kPsmCt32 && psm != kPsmCt24 && psm != kPsmCt16 && psm != kPsmCt16s) return false;
+    const uint32_t x = Bits(fb, 32, 11) + (clock - dx) / (magh + 1);
+    const uint32_t y = Bits(fb, 43, 11) + (line - dy) / (magv + 1);
+    const uint32_t fbp = Bits(fb, 0, 9), fbw = Bits(fb, 9, 6);
+    rgba = DisplayColour(psm, m_memory.ReadPixel(psm, fbp * 32, fbw, x & 2047, y & 2047));
+    return true;
+}
+
+void GsChip::ReadDisplay(RgbaImage& out) const {
+    const uint64_t pmode = m_priv[static_cast<int>(GsPriv::Pmode)];
+    const bool en1 = pmode & 1, en2 = (pmode >> 1) & 1, mmod = (pmode >> 5) & 1, slbg = (pmode >> 7) & 1;
+    const uint32_t alp = Bits(pmode, 8, 8);
+    const uint32_t bg = static_cast<uint32_t>(m_priv[static_cast<int>(GsPriv::Bgcolor)] & 0xFFFFFF);
+    out.width = kGsRasterWidth;
+    out.height = RasterHeight();
+    out.pixels.assign(size_t(out.width) * out.height * 4, 0);
+    for (uint32_t row = 0; row < out.height; ++row) {
+        const uint32_t line = kGsDisplayOriginY + row;
+        for (uint32_t col = 0; col < out.width; ++col) {
+            const uint32_t clock = kGsDisplayOriginX + col * kGsClocksPerColumn;
+            uint32_t back = bg, front = 0;
+            if (!slbg && en2) CircuitPixel(1, clock, line, back);
+            uint32_t result = back;
+            if (en1 && CircuitPixel(0, clock, line, front)) {
+                const uint32_t a = mmod ? alp : (front >> 24);
+                result = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t f = (front >> (8 * k)) & 0xFF, b = (back >> (8 * k)) & 0xFF;
+                    result |= ((f * a + b * (255 - a) + 127) / 255) << (8 * k);
+                }
+            }
+            uint8_t* p = &out.pixels[(size_t(row) * out.width + col) * 4];
+            p[0] = static_cast<uint8_t>(result);
+            p[1] = static_cast<uint8_t>(result >> 8);
+            p[2] = static_cast<uint8_t>(result >> 16);
+            p[3] = 0xFF;
+        }
+    }
+}
+
+GsChip& Gs() {
+    static GsChip chip;
+    return chip;
+}
+
+void GsDmaSink::GifTag(int, const GifTagInfo&) {}
+
+void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) {
+    if (tag.format >= kGifImage) {
+        m_chip.ImageData(data, bytes);
+        return;
+    }
+    const uint32_t unit = tag.format == kGifPacked ? 16 : 8;
+    const uint32_t total = tag.nloop * tag.nreg;
+    for (uint32_t at = 0; at + unit <= bytes; at += unit) {
+        const uint32_t n = (offset + at) / unit;
+        if (n >= total) break;  // REGLIST padding
+        const uint8_t desc = tag.Reg(n % tag.nreg);
+        const uint64_t lo = ReadU64LE(data + at);
+        if (unit == 16) {
+            // Only A+D carries a plain register word; the packed vertex forms
+            // feed the drawing, which the host does not do.
+            if (desc == 0xE) m_chip.WriteRegister(static_cast<uint8_t>(ReadU64LE(data + at + 8) & 0xFF), lo);
+        } else if (desc <= 0xD && desc != 0xB) {
+            m_chip.WriteRegister(desc, lo);
+        }
+    }
+}
+
+GsDmaSink& GsSink() {
+    static GsDmaSink sink(Gs());
+    return sink;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+// The host graphics chip: the privileged display registers, the general
+// registers that GIF packets write, 4 MiB of local memory (platform/GsMemory.h)
+// and the display circuits that turn it into the picture on the television.
+//
+// It is fed as a DMA sink (GsDmaSink): PACKED A+D and REGLIST register
+// writes, and IMAGE data into local memory through the transfer registers
+// BITBLTBUF, TRXPOS, TRXREG and TRXDIR. Primitive registers are taken and
+// ignored: nothing here draws triangles.
+//
+// The displayed frame is read out on demand (ReadDisplay) as an RGBA image of
+// the television raster: 640 columns of four video clocks each from the
+// display origin x 636, and one row per display line from the origin y 50
+// (448 rows for the 60 Hz video mode, else 512).
+#include <cstdint>
+#include <vector>
+
+#include "platform/DmaSink.h"
+#include "platform/GsMemory.h"
+
+namespace platform {
+
+enum class GsPriv : uint8_t { Pmode, Smode2, Dispfb1, Display1, Dispfb2, Display2, Bgcolor, Csr, Count };
+
+// General register addresses (A+D address byte).
+enum GsReg : uint8_t {
+    kGsRegPrim = 0x00, kGsRegTex0_1 = 0x06, kGsRegTex0_2 = 0x07,
+    kGsRegBitbltbuf = 0x50, kGsRegTrxpos = 0x51, kGsRegTrxreg = 0x52, kGsRegTrxdir = 0x53,
+    kGsRegHwreg = 0x54, kGsRegSignal = 0x60, kGsRegFinish = 0x61, kGsRegLabel = 0x62,
+};
+
+// CSR bits kept here.
+constexpr uint64_t kGsCsrSignal = 1u << 0;
+constexpr uint64_t kGsCsrFinish = 1u << 1;
+constexpr uint64_t kGsCsrReset = 1u << 9;
+constexpr uint64_t kGsCsrField = 1u << 13;
+
+constexpr uint32_t kGsDisplayOriginX = 636;
+constexpr uint32_t kGsDisplayOriginY = 50;
+constexpr uint32_t kGsRasterWidth = 640;
+constexpr uint32_t kGsClocksPerColumn = 4;
+
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;  // width x height x 4, rows top down
+};
+
+class GsChip {
+public:
+    GsChip();
+
+    void WritePrivileged(GsPriv reg, uint64_t value);
+    // CSR reads its FIELD bit from the vertical-blank source.
+    uint64_t ReadPrivileged(GsPriv reg) const;
+
+    // A general register write (from A+D, REGLIST or HWREG).
+    void WriteRegister(uint8_t address, uint64_t value);
+    uint64_t Register(uint8_t address) const { return m_regs[address & 0x7F]; }
+
+    // IMAGE data (or HWREG words) for the running host-to-local transfer.
+    // Bytes beyond the transfer's rectangle, or with no transfer running, are
+    // dropped and counted.
+    void ImageData(const uint8_t* data, uint32_t bytes);
+    bool TransferActive() const { return m_xfer.active; }
+    uint64_t DroppedImageBytes() const { return m_dropped; }
+
+    // Registers back to their reset values; local memory is kept.
+    void Reset();
+
+    GsMemory& Memory() { return m_memory; }
+    const GsMemory& Memory() const { return m_memory; }
+
+    // The picture the display circuits show now: both read circuits, merged by
+    // PMODE (fixed alpha ALP or circuit 1's pixel alpha, 255 = circuit 1
+    // only) over circuit 2 (SLBG 0) or the background colour (SLBG 1).
+    void ReadDisplay(RgbaImage& out) const;
+    // The raster height the read-out uses.
+    uint32_t RasterHeight() const;
+
+private:
+    struct Transfer {
+        bool active = false;
+        uint8_t psm = 0;
+        uint32_t bp = 0, bw = 0;
+        uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
+        uint32_t x = 0, y = 0;  // next pixel, relative to (x0, y0)
+        uint32_t bits = 0;
+        uint8_t pending[4] = {};
+        uint32_t pendingBytes = 0;
+    };
+    void StartTransfer(uint32_t dir);
+    void LocalToLocal();
+    void PutPixel(uint32_t value);
+    // Circuit c's colour at a raster point, as 0xAABBGGRR; false outside its
+    // display area or when it shows a format the display does not read.
+    bool CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const;
+
+    uint64_t m_priv[static_cast<int>(GsPriv::Count)] = {};
+    uint64_t m_regs[0x80] = {};
+    Transfer m_xfer;
+    uint64_t m_dropped = 0;
+    GsMemory m_memory;
+};
+
+// The one chip of the host.
+GsChip& Gs();
+
+// Privileged register writes by the display code.
+inline void GsWritePrivileged(GsPriv reg, uint64_t value) { Gs().WritePrivileged(reg, value); }
+
+// The DMA sink that feeds a chip with the GIF packets of every path. Other
+// sink steps (tags, VIF codes, micro calls) are not its business.
+class GsDmaSink : public DmaSink {
+public:
+    explicit GsDmaSink(GsChip& chip) : m_chip(chip) {}
+    void GifTag(int path, const GifTagInfo& tag) override;
+    void GifData(int path, const GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override;
+
+private:
+    GsChip& m_chip;
+};
+
+// The sink of the host chip, for SetDmaSink (platform/Dma.h).
+GsDmaSink& GsSink();
+
+}  // namespace platform

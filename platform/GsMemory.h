@@ -1,0 +1,64 @@
+#pragma once
+// The graphics chip's 4 MiB of local memory and where each pixel of a buffer
+// lives in it. Memory is 512 pages of 8 KiB; a page is 32 blocks of 256
+// bytes; a block is four columns of 64 bytes. Each pixel format arranges its
+// page (its width and height in pixels), the blocks inside the page and the
+// pixels inside a block's columns in its own way. A buffer starts at a block
+// number (base pointer) and is a whole number of pages wide (its width is
+// given in units of 64 pixels); pixel (x, y) lies in the page at
+// (x / page width, y / page height), and a block number past the end of
+// memory wraps round, as on the chip.
+//
+// The 24-bit formats share the 32-bit arrangement and leave the top byte of
+// each word alone; the "H" indexed formats keep their index in the top byte
+// (8H) or one of the top two nibbles (4HL, 4HH) of a 32-bit arrangement.
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+constexpr uint32_t kGsMemoryBytes = 4u << 20;
+constexpr uint32_t kGsPageBytes = 8192;
+constexpr uint32_t kGsBlockBytes = 256;
+constexpr uint32_t kGsBlocks = kGsMemoryBytes / kGsBlockBytes;
+
+// Pixel formats, in the chip's numbering.
+enum GsPsm : uint8_t {
+    kPsmCt32 = 0, kPsmCt24 = 1, kPsmCt16 = 2, kPsmCt16s = 10,
+    kPsmT8 = 19, kPsmT4 = 20, kPsmT8h = 27, kPsmT4hl = 36, kPsmT4hh = 44,
+    kPsmZ32 = 48, kPsmZ24 = 49, kPsmZ16 = 50, kPsmZ16s = 58,
+};
+
+// True for the thirteen formats above.
+bool GsPsmKnown(uint8_t psm);
+// Bits one pixel takes in a transfer (32, 24, 16, 8 or 4); 0 when unknown.
+uint32_t GsTransferBits(uint8_t psm);
+// Page size in pixels.
+uint32_t GsPageWidth(uint8_t psm);
+uint32_t GsPageHeight(uint8_t psm);
+
+// Address of pixel (x, y) of a buffer in 4-bit units (byte address x 2, plus 1
+// for a high nibble), for formats of 8 bits or more the address of the
+// pixel's lowest byte. bp is the base block number, bw the width in units of
+// 64 pixels. The format must be known.
+uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
+
+class GsMemory {
+public:
+    GsMemory() : m_bytes(kGsMemoryBytes, 0) {}
+
+    // The pixel's stored value: 32 bits, 24 bits (top byte 0), 16 bits, an
+    // 8-bit or 4-bit index.
+    uint32_t ReadPixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) const;
+    // Writes the bits the format owns and keeps the others.
+    void WritePixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value);
+
+    uint8_t* Bytes() { return m_bytes.data(); }
+    const uint8_t* Bytes() const { return m_bytes.data(); }
+    void Clear();
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace platform

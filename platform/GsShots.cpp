@@ -1,0 +1,87 @@
+#include "platform/GsShots.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Gs.h"
+#include "platform/Png.h"
+#include "platform/Print.h"
+#include "platform/VBlank.h"
+
+namespace platform {
+namespace {
+
+struct Shots {
+    std::string dir;
+    uint32_t every = 0;
+    uint64_t frames = 0;
+    uint32_t written = 0;
+    bool failed = false;
+};
+
+Shots& State() {
+    static Shots s;
+    return s;
+}
+
+}  // namespace
+
+bool ParseFrameShots(const char* text, std::string& dir, uint32_t& every) {
+    const std::string s = text ? text : "";
+    const size_t colon = s.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == s.size()) return false;
+    uint64_t n = 0;
+    for (size_t i = colon + 1; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        n = n * 10 + uint64_t(s[i] - '0');
+        if (n > 0xFFFFFFFFu) return false;
+    }
+    if (n == 0) return false;
+    dir = s.substr(0, colon);
+    every = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool SetFrameShots(const std::string& dir, uint32_t every) {
+    Shots& s = State();
+    s = Shots{};
+    if (every == 0) {
+        SetVBlankObserver(nullptr);
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir, ec)) {
+        Printf("shots: cannot make the directory %s\n", dir.c_str());
+        return false;
+    }
+    s.dir = dir;
+    s.every = every;
+    SetVBlankObserver(FrameShotStep);
+    return true;
+}
+
+void FrameShotStep() {
+    Shots& s = State();
+    if (s.every == 0) return;
+    if (++s.frames % s.every != 0) return;
+    RgbaImage frame;
+    Gs().ReadDisplay(frame);
+    char name[40];
+    std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(VBlankCount()));
+    const std::string path = s.dir + name;
+    std::string error;
+    if (!WritePngRgba(path.c_str(), frame.pixels.data(), frame.width, frame.height, &error)) {
+        if (!s.failed) Printf("shots: %s\n", error.c_str());
+        s.failed = true;
+        return;
+    }
+    ++s.written;
+    Printf("shot %s\n", path.c_str());
+}
+
+uint32_t FrameShotsWritten() { return State().written; }
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// mkart: draws the sample disc's start-up pictures as PNG files, so that no
+// binary art is kept in the source tree.
+//   mkart intro|loading|features|flag|cursor out.png
+// The intro picture is three screens stacked one above the other (225, 265
+// and 318 lines); the loading and features pictures fill a 640 x 512 screen;
+// the flag and the cursor are small pictures of the language screen. Shapes
+// have soft edges so that the display's line blend barely changes them.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Png.h"
+
+namespace {
+
+struct Rgb {
+    float r, g, b;
+};
+
+Rgb Mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+// 1 inside, 0 outside, with a soft rim of `soft` pixels.
+float Cover(float distanceInside, float soft) {
+    const float t = distanceInside / soft + 0.5f;
+    return t < 0 ? 0 : t > 1 ? 1 : t * t * (3 - 2 * t);
+}
+
+class Canvas {
+public:
+    Canvas(uint32_t w, uint32_t h) : w_(w), h_(h), px_(size_t(w) * h, Rgb{0, 0, 0}), alpha_(size_t(w) * h, 1.0f) {}
+
+    void Gradient(uint32_t y0, uint32_t y1, Rgb top, Rgb bottom) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < w_; ++x) At(x, y) = Mix(top, bottom, float(y - y0) / float(y1 - y0));
+    }
+    void Disc(float cx, float cy, float radius, Rgb c, uint32_t y0, uint32_t y1) {
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = 0; x < w_; ++x) {
+                const float d = radius - std::hypot(float(x) - cx, float(y) - cy);
+                At(x, y) = Mix(At(x, y), c, Cover(d, 6));
+            }
+    }
+    void Band(float x0, float y0, float x1, float y1, Rgb c, float soft) {
+        for (uint32_t y = 0; y < h_; ++y)
+            for (uint32_t x = 0; x < w_; ++x) {
+                const float d = std::fmin(std::fmin(float(x) - x0, x1 - float(x)), std::fmin(float(y) - y0, y1 - float(y)));
+                At(x, y) = Mix(At(x, y), c, Cover(d, soft));
+            }
+    }
+    void ClearOutsideDisc(float cx, float cy, float radius) {
+        for (uint32_t y = 0; y < h_; ++y)
+            for (uint32_t x = 0; x < w_; ++x)
+                if (std::hypot(float(x) - cx, float(y) - cy) > radius) alpha_[size_t(y) * w_ + x] = 0;
+    }
+    bool Save(const char* path) const {
+        std::vector<uint8_t> rgba(size_t(w_) * h_ * 4);
+        for (size_t i = 0; i < px_.size(); ++i) {
+            rgba[4 * i] = Byte(px_[i].r);
+            rgba[4 * i + 1] = Byte(px_[i].g);
+            rgba[4 * i + 2] = Byte(px_[i].b);
+            rgba[4 * i + 3] = Byte(alpha_[i]);
+        }
+        std::string error;
+        if (platform::WritePngRgba(path, rgba.data(), w_, h_, &error)) return true;
+        std::fprintf(stderr, "mkart: %s\n", error.c_str());
+        return false;
+    }
+
+private:
+    static uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround((v < 0 ? 0 : v > 1 ? 1 : v) * 255)); }
+    Rgb& At(uint32_t x, uint32_t y) { return px_[size_t(y) * w_ + x]; }
+    uint32_t w_, h_;
+    std::vector<Rgb> px_;
+    std::vector<float> alpha_;
+};
+
+const Rgb kGrass{0.10f, 0.45f, 0.18f}, kNight{0.02f, 0.04f, 0.12f}, kWhite{0.95f, 0.95f, 0.92f};
+const Rgb kGold{0.95f, 0.75f, 0.20f}, kRed{0.80f, 0.12f, 0.15f}, kBlue{0.10f, 0.25f, 0.70f};
+
+Canvas Intro() {
+    // Three screens: the studio's sign, the publisher's sign, the game's title.
+    const uint32_t heights[3] = {225, 265, 318};
+    Canvas c(640, 808);
+    uint32_t y = 0;
+    const Rgb tops[3] = {kNight, {0.15f, 0.02f, 0.05f}, kGrass};
+    const Rgb marks[3] = {kGold, kWhite, kWhite};
+    for (int i = 0; i < 3; ++i) {
+        c.Gradient(y, y + heights[i], tops[i], Mix(tops[i], kWhite, 0.25f));
+        c.Disc(320, y + heights[i] / 2.0f, heights[i] * 0.3f, marks[i], y, y + heights[i]);
+        c.Disc(320, y + heights[i] / 2.0f, heights[i] * 0.12f, tops[i], y, y + heights[i]);
+        y += heights[i];
+    }
+    return c;
+}
+
+Canvas Screen(Rgb top, Rgb bottom, Rgb accent) {
+    Canvas c(640, 512);
+    c.Gradient(0, 512, top, bottom);
+    c.Band(40, 380, 600, 420, accent, 8);       // a bar across the foot of the screen
+    c.Disc(320, 200, 110, kWhite, 0, 512);      // a ball
+    c.Disc(320, 200, 40, Mix(kWhite, accent, 0.6f), 0, 512);
+    return c;
+}
+
+Canvas Flag() {
+    Canvas c(64, 40);
+    c.Gradient(0, 40, kRed, kRed);
+    c.Band(0, 13, 64, 27, kWhite, 1);
+    c.Band(24, 0, 40, 40, kBlue, 1);
+    return c;
+}
+
+Canvas Cursor() {
+    Canvas c(32, 32);
+    c.Gradient(0, 32, kGold, kGold);
+    c.Band(4, 4, 28, 28, kNight, 1);
+    c.ClearOutsideDisc(16, 16, 15);
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkart intro|loading|features|flag|cursor out.png\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    if (kind == "intro") return Intro().Save(argv[2]) ? 0 : 1;
+    if (kind == "loading") return Screen(kNight, kBlue, kGold).Save(argv[2]) ? 0 : 1;
+    if (kind == "features") return Screen(kGrass, kNight, kRed).Save(argv[2]) ? 0 : 1;
+    if (kind == "flag") return Flag().Save(argv[2]) ? 0 : 1;
+    if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
+    return 2;
+}
