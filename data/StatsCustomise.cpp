@@ -392,11 +392,17 @@ bool StatsDatabase::RemoveCustomisation() {
                     --n;
                     return true;
                 });
-            if (m_applied)
+            if (m_applied) {
                 for (TeamStats& t : m_teams) {
                     int16_t& m = surname ? t.managerSurnameId : t.managerFirstNameId;
                     if (m > sid) --m;
                 }
+                // The applied table holds the customised players' copies too.
+                for (PlayerStats& p : m_players) {
+                    uint16_t& n = surname ? p.surnameId : p.firstNameId;
+                    if (n > id) --n;
+                }
+            }
             LowerEntryIds(m_overlay, type, id);
             --(surname ? m_numSurnames : m_numFirstNames);
             break;
@@ -412,6 +418,11 @@ bool StatsDatabase::RemoveCustomisation() {
                     return true;
                 });
                 LowerEntryIds(m_overlay, type, id);
+                if (m_applied)
+                    for (PlayerStats& p : m_players) {
+                        uint16_t& n = type == kAbility ? p.abilityId : p.likenessId;
+                        if (n > id) --n;
+                    }
                 --(type == kAbility ? m_numAbilities : m_numLikenesses);
             }
             break;

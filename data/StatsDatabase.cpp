@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/CrashScreen.h"
+#include "core/Xml.h"
 #include "data/StatsRatings.h"
 #include "platform/ByteOrder.h"
 
@@ -88,11 +89,12 @@ void StatsDatabase::RequireFile(const char* path, std::vector<uint8_t>& out) {
 }
 
 void StatsDatabase::LoadStatsHeader() {
-    static const char* const kPath = "stats\\stats.xml";
+    char path[64];
+    XmlCompiledName("stats\\stats.xml", path, sizeof path);
     std::vector<uint8_t> bytes;
-    RequireFile(kPath, bytes);
+    RequireFile(path, bytes);
     std::string error;
-    if (!ParseStatsHeader(bytes.data(), bytes.size(), m_header, error)) FatalErrorf("%s: %s", kPath, error.c_str());
+    if (!ParseStatsHeader(bytes.data(), bytes.size(), path, m_header, error)) FatalErrorf("%s: %s", path, error.c_str());
     m_numTeams = m_header[StatsHeader::NUM_TEAMS];
     m_numTeamNames = m_header[StatsHeader::NUM_TEAM_NAMES];
     m_numShortTeamNames = m_header[StatsHeader::NUM_SHORT_TEAM_NAMES];
@@ -148,15 +150,17 @@ void StatsDatabase::LoadZeroFilled(const char* path, size_t capacity, std::vecto
 }
 
 void StatsDatabase::LoadTeamFileNames() {
-    static const char* const kPath = "stats/filenames.xml";
+    char path[64];
+    XmlCompiledName("stats/filenames.xml", path, sizeof path);
     m_fileNames.assign(kMaxTeams, TeamFileName{});
     std::vector<uint8_t> bytes;
-    RequireFile(kPath, bytes);
+    RequireFile(path, bytes);
     std::vector<TeamFileNameSource> teams;
     std::string error;
-    if (!ParseTeamFileNames(bytes.data(), bytes.size(), teams, error)) FatalErrorf("%s: %s", kPath, error.c_str());
+    if (!ParseTeamFileNames(bytes.data(), bytes.size(), path, teams, error))
+        FatalErrorf("%s: %s", path, error.c_str());
     if (teams.size() > static_cast<size_t>(m_numTeams))
-        FatalErrorf("%s: %zu teams, more than the %d of the teams file", kPath, teams.size(), m_numTeams);
+        FatalErrorf("%s: %zu teams, more than the %d of the teams file", path, teams.size(), m_numTeams);
     for (size_t t = 0; t < teams.size(); ++t) {
         TeamFileName& record = m_fileNames[t];
         std::strncpy(record.name, teams[t].fileName.c_str(), TeamFileName::kNameSize - 1);

@@ -1,10 +1,13 @@
 #include "data/StatsFiles.h"
 
-#include <pugixml.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/CrashScreen.h"
+#include "core/MemPool.h"
+#include "core/Xml.h"
+#include "core/XmlWriter.h"
 
 bool DirectoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
     std::string relative(path);
@@ -92,20 +95,40 @@ static bool ParseInteger(const char* text, int32_t& value) {
     return true;
 }
 
-bool ParseStatsHeader(const uint8_t* bytes, size_t size, StatsHeader& header, std::string& error) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(bytes, size)) {
-        error = "not an XML document";
-        return false;
+namespace {
+
+// A compiled document parsed in a main-heap copy of its bytes.
+class HeapDocument {
+public:
+    HeapDocument(const uint8_t* bytes, size_t size, const char* name)
+        : m_block(static_cast<uint8_t*>(Malloc(static_cast<unsigned>(size ? size : 1)))) {
+        std::memcpy(m_block, bytes, size);
+        m_file.Attach(m_block, static_cast<uint32_t>(size), name);
     }
-    const pugi::xml_node root = doc.document_element();
+    ~HeapDocument() {
+        m_file.Unload();
+        Free(m_block);
+    }
+    HeapDocument(const HeapDocument&) = delete;
+    HeapDocument& operator=(const HeapDocument&) = delete;
+    XmlNode* Root() const { return m_file.RootNode(); }
+
+private:
+    uint8_t* m_block;
+    XmlFile m_file;
+};
+
+}  // namespace
+
+bool ParseStatsHeader(const uint8_t* bytes, size_t size, const char* name, StatsHeader& header, std::string& error) {
+    HeapDocument doc(bytes, size, name);
     for (int k = 0; k < StatsHeader::kNumKeys; ++k) {
-        const pugi::xml_node node = root.child(kKeyNames[k]);
+        const XmlNode* node = doc.Root() ? doc.Root()->SelectSingleNode(kKeyNames[k]) : nullptr;
         if (!node) {
             error = std::string("no ") + kKeyNames[k];
             return false;
         }
-        if (!ParseInteger(node.child_value(), header.values[k])) {
+        if (!ParseInteger(node->NodeValue(), header.values[k])) {
             error = std::string(kKeyNames[k]) + " is not an integer";
             return false;
         }
@@ -117,41 +140,48 @@ bool ParseStatsHeader(const uint8_t* bytes, size_t size, StatsHeader& header, st
     return true;
 }
 
-bool ParseTeamFileNames(const uint8_t* bytes, size_t size, std::vector<TeamFileNameSource>& teams,
+bool ParseTeamFileNames(const uint8_t* bytes, size_t size, const char* name, std::vector<TeamFileNameSource>& teams,
                         std::string& error) {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(bytes, size)) {
-        error = "not an XML document";
+    HeapDocument doc(bytes, size, name);
+    if (!doc.Root()) {
+        error = "no root element";
         return false;
     }
     teams.clear();
-    for (const pugi::xml_node team : doc.document_element().children("TEAM")) {
+    XmlNodeList list;
+    doc.Root()->SelectNodes("TEAM", list);
+    while (const XmlNode* team = list.NextNode()) {
         TeamFileNameSource source;
-        source.fileName = team.child_value("FILENAME");
-        if (const pugi::xml_node unique = team.child("UNIQUE_KIT")) source.uniqueKit = unique.child_value();
-        source.kitMaker = static_cast<bool>(team.child("KITMAKER"));
+        if (const XmlNode* file = team->SelectSingleNode("FILENAME")) source.fileName = file->NodeValue();
+        if (const XmlNode* unique = team->SelectSingleNode("UNIQUE_KIT")) source.uniqueKit = unique->NodeValue();
+        source.kitMaker = team->SelectSingleNode("KITMAKER") != nullptr;
         teams.push_back(std::move(source));
     }
     return true;
 }
 
-std::string WriteStatsHeader(const StatsHeader& header) {
-    std::string out = "<?xml version=\"1.0\"?>\n<STATS>\n";
-    char line[128];
-    for (int k = 0; k < StatsHeader::kNumKeys; ++k) {
-        std::snprintf(line, sizeof line, "  <%s>%d</%s>\n", kKeyNames[k], header.values[k], kKeyNames[k]);
-        out += line;
-    }
-    return out + "</STATS>\n";
+static std::vector<uint8_t> Compile(const XmlWriterNode& root) {
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!XmlWriteDocument(root, out, error)) FatalErrorf("stats document: %s", error.c_str());
+    return out;
 }
 
-std::string WriteTeamFileNames(const std::vector<TeamFileNameSource>& teams) {
-    std::string out = "<?xml version=\"1.0\"?>\n<TEAMS>\n";
+std::vector<uint8_t> WriteStatsHeader(const StatsHeader& header) {
+    XmlWriterNode root = XmlWriterNode::Element("STATS");
+    for (int k = 0; k < StatsHeader::kNumKeys; ++k)
+        root.Child(XmlWriterNode::Text(kKeyNames[k], std::to_string(header.values[k])));
+    return Compile(root);
+}
+
+std::vector<uint8_t> WriteTeamFileNames(const std::vector<TeamFileNameSource>& teams) {
+    XmlWriterNode root = XmlWriterNode::Element("TEAMS");
     for (const TeamFileNameSource& t : teams) {
-        out += "  <TEAM><FILENAME>" + t.fileName + "</FILENAME>";
-        if (!t.uniqueKit.empty()) out += "<UNIQUE_KIT>" + t.uniqueKit + "</UNIQUE_KIT>";
-        if (t.kitMaker) out += "<KITMAKER>1</KITMAKER>";
-        out += "</TEAM>\n";
+        XmlWriterNode team = XmlWriterNode::Element("TEAM");
+        team.Child(XmlWriterNode::Text("FILENAME", t.fileName));
+        if (!t.uniqueKit.empty()) team.Child(XmlWriterNode::Text("UNIQUE_KIT", t.uniqueKit));
+        if (t.kitMaker) team.Child(XmlWriterNode::Element("KITMAKER"));
+        root.Child(std::move(team));
     }
-    return out + "</TEAMS>\n";
+    return Compile(root);
 }

@@ -82,14 +82,14 @@ struct TeamFileNameSource {
     bool kitMaker = false;
 };
 
-// Readers of the two documents from their bytes. False (with the reason in
-// `error`) when the text is not a document of that form.
-// TODO(xml): these read the source text; they become readers of the
-// compiled ".cml" through XmlFile once core/Xml.h is in.
-bool ParseStatsHeader(const uint8_t* bytes, size_t size, StatsHeader& header, std::string& error);
-bool ParseTeamFileNames(const uint8_t* bytes, size_t size, std::vector<TeamFileNameSource>& teams,
+// Readers of the two compiled documents (".cml") from their bytes, which are
+// copied into the main heap to be parsed there. False (with the reason in
+// `error`) when the document does not hold what it should; a document that
+// is not compiled XML at all stops the program naming the file.
+bool ParseStatsHeader(const uint8_t* bytes, size_t size, const char* name, StatsHeader& header, std::string& error);
+bool ParseTeamFileNames(const uint8_t* bytes, size_t size, const char* name, std::vector<TeamFileNameSource>& teams,
                         std::string& error);
 
-// The writers the world generator uses.
-std::string WriteStatsHeader(const StatsHeader& header);
-std::string WriteTeamFileNames(const std::vector<TeamFileNameSource>& teams);
+// The writers the world generator uses: compiled documents.
+std::vector<uint8_t> WriteStatsHeader(const StatsHeader& header);
+std::vector<uint8_t> WriteTeamFileNames(const std::vector<TeamFileNameSource>& teams);
