@@ -10,6 +10,7 @@
 
 #include "data/CustomisationBuffer.h"
 #include "data/ManagementLink.h"
+#include "data/StaticTeamData.h"
 #include "data/StatsFiles.h"
 #include "data/StatsRecords.h"
 
@@ -137,6 +138,14 @@ public:
     int16_t GetPlayersTeam(int16_t player) const;
     uint32_t GetPlayerValue(int16_t player) const;
 
+    // ---- Teams for a match or the squad screens ----
+    // The squad, roles, formation, shirt numbers and abilities.
+    void LoadTeamBasicData(int16_t team, StaticTeamData& out) const;
+    // All of it: names, kits, flag, file name and the players' records too.
+    // TODO(match data): LoadHomeTeamFullData and the other three fill
+    // gMatchData's teams through these once the match data is in.
+    void LoadTeamFullData(int16_t team, StaticTeamData& out) const;
+
     // ---- Bank balances ----
     uint32_t GetTeamBankBalance(int16_t team) const;
     void SetTeamBankBalance(int16_t team, uint32_t amount);
@@ -234,7 +243,7 @@ private:
     void RemoveEntryRenumbering(uint16_t type, uint16_t id);
     template <typename Record>
     void CopyIntoTable(std::vector<Record>& table, uint32_t id, uint32_t limit, const uint8_t* data);
-    void SetSquadPlayerInMatchTeams(int16_t team);
+    bool PassesSearch(int16_t player, const uint8_t* filter, const TeamStats* excluded) const;
 
     bool m_applied = false;
     CustomisationBuffer m_overlay;

@@ -309,10 +309,15 @@ int StatsDatabase::RatingBand(int rating) {
 }
 
 bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter) const {
+    const TeamStats excluded = m_criteria.excludedTeam != -1 ? GetTeamStats(m_criteria.excludedTeam) : TeamStats{};
+    return PassesSearch(id, filter, m_criteria.excludedTeam != -1 ? &excluded : nullptr);
+}
+
+bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamStats* excluded) const {
     const SearchCriteria& c = m_criteria;
     if (id < 0) return false;
     if (filter && (id >= m_numPlayers || !filter[id])) return false;
-    if (c.excludedTeam != -1 && SquadHolds(GetTeamStats(c.excludedTeam), id)) return false;
+    if (excluded && SquadHolds(*excluded, id)) return false;
     const PlayerStats player = GetPlayerStats(id);
     const AbilityStats ability = GetAbilityStats(player.abilityId);
     // A group criterion outside 0-3 matches nobody.
@@ -320,10 +325,9 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter) const {
     if (c.transferStatus >= 1 && c.transferStatus <= 3 &&
         m_link->GetPlayerTransferStatus(id) != c.transferStatus - 1)
         return false;
-    const LikenessStats likeness = GetLikenessStats(player.likenessId);
     if (c.countryRefusal) {
-        const int country = c.excludedTeam >= 0 ? GetTeamStats(c.excludedTeam).countryId : 0;
-        if (m_link->CountryRefuses(likeness.Nationality(), country)) return false;
+        const int country = excluded ? excluded->countryId : 0;
+        if (m_link->CountryRefuses(GetLikenessStats(player.likenessId).Nationality(), country)) return false;
     }
     if (c.surnameInitial != -1 && (GetSurname(player.surnameId).chars[0] & 0xFF) != c.surnameInitial) return false;
     if (c.ageBand != 5 && AgeBand(player.GetAge(m_link->CurrentDay())) != c.ageBand) return false;
@@ -334,15 +338,18 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter) const {
         const uint32_t value = GetPlayerValue(id);
         if (value < minimum || (c.valueBand < 7 && value > maximum)) return false;
     }
-    if (c.nationality != -1 && likeness.Nationality() != c.nationality) return false;
+    if (c.nationality != -1 && GetLikenessStats(player.likenessId).Nationality() != c.nationality) return false;
     return true;
 }
 
 void StatsDatabase::Search(const uint8_t* filter) {
     m_searchResult.clear();
     const SearchCriteria& c = m_criteria;
+    // The searching club's squad is read once, not once a player.
+    const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
+    const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
     auto consider = [&](int16_t id) {
-        if (PassesSearch(id, filter)) m_searchResult.push_back(id);
+        if (PassesSearch(id, filter, excludedPtr)) m_searchResult.push_back(id);
     };
     auto considerSquad = [&](int16_t team) {
         const TeamStats stats = GetTeamStats(team);
