@@ -317,11 +317,14 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
     const SearchCriteria& c = m_criteria;
     if (id < 0) return false;
     if (filter && (id >= m_numPlayers || !filter[id])) return false;
-    if (excluded && SquadHolds(*excluded, id)) return false;
     const PlayerStats player = GetPlayerStats(id);
     const AbilityStats ability = GetAbilityStats(player.abilityId);
     // A group criterion outside 0-3 matches nobody.
     if (PositionGroup(ability.position) != c.positionGroup) return false;
+    // Without the country draw no test has a side effect, so the cheap
+    // rating test may come first.
+    if (!c.countryRefusal && c.ratingBand != 5 && RatingBand(ability.rating) != c.ratingBand) return false;
+    if (excluded && SquadHolds(*excluded, id)) return false;
     if (c.transferStatus >= 1 && c.transferStatus <= 3 &&
         m_link->GetPlayerTransferStatus(id) != c.transferStatus - 1)
         return false;
