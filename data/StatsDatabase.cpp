@@ -239,7 +239,10 @@ void StatsDatabase::LoadDataForOutgame() {
     if (m_link->FullPreparationRuns()) {
         m_applied = true;
         BuildNamePools();
-        m_applied = wasApplied;
+        // A buffer that already holds entries (one loaded from a card before
+        // the first load) is copied in too; the flag set below makes the
+        // look-ups read the tables only.
+        m_applied = wasApplied || m_overlay.UsedLength() != 0;
         ApplyCustomisationsForQuickerSimulation();
         m_applied = true;
         const uint16_t today = m_link->CurrentDay();

@@ -204,6 +204,23 @@ TEST(Customisation, ASavedOverlayRoundTripsThroughAFreshDatabase) {
     EXPECT_EQ(other.SerialiseCustomisations(), saved);
 }
 
+TEST(Customisation, AnOverlayLoadedBeforeTheFirstLoadIsApplied) {
+    WorldFiles files = GenerateSmallWorld();
+    LoadedWorld first(files);
+    StatsDatabase& db = first.Load();
+    TeamStats team = db.GetTeamStats(5);
+    team.managerLooks[2] = 42;
+    ASSERT_TRUE(db.CustomiseTeamStats(5, team));
+    const std::vector<uint8_t> saved = db.SerialiseCustomisations();
+
+    LoadedWorld second(files);
+    second.db->SelectDataSet(0, 1);
+    ASSERT_TRUE(second.db->DeserialiseCustomisations(saved.data(), saved.size()));
+    second.db->LoadDataForOutgame();
+    EXPECT_TRUE(second.db->AreCustomisationsApplied());
+    EXPECT_EQ(second.db->GetTeamStats(5).managerLooks[2], 42);
+}
+
 TEST(Customisation, APlayerEntryBeyondTheFileRaisesThePlayerCount) {
     LoadedWorld world;
     StatsDatabase& db = world.Load();
