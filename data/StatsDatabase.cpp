@@ -23,12 +23,7 @@ int32_t StatsCounts::NumTotalLikenesses = 0;
 int32_t StatsCounts::NumTotalFirstNames = 0;
 int32_t StatsCounts::NumTotalSurnames = 0;
 
-static const char* DefaultDiscRoot() {
-    const char* root = std::getenv("FOOTBALL_DISC");
-    return root && *root ? root : "build/disc";
-}
-
-StatsDatabase::StatsDatabase() : m_defaultFiles(DefaultDiscRoot()) {
+StatsDatabase::StatsDatabase() {
     m_files = &m_defaultFiles;
     m_cursor = 0;
     ResetSearchCriteria();

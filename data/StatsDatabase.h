@@ -61,8 +61,8 @@ public:
     StatsDatabase& operator=(const StatsDatabase&) = delete;
 
     // ---- Files and loading ----
-    // Where the files come from (not owned); a directory source on the
-    // sample disc until one is set.
+    // Where the files come from (not owned); the file layer until another
+    // is set (the tools read a disc directory, the tests memory).
     void SetFileSource(StatsFileSource* source) { m_files = source; }
     void SetManagementLink(ManagementLink* link) { m_link = link ? link : &m_defaultLink; }
 
@@ -281,7 +281,7 @@ private:
     int m_gameVersion = 0;
 
     StatsFileSource* m_files = nullptr;
-    DirectoryFileSource m_defaultFiles;
+    FileLayerSource m_defaultFiles;
     ManagementLink m_defaultLink;
     ManagementLink* m_link = &m_defaultLink;
 };

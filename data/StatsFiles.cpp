@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
@@ -30,6 +31,16 @@ bool DirectoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
     const bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
+}
+
+bool FileLayerSource::Read(const char* path, std::vector<uint8_t>& out) {
+    if (!FileSystem::FileExists(path)) return false;
+    int size = 0;
+    void* bytes = LoadFile_func(nullptr, path, &size);
+    const uint8_t* begin = static_cast<const uint8_t*>(bytes);
+    out.assign(begin, begin + (size > 0 ? size : 0));
+    Free(bytes);
+    return true;
 }
 
 static const char* const kKeyNames[StatsHeader::kNumKeys] = {

@@ -7,14 +7,18 @@
 #include <vector>
 
 // Whole-file reads. The database reads every file through one of these.
-// TODO(disc): the game's source becomes a thin wrapper of LoadFile_func
-// (core/FileSystem.h) once it is in; until then DirectoryFileSource reads
-// the sample disc's staging directory.
 class StatsFileSource {
 public:
     virtual ~StatsFileSource() = default;
     // False when the file cannot be read.
     virtual bool Read(const char* path, std::vector<uint8_t>& out) = 0;
+};
+
+// The game's source: the file layer (LoadFile_func), so the pack once the
+// devices are up.
+class FileLayerSource : public StatsFileSource {
+public:
+    bool Read(const char* path, std::vector<uint8_t>& out) override;
 };
 
 // Files under a host directory. Either slash separates; a path that is

@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "StatsWorldFixture.h"
+#include "core/Device.h"
+#include "core/FileSystem.h"
 #include "core/XmlWriter.h"
+#include "platform/Disc.h"
 #include "tests/common/TestPaths.h"
 #include "platform/ByteOrder.h"
 
@@ -242,4 +245,19 @@ TEST(StatsWorld, TheSampleWorldFillsEveryTeamSlot) {
         first += count;
     }
     EXPECT_EQ(first, db.Header()[StatsHeader::NUM_PROFESSIONAL_PLAYERS]);
+}
+
+// The game's path: the sample disc's pack through the file layer.
+TEST(StatsWorld, TheSampleDiscLoadsThroughTheFileLayer) {
+    const std::string disc = test::DiscDir();
+    ASSERT_TRUE(std::ifstream(disc + "/ZELHOME/pack_ee.pak").good()) << "build the disc target first";
+    platform::SetDiscDirectory(disc.c_str());
+    DeviceStartUp(DeviceStartUpParams());
+    ASSERT_TRUE(FileSystem::FileExists("stats/teams_eng.dat"));
+    StatsDatabase db;  // reads through the file layer unless told otherwise
+    db.SelectDataSet(0, 1);
+    db.LoadDataForOutgame();
+    EXPECT_EQ(db.NumTeams(), 935);
+    EXPECT_EQ(db.GetTeamTeamName(0).Ascii(), "Portmere Athletic");
+    EXPECT_TRUE(db.HasUniqueKit(0));
 }
