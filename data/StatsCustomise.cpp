@@ -82,8 +82,11 @@ bool StatsDatabase::CustomiseTeamStats(int16_t team, const TeamStats& record) {
     return true;
 }
 
-bool StatsDatabase::CustomisePlayerStats(int16_t team, int16_t player, const PlayerStats& record) {
-    if (player < 0) return false;
+bool StatsDatabase::CustomisePlayerStats(int16_t team, int16_t player, const PlayerStats& given) {
+    if (player < 0 || player >= 0x7FFF) return false;
+    // The record always carries its own id: a saved buffer is checked for it.
+    PlayerStats record = given;
+    record.playerId = player;
     if (GetPlayerStats(player) == record) return true;
     uint8_t bytes[PlayerStats::kSize];
     record.Encode(bytes);

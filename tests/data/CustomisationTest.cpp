@@ -76,6 +76,12 @@ TEST(Customisation, EqualRecordsLeaveTheOverlayAndRepeatsOverwrite) {
     ASSERT_TRUE(db.CustomisePlayerStats(3, player, p));
     EXPECT_EQ(db.Overlay().UsedLength(), 22u);
     EXPECT_EQ(db.GetPlayerStats(player).birthDay, p.birthDay);
+    // A record carrying another id is stored under the player's own, so the
+    // saved buffer stays loadable.
+    p.playerId = 0;
+    p.flags ^= 2;
+    ASSERT_TRUE(db.CustomisePlayerStats(3, player, p));
+    EXPECT_EQ(db.GetPlayerStats(player).playerId, player);
     EXPECT_TRUE(db.CustomisationsChanged());
     EXPECT_EQ(db.GetCustomisedTeamsList(), std::set<int16_t>{3});
 
