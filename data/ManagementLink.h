@@ -1,0 +1,43 @@
+#pragma once
+// What the stats database asks of the management game (transfer market,
+// season, rewards) and tells it. The defaults answer as when no season is
+// running: the market inactive, no human club, no rewards, every player's
+// transfer status 0.
+// TODO(manage): the management game derives its own link once it is in.
+#include <cstdint>
+
+class ManagementLink {
+public:
+    virtual ~ManagementLink() = default;
+
+    // The season's current day number (ages, values). Default: 2006-08-31.
+    virtual uint16_t CurrentDay() const { return 38960; }
+    virtual bool IsTransferMarketActive() const { return false; }
+    virtual int SeasonState() const { return 0; }
+    // The human club's team id, -1 without one.
+    virtual int16_t HumanTeamId() const { return -1; }
+    virtual bool IsRewardEnabled(int /*reward*/) const { return false; }
+    virtual void DisableReward(int /*reward*/) {}
+
+    virtual int GetPlayerTransferStatus(int16_t /*player*/) const { return 0; }
+    virtual void SetPlayerTransferStatus(int16_t /*player*/, int /*status*/) {}
+    // The country-relationship draw: true when a player of the nationality
+    // refuses a move to a club of the country.
+    virtual bool CountryRefuses(int /*nationality*/, int /*country*/) { return false; }
+
+    // A transfer's steps the market and the season follow.
+    virtual void MovePlayerToBackOfSquad(int16_t /*team*/, int16_t /*player*/) {}
+    virtual void RemoveFromShortList(int16_t /*player*/) {}
+    virtual void RecordTransfer(int16_t /*player*/, int16_t /*otherTeam*/, bool /*bought*/, uint32_t /*fee*/) {}
+    virtual void PlayerMoved(int16_t /*player*/, int16_t /*from*/, int16_t /*to*/) {}
+    // The match data's home team is to be rebuilt from a team (after a
+    // transfer) or one squad slot refreshed (a new player).
+    virtual void ReloadHomeTeam(int16_t /*team*/) {}
+    virtual void RefreshHomeTeamSlot(int16_t /*team*/, int /*slot*/) {}
+
+    // The full preparation of a load runs unless the market is active
+    // outside season states 3 and 4.
+    bool FullPreparationRuns() const {
+        return !IsTransferMarketActive() || SeasonState() == 3 || SeasonState() == 4;
+    }
+};

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "StatsWorldFixture.h"
+
+namespace {
+
+std::string Narrow(const uint16_t* s) {
+    std::string out;
+    while (*s) out += static_cast<char>(*s++);
+    return out;
+}
+
+void SetNames(StaticPlayerData& p, int16_t id, const char* first, const char* last) {
+    p.playerId = id;
+    std::snprintf(p.firstNameAscii, sizeof p.firstNameAscii, "%s", first);
+    std::snprintf(p.surnameAscii, sizeof p.surnameAscii, "%s", last);
+}
+
+}  // namespace
+
+TEST(StaticTeamData, ListNamesTellTeamMatesApart) {
+    StaticTeamData team;
+    for (StaticPlayerData& p : team.players) p.playerId = -1;
+    SetNames(team.players[0], 10, "Anton", "Berg");
+    SetNames(team.players[1], 11, "Alric", "Berg");   // same initial, other second letter
+    SetNames(team.players[2], 12, "Tomas", "Vask");
+    SetNames(team.players[3], 13, "Ivo", "Vask");     // other initial
+    SetNames(team.players[4], 14, "Jonas", "Lind");
+    SetNames(team.players[5], 15, "Jonek", "Lind");   // two letters alike
+    SetNames(team.players[6], 16, "Solo", "");        // no surname
+    SetNames(team.players[7], 17, "Kai", "Mork");
+    struct Case {
+        int16_t id;
+        const char* name;
+    };
+    const Case cases[] = {{10, "An BERG"}, {11, "Al BERG"}, {12, "T VASK"}, {13, "I VASK"},
+                          {14, "LIND"},    {15, "LIND"},    {16, "SOLO"},   {17, "MORK"}};
+    char out[64];
+    for (const Case& c : cases) {
+        ASSERT_TRUE(team.GetPlayerNameById(c.id, out, sizeof out)) << c.id;
+        EXPECT_STREQ(out, c.name) << c.id;
+    }
+    EXPECT_FALSE(team.GetPlayerNameById(99, out, sizeof out));
+}
+
+TEST(StaticTeamData, FullNameAndFormationFlags) {
+    StaticPlayerData p;
+    const uint16_t first[] = {'E', 'd', 'o', 0}, last[] = {'K', 'a', 'r', 'r', 0};
+    uint16_t out[40];
+    std::memcpy(p.surname, last, sizeof last);
+    p.GetFullName(out, 40);
+    EXPECT_EQ(Narrow(out), "Karr");
+    std::memcpy(p.firstName, first, sizeof first);
+    p.GetFullName(out, 40);
+    EXPECT_EQ(Narrow(out), "E Karr");
+    p.surname[0] = 0;
+    p.GetFullName(out, 40);
+    EXPECT_EQ(Narrow(out), "Edo");
+
+    StaticTeamData team;
+    team.numDefenders = 4, team.numMidfielders = 4, team.numForwards = 2;
+    team.defenderFlags[3] = 2;
+    team.midfielderFlags[0] = 3;
+    team.forwardFlags[1] = 0;
+    EXPECT_EQ(team.GetFormationFlag(0), 1);
+    EXPECT_EQ(team.GetFormationFlag(4), 2);
+    EXPECT_EQ(team.GetFormationFlag(5), 3);
+    EXPECT_EQ(team.GetFormationFlag(10), 0);
+}
+
+TEST(StaticTeamData, BuiltFromTheDatabase) {
+    LoadedWorld world;
+    StatsDatabase& db = world.Load();
+    StaticTeamData team;
+    db.LoadTeamFullData(0, team);
+    EXPECT_EQ(team.teamId, 0);
+    EXPECT_EQ(Narrow(team.fullName), "Test Athletic");
+    EXPECT_EQ(Narrow(team.shortName), "TAT");
+    EXPECT_EQ(team.fullNameId, 0);
+    EXPECT_EQ(team.numDefenders + team.numMidfielders + team.numForwards, 10);
+    const TeamStats record = db.GetTeamStats(0);
+    EXPECT_EQ(team.players[1].playerId, record.squad[1]);
+    EXPECT_EQ(team.players[1].shirtNumber, record.GetShirtNumber(1));
+    EXPECT_EQ(Narrow(team.players[1].surname), db.GetPlayerSurname(record.squad[1]).Ascii());
+    EXPECT_STREQ(team.players[1].surnameAscii, db.GetPlayerSurname(record.squad[1]).Ascii().c_str());
+    EXPECT_EQ(team.kits[1], db.GetTeamKeeperHomeKit(0));
+    EXPECT_TRUE(team.usesUniqueKit[0]);
+
+    // A renamed team: no short name, so the first 7 characters of the full
+    // name; the full name id is -1 as the name is customised.
+    ASSERT_TRUE(db.CustomiseFullTeamName(0, NameText::FromAscii("Harbourside").chars));
+    StaticTeamData renamed;
+    db.LoadTeamFullData(0, renamed);
+    EXPECT_EQ(Narrow(renamed.shortName), "Harbour");
+    EXPECT_EQ(renamed.fullNameId, -1);
+}
