@@ -41,10 +41,12 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(source)) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), source).generic_string();
-        // Not packed as they stand: chunk sources, the I/O processor's pack,
-        // host pad scripts and collision sources (their .bin is staged).
-        if (rel == "CMakeLists.txt" || rel == "README.md" || rel.rfind("chunks/", 0) == 0 || rel.rfind("iop/", 0) == 0 ||
-            rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt")
+        // Not packed as they stand: notes, chunk sources, the I/O processor's
+        // pack, host pad scripts, collision sources (their .bin is staged)
+        // and the world description (mkworld's stats files are staged).
+        if (rel == "CMakeLists.txt" || fs::path(rel).filename() == "README.md" || rel.rfind("chunks/", 0) == 0 ||
+            rel.rfind("iop/", 0) == 0 || rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt" ||
+            rel == "stats/world.txt")
             continue;
         if (rel.rfind("root/", 0) == 0) {
             EXPECT_EQ(ReadHostFile(build / "disc" / rel.substr(5)), ReadHostFile(e.path())) << rel;
@@ -63,11 +65,13 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         Free(loaded);
         ++checked;
     }
-    // Built files: every staged file is in the pack with its bytes.
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(stage)) {
-        if (!e.is_regular_file()) continue;
-        std::string rel = fs::relative(e.path(), stage).generic_string();
-        std::vector<uint8_t> expected = ReadHostFile(e.path());
+    // Built files: every file of the pack's list is in the pack with its
+    // bytes (the list, not the staging folder, which may hold stale files).
+    std::ifstream list(build / "disc-stage.list");
+    ASSERT_TRUE(list.good());
+    for (std::string rel; std::getline(list, rel);) {
+        if (rel.empty()) continue;
+        std::vector<uint8_t> expected = ReadHostFile(stage / rel);
         int size = 0;
         void* loaded = LoadFile_func(nullptr, rel.c_str(), &size);
         ASSERT_EQ(size_t(size), expected.size()) << rel;
