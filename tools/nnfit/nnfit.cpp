@@ -346,8 +346,21 @@ void Train(Job& job, uint32_t seed) {
         std::vector<int> sizes = {nIn};
         for (int h : job.hidden) sizes.push_back(h);
         sizes.push_back(nOut);
-        FitNetwork fit = MakeNetwork(sizes, seed);
+        // A few short starts, then the best one trained in full: some
+        // starts settle on a poor fit early.
+        FitNetwork fit;
+        double bestRms = 1e30;
+        for (uint32_t start = 0; start < 3; ++start) {
+            FitNetwork candidate = MakeNetwork(sizes, seed * 7919u + start);
+            FitReport r = Fit(candidate, data, 150);
+            if (r.rms < bestRms) bestRms = r.rms, fit = candidate;
+        }
         FitReport report = Fit(fit, data, 1500);
+        if (std::getenv("NNFIT_DUMP") && job.categoryId == std::atoi(std::getenv("NNFIT_DUMP")))
+            for (size_t s = 0; s < job.in.size(); s += 97)
+                std::printf("      %.3f %.3f -> %.3f   (%.3f %.3f -> %.3f)\n", static_cast<double>(job.in[s][0]),
+                            static_cast<double>(job.in[s][1]), static_cast<double>(job.out[s][0]), data.x[s * nIn],
+                            data.x[s * nIn + 1], data.y[s * nOut]);
         job.iterations = report.iterations;
         // Fit error per output in its own units.
         std::vector<double> sq(static_cast<size_t>(nOut), 0.0);
@@ -440,7 +453,7 @@ void ReportMiss(const char* what, std::vector<float>& misses) {
                 static_cast<double>(misses.back()), misses.size());
 }
 
-void CheckLaunches(const std::string& disc, float fps) {
+void CheckLaunches(const std::string& disc, float fps, const std::vector<Job>* jobs) {
     LaunchSolverSets::ms_instance.Load(disc.c_str());
     Rng rng(99);
     std::printf("nnfit: solved launches, uncorrected path against the target\n");
@@ -458,8 +471,15 @@ void CheckLaunches(const std::string& disc, float fps) {
                 if (BallLaunch::GroundPassCategory(d) != id) continue;
                 launch.SetupGroundPass(ball, BallVec(d, kR, 0.0f), t, BallVec(), 0);
             } else if (id <= 9) {
+                // A result some launch of the category really has.
                 float t = static_cast<float>(rng.Uniform(c.timeMin, c.timeMax));
                 float h = static_cast<float>(rng.Uniform(c.heightMin, c.heightMax));
+                if (jobs) {
+                    const Job& job = (*jobs)[static_cast<size_t>(id - 1)];
+                    const auto& q = job.in[static_cast<size_t>(rng.Next() * static_cast<double>(job.in.size()))];
+                    d = q[0], t = q[1], h = q.size() > 2 ? q[2] : 0.0f;
+                    if (h < c.heightMin || h > c.heightMax || t > c.timeMax) continue;
+                }
                 launch.PrepareAirPass(ball, BallVec(d, start + h, 0.0f), t, BallVec(),
                                       FindLaunchSolver(LaunchSolverSets::ms_instance.air, 4, id));
                 float in[3], out[2];
@@ -475,6 +495,10 @@ void CheckLaunches(const std::string& disc, float fps) {
             ball.Launch(launch);
             if (ball.TargetSample() < 0) continue;
             misses.push_back(Length(ball.MissVector()));
+            if (std::getenv("NNFIT_DEBUG") && k < 6)
+                std::printf("      d %.2f t %.2f frames %d v %.3f target %d miss %.3f\n", static_cast<double>(launch.distance),
+                            static_cast<double>(launch.time), launch.frames, static_cast<double>(Length(launch.initialState.m_velocity)),
+                            ball.TargetSample(), static_cast<double>(Length(ball.MissVector())));
         }
         char what[64];
         std::snprintf(what, sizeof what, "category %d", id);
@@ -536,7 +560,13 @@ int main(int argc, char** argv) {
         std::string bytes;
         fresh = fresh && ReadWhole(disc + "/" + j.file, &bytes) && !bytes.empty();
     }
+    if (fresh && std::getenv("NNFIT_CHECK")) CheckLaunches(disc, fps, nullptr);
     if (fresh) {
+        // Touched, so the build sees the networks as made after the tool.
+        if (!WriteWhole(stampPath, key.data(), key.size())) {
+            std::fprintf(stderr, "nnfit: cannot write \"%s\"\n", stampPath.c_str());
+            return 1;
+        }
         std::printf("nnfit: the %zu launch networks are up to date\n", jobs.size());
         return 0;
     }
@@ -573,11 +603,14 @@ int main(int argc, char** argv) {
         }
         if (j.placeholder)
             std::printf("nnfit: %-40s placeholder\n", j.file);
+        else if (j.outputs > 1)
+            std::printf("nnfit: %-40s %5zu samples, %4d iterations, fit error %.4f / %.4f\n", j.file, j.in.size(),
+                        j.iterations, j.rmsPhysical[0], j.rmsPhysical[1]);
         else
-            std::printf("nnfit: %-40s %5zu samples, %4d iterations, fit error %.4f%s%.4f\n", j.file, j.in.size(),
-                        j.iterations, j.rmsPhysical[0], j.outputs > 1 ? " / " : "", j.outputs > 1 ? j.rmsPhysical[1] : 0.0);
+            std::printf("nnfit: %-40s %5zu samples, %4d iterations, fit error %.4f\n", j.file, j.in.size(),
+                        j.iterations, j.rmsPhysical[0]);
     }
-    CheckLaunches(disc, fps);
+    CheckLaunches(disc, fps, &jobs);
     if (!WriteWhole(stampPath, key.data(), key.size())) {
         std::fprintf(stderr, "nnfit: cannot write \"%s\"\n", stampPath.c_str());
         return 1;
