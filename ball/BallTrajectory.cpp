@@ -420,6 +420,7 @@ void BallPhysics::StretchToFrames(int k, int n) {
     // The resampled path has whole frames only.
     RecountBounces(w0 != 0.0f ? 0 : -1);
     m_current = n;
+    m_targetSample = n;
 }
 
 void BallPhysics::ApplyHeightBand() {

@@ -220,7 +220,7 @@ std::vector<uint8_t> WriteLaunchNetworkImage(const NeuralNet& net, const LaunchN
         put32(static_cast<uint32_t>(perNeuron));
         for (int i = 1; i <= layer->count; ++i) {
             for (int k = 1; k <= perNeuron; ++k) putF(layer->Row(i)[k]), putF(0.0f), putF(0.0f), putF(0.0f);
-            putF(layer->outputs[i]), putF(0.0f);
+            putF(0.0f), putF(0.0f);  // initial output: the network starts cleared
         }
     }
     putF(net.m_trailerFirst), putF(net.m_trailerSecond), putF(net.m_trailerThird), putF(net.m_gain);
