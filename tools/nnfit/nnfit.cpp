@@ -1,6 +1,7 @@
 // nnfit: trains the ball's launch networks on our own ball physics and
 // writes them as ".nnf" files under <disc>/ball/.
 //   nnfit --disc DIR [--fps F] [--seed S] [--force]
+// With NNFIT_CHECK set, networks found up to date are checked all the same.
 // Each network maps the result a launch should have (distance, time,
 // height, speed) to the raw outputs of its solver, that is the values before
 // the solver's own adjustments, so that those adjustments then land on the
@@ -356,11 +357,6 @@ void Train(Job& job, uint32_t seed) {
             if (r.rms < bestRms) bestRms = r.rms, fit = candidate;
         }
         FitReport report = Fit(fit, data, 1500);
-        if (std::getenv("NNFIT_DUMP") && job.categoryId == std::atoi(std::getenv("NNFIT_DUMP")))
-            for (size_t s = 0; s < job.in.size(); s += 97)
-                std::printf("      %.3f %.3f -> %.3f   (%.3f %.3f -> %.3f)\n", static_cast<double>(job.in[s][0]),
-                            static_cast<double>(job.in[s][1]), static_cast<double>(job.out[s][0]), data.x[s * nIn],
-                            data.x[s * nIn + 1], data.y[s * nOut]);
         job.iterations = report.iterations;
         // Fit error per output in its own units.
         std::vector<double> sq(static_cast<size_t>(nOut), 0.0);
@@ -495,10 +491,6 @@ void CheckLaunches(const std::string& disc, float fps, const std::vector<Job>* j
             ball.Launch(launch);
             if (ball.TargetSample() < 0) continue;
             misses.push_back(Length(ball.MissVector()));
-            if (std::getenv("NNFIT_DEBUG") && k < 6)
-                std::printf("      d %.2f t %.2f frames %d v %.3f target %d miss %.3f\n", static_cast<double>(launch.distance),
-                            static_cast<double>(launch.time), launch.frames, static_cast<double>(Length(launch.initialState.m_velocity)),
-                            ball.TargetSample(), static_cast<double>(Length(ball.MissVector())));
         }
         char what[64];
         std::snprintf(what, sizeof what, "category %d", id);
