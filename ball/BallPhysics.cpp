@@ -9,14 +9,13 @@ namespace {
 const BallVec kUp{0.0f, 1.0f, 0.0f};
 constexpr float kPi = 3.14159265358979f;
 
-// exp(x) for x <= 0, the polynomial form the flight step has always used.
-float DragDipExp(float x) {
+}  // namespace
+
+float BallPhysics::ExpNonPositive(float x) {
     float q = 1.0f - 0.2499987f * x + 0.03125758f * x * x - 0.002591371f * x * x * x + 0.000171562f * x * x * x * x;
     float q2 = q * q;
     return 1.0f / (q2 * q2);
 }
-
-}  // namespace
 
 BallPhysics::BallPhysics(BallEnvironment* environment, const BallTiming& timing, const BallGoalFrame& goals)
     : m_env(environment), m_timing(timing), m_goals(goals) {
@@ -99,13 +98,15 @@ void BallPhysics::Launch(const BallLaunch& launch) {
         case kLaunchAirPass:
         case kLaunchShot:
         case kLaunchGroundPass:
-            // Target correction and the fixed-duration ground pass come with
-            // launch solving; until then these follow their solved state.
         case kLaunchDirect: {
             static_cast<BallState&>(*this) = launch.initialState;
             SetPosition(m_position);
             m_stepTime = 2.0f * m_timing.secondsPerFrame;
-            Predict(false);
+            if (launch.type == kLaunchGroundPass && launch.fixedDuration) {
+                WriteFixedDurationPass();
+                break;
+            }
+            Predict(launch.type != kLaunchDirect && !launch.noCorrection);
             break;
         }
         default:
@@ -177,7 +178,7 @@ BallVec BallPhysics::FlightVelocity() const {
     const float h = m_stepTime;
     float s = Length(v);
     float x = 0.2f * s - 5.6f;
-    float drag = 0.012f * s * s - 8.1f * DragDipExp(-(x * x));
+    float drag = 0.012f * s * s - 8.1f * ExpNonPositive(-(x * x));
     float lift = 1.0f / (1.0f + std::exp(8.0f - s / 3.0f));
     BallVec impulse(0.0f, -kMass * kGravity * h, 0.0f);
     if (s > 0.0f) impulse -= v * (drag * kDragScale * h / s);

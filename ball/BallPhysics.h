@@ -102,6 +102,9 @@ public:
     void Update(bool driven, const BallVec& target = {});
     void Launch(const BallLaunch& launch);
 
+    // exp(x) for x <= 0, the polynomial form the ball has always used.
+    static float ExpNonPositive(float x);
+
     void StepVelocity();
     BallVec FlightVelocity() const;
     void ResolveContact();
@@ -114,6 +117,13 @@ public:
     void Predict(bool correct);
     int SimulateTrajectory(bool withTarget);
     void SyncStateToSample(int sample);
+    // The target result of the last targeted pass: the sample that stood for
+    // the target (-1 when the pass ended before it), the time found for it
+    // and the miss before correction (target point - predicted point).
+    int TargetSample() const { return m_targetReached ? m_targetSample : -1; }
+    float TargetTime() const { return m_targetTime; }
+    const BallVec& MissVector() const { return m_missVector; }
+    int ApexSample() const { return m_apex; }
 
     // Queries.
     int FrameToSample(int frame) const;
@@ -179,6 +189,18 @@ private:
     void GoalLineTest(const BallVec& from, const BallVec& to);
     void EmitContactEvent(int32_t kind, const BallVec& position, float speed);
 
+    // Launch stop rules of a targeted pass; true when the pass ends here.
+    bool LaunchStopRule();
+    void SetTarget(int sample);
+    void ApplyCorrections();
+    void BendToTarget(int k, bool groundLaunch);
+    void SpreadMiss(int k);
+    void StretchToFrames(int k, int n);
+    void ApplyHeightBand();
+    void RecountBounces(int upTo);
+    void WriteFixedDurationPass();
+    BallVec LaunchTargetPoint() const { return m_launch.start + m_launch.offset; }
+
     void RecordPose(float time);
     void AdvanceSample();
     void WriteSample(const BallVec& position, float w);
@@ -235,6 +257,8 @@ private:
     BallVec m_missVector;
     int m_targetSample = 0;
     float m_targetTime = 0.0f;
+    bool m_targetReached = false;
+    float m_closestDistance = 100.0f;
 
     // Inverse inertia about the contact point, for the normal it was built for.
     float m_contactInverse[3][3] = {};

@@ -1,6 +1,7 @@
 // The predicted trajectory: one sample per frame end, plus one at every
 // bounce, and the queries the AI asks of it.
 #include <cmath>
+#include <vector>
 
 #include "ball/BallPhysics.h"
 
@@ -50,6 +51,10 @@ int BallPhysics::SimulateTrajectory(bool withTarget) {
             m_checkpointIndex = m_current;
             m_lastValid = kSampleCount - 1;
             return 1;
+        }
+        if (withTarget && m_current > 0) {
+            if (m_samples[m_current - 1].y > m_samples[m_apex].y) m_apex = m_current - 1;
+            if (LaunchStopRule()) return 1;
         }
         if (m_state == kBallAtRest) {
             m_lastValid = m_current - 1 < kSampleCount - 1 ? m_current - 1 : kSampleCount - 1;
@@ -111,7 +116,8 @@ void BallPhysics::Predict(bool correct) {
     m_stepsPass = 0;
     const BallState ballState = static_cast<const BallState&>(*this);
     int ballIndex;
-    if (m_checkpointIndex == 0) {
+    const bool firstPass = m_checkpointIndex == 0;
+    if (firstPass) {
         ClearTrajectory();
         ballIndex = 0;
         float w = m_stepTime < dt ? dt - m_stepTime : 0.0f;
@@ -123,11 +129,34 @@ void BallPhysics::Predict(bool correct) {
         m_current = m_checkpointIndex;
         m_checkpointIndex = 0;
     }
-    // Corrections towards a launch target join with launch solving.
     m_correctToTarget = correct;
     m_complete = true;
     const BallPendingContact pending = m_pending;
-    SimulateTrajectory(false);
+    if (correct && firstPass) {
+        m_targetReached = false;
+        m_targetTime = 0.0f;
+        m_missVector = BallVec();
+        m_closestDistance = 100.0f;
+        SimulateTrajectory(true);
+        // A resumed pass goes on without its target.
+        m_correctToTarget = false;
+        if (m_targetReached) {
+            ApplyCorrections();
+            // The rest of the path is simulated from the corrected target
+            // sample; the velocity comes from the samples leading to it.
+            const int k = m_current;
+            RecountBounces(k);
+            m_lastValid = k;
+            SyncStateToSample(k);
+            m_position = WithW(m_samples[k], 1.0f);
+            m_current = k + 1;
+            m_stepTime = 2.0f * dt;
+            m_endsAtRest = false;
+            SimulateTrajectory(false);
+        }
+    } else {
+        SimulateTrajectory(false);
+    }
     m_pending = pending;
 
     static_cast<BallState&>(*this) = ballState;
@@ -255,4 +284,222 @@ HeightBandSearch BallPhysics::ChooseHeightBandSearch(bool directionFlag, bool bo
     // to the band's top came down into it.
     if (!directionFlag && apexHeight >= bandMax) return HeightBandSearch::kLastAtOrAboveMax;
     return bounced ? HeightBandSearch::kLastAtOrBelowMin : HeightBandSearch::kLastAtOrAboveMax;
+}
+
+// ---- Targeted passes and their corrections ----
+
+void BallPhysics::SetTarget(int sample) {
+    if (sample < 0) sample = 0;
+    if (sample > kSampleCount - 1) sample = kSampleCount - 1;
+    m_targetSample = sample;
+    m_targetReached = true;
+    m_missVector = LaunchTargetPoint() - m_samples[sample];
+    if (m_launch.horizontalCorrectionOnly) m_missVector.y = 0.0f;
+    if (m_targetTime == 0.0f) m_targetTime = GetTimeOfSample(sample);
+}
+
+bool BallPhysics::LaunchStopRule() {
+    const BallLaunch& l = m_launch;
+    const BallVec target = LaunchTargetPoint();
+    const int index = m_current;
+    const BallVec& last = m_samples[index - 1];
+    if (l.type == kLaunchGroundPass || l.type == kLaunchNothing) {
+        if (l.offset.y > 0.00101f) {
+            if (m_bounceCount == 0) return false;
+            SetTarget(m_bounces[0]);
+            return true;
+        }
+        if (index >= 3 && m_targetTime == 0.0f) {
+            const BallVec& before = m_samples[index - 2];
+            float a = before.y - target.y, b = last.y - target.y;
+            if (a > 0.0f && b <= 0.0f) m_targetTime = (static_cast<float>(index - 2) + a / (a - b)) * m_timing.secondsPerFrame;
+        }
+        if (l.frames + m_bounceCount < index) {
+            SetTarget(index - 1);
+            return true;
+        }
+        return false;
+    }
+    if (l.type == kLaunchShot && !l.timed) {
+        if (std::fabs(last.x) <= m_goals.goalLineX) return false;
+        SetTarget(index - m_bounceCount - 1);
+        return true;
+    }
+    if (l.type == kLaunchAirPass || l.type == kLaunchShot) {
+        float dx = last.x - l.start.x, dz = last.z - l.start.z;
+        if (dx * dx + dz * dz <= l.distance * l.distance) return false;
+        SetTarget(index - m_bounceCount - 1);
+        return true;
+    }
+    // Anything else aimed above the ground: its closest approach.
+    if (target.y <= kRadius || last.y <= kRadius) return false;
+    float d = Length(last - target);
+    if (d < m_closestDistance) {
+        m_closestDistance = d;
+        return false;
+    }
+    SetTarget(index - 2);
+    return true;
+}
+
+void BallPhysics::RecountBounces(int upTo) {
+    int listed = m_bounceCount < kBounceSlots ? m_bounceCount : kBounceSlots;
+    int kept = 0;
+    for (int i = 0; i < listed; ++i)
+        if (m_bounces[i] <= upTo) m_bounces[kept++] = m_bounces[i];
+    for (int i = kept; i < kBounceSlots; ++i) m_bounces[i] = 0;
+    m_bounceCount = kept;
+}
+
+void BallPhysics::ApplyCorrections() {
+    const BallLaunch& l = m_launch;
+    const int k = m_targetSample;
+    if (l.type == kLaunchGroundPass || l.type == kLaunchNothing) {
+        BendToTarget(k, true);
+    } else if (l.horizontalCorrectionOnly || !l.timed) {
+        BendToTarget(k, false);
+    } else if (l.subKind == 2 && !l.noCorrection) {
+        SpreadMiss(k);
+    } else {
+        StretchToFrames(k, l.frames);
+    }
+    if (l.heightBand) ApplyHeightBand();
+}
+
+void BallPhysics::BendToTarget(int k, bool groundLaunch) {
+    const float dt = m_timing.secondsPerFrame;
+    const BallVec end = m_samples[k];
+    const float span = Length(end - m_samples[0]);
+    const BallVec miss(m_missVector.x, 0.0f, m_missVector.z);
+    for (int i = 1; i <= k; ++i) {
+        float weight = span > 0.0f ? 1.0f - Length(m_samples[i] - end) / span : 1.0f;
+        if (i == k) weight = 1.0f;
+        m_samples[i] = WithW(m_samples[i] + miss * weight, m_samples[i].w);
+    }
+    if (groundLaunch) {
+        const BallVec up(0.0f, 1.0f, 0.0f);
+        for (int i = 1; i <= k; ++i) {
+            if (!m_spins[i].surface) continue;
+            float w = m_samples[i].w, wPrev = m_samples[i - 1].w;
+            float tau = w != 0.0f ? w : (wPrev != 0.0f ? dt - wPrev : dt);
+            m_spins[i].angularVelocity = Cross(up, (m_samples[i] - m_samples[i - 1]) / tau) / kRadius;
+        }
+    }
+    m_current = k;
+}
+
+void BallPhysics::SpreadMiss(int k) {
+    for (int i = 1; i <= k; ++i)
+        m_samples[i] = WithW(m_samples[i] + m_missVector * (static_cast<float>(i) / static_cast<float>(k)),
+                             m_samples[i].w);
+    m_current = k;
+}
+
+void BallPhysics::StretchToFrames(int k, int n) {
+    if (n < 1) n = 1;
+    if (n > kSampleCount - 3) n = kSampleCount - 3;
+    std::vector<BallVec> positions(static_cast<size_t>(n) + 1);
+    std::vector<BallSpinSample> spins(static_cast<size_t>(n) + 1);
+    for (int j = 0; j <= n; ++j) {
+        float u = static_cast<float>(j) * static_cast<float>(k) / static_cast<float>(n);
+        int a = static_cast<int>(u);
+        if (a > k) a = k;
+        int b = a < k ? a + 1 : a;
+        float f = u - static_cast<float>(a);
+        float share = static_cast<float>(j) / static_cast<float>(n);
+        positions[j] = m_samples[a] + (m_samples[b] - m_samples[a]) * f + m_missVector * share;
+        spins[j].angularVelocity =
+            m_spins[a].angularVelocity + (m_spins[b].angularVelocity - m_spins[a].angularVelocity) * f;
+        spins[j].surface = f < 0.5f ? m_spins[a].surface : m_spins[b].surface;
+    }
+    const float w0 = m_samples[0].w;
+    for (int j = 0; j <= n; ++j) {
+        m_samples[j] = WithW(positions[j], j == 0 ? w0 : 0.0f);
+        m_spins[j] = spins[j];
+    }
+    // The resampled path has whole frames only.
+    RecountBounces(w0 != 0.0f ? 0 : -1);
+    m_current = n;
+    m_targetSample = n;
+}
+
+void BallPhysics::ApplyHeightBand() {
+    const BallLaunch& l = m_launch;
+    const int i = m_current;
+    const float y = m_samples[i].y;
+    if (!(y > l.heightBandMin && y < l.heightBandMax) || i < 1) return;
+    int listed = m_bounceCount < kBounceSlots ? m_bounceCount : kBounceSlots;
+    bool bounced = false;
+    for (int b = 0; b < listed; ++b) bounced = bounced || (m_bounces[b] >= 1 && m_bounces[b] <= i);
+    HeightBandSearch search =
+        ChooseHeightBandSearch(l.heightBandDirection != 0, bounced, m_samples[m_apex].y, l.heightBandMax);
+    int found = -1;
+    for (int j = i - 1; j >= 1 && found < 0; --j) {
+        float h = m_samples[j].y;
+        if (search == HeightBandSearch::kLastAtOrBelowMin ? h <= l.heightBandMin : h >= l.heightBandMax) found = j;
+    }
+    if (found >= 1) {
+        BallVec shift = m_samples[i] - m_samples[found];
+        shift.y = 0.0f;
+        for (int j = 1; j <= found; ++j)
+            m_samples[j] = WithW(m_samples[j] + shift * (static_cast<float>(j) / static_cast<float>(found)),
+                                 m_samples[j].w);
+        RecountBounces(found);
+        m_current = found;
+        return;
+    }
+    float edge = y > 0.5f * (l.heightBandMin + l.heightBandMax) ? l.heightBandMax : l.heightBandMin;
+    for (int j = 1; j <= i; ++j) m_samples[j].y += (edge - y) * static_cast<float>(j) / static_cast<float>(i);
+}
+
+void BallPhysics::WriteFixedDurationPass() {
+    const float dt = m_timing.secondsPerFrame;
+    const BallLaunch& l = m_launch;
+    const BallState ballState = static_cast<const BallState&>(*this);
+    const BallVec up(0.0f, 1.0f, 0.0f);
+    int n = l.frames < 1 ? 1 : l.frames;
+    if (n > kSampleCount - 3) n = kSampleCount - 3;
+    const float k = l.endSpeedFraction;
+    const float d0 = 2.0f * l.distance / (static_cast<float>(n + 1) + k * static_cast<float>(n - 1));
+    const BallVec dir = l.distance > 0.0f ? BallVec(l.offset.x / l.distance, 0.0f, l.offset.z / l.distance)
+                                          : BallVec(1.0f, 0.0f, 0.0f);
+    ClearTrajectory();
+    BallVec p = m_position;
+    auto spinFor = [&](float d) { return Cross(up, dir * (d * m_timing.framesPerSecond)) / kRadius; };
+    auto write = [&](int j, float d) {
+        m_samples[j] = WithW(p, 0.0f);
+        m_spins[j] = {spinFor(d), p.y <= kRadius ? &BallSurface::Ground() : nullptr};
+    };
+    write(0, d0);
+    float d = d0;
+    for (int j = 1; j <= n; ++j) {
+        // Frame j moves d0 falling linearly to k * d0 at frame n + 1: the
+        // whole path is exactly the distance.
+        d = d0 * (1.0f - (1.0f - k) * static_cast<float>(j - 1) / static_cast<float>(n));
+        p = p + dir * d;
+        write(j, d);
+    }
+    m_targetSample = n;
+    m_targetReached = true;
+    m_targetTime = static_cast<float>(n) * dt;
+    m_missVector = BallVec();
+    m_complete = true;
+    if (k <= 0.0f) {
+        m_lastValid = n;
+        m_endsAtRest = true;
+    } else {
+        m_position = WithW(p, 1.0f);
+        m_velocity = dir * (k * d0 * m_timing.framesPerSecond);
+        m_angularVelocity = spinFor(k * d0);
+        m_angularMomentum = m_angularVelocity * kInertia;
+        m_state = kBallRolling;
+        m_surface = &BallSurface::Ground();
+        m_current = n + 1;
+        m_stepTime = 2.0f * dt;
+        m_stepsPass = 0;
+        SimulateTrajectory(false);
+    }
+    static_cast<BallState&>(*this) = ballState;
+    m_current = 0;
+    SyncStateToSample(0);
 }

@@ -1,5 +1,7 @@
 // football-ball: launches a table of kicks in the sample stadium and prints
-// where each first bounces, where it stops and whether it went in.
+// where each first bounces, where it stops and whether it went in; then
+// solves a table of passes and shots with the disc's launch networks and
+// prints where each arrives, before and after the path's correction.
 //   football-ball [disc directory]   (default: build/disc)
 #include <cstdio>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ball/BallLaunchCategory.h"
 #include "ball/BallPhysics.h"
 #include "ball/CollisionSet.h"
 #include "core/EventManager.h"
@@ -115,5 +118,46 @@ int main(int argc, char** argv) {
         std::printf("%-26s %-22s %-22s %-6s %s\n", k.name, bounce, stop, goal,
                     env.contacts.empty() ? "-" : env.contacts.c_str());
     }
+
+    // Solved launches, at the disc's frame rate.
+    LaunchSolverSets::ms_instance.Load(disc.c_str());
+    const BallTiming timing{50.0f, 1.0f / 50.0f};
+    struct Solved {
+        const char* name;
+        int kind;  // 0 ground pass, 1 air pass by height, 2 shot
+        BallVec start, target;
+        float timeOrSpeed;
+    };
+    const Solved solved[] = {
+        {"ground pass 8 m", 0, {0, 0.108f, 0}, {0, 0, 8}, 1.2f},
+        {"ground pass 25 m", 0, {0, 0.108f, 0}, {25, 0, 0}, 2.0f},
+        {"cross to the head", 1, {0, 0.108f, 0}, {25, 1.8f, 10}, 1.3f},
+        {"knock-down", 1, {0, 1.5f, 0}, {4, 0.108f, 0}, 0.6f},
+        {"driven shot", 2, {L - 22, 0.108f, 0}, {L, 1.0f, 2}, 28.0f},
+    };
+    std::printf("\n%-20s %-22s %-30s %s\n", "solved launch", "target", "before correction (miss)", "after");
+    for (const Solved& k : solved) {
+        StadiumEnvironment env(&set);
+        BallPhysics ball(&env, timing);
+        ball.m_position = WithW(k.start, 1.0f);
+        BallLaunch launch;
+        if (k.kind == 0) launch.SetupGroundPass(ball, k.target, k.timeOrSpeed, BallVec(), 0);
+        if (k.kind == 1) launch.SetupAirPassByHeight(ball, k.target, k.timeOrSpeed, BallVec());
+        if (k.kind == 2) launch.SetupShot(ball, k.target, BallVec(), true, LaunchHeightBand(), k.timeOrSpeed);
+        ball.Launch(launch);
+        const BallVec t = launch.start + launch.offset;
+        char target[64], before[64], after[64] = "-";
+        std::snprintf(target, sizeof target, "(%.2f, %.2f, %.2f)", t.x, t.y, t.z);
+        if (ball.TargetSample() < 0) {
+            std::snprintf(before, sizeof before, "stopped short");
+        } else {
+            BallVec b = t - ball.MissVector();
+            BallVec a = ball.Samples()[ball.TargetSample()];
+            std::snprintf(before, sizeof before, "(%.2f, %.2f, %.2f) %.2fm", b.x, b.y, b.z, Length(ball.MissVector()));
+            std::snprintf(after, sizeof after, "(%.2f, %.2f, %.2f) %.2fs", a.x, a.y, a.z, ball.TargetTime());
+        }
+        std::printf("%-20s %-22s %-30s %s\n", k.name, target, before, after);
+    }
+    LaunchSolverSets::ms_instance.Release();
     return 0;
 }
