@@ -3,12 +3,16 @@
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
+#include "app/GameSettings.h"
+#include "app/LanguageSelectScreen.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "core/Clock.h"
 #include "core/CrashScreen.h"
+#include "core/Device.h"
 #include "core/DllManager.h"
+#include "core/FileSystem.h"
 #include "core/EventManager.h"
 #include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
@@ -16,6 +20,8 @@
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
 #include "core/VibrationGameEvents.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
@@ -48,7 +54,10 @@ void AppInit(int argc, char** argv) {
     Step(2, "boot paths");
     InitBootPaths();
 
-    NotYet(3, "devices, IOP and file system");
+    Step(3, "devices, IOP and file system");
+    DeviceStartUp(DeviceStartUpParams());
+    FileSystem::InitRequestList();
+    FileSystem::Enable(FileSystem::LOAD_TYPE_0);
 
     Step(4, "random seed from the real-time clock");
     MathUtil::SeedIntFastRandFromRtc(ReadClock);
@@ -67,6 +76,7 @@ void AppInit(int argc, char** argv) {
     gLauncherPlayMode = playMode;
     gLauncherAspect = aspect;
     gLauncherIdleTimeout = IdleTimeoutInFrames(idleTimeout, ApplicationSettings::ms_framesPerSecond);
+    KzGameSettings::m_Language = LauncherLanguageToLanguage(language);
 
     Step(11, "second random seed");
     MathUtil::SeedIntFastRandFromRtc(ReadClock);
@@ -74,8 +84,10 @@ void AppInit(int argc, char** argv) {
 
     NotYet(12, "pad-type binding tables");
     NotYet(13, "file-type loaders");
-    NotYet(14, "edition from \\SKU.TXT");
-    NotYet(15, "executable's disc name");
+    Step(14, "edition from \\SKU.TXT");
+    CSkuManager::m_Instance.ReadSkuFile();
+    Step(15, "executable's disc name");
+    BuildDiscExecutableName();
 
     Step(16, "exception handlers");
     InstallExceptionHandlers(512, 512, 0);
@@ -83,6 +95,7 @@ void AppInit(int argc, char** argv) {
     NotYet(17, "DMA channels");
     Step(18, "view");
     View::Init(ApplicationSettings::ms_framesPerSecond);
+    platform::SetDmaSink(&platform::GsSink());
     NotYet(19, "texture manager");
     NotYet(20, "VIF1 error reporter");
     Step(21, "temporary heap");
@@ -93,26 +106,41 @@ void AppInit(int argc, char** argv) {
     InitPads();
     InitVibration();
 
-    NotYet(24, "language");
+    Step(24, "language");
+    if (CSkuManager::m_Instance.LanguageSelection()) {
+        if (!gCameraFaceGameType)
+            RunLanguageSelectScreen();
+        else
+            ApplyCommandLineLanguage(gCommandLineLanguage);
+    } else {
+        ApplyEditionSettings();
+    }
+    AssignMenuKeys();
+    LogPrintf(kLogInfo, "Edition %d (%s), game version %d, language %d\n", CSkuManager::m_Instance.Sku(),
+              DiscExecutableName(), KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     NotYet(25, "user profile defaults");
     NotYet(26, "formations, stats weightings, rewards and cheats");
-    NotYet(27, "display offset");
+    Step(27, "display offset");
+    // The view keeps the table's display position until the user moves the
+    // picture, so the shift starts at 0.
+    SetScreenShift(0, 0);
 
     volatile int introDone = 0;
     Step(28, "intro screens");
-    if (!gCameraFaceGameType) StartIntroScreens(&introDone);
+    if (!gCameraFaceGameType) ShowIntroScreens(&introDone);
 
     Step(29, "multi-tap library again");
     Step(30, "event manager");
     EventManager::ms_instance.Open();
     Step(31, "start-up subscriptions");
     gPadVibrationEvents.Connect(EventManager::ms_instance);
+    KzGameSettings::Connect(EventManager::ms_instance);
     NotYet(32, "sound modules");
 
     Step(33, "wait for the intro screens");
     if (!gCameraFaceGameType) {
         while (introDone == 0) platform::WaitVBlank();
-        RemoveIntroScreens();
+        RemoveIntroCallback();
         if (gLauncherPlayMode == 1) ExitToLauncher();
     }
 
@@ -128,7 +156,7 @@ void AppInit(int argc, char** argv) {
 
     Step(41, "wait for the loading screen");
     while (loadingDone == 0) platform::WaitVBlank();
-    RemoveLoadingScreen();
+    RemoveLoadingCallback();
 
     NotYet(42, "IPU");
     Step(43, "request the front end");

@@ -1,17 +1,48 @@
 #pragma once
-// The full-screen pictures of start-up and of the way out: the intro screens,
-// the loading screen and the features screen. Stand-ins until they land:
-// each raises its completion flag from a vertical-blank callback after its
-// time on screen, so the waits on the flags move on with the blanks.
+// The full-screen pictures shown outside the frame loop: the intro screens at
+// start-up, the loading screen for the rest of start-up, and the features
+// screen on the way out to the launcher. Each picture is read once, sent to
+// video memory and shown straight by the display circuits; a vertical-blank
+// callback steps the display's alpha ramp and raises the caller's completion
+// flag, which the main thread polls on the vertical blank.
+#include <cstdint>
+#include <string>
 
-// Seconds each is shown, counted in blanks of the current frame rate.
-constexpr int kIntroScreenSeconds = 3;
-constexpr int kLoadingScreenSeconds = 1;
-constexpr int kFeaturesScreenSeconds = 2;
+// The display offset's difference from the frame-rate table's display
+// position; every screen places its picture there.
+extern int64_t gScreenShiftX;
+extern int64_t gScreenShiftY;
+void SetScreenShift(int64_t x, int64_t y);
 
-void StartIntroScreens(volatile int* done);
-void RemoveIntroScreens();
+// The intro picture holds its screens stacked: each slice's height in lines
+// and the half-height used to centre it.
+struct IntroSlice {
+    int height;
+    int halfHeight;
+};
+constexpr int kIntroSlices = 3;
+extern const IntroSlice kIntroSliceTable[kIntroSlices];
+
+// Picture names by game version and the language's text label.
+std::string ScreenPictureLabel(int gameVersion, const char* textLabel);
+std::string IntroPictureName(int gameVersion, const char* textLabel);
+// `variant` (1 to 3) is used by version 1 only.
+std::string LoadingPictureName(int gameVersion, const char* textLabel, unsigned variant);
+std::string FeaturesPictureName(int gameVersion, const char* textLabel);
+// The loading variant: the random generator seeded from the real-time clock,
+// stepped once, its state mod 3 + 1.
+unsigned LoadingPictureVariant();
+
+// Starts the intro screens and returns at once; `done` becomes 1 when the
+// last slice has faded out.
+void ShowIntroScreens(volatile int* done);
+void RemoveIntroCallback();
+// Show the picture and return at once; `done` becomes 1 when its fade-in has
+// finished. They share one callback.
 void ShowLoadingScreen(volatile int* done);
-void RemoveLoadingScreen();
 void ShowFeaturesScreen(volatile int* done);
-void RemoveFeaturesScreen();
+void RemoveLoadingCallback();
+
+// The intro callback's position, for diagnostics and tests.
+int IntroSliceShown();
+int IntroFrameBufferLine();

@@ -59,7 +59,7 @@ void ExitToLauncher() {
     volatile int shown = 0;
     ShowFeaturesScreen(&shown);
     while (shown == 0) platform::WaitVBlank();
-    RemoveFeaturesScreen();
+    RemoveLoadingCallback();
     for (int i = 0; i < 15 * GetExitDelayUnits(); ++i) platform::WaitVBlank();
     ReturnToLauncher(LauncherEndCode());
 }

@@ -6,7 +6,7 @@
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "app/CommandLine.h"
-#include "app/OutOfGameProgram.h"
+#include "app/OutGameProgram.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
 #include "core/FrameHeaps.h"
@@ -72,7 +72,7 @@ int ProgramManager::LoadTypeOfPhase(int phase) {
 
 void ProgramManager::Update() {
     if (gBootFlag != 0) {
-        m_pBoot = new BootProgram();
+        m_pBoot = new BootProgram(true);
         Append(m_pBoot);
         BootSetup();
         InitModuleSystem();
@@ -117,7 +117,7 @@ void ProgramManager::EnterFrontEnd() {
     ResetHeaps();
     SetDeferredRelease(false);
     DllManager::LoadDll(DllManager::kOgMenus);
-    m_pOutOfGame = new OutOfGameProgram();
+    m_pOutOfGame = new OutGameProgram();
     Append(m_pOutOfGame);
     View::SetFadeSeconds(0.65f);
     View::StartFadeIn();
@@ -181,7 +181,7 @@ void ProgramManager::RebuildFrontEnd() {
         delete m_pOutOfGame;
         m_pOutOfGame = nullptr;
     }
-    m_pOutOfGame = new OutOfGameProgram();
+    m_pOutOfGame = new OutGameProgram();
     Append(m_pOutOfGame);
 }
 

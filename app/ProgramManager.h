@@ -10,7 +10,7 @@
 #include "core/FrameHeaps.h"
 
 class InGameProgram;
-class OutOfGameProgram;
+class OutGameProgram;
 
 enum Phase : int {
     kPhaseNone = 0,
@@ -36,7 +36,7 @@ public:
     int PendingPhase() const { return m_pendingPhase; }
     int LastPhase() const { return m_lastPhase; }
     InGameProgram* GetInGameProgram() const { return m_pInGame; }
-    OutOfGameProgram* GetOutOfGameProgram() const { return m_pOutOfGame; }
+    OutGameProgram* GetOutGameProgram() const { return m_pOutOfGame; }
     Program* GetBootProgram() const { return m_pBoot; }
 
     // The load type (file pool) of a phase: 1 for the front end, 4 for a
@@ -63,7 +63,7 @@ private:
 
     int m_pendingPhase = kPhaseNone;
     int m_lastPhase = kPhaseNone;
-    OutOfGameProgram* m_pOutOfGame = nullptr;
+    OutGameProgram* m_pOutOfGame = nullptr;
     InGameProgram* m_pInGame = nullptr;
     Program* m_pBoot = nullptr;
     int m_enabledLoadType = -1;

@@ -3,6 +3,7 @@
 #include "app/Launcher.h"
 
 int Menu::ms_idleFrames = 0;
+BitMap* Menu::m_ScreenIconBitmap = nullptr;
 
 void Menu::Process(Controller* const controllers[kControllerCount]) {
     bool input = false;

@@ -4,12 +4,19 @@
 // counts as input.
 #include "core/Controller.h"
 
+class BitMap;
+
 class Menu {
 public:
     // Counts frames without input; raises gQuitToLauncher when the count
     // reaches gLauncherIdleTimeout (so a time-out of 0 leaves at once).
     static void Process(Controller* const controllers[kControllerCount]);
     static void ResetIdleCount() { ms_idleFrames = 0; }
+    // Per-frame display of the menus: nothing to draw yet.
+    static void DisplayAll() {}
+
+    // The screen icon's picture, made by the front end.
+    static BitMap* m_ScreenIconBitmap;
     static int IdleFrames() { return ms_idleFrames; }
 
 private:

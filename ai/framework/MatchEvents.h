@@ -20,3 +20,8 @@ struct PlayerStrikeEvent {
     int16_t strikerId;
     int32_t strikerSide;
 };
+
+// A phase of the match has been reached (14: the match outcome is decided).
+struct MatchPhaseEvent {
+    int32_t kind;
+};

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/OutOfGameProgram.h"
+#include "app/OutGameProgram.h"
 #include "core/DllManager.h"
 #include "tests/common/TestPaths.h"
 

@@ -7,10 +7,13 @@
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
-#include "app/OutOfGameProgram.h"
+#include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
+#include "core/Device.h"
 #include "core/DllManager.h"
+#include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
+#include "platform/Disc.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
 #include "tests/common/TestPaths.h"
@@ -23,7 +26,13 @@ protected:
         setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
-        if (!viewUp) View::Init(50);
+        if (!viewUp) {
+            // The front end reads its resources from the sample disc's pack.
+            platform::SetDiscDirectory(test::DiscDir().c_str());
+            DeviceStartUp(DeviceStartUpParams());
+            FileSystem::InitRequestList();
+            View::Init(50);
+        }
         viewUp = true;
         gProgramManager.ResetForTest();
     }
@@ -43,7 +52,7 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
     // Boot first, for the whole run; the phase's program behind it.
     ASSERT_NE(pm.GetBootProgram(), nullptr);
     EXPECT_EQ(pm.At(0), pm.GetBootProgram());
-    EXPECT_EQ(pm.At(1), pm.GetOutOfGameProgram());
+    EXPECT_EQ(pm.At(1), pm.GetOutGameProgram());
     EXPECT_EQ(pm.Count(), 2);
     EXPECT_EQ(pm.LastPhase(), kPhaseFrontEnd);
     EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
@@ -59,7 +68,7 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
     EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
 
     Apply(kPhaseFrontEndRebuild);
-    EXPECT_NE(pm.GetOutOfGameProgram(), nullptr);
+    EXPECT_NE(pm.GetOutGameProgram(), nullptr);
     EXPECT_EQ(pm.Count(), 2);
     EXPECT_EQ(pm.LastPhase(), kPhaseFrontEndRebuild);
     EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
@@ -67,7 +76,7 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
     EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
 
     Apply(kPhaseMatch);
-    EXPECT_EQ(pm.GetOutOfGameProgram(), nullptr);
+    EXPECT_EQ(pm.GetOutGameProgram(), nullptr);
     ASSERT_NE(pm.GetInGameProgram(), nullptr);
     EXPECT_EQ(pm.At(1), pm.GetInGameProgram());
     EXPECT_EQ(pm.Count(), 2);
@@ -84,7 +93,7 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
 
 TEST_F(PhaseTable, RebuildWithoutAFrontEndOnlyCreatesOne) {
     Apply(kPhaseFrontEndRebuild);
-    EXPECT_NE(pm.GetOutOfGameProgram(), nullptr);
+    EXPECT_NE(pm.GetOutGameProgram(), nullptr);
     EXPECT_EQ(pm.Count(), 2);
     EXPECT_FALSE(DllManager::IsLoaded(DllManager::kOgMenus));
 }

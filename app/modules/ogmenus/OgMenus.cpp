@@ -3,7 +3,7 @@
 // match and asks the program manager for the match phase.
 #include "app/CommandLine.h"
 #include "app/Log.h"
-#include "app/OutOfGameProgram.h"
+#include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
 
 namespace {
@@ -24,3 +24,20 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     LogPrintf(kLogInfo, "ogmenus: next match: team %d against team %d\n", home, away);
     gProgramManager.RequestPhase(kPhaseMatch);
 }
+
+// The nationality lists of the player-search screen and the menus' kit
+// pictures: the front-end program calls these as it starts and ends.
+class __attribute__((visibility("default"))) PlayerSearchMenu {
+public:
+    static void InitialiseNationalityData();
+    static void UninitialiseNationalityData();
+};
+
+class __attribute__((visibility("default"))) MenuKits {
+public:
+    static void ResetMenuPlayerTextures();
+};
+
+void PlayerSearchMenu::InitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists made\n"); }
+void PlayerSearchMenu::UninitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists released\n"); }
+void MenuKits::ResetMenuPlayerTextures() {}

@@ -1,0 +1,131 @@
+#include "app/OutGameProgram.h"
+
+#include <string>
+
+#include "core/ChunkFile.h"
+#include "core/Controller.h"
+#include "core/CrashScreen.h"
+#include "core/DllManager.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
+#include "core/VuProgramManager.h"
+#include "core/Xml.h"
+#include "gfx/BitMap.h"
+#include "menu/Menu.h"
+#include "render/LightSet.h"
+#include "render/References.h"
+#include "render/View.h"
+#include "sound/SoundInterface.h"
+
+const LayerFile kLayerFileTable[kLayerFiles] = {
+    {"resources/global/kits/SHIRT_SHORTS.lyr2", "SHIRT_SHORTS_LAYERS"},
+    {"resources/global/kits/SLEEVE_SOCKS.lyr2", "SLEEVE_SOCKS_LAYERS"},
+    {"resources/global/Flags/flags.lyr2", "FlagLayerData"},
+};
+
+namespace {
+
+constexpr const char* kLightSetDocument = "\\resources\\menus\\defaultlightset.xml";
+
+// The menu module's entries the program calls, by their symbol names.
+constexpr const char* kInitialiseNationalityData = "_ZN16PlayerSearchMenu25InitialiseNationalityDataEv";
+constexpr const char* kUninitialiseNationalityData = "_ZN16PlayerSearchMenu27UninitialiseNationalityDataEv";
+constexpr const char* kResetMenuPlayerTextures = "_ZN8MenuKits23ResetMenuPlayerTexturesEv";
+
+void CallMenuModule(const char* symbol) {
+    using Entry = void (*)();
+    if (Entry entry = DllManager::FunctionAs<Entry>(DllManager::kOgMenus, symbol)) entry();
+}
+
+}  // namespace
+
+OutGameProgram::OutGameProgram() {
+    // TODO(render): the soft- and hard-skinned model batches; the mesh
+    // managers' load type 1; the texture manager's video memory for load type 0.
+    InitVuMicroCode();
+    m_menuResources = ChunkFile::Load("menuresources");
+    for (const LayerFile& layer : kLayerFileTable)
+        References::AddLabel(layer.label, References::kLayerFile, LoadFile_func(nullptr, layer.path));
+    // TODO(data): the stadium and trophy catalogues and the rewards' unlocked
+    // stadiums.
+    Append(new OutGameMenus());
+    Append(new OutGameResources());
+    // TODO(gfx): the two menu video-memory areas from the texture manager's.
+    IPUManager::Reset();
+    // TODO(data): the ageing stats and the front end's stats; the transfer
+    // market on its first front end.
+    CallMenuModule(kInitialiseNationalityData);
+    if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
+    // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
+    // faders from the user profile.
+    Sound::Interface::MusicPlay();
+}
+
+OutGameProgram::~OutGameProgram() {
+    Sound::Interface::MusicStop();
+    IPUManager::Synchronise();
+    IPUManager::Reset();
+    if (Menu::m_ScreenIconBitmap != nullptr) {
+        Menu::m_ScreenIconBitmap->FreeDeepData();
+        delete Menu::m_ScreenIconBitmap;
+        Menu::m_ScreenIconBitmap = nullptr;
+    }
+    // TODO(data): the computer teams' simulator data, the transfer market's
+    // state, the season's team list, the stats, the news.
+    CallMenuModule(kUninitialiseNationalityData);
+    CallMenuModule(kResetMenuPlayerTextures);
+    // TODO(gfx): menu pictures and popups, video-memory marks, the textures.
+    for (const LayerFile& layer : kLayerFileTable) {
+        Free(References::ResolveReference(layer.label, References::kLayerFile));
+        References::DeleteLabel(layer.label, References::kLayerFile);
+    }
+    // TODO(data): the next match's trophy model from the trophy catalogue.
+    Free(m_menuResources);
+    m_menuResources = nullptr;
+    ReleaseVuMicroCode();
+    DeleteAll();
+}
+
+OutGameMenus::OutGameMenus() { Menu::ResetIdleCount(); }
+
+void OutGameMenus::Update() {
+    // TODO(anim): the animation layer's frame begin and end around the menus.
+    Menu::Process(gController);
+    if (auto frame = DllManager::FunctionAs<OgMenusFrameFunction>(DllManager::kOgMenus, kOgMenusFrameSymbol))
+        frame(m_frames);
+    ++m_frames;
+}
+
+OutGameResources::OutGameResources() {
+    {
+        XmlFile document(kLightSetDocument);
+        XmlNode* root = document.RootNode();
+        XmlNode* element = root != nullptr ? root->SelectSingleNode("LIGHT_SET") : nullptr;
+        for (int i = 0; i < kLightSets; ++i) {
+            if (element == nullptr || std::string(element->NodeName()) != "LIGHT_SET")
+                FatalErrorf("%s: %d LIGHT_SET elements, not %d", kLightSetDocument, i, kLightSets);
+            m_lightSets[i] = new LightSet(element);
+            References::AddLabel(m_lightSets[i]->Label().c_str(), References::kLightSet, m_lightSets[i]);
+            element = element->NextSibling();
+        }
+    }
+    // TODO(render, gfx, anim): the shaders, the menus' named textures, the
+    // menus' resource file, the menu player shaders, the animation layer.
+    m_playerTextures = ChunkFile::Load("playertextures");
+}
+
+OutGameResources::~OutGameResources() {
+    Free(m_playerTextures);
+    for (LightSet*& set : m_lightSets) {
+        delete set;
+        set = nullptr;
+    }
+    // TODO(render, anim, management): the loaded resources, shaders,
+    // skeleton and file caches, animation pools, competition texts.
+    References::ClearLabels();
+}
+
+void OutGameResources::Update() {
+    // TODO(anim): the animation layer's frame begin and end around the draw.
+    Menu::DisplayAll();
+}

@@ -1,0 +1,186 @@
+// The start-up and way-out pictures: their names, the intro's slices one
+// after another on the vertical blank, the loading screen's flag; and the
+// language screen's layout and cursor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/ApplicationSettings.h"
+#include "app/FrontEndScreens.h"
+#include "app/GameSettings.h"
+#include "app/LanguageSelectScreen.h"
+#include "core/Controller.h"
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "core/FrameHeaps.h"
+#include "core/MathUtil.h"
+#include "menu/MenuItemControl.h"
+#include "platform/Disc.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
+#include "platform/RealTimeClock.h"
+#include "platform/VBlank.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+TEST(ScreenPictures, NamesByGameVersionAndLabel) {
+    const struct {
+        int version;
+        const char* label;
+        const char* intro;
+        const char* loading;
+        const char* features;
+    } cases[] = {
+        {0, "english", "screens/intro_pal_english.pim", "\\screens\\Jq_loading_english.pim",
+         "\\screens\\Kz_features_english.pim"},
+        {9, "english", "screens/intro_pal_american.pim", "\\screens\\Kz_loading_american_english.pim",
+         "\\screens\\Kz_features_american_english.pim"},
+        {9, "spanish", "screens/intro_pal_qam_spanish.pim", "\\screens\\Kz_loading_american_spanish.pim",
+         "\\screens\\Kz_features_american_spanish.pim"},
+        {1, "german", "screens/intro_pal_vor.pim", "\\screens\\Kz_loading_vor_v2.pim", "\\screens\\Kz_features_vor.pim"},
+        {2, "english", "screens/intro_pal_aus.pim", "\\screens\\Jq_loading_aus.pim", "\\screens\\Kz_features_aus.pim"},
+        {3, "dutch", "screens/intro_pal_kwad_dutch.pim", "\\screens\\Jq_loading_kwad_dutch.pim",
+         "\\screens\\Kz_features_kwad_dutch.pim"},
+        {4, "english", "screens/intro_pal_irish.pim", "\\screens\\Jq_loading_irish.pim",
+         "\\screens\\Kz_features_irish.pim"},
+        {12, "french", "screens/intro_pal_french.pim", "\\screens\\Jq_loading_french.pim",
+         "\\screens\\Kz_features_french.pim"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.label);
+        EXPECT_EQ(IntroPictureName(c.version, c.label), c.intro);
+        EXPECT_EQ(LoadingPictureName(c.version, c.label, 2), c.loading);
+        EXPECT_EQ(FeaturesPictureName(c.version, c.label), c.features);
+    }
+}
+
+TEST(ScreenPictures, LoadingVariantIsTheNextSeedModThreePlusOne) {
+    const uint8_t clocks[][8] = {{0, 0x00, 0x00, 0x12, 0, 0x01, 0x01, 0x26},
+                                 {0, 0x59, 0x07, 0x03, 0, 0x17, 0x06, 0x25},
+                                 {0, 0x31, 0x44, 0x21, 0, 0x28, 0x02, 0x24}};
+    for (const auto& clock : clocks) {
+        platform::SetFixedRealTimeClock(clock);
+        const uint32_t expected = MathUtil::NextSeed(MathUtil::SeedFromRtcRecord(clock)) % 3 + 1;
+        EXPECT_EQ(LoadingPictureVariant(), expected);
+        EXPECT_EQ(MathUtil::gLastSeed, MathUtil::NextSeed(MathUtil::SeedFromRtcRecord(clock)));
+        EXPECT_GE(expected, 1u);
+        EXPECT_LE(expected, 3u);
+    }
+}
+
+// The sample disc's pictures shown through the host chip.
+class ScreensOnTheSampleDisc : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platform::SetDiscDirectory(test::DiscDir().c_str());
+        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+        DeviceStartUp(DeviceStartUpParams());
+        FileSystem::InitRequestList();
+        platform::SetDmaSink(&platform::GsSink());
+        SetFrameRate(2);
+        THeap::Create(true);
+        CSkuManager::m_Instance.SetSku(kEditionNumbers[kEditionA]);
+        KzGameSettings::m_Language = 1;
+        SetScreenShift(0, 0);
+    }
+    static uint64_t Dispfb1() { return platform::Gs().ReadPrivileged(platform::GsPriv::Dispfb1); }
+    static uint32_t FrameBufferLine(uint64_t dispfb) { return uint32_t(dispfb >> 43) & 0x7FF; }
+};
+
+TEST_F(ScreensOnTheSampleDisc, IntroSlicesRunOneAfterAnother) {
+    volatile int done = 0;
+    ShowIntroScreens(&done);
+    EXPECT_EQ(done, 0);
+    int blanks = 0;
+    int lastSlice = 0;
+    std::vector<uint32_t> lines;
+    std::vector<int> blanksPerSlice(1, 0);
+    while (done == 0 && blanks < 5000) {
+        platform::WaitVBlank();
+        ++blanks;
+        if (IntroSliceShown() != lastSlice && done == 0) {
+            lastSlice = IntroSliceShown();
+            lines.push_back(FrameBufferLine(Dispfb1()));
+            blanksPerSlice.push_back(0);
+        }
+        ++blanksPerSlice.back();
+    }
+    RemoveIntroCallback();
+    ASSERT_EQ(done, 1);
+    // The next slice starts where the one before ended in the frame buffer.
+    EXPECT_EQ(lines, (std::vector<uint32_t>{225, 225 + 265}));
+    ASSERT_EQ(blanksPerSlice.size(), 3u);
+    // Each slice runs the whole pulse: up 5 levels a blank to 255 + 250,
+    // down to -125 at 50 frames a second.
+    for (int n : blanksPerSlice) EXPECT_NEAR(n, (505 + 630) / 5, 3);
+}
+
+TEST_F(ScreensOnTheSampleDisc, LoadingAndFeaturesFlagsAfterTheirFadeIn) {
+    for (bool features : {false, true}) {
+        volatile int done = 0;
+        if (features)
+            ShowFeaturesScreen(&done);
+        else
+            ShowLoadingScreen(&done);
+        int blanks = 0;
+        while (done == 0 && blanks < 1000) {
+            platform::WaitVBlank();
+            ++blanks;
+        }
+        RemoveLoadingCallback();
+        EXPECT_EQ(done, 1);
+        // From -250 to past 255 at 5 levels a blank.
+        EXPECT_NEAR(blanks, 505 / 5, 2) << features;
+        EXPECT_EQ(platform::Gs().ReadPrivileged(platform::GsPriv::Bgcolor), 0x80010101u);
+        // A removed callback raises nothing more.
+        done = 0;
+        platform::WaitVBlank();
+        EXPECT_EQ(done, 0);
+    }
+}
+
+TEST(LanguageScreen, LayoutInTwoColumns) {
+    for (int count : {1, 2, 3, 5}) {
+        LanguageSelectScreen screen;
+        for (int i = 0; i < count; ++i) screen.AddItem(i, "english");
+        screen.Layout();
+        const float top = count > 2 ? 1900.0f : 1995.0f;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(screen.At(i).x, i % 2 == 0 ? 1910.0f : 2090.0f) << count << "/" << i;
+            EXPECT_EQ(screen.At(i).y, top + 190.0f * float(i / 2)) << count << "/" << i;
+        }
+        EXPECT_STREQ(screen.At(0).fileName, "resources/LanguageFlags/DemoDisk/flag_english.pim");
+    }
+}
+
+TEST(LanguageScreen, CursorMoves) {
+    SetLanguageAndVersion(1, 0);
+    const struct {
+        int count, from;
+        uint16_t pressed;
+        int to;
+    } cases[] = {
+        {5, 3, kPadDown, 3},  {5, 2, kPadDown, 4},  {5, 1, kPadDown, 3}, {2, 0, kPadDown, 0},
+        {5, 1, kPadUp, 1},    {5, 2, kPadUp, 0},    {5, 4, kPadUp, 2},
+        {5, 3, kPadLeft, 2},  {5, 2, kPadLeft, 2},  {5, 2, kPadRight, 3}, {5, 3, kPadRight, 3},
+        {5, 4, kPadRight, 4}, {4, 2, kPadRight, 3},
+        // Tested in order Down, Up, Left, Right on the cursor as it stands.
+        {5, 0, uint16_t(kPadDown | kPadRight), 3}, {5, 2, uint16_t(kPadDown | kPadUp), 2},
+    };
+    for (const auto& c : cases) {
+        LanguageSelectScreen screen;
+        for (int i = 0; i < c.count; ++i) screen.AddItem(i, "english");
+        screen.SetCursor(c.from);
+        EXPECT_FALSE(screen.HandlePressed(c.pressed));
+        EXPECT_EQ(screen.Cursor(), c.to) << c.count << " items, from " << c.from << ", buttons " << c.pressed;
+    }
+    LanguageSelectScreen screen;
+    screen.AddItem(1, "english");
+    EXPECT_TRUE(screen.HandlePressed(kPadCross));
+    SetLanguageAndVersion(1, 10);
+    EXPECT_FALSE(screen.HandlePressed(kPadCross));
+    EXPECT_TRUE(screen.HandlePressed(kPadCircle));
+}
+
+}  // namespace
