@@ -121,9 +121,7 @@ void AppInit(int argc, char** argv) {
     NotYet(25, "user profile defaults");
     NotYet(26, "formations, stats weightings, rewards and cheats");
     Step(27, "display offset");
-    // The view keeps the table's display position until the user moves the
-    // picture, so the shift starts at 0.
-    SetScreenShift(0, 0);
+    RefreshScreenShift();
 
     volatile int introDone = 0;
     Step(28, "intro screens");

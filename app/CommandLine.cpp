@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/GsShots.h"
+
 bool ParseCommandLine(int argc, const char* const* argv, int* language) {
     *language = -1;
     bool cameraFace = false;
@@ -87,7 +89,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
         if (opt.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
-        } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log") {
+        } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log" ||
+                   opt == "--shots") {
             if (i + 1 >= argc) {
                 *error = opt + " needs a value";
                 return false;
@@ -118,6 +121,11 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
                 *error = "--log wants quiet, info or steps, not " + value;
                 return false;
             }
+        } else if (opt == "--shots") {
+            if (!platform::ParseFrameShots(value.c_str(), out->shotsDir, out->shotsEvery)) {
+                *error = "--shots wants DIR:EVERY (EVERY a whole number from 1), not " + value;
+                return false;
+            }
         } else {
             *error = "unknown option " + opt + " (game arguments go after --)";
             return false;
@@ -143,6 +151,7 @@ const char* HostOptionsHelp() {
            "  --clock TIME      fixed real-time clock, YYYY-MM-DDTHH:MM:SS\n"
            "  --frames N        stop after N frames and print the frame rate\n"
            "  --log LEVEL       quiet, info (default) or steps\n"
+           "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_N.png\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The game's own command line ("-GameType", "-Language") and the host's
 // options that come before "--".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct HostOptions {
     std::string clock;        // fixed real-time clock "YYYY-MM-DDTHH:MM:SS", empty for the host's
     long frames = -1;         // hard stop after this many frame-loop passes; -1 none
     int logLevel = kLogInfo;
+    std::string shotsDir;      // --shots: frame shots into this directory
+    uint32_t shotsEvery = 0;   // every this many displayed frames; 0 none
     bool help = false;
     // What the game sees: the program's name, then what followed "--" (or a
     // default launcher vector when nothing did).

@@ -129,6 +129,8 @@ void SetScreenShift(int64_t x, int64_t y) {
     gScreenShiftY = y;
 }
 
+void RefreshScreenShift() { SetScreenShift(0, 0); }
+
 std::string ScreenPictureLabel(int version, const char* textLabel) {
     switch (version) {
         case 1: return "vor";

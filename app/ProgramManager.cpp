@@ -6,6 +6,7 @@
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "app/CommandLine.h"
+#include "app/FrontEndScreens.h"
 #include "app/OutGameProgram.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
@@ -85,6 +86,7 @@ void ProgramManager::Update() {
 
 void ProgramManager::ApplyPendingPhase() {
     IPUManager::Reset();
+    RefreshScreenShift();
     int phase = m_pendingPhase;
     LogPrintf(kLogInfo, "Phase %d (%s)\n", phase, PhaseName(phase));
     switch (phase) {

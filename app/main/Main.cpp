@@ -12,6 +12,7 @@
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "core/DllManager.h"
+#include "platform/GsShots.h"
 #include "platform/Pad.h"
 #include "platform/RealTimeClock.h"
 
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
         uint8_t record[8];
         ParseClockValue(options.clock.c_str(), record);
         platform::SetFixedRealTimeClock(record);
+    }
+    if (options.shotsEvery != 0) {
+        if (!platform::SetFrameShots(options.shotsDir, options.shotsEvery)) {
+            std::fprintf(stderr, "football: cannot make the shots directory %s\n", options.shotsDir.c_str());
+            return 64;
+        }
+        LogPrintf(kLogQuiet, "Frame shots every %u frames into %s\n", options.shotsEvery, options.shotsDir.c_str());
     }
     if (!options.pads.empty() && !platform::GetPadHost().LoadScriptFile(options.pads.c_str(), &error)) {
         std::fprintf(stderr, "football: %s\n", error.c_str());

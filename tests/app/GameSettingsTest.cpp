@@ -209,6 +209,7 @@ std::vector<uint8_t> LanguageDocument(const std::vector<std::vector<std::string>
 }
 
 TEST(Languages, SampleDiscListsEnglish) {
+    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
     const Languages& languages = Languages::Instance();
     ASSERT_GE(languages.Count(), 1);
     const Language* english = languages.GetLanguage(1);

@@ -1,0 +1,88 @@
+// The front end's programs: what they load and label while they live, what
+// they give back, and the boot program's flag.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/BootProgram.h"
+#include "app/OutGameProgram.h"
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "core/XmlWriter.h"
+#include "platform/Disc.h"
+#include "render/LightSet.h"
+#include "render/References.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrontEndPrograms : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        platform::SetDiscDirectory(test::DiscDir().c_str());
+        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+        DeviceStartUp(DeviceStartUpParams());
+        FileSystem::InitRequestList();
+    }
+};
+
+TEST_F(FrontEndPrograms, ResourcesAreLabelledWhileTheFrontEndLivesAndGivenBack) {
+    for (int build = 0; build < 2; ++build) {  // a rebuild finds the labels gone and makes them again
+        SCOPED_TRACE(build);
+        auto* program = new OutGameProgram();
+        ASSERT_EQ(program->Count(), 2);
+        EXPECT_NE(dynamic_cast<OutGameMenus*>(program->At(0)), nullptr);
+        auto* resources = dynamic_cast<OutGameResources*>(program->At(1));
+        ASSERT_NE(resources, nullptr);
+        EXPECT_NE(program->MenuResources(), nullptr);
+        EXPECT_NE(resources->PlayerTextures(), nullptr);
+        for (const LayerFile& layer : kLayerFileTable)
+            EXPECT_NE(References::ResolveReference(layer.label, References::kLayerFile), nullptr) << layer.label;
+        const char* lights[] = {"MENU_LIGHTS_MAIN", "MENU_LIGHTS_PLAYER", "MENU_LIGHTS_KIT", "MENU_LIGHTS_TROPHY"};
+        for (int i = 0; i < OutGameResources::kLightSets; ++i) {
+            EXPECT_EQ(resources->GetLightSet(i)->Label(), lights[i]);
+            EXPECT_EQ(References::ResolveReference(lights[i], References::kLightSet), resources->GetLightSet(i));
+        }
+        EXPECT_EQ(References::Count(), kLayerFiles + OutGameResources::kLightSets);
+        delete program;
+        EXPECT_EQ(References::Count(), 0);
+    }
+}
+
+TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {
+    BootProgram inactive(false);
+    inactive.Activate();
+    EXPECT_FALSE(inactive.IsActive());
+    BootProgram active(true);
+    active.Activate();
+    EXPECT_TRUE(active.IsActive());
+    active.Deactivate();
+    EXPECT_FALSE(active.IsActive());
+}
+
+TEST(FrontEndProgramsDeathTest, LightSetDocumentNeedsFourSets) {
+    char name[] = "/tmp/football-lightsXXXXXX";
+    const std::string root = mkdtemp(name);
+    fs::create_directories(root + "/resources/menus");
+    XmlWriterNode doc = XmlWriterNode::Element("LIGHT_SETS");
+    for (int i = 0; i < 3; ++i)
+        doc.Child(XmlWriterNode::Element("LIGHT_SET").Attr(XmlWriterNode::Text("PLABEL", "L" + std::to_string(i))));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(XmlWriteDocument(doc, bytes, error)) << error;
+    std::ofstream(root + "/resources/menus/defaultlightset.cml", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    setenv("FOOTBALL_DISC", root.c_str(), 1);
+    EXPECT_EXIT(OutGameResources(), testing::ExitedWithCode(1),
+                "resources.menus.defaultlightset.xml: 3 LIGHT_SET elements, not 4");
+    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+    fs::remove_all(root);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The game's start-up and way-out pictures as the display shows them: a
+// headless run with frame shots, whose PNG files must hold each intro slice,
+// the loading picture and the features picture at full brightness.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "app/FrontEndScreens.h"
+#include "platform/Png.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+Image Read(const std::string& path) {
+    Image image;
+    std::string error;
+    EXPECT_TRUE(platform::ReadPngRgba(path.c_str(), image.rgba, image.width, image.height, &error)) << error;
+    return image;
+}
+
+// Mean absolute difference per colour channel between `rows` rows of the
+// source from row `sourceRow` and of the shot from row `shotRow`, across the
+// source's width.
+double MeanDifference(const Image& source, uint32_t sourceRow, const Image& shot, uint32_t shotRow, uint32_t rows) {
+    if (shot.width < source.width || shotRow + rows > shot.height || sourceRow + rows > source.height) return 1e9;
+    double sum = 0;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < source.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(source.rgba[((sourceRow + y) * source.width + x) * 4 + c]) -
+                                int(shot.rgba[((shotRow + y) * shot.width + x) * 4 + c]));
+    return sum / (double(rows) * source.width * 3);
+}
+
+TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
+    const fs::path dir = fs::temp_directory_path() / ("football-shots-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    // An idle time-out of 0 leaves on the first front-end frame: intro,
+    // loading, then the features screen on the way out.
+    const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
+                                " --clock 2026-01-01T12:00:00 --log quiet --shots " + dir.string() +
+                                ":10 -- 0 0 0 0 0 > " + (dir.string() + ".log") + " 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 5);
+
+    const fs::path art = fs::path(test::BuildDir()) / "art";
+    const Image intro = Read((art / "intro.png").string());
+    const Image loading = Read((art / "loading.png").string());
+    const Image features = Read((art / "features.png").string());
+    ASSERT_EQ(intro.width, 640u);
+
+    // The best match of each picture among the shots, one shot in memory at
+    // a time: the full-screen ones at the top left, each intro slice centred
+    // on the 512-line screen.
+    constexpr double kTolerance = 4.0;
+    double best[kIntroSlices + 2] = {1e9, 1e9, 1e9, 1e9, 1e9};
+    int count = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const Image shot = Read(e.path().string());
+        ++count;
+        uint32_t sourceRow = 0;
+        for (int k = 0; k < kIntroSlices; ++k) {
+            const IntroSlice& slice = kIntroSliceTable[k];
+            best[k] = std::min(best[k], MeanDifference(intro, sourceRow, shot, uint32_t(256 - slice.halfHeight),
+                                                       uint32_t(slice.height)));
+            sourceRow += uint32_t(slice.height);
+        }
+        best[kIntroSlices] = std::min(best[kIntroSlices], MeanDifference(loading, 0, shot, 0, loading.height));
+        best[kIntroSlices + 1] = std::min(best[kIntroSlices + 1], MeanDifference(features, 0, shot, 0, features.height));
+    }
+    EXPECT_GT(count, 50);
+    const char* names[] = {"intro slice 0", "intro slice 1", "intro slice 2", "loading", "features"};
+    for (int i = 0; i < kIntroSlices + 2; ++i) EXPECT_LT(best[i], kTolerance) << names[i];
+    fs::remove_all(dir);
+    fs::remove(dir.string() + ".log");
+}
+
+}  // namespace
