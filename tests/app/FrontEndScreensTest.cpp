@@ -20,7 +20,7 @@
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
-#include "tests/common/TestPaths.h"
+#include "tests/app/ScratchDisc.h"
 
 namespace {
 
@@ -73,10 +73,7 @@ TEST(ScreenPictures, LoadingVariantIsTheNextSeedModThreePlusOne) {
 class ScreensOnTheSampleDisc : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        platform::SetDiscDirectory(test::DiscDir().c_str());
-        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
-        DeviceStartUp(DeviceStartUpParams());
-        FileSystem::InitRequestList();
+        ScratchDisc::MountSampleDisc();
         platform::SetDmaSink(&platform::GsSink());
         SetFrameRate(2);
         THeap::Create(true);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,35 +14,12 @@
 #include "menu/MenuItemControl.h"
 #include "menu/UnicodeString.h"
 #include "platform/Disc.h"
+#include "tests/app/ScratchDisc.h"
 #include "tests/common/TestPaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A scratch disc directory for SKU.TXT and language documents.
-class ScratchDisc {
-public:
-    ScratchDisc() {
-        char name[] = "/tmp/football-settingsXXXXXX";
-        m_root = mkdtemp(name);
-        platform::SetDiscDirectory(m_root.c_str());
-        setenv("FOOTBALL_DISC", m_root.c_str(), 1);
-    }
-    ~ScratchDisc() {
-        fs::remove_all(m_root);
-        platform::SetDiscDirectory(test::DiscDir().c_str());
-        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
-    }
-    void Write(const std::string& rel, const std::vector<uint8_t>& bytes) {
-        std::ofstream(m_root + "/" + rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    void WriteText(const std::string& rel, const std::string& text) { Write(rel, {text.begin(), text.end()}); }
-
-private:
-    std::string m_root;
-};
 
 void SetEdition(Edition e) { CSkuManager::m_Instance.SetSku(kEditionNumbers[e]); }
 
@@ -82,7 +57,8 @@ TEST(Editions, SkuFileMissingGarbledOrGiven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDisc disc;
-        if (c.content != nullptr) disc.WriteText("SKU.TXT", c.content);
+        if (c.content != nullptr) disc.AddText("SKU.TXT", c.content);
+        disc.Mount();
         SetEdition(kEditionH);
         CSkuManager::m_Instance.ReadSkuFile();
         EXPECT_EQ(CSkuManager::m_Instance.GetEdition(), c.expected);
@@ -91,7 +67,7 @@ TEST(Editions, SkuFileMissingGarbledOrGiven) {
 }
 
 TEST(Editions, SampleDiscIsEditionA) {
-    platform::SetDiscDirectory(test::DiscDir().c_str());
+    ScratchDisc::MountSampleDisc();
     CSkuManager::m_Instance.ReadSkuFile();
     EXPECT_EQ(CSkuManager::m_Instance.GetEdition(), kEditionA);
 }
@@ -209,7 +185,7 @@ std::vector<uint8_t> LanguageDocument(const std::vector<std::vector<std::string>
 }
 
 TEST(Languages, SampleDiscListsEnglish) {
-    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+    ScratchDisc::MountSampleDisc();
     const Languages& languages = Languages::Instance();
     ASSERT_GE(languages.Count(), 1);
     const Language* english = languages.GetLanguage(1);
@@ -221,9 +197,10 @@ TEST(Languages, SampleDiscListsEnglish) {
 
 TEST(Languages, LookUpFallsBackToEnglishThenTheFirst) {
     ScratchDisc disc;
-    disc.Write("with.cml", LanguageDocument({{"3", "Deutsch", "german"}, {"1", "English", "english"},
-                                              {"17", "Cymraeg", "welsh"}, {"8", "Gaeilge", "irish"}}));
-    disc.Write("without.cml", LanguageDocument({{"4", "Francais", "french"}, {"5", "Italiano", "italian"}}));
+    disc.Add("with.cml", LanguageDocument({{"3", "Deutsch", "german"}, {"1", "English", "english"},
+                                            {"17", "Cymraeg", "welsh"}, {"8", "Gaeilge", "irish"}}));
+    disc.Add("without.cml", LanguageDocument({{"4", "Francais", "french"}, {"5", "Italiano", "italian"}}));
+    disc.Mount();
     Languages with;
     with.Load("with.xml");
     ASSERT_EQ(with.Count(), 4);
@@ -241,9 +218,10 @@ TEST(Languages, LookUpFallsBackToEnglishThenTheFirst) {
 
 TEST(LanguagesDeathTest, BadDocumentsStopNamingTheFile) {
     ScratchDisc disc;
-    disc.Write("none.cml", LanguageDocument({}));
-    disc.Write("long.cml", LanguageDocument({{"1", "English", std::string(40, 'x')}}));
-    disc.Write("id.cml", LanguageDocument({{"300", "English", "english"}}));
+    disc.Add("none.cml", LanguageDocument({}));
+    disc.Add("long.cml", LanguageDocument({{"1", "English", std::string(40, 'x')}}));
+    disc.Add("id.cml", LanguageDocument({{"300", "English", "english"}}));
+    disc.Mount();
     EXPECT_EXIT(Languages().Load("none.xml"), testing::ExitedWithCode(1), "none.xml: no LANGUAGE");
     EXPECT_EXIT(Languages().Load("long.xml"), testing::ExitedWithCode(1), "long.xml: LABEL \"x+\" is too long");
     EXPECT_EXIT(Languages().Load("id.xml"), testing::ExitedWithCode(1), "id.xml: language ID 300 is not 0 to 255");

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,20 +14,13 @@
 #include "platform/Disc.h"
 #include "render/LightSet.h"
 #include "render/References.h"
-#include "tests/common/TestPaths.h"
+#include "tests/app/ScratchDisc.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class FrontEndPrograms : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        platform::SetDiscDirectory(test::DiscDir().c_str());
-        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
-        DeviceStartUp(DeviceStartUpParams());
-        FileSystem::InitRequestList();
-    }
+    static void SetUpTestSuite() { ScratchDisc::MountSampleDisc(); }
 };
 
 TEST_F(FrontEndPrograms, ResourcesAreLabelledWhileTheFrontEndLivesAndGivenBack) {
@@ -67,22 +58,17 @@ TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {
 }
 
 TEST(FrontEndProgramsDeathTest, LightSetDocumentNeedsFourSets) {
-    char name[] = "/tmp/football-lightsXXXXXX";
-    const std::string root = mkdtemp(name);
-    fs::create_directories(root + "/resources/menus");
     XmlWriterNode doc = XmlWriterNode::Element("LIGHT_SETS");
     for (int i = 0; i < 3; ++i)
         doc.Child(XmlWriterNode::Element("LIGHT_SET").Attr(XmlWriterNode::Text("PLABEL", "L" + std::to_string(i))));
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(XmlWriteDocument(doc, bytes, error)) << error;
-    std::ofstream(root + "/resources/menus/defaultlightset.cml", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    setenv("FOOTBALL_DISC", root.c_str(), 1);
+    ScratchDisc disc;
+    disc.Add("resources/menus/defaultlightset.cml", bytes);
+    disc.Mount();
     EXPECT_EXIT(OutGameResources(), testing::ExitedWithCode(1),
                 "resources.menus.defaultlightset.xml: 3 LIGHT_SET elements, not 4");
-    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
-    fs::remove_all(root);
 }
 
 }  // namespace
