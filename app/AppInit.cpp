@@ -2,6 +2,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
+#include "app/FileTypeLoaders.h"
 #include "app/FrontEndScreens.h"
 #include "app/GameSettings.h"
 #include "app/LanguageSelectScreen.h"
@@ -12,18 +13,21 @@
 #include "core/CrashScreen.h"
 #include "core/Device.h"
 #include "core/DllManager.h"
-#include "core/FileSystem.h"
 #include "core/EventManager.h"
+#include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
 #include "core/PadDevice.h"
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
 #include "core/VibrationGameEvents.h"
+#include "gfx/PictureLists.h"
+#include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
+#include "render/RunStreamFileManager.h"
 #include "render/View.h"
 
 uint8_t gMenuMusicTrack = 0;
@@ -40,6 +44,23 @@ void Step(int number, const char* what) { LogPrintf(kLogSteps, "Start-up %2d: %s
 
 bool ReadClock(uint8_t (&record)[8]) { return platform::ReadRealTimeClock(record); }
 
+// Both devices are the DVD drive; the IOP is rebooted with the replacement
+// image and the packs mounted. Load type 0 lives for the whole run.
+void StartDevices() {
+    DeviceStartUpParams params;
+    params.fileDeviceKind = 3;
+    params.discKind = 3;
+    params.iopImage = gIopImagePath;
+    params.moduleDirectory = gModuleFolder;
+    params.ownModuleDirectory = gModuleFolder;
+    params.eePack = gEePackPath;
+    params.iopPack = gIopPackPath;
+    DeviceStartUp(params);
+    LogPrintf(kLogInfo, "Disc: %s, pack %s mounted\n", platform::GetDiscDirectory(), gEePackPath);
+    FileSystem::InitRequestList();
+    FileSystem::Enable(FileSystem::LOAD_TYPE_0);
+}
+
 // A step whose subsystem is not in yet: logged, so the order stays visible.
 void NotYet(int number, const char* what) { Step(number, what); }
 
@@ -55,9 +76,7 @@ void AppInit(int argc, char** argv) {
     InitBootPaths();
 
     Step(3, "devices, IOP and file system");
-    DeviceStartUp(DeviceStartUpParams());
-    FileSystem::InitRequestList();
-    FileSystem::Enable(FileSystem::LOAD_TYPE_0);
+    StartDevices();
 
     Step(4, "random seed from the real-time clock");
     MathUtil::SeedIntFastRandFromRtc(ReadClock);
@@ -68,7 +87,10 @@ void AppInit(int argc, char** argv) {
     Step(6, "display geometry");
     Step(7, "constant number text (no effect)");
     NotYet(8, "skinned-mesh managers");
-    NotYet(9, "resource registries");
+    Step(9, "resource registries");
+    gPictureList = new PictureList();
+    gAnimationList = new AnimationList();
+    RunStreamFileManager::m_pInstance = new RunStreamFileManager();
 
     Step(10, "launcher arguments");
     uint16_t language = 0, aspect = 0, playMode = 0, idleTimeout = 0, secondTimeout = 0;
@@ -83,7 +105,8 @@ void AppInit(int argc, char** argv) {
     gShowAttackingControllerScreen = MathUtil::IntFastRand(2) != 0 ? 1 : 0;
 
     NotYet(12, "pad-type binding tables");
-    NotYet(13, "file-type loaders");
+    Step(13, "file-type loaders");
+    RegisterStartUpFileTypeLoaders();
     Step(14, "edition from \\SKU.TXT");
     CSkuManager::m_Instance.ReadSkuFile();
     Step(15, "executable's disc name");

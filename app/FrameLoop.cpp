@@ -6,6 +6,7 @@
 #include "app/ProgramManager.h"
 #include "core/Clock.h"
 #include "core/Controller.h"
+#include "core/FileSystem.h"
 #include "core/FrameCount.h"
 #include "core/FrameHeaps.h"
 #include "core/InputDevice.h"
@@ -59,6 +60,6 @@ void FramePass() {
         int mode = match->GetMode();
         if (mode != kModeInGameMenu && mode != kModeInstantReplay) gReplayLivePosition += 0x1000;
     }
-    // 18. TODO(disc): FileSystem::Update.
+    FileSystem::Update();
     ++gFramePasses;
 }

@@ -10,6 +10,7 @@
 #include "app/OutGameProgram.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
+#include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
 #include "core/MemPool.h"
 #include "core/SmallBlockAllocator.h"
@@ -163,7 +164,7 @@ void ProgramManager::EnterMatch() {
     TakeAiHeap();
     m_pInGame = new InGameProgram();
     Append(m_pInGame);
-    // TODO(disc): FileSystem::WaitForRequests.
+    FileSystem::WaitForRequests();
     SetDeferredRelease(true);
     RemoveMainLoadingBar();
     if (hadFrontEnd) {
@@ -205,11 +206,11 @@ void ProgramManager::PreloadPlayerMeshes() {
 }
 
 void ProgramManager::ResetHeaps() {
-    // TODO(disc): FileSystem::WaitForRequests.
+    FileSystem::WaitForRequests();
     SynchroniseGsPaths();
     int lastType = LoadTypeOfPhase(m_lastPhase);
     if (lastType >= 0 && m_pendingPhase != m_lastPhase) {
-        // TODO(disc): FileSystem::Disable(lastType).
+        FileSystem::Disable(static_cast<FileSystem::LoadType>(lastType));
         m_enabledLoadType = -1;
     }
     FreePHeap();
@@ -221,13 +222,13 @@ void ProgramManager::ResetHeaps() {
         case kPhaseFrontEnd:
             CreateMenuPHeap();
             THeap::Create(true);
-            // TODO(disc): FileSystem::Enable(1).
+            FileSystem::Enable(FileSystem::LOAD_TYPE_1);
             m_enabledLoadType = 1;
             break;
         case kPhaseMatch:
             CreateGamePHeap();
             THeap::Create(false);
-            // TODO(disc): FileSystem::Enable(4).
+            FileSystem::Enable(FileSystem::LOAD_TYPE_4);
             m_enabledLoadType = 4;
             break;
         case kPhaseLauncher:
@@ -238,7 +239,9 @@ void ProgramManager::ResetHeaps() {
             break;
     }
     // For 2 and any other code, a load type that was not disabled is enabled
-    // again (TODO(disc): FileSystem::Enable(m_enabledLoadType)).
+    // again (an enabled pool is kept as it is).
+    if (m_pendingPhase != kPhaseFrontEnd && m_pendingPhase != kPhaseMatch && m_enabledLoadType >= 0)
+        FileSystem::Enable(static_cast<FileSystem::LoadType>(m_enabledLoadType));
 }
 
 void ProgramManager::ResetForTest() {
@@ -257,4 +260,6 @@ void ProgramManager::ResetForTest() {
     THeap::Free();
     DllManager::UnloadDll(DllManager::kOgMenus);
     DllManager::UnloadDll(DllManager::kAc);
+    FileSystem::Disable(FileSystem::LOAD_TYPE_1);
+    FileSystem::Disable(FileSystem::LOAD_TYPE_4);
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -217,6 +219,14 @@ CollisionSet::CollisionSet(const CollisionSetDesc& desc) {
             }
         m_regions.push_back(std::move(region));
     }
+}
+
+CollisionSet CollisionSet::Load(const char* path) {
+    int size = 0;
+    uint8_t* data = static_cast<uint8_t*>(LoadFile_func(nullptr, path, &size));
+    CollisionSet set = FromBytes(data, size_t(size), path);
+    Free(data);
+    return set;
 }
 
 size_t CollisionSet::FaceCount() const {

@@ -57,6 +57,9 @@ public:
     static CollisionSet FromBytes(const uint8_t* data, size_t size, const char* fileName) {
         return CollisionSet(ReadCollisionSet(data, size, fileName));
     }
+    // Reads the file from the disc through the file layer. A missing file,
+    // or a truncated or corrupt one, stops naming it.
+    static CollisionSet Load(const char* path);
 
     const std::vector<Region>& Regions() const { return m_regions; }
     size_t FaceCount() const;

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "core/CrashScreen.h"
-#include "platform/HostFile.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 #include "platform/ModuleRuntime.h"
 
 DllManager::Entry DllManager::ms_entries[kDllCount];
@@ -33,15 +34,13 @@ void DllManager::LoadDll(DllId id) {
     if (entry->module != nullptr) return;
     char path[64];
     std::snprintf(path, sizeof path, "dll/%s.rel", Name(id));
-    // TODO(disc): read through LoadFile_func with load type 0 once the file
-    // layer is in.
-    size_t size = 0;
-    uint8_t* image = platform::ReadFileUnder(platform::DiscRoot(), path, &size);
-    if (image == nullptr) FatalErrorf("LoadDll: cannot read \"%s\"", path);
+    // A missing or unreadable module stops in the file layer.
+    int size = 0;
+    uint8_t* image = static_cast<uint8_t*>(LoadFile_func(nullptr, path, &size));
     const char* error = nullptr;
-    platform::LoadedModule* module = platform::LoadModuleImage(image, size, path, &error);
+    platform::LoadedModule* module = platform::LoadModuleImage(image, size_t(size), path, &error);
     if (module == nullptr) {
-        delete[] image;
+        Free(image);
         FatalErrorf("LoadDll: cannot load \"%s\": %s", path, error != nullptr ? error : "unknown error");
     }
     entry->image = image;
@@ -54,7 +53,7 @@ void DllManager::UnloadDll(DllId id) {
     platform::UnloadModuleImage(entry->module);
     entry->module = nullptr;
     entry->lastImage = entry->image;
-    delete[] entry->image;
+    Free(entry->image);
     entry->image = nullptr;
 }
 

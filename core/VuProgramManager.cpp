@@ -5,6 +5,7 @@
 
 #include "core/CrashScreen.h"
 #include "core/DmaStream.h"
+#include "core/MemPool.h"
 #include "platform/ByteOrder.h"
 #include "platform/ChainWalker.h"
 #include "platform/Dma.h"
@@ -19,12 +20,6 @@ namespace {
 using platform::kVuInstructionBytes;
 
 constexpr uint32_t kMpgCode = uint32_t(platform::kVifMpg) << 24;
-
-void* HeapAllocate(size_t bytes) { return ::operator new(bytes, std::align_val_t(64)); }
-void HeapRelease(void* p) { ::operator delete(p, std::align_val_t(64)); }
-
-const VuChainMemory kHeapChainMemory = {HeapAllocate, HeapRelease};
-const VuChainMemory* gChainMemory = &kHeapChainMemory;
 
 uint32_t Mpg(uint32_t instructions) { return kMpgCode | ((instructions & 0xFF) << 16); }
 
@@ -48,8 +43,6 @@ void PutSingle(std::vector<uint8_t>& chain, const uint8_t* instruction) {
 }
 
 }  // namespace
-
-void SetVuChainMemory(const VuChainMemory* memory) { gChainMemory = memory ? memory : &kHeapChainMemory; }
 
 VuMicroProgram::VuMicroProgram(const uint8_t* first, const uint8_t* end, int kind)
     : m_kind(kind), m_first(first), m_end(end), m_tagCount(0), m_chainBytes(0), m_chain(nullptr) {
@@ -80,11 +73,12 @@ VuMicroProgram::VuMicroProgram(const uint8_t* first, const uint8_t* end, int kin
     PutTag(chain, kDmaTagEnd, 0, 0);
     ++m_tagCount;
     m_chainBytes = static_cast<uint32_t>(chain.size());
-    m_chain = static_cast<uint8_t*>(gChainMemory->allocate(m_chainBytes));
+    // The DMA controller reads the chain in place, so it lies in the arena.
+    m_chain = static_cast<uint8_t*>(MallocAligned(64, m_chainBytes));
     std::memcpy(m_chain, chain.data(), m_chainBytes);
 }
 
-VuMicroProgram::~VuMicroProgram() { gChainMemory->release(m_chain); }
+VuMicroProgram::~VuMicroProgram() { Free(m_chain); }
 
 // Each MPG loads where the previous one ended, the first at the address.
 void VuMicroProgram::FillLoadAddresses(uint32_t address) {

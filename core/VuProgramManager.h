@@ -19,16 +19,6 @@ class DmaStream;
 
 constexpr uint32_t kVuSlotInstructions = 32;
 
-// Where upload chains live. The DMA controller reads a chain in place and its
-// reference tags point at the code, so both must lie in the arena: chains come
-// from the global operator new (the main heap) unless an owner without the
-// heap (a tool, a test) gives arena memory of its own.
-struct VuChainMemory {
-    void* (*allocate)(size_t bytes);  // 64-byte aligned
-    void (*release)(void* p);
-};
-void SetVuChainMemory(const VuChainMemory* memory);  // null: the main heap
-
 class VuMicroProgram {
 public:
     enum Kind { kAlwaysResident = 0, kOnDemand = 1 };

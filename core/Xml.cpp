@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 #include "core/XmlFormat.h"
 #include "platform/Arena.h"
 #include "platform/ByteOrder.h"
-#include "platform/HostFile.h"
 
 using namespace xmlformat;
 
@@ -319,17 +320,6 @@ XmlNode* XmlNodeList::Item(int index) const {
 
 namespace {
 
-// The whole-file read of the file layer.
-// TODO(files): LoadFile_func once the file layer is in; it stops on a failed
-// read itself.
-uint8_t* LoadDocumentFile(const char* path, uint32_t* size) {
-    size_t bytes = 0;
-    uint8_t* data = platform::ReadFileUnder(platform::DiscRoot(), path, &bytes);
-    if (data == nullptr) FatalErrorf("XmlFile: cannot read \"%s\"", path);
-    *size = static_cast<uint32_t>(bytes);
-    return data;
-}
-
 [[noreturn]] void Corrupt(const char* name, const char* what, uint64_t at) {
     FatalErrorf("XmlFile: \"%s\" is corrupt: %s at byte %llu", name, what, static_cast<unsigned long long>(at));
 }
@@ -344,13 +334,16 @@ void XmlFile::Load(const char* path) {
     Unload();
     char compiled[256];
     if (!XmlCompiledName(path, compiled, sizeof compiled)) FatalErrorf("XmlFile: path too long: \"%.200s\"", path);
-    m_buffer = LoadDocumentFile(compiled, &m_size);
+    // A missing or unreadable document stops in the file layer.
+    int size = 0;
+    m_buffer = static_cast<uint8_t*>(LoadFile_func(nullptr, compiled, &size));
+    m_size = static_cast<uint32_t>(size);
     m_ownsBuffer = true;
     ParseBuffer(compiled);
 }
 
 void XmlFile::Unload() {
-    if (m_ownsBuffer) delete[] m_buffer;
+    if (m_ownsBuffer) Free(m_buffer);
     m_buffer = nullptr;
     m_size = 0;
     m_strings = nullptr;

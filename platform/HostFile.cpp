@@ -1,16 +1,10 @@
 #include "platform/HostFile.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 
 namespace platform {
-
-const char* DiscRoot() {
-    const char* root = std::getenv("FOOTBALL_DISC");
-    return (root != nullptr && *root != '\0') ? root : "build/disc";
-}
 
 namespace {
 

@@ -1,13 +1,11 @@
 #pragma once
-// Whole-file reads from a host directory standing in for the disc, until the
-// file layer is in. Paths use either slash; they may not leave the root.
+// Whole-file reads from a host directory, for data that lies beside the pack
+// rather than in it (the ball's launch networks). Paths use either slash;
+// they may not leave the root.
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
-
-// The disc directory: FOOTBALL_DISC in the environment, else "build/disc".
-const char* DiscRoot();
 
 // Reads root/path into a new[] buffer (one spare zero byte after the data)
 // and stores the size. Null when the path is absolute, has a ".." part, or

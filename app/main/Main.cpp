@@ -12,6 +12,7 @@
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "core/DllManager.h"
+#include "platform/Disc.h"
 #include "platform/GsShots.h"
 #include "platform/Pad.h"
 #include "platform/RealTimeClock.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     gLogLevel = options.logLevel;
-    if (!options.disc.empty()) setenv("FOOTBALL_DISC", options.disc.c_str(), 1);
+    if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());
     if (!options.clock.empty()) {
         uint8_t record[8];
         ParseClockValue(options.clock.c_str(), record);

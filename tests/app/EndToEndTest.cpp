@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -19,8 +20,8 @@ struct GameRun {
     int status = -1;
 };
 
-GameRun RunGame(const std::string& options, const std::string& padScript = "") {
-    std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --clock 2026-01-01T12:00:00 ";
+GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir()) {
+    std::string command = test::BuildDir() + "/football --disc " + disc + " --clock 2026-01-01T12:00:00 ";
     std::string scriptPath;
     if (!padScript.empty()) {
         char name[] = "/tmp/football-padsXXXXXX";
@@ -69,9 +70,28 @@ TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
     EXPECT_EQ(run.status, 0);
 }
 
+// A disc with nothing outside the packs but the files the program reads
+// there: every document and module comes out of the pack.
+std::string PackOnlyDisc() {
+    namespace fs = std::filesystem;
+    fs::path disc = fs::path(testing::TempDir()) / ("pack-only-disc-" + std::to_string(getpid()));
+    fs::remove_all(disc);
+    fs::create_directories(disc / "ZELHOME");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(test::SourceDir()) / "content" / "root"))
+        fs::copy_file(fs::path(test::DiscDir()) / e.path().filename(), disc / e.path().filename());
+    for (const char* pack : {"pack_ee.pak", "pack_iop.pak"})
+        fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
+    return disc.string();
+}
+
 TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
-    GameRun run = RunGame("");
-    EXPECT_TRUE(InOrder(run.output, {"Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
+    std::string disc = PackOnlyDisc();
+    GameRun run = RunGame("", "", disc);
+    std::filesystem::remove_all(disc);
+    EXPECT_TRUE(InOrder(run.output, {"IOP: rebooted with cdrom0:\\ZELHOME\\MODULES\\IOPRP280.IMG;1",
+                                     "IOP: loaded module cdrom0:\\ZELHOME\\MODULES\\PACKFS.IRX",
+                                     "Disc: " + disc + ", pack \\ZELHOME\\pack_ee.pak mounted",
+                                     "Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
                                      "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded", "Match: kick-off",
                                      "Match: full time", "Phase 1 (front end)", "ReturnToLauncher: end code 5"}));
     EXPECT_EQ(run.status, 5);

@@ -4,12 +4,13 @@
 
 #include "app/OutGameProgram.h"
 #include "core/DllManager.h"
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
+#include "tests/core/DiscFixture.h"
 
 namespace {
 
 TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
-    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+    test::SampleDisc::Mount();
     DllManager::LoadDll(DllManager::kOgMenus);
     ASSERT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
     const void* ogmenusImage = DllManager::Image(DllManager::kOgMenus);
@@ -36,13 +37,15 @@ TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
     DllManager::UnloadDll(DllManager::kOgMenus);
 }
 
-TEST(DllManagerDeathTest, UnreadableModuleStopsNamingTheFile) {
-    EXPECT_EXIT(
-        {
-            setenv("FOOTBALL_DISC", (test::BuildDir() + "/no-such-disc").c_str(), 1);
-            DllManager::LoadDll(DllManager::kAc);
-        },
-        testing::ExitedWithCode(1), "^LoadDll: cannot read \"dll/ac.rel\"\n$");
+TEST(DllManagerDeathTest, ModuleMissingFromThePackStopsNamingTheFile) {
+    DiscFixture disc;
+    disc.WritePack({{"dll/ogmenus.rel", PatternBytes(100, 1)}});
+    disc.Mount();
+    EXPECT_EXIT(DllManager::LoadDll(DllManager::kAc), testing::ExitedWithCode(1),
+                "^LoadFile_func: file not found: dll/ac.rel\n$");
+    // Bytes that are not a module: the runtime refuses them, naming the file.
+    EXPECT_EXIT(DllManager::LoadDll(DllManager::kOgMenus), testing::ExitedWithCode(1),
+                "^LoadDll: cannot load \"dll/ogmenus.rel\": ");
 }
 
 TEST(RunOnceSectionDeathTest, CallingRunOnceCodeAfterTheDiscardStops) {

@@ -16,23 +16,19 @@
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
 
 namespace {
 
 class PhaseTable : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+        // The front end reads its resources and modules from the sample
+        // disc's pack.
+        test::SampleDisc::Mount();
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
-        if (!viewUp) {
-            // The front end reads its resources from the sample disc's pack.
-            platform::SetDiscDirectory(test::DiscDir().c_str());
-            DeviceStartUp(DeviceStartUpParams());
-            FileSystem::InitRequestList();
-            View::Init(50);
-        }
+        if (!viewUp) View::Init(50);
         viewUp = true;
         gProgramManager.ResetForTest();
     }
@@ -59,6 +55,7 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
     EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
     EXPECT_FALSE(DllManager::IsLoaded(DllManager::kAc));
     EXPECT_EQ(pm.EnabledLoadType(), 1);
+    EXPECT_EQ(FileSystem::PoolSize(FileSystem::LOAD_TYPE_1), 128u * 1024);
     EXPECT_EQ(gPHeapSize, kMenuPHeapHalf);
     EXPECT_EQ(THeap::gTHeapSize, THeap::kFrontEndHalf);
     EXPECT_EQ(pm.GetLinearPool().Size(), 64u * 1024);
@@ -86,9 +83,22 @@ TEST_F(PhaseTable, FrontEndThenRebuildThenMatch) {
     EXPECT_EQ(gAiHeapOwned, 1);
     EXPECT_EQ(gPhaseLoading, 0);
     EXPECT_EQ(pm.EnabledLoadType(), 4);
+    EXPECT_EQ(FileSystem::PoolSize(FileSystem::LOAD_TYPE_4), 512u * 1024);
+    // The change came after a rebuild (phase 4), which has no load type of
+    // its own: the front end's stays enabled.
+    EXPECT_TRUE(FileSystem::IsEnabled(FileSystem::LOAD_TYPE_1));
     EXPECT_EQ(gPHeapSize, kGamePHeapHalf);
     EXPECT_EQ(THeap::gTHeapSize, THeap::kMatchHalf);
     EXPECT_TRUE(View::IsFadeActive());  // the fade-out was waited for; the fade-in runs on
+}
+
+TEST_F(PhaseTable, FromTheFrontEndToAMatchTheLoadTypesChange) {
+    Apply(kPhaseFrontEnd);
+    EXPECT_TRUE(FileSystem::IsEnabled(FileSystem::LOAD_TYPE_1));
+    EXPECT_FALSE(FileSystem::IsEnabled(FileSystem::LOAD_TYPE_4));
+    Apply(kPhaseMatch);
+    EXPECT_FALSE(FileSystem::IsEnabled(FileSystem::LOAD_TYPE_1));
+    EXPECT_TRUE(FileSystem::IsEnabled(FileSystem::LOAD_TYPE_4));
 }
 
 TEST_F(PhaseTable, RebuildWithoutAFrontEndOnlyCreatesOne) {

@@ -6,7 +6,7 @@
 
 #include "app/ApplicationSettings.h"
 #include "app/Launcher.h"
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(FrameRate, RowsOfTheTable) {
 }
 
 TEST(FrameRate, SampleDiscSettingsGiveFiftyFramesASecond) {
-    setenv("FOOTBALL_DISC", test::DiscDir().c_str(), 1);
+    test::SampleDisc::Mount();
     LoadApplicationSettings();
     EXPECT_EQ(ApplicationSettings::ms_frameRate, 2);
     EXPECT_EQ(ApplicationSettings::ms_framesPerSecond, 50);

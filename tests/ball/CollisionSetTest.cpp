@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "ball/CollisionSet.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 
 namespace {
 
@@ -31,8 +33,6 @@ const std::vector<uint8_t> kFixture = {
     0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // (100, 0, 0)
     0x00, 0x00, 0xFA, 0x00, 0x00, 0x00, 0x00, 0x00,  // (0, 250, 0)
 };
-
-std::string BuildDir() { return test::BuildDir(); }
 
 bool SameDesc(const CollisionSetDesc& a, const CollisionSetDesc& b) {
     if (a.regions.size() != b.regions.size()) return false;
@@ -104,12 +104,14 @@ TEST(CollisionSetTest, SampleStadiumDescriptionCompiles) {
     for (const auto& region : set.Regions())
         for (const CollisionFace& face : region.faces) EXPECT_GT(LengthSq(face.Normal()), 0.99f);
 
-    // What mkcoll put on the sample disc reads back as the description.
-    std::ifstream disc(BuildDir() + "/disc/stadiums/millbrook/collisions.bin", std::ios::binary);
-    ASSERT_TRUE(disc) << "mkcoll output missing";
-    std::vector<uint8_t> written((std::istreambuf_iterator<char>(disc)), std::istreambuf_iterator<char>());
+    // What mkcoll put in the sample disc's pack reads back as the description.
+    test::SampleDisc::Mount();
+    int size = 0;
+    uint8_t* packed = static_cast<uint8_t*>(LoadFile_func(nullptr, "stadiums/millbrook/collisions.bin", &size));
+    std::vector<uint8_t> written(packed, packed + size);
+    Free(packed);
     EXPECT_EQ(written, bytes);
-    EXPECT_TRUE(SameDesc(ReadCollisionSet(written.data(), written.size(), "collisions.bin"), desc));
+    EXPECT_EQ(CollisionSet::Load("stadiums/millbrook/collisions.bin").FaceCount(), set.FaceCount());
 }
 
 TEST(CollisionSetDeathTest, TruncatedOrCorruptFileStopsNamingIt) {

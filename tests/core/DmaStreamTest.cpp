@@ -7,11 +7,10 @@
 #include "platform/ChainWalker.h"
 #include "platform/Dma.h"
 #include "platform/DmaAddress.h"
-#include "tests/common/ArenaTestRegion.h"
+#include "tests/common/TestHeapBlocks.h"
 
 namespace {
 
-using testing_support::ArenaTestRegion;
 
 uint32_t gAdvanced = 0;
 uint8_t* Advance(uint32_t bytes) {
@@ -30,8 +29,9 @@ TEST(DmaStream, PaddingWritesZeroWordsToTheBoundary) {
         {12, &DmaStream::AlignTo12, 0}, {0, &DmaStream::Align16, 0}, {16, &DmaStream::Align64, 12},
         {4, &DmaStream::Align64, 15},
     };
+    test::TestHeapBlocks memory;
     for (const Case& c : cases) {
-        uint8_t* m = ArenaTestRegion::Alloc(128);
+        uint8_t* m = memory.Alloc(128);
         std::memset(m, 0xAA, 128);
         DmaStream s(m, m + 128);
         s.m_cursor = m + c.start;
@@ -43,7 +43,8 @@ TEST(DmaStream, PaddingWritesZeroWordsToTheBoundary) {
 }
 
 TEST(DmaStream, ClosingFormsAndDmaAddresses) {
-    uint8_t* m = ArenaTestRegion::Alloc(256);
+    test::TestHeapBlocks memory;
+    uint8_t* m = memory.Alloc(256);
     DmaStream s(m, m + 256, Advance);
     s.AppendQuad(1, 2, 3, 4);
     s.Write("abcdefg", 7);  // the cursor moves by 4 only
@@ -64,7 +65,8 @@ TEST(DmaStream, ClosingFormsAndDmaAddresses) {
 }
 
 TEST(DmaStreamDeathTest, AnOverrunStopsAtClose) {
-    uint8_t* m = ArenaTestRegion::Alloc(64);
+    test::TestHeapBlocks memory;
+    uint8_t* m = memory.Alloc(64);
     DmaStream s(m, m + 16);
     s.AppendQuad(0, 0, 0, 0);
     s.AppendQuad(0, 0, 0, 0);
@@ -87,11 +89,11 @@ TEST(DmaStream, ResetVifSendsTheKnownState) {
 // A VIF1 stream that ends with FLUSHA and the interrupt bit hands over to a
 // GIF chain at (MARK << 16) | immediate.
 TEST(DmaStream, Vif1InterruptStartsTheGifChainItNames) {
-    ArenaTestRegion::Reset();
-    uint8_t* gif = ArenaTestRegion::Alloc(16, 0x10000, 0x3400);
+    test::TestHeapBlocks memory;
+    uint8_t* gif = memory.Alloc(16, 0x10000, 0x3400);
     const uint32_t gifAddr = platform::DmaAddressOf(gif);
     platform::WriteU32LE(gif, kDmaTagEnd);
-    uint8_t* m = ArenaTestRegion::Alloc(64);
+    uint8_t* m = memory.Alloc(64);
     DmaStream s(m, m + 64);
     s.AppendQuad(kDmaTagEnd, 0, platform::VifCode(platform::kVifMark, 0, static_cast<uint16_t>(gifAddr >> 16)),
                  0x80000000u | platform::VifCode(platform::kVifFlusha, 0, static_cast<uint16_t>(gifAddr & 0xFFFF)));

@@ -10,21 +10,16 @@
 #include "platform/Dma.h"
 #include "platform/DmaAddress.h"
 #include "platform/Vu.h"
-#include "tests/common/ArenaTestRegion.h"
+#include "tests/common/TestHeapBlocks.h"
 
 namespace {
 
 using platform::DmaChannel;
 using platform::kVuInstructionBytes;
-using testing_support::ArenaTestRegion;
-
-void* RegionAlloc(size_t bytes) { return ArenaTestRegion::Alloc(bytes); }
-void RegionRelease(void*) {}
-const VuChainMemory kRegion = {RegionAlloc, RegionRelease};
 
 // A host image of n instructions starting skew bytes past a 64-byte boundary.
-uint8_t* Image(uint32_t n, size_t skew, uint16_t* id = nullptr) {
-    uint8_t* p = ArenaTestRegion::Alloc(n * kVuInstructionBytes, 64, skew);
+uint8_t* Image(test::TestHeapBlocks& memory, uint32_t n, size_t skew, uint16_t* id = nullptr) {
+    uint8_t* p = memory.Alloc(n * kVuInstructionBytes, 64, skew);
     uint16_t image = platform::NewVuImageId();
     platform::WriteVuHostImage(p, image, n);
     if (id) *id = image;
@@ -58,16 +53,14 @@ bool Resident(const platform::VuUnit& vu, const uint8_t* image, uint32_t n, uint
 class VuProgramManagerTest : public testing::Test {
 protected:
     void SetUp() override {
-        ArenaTestRegion::Reset();
-        SetVuChainMemory(&kRegion);
         platform::ClearVuUnits();
         platform::ResetVifHw(0);
         platform::ResetVifHw(1);
     }
     void TearDown() override {
         platform::SetDmaSink(nullptr);
-        SetVuChainMemory(nullptr);
     }
+    test::TestHeapBlocks memory;
 };
 
 TEST_F(VuProgramManagerTest, UploadChainsByLengthAndAlignment) {
@@ -86,7 +79,7 @@ TEST_F(VuProgramManagerTest, UploadChainsByLengthAndAlignment) {
                         "CNT 1 MPG 1 at 1511", "END"}},
     };
     for (const Case& c : cases) {
-        const uint8_t* image = Image(c.instructions, c.skew);
+        const uint8_t* image = Image(memory, c.instructions, c.skew);
         VuMicroProgram p(image, image + c.instructions * kVuInstructionBytes, VuMicroProgram::kOnDemand);
         EXPECT_EQ(p.m_blocks, (c.instructions + 31) / 32);
         EXPECT_EQ(p.m_tagCount, c.chain.size());
@@ -101,10 +94,10 @@ void CountingRoutine(platform::VuContext&) { ++gRoutineRuns; }
 
 TEST_F(VuProgramManagerTest, CacheEvictsRoundRobinAndCallsFindWhatIsResident) {
     // Micro memory: a resident program of one block, then a cache of 10 slots.
-    const uint8_t* resident = Image(32, 0);
-    const uint8_t* a = Image(256, 0);
-    const uint8_t* b = Image(96, 0);
-    const uint8_t* c = Image(64, 0);
+    const uint8_t* resident = Image(memory, 32, 0);
+    const uint8_t* a = Image(memory, 256, 0);
+    const uint8_t* b = Image(memory, 96, 0);
+    const uint8_t* c = Image(memory, 64, 0);
     VuMicroCode code(32 + 320, DmaChannel::Vif1, resident, resident + 256, a, c + 64 * 8);
     code.AddProgram(resident, resident + 256);
     code.AddProgram(a, a + 256 * 8);
@@ -130,7 +123,7 @@ TEST_F(VuProgramManagerTest, CacheEvictsRoundRobinAndCallsFindWhatIsResident) {
     EXPECT_EQ(code.m_cache.m_slots[3].program, 1);  // the evicted program's other slots keep its index
 
     // A queued upload travels in a packet in front of the drawing.
-    uint8_t* packet = ArenaTestRegion::Alloc(256);
+    uint8_t* packet = memory.Alloc(256);
     DmaStream s(packet, packet + 256);
     code.QueueEntry(2, s);
     EXPECT_EQ(code.EntryAddress(2), 32u + 3 * 32);
@@ -155,8 +148,8 @@ TEST_F(VuProgramManagerTest, CacheEvictsRoundRobinAndCallsFindWhatIsResident) {
 }
 
 TEST_F(VuProgramManagerTest, VectorUnitZeroChoiceUploadsAtAddressZero) {
-    const uint8_t* first = Image(16, 0);
-    const uint8_t* single = Image(8, 8);
+    const uint8_t* first = Image(memory, 16, 0);
+    const uint8_t* single = Image(memory, 8, 8);
     VuMicroCode vu0(512, DmaChannel::Vif0, first, first + 16 * 8, nullptr, nullptr);
     vu0.AddProgram(first, first + 16 * 8);
     VuMicroProgram program(single, single + 8 * 8, VuMicroProgram::kAlwaysResident);
@@ -176,8 +169,8 @@ TEST_F(VuProgramManagerTest, VectorUnitZeroChoiceUploadsAtAddressZero) {
 using VuProgramManagerDeathTest = VuProgramManagerTest;
 
 TEST_F(VuProgramManagerDeathTest, AProgramLargerThanTheCacheStops) {
-    const uint8_t* resident = Image(32, 0);
-    const uint8_t* big = Image(352, 0);
+    const uint8_t* resident = Image(memory, 32, 0);
+    const uint8_t* big = Image(memory, 352, 0);
     VuMicroCode code(32 + 320, DmaChannel::Vif1, resident, resident + 256, big, big + 352 * 8);
     code.AddProgram(resident, resident + 256);
     code.AddProgram(big, big + 352 * 8);

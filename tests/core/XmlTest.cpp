@@ -10,6 +10,7 @@
 #include "platform/Arena.h"
 #include "platform/ByteOrder.h"
 #include "tests/core/ArenaScratch.h"
+#include "tests/core/DiscFixture.h"
 
 namespace {
 
@@ -356,22 +357,15 @@ TEST(XmlDeathTest, CorruptDocumentsStopNamingTheFile) {
                 "^XmlFile: the buffer of \"stack.cml\" lies outside the arena\n$");
 }
 
-TEST(XmlDeathTest, LoadReadsTheCompiledTwin) {
-    std::string dir = ::testing::TempDir() + "xmldisc";
-    std::string sub = dir + "/config";
-    std::system(("mkdir -p " + sub).c_str());
-    setenv("FOOTBALL_DISC", dir.c_str(), 1);
+TEST(XmlDeathTest, LoadReadsTheCompiledTwinFromThePack) {
+    DiscFixture disc;
+    disc.WritePack({{"config/teams.cml", TeamFixture()}});
+    disc.Mount();
     EXPECT_EXIT(XmlFile("config\\missing.xml"), testing::ExitedWithCode(1),
-                "^XmlFile: cannot read \"config\\\\missing.cml\"\n$");
-    EXPECT_EXIT(XmlFile("..\\outside.xml"), testing::ExitedWithCode(1), "cannot read");
+                "^LoadFile_func: file not found: config\\\\missing.cml\n$");
+    EXPECT_EXIT(XmlFile("..\\config\\teams.xml"), testing::ExitedWithCode(1), "file not found");
     EXPECT_EXIT(XmlFile(std::string(300, 'a').c_str()), testing::ExitedWithCode(1), "^XmlFile: path too long: \"a+\"\n$");
-    if (!ArenaScratch::HeapInArena()) GTEST_SKIP() << "operator new does not give arena memory yet";
 
-    std::vector<uint8_t> bytes = TeamFixture();
-    FILE* f = std::fopen((sub + "/teams.cml").c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
     XmlFile file("config\\teams.xml");
     EXPECT_TRUE(file.OwnsBuffer());
     EXPECT_STREQ(file.RootNode()->FirstChild()->NodeValue(), "Ann");

@@ -9,7 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/XmlWriter.h"
 #include "platform/Disc.h"
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
 #include "platform/ByteOrder.h"
 
 TEST(StatsDataSet, CodesByVersionAndLanguage) {
@@ -249,10 +249,7 @@ TEST(StatsWorld, TheSampleWorldFillsEveryTeamSlot) {
 
 // The game's path: the sample disc's pack through the file layer.
 TEST(StatsWorld, TheSampleDiscLoadsThroughTheFileLayer) {
-    const std::string disc = test::DiscDir();
-    ASSERT_TRUE(std::ifstream(disc + "/ZELHOME/pack_ee.pak").good()) << "build the disc target first";
-    platform::SetDiscDirectory(disc.c_str());
-    DeviceStartUp(DeviceStartUpParams());
+    test::SampleDisc::Mount();
     ASSERT_TRUE(FileSystem::FileExists("stats/teams_eng.dat"));
     StatsDatabase db;  // reads through the file layer unless told otherwise
     db.SelectDataSet(0, 1);

@@ -11,12 +11,11 @@
 #include "platform/Dma.h"
 #include "platform/DmaAddress.h"
 #include "platform/Vu.h"
-#include "tests/common/ArenaTestRegion.h"
+#include "tests/common/TestHeapBlocks.h"
 
 namespace {
 
 using platform::DmaChannel;
-using testing_support::ArenaTestRegion;
 
 void Quad(uint8_t* p, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
     platform::WriteU32LE(p, w0);
@@ -42,7 +41,6 @@ std::string Format(const char* format, ...) {
 class ChainWalkerTest : public testing::Test {
 protected:
     void SetUp() override {
-        ArenaTestRegion::Reset();
         platform::ClearVuUnits();
         platform::ClearVuRoutines();
         platform::ResetVifHw(0);
@@ -57,10 +55,11 @@ protected:
         platform::DmaFifoWrite(DmaChannel::Vif1, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
     platform::TraceDmaSink trace;
+    test::TestHeapBlocks memory;
 };
 
 TEST_F(ChainWalkerTest, FollowsEveryTagKindIncludingCallAndReturn) {
-    uint8_t* m = ArenaTestRegion::Alloc(0x400);
+    uint8_t* m = memory.Alloc(0x400);
     const uint32_t b = platform::DmaAddressOf(m);
     auto at = [&](uint32_t qw) { return b + qw * 16; };
     Quad(m + 0x00, 0x10000002, 0, 0, 0);  // CNT: a PACKED A+D packet follows
@@ -96,7 +95,7 @@ TEST_F(ChainWalkerTest, FollowsEveryTagKindIncludingCallAndReturn) {
 }
 
 TEST_F(ChainWalkerTest, TagHalvesGoToTheVifAndDirectFeedsPathTwo) {
-    uint8_t* m = ArenaTestRegion::Alloc(0x100);
+    uint8_t* m = memory.Alloc(0x100);
     const uint32_t b = platform::DmaAddressOf(m);
     const uint32_t direct = platform::VifCode(platform::kVifDirect, 0, 2);
     Quad(m, 0x10000002, 0, platform::VifCode(platform::kVifMark, 0, 0x77), direct);
@@ -181,7 +180,11 @@ TEST_F(ChainWalkerTest, UploadedCodeRunsItsRoutineWhichKicksPathOne) {
 using ChainWalkerDeathTest = ChainWalkerTest;
 
 TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {
-    uint8_t* m = ArenaTestRegion::Alloc(0x100);
+    // A death test re-runs in a fresh process, where the heap may place the
+    // chain elsewhere: tag addresses are matched by form. No trace: a looping
+    // chain would grow it for four million tags.
+    platform::SetDmaSink(nullptr);
+    uint8_t* m = memory.Alloc(0x100);
     const uint32_t b = platform::DmaAddressOf(m);
     const uint32_t size = static_cast<uint32_t>(platform::ArenaSize());
     struct Case {
@@ -191,12 +194,12 @@ TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {
     };
     const Case cases[] = {
         {DmaChannel::Gif, {0x30000001, size, 0, 0},
-         Format("DMA GIF: data address 0x%08X \\(16 bytes, tag at 0x%08X\\) lies outside the arena", size, b)},
+         Format("DMA GIF: data address 0x%08X \\(16 bytes, tag at 0x[0-9A-F]{8}\\) lies outside the arena", size)},
         {DmaChannel::Gif, {0x30000001, 0, 0, 0}, "data address 0x00000000 .* is null"},
         {DmaChannel::Gif, {0x30000001, b + 8, 0, 0}, "is not quadword-aligned"},
         {DmaChannel::Gif, {0x30000002, 0x80003FF0, 0, 0}, "lies outside the scratchpad"},
         {DmaChannel::Gif, {0x20000000, b, 0, 0}, "has more than 4194304 tags \\(a loop\\?\\)"},
-        {DmaChannel::Gif, {0x50000000, b, 0, 0}, Format("CALL tag at 0x%08X nests deeper than two calls", b)},
+        {DmaChannel::Gif, {0x50000000, b, 0, 0}, "CALL tag at 0x[0-9A-F]{8} nests deeper than two calls"},
         {DmaChannel::Vif1, {0x70000000, 0, platform::VifCode(platform::kVifDirect, 0, 1), 0},
          "VIF1: DIRECT code 0x50000001 does not end on a quadword boundary"},
         {DmaChannel::Vif0, {0x70000000, 0, 0, platform::VifCode(platform::kVifDirect, 0, 1)}, "VIF0: unknown VIF code 0x50000001"},

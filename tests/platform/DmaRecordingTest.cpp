@@ -7,12 +7,11 @@
 #include "platform/Dma.h"
 #include "platform/DmaAddress.h"
 #include "platform/DmaRecording.h"
-#include "tests/common/ArenaTestRegion.h"
+#include "tests/common/TestHeapBlocks.h"
 
 namespace {
 
 using platform::DmaChannel;
-using testing_support::ArenaTestRegion;
 
 TEST(DmaRecording, FixtureBytesReadAsTheirTableSays) {
     // Header, then one segment of 16 bytes at 0x00001000.
@@ -50,8 +49,8 @@ TEST(DmaRecording, FixtureBytesReadAsTheirTableSays) {
 }
 
 TEST(DmaRecording, RecordedChainReplaysToTheSameTrace) {
-    ArenaTestRegion::Reset();
-    uint8_t* m = ArenaTestRegion::Alloc(0x100);
+    test::TestHeapBlocks memory;
+    uint8_t* m = memory.Alloc(0x100);
     const uint32_t b = platform::DmaAddressOf(m);
     // REF to a packet placed after an END tag: two segments, one of them read
     // twice, must merge into what the replay needs.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/ArenaTestRegion.h"
+#include "tests/common/TestHeapBlocks.h"
 #include "platform/ByteOrder.h"
 #include "platform/Dma.h"
 #include "platform/DmaAddress.h"
@@ -17,7 +17,6 @@
 namespace {
 
 using namespace platform;
-using testing_support::ArenaTestRegion;
 
 // Byte addresses worked out by hand from the chip's page, block and column
 // arrangements.
@@ -89,10 +88,10 @@ TEST(GsMemoryTest, EveryPixelOfAPageHasItsOwnPlace) {
 }
 
 // A GIF chain: A+D transfer set-up, then one IMAGE packet of the data.
-uint32_t BuildUpload(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t dx, uint32_t dy, uint32_t w, uint32_t h,
+uint32_t BuildUpload(test::TestHeapBlocks& memory, uint8_t psm, uint32_t bp, uint32_t bw, uint32_t dx, uint32_t dy, uint32_t w, uint32_t h,
                      const std::vector<uint8_t>& data) {
     const uint32_t dataQw = static_cast<uint32_t>((data.size() + 15) / 16);
-    uint8_t* p = ArenaTestRegion::Alloc(16 * (8 + dataQw), 16);
+    uint8_t* p = memory.Alloc(16 * (8 + dataQw), 16);
     auto quad = [&](uint32_t i, uint64_t lo, uint64_t hi) {
         WriteU64LE(p + 16 * i, lo);
         WriteU64LE(p + 16 * i + 8, hi);
@@ -111,19 +110,19 @@ uint32_t BuildUpload(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t dx, uint32_
 class GsTransferTest : public testing::Test {
 protected:
     void SetUp() override {
-        ArenaTestRegion::Reset();
         Gs().Reset();
         Gs().Memory().Clear();
         SetDmaSink(&GsSink());
     }
     void TearDown() override { SetDmaSink(nullptr); }
+    test::TestHeapBlocks memory;
 };
 
 TEST_F(GsTransferTest, ImageTransferLandsAtTheLayoutsAddresses) {
     // 32-bit: a 16 x 8 rectangle at (8, 0) of a 128-wide buffer at block 64.
     std::vector<uint8_t> ct32(16 * 8 * 4);
     for (uint32_t i = 0; i < 16 * 8; ++i) WriteU32LE(&ct32[4 * i], 0xAB000000u | i);
-    DmaSendChain(DmaChannel::Gif, BuildUpload(kPsmCt32, 64, 2, 8, 0, 16, 8, ct32));
+    DmaSendChain(DmaChannel::Gif, BuildUpload(memory, kPsmCt32, 64, 2, 8, 0, 16, 8, ct32));
     const uint8_t* mem = Gs().Memory().Bytes();
     // (8, 0) is the first pixel of block 1 of the page at block 64.
     EXPECT_EQ(ReadU32LE(mem + 65 * 256), 0xAB000000u);
@@ -137,7 +136,7 @@ TEST_F(GsTransferTest, ImageTransferLandsAtTheLayoutsAddresses) {
     // 8-bit: a 16 x 4 rectangle at block 32 (the second page), width 128.
     std::vector<uint8_t> t8(16 * 4);
     for (uint32_t i = 0; i < t8.size(); ++i) t8[i] = static_cast<uint8_t>(i + 1);
-    DmaSendChain(DmaChannel::Gif, BuildUpload(kPsmT8, 32, 2, 0, 0, 16, 4, t8));
+    DmaSendChain(DmaChannel::Gif, BuildUpload(memory, kPsmT8, 32, 2, 0, 0, 16, 4, t8));
     const uint8_t* page = mem + 32 * 256;
     EXPECT_EQ(page[0], 1);             // (0, 0)
     EXPECT_EQ(page[4], 2);             // (1, 0)
@@ -150,11 +149,11 @@ TEST_F(GsTransferTest, ImageTransferLandsAtTheLayoutsAddresses) {
 TEST_F(GsTransferTest, PackedFormatsAndExcessData) {
     // 24-bit pixels come three bytes each and keep the word's top byte.
     WriteU32LE(Gs().Memory().Bytes() + 4, 0x77000000u);
-    DmaSendChain(DmaChannel::Gif, BuildUpload(kPsmCt24, 0, 1, 0, 0, 2, 1, {1, 2, 3, 4, 5, 6}));
+    DmaSendChain(DmaChannel::Gif, BuildUpload(memory, kPsmCt24, 0, 1, 0, 0, 2, 1, {1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt32, 0, 1, 0, 0), 0x030201u);
     EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt32, 0, 1, 1, 0), 0x77060504u);
     // 4-bit pixels: the low nibble first; the rest of the quadword is dropped.
-    DmaSendChain(DmaChannel::Gif, BuildUpload(kPsmT4, 64, 2, 0, 0, 4, 1, {0x21, 0x43}));
+    DmaSendChain(DmaChannel::Gif, BuildUpload(memory, kPsmT4, 64, 2, 0, 0, 4, 1, {0x21, 0x43}));
     for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Gs().Memory().ReadPixel(kPsmT4, 64, 2, x, 0), x + 1);
     EXPECT_EQ(Gs().DroppedImageBytes(), 10u + 14u);
 }

@@ -14,7 +14,7 @@
 #include "core/MemPool.h"
 #include "core/FileSystem.h"
 #include "platform/Disc.h"
-#include "tests/common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
 
 namespace fs = std::filesystem;
 
@@ -34,8 +34,7 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
     fs::path build = test::BuildDir();
     fs::path stage = build / "disc-stage";
     ASSERT_TRUE(fs::exists(build / "disc/ZELHOME/pack_ee.pak"));
-    platform::SetDiscDirectory((build / "disc").c_str());
-    DeviceStartUp(DeviceStartUpParams());
+    test::SampleDisc::Mount();
 
     size_t checked = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(source)) {

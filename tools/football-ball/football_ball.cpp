@@ -3,16 +3,17 @@
 // solves a table of passes and shots with the disc's launch networks and
 // prints where each arrives, before and after the path's correction.
 //   football-ball [disc directory]   (default: build/disc)
+// The stadium's collision set is read from the disc's pack, the networks from
+// beside it.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "ball/BallLaunchCategory.h"
 #include "ball/BallPhysics.h"
 #include "ball/CollisionSet.h"
+#include "core/Device.h"
 #include "core/EventManager.h"
+#include "platform/Disc.h"
 
 namespace {
 
@@ -52,15 +53,10 @@ struct Kick {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string disc = argc > 1 ? argv[1] : "build/disc";
-    std::string path = disc + "/stadiums/millbrook/collisions.bin";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "football-ball: cannot read \"%s\"\n", path.c_str());
-        return 1;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CollisionSet set = CollisionSet::FromBytes(bytes.data(), bytes.size(), path.c_str());
+    if (argc > 1) platform::SetDiscDirectory(argv[1]);
+    DeviceStartUpParams params;
+    DeviceStartUp(params);
+    CollisionSet set = CollisionSet::Load("stadiums/millbrook/collisions.bin");
 
     const float L = BallGoalFrame().goalLineX;
     const Kick kicks[] = {
@@ -120,7 +116,7 @@ int main(int argc, char** argv) {
     }
 
     // Solved launches, at the disc's frame rate.
-    LaunchSolverSets::ms_instance.Load(disc.c_str());
+    LaunchSolverSets::ms_instance.Load(platform::GetDiscDirectory());
     const BallTiming timing{50.0f, 1.0f / 50.0f};
     struct Solved {
         const char* name;

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
-#include "platform/HostFile.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/core/ArenaScratch.h"
 
 struct AttachedDocument {
@@ -33,11 +35,11 @@ inline std::string DiscDir() { return FOOTBALL_TEST_DISC_DIR; }
 inline std::unique_ptr<AttachedDocument> ReadFromDisc(const char* sourceName) {
     char compiled[256];
     EXPECT_TRUE(XmlCompiledName(sourceName, compiled, sizeof compiled));
-    size_t size = 0;
-    uint8_t* data = platform::ReadFileUnder(DiscDir().c_str(), compiled, &size);
-    EXPECT_NE(data, nullptr) << "cannot read " << compiled << " under " << DiscDir();
-    if (!data) return nullptr;
+    test::SampleDisc::Mount();
+    EXPECT_TRUE(FileSystem::FileExists(compiled)) << compiled << " is not in the pack under " << DiscDir();
+    int size = 0;
+    uint8_t* data = static_cast<uint8_t*>(LoadFile_func(nullptr, compiled, &size));
     std::vector<uint8_t> bytes(data, data + size);
-    delete[] data;
+    Free(data);
     return std::make_unique<AttachedDocument>(bytes, compiled);
 }

@@ -134,8 +134,7 @@ TEST(AiTuningFilesTest, SampleDiscHasEverySection) {
 }
 
 TEST(AiTuningFilesTest, LoaderReadsTheSampleDisc) {
-    if (!ArenaScratch::HeapInArena()) GTEST_SKIP() << "documents are loaded into the main heap, which is not in yet";
-    setenv("FOOTBALL_DISC", DiscDir().c_str(), 1);
+    test::SampleDisc::Mount();
     Ai::RegisterTuningReader("TackleGen", RecordSection);
     gCalls.clear();
     Ai::LoadTuningFiles();

@@ -1,0 +1,4 @@
+#include "gfx/PictureLists.h"
+
+PictureList* gPictureList = nullptr;
+AnimationList* gAnimationList = nullptr;

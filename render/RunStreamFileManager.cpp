@@ -1,0 +1,3 @@
+#include "render/RunStreamFileManager.h"
+
+RunStreamFileManager* RunStreamFileManager::m_pInstance = nullptr;

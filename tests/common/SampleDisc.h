@@ -1,0 +1,25 @@
+#pragma once
+// The test build's sample disc (<build>/disc) with the devices started on it
+// and its pack mounted, for tests that read the disc's files through the
+// file layer. The devices start once per process; a later Mount points the
+// disc back at the sample and mounts its pack again.
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "platform/Disc.h"
+#include "tests/common/TestPaths.h"
+
+namespace test {
+
+class SampleDisc {
+public:
+    static void Mount() {
+        static const std::string directory = DiscDir();
+        platform::SetDiscDirectory(directory.c_str());
+        DeviceStartUpParams params;
+        params.iopPack = nullptr;
+        DeviceStartUp(params);
+        FileSystem::InitRequestList();
+    }
+};
+
+}  // namespace test
