@@ -160,6 +160,30 @@ bool AbilityStats::operator==(const AbilityStats& o) const {
     return std::memcmp(abilities, o.abilities, kNumAbilities) == 0;
 }
 
+namespace {
+
+constexpr size_t kDisplayNameChars = 24;
+const char kAbilityDisplayNames[kNumAbilities][kDisplayNameChars] = {
+    "Stamina", "Strength", "Speed", "Acceleration", "BallControl", "Dribbling", "KickPower",
+    "PassingAccuracy", "PassingVision", "ShootingAccuracy", "Finishing", "Tackling", "HeadingJump",
+    "HeadingAccuracy", "WorkRate", "AttackingMindedness", "OffensivePositioning", "DefensivePositioning",
+    "DecisionMaking", "AbilityWithOtherFoot", "Composure", "InjuryResistance", "ShotStopping", "Agility",
+    "Handling", "CrossCatching",
+};
+
+}  // namespace
+
+const char* AbilityStats::DisplayName(int index) {
+    return index >= 0 && index < kNumAbilities ? kAbilityDisplayNames[index] : nullptr;
+}
+
+int AbilityStats::FindDisplayName(const char* name) {
+    if (!name) return -1;
+    for (int i = 0; i < kNumAbilities; ++i)
+        if (std::strcmp(kAbilityDisplayNames[i], name) == 0) return i;
+    return -1;
+}
+
 void LikenessStats::Decode(const uint8_t* in) { std::memcpy(bytes, in, kSize); }
 void LikenessStats::Encode(uint8_t* out) const { std::memcpy(out, bytes, kSize); }
 

@@ -112,6 +112,12 @@ struct AbilityStats {
     void Encode(uint8_t* bytes) const;
     // Only the 26 abilities count.
     bool operator==(const AbilityStats& other) const;
+
+    // The name tuning documents give ability `index` ("Stamina" …
+    // "CrossCatching"); null outside 0..25.
+    static const char* DisplayName(int index);
+    // The index of a display name (exact case), or -1.
+    static int FindDisplayName(const char* name);
 };
 
 // One appearance (7 bytes); byte 0 is the nationality.

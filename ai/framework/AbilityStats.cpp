@@ -21,38 +21,36 @@ const AbilityRange kAbilityRangeF = {0.0f, 0.3f, 0.75f, 1.0f};
 
 namespace {
 
-struct BaseAbility {
-    const char* name;
-    const AbilityRange* range;
-};
+static_assert(kCrossCatching + 1 == kBaseAbilityCount, "the base ids follow the ability record's order");
 
-const BaseAbility kBaseAbilities[kBaseAbilityCount] = {
-    {"Stamina", &kContrastRange},
-    {"Strength", &kContrastRange},
-    {"Speed", &kContrastRange},
-    {"Acceleration", &kContrastRange},
-    {"BallControl", &kAbilityRangeC},
-    {"Dribbling", &kAbilityRangeE},
-    {"KickPower", &kContrastRange},
-    {"PassingAccuracy", &kAbilityRangeB},
-    {"PassingVision", &kAbilityRangeB},
-    {"ShootingAccuracy", &kAbilityRangeB},
-    {"Finishing", &kAbilityRangeB},
-    {"Tackling", &kAbilityRangeF},
-    {"HeadingJump", &kContrastRange},
-    {"HeadingAccuracy", &kAbilityRangeB},
-    {"WorkRate", &kContrastRange},
-    {"AttackingMindedness", &kContrastRange},
-    {"OffensivePositioning", &kAbilityRangeE},
-    {"DefensivePositioning", &kAbilityRangeE},
-    {"DecisionMaking", &kAbilityRangeD},
-    {"AbilityWithOtherFoot", &kContrastRange},
-    {"Composure", &kAbilityRangeC},
-    {"InjuryResistance", &kContrastRange},
-    {"ShotStopping", &kAbilityRangeD},
-    {"Agility", &kAbilityRangeD},
-    {"Handling", &kAbilityRangeA},
-    {"CrossCatching", &kAbilityRangeA},
+// The range record of each base ability, in record order.
+const AbilityRange* const kBaseAbilityRanges[kBaseAbilityCount] = {
+    &kContrastRange,  // Stamina
+    &kContrastRange,  // Strength
+    &kContrastRange,  // Speed
+    &kContrastRange,  // Acceleration
+    &kAbilityRangeC,  // BallControl
+    &kAbilityRangeE,  // Dribbling
+    &kContrastRange,  // KickPower
+    &kAbilityRangeB,  // PassingAccuracy
+    &kAbilityRangeB,  // PassingVision
+    &kAbilityRangeB,  // ShootingAccuracy
+    &kAbilityRangeB,  // Finishing
+    &kAbilityRangeF,  // Tackling
+    &kContrastRange,  // HeadingJump
+    &kAbilityRangeB,  // HeadingAccuracy
+    &kContrastRange,  // WorkRate
+    &kContrastRange,  // AttackingMindedness
+    &kAbilityRangeE,  // OffensivePositioning
+    &kAbilityRangeE,  // DefensivePositioning
+    &kAbilityRangeD,  // DecisionMaking
+    &kContrastRange,  // AbilityWithOtherFoot
+    &kAbilityRangeC,  // Composure
+    &kContrastRange,  // InjuryResistance
+    &kAbilityRangeD,  // ShotStopping
+    &kAbilityRangeD,  // Agility
+    &kAbilityRangeA,  // Handling
+    &kAbilityRangeA,  // CrossCatching
 };
 
 constexpr int32_t kDerivedNameBytes = 34;
@@ -92,7 +90,7 @@ float ApplyContrast(float f) {
 
 }  // namespace
 
-const AbilityRange& GetBaseAbilityRange(int32_t index) { return *kBaseAbilities[index].range; }
+const AbilityRange& GetBaseAbilityRange(int32_t index) { return *kBaseAbilityRanges[index]; }
 
 int32_t GetMatchSkillLevel() { return 1; }
 
@@ -122,7 +120,7 @@ void AbilityBlock::ComputeAll(bool useMatchLevel) {
     m_useMatchLevel = useMatchLevel;
     const int32_t level = useMatchLevel ? GetMatchSkillLevel() : 2;
     for (int32_t i = 0; i < kBaseAbilityCount; ++i)
-        m_values[i] = InterpolateByAbility(*this, i, level, *kBaseAbilities[i].range);
+        m_values[i] = InterpolateByAbility(*this, i, level, *kBaseAbilityRanges[i]);
 }
 
 float GetAbility(const AbilityBlock& block, int32_t id) {
@@ -184,13 +182,12 @@ int32_t GetAbilityIdByName(const char* name) {
     if (!name) return kAbilityNone;
     for (int32_t i = 0; i < kDerivedAbilityCount; ++i)
         if (std::strcmp(kDerivedNames[i], name) == 0) return kFirstDerivedAbility + i;
-    for (int32_t i = 0; i < kBaseAbilityCount; ++i)
-        if (std::strcmp(kBaseAbilities[i].name, name) == 0) return i;
-    return kAbilityNone;
+    const int32_t base = AbilityStats::FindDisplayName(name);
+    return base >= 0 ? base : kAbilityNone;
 }
 
 const char* GetAbilityName(int32_t id) {
-    if (id >= 0 && id < kBaseAbilityCount) return kBaseAbilities[id].name;
+    if (id >= 0 && id < kBaseAbilityCount) return AbilityStats::DisplayName(id);
     if (id >= kFirstDerivedAbility && id < kAbilityCount) return kDerivedNames[id - kFirstDerivedAbility];
     return nullptr;
 }

@@ -7,11 +7,13 @@
 // 0 to 25 base, 26 to 45 derived.
 #include <cstdint>
 
+#include "data/StatsRecords.h"
+
 class XmlNode;
 
 namespace Ai {
 
-constexpr int32_t kBaseAbilityCount = 26;
+constexpr int32_t kBaseAbilityCount = kNumAbilities;
 constexpr int32_t kDerivedAbilityCount = 20;
 constexpr int32_t kAbilityCount = kBaseAbilityCount + kDerivedAbilityCount;
 constexpr int32_t kFirstDerivedAbility = kBaseAbilityCount;
@@ -93,10 +95,13 @@ const AbilityRange& GetBaseAbilityRange(int32_t index);
 int32_t GetMatchSkillLevel();
 
 // One player's mapped abilities, over the 26 raw percentages of his ability
-// record.
+// record. The block reads the record where it lies (the player's squad slot
+// in the match data), so the record must outlive the block.
 class AbilityBlock {
 public:
-    explicit AbilityBlock(const uint8_t* rawAbilities) : m_rawAbilities(rawAbilities) {}
+    explicit AbilityBlock(const AbilityStats& record) : m_rawAbilities(record.abilities) {}
+    // A record about to vanish would leave the block reading freed bytes.
+    explicit AbilityBlock(AbilityStats&&) = delete;
     virtual ~AbilityBlock() = default;
 
     // Maps all 26 at the match's skill level, or at level 2.
@@ -124,8 +129,8 @@ float GetAbility(const AbilityBlock& block, int32_t id);
 float GetDerivedAbility(const AbilityBlock& block, int32_t id);
 inline float GetBaseAbility(const AbilityBlock& block, int32_t index) { return block.GetValue(index); }
 
-// Derived names first, then base names (exact case); kAbilityNone when
-// neither.
+// Derived names first, then the ability records' display names (exact
+// case); kAbilityNone when neither.
 int32_t GetAbilityIdByName(const char* name);
 const char* GetAbilityName(int32_t id);
 

@@ -196,3 +196,20 @@ TEST(StatsRecords, ManagerClothingColours) {
     EXPECT_FALSE(TeamStats::IsValidManagerClothingColour(3, 1));
     EXPECT_FALSE(TeamStats::IsValidManagerClothingColour(0, 6));
 }
+
+// The tuning documents name abilities by their display names, in record order.
+TEST(StatsRecords, AbilityDisplayNames) {
+    struct Case {
+        const char* name;
+        int index;
+    };
+    const Case cases[] = {
+        {"Stamina", 0},   {"BallControl", 4}, {"WorkRate", 14}, {"DecisionMaking", 18}, {"CrossCatching", 25},
+        {"stamina", -1},  {"WORK_RATE", -1},  {"Handling ", -1}, {"", -1},              {nullptr, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AbilityStats::FindDisplayName(c.name), c.index) << (c.name ? c.name : "(null)");
+    for (int i = 0; i < kNumAbilities; ++i) EXPECT_EQ(AbilityStats::FindDisplayName(AbilityStats::DisplayName(i)), i);
+    EXPECT_EQ(AbilityStats::DisplayName(-1), nullptr);
+    EXPECT_EQ(AbilityStats::DisplayName(kNumAbilities), nullptr);
+}

@@ -1,23 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/TuningFiles.h"
+#include "core/Device.h"
+#include "data/StatsDatabase.h"
+#include "platform/Disc.h"
 #include "TuningDocs.h"
 
 namespace {
 
 TEST(AiAbilityStatsTest, PercentagesMapByLevelAndRecord) {
-    uint8_t raw[Ai::kBaseAbilityCount] = {};
+    AbilityStats record;
+    uint8_t* raw = record.abilities;
     raw[Ai::kHandling] = 50;
     raw[Ai::kSpeed] = 50;
     raw[Ai::kStamina] = 100;
     raw[Ai::kStrength] = 75;
     raw[Ai::kTackling] = 100;
-    const Ai::AbilityBlock block(raw);
+    const Ai::AbilityBlock block(record);
     struct Case {
         int32_t index, level;
         const Ai::AbilityRange& range;
@@ -46,9 +51,9 @@ TEST(AiAbilityStatsTest, PercentagesMapByLevelAndRecord) {
 }
 
 TEST(AiAbilityStatsTest, BlocksComputeAtLevelTwoOrTheMatchLevel) {
-    uint8_t raw[Ai::kBaseAbilityCount];
-    for (int32_t i = 0; i < Ai::kBaseAbilityCount; ++i) raw[i] = uint8_t(50 + i);
-    Ai::AbilityBlock block(raw);
+    AbilityStats record;
+    for (int32_t i = 0; i < Ai::kBaseAbilityCount; ++i) record.abilities[i] = uint8_t(50 + i);
+    Ai::AbilityBlock block(record);
     block.ComputeAll(false);
     EXPECT_FALSE(block.UsesMatchLevel());
     for (int32_t i = 0; i < Ai::kBaseAbilityCount; ++i) {
@@ -108,7 +113,8 @@ std::unique_ptr<AttachedDocument> Recipes(const std::vector<std::vector<Componen
 
 class AiDerivedAbilityTest : public testing::Test {
 protected:
-    AiDerivedAbilityTest() : block(raw) {
+    AiDerivedAbilityTest() : block(record) {
+        uint8_t* raw = record.abilities;
         // Contrast abilities at 100 map to 1.0 and at 50 to 0.3 whatever the level.
         raw[Ai::kStamina] = 100;   // 1.0
         raw[Ai::kStrength] = 50;   // 0.3
@@ -124,7 +130,7 @@ protected:
     }
     float Derived(int32_t index) const { return Ai::GetAbility(block, Ai::kFirstDerivedAbility + index); }
 
-    uint8_t raw[Ai::kBaseAbilityCount] = {};
+    AbilityStats record;
     Ai::AbilityBlock block;
     std::unique_ptr<AttachedDocument> document;
 };
@@ -215,9 +221,9 @@ TEST(AiDerivedAbilityDiscTest, TheSampleDiscsRecipesNameKnownAbilities) {
     }
     // The weakest and the strongest players stay within 0..1 everywhere.
     for (uint8_t value : {uint8_t(0), uint8_t(100)}) {
-        uint8_t raw[Ai::kBaseAbilityCount];
-        for (uint8_t& r : raw) r = value;
-        Ai::AbilityBlock block(raw);
+        AbilityStats record;
+        for (uint8_t& r : record.abilities) r = value;
+        Ai::AbilityBlock block(record);
         block.ComputeAll(false);
         for (int32_t id = 0; id < Ai::kAbilityCount; ++id) {
             EXPECT_GE(Ai::GetAbility(block, id), 0.0f) << Ai::GetAbilityName(id);
@@ -225,6 +231,90 @@ TEST(AiDerivedAbilityDiscTest, TheSampleDiscsRecipesNameKnownAbilities) {
         }
     }
     Ai::ReleaseAbilityStats();
+}
+
+// The invented world of the sample disc, read through the file layer as the
+// game reads it, with the disc's own recipes.
+class AiAbilityWorldTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::ifstream(DiscDir() + "/ZELHOME/pack_ee.pak").good()) << "build the disc target first";
+        platform::SetDiscDirectory(DiscDir().c_str());
+        DeviceStartUp(DeviceStartUpParams());
+        database->SelectDataSet(0, 1);
+        database->LoadDataForOutgame();
+        ASSERT_GT(database->NumPlayers(), 0);
+        recipes = ReadFromDisc("Ai/AiAbilityStats.xml");
+        ASSERT_NE(recipes, nullptr);
+        Ai::ReadAbilityStats(
+            Ai::FindTuningSection(std::array{recipes->file.RootNode()}.data(), 1, "AiAbilityStats"));
+    }
+    void TearDown() override { Ai::ReleaseAbilityStats(); }
+
+    std::unique_ptr<StatsDatabase> database = std::make_unique<StatsDatabase>();
+    std::unique_ptr<AttachedDocument> recipes;
+};
+
+TEST_F(AiAbilityWorldTest, EveryPlayersAbilitiesStayWithinTheirRanges) {
+    int failures = 0;
+    auto check = [&](int16_t player, int32_t id, int32_t level, float value, float low, float high) {
+        if (value >= low && value <= high) return;
+        if (++failures <= 10)
+            ADD_FAILURE() << "player " << player << " " << Ai::GetAbilityName(id) << " at level " << level << ": "
+                          << value << " outside " << low << " to " << high;
+    };
+    for (int16_t player = 0; player < database->NumPlayers(); ++player) {
+        const AbilityStats record = database->GetPlayerAbilityStats(player);
+        Ai::AbilityBlock block(record);
+        // Every level's range lies between the level-0 low and the level-3 high.
+        for (int32_t level = 0; level <= 3; ++level)
+            for (int32_t i = 0; i < Ai::kBaseAbilityCount; ++i) {
+                const Ai::AbilityRange& range = Ai::GetBaseAbilityRange(i);
+                check(player, i, level, Ai::InterpolateByAbility(block, i, level, range), range.low0, range.high3);
+            }
+        block.ComputeAll(false);
+        for (int32_t id = Ai::kFirstDerivedAbility; id < Ai::kAbilityCount; ++id)
+            check(player, id, 2, Ai::GetAbility(block, id), 0.0f, 1.0f);
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The mapping of a few percentages, on the records the squads of the world
+// hand to a match.
+TEST_F(AiAbilityWorldTest, RealRecordsMapAsTheirPercentagesSay) {
+    struct Case {
+        int32_t index;
+        uint8_t raw;
+        int32_t level;
+        float expected;
+    };
+    const Case cases[] = {
+        {Ai::kHandling, 50, 0, 0.15f},
+        {Ai::kHandling, 50, 1, 0.38333f},  // range 0.2333 to 0.5333
+        {Ai::kHandling, 50, 3, 0.85f},
+        {Ai::kSpeed, 50, 0, 0.3f},
+        {Ai::kSpeed, 50, 3, 0.3f},
+        {Ai::kSpeed, 75, 1, 0.65f},
+        {Ai::kTackling, 40, 3, 0.85f},
+    };
+    for (const Case& c : cases) {
+        // The first squad player of the world with that percentage.
+        auto team = std::make_unique<StaticTeamData>();
+        const StaticPlayerData* found = nullptr;
+        for (int16_t t = 0; t < database->NumTeams() && !found; ++t) {
+            database->LoadTeamBasicData(t, *team);
+            for (const StaticPlayerData& p : team->players)
+                if (p.playerId >= 0 && p.ability.abilities[c.index] == c.raw) {
+                    found = &p;
+                    break;
+                }
+        }
+        ASSERT_NE(found, nullptr) << "no player with " << Ai::GetAbilityName(c.index) << " " << int(c.raw);
+        Ai::AbilityBlock block(found->ability);
+        EXPECT_NEAR(Ai::InterpolateByAbility(block, c.index, c.level, Ai::GetBaseAbilityRange(c.index)), c.expected,
+                    1e-5f)
+            << "player " << found->playerId << " " << Ai::GetAbilityName(c.index) << " at level " << c.level;
+    }
 }
 
 }  // namespace

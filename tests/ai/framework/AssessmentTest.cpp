@@ -221,10 +221,10 @@ TEST(AiSkillVarianceTest, BlendsBetweenTheWeakestAndTheStrongest) {
     EXPECT_EQ(defaults.GetSkillId(), -1);
     EXPECT_EQ(defaults.GetMaxSkill(), 1.0f);
 
-    uint8_t raw[Ai::kBaseAbilityCount] = {};
-    raw[Ai::kPassingVision] = 100;
-    raw[Ai::kSpeed] = 50;
-    Ai::AbilityBlock block(raw);
+    AbilityStats record;
+    record.abilities[Ai::kPassingVision] = 100;
+    record.abilities[Ai::kSpeed] = 50;
+    Ai::AbilityBlock block(record);
     block.ComputeAll(false);
     // Level 2 maps a vision of 100 to 0.8.
     EXPECT_FLOAT_EQ(Ai::SkillVariance(Ai::kPassingVision, 40.0f, 50.0f).Get(block), 48.0f);
