@@ -1,9 +1,15 @@
 #include "gfx/PimWriter.h"
 
+#include <cstring>
+
 #include "platform/ByteOrder.h"
 
 std::vector<uint8_t> WritePim(const PimImage& image) {
-    std::vector<uint8_t> out(16, 0);
+    // The whole size first, then copies into place: each level starts on a
+    // 16-byte boundary.
+    size_t total = 16 + image.clut.size();
+    for (const std::vector<uint8_t>& level : image.levels) total = (total + level.size() + 15) & ~size_t(15);
+    std::vector<uint8_t> out(total, 0);
     out[4] = image.formatCode;
     out[5] = image.clutFormatCode;
     platform::WriteU16LE(&out[6], image.width);
@@ -14,10 +20,12 @@ std::vector<uint8_t> WritePim(const PimImage& image) {
     out[13] = image.ta0;
     out[14] = image.ta1;
     out[15] = image.clutCount;
-    out.insert(out.end(), image.clut.begin(), image.clut.end());
+    size_t at = 16;
+    if (!image.clut.empty()) std::memcpy(out.data() + at, image.clut.data(), image.clut.size());
+    at += image.clut.size();
     for (const std::vector<uint8_t>& level : image.levels) {
-        out.insert(out.end(), level.begin(), level.end());
-        out.resize((out.size() + 15) & ~size_t(15), 0);
+        if (!level.empty()) std::memcpy(out.data() + at, level.data(), level.size());
+        at = (at + level.size() + 15) & ~size_t(15);
     }
     return out;
 }
