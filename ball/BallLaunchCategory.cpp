@@ -1,6 +1,10 @@
 #include "ball/BallLaunchCategory.h"
 
+#include <cstring>
+
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
 #include "platform/HostFile.h"
 
 namespace {
@@ -86,7 +90,31 @@ void LaunchSolverEntry::Run(int n, const float* inputs, float* outputs) const {
     RunNeuralNet(*networks[n], *normalisations[n], inputs, outputs);
 }
 
-void LaunchSolverSets::LoadSet(const char* root, LaunchSolverEntry* entries, int count, bool* loaded) {
+namespace {
+
+// The game's read: the file layer stops on a missing file or a failed read,
+// naming it.
+bool ReadThroughFileLayer(const char*, const char* path, std::vector<uint8_t>* bytes) {
+    int size = 0;
+    void* data = LoadFile_func(nullptr, path, &size);
+    bytes->assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    Free(data);
+    return true;
+}
+
+bool ReadFromDirectory(const char* root, const char* path, std::vector<uint8_t>* bytes) {
+    size_t size = 0;
+    uint8_t* data = platform::ReadFileUnder(root, path, &size);
+    if (!data) return false;
+    bytes->assign(data, data + size);
+    delete[] data;
+    return true;
+}
+
+}  // namespace
+
+void LaunchSolverSets::LoadSet(const char* root, FileReader read, LaunchSolverEntry* entries, int count,
+                               bool* loaded) {
     ReleaseSet(entries, count, loaded);
     for (int e = 0; e < count; ++e) {
         LaunchSolverEntry& entry = entries[e];
@@ -94,14 +122,12 @@ void LaunchSolverSets::LoadSet(const char* root, LaunchSolverEntry* entries, int
         if (c.kind != BallLaunchCategory::kKindNetworks) continue;
         for (int n = 0; n < 4; ++n) {
             if (n != 0 && c.files[n][0] == '\0') continue;
-            size_t size = 0;
-            uint8_t* data = platform::ReadFileUnder(root, c.files[n], &size);
-            if (!data) FatalErrorf("Cannot read launch network \"%s\"", c.files[n]);
+            std::vector<uint8_t> bytes;
+            if (!read(root, c.files[n], &bytes)) FatalErrorf("Cannot read launch network \"%s\"", c.files[n]);
             entry.networks[n] = new NeuralNet();
             entry.normalisations[n] = new LaunchNormalisation();
-            ReadLaunchNetworkImage(c.files[n], data, size, c.inputs[n], c.outputs[n], entry.networks[n],
-                                   entry.normalisations[n]);
-            delete[] data;
+            ReadLaunchNetworkImage(c.files[n], bytes.data(), bytes.size(), c.inputs[n], c.outputs[n],
+                                   entry.networks[n], entry.normalisations[n]);
         }
     }
     *loaded = true;
@@ -118,11 +144,15 @@ void LaunchSolverSets::ReleaseSet(LaunchSolverEntry* entries, int count, bool* l
     *loaded = false;
 }
 
-void LaunchSolverSets::Load(const char* discRoot) {
-    LoadSet(discRoot, ground, kGroundCount, &m_groundLoaded);
-    LoadSet(discRoot, air, kAirCount, &m_airLoaded);
-    LoadSet(discRoot, shots, kShotCount, &m_shotsLoaded);
+void LaunchSolverSets::LoadAll(const char* root, FileReader read) {
+    LoadSet(root, read, ground, kGroundCount, &m_groundLoaded);
+    LoadSet(root, read, air, kAirCount, &m_airLoaded);
+    LoadSet(root, read, shots, kShotCount, &m_shotsLoaded);
 }
+
+void LaunchSolverSets::Load() { LoadAll(nullptr, ReadThroughFileLayer); }
+
+void LaunchSolverSets::LoadFromDirectory(const char* directory) { LoadAll(directory, ReadFromDirectory); }
 
 void LaunchSolverSets::Release() {
     ReleaseSet(ground, kGroundCount, &m_groundLoaded);

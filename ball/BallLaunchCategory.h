@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 // The 13 launch categories and the three program-wide sets of launch solvers
 // (ground passes, air passes, shots) with their networks.
 #include <cstdint>
@@ -53,9 +55,12 @@ public:
     LaunchSolverSets(const LaunchSolverSets&) = delete;
     LaunchSolverSets& operator=(const LaunchSolverSets&) = delete;
 
-    // Reads every network of the three sets from the disc root; a missing or
-    // bad file stops the program.
-    void Load(const char* discRoot);
+    // Reads every network of the three sets through the file layer (the
+    // disc's pack); a missing or bad file stops the program.
+    void Load();
+    // The same from a host directory laid out like the disc, for the tools
+    // that write the networks before any pack exists.
+    void LoadFromDirectory(const char* directory);
     void Release();
     bool Loaded() const { return m_groundLoaded && m_airLoaded && m_shotsLoaded; }
 
@@ -64,7 +69,10 @@ public:
     LaunchSolverEntry shots[kShotCount];     // categories 10, 11
 
 private:
-    void LoadSet(const char* root, LaunchSolverEntry* entries, int count, bool* loaded);
+    // Reads one network file whole; null root: through the file layer.
+    using FileReader = bool (*)(const char* root, const char* path, std::vector<uint8_t>* bytes);
+    void LoadAll(const char* root, FileReader read);
+    void LoadSet(const char* root, FileReader read, LaunchSolverEntry* entries, int count, bool* loaded);
     void ReleaseSet(LaunchSolverEntry* entries, int count, bool* loaded);
 
     bool m_groundLoaded = false, m_airLoaded = false, m_shotsLoaded = false;

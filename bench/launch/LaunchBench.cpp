@@ -14,7 +14,7 @@ constexpr float kR = BallPhysics::kRadius;
 void Solve(benchmark::State& state) {
     static bool loaded = false;
     if (!loaded) {
-        LaunchSolverSets::ms_instance.Load((std::string(FOOTBALL_BUILD_DIR) + "/disc").c_str());
+        LaunchSolverSets::ms_instance.LoadFromDirectory((std::string(FOOTBALL_BUILD_DIR) + "/disc-stage").c_str());
         loaded = true;
     }
     const int id = static_cast<int>(state.range(0));

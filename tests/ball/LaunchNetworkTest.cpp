@@ -134,7 +134,7 @@ TEST(NeuralNetDeathTest, BadFilesStopNamingTheFile) {
                 testing::ExitedWithCode(1), "Launch network \"old.nnf\" is not a version 1.4 network");
     EXPECT_EXIT(ReadLaunchNetworkImage("wide.nnf", good.data(), good.size(), 2, 1, &net, &norm),
                 testing::ExitedWithCode(1), "Launch network \"wide.nnf\"");
-    EXPECT_EXIT(LaunchSolverSets::ms_instance.Load("/nonexistent-disc"), testing::ExitedWithCode(1),
+    EXPECT_EXIT(LaunchSolverSets::ms_instance.LoadFromDirectory("/nonexistent-disc"), testing::ExitedWithCode(1),
                 "Cannot read launch network \"ball/BallGroundPass_Short.nnf\"");
 }
 

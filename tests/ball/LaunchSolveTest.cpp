@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "../common/TestPaths.h"
+#include "tests/common/SampleDisc.h"
+#include "tests/common/TestPaths.h"
 #include "ball/BallLaunchCategory.h"
 #include "ball/BallPhysics.h"
 
@@ -93,7 +94,10 @@ TEST(LaunchSolveTest, FixedDurationPassArrivesOnItsFrame) {
 // to two frames of travel are part of its miss.
 class TrainedLaunchTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { LaunchSolverSets::ms_instance.Load(test::DiscDir().c_str()); }
+    static void SetUpTestSuite() {
+        test::SampleDisc::Mount();
+        LaunchSolverSets::ms_instance.Load();
+    }
     static void TearDownTestSuite() { LaunchSolverSets::ms_instance.Release(); }
 };
 

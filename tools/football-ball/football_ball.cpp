@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     }
 
     // Solved launches, at the disc's frame rate.
-    LaunchSolverSets::ms_instance.Load(platform::GetDiscDirectory());
+    LaunchSolverSets::ms_instance.Load();
     const BallTiming timing{50.0f, 1.0f / 50.0f};
     struct Solved {
         const char* name;

@@ -450,7 +450,7 @@ void ReportMiss(const char* what, std::vector<float>& misses) {
 }
 
 void CheckLaunches(const std::string& disc, float fps, const std::vector<Job>* jobs) {
-    LaunchSolverSets::ms_instance.Load(disc.c_str());
+    LaunchSolverSets::ms_instance.LoadFromDirectory(disc.c_str());
     Rng rng(99);
     std::printf("nnfit: solved launches, uncorrected path against the target\n");
     for (int id = 1; id <= 11; ++id) {
