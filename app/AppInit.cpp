@@ -8,6 +8,7 @@
 #include "app/LanguageSelectScreen.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
+#include "app/ProfileCard.h"
 #include "app/ProgramManager.h"
 #include "core/Clock.h"
 #include "core/CrashScreen.h"
@@ -21,6 +22,10 @@
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
 #include "core/VibrationGameEvents.h"
+#include "data/MatchData.h"
+#include "data/Stadiums.h"
+#include "data/StatsDatabase.h"
+#include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
@@ -141,7 +146,11 @@ void AppInit(int argc, char** argv) {
     AssignMenuKeys();
     LogPrintf(kLogInfo, "Edition %d (%s), game version %d, language %d\n", CSkuManager::m_Instance.Sku(),
               DiscExecutableName(), KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
-    NotYet(25, "user profile defaults");
+    Step(25, "user profile defaults");
+    gUserProfile.ResetValues(KzGameSettings::m_Language, KzGameSettings::m_GameVersion);
+    LoadUserProfileFromCard();
+    if (gLauncherAspect == 1) gUserProfile.wideScreen = 1;
+    gMatchData.AttachProfile(&gUserProfile);
     NotYet(26, "formations, stats weightings, rewards and cheats");
     Step(27, "display offset");
     RefreshScreenShift();
@@ -170,7 +179,9 @@ void AppInit(int argc, char** argv) {
     ShowLoadingScreen(&loadingDone);
     NotYet(35, "fonts");
     NotYet(36, "stored strings");
-    NotYet(37, "stats database");
+    Step(37, "stats database");
+    gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
+    Stadiums::Create();
     NotYet(38, "resident textures and the text table");
     NotYet(39, "vector-unit micro-code");
     NotYet(40, "level-of-detail manager");

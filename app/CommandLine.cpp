@@ -90,7 +90,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             value = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
         } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log" ||
-                   opt == "--shots") {
+                   opt == "--shots" ||
+                   opt == "--memcard") {
             if (i + 1 >= argc) {
                 *error = opt + " needs a value";
                 return false;
@@ -105,6 +106,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             out->disc = value;
         } else if (opt == "--pads") {
             out->pads = value;
+        } else if (opt == "--memcard") {
+            if (value.empty()) {
+                *error = "--memcard wants a directory";
+                return false;
+            }
+            out->memcard = value;
         } else if (opt == "--clock") {
             if (!ParseClockValue(value.c_str(), record)) {
                 *error = "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not " + value;
@@ -149,6 +156,7 @@ const char* HostOptionsHelp() {
            "  --disc DIR        the disc directory (default: build/disc)\n"
            "  --pads FILE       pad script: frame-stamped button and stick changes\n"
            "  --clock TIME      fixed real-time clock, YYYY-MM-DDTHH:MM:SS\n"
+           "  --memcard DIR     the memory card directory (default: ~/.local/share/football/memcard)\n"
            "  --frames N        stop after N frames and print the frame rate\n"
            "  --log LEVEL       quiet, info (default) or steps\n"
            "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_N.png\n"

@@ -28,6 +28,7 @@ struct HostOptions {
     std::string disc;         // empty: the default disc
     std::string pads;         // pad script file, empty for none
     std::string clock;        // fixed real-time clock "YYYY-MM-DDTHH:MM:SS", empty for the host's
+    std::string memcard;      // memory card directory, empty for the default
     long frames = -1;         // hard stop after this many frame-loop passes; -1 none
     int logLevel = kLogInfo;
     std::string shotsDir;      // --shots: frame shots into this directory

@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
 #include "app/OutGameProgram.h"
+#include "app/ProfileCard.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
 #include "core/FileSystem.h"
@@ -143,6 +144,8 @@ void ProgramManager::EndMatch() {
     m_pInGame = nullptr;
     ReleaseAiHeap();
     WaitForFadeEnd();
+    // The match's results are in the user profile: keep them.
+    SaveUserProfileToCard();
     ExitToLauncher();
 }
 

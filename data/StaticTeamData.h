@@ -53,8 +53,9 @@ struct StaticTeamData {
     SingleKitData kits[4];  // TeamKit order
     uint8_t kitOption = 0, kitOption11 = 0, flagOption = 0, teamRating = 0;
     LayerData flag;
-    // TODO(match data): the main shirt colour, its contrast and the kit
-    // selection flags are filled by the match data's colour rules.
+    // Filled by the match data (data/MatchData.h): the main shirt colour and
+    // its contrast at a full load, the kit selection flags and the armband
+    // colour (chosenContrast) at the match set-up.
     uint8_t mainShirtColour[3] = {}, contrastColour[3] = {};
     uint8_t kitOption12 = 0;
     int32_t kitSelection[6] = {};

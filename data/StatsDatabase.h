@@ -142,8 +142,8 @@ public:
     // The squad, roles, formation, shirt numbers and abilities.
     void LoadTeamBasicData(int16_t team, StaticTeamData& out) const;
     // All of it: names, kits, flag, file name and the players' records too.
-    // TODO(match data): LoadHomeTeamFullData and the other three fill
-    // gMatchData's teams through these once the match data is in.
+    // gMatchData's Load{Home,Away}Team{Full,Basic}Data fill its teams
+    // through these.
     void LoadTeamFullData(int16_t team, StaticTeamData& out) const;
 
     // ---- Bank balances ----

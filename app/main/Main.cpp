@@ -11,9 +11,11 @@
 #include "app/FrameLoop.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
+#include "app/ProfileCard.h"
 #include "core/DllManager.h"
 #include "platform/Disc.h"
 #include "platform/GsShots.h"
+#include "platform/MemCard.h"
 #include "platform/Pad.h"
 #include "platform/RealTimeClock.h"
 
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
     }
     gLogLevel = options.logLevel;
     if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());
+    SetMemCardDirectory(options.memcard.empty() ? platform::DefaultMemCardDirectory() : options.memcard);
     if (!options.clock.empty()) {
         uint8_t record[8];
         ParseClockValue(options.clock.c_str(), record);

@@ -56,8 +56,9 @@ HostOptions Parse(std::vector<const char*> args, bool expectOk = true, std::stri
 
 TEST(HostOptions, ValuesAndGameArguments) {
     HostOptions o = Parse({"--disc", "d", "--pads=p.pads", "--clock", "2026-01-01T12:00:00", "--frames", "120",
-                           "--log", "steps", "--", "1", "0", "1", "900", "0", "-Language", "2"});
+                           "--log", "steps", "--memcard", "cards", "--", "1", "0", "1", "900", "0", "-Language", "2"});
     EXPECT_EQ(o.disc, "d");
+    EXPECT_EQ(o.memcard, "cards");
     EXPECT_EQ(o.pads, "p.pads");
     EXPECT_EQ(o.clock, "2026-01-01T12:00:00");
     EXPECT_EQ(o.frames, 120);
@@ -90,6 +91,8 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--clock", "2026-01-01T00:00:00Z"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-01-01T00:00:00Z"},
         {{"1", "0"}, "unknown option 1 (game arguments go after --)"},
         {{"--fast=1"}, "unknown option --fast (game arguments go after --)"},
+        {{"--memcard"}, "--memcard needs a value"},
+        {{"--memcard="}, "--memcard wants a directory"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +21,25 @@ struct GameRun {
     int status = -1;
 };
 
-GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir()) {
-    std::string command = test::BuildDir() + "/football --disc " + disc + " --clock 2026-01-01T12:00:00 ";
+// A memory card of the test's own: runs never touch the user's card.
+class TempMemCard {
+public:
+    TempMemCard() {
+        m_dir = ::testing::TempDir() + "football-card.XXXXXX";
+        EXPECT_NE(mkdtemp(m_dir.data()), nullptr);
+    }
+    ~TempMemCard() { std::system(("rm -rf '" + m_dir + "'").c_str()); }
+    const std::string& Dir() const { return m_dir; }
+
+private:
+    std::string m_dir;
+};
+
+GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir(),
+                const std::string& card = "") {
+    TempMemCard ownCard;
+    std::string command = test::BuildDir() + "/football --disc " + disc + " --clock 2026-01-01T12:00:00 --memcard " +
+                          (card.empty() ? ownCard.Dir() : card) + " ";
     std::string scriptPath;
     if (!padScript.empty()) {
         char name[] = "/tmp/football-padsXXXXXX";
@@ -137,13 +155,37 @@ TEST(EndToEnd, WaysOut) {
     }
 }
 
+TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
+    TempMemCard card;
+    const std::string file = card.Dir() + "/profile.sav";
+    GameRun first = RunGame("", "", test::DiscDir(), card.Dir());
+    EXPECT_TRUE(InOrder(first.output, {"User profile: no save on the memory card; defaults", "ogmenus: next match",
+                                       "User profile saved to " + file, "Match: full time",
+                                       "User profile saved to " + file, "end code 5"}));
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(static_cast<long>(in.tellg()), 41336);
+    in.close();
+    GameRun second = RunGame("--frames 5", "", test::DiscDir(), card.Dir());
+    EXPECT_TRUE(InOrder(second.output, {"User profile loaded from " + file}));
+    // One byte changed behind the checksum's back.
+    {
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(1000);
+        f.put('\x5A');
+    }
+    GameRun third = RunGame("--frames 5", "", test::DiscDir(), card.Dir());
+    EXPECT_TRUE(InOrder(third.output, {"rejected: checksum mismatch; using defaults"})) << third.output;
+    EXPECT_EQ(third.status, 0);
+}
+
 TEST(EndToEnd, BadHostOptionsAndHelp) {
     GameRun bad = RunGame("--frames x");
     EXPECT_EQ(bad.status, 64);
     EXPECT_TRUE(InOrder(bad.output, {"football: --frames wants a count of frames, not x", "usage:"}));
     GameRun help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "--frames N", "--log LEVEL"}));
+    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "--memcard DIR", "--frames N", "--log LEVEL"}));
     GameRun script = RunGame("", "0 press 9 START\n");
     EXPECT_EQ(script.status, 64);
 }

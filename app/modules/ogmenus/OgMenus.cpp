@@ -1,10 +1,11 @@
 // The out-of-game menu module. Stand-in until the front-end screens land:
-// after a few frames of the front end it picks the two teams of the next
-// match and asks the program manager for the match phase.
+// after a few frames it sets up the next match and asks the program manager
+// for the match phase.
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
+#include "app/StandInFrontEnd.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ struct ModuleLife {
 
 extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     if (frame != kFramesBeforeMatch) return;
-    // TODO(stats): the match data's two teams once the stats database is in.
-    const int home = 0, away = 1;
-    LogPrintf(kLogInfo, "ogmenus: next match: team %d against team %d\n", home, away);
+    StandInSetUpNextMatch();
     gProgramManager.RequestPhase(kPhaseMatch);
 }
 

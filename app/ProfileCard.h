@@ -1,0 +1,17 @@
+#pragma once
+// The user profile on the host memory card: which directory is the card,
+// loading the profile at start-up and saving it when the game asks.
+#include <string>
+
+// The card's directory: the game's entry point sets it (--memcard, else the
+// host's default). Until it is set there is no card, so a program that never
+// sets it (a test) never touches the user's card.
+void SetMemCardDirectory(const std::string& directory);
+const std::string& MemCardDirectory();
+
+// Loads the profile over its defaults; a missing save keeps them silently, a
+// bad one is reported and keeps them too.
+void LoadUserProfileFromCard();
+// Saves the profile atomically; false (reported) when the card refused it or
+// there is no card.
+bool SaveUserProfileToCard();

@@ -1,0 +1,70 @@
+#include "data/Trophies.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Xml.h"
+#include "platform/Print.h"
+
+namespace {
+
+int ChildInt(const XmlNode* node, const char* name, int fallback) {
+    const XmlNode* child = node->SelectSingleNode(name);
+    return child ? child->NodeIntValue() : fallback;
+}
+
+}  // namespace
+
+TrophyStore& TrophyStore::Instance() {
+    static TrophyStore* store = [] {
+        auto* s = new TrophyStore();
+        XmlFile file(kFileName);
+        s->LoadFromDocument(file.RootNode(), kFileName);
+        return s;
+    }();
+    return *store;
+}
+
+void TrophyStore::Clear() {
+    m_count = 0;
+    for (TrophyInfo& t : m_trophies) t = TrophyInfo();
+}
+
+void TrophyStore::LoadFromDocument(const XmlNode* root, const char* name) {
+    Clear();
+    if (root == nullptr) return;
+    XmlNodeList list;
+    root->SelectNodes("TROPHY", list);
+    while (const XmlNode* node = list.NextNode()) {
+        if (m_count == kMaxTrophies) {
+            platform::Printf("%s: more than %d trophies; the rest are ignored\n", name, kMaxTrophies);
+            break;
+        }
+        TrophyInfo& t = m_trophies[m_count++];
+        t.competitionId = ChildInt(node, "COMPID", -1);
+        t.category = ChildInt(node, "TROPHYCATEGORY", -1);
+        if (const XmlNode* model = node->SelectSingleNode("TROPHYMODEL"))
+            std::snprintf(t.model, sizeof t.model, "%s", model->NodeValue());
+        if (const XmlNode* size = node->SelectSingleNode("MODELSIZE")) {
+            const char* v = size->NodeValue();
+            t.modelSize = std::strcmp(v, "medium") == 0 ? 1 : std::strcmp(v, "large") == 0 ? 2 : 0;
+        }
+        t.tokenAward = ChildInt(node, "TOKENAWARD", 0);
+        t.subtractTeamRating = node->SelectSingleNode("TOKENAWARD_SUBTRACT_TEAMRATING") != nullptr;
+        t.customCompetitionBonus = node->SelectSingleNode("CUSTOM_COMP_BONUS") != nullptr;
+    }
+}
+
+const TrophyInfo* TrophyStore::GetTrophyInfo(int competition) const {
+    if (competition < 0) return nullptr;  // -1 marks a free slot, not a competition
+    for (const TrophyInfo& t : m_trophies)
+        if (t.competitionId == competition) return &t;
+    return nullptr;
+}
+
+std::vector<const TrophyInfo*> TrophyStore::GetTrophies(int category) const {
+    std::vector<const TrophyInfo*> out;
+    for (const TrophyInfo& t : m_trophies)
+        if (category == -1 || t.category == category) out.push_back(&t);
+    return out;
+}
