@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "data/StatsDatabase.h"
+#include "data/Stadiums.h"
+#include "data/Trophies.h"
 #include "core/ChunkFile.h"
 #include "core/Controller.h"
 #include "core/CrashScreen.h"
@@ -46,14 +49,16 @@ OutGameProgram::OutGameProgram() {
     m_menuResources = ChunkFile::Load("menuresources");
     for (const LayerFile& layer : kLayerFileTable)
         References::AddLabel(layer.label, References::kLayerFile, LoadFile_func(nullptr, layer.path));
-    // TODO(data): the stadium and trophy catalogues and the rewards' unlocked
-    // stadiums.
+    if (Stadiums::m_instance == nullptr) Stadiums::Create();
+    TrophyStore::Instance();
+    // TODO(management): the reward handler's unlocked stadiums.
     Append(new OutGameMenus());
     Append(new OutGameResources());
     // TODO(gfx): the two menu video-memory areas from the texture manager's.
     IPUManager::Reset();
-    // TODO(data): the ageing stats and the front end's stats; the transfer
-    // market on its first front end.
+    gStatsDatabase.LoadDataForOutgame();
+    // TODO(management): the ageing stats and the transfer market on the first
+    // front end.
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
     // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
@@ -70,11 +75,13 @@ OutGameProgram::~OutGameProgram() {
         delete Menu::m_ScreenIconBitmap;
         Menu::m_ScreenIconBitmap = nullptr;
     }
-    // TODO(data): the computer teams' simulator data, the transfer market's
-    // state, the season's team list, the stats, the news.
+    // TODO(management): the computer teams' simulator data, the transfer
+    // market's state, the season's team list and the news around the unload.
+    gStatsDatabase.UnloadData();
     CallMenuModule(kUninitialiseNationalityData);
     CallMenuModule(kResetMenuPlayerTextures);
     // TODO(gfx): menu pictures and popups, video-memory marks, the textures.
+    Stadiums::Destroy();
     for (const LayerFile& layer : kLayerFileTable) {
         Free(References::ResolveReference(layer.label, References::kLayerFile));
         References::DeleteLabel(layer.label, References::kLayerFile);

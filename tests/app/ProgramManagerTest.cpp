@@ -13,6 +13,7 @@
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
+#include "data/StatsDatabase.h"
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
@@ -26,6 +27,7 @@ protected:
         // The front end reads its resources and modules from the sample
         // disc's pack.
         test::SampleDisc::Mount();
+        gStatsDatabase.SelectDataSet(0, 0);
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
         if (!viewUp) View::Init(50);

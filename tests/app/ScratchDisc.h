@@ -1,4 +1,5 @@
 #pragma once
+#include "data/StatsDatabase.h"
 // A disc of a test's own for documents and root files: each file is written
 // loose (root files such as "\\SKU.TXT" are read outside the pack) and into
 // the disc's pack, with the devices pointed at it. Going out of scope puts
@@ -23,7 +24,12 @@ public:
         m_disc.Mount();
     }
 
-    static void MountSampleDisc() { test::SampleDisc::Mount(); }
+    // The sample disc, with the stats data set chosen as start-up does, so
+    // the front end can read the database.
+    static void MountSampleDisc() {
+        test::SampleDisc::Mount();
+        gStatsDatabase.SelectDataSet(0, 0);
+    }
 
 private:
     DiscFixture m_disc;
