@@ -14,6 +14,7 @@
 #include "core/CrashScreen.h"
 #include "core/Device.h"
 #include "core/DllManager.h"
+#include "core/DmaStream.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
@@ -120,7 +121,11 @@ void AppInit(int argc, char** argv) {
     Step(16, "exception handlers");
     InstallExceptionHandlers(512, 512, 0);
 
-    NotYet(17, "DMA channels");
+    Step(17, "DMA channels");
+    // The host completes every transfer as it is sent: a reset of the
+    // controller and both vector-unit interfaces leaves nothing in flight.
+    ResetDmaController();
+    ResetVif();
     Step(18, "view");
     View::Init(ApplicationSettings::ms_framesPerSecond);
     platform::SetDmaSink(&platform::GsSink());
