@@ -7,4 +7,10 @@ cd "$(dirname "$0")"
 ./scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)"
+if [ $# -eq 0 ]; then
+  # The default run keeps every 50th displayed frame as a picture, so the
+  # start-up screens can be looked at; the paths are printed.
+  rm -rf build/shots
+  set -- --shots build/shots:50
+fi
 exec build/football --disc build/disc "$@"
