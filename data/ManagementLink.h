@@ -35,6 +35,22 @@ public:
     virtual void ReloadHomeTeam(int16_t /*team*/) {}
     virtual void RefreshHomeTeamSlot(int16_t /*team*/, int /*slot*/) {}
 
+    // Form (-10..10) from the season statistics; 0 without a season.
+    virtual int GetPlayerForm(int16_t /*player*/) const { return 0; }
+    virtual void SetPlayerForm(int16_t /*player*/, int /*form*/) {}
+
+    // Retirement takes a player off the transfer market's lists.
+    virtual void RemoveFromTransferLists(int16_t /*player*/) {}
+
+    // A team's wage bill for a fixture, in base units, and the human club's
+    // finance totals of a fixture (stored units of the game currency).
+    virtual uint32_t GetTeamWages(int16_t /*team*/) const { return 0; }
+    virtual void RecordFixtureFinances(uint32_t /*income*/, uint32_t /*wages*/) {}
+
+    // The state of the linear congruential generator the transfer market
+    // shares with retirement.
+    uint32_t transferMarketSeed = 0;
+
     // The full preparation of a load runs unless the market is active
     // outside season states 3 and 4.
     bool FullPreparationRuns() const {

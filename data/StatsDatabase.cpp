@@ -1,10 +1,13 @@
 #include "data/StatsDatabase.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
+#include "data/Currency.h"
+#include "data/FormStats.h"
 #include "data/StatsRatings.h"
 #include "platform/ByteOrder.h"
 
@@ -72,6 +75,7 @@ void StatsDatabase::SelectDataSet(int gameVersion, int language) {
     m_gameVersion = gameVersion;
     DataSetCodes(gameVersion, language, m_teamDataSet, m_nameDataSet);
     LoadStatsHeader();
+    CurrencyLogic::SelectForGameVersion(gameVersion, language);
     ClearTeamBankBalances();
     m_criteria.excludedTeam = -1;
     m_criteria.extraTeam = -1;
@@ -199,7 +203,8 @@ void StatsDatabase::LoadDataForOutgame() {
     }
     WriteMirrors();
 
-    // 2. The value tables of the currencies are built with the values below.
+    // 2. The value tables of the currencies.
+    CurrencyLogic::BuildValueTables();
 
     // 3. The other tables, sized from the header's counts.
     LoadTable("stats/abilities.dat", m_header[StatsHeader::NUM_ABILITY_STATS_SETS], m_abilities);
@@ -240,25 +245,48 @@ void StatsDatabase::LoadDataForOutgame() {
         m_applied = wasApplied || m_overlay.UsedLength() != 0;
         ApplyCustomisationsForQuickerSimulation();
         m_applied = true;
-        const uint16_t today = m_link->CurrentDay();
-        const int filePlayers = m_header[StatsHeader::NUM_PLAYERS];
-        for (int p = 0; p < filePlayers && p < static_cast<int>(m_players.size()); ++p) {
-            const PlayerStats& player = m_players[p];
-            if (player.abilityId >= m_abilities.size()) continue;
-            AbilityStats& stats = m_abilities[player.abilityId];
-            StatsRatings::AdjustStats(stats, player.GetAge(today), player.originalIndex == -1 ? p : -1);
-            StatsForm::ApplyFormToPlayer(stats, static_cast<int16_t>(p));
-        }
-        for (int p = 0; p < m_numPlayers; ++p) {
-            const PlayerStats player = GetPlayerStats(static_cast<int16_t>(p));
-            m_playerValues[p] = StatsRatings::PlayerValue(GetAbilityStats(player.abilityId), player, today);
-        }
+        m_form = std::make_unique<FormStats>(*this);
+        m_form->Load(*m_files);
+        AgeAndApplyForm();
+        CalculatePlayerValues();
     } else {
         m_applied = false;
     }
 
     // 8. Team ratings.
     CalculateTeamRatings();
+}
+
+void StatsDatabase::AgeAndApplyForm() {
+    const uint16_t today = m_link->CurrentDay();
+    const int filePlayers = m_header[StatsHeader::NUM_PLAYERS];
+    for (int p = 0; p < filePlayers && p < static_cast<int>(m_players.size()); ++p) {
+        const PlayerStats& player = m_players[p];
+        if (player.abilityId >= m_abilities.size()) continue;
+        // A generated player's set holds for 25 and ages along his own curve.
+        StatsRatings::AdjustStats(m_abilities[player.abilityId], player.GetAge(today),
+                                  player.originalIndex == -1 ? p : -1);
+        if (m_form) m_form->ApplyFormToPlayer(static_cast<int16_t>(p));
+    }
+}
+
+void StatsDatabase::CalculatePlayerValues() {
+    const uint16_t today = m_link->CurrentDay();
+    m_playerValues.assign(static_cast<size_t>(std::max(m_numPlayers, 0)), 0);
+    for (int p = 0; p < m_numPlayers; ++p) {
+        const PlayerStats player = GetPlayerStats(static_cast<int16_t>(p));
+        const uint8_t head = player.originalIndex >= 0 && static_cast<size_t>(player.originalIndex) < m_headIndex.size()
+                                 ? m_headIndex[player.originalIndex]
+                                 : 0;
+        m_playerValues[p] = StatsRatings::PlayerValue(GetAbilityStats(player.abilityId), player, today, head);
+    }
+}
+
+void StatsDatabase::LoadAgeingStats() { AgeingStats::Load(*m_files); }
+
+AbilityStats* StatsDatabase::MutableAbilityStats(uint16_t ability) {
+    if (!m_applied || ability >= m_abilities.size()) return nullptr;
+    return &m_abilities[ability];
 }
 
 void StatsDatabase::UnloadData() {
@@ -278,6 +306,7 @@ void StatsDatabase::UnloadData() {
     m_playerValues.clear();
     m_teamRatings.clear();
     FreeNamePools();
+    m_form.reset();
     m_searchResult = {};
     m_searchTeams = {};
     m_loaded = false;

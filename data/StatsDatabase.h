@@ -4,6 +4,7 @@
 // change them. One instance, gStatsDatabase.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,14 @@ struct NameText {
     static NameText FromAscii(const char* text);
 };
 
+class FormStats;
+
+// A player the season retires at its end, and his team.
+struct PlayerToRetire {
+    int16_t player = -1;
+    int16_t team = -1;
+};
+
 // One entry of a nationality's name pool.
 struct NamePoolEntry {
     uint16_t firstNameAndPosition;  // first name id bits 0-12, position bits 13-15
@@ -65,6 +74,8 @@ public:
     // is set (the tools read a disc directory, the tests memory).
     void SetFileSource(StatsFileSource* source) { m_files = source; }
     void SetManagementLink(ManagementLink* link) { m_link = link ? link : &m_defaultLink; }
+    ManagementLink& Link() const { return *m_link; }
+    StatsFileSource& Files() const { return *m_files; }
 
     // The two data-set codes of a game version and language.
     static void DataSetCodes(int gameVersion, int language, char team[4], char names[4]);
@@ -206,14 +217,31 @@ public:
     const CustomisationBuffer& Overlay() const { return m_overlay; }
     uint32_t FreeCustomisationBytes() const { return m_overlay.FreeBytes(); }
 
-    // ---- Ratings and regeneration ----
+    // ---- Ratings, values, ageing and form ----
     void CalculateTeamRatings();
     void ReCalculateTeamRating(int16_t team);
+    // The ageing curves, read once (the front end's program asks first).
+    void LoadAgeingStats();
+    void CalculatePlayerValues();
+    // The form model of the current load; null while nothing is loaded.
+    FormStats* Form() const { return m_form.get(); }
+    // The table's ability record, to be changed in place; null when the
+    // tables do not hold it (not loaded, or read through the overlay).
+    AbilityStats* MutableAbilityStats(uint16_t ability);
+
+    // ---- Retirement and regeneration ----
     void BuildNamePools();
     void FreeNamePools() { m_namePools.clear(); }
     uint16_t PickFromNamePool(uint32_t seed, int what, int nationality, int position) const;
     // A regenerated player's record from its seed.
     PlayerStats GenerateNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
+    // The player's id passes to a new young player of his nationality with
+    // the ability set `ability`.
+    bool ReplaceWithNewPlayer(int16_t player, int16_t team, uint16_t ability);
+    // Null: nothing to do.
+    void RetirePlayers(const std::vector<PlayerToRetire>* players);
+    // Reloads so that ages (and values) are those of the season's day.
+    void AgePlayers(bool apply);
 
 private:
     void RequireFile(const char* path, std::vector<uint8_t>& out);
@@ -225,6 +253,8 @@ private:
     void WriteMirrors() const;
     void RestoreCountsToFile();
     void MarkChanged(int16_t team);
+    // Ageing and form on every player of the file, as the full load does.
+    void AgeAndApplyForm();
     // A dry walk of the buffer: false when any entry is of an unknown type,
     // runs past the entry area, or names an id outside its table or the
     // range a created record can take.
@@ -269,6 +299,7 @@ private:
     std::vector<uint32_t> m_playerValues;
     std::vector<uint8_t> m_teamRatings;
     std::vector<std::vector<NamePoolEntry>> m_namePools;
+    std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};
 
     SearchCriteria m_criteria;

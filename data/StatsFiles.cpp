@@ -3,12 +3,42 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include <strings.h>
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
+
+// The path under root whose parts match those of `relative` without regard to
+// case; empty when there is none.
+static std::string FindIgnoringCase(const std::string& root, const std::string& relative) {
+    namespace fs = std::filesystem;
+    fs::path at(root);
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::error_code ec;
+        bool matched = false;
+        for (fs::directory_iterator it(at, ec), last; !ec && it != last; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() == part.size() && strncasecmp(name.c_str(), part.c_str(), name.size()) == 0) {
+                at = it->path();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) return {};
+    }
+    return at.string();
+}
 
 bool DirectoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
     std::string relative(path);
@@ -23,6 +53,11 @@ bool DirectoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
         start = end + 1;
     }
     std::FILE* file = std::fopen((m_root + "/" + relative).c_str(), "rb");
+    // The disc's names match without regard to case; a host folder's do not.
+    if (!file) {
+        const std::string found = FindIgnoringCase(m_root, relative);
+        if (!found.empty()) file = std::fopen(found.c_str(), "rb");
+    }
     if (!file) return false;
     out.clear();
     uint8_t chunk[65536];
@@ -106,33 +141,35 @@ static bool ParseInteger(const char* text, int32_t& value) {
     return true;
 }
 
-namespace {
+StatsDocument::StatsDocument(StatsFileSource& files, const char* path) {
+    XmlCompiledName(path, m_name, sizeof m_name);
+    std::vector<uint8_t> bytes;
+    if (!files.Read(m_name, bytes)) FatalErrorf("%s: cannot be read", m_name);
+    Attach(bytes.data(), bytes.size());
+}
 
-// A compiled document parsed in a main-heap copy of its bytes.
-class HeapDocument {
-public:
-    HeapDocument(const uint8_t* bytes, size_t size, const char* name)
-        : m_block(static_cast<uint8_t*>(Malloc(static_cast<unsigned>(size ? size : 1)))) {
-        std::memcpy(m_block, bytes, size);
-        m_file.Attach(m_block, static_cast<uint32_t>(size), name);
-    }
-    ~HeapDocument() {
-        m_file.Unload();
-        Free(m_block);
-    }
-    HeapDocument(const HeapDocument&) = delete;
-    HeapDocument& operator=(const HeapDocument&) = delete;
-    XmlNode* Root() const { return m_file.RootNode(); }
+StatsDocument::StatsDocument(const uint8_t* bytes, size_t size, const char* name) {
+    std::snprintf(m_name, sizeof m_name, "%s", name);
+    Attach(bytes, size);
+}
 
-private:
-    uint8_t* m_block;
-    XmlFile m_file;
-};
+void StatsDocument::Attach(const uint8_t* bytes, size_t size) {
+    m_block = static_cast<uint8_t*>(Malloc(static_cast<unsigned>(size ? size : 1)));
+    if (size) std::memcpy(m_block, bytes, size);
+    m_file = new XmlFile;
+    m_file->Attach(m_block, static_cast<uint32_t>(size), m_name);
+}
 
-}  // namespace
+StatsDocument::~StatsDocument() {
+    m_file->Unload();
+    delete m_file;
+    Free(m_block);
+}
+
+XmlNode* StatsDocument::Root() const { return m_file->RootNode(); }
 
 bool ParseStatsHeader(const uint8_t* bytes, size_t size, const char* name, StatsHeader& header, std::string& error) {
-    HeapDocument doc(bytes, size, name);
+    StatsDocument doc(bytes, size, name);
     for (int k = 0; k < StatsHeader::kNumKeys; ++k) {
         const XmlNode* node = doc.Root() ? doc.Root()->SelectSingleNode(kKeyNames[k]) : nullptr;
         if (!node) {
@@ -153,7 +190,7 @@ bool ParseStatsHeader(const uint8_t* bytes, size_t size, const char* name, Stats
 
 bool ParseTeamFileNames(const uint8_t* bytes, size_t size, const char* name, std::vector<TeamFileNameSource>& teams,
                         std::string& error) {
-    HeapDocument doc(bytes, size, name);
+    StatsDocument doc(bytes, size, name);
     if (!doc.Root()) {
         error = "no root element";
         return false;

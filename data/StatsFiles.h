@@ -86,6 +86,30 @@ struct TeamFileNameSource {
     bool kitMaker = false;
 };
 
+class XmlNode;
+class XmlFile;
+
+// A compiled document read whole through a file source and parsed in a
+// main-heap copy of its bytes. The path is the document's ".xml" name; the
+// ".cml" twin is read. A file that cannot be read stops the program naming
+// it, as does one that is not compiled XML.
+class StatsDocument {
+public:
+    StatsDocument(StatsFileSource& files, const char* path);
+    StatsDocument(const uint8_t* bytes, size_t size, const char* name);
+    ~StatsDocument();
+    StatsDocument(const StatsDocument&) = delete;
+    StatsDocument& operator=(const StatsDocument&) = delete;
+    XmlNode* Root() const;
+    const char* Name() const { return m_name; }
+
+private:
+    void Attach(const uint8_t* bytes, size_t size);
+    char m_name[96] = {};
+    uint8_t* m_block = nullptr;
+    XmlFile* m_file = nullptr;
+};
+
 // Readers of the two compiled documents (".cml") from their bytes, which are
 // copied into the main heap to be parsed there. False (with the reason in
 // `error`) when the document does not hold what it should; a document that

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "data/StatsDatabase.h"
-#include "data/StatsRatings.h"
+#include "data/Currency.h"
 #include "platform/ByteOrder.h"
 
 using namespace Customisation;
@@ -257,20 +257,20 @@ int32_t StatsDatabase::SubtractFromTeamBankBalance(int16_t team, uint32_t amount
 
 void StatsDatabase::ClearTeamBankBalances() {
     if (m_link->IsTransferMarketActive()) {
-        std::fill(std::begin(m_balances), std::end(m_balances), StatsRatings::DefaultStartingBalance());
+        std::fill(std::begin(m_balances), std::end(m_balances), CurrencyLogic::GetDefaultStartingBalance());
         return;
     }
     const int16_t human = m_link->HumanTeamId();
     for (int16_t team = 0; team < kMaxTeams; ++team) {
         if (team != human) {
-            m_balances[team] = StatsRatings::StartingBalanceForRating(GetTeamRating(team));
+            m_balances[team] = CurrencyLogic::GetStartingBankBalance(GetTeamRating(team));
         } else if (m_link->IsRewardEnabled(54)) {
             m_balances[team] = 999999999;
         } else if (m_link->IsRewardEnabled(22)) {
-            m_balances[team] = StatsRatings::ConvertFromBaseUnits(200000000);
+            m_balances[team] = CurrencyLogic::ConvertToGameCurrency(200000000, false);
             m_link->DisableReward(22);
         } else {
-            m_balances[team] = StatsRatings::DefaultStartingBalance();
+            m_balances[team] = CurrencyLogic::GetDefaultStartingBalance();
         }
     }
 }
@@ -336,8 +336,8 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
     if (c.ageBand != 5 && AgeBand(player.GetAge(m_link->CurrentDay())) != c.ageBand) return false;
     if (c.ratingBand != 5 && RatingBand(ability.rating) != c.ratingBand) return false;
     if (c.valueBand <= 7) {
-        uint32_t minimum, maximum;
-        StatsRatings::GetValueRange(c.valueBand, &minimum, &maximum);
+        const uint32_t minimum = CurrencyLogic::GetValueRange(c.valueBand, 0);
+        const uint32_t maximum = CurrencyLogic::GetValueRange(c.valueBand, 1);
         const uint32_t value = GetPlayerValue(id);
         if (value < minimum || (c.valueBand < 7 && value > maximum)) return false;
     }

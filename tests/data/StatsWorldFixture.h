@@ -2,11 +2,16 @@
 // A small generated world served from memory, and a database loaded from it.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <memory>
 #include <string>
 
 #include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
+#include "tests/common/TestPaths.h"
 #include "tools/mkworld/World.h"
+#include "tools/xmlc/XmlCompiler.h"
 
 class MemoryFileSource : public StatsFileSource {
 public:
@@ -15,12 +20,42 @@ public:
         std::string p(path);
         for (char& c : p)
             if (c == '\\') c = '/';
-        const auto it = files.find(p);
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
+        // The disc's names match without regard to case.
+        for (const auto& [name, bytes] : files) {
+            if (strcasecmp(name.c_str(), p.c_str()) == 0) {
+                out = bytes;
+                return true;
+            }
+        }
+        return false;
     }
 };
+
+// A document of the sample disc's sources, compiled, under its disc name
+// (".cml").
+inline void AddContentDocument(WorldFiles& files, const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(xmlc::CompileFile(test::SourceDir() + "/content/" + path, bytes, error)) << error;
+    files[path.substr(0, path.size() - 4) + ".cml"] = std::move(bytes);
+}
+
+// Compiles document text into the files under a disc name.
+inline void AddDocumentText(WorldFiles& files, const std::string& discName, const std::string& text) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(xmlc::CompileText(text, discName, ".", bytes, error)) << error;
+    files[discName] = std::move(bytes);
+}
+
+// The sample disc's weightings, ageing curves, form rules and climate.
+inline void AddTuningDocuments(WorldFiles& files) {
+    for (const char* path : {"stats/StatsWeightings.xml", "stats/AgeingStats1.xml", "stats/AgeingStats2.xml",
+                             "stats/AgeingStats3.xml", "stats/AgeingStats4.xml", "stats/AgeingStats5.xml",
+                             "stats/AgeingStats6.xml", "stats/FormStats.xml", "stats/Countries.xml",
+                             "Countries/CountryInfo.xml", "Countries/CompetitionWeather.xml"})
+        AddContentDocument(files, path);
+}
 
 // Six clubs (the first described), two national sides and one team of each
 // other kind; two nationalities with clubs.
@@ -53,12 +88,20 @@ struct LoadedWorld {
     MemoryFileSource source;
     std::unique_ptr<StatsDatabase> db = std::make_unique<StatsDatabase>();
 
+    // The sample disc's tuning documents join the files unless they bring
+    // their own.
     explicit LoadedWorld(WorldFiles files) {
         source.files = std::move(files);
+        if (!source.files.count("stats/StatsWeightings.cml")) AddTuningDocuments(source.files);
         db->SetFileSource(&source);
     }
     LoadedWorld() : LoadedWorld(GenerateSmallWorld()) {}
+    // Start-up's weightings and the front end's ageing curves first, as the
+    // game does.
     StatsDatabase& Load() {
+        StatsWeightings::Load(source);
+        AgeingStats::Unload();
+        db->LoadAgeingStats();
         db->SelectDataSet(0, 1);
         db->LoadDataForOutgame();
         return *db;

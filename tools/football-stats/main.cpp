@@ -1,5 +1,5 @@
 // football-stats DIR [DIVISION]: the teams of a division of the invented
-// world with their squads and ratings. DIR is the disc root or its stats
+// world with their squads, ratings, values and form. DIR is the disc root or its stats
 // folder; without a division number the divisions are listed.
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/Currency.h"
 #include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
 
 namespace {
 
@@ -36,6 +38,16 @@ std::vector<Division> ReadDivisions(const std::filesystem::path& file) {
         out.push_back(std::move(d));
     }
     return out;
+}
+
+// An amount as the game shows it; the currency's symbol is a font code, so
+// the listing names the currency by its number instead.
+std::string Money(uint32_t amount) {
+    std::string text = CurrencyLogic::GetDisplayValue(amount, false);
+    std::string digits;
+    for (char c : text)
+        if ((c >= '0' && c <= '9') || c == ',') digits += c;
+    return digits + " c" + std::to_string(CurrencyLogic::m_GameCurrency);
 }
 
 }  // namespace
@@ -65,17 +77,21 @@ int main(int argc, char** argv) {
     DirectoryFileSource files(root.string());
     StatsDatabase& db = gStatsDatabase;
     db.SetFileSource(&files);
+    StatsWeightings::Load(files);
     db.SelectDataSet(0, 1);
+    db.LoadAgeingStats();
     db.LoadDataForOutgame();
-    const ManagementLink link;
+    // Balances by the ratings just computed, as at the start of a season.
+    db.ClearTeamBankBalances();
+    const ManagementLink& link = db.Link();
     std::printf("%s\n", divisions[which].name.c_str());
     for (int t : divisions[which].teams) {
         if (t < 0 || t >= db.NumTeams()) continue;
         const int16_t team = static_cast<int16_t>(t);
         const TeamStats stats = db.GetTeamStats(team);
-        std::printf("\n%4d  %-28s %-4s rating %3d  balance %u\n", t, db.GetTeamTeamName(team).Ascii().c_str(),
+        std::printf("\n%4d  %-28s %-4s rating %3d  balance %s\n", t, db.GetTeamTeamName(team).Ascii().c_str(),
                     db.GetTeamShortTeamName(team).Ascii().c_str(), db.GetTeamRating(team),
-                    db.GetTeamBankBalance(team));
+                    Money(db.GetTeamBankBalance(team)).c_str());
         for (int slot = 0; slot < kNumSquadSlots; ++slot) {
             const int16_t id = stats.squad[slot];
             if (id < 0) continue;
@@ -83,9 +99,10 @@ int main(int argc, char** argv) {
             const AbilityStats a = db.GetAbilityStats(p.abilityId);
             const std::string name =
                 db.GetFirstName(p.firstNameId).Ascii() + " " + db.GetSurname(p.surnameId).Ascii();
-            std::printf("   %2d  #%-2d %-2s %-26s age %2d  nat %3d  rating %5u\n", slot, stats.GetShirtNumber(slot),
-                        kPositions[a.position % 6], name.c_str(), p.GetAge(link.CurrentDay()),
-                        db.GetLikenessStats(p.likenessId).Nationality(), a.rating);
+            std::printf("   %2d  #%-2d %-2s %-26s age %2d  nat %3d  rating %5u  value %14s  form %+3d\n", slot,
+                        stats.GetShirtNumber(slot), kPositions[a.position % 6], name.c_str(),
+                        p.GetAge(link.CurrentDay()), db.GetLikenessStats(p.likenessId).Nationality(), a.rating,
+                        Money(db.GetPlayerValue(id)).c_str(), link.GetPlayerForm(id));
         }
     }
     return 0;
