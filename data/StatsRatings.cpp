@@ -284,20 +284,22 @@ float CareerFactor(int position, float y) {
 
 uint32_t PlayerValue(const AbilityStats& stats, const PlayerStats& player, uint16_t day, uint8_t headIndexByte) {
     const int position = stats.position;
+    // Amounts reach tens of millions: the steps are worked in double so that
+    // no amount loses its units.
     // 1. The table entry of the rating's step, interpolated; a rating past
     // the table's top takes its last entry.
-    const float h = static_cast<float>(stats.rating / 100 * 15) / 100.0f;
+    const double h = static_cast<double>(stats.rating / 100 * 15) / 100.0;
     const int step = std::min(static_cast<int>(h), 15);
-    const float fraction = step < 15 ? h - static_cast<float>(step) : 0.0f;
+    const double fraction = step < 15 ? h - step : 0.0;
     int64_t value = CurrencyLogic::GetPlayerValueEntry(position, step);
-    if (fraction > 0.0f) {
+    if (fraction > 0.0) {
         const int64_t next = CurrencyLogic::GetPlayerValueEntry(position, step + 1);
-        value += static_cast<int64_t>(static_cast<float>(next - value) * fraction);
+        value += static_cast<int64_t>(static_cast<double>(next - value) * fraction);
     }
 
     // 2. Age.
-    const float percentage = AgePercentage(position, player.GetAge(day));
-    if (percentage != 0.0f) value += static_cast<int64_t>(static_cast<float>(value) * percentage / 100.0f);
+    const double percentage = AgePercentage(position, player.GetAge(day));
+    if (percentage != 0.0) value += static_cast<int64_t>(static_cast<double>(value) * percentage / 100.0);
 
     // 3. A player with his own head.
     if (player.originalIndex != -1 && headIndexByte == 1) value += value / 4;
@@ -305,12 +307,12 @@ uint32_t PlayerValue(const AbilityStats& stats, const PlayerStats& player, uint1
     // 4. Early in the data's first season everybody but the strikers is
     // dearer.
     if (day <= 38988 && position != 5) {
-        const float extra = std::min(0.4f, std::max(0.0f, static_cast<float>(38989 - day) / 1460.0f * 0.4f));
-        value = static_cast<int64_t>(static_cast<float>(value) * (1.0f + extra));
+        const double extra = std::min(0.4, std::max(0.0, (38989.0 - day) / 1460.0 * 0.4));
+        value = static_cast<int64_t>(static_cast<double>(value) * (1.0 + extra));
     }
 
     // 5. Career length.
-    value = static_cast<int64_t>(static_cast<float>(value) * CareerFactor(position, player.GetAgeReal(day)) / 100.0f);
+    value = static_cast<int64_t>(static_cast<double>(value) * CareerFactor(position, player.GetAgeReal(day)) / 100.0);
     return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, 0xFFFFFFFFll));
 }
 
