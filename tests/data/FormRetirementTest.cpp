@@ -183,7 +183,8 @@ TEST(FormModel, TheLoadAppliesFormAndDriftStaysInRange) {
     for (int day = 0; day < 100; ++day) {
         plain.Form()->DriftTeamForm(0, true);
         for (int16_t id : team.squad) {
-            if (id >= 0) ASSERT_TRUE(link.forms[id] >= -10 && link.forms[id] <= 10);
+            if (id < 0) continue;
+            ASSERT_TRUE(link.forms[id] >= -10 && link.forms[id] <= 10);
         }
     }
     world.db->SetManagementLink(nullptr);
