@@ -220,8 +220,8 @@ std::string CurrencyLogic::GetShortDisplayValue(uint32_t amount, int decimals) {
     std::string text = std::to_string(v / unit);
     const uint64_t fraction = v % unit * scale / unit;
     if (decimals > 0 && fraction != 0) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%0*llu", decimals, static_cast<unsigned long long>(fraction));
+        std::string digits = std::to_string(fraction);
+        digits.insert(0, static_cast<size_t>(decimals) - digits.size(), '0');
         text += m_Language == 1 ? ',' : '.';
         text += digits;
     }

@@ -6,8 +6,12 @@
 #include <memory>
 #include <sstream>
 
+#include <strings.h>
+
 #include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
 #include "tools/mkworld/World.h"
+#include "tools/xmlc/XmlCompiler.h"
 
 namespace {
 
@@ -18,10 +22,14 @@ public:
         std::string p(path);
         for (char& c : p)
             if (c == '\\') c = '/';
-        const auto it = files.find(p);
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
+        // The disc's names match without regard to case.
+        for (const auto& [name, bytes] : files) {
+            if (strcasecmp(name.c_str(), p.c_str()) == 0) {
+                out = bytes;
+                return true;
+            }
+        }
+        return false;
     }
 };
 
@@ -34,6 +42,16 @@ MemoryFileSource& World() {
         WorldDescription world;
         std::string error;
         if (!ParseWorld(text.str(), world, error) || !GenerateWorld(world, s->files, error)) std::abort();
+        // The weightings, ageing curves and form rules of the sample disc.
+        for (const char* name : {"StatsWeightings", "AgeingStats1", "AgeingStats2", "AgeingStats3", "AgeingStats4",
+                                 "AgeingStats5", "AgeingStats6", "FormStats"}) {
+            std::vector<uint8_t> bytes;
+            const std::string path = std::string(FOOTBALL_SOURCE_DIR) + "/content/stats/" + name + ".xml";
+            if (!xmlc::CompileFile(path, bytes, error)) std::abort();
+            s->files[std::string("stats/") + name + ".cml"] = std::move(bytes);
+        }
+        StatsWeightings::Load(*s);
+        AgeingStats::Load(*s);
         return s;
     }();
     return *source;

@@ -318,8 +318,8 @@ void MakeAbilities(Player& p, Rng& rng) {
         a.abilities[k] = static_cast<uint8_t>(v);
         sum += v;
     }
-    // Stand-in rating until the weightings are in: the key abilities' mean,
-    // in hundredths.
+    // The stored rating: the key abilities' mean, in hundredths. The game
+    // recomputes every rating from its weightings on each full load.
     a.rating = static_cast<uint16_t>(sum * 100 / 6);
 }
 
