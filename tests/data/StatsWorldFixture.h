@@ -75,12 +75,14 @@ club 1 1 70 plain | Second City | SEC | 7,8,9 10,11,12 | badge
 division First | 0-5
 )";
 
+// The small world's stats files with the sample disc's tuning documents.
 inline WorldFiles GenerateSmallWorld() {
     WorldDescription world;
     WorldFiles files;
     std::string error;
     EXPECT_TRUE(ParseWorld(kSmallWorld, world, error)) << error;
     EXPECT_TRUE(GenerateWorld(world, files, error)) << error;
+    AddTuningDocuments(files);
     return files;
 }
 
