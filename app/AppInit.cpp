@@ -26,6 +26,7 @@
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
 #include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
 #include "platform/Disc.h"
@@ -156,7 +157,9 @@ void AppInit(int argc, char** argv) {
     LoadUserProfileFromCard();
     if (gLauncherAspect == 1) gUserProfile.wideScreen = 1;
     gMatchData.AttachProfile(&gUserProfile);
-    NotYet(26, "formations, stats weightings, rewards and cheats");
+    Step(26, "formations, stats weightings, rewards and cheats");
+    // TODO(teamplay, management): formations, rewards, token awards, cheats.
+    StatsWeightings::Load();
     Step(27, "display offset");
     RefreshScreenShift();
 

@@ -56,9 +56,9 @@ OutGameProgram::OutGameProgram() {
     Append(new OutGameResources());
     // TODO(gfx): the two menu video-memory areas from the texture manager's.
     IPUManager::Reset();
+    gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
-    // TODO(management): the ageing stats and the transfer market on the first
-    // front end.
+    // TODO(management): the transfer market on the first front end.
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
     // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
