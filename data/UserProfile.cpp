@@ -257,8 +257,9 @@ void UserProfile::DefaultUserName(int user, int language, uint16_t out[4]) {
     else if (language == 2 || language == 3 || language == 7) prefix = "J";
     else if (language == 5) prefix = "G";
     else if (language == 6 || language == 12) prefix = "S";
-    char text[4];
-    std::snprintf(text, sizeof text, "%s%d", prefix, user + 1);
+    // Users are 0 to 7, so the name is at most "SP8": one digit.
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%d", prefix, (user & 7) + 1);
     AsciiTo16(text, out, 4);
 }
 

@@ -263,7 +263,7 @@ TEST(CompTextTable, StringsUntilTheHashRefilledInPlace) {
 
 TEST(CompTextTable, MoreThanFortySevenStringsAreNotRead) {
     std::string text;
-    for (int k = 0; k < 60; ++k) text += "s" + std::to_string(k) + "|";
+    for (int k = 0; k < 60; ++k) text.append("s").append(std::to_string(k)).append("|");
     // No '#' at all: nothing past the 47th string may be touched.
     std::vector<uint16_t> chars = Utf16(text);
     size_t cut = 0;

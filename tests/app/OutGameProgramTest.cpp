@@ -60,7 +60,7 @@ TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {
 TEST(FrontEndProgramsDeathTest, LightSetDocumentNeedsFourSets) {
     XmlWriterNode doc = XmlWriterNode::Element("LIGHT_SETS");
     for (int i = 0; i < 3; ++i)
-        doc.Child(XmlWriterNode::Element("LIGHT_SET").Attr(XmlWriterNode::Text("PLABEL", "L" + std::to_string(i))));
+        doc.Child(XmlWriterNode::Element("LIGHT_SET").Attr(XmlWriterNode::Text("PLABEL", std::string("L").append(std::to_string(i)))));
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(XmlWriteDocument(doc, bytes, error)) << error;
