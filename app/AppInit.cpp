@@ -1,5 +1,6 @@
 #include "app/AppInit.h"
 
+#include "ai/framework/AiInterface.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/FileTypeLoaders.h"
@@ -45,7 +46,9 @@ uint16_t gLauncherAspect = 0;
 
 namespace {
 
-GameEventVibration gPadVibrationEvents;
+// Pads rumble for the controllers the match data puts on a side.
+int MatchDataSide(int controller) { return gMatchData.GetControllerSide(controller); }
+GameEventVibration gPadVibrationEvents(&Ai::Interface::GetControllingPad, &MatchDataSide);
 
 void Step(int number, const char* what) { LogPrintf(kLogSteps, "Start-up %2d: %s\n", number, what); }
 

@@ -6,12 +6,13 @@
 #include "ai/teamplay/TackleEvent.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
-#include "data/MatchData.h"
+#include "data/MatchData.h"  // the side codes only
 #include "sound/SoundEvent.h"
 
 namespace {
 
-int MatchDataSide(int controller) { return gMatchData.GetControllerSide(controller); }
+// Without the match data every controller is "not playing" (side code 1).
+int NotPlaying(int) { return 1; }
 
 using P = VibrationPatternId;
 
@@ -46,7 +47,7 @@ constexpr TacklePair kKind2Tackles[4] = {kPairC, kPairE, kPairA, kPairG};
 
 }  // namespace
 
-GameEventVibration::GameEventVibration() : GameEventVibration(&Ai::Interface::GetControllingPad, &MatchDataSide) {}
+GameEventVibration::GameEventVibration() : GameEventVibration(&Ai::Interface::GetControllingPad, &NotPlaying) {}
 
 GameEventVibration::GameEventVibration(PadLookup pad, SideLookup side) : m_padOf(pad), m_sideOf(side) {}
 

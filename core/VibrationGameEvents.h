@@ -19,8 +19,9 @@ struct Event;
 
 class GameEventVibration {
 public:
-    // Where the pads of players and the sides of controllers come from: the
-    // AI's facade and the match data, unless a caller gives others.
+    // Where the pads of players and the sides of controllers come from. The
+    // game gives the AI's facade and the match data (start-up); without a
+    // side lookup every controller counts as not playing.
     using PadLookup = int (*)(int16_t playerId, int team);
     using SideLookup = int (*)(int controller);
 
