@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include "app/ApplicationSettings.h"
+#include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
 #include "app/InGameProgram.h"
+#include "app/Log.h"
 #include "app/ProgramManager.h"
-#include "platform/Print.h"
 #include "platform/VBlank.h"
 
 uint16_t gLauncherPlayMode = 0;
@@ -70,7 +71,7 @@ void ReturnToLauncher(int endCode) {
     std::vector<std::string> args = LauncherReturnArguments(gLauncherArgc, gLauncherArgv, endCode);
     std::string line;
     for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
-    platform::Printf("ReturnToLauncher: end code %d, launcher arguments: %s\n", endCode, line.c_str());
+    LogPrintf(kLogQuiet, "ReturnToLauncher: end code %d, launcher arguments: %s\n", endCode, line.c_str());
     if (gExitHook != nullptr) gExitHook();
     std::fflush(nullptr);
     // No static destructors: the program never ended on the console, and

@@ -15,5 +15,8 @@ void LogPrintf(int level, const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    platform::Printf("%s", text);
+    // The game's own log is not the platform's diagnostic print: a quiet run
+    // silences the latter but keeps the lines of level quiet.
+    std::fputs(text, stdout);
+    std::fflush(stdout);
 }

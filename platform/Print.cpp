@@ -1,11 +1,18 @@
 #include "platform/Print.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
 namespace platform {
+namespace {
+std::atomic<bool> gPrintEnabled{true};
+}  // namespace
+
+void SetPrintEnabled(bool enabled) { gPrintEnabled.store(enabled); }
 
 void Printf(const char* format, ...) {
+    if (!gPrintEnabled.load()) return;
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);

@@ -6,4 +6,8 @@ namespace platform {
 
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A quiet run (the game's "--log quiet") silences the diagnostic print;
+// fatal stops and crash reports still go to standard error.
+void SetPrintEnabled(bool enabled);
+
 }  // namespace platform

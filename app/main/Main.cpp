@@ -13,6 +13,7 @@
 #include "app/Log.h"
 #include "app/ProfileCard.h"
 #include "core/DllManager.h"
+#include "platform/Print.h"
 #include "platform/Disc.h"
 #include "platform/GsShots.h"
 #include "platform/MemCard.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     gLogLevel = options.logLevel;
+    platform::SetPrintEnabled(gLogLevel != kLogQuiet);
     if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());
     SetMemCardDirectory(options.memcard.empty() ? platform::DefaultMemCardDirectory() : options.memcard);
     if (!options.clock.empty()) {
