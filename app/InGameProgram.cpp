@@ -1,12 +1,18 @@
 #include "app/InGameProgram.h"
 
+#include "ai/framework/AiGame.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 
-InGameProgram::InGameProgram() { gPhaseLoading = 0; }
+InGameProgram::InGameProgram() {
+    gPhaseLoading = 0;
+    // The match component will own this; until it exists the AI is built
+    // with the in-game program, after the program manager gave it its heap.
+    Ai::StartUp();
+}
 
-InGameProgram::~InGameProgram() = default;
+InGameProgram::~InGameProgram() { Ai::ShutDown(); }
 
 void InGameProgram::StartOfMatch() { LogPrintf(kLogInfo, "Match: kick-off\n"); }
 

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "ai/framework/AbilityStats.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/MemMngr.h"
+#include "ai/framework/Pitch.h"
+#include "core/MemPool.h"
+#include "tests/common/SampleDisc.h"
+
+namespace {
+
+// A match start reads the sample disc's tuning sections into the AI, and a
+// shut-down gives back what lives on the AI heap, so a restart on the same
+// heap works again.
+TEST(AiGame, StartUpReadsTheTuningAndShutDownReleasesIt) {
+    test::SampleDisc::Mount();
+    const uint32_t size = Ai::MemMngr::GetHeapSize();
+    void* heap = MallocAligned(128, size);
+    Ai::MemMngr::Create(heap, size);
+
+    for (int match = 0; match < 2; ++match) {
+        SCOPED_TRACE(match);
+        Ai::StartUp();
+        EXPECT_TRUE(Ai::IsStarted());
+        ASSERT_NE(Ai::Pitch::m_pInstance, nullptr);
+        EXPECT_GE(Ai::GetDerivedAbilityRecipe(Ai::kFirstDerivedAbility).count, 2);
+        Ai::ShutDown();
+        EXPECT_FALSE(Ai::IsStarted());
+        EXPECT_EQ(Ai::Pitch::m_pInstance, nullptr);
+    }
+
+    Ai::MemMngr::Destroy();
+    Free(heap);
+}
+
+}  // namespace
