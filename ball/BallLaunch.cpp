@@ -319,18 +319,25 @@ float BallLaunch::MaxShotDistance(float speed, float height) {
     return reach;
 }
 
-void BallLaunch::PrepareShot(const BallPhysics& ball, const BallVec& target, const BallVec& a, bool directShot,
-                             const LaunchHeightBand& band, float shotSpeed, const LaunchSolverEntry* entry) {
+// What every kind of shot sets first: a fresh solved launch of the shot
+// type with its height band, end points and speed.
+void BallLaunch::BeginShot(const BallPhysics& ball, const BallVec& target, const LaunchHeightBand& band,
+                           float shotSpeed) {
     InitSolved();
     type = kLaunchShot;
     subKind = 2;
-    onGround = directShot ? 1 : 0;
     heightBand = band.flag;
     heightBandMin = band.minimum;
     heightBandMax = band.maximum;
     heightBandDirection = band.direction;
     SetSolvedEndpoints(*this, ball.m_position, target);
     speed = shotSpeed;
+}
+
+void BallLaunch::PrepareShot(const BallPhysics& ball, const BallVec& target, const BallVec& a, bool directShot,
+                             const LaunchHeightBand& band, float shotSpeed, const LaunchSolverEntry* entry) {
+    BeginShot(ball, target, band, shotSpeed);
+    onGround = directShot ? 1 : 0;
     time = 0.0f;
     frames = 0;
     aim = ClampAim(a);
@@ -393,16 +400,8 @@ void BallLaunch::SetupShot(const BallPhysics& ball, const BallVec& target, const
         return;
     }
     // Out of reach: struck hard at a fixed elevation and left to fly.
-    InitSolved();
-    type = kLaunchShot;
-    subKind = 2;
+    BeginShot(ball, target, band, shotSpeed);
     onGround = directShot ? 1 : 0;
-    heightBand = band.flag;
-    heightBandMin = band.minimum;
-    heightBandMax = band.maximum;
-    heightBandDirection = band.direction;
-    SetSolvedEndpoints(*this, ball.m_position, target);
-    speed = shotSpeed;
     noCorrection = 1;
     BallVec velocity = Direction(shotSpeed, 0.7f, 0.0f, Heading());
     SetupFromVelocity(ball, velocity, a);
@@ -412,16 +411,8 @@ void BallLaunch::SetupShot(const BallPhysics& ball, const BallVec& target, const
 void BallLaunch::SetupShotAtElevation(const BallPhysics& ball, const BallVec& target, const BallVec& a,
                                       const LaunchHeightBand& band, float elevation, float shotSpeed) {
     LaunchSolverEntry* entry = FindLaunchSolver(LaunchSolverSets::ms_instance.shots, LaunchSolverSets::kShotCount, 11);
-    InitSolved();
-    type = kLaunchShot;
-    subKind = 2;
+    BeginShot(ball, target, band, shotSpeed);
     horizontalCorrectionOnly = 1;
-    heightBand = band.flag;
-    heightBandMin = band.minimum;
-    heightBandMax = band.maximum;
-    heightBandDirection = band.direction;
-    SetSolvedEndpoints(*this, ball.m_position, target);
-    speed = shotSpeed;
     aim = ClampAim(a);
     solverEntry = entry;
     MapAimToSpin(*entry->category);

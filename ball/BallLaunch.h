@@ -71,6 +71,7 @@ public:
     void PrepareShot(const BallPhysics& ball, const BallVec& target, const BallVec& aim, bool directShot,
                      const LaunchHeightBand& band, float speed, const LaunchSolverEntry* entry);
     void FinishShot(const BallPhysics& ball, float elevation);
+    void BeginShot(const BallPhysics& ball, const BallVec& target, const LaunchHeightBand& band, float speed);
     void SolveShot(const BallPhysics& ball);
 
     // The greatest horizontal distance a shot of this speed reaches at this

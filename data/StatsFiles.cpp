@@ -40,6 +40,19 @@ static std::string FindIgnoringCase(const std::string& root, const std::string& 
     return at.string();
 }
 
+bool MemoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    for (const auto& [name, bytes] : files) {
+        if (strcasecmp(name.c_str(), p.c_str()) == 0) {
+            out = bytes;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool DirectoryFileSource::Read(const char* path, std::vector<uint8_t>& out) {
     std::string relative(path);
     for (char& c : relative)

@@ -3,6 +3,7 @@
 // reads besides its record tables.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ public:
 
 private:
     std::string m_root;
+};
+
+// Files held in memory by name (the tools' and tests' generated worlds); names
+// use either separator and match without regard to case, as on the disc.
+class MemoryFileSource : public StatsFileSource {
+public:
+    std::map<std::string, std::vector<uint8_t>> files;
+    bool Read(const char* path, std::vector<uint8_t>& out) override;
 };
 
 // The counts of "stats\\stats.xml", in the order of its elements.

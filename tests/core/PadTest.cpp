@@ -10,6 +10,7 @@
 #include "core/PadDevice.h"
 #include "core/PadInputMap.h"
 #include "platform/Pad.h"
+#include "tests/core/PadFixture.h"
 
 namespace {
 
@@ -18,16 +19,7 @@ using platform::GetPadHost;
 // Runs the real pad devices over the host pads, one frame per Step.
 class PadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        GetPadHost().Reset();
-        for (Controller* c : gController) {
-            c->Reset();
-            c->SetMode(kControllerModeNone);
-            c->SetDevice(nullptr);
-            c->EndFrame();  // settle the hold counters of earlier tests
-        }
-        InitPads();
-    }
+    void SetUp() override { ResetPadsForTest(); }
     void TearDown() override { ShutdownPads(); }
 
     void Play(const char* text) {

@@ -8,6 +8,7 @@
 #include "core/PadDevice.h"
 #include "core/Vibration.h"
 #include "platform/Pad.h"
+#include "tests/core/PadFixture.h"
 
 namespace {
 
@@ -16,13 +17,7 @@ using platform::GetPadHost;
 class VibrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GetPadHost().Reset();
-        for (Controller* c : gController) {
-            c->Reset();
-            c->SetMode(kControllerModeNone);
-            c->SetDevice(nullptr);
-        }
-        InitPads();
+        ResetPadsForTest();
         InitVibration();
     }
     void TearDown() override { ShutdownPads(); }

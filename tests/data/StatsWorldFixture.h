@@ -8,28 +8,12 @@
 #include <string>
 
 #include "data/StatsDatabase.h"
+#include "data/StatsFiles.h"
 #include "data/StatsRatings.h"
 #include "tests/common/TestPaths.h"
 #include "tools/mkworld/World.h"
 #include "tools/xmlc/XmlCompiler.h"
 
-class MemoryFileSource : public StatsFileSource {
-public:
-    WorldFiles files;
-    bool Read(const char* path, std::vector<uint8_t>& out) override {
-        std::string p(path);
-        for (char& c : p)
-            if (c == '\\') c = '/';
-        // The disc's names match without regard to case.
-        for (const auto& [name, bytes] : files) {
-            if (strcasecmp(name.c_str(), p.c_str()) == 0) {
-                out = bytes;
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 // A document of the sample disc's sources, compiled, under its disc name
 // (".cml").
