@@ -138,32 +138,39 @@ Vector3 Line::ClosestPoint(const Vector3& point) const {
     return m_origin + m_direction * (point.Dot(m_direction) - m_origin.Dot(m_direction));
 }
 
-int32_t Line::IntersectCircle(const Circle& circle, Vector3 points[2]) const {
-    const float ox = m_origin.x - circle.centre.x, oz = m_origin.z - circle.centre.z;
-    const float dx = m_direction.x, dz = m_direction.z;
+namespace {
+
+// The line parameters (along its direction, in the ground plane) where an
+// infinite line through origin along direction crosses the circle; false
+// when it misses or the direction has no ground-plane length.
+bool CircleCrossings(const Vector3& origin, const Vector3& direction, const Circle& circle, float t[2]) {
+    const float ox = origin.x - circle.centre.x, oz = origin.z - circle.centre.z;
+    const float dx = direction.x, dz = direction.z;
     const float a = dx * dx + dz * dz;
-    if (!(a > 0.0f)) return 0;
+    if (!(a > 0.0f)) return false;
     const float b = 2.0f * (ox * dx + oz * dz);
     const float c = ox * ox + oz * oz - circle.radius * circle.radius;
     const float discriminant = b * b - 4.0f * a * c;
-    if (discriminant < 0.0f) return 0;
+    if (discriminant < 0.0f) return false;
     const float root = std::sqrt(discriminant);
-    points[0] = m_origin + m_direction * ((-b - root) / (2.0f * a));
-    points[1] = m_origin + m_direction * ((-b + root) / (2.0f * a));
+    t[0] = (-b - root) / (2.0f * a);
+    t[1] = (-b + root) / (2.0f * a);
+    return true;
+}
+
+}  // namespace
+
+int32_t Line::IntersectCircle(const Circle& circle, Vector3 points[2]) const {
+    float t[2];
+    if (!CircleCrossings(m_origin, m_direction, circle, t)) return 0;
+    points[0] = m_origin + m_direction * t[0];
+    points[1] = m_origin + m_direction * t[1];
     return 2;
 }
 
 int32_t Line::IntersectCircleWithin(const Circle& circle, Vector3 points[2]) const {
-    const float ox = m_origin.x - circle.centre.x, oz = m_origin.z - circle.centre.z;
-    const float dx = m_direction.x, dz = m_direction.z;
-    const float a = dx * dx + dz * dz;
-    if (!(a > 0.0f)) return 0;
-    const float b = 2.0f * (ox * dx + oz * dz);
-    const float c = ox * ox + oz * oz - circle.radius * circle.radius;
-    const float discriminant = b * b - 4.0f * a * c;
-    if (discriminant < 0.0f) return 0;
-    const float root = std::sqrt(discriminant);
-    const float roots[2] = {(-b - root) / (2.0f * a), (-b + root) / (2.0f * a)};
+    float roots[2];
+    if (!CircleCrossings(m_origin, m_direction, circle, roots)) return 0;
     int32_t count = 0;
     for (float t : roots) {
         if (t < 0.0f || (IsBounded() && t > m_length)) continue;
