@@ -7,6 +7,17 @@
 
 namespace {
 
+// A pending contact with the pitch, as the step finds it.
+BallPendingContact GroundContact() {
+    BallPendingContact ground;
+    ground.ground = true;
+    ground.surface = &BallSurface::Ground();
+    ground.surfaceCopy = BallSurface::Ground();
+    ground.friction = BallPhysics::kGroundFriction;
+    ground.restitution = BallPhysics::kGroundRestitution;
+    return ground;
+}
+
 constexpr float kR = BallPhysics::kRadius;
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -32,13 +43,7 @@ TEST(BallPhysicsTest, GroundBounceKeepsSixTenthsOfTheNormalSpeedAndNoSpin) {
     ball.m_state = kBallFlying;
     ball.m_surface = nullptr;
     ball.m_velocity = BallVec(0, -4.18f, 0);
-    BallPendingContact ground;
-    ground.ground = true;
-    ground.surface = &BallSurface::Ground();
-    ground.surfaceCopy = BallSurface::Ground();
-    ground.friction = BallPhysics::kGroundFriction;
-    ground.restitution = BallPhysics::kGroundRestitution;
-    ball.SetPendingContact(ground);
+    ball.SetPendingContact(GroundContact());
     ball.ResolveContact();
     EXPECT_FLOAT_EQ(ball.m_velocity.y, 0.6f * 4.18f);
     EXPECT_EQ(ball.m_velocity.x, 0.0f);
@@ -127,13 +132,7 @@ TEST(BallPhysicsTest, BackspinAtTheBounceFailsTheStickTest) {
     ball.m_velocity = BallVec(10, -3, 0);
     ball.m_angularVelocity = BallVec(0, 0, 300);
     ball.m_angularMomentum = ball.m_angularVelocity * BallPhysics::kInertia;
-    BallPendingContact ground;
-    ground.ground = true;
-    ground.surface = &BallSurface::Ground();
-    ground.surfaceCopy = BallSurface::Ground();
-    ground.friction = BallPhysics::kGroundFriction;
-    ground.restitution = BallPhysics::kGroundRestitution;
-    ball.SetPendingContact(ground);
+    ball.SetPendingContact(GroundContact());
     ball.ResolveContact();
     float jn = 1.6f * BallPhysics::kMass * 3.0f;
     float jt = BallPhysics::kGroundFriction * jn;
