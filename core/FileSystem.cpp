@@ -9,6 +9,7 @@
 #include "core/MemPool.h"
 #include "core/IntrusiveList.h"
 #include "core/Keyboard.h"
+#include "core/SmallBlockAllocator.h"
 #include "platform/Print.h"
 
 LoadCompletion FileSystem::ms_hardSkinnedLoader = nullptr;
@@ -91,7 +92,7 @@ bool ServeHead(LoadRequest* r) {
 }
 
 void ReleaseRequest(LoadRequest* r) {
-    delete[] r->path;
+    SmallBlockAllocator::OutlineFree(r->path, static_cast<unsigned int>(std::strlen(r->path) + 1));
     delete r;
 }
 
@@ -226,7 +227,7 @@ int FileSystem::ReadAsync(const char* path, void* buffer, LoadCompletion complet
     r->completion = completion;
     r->buffer = buffer;
     size_t length = std::strlen(path);
-    r->path = new char[length + 1];
+    r->path = static_cast<char*>(SmallBlockAllocator::Alloc(static_cast<unsigned int>(length + 1)));
     std::memcpy(r->path, path, length + 1);
     r->key = key;
     r->size = PackLastSize();
