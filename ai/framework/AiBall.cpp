@@ -76,8 +76,11 @@ void Ball::Reset() {
 }
 
 void Ball::PostUpdate() {
+    // A held ball follows its holder's carrying joint, whose translation is
+    // in the skeleton's units (1/10000 m); until characters carry it, it
+    // stays where it is.
     if (m_pHolder && m_possessionState == kHeld)
-        m_physics.UpdateHeld(m_physics.GetPosition());
+        m_physics.UpdateHeld(m_physics.GetPosition() * 10000.0f);
     else
         m_physics.Update(false);
     if (m_pHolder != m_pStampedHolder) {

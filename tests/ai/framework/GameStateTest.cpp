@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/MatchStartOptions.h"
+#include "tests/ai/framework/TestStates.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using test::MatchHarness;
+using test::StateLog;
+using test::TestSetPiece;
+using test::TestState;
+using Event = MatchHarness::Event;
+
+// Factories for the start-state tests; the other classes keep none.
+Ai::Object* MakeNormalPlay(void* owner) { return new TestState(static_cast<Ai::Game*>(owner), Ai::CLASS_GSNORMALPLAY); }
+Ai::Object* MakeFreeKick(void* owner) { return new TestSetPiece(static_cast<Ai::Game*>(owner), Ai::CLASS_GSFREEKICK); }
+Ai::Object* MakeDeadBall(void* owner) { return new TestState(static_cast<Ai::Game*>(owner), Ai::CLASS_GSDEADBALL); }
+Ai::ClassRecord gNormalPlayRecord(Ai::CLASS_GSNORMALPLAY, MakeNormalPlay);
+Ai::ClassRecord gFreeKickRecord(Ai::CLASS_GSFREEKICK, MakeFreeKick);
+Ai::ClassRecord gDeadBallRecord(Ai::CLASS_GSDEADBALL, MakeDeadBall);
+
+void LogStateChange(const GameStateChangedEvent& e) {
+    StateLog().push_back("event " + std::to_string(e.previousId) + " " + std::to_string(e.newId));
+}
+
+class GameStateTest : public testing::Test {
+protected:
+    void SetUp() override { StateLog().clear(); }
+    MatchHarness match;
+    Ai::Game& game() { return match.GameRef(); }
+};
+
+TEST_F(GameStateTest, NoStateBeforeTheFirstAndAStartWithoutAFactoryStaysStateless) {
+    EXPECT_EQ(game().GetStateId(), 0);
+    EXPECT_EQ(game().GetStateInfo().GetId(), Ai::CLASS_NULL_ID);
+    EXPECT_EQ(&game().GetStateInfo(), &Ai::GetNullClassRecord());
+    match.StartMatch();  // the start of match has no factory yet
+    EXPECT_EQ(game().GetCurrentState(), nullptr);
+    match.Run(3);
+    EXPECT_TRUE(match.Events().empty());
+}
+
+// The change runs in order: the old state exits, the change is announced,
+// the new state enters, then both teams install its role.
+TEST_F(GameStateTest, ChangeRunsInOrder) {
+    match.StartMatch();
+    std::vector<std::string>& log = StateLog();
+    EventManager::ms_instance.Connect(LogStateChange);
+    (new TestState(&game(), Ai::CLASS_GSKICKOFF))->Activate();
+    (new TestState(&game(), Ai::CLASS_GSNORMALPLAY))->Activate();
+    match.Run(1);
+    const std::vector<std::string> expected = {
+        "event 0 23",          "GSKICKOFF enter",     "GSKICKOFF role",       "GSKICKOFF role",
+        "GSKICKOFF exit",      "event 23 12",         "GSNORMALPLAY enter",   "GSNORMALPLAY role",
+        "GSNORMALPLAY role",   "GSKICKOFF destroyed",
+    };
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(game().GetPreviousStateId(), Ai::CLASS_GSKICKOFF);
+    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    const std::vector<Event> events = {{Event::kStateChanged, 0, 23}, {Event::kStateChanged, 23, 12}};
+    EXPECT_EQ(match.Events(), events);
+    EventManager::ms_instance.Disconnect(LogStateChange);
+}
+
+TEST_F(GameStateTest, AttachInsertAndMoveOn) {
+    match.StartMatch();
+    auto* holder = new TestState(&game(), Ai::CLASS_GSGOALSCORED);
+    EXPECT_EQ(holder->GetNextStateId(), 0);
+    holder->AttachNextState(new TestState(&game(), Ai::CLASS_GSKICKOFF));
+    // A second next state is destroyed; the first is kept.
+    holder->AttachNextState(new TestState(&game(), Ai::CLASS_GSENDOFMATCH));
+    EXPECT_EQ(holder->GetNextStateId(), Ai::CLASS_GSKICKOFF);
+    EXPECT_EQ(StateLog().back(), "GSENDOFMATCH destroyed");
+    // An automatic replay goes in front of the kick-off.
+    holder->InsertNextState(new TestState(&game(), Ai::CLASS_GSAUTOREPLAY));
+    EXPECT_EQ(holder->GetNextStateId(), Ai::CLASS_GSAUTOREPLAY);
+    EXPECT_EQ(holder->GetNextState()->GetNextStateId(), Ai::CLASS_GSKICKOFF);
+
+    holder->Activate();
+    holder->MoveOn();
+    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSAUTOREPLAY);
+    match.Run(1);
+    // The goal went without its former chain.
+    EXPECT_EQ(StateLog().back(), "GSGOALSCORED destroyed");
+    game().GetCurrentState()->MoveOn();
+    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSKICKOFF);
+}
+
+// A state destroyed before it finished takes its next state with it.
+TEST_F(GameStateTest, AChainGoesWithItsHolder) {
+    match.StartMatch();
+    auto* holder = new TestState(&game(), Ai::CLASS_GSBOOKING);
+    holder->AttachNextState(new TestState(&game(), Ai::CLASS_GSFREEKICK));
+    holder->Activate();
+    (new TestState(&game(), Ai::CLASS_GSENDOFMATCH))->Activate();
+    match.Run(1);
+    const std::vector<std::string>& log = StateLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "GSBOOKING destroyed"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "GSFREEKICK destroyed"), log.end());
+}
+
+// A state that activates its successor from inside its own Update is still
+// alive when control comes back to it (AddressSanitizer would stop a read of
+// freed memory), and goes at the end of the AI update.
+TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
+    match.StartMatch();
+    auto* first = new TestState(&game(), Ai::CLASS_GSKICKOFF);
+    first->AttachNextState(new TestState(&game(), Ai::CLASS_GSNORMALPLAY));
+    first->m_step = [](TestState& self) {
+        self.MoveOn();
+        // Still ours to read after the change.
+        self.m_updates += 100;
+        StateLog().push_back("back in " + self.Name());
+    };
+    first->Activate();
+    const int32_t before = Ai::MemMngr::m_pInstance->GetLiveBlockCount();
+    match.Run(1);
+    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    const std::vector<std::string>& log = StateLog();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "back in GSKICKOFF");
+    EXPECT_EQ(log.back(), "GSKICKOFF destroyed");
+    // The kick-off and its team roles are gone, the new roles came.
+    EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), before - 1);
+}
+
+TEST_F(GameStateTest, AMatchStartedInASetPieceOpensWithADeadBall) {
+    Ai::MatchStartOptions::m_pInstance->SetStateId(Ai::CLASS_GSFREEKICK);
+    Ai::MatchStartOptions::m_pInstance->SetStartingSide(1);
+    match.StartMatch();
+    Ai::GameState* state = game().GetCurrentState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->GetClassRecord().GetId(), Ai::CLASS_GSDEADBALL);
+    EXPECT_TRUE(state->HoldsClock());
+    ASSERT_EQ(state->GetNextStateId(), Ai::CLASS_GSFREEKICK);
+    auto* freeKick = static_cast<Ai::GsSetPiece*>(state->GetNextState());
+    EXPECT_EQ(freeKick->GetIncident(), game().GetTeam(1));
+    EXPECT_EQ(game().GetStartingSide(), 1);
+    EXPECT_EQ(game().GetLastControllingSide(), 1);
+}
+
+TEST_F(GameStateTest, AMatchStartedInOpenPlayTakesTheOptionsBallAndFlag) {
+    Ai::MatchStartOptions::m_pInstance->SetStateId(Ai::CLASS_GSNORMALPLAY);
+    Ai::MatchStartOptions::m_pInstance->SetNormalPlayStart(0);
+    Ai::MatchStartOptions::m_pInstance->SetBallPosition(Vector3(-3.0f, 0.0f, 4.0f, 1.0f));
+    match.StartMatch();
+    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    EXPECT_FALSE(game().IsStateFlagSet(2));
+    const BallVec ball = game().GetBall().GetPhysics().GetPosition();
+    EXPECT_EQ(ball.x, -3.0f);
+    EXPECT_EQ(ball.z, 4.0f);
+    EXPECT_EQ(game().GetBall().GetPossessionState(), Ai::Ball::kLoose);
+}
+
+}  // namespace
