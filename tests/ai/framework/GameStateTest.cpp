@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/Character.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
@@ -121,6 +122,59 @@ TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
     EXPECT_EQ(log.back(), "GSKICKOFF destroyed");
     // The kick-off and its team roles are gone, the new roles came.
     EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), before - 1);
+}
+
+// Collisions between players: equal priorities both record the other; else
+// the higher one's activity answers for both.
+class CollidingPlayer : public Ai::Player {
+public:
+    CollidingPlayer(int32_t priority, int32_t answer) : m_priority(priority), m_answer(answer) {
+        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_PLAYER));
+    }
+    int32_t GetCollisionPriority() const override { return m_priority; }
+    int32_t TellActivityOfCollision(Ai::Character* other) override {
+        m_toldOf = other;
+        return m_answer;
+    }
+    int32_t m_priority, m_answer;
+    Ai::Character* m_toldOf = nullptr;
+};
+
+class CollidingOfficial : public Ai::Character {
+public:
+    CollidingOfficial() { SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_REFEREEE)); }
+};
+
+TEST_F(GameStateTest, CollisionsAreArbitratedByPriority) {
+    match.StartMatch();
+    auto* state = new TestState(&game(), Ai::CLASS_GSNORMALPLAY);
+    state->Activate();
+    {
+        CollidingPlayer a(3, 0), b(3, 0);
+        state->OnCharacterCollision({&a, &b});
+        EXPECT_EQ(a.GetNearestContact(), &b);
+        EXPECT_EQ(b.GetNearestContact(), &a);
+        EXPECT_TRUE(a.HasCollidedThisFrame() && b.HasCollidedThisFrame());
+    }
+    const struct {
+        int32_t answer;
+        bool higherGivesWay;
+        bool nobody;
+    } cases[] = {{1, false, true}, {2, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        CollidingPlayer low(1, 2), high(4, c.answer);
+        state->OnCharacterCollision({&low, &high});
+        EXPECT_EQ(low.m_toldOf, &high);
+        EXPECT_EQ(high.m_toldOf, &low);
+        EXPECT_EQ(high.GetNearestContact(), c.higherGivesWay ? static_cast<Ai::Character*>(&low) : nullptr) << c.answer;
+        EXPECT_EQ(low.GetNearestContact(), c.nobody || c.higherGivesWay ? nullptr : static_cast<Ai::Character*>(&high))
+            << c.answer;
+    }
+    CollidingPlayer player(2, 1);
+    CollidingOfficial referee;
+    state->OnCharacterCollision({&player, &referee});
+    EXPECT_TRUE(referee.HasCollidedThisFrame());
+    EXPECT_EQ(player.m_toldOf, nullptr);
 }
 
 }  // namespace
