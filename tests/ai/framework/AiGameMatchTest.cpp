@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiMaths.h"
+#include "core/Clock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/GameServices.h"
@@ -244,6 +246,27 @@ TEST(AiGameMatch, TheBallTakesTheMatchTimingAndNoticesGoals) {
     for (int i = 0; i < 10; ++i) ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PASHOT + (i & 1)), nullptr);
     EXPECT_EQ(ball.GetTouchCount(), Ai::Ball::kTouchListSize);
     EXPECT_EQ(ball.GetTouch(0).action->GetId(), Ai::CLASS_PASHOT + 1);
+}
+
+// The AI's generators start from the engine clock's frame count, so two
+// matches started at the same frame run alike.
+TEST(AiGameMatch, GeneratorsAreSeededFromTheFrameCount) {
+    ::Clock::m_Instance.Reset();
+    for (int i = 0; i < 7; ++i) ::Clock::m_Instance.Tick(60);
+    uint32_t draws[2][3];
+    for (auto& run : draws) {
+        MatchHarness match;
+        EXPECT_EQ(Ai::Random::IntGenerator().GetFirst(), 7u);
+        EXPECT_EQ(Ai::Random::FloatGenerator().GetFirst(), 7u);
+        match.StartMatch();
+        match.Run(5);
+        for (uint32_t& draw : run) draw = Ai::Random::IntGenerator().Next();
+        Ai::Random::IntGenerator().Seed(1);
+        Ai::Random::FloatGenerator().Seed(1);
+    }
+    EXPECT_EQ(draws[0][0], draws[1][0]);
+    EXPECT_EQ(draws[0][2], draws[1][2]);
+    ::Clock::m_Instance.Reset();
 }
 
 // The whole match in order leaves the AI heap empty.
