@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,19 @@ private:
     std::string m_dir;
 };
 
+// What a shell command prints on its standard output, and its status.
+GameRun RunShell(const std::string& command) {
+    GameRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
 GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir(),
                 const std::string& card = "") {
     TempMemCard ownCard;
@@ -50,15 +64,7 @@ GameRun RunGame(const std::string& options, const std::string& padScript = "", c
         std::ofstream(scriptPath) << padScript;
         command += "--pads " + scriptPath + " ";
     }
-    command += options + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    GameRun run = RunShell(command + options + " 2>&1");
     if (!scriptPath.empty()) unlink(scriptPath.c_str());
     return run;
 }
@@ -177,6 +183,67 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     GameRun third = RunGame("--frames 5", "", test::DiscDir(), card.Dir());
     EXPECT_TRUE(InOrder(third.output, {"rejected: checksum mismatch; using defaults"})) << third.output;
     EXPECT_EQ(third.status, 0);
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A quiet run on the card, keeping only what goes to standard error.
+GameRun RunQuietKeepingErrors(const std::string& card) {
+    return RunShell(test::BuildDir() + "/football --disc " + test::DiscDir() +
+                    " --clock 2026-01-01T12:00:00 --log quiet --memcard " + card + " 2>&1 >/dev/null");
+}
+
+TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string file = card.Dir() + "/profile.sav";
+    RunGame("", "", test::DiscDir(), card.Dir());
+    const std::string good = ReadWhole(file);
+    ASSERT_EQ(good.size(), 41336u);
+
+    // A good image with bytes appended is rejected; it goes aside as
+    // profile.sav.bad (replacing an older one) before the first save. The
+    // leftovers of an interrupted save go when the card is opened.
+    const std::string appended = good + std::string(10, 'x');
+    WriteWhole(file, appended);
+    WriteWhole(file + ".bad", "an older rejected save");
+    WriteWhole(file + ".tmp.Ab12Cd", "half a save");
+    WriteWhole(card.Dir() + "/profile.sav.tmp.notmine", "not a leftover");
+    GameRun rejected = RunQuietKeepingErrors(card.Dir());
+    EXPECT_EQ(rejected.status, 5) << rejected.output;
+    EXPECT_TRUE(InOrder(rejected.output, {"\"" + file + "\" rejected: wrong size (41346 bytes, 41336 expected)",
+                                          "the rejected save is kept as " + file + ".bad before the first save",
+                                          "the rejected save was kept as " + file + ".bad"}));
+    EXPECT_EQ(ReadWhole(file + ".bad"), appended);
+    EXPECT_EQ(ReadWhole(file).size(), 41336u);
+    EXPECT_FALSE(fs::exists(file + ".tmp.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
+
+    // A save that cannot be read at all is left alone, and saving is off,
+    // said once.
+    fs::remove(file);
+    fs::create_directory(file);
+    WriteWhole(file + "/inside", "kept");
+    GameRun unreadable = RunQuietKeepingErrors(card.Dir());
+    EXPECT_EQ(unreadable.status, 5) << unreadable.output;
+    EXPECT_EQ(Occurrences(unreadable.output, "memory card file \"" + file + "\""), 1u) << unreadable.output;
+    EXPECT_EQ(Occurrences(unreadable.output, file + " is left alone; the profile will not be saved"), 1u)
+        << unreadable.output;
+    EXPECT_EQ(ReadWhole(file + "/inside"), "kept");
+    EXPECT_EQ(ReadWhole(file + ".bad"), appended);
 }
 
 TEST(EndToEnd, BadHostOptionsAndHelp) {
