@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -252,9 +253,108 @@ TEST(EndToEnd, BadHostOptionsAndHelp) {
     EXPECT_TRUE(InOrder(bad.output, {"football: --frames wants a count of frames, not x", "usage:"}));
     GameRun help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "--memcard DIR", "--frames N", "--log LEVEL"}));
+    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "the host's clock is used",
+                                      "--memcard DIR", "~/.local/share/football/memcard", "--frames N", "--log LEVEL",
+                                      "DIR/frame_NNNNNN.png", "FOOTBALL_DISC", "FOOTBALL_ARENA_MB", "16 to 256",
+                                      "2 or 5", "64", "128+N"}));
     GameRun script = RunGame("", "0 press 9 START\n");
     EXPECT_EQ(script.status, 64);
+}
+
+// The game's command on a disc, with a card of the test's own.
+std::string GameCommand(const std::string& disc, const std::string& card, const std::string& options) {
+    return test::BuildDir() + "/football --disc '" + disc + "' --clock 2026-01-01T12:00:00 --memcard '" + card +
+           "' " + options;
+}
+
+TEST(EndToEnd, BadDiscsStopWithAClearMessage) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string empty = card.Dir() + "/empty-disc";
+    fs::create_directory(empty);
+    const std::string fifo = card.Dir() + "/fifo-disc";
+    fs::rename(PackOnlyDisc(), fifo);
+    fs::remove(fifo + "/ZELHOME/pack_ee.pak");
+    ASSERT_EQ(mkfifo((fifo + "/ZELHOME/pack_ee.pak").c_str(), 0600), 0);
+    const std::string truncated = card.Dir() + "/truncated-disc";
+    fs::rename(PackOnlyDisc(), truncated);
+    const uintmax_t packBytes = fs::file_size(truncated + "/ZELHOME/pack_ee.pak");
+    fs::resize_file(truncated + "/ZELHOME/pack_ee.pak", packBytes / 2);
+    const struct {
+        std::string disc;
+        std::string message;
+    } cases[] = {
+        {card.Dir() + "/no-such-disc",
+         "MountPack: cannot read the header of \\ZELHOME\\pack_ee.pak: there is no disc directory " + card.Dir() +
+             "/no-such-disc (give --disc DIR or set FOOTBALL_DISC)"},
+        {empty, "MountPack: cannot read the header of \\ZELHOME\\pack_ee.pak: there is no ZELHOME/pack_ee.pak in the "
+                "disc directory " + empty},
+        {fifo, "ZELHOME/pack_ee.pak in the disc directory " + fifo + " is not a regular file"},
+        {truncated, "MountPack: pack \\ZELHOME\\pack_ee.pak is truncated (" + std::to_string(packBytes / 2) +
+                        " bytes, entries reach "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc);
+        // A disc that hangs the game fails the test rather than the run.
+        GameRun run = RunShell("timeout 120 " + GameCommand(c.disc, card.Dir(), "--log quiet --frames 5") + " 2>&1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+
+    // Without --disc or FOOTBALL_DISC, from a directory that has no
+    // build/disc, the disc beside the program is used.
+    GameRun elsewhere = RunShell("cd '" + card.Dir() + "' && env -u FOOTBALL_DISC " + test::BuildDir() +
+                                 "/football --clock 2026-01-01T12:00:00 --memcard '" + card.Dir() +
+                                 "' --frames 1 2>&1");
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
+    EXPECT_TRUE(InOrder(elsewhere.output, {"Disc: " + test::BuildDir() + "/disc, pack \\ZELHOME\\pack_ee.pak mounted"}));
+}
+
+TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
+    TempMemCard card;
+    for (const char* value : {"0", "15", "257", "-5", "abc", "64abc"}) {
+        SCOPED_TRACE(value);
+        GameRun run = RunShell(std::string("FOOTBALL_ARENA_MB='") + value + "' " +
+                               GameCommand(test::DiscDir(), card.Dir(), "--frames 1") + " 2>&1");
+        EXPECT_EQ(run.status, 64);
+        EXPECT_NE(run.output.find(std::string("football: FOOTBALL_ARENA_MB=") + value +
+                                  ": wants a whole number of MiB from 16 to 256"),
+                  std::string::npos)
+            << run.output;
+    }
+    // The smallest arena runs the whole game, shots and all.
+    GameRun smallest = RunShell("FOOTBALL_ARENA_MB=16 " +
+                                GameCommand(test::DiscDir(), card.Dir(), "--log quiet --shots " + card.Dir() +
+                                                                             "/shots:40 -- 0 0 0 30 0") +
+                                " 2>&1");
+    EXPECT_EQ(smallest.status, 5) << smallest.output;
+
+    for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {
+        GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir(), "--pads " + pads + " --frames 1") + " 2>&1");
+        EXPECT_EQ(run.status, 64) << pads;
+        EXPECT_NE(run.output.find("football: " + pads + ": pad script is not a regular file"), std::string::npos)
+            << run.output;
+    }
+}
+
+TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string out = card.Dir() + "/out.txt";
+    const std::string shots = card.Dir() + "/shots";
+    GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card", "--shots " + shots + ":1") + " >'" +
+                           out + "' 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q '^shot ' '" + out +
+                           "'; do sleep 0.02; done; kill -TERM $pid; wait $pid; echo $?");
+    EXPECT_EQ(run.output, "143\n");
+    const std::string output = ReadWhole(out);
+    EXPECT_TRUE(InOrder(output, {"shot ", "Stopped by signal 15 (SIGTERM)", "Frames: "}));
+    size_t pictures = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(shots)) {
+        EXPECT_EQ(e.path().extension(), ".png") << e.path();
+        EXPECT_GT(fs::file_size(e.path()), 0u) << e.path();
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 1u);
 }
 
 }  // namespace
