@@ -357,4 +357,38 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
     EXPECT_GE(pictures, 1u);
 }
 
+TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const int editions[] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
+    const int languages = 12;
+    // A disc per edition, sharing the sample disc's packs; the editions run
+    // side by side, each through the launcher languages in turn, and each
+    // leaves on its first front-end frame (its data set and pictures read).
+    std::string script;
+    for (int edition : editions) {
+        const fs::path disc = fs::path(card.Dir()) / ("disc-" + std::to_string(edition));
+        fs::create_directories(disc / "ZELHOME");
+        for (const char* pack : {"pack_ee.pak", "pack_iop.pak"}) {
+            std::error_code ec;
+            fs::create_hard_link(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack, ec);
+            if (ec) fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
+        }
+        std::ofstream(disc / "SKU.TXT") << edition << "\n";
+        script += "( l=0; while [ $l -lt " + std::to_string(languages) + " ]; do " +
+                  GameCommand(disc.string(), (disc / "card").string(), "--log quiet -- $l 0 0 0 0") + " >'" +
+                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; l=$((l+1)); " +
+                  "done ) & ";
+    }
+    RunShell(script + "wait");
+    for (int edition : editions)
+        for (int language = 0; language < languages; ++language) {
+            const std::string base = card.Dir() + "/disc-" + std::to_string(edition);
+            const std::string output = ReadWhole(base + "/out-" + std::to_string(language) + ".txt");
+            EXPECT_EQ(ReadWhole(base + "/status-" + std::to_string(language) + ".txt"), "5\n")
+                << "edition " << edition << ", launcher language " << language << ":\n" << output;
+            EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
+        }
+}
+
 }  // namespace
