@@ -170,7 +170,7 @@ int PackModuleCall(int function, const void* send, int sendSize, void*, int) {
         if (MapDiscPath(m.ownPackPath.c_str(), &host) && stat(host.c_str(), &info) == 0)
             Printf("IOP: own pack %s (%lld bytes)\n", m.ownPackPath.c_str(), static_cast<long long>(info.st_size));
         else
-            Printf("IOP: own pack %s not found\n", m.ownPackPath.c_str());
+            HostError("IOP: own pack %s not found on the disc\n", m.ownPackPath.c_str());
         return 0;
     }
     case 4: {

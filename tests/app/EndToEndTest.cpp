@@ -391,4 +391,19 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
         }
 }
 
+TEST(EndToEnd, RunScriptSucceedsOnReturnToTheLauncher) {
+    TempMemCard card;
+    const std::string script = std::string(test::SourceDir()) + "/scripts/run-game.sh " + test::BuildDir() +
+                               " --clock 2026-01-01T12:00:00 --memcard " + card.Dir() + " ";
+    GameRun back = RunShell(script + "-- 0 0 0 0 0 2>&1");
+    EXPECT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(back.output.substr(back.output.rfind('\n', back.output.size() - 2) + 1),
+              "End code 5: back at the launcher\n")
+        << back.output;
+    GameRun bad = RunShell(script + "--frames x 2>&1");
+    EXPECT_EQ(bad.status, 64) << bad.output;
+    GameRun stopped = RunShell(script + "--frames 2 2>&1");
+    EXPECT_EQ(stopped.status, 0) << stopped.output;
+}
+
 }  // namespace
