@@ -45,8 +45,8 @@ bool FindName(const std::string& directory, const std::string& name, std::string
 }
 
 // True when the host path, with its links resolved, lies inside the disc
-// directory (resolved too). A path that does not exist yet is judged by its
-// directory.
+// directory (resolved too). A name that does not exist yet is judged by its
+// directory; a link that leads nowhere is refused.
 bool InsideDisc(const std::string& host, const std::string& root) {
     char* realRoot = realpath(root.c_str(), nullptr);
     if (realRoot == nullptr) return false;
@@ -54,7 +54,8 @@ bool InsideDisc(const std::string& host, const std::string& root) {
     std::free(realRoot);
     std::string target = host;
     char* real = realpath(target.c_str(), nullptr);
-    if (real == nullptr && errno == ENOENT) {
+    struct stat own;
+    if (real == nullptr && errno == ENOENT && lstat(host.c_str(), &own) != 0) {
         target = host.substr(0, host.rfind('/'));
         real = realpath(target.c_str(), nullptr);
     }

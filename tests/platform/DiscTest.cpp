@@ -80,6 +80,8 @@ TEST_F(DiscTest, SymbolicLinksMustNotLeadOutOfTheDisc) {
     EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\LINK.TXT;1", &host));
     EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\UP\\outside.txt", &host));
     EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\UP\\new.bin", &host, false));
+    fs::create_symlink(m_root.parent_path() / "nowhere.bin", m_root / "DANGLING.BIN");
+    EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\DANGLING.BIN", &host, false));
     EXPECT_EQ(qobOpen("cdrom0:\\LINK.TXT;1", platform::QOB_RDONLY), -1);
     // A link that stays on the disc is followed.
     int fd = qobOpen("cdrom0:\\ZELHOME\\SKU2.TXT;1", platform::QOB_RDONLY);
