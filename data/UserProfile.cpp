@@ -702,7 +702,7 @@ McLoadResult UserProfile::Load(const platform::MemCard& card, const char* name) 
     if (result != McLoadResult::Loaded) return result;
     std::string why;
     if (!Deserialise(image.data(), image.size(), &why)) {
-        platform::Printf("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
+        platform::HostError("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
                          why.c_str());
         return McLoadResult::Rejected;
     }
