@@ -1,6 +1,7 @@
 #include "core/Xml.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,19 @@ float FloatValue(uint8_t type, const uint8_t* p) {
     case kValueInt: return static_cast<float>(platform::ReadS32LE(p));
     default: return std::strtof(reinterpret_cast<const char*>(p), nullptr);
     }
+}
+
+// A number asked for as text: its decimal form. The bytes of a stored number
+// are not text (nothing ends them), so they are never handed out as such. The
+// forms live in a small ring per thread: a caller that keeps one copies it.
+const char* NumberText(uint8_t type, const uint8_t* p) {
+    constexpr int kSlots = 8;
+    thread_local char ring[kSlots][24];
+    thread_local unsigned next = 0;
+    char* out = ring[next++ % kSlots];
+    if (type == kValueInt) std::snprintf(out, sizeof ring[0], "%d", static_cast<int>(platform::ReadS32LE(p)));
+    else std::snprintf(out, sizeof ring[0], "%.9g", static_cast<double>(platform::ReadF32LE(p)));
+    return out;
 }
 
 // ---- pattern matching -------------------------------------------------------
@@ -238,7 +252,9 @@ XmlNode* XmlNode::GetAttribute(const char* name) const {
 }
 
 const char* XmlNode::AttributeValue() const {
-    if (ValueType(Bytes()) == kValueNone) return nullptr;
+    const uint8_t type = ValueType(Bytes());
+    if (type == kValueNone) return nullptr;
+    if (!IsTextType(type)) return NumberText(type, Bytes() + kLeafValueOffset);
     return reinterpret_cast<const char*>(Bytes() + kLeafValueOffset);
 }
 
@@ -251,7 +267,9 @@ const uint8_t* XmlNode::ElementValue() const {
 }
 
 const char* XmlNode::NodeValue() const {
-    if (ValueType(Bytes()) == kValueNone) return "";
+    const uint8_t type = ValueType(Bytes());
+    if (type == kValueNone) return "";
+    if (!IsTextType(type)) return NumberText(type, ElementValue());
     return reinterpret_cast<const char*>(ElementValue());
 }
 

@@ -272,6 +272,27 @@ TEST(Xml, WriterRoundTripOfEveryValueType) {
     EXPECT_EQ((reinterpret_cast<uintptr_t>(d->SelectSingleNode("List")) - reinterpret_cast<uintptr_t>(doc.buffer.data())) % 4, 0u);
 }
 
+// A stored number has no NUL after its four bytes: asked for as text it
+// gives its decimal form, never its bytes. The float is the document's last
+// record, so reading its bytes as text would run off the end.
+TEST(Xml, StoredNumbersReadAsTextGiveTheirDecimalForm) {
+    XmlWriterNode root = XmlWriterNode::Element("Doc");
+    root.Attr(XmlWriterNode::Int("count", -3)).Attr(XmlWriterNode::Float("scale", 0.25f));
+    root.Child(XmlWriterNode::Int("Id", 16777164)).Child(XmlWriterNode::Float("TEXTPATH", 2.5f));
+    std::vector<uint8_t> bytes = Compile(root);
+    Loaded doc(bytes);
+    XmlNode* d = doc.Root();
+    EXPECT_STREQ(d->GetAttribute("count")->AttributeValue(), "-3");
+    EXPECT_STREQ(d->GetAttribute("scale")->AttributeValue(), "0.25");
+    EXPECT_STREQ(d->SelectSingleNode("Id")->NodeValue(), "16777164");
+    EXPECT_STREQ(d->SelectSingleNode("TEXTPATH")->NodeStringValue(), "2.5");
+    // Several at once stay apart.
+    const char* a = d->SelectSingleNode("Id")->NodeValue();
+    const char* b = d->SelectSingleNode("TEXTPATH")->NodeValue();
+    EXPECT_STREQ(a, "16777164");
+    EXPECT_STREQ(b, "2.5");
+}
+
 TEST(Xml, WriterMatchesTheHandMadeLayout) {
     XmlWriterNode team = XmlWriterNode::Element("Team");
     team.Attr(XmlWriterNode::Text("Name", "Rovers"));
