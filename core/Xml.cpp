@@ -398,18 +398,13 @@ void XmlFile::ParseBuffer(const char* name) {
     at = (at + 3) & ~uint64_t(3);
 
     std::vector<uint64_t> parents;  // records whose siblings are still to come
-    uint64_t previous = 0;
-    bool first = true;
-    for (uint64_t r = at;;) {
-        if (r + kRecordHeadBytes > size) Corrupt(name, "record past the end", r);
-        if (!first && r < previous + kRecordHeadBytes) Corrupt(name, "record out of order", r);
-        first = false;
-        previous = r;
-        uint8_t* rec = b + r;
-        const uint32_t index = platform::ReadU32LE(rec);
-        if (index >= count) Corrupt(name, "name index out of range", r);
-        std::memcpy(rec, b + kStringTableOffset + 4 * index, 4);
-
+    // Records with a value: checked when reached, and again once every name
+    // word is rewritten, since a value may overlap a later record (an inner
+    // record's value is its first child) whose rewritten name can unterminate
+    // a text or change a block's count after the first check.
+    std::vector<uint64_t> valued;
+    auto checkValue = [&](uint64_t r) {
+        const uint8_t* rec = b + r;
         const uint64_t value = r + (HasInner(rec) ? kInnerOffset : kLeafValueOffset);
         const uint8_t type = ValueType(rec);
         if (type == kValueInt || type == kValueFloat) {
@@ -423,6 +418,23 @@ void XmlFile::ParseBuffer(const char* name) {
                 if (end > size) Corrupt(name, "value block past the end", r);
             }
         }
+    };
+    uint64_t previous = 0;
+    bool first = true;
+    for (uint64_t r = at;;) {
+        if (r + kRecordHeadBytes > size) Corrupt(name, "record past the end", r);
+        if (!first && r < previous + kRecordHeadBytes) Corrupt(name, "record out of order", r);
+        first = false;
+        previous = r;
+        uint8_t* rec = b + r;
+        const uint32_t index = platform::ReadU32LE(rec);
+        if (index >= count) Corrupt(name, "name index out of range", r);
+        std::memcpy(rec, b + kStringTableOffset + 4 * index, 4);
+
+        if (ValueType(rec) != kValueNone) {
+            checkValue(r);
+            valued.push_back(r);
+        }
 
         if (HasInner(rec)) {
             parents.push_back(r);
@@ -432,6 +444,7 @@ void XmlFile::ParseBuffer(const char* name) {
         // Up to the first record with a sibling still to visit.
         while (IsLastSibling(b + r)) {
             if (parents.empty()) {
+                for (const uint64_t v : valued) checkValue(v);
                 m_strings = b + kStringCountOffset;
                 m_root = AsNode(b + at);
                 return;

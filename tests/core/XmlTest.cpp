@@ -378,6 +378,20 @@ TEST(XmlDeathTest, CorruptDocumentsStopNamingTheFile) {
                 "^XmlFile: the buffer of \"stack.cml\" lies outside the arena\n$");
 }
 
+// Found by fuzzing: an inner record's value is its first child, whose name
+// word is rewritten after the value was checked. A block's count read 0 when
+// checked and an arena offset once loaded.
+TEST(XmlDeathTest, ValuesAreCheckedAfterTheNamesAreRewritten) {
+    std::vector<uint8_t> b(16, 0);
+    Put(b, {1, 0, 0, 0, 0, 0, 0, 0});
+    PutText(b, "A");
+    b.resize(28, 0);
+    Put(b, {0, 0, 0, 0, 0, 0, 0x80, 0x46, 0, 0, 0, 0});  // 28: a block of words with children
+    Put(b, {0, 0, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0});  // 40: the child, its name word the count
+    EXPECT_EXIT(Loaded(b, "fuzz.cml"), testing::ExitedWithCode(1),
+                "^XmlFile: \"fuzz.cml\" is corrupt: value block past the end at byte 28\n$");
+}
+
 TEST(XmlDeathTest, LoadReadsTheCompiledTwinFromThePack) {
     DiscFixture disc;
     disc.WritePack({{"config/teams.cml", TeamFixture()}});
