@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Xml.h"
+#include "core/XmlWriter.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -43,6 +44,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         seed.insert(seed.end(), bytes.begin(), bytes.end());
         seeds.push_back({kFiles[i], seed});
     }
+    // A trophy for a competition the profile cannot hold.
+    XmlWriterNode trophies = XmlWriterNode::Element("TROPHIES");
+    XmlWriterNode trophy = XmlWriterNode::Element("TROPHY");
+    trophy.Child(XmlWriterNode::Int("COMPID", 16777164)).Child(XmlWriterNode::Text("TOKENAWARD", "5"));
+    trophies.Child(std::move(trophy));
+    std::vector<uint8_t> bytes = {2};
+    std::vector<uint8_t> document;
+    std::string error;
+    XmlWriteDocument(trophies, document, error);
+    bytes.insert(bytes.end(), document.begin(), document.end());
+    seeds.push_back({"handmade-wide-compid", bytes});
     fuzz::WriteSeeds(*argc, *argv, seeds);
     return 0;
 }

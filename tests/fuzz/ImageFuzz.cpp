@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::Seeds seeds;
     for (const std::string& path : fuzz::DiscFiles(".pim")) seeds.push_back({path, fuzz::ReadDiscFile(path)});
     seeds.push_back({"handmade-ct32-mips", WritePim(Image(0, 16, 8, 2, 0, 32))});
-    seeds.push_back({"handmade-ct24-1x1", WritePim(Image(1, 1, 1, 0, 0, 24))});
+    std::vector<uint8_t> oneTexel = WritePim(Image(1, 1, 1, 0, 0, 24));
+    seeds.push_back({"handmade-ct24-1x1", oneTexel});
+    oneTexel.resize(16 + 3);  // without the padding its upload sends
+    seeds.push_back({"handmade-ct24-1x1-unpadded", oneTexel});
     seeds.push_back({"handmade-t8", WritePim(Image(3, 16, 16, 0, 1024, 8))});
     seeds.push_back({"handmade-t4-mips", WritePim(Image(4, 8, 8, 1, 64, 4))});
     fuzz::WriteSeeds(*argc, *argv, seeds);

@@ -65,6 +65,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     root.Child(std::move(vec));
     root.Child(XmlWriterNode::Int("LAST", 16777164));
     seeds.push_back({"handmade-every-type", Written(root)});
+    // A block whose count is its first child's name word, rewritten on load.
+    std::vector<uint8_t> overlap(16, 0);
+    fuzz::PutU32(overlap, 1);
+    fuzz::PutU32(overlap, 0);
+    overlap.insert(overlap.end(), {'A', 0, 0, 0});
+    overlap.insert(overlap.end(), {0, 0, 0, 0, 0, 0, 0x80, 0x46, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0});
+    seeds.push_back({"handmade-overlapping-value", overlap});
     fuzz::WriteSeeds(*argc, *argv, seeds);
     return 0;
 }
