@@ -1,9 +1,9 @@
 #include "core/Xml.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "core/CrashScreen.h"
