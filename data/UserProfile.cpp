@@ -464,9 +464,10 @@ int UserProfile::AwardTrophy(int user, int competition, int difficulty, int16_t 
                              const TrophyStore& store) {
     const TrophyInfo* trophy = store.GetTrophyInfo(competition);
     UserRecord* r = GetUserRecord(user);
-    if (trophy == nullptr || r == nullptr) return 0;
+    if (trophy == nullptr || r == nullptr || competition > TrophyStore::kMaxCompetitionId) return 0;
     if (TrophySave* save = r->GetTrophySave(competition, difficulty)) {
-        ++save->count;
+        // The count is 16 bits; a wrapped one would make the profile unreadable.
+        if (save->count < INT16_MAX) ++save->count;
     } else {
         if (r->numTrophies >= kMaxTrophySaves) return 0;
         TrophySave& s = r->trophies[r->numTrophies++];
