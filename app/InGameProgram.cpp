@@ -26,7 +26,7 @@ InGameProgram::InGameProgram() : m_sides{{0, HumanSide(0)}, {1, HumanSide(1)}} {
     Ai::StartUp();
     // Part of Ai::StartUp once the AI game exists (not on a restart): the
     // knowledge files load while the rest of the match is built.
-    m_acKnowledge.LoadKnowledgeMap(gMatchData.HomeTeam().teamId, gMatchData.AwayTeam().teamId);
+    Ai::LoadAcKnowledge(m_acKnowledge, 0);
 }
 
 InGameProgram::~InGameProgram() {

@@ -4,6 +4,7 @@
 #include "core/CrashScreen.h"
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
+#include "data/MatchData.h"
 
 namespace Ai {
 namespace Ac {
@@ -141,6 +142,11 @@ void ForEachChooser() {
 void OnFrameStart() { ForEachChooser<&Ac::OnFrameStart>(); }
 void OnFrameEnd() { ForEachChooser<&Ac::OnFrameEnd>(); }
 void HoldChooserFrames(bool hold) { gFramesHeld = hold; }
+
+void LoadAcKnowledge(AcKnowledge& knowledge, int setUpRestart) {
+    if (setUpRestart != 0) return;
+    knowledge.LoadKnowledgeMap(gMatchData.HomeTeam().teamId, gMatchData.AwayTeam().teamId);
+}
 
 void StartActionChooser(AcKnowledge& knowledge, int setUpRestart) {
     gFramesHeld = false;

@@ -45,6 +45,9 @@ void OnFrameEnd();
 // The AI's pause holds the frame calls; a new match clears it.
 void HoldChooserFrames(bool hold);
 
+// At AI start-up, unless the same match is being set up again: reads the
+// knowledge map for the match data's two teams and queues both files.
+void LoadAcKnowledge(AcKnowledge& knowledge, int setUpRestart);
 // At match start, unless the same match is being set up again: gives the
 // module's configuration the two knowledge-file names (home first), waits
 // for every pending file request, starts the module (which takes the

@@ -19,8 +19,6 @@ class ChosenActionRecord;
 class ChosenActionSide {
 public:
     virtual ~ChosenActionSide() = default;
-    // 0 home, 1 away.
-    virtual int GetSideIndex() const = 0;
     virtual bool HasHumanController() const = 0;
     // In possession, or the receiver core has a receiver for the side.
     virtual bool WantsChosenAction() const = 0;

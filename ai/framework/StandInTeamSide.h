@@ -20,7 +20,6 @@ public:
     // As the team's release at match end: the record goes.
     void Release();
 
-    int GetSideIndex() const override { return m_side; }
     bool HasHumanController() const override { return m_human; }
     bool WantsChosenAction() const override { return true; }
     int GetPlayerCount() const override { return 0; }

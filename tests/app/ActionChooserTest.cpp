@@ -119,7 +119,9 @@ TEST(AcKnowledge, EachSideGetsItsOwnFileWhateverTheReadOrder) {
         // Step the reads until the away side's is in: the home side's, later
         // in the pack or missing, must not count as read.
         while (!knowledge.IsLoaded(1) && FileSystem::RequestCount() > 0) FileSystem::Update();
-        if (c.awayFirst) EXPECT_FALSE(knowledge.IsLoaded(0)) << c.name;
+        if (c.awayFirst) {
+            EXPECT_FALSE(knowledge.IsLoaded(0)) << c.name;
+        }
         FileSystem::WaitForRequests();
         EXPECT_EQ(Contents(knowledge, 0), c.home) << c.name;
         EXPECT_EQ(Contents(knowledge, 1), c.away) << c.name;
@@ -145,7 +147,6 @@ public:
     ~FakeSide() override { delete m_record; }
     void MakeRecord() { m_record = new Ai::ChosenActionRecord(this); }
 
-    int GetSideIndex() const override { return m_index; }
     bool HasHumanController() const override { return m_human; }
     bool WantsChosenAction() const override { return m_wants; }
     int GetPlayerCount() const override { return m_players; }

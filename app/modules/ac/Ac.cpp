@@ -55,7 +55,7 @@ namespace {
 // file and line, and leaves the side driving nothing.
 class KnowledgeParser {
 public:
-    KnowledgeParser(ZELAC2ControlZv::Knowledge& knowledge) : m_k(knowledge) {}
+    explicit KnowledgeParser(ZELAC2ControlZv::Knowledge& knowledge) : m_k(knowledge) {}
 
     bool Parse(const char* text, int size) {
         bool haveMode = false;
