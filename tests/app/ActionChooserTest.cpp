@@ -15,6 +15,7 @@
 #include "ai/framework/ActionChooser.h"
 #include "ai/framework/ChosenActionRecord.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/StandInTeamSide.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "core/DllManager.h"
@@ -390,6 +391,25 @@ TEST_F(ModuleTest, HumanOrIdleOrUninterestedSidesAreNeverAsked) {
     m_home->m_wants = false;
     out = Capture([](ModuleTest* t) { t->Frame(); }, this);
     EXPECT_EQ(Count(out, "GetInstance(0)"), 2);  // the frame start and end only
+}
+
+// Until teams exist: a side keeps a record only while the module's
+// controller for it acts and no human plays it.
+TEST_F(ModuleTest, StandInSidesHoldARecordOnlyForADrivenComputerSide) {
+    MountDisc(kScript, kScript);
+    Ai::StandInTeamSide before(1, false);
+    before.RefreshChosenActionRecord();  // the module has no controller yet
+    EXPECT_EQ(before.GetChosenActionRecord(), nullptr);
+    StartMatch();
+    Ai::StandInTeamSide human(0, true), computer(1, false);
+    human.RefreshChosenActionRecord();
+    computer.RefreshChosenActionRecord();
+    EXPECT_EQ(human.GetChosenActionRecord(), nullptr);
+    ASSERT_NE(computer.GetChosenActionRecord(), nullptr);
+    EXPECT_EQ(computer.GetChosenActionRecord()->GetKind(), 1);
+    Ai::EndActionChooser(0);
+    computer.RefreshChosenActionRecord();  // the controller has gone
+    EXPECT_EQ(computer.GetChosenActionRecord(), nullptr);
 }
 
 TEST_F(ModuleTest, BadKnowledgeIsReportedAndDrivesNothing) {
