@@ -24,7 +24,7 @@ InGameProgram::InGameProgram() : m_sides{{0, HumanSide(0)}, {1, HumanSide(1)}} {
     // The match component will own this; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     Ai::StartUp();
-    // Part of Ai::StartUp once the AI game exists (not on a restart): the
+    // Ai::StartUp does this once the AI game exists (not on a restart): the
     // knowledge files load while the rest of the match is built.
     Ai::LoadAcKnowledge(m_acKnowledge, 0);
 }
