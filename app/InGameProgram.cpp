@@ -1,18 +1,25 @@
 #include "app/InGameProgram.h"
 
 #include "ai/framework/AiGame.h"
+#include "anim/layer/AnimationLayer.h"
+#include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 
 InGameProgram::InGameProgram() {
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
     gPhaseLoading = 0;
     // The match component will own this; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     Ai::StartUp();
 }
 
-InGameProgram::~InGameProgram() { Ai::ShutDown(); }
+InGameProgram::~InGameProgram() {
+    Ai::ShutDown();
+    ShutdownAnimationLayer();
+}
 
 void InGameProgram::StartOfMatch() { LogPrintf(kLogInfo, "Match: kick-off\n"); }
 
