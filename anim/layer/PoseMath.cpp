@@ -54,10 +54,16 @@ float UnitW(const Vector3& v) {
 
 }  // namespace
 
-float Cos(float radians) { return ZelLibm::SinTurnPoly(ZelLibm::CosTurn(radians), kPosePoly); }
+// sin(2 pi t) with t folded into the quarter turn around 0, so that sin 0 is
+// exactly 0 (a zero half angle decodes to the identity).
 float Sin(float radians) {
-    return ZelLibm::SinTurnPoly(ZelLibm::CosTurn(std::fabs(radians - 1.5707963f)), kPosePoly);
+    float t = radians * 0.15915494f;  // turns
+    t -= std::nearbyint(t);           // [-0.5, 0.5]
+    if (t > 0.25f) t = 0.5f - t;
+    if (t < -0.25f) t = -0.5f - t;
+    return ZelLibm::SinTurnPoly(t, kPosePoly);
 }
+float Cos(float radians) { return Sin(radians + 1.5707963f); }
 float Acos(float x) { return ZelLibm::Acosf(x); }
 
 Vector3 DecodeKey(uint32_t word) {
