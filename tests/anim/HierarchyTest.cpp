@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/ChunkLoaders.h"
 #include "anim/layer/HierarchyFormat.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "platform/ByteOrder.h"
@@ -119,6 +120,14 @@ TEST(ResourceCaches, HierarchiesShareABaseNameAndFilesCountTheirUses) {
     EXPECT_EQ(HierarchyCacheUses("ABC.hir"), 1);
     ReleaseAllHierarchies();
     EXPECT_EQ(HierarchyCacheUses("ABC.hir"), -1);
+
+    // The chunk loaders: a hierarchy read from the chunk's buffer (kept by
+    // the chunk), a curve file cached without being owned.
+    std::vector<uint8_t> chunk = f.bytes;
+    LoadSkeletonHierarchyChunk(chunk.data(), "CHUNKED.hir", static_cast<int>(chunk.size()), nullptr);
+    EXPECT_EQ(HierarchyCacheUses("CHUNKED.hir"), 0);
+    EXPECT_EQ(GetSkeletonHierarchy("CHUNKED.hir")->jointCount, 4);
+    ReleaseAllHierarchies();
 
     static uint8_t curve[16];
     EXPECT_EQ(AddCachedFile(curve, "faces/curve.fcv"), curve);
