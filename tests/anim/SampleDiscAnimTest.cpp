@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimationLayer.h"
+#include "anim/layer/FrameCard.h"
+#include "anim/layer/QuatAnimationCard.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "tests/anim/PoseFixture.h"
 #include "tests/common/SampleDisc.h"
@@ -99,6 +102,64 @@ TEST_F(SampleDiscAnimTest, TestPackPlaysThroughThePoseProgram) {
     IAL0_Animation::Free(walk);
     IAL0_Animation::Free(kick);
     IAL0_Animation::Free(ball);
+}
+
+void OnContact(IAL0_AnimatedSkeleton*, IAL0_FrameCard*, IAL0_EventStruct& e, void* user) {
+    static_cast<std::vector<int>*>(user)->push_back(e.state);
+}
+
+// The kick clip blended at 0.25 with itself mirrored: its right thigh turns
+// about x (-30 degrees at frame 0, 50 at 11, 0 at 24); the mirrored copy
+// gives the left thigh that turn and the right thigh none. So the right thigh
+// turns by 0.75 of the clip's angle and the left by 0.25.
+TEST_F(SampleDiscAnimTest, BlendOfTwoCardsPlaysTheKickWithItsContactEvent) {
+    AnimPack pack;
+    ASSERT_TRUE(pack.Load("animation/anim-pack.taf"));
+    IAL0_Animation* kick = IAL0_Animation::Allocate();
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(pack, kick, "kick_events"));
+    auto* blend = new IAL0_BlendCard(0.25f);
+    blend->childA = AL0_QuatAnimationCard::Create(kick, 100.0f);
+    blend->childB = AL0_QuatAnimationCard::Create(kick, 100.0f);
+    blend->childB->mirrored = 1;
+    blend->RegisterEventId(128);
+    IAL0_EventManager manager;
+    std::vector<int> states;
+    manager.AddHandler(128, OnContact, &states);
+
+    test::PoseBench bench;
+    bench.Upload();
+    struct Moment {
+        float timeMs;
+        float angleDegrees;
+        bool contact;
+    };
+    const Moment moments[] = {{0.0f, -30.0f, false}, {200.0f, -30.0f + 80.0f * 6 / 11, false},
+                              {600.0f, 50.0f - 50.0f * 7 / 13, true}};
+    float now = 0.0f;
+    for (const Moment& m : moments) {
+        blend->Advance(m.timeMs - now);
+        now = m.timeMs;
+        bench.stream.Clear();
+        uint8_t* end = blend->EmitPose(~0ull, bench.data, bench.stream);
+        bench.stream.Append(kPoseFinish);
+        bench.stream.Append(kPoseEnd);
+        RunPoseProgram(bench.skeleton, bench.data, bench.mirror, bench.work, end, bench.stream.Words(),
+                       bench.current.data());
+        ExpectNear(bench.work[23], Matrix44::RotX(0.75f * m.angleDegrees * kDegrees), 0.01f, 1e-3f);
+        ExpectNear(bench.work[19], Matrix44::RotX(0.25f * m.angleDegrees * kDegrees), 0.01f, 1e-3f);
+        IAL0_EventVector events;
+        const bool fired = blend->CollectEvents(&manager, events);
+        EXPECT_EQ(fired, m.contact) << m.timeMs;
+        if (m.contact) {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0]->eventId, 128);
+            EXPECT_EQ(events[0]->payload[0], 1);  // the payload "01000000"
+            EXPECT_EQ(states, (std::vector<int>{1, 3}));
+        }
+        FreeEvents(events);
+    }
+    blend->Destroy();
+    IAL0_Animation::Free(kick);
 }
 
 TEST(AnimTool, DumpPrintsTheSampleDisc) {
