@@ -11,6 +11,7 @@
 #include "anim/layer/QuatAnimationCard.h"
 #include "core/BitStream.h"
 #include "core/MathUtil.h"
+#include "core/ScratchPad.h"
 #include "tests/anim/PoseFixture.h"
 #include "tools/animtool/AnimWriter.h"
 
@@ -330,6 +331,31 @@ TEST_F(AnimationCardTest, BitFormRefusesAnIndexBeyondTenBits) {
     BitStream stream(bits, sizeof bits);
     EXPECT_FALSE(IAL0_FrameCard::WriteBits(card, stream, big));
     card->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+using AnimationCardDeathTest = AnimationCardTest;
+
+TEST_F(AnimationCardDeathTest, ASampleRecordPastTheWorkAreaStops) {
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(&animations[0], 100.0f);
+    PoseCommandStream stream;
+    uint8_t* nearEnd = platform::ScratchpadBase() + platform::kScratchpadBytes - 64;
+    EXPECT_DEATH(card->EmitPose(~0ull, nearEnd, stream), "passes the end of the skeleton's work area");
+    card->Destroy();
+}
+
+TEST(ScratchPadTransfers, CopiesAreCheckedBothWays) {
+    auto* block = new uint8_t[64];
+    for (int i = 0; i < 64; ++i) block[i] = static_cast<uint8_t>(i);
+    const uint32_t scratch = ScratchPad::Start() + 1024;
+    MemoryToScratchPad(scratch, platform::DmaAddressOf(block), 4);
+    EXPECT_EQ(ScratchPad::Pointer(scratch, 64, "test")[63], 63);
+    EXPECT_DEATH(ScratchPadToMemory(platform::DmaAddressOf(block), ScratchPad::End() - 16, 2), "leaves its memory");
+    EXPECT_DEATH(ScratchPad::Pointer(ScratchPad::End() - 8, 16, "a user"), "a user: 16 bytes at scratchpad offset");
+    delete[] block;
 }
 
 }  // namespace
