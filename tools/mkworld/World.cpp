@@ -9,6 +9,7 @@
 
 #include "data/StatsFiles.h"
 #include "data/StatsRecords.h"
+#include "manage/season/Date.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -81,7 +82,16 @@ bool ParseWorld(const std::string& text, WorldDescription& world, std::string& e
         const std::vector<std::string> head = Words(fields[0]);
         const std::string& key = head[0];
         int v = 0;
-        if (key == "seed" || key == "day" || key == "club-countries") {
+        unsigned year = 0, month = 0, dayOfMonth = 0;
+        char tail = 0;
+        if (key == "day" && head.size() == 2 &&
+            std::sscanf(head[1].c_str(), "%u-%u-%u%c", &year, &month, &dayOfMonth, &tail) == 3) {
+            // A calendar date in the game's one calendar (manage/season/Date.h).
+            if (year < Date::kFirstYear || year > Date::kLastYear || dayOfMonth < 1 ||
+                dayOfMonth > Date::DaysInMonth(year, month))
+                return fail("expects a date from 1900-01-01 to 2070-12-31");
+            world.day = Date(year, month, dayOfMonth);
+        } else if (key == "seed" || key == "day" || key == "club-countries") {
             if (head.size() != 2 || !ToInt(head[1], v) || v < 0) return fail("expects one number");
             if (key == "seed") world.seed = static_cast<uint32_t>(v);
             else if (key == "day") world.day = static_cast<uint16_t>(v);
