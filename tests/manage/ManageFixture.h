@@ -57,3 +57,21 @@ protected:
 };
 
 }  // namespace test
+
+namespace test {
+
+// A league competition document (extra elements first, so that they win
+// over the defaults written after them): one round of `teams` slots in `groups`
+// groups of `perGroup`, days [start, end], tie-break codes `rules`.
+inline std::string LeagueDocument(int compId, int teams, int groups, int perGroup, int start, int end,
+                                  const std::string& rules = "", const std::string& extra = "") {
+    return "<COMPETITION><COMPID>" + std::to_string(compId) +
+           "</COMPID><COMPNAMEID>1</COMPNAMEID>" + extra +
+           "<COMPETITIONTYPE>1</COMPETITIONTYPE><NUMPOINTSFORBAN>3</NUMPOINTSFORBAN>" +
+           "<ROUND><ROUNDTYPE>1</ROUNDTYPE><ROUNDID>0</ROUNDID><PRIORITY>1</PRIORITY><STARTDAYNUM>" + std::to_string(start) +
+           "</STARTDAYNUM><ENDDAYNUM>" + std::to_string(end) + "</ENDDAYNUM><NUMTEAMS>" + std::to_string(teams) +
+           "</NUMTEAMS><LEAGUE><NUMGROUPS>" + std::to_string(groups) + "</NUMGROUPS><TEAMSPERGROUP>" +
+           std::to_string(perGroup) + "</TEAMSPERGROUP>" + rules + "</LEAGUE></ROUND></COMPETITION>";
+}
+
+}  // namespace test
