@@ -42,8 +42,8 @@ private:
 class SeasonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gAllMatches.Clear();
         gSeason.RemoveAllCompetitions();
+        gSeason.Clear();
         gSeason.SetCalendarKind(1);
         gSeason.SetYear(2004);
         gSeason.SetHumanTeams({});
