@@ -170,3 +170,26 @@ TEST_F(SeasonAdminTest, RoundDatesKeepTheirOrderOnEqualDays) {
 }
 
 }  // namespace
+
+#include "manage/season/SeasonLink.h"
+
+namespace {
+
+TEST_F(SeasonAdminTest, TheStatsDatabaseReadsTheSeasonThroughItsLink) {
+    const ManagementLink& link = SeasonLink::Instance();
+    EXPECT_EQ(link.CurrentDay(), 38177);  // 10 July 2004 before any set-up
+    EXPECT_EQ(link.HumanTeamId(), -1);
+    gSeason.SetCurrentDayIndex(3);
+    gSeason.SetHumanTeams({12, 7});
+    gSeason.SetMode(1);
+    EXPECT_EQ(link.CurrentDay(), 38180);
+    EXPECT_EQ(link.HumanTeamId(), 7);
+    EXPECT_EQ(link.SeasonState(), 1);
+    SeasonAdmin other(2005);
+    SeasonAdmin* reading = gpSeason;
+    gpSeason = &other;
+    EXPECT_EQ(link.CurrentDay(), static_cast<unsigned>(Date(2005, 7, 9)));
+    gpSeason = reading;
+}
+
+}  // namespace
