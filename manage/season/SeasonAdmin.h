@@ -214,6 +214,13 @@ public:
     bool IsOnlyRemainingMatchFinal(uint16_t team, const CompDesc& description) const;
     unsigned GetNextHumanMatchImportance() const;
 
+    // The competition texts the front-end module hands over: split, and in
+    // mode 0 built into the 47-entry table; the season frees the buffer
+    // (a main-heap block) when they are unloaded.
+    void InitialiseCompTextSystem(int mode, uint16_t* buffer);
+    void UnloadCompTextSystem();
+    bool AreCompTextsLoaded() const { return m_compTextsLoaded; }
+
     // Forced results; an addition to a full list is refused (false).
     bool AddCompToWinEachMatchOf(uint16_t compId);
     void RemoveCompToWinEachMatchOf(uint16_t compId);
@@ -278,6 +285,9 @@ private:
     int16_t m_carriedTeams[kCarriedPointSlots];
     uint8_t m_carriedPoints[kCarriedPointSlots] = {};
     int16_t m_lastAutoQualifier = -1;
+    uint16_t* m_compTextBuffer = nullptr;
+    int m_compTextMode = 0;
+    bool m_compTextsLoaded = false;
     std::vector<uint16_t> m_competitionsToWin;
     std::vector<uint16_t> m_competitionsToLose;
     std::vector<std::pair<uint16_t, uint16_t>> m_teamScores;

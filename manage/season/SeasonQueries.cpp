@@ -8,7 +8,9 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
+#include "menu/CompTexts.h"
 #include "menu/UniCompare.h"
+#include "core/MemPool.h"
 
 namespace {
 
@@ -365,4 +367,19 @@ void SeasonAdmin::RemoveTeamScore(uint16_t team) {
     m_teamScores.erase(std::remove_if(m_teamScores.begin(), m_teamScores.end(),
                                       [team](const auto& pair) { return pair.first == team; }),
                        m_teamScores.end());
+}
+
+void SeasonAdmin::InitialiseCompTextSystem(int mode, uint16_t* buffer) {
+    m_compTextMode = mode;
+    m_compTextBuffer = buffer;
+    if (buffer == nullptr) return;
+    SplitCompTexts(buffer);
+    if (mode == 0) BuildCompTextTable(buffer);
+    m_compTextsLoaded = true;
+}
+
+void SeasonAdmin::UnloadCompTextSystem() {
+    if (m_compTextBuffer != nullptr) Free(m_compTextBuffer);
+    m_compTextBuffer = nullptr;
+    m_compTextsLoaded = false;
 }

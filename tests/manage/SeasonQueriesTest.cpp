@@ -141,3 +141,25 @@ TEST_F(AlphabeticalTest, ClubPrefixesAreSkipped) {
 }
 
 }  // namespace
+
+#include "core/MemPool.h"
+#include "menu/CompTexts.h"
+#include "menu/UnicodeString.h"
+
+namespace {
+
+TEST_F(SeasonQueriesTest, CompetitionTexts) {
+    const std::u16string text = u"First#Second##Never";
+    auto* buffer = static_cast<uint16_t*>(Malloc(static_cast<unsigned>((text.size() + 1) * 2)));
+    for (size_t i = 0; i <= text.size(); ++i) buffer[i] = i < text.size() ? text[i] : 0;
+    gSeason.InitialiseCompTextSystem(0, buffer);
+    EXPECT_TRUE(gSeason.AreCompTextsLoaded());
+    const UnicodeString* table = GetCompTextTable();
+    EXPECT_EQ(table[0].ToAscii(), "First");
+    EXPECT_EQ(table[1].ToAscii(), "Second");
+    EXPECT_TRUE(table[2].IsEmpty());
+    gSeason.UnloadCompTextSystem();
+    EXPECT_FALSE(gSeason.AreCompTextsLoaded());
+}
+
+}  // namespace
