@@ -7,22 +7,20 @@ UnicodeString gCompTextTable[kCompTextEntries];
 }
 
 void SplitCompTexts(uint16_t* buffer) {
+    // The '#' that begins the final empty text stays: the table's builder
+    // stops on it.
     uint16_t* at = buffer;
-    for (;;) {
-        uint16_t* start = at;
+    while (*at != 0 && *at != u'#') {
         while (*at != 0 && *at != u'#') ++at;
-        const bool empty = at == start;
-        const bool end = *at == 0;
-        *at = 0;
-        if (empty || end) return;
-        ++at;
+        if (*at == 0) return;
+        *at++ = 0;
     }
 }
 
 UnicodeString* BuildCompTextTable(const uint16_t* text) {
     for (UnicodeString& entry : gCompTextTable) entry.Erase();
     const uint16_t* at = text;
-    for (int k = 0; k < kCompTextEntries && *at != u'#' && *at != 0; ++k) {
+    for (int k = 0; k < kCompTextEntries && *at != u'#'; ++k) {
         gCompTextTable[k].BuildFromZelString(at);
         const size_t length = unilen(at);
         bool ended = false;

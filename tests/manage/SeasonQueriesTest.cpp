@@ -158,6 +158,8 @@ TEST_F(SeasonQueriesTest, CompetitionTexts) {
     EXPECT_EQ(table[0].ToAscii(), "First");
     EXPECT_EQ(table[1].ToAscii(), "Second");
     EXPECT_TRUE(table[2].IsEmpty());
+    EXPECT_EQ(buffer[12], 0);
+    EXPECT_EQ(buffer[13], u'#');  // the final empty text keeps its mark
     gSeason.UnloadCompTextSystem();
     EXPECT_FALSE(gSeason.AreCompTextsLoaded());
 }
