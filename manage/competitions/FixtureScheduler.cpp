@@ -110,6 +110,12 @@ void FixtureScheduler::GenerateKnockoutRound(CompHuman& competition, unsigned ro
 }
 
 void FixtureScheduler::SetMatchTeams(uint16_t fixture, uint16_t home, uint16_t away, Competition& /*competition*/) {
-    gAllMatches[fixture].SetHomeTeam(home);
-    gAllMatches[fixture].SetAwayTeam(away);
+    Match& match = gAllMatches[fixture];
+    match.SetHomeTeam(home);
+    match.SetAwayTeam(away);
+    // The fixture joins its day's list (once) when its teams are known.
+    const int day = match.GetDay();
+    if (day >= SeasonAdmin::kDays) return;
+    std::vector<uint16_t>& list = gpSeason->DayFixtures(day);
+    if (std::find(list.begin(), list.end(), fixture) == list.end()) list.push_back(fixture);
 }

@@ -20,7 +20,7 @@ public:
     static void GenerateLeagueGroup(CompHuman& competition, unsigned round, unsigned group, unsigned teamsInGroup);
     // The ties of a knockout round: slot 2t at home to slot 2t + 1.
     static void GenerateKnockoutRound(CompHuman& competition, unsigned round);
-    // Stores the two teams in the fixture.
+    // Stores the two teams in the fixture and lists it under its day.
     static void SetMatchTeams(uint16_t fixture, uint16_t home, uint16_t away, Competition& competition);
 
     // The days of count matchdays spread over [first, last].

@@ -74,7 +74,10 @@ TEST_F(SampleSeasonTest, CareerSeasonFromTheSeasonDocuments) {
         EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetHomeTeam()).second);
         EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetAwayTeam()).second);
     }
-    // The round dates: the shield starts on day 0, the cup's final on 285.
+    // The started fixtures are listed by day: 18 matchdays of each human
+    // club's league and its cup tie.
+    EXPECT_EQ(gSeason.GetAllHumanMatches().size(), 18u + 18u + 2u);
+    // The round dates: the shield starts on day 0, the leagues end on 300.
     EXPECT_EQ(gSeason.GetRoundStarts().begin()->first, 0);
     EXPECT_EQ(gSeason.GetRoundEnds().rbegin()->first, 300);
 }
