@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "manage/season/Date.h"
 #include "platform/ByteOrder.h"
 
 using platform::ReadS16LE;
@@ -105,26 +106,14 @@ bool PlayerStats::operator==(const PlayerStats& o) const {
 }
 
 CalendarDate DayNumberToDate(uint32_t dayNumber) {
-    // Civil-from-days on a count whose day 0 is 1899-12-30.
-    const int64_t z = static_cast<int64_t>(dayNumber) - 25569 + 719468;  // 1970-01-01 is day 25569
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
+    unsigned y, m, d;
+    Date::DayNumberToYmd(static_cast<uint16_t>(dayNumber), y, m, d);
+    return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
 }
 
 uint32_t DateToDayNumber(int year, int month, int day) {
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<uint32_t>(era * 146097 + doe - 719468 + 25569);
+    return Date::DayNumberFromYmd(static_cast<unsigned>(year), static_cast<unsigned>(month),
+                                  static_cast<unsigned>(day));
 }
 
 int PlayerStats::GetAge(uint16_t day) const {

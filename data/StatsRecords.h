@@ -91,8 +91,8 @@ struct PlayerStats {
     static constexpr uint16_t kEarliestDay = 37529;
 };
 
-// Calendar date of a day number: days since 1899-12-30, so 37529 is
-// 2002-09-30.
+// Calendar date of a day number of the game's calendar (manage/season/Date.h:
+// 1 January 1900 is day 1, so 37529 is 2002-10-01); years 1900 to 2070.
 struct CalendarDate {
     int year, month, day;
 };

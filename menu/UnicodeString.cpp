@@ -15,3 +15,18 @@ void UnicodeString::BuildFromAsciiString(const char* text) {
     m_text.clear();
     for (; *text != 0; ++text) m_text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
 }
+
+void UnicodeString::Append(const char* text) {
+    for (; *text != 0; ++text) m_text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*text)));
+}
+
+void UnicodeString::BuildFromNumber(int value) {
+    m_text.clear();
+    Append(std::to_string(value).c_str());
+}
+
+std::string UnicodeString::ToAscii() const {
+    std::string out;
+    for (char16_t c : m_text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
+    return out;
+}

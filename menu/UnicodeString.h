@@ -1,6 +1,6 @@
 #pragma once
-// 16-bit texts with their length. Only what the settings and languages use
-// until the menu framework brings the rest.
+// 16-bit texts with their length. Only what the settings, languages and
+// management texts use until the menu framework brings the rest.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +14,13 @@ public:
     // Widens each byte of an 8-bit text.
     void BuildFromAsciiString(const char* text);
     void Erase() { m_text.clear(); }
+    void Assign(const std::u16string& text) { m_text = text; }
+    void Append(const UnicodeString& other) { m_text += other.m_text; }
+    void Append(const char* text);
+    void BuildFromNumber(int value);
+    // The text with characters above 127 as '?', for logs and tools.
+    std::string ToAscii() const;
+    const std::u16string& Text() const { return m_text; }
 
     size_t Length() const { return m_text.size(); }
     bool IsEmpty() const { return m_text.empty(); }

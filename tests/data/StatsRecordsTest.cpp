@@ -158,7 +158,7 @@ TEST(StatsRecords, AgeOnADay) {
         {2006, 3, 1, 2007, 2, 28, 0},
         {2006, 3, 1, 2007, 3, 1, 1},
         {2008, 1, 1, 2006, 9, 1, 0},     // born after the day: never negative
-        {1980, 1, 1, 1999, 1, 1, 22},    // an early day counts as 2002-09-30
+        {1980, 1, 1, 1999, 1, 1, 22},    // an early day counts as 2002-10-01
     };
     for (const Case& c : cases) {
         PlayerStats p;
@@ -166,11 +166,13 @@ TEST(StatsRecords, AgeOnADay) {
         EXPECT_EQ(p.GetAge(static_cast<uint16_t>(DateToDayNumber(c.y, c.m, c.d))), c.age)
             << c.by << "-" << c.bm << "-" << c.bd << " on " << c.y << "-" << c.m << "-" << c.d;
     }
-    EXPECT_EQ(DateToDayNumber(2002, 9, 30), 37529u);
+    // The game's one calendar: 1 January 1900 is day 1.
+    EXPECT_EQ(DateToDayNumber(2002, 10, 1), 37529u);
+    EXPECT_EQ(DateToDayNumber(1900, 1, 1), 1u);
     const CalendarDate d = DayNumberToDate(38988);
     EXPECT_EQ(d.year, 2006);
     EXPECT_EQ(d.month, 9);
-    EXPECT_EQ(d.day, 28);
+    EXPECT_EQ(d.day, 29);
 }
 
 TEST(StatsRecords, FileNameFlags) {

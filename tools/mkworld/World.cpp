@@ -9,6 +9,7 @@
 
 #include "data/StatsFiles.h"
 #include "data/StatsRecords.h"
+#include "manage/season/Date.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -81,7 +82,16 @@ bool ParseWorld(const std::string& text, WorldDescription& world, std::string& e
         const std::vector<std::string> head = Words(fields[0]);
         const std::string& key = head[0];
         int v = 0;
-        if (key == "seed" || key == "day" || key == "club-countries") {
+        unsigned year = 0, month = 0, dayOfMonth = 0;
+        char tail = 0;
+        if (key == "day" && head.size() == 2 &&
+            std::sscanf(head[1].c_str(), "%u-%u-%u%c", &year, &month, &dayOfMonth, &tail) == 3) {
+            // A calendar date in the game's one calendar (manage/season/Date.h).
+            if (year < Date::kFirstYear || year > Date::kLastYear || dayOfMonth < 1 ||
+                dayOfMonth > Date::DaysInMonth(year, month))
+                return fail("expects a date from 1900-01-01 to 2070-12-31");
+            world.day = Date(year, month, dayOfMonth);
+        } else if (key == "seed" || key == "day" || key == "club-countries") {
             if (head.size() != 2 || !ToInt(head[1], v) || v < 0) return fail("expects one number");
             if (key == "seed") world.seed = static_cast<uint32_t>(v);
             else if (key == "day") world.day = static_cast<uint16_t>(v);
@@ -454,7 +464,16 @@ bool GenerateWorld(const WorldDescription& world, WorldFiles& files, std::string
         p.quality = std::clamp(quality + rng.Between(-8, 8), 5, 99);
         p.professional = professional;
         p.age = rng.Between(17, 36);
-        p.birthDay = static_cast<uint16_t>(world.day - (p.age * 36525 / 100) - rng.Below(365));
+        {
+            // Born within the year before the age-th birthday that falls on
+            // the world's day, so the age holds on that day in the game's
+            // calendar.
+            unsigned y, m, d;
+            Date(world.day).GetYmd(y, m, d);
+            if (m == 2 && d == 29 && !Date::IsLeapYear(y - static_cast<unsigned>(p.age))) d = 28;
+            const Date lastBirthday(y - static_cast<unsigned>(p.age), m, d);
+            p.birthDay = static_cast<uint16_t>(lastBirthday - rng.Below(365));
+        }
         const std::string& style = countries[nationality].style;
         p.firstName = rng.Pick(names.firstOf[style]);
         p.surname = rng.Pick(names.lastOf[style]);
