@@ -77,9 +77,11 @@ void InGameProgram::Update() {
         const Ai::Clock* clock = Ai::Clock::m_pInstance;
         const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
         if (clock && heap)
-            LogPrintf(kLogInfo, "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u bytes, %d blocks live\n",
-                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(),
-                      heap->GetLiveBlockCount());
+            LogPrintf(kLogInfo,
+                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
+                      "blocks live\n",
+                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
+                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
         gProgramManager.RequestMenus();
     }
 }

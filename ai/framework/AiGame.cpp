@@ -82,6 +82,15 @@ void Game::ChangeState(GameState* next) {
         old->m_pNextReleased = m_pReleased;
         m_pReleased = old;
     }
+    // A state that left earlier in this update and is made current again
+    // must not be freed with the others.
+    for (GameState** link = &m_pReleased; *link; link = &(*link)->m_pNextReleased) {
+        if (*link == next) {
+            *link = next->m_pNextReleased;
+            next->m_pNextReleased = nullptr;
+            break;
+        }
+    }
     m_pCurrentState = next;
     const int32_t newId = next->GetClassRecord().GetId();
     const int32_t previousId = hadState ? m_previousStateId : CLASS_NULL_ID;

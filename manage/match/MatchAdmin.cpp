@@ -26,6 +26,7 @@ int32_t MatchAdmin::Initialise(unsigned fixture) {
     m_multiLegDraw = 0;
     m_gameEndRule = 1;
     m_replayGameEndRule = 1;
+    m_competitionWinHandled = 0;
     // Only a match outside any season is administered yet: every fixture is
     // set up as a friendly between the next match's teams.
     m_homeTeamId = uint16_t(gMatchData.HomeTeam().teamId);

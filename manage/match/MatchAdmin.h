@@ -54,6 +54,13 @@ public:
     // -1 open, 0 home, 1 away.
     int32_t GetShootoutWinner() const;
 
+    // Outside any season nothing is at stake: no league leader, no result
+    // decides a competition.
+    int32_t GetLeagueLeaderTeamId() const { return 0xFFFF; }
+    bool DoesResultDecideCompetition() const { return false; }
+    int32_t IsCompetitionWinHandled() const { return m_competitionWinHandled; }
+    void SetCompetitionWinHandled(int32_t handled) { m_competitionWinHandled = handled; }
+
     // The match minute at which the period being played starts.
     int32_t GetPeriodStartMinute() const { return m_minutesPlayed; }
 
@@ -90,6 +97,7 @@ public:
     uint16_t m_kickingSide = 0;
     int16_t m_shootoutRound = -1;
     uint16_t m_shootoutFirstSide = 0;
+    int32_t m_competitionWinHandled = 0;
 
     MatchAdmin();
 

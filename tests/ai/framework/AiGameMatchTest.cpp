@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiMaths.h"
+#include "core/Clock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/OfficialGroup.h"
+#include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "tests/ai/framework/TestStates.h"
@@ -218,6 +221,52 @@ TEST(AiGameMatch, ARestartSkipsTheActionChooser) {
     }
     EXPECT_EQ(gChooserStops, 1);
     Ai::gActionChooserHooks = Ai::ActionChooserHooks();
+}
+
+// The AI ball takes its timing from the program and its goals from the
+// pitch, and a ball over the goal line becomes one goal decision.
+TEST(AiGameMatch, TheBallTakesTheMatchTimingAndNoticesGoals) {
+    MatchHarness match(0.02f);
+    match.StartMatch();
+    Ai::Ball& ball = match.GameRef().GetBall();
+    EXPECT_EQ(ball.GetRadius(), 0.108f);
+    EXPECT_EQ(ball.GetPhysics().Timing().secondsPerFrame, 0.02f);
+    EXPECT_FLOAT_EQ(ball.GetPhysics().Timing().framesPerSecond, 50.0f);
+    EXPECT_EQ(ball.GetPhysics().Goals().goalLineX, 51.90185f);
+    EXPECT_EQ(ball.GetPhysics().Goals().width, 7.32f);
+    const BallVec start = ball.GetPhysics().GetPosition();
+    EXPECT_EQ(start.x, 10.0f);
+    EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kLoose);
+    ball.OnGoalLineCrossed(1);
+    ball.OnGoalLineCrossed(1);
+    EXPECT_EQ(ball.GetGoalNoticeCount(), 2);
+    EXPECT_EQ(Ai::DecisionList::m_pInstance->GetCount(), 1);
+    EXPECT_TRUE(Ai::DecisionList::m_pInstance->HasPending(Ai::RefereeDecision::kGoal));
+    // The newest touch comes first and the list keeps its last eight.
+    for (int i = 0; i < 10; ++i) ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PASHOT + (i & 1)), nullptr);
+    EXPECT_EQ(ball.GetTouchCount(), Ai::Ball::kTouchListSize);
+    EXPECT_EQ(ball.GetTouch(0).action->GetId(), Ai::CLASS_PASHOT + 1);
+}
+
+// The AI's generators start from the engine clock's frame count, so two
+// matches started at the same frame run alike.
+TEST(AiGameMatch, GeneratorsAreSeededFromTheFrameCount) {
+    ::Clock::m_Instance.Reset();
+    for (int i = 0; i < 7; ++i) ::Clock::m_Instance.Tick(60);
+    uint32_t draws[2][3];
+    for (auto& run : draws) {
+        MatchHarness match;
+        EXPECT_EQ(Ai::Random::IntGenerator().GetFirst(), 7u);
+        EXPECT_EQ(Ai::Random::FloatGenerator().GetFirst(), 7u);
+        match.StartMatch();
+        match.Run(5);
+        for (uint32_t& draw : run) draw = Ai::Random::IntGenerator().Next();
+        Ai::Random::IntGenerator().Seed(1);
+        Ai::Random::FloatGenerator().Seed(1);
+    }
+    EXPECT_EQ(draws[0][0], draws[1][0]);
+    EXPECT_EQ(draws[0][2], draws[1][2]);
+    ::Clock::m_Instance.Reset();
 }
 
 // The whole match in order leaves the AI heap empty.

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/Character.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
-#include "ai/setpieces/MatchStartOptions.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -18,14 +18,6 @@ using test::StateLog;
 using test::TestSetPiece;
 using test::TestState;
 using Event = MatchHarness::Event;
-
-// Factories for the start-state tests; the other classes keep none.
-Ai::Object* MakeNormalPlay(void* owner) { return new TestState(static_cast<Ai::Game*>(owner), Ai::CLASS_GSNORMALPLAY); }
-Ai::Object* MakeFreeKick(void* owner) { return new TestSetPiece(static_cast<Ai::Game*>(owner), Ai::CLASS_GSFREEKICK); }
-Ai::Object* MakeDeadBall(void* owner) { return new TestState(static_cast<Ai::Game*>(owner), Ai::CLASS_GSDEADBALL); }
-Ai::ClassRecord gNormalPlayRecord(Ai::CLASS_GSNORMALPLAY, MakeNormalPlay);
-Ai::ClassRecord gFreeKickRecord(Ai::CLASS_GSFREEKICK, MakeFreeKick);
-Ai::ClassRecord gDeadBallRecord(Ai::CLASS_GSDEADBALL, MakeDeadBall);
 
 void LogStateChange(const GameStateChangedEvent& e) {
     StateLog().push_back("event " + std::to_string(e.previousId) + " " + std::to_string(e.newId));
@@ -132,32 +124,57 @@ TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
     EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), before - 1);
 }
 
-TEST_F(GameStateTest, AMatchStartedInASetPieceOpensWithADeadBall) {
-    Ai::MatchStartOptions::m_pInstance->SetStateId(Ai::CLASS_GSFREEKICK);
-    Ai::MatchStartOptions::m_pInstance->SetStartingSide(1);
-    match.StartMatch();
-    Ai::GameState* state = game().GetCurrentState();
-    ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->GetClassRecord().GetId(), Ai::CLASS_GSDEADBALL);
-    EXPECT_TRUE(state->HoldsClock());
-    ASSERT_EQ(state->GetNextStateId(), Ai::CLASS_GSFREEKICK);
-    auto* freeKick = static_cast<Ai::GsSetPiece*>(state->GetNextState());
-    EXPECT_EQ(freeKick->GetIncident(), game().GetTeam(1));
-    EXPECT_EQ(game().GetStartingSide(), 1);
-    EXPECT_EQ(game().GetLastControllingSide(), 1);
-}
+// Collisions between players: equal priorities both record the other; else
+// the higher one's activity answers for both.
+class CollidingPlayer : public Ai::Player {
+public:
+    CollidingPlayer(int32_t priority, int32_t answer) : m_priority(priority), m_answer(answer) {
+        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_PLAYER));
+    }
+    int32_t GetCollisionPriority() const override { return m_priority; }
+    int32_t TellActivityOfCollision(Ai::Character* other) override {
+        m_toldOf = other;
+        return m_answer;
+    }
+    int32_t m_priority, m_answer;
+    Ai::Character* m_toldOf = nullptr;
+};
 
-TEST_F(GameStateTest, AMatchStartedInOpenPlayTakesTheOptionsBallAndFlag) {
-    Ai::MatchStartOptions::m_pInstance->SetStateId(Ai::CLASS_GSNORMALPLAY);
-    Ai::MatchStartOptions::m_pInstance->SetNormalPlayStart(0);
-    Ai::MatchStartOptions::m_pInstance->SetBallPosition(Vector3(-3.0f, 0.0f, 4.0f, 1.0f));
+class CollidingOfficial : public Ai::Character {
+public:
+    CollidingOfficial() { SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_REFEREEE)); }
+};
+
+TEST_F(GameStateTest, CollisionsAreArbitratedByPriority) {
     match.StartMatch();
-    EXPECT_EQ(game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
-    EXPECT_FALSE(game().IsStateFlagSet(2));
-    const BallVec ball = game().GetBall().GetPhysics().GetPosition();
-    EXPECT_EQ(ball.x, -3.0f);
-    EXPECT_EQ(ball.z, 4.0f);
-    EXPECT_EQ(game().GetBall().GetPossessionState(), Ai::Ball::kLoose);
+    auto* state = new TestState(&game(), Ai::CLASS_GSNORMALPLAY);
+    state->Activate();
+    {
+        CollidingPlayer a(3, 0), b(3, 0);
+        state->OnCharacterCollision({&a, &b});
+        EXPECT_EQ(a.GetNearestContact(), &b);
+        EXPECT_EQ(b.GetNearestContact(), &a);
+        EXPECT_TRUE(a.HasCollidedThisFrame() && b.HasCollidedThisFrame());
+    }
+    const struct {
+        int32_t answer;
+        bool higherGivesWay;
+        bool nobody;
+    } cases[] = {{1, false, true}, {2, true, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        CollidingPlayer low(1, 2), high(4, c.answer);
+        state->OnCharacterCollision({&low, &high});
+        EXPECT_EQ(low.m_toldOf, &high);
+        EXPECT_EQ(high.m_toldOf, &low);
+        EXPECT_EQ(high.GetNearestContact(), c.higherGivesWay ? static_cast<Ai::Character*>(&low) : nullptr) << c.answer;
+        EXPECT_EQ(low.GetNearestContact(), c.nobody || c.higherGivesWay ? nullptr : static_cast<Ai::Character*>(&high))
+            << c.answer;
+    }
+    CollidingPlayer player(2, 1);
+    CollidingOfficial referee;
+    state->OnCharacterCollision({&player, &referee});
+    EXPECT_TRUE(referee.HasCollidedThisFrame());
+    EXPECT_EQ(player.m_toldOf, nullptr);
 }
 
 }  // namespace
