@@ -4,6 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/layer/AnimationLayer.h"
 #include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
@@ -32,6 +33,8 @@ struct Registration {
 }  // namespace
 
 InGameProgram::InGameProgram() {
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
     gPhaseLoading = 0;
     // The match outside any season: a friendly between the match data's
     // teams.
@@ -45,6 +48,7 @@ InGameProgram::InGameProgram() {
 InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     Ai::ShutDown();
+    ShutdownAnimationLayer();
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
     if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
