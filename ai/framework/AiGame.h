@@ -85,6 +85,9 @@ public:
     // Frees the states that have left.
     void FreeReleasedStates();
 
+    // Profiling: the frame runs without the teams' own pre-update and update.
+    void SetTeamUpdatesSkipped(bool skipped) { m_teamUpdatesSkipped = skipped; }
+
 private:
     friend void StartUp();
     friend void StartMatch(Game&);
@@ -106,6 +109,7 @@ private:
     float m_controlTime = 0.0f;
     int32_t m_matchOutcome = -1;
     GameState* m_pReleased = nullptr;
+    bool m_teamUpdatesSkipped = false;
 };
 
 // Builds the AI for a new match; the AI heap must exist.

@@ -4,6 +4,9 @@
 
 namespace Ai {
 
+void* Controller::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void Controller::operator delete(void* p) { FreeOnAiHeap(p); }
+
 MatchPoints* MatchPoints::m_pInstance = nullptr;
 void* MatchPoints::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void MatchPoints::operator delete(void* p) { FreeOnAiHeap(p); }

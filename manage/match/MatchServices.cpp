@@ -29,6 +29,21 @@ public:
         return facts;
     }
     void ConnectSquadChanges(bool disconnect) override { gMatchManager.ConnectEvents(disconnect); }
+    int32_t GetStrategy(int32_t side) override { return gMatchManager.GetTeamManager(side).GetStrategy(); }
+    void SetStrategy(int32_t side, int32_t strategy) override {
+        gMatchManager.GetTeamManager(side).SetStrategy(strategy);
+    }
+    int16_t GetCaptain(int32_t side) override { return gMatchManager.GetTeamManager(side).GetCaptain(); }
+    int32_t GetScore(int32_t side) override { return gMatchManager.GetTeamManager(side).GetScore(); }
+    void GetFormation(int32_t side, int32_t lines[3]) override {
+        gMatchManager.GetTeamManager(side).GetFormation(lines);
+    }
+    bool StepFormation(int32_t side, bool forward, int32_t lines[3]) override {
+        return gMatchManager.GetTeamManager(side).StepFormation(forward, lines);
+    }
+    int16_t GetOnPitchPlayerId(int32_t side, int32_t index) override {
+        return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);
+    }
 };
 
 ManagementLink gManagementLink;
