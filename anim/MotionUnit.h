@@ -74,8 +74,10 @@ public:
     const Vector3& GetFacing() const { return m_facing; }
     const Vector3& GetPosition() const { return m_position; }
 
-    // The running speed in metres per second: 0 until characters walk.
-    float GetSpeed() const { return 0.0f; }
+    // The running speed in metres per second: 0 until characters walk,
+    // unless the speed the motion unit would report is given.
+    float GetSpeed() const { return m_runningSpeed; }
+    void SetRunningSpeed(float speed) { m_runningSpeed = speed; }
 
     void SetBallExclusion(float radius) { m_ballExclusion = radius; }
     void ClearBallExclusion() { m_ballExclusion = 0.0f; }
@@ -110,6 +112,7 @@ private:
     float m_value = 0.0f;
     uint32_t m_vectorBits = 0;
     float m_ballExclusion = 0.0f;
+    float m_runningSpeed = 0.0f;
     int32_t m_barriers = 0;
     int32_t m_references = 0;
     float m_elapsed = 0.0f;

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MatchStandIns.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerBehaviour.h"
+#include "ai/framework/Team.h"
+#include "tests/ai/framework/TestBehaviours.h"
+#include "tests/ai/framework/TestStates.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using test::BehaviourLog;
+using test::MatchHarness;
+using test::TestPlayerAction;
+using test::TestRole;
+
+using Log = std::vector<std::string>;
+
+class PlayerProtocol : public testing::Test {
+protected:
+    void SetUp() override {
+        BehaviourLog().clear();
+        m_match.StartMatch();
+        m_player = m_match.GameRef().GetTeam(0)->GetPlayer(3);
+    }
+    TestRole* Role(const char* tag) { return new TestRole(m_player, Ai::CLASS_PRDEFAULT, tag); }
+    TestPlayerAction* Action(const char* tag) { return new TestPlayerAction(m_player, Ai::CLASS_PAPASS, tag); }
+
+    MatchHarness m_match;
+    Ai::Player* m_player = nullptr;
+};
+
+TEST_F(PlayerProtocol, ARoleSetDuringAnActionWaitsForTheChainToEnd) {
+    EXPECT_EQ(m_player->GetActivityId(), 0);
+    m_player->SetRole(Role("R1"));
+    TestPlayerAction* first = Action("A1");
+    first->SetFollowUp(Action("A2"));
+    first->Start();
+    EXPECT_EQ(m_player->GetActivityId(), Ai::CLASS_PAPASS);
+    // The second pending role replaces the first, which goes at once.
+    m_player->SetRole(Role("P1"));
+    m_player->SetRole(Role("P2"));
+    EXPECT_EQ(m_player->GetCurrentRole()->GetClassRecord().GetId(), Ai::CLASS_PRDEFAULT);
+    m_player->FinishAction();  // A1 ends, its follow-up A2 starts
+    m_player->FinishAction();  // A2 ends, P2 becomes the role
+    const Log expected = {"R1 enter",     "R1 action started", "A1 enter",    "P1 destroyed",
+                          "A1 exit",      "A1 destroyed",      "A2 enter",    "A2 exit",
+                          "A2 destroyed", "R1 exit",           "R1 destroyed", "P2 enter"};
+    EXPECT_EQ(BehaviourLog(), expected);
+    EXPECT_EQ(m_player->GetLastActionId(), Ai::CLASS_PAPASS);
+    EXPECT_EQ(m_player->GetPendingRole(), nullptr);
+}
+
+TEST_F(PlayerProtocol, TheRoleHearsOfTheFirstActionOnly) {
+    m_player->SetRole(Role("R"));
+    Action("A1")->Start();
+    Action("A2")->Start();  // replaces A1 directly: the role is not told again
+    m_player->FinishAction();
+    const Log expected = {"R enter",      "R action started", "A1 enter", "A1 exit",
+                          "A1 destroyed", "A2 enter",         "A2 exit",  "A2 destroyed",
+                          "R action finished"};
+    EXPECT_EQ(BehaviourLog(), expected);
+}
+
+TEST_F(PlayerProtocol, AnActionLivesWhileAnotherHolderKeepsIt) {
+    TestPlayerAction* action = Action("A");
+    action->AddReference();  // the ball's list, say
+    action->Start();
+    EXPECT_EQ(action->GetReferenceCount(), 2);
+    m_player->FinishAction();
+    EXPECT_EQ(action->GetReferenceCount(), 1);
+    EXPECT_EQ(BehaviourLog().back(), "A exit");
+    action->ReleaseReference();
+    EXPECT_EQ(BehaviourLog().back(), "A destroyed");
+}
+
+// The address sanitizer proves these: the objects stay alive until control
+// has left them.
+TEST_F(PlayerProtocol, BehavioursEndingThemselvesInTheirUpdate) {
+    TestRole* role = Role("R");
+    role->m_step = [](TestRole& self) {
+        self.GetPlayer()->SetRole(new TestRole(self.GetPlayer(), Ai::CLASS_PRDEFAULT, "R2"));
+        self.m_tag += " after";  // still ours to touch
+    };
+    m_player->SetRole(role);
+    m_player->Update(0);
+    TestPlayerAction* action = Action("A");
+    action->m_step = [](TestPlayerAction& self) {
+        self.Finish();
+        self.m_tag += " after";
+    };
+    action->Start();
+    m_player->Update(0);
+    // Each goes when the update that ended it has returned.
+    const Log expected = {"R enter", "R exit", "R2 enter", "R after destroyed", "R2 action started",
+                          "A enter", "A exit", "R2 action finished", "A after destroyed"};
+    EXPECT_EQ(BehaviourLog(), expected);
+    EXPECT_EQ(m_player->GetCurrentAction(), nullptr);
+}
+
+TEST_F(PlayerProtocol, TimerHoldAndReset) {
+    m_match.Run(1);
+    EXPECT_TRUE(m_player->IsTimerHeld());  // held from construction
+    m_player->SetTimer(1.0f);
+    EXPECT_EQ(m_player->GetTimerExpiry(), Ai::Character::kNever);
+    m_player->ResetTimer(0.1f);
+    EXPECT_FALSE(m_player->IsTimerHeld());
+    m_player->SetTimer(-1.0f);
+    EXPECT_TRUE(m_player->IsTimerHeld());
+    m_player->SetTimer(2.0f);  // held: nothing changes
+    EXPECT_TRUE(m_player->IsTimerHeld());
+    m_player->ResetTimer(0.05f);
+    m_match.Run(10);  // the timer runs out and holds itself
+    EXPECT_TRUE(m_player->IsTimerHeld());
+    EXPECT_EQ(m_player->GetTimerExpiry(), Ai::Character::kNever);
+}
+
+TEST(PlayerBehaviour, StickSpeedFactor) {
+    struct Case {
+        float x, z;
+        bool sprint;
+        float factor;
+    };
+    const Case cases[] = {{2.0f, 0.0f, false, 0.65f}, {0.6f, 0.8f, false, 0.65f}, {0.5f, 0.0f, false, 0.325f},
+                          {0.3f, 0.4f, false, 0.325f}, {0.1f, 0.0f, true, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Ai::PlayerBehaviour::GetStickSpeedFactor(c.x, c.z, c.sprint), c.factor) << c.x << ' ' << c.z;
+}
+
+TEST(PlayerSkill, LevelsFromThresholdsAndTheDraw) {
+    struct Case {
+        float value, draw;
+        int32_t level;
+    };
+    const Case cases[] = {{0.39f, 0.1f, 0}, {0.4f, 0.9f, 1}, {0.4f, 0.1f, 0}, {0.74f, 0.6f, 2},
+                          {0.75f, 0.5f, 3}, {0.99f, 0.49f, 2}, {0.0f, 0.0f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Ai::Player::SkillLevelFor(c.value, c.draw), c.level) << c.value;
+}
+
+TEST_F(PlayerProtocol, SpecialMovesInTheirWindow) {
+    for (int i = 0; i < 6; ++i) {
+        m_player->NoteSpecialMove();
+        m_match.Run(30);
+    }
+    // Four remembered at most, 0.5 s apart.
+    EXPECT_EQ(m_player->CountRecentSpecialMoves(100.0f), 4);
+    EXPECT_EQ(m_player->CountRecentSpecialMoves(1.1f), 2);
+}
+
+TEST(SharpTurn, ThresholdIsTakenInRadians) {
+    EXPECT_NEAR(Ai::Character::GetSharpTurnThreshold(), -0.9037f, 1e-4f);
+}
+
+// Collision arbitration: equal priorities tell both and pair them; otherwise
+// the higher one's answer decides who records the contact.
+TEST_F(PlayerProtocol, CollisionsArbitratedByPriority) {
+    Ai::Team& team = *m_match.GameRef().GetTeam(0);
+    Ai::Player* a = team.GetPlayer(2);
+    Ai::Player* b = team.GetPlayer(4);
+    struct Case {
+        int32_t roleA, roleB, answer;
+        bool aHasB, bHasA;
+    };
+    // PRRECEIVER weighs 4, PRDEFAULT 2.
+    const Case cases[] = {
+        {Ai::CLASS_PRDEFAULT, Ai::CLASS_PRDEFAULT, 1, true, true},
+        {Ai::CLASS_PRRECEIVER, Ai::CLASS_PRDEFAULT, 1, false, false},
+        {Ai::CLASS_PRRECEIVER, Ai::CLASS_PRDEFAULT, 2, true, false},
+        {Ai::CLASS_PRRECEIVER, Ai::CLASS_PRDEFAULT, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        TestRole* ra = new TestRole(a, c.roleA, "a");
+        TestRole* rb = new TestRole(b, c.roleB, "b");
+        ra->m_collisionAnswer = c.answer;
+        rb->m_collisionAnswer = c.answer;
+        a->SetRole(ra);
+        b->SetRole(rb);
+        m_match.Run(1);  // a new frame clears the cached priorities and contacts
+        a->SetNearestContact(nullptr);
+        b->SetNearestContact(nullptr);
+        test::TestState state(&m_match.GameRef(), Ai::CLASS_GSNORMALPLAY);
+        state.OnCharacterCollision({a, b});
+        EXPECT_EQ(a->GetNearestContact() == b, c.aHasB) << c.roleA << ' ' << c.answer;
+        EXPECT_EQ(b->GetNearestContact() == a, c.bHasA) << c.roleA << ' ' << c.answer;
+    }
+}
+
+}  // namespace
