@@ -4,9 +4,6 @@
 
 namespace Ai {
 
-void* Controller::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void Controller::operator delete(void* p) { FreeOnAiHeap(p); }
-
 MatchPoints* MatchPoints::m_pInstance = nullptr;
 void* MatchPoints::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void MatchPoints::operator delete(void* p) { FreeOnAiHeap(p); }
@@ -15,18 +12,6 @@ void MatchPoints::Create() {
     m_pInstance = new MatchPoints;
 }
 void MatchPoints::Destroy() {
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
-
-ControllerManager* ControllerManager::m_pInstance = nullptr;
-void* ControllerManager::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void ControllerManager::operator delete(void* p) { FreeOnAiHeap(p); }
-void ControllerManager::Create() {
-    Destroy();
-    m_pInstance = new ControllerManager;
-}
-void ControllerManager::Destroy() {
     delete m_pInstance;
     m_pInstance = nullptr;
 }
