@@ -3,6 +3,9 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
+#include "anim/MotionUnit.h"
+#include "core/EventManager.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerBehaviour.h"
@@ -187,6 +190,69 @@ TEST_F(PlayerProtocol, CollisionsArbitratedByPriority) {
         EXPECT_EQ(a->GetNearestContact() == b, c.aHasB) << c.roleA << ' ' << c.answer;
         EXPECT_EQ(b->GetNearestContact() == a, c.bHasA) << c.roleA << ' ' << c.answer;
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct StrikeListener {
+    void On(const PlayerStrikeEvent& e) { events.push_back(e); }
+    std::vector<PlayerStrikeEvent> events;
+};
+
+// The ball against a body: a slow ball is a light contact that only records
+// itself; a fast one knocks a player in a role over with an action that ends
+// by itself; both are announced as strikes.
+TEST_F(PlayerProtocol, BallContactsLightAndHard) {
+    Ai::Game& game = m_match.GameRef();
+    (new test::TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    StrikeListener listener;
+    EventManager::ms_instance.Connect(&listener, &StrikeListener::On);
+    m_player->SetRole(Role("R"));
+    game.GetBall().GetPhysics().m_velocity = BallVec(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_player->HandleBallContact(0), 1);
+    EXPECT_EQ(m_player->GetCurrentAction(), nullptr);
+    EXPECT_FALSE(m_player->IsTimerHeld());  // 0.2 s to recover
+    EXPECT_EQ(m_player->GetBody().GetPosition().x, m_player->GetPosition().x);
+    m_match.Run(1);
+    game.GetBall().GetPhysics().m_velocity = BallVec(25.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_player->HandleBallContact(2), 1);
+    ASSERT_NE(m_player->GetCurrentAction(), nullptr);
+    EXPECT_EQ(m_player->GetActivityId(), Ai::CLASS_PABALLCOLLISION);
+    m_match.Run(30);  // the knock plays out and finishes itself
+    EXPECT_EQ(m_player->GetCurrentAction(), nullptr);
+    EXPECT_EQ(m_player->GetLastActionId(), Ai::CLASS_PABALLCOLLISION);
+    EventManager::ms_instance.Disconnect(&listener, &StrikeListener::On);
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[1].strikerId, m_player->GetPlayerId());
+    EXPECT_EQ(listener.events[1].ballSpeed, 25);
+    EXPECT_EQ(listener.events[1].strikeKind, 0);
+}
+
+TEST_F(PlayerProtocol, GainingTheBallMakesAPossessorLosingItRefreshes) {
+    m_player->SetRole(Role("R"));
+    m_player->GetActivity()->OnPossessionChanged(true);
+    EXPECT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR);
+    m_player->GetActivity()->OnPossessionChanged(true);  // already a possessor
+    EXPECT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR);
+    // Without a team role, losing it goes back to his default role.
+    m_player->GetActivity()->OnPossessionChanged(false);
+    EXPECT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRDEFAULT);
+}
+
+// When a one-off motion ends and the activity does not take the notice, the
+// player stands facing the ball.
+TEST_F(PlayerProtocol, AnEndedMotionLeavesThePlayerStanding) {
+    m_player->RequestMotion(5, 0);
+    MotionUnit::CServerSidePlan* first = m_player->GetMotionHandle();
+    ASSERT_NE(first, nullptr);
+    m_player->RequestMotion(5, 0);  // the same motion runs: nothing new
+    EXPECT_EQ(m_player->GetMotionHandle(), first);
+    m_match.Run(40);
+    ASSERT_NE(m_player->GetMotionHandle(), first);
+    EXPECT_TRUE(m_player->IsPlayingMotion(0));
+    EXPECT_TRUE(m_player->GetMotionHandle()->HasFacing());
 }
 
 }  // namespace
