@@ -30,6 +30,9 @@ public:
     void Update() override {
         if (GetElapsedTime(GetAiTime()) >= kHardContactSeconds) Finish();
     }
+    // Binds "SWITCHPLAYER": a struck player may hand the controller on.
+    void RegisterInputHandlers(InputSet& set) override;
+    int32_t OnSwitchPlayerInput(InputTrigger* trigger);
     int32_t GetKind() const { return m_kind; }
     bool IsHard() const { return m_hard != 0; }
 

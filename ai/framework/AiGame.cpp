@@ -9,6 +9,7 @@
 #include "ai/framework/Character.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/InputConfig.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/MemMngr.h"
@@ -268,7 +269,7 @@ void StartUp() {
     GameServices::Management().ConnectSquadChanges(false);
     // 5.
     Random::ReseedFirstWords(::Clock::m_Instance.GetFrameCount());
-    // 6. The input layer's tables and files come with the controller manager.
+    // 6.
     MatchStartOptions::Create();
     MatchPoints::Create();
     Pitch::Create(1.0f);
@@ -277,7 +278,7 @@ void StartUp() {
     GameServices::BallPlay().StartUpTactics();
     GameServices::BallPlay().CreateTrajectoryCache();
     GameServices::TeamPlay().InitTackleSupportTables();
-    ControllerManager::Create();
+    StartUpInputLayer();
     // 7.
     for (int32_t side = 0; side < 2; ++side) game->m_pTeams[side] = new Team(game, side);
     // 8.
@@ -426,7 +427,7 @@ void ShutDown() {
             team = nullptr;
         }
     }
-    ControllerManager::Destroy();
+    ShutDownInputLayer();
     GameServices::BallPlay().ShutDownTactics();
     // Rating ranges and ability recipes live on the AI heap: release them
     // before the heap is destroyed.

@@ -1,11 +1,32 @@
 #include "ai/framework/AiInterface.h"
 
+#include "ai/framework/AiController.h"
+#include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/Team.h"
 
 namespace Ai {
 
 namespace {
 constexpr int32_t kMinutesPerHalf = 45;
+int32_t gCutsceneSkips = 0;
+}  // namespace
+
+void Interface::SkipCutsceneWithoutHumans() {
+    const Game* game = Game::m_pInstance;
+    if (!game) return;
+    for (int32_t side = 0; side < 2; ++side)
+        if (const Team* team = game->GetTeam(side))
+            if (team->HasHumanControllers()) return;
+    const GameState* state = game->GetCurrentState();
+    if (state && state->IsA(CLASS_GSCUTSCENE)) ++gCutsceneSkips;
+}
+
+int32_t Interface::GetCutsceneSkipCount() { return gCutsceneSkips; }
+
+void Interface::RebuildControllers() {
+    if (ControllerManager::m_pInstance) ControllerManager::m_pInstance->Resume();
 }
 
 int32_t Interface::GetPeriodMinuteMark(int32_t periodCode, int32_t firstExtraTime, int32_t secondExtraTime) {

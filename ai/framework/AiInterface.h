@@ -14,6 +14,15 @@ public:
         return -1;
     }
 
+    // Asked by every controller update while CROSS is held: skips the
+    // current cut-scene when neither team has a human controller. Stand-in
+    // until the cut-scene states can be skipped: counts the skips it would
+    // make.
+    static void SkipCutsceneWithoutHumans();
+    static int32_t GetCutsceneSkipCount();
+    // The pad menu changed the pad assignment: the controllers are rebuilt.
+    static void RebuildControllers();
+
     // A match-minute mark chosen by the code of the coming period: 90 for the
     // halves, 45 for a single extra-time period, the second extra-time half,
     // the final leg's second half, the end and the shoot-out; 45 plus the

@@ -23,7 +23,7 @@ constexpr int32_t kStanceMotion = 7;
 constexpr int32_t kLimpMotion = 21;
 }  // namespace
 
-PlayerBehaviour::PlayerBehaviour(Player* player) : m_pPlayer(player) {}
+PlayerBehaviour::PlayerBehaviour(Player* player) : m_inputHandler(this), m_pPlayer(player) {}
 
 PlayerBehaviour::~PlayerBehaviour() = default;
 
@@ -72,8 +72,8 @@ void PlayerBehaviour::ApplyUserControl() {
     if (!player || player->IsMotionLocked() || !IsUserControlEnabled()) return;
     const Controller* controller = player->GetController();
     if (!controller) return;
-    const float x = controller->m_stickX;
-    const float z = controller->m_stickY;
+    const float x = controller->m_adjustedLeft[0];
+    const float z = controller->m_adjustedLeft[1];
     if (x == 0.0f && z == 0.0f) {
         if (player->GetPlanType() == MotionUnit::kPlanOneOffMotion) return;
         // The default defending role's stance is its own standing motion.

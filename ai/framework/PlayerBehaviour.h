@@ -16,6 +16,8 @@ class CServerSidePlan;
 namespace Ai {
 
 class Character;
+class InputSet;
+class InputTrigger;
 class Player;
 class PlayerRole;
 
@@ -42,6 +44,10 @@ public:
     virtual void OnBallUseContextRebuilt() {}
     // The pads were paused.
     virtual void OnInputReset() { m_inputHandler.ResetInputs(); }
+    // Binds the behaviour's input events in one of its handler's sets; told
+    // when a set is removed.
+    virtual void RegisterInputHandlers(InputSet& set) { (void)set; }
+    virtual void UnregisterInputHandlers(InputSet& set) { (void)set; }
     virtual void OnInputResume() { m_inputHandler.Resume(); }
     virtual void OnMotionCharacterCollision() {}
     virtual void OnBallTouched() {}

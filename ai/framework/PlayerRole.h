@@ -31,6 +31,10 @@ public:
     // The player's team role changed: non-zero when the role handles it.
     virtual int32_t OnTeamRoleChange(TeamRole* teamRole) = 0;
     virtual int32_t RequestSprint();
+    // Binds "SPRINT" and "SWITCHPLAYER".
+    void RegisterInputHandlers(InputSet& set) override;
+    int32_t OnSprintInput(InputTrigger* trigger);
+    int32_t OnSwitchPlayerInput(InputTrigger* trigger);
 
     // Makes the role the player's current role.
     void Assign();

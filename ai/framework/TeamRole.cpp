@@ -5,6 +5,8 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/InputConfig.h"
+#include "ai/framework/InputTrigger.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
@@ -117,6 +119,15 @@ void TeamRole::FinishRunningActions(TeamRole* newer) {
         Player* player = m_pPlayers[i];
         if (player->GetCurrentAction()) player->FinishAction();
     }
+}
+
+void TeamRole::RegisterInputHandlers(InputSet& set) {
+    set.Bind("CHANGESTRATEGY", this, &TeamRole::OnChangeStrategyInput);
+}
+
+int32_t TeamRole::OnChangeStrategyInput(InputTrigger* trigger) {
+    const float* d = trigger->GetDirectionRecorded();
+    return OnChangeStrategy(d[0], d[2]);
 }
 
 int32_t TeamRole::StepStrategy(int32_t strategy, bool up) {

@@ -14,6 +14,8 @@
 namespace Ai {
 
 class Controller;
+class InputSet;
+class InputTrigger;
 class Player;
 class Team;
 
@@ -22,7 +24,7 @@ public:
     static constexpr int32_t kMaxPlayers = 11;
     static constexpr int32_t kStrategyCount = 6;
 
-    explicit TeamRole(Team* team) : m_pTeam(team) {}
+    explicit TeamRole(Team* team) : m_inputHandler(this), m_pTeam(team) {}
     ~TeamRole() override = default;
 
     // Starts the team's player-switch timers and enables the inputs.
@@ -57,6 +59,11 @@ public:
     // The input event "CHANGESTRATEGY" with its direction: the strategy steps
     // for a mostly sideways push, the formation otherwise. Always answers 0.
     int32_t OnChangeStrategy(float directionX, float directionZ);
+    // Binds "CHANGESTRATEGY" in one of the handler's sets.
+    virtual void RegisterInputHandlers(InputSet& set);
+    virtual void UnregisterInputHandlers(InputSet& set) { (void)set; }
+    // The input "CHANGESTRATEGY": the trigger's direction to OnChangeStrategy.
+    int32_t OnChangeStrategyInput(InputTrigger* trigger);
     // The strategy one step up or down, wrapping within 0 to 5.
     static int32_t StepStrategy(int32_t strategy, bool up);
 

@@ -89,6 +89,15 @@ public:
         }
     }
 
+    // Frames of the pads alone, before the match starts (the controllers are
+    // made for the pads connected then).
+    void RunPadsOnly(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            platform::GetPadHost().StartFrame(m_frame++);
+            UpdateInputDevices();
+        }
+    }
+
     const std::vector<Event>& Events() const { return m_events; }
     int CountPhase(int32_t kind) const {
         int count = 0;
