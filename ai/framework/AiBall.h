@@ -107,6 +107,7 @@ private:
     };
 
     void ChangeHolder(Character* holder);
+    void CheckLeftPitch();
 
     float m_radius;
     BallPhysics m_physics;

@@ -105,6 +105,14 @@ void Game::ChangeState(GameState* next) {
     if (DecisionList::m_pInstance) DecisionList::m_pInstance->OnStateChanged(previousId, newId);
 }
 
+Player* Game::GetLastToucher() const {
+    Character* last = m_ball.GetLastPlayedBy();
+    if (last && last->IsA(CLASS_PLAYER)) return static_cast<Player*>(last);
+    for (int32_t i = 0; i < m_ball.GetTouchCount(); ++i)
+        if (Player* player = m_ball.GetTouch(i).player) return player;
+    return nullptr;
+}
+
 void Game::FreeReleasedStates() {
     while (GameState* state = m_pReleased) {
         m_pReleased = state->m_pNextReleased;

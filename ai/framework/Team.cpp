@@ -1,6 +1,7 @@
 #include "ai/framework/Team.h"
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/Character.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TeamRole.h"
 
@@ -13,7 +14,21 @@ Team::Team(Game* game, int32_t index) : m_pGame(game), m_index(index) {}
 
 Team::~Team() { Release(); }
 
-void Team::Init(int32_t playerCount) { m_playerCount = playerCount; }
+void Team::Init(int32_t playerCount) {
+    m_playerCount = playerCount < kMaxPlayers ? playerCount : kMaxPlayers;
+    m_startingPlayerCount = m_playerCount;
+    // The side that starts defends the end the match-start options name; the
+    // stand-in keeps home at end 0.
+    m_pitchEnd = m_index;
+}
+
+Team* Team::GetOpponent() const { return m_pGame ? m_pGame->GetTeam(1 - m_index) : nullptr; }
+
+Player* Team::FindPlayerById(int32_t id) const {
+    for (int32_t i = 0; i < m_playerCount; ++i)
+        if (m_pPlayers[i] && m_pPlayers[i]->GetPlayerId() == id) return m_pPlayers[i];
+    return nullptr;
+}
 
 void Team::Release() {
     if (m_pRole) {

@@ -38,6 +38,21 @@ public:
     void OnBallTouched(Player* player) { (void)player; }
 
     int32_t GetIndex() const { return m_index; }
+    Game* GetGame() const { return m_pGame; }
+    Team* GetOpponent() const;
+    // The end the team defends: 0 the goal at negative x.
+    int32_t GetPitchEnd() const { return m_pitchEnd; }
+    void SetPitchEnd(int32_t end) { m_pitchEnd = end; }
+    // The players on the pitch; the stand-in holds those it is given.
+    static constexpr int32_t kMaxPlayers = 16;
+    Player* GetPlayer(int32_t index) const { return index >= 0 && index < m_playerCount ? m_pPlayers[index] : nullptr; }
+    void SetPlayer(int32_t index, Player* player) {
+        if (index >= 0 && index < kMaxPlayers) m_pPlayers[index] = player;
+    }
+    Player* FindPlayerById(int32_t id) const;
+    int32_t GetStartingPlayerCount() const { return m_startingPlayerCount; }
+    void SetPlayerCount(int32_t count) { m_playerCount = count; }
+    bool HasHumanControllers() const { return false; }
     int32_t GetPlayerCount() const { return m_playerCount; }
     bool IsPaused() const { return m_paused; }
     TeamRole* GetRole() const { return m_pRole; }
@@ -54,6 +69,9 @@ private:
     Game* m_pGame;
     int32_t m_index;
     int32_t m_playerCount = 0;
+    int32_t m_startingPlayerCount = 0;
+    int32_t m_pitchEnd = 0;
+    Player* m_pPlayers[kMaxPlayers] = {};
     bool m_paused = false;
     TeamRole* m_pRole = nullptr;
     int32_t m_possessionState = kContested;
