@@ -1,26 +1,13 @@
 #pragma once
-// Parts of the match AI that the game drives but that land later: the match
-// performance points and the controller manager. Each is one instance made
-// at start-up and destroyed at shut-down; they count what they are asked.
+// Parts of the match AI that the game drives but that land later: the
+// controller manager. One instance made at start-up and destroyed at
+// shut-down; it counts what it is asked.
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/framework/MatchPoints.h"
+
 namespace Ai {
-
-class MatchPoints {
-public:
-    static MatchPoints* m_pInstance;
-    static void Create();
-    static void Destroy();
-    static void* operator new(size_t bytes);
-    static void operator delete(void* p);
-
-    void Update() { ++m_updates; }
-    int32_t GetUpdateCount() const { return m_updates; }
-
-private:
-    int32_t m_updates = 0;
-};
 
 class ControllerManager {
 public:

@@ -3,6 +3,7 @@
 #include "ai/framework/GameServices.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
+#include "manage/match/MatchServices.h"
 
 namespace {
 
@@ -83,3 +84,5 @@ struct Registration {
 } gRegistration;
 
 }  // namespace
+
+void RegisterManagementLink() { Ai::GameServices::Register(&gManagementLink); }

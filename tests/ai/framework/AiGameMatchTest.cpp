@@ -8,6 +8,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/OfficialGroup.h"
+#include "manage/match/MatchServices.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleSupport.h"
@@ -90,7 +91,7 @@ TEST(AiGameMatch, OutcomeAndWinningSide) {
     admin.next = 2;
     EXPECT_EQ(game.DecideMatchOutcome(), 2);
     EXPECT_EQ(game.GetMatchOutcome(), 7);
-    Ai::GameServices::Register(static_cast<Ai::ManagementServices*>(nullptr));
+    RegisterManagementLink();
 }
 
 TEST(AiGameMatch, CanEndPeriodNowByBallAndPlay) {
