@@ -4,6 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -35,14 +36,17 @@ InGameProgram::InGameProgram() {
     // The match outside any season: a friendly between the match data's
     // teams.
     gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
-    // The match component will own this; until it exists the AI is built
+    // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
+    m_pPlanManager = new MotionUnit::CPlanManager;
     Ai::StartUp();
 }
 
 InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     Ai::ShutDown();
+    delete m_pPlanManager;
+    m_pPlanManager = nullptr;
     if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
         LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
 }
@@ -65,6 +69,7 @@ void InGameProgram::Update() {
     Ai::Game* game = Ai::Game::m_pInstance;
     if (m_matchStarted && game && m_mode == kModePlay) {
         Ai::Update(*game);
+        if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
         Ai::PostUpdate(*game);
     }
     if (++m_frames == kStandInMatchFrames) {

@@ -5,6 +5,10 @@
 // program.
 #include "app/Program.h"
 
+namespace MotionUnit {
+class CPlanManager;
+}
+
 class InGameProgram : public ProgramList {
 public:
     // Frames the stand-in match lasts.
@@ -28,4 +32,6 @@ private:
     int m_requestedMode = 0;
     int m_frames = 0;
     bool m_matchStarted = false;
+    // The match's motion-plan manager, owned for the match's life.
+    MotionUnit::CPlanManager* m_pPlanManager = nullptr;
 };

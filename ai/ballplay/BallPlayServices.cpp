@@ -6,6 +6,7 @@
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "core/EventManager.h"
@@ -87,6 +88,9 @@ public:
     }
     void UpdateReceiverCore() override {
         if (ReceiverCore::m_pInstance && ReceiverCore::m_pInstance->IsActive()) ReceiverCore::m_pInstance->Update();
+    }
+    Character* GetReceptionWinner() override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ai/framework/AbilityStats.h"
 
+#include "data/MatchData.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -92,7 +94,10 @@ float ApplyContrast(float f) {
 
 const AbilityRange& GetBaseAbilityRange(int32_t index) { return *kBaseAbilityRanges[index]; }
 
-int32_t GetMatchSkillLevel() { return 1; }
+int32_t GetMatchSkillLevel() {
+    const int32_t level = gMatchData.difficulty;
+    return level < 0 ? 0 : level > 3 ? 3 : level;
+}
 
 float InterpolateByAbility(const AbilityBlock& block, int32_t index, int32_t level, const AbilityRange& range) {
     const float f = float(block.GetRawAbilities()[index]) * 0.01f;

@@ -90,8 +90,7 @@ extern const AbilityRange kAbilityRangeF;
 const AbilityRange& GetBaseAbilityRange(int32_t index);
 
 // The skill level single evaluations use when the block asks for the match's
-// own. Stand-in until the match data carries its difficulty setting: the
-// setting's default, 1.
+// own: the match data's difficulty (0 to 3).
 int32_t GetMatchSkillLevel();
 
 // One player's mapped abilities, over the 26 raw percentages of his ability

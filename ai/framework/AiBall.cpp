@@ -6,6 +6,8 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/PlayerAction.h"
@@ -189,6 +191,31 @@ void Ball::OnGoalLineCrossed(int goal) {
     if (!game || game->IsRestartPending()) return;
     RefereeDecision::Make(new GoalDecision(game->GetLastToucher()));
     game->SetRestartPending(true);
+}
+
+int Ball::CharacterCount() const {
+    const Game* game = Game::m_pInstance;
+    if (!game || &game->GetBall() != this) return 0;
+    int count = 0;
+    for (int32_t side = 0; side < 2; ++side)
+        if (const Team* team = game->GetTeam(side)) count += team->GetPlayerCount();
+    return count;
+}
+
+BallCharacter* Ball::GetCharacter(int index) const {
+    const Game* game = Game::m_pInstance;
+    if (!game || &game->GetBall() != this || index < 0) return nullptr;
+    for (int32_t side = 0; side < 2; ++side) {
+        const Team* team = game->GetTeam(side);
+        if (!team) continue;
+        if (index < team->GetPlayerCount()) return &team->GetPlayer(index)->GetBody();
+        index -= team->GetPlayerCount();
+    }
+    return nullptr;
+}
+
+const BallCharacter* Ball::Holder() const {
+    return m_possessionState == kHeld && m_pHolder ? &m_pHolder->GetBody() : nullptr;
 }
 
 }  // namespace Ai

@@ -98,6 +98,10 @@ public:
     bool BodyContactsAllowed() const override;
     bool TakeKeepDeflection() override;
     void OnGoalLineCrossed(int goal) override;
+    // The players of both sides, home first, for body contacts.
+    int CharacterCount() const override;
+    BallCharacter* GetCharacter(int index) const override;
+    const BallCharacter* Holder() const override;
 
 private:
     class TouchedActions : public ActionList {

@@ -14,6 +14,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
@@ -146,6 +147,9 @@ void Game::OnPossessionGained(int32_t kind, Character* character) {
     if (character) {
         m_lastControllingSide = character->GetTeamIndex();
         m_controlTime = GetAiTime();
+        if (character->IsA(CLASS_PLAYER))
+            for (Team* team : m_pTeams)
+                if (team) team->OnBallControl(static_cast<Player*>(character));
     }
     for (Team* team : m_pTeams)
         if (team) team->OnBallTouched(nullptr);
@@ -328,8 +332,9 @@ void Update(Game& game) {
     // 1. The vector unit's micro-program choice is the renderer's; the AI
     // asks for none.
     // 2.
-    for (Team* team : game.m_pTeams)
-        if (team) team->PreUpdate();
+    if (!game.m_teamUpdatesSkipped)
+        for (Team* team : game.m_pTeams)
+            if (team) team->PreUpdate();
     // 3.
     if (game.m_pOfficials) game.m_pOfficials->PreUpdate();
     // 4.
@@ -349,8 +354,10 @@ void Update(Game& game) {
     // 11.
     int32_t first = 0, second = 1;
     game.GetTeamOrder(first, second);
-    if (game.m_pTeams[first]) game.m_pTeams[first]->Update();
-    if (game.m_pTeams[second]) game.m_pTeams[second]->Update();
+    if (!game.m_teamUpdatesSkipped) {
+        if (game.m_pTeams[first]) game.m_pTeams[first]->Update();
+        if (game.m_pTeams[second]) game.m_pTeams[second]->Update();
+    }
     // 12. The incidental actions come with the players.
     // 13.
     if (game.m_pOfficials && (!kHalfRate || odd)) game.m_pOfficials->Update();
@@ -365,8 +372,9 @@ void Update(Game& game) {
 void PostUpdate(Game& game) {
     game.m_ball.PostUpdate();
     if (Clock::m_pInstance) Clock::m_pInstance->Update(game);
-    for (Team* team : game.m_pTeams)
-        if (team) team->PostUpdate();
+    if (!game.m_teamUpdatesSkipped)
+        for (Team* team : game.m_pTeams)
+            if (team) team->PostUpdate();
     if (game.m_pOfficials) game.m_pOfficials->PostUpdate();
     // The clock may have ended a state through a decision's judgement.
     game.FreeReleasedStates();

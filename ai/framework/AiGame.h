@@ -93,6 +93,9 @@ public:
     // Frees the states that have left.
     void FreeReleasedStates();
 
+    // Profiling: the frame runs without the teams' own pre-update and update.
+    void SetTeamUpdatesSkipped(bool skipped) { m_teamUpdatesSkipped = skipped; }
+
 private:
     friend void StartUp();
     friend void StartMatch(Game&);
@@ -115,6 +118,7 @@ private:
     int32_t m_matchOutcome = -1;
     uint8_t m_restartPending = 0;
     GameState* m_pReleased = nullptr;
+    bool m_teamUpdatesSkipped = false;
 };
 
 // Builds the AI for a new match; the AI heap must exist.

@@ -1,19 +1,34 @@
 #pragma once
-// The match's characters: players and officials. Stand-in until characters
-// and players land: a class record, a side, the collision bookkeeping the
-// game states use and a place to answer collisions.
+// Every person on the pitch that the AI moves: players and officials. The
+// character keeps its kinematic state as the motion unit reports it, asks the
+// motion unit for movements and one-off motions through plans, runs a timer
+// that roles watch, and takes the ball's body contacts.
+#include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/MotionHistory.h"
 #include "ai/framework/Object.h"
+#include "anim/MotionUnit.h"
+#include "ball/BallEnvironment.h"
 #include "core/Vector3.h"
+
+class PlayerEntity;
 
 namespace Ai {
 
-class Character {
+class Character : public MotionOwner, public MotionUnit::Client {
 public:
-    Character() { Object::ResetClassRecord(m_pClassRecord); }
-    virtual ~Character() = default;
+    static constexpr float kTopSpeed = 6.0f;
+    static constexpr float kSprintAddition = 2.5f;
+    static constexpr float kNever = -1.0f;
+
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
+
+    // Stands at the origin facing +x; registered with the motion unit.
+    Character();
+    ~Character() override;
     Character(const Character&) = delete;
     Character& operator=(const Character&) = delete;
 
@@ -24,89 +39,214 @@ public:
     // 0 home, 1 away; -1 for an official.
     int32_t GetTeamIndex() const { return m_teamIndex; }
     int16_t GetPlayerId() const { return m_playerId; }
+    int32_t GetId() const { return m_id; }
 
-    bool HasCollidedThisFrame() const { return m_collided; }
-    void SetCollidedThisFrame(bool collided) { m_collided = collided; }
-    Character* GetNearestContact() const { return m_pNearestContact; }
-    void SetNearestContact(Character* other) { m_pNearestContact = other; }
-
-    Vector3 GetPosition() const { return m_position; }
-    void SetPosition(const Vector3& position) { m_position = position; }
-    // The facing direction in the ground plane.
-    Vector3 GetDirection() const { return m_direction; }
-    void SetDirection(const Vector3& direction) { m_direction = direction; }
+    // ---- The character's 20 operations ----
+    virtual void PreUpdate();
+    virtual void Update(int32_t skip);
+    virtual void PostUpdate();
+    // Asked before a ball contact of the mapped type is taken.
+    virtual int32_t AcceptsBallContact(int32_t contactType) {
+        (void)contactType;
+        return 1;
+    }
+    virtual void TakeBallContact(int32_t kind) { (void)kind; }
+    virtual void OnMotionCharacterCollision() {}
+    // The ball struck the body: may change its outgoing velocity; answers
+    // whether it handled the deflection.
+    virtual int32_t OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject);
+    virtual int32_t OnMotionSecondCollision() { return 0; }
+    // Keeps the plan inside the playing area.
+    virtual void ConfinePlan(MotionUnit::CServerSidePlan& plan);
+    // Takes the target only when it lies more than the threshold (squared
+    // ground distance) from the current one.
+    virtual int32_t SetTargetPosition(const Vector3& target, float threshold);
+    virtual void OnForwardedNotice() {}
+    virtual int32_t ShouldHoldBall() { return 1; }
+    virtual void OnContactFrameWithoutHold() {}
+    virtual void OnBallReleaseFrame() {}
+    virtual int32_t OnBallStrikeFrame(float first, float second) {
+        (void)first, (void)second;
+        return 0;
+    }
+    virtual void OnMotionEnded() {}
 
     // Higher values keep their path in a collision.
-    virtual int32_t GetCollisionPriority() const { return 0; }
-    // The current activity (action or role) is told of a collision with the
-    // other character: 1 handled, 2 it gives way, anything else the other
-    // gives way.
+    virtual int32_t GetCollisionPriority() { return 0; }
+    // The current activity is told of a collision with the other character:
+    // 1 handled, 2 it gives way, anything else the other gives way.
     virtual int32_t TellActivityOfCollision(Character* other) {
         (void)other;
         return 0;
     }
 
-    void SetTeamIndex(int32_t index) { m_teamIndex = index; }
-    void SetPlayerId(int16_t id) { m_playerId = id; }
+    // ---- Kinematics ----
+    Vector3 GetPosition() const override { return m_position; }
+    Vector3 GetDirection() const override { return m_direction; }
+    Vector3 GetOrientation() const override { return m_orientation; }
+    // Asked of the plan at most once per AI time; 0 without a plan.
+    float GetSpeed() const override;
+    bool IsStationary() const { return GetSpeed() < 0.01f; }
+    float GetStationaryTime() const;
+    Vector3 GetPlannedOrientation() const;
+    const Vector3& GetTargetPosition() const { return m_target; }
+    void SetPosition(const Vector3& position) { m_position = position; }
+    void SetOrientation(const Vector3& orientation) { m_orientation = orientation; }
+    float GetTopSpeed() const { return m_speed[0]; }
+    float GetSprintAddition() const { return m_speed[1]; }
+    float GetMaxSpeed() const { return m_speed[0] + m_speed[1]; }
+    void SetCurrentSpeeds(float top, float sprint) { m_speed[0] = top, m_speed[1] = sprint; }
+
+    // ---- Motion requests ----
+    // Towards the target with a movement plan. Nothing while the motion is
+    // locked; option 0 keeps the factor within 0.15-1.0; a hurt character
+    // limps (motion 21 at 0.15).
+    void RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags);
+    // A one-off motion; nothing while locked or while the same motion runs
+    // and no restart is asked.
+    void RequestMotion(int32_t motionId, int32_t flags);
+    // Puts the character there facing the direction and starts the motion;
+    // other requests wait for the next frame.
+    void PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId);
+    // Replaces the running plan: the old one loses a reference, the new one
+    // gains one.
+    void SetMotionHandle(MotionUnit::CServerSidePlan* plan);
+    MotionUnit::CServerSidePlan* GetMotionHandle() const { return m_pMotion; }
+    // The running plan's type, -1 without one.
+    int32_t GetPlanType() const;
+    bool IsPlayingMotion(int32_t motionId) const;
+    void SetBallExclusion(float radius);
+    void ClearBallExclusion();
+    void ClearKind2MotionEntries();
+    bool IsPlanMovementFlagSet() const { return m_planMovement != 0; }
+
+    // ---- Animation ----
+    Vector3 GetJointPosition(int32_t joint) const;
+    void EnableAnimEvents() { m_animEventsConnected = 1; }
+    void DisableAnimEvents() { m_animEventsConnected = 0; }
+    bool AreAnimEventsConnected() const { return m_animEventsConnected != 0; }
+    void HoldBall();
+    // A frame event of the animation (types 0 to 5), acted on in phase 0
+    // (a strike's phase 4 too).
+    void OnAnimationEvent(int32_t type, int32_t phase, float first, float second);
+
+    // ---- Ball contacts ----
+    // Asks the acceptance slot with the mapped type, then the contact slot;
+    // answers whether the contact was accepted.
+    int32_t HandleBallContact(int32_t kind);
+
+    // ---- Timer ----
+    // Clears the hold; -1 never expires.
+    void ResetTimer(float seconds);
+    // As ResetTimer unless held; -1 holds it.
+    void SetTimer(float seconds);
+    bool IsTimerHeld() const { return m_timerHeld != 0; }
+    float GetTimerExpiry() const { return m_timerExpiry; }
+
+    // ---- Flags ----
+    bool IsMotionLocked() const { return m_motionLocked != 0; }
+    bool IsSprintFlagSet() const { return m_sprint != 0; }
+    bool IsSecondSprintFlagSet() const { return m_sprint2 != 0; }
+    // A role's sprint request lasts two frames.
+    void SetSprint() { m_sprint = 1, m_sprintLatch = 1; }
+    bool IsInCollision() const { return m_inCollision != 0; }
+    bool IsHurt() const { return m_hurt != 0; }
+    void SetHurt(bool hurt) { m_hurt = hurt ? 1 : 0; }
+    bool IsInjuryShown() const { return m_injuryShown != 0; }
+    void SetInjuryShown(bool shown) { m_injuryShown = shown ? 1 : 0; }
+    bool HasTouchedBall() const { return m_touchedBall != 0; }
+    // Root and body low; computed once a frame.
+    bool IsLyingDown();
+    float GetSharpTurnTime() const { return m_sharpTurnTime; }
+
+    bool HasCollidedThisFrame() const { return m_inCollision != 0; }
+    void SetCollidedThisFrame(bool collided) { m_inCollision = collided ? 1 : 0; }
+    Character* GetNearestContact() const { return m_pNearestContact; }
+    void SetNearestContact(Character* other) { m_pNearestContact = other; }
+
+    PlayerEntity* GetEntity() const { return m_pEntity; }
+    void SetEntity(PlayerEntity* entity) { m_pEntity = entity; }
+    MotionHistory* GetMotionHistory() const { return m_pHistory; }
+
+    // ---- Ball physics: the body ----
+    // What the ball physics sees of the character.
+    class Body : public BallCharacter {
+    public:
+        explicit Body(Character* owner) : m_pOwner(owner) {}
+        BallVec GetPosition() const override;
+        void GetBallJoints(BallVec joints[kJointCount]) const override;
+        BallVec GetMovementVelocity() const override;
+        bool HandleBallContact(int firstJoint, int secondJoint, int afterTheFact) override;
+        void DeflectBall(const BallVec& incoming, const BallVec& contactPoint, BallVec& outgoing,
+                         int bodyPart) override;
+        Character* GetOwner() const { return m_pOwner; }
+
+    private:
+        Character* m_pOwner;
+    };
+    Body& GetBody() { return m_body; }
+    const Body& GetBody() const { return m_body; }
+    // The contact type the acceptance slot is asked with for a contact kind.
+    static int32_t MapContactType(int32_t kind);
+
+    // ---- Motion unit ----
+    void OnPlaced(const Vector3& position, const Vector3& facing) override;
+    void OnMotionFinished() override { OnMotionEnded(); }
+
+    // The cosine of 35 taken in radians (not degrees), as the turn test has
+    // always used it.
+    static float GetSharpTurnThreshold();
 
 protected:
     void SetClassRecord(const ClassRecord& record) { m_pClassRecord = &record; }
+    void SetTeamIndex(int32_t index) { m_teamIndex = index; }
+    void SetPlayerId(int16_t id) { m_playerId = id; }
+    void SetId(int32_t id) { m_id = id; }
+    void SetMotionHistory(MotionHistory* history) { m_pHistory = history; }
+    void SetTouchedBall() { m_touchedBall = 1; }
+    // A new one-off plan of the type with the motion, submitted.
+    MotionUnit::CServerSidePlan* SubmitPlan(int32_t type, int32_t motionId, float speed);
+
 private:
     const ClassRecord* m_pClassRecord;
+    Body m_body{this};
+    int32_t m_words[2] = {0, 0};
+    mutable float m_speedTime = -1.0f;
+    int32_t m_word = 0;
+    mutable float m_cachedSpeed = 0.0f;
+    int32_t m_id = -1;
+    Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_target{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_further{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_direction{1.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_orientation{1.0f, 0.0f, 0.0f, 1.0f};
+    MotionHistory* m_pHistory = nullptr;
+    MotionUnit::CServerSidePlan* m_pMotion = nullptr;
+    float m_lastMovedTime = 0.0f;
+    float m_baseSpeed[2] = {kTopSpeed, kSprintAddition};
+    float m_speed[2] = {kTopSpeed, kSprintAddition};
+    uint8_t m_sprint = 0;
+    uint8_t m_sprint2 = 0;
+    uint8_t m_sprintLatch = 0;
+    uint8_t m_motionLocked = 0;
+    uint8_t m_inCollision = 0;
+    uint8_t m_hurt = 0;
+    uint8_t m_injuryShown = 0;
+    uint8_t m_timerHeld = 1;
+    uint8_t m_touchedBall = 0;
+    uint8_t m_animEventsConnected = 0;
+    uint8_t m_lyingDownComputed = 0;
+    uint8_t m_lyingDown = 0;
+    uint8_t m_planMovement = 1;
+    uint8_t m_holdingBall = 0;
+    float m_timerExpiry = kNever;
+    PlayerEntity* m_pEntity = nullptr;
+    float m_sharpTurnTime = 0.0f;
+    float m_referenceTime = 0.0f;
+    Vector3 m_referenceDirection{1.0f, 0.0f, 0.0f, 0.0f};
     int32_t m_teamIndex = -1;
     int16_t m_playerId = -1;
-    bool m_collided = false;
     Character* m_pNearestContact = nullptr;
-    Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector3 m_direction{1.0f, 0.0f, 0.0f, 0.0f};
-};
-
-class Team;
-class PlayerAction;
-
-// A player: his team, his discipline and whether he is hurt; what his
-// actions and roles are comes with the players.
-class Player : public Character {
-public:
-    Player() {
-        if (const ClassRecord* record = Ai::GetClassRecord(CLASS_PLAYER)) SetClassRecord(*record);
-    }
-    Team* GetTeam() const { return m_pTeam; }
-    void SetTeam(Team* team, int32_t index) {
-        m_pTeam = team;
-        SetTeamIndex(index);
-    }
-    // -1 clean, 0 warned, 1 booked, 2 and 3 sent off.
-    int32_t GetDisciplineStatus() const { return m_discipline; }
-    void SetDisciplineStatus(int32_t status) { m_discipline = status; }
-    bool IsHurt() const { return m_hurt; }
-    void SetHurt(bool hurt) { m_hurt = hurt; }
-    bool IsKeeper() const { return m_keeper; }
-    void SetKeeper(bool keeper) { m_keeper = keeper; }
-    // Whether he stands offside, and by how far beyond the line (the
-    // stand-in answers what it was told).
-    bool IsInOffsidePosition(float* distance = nullptr) {
-        if (distance) *distance = m_offsideDistance;
-        return m_offside;
-    }
-    void SetOffsidePosition(bool offside, float distance) {
-        m_offside = offside;
-        m_offsideDistance = distance;
-    }
-    int32_t GetCurrentRoleId() const { return m_roleId; }
-    void SetCurrentRoleId(int32_t id) { m_roleId = id; }
-    PlayerAction* GetCurrentAction() const { return m_pAction; }
-    void SetCurrentAction(PlayerAction* action) { m_pAction = action; }
-
-private:
-    Team* m_pTeam = nullptr;
-    int32_t m_discipline = -1;
-    bool m_hurt = false;
-    bool m_keeper = false;
-    int32_t m_roleId = 0;
-    bool m_offside = false;
-    float m_offsideDistance = 0.0f;
-    PlayerAction* m_pAction = nullptr;
 };
 
 }  // namespace Ai

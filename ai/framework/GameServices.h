@@ -11,6 +11,7 @@
 
 namespace Ai {
 
+class Character;
 class Game;
 class GameState;
 class Player;
@@ -36,6 +37,8 @@ public:
                                    float speed) {
         (void)outcome, (void)player, (void)ownGoal, (void)position, (void)speed;
     }
+    // The character winning the race to the ball, or null.
+    virtual Character* GetReceptionWinner() { return nullptr; }
 };
 
 // Team play: the tackle support, the opponent distance table and the
@@ -168,6 +171,36 @@ public:
     virtual MatchResultFacts GetResultFacts() { return {}; }
     // The match manager's squad-change handler (disconnect: true).
     virtual void ConnectSquadChanges(bool disconnect) { (void)disconnect; }
+    // The side's team manager: its strategy (0 to 5), captain, score and
+    // formation (three line counts).
+    virtual int32_t GetStrategy(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    virtual void SetStrategy(int32_t side, int32_t strategy) { (void)side, (void)strategy; }
+    virtual int16_t GetCaptain(int32_t side) {
+        (void)side;
+        return -1;
+    }
+    virtual int32_t GetScore(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    virtual void GetFormation(int32_t side, int32_t lines[3]) {
+        (void)side;
+        lines[0] = 4, lines[1] = 4, lines[2] = 2;
+    }
+    // Steps to the next (or previous) formation of the catalogue; false when
+    // the current one is not listed.
+    virtual bool StepFormation(int32_t side, bool forward, int32_t lines[3]) {
+        (void)side, (void)forward, (void)lines;
+        return false;
+    }
+    // The database id of the player on the pitch at the index, -1 for none.
+    virtual int16_t GetOnPitchPlayerId(int32_t side, int32_t index) {
+        (void)side, (void)index;
+        return -1;
+    }
 };
 
 // The program running the match: its frame length and its requests.

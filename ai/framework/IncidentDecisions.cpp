@@ -8,6 +8,7 @@
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Assessment.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchFlowStates.h"

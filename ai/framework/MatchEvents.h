@@ -63,3 +63,14 @@ struct GameStateChangedEvent {
     int32_t previousId;
     int32_t newId;
 };
+
+// A team's power bar started (kind 2) or stopped (kind 3); the side of the
+// player who started it. Each of a team's two bars has its own event type.
+struct PowerBarEvent {
+    int32_t kind;
+    int32_t side;
+};
+struct SecondPowerBarEvent {
+    int32_t kind;
+    int32_t side;
+};

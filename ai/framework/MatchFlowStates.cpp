@@ -2,6 +2,7 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/GsSetPiece.h"
@@ -31,7 +32,7 @@ void GsNormalPlay::Enter() {
     if (GetOwner()) GetOwner()->SetRestartPending(false);
 }
 
-TeamRole* GsNormalPlay::CreateTeamRole(Team* team) { return new TeamRole(team); }
+TeamRole* GsNormalPlay::CreateTeamRole(Team* team) { return new StandingTeamRole(team); }
 
 void GsTimedPresentation::Update() {
     if (GetElapsedTime(GetAiTime()) < kDuration) return;
@@ -41,7 +42,7 @@ void GsTimedPresentation::Update() {
         OnFinishedWithoutNext();
 }
 
-TeamRole* GsTimedPresentation::CreateTeamRole(Team* team) { return new TeamRole(team); }
+TeamRole* GsTimedPresentation::CreateTeamRole(Team* team) { return new StandingTeamRole(team); }
 
 GsDeadBall::GsDeadBall(Game* owner) : GsTimedPresentation(owner) {
     SetStateClass(gDeadBallRecord);
@@ -74,6 +75,6 @@ void GsEndOfPeriod::OnFinishedWithoutNext() {
 
 GsEndOfMatch::GsEndOfMatch(Game* owner) : GameState(owner) { SetStateClass(gEndOfMatchRecord); }
 
-TeamRole* GsEndOfMatch::CreateTeamRole(Team* team) { return new TeamRole(team); }
+TeamRole* GsEndOfMatch::CreateTeamRole(Team* team) { return new StandingTeamRole(team); }
 
 }  // namespace Ai

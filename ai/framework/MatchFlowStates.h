@@ -9,8 +9,17 @@
 #include <cstdint>
 
 #include "ai/framework/GameState.h"
+#include "ai/framework/TeamRole.h"
 
 namespace Ai {
+
+// The team role of a state whose players keep the roles they have: the
+// presentations' and normal play's own roles come later.
+class StandingTeamRole : public TeamRole {
+public:
+    using TeamRole::TeamRole;
+    int32_t GetDefaultPlayerRoleId() override { return 0; }
+};
 
 class GsNormalPlay : public GameState {
 public:

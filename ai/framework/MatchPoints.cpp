@@ -6,6 +6,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Pitch.h"
@@ -235,7 +236,7 @@ void MatchPoints::OnPlayerStrike(const PlayerStrikeEvent& e) {
     Character* toRecord = nullptr;
     auto striker = [&]() -> Character* {
         const Team* team = TeamOfSide(side);
-        return team ? team->FindPlayerById(e.strikerId) : nullptr;
+        return team ? team->FindPlayerById(e.strikerId, 0) : nullptr;
     };
     switch (e.previousKind) {
         case 0:
@@ -310,8 +311,8 @@ void MatchPoints::OnTackle(const TackleEvent& e) {
         }
         if (m_pRecordedPlayer) {
             const Team* victims = TeamOfSide(OtherSide(e.side));
-            const Player* victim = victims ? victims->FindPlayerById(e.victimId) : nullptr;
-            if (victim && victim == m_pRecordedPlayer) {
+            const Player* victim = victims ? victims->FindPlayerById(e.victimId, 0) : nullptr;
+            if (victim && static_cast<const Character*>(victim) == m_pRecordedPlayer) {
                 const Vector3 p = victim->GetPosition();
                 const float dx = p.x - m_recordedPosition.x, dy = p.y - m_recordedPosition.y,
                             dz = p.z - m_recordedPosition.z;

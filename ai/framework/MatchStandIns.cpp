@@ -4,6 +4,9 @@
 
 namespace Ai {
 
+void* Controller::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void Controller::operator delete(void* p) { FreeOnAiHeap(p); }
+
 ControllerManager* ControllerManager::m_pInstance = nullptr;
 void* ControllerManager::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void ControllerManager::operator delete(void* p) { FreeOnAiHeap(p); }

@@ -9,6 +9,41 @@
 
 namespace Ai {
 
+class Player;
+class Team;
+
+// One pad's controller in the match. Stand-in until the controller manager
+// lands: the player and team it drives, its stick and sprint button.
+class Controller {
+public:
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
+
+    explicit Controller(int32_t pad) : m_pad(pad) {}
+
+    // Stamps the attach time, -1 when the player is null.
+    void SetPlayer(Player* player, float aiTime) {
+        m_pPlayer = player;
+        m_attachTime = player ? aiTime : -1.0f;
+    }
+    void SetTeam(Team* team) { m_pTeam = team; }
+    Player* GetPlayer() const { return m_pPlayer; }
+    Team* GetTeam() const { return m_pTeam; }
+    int32_t GetPad() const { return m_pad; }
+    float GetAttachTime() const { return m_attachTime; }
+
+    // The camera-relative left stick.
+    float m_stickX = 0.0f;
+    float m_stickY = 0.0f;
+    bool m_sprint = false;
+
+private:
+    int32_t m_pad;
+    Player* m_pPlayer = nullptr;
+    Team* m_pTeam = nullptr;
+    float m_attachTime = -1.0f;
+};
+
 class ControllerManager {
 public:
     static ControllerManager* m_pInstance;

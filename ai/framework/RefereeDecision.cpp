@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"

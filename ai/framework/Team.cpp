@@ -1,54 +1,692 @@
 #include "ai/framework/Team.h"
 
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
-#include "ai/framework/Character.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/framework/MatchStandIns.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
+#include "ai/framework/PlayerRole.h"
+#include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/setpieces/MatchStartOptions.h"
+#include "ai/teamplay/TeamFormation.h"
+#include "core/EventManager.h"
+#include "data/MatchData.h"
+#include "scene/PlayerEntity.h"
 
 namespace Ai {
+
+namespace {
+constexpr float kTouchTolerance = 1e-5f;
+
+// The entities are the scene's; until it exists the team keeps them on the
+// main heap.
+PlayerEntity* MakeEntity(int32_t side, int32_t index) { return new PlayerEntity(side, index); }
+}  // namespace
 
 void* Team::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void Team::operator delete(void* p) { FreeOnAiHeap(p); }
 
-Team::Team(Game* game, int32_t index) : m_pGame(game), m_index(index) {}
-
-Team::~Team() { Release(); }
-
-void Team::Init(int32_t playerCount) {
-    m_playerCount = playerCount < kMaxPlayers ? playerCount : kMaxPlayers;
-    m_startingPlayerCount = m_playerCount;
-    // The side that starts defends the end the match-start options name; the
-    // stand-in keeps home at end 0.
-    m_pitchEnd = m_index;
+Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game) {
+    m_roles.next = m_roles.previous = &m_roles;
+    m_roles.role = nullptr;
 }
 
-Team* Team::GetOpponent() const { return m_pGame ? m_pGame->GetTeam(1 - m_index) : nullptr; }
+Team::~Team() {
+    Release();
+    for (int32_t i = 0; i < m_playerCount; ++i) {
+        Player* player = m_pPlayers[i];
+        m_pPlayers[i] = nullptr;
+        delete player->GetEntity();
+        delete player;
+    }
+    m_playerCount = 0;
+    m_tacklingAnger.Clear();
+    m_oneTwo.Stop();
+    DeleteAllRoles();
+    FreeReleasedRoles();
+}
 
-Player* Team::FindPlayerById(int32_t id) const {
-    for (int32_t i = 0; i < m_playerCount; ++i)
-        if (m_pPlayers[i] && m_pPlayers[i]->GetPlayerId() == id) return m_pPlayers[i];
-    return nullptr;
+// ---- Set-up and release ----
+
+void Team::CreatePlayer(int32_t index, bool computer) {
+    Player* player = new Player(this);
+    player->SetEntity(MakeEntity(m_index, index));
+    m_pPlayers[index] = player;
+    const MatchStartOptions* options = MatchStartOptions::m_pInstance;
+    const bool keeper = index == 0 && (!options || options->IsPlayerZeroKeeper(m_index));
+    player->SetUp(index, keeper ? Player::kKeeperRole : Player::kDefaultRole, computer, false);
+}
+
+void Team::Init(int32_t playerCount) {
+    Release();
+    // 1.
+    if (playerCount < 0) playerCount = 0;
+    if (playerCount > kMaxPlayers) playerCount = kMaxPlayers;
+    m_startingPlayerCount = playerCount;
+    m_tacklingAnger.Resize(playerCount);
+    m_pHeapWord = static_cast<int32_t*>(AllocateOnAiHeap(sizeof(int32_t)));
+    *m_pHeapWord = 0;
+    // 2.
+    m_pMarking = new TeamMarking;
+    m_pFormation = new TeamFormation;
+    m_pSupport = new SupportPlanner;
+    m_pRotation = new AbilityRotation;
+    // 3. The chosen-action record joins with the action chooser.
+    RefreshChosenActionRecord();
+    // 4.
+    const bool computer = !HasHumanControllers();
+    for (int32_t i = 0; i < playerCount; ++i) {
+        if (m_pPlayers[i]) {
+            m_pPlayers[i]->SetUp(i, m_pPlayers[i]->GetDefaultRoleId(), computer, false);
+            continue;
+        }
+        CreatePlayer(i, computer);
+    }
+    m_playerCount = playerCount;
+    // 5.
+    const int32_t startingSide = m_pGame ? m_pGame->GetStartingSide() : 0;
+    m_startingSide = m_index == startingSide ? 1 : 0;
+    SetPossessionState(m_startingSide ? kInPossession : kDefending, false);
+    // 6.
+    const MatchStartOptions* options = MatchStartOptions::m_pInstance;
+    const int32_t startEnd = options ? options->GetStartingSideEnd() : 0;
+    m_pitchEnd = m_startingSide ? startEnd : 1 - startEnd;
+    // 7.
+    m_pAttackingness = new TeamAttackingness;
+    int32_t lines[3] = {4, 4, 2};
+    GameServices::Management().GetFormation(m_index, lines);
+    m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
+    m_pSwitcher = new PlayerSwitcher(this);
+    m_pSetPieceChoice[0] = m_pSetPieceChoice[1] = nullptr;
+    m_captainId = GameServices::Management().GetCaptain(m_index);
+    m_factor = float(GameServices::Management().GetScore(m_index)) / 100.0f;
+    m_lastTouchTime = kUnsetTime;
+    m_pSupport->Reset();
+    m_pRotation->Reset();
+    RebuildFormationData();
+    if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
 }
 
 void Team::Release() {
-    if (m_pRole) {
-        m_pRole->Exit();
-        delete m_pRole;
-        m_pRole = nullptr;
+    m_pChosenAction = nullptr;
+    delete m_pRotation;
+    m_pRotation = nullptr;
+    if (m_pSupport) m_pSupport->ReleaseSlots();
+    delete m_pSupport;
+    m_pSupport = nullptr;
+    delete m_pFormation;
+    m_pFormation = nullptr;
+    delete m_pAttackingness;
+    m_pAttackingness = nullptr;
+    delete m_pMarking;
+    m_pMarking = nullptr;
+    if (m_pHeapWord) FreeOnAiHeap(m_pHeapWord);
+    m_pHeapWord = nullptr;
+    delete m_pSwitcher;
+    m_pSwitcher = nullptr;
+    for (PlayerEntity*& entity : m_pEntitySlots) {
+        if (!entity) continue;
+        entity->Shutdown();
+        delete entity;
+        entity = nullptr;
+    }
+    if (Player* takenOff = m_pTakenOff) {
+        m_pTakenOff = nullptr;
+        if (m_playerCount < kMaxPlayers)
+            m_pPlayers[m_playerCount++] = takenOff;
+        else {
+            delete takenOff->GetEntity();
+            delete takenOff;
+        }
+    }
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->ReleaseMatchData();
+    DeleteAllRoles();
+    FreeReleasedRoles();
+    m_pLastControl = m_pBallPlayer = nullptr;
+}
+
+// ---- The role queue ----
+
+TeamRole* Team::GetFrontRole() const { return m_roles.next != &m_roles ? m_roles.next->role : nullptr; }
+TeamRole* Team::GetOldestRole() const { return m_roles.previous != &m_roles ? m_roles.previous->role : nullptr; }
+
+int32_t Team::GetRoleCount() const {
+    int32_t count = 0;
+    for (const RoleNode* node = m_roles.next; node != &m_roles; node = node->next) ++count;
+    return count;
+}
+
+TeamRole* Team::FindTeamRole(int32_t classId) const {
+    for (const RoleNode* node = m_roles.next; node != &m_roles; node = node->next)
+        if (node->role->IsA(classId)) return node->role;
+    return nullptr;
+}
+
+Team::RoleNode* Team::FindNode(const TeamRole* role) const {
+    for (RoleNode* node = m_roles.next; node != &m_roles; node = node->next)
+        if (node->role == role) return node;
+    return nullptr;
+}
+
+void Team::UnlinkRole(RoleNode* node) {
+    node->previous->next = node->next;
+    node->next->previous = node->previous;
+    FreeOnAiHeap(node);
+}
+
+void Team::DeleteRole(TeamRole* role, bool exit) {
+    if (RoleNode* node = FindNode(role)) UnlinkRole(node);
+    // Players still under the role have none now.
+    for (int32_t i = 0; i < m_playerCount; ++i)
+        if (m_pPlayers[i]->GetTeamRole() == role) m_pPlayers[i]->SetTeamRole(nullptr);
+    if (exit) {
+        role->SetEndTime(GetAiTime());
+        role->Exit();
+    }
+    if (m_walkDepth > 0) {
+        role->m_pNextReleased = m_pReleasedRoles;
+        m_pReleasedRoles = role;
+        return;
+    }
+    delete role;
+}
+
+void Team::DeleteAllRoles() {
+    while (TeamRole* role = GetFrontRole()) DeleteRole(role, true);
+}
+
+void Team::FreeReleasedRoles() {
+    while (TeamRole* role = m_pReleasedRoles) {
+        m_pReleasedRoles = role->m_pNextReleased;
+        delete role;
     }
 }
 
-void Team::OnStateChanged() {
-    Release();
-    m_pRole = m_pGame->CreateTeamRole(this);
-    if (m_pRole) m_pRole->Enter();
+void Team::SetTeamRole(TeamRole* role) {
+    if (!role) return;
+    // 1.
+    if (role->ReplacesImmediately()) DeleteAllRoles();
+    // 2.
+    const bool wasEmpty = GetFrontRole() == nullptr;
+    if (wasEmpty) {
+        for (int32_t i = 0; i < m_playerCount; ++i) {
+            // Added directly: the roles are chosen below.
+            m_pPlayers[i]->SetTeamRole(nullptr);
+        }
+    } else if (TeamRole* same = FindTeamRole(role->GetClassRecord().GetId());
+               same && same->GetClassRecord().GetId() == role->GetClassRecord().GetId()) {
+        while (same->GetPlayerCount() > 0) {
+            Player* player = same->GetPlayer(0);
+            same->RemovePlayer(player);
+            role->AddPlayer(player);
+        }
+        DeleteRole(same, true);
+    }
+    // 3.
+    RoleNode* node = static_cast<RoleNode*>(AllocateOnAiHeap(sizeof(RoleNode)));
+    node->role = role;
+    node->previous = &m_roles;
+    node->next = m_roles.next;
+    m_roles.next->previous = node;
+    m_roles.next = node;
+    role->SetStartTime(GetAiTime());
+    role->Enter();
+    // 4.
+    if (!wasEmpty) return;
+    for (int32_t i = 0; i < m_playerCount; ++i) {
+        Player* player = m_pPlayers[i];
+        player->SetTeamRole(role);
+        if (!role->HasPlayer(player)) {
+            // Inserted in order without the role choice of AddPlayer.
+            role->AddPlayer(player);
+            continue;
+        }
+    }
 }
 
-void Team::SetPossessionState(int32_t state) {
+// ---- Frame ----
+
+bool Team::IsOffFrame() const {
+    if (!kHalfRate || !GetFrontRole()) return false;
+    const int32_t frame = Clock::m_pInstance ? Clock::m_pInstance->GetFrameCount() : 0;
+    const bool odd = (frame & 1) != 0;
+    return m_index == 0 ? odd : !odd;
+}
+
+void Team::PreUpdate() {
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PreUpdate();
+    if (m_pFormation) m_pFormation->ResetFrame();
+    if (m_pMarking) m_pMarking->ResetFrame();
+}
+
+void Team::Update() {
+    // 1.
+    const bool offFrame = IsOffFrame();
+    // 2.
+    m_strategyTime += GameServices::Program().GetSecondsPerFrame();
+    if (!offFrame) {
+        const int32_t strategy = GameServices::Management().GetStrategy(m_index);
+        if (strategy != m_strategy) {
+            m_strategy = strategy;
+            m_strategyTime = 0.0f;
+        }
+        for (int32_t i = 0; i < m_controllerCount; ++i)
+            if (!m_pControllers[i]->GetPlayer()) AttachControllerToSelectedPlayer(m_pControllers[i], 0, 0.0f, 0.0f);
+    }
+    // 3. From the oldest role to the newest; the ring may change under a
+    // role's update, so each step re-finds its place.
+    ++m_walkDepth;
+    TeamRole* walk[16];
+    int32_t count = 0;
+    for (RoleNode* node = m_roles.previous; node != &m_roles && count < 16; node = node->previous)
+        walk[count++] = node->role;
+    for (int32_t i = 0; i < count; ++i) {
+        TeamRole* role = walk[i];
+        RoleNode* node = FindNode(role);
+        if (!node) continue;
+        role->GetInputHandler().Dispatch();
+        role->Update();
+        node = FindNode(role);
+        if (!node) continue;
+        if (node->previous != &m_roles) role->TransferPlayers(node->previous->role);
+        if (node == m_roles.previous && node->previous != &m_roles && role->GetPlayerCount() == 0) {
+            m_lastRemovedRoleId = role->GetClassRecord().GetId();
+            DeleteRole(role, true);
+        }
+    }
+    --m_walkDepth;
+    // 4.
+    if (!GetFrontRole() && m_pGame)
+        if (TeamRole* role = m_pGame->CreateTeamRole(this)) SetTeamRole(role);
+    // 5.
+    Player* exempt = nullptr;
+    if (offFrame && m_pGame && m_pGame->GetStateInfo().IsA(CLASS_GSSETPIECE))
+        if (GameState* state = m_pGame->GetCurrentState()) {
+            Player* key = state->GetKeyPlayer();
+            if (key && key->GetTeam() == this) exempt = key;
+        }
+    if (exempt && exempt->GetEntity()) exempt->GetEntity()->SetSwitchExempt(true);
+    // 6.
+    for (int32_t i = 0; i < m_playerCount; ++i) {
+        Player* player = m_pPlayers[i];
+        int32_t skip = 0;
+        if (offFrame && player != exempt) {
+            const PlayerBehaviour* activity = player->GetActivity();
+            skip = activity && activity->IsHalfRate() ? 1 : 0;
+        }
+        player->Update(skip);
+    }
+    FreeReleasedRoles();
+}
+
+void Team::PostUpdate() {
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PostUpdate();
+}
+
+void Team::Pause() {
+    m_paused = true;
+    m_oneTwo.Stop();
+}
+
+void Team::Resume() {
+    m_paused = false;
+    if (m_pTakenOff && m_pTakenOff->GetEntity()) m_pTakenOff->GetEntity()->Hide();
+    for (PlayerEntity* entity : m_pEntitySlots)
+        if (entity) entity->Hide();
+}
+
+void Team::OnStateChanged() {
+    if (!m_pGame) return;
+    if (TeamRole* role = m_pGame->CreateTeamRole(this)) SetTeamRole(role);
+}
+
+void Team::SetPossessionState(int32_t state, bool rerole) {
     if (state == m_possessionState) return;
     m_previousPossessionState = m_possessionState;
     m_possessionState = state;
+    if (!rerole) return;
     ++m_reroles;
+    OnStateChanged();
+}
+
+void Team::OnBallTouched(Player* player) {
+    (void)player;
+    const float now = GetAiTime();
+    if (m_lastTouchTime - now <= kTouchTolerance && now - m_lastTouchTime <= kTouchTolerance) return;
+    m_oneTwo.OnBallTouched();
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched();
+    m_lastTouchTime = now;
+}
+
+void Team::OnBallControl(Player* player) {
+    if (!player || player->GetTeam() != this) return;
+    m_pLastControl = player;
+    if (!player->GetController() && HasHumanControllers() &&
+        !(m_oneTwo.IsActive() && m_oneTwo.GetReceiver() == player))
+        if (Controller* controller = PickControllerFor(player, 0, nullptr, 0)) player->AttachController(controller);
+    if (m_pFormation) m_pFormation->OnBallControl(player);
+}
+
+// ---- Controllers ----
+
+void Team::AddController(Controller* controller) {
+    if (!controller) return;
+    for (int32_t i = 0; i < m_controllerCount; ++i)
+        if (m_pControllers[i] == controller) return;
+    if (Team* previous = controller->GetTeam())
+        if (previous != this) previous->RemoveController(controller);
+    if (m_controllerCount == kMaxControllers) return;
+    m_pControllers[m_controllerCount++] = controller;
+    RefreshChosenActionRecord();
+    controller->SetTeam(this);
+    for (RoleNode* node = m_roles.next; node != &m_roles; node = node->next) node->role->RebindInputs(true);
+    AttachControllerToSelectedPlayer(controller, 0, 0.0f, 0.0f);
+    const bool first = m_controllerCount == 1;
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnSideControlChanged(false, first);
+}
+
+void Team::RemoveController(Controller* controller) {
+    int32_t at = -1;
+    for (int32_t i = 0; i < m_controllerCount; ++i)
+        if (m_pControllers[i] == controller) at = i;
+    if (at < 0) return;
+    if (Player* player = controller->GetPlayer()) player->DetachController();
+    for (RoleNode* node = m_roles.next; node != &m_roles; node = node->next) node->role->RebindInputs(false);
+    for (int32_t i = at + 1; i < m_controllerCount; ++i) m_pControllers[i - 1] = m_pControllers[i];
+    m_pControllers[--m_controllerCount] = nullptr;
+    controller->SetTeam(nullptr);
+    for (Controller*& choice : m_pSetPieceChoice)
+        if (choice == controller) choice = nullptr;
+    const bool last = m_controllerCount == 0;
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnSideControlChanged(true, last);
+    for (int32_t i = 0; i < m_controllerCount; ++i)
+        if (!m_pControllers[i]->GetPlayer()) AttachControllerToSelectedPlayer(m_pControllers[i], 0, 0.0f, 0.0f);
+    RefreshChosenActionRecord();
+}
+
+Controller* Team::PickControllerFor(Player* player, int32_t farthest, Player* exclude, int32_t any) {
+    if (m_controllerCount == 0 || !player) return nullptr;
+    Controller* best = nullptr;
+    bool bestSwitchable = false;
+    float bestDistance = 0.0f;
+    for (int32_t i = 0; i < m_controllerCount; ++i) {
+        Controller* controller = m_pControllers[i];
+        Player* driven = controller->GetPlayer();
+        if (!driven) return controller;
+        if (driven == exclude || driven->HasBall()) continue;
+        const PlayerBehaviour* activity = driven->GetActivity();
+        const bool switchable = activity && activity->IsSwitchable();
+        const float dx = driven->GetPosition().x - player->GetPosition().x;
+        const float dz = driven->GetPosition().z - player->GetPosition().z;
+        const float distance = dx * dx + dz * dz;
+        bool better;
+        if (!best || switchable != bestSwitchable)
+            better = !best || switchable;
+        else
+            better = farthest ? distance > bestDistance : distance < bestDistance;
+        if (better) {
+            best = controller;
+            bestSwitchable = switchable;
+            bestDistance = distance;
+        }
+    }
+    if (any) return best;
+    if (best && (bestSwitchable || player->HasBall())) return best;
+    return nullptr;
+}
+
+Controller* Team::PickSetPieceController(int32_t secondTurn) {
+    if (m_controllerCount == 0) return nullptr;
+    const int32_t turn = secondTurn ? 1 : 0;
+    Controller*& remembered = m_pSetPieceChoice[turn];
+    int32_t at = -1;
+    for (int32_t i = 0; i < m_controllerCount; ++i)
+        if (m_pControllers[i] == remembered) at = i;
+    Controller* chosen;
+    if (m_pGame && m_pGame->GetPreviousStateId() == CLASS_GSSUBSTITUTION)
+        chosen = at >= 0 ? remembered : m_pControllers[0];
+    else if (!remembered)
+        chosen = m_pControllers[turn ? m_controllerCount / 2 : 0];
+    else
+        chosen = at < 0 ? m_pControllers[0] : m_pControllers[(at + 1) % m_controllerCount];
+    remembered = chosen;
+    return chosen;
+}
+
+void Team::AttachControllerToSelectedPlayer(Controller* controller, int32_t preference, float directionX,
+                                            float directionZ) {
+    if (!controller) return;
+    for (RoleNode* node = m_roles.next; node != &m_roles; node = node->next) {
+        Player* player = node->role->SelectPlayerToControl(controller, preference, directionX, directionZ);
+        if (!player) continue;
+        if (player->GetController() != controller) player->AttachController(controller);
+        return;
+    }
+}
+
+void Team::RefreshChosenActionRecord() {
+    // The chosen-action record of a computer side joins with the action
+    // chooser; until then a side has none.
+    m_pChosenAction = nullptr;
+}
+
+// ---- Line-up ----
+
+void Team::RenumberPlayers() {
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->SetIndex(i);
+}
+
+void Team::RankAttackingness() {
+    if (!m_pAttackingness) return;
+    Player* ranked[kMaxPlayers];
+    const float k = GetDefendingSign();
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_playerCount; ++i) {
+        Player* player = m_pPlayers[i];
+        // Deepest first: smallest x times the defending sign.
+        int32_t at = count;
+        while (at > 0 && k * ranked[at - 1]->GetPosition().x > k * player->GetPosition().x) {
+            ranked[at] = ranked[at - 1];
+            --at;
+        }
+        ranked[at] = player;
+        ++count;
+    }
+    const float line = count >= 2 ? ranked[1]->GetPosition().x : 0.0f;
+    m_pAttackingness->SetRanking(ranked, count, line);
+}
+
+TeamAttackingness& Team::GetAttackingness() {
+    if (!m_pAttackingness) m_pAttackingness = new TeamAttackingness;
+    if (!m_pAttackingness->IsValid()) RankAttackingness();
+    return *m_pAttackingness;
+}
+
+void Team::RebuildFormationData() {
+    if (m_pFormation) {
+        m_pFormation->SetDirection(GetDefendingSign());
+        for (int32_t i = 0; i < m_playerCount; ++i)
+            if (FormationPosition* position = m_pPlayers[i]->GetFormationPos())
+                m_pFormation->PlaceFor(m_pPlayers[i]->IsKeeper() ? 0 : (i == 0 ? 1 : i), *position);
+    }
+    if (m_pAttackingness) m_pAttackingness->MarkStale();
+    if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
+    if (m_pSwitcher) m_pSwitcher->Rebuild();
+}
+
+void Team::RefreshFormation() {
+    int32_t lines[3] = {4, 4, 2};
+    GameServices::Management().GetFormation(m_index, lines);
+    if (m_pFormation) {
+        m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
+        if (m_pGame && m_pGame->GetStateId() == CLASS_GSNORMALPLAY) m_pFormation->MarkForRebuild();
+    }
+    RebuildFormationData();
+}
+
+void Team::RefreshLineUp() {
+    ManagementServices& management = GameServices::Management();
+    int16_t ids[kMaxPlayers];
+    int32_t listed = 0;
+    for (int32_t i = 0; i < kMaxPlayers; ++i) {
+        const int16_t id = management.GetOnPitchPlayerId(m_index, i);
+        if (id >= 0) ids[listed++] = id;
+    }
+    if (listed == 0) return;
+    // Players no longer listed leave; their entities wait in the free slots.
+    PlayerEntity* freed[kMaxPlayers];
+    int32_t freedCount = 0;
+    for (int32_t i = m_playerCount - 1; i >= 0; --i) {
+        Player* player = m_pPlayers[i];
+        bool found = false;
+        for (int32_t j = 0; j < listed; ++j) found |= ids[j] == player->GetPlayerId();
+        if (found) continue;
+        if (player->GetController()) player->DetachController();
+        if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+        if (PlayerEntity* entity = player->GetEntity()) freed[freedCount++] = entity;
+        player->SetEntity(nullptr);
+        RemovePlayerAt(i);
+        delete player;
+    }
+    if (Player* takenOff = m_pTakenOff) {
+        m_pTakenOff = nullptr;
+        if (PlayerEntity* entity = takenOff->GetEntity()) freed[freedCount++] = entity;
+        takenOff->SetEntity(nullptr);
+        delete takenOff;
+    }
+    for (PlayerEntity*& slot : m_pEntitySlots)
+        if (slot && freedCount < kMaxPlayers) freed[freedCount++] = slot, slot = nullptr;
+    // Listed ids without a player get one, on a leaving player's entity.
+    const bool computer = !HasHumanControllers();
+    for (int32_t j = 0; j < listed && m_playerCount < kMaxPlayers; ++j) {
+        if (FindPlayerById(ids[j], 0)) continue;
+        Player* player = new Player(this);
+        player->SetEntity(freedCount > 0 ? freed[--freedCount] : MakeEntity(m_index, m_playerCount));
+        m_pPlayers[m_playerCount++] = player;
+        player->SetUp(j, Player::kDefaultRole, computer, true);
+    }
+    for (int32_t i = 0; i < freedCount; ++i) {
+        bool kept = false;
+        for (PlayerEntity*& slot : m_pEntitySlots)
+            if (!slot && !kept) slot = freed[i], kept = true;
+        if (!kept) delete freed[i];
+    }
+    // The player named first goes to the front and is the keeper.
+    for (int32_t i = 1; i < m_playerCount; ++i)
+        if (m_pPlayers[i]->GetPlayerId() == ids[0]) {
+            Player* first = m_pPlayers[i];
+            for (int32_t j = i; j > 0; --j) m_pPlayers[j] = m_pPlayers[j - 1];
+            m_pPlayers[0] = first;
+            break;
+        }
+    const MatchStartOptions* options = MatchStartOptions::m_pInstance;
+    const bool keeper = !options || options->IsPlayerZeroKeeper(m_index);
+    RenumberPlayers();
+    for (int32_t i = 0; i < m_playerCount; ++i) {
+        const int32_t wanted = i == 0 && keeper ? Player::kKeeperRole : Player::kDefaultRole;
+        if (m_pPlayers[i]->GetDefaultRoleId() != wanted) m_pPlayers[i]->SetDefaultRoleId(wanted);
+    }
+    RebuildFormationData();
+    GameServices::TeamPlay().ResetOpponentDistances();
+}
+
+void Team::RemovePlayerAt(int32_t index) {
+    for (int32_t i = index + 1; i < m_playerCount; ++i) m_pPlayers[i - 1] = m_pPlayers[i];
+    m_pPlayers[--m_playerCount] = nullptr;
+}
+
+void Team::RemoveDismissedPlayers() {
+    bool removed = false;
+    for (int32_t i = m_playerCount - 1; i >= 0; --i) {
+        Player* player = m_pPlayers[i];
+        const int32_t status = player->GetDisciplineStatus();
+        if (status != Player::kSentOff && status != Player::kTakenOff) continue;
+        if (PlayerEntity* entity = player->GetEntity()) {
+            entity->Hide();
+            bool kept = false;
+            for (PlayerEntity*& slot : m_pEntitySlots)
+                if (!slot && !kept) slot = entity, kept = true;
+            if (!kept) delete entity;
+            player->SetEntity(nullptr);
+        }
+        if (player->GetController()) player->DetachController();
+        if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+        MotionUnit::UnregisterCharacter(player);
+        RemovePlayerAt(i);
+        delete player;
+        removed = true;
+    }
+    if (!removed) return;
+    RenumberPlayers();
+    RebuildFormationData();
+}
+
+void Team::TakeOffPlayer(Player* player) {
+    int32_t at = -1;
+    for (int32_t i = 0; i < m_playerCount; ++i)
+        if (m_pPlayers[i] == player) at = i;
+    if (at < 0 || m_pTakenOff) return;
+    if (player->GetController()) player->DetachController();
+    if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+    MotionUnit::UnregisterCharacter(player);
+    RemovePlayerAt(at);
+    m_pTakenOff = player;
+    if (PlayerEntity* entity = player->GetEntity()) entity->Hide();
+    RenumberPlayers();
+    RebuildFormationData();
+}
+
+void Team::StopPlayerTimers() {
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->SetTimer(-1.0f);
+}
+
+void Team::UpdateBallPlayer() {
+    m_pBallPlayer = nullptr;
+    if (!m_pGame) return;
+    const Ball& ball = m_pGame->GetBall();
+    Character* character = ball.GetSecondHolder();
+    if (!character) character = ball.GetHolder();
+    if (!character) character = GameServices::BallPlay().GetReceptionWinner();
+    if (character && character->IsA(CLASS_PLAYER) && static_cast<Player*>(character)->GetTeam() == this)
+        m_pBallPlayer = static_cast<Player*>(character);
+}
+
+void Team::MarkPlayerHurt(Player* player) {
+    if (!player || gMatchData.settings.bookings == 0) return;
+    player->SetHurt(true);
+    ++m_hurtCount;
+    EventManager::ms_instance.Emit(SquadChangeEvent{player->GetPlayerId(), m_index, 1});
+}
+
+// ---- Queries ----
+
+Team* Team::GetOpponent() const { return m_pGame ? m_pGame->GetTeam(1 - m_index) : nullptr; }
+
+Player* Team::FindPlayerById(int32_t id, int32_t includeTakenOff) const {
+    for (int32_t i = 0; i < m_playerCount; ++i)
+        if (m_pPlayers[i]->GetPlayerId() == id) return m_pPlayers[i];
+    if (includeTakenOff && m_pTakenOff && m_pTakenOff->GetPlayerId() == id) return m_pTakenOff;
+    return nullptr;
+}
+
+Player* Team::GetKeeper() const {
+    return m_playerCount > 0 && m_pPlayers[0]->GetDefaultRoleId() == Player::kKeeperRole ? m_pPlayers[0] : nullptr;
+}
+
+const PitchGoal* Team::GetOwnGoal() const { return Pitch::m_pInstance ? &Pitch::m_pInstance->GetGoal(m_pitchEnd) : nullptr; }
+
+const PitchPenaltyArea* Team::GetOwnPenaltyArea() const {
+    return Pitch::m_pInstance ? &Pitch::m_pInstance->GetPenaltyArea(m_pitchEnd) : nullptr;
+}
+
+const PitchGoalArea* Team::GetOwnGoalArea() const {
+    return Pitch::m_pInstance ? &Pitch::m_pInstance->GetGoalArea(m_pitchEnd) : nullptr;
 }
 
 }  // namespace Ai

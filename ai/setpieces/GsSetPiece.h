@@ -67,6 +67,8 @@ public:
     int32_t GetPhase() const { return m_phase; }
     void SetPhase(int32_t phase) { m_phase = phase; }
     Player* GetSetPieceTaker() const;
+    // The players keep the roles they have until the set-piece roles land.
+    int32_t GetDefaultPlayerRoleId() override { return 0; }
     bool IsAwarded() const { return m_awarded != 0; }
 
 private:

@@ -3,6 +3,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"

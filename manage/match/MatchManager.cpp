@@ -40,6 +40,51 @@ uint32_t TeamManager::GetStatTotal(int32_t type) const {
     return total;
 }
 
+const int32_t TeamManager::kFormations[kFormationCount][3] = {
+    {4, 4, 2}, {4, 3, 3}, {3, 5, 2}, {5, 3, 2}, {4, 5, 1},
+};
+
+int32_t TeamManager::GetStrategy() const {
+    if (m_strategy >= 0) return m_strategy;
+    return gMatchData.Team(m_side).strategy % 6;
+}
+
+int16_t TeamManager::GetCaptain() const {
+    const StaticTeamData& team = gMatchData.Team(m_side);
+    return team.captain < kNumSquadSlots ? team.players[team.captain].playerId : int16_t(-1);
+}
+
+void TeamManager::GetFormation(int32_t lines[3]) const {
+    const StaticTeamData& team = gMatchData.Team(m_side);
+    if (team.numDefenders + team.numMidfielders + team.numForwards == 0) {
+        lines[0] = 4, lines[1] = 4, lines[2] = 2;
+        return;
+    }
+    lines[0] = team.numDefenders, lines[1] = team.numMidfielders, lines[2] = team.numForwards;
+}
+
+bool TeamManager::StepFormation(bool forward, int32_t lines[3]) {
+    int32_t current[3];
+    GetFormation(current);
+    int32_t at = -1;
+    for (int32_t i = 0; i < kFormationCount; ++i)
+        if (kFormations[i][0] == current[0] && kFormations[i][1] == current[1] && kFormations[i][2] == current[2])
+            at = i;
+    if (at < 0) return false;
+    const int32_t next = (at + (forward ? 1 : kFormationCount - 1)) % kFormationCount;
+    StaticTeamData& team = gMatchData.Team(m_side);
+    team.numDefenders = uint8_t(kFormations[next][0]);
+    team.numMidfielders = uint8_t(kFormations[next][1]);
+    team.numForwards = uint8_t(kFormations[next][2]);
+    for (int32_t i = 0; i < 3; ++i) lines[i] = kFormations[next][i];
+    return true;
+}
+
+int16_t TeamManager::GetOnPitchPlayerId(int32_t index) const {
+    if (index < 0 || index >= gMatchData.startingPlayers) return -1;
+    return GetPlayer(index);
+}
+
 int32_t TeamManager::GetScore() const { return m_side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals; }
 
 void MatchManager::ConnectEvents(bool disconnect) {

@@ -39,8 +39,26 @@ public:
     }
     int32_t GetSendingOffCount() const { return m_sendingOffs; }
 
+    // The strategy (0 to 5): the team's own until changed in the match.
+    int32_t GetStrategy() const;
+    void SetStrategy(int32_t strategy) { m_strategy = strategy; }
+    // The captain's player id, -1 when his slot is empty.
+    int16_t GetCaptain() const;
+    // The formation's three line counts (defenders, midfielders, forwards).
+    void GetFormation(int32_t lines[3]) const;
+    // Steps to the next (forward) or previous formation of the catalogue,
+    // wrapping; false when the current one is not listed.
+    bool StepFormation(bool forward, int32_t lines[3]);
+    // The id of the player at an on-pitch index, -1 for none.
+    int16_t GetOnPitchPlayerId(int32_t index) const;
+
+    // The formations a match may step through.
+    static constexpr int32_t kFormationCount = 5;
+    static const int32_t kFormations[kFormationCount][3];
+
 private:
     int32_t m_side;
+    int32_t m_strategy = -1;
     PlayerMatchStats m_stats[kMaxSlots];
     bool m_started[kMaxSlots] = {};
     int32_t m_substitutionsMade = 0;

@@ -73,6 +73,22 @@ public:
     int32_t GetGoals(int32_t side) override { return side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals; }
     void UpdateFullTimeStats() override { gMatchAdmin.UpdateFullTimeStats(); }
 
+    int32_t GetStrategy(int32_t side) override { return gMatchManager.GetTeamManager(side).GetStrategy(); }
+    void SetStrategy(int32_t side, int32_t strategy) override {
+        gMatchManager.GetTeamManager(side).SetStrategy(strategy);
+    }
+    int16_t GetCaptain(int32_t side) override { return gMatchManager.GetTeamManager(side).GetCaptain(); }
+    int32_t GetScore(int32_t side) override { return gMatchManager.GetTeamManager(side).GetScore(); }
+    void GetFormation(int32_t side, int32_t lines[3]) override {
+        gMatchManager.GetTeamManager(side).GetFormation(lines);
+    }
+    bool StepFormation(int32_t side, bool forward, int32_t lines[3]) override {
+        return gMatchManager.GetTeamManager(side).StepFormation(forward, lines);
+    }
+    int16_t GetOnPitchPlayerId(int32_t side, int32_t index) override {
+        return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);
+    }
+
 private:
     static int32_t Side(int32_t side) { return side == 1 ? 1 : 0; }
 };

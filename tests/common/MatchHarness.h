@@ -12,6 +12,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/MotionUnit.h"
 #include "core/EventManager.h"
 #include "core/InputDevice.h"
 #include "core/MemPool.h"
@@ -53,12 +54,14 @@ public:
         const uint32_t size = Ai::MemMngr::GetHeapSize();
         m_heap = MallocAligned(128, size);
         Ai::MemMngr::Create(m_heap, size);
+        m_pPlanManager = new MotionUnit::CPlanManager;
         Ai::StartUp();
     }
 
     ~MatchHarness() override {
         if (Ai::Game::m_pInstance) Ai::EndMatch(*Ai::Game::m_pInstance, 0);
         Ai::ShutDown();
+        delete m_pPlanManager;
         Ai::MemMngr::Destroy();
         Free(m_heap);
         EventManager::ms_instance.Disconnect(this, &MatchHarness::OnStateChanged);
@@ -81,6 +84,7 @@ public:
             platform::GetPadHost().StartFrame(m_frame++);
             UpdateInputDevices();
             Ai::Update(GameRef());
+            m_pPlanManager->Update(m_secondsPerFrame);
             Ai::PostUpdate(GameRef());
         }
     }
@@ -103,6 +107,7 @@ private:
     float m_secondsPerFrame;
     int32_t m_savedHalfMinutes, m_savedLastSwitch, m_savedMatchOption;
     void* m_heap = nullptr;
+    MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     uint32_t m_frame = 0;
     std::vector<Event> m_events;
 };

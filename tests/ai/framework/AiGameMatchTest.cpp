@@ -4,7 +4,7 @@
 #include "ai/framework/AiMaths.h"
 #include "core/Clock.h"
 #include "ai/framework/AiGame.h"
-#include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchStandIns.h"
 #include "ai/framework/OfficialGroup.h"
@@ -23,10 +23,7 @@ using test::TestState;
 
 class TestPlayer : public Ai::Player {
 public:
-    explicit TestPlayer(int32_t side) {
-        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_PLAYER));
-        SetTeamIndex(side);
-    }
+    explicit TestPlayer(int32_t side) : Ai::Player(Ai::Game::m_pInstance->GetTeam(side)) {}
 };
 
 TEST(AiGameMatch, TeamOrderFollowsPossession) {
@@ -141,8 +138,11 @@ TEST(AiGameMatch, PossessionOnlyInOpenPlay) {
     Ai::Game& game = match.GameRef();
     TestPlayer away(1);
     (new TestState(&game, Ai::CLASS_GSFREEKICK))->Activate();
+    // The match started with the home side in possession.
+    const int32_t before = game.GetTeam(1)->GetPossessionState();
+    EXPECT_EQ(before, Ai::Team::kDefending);
     game.GetBall().SetHolder(&away);
-    EXPECT_EQ(game.GetTeam(1)->GetPossessionState(), Ai::Team::kContested);
+    EXPECT_EQ(game.GetTeam(1)->GetPossessionState(), before);
     EXPECT_EQ(game.GetLastControllingSide(), 1);
 
     (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();

@@ -5,6 +5,7 @@
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
@@ -128,10 +129,8 @@ TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
 // the higher one's activity answers for both.
 class CollidingPlayer : public Ai::Player {
 public:
-    CollidingPlayer(int32_t priority, int32_t answer) : m_priority(priority), m_answer(answer) {
-        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_PLAYER));
-    }
-    int32_t GetCollisionPriority() const override { return m_priority; }
+    CollidingPlayer(int32_t priority, int32_t answer) : Ai::Player(nullptr), m_priority(priority), m_answer(answer) {}
+    int32_t GetCollisionPriority() override { return m_priority; }
     int32_t TellActivityOfCollision(Ai::Character* other) override {
         m_toldOf = other;
         return m_answer;

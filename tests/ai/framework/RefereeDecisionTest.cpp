@@ -8,6 +8,7 @@
 #include "ai/framework/Character.h"
 #include "ai/framework/MatchFlowStates.h"
 #include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
@@ -37,16 +38,8 @@ protected:
         m_match = std::make_unique<MatchHarness>(kFrame);
         m_match->StartMatch();
         EventManager::ms_instance.Connect(this, &RefereeMatch::OnIncident);
-        for (int32_t side = 0; side < 2; ++side) {
-            Ai::Team* team = Game().GetTeam(side);
-            for (int32_t i = 0; i < 11; ++i) {
-                Ai::Player& player = m_players[side][i];
-                player.SetTeam(team, side);
-                player.SetPlayerId(gMatchData.Team(side).players[i].playerId);
-                player.SetKeeper(i == 0);
-                team->SetPlayer(i, &player);
-            }
-        }
+        ASSERT_GE(Game().GetTeam(0)->GetPlayerCount(), 11);
+        ASSERT_GE(Game().GetTeam(1)->GetPlayerCount(), 11);
         Ai::Random::FloatGenerator().Seed(7);
         Enter(Ai::CLASS_GSNORMALPLAY);
     }
@@ -63,11 +56,10 @@ protected:
     void Enter(int32_t id) { static_cast<Ai::GameState*>(Ai::CreateById(id, &Game()))->Activate(); }
     // Two frames make one processing pass.
     void Pass() { m_match->Run(2); }
-    Ai::Player& P(int32_t side, int32_t index) { return m_players[side][index]; }
+    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
     void OnIncident(const RefereeIncidentEvent& e) { m_incidents.push_back(e); }
 
     std::unique_ptr<MatchHarness> m_match;
-    Ai::Player m_players[2][11];
     std::vector<RefereeIncidentEvent> m_incidents;
     MatchSettings m_savedSettings;
     int32_t m_savedHalfMinutes = 0;

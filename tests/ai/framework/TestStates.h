@@ -18,6 +18,18 @@ inline std::vector<std::string>& StateLog() {
     return log;
 }
 
+// A team role whose players keep no player role.
+class TestTeamRole : public Ai::TeamRole {
+public:
+    explicit TestTeamRole(Ai::Team* team, int32_t playerRoleId = 0) : TeamRole(team), m_playerRoleId(playerRoleId) {
+        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_TEAMROLE));
+    }
+    int32_t GetDefaultPlayerRoleId() override { return m_playerRoleId; }
+
+private:
+    int32_t m_playerRoleId;
+};
+
 template <class Base>
 class LoggingState : public Base {
 public:
@@ -36,7 +48,7 @@ public:
     }
     Ai::TeamRole* CreateTeamRole(Ai::Team* team) override {
         StateLog().push_back(Name() + " role");
-        return new Ai::TeamRole(team);
+        return new TestTeamRole(team);
     }
     Ai::Player* GetKeyPlayer() override { return nullptr; }
 

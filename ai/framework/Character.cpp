@@ -1,0 +1,325 @@
+#include "ai/framework/Character.h"
+
+#include <cmath>
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "ai/framework/Pitch.h"
+#include "scene/PlayerEntity.h"
+
+namespace Ai {
+
+namespace {
+constexpr float kMinSpeedFactor = 0.15f;
+constexpr float kHurtSpeedFactor = 0.15f;
+constexpr int32_t kLimpMotion = 21;
+constexpr float kGoalBarrierReach = 8.0f;
+constexpr float kReferenceInterval = 0.25f;
+constexpr float kLyingHeight = 0.5f;
+// The restart flag of a motion request.
+constexpr int32_t kRestartFlag = 1;
+
+float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
+}  // namespace
+
+void* Character::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void Character::operator delete(void* p) { FreeOnAiHeap(p); }
+
+float Character::GetSharpTurnThreshold() {
+    static const float threshold = std::cos(35.0f);
+    return threshold;
+}
+
+Character::Character() {
+    Object::ResetClassRecord(m_pClassRecord);
+    MotionUnit::RegisterCharacter(this);
+}
+
+Character::~Character() {
+    MotionUnit::UnregisterCharacter(this);
+    SetMotionHandle(nullptr);
+}
+
+float Character::GetSpeed() const {
+    if (!m_pMotion) return 0.0f;
+    const float now = GetAiTime();
+    if (m_speedTime != now) {
+        m_speedTime = now;
+        m_cachedSpeed = m_pMotion->GetSpeed();
+    }
+    return m_cachedSpeed;
+}
+
+float Character::GetStationaryTime() const { return GetAiTime() - m_lastMovedTime; }
+
+Vector3 Character::GetPlannedOrientation() const {
+    if (m_pMotion && m_pMotion->HasFacing()) return m_pMotion->GetFacing();
+    return m_orientation;
+}
+
+int32_t Character::GetPlanType() const { return m_pMotion ? m_pMotion->GetType() : -1; }
+
+bool Character::IsPlayingMotion(int32_t motionId) const {
+    float id = -1.0f;
+    return m_pMotion && !m_pMotion->IsFinished() && m_pMotion->GetParam(MotionUnit::kParamMotionId, id) &&
+           int32_t(id) == motionId;
+}
+
+void Character::SetMotionHandle(MotionUnit::CServerSidePlan* plan) {
+    if (plan == m_pMotion) return;
+    if (plan) plan->AddReference();
+    MotionUnit::CServerSidePlan* old = m_pMotion;
+    m_pMotion = plan;
+    if (old) old->Release();
+}
+
+MotionUnit::CServerSidePlan* Character::SubmitPlan(int32_t type, int32_t motionId, float speed) {
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
+    plan->SetParam(MotionUnit::kParamPlanType, float(type));
+    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
+    plan->SetParam(MotionUnit::kParamSpeed, speed);
+    ConfinePlan(*plan);
+    SetMotionHandle(plan);
+    plan->Submit(0.0f);
+    return plan;
+}
+
+void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags) {
+    (void)flags;
+    if (m_motionLocked) return;
+    if (m_hurt) {
+        speedFactor = kHurtSpeedFactor;
+        motionId = kLimpMotion;
+    } else if (option == 0) {
+        speedFactor = speedFactor < kMinSpeedFactor ? kMinSpeedFactor : speedFactor > 1.0f ? 1.0f : speedFactor;
+    }
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
+    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanMovement));
+    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
+    plan->SetParam(MotionUnit::kParamSpeed, speedFactor);
+    plan->SetPointing((m_target - m_position).Normalised());
+    ConfinePlan(*plan);
+    SetMotionHandle(plan);
+    plan->Submit(0.0f);
+}
+
+void Character::RequestMotion(int32_t motionId, int32_t flags) {
+    if (m_motionLocked) return;
+    if (IsPlayingMotion(motionId) && !(flags & kRestartFlag)) return;
+    SubmitPlan(MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+}
+
+void Character::PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId) {
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
+    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanOneOffMotion));
+    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
+    plan->SetPosition(position);
+    plan->SetFacing(facing);
+    SetMotionHandle(plan);
+    plan->Submit(0.0f);
+    m_motionLocked = 1;
+}
+
+void Character::OnPlaced(const Vector3& position, const Vector3& facing) {
+    m_position = Vector3(position.x, position.y, position.z, 1.0f);
+    m_target = m_position;
+    if (facing.LengthSquared() > 0.0f) {
+        const Vector3 unit = facing.Normalised();
+        m_orientation = Vector3(unit.x, unit.y, unit.z, 1.0f);
+    }
+    if (m_pEntity) m_pEntity->SetPosition(m_position);
+}
+
+void Character::SetBallExclusion(float radius) {
+    if (m_pMotion) m_pMotion->SetBallExclusion(radius);
+}
+
+void Character::ClearBallExclusion() {
+    if (m_pMotion) m_pMotion->ClearBallExclusion();
+}
+
+void Character::ClearKind2MotionEntries() {
+    if (m_pMotion) m_pMotion->ClearKind2Entries();
+}
+
+int32_t Character::SetTargetPosition(const Vector3& target, float threshold) {
+    const float dx = target.x - m_target.x;
+    const float dz = target.z - m_target.z;
+    if (dx * dx + dz * dz <= threshold) return 0;
+    m_target = Vector3(target.x, target.y, target.z, 1.0f);
+    return 1;
+}
+
+void Character::ConfinePlan(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+
+int32_t Character::OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing,
+                                    int32_t subject) {
+    (void)incoming, (void)point, (void)outgoing, (void)subject;
+    return 0;
+}
+
+Vector3 Character::GetJointPosition(int32_t joint) const {
+    return MotionUnit::GetStandingJointPosition(m_position, m_orientation, joint);
+}
+
+void Character::HoldBall() { m_holdingBall = 1; }
+
+void Character::OnAnimationEvent(int32_t type, int32_t phase, float first, float second) {
+    const bool strikePhase4 = type == 1 && phase == 4;
+    if (phase != 0 && !strikePhase4) return;
+    Game* game = Game::m_pInstance;
+    switch (type) {
+        case 0:
+            if (ShouldHoldBall() == 1)
+                HoldBall();
+            else
+                OnContactFrameWithoutHold();
+            break;
+        case 1:
+            if (game) game->GetBall().LosePossession(this);
+            OnBallStrikeFrame(first, strikePhase4 ? -second : second);
+            break;
+        case 2:
+        case 4:
+            if (game) game->GetBall().LosePossession(this);
+            OnBallReleaseFrame();
+            break;
+        default: break;
+    }
+}
+
+int32_t Character::MapContactType(int32_t kind) {
+    // The ball's contact kinds 0 to 9 as the acceptance slot knows them.
+    static const int32_t kTable[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    return kind >= 0 && kind < 10 ? kTable[kind] : kind;
+}
+
+int32_t Character::HandleBallContact(int32_t kind) {
+    if (!AcceptsBallContact(MapContactType(kind))) return 0;
+    TakeBallContact(kind);
+    m_touchedBall = 1;
+    return 1;
+}
+
+void Character::ResetTimer(float seconds) {
+    m_timerHeld = 0;
+    m_timerExpiry = seconds == -1.0f ? kNever : GetAiTime() + seconds;
+}
+
+void Character::SetTimer(float seconds) {
+    if (m_timerHeld) return;
+    if (seconds == -1.0f) {
+        m_timerHeld = 1;
+        return;
+    }
+    ResetTimer(seconds);
+}
+
+bool Character::IsLyingDown() {
+    if (!m_lyingDownComputed) {
+        m_lyingDownComputed = 1;
+        m_lyingDown = GetJointPosition(0).y < kLyingHeight && GetJointPosition(8).y < kLyingHeight;
+    }
+    return m_lyingDown != 0;
+}
+
+void Character::PreUpdate() {
+    // 1.
+    if (m_pMotion) {
+        Vector3 travel = m_direction * GetSpeed();
+        if (travel.LengthSquared() > 0.001f) travel = travel.Normalised();
+        m_direction = Vector3(travel.x, travel.y, travel.z, 1.0f);
+    }
+    // 2.
+    m_pNearestContact = nullptr;
+    m_motionLocked = 0;
+    m_touchedBall = 0;
+    m_lyingDownComputed = 0;
+    // 3.
+    const float now = GetAiTime();
+    if (!IsStationary())
+        m_lastMovedTime = now;
+    else if (!m_pMotion || GetPlanType() == MotionUnit::kPlanOneOffMotion)
+        m_sprint = m_sprint2 = 0;
+    // 4.
+    m_sprint2 = m_sprint;
+    if (!m_sprintLatch)
+        m_sprint = 0;
+    else
+        m_sprintLatch = 0;
+    // 5.
+    if (!m_timerHeld && m_timerExpiry > 0.0f && std::fabs(now - m_timerExpiry) <= FrameTime()) {
+        m_timerHeld = 1;
+        m_timerExpiry = kNever;
+    }
+}
+
+void Character::Update(int32_t skip) {
+    if (skip || !m_pMotion) return;
+    const Pitch* pitch = Pitch::m_pInstance;
+    if (!pitch) return;
+    for (int32_t side = 0; side < 2; ++side) {
+        const float goalX = pitch->GetGoal(side).GetGoalLineX();
+        const float dx = m_position.x - goalX;
+        const float dz = m_position.z;
+        if (dx * dx + dz * dz >= kGoalBarrierReach * kGoalBarrierReach) continue;
+        // Three segments along the frame, 0.2 m outside it, so that nobody
+        // runs through the goal.
+        const float out = goalX < 0.0f ? -0.2f : 0.2f;
+        const float halfWidth = pitch->GetGoal(side).GetMouthWidth() * 0.5f + 0.2f;
+        const float x = goalX + out;
+        m_pMotion->AddBarrier(Vector3(x, 0.0f, -halfWidth), Vector3(x + out * 25.0f, 0.0f, -halfWidth));
+        m_pMotion->AddBarrier(Vector3(x, 0.0f, halfWidth), Vector3(x + out * 25.0f, 0.0f, halfWidth));
+        m_pMotion->AddBarrier(Vector3(x - out * 7.5f, 0.0f, -halfWidth), Vector3(x - out * 7.5f, 0.0f, halfWidth));
+    }
+}
+
+void Character::PostUpdate() {
+    const float now = GetAiTime();
+    if (m_direction.Dot(m_referenceDirection) < GetSharpTurnThreshold()) m_sharpTurnTime = now;
+    if (now - m_referenceTime > kReferenceInterval) {
+        m_referenceDirection = m_direction;
+        m_referenceTime = now;
+    }
+}
+
+// ---- The body the ball sees ----
+
+BallVec Character::Body::GetPosition() const {
+    const Vector3 p = m_pOwner->m_position;
+    return BallVec(p.x, p.y, p.z, 1.0f);
+}
+
+void Character::Body::GetBallJoints(BallVec joints[kJointCount]) const {
+    static const int32_t kJoints[kJointCount] = {1, 4, 6, 8, 10, 12, 14, 16, 18, 19, 20, 21, 22, 23, 24, 25, 26};
+    for (int32_t i = 0; i < kJointCount; ++i) {
+        const Vector3 j = m_pOwner->GetJointPosition(kJoints[i]);
+        joints[i] = BallVec(j.x, j.y, j.z, 1.0f);
+    }
+}
+
+BallVec Character::Body::GetMovementVelocity() const {
+    const Vector3 v = m_pOwner->m_direction * m_pOwner->GetSpeed();
+    return BallVec(v.x, v.y, v.z, 0.0f);
+}
+
+bool Character::Body::HandleBallContact(int firstJoint, int secondJoint, int afterTheFact) {
+    (void)secondJoint;
+    // The body part decides the contact kind: feet and legs 0, body 1, head
+    // 2 (the low joints are the feet).
+    const int32_t kind = firstJoint < 4 ? 0 : firstJoint < 15 ? 1 : 2;
+    if (!afterTheFact) return m_pOwner->AcceptsBallContact(MapContactType(kind)) != 0;
+    return m_pOwner->HandleBallContact(kind) != 0;
+}
+
+void Character::Body::DeflectBall(const BallVec& incoming, const BallVec& contactPoint, BallVec& outgoing,
+                                  int bodyPart) {
+    const Vector3 in(incoming.x, incoming.y, incoming.z);
+    const Vector3 point(contactPoint.x, contactPoint.y, contactPoint.z);
+    Vector3 out(outgoing.x, outgoing.y, outgoing.z);
+    if (m_pOwner->OnBallDeflection(in, point, out, bodyPart)) outgoing = BallVec(out.x, out.y, out.z, outgoing.w);
+}
+
+}  // namespace Ai

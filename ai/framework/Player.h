@@ -1,0 +1,210 @@
+#pragma once
+// A player of one side: his team, his current role and action with their
+// start and finish protocol, a pending role, the human controller, his
+// database record and abilities, fatigue and the per-match bookkeeping.
+#include <cstdint>
+
+#include "ai/framework/AbilityStats.h"
+#include "ai/framework/Character.h"
+
+struct StaticPlayerData;
+
+namespace Ai {
+
+class BallUserContext;
+class Controller;
+class DefensiveCover;
+class FormationPosition;
+class KeeperData;
+class PlayerAction;
+class PlayerBehaviour;
+class PlayerRole;
+class TackleBrain;
+class Team;
+class TeamRole;
+
+// What a role keeps about the player while it is his role; cleared on every
+// role entry.
+struct PlayerRoleRecord {
+    int32_t words[28];
+};
+static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes");
+
+class Player : public Character {
+public:
+    static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
+    static constexpr int32_t kDefaultRole = CLASS_PRDEFAULT;
+    // Discipline states that take the player off.
+    enum : int32_t { kSentOff = 2, kTakenOff = 3 };
+
+    explicit Player(Team* team);
+    ~Player() override;
+
+    // Set-up at match start: index, default role, whether the side is
+    // computer-controlled; reinitialise: a line-up change, so the front team
+    // role gives him a role at once.
+    void SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise);
+    // The per-match objects go (team release and player removal).
+    void ReleaseMatchData();
+
+    // ---- Frame ----
+    void PreUpdate() override;
+    void Update(int32_t skip) override;
+    void PostUpdate() override;
+    void UpdateFatigue(bool force);
+
+    // ---- Roles and actions ----
+    void SetRole(PlayerRole* role);
+    void StartAction(PlayerAction* action);
+    void FinishAction();
+    void DiscardPendingRole();
+    void RefreshRole();
+    // Creates the role of the id and makes it his role; false when the id
+    // makes nothing.
+    bool ChangeRole(int32_t roleId);
+    // Applied after the activity's update.
+    void RequestRole(int32_t roleId) { m_requestedRoleId = roleId; }
+    PlayerBehaviour* GetActivity() const;
+    int32_t GetActivityId() const;
+    int32_t GetCurrentRoleId() const;
+    PlayerRole* GetCurrentRole() const { return m_pRole; }
+    PlayerAction* GetCurrentAction() const { return m_pAction; }
+    PlayerRole* GetPendingRole() const { return m_pPendingRole; }
+    int32_t GetLastRoleId() const { return m_lastRoleId; }
+    int32_t GetLastActionId() const { return m_lastActionId; }
+    int32_t GetLastActivityId() const { return m_lastActivityId; }
+    int32_t GetDefaultRoleId() const { return m_defaultRoleId; }
+    void SetDefaultRoleId(int32_t id) { m_defaultRoleId = id; }
+    bool IsKeeper() const { return m_defaultRoleId == kKeeperRole; }
+    void SetTeamRole(TeamRole* role) { m_pTeamRole = role; }
+    TeamRole* GetTeamRole() const { return m_pTeamRole; }
+    int32_t CanLeaveTeamRole(int32_t classId, float handOverTime);
+    int32_t CanChangeRole(int32_t roleId);
+    PlayerRoleRecord& GetRoleRecord() { return m_roleRecord; }
+
+    // ---- Controllers ----
+    void AttachController(Controller* controller);
+    void DetachController();
+    Controller* GetController() const { return m_pController; }
+    // The side became human (computer false) or computer-controlled.
+    void OnSideControlChanged(bool computer, bool flag);
+    bool CanBeControlled();
+
+    // ---- Operations forwarded to the activity ----
+    int32_t AcceptsBallContact(int32_t contactType) override;
+    void TakeBallContact(int32_t kind) override;
+    void OnMotionCharacterCollision() override;
+    int32_t OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject) override;
+    int32_t OnMotionSecondCollision() override;
+    void ConfinePlan(MotionUnit::CServerSidePlan& plan) override;
+    int32_t SetTargetPosition(const Vector3& target, float threshold) override;
+    void OnForwardedNotice() override;
+    int32_t ShouldHoldBall() override;
+    void OnContactFrameWithoutHold() override;
+    void OnBallReleaseFrame() override;
+    int32_t OnBallStrikeFrame(float first, float second) override;
+    void OnMotionEnded() override;
+    int32_t TellActivityOfCollision(Character* other) override;
+    int32_t GetCollisionPriority() override;
+    void OnBallTouched();
+
+    // ---- Queries ----
+    Team* GetTeam() const { return m_pTeam; }
+    int32_t GetIndex() const { return m_index; }
+    void SetIndex(int32_t index);
+    FormationPosition* GetFormationPos() const { return m_pFormationPos; }
+    bool HasBall() const;
+    const uint8_t* GetRawAttributes() const;
+    const AbilityBlock* GetAbilities() const { return m_pAbilities; }
+    float GetEnergy() const { return m_energy; }
+    float GetTiredness() const { return m_tiredness; }
+    void SetFatigue(float energy, float tiredness) { m_energy = energy, m_tiredness = tiredness; }
+    int32_t GetDisciplineStatus() const { return m_discipline; }
+    void SetDisciplineStatus(int32_t status) { m_discipline = status; }
+    // The distance beyond the line into distance when asked.
+    bool IsInOffsidePosition(float* distance = nullptr);
+    bool IsInAttackingGoalMouth();
+    bool IsOutOfPosition();
+    float GetAngleToGoal() const;
+    float GetDistanceToGoal() const;
+    float GetHurtTackleFactor() const { return IsHurt() ? 0.15f : 1.0f; }
+    float GetSkillVarianceUpper() const;
+    float GetSkillVarianceLower() const;
+    // 0 to 3 from the ability's value, one lower half the time.
+    int32_t RollSkillLevel(int32_t ability);
+    static int32_t SkillLevelFor(float value, float draw);
+    void NoteSpecialMove();
+    int32_t CountRecentSpecialMoves(float window) const;
+    Vector3 GetPlanJointPosition() const;
+    int32_t GetSpeedClass() const;
+    int32_t GetBallWatchState() const { return m_ballWatchState; }
+    void SetBallWatchState(int32_t state) { m_ballWatchState = state; }
+    uint8_t GetBallWatchLatch() const { return m_ballWatchLatch; }
+    DefensiveCover* GetDefensiveCover() const { return m_pCover; }
+    TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
+    // Makes, re-kinds or removes the tackle brain for the mode.
+    void SetUpTackleBrain(int32_t mode);
+    bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
+
+    // ---- Ball use ----
+    BallUserContext* AcquireBallUserContext();
+    void ReleaseBallUserContext();
+    BallUserContext* GetBallUserContext() const { return m_pBallUse; }
+
+    // The player struck the ball with the action: the strike event.
+    void EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind);
+
+private:
+    friend class ActivityCall;
+    // Deletes the role now, or after control has left it.
+    void RetireRole(PlayerRole* role);
+    void FreeRetiredRoles();
+    void DropAction(PlayerAction* action);
+    const StaticPlayerData* GetRecord() const;
+    float GetDefendingSign() const;
+
+    Team* m_pTeam;
+    FormationPosition* m_pFormationPos = nullptr;
+    PlayerRoleRecord m_roleRecord = {};
+    int32_t m_smallRecords[2][4] = {};
+    PlayerRole* m_pRole = nullptr;
+    PlayerAction* m_pAction = nullptr;
+    PlayerRole* m_pPendingRole = nullptr;
+    int32_t m_lastRoleId = 0;
+    int32_t m_lastActionId = 0;
+    int32_t m_lastActivityId = 0;
+    int32_t m_defaultRoleId = kDefaultRole;
+    TeamRole* m_pTeamRole = nullptr;
+    Controller* m_pController = nullptr;
+    int32_t m_index = 0;
+    Vector3 m_requestedTarget;
+    int32_t m_recordSide = 0;
+    int32_t m_recordSlot = -1;
+    AbilityBlock* m_pAbilities = nullptr;
+    float m_energy = 1.0f;
+    float m_tiredness = 0.0f;
+    uint16_t m_frameCache = 0;
+    int32_t m_discipline = -1;
+    int32_t m_ballWatchState = 0;
+    BallUserContext* m_pBallUse = nullptr;
+    DefensiveCover* m_pCover = nullptr;
+    KeeperData* m_pKeeper = nullptr;
+    TackleBrain* m_pTackleBrain = nullptr;
+    int32_t m_speedClass = 1;
+    float m_speedClassStart = 0.0f;
+    uint8_t m_ballWatchLatch = 0;
+    uint8_t m_updatedThisFrame = 0;
+    float m_specialMoves[4] = {};
+    int32_t m_specialMoveIndex = 0;
+    int32_t m_specialMoveCount = 0;
+    int8_t m_cachedPriority = 0;
+    int8_t m_cachedOffside = 0;
+    int8_t m_cachedGoalMouth = 0;
+    float m_offsideDistance = 0.0f;
+    int32_t m_requestedRoleId = 0;
+    // Control is inside the activity this deep; roles retired meanwhile wait.
+    int32_t m_activityDepth = 0;
+    PlayerRole* m_pRetired = nullptr;
+};
+
+}  // namespace Ai

@@ -1,0 +1,122 @@
+#pragma once
+// The per-team helpers of team play: marking, attackingness, the one-two
+// tracker, the support planner, the ability rotation and the tackling-anger
+// record. Stand-ins until team play lands: marking keeps its players,
+// attackingness ranks the players by depth (the team computes the ranking),
+// the others keep the little state their callers read.
+#include <cstddef>
+#include <cstdint>
+
+#include "ai/framework/MemMngr.h"
+
+namespace Ai {
+
+class Player;
+
+#define AI_TEAMPLAY_ON_AI_HEAP                                                  \
+    static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); } \
+    static void operator delete(void* p) { FreeOnAiHeap(p); }
+
+class TeamMarking {
+public:
+    AI_TEAMPLAY_ON_AI_HEAP
+    static constexpr int32_t kMaxPlayers = 11;
+    void SyncPlayers(Player* const* players, int32_t count) {
+        m_count = count < kMaxPlayers ? count : kMaxPlayers;
+        for (int32_t i = 0; i < m_count; ++i) m_pPlayers[i] = players[i];
+    }
+    void ResetFrame() {}
+    int32_t GetPlayerCount() const { return m_count; }
+
+private:
+    Player* m_pPlayers[kMaxPlayers] = {};
+    int32_t m_count = 0;
+};
+
+class TeamAttackingness {
+public:
+    AI_TEAMPLAY_ON_AI_HEAP
+    static constexpr int32_t kMaxEntries = 11;
+
+    bool IsValid() const { return m_valid; }
+    void MarkStale() { m_valid = false; }
+    // The ranking, deepest first, and the depth line (value 0, the offside
+    // line: the x of the second deepest player).
+    void SetRanking(Player* const* ranked, int32_t count, float offsideLine) {
+        m_count = count < kMaxEntries ? count : kMaxEntries;
+        for (int32_t i = 0; i < m_count; ++i) m_pRanked[i] = ranked[i];
+        m_values[0] = offsideLine;
+        m_valid = true;
+    }
+    float GetValue(int32_t index) const { return m_values[index]; }
+    int32_t GetCount() const { return m_count; }
+    Player* GetEntry(int32_t index) const { return m_pRanked[index]; }
+    // The three deepest players, deepest first, and the most advanced.
+    Player* GetDeepest(int32_t index) const { return index < m_count ? m_pRanked[index] : nullptr; }
+    Player* GetMostAdvanced() const { return m_count ? m_pRanked[m_count - 1] : nullptr; }
+
+private:
+    Player* m_pRanked[kMaxEntries] = {};
+    int32_t m_count = 0;
+    float m_values[2] = {0.0f, 0.0f};
+    bool m_valid = false;
+};
+
+class OneTwoTracker {
+public:
+    void Start(Player* passer, Player* receiver) {
+        m_pPasser = passer;
+        m_pReceiver = receiver;
+        m_active = 1;
+    }
+    void Update() {}
+    void Stop() {
+        m_active = 0;
+        m_pPasser = m_pReceiver = nullptr;
+    }
+    void OnBallTouched() { ++m_touches; }
+    int32_t IsActive() const { return m_active; }
+    Player* GetReceiver() const { return m_pReceiver; }
+    int32_t GetTouchCount() const { return m_touches; }
+
+private:
+    Player* m_pPasser = nullptr;
+    Player* m_pReceiver = nullptr;
+    int32_t m_active = 0;
+    int32_t m_touches = 0;
+};
+
+class SupportPlanner {
+public:
+    AI_TEAMPLAY_ON_AI_HEAP
+    void Reset() { m_pSlots[0] = m_pSlots[1] = m_pSlots[2] = nullptr; }
+    // The three slots are released before the planner.
+    void ReleaseSlots() { Reset(); }
+    Player* m_pSlots[3] = {nullptr, nullptr, nullptr};
+};
+
+class AbilityRotation {
+public:
+    AI_TEAMPLAY_ON_AI_HEAP
+    void Reset() { m_next = 0; }
+
+private:
+    int32_t m_next = 0;
+};
+
+// The team's record of how angry each player is about being tackled.
+class TeamTacklingAnger {
+public:
+    static constexpr int32_t kMaxPlayers = 11;
+    void Resize(int32_t count) { m_count = count < kMaxPlayers ? (count < 0 ? 0 : count) : kMaxPlayers; }
+    int32_t GetCount() const { return m_count; }
+    void Clear() { m_count = 0; }
+
+private:
+    float m_levels[kMaxPlayers] = {};
+    int32_t m_count = 0;
+};
+
+#undef AI_TEAMPLAY_ON_AI_HEAP
+
+}  // namespace Ai
