@@ -5,6 +5,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/MotionUnit.h"
+#include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -32,6 +33,8 @@ struct Registration {
 }  // namespace
 
 InGameProgram::InGameProgram() {
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
     gPhaseLoading = 0;
     // The match outside any season: a friendly between the match data's
     // teams.
@@ -47,6 +50,7 @@ InGameProgram::~InGameProgram() {
     Ai::ShutDown();
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
+    ShutdownAnimationLayer();
     if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
         LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
 }
