@@ -4,8 +4,8 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
-#include "anim/MotionUnit.h"
 #include "anim/layer/AnimationLayer.h"
+#include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -48,9 +48,9 @@ InGameProgram::InGameProgram() {
 InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     Ai::ShutDown();
+    ShutdownAnimationLayer();
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
-    ShutdownAnimationLayer();
     if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
         LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
 }

@@ -89,6 +89,9 @@ public:
     void UpdateReceiverCore() override {
         if (ReceiverCore::m_pInstance && ReceiverCore::m_pInstance->IsActive()) ReceiverCore::m_pInstance->Update();
     }
+    Character* GetReceiver(int32_t side) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetReceiver(side) : nullptr;
+    }
     Character* GetReceptionWinner() override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;
     }

@@ -2,7 +2,8 @@
 
 #include "ai/framework/AcKnowledge.h"
 #include "ai/framework/GameServices.h"
-#include "ai/framework/StandInTeamSide.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Team.h"
 #include "core/CrashScreen.h"
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
@@ -169,20 +170,10 @@ void EndActionChooser(int restart) {
 
 namespace {
 
-// A side with a controller of the match data on it is played by a human.
-bool HumanSide(int side) {
-    const int code = side == 0 ? MatchData::kSideHome : MatchData::kSideAway;
-    for (int c = 0; c < MatchData::kNumControllers; ++c)
-        if (gMatchData.GetControllerSide(c) == code) return true;
-    return false;
-}
-
-// Until the AI game holds the knowledge and its teams own the chosen-action
-// records, the chooser keeps both itself from AI start-up to the match's end.
+// Until the AI game holds the knowledge, the chooser keeps it from AI
+// start-up to the match's end; the teams own the chosen-action records.
 struct ChooserLink {
     AcKnowledge knowledge;
-    StandInTeamSide home{0, HumanSide(0)};
-    StandInTeamSide away{1, HumanSide(1)};
     struct Logged {
         int32_t kind = -1;
         float speed = -1.0f, strength = 0.0f, x = 0.0f, z = 0.0f;
@@ -193,8 +184,9 @@ ChooserLink* gLink = nullptr;
 
 // Each change of a side's record is logged, so a run shows what the chooser
 // decided without flooding every frame.
-void LogChosenAction(int side, const StandInTeamSide& team, ChooserLink::Logged& was) {
-    const ChosenActionRecord* record = team.GetChosenActionRecord();
+void LogChosenAction(int side, const ChosenActionSide* team, ChooserLink::Logged& was) {
+    if (team == nullptr) return;
+    const ChosenActionRecord* record = team->GetChosenActionRecord();
     if (record == nullptr) return;
     const Vector3& target = record->GetTargetPosition();
     const ChooserLink::Logged now{record->GetKind(), record->GetSpeedFactor(), record->GetStrength(), target.x,
@@ -224,9 +216,8 @@ void LinkLoadKnowledge(Game&) {
 
 void LinkStartChooser(Game&) {
     if (!ModuleLoaded() || gLink == nullptr) return;
+    // The teams make their records when they are set up, just after.
     StartActionChooser(gLink->knowledge, 0);
-    gLink->home.RefreshChosenActionRecord();
-    gLink->away.RefreshChosenActionRecord();
 }
 
 void LinkStopChooser() {
@@ -236,11 +227,11 @@ void LinkStopChooser() {
     gLink = nullptr;
 }
 
-void LinkApplyChosenActions(Game&) {
+void LinkApplyChosenActions(Game& game) {
     if (!ModuleLoaded() || gLink == nullptr) return;
-    ApplyChosenActions(&gLink->home, &gLink->away);
-    LogChosenAction(0, gLink->home, gLink->logged[0]);
-    LogChosenAction(1, gLink->away, gLink->logged[1]);
+    ApplyChosenActions(game.GetTeam(0), game.GetTeam(1));
+    LogChosenAction(0, game.GetTeam(0), gLink->logged[0]);
+    LogChosenAction(1, game.GetTeam(1), gLink->logged[1]);
 }
 
 struct LinkRegistration {

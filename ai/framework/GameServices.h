@@ -39,6 +39,11 @@ public:
     }
     // The character winning the race to the ball, or null.
     virtual Character* GetReceptionWinner() { return nullptr; }
+    // The side's receiver, or null.
+    virtual Character* GetReceiver(int32_t side) {
+        (void)side;
+        return nullptr;
+    }
 };
 
 // Team play: the tackle support, the opponent distance table and the

@@ -1,6 +1,7 @@
 #include "ai/framework/Team.h"
 
 #include "ai/framework/AiClock.h"
+#include "ai/framework/ActionChooser.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
@@ -77,7 +78,7 @@ void Team::Init(int32_t playerCount) {
     m_pFormation = new TeamFormation;
     m_pSupport = new SupportPlanner;
     m_pRotation = new AbilityRotation;
-    // 3. The chosen-action record joins with the action chooser.
+    // 3.
     RefreshChosenActionRecord();
     // 4.
     const bool computer = !HasHumanControllers();
@@ -114,6 +115,7 @@ void Team::Init(int32_t playerCount) {
 }
 
 void Team::Release() {
+    delete m_pChosenAction;
     m_pChosenAction = nullptr;
     delete m_pRotation;
     m_pRotation = nullptr;
@@ -360,6 +362,7 @@ void Team::OnBallTouched(Player* player) {
     const float now = GetAiTime();
     if (m_lastTouchTime - now <= kTouchTolerance && now - m_lastTouchTime <= kTouchTolerance) return;
     m_oneTwo.OnBallTouched();
+    if (m_pChosenAction) m_pChosenAction->OnBallTouched(player);
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched();
     m_lastTouchTime = now;
 }
@@ -471,9 +474,24 @@ void Team::AttachControllerToSelectedPlayer(Controller* controller, int32_t pref
 }
 
 void Team::RefreshChosenActionRecord() {
-    // The chosen-action record of a computer side joins with the action
-    // chooser; until then a side has none.
-    m_pChosenAction = nullptr;
+    // A record while the module has an acting controller for the side and
+    // no human plays it.
+    const signed char side = static_cast<signed char>(m_index);
+    ZELAC2ControlZv* control = !HasHumanController() && Ac::InstanceExists(side) ? Ac::GetInstance(side) : nullptr;
+    const bool driven = control != nullptr && Ac::IsActing(control) == 1;
+    if (driven && !m_pChosenAction) m_pChosenAction = new ChosenActionRecord(this);
+    if (!driven) {
+        delete m_pChosenAction;
+        m_pChosenAction = nullptr;
+    }
+}
+
+bool Team::WantsChosenAction() const {
+    return m_possessionState == kInPossession || GameServices::BallPlay().GetReceiver(m_index) != nullptr;
+}
+
+bool Team::OwnsCharacter(const Character* character) const {
+    return character && character->IsA(CLASS_PLAYER) && static_cast<const Player*>(character)->GetTeam() == this;
 }
 
 // ---- Line-up ----

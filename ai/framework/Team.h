@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/framework/ChosenActionRecord.h"
 #include "ai/framework/TimedActivity.h"
 #include "ai/teamplay/TeamTactics.h"
 
@@ -14,7 +15,6 @@ class PlayerEntity;
 namespace Ai {
 
 class AbilityRotation;
-class ChosenActionRecord;
 class Controller;
 class Game;
 class Player;
@@ -27,7 +27,7 @@ class PitchGoal;
 class PitchPenaltyArea;
 class PitchGoalArea;
 
-class Team {
+class Team : public ChosenActionSide {
 public:
     // Possession states.
     enum : int32_t { kUnset = -1, kInPossession = 0, kDefending = 1, kContested = 2 };
@@ -40,7 +40,7 @@ public:
     static void operator delete(void* p);
 
     Team(Game* game, int32_t index);
-    ~Team();
+    ~Team() override;
     Team(const Team&) = delete;
     Team& operator=(const Team&) = delete;
 
@@ -105,9 +105,9 @@ public:
     // ---- Queries ----
     int32_t GetIndex() const { return m_index; }
     Game* GetGame() const { return m_pGame; }
-    int32_t GetPlayerCount() const { return m_playerCount; }
+    int32_t GetPlayerCount() const override { return m_playerCount; }
     int32_t GetStartingPlayerCount() const { return m_startingPlayerCount; }
-    Player* GetPlayer(int32_t index) const { return m_pPlayers[index]; }
+    Player* GetPlayer(int32_t index) const override { return m_pPlayers[index]; }
     Team* GetOpponent() const;
     Player* FindPlayerById(int32_t id, int32_t includeTakenOff) const;
     Player* GetKeeper() const;
@@ -137,7 +137,12 @@ public:
     TimedActivity& GetPowerBar(int32_t index) {
         return index == 0 ? static_cast<TimedActivity&>(m_powerBar) : m_secondPowerBar;
     }
-    ChosenActionRecord* GetChosenActionRecord() const { return m_pChosenAction; }
+    // The action chooser's view of the side.
+    ChosenActionRecord* GetChosenActionRecord() const override { return m_pChosenAction; }
+    bool HasHumanController() const override { return m_controllerCount > 0; }
+    // In possession, or ball play has a receiver for the side.
+    bool WantsChosenAction() const override;
+    bool OwnsCharacter(const Character* character) const override;
 
 private:
     struct RoleNode {
