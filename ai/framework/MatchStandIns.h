@@ -52,8 +52,13 @@ public:
     static void* operator new(size_t bytes);
     static void operator delete(void* p);
 
-    // Attaches each connected pad to its side (no pads are attached yet).
-    void Init() {}
+    static constexpr int32_t kPadCount = 8;
+
+    // A controller for each pad the match data puts on a side, added to that
+    // side's team (all pads, configurations and their inputs come with the
+    // input layer).
+    void Init();
+    Controller* GetController(int32_t pad) const { return pad >= 0 && pad < kPadCount ? m_controllers[pad] : nullptr; }
     void Update() { ++m_updates; }
     void Pause() { m_paused = true; }
     void Resume() { m_paused = false; }
@@ -61,8 +66,10 @@ public:
     int32_t GetUpdateCount() const { return m_updates; }
 
 private:
+    ~ControllerManager();
     int32_t m_updates = 0;
     bool m_paused = false;
+    Controller* m_controllers[kPadCount] = {};
 };
 
 }  // namespace Ai

@@ -39,6 +39,12 @@ Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game) {
 }
 
 Team::~Team() {
+    // The controllers outlive the team (the controller manager goes later).
+    for (int32_t i = 0; i < m_controllerCount; ++i) {
+        if (Player* player = m_pControllers[i]->GetPlayer()) player->DetachController();
+        m_pControllers[i]->SetTeam(nullptr);
+    }
+    m_controllerCount = 0;
     Release();
     for (int32_t i = 0; i < m_playerCount; ++i) {
         Player* player = m_pPlayers[i];

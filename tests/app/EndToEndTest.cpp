@@ -122,8 +122,9 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "Match: kick-off",
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
-                                     "Match: side 1 chosen action 1, speed 0.65",
-                                     "Match: side 1 chosen action 20, speed 0.65, strength 1.00, target (0.000, -52.500)",
+                                     // The away side defends from the kick-off: it waits idle
+                                     // for the ball before it asks the chooser.
+                                     "Match: side 1 chosen action 1, speed 0.00",
                                      "Match: full time", "Phase 1 (front end)", "ac: Done",
                                      "ReturnToLauncher: end code 5"}));
     EXPECT_EQ(run.output.find("Match: side 0 chosen action"), std::string::npos);
