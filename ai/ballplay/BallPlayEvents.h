@@ -2,6 +2,8 @@
 // Ball-play events (payloads only; stand-in until ball play lands).
 #include <cstdint>
 
+#include "core/Vector3.h"
+
 struct BallControlEvent {
     int16_t playerId;
     int32_t team;
@@ -22,3 +24,9 @@ struct ShotEvent {
     int32_t shotKind; // 1..8
     int32_t flag;
 };
+
+namespace Ai {
+class Player;
+// The ball-play layer's shot-outcome report: emits the shot event.
+void ReportShotOutcome(int32_t outcome, Player* player, bool ownGoal, const Vector3& position, float speed);
+}  // namespace Ai

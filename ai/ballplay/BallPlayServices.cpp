@@ -4,8 +4,12 @@
 
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "core/EventManager.h"
 
 namespace Ai {
 
@@ -51,6 +55,19 @@ void BallUserTactics::StaticShutdown() {
     ms_pRecords = nullptr;
 }
 
+// The shot event tells of a shot's outcome. The shot's kind and flag come
+// with the shots themselves; until then every shot is of kind 1.
+void ReportShotOutcome(int32_t outcome, Player* player, bool ownGoal, const Vector3& position, float speed) {
+    (void)ownGoal, (void)position, (void)speed;
+    ShotEvent event{};
+    event.playerId = player ? player->GetPlayerId() : int16_t(0);
+    event.side = player ? player->GetTeamIndex() : 0;
+    event.outcome = outcome;
+    event.shotKind = 1;
+    event.flag = 0;
+    EventManager::ms_instance.Emit(event);
+}
+
 namespace {
 
 class BallPlayLink : public BallPlayServices {
@@ -64,6 +81,10 @@ public:
     void DestroyReceiverCore() override { ReceiverCore::Destroy(); }
     void ResetReceiverCore() override {
         if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Reset();
+    }
+    void ReportShotOutcome(int32_t outcome, Player* player, bool ownGoal, const Vector3& position,
+                           float speed) override {
+        Ai::ReportShotOutcome(outcome, player, ownGoal, position, speed);
     }
     void UpdateReceiverCore() override {
         if (ReceiverCore::m_pInstance && ReceiverCore::m_pInstance->IsActive()) ReceiverCore::m_pInstance->Update();

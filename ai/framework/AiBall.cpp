@@ -1,5 +1,7 @@
 #include "ai/framework/AiBall.h"
 
+#include <cmath>
+
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
@@ -90,6 +92,25 @@ void Ball::PostUpdate() {
         m_pLastHolder = m_pHolder ? m_pHolder : m_pLastHolder;
         m_lastHolderTime = GetAiTime();
     }
+    CheckLeftPitch();
+}
+
+// A plain line test until ball play detects the ball's exit itself: in
+// normal play, the first frame the ball lies beyond a touch line or a goal
+// line (and no goal or other stoppage is pending) makes the decision.
+void Ball::CheckLeftPitch() {
+    Game* game = Game::m_pInstance;
+    const Pitch* pitch = Pitch::m_pInstance;
+    if (!game || !pitch || game->IsRestartPending() || !game->GetStateInfo().IsA(CLASS_GSNORMALPLAY)) return;
+    const BallVec p = m_physics.GetPosition();
+    const bool out = std::fabs(p.x) > 0.5f * pitch->GetLength() || std::fabs(p.z) > 0.5f * pitch->GetWidth();
+    if (!out) return;
+    const Clock* clock = Clock::m_pInstance;
+    if (clock && clock->IsTimeUp() && game->CanEndPeriodNow())
+        RefereeDecision::Make(new EndOfPeriodDecision);
+    else
+        RefereeDecision::Make(new OutOfPlayDecision);
+    game->SetRestartPending(true);
 }
 
 void Ball::ChangeHolder(Character* holder) {
@@ -166,7 +187,10 @@ bool Ball::TakeKeepDeflection() {
 void Ball::OnGoalLineCrossed(int goal) {
     ++m_goalNotices;
     platform::Printf("AI: ball over goal line %d\n", goal);
-    if (DecisionList::m_pInstance) DecisionList::m_pInstance->Add(new GoalDecision);
+    Game* game = Game::m_pInstance;
+    if (!game || game->IsRestartPending()) return;
+    RefereeDecision::Make(new GoalDecision(game->GetLastToucher()));
+    game->SetRestartPending(true);
 }
 
 int Ball::CharacterCount() const {

@@ -111,6 +111,7 @@ private:
     };
 
     void ChangeHolder(Character* holder);
+    void CheckLeftPitch();
 
     float m_radius;
     BallPhysics m_physics;

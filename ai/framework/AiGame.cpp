@@ -11,7 +11,8 @@
 #include "ai/framework/GameState.h"
 #include "ai/framework/InputConfig.h"
 #include "ai/framework/MatchEvents.h"
-#include "ai/framework/MatchStandIns.h"
+#include "ai/framework/AiController.h"
+#include "ai/framework/MatchPoints.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
@@ -105,6 +106,14 @@ void Game::ChangeState(GameState* next) {
     if (m_pTeams[second]) m_pTeams[second]->OnStateChanged();
     if (m_pOfficials) m_pOfficials->OnStateChanged(newId);
     if (DecisionList::m_pInstance) DecisionList::m_pInstance->OnStateChanged(previousId, newId);
+}
+
+Player* Game::GetLastToucher() const {
+    Character* last = m_ball.GetLastPlayedBy();
+    if (last && last->IsA(CLASS_PLAYER)) return static_cast<Player*>(last);
+    for (int32_t i = 0; i < m_ball.GetTouchCount(); ++i)
+        if (Player* player = m_ball.GetTouch(i).player) return player;
+    return nullptr;
 }
 
 void Game::FreeReleasedStates() {

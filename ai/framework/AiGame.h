@@ -82,6 +82,14 @@ public:
     int32_t GetLastControllingSide() const { return m_lastControllingSide; }
     float GetControlTime() const { return m_controlTime; }
 
+    // Set when the ball went dead (a goal, time up or the ball out of play)
+    // until normal play begins again.
+    bool IsRestartPending() const { return m_restartPending != 0; }
+    void SetRestartPending(bool pending) { m_restartPending = pending ? 1 : 0; }
+    // The player who last touched the ball, and the one before (kept by the
+    // AI ball).
+    Player* GetLastToucher() const;
+
     // Frees the states that have left.
     void FreeReleasedStates();
 
@@ -108,6 +116,7 @@ private:
     int32_t m_lastControllingSide = -1;
     float m_controlTime = 0.0f;
     int32_t m_matchOutcome = -1;
+    uint8_t m_restartPending = 0;
     GameState* m_pReleased = nullptr;
     bool m_teamUpdatesSkipped = false;
 };

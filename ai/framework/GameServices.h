@@ -7,11 +7,14 @@
 // (nothing happens, no receiver, first half, the match is over).
 #include <cstdint>
 
+#include "core/Vector3.h"
+
 namespace Ai {
 
 class Character;
 class Game;
 class GameState;
+class Player;
 
 // Ball play: the reception arbitration, the trajectory cache and the ball
 // user's shared tactics.
@@ -28,6 +31,12 @@ public:
     virtual void ResetReceiverCore() {}
     // The per-frame update; the receiver core runs it only while active.
     virtual void UpdateReceiverCore() {}
+    // The shot-outcome report: 1 own goal, 2 golden goal, 8 silver goal with
+    // the score level, 9 goal, 3 wide (without a player).
+    virtual void ReportShotOutcome(int32_t outcome, Player* player, bool ownGoal, const Vector3& position,
+                                   float speed) {
+        (void)outcome, (void)player, (void)ownGoal, (void)position, (void)speed;
+    }
     // The character winning the race to the ball, or null.
     virtual Character* GetReceptionWinner() { return nullptr; }
     // The side's receiver, or null.
@@ -86,10 +95,82 @@ struct MatchResultFacts {
     int32_t awayGoals = 0;
 };
 
+// One substitution slot of a side: who goes off, who comes on, and whether
+// it has been carried out.
+struct SubstitutionSlot {
+    int16_t playerOff = -1;
+    int16_t playerOn = -1;
+    bool carriedOut = false;
+};
+
+// A sending-off as the match manager is told of it.
+struct SendingOff {
+    int16_t playerId = 0;
+    int32_t side = 0;
+    int32_t outcome = 0;
+};
+
 class ManagementServices {
 public:
+    static constexpr int32_t kMaxSubstitutionSlots = 5;
+
     virtual ~ManagementServices() = default;
     virtual MatchPeriodFacts GetPeriodFacts() { return {}; }
+    virtual int32_t GetPreviousPeriodCode() { return 1; }
+    virtual bool IsGoldenGoalPeriod() { return false; }
+    virtual bool IsSilverGoalPeriod() { return false; }
+    // A goal in the match record: home or away, scorer, match minute and the
+    // own-goal and penalty bits.
+    virtual void RecordGoal(bool home, int16_t playerId, int32_t minute, bool ownGoal, bool penalty) {
+        (void)home, (void)playerId, (void)minute, (void)ownGoal, (void)penalty;
+    }
+    virtual void AddShootoutGoal(int32_t side) { (void)side; }
+    virtual bool CanMakeSubstitution(int32_t side) {
+        (void)side;
+        return true;
+    }
+    virtual void ClearCompletedSubstitutions(int32_t side) { (void)side; }
+    // Fills up to kMaxSubstitutionSlots slots; answers how many.
+    virtual int32_t GetRequestedSubstitutions(int32_t side, SubstitutionSlot* slots) {
+        (void)side, (void)slots;
+        return 0;
+    }
+    virtual void OnSendingOff(const SendingOff& sendingOff) { (void)sendingOff; }
+    // The per-player match statistics by stat type; -1 when the player has
+    // no record. Adding stays within the field's width.
+    virtual int32_t GetPlayerStat(int32_t side, int16_t playerId, int32_t type) {
+        (void)side, (void)playerId, (void)type;
+        return -1;
+    }
+    virtual void SetPlayerStat(int32_t side, int16_t playerId, int32_t type, int32_t value) {
+        (void)side, (void)playerId, (void)type, (void)value;
+    }
+    virtual void SetMinutesPlayed(int32_t side, int16_t playerId, int32_t minute) {
+        (void)side, (void)playerId, (void)minute;
+    }
+    // Team counters kept by the match administration.
+    virtual void AddPossessionFrame(int32_t side) { (void)side; }
+    virtual void AddCorner(int32_t side) { (void)side; }
+    virtual void AddBallTouchOffence(int32_t side) { (void)side; }
+    virtual int32_t GetPossessionFrames(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    virtual int32_t GetCornerCount(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    // A side's total of one statistic over its players (6 shots on target,
+    // 10 crosses completed, 17 offsides).
+    virtual int32_t GetTeamStatTotal(int32_t side, int32_t type) {
+        (void)side, (void)type;
+        return 0;
+    }
+    virtual int32_t GetGoals(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    virtual void UpdateFullTimeStats() {}
     // The next period's code; 8 when the match is over.
     virtual int32_t AdvanceMatchPeriod() { return 8; }
     virtual MatchResultFacts GetResultFacts() { return {}; }

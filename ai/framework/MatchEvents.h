@@ -1,6 +1,5 @@
 #pragma once
-// Match events raised by the AI's teams and players (payloads only; stand-in
-// until the match AI lands).
+// Match events raised by the AI's teams, players and referee.
 #include <cstdint>
 
 // A player hurt in a challenge (flag 1) or swapped by the team manager (flag 0).
@@ -21,9 +20,42 @@ struct PlayerStrikeEvent {
     int32_t strikerSide;
 };
 
-// A phase of the match has been reached (14: the match outcome is decided).
+// A phase of the match: 0 the start-of-match presentation ends; 1, 3, 5, 7
+// a half or an extra-time period is over; 2, 4, 6 one begins; 8 the
+// shoot-out begins, 9 it is over; 10 and 11 the start-of-period presentation
+// begins and ends; 12 the period's playing time has run out; 14 the match is
+// over.
 struct MatchPhaseEvent {
     int32_t kind;
+};
+
+// What the referee decided. Cause: 0 ball out of play, 1 offside, 2 foul
+// after a dive that fooled the referee, 3 dive, 4 tackle foul, 5 deliberate
+// foul, 6 ball-touch offence, 7 goal, 8 goalkeeper-distribution offence.
+// Outcome: 0 no foul, 1 play on, 2 free kick or penalty without a card,
+// 3 booking, 4 sent off for a second booking, 5 sent off, 6 corner,
+// 7 throw-in, 8 goal kick, 9 match abandoned, 10 goal. Flag: for fouls 1 in
+// the offending team's own penalty area (a penalty); for a goal 1 from a
+// penalty or in the shoot-out.
+struct RefereeIncidentEvent {
+    int16_t mainPlayer;  // database id: offender, scorer, offside player or last toucher
+    int32_t side;        // that player's side; for a goal the scoring side
+    int32_t cause;
+    int32_t outcome;
+    int32_t flag;
+    int16_t secondPlayer;  // the victim, 0 when none
+};
+
+// A player made a special move (kind 0 to 4).
+struct SpecialMoveEvent {
+    int16_t playerId;
+    int32_t side;
+    int32_t kind;
+};
+
+// Substitutions were carried out; the match manager's slots say which.
+struct SubstitutionEvent {
+    int32_t side;
 };
 
 // The game moved from one state to another (class ids; 0 before the first).

@@ -11,7 +11,8 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
-#include "ai/framework/MatchStandIns.h"
+#include "ai/framework/AiController.h"
+#include "ai/framework/MatchPoints.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/PlayerRole.h"
@@ -583,14 +584,14 @@ void Player::TakeBallContact(int32_t kind) {
             offence = activity->IsA(CLASS_PATACKLE) && activity->GetStartTime() < ball.GetLastEventTime();
         }
         if (offence && !keeperDistribution)
-            if (DecisionList::m_pInstance) DecisionList::m_pInstance->Add(new RefereeDecision(RefereeDecision::kBallTouchOffence));
+            RefereeDecision::Make(new BallTouchOffenceDecision(this, now - ball.GetLastEventTime()));
     }
     if (light) {
         collision->StoreLightContact(kind, now);
         ResetTimer(kLightContactTimer);
     }
     // 4.
-    if (keeperDistribution && DecisionList::m_pInstance) DecisionList::m_pInstance->Add(new RefereeDecision(RefereeDecision::kKeeperDistributionOffence));
+    if (keeperDistribution) RefereeDecision::Make(new KeeperDistributionOffenceDecision(this));
     // 5.
     EmitStrikeEvent(collision, kind);
     ball.OnDeflection(collision);

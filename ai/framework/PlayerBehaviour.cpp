@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "ai/framework/AiClock.h"
-#include "ai/framework/MatchStandIns.h"
+#include "ai/framework/AiController.h"
+#include "ai/framework/MatchPoints.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/PlayerRole.h"

@@ -1,21 +1,79 @@
 #pragma once
-// The base of the set pieces (kick-off, penalty, goal kick, free kick,
-// corner, throw-in, shoot-out). Stand-in until the set pieces land: the team
-// awarded the set piece.
+// The set pieces: kick-off, penalty, goal kick, free kick, corner, throw-in
+// and the penalty shoot-out, each made by its class id with the team
+// awarded it. Until the set pieces' own play lands each does the least the
+// match flow needs: when it begins it places the ball on its restart point
+// and gives each team its set-piece team role; it is ready a short fixed
+// time later, taken after another, and then activates normal play. The
+// shoot-out ends through its own time-up decision.
+#include <cstdint>
+
 #include "ai/framework/GameState.h"
+#include "ai/framework/TeamRole.h"
+#include "core/Vector3.h"
 
 namespace Ai {
 
 class GsSetPiece : public GameState {
 public:
+    static constexpr float kReadyAfter = 1.0f;
+    static constexpr float kTakenAfter = 1.0f;
+    // The ready test's argument that the cut-scene states pass.
+    static constexpr uint32_t kCutsceneReady = 0x80000;
+
     using GameState::GameState;
 
     // The team awarded the set piece.
     void SetIncident(Team* team) { m_pIncident = team; }
     Team* GetIncident() const { return m_pIncident; }
 
+    void Enter() override;
+    void Update() override;
+    TeamRole* CreateTeamRole(Team* team) override;
+    Player* GetKeyPlayer() override { return nullptr; }
+
+    // Preparation while a presentation or dead ball runs.
+    virtual void Prepare() { m_prepared = 1; }
+    // The dead ball's ready test.
+    virtual bool IsReady() const;
+    // The cut-scene states' ready test.
+    virtual bool IsReadyFor(uint32_t flags) const;
+    // Computes the restart point and stores it.
+    virtual void ComputeRestartPoint();
+
+    const Vector3& GetRestartPoint() const { return m_restartPoint; }
+    bool IsPrepared() const { return m_prepared != 0; }
+    bool IsTaken() const { return m_taken != 0; }
+
+protected:
+    // The team role class of each side.
+    virtual int32_t GetTeamRoleId() const { return CLASS_TRSETPIECE; }
+    // Where the ball was when the set piece was given, the position of the
+    // decision that led to it.
+    Vector3 IncidentPoint() const;
+
 private:
     Team* m_pIncident = nullptr;
+    Vector3 m_restartPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_prepared = 0;
+    int32_t m_taken = 0;
+};
+
+// The team role of a set piece: its phase (0 before the kick, 1 and 2 while
+// it is taken) and the taker, the first player of the awarded team.
+class TrSetPiece : public TeamRole {
+public:
+    TrSetPiece(Team* team, int32_t classId, bool awarded);
+    int32_t GetPhase() const { return m_phase; }
+    void SetPhase(int32_t phase) { m_phase = phase; }
+    Player* GetSetPieceTaker() const;
+    // The players keep the roles they have until the set-piece roles land.
+    int32_t GetDefaultPlayerRoleId() override { return 0; }
+    bool IsAwarded() const { return m_awarded != 0; }
+
+private:
+    int32_t m_phase = 0;
+    int32_t m_awarded;
 };
 
 }  // namespace Ai

@@ -1,5 +1,7 @@
 #include "manage/match/MatchAdmin.h"
 
+#include "manage/match/MatchManager.h"
+
 #include <initializer_list>
 
 #include "core/MathUtil.h"
@@ -29,6 +31,11 @@ int32_t MatchAdmin::Initialise(unsigned fixture) {
     m_competitionWinHandled = 0;
     // Only a match outside any season is administered yet: every fixture is
     // set up as a friendly between the next match's teams.
+    for (int32_t side = 0; side < 2; ++side) {
+        m_possessionFrames[side] = m_corners[side] = m_ballTouchOffences[side] = 0;
+        gMatchManager.GetTeamManager(side).ResetMatchStats();
+    }
+    m_fullTimeUpdates = 0;
     m_homeTeamId = uint16_t(gMatchData.HomeTeam().teamId);
     m_awayTeamId = uint16_t(gMatchData.AwayTeam().teamId);
     m_gameEndRule = FriendlyGameEndRule(gMatchData.matchOption);
@@ -283,3 +290,13 @@ int32_t MatchAdmin::GetShootoutWinner() const {
     if (!IsShootoutDecided(m_shootoutGoals[0], m_shootoutGoals[1])) return -1;
     return m_shootoutGoals[1] >= m_shootoutGoals[0] ? 1 : 0;
 }
+
+int32_t MatchAdmin::GetTeamShotsOnTarget(int32_t side) const {
+    return int32_t(gMatchManager.GetTeamManager(side).GetStatTotal(PlayerMatchStats::kShotsOnTarget));
+}
+
+int32_t MatchAdmin::GetTeamOffsides(int32_t side) const {
+    return int32_t(gMatchManager.GetTeamManager(side).GetStatTotal(PlayerMatchStats::kOffsides));
+}
+
+void MatchAdmin::UpdateFullTimeStats() { ++m_fullTimeUpdates; }

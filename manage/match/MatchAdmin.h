@@ -44,7 +44,20 @@ public:
 
     void AddHomeGoal(int16_t scorer, int32_t minute, bool ownGoal, bool penalty);
     void AddAwayGoal(int16_t scorer, int32_t minute, bool ownGoal, bool penalty);
+    void RecordHomeGoal(int16_t scorer, int32_t minute, bool ownGoal, bool penalty) {
+        AddHomeGoal(scorer, minute, ownGoal, penalty);
+    }
+    void RecordAwayGoal(int16_t scorer, int32_t minute, bool ownGoal, bool penalty) {
+        AddAwayGoal(scorer, minute, ownGoal, penalty);
+    }
     int32_t ClampGoalMinute(int32_t minute) const;
+
+    // Team totals of the match's player records.
+    int32_t GetTeamShotsOnTarget(int32_t side) const;
+    int32_t GetTeamOffsides(int32_t side) const;
+    // The match is over: the records are final. Counts its calls.
+    void UpdateFullTimeStats();
+    int32_t GetFullTimeUpdates() const { return m_fullTimeUpdates; }
     // The team id of the winner (a draw answers the away team).
     int32_t GetWinningTeamId() const;
 
@@ -98,6 +111,12 @@ public:
     int16_t m_shootoutRound = -1;
     uint16_t m_shootoutFirstSide = 0;
     int32_t m_competitionWinHandled = 0;
+    // Per side: frames in possession during normal play, corners (counted
+    // against the side that put the ball out) and ball-touch offences.
+    uint16_t m_possessionFrames[2] = {0, 0};
+    uint16_t m_corners[2] = {0, 0};
+    uint16_t m_ballTouchOffences[2] = {0, 0};
+    int32_t m_fullTimeUpdates = 0;
 
     MatchAdmin();
 

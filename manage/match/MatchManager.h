@@ -4,6 +4,8 @@
 // administration, and the manager listens for squad changes.
 #include <cstdint>
 
+#include "manage/match/PlayerMatchStats.h"
+
 struct SquadChangeEvent;
 
 class TeamManager {
@@ -16,6 +18,26 @@ public:
     // The team's score in the match.
     int32_t GetScore() const;
     int32_t GetSide() const { return m_side; }
+
+    static constexpr int32_t kMaxSlots = 26;
+    static constexpr int32_t kMaxSubstitutions = 3;
+    // The record of a player of this side's squad in the current match,
+    // started on first use; null when the player is not in the squad.
+    PlayerMatchStats* GetPlayerMatchStats(int16_t playerId);
+    // Forgets every record: a new match.
+    void ResetMatchStats();
+    // The side's total of one statistic over its records.
+    uint32_t GetStatTotal(int32_t type) const;
+    // Substitutions are not made yet: none is requested, and a side may
+    // make its three.
+    bool CanMakeSubstitution() const { return m_substitutionsMade < kMaxSubstitutions; }
+    void ClearCompletedSubstitutions() {}
+    // The sending-off notice.
+    void OnSendingOff(int16_t playerId) {
+        (void)playerId;
+        ++m_sendingOffs;
+    }
+    int32_t GetSendingOffCount() const { return m_sendingOffs; }
 
     // The strategy (0 to 5): the team's own until changed in the match.
     int32_t GetStrategy() const;
@@ -37,6 +59,10 @@ public:
 private:
     int32_t m_side;
     int32_t m_strategy = -1;
+    PlayerMatchStats m_stats[kMaxSlots];
+    bool m_started[kMaxSlots] = {};
+    int32_t m_substitutionsMade = 0;
+    int32_t m_sendingOffs = 0;
 };
 
 class MatchManager {

@@ -3,6 +3,7 @@
 #include "ai/framework/GameServices.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
+#include "manage/match/MatchServices.h"
 
 namespace {
 
@@ -29,6 +30,49 @@ public:
         return facts;
     }
     void ConnectSquadChanges(bool disconnect) override { gMatchManager.ConnectEvents(disconnect); }
+    int32_t GetPreviousPeriodCode() override { return gMatchAdmin.m_lastPeriodCode; }
+    bool IsGoldenGoalPeriod() override { return gMatchAdmin.IsGoldenGoalPeriod(); }
+    bool IsSilverGoalPeriod() override { return gMatchAdmin.IsSilverGoalPeriod(); }
+    void RecordGoal(bool home, int16_t playerId, int32_t minute, bool ownGoal, bool penalty) override {
+        if (home)
+            gMatchAdmin.RecordHomeGoal(playerId, minute, ownGoal, penalty);
+        else
+            gMatchAdmin.RecordAwayGoal(playerId, minute, ownGoal, penalty);
+    }
+    void AddShootoutGoal(int32_t side) override { ++gMatchAdmin.m_shootoutGoals[Side(side)]; }
+    bool CanMakeSubstitution(int32_t side) override {
+        return gMatchManager.GetTeamManager(Side(side)).CanMakeSubstitution();
+    }
+    void ClearCompletedSubstitutions(int32_t side) override {
+        gMatchManager.GetTeamManager(Side(side)).ClearCompletedSubstitutions();
+    }
+    void OnSendingOff(const Ai::SendingOff& sendingOff) override {
+        gMatchManager.GetTeamManager(Side(sendingOff.side)).OnSendingOff(sendingOff.playerId);
+    }
+    int32_t GetPlayerStat(int32_t side, int16_t playerId, int32_t type) override {
+        const PlayerMatchStats* stats = gMatchManager.GetTeamManager(Side(side)).GetPlayerMatchStats(playerId);
+        return stats ? int32_t(stats->GetStat(type)) : -1;
+    }
+    void SetPlayerStat(int32_t side, int16_t playerId, int32_t type, int32_t value) override {
+        if (PlayerMatchStats* stats = gMatchManager.GetTeamManager(Side(side)).GetPlayerMatchStats(playerId))
+            stats->SetStat(type, uint32_t(value));
+    }
+    void SetMinutesPlayed(int32_t side, int16_t playerId, int32_t minute) override {
+        if (PlayerMatchStats* stats = gMatchManager.GetTeamManager(Side(side)).GetPlayerMatchStats(playerId))
+            stats->SetMinutesPlayed(minute);
+    }
+    void AddPossessionFrame(int32_t side) override { ++gMatchAdmin.m_possessionFrames[Side(side)]; }
+    // One counter for side 1, one for every other side.
+    void AddCorner(int32_t side) override { ++gMatchAdmin.m_corners[side == 1 ? 1 : 0]; }
+    void AddBallTouchOffence(int32_t side) override { ++gMatchAdmin.m_ballTouchOffences[Side(side)]; }
+    int32_t GetPossessionFrames(int32_t side) override { return gMatchAdmin.m_possessionFrames[Side(side)]; }
+    int32_t GetCornerCount(int32_t side) override { return gMatchAdmin.m_corners[Side(side)]; }
+    int32_t GetTeamStatTotal(int32_t side, int32_t type) override {
+        return int32_t(gMatchManager.GetTeamManager(Side(side)).GetStatTotal(type));
+    }
+    int32_t GetGoals(int32_t side) override { return side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals; }
+    void UpdateFullTimeStats() override { gMatchAdmin.UpdateFullTimeStats(); }
+
     int32_t GetStrategy(int32_t side) override { return gMatchManager.GetTeamManager(side).GetStrategy(); }
     void SetStrategy(int32_t side, int32_t strategy) override {
         gMatchManager.GetTeamManager(side).SetStrategy(strategy);
@@ -44,6 +88,9 @@ public:
     int16_t GetOnPitchPlayerId(int32_t side, int32_t index) override {
         return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);
     }
+
+private:
+    static int32_t Side(int32_t side) { return side == 1 ? 1 : 0; }
 };
 
 ManagementLink gManagementLink;
@@ -53,3 +100,5 @@ struct Registration {
 } gRegistration;
 
 }  // namespace
+
+void RegisterManagementLink() { Ai::GameServices::Register(&gManagementLink); }

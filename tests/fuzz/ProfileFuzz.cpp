@@ -4,6 +4,7 @@
 // is read); an image that is taken is saved, loaded again and must read the
 // same. A card's data is reported and the defaults
 // kept, never stopped on: any fatal stop here is a fault.
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,7 +53,11 @@ void LoadFromCard(const std::vector<uint8_t>& bytes) {
     const std::vector<uint8_t> loaded = Image(*profile);
     if (!profile->Save(Card())) __builtin_trap();
     auto again = std::make_unique<UserProfile>();
-    if (again->Load(Card()) != McLoadResult::Loaded || Image(*again) != loaded) __builtin_trap();
+    // The header's checksum covers the file as it was read, padding included,
+    // while a save writes padding as zeros: compare what follows the header.
+    if (again->Load(Card()) != McLoadResult::Loaded) __builtin_trap();
+    const std::vector<uint8_t> reloaded = Image(*again);
+    if (!std::equal(reloaded.begin() + 8, reloaded.end(), loaded.begin() + 8)) __builtin_trap();
 }
 
 }  // namespace

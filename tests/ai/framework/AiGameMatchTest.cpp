@@ -6,8 +6,10 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
-#include "ai/framework/MatchStandIns.h"
+#include "ai/framework/AiController.h"
+#include "ai/framework/MatchPoints.h"
 #include "ai/framework/OfficialGroup.h"
+#include "manage/match/MatchServices.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleSupport.h"
@@ -87,7 +89,7 @@ TEST(AiGameMatch, OutcomeAndWinningSide) {
     admin.next = 2;
     EXPECT_EQ(game.DecideMatchOutcome(), 2);
     EXPECT_EQ(game.GetMatchOutcome(), 7);
-    Ai::GameServices::Register(static_cast<Ai::ManagementServices*>(nullptr));
+    RegisterManagementLink();
 }
 
 TEST(AiGameMatch, CanEndPeriodNowByBallAndPlay) {

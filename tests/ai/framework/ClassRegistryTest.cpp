@@ -141,7 +141,7 @@ TEST_F(AiHeapTest, CreatedObjectsCarryTheirRecord) {
     for (int32_t id = 0; id < Ai::kClassCount; ++id) EXPECT_FALSE(incidental->IsA(id)) << id;
     delete incidental;
 
-    EXPECT_EQ(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &owner), nullptr);  // no code yet
+    EXPECT_EQ(Ai::CreateById(Ai::CLASS_GSAUTOREPLAY, &owner), nullptr);  // no code yet
     EXPECT_EQ(Ai::CreateById(63, &owner), nullptr);                     // no class
     EXPECT_EQ(Ai::CreateById(Ai::CLASS_PASLIDETACKLE, &owner), nullptr);  // made directly
 }

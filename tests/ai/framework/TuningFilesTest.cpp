@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/framework/Assessment.h"
 #include "ai/framework/TuningFiles.h"
+#include "tests/ai/framework/AiHeapFixture.h"
 #include "TuningDocs.h"
 
 namespace {
@@ -104,7 +106,9 @@ TEST(AiTuningFilesTest, ReadersRunInRegistrationOrderWithTheirSections) {
     gCalls.clear();
     Ai::ReadTuningSections(roots, 1);
 
-    // Readers registered before this test (the ignoring ones) run too.
+    // Readers registered before this test run too; another test may have
+    // registered a recording reader of its own.
+    std::erase_if(gCalls, [](const ReaderCall& call) { return call.name == "TackleGen"; });
     ASSERT_EQ(gCalls.size(), 3u);
     EXPECT_EQ(Ai::GetTuningSectionCount(), before + 3);
     EXPECT_EQ(gCalls[0].name, "Alpha");
@@ -133,7 +137,8 @@ TEST(AiTuningFilesTest, SampleDiscHasEverySection) {
         EXPECT_NE(Ai::FindTuningSection(roots.data(), int32_t(roots.size()), name), nullptr) << name;
 }
 
-TEST(AiTuningFilesTest, LoaderReadsTheSampleDisc) {
+// The readers fill their classes' curves on the AI heap, as at a match start.
+TEST_F(AiHeapTest, TuningLoaderReadsTheSampleDisc) {
     test::SampleDisc::Mount();
     Ai::RegisterTuningReader("TackleGen", RecordSection);
     gCalls.clear();
@@ -141,6 +146,9 @@ TEST(AiTuningFilesTest, LoaderReadsTheSampleDisc) {
     bool found = false;
     for (const ReaderCall& call : gCalls) found |= call.name == "TackleGen" && call.section != nullptr;
     EXPECT_TRUE(found);
+    // The referee's two assessments are read too.
+    EXPECT_GE(Ai::Assessment::GetRatingRangeCount(), 2);
+    Ai::Assessment::ReleaseAllRatingRanges();
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include <cmath>
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Character.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/RefereeDecision.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/GsSetPiece.h"
+
+namespace Ai {
+
+namespace {
+
+constexpr float kFreeKickInset = 5.0f;
+// The corner spot and the goal kick's spot in the goal area.
+constexpr float kCornerInset = 0.5f;
+constexpr float kGoalKickDepth = 5.5f;
+
+template <int32_t Id, int32_t RoleId>
+class SetPiece : public GsSetPiece {
+public:
+    explicit SetPiece(Game* owner) : GsSetPiece(owner) { SetStateClass(*Ai::GetClassRecord(Id)); }
+
+protected:
+    int32_t GetTeamRoleId() const override { return RoleId; }
+};
+
+using GsKickOff = SetPiece<CLASS_GSKICKOFF, CLASS_TRKICKOFF>;
+using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
+using GsGoalKick = SetPiece<CLASS_GSGOALKICK, CLASS_TRGOALKICK>;
+using GsFreeKick = SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK>;
+using GsCorner = SetPiece<CLASS_GSCORNER, CLASS_TRCORNER>;
+using GsThrowIn = SetPiece<CLASS_GSTHROWIN, CLASS_TRTHROWIN>;
+
+// The shoot-out is not taken like the others: it stays until its own
+// time-up decision, made once, ends it.
+class GsPenaltyShootout : public SetPiece<CLASS_GSPENALTYSHOOTOUT, CLASS_TRPENALTYSHOOTOUT> {
+public:
+    using SetPiece::SetPiece;
+    void Update() override {
+        if (!m_ended && GetElapsedTime(GetAiTime()) >= kReadyAfter + kTakenAfter) {
+            m_ended = true;
+            RefereeDecision::Make(new EndOfPeriodDecision(this));
+        }
+    }
+
+private:
+    bool m_ended = false;
+};
+
+template <class State>
+Object* Make(void* owner) {
+    return new State(static_cast<Game*>(owner));
+}
+
+ClassRecord gKickOffRecord(CLASS_GSKICKOFF, &Make<GsKickOff>);
+ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &Make<GsPenalty>);
+ClassRecord gGoalKickRecord(CLASS_GSGOALKICK, &Make<GsGoalKick>);
+ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &Make<GsFreeKick>);
+ClassRecord gCornerRecord(CLASS_GSCORNER, &Make<GsCorner>);
+ClassRecord gThrowInRecord(CLASS_GSTHROWIN, &Make<GsThrowIn>);
+ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &Make<GsPenaltyShootout>);
+
+}  // namespace
+
+Vector3 GsSetPiece::IncidentPoint() const {
+    if (DecisionList::m_pInstance)
+        if (const DecisionList::JudgedRecord* record = DecisionList::m_pInstance->Find(0))
+            return record->decision->GetPosition();
+    Game* game = GetOwner();
+    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const BallVec p = game->GetBall().GetPhysics().GetPosition();
+    return Vector3(p.x, p.y, p.z, 1.0f);
+}
+
+void GsSetPiece::ComputeRestartPoint() {
+    const Pitch* pitch = Pitch::m_pInstance;
+    const float radius = 0.108f;
+    Vector3 point = IncidentPoint();
+    point.y = radius;
+    point.w = 1.0f;
+    const int32_t id = GetClassRecord().GetId();
+    const int32_t awardedEnd = m_pIncident ? m_pIncident->GetPitchEnd() : 0;
+    // The end the awarded team attacks lies at positive x when it defends 0.
+    const float attackSign = awardedEnd == 0 ? 1.0f : -1.0f;
+    if (id == CLASS_GSKICKOFF) {
+        point = Vector3(0.0f, radius, 0.0f, 1.0f);
+    } else if (pitch && (id == CLASS_GSPENALTY || id == CLASS_GSPENALTYSHOOTOUT)) {
+        const float spot = std::fabs(pitch->GetPenaltyArea(0).GetPenaltySpotX());
+        point = Vector3(attackSign * spot, radius, 0.0f, 1.0f);
+    } else if (pitch && id == CLASS_GSCORNER) {
+        const float x = 0.5f * pitch->GetLength() - kCornerInset, z = 0.5f * pitch->GetWidth() - kCornerInset;
+        point = Vector3(attackSign * x, radius, point.z < 0.0f ? -z : z, 1.0f);
+    } else if (pitch && id == CLASS_GSGOALKICK) {
+        const float x = 0.5f * pitch->GetLength() - kGoalKickDepth;
+        point = Vector3(-attackSign * x, radius, point.z < 0.0f ? -kGoalKickDepth : kGoalKickDepth, 1.0f);
+    } else if (pitch && id == CLASS_GSTHROWIN) {
+        const float z = 0.5f * pitch->GetWidth();
+        point.z = point.z < 0.0f ? -z : z;
+        pitch->ClampInside(point, 0.0f);
+        point.z = point.z < 0.0f ? -z : z;
+    } else if (pitch) {
+        pitch->ClampInside(point, kFreeKickInset);
+    }
+    m_restartPoint = point;
+}
+
+void GsSetPiece::Enter() {
+    GameState::Enter();
+    ComputeRestartPoint();
+    // Every player's formation target comes with the formations; the ball is
+    // placed at once.
+    if (Game* game = GetOwner()) game->GetBall().PlaceAt(m_restartPoint);
+    m_taken = 0;
+}
+
+bool GsSetPiece::IsReady() const { return GetElapsedTime(GetAiTime()) >= kReadyAfter; }
+
+bool GsSetPiece::IsReadyFor(uint32_t flags) const {
+    (void)flags;
+    return IsReady();
+}
+
+void GsSetPiece::Update() {
+    const float elapsed = GetElapsedTime(GetAiTime());
+    if (elapsed < kReadyAfter + kTakenAfter) return;
+    m_taken = 1;
+    Object* made = CreateById(CLASS_GSNORMALPLAY, GetOwner());
+    if (made) static_cast<GameState*>(made)->Activate();
+}
+
+TeamRole* GsSetPiece::CreateTeamRole(Team* team) {
+    return new TrSetPiece(team, GetTeamRoleId(), team && team == m_pIncident);
+}
+
+TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(team), m_awarded(awarded ? 1 : 0) {
+    if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+}
+
+Player* TrSetPiece::GetSetPieceTaker() const {
+    const Team* team = GetTeam();
+    if (!m_awarded || !team) return nullptr;
+    // The team manager's named takers come with the squads: the first
+    // outfield player takes it.
+    for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+        if (Player* player = team->GetPlayer(i); player && !player->IsKeeper()) return player;
+    return nullptr;
+}
+
+}  // namespace Ai

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/framework/MatchPoints.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "core/EventManager.h"
+#include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "manage/match/PlayerMatchStats.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using Ai::MatchScoreCounters;
+using test::MatchHarness;
+
+// A harness match of the given type, its points made for it.
+class PointsMatch : public testing::Test {
+protected:
+    void Start(int32_t matchType) {
+        m_savedType = gMatchData.matchType;
+        gMatchData.matchType = matchType;
+        m_match = std::make_unique<MatchHarness>(0.25f);
+        m_match->StartMatch();
+    }
+    void TearDown() override {
+        m_match.reset();
+        gMatchData.matchType = m_savedType;
+    }
+    Ai::MatchPoints& Points() { return *Ai::MatchPoints::m_pInstance; }
+    Ai::Player& P(int32_t side, int32_t index) { return *m_match->GameRef().GetTeam(side)->GetPlayer(index); }
+    uint32_t Stat(int32_t side, int32_t index, int32_t type) {
+        const PlayerMatchStats* stats =
+            gMatchManager.GetTeamManager(side).GetPlayerMatchStats(P(side, index).GetPlayerId());
+        return stats ? stats->GetStat(type) : 99999u;
+    }
+    void Emit(const auto& event) { EventManager::ms_instance.Emit(event); }
+
+    std::unique_ptr<MatchHarness> m_match;
+    int32_t m_savedType = 1;
+};
+
+TEST_F(PointsMatch, OutsideTypeFourNoPointsButStatistics) {
+    Start(1);
+    EXPECT_EQ(Points().GetScoreCounters(), nullptr);
+    Emit(ShotEvent{P(0, 9).GetPlayerId(), 0, 9, 3, 0});
+    EXPECT_EQ(Points().GetPoints(), 0);
+    EXPECT_EQ(Stat(0, 9, PlayerMatchStats::kGoals), 1u);
+    EXPECT_EQ(Stat(0, 9, PlayerMatchStats::kShotsOnTarget), 1u);
+    EXPECT_EQ(Stat(1, 0, PlayerMatchStats::kGoalsConceded), 1u);
+}
+
+// An empty type-4 match scores the two bonuses: (8 + 5) x 100.
+TEST_F(PointsMatch, EmptyTypeFourMatchScoresTheBonuses) {
+    Start(4);
+    ASSERT_NE(Points().GetScoreCounters(), nullptr);
+    EXPECT_EQ(Points().GetPoints(), 1300);
+    // Four points a second of side 1's possession: 8 frames of a quarter
+    // second.
+    gMatchAdmin.m_possessionFrames[1] = 8;
+    EXPECT_EQ(Points().GetPoints(), 1308);
+    // A negative total gives 0.
+    for (int i = 0; i < 10; ++i) ++Points().GetScoreCounters()->Row(15, 0);
+    EXPECT_EQ(Points().GetPoints(), 0);
+}
+
+TEST_F(PointsMatch, CautionsStopAt127) {
+    Start(1);
+    PlayerMatchStats* stats = gMatchManager.GetTeamManager(1).GetPlayerMatchStats(P(1, 4).GetPlayerId());
+    ASSERT_NE(stats, nullptr);
+    stats->SetStat(PlayerMatchStats::kYellows, 127);
+    Emit(RefereeIncidentEvent{P(1, 4).GetPlayerId(), 1, 4, 3, 0, 0});
+    EXPECT_EQ(stats->GetStat(PlayerMatchStats::kYellows), 127u);
+    EXPECT_EQ(stats->GetStat(PlayerMatchStats::kFouls), 1u);
+}
+
+TEST_F(PointsMatch, NoStatisticsInTheShootout) {
+    Start(1);
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSPENALTYSHOOTOUT, &m_match->GameRef()))->Activate();
+    Emit(ShotEvent{P(0, 9).GetPlayerId(), 0, 9, 3, 1});
+    EXPECT_EQ(Stat(0, 9, PlayerMatchStats::kGoals), 0u);
+}
+
+// A run with the ball counts only beyond 4 m.
+TEST_F(PointsMatch, RunsLongerThanFourMetres) {
+    Start(1);
+    for (float run : {4.0f, 4.01f}) {
+        Ai::Player& striker = P(0, 7);
+        striker.SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 0, 1, 10, striker.GetPlayerId(), 0});
+        EXPECT_EQ(Points().GetRecordedBallPlayer(), &striker);
+        striker.SetPosition(Vector3(run, 0.0f, 0.0f, 1.0f));
+        Emit(BallKickedEvent{striker.GetPlayerId(), 0, 1, 10.0f});
+        EXPECT_EQ(Stat(0, 7, PlayerMatchStats::kGoodDribbles), run > 4.0f ? 1u : 0u) << run;
+    }
+}
+
+// Row 13 counts an opponent's pass taken by a control only.
+TEST_F(PointsMatch, InterceptionsCountOnlyForControls) {
+    Start(4);
+    MatchScoreCounters& counters = *Points().GetScoreCounters();
+    m_match->GameRef().GetBall().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 1, 4, 10, P(1, 6).GetPlayerId(), 1});
+    EXPECT_EQ(counters.Row(13, 2), 0);
+    Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 1, 1, 10, P(1, 6).GetPlayerId(), 1});
+    EXPECT_EQ(counters.Row(13, 2), 1);
+    EXPECT_EQ(Stat(0, 6, PlayerMatchStats::kBadPasses), 2u);
+}
+
+// Zones as seen from side 1; points on a border fall in zone 2.
+TEST(MatchScoreCountersTest, Zones) {
+    struct Case {
+        float x, z;
+        int32_t end;
+        int32_t zone;
+    };
+    const Case cases[] = {
+        {-40.0f, 0.0f, 0, 0}, {-10.0f, 20.0f, 0, 1}, {10.0f, 20.0f, 0, 3}, {40.0f, 0.0f, 0, 4},
+        {40.0f, 0.0f, 1, 0},  {0.0f, 20.0f, 0, 2},   {10.0f, 9.3301f, 0, 2}, {27.84111f, 0.0f, 0, 2},
+        {0.0f, 0.0f, 0, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchScoreCounters::GetZone(Vector3(c.x, 0.0f, c.z, 1.0f), c.end), c.zone) << c.x << " " << c.z;
+}
+
+// The record's fields by the layout table: word, first bit, width.
+TEST(PlayerMatchStatsTest, FieldsByTheTable) {
+    struct Case {
+        int32_t type, word, bit, width;
+    };
+    const Case cases[] = {{0, 0, 0, 14},  {1, 5, 15, 10}, {3, 0, 27, 5},  {5, 5, 25, 7},
+                          {18, 6, 24, 4}, {22, 1, 12, 10}, {24, 8, 11, 7}};
+    for (const Case& c : cases) {
+        PlayerMatchStats stats(int16_t(123));
+        stats.SetStat(c.type, 1);
+        EXPECT_EQ(stats.GetWord(c.word) & ~(c.word == 5 ? 0x7FFFu : 0u), 1u << c.bit) << c.type;
+        EXPECT_EQ(PlayerMatchStats::GetMaximum(c.type), (1u << c.width) - 1) << c.type;
+        stats.SetStat(c.type, 1u << c.width);  // cut to the width
+        EXPECT_EQ(stats.GetStat(c.type), 0u) << c.type;
+    }
+    PlayerMatchStats stats(int16_t(77));
+    EXPECT_EQ(stats.GetPlayerId(), 77);
+    stats.SetStat(0, 30);
+    stats.SetMinutesPlayed(29);
+    EXPECT_EQ(stats.GetStat(0), 1u);  // at least one minute
+    EXPECT_EQ(stats.GetStat(30), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/Character.h"
+#include "ai/framework/MatchFlowStates.h"
+#include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/RefereeDecision.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/GsSetPiece.h"
+#include "manage/match/MatchAdmin.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using Ai::RefereeDecision;
+using test::MatchHarness;
+
+constexpr float kFrame = 0.25f;
+
+// A harness match in normal play with eleven players a side whose ids are
+// the squads' own, every match option saved and restored.
+class RefereeMatch : public testing::Test {
+protected:
+    void SetUp() override {
+        m_savedSettings = gMatchData.settings;
+        m_savedHalfMinutes = gMatchData.halfMinutes;
+        gMatchData.settings.fouls = 1;
+        gMatchData.settings.offside = 1;
+        gMatchData.settings.bookings = 1;
+        gMatchData.settings.refereeLevel = 1;
+        m_savedLastSwitch = gMatchData.lastSwitch;
+        gMatchData.lastSwitch = 1;  // with officials
+        m_match = std::make_unique<MatchHarness>(kFrame);
+        m_match->StartMatch();
+        EventManager::ms_instance.Connect(this, &RefereeMatch::OnIncident);
+        ASSERT_GE(Game().GetTeam(0)->GetPlayerCount(), 11);
+        ASSERT_GE(Game().GetTeam(1)->GetPlayerCount(), 11);
+        Ai::Random::FloatGenerator().Seed(7);
+        Enter(Ai::CLASS_GSNORMALPLAY);
+    }
+    void TearDown() override {
+        EventManager::ms_instance.Disconnect(this, &RefereeMatch::OnIncident);
+        m_match.reset();
+        gMatchData.settings = m_savedSettings;
+        gMatchData.halfMinutes = m_savedHalfMinutes;
+        gMatchData.lastSwitch = m_savedLastSwitch;
+    }
+
+    Ai::Game& Game() { return m_match->GameRef(); }
+    Ai::DecisionList& List() { return *Ai::DecisionList::m_pInstance; }
+    void Enter(int32_t id) { static_cast<Ai::GameState*>(Ai::CreateById(id, &Game()))->Activate(); }
+    // Two frames make one processing pass.
+    void Pass() { m_match->Run(2); }
+    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
+    void OnIncident(const RefereeIncidentEvent& e) { m_incidents.push_back(e); }
+
+    std::unique_ptr<MatchHarness> m_match;
+    std::vector<RefereeIncidentEvent> m_incidents;
+    MatchSettings m_savedSettings;
+    int32_t m_savedHalfMinutes = 0;
+    int32_t m_savedLastSwitch = 1;
+};
+
+// A period whose time is up ends through a judged time-up decision.
+TEST_F(RefereeMatch, TimeUpEndsThePeriodThroughItsDecision) {
+    m_match.reset();
+    gMatchData.halfMinutes = 1;
+    m_match = std::make_unique<MatchHarness>(kFrame);
+    m_match->StartMatch();
+    Enter(Ai::CLASS_GSNORMALPLAY);
+    Game().GetBall().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    for (int i = 0; i < 300 && Game().GetStateId() == Ai::CLASS_GSNORMALPLAY; ++i) m_match->Run(1);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSENDOFPERIOD);
+    std::vector<int32_t> phases;
+    for (const auto& e : m_match->Events())
+        if (e.kind == MatchHarness::Event::kMatchPhase) phases.push_back(e.first);
+    ASSERT_GE(phases.size(), 2u);
+    EXPECT_EQ(phases[0], 12);
+    EXPECT_EQ(phases[1], 1);
+    const auto* judged = List().Find(RefereeDecision::kEndOfPeriod);
+    ASSERT_NE(judged, nullptr);
+    // The end of the period moves on to the second half's kick-off.
+    m_match->Run(12);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSKICKOFF);
+    m_match->Run(12);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+}
+
+TEST(RefereePhases, PhaseKindByPeriodCode) {
+    const int32_t expected[][2] = {{1, 1}, {2, 3}, {3, 5}, {4, 5}, {6, 5}, {5, 7}, {7, 7}, {8, 14}, {9, 9}, {0, 14}};
+    for (const auto& row : expected) EXPECT_EQ(Ai::EndOfPeriodDecision::PhaseForPeriod(row[0]), row[1]) << row[0];
+}
+
+// A goal notice in normal play leads to the goal-scored state with the goal
+// recorded, the incident naming the scorer and his side.
+TEST_F(RefereeMatch, GoalNoticeLeadsToTheGoalScoredState) {
+    Game().GetBall().SetLastPlayedBy(&P(1, 9));
+    Game().GetBall().GetPhysics().SetPosition(BallVec(-52.5f, 0.5f, 0.0f, 1.0f));
+    Game().GetBall().OnGoalLineCrossed(0);
+    m_match->Run(2);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);  // 0.2 s to wait
+    m_match->Run(2);
+    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSGOALSCORED);
+    EXPECT_EQ(gMatchAdmin.m_awayGoals, 1);
+    EXPECT_EQ(gMatchAdmin.m_homeGoals, 0);
+    auto* goal = static_cast<Ai::GsGoalScored*>(Game().GetCurrentState());
+    EXPECT_EQ(goal->GetScorer(), &P(1, 9));
+    EXPECT_FALSE(goal->IsOwnGoal());
+    EXPECT_EQ(Game().GetCurrentState()->GetNextStateId(), Ai::CLASS_GSKICKOFF);
+    ASSERT_EQ(m_incidents.size(), 1u);
+    EXPECT_EQ(m_incidents[0].cause, 7);
+    EXPECT_EQ(m_incidents[0].outcome, 10);
+    EXPECT_EQ(m_incidents[0].side, 1);
+    EXPECT_EQ(m_incidents[0].mainPlayer, P(1, 9).GetPlayerId());
+}
+
+// An own goal: the incident shows the benefiting side, the statistics credit
+// the other team with the own-goal bit, the referee points to the scorer's
+// own end.
+TEST_F(RefereeMatch, OwnGoal) {
+    Game().GetBall().SetLastPlayedBy(&P(0, 4));
+    Game().GetBall().GetPhysics().SetPosition(BallVec(-52.5f, 0.5f, 0.0f, 1.0f));
+    Game().GetBall().OnGoalLineCrossed(0);
+    m_match->Run(4);
+    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSGOALSCORED);
+    EXPECT_TRUE(static_cast<Ai::GsGoalScored*>(Game().GetCurrentState())->IsOwnGoal());
+    EXPECT_EQ(gMatchAdmin.m_awayGoals, 1);
+    EXPECT_NE(gMatchAdmin.m_awayGoalRecords[0] & ~0u, 0u);
+    ASSERT_EQ(m_incidents.size(), 1u);
+    EXPECT_EQ(m_incidents[0].side, 1);
+    ASSERT_NE(Game().GetOfficials(), nullptr);
+    EXPECT_EQ(Game().GetOfficials()->GetLastRefereeSignal().code, 17);
+    EXPECT_EQ(Game().GetOfficials()->GetLastRefereeSignal().end, Game().GetTeam(0)->GetPitchEnd());
+}
+
+// In the shoot-out a goal only counts in the shoot-out counters.
+TEST_F(RefereeMatch, ShootoutGoalOnlyCounts) {
+    Enter(Ai::CLASS_GSPENALTYSHOOTOUT);
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(0, 9)));
+    m_match->Run(4);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSPENALTYSHOOTOUT);
+    EXPECT_EQ(gMatchAdmin.m_shootoutGoals[0], 1);
+    EXPECT_EQ(gMatchAdmin.m_homeGoals, 0);
+    ASSERT_EQ(m_incidents.size(), 1u);
+    EXPECT_EQ(m_incidents[0].flag, 1);
+}
+
+// Two tackles in one pass: the second is rejected, the first may no longer
+// play advantage.
+TEST_F(RefereeMatch, SecondTackleOfAPassIsRejected) {
+    auto* first = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 0.5f, 0.5f, false);
+    first->SetRatingOverride(50.0f);
+    Ai::RefereeDecision::Make(first);
+    auto* second = new Ai::TackleDecision(&P(1, 6), &P(0, 6), Vector3(1, 0, 0, 1), -1, 0.5f, 0.5f, false);
+    second->SetRatingOverride(50.0f);
+    Ai::RefereeDecision::Make(second);
+    Pass();
+    EXPECT_EQ(List().GetCount(), 1);
+    EXPECT_TRUE(first->IsNoAdvantage());
+}
+
+// A goal while a foul by the scoring team waits is rejected; a goal by the
+// fouled team cancels the foul.
+TEST_F(RefereeMatch, GoalAgainstAWaitingFoul) {
+    for (int32_t scorerSide : {0, 1}) {
+        List().Reset();
+        Enter(Ai::CLASS_GSNORMALPLAY);
+        auto* foul = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 0.5f, 0.5f, false);
+        foul->SetRatingOverride(50.0f);
+        Ai::RefereeDecision::Make(foul);
+        Pass();
+        Game().GetBall().GetPhysics().SetPosition(BallVec(scorerSide == 0 ? 52.5f : -52.5f, 0.5f, 0.0f, 1.0f));
+        Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(scorerSide, 9)));
+        Pass();
+        ASSERT_EQ(List().GetCount(), 1) << scorerSide;
+        EXPECT_EQ(List().HasPending(RefereeDecision::kTackle), scorerSide == 0) << scorerSide;
+        EXPECT_EQ(List().HasPending(RefereeDecision::kGoal), scorerSide == 1) << scorerSide;
+    }
+}
+
+// A judgement that changes the state drops what else was pending at the end
+// of the same pass.
+TEST_F(RefereeMatch, JudgedStateChangeDropsThePending) {
+    Ai::RefereeDecision::Make(new Ai::EndOfPeriodDecision);
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(0, 9)));
+    Pass();
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSENDOFPERIOD);
+    EXPECT_EQ(List().GetCount(), 0);
+    // Outside normal play a new decision is rejected.
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(0, 9)));
+    Pass();
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(List().Find(RefereeDecision::kGoal), nullptr);
+}
+
+// With bookings off an admitted foul is a free kick without a card.
+TEST_F(RefereeMatch, BookingsOffGiveNoCard) {
+    gMatchData.settings.bookings = 0;
+    auto* foul = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(10, 0, 0, 1), -1, 1.0f, 1.0f, false);
+    foul->SetRatingOverride(99.0f);
+    foul->SetNoAdvantage();
+    Ai::RefereeDecision::Make(foul);
+    m_match->Run(8);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSDEADBALL);
+    EXPECT_EQ(Game().GetCurrentState()->GetNextStateId(), Ai::CLASS_GSFREEKICK);
+    EXPECT_EQ(P(0, 5).GetDisciplineStatus(), -1);
+    ASSERT_FALSE(m_incidents.empty());
+    EXPECT_EQ(m_incidents.back().outcome, 2);
+    EXPECT_EQ(m_incidents.back().cause, 4);
+}
+
+// A dive rated between the seen and the success thresholds is seen: play
+// goes on (outcome 1) without a restart.
+TEST_F(RefereeMatch, DiveBetweenTheThresholdsPlaysOn) {
+    auto* dive = new Ai::DiveDecision(&P(1, 3), &P(0, 9), false);
+    dive->SetRatingOverride(30.0f);  // level 1: seen 20, success 35
+    Ai::RefereeDecision::Make(dive);
+    m_match->Run(8);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    ASSERT_EQ(m_incidents.size(), 1u);
+    EXPECT_EQ(m_incidents[0].cause, 3);
+    EXPECT_EQ(m_incidents[0].outcome, 1);
+}
+
+// Out of play: a throw-in on the touch line, a corner or goal kick on the
+// goal line by which end the restarting team attacks.
+TEST_F(RefereeMatch, OutOfPlayRestartsByLineAndEnd) {
+    struct Case {
+        float x, z;
+        int32_t toucherSide;
+        int32_t restart, outcome;
+    };
+    const Case cases[] = {
+        {10.0f, 35.0f, 0, Ai::CLASS_GSTHROWIN, 7},
+        {53.5f, 5.0f, 1, Ai::CLASS_GSCORNER, 6},   // home attacks positive x
+        {53.5f, 5.0f, 0, Ai::CLASS_GSGOALKICK, 8},
+        {-53.5f, 5.0f, 0, Ai::CLASS_GSCORNER, 6},
+    };
+    for (const Case& c : cases) {
+        List().Reset();
+        m_incidents.clear();
+        Enter(Ai::CLASS_GSNORMALPLAY);
+        Game().GetBall().AddTouch(Ai::GetClassRecord(Ai::CLASS_PACONTROL), &P(c.toucherSide, 7));
+        Game().GetBall().SetLastPlayedBy(&P(c.toucherSide, 7));
+        Game().GetBall().GetPhysics().SetPosition(BallVec(c.x, 0.2f, c.z, 1.0f));
+        Ai::RefereeDecision::Make(new Ai::OutOfPlayDecision);
+        m_match->Run(6);
+        ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSDEADBALL) << c.x << " " << c.z;
+        EXPECT_EQ(Game().GetCurrentState()->GetNextStateId(), c.restart) << c.x << " " << c.z;
+        ASSERT_EQ(m_incidents.size(), 1u);
+        EXPECT_EQ(m_incidents[0].outcome, c.outcome);
+        EXPECT_EQ(m_incidents[0].cause, 0);
+    }
+}
+
+TEST(RefereeOffside, ToleranceByLevel) {
+    EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(0, 0.0f), 0.3f);
+    EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(0, 1.0f), 0.6f);
+    EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(1, 0.5f), 0.35f);
+    EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(2, 1.0f), 0.35f);
+    EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(7, 0.0f), 0.2f);  // clamped
+}
+
+TEST(RefereeOptions, LevelIsClamped) {
+    const int32_t saved = gMatchData.settings.refereeLevel;
+    for (int32_t level : {-3, 0, 2, 9}) {
+        gMatchData.settings.refereeLevel = level;
+        EXPECT_EQ(Ai::RefereeOptions::FromMatchData().level, level < 0 ? 0 : level > 2 ? 2 : level);
+    }
+    gMatchData.settings.refereeLevel = saved;
+}
+
+// The tackle verdict table by rating and discipline, level 1 {45, 50, 55, 75}.
+TEST_F(RefereeMatch, TackleVerdictTable) {
+    struct Case {
+        float rating;
+        int32_t discipline;
+        int32_t verdict;
+    };
+    const Case cases[] = {
+        {80, -1, 3}, {60, -1, 1}, {60, 1, 2}, {52, -1, 1}, {52, 1, -1},
+        {47, -1, 0}, {47, 0, 1},  {47, 1, -1}, {40, -1, -1},
+    };
+    for (const Case& c : cases) {
+        Ai::Player& offender = P(0, 5);
+        offender.SetDisciplineStatus(c.discipline);
+        Ai::TackleDecision foul(&P(1, 5), &offender, Vector3(0, 0, 0, 1), -1, 0.5f, 0.5f, false);
+        foul.SetRatingOverride(c.rating);
+        foul.Watch();
+        foul.Assess();
+        EXPECT_EQ(foul.GetVerdict(), c.verdict) << c.rating << " " << c.discipline;
+    }
+}
+
+// The same seed gives the same dive ratings.
+TEST_F(RefereeMatch, SameSeedSameRatings) {
+    float ratings[2];
+    for (float& rating : ratings) {
+        Ai::Random::FloatGenerator().Seed(99);
+        Ai::TackleDecision foul(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 0.6f, 0.5f, false);
+        foul.Watch();
+        rating = foul.GetRating();
+    }
+    EXPECT_EQ(ratings[0], ratings[1]);
+}
+
+}  // namespace
