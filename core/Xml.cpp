@@ -1,6 +1,7 @@
 #include "core/Xml.h"
 
 #include <climits>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "core/SmallBlockAllocator.h"
 #include "core/XmlFormat.h"
 #include "platform/Arena.h"
 #include "platform/ByteOrder.h"
@@ -277,7 +279,7 @@ const void* XmlNode::ValueBlock() const { return Bytes() + kLeafValueOffset; }
 XmlNodeList::~XmlNodeList() { Clear(); }
 
 void XmlNodeList::Add(XmlNode* node) {
-    Cell* cell = new Cell{nullptr, nullptr, node};
+    Cell* cell = new (SmallBlockAllocTemplate<Cell>().allocate(1)) Cell{nullptr, nullptr, node};
     if (m_first == nullptr) {
         m_first = m_last = cell;
         cell->next = cell->prev = cell;
@@ -295,7 +297,7 @@ void XmlNodeList::Add(XmlNode* node) {
 void XmlNodeList::Clear() {
     for (int i = 0; i < m_count; ++i) {
         Cell* next = m_first->next;
-        delete m_first;
+        SmallBlockAllocTemplate<Cell>().deallocate(m_first, 1);
         m_first = next;
     }
     m_first = m_last = m_cursor = nullptr;

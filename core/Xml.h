@@ -93,7 +93,7 @@ public:
     XmlNode* Item(int index) const;
 
 private:
-    // TODO(heap): cells come from the small-block allocator once it is in.
+    // Cells are small blocks.
     struct Cell {
         Cell* next;
         Cell* prev;

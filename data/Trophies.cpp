@@ -15,14 +15,20 @@ int ChildInt(const XmlNode* node, const char* name, int fallback) {
 
 }  // namespace
 
+TrophyStore* TrophyStore::ms_instance = nullptr;
+
 TrophyStore& TrophyStore::Instance() {
-    static TrophyStore* store = [] {
-        auto* s = new TrophyStore();
+    if (ms_instance == nullptr) {
+        ms_instance = new TrophyStore();
         XmlFile file(kFileName);
-        s->LoadFromDocument(file.RootNode(), kFileName);
-        return s;
-    }();
-    return *store;
+        ms_instance->LoadFromDocument(file.RootNode(), kFileName);
+    }
+    return *ms_instance;
+}
+
+void TrophyStore::Destroy() {
+    delete ms_instance;
+    ms_instance = nullptr;
 }
 
 void TrophyStore::Clear() {

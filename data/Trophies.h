@@ -30,8 +30,11 @@ public:
     static constexpr int kMaxTrophies = 85;
     static constexpr const char* kFileName = "Trophies/Trophies.xml";
 
-    // Made on first use, reading the disc's document.
+    // Made on first use, reading the disc's document; the front end makes
+    // it and gives it back with its phase.
     static TrophyStore& Instance();
+    static bool Exists() { return ms_instance != nullptr; }
+    static void Destroy();
 
     // Fills the slots from a document's "TROPHY" elements; those past the
     // 85th are reported and dropped.
@@ -51,6 +54,8 @@ public:
     void UnloadGraphics() {}
 
 private:
+    static TrophyStore* ms_instance;
+
     int m_count = 0;
     TrophyInfo m_trophies[kMaxTrophies];
 };

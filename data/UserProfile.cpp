@@ -371,11 +371,13 @@ int UserProfile::ClearUserRecord(int user, MatchData& match) {
     DefaultUserName(user, m_language, r->name);
     for (int c = 0; c < MatchData::kNumControllers; ++c) {
         if (match.GetControllerUser(c) != user + 1) continue;
-        match.SetControllerUser(c, c == 0 ? 1 : 0);
+        // Unlinked while its settings are reset, so that they reach no record.
+        match.SetControllerUser(c, 0);
         match.SetControllerSide(c, c == 0 ? MatchData::kSideHome : MatchData::kSideNotPlaying);
         match.SetControllerOption(c, 0);
         match.SetControlConfig(c, 0);
         match.SetControllerVibration(c, false, false, false);
+        match.SetControllerUser(c, c == 0 ? 1 : 0);
     }
     UpdateInUseCount();
     return 0;
