@@ -16,6 +16,7 @@
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "gfx/PictureLists.h"
+#include "manage/competitions/CompetitionInfo.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
 #include "render/References.h"
@@ -54,6 +55,7 @@ OutGameProgram::OutGameProgram() {
         References::AddLabel(layer.label, References::kLayerFile, LoadFile_func(nullptr, layer.path));
     if (Stadiums::m_instance == nullptr) Stadiums::Create();
     TrophyStore::Instance();
+    CompetitionInfo::Load();
     // TODO(management): the reward handler's unlocked stadiums.
     Append(new OutGameMenus());
     Append(new OutGameResources());
@@ -85,6 +87,7 @@ OutGameProgram::~OutGameProgram() {
     CallMenuModule(kResetMenuPlayerTextures);
     // TODO(gfx): menu pictures and popups, video-memory marks, the textures.
     Stadiums::Destroy();
+    CompetitionInfo::Clear();
     for (const LayerFile& layer : kLayerFileTable) {
         Free(References::ResolveReference(layer.label, References::kLayerFile));
         References::DeleteLabel(layer.label, References::kLayerFile);

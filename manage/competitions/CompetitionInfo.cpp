@@ -27,11 +27,14 @@ void CompetitionInfo::LoadFromDocument(const XmlNode* root, const char* source) 
     }
 }
 
+void CompetitionInfo::Load() {
+    if (gCompetitionTable != nullptr) return;
+    XmlFile document(kDocument);
+    LoadFromDocument(document.RootNode(), kDocument);
+}
+
 const CompetitionInfo* CompetitionInfo::GetCompetition(int id) {
-    if (gCompetitionTable == nullptr) {
-        XmlFile document(kDocument);
-        LoadFromDocument(document.RootNode(), kDocument);
-    }
+    Load();
     for (int i = 0; i < gCompetitionCount; ++i)
         if (gCompetitionTable[i].m_id == id) return &gCompetitionTable[i];
     return nullptr;

@@ -16,6 +16,8 @@ public:
     int32_t GetId() const { return m_id; }
     TextID GetName() const { return m_name; }
 
+    // Reads the document unless the table is loaded.
+    static void Load();
     // Null for an id the table lacks.
     static const CompetitionInfo* GetCompetition(int id);
     static void Clear();
