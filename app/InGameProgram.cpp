@@ -1,9 +1,15 @@
 #include "app/InGameProgram.h"
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/MatchEvents.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "core/EventManager.h"
+
+namespace {
+constexpr int32_t kMatchOutcomeDecided = 14;
+}
 
 InGameProgram::InGameProgram() {
     gPhaseLoading = 0;
@@ -24,6 +30,9 @@ void InGameProgram::Update() {
     ProgramList::Update();
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
+        // The match AI's game states will say this; the stand-in match's
+        // outcome is decided at full time.
+        EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
         gProgramManager.RequestMenus();
     }
 }
