@@ -357,17 +357,6 @@ int CompHuman::AddTeams(const TeamIdList& teams, unsigned roundIndex) {
     return skipped;
 }
 
-void CompHuman::StartRound(unsigned round) {
-    // TODO(draws): the draw of the round's method comes with the draws.
-    const LeagueRoundDesc* league = m_rounds[round].League();
-    if (league != nullptr && league->isTieBreakRound) return;
-    m_rounds[round].AssignTeamsToFixtures(*this);
-}
-
-void CompHuman::StartFirstRound() {
-    if (m_numRounds != 0) m_rounds[0].AssignTeamsToFixtures(*this);
-}
-
 void CompHuman::SwapTeams(uint16_t a, uint16_t b, bool keepFixtures) {
     const int today = gpSeason->GetCurrentDayIndex();
     for (unsigned r = 0; r < m_numRounds; ++r) {

@@ -14,11 +14,14 @@ void BuildTableRows(std::vector<TableTeam>& rows, const std::vector<uint16_t>& f
     for (size_t i = 0; i < teams.size(); ++i) rows[i].teamId = teams[i];
     TableTeam& collecting = rows.back();
     collecting.teamId = kNoTeam;
-    auto rowOf = [&](uint16_t team) -> TableTeam& {
-        for (size_t i = 0; i < teams.size(); ++i)
-            if (teams[i] == team) return rows[i];
-        return collecting;
-    };
+    // Team ids fit in 10 bits (a home team's field): a direct index, the
+    // collecting row for anything else.
+    constexpr unsigned kIds = 1024;
+    int16_t rowIndex[kIds];
+    std::fill(std::begin(rowIndex), std::end(rowIndex), static_cast<int16_t>(teams.size()));
+    for (size_t i = teams.size(); i-- > 0;)
+        if (teams[i] < kIds) rowIndex[teams[i]] = static_cast<int16_t>(i);
+    auto rowOf = [&](uint16_t team) -> TableTeam& { return team < kIds ? rows[static_cast<size_t>(rowIndex[team])] : collecting; };
     for (uint16_t index : fixtures) {
         const Match& match = gAllMatches[index];
         if (!match.IsPlayed()) continue;
@@ -272,16 +275,18 @@ bool CompRoundBase::GetTable(std::vector<TableTeam>& rows, CompHuman& competitio
 }
 
 bool CompRoundBase::GetRoundTable(std::vector<TableTeam>& rows, CompHuman& competition) {
-    std::vector<uint16_t> fixtures = m_fixtures;
     const LeagueRoundDesc* league = League();
-    if (league != nullptr && league->combinedCompId != kNoCompetition && league->combinedRoundId != kNoRound) {
+    std::vector<uint16_t> teams(m_slots, m_slots + m_numSlots);
+    if (league == nullptr || league->combinedCompId == kNoCompetition || league->combinedRoundId == kNoRound)
+        return OrderTable(rows, competition, Index(competition), kNoGroup, m_fixtures, teams);
+    std::vector<uint16_t> fixtures = m_fixtures;
+    {
         auto* combined = dynamic_cast<CompHuman*>(gpSeason->GetCompetition(league->combinedCompId));
         if (combined != nullptr && league->combinedRoundId < combined->GetNumRounds()) {
             const auto& more = combined->GetRound(league->combinedRoundId).Fixtures();
             fixtures.insert(fixtures.end(), more.begin(), more.end());
         }
     }
-    std::vector<uint16_t> teams(m_slots, m_slots + m_numSlots);
     return OrderTable(rows, competition, Index(competition), kNoGroup, fixtures, teams);
 }
 

@@ -80,3 +80,25 @@ TEST(Date, EasterAndWeekdaysOnOrAfter) {
 }
 
 }  // namespace
+
+#include "tests/data/StatsWorldFixture.h"
+
+namespace {
+
+TEST(Date, WorldDescriptionsGiveTheirDayAsADate) {
+    auto withDay = [](const std::string& day) {
+        std::string text = kSmallWorld;
+        text.replace(text.find("day 38960"), 9, "day " + day);
+        return text;
+    };
+    WorldDescription world;
+    std::string error;
+    ASSERT_TRUE(ParseWorld(withDay("2004-07-10"), world, error)) << error;
+    EXPECT_EQ(world.day, 38177);
+    ASSERT_TRUE(ParseWorld(withDay("38960"), world, error)) << error;
+    EXPECT_EQ(world.day, 38960);
+    EXPECT_FALSE(ParseWorld(withDay("2005-02-29"), world, error));
+    EXPECT_NE(error.find("expects a date from 1900-01-01 to 2070-12-31"), std::string::npos) << error;
+}
+
+}  // namespace
