@@ -5,9 +5,11 @@
 #include <string>
 
 #include "data/Stadiums.h"
+#include "data/StatsDatabase.h"
 #include "data/Trophies.h"
 #include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
+#include "manage/rewards/RewardStartUp.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -288,6 +290,37 @@ TEST_F(RewardDocumentDeathTest, DocumentsWithoutTheirStructureStopNamingTheFile)
             handler.LoadTokenAwardsFromDocument(document.Root(), "RewardStructure/TokenAwards.xml");
         },
         "RewardStructure/TokenAwards.xml: no SKILL_DIFFERENCE_BONUS section");
+}
+
+// The stats database's bank-balance reset and the profile's save reach the
+// program's reward handler only through the hooks start-up installs.
+TEST(RewardHooksTest, TheDatabaseAndTheProfileReachTheRewardsThroughTheirHooks) {
+    gRewardHandler.Clear();
+    test::Document document("<ROOT><REWARDS>" + RewardXml("TransferMoneyBoost", "Temporary", 0) +
+                                RewardXml("Credits", "PermanentEnabled", 0) + "</REWARDS></ROOT>",
+                            "Rewards.xml");
+    gRewardHandler.LoadRewardsFromDocument(document.Root(), "Rewards.xml");
+    gRewardHandler.EnableReward(RewardNames::TransferMoneyBoost);
+    gRewardHandler.AddTokens(12);
+    auto* profile = new UserProfile();
+    EXPECT_FALSE(gStatsDatabase.Link().IsRewardEnabled(RewardNames::TransferMoneyBoost));
+    profile->PrepareForSave();
+    EXPECT_EQ(profile->Tokens(), 0);
+
+    InstallRewardHooks();
+    EXPECT_TRUE(gStatsDatabase.Link().IsRewardEnabled(RewardNames::TransferMoneyBoost));
+    gStatsDatabase.Link().DisableReward(RewardNames::TransferMoneyBoost);
+    EXPECT_FALSE(gRewardHandler.IsEnabled(RewardNames::TransferMoneyBoost));
+    EXPECT_FALSE(gStatsDatabase.Link().IsRewardEnabled(RewardNames::UnlimitedTransferMoneyInSeasonMode));
+    profile->PrepareForSave();
+    EXPECT_EQ(profile->Tokens(), 12);
+    ASSERT_EQ(profile->NumBoughtRewards(), 1);
+    EXPECT_EQ(profile->BoughtReward(0), RewardNames::Credits);
+
+    gStatsDatabase.SetManagementLink(nullptr);
+    UserProfile::SetPrepareForSaveHook(nullptr);
+    gRewardHandler.Clear();
+    delete profile;
 }
 
 TEST(SampleRewardDocumentsTest, TheDiscsRewardsAwardsAndCheatsRead) {
