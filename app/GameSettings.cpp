@@ -13,8 +13,8 @@
 #include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/PadMenu.h"
 #include "menu/MenuItemControl.h"
+#include "menu/PadMenu.h"
 #include "platform/Disc.h"
 
 const int32_t kEditionNumbers[kEditionCount] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
@@ -32,8 +32,6 @@ char gDiscExecutableName[32] = "";
 constexpr const char* kPrefixVersions10And11 = "FBLJ";
 constexpr const char* kPrefixVersion9 = "FBLU";
 constexpr const char* kPrefixOther = "FBLE";
-
-constexpr int kMatchOutcomeDecided = 14;
 
 }  // namespace
 

@@ -18,6 +18,9 @@ Edition EditionOfNumber(int32_t number);
 // The game version an edition sets.
 int32_t GameVersionOfEdition(Edition edition);
 
+// The match phase (MatchPhaseEvent::kind) at which the outcome is decided.
+inline constexpr int32_t kMatchOutcomeDecided = 14;
+
 class KzGameSettings {
 public:
     // The current language's id in the language list.

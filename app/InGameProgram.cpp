@@ -3,13 +3,10 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/MatchEvents.h"
 #include "app/CommandLine.h"
+#include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "core/EventManager.h"
-
-namespace {
-constexpr int32_t kMatchOutcomeDecided = 14;
-}
 
 InGameProgram::InGameProgram() {
     gPhaseLoading = 0;

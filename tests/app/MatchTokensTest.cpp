@@ -77,12 +77,12 @@ TEST_F(MatchTokensTest, TheMatchOutcomeOfAnExhibitionPaysTheResult) {
     gRewardHandler.AddTokens(3);
     // The match's outcome, goalless until the match administration keeps
     // the score: a draw, not multiplied.
-    KzGameSettings::OnMatchPhase(MatchPhaseEvent{14});
+    KzGameSettings::OnMatchPhase(MatchPhaseEvent{kMatchOutcomeDecided});
     EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 3 + 4);
 
     // Nobody on a pad: nothing.
     gMatchData.SetControllerSide(0, MatchData::kSideNotPlaying);
-    KzGameSettings::OnMatchPhase(MatchPhaseEvent{14});
+    KzGameSettings::OnMatchPhase(MatchPhaseEvent{kMatchOutcomeDecided});
     EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 7);
     ASSERT_TRUE(SaveUserProfileToCard());
     EXPECT_EQ(SavedTokens(), 7);
