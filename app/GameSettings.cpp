@@ -11,6 +11,7 @@
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
+#include "manage/match/MatchAdmin.h"
 #include "manage/rewards/RewardHandler.h"
 #include "manage/season/SeasonAdmin.h"
 #include "menu/MenuItemControl.h"
@@ -57,9 +58,13 @@ int KzGameSettings::GameNameTextId() {
 
 void KzGameSettings::OnMatchPhase(const MatchPhaseEvent& event) {
     if (event.kind != kMatchOutcomeDecided) return;
-    // TODO(management): the match administration's goals, possession counts
-    // and shoot-out winner; until it keeps them a match ends goalless.
-    AwardMatchTokens(MatchResultCounts());
+    MatchResultCounts result;
+    result.homeGoals = gMatchAdmin.m_homeGoals;
+    result.awayGoals = gMatchAdmin.m_awayGoals;
+    result.shootOutWinner = gMatchAdmin.GetShootoutWinner();
+    // TODO(management): the possession counts, once the match statistics
+    // keep them.
+    AwardMatchTokens(result);
 }
 
 void KzGameSettings::Connect(EventManager& events) { events.Connect(&KzGameSettings::OnMatchPhase); }

@@ -145,7 +145,8 @@ void StatsDatabase::LoadZeroFilled(const char* path, size_t capacity, std::vecto
     if (bytes.size() > capacity)
         FatalErrorf("%s: %zu bytes, more than the %zu it may hold", path, bytes.size(), capacity);
     table.assign(capacity, 0);
-    std::memcpy(table.data(), bytes.data(), bytes.size());
+    // An empty file's vector may hold no storage at all: copy nothing then.
+    if (!bytes.empty()) std::memcpy(table.data(), bytes.data(), bytes.size());
 }
 
 void StatsDatabase::LoadTeamFileNames() {

@@ -465,9 +465,10 @@ int UserProfile::AwardTrophy(int user, int competition, int difficulty, int16_t 
                              const TrophyStore& store) {
     const TrophyInfo* trophy = store.GetTrophyInfo(competition);
     UserRecord* r = GetUserRecord(user);
-    if (trophy == nullptr || r == nullptr) return 0;
+    if (trophy == nullptr || r == nullptr || competition > TrophyStore::kMaxCompetitionId) return 0;
     if (TrophySave* save = r->GetTrophySave(competition, difficulty)) {
-        ++save->count;
+        // The count is 16 bits; a wrapped one would make the profile unreadable.
+        if (save->count < INT16_MAX) ++save->count;
     } else {
         if (r->numTrophies >= kMaxTrophySaves) return 0;
         TrophySave& s = r->trophies[r->numTrophies++];
@@ -702,7 +703,7 @@ McLoadResult UserProfile::Load(const platform::MemCard& card, const char* name) 
     if (result != McLoadResult::Loaded) return result;
     std::string why;
     if (!Deserialise(image.data(), image.size(), &why)) {
-        platform::Printf("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
+        platform::HostError("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
                          why.c_str());
         return McLoadResult::Rejected;
     }

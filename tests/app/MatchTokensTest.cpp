@@ -10,6 +10,7 @@
 #include "app/ProfileCard.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
+#include "manage/match/MatchAdmin.h"
 #include "manage/rewards/RewardHandler.h"
 #include "manage/rewards/RewardStartUp.h"
 #include "manage/season/SeasonAdmin.h"
@@ -75,8 +76,9 @@ TEST_F(MatchTokensTest, TheMatchOutcomeOfAnExhibitionPaysTheResult) {
     gSeason.SetMode(6);
     gMatchData.matchType = 1;
     gRewardHandler.AddTokens(3);
-    // The match's outcome, goalless until the match administration keeps
-    // the score: a draw, not multiplied.
+    // The match's outcome as the match administration has it: a draw, not
+    // multiplied.
+    gMatchAdmin.m_homeGoals = gMatchAdmin.m_awayGoals = 2;
     KzGameSettings::OnMatchPhase(MatchPhaseEvent{kMatchOutcomeDecided});
     EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 3 + 4);
 

@@ -125,6 +125,16 @@ TEST(StatsLoad, ShortHeadIndexAndRatingsAreZeroFilled) {
     EXPECT_EQ(db.GetOriginalStatsRating(30000), 0);
 }
 
+TEST(StatsLoad, EmptyHeadIndexAndRatingsAreZeroFilled) {
+    WorldFiles files = GenerateSmallWorld();
+    files["stats/headindex.dat"].clear();
+    files["stats/OriginalPlayerRatings.dat"].clear();
+    LoadedWorld world(files);
+    StatsDatabase& db = world.Load();
+    EXPECT_FALSE(db.HasUniqueHead(1));
+    EXPECT_EQ(db.GetOriginalStatsRating(0), 0);
+}
+
 TEST(StatsLoadDeathTest, BadFilesStopNamingTheFile) {
     struct Case {
         const char* file;
