@@ -5,23 +5,12 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 
-namespace {
-std::vector<FixtureScheduler::Span>& Spans() {
-    static std::vector<FixtureScheduler::Span> spans;
-    return spans;
-}
-}  // namespace
-
 void FixtureScheduler::RegisterExclusiveSpan(const Competition& competition) {
     const CompDesc* desc = competition.GetDescription();
     if (desc == nullptr || desc->GetNumRounds() == 0) return;
-    Spans().push_back({competition.GetCompId(), desc->GetRound(0)->startDay,
-                       desc->GetRound(desc->GetNumRounds() - 1)->endDay});
+    gpSeason->ExclusiveSpans().push_back(
+        {competition.GetCompId(), desc->GetRound(0)->startDay, desc->GetRound(desc->GetNumRounds() - 1)->endDay});
 }
-
-const std::vector<FixtureScheduler::Span>& FixtureScheduler::ExclusiveSpans() { return Spans(); }
-
-void FixtureScheduler::FreeSpans() { Spans().clear(); }
 
 std::vector<uint16_t> FixtureScheduler::GetMatchdayDates(unsigned count, unsigned first, unsigned last) {
     std::vector<uint16_t> days;

@@ -12,17 +12,9 @@ class Competition;
 
 class FixtureScheduler {
 public:
-    struct Span {
-        uint16_t compId;
-        uint16_t firstDay;
-        uint16_t lastDay;
-    };
-
     // Appends the competition's span, from its first round's start to its
-    // last round's end.
+    // last round's end, to the season's spans.
     static void RegisterExclusiveSpan(const Competition& competition);
-    static const std::vector<Span>& ExclusiveSpans();
-    static void FreeSpans();
 
     // The round-robin fixtures of one group (slot numbers as teams).
     static void GenerateLeagueGroup(CompHuman& competition, unsigned round, unsigned group, unsigned teamsInGroup);

@@ -1,14 +1,16 @@
 #pragma once
 // One season of the management game: its calendar, its competitions, the
-// human teams, the player's custom settings, carried points and the pools the
-// competitions take their storage from. gSeason is the one object; gpSeason
-// points to the season the rest of the program reads.
+// human teams, the player's settings, small per-season tables and the pools
+// the competitions take their storage from. gSeason is the one object;
+// gpSeason points to the season the rest of the program reads.
 //
-// So far it holds what the competitions, fixtures and tables ask of it; the
-// season's set-up, day processing and copies come later in place.
+// The season's set-up from its documents, its day processing and its end
+// come later in place.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "manage/season/Date.h"
@@ -19,6 +21,8 @@ class CompAi;
 class CompRoundBase;
 
 using TeamIdList = std::vector<uint16_t>;
+// Competition id to fixture-file stem.
+using CompIdFileNameMap = std::map<int, std::string>;
 using TeamIdSet = std::set<uint16_t>;
 inline constexpr uint16_t kNoTeam = 0xFFFF;
 
@@ -28,17 +32,42 @@ struct RoundRef {
     uint8_t roundIndex = 0;
 };
 
+// A period reserved for one competition's fixtures.
+struct ExclusiveSpan {
+    uint16_t compId;
+    uint16_t firstDay;
+    uint16_t lastDay;
+};
+
 class SeasonAdmin {
 public:
     static constexpr int kMaxHumanTeams = 64;
+    static constexpr int kHumanPoolSize = 15;
+    static constexpr int kAiPoolSize = 100;
     static constexpr int kRoundPoolSize = 200;
     static constexpr int kTeamIdPoolSize = 4000;
     static constexpr int kCarriedPointSlots = 17;
+    static constexpr int kDays = 366;
+    static constexpr int kSeasonNameSize = 64;
+    static constexpr int kForcedCompetitions = 50;
+    static constexpr int kForcedScores = 100;
+    static constexpr int kTeamsPlayedListSize = 40;
 
     explicit SeasonAdmin(unsigned year = 2004);
     ~SeasonAdmin();
     SeasonAdmin(const SeasonAdmin&) = delete;
-    SeasonAdmin& operator=(const SeasonAdmin&) = delete;
+    // A full copy: the target's competitions live in its own pools, pointing
+    // to the source's descriptions; the transfer search settings stay.
+    SeasonAdmin& operator=(const SeasonAdmin& other);
+
+    // Empties the season for reuse, keeping the settings the front end made.
+    void Clear();
+    // The front end's choices from another season object.
+    void SetSettings(const SeasonAdmin& other);
+    // At most 63 characters are kept.
+    void SetSeasonName(const char* name);
+    const char* GetSeasonName() const { return m_seasonName; }
+    Date GetDateOfDay(int day) const;
 
     // The first Saturday on or after 4 July of the year (4 January with
     // calendar kind 2).
@@ -71,10 +100,18 @@ public:
     bool IsHumanTeam(int team) const;
     const TeamIdList& GetHumanTeamIds() const { return m_humanTeams; }
 
-    void RegisterRoundStart(uint16_t day, RoundRef round) { m_roundStarts.emplace(day, round); }
-    void RegisterRoundEnd(uint16_t day, RoundRef round) { m_roundEnds.emplace(day, round); }
-    const std::multimap<uint16_t, RoundRef>& GetRoundStarts() const { return m_roundStarts; }
-    const std::multimap<uint16_t, RoundRef>& GetRoundEnds() const { return m_roundEnds; }
+    // Equal days keep their order of registration.
+    void RegisterRoundStart(uint16_t day, RoundRef round);
+    void RegisterRoundEnd(uint16_t day, RoundRef round);
+    using RoundMap = std::multimap<uint16_t, RoundRef>;
+    const RoundMap& GetRoundStarts() const;
+    const RoundMap& GetRoundEnds() const;
+
+    // The fixtures of a day of the season (0 to 365), in the order added.
+    std::vector<uint16_t>& DayFixtures(int day);
+    const std::vector<uint16_t>& DayFixtures(int day) const;
+    std::vector<uint16_t>& ExtraHumanFixtures() { return m_extraHumanFixtures; }
+    std::vector<ExclusiveSpan>& ExclusiveSpans() { return m_spans; }
 
     void SetCarriedPoints(int16_t team, uint8_t points);
     int GetCarriedPoints(int16_t team) const;
@@ -82,11 +119,91 @@ public:
     int16_t GetLastAutoQualifier() const { return m_lastAutoQualifier; }
     void SetLastAutoQualifier(int16_t team) { m_lastAutoQualifier = team; }
 
-    // Storage for copies of competitions; overflow stops the program naming
-    // the pool.
+    // The pools; overflow stops the program naming the pool.
+    CompHuman* AllocCompHuman();
+    CompAi* AllocCompAi();
     CompRoundBase* AllocRounds(unsigned count);
     uint16_t* AllocTeamIds(unsigned count);
     bool OwnsTeamIds(const uint16_t* ids) const;
+    unsigned NumUsedCompHumans() const { return m_humansUsed; }
+    unsigned NumUsedCompAis() const { return m_aisUsed; }
+    unsigned NumUsedRounds() const { return m_roundsUsed; }
+    unsigned NumUsedTeamIds() const { return m_teamIdsUsed; }
+    // The competition array from the pools: every used CompHuman, every used
+    // CompAi, sorted by id.
+    void RebuildCompetitionList();
+
+    // Releases what the season keeps on the heap before the match phase
+    // resets the heaps; pools, fixtures and settings stay.
+    void PrepareForInGame();
+    // Frees the heap competitions of an initialisation and the round maps;
+    // the competition array is emptied (it would hold freed pointers).
+    void ClearNonStaticSeason();
+    // Moves the fixtures of the kept competitions to the front of the pool,
+    // rewriting their links and ageing them by a season; the rest is freed.
+    void CompactMatchPool(const std::set<uint8_t>& kept);
+    // The season change: the fixture pool is emptied.
+    // TODO(promotion): the team mover's deferred rules then move the teams.
+    void PromoteToNextSeason(SeasonAdmin& next);
+    void PromoteToNextSeasonDummy(SeasonAdmin& next);
+
+    // ---- Set-up from the season documents ("%s" is the season name) ----
+    // Career and tournament seasons: every competition of
+    // "Competitions/%sCompDescs.xml" on the heap.
+    void InitialiseSeason(const TeamIdList& humans);
+    // The school (mode 3) or semi-professional (mode 4) league.
+    void InitialiseCareerMode(const TeamIdList& humans);
+    // One competition from its own documents; returns its selected teams.
+    TeamIdList PreInitialiseSingleComp(unsigned compId, const TeamIdList& humans);
+    void InitialiseCustomLeague(const TeamIdList& humans, unsigned numTeams);
+    void InitialiseCustomCup(const TeamIdList& humans, unsigned numTeams);
+    // Entrants from "Competitions/%sTeams.xml", a human team placed, then
+    // FinishInitialising.
+    void FinishInitialisingFirstSeason();
+    void FinishInitialisingSeasonWithTeams(const std::map<int, TeamIdList>& teams);
+    void GetCompetitionTeamIds(std::map<int, TeamIdList>& teams) const;
+    void FinishInitialisingSingleComp(unsigned compId, const TeamIdList& teams);
+    void FinishInitialisingCustomSeason(const TeamIdList& teams);
+    // The competitions into the pools, then their round dates and fixtures.
+    void FinishInitialising();
+    CompIdFileNameMap GetCompIdFileNameMap() const;
+    // Modes 1 and 2: competitions no human team can reach become CompAi.
+    void MoveCompetitionsToPools();
+    // A human team of a type-6 competition takes the place of the placement
+    // league's weakest team.
+    void PlaceHumanTeam();
+    // The documents of a single competition by id; null for other ids.
+    static const char* SingleCompDescDocument(unsigned compId);
+    static const char* SingleCompTeamsDocument(unsigned compId);
+
+    // Forced results: false when the list is full.
+    bool AddCompetitionToWin(uint16_t compId);
+    bool AddCompetitionToLose(uint16_t compId);
+    bool AddTeamScore(uint16_t team, uint16_t score);
+    const std::vector<uint16_t>& CompetitionsToWin() const { return m_competitionsToWin; }
+    const std::vector<uint16_t>& CompetitionsToLose() const { return m_competitionsToLose; }
+    const std::vector<std::pair<uint16_t, uint16_t>>& TeamScores() const { return m_teamScores; }
+
+    // Matches simulated per team since the last day processing.
+    std::map<int16_t, uint8_t>* TeamsThatPlayed() { return m_teamsThatPlayed.get(); }
+    std::map<int16_t, uint8_t>& CreateTeamsThatPlayed();
+
+    uint32_t singleCompId = 0;
+    uint32_t difficulty = 0;
+    uint32_t nextSeasonState = 0;
+    uint32_t placementLeague = 255;
+    uint8_t statisticsScale = 4;
+    uint8_t simulatedCount = 0;
+    uint8_t frontEndSetting8 = 0;
+    bool frontEndFlag = false;
+    uint16_t frontEndSetting16 = 0;
+    int16_t frontEndSettingS16 = -1;
+    uint8_t flags[2] = {};
+    uint32_t spareWords[2] = {};
+    int16_t announcedRetirements[2] = {-1, -1};
+    int32_t retirementDays[2] = {};
+    int16_t teamsThatPlayedList[kTeamsPlayedListSize];
+    int16_t searchSettings[7] = {5, 8, 5, 0, 0, 0, 0};
 
     // The player's settings for custom leagues and cups.
     uint32_t customSingleLegGameEndRule = 0;
@@ -99,6 +216,9 @@ public:
     uint8_t customMeetings = 0;
 
 private:
+    void EnsurePools();
+    void ResetPools();
+
     int m_yearOffset = 0;
     uint32_t m_calendarKind = 1;
     uint32_t m_mode = 0;
@@ -106,12 +226,26 @@ private:
     Date m_currentDate;
     std::vector<Competition*> m_competitions;
     TeamIdList m_humanTeams;
-    std::multimap<uint16_t, RoundRef> m_roundStarts;
-    std::multimap<uint16_t, RoundRef> m_roundEnds;
+    std::unique_ptr<RoundMap> m_roundStarts;
+    std::unique_ptr<RoundMap> m_roundEnds;
+    std::vector<std::vector<uint16_t>> m_dayLists;
+    std::vector<uint16_t> m_extraHumanFixtures;
+    std::vector<ExclusiveSpan> m_spans;
+    std::unique_ptr<std::map<int16_t, uint8_t>> m_teamsThatPlayed;
+    char m_seasonName[kSeasonNameSize] = {};
     int16_t m_carriedTeams[kCarriedPointSlots];
     uint8_t m_carriedPoints[kCarriedPointSlots] = {};
     int16_t m_lastAutoQualifier = -1;
-    CompRoundBase* m_roundPool;
+    std::vector<uint16_t> m_competitionsToWin;
+    std::vector<uint16_t> m_competitionsToLose;
+    std::vector<std::pair<uint16_t, uint16_t>> m_teamScores;
+    // The pools are made on first use (the season object exists from static
+    // initialisation on).
+    CompHuman* m_humanPool = nullptr;
+    unsigned m_humansUsed = 0;
+    CompAi* m_aiPool = nullptr;
+    unsigned m_aisUsed = 0;
+    CompRoundBase* m_roundPool = nullptr;
     unsigned m_roundsUsed = 0;
     uint16_t m_teamIdPool[kTeamIdPoolSize];
     unsigned m_teamIdsUsed = 0;

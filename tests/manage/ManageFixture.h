@@ -42,8 +42,8 @@ private:
 class SeasonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gAllMatches.Clear();
         gSeason.RemoveAllCompetitions();
+        gSeason.Clear();
         gSeason.SetCalendarKind(1);
         gSeason.SetYear(2004);
         gSeason.SetHumanTeams({});
@@ -72,6 +72,18 @@ inline std::string LeagueDocument(int compId, int teams, int groups, int perGrou
            "</STARTDAYNUM><ENDDAYNUM>" + std::to_string(end) + "</ENDDAYNUM><NUMTEAMS>" + std::to_string(teams) +
            "</NUMTEAMS><LEAGUE><NUMGROUPS>" + std::to_string(groups) + "</NUMGROUPS><TEAMSPERGROUP>" +
            std::to_string(perGroup) + "</TEAMSPERGROUP>" + rules + "</LEAGUE></ROUND></COMPETITION>";
+}
+
+}  // namespace test
+
+#include "data/StatsFiles.h"
+
+namespace test {
+
+// The stats database's own source, for tests that lend it another.
+inline FileLayerSource& FileLayer() {
+    static FileLayerSource source;
+    return source;
 }
 
 }  // namespace test
