@@ -16,6 +16,7 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
+#include "manage/season/SeasonLink.h"
 #include "platform/Disc.h"
 
 namespace {
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     DeviceStartUp(params);
     FileSystem::InitRequestList();
     StatsWeightings::Load();
+    gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
