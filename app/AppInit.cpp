@@ -33,6 +33,7 @@
 #include "data/StatsRatings.h"
 #include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
+#include "manage/rewards/RewardStartUp.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
@@ -164,8 +165,13 @@ void AppInit(int argc, char** argv) {
     if (gLauncherAspect == 1) gUserProfile.wideScreen = 1;
     gMatchData.AttachProfile(&gUserProfile);
     Step(26, "formations, stats weightings, rewards and cheats");
-    // TODO(teamplay, management): formations, rewards, token awards, cheats.
+    // TODO(teamplay): the formations.
     StatsWeightings::Load();
+    {
+        const RewardStartUpCounts counts = LoadRewardsAndCheats();
+        LogPrintf(kLogSteps, "Start-up 26: %d rewards, %d token awards, %d cheats\n", counts.rewards,
+                  counts.tokenAwards, counts.cheats);
+    }
     Step(27, "display offset");
     RefreshScreenShift();
 

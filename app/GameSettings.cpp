@@ -10,7 +10,12 @@
 #include "core/Controller.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
+#include "data/UserProfile.h"
+#include "manage/match/MatchAdmin.h"
+#include "manage/rewards/RewardHandler.h"
+#include "manage/season/SeasonAdmin.h"
 #include "menu/MenuItemControl.h"
+#include "menu/PadMenu.h"
 #include "platform/Disc.h"
 
 const int32_t kEditionNumbers[kEditionCount] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
@@ -28,8 +33,6 @@ char gDiscExecutableName[32] = "";
 constexpr const char* kPrefixVersions10And11 = "FBLJ";
 constexpr const char* kPrefixVersion9 = "FBLU";
 constexpr const char* kPrefixOther = "FBLE";
-
-constexpr int kMatchOutcomeDecided = 14;
 
 }  // namespace
 
@@ -55,17 +58,13 @@ int KzGameSettings::GameNameTextId() {
 
 void KzGameSettings::OnMatchPhase(const MatchPhaseEvent& event) {
     if (event.kind != kMatchOutcomeDecided) return;
-    // The award needs the match administration's result, the reward handler
-    // and the user profile; with no human side there is nothing to award.
-    bool human = false;
-    for (int c = 0; c < kControllerCount; ++c) {
-        int side = gMatchData.GetControllerSide(c);
-        if (side == MatchData::kSideHome || side == MatchData::kSideAway) human = true;
-    }
-    if (!human) return;
-    // TODO(management): gather MatchTokenInputs from the match administration,
-    // add ComputeMatchTokens to the token balance and record HeadToHeadResults
-    // in the user profile.
+    MatchResultCounts result;
+    result.homeGoals = gMatchAdmin.m_homeGoals;
+    result.awayGoals = gMatchAdmin.m_awayGoals;
+    result.shootOutWinner = gMatchAdmin.GetShootoutWinner();
+    // TODO(management): the possession counts, once the match statistics
+    // keep them.
+    AwardMatchTokens(result);
 }
 
 void KzGameSettings::Connect(EventManager& events) { events.Connect(&KzGameSettings::OnMatchPhase); }
@@ -214,6 +213,43 @@ int ComputeMatchTokens(const MatchTokenInputs& m, TokenAwardLookup award) {
         }
     }
     return total > 0.0f ? static_cast<int>(std::ceil(total)) : 0;
+}
+
+namespace {
+
+float HandlerTokenAward(const char* name) { return gRewardHandler.GetTokenAward(name); }
+
+}  // namespace
+
+int AwardMatchTokens(const MatchResultCounts& result) {
+    MatchTokenInputs m;
+    int sides[kControllerCount];
+    int links[kControllerCount];
+    for (int c = 0; c < kControllerCount; ++c) {
+        sides[c] = gMatchData.GetControllerSide(c);
+        links[c] = gMatchData.GetControllerUser(c);
+        if (sides[c] == MatchData::kSideHome) m.homeHuman = true;
+        if (sides[c] == MatchData::kSideAway) m.awayHuman = true;
+    }
+    if ((!m.homeHuman && !m.awayHuman) || PadMenu::m_ConfigModified) return 0;
+    m.homeGoals = result.homeGoals;
+    m.awayGoals = result.awayGoals;
+    m.homePossession = result.homePossession;
+    m.awayPossession = result.awayPossession;
+    m.exhibition = gpSeason->GetMode() == 6 && gMatchData.matchType == 1;
+    m.homeRating = gMatchData.HomeTeam().teamRating;
+    m.awayRating = gMatchData.AwayTeam().teamRating;
+    m.difficultyMultiplier = gRewardHandler.GetDifficultyBonus(gMatchData.difficulty);
+    const int tokens = ComputeMatchTokens(m, &HandlerTokenAward);
+    if (tokens > 0) gRewardHandler.AddTokens(tokens);
+    LogPrintf(kLogInfo, "Match: %d tokens earned, balance %d\n", tokens, gRewardHandler.GetCurrentAmountOfZELTokens());
+
+    HeadToHeadResult results[kMaxHeadToHeadResults];
+    const int count =
+        HeadToHeadResults(sides, links, result.homeGoals, result.awayGoals, result.shootOutWinner, results);
+    for (int i = 0; i < count; ++i)
+        gUserProfile.RecordMatch(results[i].homeUser, results[i].awayUser, results[i].homeGoals, results[i].awayGoals);
+    return tokens;
 }
 
 int HeadToHeadResults(const int sides[8], const int links[8], int homeGoals, int awayGoals, int shootOutWinner,

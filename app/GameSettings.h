@@ -18,6 +18,9 @@ Edition EditionOfNumber(int32_t number);
 // The game version an edition sets.
 int32_t GameVersionOfEdition(Edition edition);
 
+// The match phase (MatchPhaseEvent::kind) at which the outcome is decided.
+inline constexpr int32_t kMatchOutcomeDecided = 14;
+
 class KzGameSettings {
 public:
     // The current language's id in the language list.
@@ -34,7 +37,8 @@ public:
     // short name is the text six further on.
     static int GameNameTextId();
 
-    // Connected at start-up: the match outcome (kind 14) awards the tokens.
+    // Connected at start-up: the match outcome (kind 14) awards the tokens
+    // and records the users' results.
     static void OnMatchPhase(const MatchPhaseEvent& event);
     static void Connect(EventManager& events);
     static void Disconnect(EventManager& events);
@@ -97,6 +101,21 @@ struct MatchTokenInputs {
 using TokenAwardLookup = float (*)(const char* name);
 // The whole tokens a match earns, rounded up; 0 when no side is human.
 int ComputeMatchTokens(const MatchTokenInputs& match, TokenAwardLookup award);
+
+// What the match administration reports of a finished match.
+struct MatchResultCounts {
+    int homeGoals = 0;
+    int awayGoals = 0;
+    int homePossession = 0;
+    int awayPossession = 0;
+    int shootOutWinner = -1;  // 0 home, 1 away, -1 none
+};
+// The end of a match with a side on a pad, unless the pad configuration
+// changed during it: the tokens it earns (values and difficulty multiplier
+// from the reward handler) join the balance, and every pair of users on
+// opposite sides gets the result in the user profile. Answers the tokens
+// added.
+int AwardMatchTokens(const MatchResultCounts& result);
 
 // One head-to-head result between two users (indices 0 to 7) of the user
 // profile.

@@ -3,13 +3,16 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
+#include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 
 namespace {
@@ -86,6 +89,9 @@ void InGameProgram::Update() {
                       "blocks live\n",
                       double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
                       heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
+        // The match AI's game states will say this; the stand-in match's
+        // outcome is decided at full time.
+        EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
         gProgramManager.RequestMenus();
     }
 }

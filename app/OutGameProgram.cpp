@@ -5,7 +5,9 @@
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "app/ApplicationSettings.h"
+#include "app/CommandLine.h"
 #include "app/GameSettings.h"
+#include "app/Log.h"
 #include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
@@ -20,6 +22,8 @@
 #include "gfx/BitMap.h"
 #include "gfx/PictureLists.h"
 #include "manage/competitions/CompetitionInfo.h"
+#include "manage/rewards/CheatHandler.h"
+#include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
 #include "render/References.h"
@@ -59,7 +63,7 @@ OutGameProgram::OutGameProgram() {
     if (Stadiums::m_instance == nullptr) Stadiums::Create();
     TrophyStore::Instance();
     CompetitionInfo::Load();
-    // TODO(management): the reward handler's unlocked stadiums.
+    gRewardHandler.ApplyStadiumUnlocks();
     Append(new OutGameMenus());
     Append(new OutGameResources());
     // TODO(gfx): the two menu video-memory areas from the texture manager's.
@@ -112,6 +116,10 @@ OutGameMenus::OutGameMenus() { Menu::ResetIdleCount(); }
 void OutGameMenus::Update() {
     // TODO(anim): the animation layer's frame begin and end around the menus.
     Menu::Process(gController);
+    // Cheats are typed on controller 0; the document's delay is in frames.
+    const int reward = gCheatHandler.DetectCheatEntry(static_cast<uint32_t>(m_frames), gController[0]->Pressed());
+    if (reward != -1 && gRewardHandler.EnableCheat(static_cast<RewardNames::Id>(reward)))
+        LogPrintf(kLogInfo, "Cheat: reward %s enabled\n", RewardNames::Name(reward));
     if (auto frame = DllManager::FunctionAs<OgMenusFrameFunction>(DllManager::kOgMenus, kOgMenusFrameSymbol))
         frame(m_frames);
     ++m_frames;

@@ -9,6 +9,7 @@
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
 #include "data/UserProfile.h"
+#include "menu/PadMenu.h"
 
 void StandInSetUpNextMatch() {
     // TODO(frontend): the front-end program reads the database as it starts.
@@ -16,6 +17,8 @@ void StandInSetUpNextMatch() {
     const int16_t home = gUserProfile.defaultTeamA, away = gUserProfile.defaultTeamB;
     gMatchData.ResetValues();
     gMatchData.ResetTwoPlayer();
+    // The pads' sides and users are taken for the match from here on.
+    PadMenu::m_ConfigModified = false;
     gMatchData.LoadHomeTeamFullData(home);
     gMatchData.LoadAwayTeamFullData(away);
     gMatchData.ChooseKits();

@@ -11,6 +11,7 @@
 #include "platform/Print.h"
 
 UserProfile gUserProfile;
+UserProfile::PrepareForSaveHook UserProfile::ms_prepareForSaveHook = nullptr;
 
 // ---- Image layout (little-endian byte offsets) ----
 namespace {
@@ -689,8 +690,7 @@ bool UserProfile::Deserialise(const uint8_t* image, size_t size, std::string* er
 }
 
 std::vector<uint8_t> UserProfile::PrepareForSave() {
-    // TODO(manage): the reward handler stores the token balance and the
-    // non-temporary bought rewards here first, once it is in.
+    if (ms_prepareForSaveHook != nullptr) ms_prepareForSaveHook(*this);
     std::vector<uint8_t> image(kUserProfileImageSize);
     Serialise(image.data());
     m_header.Seal(image.data(), image.size());

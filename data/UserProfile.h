@@ -124,9 +124,13 @@ public:
     // Reads an image (header not checked here: see Load). False with a reason
     // when a count or id is out of range; the profile is then unchanged.
     bool Deserialise(const uint8_t* image, size_t size, std::string* error);
-    // The reward store written by the caller's reward handler first; then the
-    // image with its header sealed.
+    // The reward store written by the save hook first (the management game
+    // installs it: its reward handler keeps the balance and the bought
+    // rewards); then the image with its header sealed.
     std::vector<uint8_t> PrepareForSave();
+    using PrepareForSaveHook = void (*)(UserProfile& profile);
+    // Null removes it.
+    static void SetPrepareForSaveHook(PrepareForSaveHook hook) { ms_prepareForSaveHook = hook; }
     McChecksumFile& Header() { return m_header; }
 
     // Loads the profile from the card; a missing file keeps the profile, a
@@ -222,6 +226,8 @@ public:
     uint32_t unwrittenTail = 0;
 
 private:
+    static PrepareForSaveHook ms_prepareForSaveHook;
+
     void ResetHighScores();
     void ResetHeadToHead();
 

@@ -3,9 +3,10 @@
 // the season that gpSeason points to (10 July 2004 until a season is set
 // up), the season mode as its state and the first human team. Start-up and
 // the tools install it in gStatsDatabase; later parts fill the other hooks.
-#include "data/ManagementLink.h"
+// The reward questions are answered as the rewards' own link answers them.
+#include "manage/rewards/RewardStartUp.h"
 
-class SeasonLink : public ManagementLink {
+class SeasonLink : public RewardManagementLink {
 public:
     uint16_t CurrentDay() const override;
     int SeasonState() const override;

@@ -416,3 +416,30 @@ TEST(EndToEnd, RunScriptSucceedsOnReturnToTheLauncher) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
+    TempMemCard card;
+    std::ifstream script(test::SourceDir() + "/content/pads/cheat.pads");
+    const std::string pads((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pads.empty());
+    GameRun run = RunGame("--log steps", pads, test::DiscDir(), card.Dir());
+    // Every catalogued trophy to all eight users at the four difficulties:
+    // the six sample trophies give 2646 tokens a user.
+    EXPECT_TRUE(InOrder(run.output, {"Start-up 26: 56 rewards, 47 token awards, 3 cheats", "Phase 1 (front end)",
+                                     "Cheat: reward EverythingAvailable enabled", "Match: full time",
+                                     "Match: 0 tokens earned, balance 21168", "end code 5"}))
+        << run.output;
+    std::ifstream in(card.Dir() + "/profile.sav", std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(image.size(), 41336u);
+    auto word = [&](size_t at) {
+        return static_cast<int>(static_cast<uint8_t>(image[at]) | static_cast<uint8_t>(image[at + 1]) << 8 |
+                                static_cast<uint8_t>(image[at + 2]) << 16 | static_cast<uint8_t>(image[at + 3]) << 24);
+    };
+    EXPECT_EQ(word(40892), 21168);  // the balance
+    EXPECT_EQ(word(41296), 55);     // every reward but the one Temporary one
+}
+
+}  // namespace

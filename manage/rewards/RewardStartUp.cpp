@@ -1,0 +1,36 @@
+#include "manage/rewards/RewardStartUp.h"
+
+#include "data/StatsDatabase.h"
+#include "data/UserProfile.h"
+#include "manage/rewards/CheatHandler.h"
+#include "manage/rewards/RewardHandler.h"
+
+namespace {
+
+RewardManagementLink gRewardLink;
+
+void StoreRewards(UserProfile& profile) { gRewardHandler.StoreInUserProfile(profile); }
+
+}  // namespace
+
+bool RewardManagementLink::IsRewardEnabled(int reward) const {
+    return gRewardHandler.IsEnabled(static_cast<RewardNames::Id>(reward));
+}
+
+void RewardManagementLink::DisableReward(int reward) {
+    gRewardHandler.DisableReward(static_cast<RewardNames::Id>(reward));
+}
+
+void InstallRewardHooks() {
+    gStatsDatabase.SetManagementLink(&gRewardLink);
+    UserProfile::SetPrepareForSaveHook(&StoreRewards);
+}
+
+RewardStartUpCounts LoadRewardsAndCheats() {
+    gRewardHandler.LoadRewards(RewardHandler::kRewardsFile);
+    gRewardHandler.LoadTokenAwards(RewardHandler::kTokenAwardsFile);
+    gCheatHandler.LoadCheats(CheatHandler::kCheatsFile);
+    gRewardHandler.RestoreFromUserProfile(gUserProfile);
+    InstallRewardHooks();
+    return {gRewardHandler.GetNumberOfRewards(), TokenAwards::kCount, gCheatHandler.GetNumberOfCheats()};
+}

@@ -1,0 +1,3 @@
+#include "menu/PadMenu.h"
+
+bool PadMenu::m_ConfigModified = false;
