@@ -16,18 +16,23 @@ const char* const kFinanceDocument = "fuzzysets/test1_finance.xml";
 const char* const kBidDocument = "fuzzysets/test1_bidDescision.xml";
 const char* const kListDocument = "fuzzysets/test1_transferList.xml";
 
-// A set the rules need: missing, the rules would silently turn constant.
 FuzzyTerm* Find(const FuzzyModule& module, int variable, const char* name, const char* document) {
+    return TransfersManager::FindNamedSet(module, variable, name, document);
+}
+
+float TimesThousand(float x) { return x * 1000.0f; }
+
+}  // namespace
+
+// A set the rules need: missing, the rules would silently turn constant.
+FuzzyTerm* TransfersManager::FindNamedSet(const FuzzyModule& module, int variable, const char* name,
+                                          const char* document) {
     const FuzzyVariable* v = module.Variable(variable);
     if (v == nullptr) FatalErrorf("%s: variable %d is missing", document, variable);
     FuzzyTerm* set = v->FindSet(name);
     if (set == nullptr) FatalErrorf("%s: set \"%s\" of variable %d is missing", document, name, variable);
     return set;
 }
-
-float TimesThousand(float x) { return x * 1000.0f; }
-
-}  // namespace
 
 PlayerPrevBidInfo TransfersManager::m_playerPrevBidInfo[26];
 uint32_t TransfersManager::m_forcedSearch = 0;

@@ -138,6 +138,9 @@ public:
     const std::vector<CountryRelationship>& CountryRelationships() const { return m_relationships; }
     const std::vector<ClubRivalry>& Rivalries() const { return m_rivalries; }
     void ReadCountryRelationships(const XmlNode* root);
+    // The named set of a module's variable; stops naming the document when
+    // it is missing.
+    static FuzzyTerm* FindNamedSet(const FuzzyModule& module, int variable, const char* name, const char* document);
     void ReadClubRivalries(const XmlNode* root);
 
     // The crisp inputs.
