@@ -162,6 +162,10 @@ void Competition::RegisterRoundDates() {
     if (m_desc->isExclusiveDateComp) FixtureScheduler::RegisterExclusiveSpan(*this);
 }
 
+TeamIdList Competition::ChooseEntrants(const XmlNode* node) const {
+    return ChooseEntrants(node, m_desc->GetNumRounds() != 0 ? m_desc->GetRound(0)->GetNumTeams() : 0);
+}
+
 TeamIdList Competition::ChooseEntrants(const XmlNode* node, unsigned defaultCount) const {
     auto childInt = [node](const char* name, int fallback) {
         const XmlNode* child = node != nullptr ? node->SelectSingleNode(name) : nullptr;

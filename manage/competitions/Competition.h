@@ -17,9 +17,6 @@
 class XmlNode;
 class Competition;
 
-// Competition id to fixture-file stem.
-using CompIdFileNameMap = std::map<int, std::string>;
-
 // One round of a CompHuman.
 class CompRoundBase {
 public:
@@ -130,8 +127,10 @@ public:
     unsigned GetCurrentRound() const;
     void RegisterRoundDates();
 
+    // The teams an entrant list selects (teams by default round 0's count).
+    TeamIdList ChooseEntrants(const XmlNode* node) const;
+
 protected:
-    // The entrant list of a node, selected by its method.
     TeamIdList ChooseEntrants(const XmlNode* node, unsigned defaultCount) const;
 
     uint16_t m_compId = kNoCompetition;

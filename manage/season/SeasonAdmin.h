@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "manage/season/Date.h"
@@ -20,6 +21,8 @@ class CompAi;
 class CompRoundBase;
 
 using TeamIdList = std::vector<uint16_t>;
+// Competition id to fixture-file stem.
+using CompIdFileNameMap = std::map<int, std::string>;
 using TeamIdSet = std::set<uint16_t>;
 inline constexpr uint16_t kNoTeam = 0xFFFF;
 
@@ -143,6 +146,35 @@ public:
     // TODO(promotion): the team mover's deferred rules then move the teams.
     void PromoteToNextSeason(SeasonAdmin& next);
     void PromoteToNextSeasonDummy(SeasonAdmin& next);
+
+    // ---- Set-up from the season documents ("%s" is the season name) ----
+    // Career and tournament seasons: every competition of
+    // "Competitions/%sCompDescs.xml" on the heap.
+    void InitialiseSeason(const TeamIdList& humans);
+    // The school (mode 3) or semi-professional (mode 4) league.
+    void InitialiseCareerMode(const TeamIdList& humans);
+    // One competition from its own documents; returns its selected teams.
+    TeamIdList PreInitialiseSingleComp(unsigned compId, const TeamIdList& humans);
+    void InitialiseCustomLeague(const TeamIdList& humans, unsigned numTeams);
+    void InitialiseCustomCup(const TeamIdList& humans, unsigned numTeams);
+    // Entrants from "Competitions/%sTeams.xml", a human team placed, then
+    // FinishInitialising.
+    void FinishInitialisingFirstSeason();
+    void FinishInitialisingSeasonWithTeams(const std::map<int, TeamIdList>& teams);
+    void GetCompetitionTeamIds(std::map<int, TeamIdList>& teams) const;
+    void FinishInitialisingSingleComp(unsigned compId, const TeamIdList& teams);
+    void FinishInitialisingCustomSeason(const TeamIdList& teams);
+    // The competitions into the pools, then their round dates and fixtures.
+    void FinishInitialising();
+    CompIdFileNameMap GetCompIdFileNameMap() const;
+    // Modes 1 and 2: competitions no human team can reach become CompAi.
+    void MoveCompetitionsToPools();
+    // A human team of a type-6 competition takes the place of the placement
+    // league's weakest team.
+    void PlaceHumanTeam();
+    // The documents of a single competition by id; null for other ids.
+    static const char* SingleCompDescDocument(unsigned compId);
+    static const char* SingleCompTeamsDocument(unsigned compId);
 
     // Forced results: false when the list is full.
     bool AddCompetitionToWin(uint16_t compId);

@@ -171,7 +171,7 @@ protected:
     }
     void TearDown() override {
         gStatsDatabase.UnloadData();
-        gStatsDatabase.SetFileSource(nullptr);
+        gStatsDatabase.SetFileSource(&test::FileLayer());
         test::SeasonTest::TearDown();
     }
     MemoryFileSource m_source;

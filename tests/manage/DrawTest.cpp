@@ -119,7 +119,7 @@ protected:
     }
     void TearDown() override {
         gStatsDatabase.UnloadData();
-        gStatsDatabase.SetFileSource(nullptr);
+        gStatsDatabase.SetFileSource(&test::FileLayer());
         DrawTest::TearDown();
     }
     // The most teams of one country in any group of `pot`.

@@ -75,3 +75,15 @@ inline std::string LeagueDocument(int compId, int teams, int groups, int perGrou
 }
 
 }  // namespace test
+
+#include "data/StatsFiles.h"
+
+namespace test {
+
+// The stats database's own source, for tests that lend it another.
+inline FileLayerSource& FileLayer() {
+    static FileLayerSource source;
+    return source;
+}
+
+}  // namespace test

@@ -1,0 +1,82 @@
+// The sample season "Valdoria" set up from the sample disc's documents as a
+// career season.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
+#include "manage/competitions/Competition.h"
+#include "menu/TextTable.h"
+#include "tests/common/SampleDisc.h"
+#include "tests/manage/ManageFixture.h"
+
+namespace {
+
+class SampleSeasonTest : public test::SeasonTest {
+protected:
+    void SetUp() override {
+        test::SeasonTest::SetUp();
+        test::SampleDisc::Mount();
+        gStatsDatabase.SetFileSource(&test::FileLayer());
+        StatsWeightings::Load();
+        AgeingStats::Unload();
+        gStatsDatabase.SelectDataSet(0, 1);
+        gStatsDatabase.LoadAgeingStats();
+        gStatsDatabase.LoadDataForOutgame();
+    }
+    void TearDown() override {
+        gSeason.Clear();
+        gStatsDatabase.UnloadData();
+        TextTable::Clear();
+        test::SeasonTest::TearDown();
+    }
+};
+
+TEST_F(SampleSeasonTest, CareerSeasonFromTheSeasonDocuments) {
+    gSeason.SetMode(1);
+    gSeason.SetSeasonName("Valdoria");
+    gSeason.InitialiseSeason({4, 14});
+    gSeason.FinishInitialisingFirstSeason();
+    ASSERT_EQ(gSeason.GetCompetitions().size(), 5u);
+    for (unsigned id : {0u, 1u, 2u}) EXPECT_TRUE(gSeason.GetCompetition(id)->HasFixtures()) << id;
+    for (unsigned id : {3u, 100u}) EXPECT_FALSE(gSeason.GetCompetition(id)->HasFixtures()) << id;
+    EXPECT_EQ(gSeason.GetCompetition(0)->GetDescription()->GetName().ToAscii(), "Valdorian First Division");
+
+    auto& cup = static_cast<CompHuman&>(*gSeason.GetCompetition(2));
+    TeamIdSet entrants;
+    cup.GetRoundTeams(entrants, 0);
+    EXPECT_EQ(entrants.size(), 16u);
+    EXPECT_EQ(entrants.count(kNoTeam), 0u);
+    std::vector<uint16_t> cupFixtures;
+    cup.GetAllMatches(cupFixtures);
+    EXPECT_EQ(cupFixtures.size(), 17u);
+
+    // The first rounds start: the leagues in entry order, the cup drawn.
+    for (Competition* c : gSeason.GetCompetitions()) {
+        if (!c->HasFixtures()) continue;
+        if (c->GetDescription()->IsLeagueKind()) c->StartFirstRound();
+        else c->StartRound(0);
+    }
+    std::map<unsigned, std::set<uint16_t>> playing;
+    for (unsigned id : {0u, 1u}) {
+        std::vector<uint16_t> fixtures;
+        static_cast<CompHuman*>(gSeason.GetCompetition(id))->GetAllMatches(fixtures);
+        EXPECT_EQ(fixtures.size(), 90u) << id;
+        for (uint16_t f : fixtures) {
+            EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetHomeTeam()).second);
+            EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetAwayTeam()).second);
+        }
+    }
+    for (uint16_t f : cup.GetRound(0).Fixtures()) {
+        EXPECT_TRUE(entrants.count(gAllMatches[f].GetHomeTeam()));
+        EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetHomeTeam()).second);
+        EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetAwayTeam()).second);
+    }
+    // The round dates: the shield starts on day 0, the cup's final on 285.
+    EXPECT_EQ(gSeason.GetRoundStarts().begin()->first, 0);
+    EXPECT_EQ(gSeason.GetRoundEnds().rbegin()->first, 300);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]...
+// [--seed N] --setup-only: sets a career season up from the disc's season
+// documents and prints every competition (id, name, played out or ranked,
+// entrants), its rounds and its fixtures by day.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
+#include "manage/competitions/Competition.h"
+#include "manage/competitions/Match.h"
+#include "manage/season/SeasonAdmin.h"
+#include "platform/Disc.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only\n");
+    return 64;
+}
+
+std::string TeamName(uint16_t team) {
+    if (team == kNoTeam) return "-";
+    return gStatsDatabase.GetTeamTeamName(static_cast<int16_t>(team)).Ascii();
+}
+
+void PrintCompetition(Competition& competition) {
+    const CompDesc& desc = *competition.GetDescription();
+    TeamIdSet teams;
+    competition.GetAllTeams(teams);
+    teams.erase(kNoTeam);
+    std::printf("Competition %u: %s, %s, %zu entrants\n", competition.GetCompId(), desc.GetName().ToAscii().c_str(),
+                competition.HasFixtures() ? "played out" : "ranked", teams.size());
+    std::printf("  entrants:");
+    for (uint16_t team : teams) std::printf(" %u %s;", team, TeamName(team).c_str());
+    std::printf("\n");
+    for (unsigned r = 0; r < desc.GetNumRounds(); ++r) {
+        const RoundDesc* round = desc.GetRound(r);
+        std::printf("  round %u: %s, %u teams, days %u-%u\n", r, round->IsLeague() ? "league" : "knockout",
+                    round->numTeams, round->startDay, round->endDay);
+    }
+    if (!competition.HasFixtures()) return;
+    auto& human = static_cast<CompHuman&>(competition);
+    std::vector<uint16_t> fixtures;
+    human.GetAllMatches(fixtures);
+    std::multimap<unsigned, uint16_t> byDay;
+    for (uint16_t f : fixtures) byDay.emplace(gAllMatches[f].GetDay(), f);
+    std::printf("  %zu fixtures\n", fixtures.size());
+    unsigned lastDay = 0xFFFF;
+    for (const auto& [day, f] : byDay) {
+        if (day != lastDay) {
+            unsigned y, m, d;
+            gSeason.GetDateOfDay(static_cast<int>(day)).GetYmd(y, m, d);
+            std::printf("  day %u (%04u-%02u-%02u):\n", day, y, m, d);
+            lastDay = day;
+        }
+        const Match& match = gAllMatches[f];
+        const char* leg = match.GetLeg() ? (match.GetLeg() == 1 ? " leg 1" : " leg 2") : "";
+        // Only the first round has started: later rounds still name slots.
+        if (match.GetRound() == 0)
+            std::printf("    round 0%s: %s v %s\n", leg, TeamName(match.GetHomeTeam()).c_str(),
+                        TeamName(match.GetAwayTeam()).c_str());
+        else
+            std::printf("    round %u%s: slot %u v slot %u\n", match.GetRound(), leg, match.GetHomeTeam(), match.GetAwayTeam());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string disc = "build/disc", season = "Valdoria";
+    unsigned year = 2004;
+    int seed = 1;
+    bool setupOnly = false;
+    TeamIdSet humans;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--disc" && hasValue) disc = argv[++i];
+        else if (arg == "--season" && hasValue) season = argv[++i];
+        else if (arg == "--year" && hasValue) year = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (arg == "--human" && hasValue) humans.insert(static_cast<uint16_t>(std::atoi(argv[++i])));
+        else if (arg == "--seed" && hasValue) seed = std::atoi(argv[++i]);
+        else if (arg == "--setup-only") setupOnly = true;
+        else return Usage();
+    }
+    if (!setupOnly || year < 1901 || year > 2069) return Usage();
+    // One club of each division by default, so both leagues are played out.
+    if (humans.empty()) humans = {4, 14};
+
+    platform::SetDiscDirectory(disc.c_str());
+    DeviceStartUpParams params;
+    params.iopPack = nullptr;
+    DeviceStartUp(params);
+    FileSystem::InitRequestList();
+    StatsWeightings::Load();
+    gStatsDatabase.SelectDataSet(0, 1);
+    gStatsDatabase.LoadAgeingStats();
+    gStatsDatabase.LoadDataForOutgame();
+
+    gSeason.Clear();
+    gSeason.SetMode(1);
+    gSeason.SetCalendarKind(1);
+    gSeason.SetSeasonName(season.c_str());
+    gSeason.SetYear(year);
+    SeedSeasonRand(seed);
+    gSeason.InitialiseSeason(TeamIdList(humans.begin(), humans.end()));
+    gSeason.FinishInitialisingFirstSeason();
+    // The first rounds start: the leagues keep their entry order, the cups
+    // are drawn.
+    for (Competition* competition : gSeason.GetCompetitions()) {
+        if (!competition->HasFixtures()) continue;
+        if (competition->GetDescription()->IsLeagueKind()) competition->StartFirstRound();
+        else competition->StartRound(0);
+    }
+    unsigned y, m, d;
+    gSeason.GetStartDate().GetYmd(y, m, d);
+    std::printf("Season %s %u, starting %04u-%02u-%02u (day %u), human teams:", season.c_str(), year, y, m, d,
+                static_cast<unsigned>(gSeason.GetStartDate()));
+    for (uint16_t team : gSeason.GetHumanTeamIds()) std::printf(" %u %s;", team, TeamName(team).c_str());
+    std::printf("\n");
+    for (Competition* competition : gSeason.GetCompetitions()) PrintCompetition(*competition);
+    return 0;
+}
