@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Builds a release build in build/, builds the sample disc and runs the game
-# headless on it. Extra arguments go to the game (host options, then "--" and
-# the launcher's arguments).
+# Builds a release build in build/ (the game, the tools and the sample disc
+# only: tests and benchmarks build with ./test.sh) and runs the game headless
+# on it. Extra arguments go to the game (host options, then "--" and the
+# launcher's arguments). JOBS sets the build's parallelism (default: every
+# core). Exits 0 when the game returns to the launcher (its end code is the
+# last line printed), non-zero otherwise. The game uses your own memory card
+# (--memcard DIR to choose another).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
+JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$JOBS" --target football tools disc
 if [ $# -eq 0 ]; then
   # The default run keeps every 50th displayed frame as a picture, so the
   # start-up screens can be looked at; the paths are printed.
   rm -rf build/shots
   set -- --shots build/shots:50
 fi
-exec build/football --disc build/disc "$@"
+exec ./scripts/run-game.sh build "$@"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/deps.sh
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOOTBALL_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$JOBS"
 ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 900

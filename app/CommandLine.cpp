@@ -49,13 +49,23 @@ bool ParseLogLevel(const char* text, int* out) {
 }  // namespace
 
 bool ParseClockValue(const char* text, unsigned char record[8]) {
-    int year, month, day, hour, minute, second;
-    char tail;
-    if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6)
-        return false;
-    if (year < 2000 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59 || hour < 0 || minute < 0 || second < 0)
-        return false;
+    // Exactly "YYYY-MM-DDTHH:MM:SS": every field its full width, digits only.
+    static const char kForm[] = "dddd-dd-ddTdd:dd:dd";
+    if (text == nullptr || std::strlen(text) != sizeof kForm - 1) return false;
+    for (size_t i = 0; i + 1 < sizeof kForm; ++i) {
+        if (kForm[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != kForm[i]) return false;
+    }
+    auto field = [text](int at, int width) {
+        int v = 0;
+        for (int i = 0; i < width; ++i) v = v * 10 + (text[at + i] - '0');
+        return v;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (year < 2000 || year > 2099 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day < 1 || day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
     auto bcd = [](int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); };
     record[0] = 0;
     record[1] = bcd(second);
@@ -153,17 +163,33 @@ const char* HostOptionsHelp() {
     return "usage: football [host options] [-- game arguments]\n"
            "\n"
            "host options:\n"
-           "  --disc DIR        the disc directory (default: build/disc)\n"
-           "  --pads FILE       pad script: frame-stamped button and stick changes\n"
-           "  --clock TIME      fixed real-time clock, YYYY-MM-DDTHH:MM:SS\n"
-           "  --memcard DIR     the memory card directory (default: ~/.local/share/football/memcard)\n"
+           "  --disc DIR        the disc directory (default: $FOOTBALL_DISC, else build/disc,\n"
+           "                    else the disc beside this program)\n"
+           "  --pads FILE       pad script (a text file): frame-stamped button and stick changes\n"
+           "  --clock TIME      fixed real-time clock, YYYY-MM-DDTHH:MM:SS (a real date, years\n"
+           "                    2000 to 2099); without it the host's clock is used\n"
+           "  --memcard DIR     the memory card directory (default: $XDG_DATA_HOME/football/memcard,\n"
+           "                    else ~/.local/share/football/memcard)\n"
            "  --frames N        stop after N frames and print the frame rate\n"
            "  --log LEVEL       quiet, info (default) or steps\n"
-           "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_N.png\n"
+           "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_NNNNNN.png\n"
+           "                    (NNNNNN the count of vertical blanks)\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"
            "  LANGUAGE ASPECT PLAYMODE IDLESECONDS SECONDTIMEOUT [more...]\n"
            "  -GameType NAME, -Language N\n"
-           "without game arguments the launcher vector is 0 0 0 1092 0\n";
+           "without game arguments the launcher vector is 0 0 0 1092 0\n"
+           "\n"
+           "settings (environment):\n"
+           "  FOOTBALL_DISC      the disc directory when --disc is not given\n"
+           "  FOOTBALL_ARENA_MB  the arena (the console's memory) in MiB, 16 to 256 (default 192)\n"
+           "\n"
+           "exit status:\n"
+           "  2 or 5   the end code on return to the launcher\n"
+           "  0        after --frames, or --help\n"
+           "  1        a fatal stop or a crash (the message is on standard error)\n"
+           "  64       a bad host option or setting\n"
+           "  128+N    stopped by signal N (SIGINT, SIGTERM)\n"
+           "memory card, disc and frame-shot errors go to standard error at every log level.\n";
 }

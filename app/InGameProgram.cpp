@@ -1,20 +1,59 @@
 #include "app/InGameProgram.h"
 
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "manage/match/MatchAdmin.h"
+
+namespace {
+
+// What the match AI asks of the program running it.
+class MatchProgramLink : public Ai::ProgramServices {
+public:
+    float GetSecondsPerFrame() override { return ApplicationSettings::ms_secondsPerFrame; }
+    void RequestMenus() override { gProgramManager.RequestMenus(); }
+    void RequestMode(int32_t mode) override {
+        if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->RequestMode(mode);
+    }
+};
+
+MatchProgramLink gMatchProgramLink;
+
+struct Registration {
+    Registration() { Ai::GameServices::Register(&gMatchProgramLink); }
+} gRegistration;
+
+}  // namespace
 
 InGameProgram::InGameProgram() {
     gPhaseLoading = 0;
+    // The match outside any season: a friendly between the match data's
+    // teams.
+    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
     // The match component will own this; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     Ai::StartUp();
 }
 
-InGameProgram::~InGameProgram() { Ai::ShutDown(); }
+InGameProgram::~InGameProgram() {
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
+    Ai::ShutDown();
+    if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
+        LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
+}
 
-void InGameProgram::StartOfMatch() { LogPrintf(kLogInfo, "Match: kick-off\n"); }
+void InGameProgram::StartOfMatch() {
+    LogPrintf(kLogInfo, "Match: kick-off\n");
+    if (Ai::Game* game = Ai::Game::m_pInstance) {
+        Ai::StartMatch(*game);
+        m_matchStarted = true;
+    }
+}
 
 void InGameProgram::Update() {
     if (m_requestedMode != 0) {
@@ -22,8 +61,22 @@ void InGameProgram::Update() {
         m_requestedMode = 0;
     }
     ProgramList::Update();
+    // During replays and the in-game menu the match stands still.
+    Ai::Game* game = Ai::Game::m_pInstance;
+    if (m_matchStarted && game && m_mode == kModePlay) {
+        Ai::Update(*game);
+        Ai::PostUpdate(*game);
+    }
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
+        const Ai::Clock* clock = Ai::Clock::m_pInstance;
+        const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
+        if (clock && heap)
+            LogPrintf(kLogInfo,
+                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
+                      "blocks live\n",
+                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
+                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
         gProgramManager.RequestMenus();
     }
 }

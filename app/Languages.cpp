@@ -38,7 +38,10 @@ Languages& Languages::Instance() {
 
 void Languages::Load(const char* path) {
     XmlFile document(path);
-    XmlNode* root = document.RootNode();
+    LoadFromDocument(document.RootNode(), path);
+}
+
+void Languages::LoadFromDocument(XmlNode* root, const char* path) {
     if (root == nullptr) FatalErrorf("%s: empty document", path);
     CopyText(path, root, "TEXTPATH", m_textPath, sizeof m_textPath);
     CopyText(path, root, "TEXTEXT", m_textExtension, sizeof m_textExtension);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class UnicodeString;
+class XmlNode;
 
 struct Language {
     uint8_t id = 0;
@@ -28,6 +29,8 @@ public:
     // language, or a language without an id, name or label, stops the program
     // naming the document.
     void Load(const char* path);
+    // The same from a document already read; `path` names it in messages.
+    void LoadFromDocument(XmlNode* root, const char* path);
     void Clear();
 
     // The first record with the id; else the first named "English"; else the

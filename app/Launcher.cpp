@@ -6,6 +6,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/FrontEndScreens.h"
+#include "app/GameSettings.h"
 #include "app/InGameProgram.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
@@ -23,6 +24,15 @@ LauncherExitHook gExitHook = nullptr;
 
 uint16_t ReadDecimal16(const char* text) {
     return static_cast<uint16_t>(std::strtoul(text != nullptr ? text : "0", nullptr, 10));
+}
+
+// Leaves the process.
+[[noreturn]] void Leave(int status) {
+    if (gExitHook != nullptr) gExitHook();
+    std::fflush(nullptr);
+    // No static destructors: the program never ended on the console, and
+    // nothing of its state is to be torn down in order.
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -72,9 +82,23 @@ void ReturnToLauncher(int endCode) {
     std::string line;
     for (size_t i = 1; i < args.size(); ++i) line += (i > 1 ? " " : "") + args[i];
     LogPrintf(kLogQuiet, "ReturnToLauncher: end code %d, launcher arguments: %s\n", endCode, line.c_str());
-    if (gExitHook != nullptr) gExitHook();
-    std::fflush(nullptr);
-    // No static destructors: the program never ended on the console, and
-    // nothing of its state is to be torn down in order.
-    std::_Exit(endCode);
+    Leave(endCode);
+}
+
+void ExitToExecutable(const char* path, int argc, const char* const* argv) {
+    // The console would stop the other threads, reset the graphics, the
+    // interrupts, the DMA channels and the I/O processor's calls here, then
+    // load the executable.
+    std::string line = path != nullptr ? path : "";
+    for (int i = 0; i < argc; ++i) line += std::string(" ") + (argv[i] != nullptr ? argv[i] : "");
+    LogPrintf(kLogQuiet, "ExitToExecutable: %s\n", line.c_str());
+    Leave(0);
+}
+
+void LoadElf::RunLaunchPad(unsigned char language) {
+    char languageText[8];
+    std::snprintf(languageText, sizeof languageText, "%i", language);
+    const std::string self = std::string("cdrom0:\\") + DiscExecutableName() + ";1";
+    const char* const args[] = {"-Language", languageText, "-GameType", "ZEL", "-ElfFilename", self.c_str()};
+    ExitToExecutable("cdrom0:\\KVXP_914.27;1", 6, args);
 }

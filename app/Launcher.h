@@ -40,6 +40,17 @@ int LauncherEndCode();
 [[noreturn]] void ReturnToLauncher(int endCode);
 int GetExitDelayUnits();
 
+// Shuts the program down and starts another executable with its arguments;
+// on the host, prints the path and the arguments and leaves with status 0.
+[[noreturn]] void ExitToExecutable(const char* path, int argc, const char* const* argv);
+
+class LoadElf {
+public:
+    // Starts the disc's main executable, telling it the language, this game's
+    // type and this executable's path to come back to. For the menu module.
+    [[noreturn]] static void RunLaunchPad(unsigned char language);
+};
+
 // Called just before the process ends (the frame-rate report of --frames).
 using LauncherExitHook = void (*)();
 void SetLauncherExitHook(LauncherExitHook hook);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/GameSettings.h"
 #include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
@@ -15,9 +16,11 @@
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "manage/competitions/CompetitionInfo.h"
+#include "gfx/PictureLists.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
 #include "render/References.h"
+#include "render/RunStreamFileManager.h"
 #include "render/View.h"
 #include "sound/SoundInterface.h"
 
@@ -65,7 +68,7 @@ OutGameProgram::OutGameProgram() {
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
     // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
     // faders from the user profile.
-    Sound::Interface::MusicPlay();
+    if (KzGameSettings::m_CanPlayMenuMusic) Sound::Interface::MusicPlay();
 }
 
 OutGameProgram::~OutGameProgram() {
@@ -89,9 +92,14 @@ OutGameProgram::~OutGameProgram() {
         Free(References::ResolveReference(layer.label, References::kLayerFile));
         References::DeleteLabel(layer.label, References::kLayerFile);
     }
-    // TODO(data): the next match's trophy model from the trophy catalogue.
+    // TODO(data): the next match's trophy model from the trophy catalogue,
+    // once the match administration holds the next competition.
+    if (TrophyStore::Exists()) TrophyStore::Destroy();
     Free(m_menuResources);
     m_menuResources = nullptr;
+    if (gPictureList) gPictureList->Clear();
+    if (gAnimationList) gAnimationList->Clear();
+    if (RunStreamFileManager::m_pInstance) RunStreamFileManager::m_pInstance->Clear();
     ReleaseVuMicroCode();
     DeleteAll();
 }

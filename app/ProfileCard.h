@@ -9,9 +9,12 @@
 void SetMemCardDirectory(const std::string& directory);
 const std::string& MemCardDirectory();
 
-// Loads the profile over its defaults; a missing save keeps them silently, a
-// bad one is reported and keeps them too.
+// Removes what an interrupted save left, then loads the profile over its
+// defaults; a missing save keeps them silently, a bad one is reported and
+// keeps them too. A save that was read but rejected is never overwritten: the
+// first save moves it to "profile.sav.bad" (replacing an older one). A save
+// that could not be read at all is left alone and nothing is saved.
 void LoadUserProfileFromCard();
-// Saves the profile atomically; false (reported) when the card refused it or
-// there is no card.
+// Saves the profile atomically; false (reported) when the card refused it,
+// saving is off (see above) or there is no card.
 bool SaveUserProfileToCard();

@@ -34,7 +34,7 @@ bool ProgramList::Remove(Program* child) {
 
 void ProgramList::DeleteAll() {
     // Take the children out first: a child's destructor may look at the list.
-    std::list<Program*> children;
+    decltype(m_children) children;
     children.swap(m_children);
     m_count = 0;
     for (Program* child : children) delete child;

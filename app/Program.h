@@ -5,6 +5,8 @@
 // program follows the match mode through its mask.
 #include <list>
 
+#include "core/SmallBlockAllocator.h"
+
 class Program {
 public:
     Program() = default;
@@ -48,7 +50,8 @@ public:
     Program* At(int index) const;
 
 private:
-    std::list<Program*> m_children;
+    // One small block per child.
+    std::list<Program*, SmallBlockAllocTemplate<Program*>> m_children;
     int m_count = 0;
 };
 

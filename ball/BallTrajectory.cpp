@@ -270,10 +270,8 @@ void BallPhysics::SetTrajectoryHeightAt(int s, float height) {
     if (a >= s) return;
     float delta = height - m_samples[s].y;
     for (int k = a + 1; k < s; ++k) m_samples[k].y += delta * static_cast<float>(k - a) / static_cast<float>(s - a);
-    if (next < 0) {
-        m_samples[s].y += delta;
-        return;
-    }
+    // With no later bounce the path after s is left as it falls.
+    if (next < 0) return;
     for (int k = s; k < next; ++k)
         m_samples[k].y += delta - static_cast<float>(k - s) * (delta - kRadius) / static_cast<float>(next - s);
 }
@@ -355,9 +353,21 @@ void BallPhysics::ApplyCorrections() {
     const BallLaunch& l = m_launch;
     const int k = m_targetSample;
     if (l.type == kLaunchGroundPass || l.type == kLaunchNothing) {
-        BendToTarget(k, true);
+        // A ground pass arrives on its frame count, bounces or not.
+        int arrival = l.frames < 1 ? 1 : l.frames;
+        if (arrival > m_current) arrival = m_current;
+        BendToTarget(arrival, true);
     } else if (l.horizontalCorrectionOnly || !l.timed) {
-        BendToTarget(k, false);
+        if (k >= 1) BendToTarget(k, false);
+        else if (m_current > 0) --m_current;
+        // The path goes on from the current sample, not from a contact just
+        // behind it.
+        const int listed = m_bounceCount < kBounceSlots ? m_bounceCount : kBounceSlots;
+        if (listed > 0 && m_current > 0 && m_bounces[listed - 1] == m_current - 1) {
+            m_bounces[listed - 1] = 0;
+            --m_bounceCount;
+            --m_current;
+        }
     } else if (l.subKind == 2 && !l.noCorrection) {
         SpreadMiss(k);
     } else {

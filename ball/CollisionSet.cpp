@@ -102,8 +102,49 @@ std::vector<uint8_t> WriteCollisionSet(const CollisionSetDesc& desc) {
     return w.Take();
 }
 
+namespace {
+
+// The bytes the set's records take, counting each record once per offset
+// that reaches it. A sound file shares no record, so this never exceeds its
+// size; offsets that all point at the same records describe far more than
+// the file holds, and would be read into that much memory. Walks counts and
+// offsets only, and stops as soon as the total passes the file's size (each
+// step adds at least 4 bytes, so that is soon).
+void CheckDescribedBytes(const Reader& in, size_t size, const char* fileName) {
+    uint64_t total = 0;
+    auto add = [&](uint64_t bytes) {
+        total += bytes;
+        if (total > size)
+            FatalErrorf("Collision file \"%s\" is corrupt: its offsets describe more than its %zu bytes", fileName,
+                        size);
+    };
+    const uint32_t regionCount = in.Count(0, 4, "region table");
+    add(4 + 4ull * regionCount);
+    for (uint32_t r = 0; r < regionCount; ++r) {
+        const uint64_t regionAt = in.U32(4 + 4ull * r, "region offset");
+        const uint32_t listCount = in.Count(regionAt, 4, "face-list table");
+        const uint64_t footAt = regionAt + 4 + 4ull * listCount;
+        const uint32_t footCount = in.Count(footAt, kVertexBytes, "footprint");
+        add(8 + 4ull * listCount + uint64_t(kVertexBytes) * footCount);
+        for (uint32_t l = 0; l < listCount; ++l) {
+            const uint64_t listAt = in.U32(regionAt + 4 + 4ull * l, "face-list offset");
+            const uint32_t faceCount = in.Count(listAt, 4, "face table");
+            add(4 + 4ull * faceCount);
+            for (uint32_t f = 0; f < faceCount; ++f) {
+                const uint64_t faceAt = in.U32(listAt + 4 + 4ull * f, "face offset");
+                in.Need(faceAt, kFaceHeaderBytes, "face header");
+                const uint32_t vertexCount = in.Count(faceAt + kFaceHeaderBytes, kVertexBytes, "face vertices");
+                add(kFaceHeaderBytes + 4 + uint64_t(kVertexBytes) * vertexCount);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 CollisionSetDesc ReadCollisionSet(const uint8_t* data, size_t size, const char* fileName) {
     Reader in(data, size, fileName);
+    CheckDescribedBytes(in, size, fileName);
     CollisionSetDesc desc;
     uint32_t regionCount = in.Count(0, 4, "region table");
     desc.regions.resize(regionCount);

@@ -44,6 +44,29 @@ struct Reader {
     }
 };
 
+// Whether the body from p holds every layer the sizes declare and the
+// trailer, and whether the arrays they need stay in proportion to it: checked
+// before anything is allocated, so that a short file cannot ask for a
+// network of sixteen layers of 4,096 neurons. A trained network reads every
+// input of every neuron, 16 bytes each for the 4 its array keeps; arrays
+// beyond twice the body's bytes come only from rows the body leaves out.
+bool BodyHoldsLayers(const uint8_t* p, const uint8_t* end, int layerCount, const int32_t* sizes) {
+    Reader r{p, end};
+    uint64_t arrayBytes = 0;
+    for (int l = 0; l < layerCount; ++l) {
+        const int32_t count = static_cast<int32_t>(r.U32());
+        const int32_t perNeuron = static_cast<int32_t>(r.U32());
+        const int32_t available = l > 0 ? sizes[l - 1] : 0;
+        if (!r.ok || count != sizes[l] || perNeuron < 0 || perNeuron > available) return false;
+        const uint64_t layerBytes = uint64_t(count) * (uint64_t(perNeuron) * kWeightEntrySize + kInitialOutputSize);
+        if (!r.Has(layerBytes)) return false;
+        r.p += layerBytes;
+        arrayBytes += 4 * (uint64_t(count) + 1) * (uint64_t(l > 0 ? sizes[l - 1] : 0) + 2);
+    }
+    const uint64_t bodyBytes = static_cast<uint64_t>(end - p);
+    return r.Has(kTrailerSize) && arrayBytes <= 2 * bodyBytes;
+}
+
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 }  // namespace
@@ -103,6 +126,7 @@ int NeuralNet::ReadFormat4(const uint8_t* p, const uint8_t* end) {
         if (sizes[i] < 1 || sizes[i] > kMaxNeurons) return -1;
     }
     if (!r.ok) return -1;
+    if (!BodyHoldsLayers(r.p, r.end, layerCount, sizes)) return -1;
     Build(layerCount, sizes, 1.0f, 0.05f, 0.5f);
     for (int l = 0; l < layerCount && r.ok; ++l) {
         NeuralLayer* layer = m_layers[l];
@@ -177,7 +201,8 @@ void ReadLaunchNetworkImage(const char* name, const uint8_t* data, size_t size, 
         (j < inputs ? norm->inputMinimum : norm->outputMinimum).push_back(minimum);
         (j < inputs ? norm->inputScale : norm->outputScale).push_back(scale);
     }
-    if (net->Load(p, size - kHeaderSize - normBytes) != 0) FatalErrorf("Launch network \"%s\" is cut short", name);
+    if (net->Load(p, size - kHeaderSize - normBytes) != 0)
+        FatalErrorf("Launch network \"%s\" is cut short or its sizes do not fit together", name);
     if (net->Empty()) FatalErrorf("Launch network \"%s\" is not a version 1.4 network", name);
     if (net->m_input->count != inputs || net->m_output->count != outputs)
         FatalErrorf("Launch network \"%s\" has %d inputs and %d outputs, not %d and %d", name, net->m_input->count,

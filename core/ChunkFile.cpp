@@ -1,10 +1,12 @@
 #include "core/ChunkFile.h"
 
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 #include "core/CrashScreen.h"
 #include "core/MemPool.h"
+#include "core/SmallBlockAllocator.h"
 #include "core/FileSystem.h"
 #include "platform/ByteOrder.h"
 
@@ -30,7 +32,8 @@ uint32_t FileTypeTag(const char* four) {
 }
 
 void RegisterFileTypeLoader(uint32_t tag, FileTypeLoader loader) {
-    HandlerNode* node = new HandlerNode{nullptr, nullptr, new FileTypeHandler{loader, tag}};
+    HandlerNode* node = new (SmallBlockAllocTemplate<HandlerNode>().allocate(1))
+        HandlerNode{nullptr, nullptr, new FileTypeHandler{loader, tag}};
     if (gHandlers == nullptr) {
         node->next = node->previous = node;
         gHandlers = node;
@@ -61,7 +64,7 @@ void ClearFileTypeLoaders() {
     do {
         HandlerNode* next = node->next;
         delete node->handler;
-        delete node;
+        SmallBlockAllocTemplate<HandlerNode>().deallocate(node, 1);
         node = next;
     } while (node != gHandlers);
     gHandlers = nullptr;

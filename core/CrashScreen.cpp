@@ -135,11 +135,29 @@ void FatalErrorf(const char* format, ...) {
 CrashScreenSettings GetCrashScreenSettings() { return {gWidth.load(), gHeight.load(), gPixelFormat.load()}; }
 
 void InstallExceptionHandlers(uint16_t width, uint16_t height, uint16_t pixelFormat) {
+    // Exception codes 1 to 7 and 9 to 13; 8, the system call, stays the
+    // system's. The host installs one handler for every processor fault.
+    static const char* const kInstalled[] = {
+        "Installed TLB change exception handler\n",
+        "Installed TLB mismatch exceptoin (load or instruction fetch) handler\n",
+        "Installed TLB mismatch exception (store) handler\n",
+        "Installed address error exception (load or instruction fetch) handler\n",
+        "Installed sddress error exception (store) handler\n",
+        "Installed bus error exception (instruction fetch) handler\n",
+        "Installed bus error exception (data load or store) handler\n",
+        "Installed breakpoint exception handler\n",
+        "Installed reserved instruction exception handler\n",
+        "Installed coprocessor unused exception handler\n",
+        "Installed calculation overflow exception handler\n",
+        "Installed trap exception handler\n",
+    };
     platform::Printf("Initing Exception Handler\n");
     gWidth.store(width);
     gHeight.store(height);
     gPixelFormat.store(pixelFormat);
     platform::InstallProcessorFaultHandler(OnProcessorFault);
+    for (const char* line : kInstalled) platform::Printf("%s", line);
+    platform::Printf("Inited Exception Handler\n");
 }
 
 void CrashScreen(uint32_t /*status*/, uint32_t cause, uint64_t epc, uint64_t /*badAddress*/,

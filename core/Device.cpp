@@ -12,6 +12,7 @@
 #include "core/CrashScreen.h"
 #include "core/MemPool.h"
 #include "platform/ByteOrder.h"
+#include "platform/Disc.h"
 #include "platform/Iop.h"
 #include "platform/IopPackModule.h"
 #include "platform/Print.h"
@@ -339,7 +340,10 @@ void MountPack(const char* path) {
     uint8_t* header = static_cast<uint8_t*>(MallocAligned(64, 448));
     uint32_t bytes = 0;
     int id = QueueAsyncRead(0, 408, header, path, 255, nullptr, nullptr, 0);
-    if (id < 0 || WaitForRead(id, &bytes) != 0) FatalErrorf("MountPack: cannot read the header of %s", path);
+    if (id < 0 || WaitForRead(id, &bytes) != 0) {
+        const std::string why = platform::DescribeMissingDiscFile(path);
+        FatalErrorf("MountPack: cannot read the header of %s%s%s", path, why.empty() ? "" : ": ", why.c_str());
+    }
     uint64_t total = 0;
     PackIndex::IndexImageSize(header, 408, &total);
     Free(header);
@@ -350,6 +354,12 @@ void MountPack(const char* path) {
     if (id < 0 || WaitForRead(id, &bytes) != 0) FatalErrorf("MountPack: %s is truncated: its index needs %llu bytes", path, (unsigned long long)total);
     PackIndex index;
     if (const char* fault = index.Attach(image, size_t(total))) FatalErrorf("MountPack: %s is corrupt: %s", path, fault);
+    // Every file must lie inside the pack, or a read would fail long after
+    // the mount with no word of why.
+    const uint64_t packBytes = platform::IopMountedPackSize();
+    if (index.FilesEnd() > packBytes)
+        FatalErrorf("MountPack: pack %s is truncated (%llu bytes, entries reach %llu)", path,
+                    (unsigned long long)packBytes, (unsigned long long)index.FilesEnd());
 
     std::lock_guard<std::mutex> g(d.lock);
     if (d.packImage) Free(d.packImage);

@@ -1,5 +1,6 @@
 #include "core/FileSystem.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/CrashScreen.h"
@@ -8,6 +9,7 @@
 #include "core/MemPool.h"
 #include "core/IntrusiveList.h"
 #include "core/Keyboard.h"
+#include "core/SmallBlockAllocator.h"
 #include "platform/Print.h"
 
 LoadCompletion FileSystem::ms_hardSkinnedLoader = nullptr;
@@ -26,6 +28,11 @@ struct LoadRequest {
     uint32_t size;
     uint32_t thirdWord;
     bool failed;
+    // Set by the device layer when the read has finished (possibly on its
+    // service thread): the slot answer alone cannot tell, since the slot may
+    // already serve a later request by the time the head is polled.
+    std::atomic<bool> finished;
+    std::atomic<int> bytes;
     LoadRequest* next;
 };
 
@@ -43,15 +50,25 @@ Files& F() {
 
 uint32_t RoundUp64(uint32_t size) { return (size + 63u) & ~63u; }
 
+void ReadFinished(void*, int size, void* argument) {
+    LoadRequest* r = static_cast<LoadRequest*>(argument);
+    r->bytes.store(size);
+    r->finished.store(true);
+}
+
 // Starts the head's read, or polls the one in flight; true once it is over.
 bool ServeHead(LoadRequest* r) {
     Files& f = F();
     if (r->failed) return true;
     if (f.activeId < 0) {
-        int id = QueueAsyncRead(int(r->key), r->size, r->buffer, r->path, 255, nullptr, nullptr, r->thirdWord);
+        int id = QueueAsyncRead(int(r->key), r->size, r->buffer, r->path, 255, ReadFinished, r, r->thirdWord);
         if (id >= 0) {
             f.activeId = id;
-        } else if (id != kAsyncReadNoSlot) {
+        } else if (id == kAsyncReadNoSlot) {
+            // The table frees only as finished reads are completed; nothing
+            // else may be polling them.
+            PollAsyncReads();
+        } else {
             // Only a full table clears by itself; any other refusal would be
             // asked for again for ever.
             platform::Printf("FileSystem: read of %s refused (%d)\n", r->path, id);
@@ -59,16 +76,23 @@ bool ServeHead(LoadRequest* r) {
         }
         return false;
     }
-    uint32_t bytes = 0;
-    int status = PollAsyncRead(f.activeId, &bytes);
-    if (status == kAsyncReadBusy) return false;
+    uint32_t transferred = 0;
+    int status = PollAsyncRead(f.activeId, &transferred);
+    if (status == kAsyncReadBusy && !r->finished.load()) return false;
     f.activeId = -1;
-    if (status != kAsyncReadDone) r->failed = true;
+    if (r->finished.load()) {
+        if (r->bytes.load() == 0) r->failed = true;
+    } else if (status >= kAsyncReadBadSize && status <= kAsyncReadNoSlot) {
+        r->failed = true;
+    }
+    // Otherwise the read completed (its report runs before its slot is
+    // freed, so only a table cleared under it gets here) or its slot already
+    // serves a later request: it finished with its size.
     return true;
 }
 
 void ReleaseRequest(LoadRequest* r) {
-    delete[] r->path;
+    SmallBlockAllocator::OutlineFree(r->path, static_cast<unsigned int>(std::strlen(r->path) + 1));
     delete r;
 }
 
@@ -203,7 +227,7 @@ int FileSystem::ReadAsync(const char* path, void* buffer, LoadCompletion complet
     r->completion = completion;
     r->buffer = buffer;
     size_t length = std::strlen(path);
-    r->path = new char[length + 1];
+    r->path = static_cast<char*>(SmallBlockAllocator::Alloc(static_cast<unsigned int>(length + 1)));
     std::memcpy(r->path, path, length + 1);
     r->key = key;
     r->size = PackLastSize();
@@ -250,6 +274,8 @@ void FileSystem::WaitForRequests() {
 
 void FileSystem::InitRequestList() {
     Files& f = F();
+    // A read in flight still reports to its request.
+    if (f.activeId >= 0) CompleteAsyncReads(false);
     while (LoadRequest* r = static_cast<LoadRequest*>(f.requests.First())) {
         f.requests.Remove(r, nullptr);
         ReleaseRequest(r);

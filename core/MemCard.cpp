@@ -54,19 +54,19 @@ McLoadResult LoadMcImage(const platform::MemCard& card, const char* name, uint8_
     case platform::MemCard::ReadResult::Missing:
         return McLoadResult::Missing;
     case platform::MemCard::ReadResult::Error:
-        platform::Printf("%s; using defaults\n", error.c_str());
-        return McLoadResult::Rejected;
+        platform::HostError("%s; using defaults\n", error.c_str());
+        return McLoadResult::Unreadable;
     case platform::MemCard::ReadResult::Ok:
         break;
     }
     McImageCheck check = CheckMcImage(bytes.data(), bytes.size(), expectedSize);
     if (check == McImageCheck::WrongSize) {
-        platform::Printf("memory card file \"%s\" rejected: %s (%zu bytes, %zu expected); using defaults\n",
+        platform::HostError("memory card file \"%s\" rejected: %s (%zu bytes, %zu expected); using defaults\n",
                          card.PathOf(name).c_str(), McImageCheckText(check), bytes.size(), expectedSize);
         return McLoadResult::Rejected;
     }
     if (check != McImageCheck::Ok) {
-        platform::Printf("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
+        platform::HostError("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
                          McImageCheckText(check));
         return McLoadResult::Rejected;
     }
@@ -79,7 +79,7 @@ bool SaveMcImage(const platform::MemCard& card, const char* name, McChecksumFile
     header->Seal(image, size);
     std::string error;
     if (!card.Write(name, image, size, &error)) {
-        platform::Printf("%s\n", error.c_str());
+        platform::HostError("%s\n", error.c_str());
         return false;
     }
     return true;

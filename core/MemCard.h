@@ -47,15 +47,16 @@ const char* McImageCheckText(McImageCheck check);
 enum class McLoadResult {
     Loaded,    // the image was valid and is in the caller's buffer
     Missing,   // no save on the card
-    Rejected,  // unreadable or invalid: reported, the buffer untouched
+    Rejected,  // read but invalid: reported, the buffer untouched
+    Unreadable,  // there but not readable (permission, I/O error): reported, the buffer untouched
 };
 
 // Loads the card file `name` into `image` (expectedSize bytes) only when it
 // passes CheckMcImage; otherwise leaves `image` as it was, for the caller's
-// defaults, and prints why.
+// defaults, and prints why on standard error.
 McLoadResult LoadMcImage(const platform::MemCard& card, const char* name, uint8_t* image, size_t expectedSize);
 
-// Seals the image and writes it to the card atomically; false (and a printed
-// reason) when the card refused it.
+// Seals the image and writes it to the card atomically; false (and a reason
+// on standard error) when the card refused it.
 bool SaveMcImage(const platform::MemCard& card, const char* name, McChecksumFile* header, uint8_t* image,
                  size_t size);

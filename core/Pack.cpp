@@ -1,5 +1,7 @@
 #include "core/Pack.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "core/PackFormat.h"
@@ -202,6 +204,25 @@ bool PackIndex::Find(const char* path, PackFileInfo* info) const {
         }
     }
     return FindInIndex(key, keyLength, info);
+}
+
+uint64_t PackIndex::FilesEnd() const {
+    uint64_t end = 0;
+    auto reach = [&end](uint32_t sector, uint32_t size) {
+        if (sector != 0) end = std::max(end, uint64_t(sector) * PF::kSectorBytes + size);
+    };
+    for (const Group& g : m_groups)
+        for (uint64_t n = 0; n <= uint64_t(g.last) - g.first; ++n) {
+            const uint8_t* e = g.entries + n * m_groupEntryBytes;
+            reach(ReadU32LE(e), ReadU32LE(e + 4));
+        }
+    for (uint32_t pos = 0; pos < m_indexSize;) {
+        const uint8_t* e = m_index + pos;
+        if ((e[PF::kEntryFlags] & PF::kNotAFile) == 0)
+            reach(e[0] | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16), ReadU32LE(e + PF::kEntrySize));
+        pos += uint32_t(m_entryHeader + e[PF::kEntryLength]);
+    }
+    return end;
 }
 
 bool PackIndex::FindNumbered(const char* path, size_t length, PackFileInfo* info, bool* answered) const {

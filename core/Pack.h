@@ -43,6 +43,9 @@ public:
     bool Lookup(const char* path, PackFileInfo* info) const;
     // Finds an already normalised path.
     bool Find(const char* normalised, PackFileInfo* info) const;
+    // How far into the pack the furthest file reaches, in bytes: a pack
+    // shorter than this has been cut off.
+    uint64_t FilesEnd() const;
 
 private:
     struct Group {

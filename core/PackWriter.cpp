@@ -175,7 +175,26 @@ bool BuildPack(const std::vector<PackSourceFile>& files, const PackWriterOptions
     std::vector<size_t> order(files.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    // Files with the same bytes share their sectors: the disc carries one
+    // world under several data-set codes, and pictures that are the same
+    // under several names.
+    std::map<std::pair<size_t, uint64_t>, std::vector<size_t>> placed;
     for (size_t i : order) {
+        std::vector<size_t>* twins = nullptr;
+        if (!files[i].data.empty()) {
+            uint64_t hash = 14695981039346656037ull;
+            for (uint8_t byte : files[i].data) hash = (hash ^ byte) * 1099511628211ull;
+            twins = &placed[{files[i].data.size(), hash}];
+            bool shared = false;
+            for (size_t twin : *twins)
+                if (files[twin].data == files[i].data) {
+                    sectors[i] = sectors[twin];
+                    shared = true;
+                    break;
+                }
+            if (shared) continue;
+            twins->push_back(i);
+        }
         size_t sector = at / PF::kSectorBytes;
         if (sector > PF::kMaxSector || files[i].data.size() > UINT32_MAX) {
             *error = "pack outgrows 24-bit sectors";

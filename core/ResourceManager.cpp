@@ -3,12 +3,12 @@
 #include "core/MemPool.h"
 
 bool ResourceManager::Add(void* handle, const char* name, const char* label, bool owned) {
-    std::string key = name ? name : "";
+    Name key = name ? name : "";
     if (m_names.count(key) != 0 || m_namesByHandle.count(handle) != 0) return false;
     m_names.emplace(key, handle);
     m_namesByHandle.emplace(handle, key);
     if (m_labelByHandle.count(handle) == 0) {
-        std::string group = label ? label : "";
+        Name group = label ? label : "";
         m_handlesByLabel.emplace(group, handle);
         m_labelByHandle.emplace(handle, group);
     }
@@ -20,7 +20,7 @@ bool ResourceManager::Remove(void* handle) {
     if (handle == nullptr) return false;
     auto label = m_labelByHandle.find(handle);
     if (label == m_labelByHandle.end()) return false;
-    std::string group = label->second;
+    Name group = label->second;
     m_labelByHandle.erase(label);
     auto range = m_handlesByLabel.equal_range(group);
     for (auto it = range.first; it != range.second; ++it) {

@@ -2,9 +2,13 @@
 // Registries of long-lived resources: each object (a handle) under a unique
 // name, with a label that groups resources loaded together and whether the
 // registry owns it. Derived classes make the objects and destroy them.
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
+
+#include "core/SmallBlockAllocator.h"
 
 class ResourceRegistry {
 public:
@@ -34,11 +38,18 @@ public:
     size_t SharedBlockCount() const { return m_sharedBlockCount; }
 
 protected:
-    std::map<std::string, void*> m_names;
-    std::map<void*, std::string> m_namesByHandle;
-    std::multimap<std::string, void*> m_handlesByLabel;
-    std::map<void*, std::string> m_labelByHandle;
-    std::map<void*, bool> m_owned;
-    std::list<void*> m_sharedBlocks;
+    // Names, map nodes and list nodes are small blocks.
+    using Name = SmallBlockString;
+    template <class Key, class Value>
+    using Map = std::map<Key, Value, std::less<Key>, SmallBlockAllocTemplate<std::pair<const Key, Value>>>;
+    template <class Key, class Value>
+    using MultiMap = std::multimap<Key, Value, std::less<Key>, SmallBlockAllocTemplate<std::pair<const Key, Value>>>;
+
+    Map<Name, void*> m_names;
+    Map<void*, Name> m_namesByHandle;
+    MultiMap<Name, void*> m_handlesByLabel;
+    Map<void*, Name> m_labelByHandle;
+    Map<void*, bool> m_owned;
+    std::list<void*, SmallBlockAllocTemplate<void*>> m_sharedBlocks;
     size_t m_sharedBlockCount = 0;
 };

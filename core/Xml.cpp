@@ -1,13 +1,16 @@
 #include "core/Xml.h"
 
 #include <climits>
+#include <new>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <vector>
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "core/SmallBlockAllocator.h"
 #include "core/XmlFormat.h"
 #include "platform/Arena.h"
 #include "platform/ByteOrder.h"
@@ -84,6 +87,19 @@ float FloatValue(uint8_t type, const uint8_t* p) {
     case kValueInt: return static_cast<float>(platform::ReadS32LE(p));
     default: return std::strtof(reinterpret_cast<const char*>(p), nullptr);
     }
+}
+
+// A number asked for as text: its decimal form. The bytes of a stored number
+// are not text (nothing ends them), so they are never handed out as such. The
+// forms live in a small ring per thread: a caller that keeps one copies it.
+const char* NumberText(uint8_t type, const uint8_t* p) {
+    constexpr int kSlots = 8;
+    thread_local char ring[kSlots][24];
+    thread_local unsigned next = 0;
+    char* out = ring[next++ % kSlots];
+    if (type == kValueInt) std::snprintf(out, sizeof ring[0], "%d", static_cast<int>(platform::ReadS32LE(p)));
+    else std::snprintf(out, sizeof ring[0], "%.9g", static_cast<double>(platform::ReadF32LE(p)));
+    return out;
 }
 
 // ---- pattern matching -------------------------------------------------------
@@ -238,7 +254,9 @@ XmlNode* XmlNode::GetAttribute(const char* name) const {
 }
 
 const char* XmlNode::AttributeValue() const {
-    if (ValueType(Bytes()) == kValueNone) return nullptr;
+    const uint8_t type = ValueType(Bytes());
+    if (type == kValueNone) return nullptr;
+    if (!IsTextType(type)) return NumberText(type, Bytes() + kLeafValueOffset);
     return reinterpret_cast<const char*>(Bytes() + kLeafValueOffset);
 }
 
@@ -251,7 +269,9 @@ const uint8_t* XmlNode::ElementValue() const {
 }
 
 const char* XmlNode::NodeValue() const {
-    if (ValueType(Bytes()) == kValueNone) return "";
+    const uint8_t type = ValueType(Bytes());
+    if (type == kValueNone) return "";
+    if (!IsTextType(type)) return NumberText(type, ElementValue());
     return reinterpret_cast<const char*>(ElementValue());
 }
 
@@ -277,7 +297,7 @@ const void* XmlNode::ValueBlock() const { return Bytes() + kLeafValueOffset; }
 XmlNodeList::~XmlNodeList() { Clear(); }
 
 void XmlNodeList::Add(XmlNode* node) {
-    Cell* cell = new Cell{nullptr, nullptr, node};
+    Cell* cell = new (SmallBlockAllocTemplate<Cell>().allocate(1)) Cell{nullptr, nullptr, node};
     if (m_first == nullptr) {
         m_first = m_last = cell;
         cell->next = cell->prev = cell;
@@ -295,7 +315,7 @@ void XmlNodeList::Add(XmlNode* node) {
 void XmlNodeList::Clear() {
     for (int i = 0; i < m_count; ++i) {
         Cell* next = m_first->next;
-        delete m_first;
+        SmallBlockAllocTemplate<Cell>().deallocate(m_first, 1);
         m_first = next;
     }
     m_first = m_last = m_cursor = nullptr;
@@ -380,18 +400,13 @@ void XmlFile::ParseBuffer(const char* name) {
     at = (at + 3) & ~uint64_t(3);
 
     std::vector<uint64_t> parents;  // records whose siblings are still to come
-    uint64_t previous = 0;
-    bool first = true;
-    for (uint64_t r = at;;) {
-        if (r + kRecordHeadBytes > size) Corrupt(name, "record past the end", r);
-        if (!first && r < previous + kRecordHeadBytes) Corrupt(name, "record out of order", r);
-        first = false;
-        previous = r;
-        uint8_t* rec = b + r;
-        const uint32_t index = platform::ReadU32LE(rec);
-        if (index >= count) Corrupt(name, "name index out of range", r);
-        std::memcpy(rec, b + kStringTableOffset + 4 * index, 4);
-
+    // Records with a value: checked when reached, and again once every name
+    // word is rewritten, since a value may overlap a later record (an inner
+    // record's value is its first child) whose rewritten name can unterminate
+    // a text or change a block's count after the first check.
+    std::vector<uint64_t> valued;
+    auto checkValue = [&](uint64_t r) {
+        const uint8_t* rec = b + r;
         const uint64_t value = r + (HasInner(rec) ? kInnerOffset : kLeafValueOffset);
         const uint8_t type = ValueType(rec);
         if (type == kValueInt || type == kValueFloat) {
@@ -405,6 +420,23 @@ void XmlFile::ParseBuffer(const char* name) {
                 if (end > size) Corrupt(name, "value block past the end", r);
             }
         }
+    };
+    uint64_t previous = 0;
+    bool first = true;
+    for (uint64_t r = at;;) {
+        if (r + kRecordHeadBytes > size) Corrupt(name, "record past the end", r);
+        if (!first && r < previous + kRecordHeadBytes) Corrupt(name, "record out of order", r);
+        first = false;
+        previous = r;
+        uint8_t* rec = b + r;
+        const uint32_t index = platform::ReadU32LE(rec);
+        if (index >= count) Corrupt(name, "name index out of range", r);
+        std::memcpy(rec, b + kStringTableOffset + 4 * index, 4);
+
+        if (ValueType(rec) != kValueNone) {
+            checkValue(r);
+            valued.push_back(r);
+        }
 
         if (HasInner(rec)) {
             parents.push_back(r);
@@ -414,6 +446,7 @@ void XmlFile::ParseBuffer(const char* name) {
         // Up to the first record with a sibling still to visit.
         while (IsLastSibling(b + r)) {
             if (parents.empty()) {
+                for (const uint64_t v : valued) checkValue(v);
                 m_strings = b + kStringCountOffset;
                 m_root = AsNode(b + at);
                 return;

@@ -45,12 +45,14 @@ public:
     // On an attribute node: the value's address (null when it has none), and
     // the value as a number. A number stored as an integer or a float is read
     // without conversion; text is read as the C library would; anything else
-    // reads 0.
+    // reads 0. A stored number asked for as text gives its decimal form in a
+    // small per-thread ring of eight: copy it to keep it.
     const char* AttributeValue() const;
     int AttributeIntValue() const;
     float AttributeFloatValue() const;
 
-    // An element's own value; the empty text when it has none.
+    // An element's own value; the empty text when it has none; a stored
+    // number's decimal form as for AttributeValue.
     const char* NodeValue() const;
     const char* NodeStringValue() const { return NodeValue(); }
     int NodeIntValue() const;
@@ -93,7 +95,7 @@ public:
     XmlNode* Item(int index) const;
 
 private:
-    // TODO(heap): cells come from the small-block allocator once it is in.
+    // Cells are small blocks.
     struct Cell {
         Cell* next;
         Cell* prev;

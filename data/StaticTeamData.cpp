@@ -98,12 +98,13 @@ bool StaticTeamData::GetPlayerNameById(int16_t player, char* out, size_t outSize
             }
         }
         if (!sameSurname || sameTwo || !f[0]) std::snprintf(name, sizeof name, "%s", self->surnameAscii);
-        else if (!sameInitial) std::snprintf(name, sizeof name, "%c %s", f[0], self->surnameAscii);
+        // A one-letter first name has no second letter to tell it apart.
+        else if (!sameInitial || !f[1]) std::snprintf(name, sizeof name, "%c %s", f[0], self->surnameAscii);
         else std::snprintf(name, sizeof name, "%c%c %s", f[0], f[1], self->surnameAscii);
         // Capitals throughout, except the second letter of a two-letter
         // first name.
         for (char* c = name; *c; ++c) *c = Upper(*c);
-        if (sameSurname && sameInitial && !sameTwo && f[0]) name[1] = Lower(name[1]);
+        if (sameSurname && sameInitial && !sameTwo && f[0] && f[1]) name[1] = Lower(name[1]);
         std::snprintf(out, outSize, "%s", name);
         return true;
     }
@@ -170,8 +171,10 @@ void StatsDatabase::LoadTeamFullData(int16_t team, StaticTeamData& out) const {
     for (int k = 0; k < 4; ++k) out.kits[k] = GetKit(static_cast<uint16_t>(record.GetKitId(k)));
     out.kitOption12 = static_cast<uint8_t>(record.shirtWords[12] >> 14);
     out.countryId = record.countryId;
-    std::memcpy(out.fileName, GetFileNameString(team), TeamFileName::kNameSize - 1);
-    out.fileName[TeamFileName::kNameSize - 1] = 0;
+    // Before the file names are loaded the team has none.
+    const char* fileName = GetFileNameString(team);
+    std::memset(out.fileName, 0, sizeof out.fileName);
+    std::memcpy(out.fileName, fileName, strnlen(fileName, TeamFileName::kNameSize - 1));
     out.fileNameFlags = team >= 0 && static_cast<size_t>(team) < m_fileNames.size() ? m_fileNames[team].flags : 0;
     for (int k = 0; k < 4; ++k) {
         out.kitCustomised[k] = record.IsKitCustomised(k);

@@ -96,12 +96,32 @@ bool StatsDatabase::CustomisePlayerStats(int16_t team, int16_t player, const Pla
     return true;
 }
 
-bool StatsDatabase::CustomiseAbilityStats(int16_t team, int16_t player, const AbilityStats& record) {
+uint16_t StatsDatabase::OriginalAbilitySet(int16_t player) const {
+    const int fileAbilities = m_header[StatsHeader::NUM_ABILITY_STATS_SETS];
+    // A created player's entry names the player he copies; follow a few
+    // links in case that one was created too.
+    for (int step = 0; step < 8 && player >= 0; ++step) {
+        const uint16_t ability = GetPlayerStats(player).abilityId;
+        if (ability < fileAbilities) return ability;
+        const int32_t at = m_overlay.Find(kPlayer, static_cast<uint16_t>(player));
+        if (at < 0) break;
+        const int16_t copied = static_cast<int16_t>(m_overlay.SubIdAt(static_cast<uint32_t>(at)));
+        if (copied == player) break;
+        player = copied;
+    }
+    return 0xFFFF;
+}
+
+bool StatsDatabase::CustomiseAbilityStats(int16_t team, int16_t player, const AbilityStats& record, int32_t sourceSet) {
     const uint16_t id = GetPlayerStats(player).abilityId;
     if (GetAbilityStats(id) == record) return true;
     uint8_t bytes[AbilityStats::kSize];
     record.Encode(bytes);
-    if (!CustomiseEntry(kAbility, id, 0xFFFF, bytes, team)) return false;
+    const int fileAbilities = m_header[StatsHeader::NUM_ABILITY_STATS_SETS];
+    uint16_t subId = 0xFFFF;
+    if (id >= fileAbilities)
+        subId = sourceSet >= 0 && sourceSet < fileAbilities ? static_cast<uint16_t>(sourceSet) : OriginalAbilitySet(player);
+    if (!CustomiseEntry(kAbility, id, subId, bytes, team)) return false;
     if (m_applied) CopyIntoTable(m_abilities, id, m_header[StatsHeader::NUM_ABILITY_STATS_SETS], bytes);
     return true;
 }

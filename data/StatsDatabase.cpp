@@ -145,7 +145,8 @@ void StatsDatabase::LoadZeroFilled(const char* path, size_t capacity, std::vecto
     if (bytes.size() > capacity)
         FatalErrorf("%s: %zu bytes, more than the %zu it may hold", path, bytes.size(), capacity);
     table.assign(capacity, 0);
-    std::memcpy(table.data(), bytes.data(), bytes.size());
+    // An empty file's vector may hold no storage at all: copy nothing then.
+    if (!bytes.empty()) std::memcpy(table.data(), bytes.data(), bytes.size());
 }
 
 void StatsDatabase::LoadTeamFileNames() {
@@ -158,9 +159,11 @@ void StatsDatabase::LoadTeamFileNames() {
     std::string error;
     if (!ParseTeamFileNames(bytes.data(), bytes.size(), path, teams, error))
         FatalErrorf("%s: %s", path, error.c_str());
-    if (teams.size() > static_cast<size_t>(m_numTeams))
-        FatalErrorf("%s: %zu teams, more than the %d of the teams file", path, teams.size(), m_numTeams);
-    for (size_t t = 0; t < teams.size(); ++t) {
+    // One document serves every data set: a data set's teams file may hold
+    // fewer teams, and the entries past them go unused.
+    if (teams.size() > static_cast<size_t>(kMaxTeams))
+        FatalErrorf("%s: %zu teams, more than the %d the database has room for", path, teams.size(), kMaxTeams);
+    for (size_t t = 0; t < teams.size() && t < static_cast<size_t>(m_numTeams); ++t) {
         TeamFileName& record = m_fileNames[t];
         std::strncpy(record.name, teams[t].fileName.c_str(), TeamFileName::kNameSize - 1);
         record.flags = TeamFileNameFlags(teams[t].uniqueKit.empty() ? nullptr : teams[t].uniqueKit.c_str(),
@@ -250,6 +253,9 @@ void StatsDatabase::LoadDataForOutgame() {
         AgeAndApplyForm();
         CalculatePlayerValues();
     } else {
+        // Regenerated players are rebuilt from the pools on every look-up.
+        m_applied = true;
+        BuildNamePools();
         m_applied = false;
     }
 
@@ -364,7 +370,6 @@ bool StatsDatabase::CheckOverlay() const {
         const uint32_t length = m_overlay.DataLength(type);
         if (length == 0 || at + kEntryHeaderSize + length > kEntryAreaSize) return false;
         const uint16_t id = m_overlay.IdAt(at);
-        const uint16_t subId = m_overlay.SubIdAt(at);
         switch (type) {
             case kTeam:
                 if (id >= teamCount) return false;
@@ -392,7 +397,6 @@ bool StatsDatabase::CheckOverlay() const {
                 break;
             case kAbility:
                 if (id >= kOriginalRatingsSize / 2) return false;
-                if (id >= fileAbilities && subId >= fileAbilities) return false;
                 if (id >= abilities) abilities = id + 1;
                 break;
             case kLikeness:
@@ -444,7 +448,9 @@ bool StatsDatabase::ParseLoadedData() {
             case kSurname: ++m_numSurnames; break;
             case kAbility:
                 if (id >= m_numAbilities) m_numAbilities = id + 1;
-                if (id >= fileAbilities && m_originalRatings.size() >= kOriginalRatingsSize) {
+                // A set with no usable source keeps its rating as it is.
+                if (id >= fileAbilities && m_overlay.SubIdAt(at) < fileAbilities &&
+                    m_overlay.SubIdAt(at) < kOriginalRatingsSize / 2 && m_originalRatings.size() >= kOriginalRatingsSize) {
                     const uint16_t subId = m_overlay.SubIdAt(at);
                     platform::WriteU16LE(&m_originalRatings[2u * id], platform::ReadU16LE(&m_originalRatings[2u * subId]));
                 }

@@ -194,7 +194,9 @@ public:
     int FindSurname(const uint16_t* text) const;
     bool CustomiseTeamStats(int16_t team, const TeamStats& record);
     bool CustomisePlayerStats(int16_t team, int16_t player, const PlayerStats& record);
-    bool CustomiseAbilityStats(int16_t team, int16_t player, const AbilityStats& record);
+    // A set beyond the file's count records the set whose original rating it
+    // takes: `sourceSet`, or by default the set of the player he was made from.
+    bool CustomiseAbilityStats(int16_t team, int16_t player, const AbilityStats& record, int32_t sourceSet = -1);
     bool CustomiseLikenessStats(int16_t team, int16_t player, const LikenessStats& record);
     bool CustomiseSingleKitData(int16_t team, int teamKit, const SingleKitData& record);
     bool CustomiseFlag(int16_t team, const LayerData& record);
@@ -244,6 +246,8 @@ public:
     void AgePlayers(bool apply);
 
 private:
+    // The file's ability set a player's own set derives from; 0xFFFF when none.
+    uint16_t OriginalAbilitySet(int16_t player) const;
     void RequireFile(const char* path, std::vector<uint8_t>& out);
     template <typename Record>
     void LoadTable(const char* path, int count, std::vector<Record>& table);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/MathUtil.h"
 #include "data/StatsDatabase.h"
 #include "data/Currency.h"
 #include "platform/ByteOrder.h"
@@ -55,7 +56,13 @@ PlayerStats StatsDatabase::GetPlayerStats(int16_t player) const {
             if (seedAt >= 0) {
                 NewPlayerSeed seed;
                 seed.Decode(m_overlay.DataAt(static_cast<uint32_t>(seedAt)));
-                return GenerateNewPlayer(seed, player, m_overlay.SubIdAt(static_cast<uint32_t>(seedAt)));
+                // The rebuild seeds the shared generator; a look-up leaves it
+                // as it found it.
+                const uint32_t running = MathUtil::gLastSeed;
+                const PlayerStats regenerated =
+                    GenerateNewPlayer(seed, player, m_overlay.SubIdAt(static_cast<uint32_t>(seedAt)));
+                MathUtil::gLastSeed = running;
+                return regenerated;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CrashScreen.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 
@@ -15,14 +16,20 @@ int ChildInt(const XmlNode* node, const char* name, int fallback) {
 
 }  // namespace
 
+TrophyStore* TrophyStore::ms_instance = nullptr;
+
 TrophyStore& TrophyStore::Instance() {
-    static TrophyStore* store = [] {
-        auto* s = new TrophyStore();
+    if (ms_instance == nullptr) {
+        ms_instance = new TrophyStore();
         XmlFile file(kFileName);
-        s->LoadFromDocument(file.RootNode(), kFileName);
-        return s;
-    }();
-    return *store;
+        ms_instance->LoadFromDocument(file.RootNode(), kFileName);
+    }
+    return *ms_instance;
+}
+
+void TrophyStore::Destroy() {
+    delete ms_instance;
+    ms_instance = nullptr;
 }
 
 void TrophyStore::Clear() {
@@ -42,6 +49,12 @@ void TrophyStore::LoadFromDocument(const XmlNode* root, const char* name) {
         }
         TrophyInfo& t = m_trophies[m_count++];
         t.competitionId = ChildInt(node, "COMPID", -1);
+        // The profile keeps a won trophy's competition in 16 signed bits and
+        // refuses a negative one: an id beyond that would be saved wrapped
+        // and cost the user the whole profile at the next start.
+        if (node->SelectSingleNode("COMPID") != nullptr &&
+            (t.competitionId < 0 || t.competitionId > kMaxCompetitionId))
+            FatalErrorf("%s: trophy COMPID %d is not 0 to %d", name, t.competitionId, kMaxCompetitionId);
         t.category = ChildInt(node, "TROPHYCATEGORY", -1);
         if (const XmlNode* model = node->SelectSingleNode("TROPHYMODEL"))
             std::snprintf(t.model, sizeof t.model, "%s", model->NodeValue());

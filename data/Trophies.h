@@ -29,12 +29,18 @@ class TrophyStore {
 public:
     static constexpr int kMaxTrophies = 85;
     static constexpr const char* kFileName = "Trophies/Trophies.xml";
+    // The largest id a user's trophy save can hold.
+    static constexpr int kMaxCompetitionId = 32767;
 
-    // Made on first use, reading the disc's document.
+    // Made on first use, reading the disc's document; the front end makes
+    // it and gives it back with its phase.
     static TrophyStore& Instance();
+    static bool Exists() { return ms_instance != nullptr; }
+    static void Destroy();
 
     // Fills the slots from a document's "TROPHY" elements; those past the
-    // 85th are reported and dropped.
+    // 85th are reported and dropped. A COMPID outside 0 to kMaxCompetitionId
+    // stops the program naming the document.
     void LoadFromDocument(const XmlNode* root, const char* name);
     void Clear();
 
@@ -51,6 +57,8 @@ public:
     void UnloadGraphics() {}
 
 private:
+    static TrophyStore* ms_instance;
+
     int m_count = 0;
     TrophyInfo m_trophies[kMaxTrophies];
 };

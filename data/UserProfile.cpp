@@ -371,11 +371,13 @@ int UserProfile::ClearUserRecord(int user, MatchData& match) {
     DefaultUserName(user, m_language, r->name);
     for (int c = 0; c < MatchData::kNumControllers; ++c) {
         if (match.GetControllerUser(c) != user + 1) continue;
-        match.SetControllerUser(c, c == 0 ? 1 : 0);
+        // Unlinked while its settings are reset, so that they reach no record.
+        match.SetControllerUser(c, 0);
         match.SetControllerSide(c, c == 0 ? MatchData::kSideHome : MatchData::kSideNotPlaying);
         match.SetControllerOption(c, 0);
         match.SetControlConfig(c, 0);
         match.SetControllerVibration(c, false, false, false);
+        match.SetControllerUser(c, c == 0 ? 1 : 0);
     }
     UpdateInUseCount();
     return 0;
@@ -462,9 +464,10 @@ int UserProfile::AwardTrophy(int user, int competition, int difficulty, int16_t 
                              const TrophyStore& store) {
     const TrophyInfo* trophy = store.GetTrophyInfo(competition);
     UserRecord* r = GetUserRecord(user);
-    if (trophy == nullptr || r == nullptr) return 0;
+    if (trophy == nullptr || r == nullptr || competition > TrophyStore::kMaxCompetitionId) return 0;
     if (TrophySave* save = r->GetTrophySave(competition, difficulty)) {
-        ++save->count;
+        // The count is 16 bits; a wrapped one would make the profile unreadable.
+        if (save->count < INT16_MAX) ++save->count;
     } else {
         if (r->numTrophies >= kMaxTrophySaves) return 0;
         TrophySave& s = r->trophies[r->numTrophies++];
@@ -700,7 +703,7 @@ McLoadResult UserProfile::Load(const platform::MemCard& card, const char* name) 
     if (result != McLoadResult::Loaded) return result;
     std::string why;
     if (!Deserialise(image.data(), image.size(), &why)) {
-        platform::Printf("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
+        platform::HostError("memory card file \"%s\" rejected: %s; using defaults\n", card.PathOf(name).c_str(),
                          why.c_str());
         return McLoadResult::Rejected;
     }

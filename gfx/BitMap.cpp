@@ -170,7 +170,10 @@ void BitMap::SetFromPim(uint8_t* image, uint32_t size, const char* name) {
     const bool indexed = Indexed(m_pixelFormat);
     uint32_t cluts = 0;
     if (indexed) cluts = (image[15] == 8 && width == 128 && height == 128) ? 8 : 1;
-    const uint64_t needed = kPimHeaderBytes + uint64_t(cluts) * m_clutSize + LevelOffset(levels) + LevelBytes(levels);
+    // The upload packet sends every level padded to a quadword, the last one
+    // too: the image must hold what the packet will send.
+    const uint64_t needed =
+        kPimHeaderBytes + uint64_t(cluts) * m_clutSize + LevelOffset(levels) + RoundQuad(LevelBytes(levels));
     if (needed > size)
         FatalErrorf("Image %s is truncated: %u bytes where its header needs %llu", name, size,
                     static_cast<unsigned long long>(needed));

@@ -1,6 +1,7 @@
 #include "platform/Arena.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -14,7 +15,18 @@ size_t gSize = 0;
 
 void Reserve() {
     size_t bytes = kArenaDefaultBytes;
-    if (size_t mb = ParseArenaMegabytes(std::getenv("FOOTBALL_ARENA_MB")); mb != 0) bytes = mb << 20;
+    const char* setting = std::getenv("FOOTBALL_ARENA_MB");
+    if (setting != nullptr && *setting != '\0') {
+        size_t mb = ParseArenaMegabytes(setting);
+        if (mb == 0) {
+            // Before main: no option parsing, no heap yet; the standard error
+            // stream needs neither.
+            std::fprintf(stderr, "football: FOOTBALL_ARENA_MB=%s: wants a whole number of MiB from %zu to %zu\n",
+                         setting, kArenaMinBytes >> 20, kArenaMaxBytes >> 20);
+            std::_Exit(64);
+        }
+        bytes = mb << 20;
+    }
     // Pages are committed as they are touched, so a large arena costs
     // nothing until the heap hands its memory out.
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -27,10 +39,13 @@ void Reserve() {
 
 size_t ParseArenaMegabytes(const char* text) {
     if (text == nullptr || *text == '\0') return 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text, &end, 10);
-    if (*end != '\0' || v == 0 || v > (kArenaMaxBytes >> 20)) return 0;
-    return static_cast<size_t>(v);
+    size_t v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        v = v * 10 + size_t(*p - '0');
+        if (v > (kArenaMaxBytes >> 20)) return 0;
+    }
+    return v < (kArenaMinBytes >> 20) ? 0 : v;
 }
 
 uint8_t* ArenaBase() {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <mutex>
 #include <strings.h>
@@ -42,6 +44,47 @@ bool FindName(const std::string& directory, const std::string& name, std::string
     return ok;
 }
 
+// True when the host path, with its links resolved, lies inside the disc
+// directory (resolved too). A name that does not exist yet is judged by its
+// directory; a link that leads nowhere is refused.
+bool InsideDisc(const std::string& host, const std::string& root) {
+    char* realRoot = realpath(root.c_str(), nullptr);
+    if (realRoot == nullptr) return false;
+    std::string rootText = realRoot;
+    std::free(realRoot);
+    std::string target = host;
+    char* real = realpath(target.c_str(), nullptr);
+    struct stat own;
+    if (real == nullptr && errno == ENOENT && lstat(host.c_str(), &own) != 0) {
+        target = host.substr(0, host.rfind('/'));
+        real = realpath(target.c_str(), nullptr);
+    }
+    if (real == nullptr) return false;
+    std::string text = real;
+    std::free(real);
+    return text == rootText || (text.compare(0, rootText.size(), rootText) == 0 &&
+                                (rootText == "/" || text[rootText.size()] == '/'));
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The build's disc from the repository's root, else the one beside the
+// executable (build/football and build/disc).
+std::string DefaultDiscDirectory() {
+    const std::string fromRoot = "build/disc";
+    if (IsDirectory(fromRoot)) return fromRoot;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        std::string beside = (exe.parent_path() / "disc").string();
+        if (IsDirectory(beside)) return beside;
+    }
+    return fromRoot;
+}
+
 }  // namespace
 
 void SetDiscDirectory(const char* directory) {
@@ -54,7 +97,7 @@ const char* GetDiscDirectory() {
     std::lock_guard<std::mutex> g(gDiscLock);
     if (!gDiscSet) {
         const char* env = std::getenv("FOOTBALL_DISC");
-        gDiscDirectory = (env != nullptr && *env != '\0') ? env : "build/disc";
+        gDiscDirectory = (env != nullptr && *env != '\0') ? env : DefaultDiscDirectory();
         gDiscSet = true;
     }
     return gDiscDirectory.c_str();
@@ -78,7 +121,8 @@ bool MapDiscPath(const char* devicePath, std::string* hostPath, bool mustExist) 
     std::string rest(p);
     if (rest.size() >= 2 && rest.compare(rest.size() - 2, 2, ";1") == 0) rest.resize(rest.size() - 2);
 
-    std::string host = GetDiscDirectory();
+    const std::string root = GetDiscDirectory();
+    std::string host = root;
     std::string name;
     size_t names = 0;
     for (size_t i = 0; i <= rest.size(); ++i) {
@@ -107,8 +151,33 @@ bool MapDiscPath(const char* devicePath, std::string* hostPath, bool mustExist) 
         }
     }
     if (names == 0) return false;
+    // A symbolic link on the disc must not lead out of it.
+    if (!InsideDisc(host, root)) return false;
     *hostPath = host;
     return true;
+}
+
+std::string DescribeMissingDiscFile(const char* devicePath) {
+    const std::string root = GetDiscDirectory();
+    std::error_code ec;
+    std::string shown = std::filesystem::absolute(root, ec).lexically_normal().string();
+    if (ec) shown = root;
+    if (!IsDirectory(root)) {
+        return "there is no disc directory " + shown + " (give --disc DIR or set FOOTBALL_DISC)";
+    }
+    // The path as the disc's own: no device, no version, '/' between names.
+    std::string file = devicePath ? devicePath : "";
+    if (size_t colon = file.find(':'); colon != std::string::npos) file.erase(0, colon + 1);
+    if (file.size() >= 2 && file.compare(file.size() - 2, 2, ";1") == 0) file.resize(file.size() - 2);
+    for (char& c : file)
+        if (c == '\\') c = '/';
+    file.erase(0, file.find_first_not_of('/'));
+    std::string host;
+    if (!MapDiscPath(devicePath, &host)) return "there is no " + file + " in the disc directory " + shown;
+    struct stat info;
+    if (stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return file + " in the disc directory " + shown + " is not a regular file";
+    return "";
 }
 
 }  // namespace platform

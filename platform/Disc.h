@@ -11,7 +11,9 @@
 namespace platform {
 
 // The disc directory. Until set, FOOTBALL_DISC from the environment, else
-// "build/disc". The text is copied.
+// "build/disc" when that directory exists, else "disc" beside the executable
+// when that exists (a build run from elsewhere), else "build/disc". The text
+// is copied.
 void SetDiscDirectory(const char* directory);
 const char* GetDiscDirectory();
 
@@ -20,6 +22,11 @@ const char* GetDiscDirectory();
 // that exists. Directory names along the way must exist; the last name need
 // not when `mustExist` is false (the host path then keeps its spelling).
 bool MapDiscPath(const char* devicePath, std::string* hostPath, bool mustExist = true);
+
+// Why a file the game needs cannot be had from the disc, naming the host
+// directory: there is no such directory, the file is not in it, or it is not
+// a regular file. Empty when the file is there.
+std::string DescribeMissingDiscFile(const char* devicePath);
 
 // The console's file calls over the disc directory, for the few files read
 // outside the pack. Read-only: flags other than read-only are refused.

@@ -1,7 +1,9 @@
 #include "platform/GsShots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -54,7 +56,7 @@ bool SetFrameShots(const std::string& dir, uint32_t every) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec || !std::filesystem::is_directory(dir, ec)) {
-        Printf("shots: cannot make the directory %s\n", dir.c_str());
+        HostError("shots: cannot make the directory %s\n", dir.c_str());
         return false;
     }
     s.dir = dir;
@@ -72,9 +74,18 @@ void FrameShotStep() {
     char name[40];
     std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(VBlankCount()));
     const std::string path = s.dir + name;
+    // Written beside its final name and renamed, so an interrupted run never
+    // leaves a cut-off picture under that name.
+    const std::string temporary = path + ".tmp";
     std::string error;
-    if (!WritePngRgba(path.c_str(), frame.pixels.data(), frame.width, frame.height, &error)) {
-        if (!s.failed) Printf("shots: %s\n", error.c_str());
+    bool ok = WritePngRgba(temporary.c_str(), frame.pixels.data(), frame.width, frame.height, &error);
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot rename from " + temporary + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temporary.c_str());
+        if (!s.failed) HostError("shots: %s\n", error.c_str());
         s.failed = true;
         return;
     }

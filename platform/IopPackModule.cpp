@@ -76,6 +76,22 @@ void Finish(PackModule& m, ActiveRead& r, int status) {
     r.fd = -1;
 }
 
+// Opens a regular file for reading, or answers -1. Opening does not wait (a
+// FIFO or a device on the disc would block for ever) and anything but a
+// regular file is refused.
+int OpenRegularFile(const std::string& host, uint64_t* size) {
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *size = uint64_t(info.st_size);
+    return fd;
+}
+
 // Opens the request's source: a range of the mounted pack, or a file by path.
 int Open(PackModule& m, ActiveRead& r) {
     r.opened = true;
@@ -88,12 +104,11 @@ int Open(PackModule& m, ActiveRead& r) {
     }
     std::string host;
     if (!MapDiscPath(r.path.c_str(), &host)) return kReadErrorOpen;
-    r.fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    uint64_t size = 0;
+    r.fd = OpenRegularFile(host, &size);
     if (r.fd < 0) return kReadErrorOpen;
     r.ownFd = true;
-    struct stat info;
-    if (fstat(r.fd, &info) != 0 || !S_ISREG(info.st_mode)) return kReadErrorOpen;
-    if (uint64_t(info.st_size) < r.size) return kReadErrorRead;
+    if (size < r.size) return kReadErrorRead;
     return 0;
 }
 
@@ -155,7 +170,7 @@ int PackModuleCall(int function, const void* send, int sendSize, void*, int) {
         if (MapDiscPath(m.ownPackPath.c_str(), &host) && stat(host.c_str(), &info) == 0)
             Printf("IOP: own pack %s (%lld bytes)\n", m.ownPackPath.c_str(), static_cast<long long>(info.st_size));
         else
-            Printf("IOP: own pack %s not found\n", m.ownPackPath.c_str());
+            HostError("IOP: own pack %s not found on the disc\n", m.ownPackPath.c_str());
         return 0;
     }
     case 4: {
@@ -164,9 +179,7 @@ int PackModuleCall(int function, const void* send, int sendSize, void*, int) {
         m.packSize = 0;
         m.packPath = PathFromBlock(send, sendSize);
         std::string host;
-        struct stat info;
-        if (MapDiscPath(m.packPath.c_str(), &host)) m.packFd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m.packFd >= 0 && fstat(m.packFd, &info) == 0) m.packSize = uint64_t(info.st_size);
+        if (MapDiscPath(m.packPath.c_str(), &host)) m.packFd = OpenRegularFile(host, &m.packSize);
         return 0;
     }
     default:
@@ -260,6 +273,12 @@ uint64_t IopBytesDelivered() {
 }
 
 const char* IopMountedPackPath() { return Module().packPath.c_str(); }
+
+uint64_t IopMountedPackSize() {
+    PackModule& m = Module();
+    std::lock_guard<std::mutex> g(m.lock);
+    return m.packFd >= 0 ? m.packSize : 0;
+}
 const char* IopOwnPackPath() { return Module().ownPackPath.c_str(); }
 
 void IopRaiseDiscError(int type) {

@@ -62,6 +62,8 @@ uint64_t IopBytesDelivered();
 // The pack the module serves sectors from, and the pack sent with call 3
 // (empty when none).
 const char* IopMountedPackPath();
+// The bytes of the pack the module serves sectors from (0 when none opened).
+uint64_t IopMountedPackSize();
 const char* IopOwnPackPath();
 
 // Raises a disc error report (1 to 5) towards the main processor at the next

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 namespace platform {
 
 namespace {
+
+// mkstemp's pattern; RemoveLeftovers knows it too.
+constexpr char kTemporarySuffix[] = ".tmp.XXXXXX";
 
 std::string Describe(const std::string& path, const char* what, int err) {
     return "memory card file \"" + path + "\": " + what + ": " + std::strerror(err);
@@ -133,7 +137,7 @@ bool MemCard::Write(const char* name, const uint8_t* data, size_t size, std::str
     std::string dir = path.substr(0, path.rfind('/'));
     if (!MakeDirectories(dir, error)) return false;
 
-    std::string temp = path + ".tmp.XXXXXX";
+    std::string temp = path + kTemporarySuffix;
     int fd = mkstemp(temp.data());
     if (fd < 0) {
         *error = Describe(path, "cannot make a temporary file", errno);
@@ -179,6 +183,43 @@ bool MemCard::Remove(const char* name, std::string* error) const {
         return false;
     }
     return true;
+}
+
+bool MemCard::KeepAside(const char* name, const char* aside, std::string* error) const {
+    if (!ValidName(name) || !ValidName(aside)) {
+        *error = std::string("memory card file name \"") + (name ? name : "") + "\" is not allowed";
+        return false;
+    }
+    std::string path = PathOf(name);
+    if (rename(path.c_str(), PathOf(aside).c_str()) != 0 && errno != ENOENT) {
+        *error = Describe(path, ("cannot keep it aside as " + PathOf(aside)).c_str(), errno);
+        return false;
+    }
+    return true;
+}
+
+int MemCard::RemoveLeftovers(const char* name) const {
+    if (!ValidName(name)) return 0;
+    std::string path = PathOf(name);
+    size_t slash = path.rfind('/');
+    std::string dir = path.substr(0, slash);
+    std::string prefix = path.substr(slash + 1) + ".tmp.";
+    const size_t suffixLength = sizeof kTemporarySuffix - 1 - (sizeof ".tmp." - 1);
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    std::vector<std::string> leftovers;
+    while (dirent* entry = readdir(d)) {
+        std::string file = entry->d_name;
+        if (file.size() == prefix.size() + suffixLength && file.compare(0, prefix.size(), prefix) == 0)
+            leftovers.push_back(dir + "/" + file);
+    }
+    closedir(d);
+    int removed = 0;
+    for (const std::string& file : leftovers) {
+        struct stat st;
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(file.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform

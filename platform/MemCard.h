@@ -35,6 +35,12 @@ public:
     // temporary file is left, and `error` names the file.
     bool Write(const char* name, const uint8_t* data, size_t size, std::string* error) const;
     bool Remove(const char* name, std::string* error) const;
+    // Moves `name` to `aside`, replacing an older `aside`. True when `name`
+    // is gone (moved, or there was none).
+    bool KeepAside(const char* name, const char* aside, std::string* error) const;
+    // Removes what an interrupted Write of `name` left behind (regular files
+    // "NAME.tmp.XXXXXX" beside it); answers how many went.
+    int RemoveLeftovers(const char* name) const;
 
     // The host path of a valid name.
     std::string PathOf(const char* name) const;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "platform/Pad.h"
@@ -157,7 +158,27 @@ bool ParsePadScript(const char* text, const char* name, PadScript* out, std::str
     return true;
 }
 
+namespace {
+constexpr off_t kMaxPadScriptBytes = off_t(16) << 20;
+}  // namespace
+
 bool LoadPadScriptFile(const char* path, PadScript* out, std::string* error) {
+    // Only a regular file: a directory would read as empty, a device or a
+    // FIFO as endless or never.
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        *error = std::string(path) + ": cannot open pad script: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = std::string(path) + ": pad script is not a regular file";
+        return false;
+    }
+    if (info.st_size > kMaxPadScriptBytes) {
+        *error = std::string(path) + ": pad script is larger than " + std::to_string(kMaxPadScriptBytes >> 20) +
+                 " MiB: not a pad script";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         *error = std::string(path) + ": cannot open pad script: " + std::strerror(errno);

@@ -20,4 +20,13 @@ void Printf(const char* format, ...) {
     std::fflush(stdout);
 }
 
+void HostError(const char* format, ...) {
+    std::fflush(stdout);  // keeps the order of the two streams on a terminal
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fflush(stderr);
+}
+
 }  // namespace platform

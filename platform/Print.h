@@ -10,4 +10,8 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // fatal stops and crash reports still go to standard error.
 void SetPrintEnabled(bool enabled);
 
+// A host error the user must see whatever the log level (the memory card,
+// the disc, frame shots): one line to standard error.
+void HostError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <link.h>
 #include <ucontext.h>
@@ -172,6 +174,36 @@ bool ReadExecutableCodeWord(uint64_t address, uint32_t* word) {
         }
     }
     return false;
+}
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+void (*gOnStop)(int) = nullptr;
+
+void OnStopSignal(int signal) {
+    if (gStopSignal != 0) _exit(128 + signal);
+    gStopSignal = signal;
+}
+
+}  // namespace
+
+void CatchStopSignals(void (*onStop)(int signal)) {
+    gOnStop = onStop;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void LeaveIfStopSignalled() {
+    const int signal = gStopSignal;
+    if (signal == 0) return;
+    if (gOnStop != nullptr) gOnStop(signal);
+    std::fflush(nullptr);
+    std::_Exit(128 + signal);
 }
 
 void SignalSafeWrite(const char* text) {

@@ -56,6 +56,13 @@ void FindExecutableCode();
 // before FindExecutableCode. Async-signal-safe.
 bool ReadExecutableCodeWord(uint64_t address, uint32_t* word);
 
+// SIGINT and SIGTERM stop the program in order: the signal handler only
+// notes the signal; the main thread's next vertical-blank wait (or a call to
+// LeaveIfStopSignalled) runs `onStop` with it, outside any signal handler,
+// and leaves with status 128 + the signal. A second signal leaves at once.
+void CatchStopSignals(void (*onStop)(int signal));
+void LeaveIfStopSignalled();
+
 // Async-signal-safe output to standard error and exit.
 void SignalSafeWrite(const char* text);
 [[noreturn]] void SignalSafeExit(int status);

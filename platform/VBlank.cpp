@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/Interrupts.h"
+#include "platform/Signals.h"
 
 namespace platform {
 namespace {
@@ -63,6 +64,7 @@ void RealTimeLoop(int hz) {
 }  // namespace
 
 int WaitVBlank() {
+    LeaveIfStopSignalled();  // the main thread's one regular stop
     Source& s = Blank();
     if (!s.running.load()) {
         Tick();

@@ -13,6 +13,14 @@ public:
         (void)team;
         return -1;
     }
+
+    // A match-minute mark chosen by the code of the coming period: 90 for the
+    // halves, 45 for a single extra-time period, the second extra-time half,
+    // the final leg's second half, the end and the shoot-out; 45 plus the
+    // first extra-time length for code 4, 135 plus the second for code 6.
+    static int32_t GetPeriodMinuteMark(int32_t periodCode, int32_t firstExtraTime, int32_t secondExtraTime);
+    // The same for the match administration's coming period.
+    static int32_t GetPeriodMinuteMark();
 };
 
 }  // namespace Ai

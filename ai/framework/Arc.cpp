@@ -266,10 +266,10 @@ void AddTriangleShadows(const Vector3& centre, const Vector3 (*triangles)[3], Ar
         const float a = GetHeading(triangles[i][0] - centre);
         const float b = GetHeading(triangles[i][1] - centre);
         const float c = GetHeading(triangles[i][2] - centre);
-        // The shadow runs between the first two corners on the side that
-        // holds the third.
+        // The shadow runs between the first two corners; the third marks
+        // the side left out.
         Arc shadow(a, b);
-        if (!shadow.Contains(c)) shadow = Arc(b, a);
+        if (shadow.Contains(c)) shadow = Arc(b, a);
         set.AddMerged(shadow, 0.0f);
     }
 }

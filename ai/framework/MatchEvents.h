@@ -25,3 +25,9 @@ struct PlayerStrikeEvent {
 struct MatchPhaseEvent {
     int32_t kind;
 };
+
+// The game moved from one state to another (class ids; 0 before the first).
+struct GameStateChangedEvent {
+    int32_t previousId;
+    int32_t newId;
+};

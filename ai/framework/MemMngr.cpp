@@ -49,6 +49,8 @@ void MemMngr::ReleaseAll() {
     m_firstBlock = kNoBlock;
     m_firstFree = kNoBlock;
     m_base = nullptr;
+    m_usedBytes = 0;
+    m_liveBlocks = 0;
 }
 
 // Header 0 is never handed out: a header is taken only while the top is 1 or
@@ -98,6 +100,9 @@ void* MemMngr::Allocate(uint32_t bytes) {
     if (needUnits < Units(m_headers[block])) Split(block, uint32_t(needUnits));
     m_headers[block].sizeAndState |= kAllocatedBit;
     NoteInPageIndex(block);
+    m_usedBytes += Units(m_headers[block]) * kUnitBytes;
+    if (m_usedBytes > m_highWaterBytes) m_highWaterBytes = m_usedBytes;
+    ++m_liveBlocks;
     while (m_firstFree != kNoBlock && IsAllocated(m_headers[m_firstFree])) m_firstFree = m_headers[m_firstFree].next;
     return m_base + uint32_t(m_headers[block].start) * kUnitBytes;
 }
@@ -130,6 +135,8 @@ void MemMngr::Free(void* p) {
     const uint16_t block = FindBlock(uint32_t(bytes - m_base));
 
     BlockHeader& header = m_headers[block];
+    m_usedBytes -= Units(header) * kUnitBytes;
+    --m_liveBlocks;
     header.sizeAndState &= uint16_t(~kAllocatedBit);
     if (m_firstFree == kNoBlock || header.start < m_headers[m_firstFree].start) m_firstFree = block;
     if (header.next != kNoBlock && !IsAllocated(m_headers[header.next])) MergeWithNext(block, header.next);
@@ -180,6 +187,19 @@ int32_t MemMngr::GetBlocks(BlockInfo* out, int32_t max) const {
 
 int32_t MemMngr::GetFirstFreeOffset() const {
     return m_firstFree == kNoBlock ? -1 : int32_t(m_headers[m_firstFree].start) * int32_t(kUnitBytes);
+}
+
+void* AllocateOnAiHeap(size_t bytes) {
+    // Outside a match there is no AI heap, and no AI object may exist.
+    if (!MemMngr::m_pInstance) FatalErrorScreen("AI object made with no AI heap");
+    if (bytes > MemMngr::kMaxHeapBytes) FatalErrorScreen(kOutOfMemory);
+    return MemMngr::m_pInstance->Allocate(uint32_t(bytes));
+}
+
+void FreeOnAiHeap(void* p) {
+    if (!p) return;
+    if (!MemMngr::m_pInstance) FatalErrorScreen("AI object released with no AI heap");
+    MemMngr::m_pInstance->Free(p);
 }
 
 void MemPoolBase::Create(int32_t capacity, int32_t slotSize, void* base) {

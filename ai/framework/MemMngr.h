@@ -4,6 +4,7 @@
 // in one piece when the match ends. The block headers live in a fixed table
 // outside the buffer, so every byte of the buffer is payload; a 1 KiB page
 // index leads a release to its header without walking the whole block list.
+#include <cstddef>
 #include <cstdint>
 
 namespace Ai {
@@ -62,6 +63,11 @@ public:
     // Offset in bytes of the lowest free block, or -1 when none is free.
     int32_t GetFirstFreeOffset() const;
     uint8_t* GetBase() const { return m_base; }
+    // Bytes in allocated blocks now and at most since the heap was made, and
+    // the number of allocated blocks.
+    uint32_t GetUsedBytes() const { return m_usedBytes; }
+    uint32_t GetHighWaterBytes() const { return m_highWaterBytes; }
+    int32_t GetLiveBlockCount() const { return m_liveBlocks; }
     uint32_t GetSize() const { return m_size; }
 
 private:
@@ -93,11 +99,20 @@ private:
     uint16_t m_firstBlock = kNoBlock;
     uint16_t m_firstFree = kNoBlock;
     int32_t m_freeTop = kHeaderCount - 1;
+    uint32_t m_usedBytes = 0;
+    uint32_t m_highWaterBytes = 0;
+    int32_t m_liveBlocks = 0;
     PageEntry* m_pages = nullptr;
     uint32_t m_pageCount = 0;
     BlockHeader m_headers[kHeaderCount];
     uint16_t m_freeStack[kHeaderCount];
 };
+
+// The allocation of every AI class that lives on the AI heap: stops the
+// program when there is no heap or it is exhausted.
+void* AllocateOnAiHeap(size_t bytes);
+// Releases such a block; null is ignored.
+void FreeOnAiHeap(void* p);
 
 // A stack of the equal-sized slots of a caller's array.
 class MemPoolBase {

@@ -1,6 +1,7 @@
 // The game's entry point: the host's options, then start-up and the frame
 // loop, which ends only by leaving to the launcher (or at --frames).
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/MemCard.h"
 #include "platform/Pad.h"
 #include "platform/RealTimeClock.h"
+#include "platform/Signals.h"
 
 namespace {
 
@@ -33,6 +35,16 @@ void ReportFrameRate() {
     unsigned long frames = gFramePasses - gLoopStartPass;
     LogPrintf(kLogQuiet, "Frames: %lu in %.3f s of wall time, %.0f frames per second\n", frames, seconds,
               seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+}
+
+// SIGINT or SIGTERM, at the next vertical-blank wait or frame pass (a frame
+// shot being written is finished first).
+void OnStopSignal(int signal) {
+    LogPrintf(kLogQuiet, "Stopped by signal %d (%s)\n", signal, signal == SIGINT ? "SIGINT" : "SIGTERM");
+    if (gLoopStarted)
+        ReportFrameRate();
+    else
+        LogPrintf(kLogQuiet, "Frames: 0 (stopped during start-up)\n");
 }
 
 }  // namespace
@@ -75,6 +87,7 @@ int main(int argc, char** argv) {
     gameArgv.push_back(nullptr);
     int gameArgc = static_cast<int>(gameArgv.size()) - 1;
 
+    platform::CatchStopSignals(OnStopSignal);
     SetLauncherExitHook(ReportFrameRate);
     AppInit(gameArgc, gameArgv.data());
     DiscardSection(0);
@@ -88,6 +101,7 @@ int main(int argc, char** argv) {
             std::fflush(nullptr);
             std::_Exit(0);
         }
+        platform::LeaveIfStopSignalled();
         FramePass();
     }
 }

@@ -119,12 +119,16 @@ float TriangularFuzzySet::GetFoot(int side) const {
 
 void TriangularFuzzySet::SetPeakFromPoint(float x) {
     m_peak = x;
+    m_feetCached = false;
     m_takeFeet = true;
     m_shaped = false;
     MarkDefined();
 }
 
 void TriangularFuzzySet::ComputeGeometry(float left, float right) {
+    m_feet[0] = left;
+    m_feet[1] = right;
+    m_feetCached = true;
     m_baseWidth = right - left;
     m_halfWidth = m_baseWidth / 2.0f;
     m_midpoint = left + m_halfWidth;
@@ -161,7 +165,7 @@ float TriangularFuzzySet::Membership(float x) const {
     const float d = x - m_peak;
     const int side = d < 0.0f ? 0 : 1;
     if ((side == 0 ? m_previous : m_next) == nullptr && m_explicitFeet == 0) return 1.0f;  // a shoulder
-    const float span = GetFoot(side) - m_peak;
+    const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
     // A foot on the peak is a vertical edge: nothing beyond it.
     if (span == 0.0f) return 0.0f;
     const float m = 1.0f - d / span;

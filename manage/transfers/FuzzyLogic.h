@@ -138,6 +138,10 @@ protected:
     float m_midMinusPeakSquared = 0.0f;
     bool m_shaped = false;
     bool m_takeFeet = false;
+    // The feet the geometry was computed from, so that a membership needs
+    // no walk to the neighbours.
+    float m_feet[2] = {};
+    bool m_feetCached = false;
 };
 
 // A foot of exactly -1 borrows the neighbour's peak on that side.

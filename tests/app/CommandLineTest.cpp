@@ -108,4 +108,24 @@ TEST(HostOptions, ClockRecordIsBinaryCodedDecimal) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(record[i], expected[i]) << i;
 }
 
+TEST(HostOptions, OnlyRealDatesInTheFullFormAreClockValues) {
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"2024-02-29T00:00:00", true},  {"2000-02-29T12:00:00", true}, {"2099-12-31T23:59:59", true},
+        {"2026-02-31T00:00:00", false}, {"2026-02-29T00:00:00", false}, {"2026-04-31T00:00:00", false},
+        {"2026-00-10T00:00:00", false}, {"2026-01-00T00:00:00", false}, {"2026-1-01T00:00:00", false},
+        {"2026-01-1T00:00:00", false},  {"2026-01-01T1:00:00", false},  {"2026-01-01T01:0:00", false},
+        {"2026-01-01T01:00:0", false},  {"2026-01-01 00:00:00", false}, {"2026-01-01T24:00:00", false},
+        {"2026-01-01T00:60:00", false}, {"2026-01-01T00:00:60", false}, {"2100-01-01T00:00:00", false},
+        {"1999-12-31T23:59:59", false}, {"+026-01-01T00:00:00", false}, {"2026-01-01T00:00:00 ", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        unsigned char record[8];
+        EXPECT_EQ(ParseClockValue(c.text, record), c.ok) << c.text;
+    }
+}
+
 }  // namespace

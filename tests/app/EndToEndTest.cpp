@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,6 +37,19 @@ private:
     std::string m_dir;
 };
 
+// What a shell command prints on its standard output, and its status.
+GameRun RunShell(const std::string& command) {
+    GameRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    int raw = pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
 GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir(),
                 const std::string& card = "") {
     TempMemCard ownCard;
@@ -50,15 +65,7 @@ GameRun RunGame(const std::string& options, const std::string& padScript = "", c
         std::ofstream(scriptPath) << padScript;
         command += "--pads " + scriptPath + " ";
     }
-    command += options + " 2>&1";
-    GameRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    int raw = pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    GameRun run = RunShell(command + options + " 2>&1");
     if (!scriptPath.empty()) unlink(scriptPath.c_str());
     return run;
 }
@@ -179,15 +186,224 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     EXPECT_EQ(third.status, 0);
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// A quiet run on the card, keeping only what goes to standard error.
+GameRun RunQuietKeepingErrors(const std::string& card) {
+    return RunShell(test::BuildDir() + "/football --disc " + test::DiscDir() +
+                    " --clock 2026-01-01T12:00:00 --log quiet --memcard " + card + " 2>&1 >/dev/null");
+}
+
+TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string file = card.Dir() + "/profile.sav";
+    RunGame("", "", test::DiscDir(), card.Dir());
+    const std::string good = ReadWhole(file);
+    ASSERT_EQ(good.size(), 41336u);
+
+    // A good image with bytes appended is rejected; it goes aside as
+    // profile.sav.bad (replacing an older one) before the first save. The
+    // leftovers of an interrupted save go when the card is opened.
+    const std::string appended = good + std::string(10, 'x');
+    WriteWhole(file, appended);
+    WriteWhole(file + ".bad", "an older rejected save");
+    WriteWhole(file + ".tmp.Ab12Cd", "half a save");
+    WriteWhole(card.Dir() + "/profile.sav.tmp.notmine", "not a leftover");
+    GameRun rejected = RunQuietKeepingErrors(card.Dir());
+    EXPECT_EQ(rejected.status, 5) << rejected.output;
+    EXPECT_TRUE(InOrder(rejected.output, {"\"" + file + "\" rejected: wrong size (41346 bytes, 41336 expected)",
+                                          "the rejected save is kept as " + file + ".bad before the first save",
+                                          "the rejected save was kept as " + file + ".bad"}));
+    EXPECT_EQ(ReadWhole(file + ".bad"), appended);
+    EXPECT_EQ(ReadWhole(file).size(), 41336u);
+    EXPECT_FALSE(fs::exists(file + ".tmp.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
+
+    // A save that cannot be read at all is left alone, and saving is off,
+    // said once.
+    fs::remove(file);
+    fs::create_directory(file);
+    WriteWhole(file + "/inside", "kept");
+    GameRun unreadable = RunQuietKeepingErrors(card.Dir());
+    EXPECT_EQ(unreadable.status, 5) << unreadable.output;
+    EXPECT_EQ(Occurrences(unreadable.output, "memory card file \"" + file + "\""), 1u) << unreadable.output;
+    EXPECT_EQ(Occurrences(unreadable.output, file + " is left alone; the profile will not be saved"), 1u)
+        << unreadable.output;
+    EXPECT_EQ(ReadWhole(file + "/inside"), "kept");
+    EXPECT_EQ(ReadWhole(file + ".bad"), appended);
+}
+
 TEST(EndToEnd, BadHostOptionsAndHelp) {
     GameRun bad = RunGame("--frames x");
     EXPECT_EQ(bad.status, 64);
     EXPECT_TRUE(InOrder(bad.output, {"football: --frames wants a count of frames, not x", "usage:"}));
     GameRun help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "--memcard DIR", "--frames N", "--log LEVEL"}));
+    EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "the host's clock is used",
+                                      "--memcard DIR", "~/.local/share/football/memcard", "--frames N", "--log LEVEL",
+                                      "DIR/frame_NNNNNN.png", "FOOTBALL_DISC", "FOOTBALL_ARENA_MB", "16 to 256",
+                                      "2 or 5", "64", "128+N"}));
     GameRun script = RunGame("", "0 press 9 START\n");
     EXPECT_EQ(script.status, 64);
+}
+
+// The game's command on a disc, with a card of the test's own.
+std::string GameCommand(const std::string& disc, const std::string& card, const std::string& options) {
+    return test::BuildDir() + "/football --disc '" + disc + "' --clock 2026-01-01T12:00:00 --memcard '" + card +
+           "' " + options;
+}
+
+TEST(EndToEnd, BadDiscsStopWithAClearMessage) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string empty = card.Dir() + "/empty-disc";
+    fs::create_directory(empty);
+    const std::string fifo = card.Dir() + "/fifo-disc";
+    fs::rename(PackOnlyDisc(), fifo);
+    fs::remove(fifo + "/ZELHOME/pack_ee.pak");
+    ASSERT_EQ(mkfifo((fifo + "/ZELHOME/pack_ee.pak").c_str(), 0600), 0);
+    const std::string truncated = card.Dir() + "/truncated-disc";
+    fs::rename(PackOnlyDisc(), truncated);
+    const uintmax_t packBytes = fs::file_size(truncated + "/ZELHOME/pack_ee.pak");
+    fs::resize_file(truncated + "/ZELHOME/pack_ee.pak", packBytes / 2);
+    const struct {
+        std::string disc;
+        std::string message;
+    } cases[] = {
+        {card.Dir() + "/no-such-disc",
+         "MountPack: cannot read the header of \\ZELHOME\\pack_ee.pak: there is no disc directory " + card.Dir() +
+             "/no-such-disc (give --disc DIR or set FOOTBALL_DISC)"},
+        {empty, "MountPack: cannot read the header of \\ZELHOME\\pack_ee.pak: there is no ZELHOME/pack_ee.pak in the "
+                "disc directory " + empty},
+        {fifo, "ZELHOME/pack_ee.pak in the disc directory " + fifo + " is not a regular file"},
+        {truncated, "MountPack: pack \\ZELHOME\\pack_ee.pak is truncated (" + std::to_string(packBytes / 2) +
+                        " bytes, entries reach "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disc);
+        // A disc that hangs the game fails the test rather than the run.
+        GameRun run = RunShell("timeout 120 " + GameCommand(c.disc, card.Dir(), "--log quiet --frames 5") + " 2>&1");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+
+    // Without --disc or FOOTBALL_DISC, from a directory that has no
+    // build/disc, the disc beside the program is used.
+    GameRun elsewhere = RunShell("cd '" + card.Dir() + "' && env -u FOOTBALL_DISC " + test::BuildDir() +
+                                 "/football --clock 2026-01-01T12:00:00 --memcard '" + card.Dir() +
+                                 "' --frames 1 2>&1");
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
+    EXPECT_TRUE(InOrder(elsewhere.output, {"Disc: " + test::BuildDir() + "/disc, pack \\ZELHOME\\pack_ee.pak mounted"}));
+}
+
+TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
+    TempMemCard card;
+    for (const char* value : {"0", "15", "257", "-5", "abc", "64abc"}) {
+        SCOPED_TRACE(value);
+        GameRun run = RunShell(std::string("FOOTBALL_ARENA_MB='") + value + "' " +
+                               GameCommand(test::DiscDir(), card.Dir(), "--frames 1") + " 2>&1");
+        EXPECT_EQ(run.status, 64);
+        EXPECT_NE(run.output.find(std::string("football: FOOTBALL_ARENA_MB=") + value +
+                                  ": wants a whole number of MiB from 16 to 256"),
+                  std::string::npos)
+            << run.output;
+    }
+    // The smallest arena runs the whole game, shots and all.
+    GameRun smallest = RunShell("FOOTBALL_ARENA_MB=16 " +
+                                GameCommand(test::DiscDir(), card.Dir(), "--log quiet --shots " + card.Dir() +
+                                                                             "/shots:40 -- 0 0 0 30 0") +
+                                " 2>&1");
+    EXPECT_EQ(smallest.status, 5) << smallest.output;
+
+    for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {
+        GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir(), "--pads " + pads + " --frames 1") + " 2>&1");
+        EXPECT_EQ(run.status, 64) << pads;
+        EXPECT_NE(run.output.find("football: " + pads + ": pad script is not a regular file"), std::string::npos)
+            << run.output;
+    }
+}
+
+TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const std::string out = card.Dir() + "/out.txt";
+    const std::string shots = card.Dir() + "/shots";
+    GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card", "--shots " + shots + ":1") + " >'" +
+                           out + "' 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q '^shot ' '" + out +
+                           "'; do sleep 0.02; done; kill -TERM $pid; wait $pid; echo $?");
+    EXPECT_EQ(run.output, "143\n");
+    const std::string output = ReadWhole(out);
+    EXPECT_TRUE(InOrder(output, {"shot ", "Stopped by signal 15 (SIGTERM)", "Frames: "}));
+    size_t pictures = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(shots)) {
+        EXPECT_EQ(e.path().extension(), ".png") << e.path();
+        EXPECT_GT(fs::file_size(e.path()), 0u) << e.path();
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 1u);
+}
+
+TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
+    namespace fs = std::filesystem;
+    TempMemCard card;
+    const int editions[] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
+    const int languages = 12;
+    // A disc per edition, sharing the sample disc's packs; the editions run
+    // side by side, each through the launcher languages in turn, and each
+    // leaves on its first front-end frame (its data set and pictures read).
+    std::string script;
+    for (int edition : editions) {
+        const fs::path disc = fs::path(card.Dir()) / ("disc-" + std::to_string(edition));
+        fs::create_directories(disc / "ZELHOME");
+        for (const char* pack : {"pack_ee.pak", "pack_iop.pak"}) {
+            std::error_code ec;
+            fs::create_hard_link(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack, ec);
+            if (ec) fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
+        }
+        std::ofstream(disc / "SKU.TXT") << edition << "\n";
+        script += "( l=0; while [ $l -lt " + std::to_string(languages) + " ]; do " +
+                  GameCommand(disc.string(), (disc / "card").string(), "--log quiet -- $l 0 0 0 0") + " >'" +
+                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; l=$((l+1)); " +
+                  "done ) & ";
+    }
+    RunShell(script + "wait");
+    for (int edition : editions)
+        for (int language = 0; language < languages; ++language) {
+            const std::string base = card.Dir() + "/disc-" + std::to_string(edition);
+            const std::string output = ReadWhole(base + "/out-" + std::to_string(language) + ".txt");
+            EXPECT_EQ(ReadWhole(base + "/status-" + std::to_string(language) + ".txt"), "5\n")
+                << "edition " << edition << ", launcher language " << language << ":\n" << output;
+            EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
+        }
+}
+
+TEST(EndToEnd, RunScriptSucceedsOnReturnToTheLauncher) {
+    TempMemCard card;
+    const std::string script = std::string(test::SourceDir()) + "/scripts/run-game.sh " + test::BuildDir() +
+                               " --clock 2026-01-01T12:00:00 --memcard " + card.Dir() + " ";
+    GameRun back = RunShell(script + "-- 0 0 0 0 0 2>&1");
+    EXPECT_EQ(back.status, 0) << back.output;
+    EXPECT_EQ(back.output.substr(back.output.rfind('\n', back.output.size() - 2) + 1),
+              "End code 5: back at the launcher\n")
+        << back.output;
+    GameRun bad = RunShell(script + "--frames x 2>&1");
+    EXPECT_EQ(bad.status, 64) << bad.output;
+    GameRun stopped = RunShell(script + "--frames 2 2>&1");
+    EXPECT_EQ(stopped.status, 0) << stopped.output;
 }
 
 }  // namespace

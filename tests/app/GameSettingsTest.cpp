@@ -216,6 +216,29 @@ TEST(Languages, LookUpFallsBackToEnglishThenTheFirst) {
     EXPECT_STREQ(without.TextFilePath(*without.GetLanguage(5)), "text\\italian.dat");
 }
 
+// Found by fuzzing: a TEXTPATH stored as a float was copied from its four
+// raw bytes, reading on past them for a NUL.
+TEST(Languages, NumbersWhereTextBelongsReadAsTheirDecimalForm) {
+    XmlWriterNode root = XmlWriterNode::Element("LANGUAGECONFIG");
+    root.Child(XmlWriterNode::Float("TEXTPATH", 2.5f));
+    root.Child(XmlWriterNode::Text("TEXTEXT", "dat"));
+    XmlWriterNode language = XmlWriterNode::Element("LANGUAGE");
+    language.Child(XmlWriterNode::Int("ID", 1));
+    language.Child(XmlWriterNode::Text("NAME", "English"));
+    language.Child(XmlWriterNode::Int("LABEL", -7));
+    root.Child(language);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(XmlWriteDocument(root, bytes, error)) << error;
+    ScratchDisc disc;
+    disc.Add("numbers.cml", bytes);
+    disc.Mount();
+    Languages languages;
+    languages.Load("numbers.xml");
+    EXPECT_STREQ(languages.TextPath(), "2.5");
+    EXPECT_STREQ(languages.TextFilePath(*languages.GetLanguage(1)), "2.5\\-7.dat");
+}
+
 TEST(LanguagesDeathTest, BadDocumentsStopNamingTheFile) {
     ScratchDisc disc;
     disc.Add("none.cml", LanguageDocument({}));

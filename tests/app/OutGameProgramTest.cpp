@@ -7,13 +7,19 @@
 #include <vector>
 
 #include "app/BootProgram.h"
+#include "app/GameSettings.h"
 #include "app/OutGameProgram.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
 #include "core/XmlWriter.h"
+#include "data/Stadiums.h"
+#include "data/Trophies.h"
+#include "gfx/PictureLists.h"
 #include "platform/Disc.h"
 #include "render/LightSet.h"
 #include "render/References.h"
+#include "render/RunStreamFileManager.h"
+#include "sound/SoundInterface.h"
 #include "tests/app/ScratchDisc.h"
 
 namespace {
@@ -44,6 +50,33 @@ TEST_F(FrontEndPrograms, ResourcesAreLabelledWhileTheFrontEndLivesAndGivenBack) 
         delete program;
         EXPECT_EQ(References::Count(), 0);
     }
+}
+
+TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
+    if (gPictureList == nullptr) gPictureList = new PictureList();
+    if (gAnimationList == nullptr) gAnimationList = new AnimationList();
+    if (RunStreamFileManager::m_pInstance == nullptr) RunStreamFileManager::m_pInstance = new RunStreamFileManager();
+    const int32_t couldPlay = KzGameSettings::m_CanPlayMenuMusic;
+    for (int32_t music : {0, 1}) {
+        SCOPED_TRACE(music);
+        KzGameSettings::m_CanPlayMenuMusic = music;
+        auto* program = new OutGameProgram();
+        EXPECT_EQ(Sound::Interface::IsMusicPlaying(), music != 0);
+        EXPECT_NE(Stadiums::m_instance, nullptr);
+        EXPECT_TRUE(TrophyStore::Exists());
+        int entries[3];
+        ASSERT_TRUE(gPictureList->Add(&entries[0], "picture", "menus", false));
+        ASSERT_TRUE(gAnimationList->Add(&entries[1], "animation", "menus", false));
+        ASSERT_TRUE(RunStreamFileManager::m_pInstance->Add(&entries[2], "stream", "menus", false));
+        delete program;
+        EXPECT_FALSE(Sound::Interface::IsMusicPlaying());
+        EXPECT_EQ(Stadiums::m_instance, nullptr);
+        EXPECT_FALSE(TrophyStore::Exists());
+        EXPECT_EQ(gPictureList->Find("picture"), nullptr);
+        EXPECT_EQ(gAnimationList->Find("animation"), nullptr);
+        EXPECT_EQ(RunStreamFileManager::m_pInstance->Find("stream"), nullptr);
+    }
+    KzGameSettings::m_CanPlayMenuMusic = couldPlay;
 }
 
 TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {

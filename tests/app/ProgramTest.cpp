@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "core/SmallBlockAllocator.h"
 
 namespace {
 
@@ -96,6 +97,19 @@ TEST(ModeProgram, ActiveWhileTheModeSharesABitWithTheMask) {
             EXPECT_EQ(p.deactivations, before && !c.active ? 1 : 0);
         }
     }
+}
+
+TEST(ProgramList, NodesAreSmallBlocks) {
+    const unsigned int node = 3 * sizeof(void*);
+    void* block = SmallBlockAllocator::Alloc(node);
+    SmallBlockAllocator::OutlineFree(block, node);
+    {
+        ProgramList list;
+        list.Append(new Probe("a"));
+        EXPECT_NE(SmallBlockAllocator::Heap().FreeListHead(node), block);
+    }
+    EXPECT_EQ(SmallBlockAllocator::Heap().FreeListHead(node), block);
+    gLog.clear();
 }
 
 }  // namespace

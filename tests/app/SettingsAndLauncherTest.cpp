@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/ApplicationSettings.h"
+#include "app/GameSettings.h"
 #include "app/Launcher.h"
 #include "tests/common/SampleDisc.h"
 
@@ -105,3 +108,12 @@ TEST(LauncherArguments, EndCodeGoesBackInArgumentNineOfANewVector) {
 }
 
 }  // namespace
+
+TEST(LaunchPadDeathTest, StartsTheMainExecutableWithSixArguments) {
+    CSkuManager::m_Instance.SetSku(40120);
+    BuildDiscExecutableName();
+    // The line goes to standard output; the check reads standard error.
+    EXPECT_EXIT((dup2(2, 1), LoadElf::RunLaunchPad(3)), testing::ExitedWithCode(0),
+                "ExitToExecutable: cdrom0:\\\\KVXP_914\\.27;1 -Language 3 -GameType ZEL "
+                "-ElfFilename cdrom0:\\\\FBLE_401\\.20;1");
+}

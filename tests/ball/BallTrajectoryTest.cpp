@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "BallTestEnv.h"
 #include "ball/BallPhysics.h"
@@ -166,6 +167,55 @@ TEST(BallTrajectoryTest, HeightBandSearchChoice) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(BallPhysics::ChooseHeightBandSearch(k.direction, k.bounced, k.apex, k.bandMax), k.expected);
+}
+
+TEST(BallTrajectoryTest, SetHeightRampsUpToTheSampleAndDownToTheNextBounce) {
+    // Flight that never meets the ground: only the ramp up to the sample.
+    BallPhysics high;
+    high.Launch(DirectLaunch(BallVec(0, 5, 0), BallVec(3, 0, 0), kBallStateUnused));
+    ASSERT_EQ(high.BounceCount(), 0);
+    std::vector<BallVec> before(high.Samples(), high.Samples() + 40);
+    high.SetTrajectoryHeightAt(10, 7.0f);
+    const float delta = 7.0f - before[10].y;
+    for (int k = 1; k < 10; ++k) EXPECT_NEAR(high.Samples()[k].y, before[k].y + delta * k / 10.0f, 1e-5f) << k;
+    for (int k = 10; k < 40; ++k) EXPECT_EQ(high.Samples()[k].y, before[k].y) << k;
+
+    // With a bounce after the sample the height falls back to it.
+    BallPhysics ball;
+    ball.Launch(DirectLaunch(BallVec(0, 1, 0), BallVec(20, 8, 3)));
+    ASSERT_GE(ball.BounceCount(), 1);
+    const int b = ball.BounceList()[0];
+    const int s = b / 2;
+    before.assign(ball.Samples(), ball.Samples() + b + 1);
+    ball.SetTrajectoryHeightAt(s, before[s].y + 1.0f);
+    for (int k = s; k < b; ++k)
+        EXPECT_NEAR(ball.Samples()[k].y, before[k].y + 1.0f - (k - s) * (1.0f - kR) / (b - s), 1e-4f) << k;
+    EXPECT_EQ(ball.Samples()[b].y, before[b].y);
+}
+
+TEST(BallTrajectoryTest, GroundLaunchBendsUpToItsArrivalFrame) {
+    // A chipped ground pass aimed above the ground is judged at its first
+    // bounce but arrives on its frame count: moving the target moves that
+    // frame's sample by the whole difference.
+    BallVec atArrival[2];
+    int arrival = 0;
+    for (int run = 0; run < 2; ++run) {
+        BallLaunch l = DirectLaunch(BallVec(0, kR, 0), BallVec(8, 3, 0));
+        l.type = kLaunchGroundPass;
+        l.start = BallVec(0, kR, 0);
+        l.offset = BallVec(run == 0 ? 6.0f : 6.5f, 0.4f, 0);
+        BallPhysics probe;
+        probe.Launch(DirectLaunch(BallVec(0, kR, 0), BallVec(8, 3, 0)));
+        ASSERT_GE(probe.BounceCount(), 1);
+        arrival = probe.BounceList()[0] / 2;
+        l.frames = arrival;
+        BallPhysics ball;
+        ball.Launch(l);
+        ASSERT_GE(ball.TargetSample(), arrival);
+        atArrival[run] = ball.Samples()[arrival];
+    }
+    EXPECT_NEAR(atArrival[1].x - atArrival[0].x, 0.5f, 1e-4f);
+    EXPECT_NEAR(atArrival[1].z - atArrival[0].z, 0.0f, 1e-6f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ball/CollisionSet.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
@@ -129,6 +130,30 @@ TEST(CollisionSetDeathTest, TruncatedOrCorruptFileStopsNamingIt) {
     hugeCount[63] = 0x40;  // the face's vertex count
     EXPECT_EXIT(ReadCollisionSet(hugeCount.data(), hugeCount.size(), "stadiums/test/collisions.bin"),
                 testing::ExitedWithCode(1), message);
+}
+
+// Found by fuzzing: every region, face-list and face offset points at the
+// same records, so 2 KB describe a hundred million vertices.
+TEST(CollisionSetDeathTest, OffsetsDescribingMoreThanTheFileAreRefused) {
+    std::vector<uint8_t> b;
+    auto u32 = [&b](uint32_t v) {
+        uint8_t t[4];
+        platform::WriteU32LE(t, v);
+        b.insert(b.end(), t, t + 4);
+    };
+    const uint32_t n = 100, region = 4 + 4 * n, list = region + 4 + 4 * n + 4, face = list + 4 + 4 * n;
+    u32(n);
+    for (uint32_t i = 0; i < n; ++i) u32(region);
+    u32(n);
+    for (uint32_t i = 0; i < n; ++i) u32(list);
+    u32(0);  // no footprint
+    u32(n);
+    for (uint32_t i = 0; i < n; ++i) u32(face);
+    u32(0), u32(0), u32(n);
+    b.resize(b.size() + 8 * n, 0);
+    EXPECT_EXIT(ReadCollisionSet(b.data(), b.size(), "stadiums/test/collisions.bin"), testing::ExitedWithCode(1),
+                "Collision file \"stadiums/test/collisions.bin\" is corrupt: its offsets describe more than its "
+                "2028 bytes");
 }
 
 TEST(CollisionSetDeathTest, BadDescriptionStopsNamingFileAndLine) {

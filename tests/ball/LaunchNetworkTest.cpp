@@ -122,6 +122,32 @@ TEST(NeuralNetTest, OtherVersionsLeaveTheNetworkEmpty) {
     EXPECT_EQ(out, 42.0f);
 }
 
+// Found by fuzzing: sixteen layers of 4,096 neurons asked for a gigabyte
+// before the body was checked. The body is checked first, and the arrays must
+// stay in proportion to it.
+TEST(NeuralNetTest, LayerSizesAreCheckedAgainstTheBodyBeforeAnythingIsMade) {
+    std::vector<uint8_t> body;
+    auto u32 = [&body](uint32_t v) {
+        uint8_t t[4];
+        platform::WriteU32LE(t, v);
+        body.insert(body.end(), t, t + 4);
+    };
+    u32(NeuralNet::kVersion), u32(NeuralNet::kMaxLayers), u32(NeuralNet::kMaxLayers - 2);
+    for (int l = 0; l < NeuralNet::kMaxLayers; ++l) u32(NeuralNet::kMaxNeurons);
+    NeuralNet net;
+    EXPECT_EQ(net.Load(body.data(), body.size()), -1);
+    EXPECT_TRUE(net.Empty());
+    // Every layer there, but no neuron reading any input: half a megabyte
+    // of body for a gigabyte of weights.
+    for (int l = 0; l < NeuralNet::kMaxLayers; ++l) {
+        u32(NeuralNet::kMaxNeurons), u32(0);
+        body.resize(body.size() + 8 * NeuralNet::kMaxNeurons, 0);
+    }
+    body.resize(body.size() + 32, 0);  // trailer
+    EXPECT_EQ(net.Load(body.data(), body.size()), -1);
+    EXPECT_TRUE(net.Empty());
+}
+
 TEST(NeuralNetDeathTest, BadFilesStopNamingTheFile) {
     std::vector<uint8_t> good = TinyImage(NeuralNet::kVersion);
     std::vector<uint8_t> cut(good.begin(), good.end() - 10);

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/CrashScreen.h"
 #include "core/DebugDraw.h"
@@ -341,6 +345,32 @@ __attribute__((noinline, no_sanitize("undefined"))) void DivideByZero(int diviso
 __attribute__((noinline, no_sanitize("undefined"))) void CallWildAddress() {
     void (*volatile wild)() = reinterpret_cast<void (*)()>(uintptr_t(0x10));
     wild();
+}
+
+TEST(CrashScreenDeathTest, InstallingReportsEachHandler) {
+    // In a child: the handlers stay installed in the process.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            InstallExceptionHandlers(512, 512, 0);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^Initing Exception Handler\n"
+        "Installed TLB change exception handler\n"
+        "Installed TLB mismatch exceptoin \\(load or instruction fetch\\) handler\n"
+        "Installed TLB mismatch exception \\(store\\) handler\n"
+        "Installed address error exception \\(load or instruction fetch\\) handler\n"
+        "Installed sddress error exception \\(store\\) handler\n"
+        "Installed bus error exception \\(instruction fetch\\) handler\n"
+        "Installed bus error exception \\(data load or store\\) handler\n"
+        "Installed breakpoint exception handler\n"
+        "Installed reserved instruction exception handler\n"
+        "Installed coprocessor unused exception handler\n"
+        "Installed calculation overflow exception handler\n"
+        "Installed trap exception handler\n"
+        "Inited Exception Handler\n");
 }
 
 TEST(CrashScreenDeathTest, HostFaultsPrintTheFaultLineAndCause) {

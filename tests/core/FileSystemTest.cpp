@@ -64,6 +64,30 @@ TEST_F(FileSystemTest, RequestsCompleteInKeyOrder) {
     EXPECT_EQ(0, std::memcmp(m_buffers[1], m_files[0].data.data(), 3000));
 }
 
+TEST_F(FileSystemTest, FullTableOfUnpolledReadsStillFrees) {
+    // Nothing but the file layer polls: a refused head must complete the
+    // reads that hold the table, or it waits for ever.
+    uint32_t a = PackLookup("a.bin", PackQuery::Sector);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_GE(QueueAsyncRead(int(a), 64, static_cast<uint8_t*>(m_buffers[2]) + 64 * i, nullptr, 255, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(FileSystem::ReadAsync("b.bin", m_buffers[0], Record), 1);
+    for (int frame = 0; frame < 1000 && FileSystem::RequestCount() > 0; ++frame) FileSystem::Update();
+    EXPECT_EQ(FileSystem::RequestCount(), 0);
+    FileSystem::WaitForRequests();
+    EXPECT_EQ(gSizes, std::vector<int>{200});
+    EXPECT_EQ(0, std::memcmp(m_buffers[0], m_files[1].data.data(), 200));
+}
+
+TEST_F(FileSystemTest, HeadWhoseSlotWasReusedCompletesWithItsSize) {
+    // Whole-file reads complete the head's read too, and enough of them hand
+    // its slot to a later request before the head is polled.
+    ASSERT_EQ(FileSystem::ReadAsync("a.bin", m_buffers[0], Record), 1);
+    for (int i = 0; i < 70; ++i) ASSERT_EQ(LoadFile_func(nullptr, "b.bin", m_buffers[1]), 200);
+    FileSystem::WaitForRequests();
+    EXPECT_EQ(gSizes, std::vector<int>{3000});
+    EXPECT_EQ(0, std::memcmp(m_buffers[0], m_files[0].data.data(), 3000));
+}
+
 TEST_F(FileSystemTest, SmallerKeyQueuedWhileTheHeadIsReadComesRightAfterIt) {
     ASSERT_EQ(FileSystem::ReadAsync("b.bin", m_buffers[0], Record), 1);  // read starts at once
     ASSERT_EQ(FileSystem::ReadAsync("c.bin", m_buffers[1], Record), 1);

@@ -89,9 +89,9 @@ TEST_F(McImageTest, BadImagesAreRejectedAndNeverUsed) {
     for (const Case& c : cases) {
         Put(c.bytes);
         std::vector<uint8_t> defaults(16, 0x5A);
-        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(LoadMcImage(card, "profile", defaults.data(), defaults.size()), McLoadResult::Rejected) << c.what;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = testing::internal::GetCapturedStderr();
         EXPECT_NE(out.find("memory card file \"" + m_dir + "/profile\" rejected: " + c.report + "; using defaults"),
                   std::string::npos)
             << c.what << ": " << out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,6 +222,33 @@ TEST(PackWriterTest, ManyNamesInOneDirectoryKeepSkipsInReach) {
     ASSERT_TRUE(pack.Lookup("big/file_5999.cml", &info));
     EXPECT_EQ(image[size_t(info.sector) * 2048], uint8_t(5999));
     EXPECT_FALSE(pack.Lookup("big/file_6000.cml", &info));
+}
+
+TEST(PackWriterTest, IdenticalFilesShareTheirSectorsAndTheEndIsKnown) {
+    const std::vector<uint8_t> world = PatternBytes(5000, 7);
+    std::vector<PackSourceFile> files = {{"stats/teams_eng.dat", world},
+                                         {"stats/teams_fre.dat", world},
+                                         {"stats/teams_ger.dat", PatternBytes(5000, 8)},
+                                         {"faces/3.pim", world},
+                                         {"empty.bin", {}}};
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(BuildPack(files, {}, &image, &error)) << error;
+    PackIndex pack;
+    ASSERT_EQ(pack.Attach(image.data(), image.size()), nullptr);
+    PackFileInfo eng, fre, ger, face;
+    ASSERT_TRUE(pack.Lookup("stats/teams_eng.dat", &eng));
+    ASSERT_TRUE(pack.Lookup("stats/teams_fre.dat", &fre));
+    ASSERT_TRUE(pack.Lookup("stats/teams_ger.dat", &ger));
+    ASSERT_TRUE(pack.Lookup("faces/3.pim", &face));
+    EXPECT_EQ(eng.sector, fre.sector);
+    EXPECT_EQ(eng.sector, face.sector);
+    EXPECT_NE(eng.sector, ger.sector);
+    EXPECT_EQ(0, std::memcmp(&image[size_t(ger.sector) * 2048], files[2].data.data(), 5000));
+    // Two files' worth of data sectors after the index, plus the empty file's own.
+    uint64_t furthest = std::max(uint64_t(eng.sector), uint64_t(ger.sector)) * 2048 + 5000;
+    EXPECT_EQ(pack.FilesEnd(), furthest);
+    EXPECT_LE(pack.FilesEnd(), image.size());
 }
 
 TEST(PackDeathTest, CorruptOrTruncatedPackStopsNamingIt) {

@@ -272,6 +272,27 @@ TEST(Xml, WriterRoundTripOfEveryValueType) {
     EXPECT_EQ((reinterpret_cast<uintptr_t>(d->SelectSingleNode("List")) - reinterpret_cast<uintptr_t>(doc.buffer.data())) % 4, 0u);
 }
 
+// A stored number has no NUL after its four bytes: asked for as text it
+// gives its decimal form, never its bytes. The float is the document's last
+// record, so reading its bytes as text would run off the end.
+TEST(Xml, StoredNumbersReadAsTextGiveTheirDecimalForm) {
+    XmlWriterNode root = XmlWriterNode::Element("Doc");
+    root.Attr(XmlWriterNode::Int("count", -3)).Attr(XmlWriterNode::Float("scale", 0.25f));
+    root.Child(XmlWriterNode::Int("Id", 16777164)).Child(XmlWriterNode::Float("TEXTPATH", 2.5f));
+    std::vector<uint8_t> bytes = Compile(root);
+    Loaded doc(bytes);
+    XmlNode* d = doc.Root();
+    EXPECT_STREQ(d->GetAttribute("count")->AttributeValue(), "-3");
+    EXPECT_STREQ(d->GetAttribute("scale")->AttributeValue(), "0.25");
+    EXPECT_STREQ(d->SelectSingleNode("Id")->NodeValue(), "16777164");
+    EXPECT_STREQ(d->SelectSingleNode("TEXTPATH")->NodeStringValue(), "2.5");
+    // Several at once stay apart.
+    const char* a = d->SelectSingleNode("Id")->NodeValue();
+    const char* b = d->SelectSingleNode("TEXTPATH")->NodeValue();
+    EXPECT_STREQ(a, "16777164");
+    EXPECT_STREQ(b, "2.5");
+}
+
 TEST(Xml, WriterMatchesTheHandMadeLayout) {
     XmlWriterNode team = XmlWriterNode::Element("Team");
     team.Attr(XmlWriterNode::Text("Name", "Rovers"));
@@ -355,6 +376,20 @@ TEST(XmlDeathTest, CorruptDocumentsStopNamingTheFile) {
     XmlFile file;
     EXPECT_EXIT(file.Attach(onStack, sizeof onStack, "stack.cml"), testing::ExitedWithCode(1),
                 "^XmlFile: the buffer of \"stack.cml\" lies outside the arena\n$");
+}
+
+// Found by fuzzing: an inner record's value is its first child, whose name
+// word is rewritten after the value was checked. A block's count read 0 when
+// checked and an arena offset once loaded.
+TEST(XmlDeathTest, ValuesAreCheckedAfterTheNamesAreRewritten) {
+    std::vector<uint8_t> b(16, 0);
+    Put(b, {1, 0, 0, 0, 0, 0, 0, 0});
+    PutText(b, "A");
+    b.resize(28, 0);
+    Put(b, {0, 0, 0, 0, 0, 0, 0x80, 0x46, 0, 0, 0, 0});  // 28: a block of words with children
+    Put(b, {0, 0, 0, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0});  // 40: the child, its name word the count
+    EXPECT_EXIT(Loaded(b, "fuzz.cml"), testing::ExitedWithCode(1),
+                "^XmlFile: \"fuzz.cml\" is corrupt: value block past the end at byte 28\n$");
 }
 
 TEST(XmlDeathTest, LoadReadsTheCompiledTwinFromThePack) {

@@ -194,4 +194,27 @@ TEST(Trophies, CatalogueAndAwards) {
     EXPECT_EQ(profile->AwardTrophy(9, 10, 1, -1, terms, store), 0);
 }
 
+// A trophy save holds its competition in 16 signed bits: an id beyond them
+// would be saved wrapped (16,777,164 as -52) and the whole profile refused at
+// the next start.
+TEST(TrophiesDeathTest, IdsTheProfileCannotHoldAreRefusedNamingTheFile) {
+    for (const char* id : {"16777164", "32768", "-2"}) {
+        Document doc(std::string("<TROPHIES><TROPHY><COMPID>") + id + "</COMPID></TROPHY></TROPHIES>");
+        TrophyStore store;
+        EXPECT_DEATH(store.LoadFromDocument(doc.Root(), "Trophies/Trophies.xml"),
+                     std::string("Trophies/Trophies.xml: trophy COMPID ") + id + " is not 0 to 32767")
+            << id;
+    }
+    Document edge("<TROPHIES><TROPHY><COMPID>32767</COMPID></TROPHY><TROPHY/></TROPHIES>");
+    auto store = std::make_unique<TrophyStore>();
+    store->LoadFromDocument(edge.Root(), "Trophies/Trophies.xml");
+    ASSERT_NE(store->GetTrophyInfo(32767), nullptr);
+    // A save's count stops at its largest value rather than wrapping.
+    auto profile = std::make_unique<UserProfile>();
+    EXPECT_EQ(profile->AwardTrophy(0, 32767, 0, -1, TrophyRewardTerms(), *store), 1);
+    profile->Record(0).GetTrophySave(32767, 0)->count = INT16_MAX;
+    EXPECT_EQ(profile->AwardTrophy(0, 32767, 0, -1, TrophyRewardTerms(), *store), 1);
+    EXPECT_EQ(profile->Record(0).GetTrophySave(32767, 0)->count, INT16_MAX);
+}
+
 }  // namespace

@@ -210,6 +210,39 @@ TEST(Customisation, ASavedOverlayRoundTripsThroughAFreshDatabase) {
     EXPECT_EQ(other.SerialiseCustomisations(), saved);
 }
 
+TEST(Customisation, ANewAbilitySetKeepsItsSourceThroughAReload) {
+    LoadedWorld world;
+    StatsDatabase& db = world.Load();
+    const uint16_t fileSets = static_cast<uint16_t>(db.NumAbilitySets());
+    const int16_t source = db.GetTeamStats(0).squad[5];
+    const uint16_t sourceSet = db.GetPlayerStats(source).abilityId;
+    const int created = db.AddNewPlayerStats(db.GetPlayerStats(source), db.GetPlayerStats(source).likenessId, fileSets);
+    ASSERT_GE(created, 0);
+    ASSERT_TRUE(db.AddCamFacePlayer(source, "cam02"));
+    AbilityStats ability = db.GetAbilityStats(sourceSet);
+    ability.abilities[0] = static_cast<uint8_t>(ability.abilities[0] ^ 1);
+    ASSERT_TRUE(db.CustomiseAbilityStats(0, static_cast<int16_t>(created), ability));
+    const int32_t entry = db.Overlay().Find(kAbility, fileSets);
+    ASSERT_GE(entry, 0);
+    EXPECT_EQ(db.Overlay().SubIdAt(static_cast<uint32_t>(entry)), sourceSet);
+
+    db.UnloadData();
+    db.LoadDataForOutgame();
+    EXPECT_EQ(db.NumPlayers(), created + 1);
+    EXPECT_EQ(db.NumAbilitySets(), fileSets + 1);
+    EXPECT_EQ(db.GetAbilityStats(fileSets), ability);
+    EXPECT_EQ(db.GetOriginalStatsRating(fileSets), db.GetOriginalStatsRating(sourceSet));
+    EXPECT_STREQ(db.GetPlayerCamFaceFilename(source), "cam02");
+
+    // A saved set with no usable source loses only its rating copy.
+    std::vector<uint8_t> saved = db.SerialiseCustomisations();
+    platform::WriteU16LE(&saved[kEntryAreaStart + static_cast<uint32_t>(db.Overlay().Find(kAbility, fileSets)) + 4], 0xFFFF);
+    ASSERT_TRUE(db.DeserialiseCustomisations(saved.data(), saved.size()));
+    EXPECT_EQ(db.NumAbilitySets(), fileSets + 1);
+    EXPECT_EQ(db.GetAbilityStats(fileSets), ability);
+    EXPECT_STREQ(db.GetPlayerCamFaceFilename(source), "cam02");
+}
+
 TEST(Customisation, AnOverlayLoadedBeforeTheFirstLoadIsApplied) {
     WorldFiles files = GenerateSmallWorld();
     LoadedWorld first(files);

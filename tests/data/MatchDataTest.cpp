@@ -195,6 +195,17 @@ TEST(MatchData, ControllersAndTheirUserRecords) {
     EXPECT_EQ(match->GetControllerUser(1), 0);
     EXPECT_EQ(match->GetControllerSide(1), MatchData::kSideNotPlaying);
     EXPECT_EQ(match->GetControlConfig(1), 0);
+
+    // Clearing another user linked to controller 0 relinks it to user 0
+    // without resetting user 0's saved settings.
+    match->SetControlConfig(0, 3);
+    match->SetControllerOption(0, 4);
+    match->SetControllerUser(0, 2);
+    profile->ClearUserRecord(1, *match);
+    EXPECT_EQ(match->GetControllerUser(0), 1);
+    EXPECT_EQ(match->GetControlConfig(0), 0);
+    EXPECT_EQ(profile->Record(0).controlConfig, 3);
+    EXPECT_EQ(profile->Record(0).optionWord, 4);
 }
 
 TEST(MatchData, TeamsComeFromTheDatabaseAndBadIdsFallBack) {

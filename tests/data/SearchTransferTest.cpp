@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "StatsWorldFixture.h"
+#include "core/MathUtil.h"
 
 TEST(StatsSearch, Bands) {
     struct Case {
@@ -151,4 +152,28 @@ TEST(StatsRegeneration, TheSameSeedGivesTheSamePlayer) {
     EXPECT_EQ(a.originalIndex, -1);
     // The names come from the nationality's pool.
     EXPECT_EQ(db.GetLikenessStats(a.likenessId).Nationality(), 1);
+}
+
+// A load without the full preparation (the market running outside the
+// season's states 3 and 4) still rebuilds regenerated players from the pools,
+// and a look-up leaves the shared generator alone.
+TEST(StatsRegeneration, RegeneratedPlayersSurviveALoadWithoutTheFullPreparation) {
+    struct MarketRunning : ManagementLink {
+        bool IsTransferMarketActive() const override { return true; }
+    } market;
+    LoadedWorld world;
+    StatsDatabase& db = world.Load();
+    const int16_t player = db.GetTeamStats(1).squad[7];
+    ASSERT_TRUE(db.CustomiseNewPlayer(1, player, 3, NewPlayerSeed{38000, 1, 5}));
+    const PlayerStats regenerated = db.GetPlayerStats(player);
+    ASSERT_NE(regenerated.firstNameId + regenerated.surnameId + regenerated.likenessId, 0);
+
+    db.SetManagementLink(&market);
+    db.UnloadData();
+    db.LoadDataForOutgame();
+    ASSERT_FALSE(db.AreCustomisationsApplied());
+    MathUtil::SeedIntFastRand(1234);
+    EXPECT_EQ(db.GetPlayerStats(player), regenerated);
+    EXPECT_EQ(MathUtil::gLastSeed, 1234u);
+    db.SetManagementLink(nullptr);
 }

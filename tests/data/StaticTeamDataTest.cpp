@@ -32,12 +32,15 @@ TEST(StaticTeamData, ListNamesTellTeamMatesApart) {
     SetNames(team.players[5], 15, "Jonek", "Lind");   // two letters alike
     SetNames(team.players[6], 16, "Solo", "");        // no surname
     SetNames(team.players[7], 17, "Kai", "Mork");
+    SetNames(team.players[8], 18, "O", "Holm");       // one letter, a mate of the same initial
+    SetNames(team.players[9], 19, "Olaf", "Holm");
     struct Case {
         int16_t id;
         const char* name;
     };
     const Case cases[] = {{10, "An BERG"}, {11, "Al BERG"}, {12, "T VASK"}, {13, "I VASK"},
-                          {14, "LIND"},    {15, "LIND"},    {16, "SOLO"},   {17, "MORK"}};
+                          {14, "LIND"},    {15, "LIND"},    {16, "SOLO"},   {17, "MORK"},
+                          {18, "O HOLM"},  {19, "Ol HOLM"}};
     char out[64];
     for (const Case& c : cases) {
         ASSERT_TRUE(team.GetPlayerNameById(c.id, out, sizeof out)) << c.id;
@@ -96,4 +99,17 @@ TEST(StaticTeamData, BuiltFromTheDatabase) {
     db.LoadTeamFullData(0, renamed);
     EXPECT_EQ(Narrow(renamed.shortName), "Harbour");
     EXPECT_EQ(renamed.fullNameId, -1);
+}
+
+// Without its file names (before the first load, after an unload) a team is
+// built with an empty one.
+TEST(StaticTeamData, ATeamBuiltWithoutTheFileNamesHasNone) {
+    LoadedWorld world;
+    StatsDatabase& db = world.Load();
+    db.UnloadData();
+    ASSERT_GT(db.NumTeams(), 0);
+    StaticTeamData team;
+    std::memset(team.fileName, 'x', sizeof team.fileName);
+    db.LoadTeamFullData(1, team);
+    EXPECT_STREQ(team.fileName, "");
 }

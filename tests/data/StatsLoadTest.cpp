@@ -94,6 +94,24 @@ TEST(StatsLoad, TheTeamCountComesFromTheFileSize) {
     EXPECT_EQ(db.GetTeamStats(12).teamId, 0);
 }
 
+// One file-name document serves every data set, whatever its team count.
+TEST(StatsLoadDeathTest, FileNamesPastTheTeamsFileAreIgnored) {
+    WorldFiles files = GenerateSmallWorld();
+    files["stats/teams_eng.dat"].resize(3 * TeamStats::kSize);
+    LoadedWorld world(files);
+    StatsDatabase& db = world.Load();
+    EXPECT_EQ(db.NumTeams(), 3);
+    EXPECT_STRNE(db.GetFileNameString(2), "");
+    EXPECT_STREQ(db.GetFileNameString(3), "");
+
+    std::vector<TeamFileNameSource> many(936, TeamFileNameSource{"T", "", false});
+    files["stats/filenames.cml"] = WriteTeamFileNames(many);
+    LoadedWorld tooMany(files);
+    tooMany.db->SelectDataSet(0, 1);
+    EXPECT_EXIT(tooMany.db->LoadDataForOutgame(), testing::ExitedWithCode(1),
+                "stats/filenames.cml: 936 teams, more than the 935 the database has room for");
+}
+
 TEST(StatsLoad, ShortHeadIndexAndRatingsAreZeroFilled) {
     WorldFiles files = GenerateSmallWorld();
     files["stats/headindex.dat"].assign(2, 1);
@@ -105,6 +123,16 @@ TEST(StatsLoad, ShortHeadIndexAndRatingsAreZeroFilled) {
     EXPECT_EQ(db.GetOriginalStatsRating(0), 0x1234);
     EXPECT_EQ(db.GetOriginalStatsRating(1), 0);
     EXPECT_EQ(db.GetOriginalStatsRating(30000), 0);
+}
+
+TEST(StatsLoad, EmptyHeadIndexAndRatingsAreZeroFilled) {
+    WorldFiles files = GenerateSmallWorld();
+    files["stats/headindex.dat"].clear();
+    files["stats/OriginalPlayerRatings.dat"].clear();
+    LoadedWorld world(files);
+    StatsDatabase& db = world.Load();
+    EXPECT_FALSE(db.HasUniqueHead(1));
+    EXPECT_EQ(db.GetOriginalStatsRating(0), 0);
 }
 
 TEST(StatsLoadDeathTest, BadFilesStopNamingTheFile) {

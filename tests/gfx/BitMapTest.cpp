@@ -188,8 +188,13 @@ TEST(PimDeathTest, TruncatedOrCorruptImagesStopNamingTheFile) {
     zeroWidth[6] = 0;
     std::vector<uint8_t> tooManyLevels = whole;
     tooManyLevels[11] = 5;  // 16 >> 5 is 0
+    // A 1 x 1 24-bit image: 3 texel bytes, but its upload packet sends the
+    // whole quadword, so the image must hold 16.
+    std::vector<uint8_t> oneTexel(16 + 3, 0);
+    oneTexel[4] = 1, oneTexel[6] = 1, oneTexel[8] = 1;
     const std::vector<Case> cases = {
         {std::vector<uint8_t>(whole.begin(), whole.begin() + 10), "Image bad.pim is truncated: 10 bytes, less than its header"},
+        {oneTexel, "Image bad.pim is truncated: 19 bytes where its header needs 32"},
         {std::vector<uint8_t>(whole.begin(), whole.end() - 1), "Image bad.pim is truncated: 1295 bytes where its header needs 1296"},
         {zeroWidth, "Image bad.pim is corrupt: 0 x 16 with 0 mip levels"},
         {tooManyLevels, "Image bad.pim is corrupt: 16 x 16 with 5 mip levels"},

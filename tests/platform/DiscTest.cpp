@@ -70,4 +70,36 @@ TEST_F(DiscTest, FileCallsReadFromTheDisc) {
     EXPECT_EQ(qobOpen("cdrom0:\\SKU.TXT", 2), -1) << "read-only disc";
 }
 
+TEST_F(DiscTest, SymbolicLinksMustNotLeadOutOfTheDisc) {
+    namespace fs = std::filesystem;
+    const fs::path outside = m_root.parent_path() / "outside.txt";
+    fs::create_symlink(outside, m_root / "LINK.TXT");
+    fs::create_directory_symlink(m_root.parent_path(), m_root / "UP");
+    fs::create_symlink(m_root / "SKU.TXT", m_root / "ZELHOME" / "SKU2.TXT");
+    std::string host;
+    EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\LINK.TXT;1", &host));
+    EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\UP\\outside.txt", &host));
+    EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\UP\\new.bin", &host, false));
+    fs::create_symlink(m_root.parent_path() / "nowhere.bin", m_root / "DANGLING.BIN");
+    EXPECT_FALSE(platform::MapDiscPath("cdrom0:\\DANGLING.BIN", &host, false));
+    EXPECT_EQ(qobOpen("cdrom0:\\LINK.TXT;1", platform::QOB_RDONLY), -1);
+    // A link that stays on the disc is followed.
+    int fd = qobOpen("cdrom0:\\ZELHOME\\SKU2.TXT;1", platform::QOB_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) qobClose(fd);
+}
+
+TEST_F(DiscTest, AMissingFileIsDescribedWithTheDirectory) {
+    const std::string root = m_root.string();
+    EXPECT_EQ(platform::DescribeMissingDiscFile("\\SKU.TXT"), "");
+    EXPECT_EQ(platform::DescribeMissingDiscFile("\\ZELHOME\\pack_ee.pak"),
+              "there is no ZELHOME/pack_ee.pak in the disc directory " + root);
+    EXPECT_EQ(platform::DescribeMissingDiscFile("cdrom0:\\ZELHOME\\DATA;1"),
+              "ZELHOME/DATA in the disc directory " + root + " is not a regular file");
+    platform::SetDiscDirectory((root + "/nothing").c_str());
+    EXPECT_EQ(platform::DescribeMissingDiscFile("\\ZELHOME\\pack_ee.pak"),
+              "there is no disc directory " + root + "/nothing (give --disc DIR or set FOOTBALL_DISC)");
+    platform::SetDiscDirectory(root.c_str());
+}
+
 }  // namespace

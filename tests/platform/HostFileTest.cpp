@@ -13,6 +13,8 @@ TEST(HostFile, ReadsOnlyInsideTheRoot) {
     std::system(("mkdir -p " + root + "/SUB").c_str());
     std::ofstream(root + "/SUB/f.txt", std::ios::binary) << "abc";
     std::ofstream(::testing::TempDir() + "outside.txt", std::ios::binary) << "secret";
+    std::system(("ln -sf " + ::testing::TempDir() + "outside.txt " + root + "/SUB/link.txt").c_str());
+    std::system(("ln -sf f.txt " + root + "/SUB/inside.txt").c_str());
 
     struct Case {
         const char* path;
@@ -22,6 +24,7 @@ TEST(HostFile, ReadsOnlyInsideTheRoot) {
         {"SUB/f.txt", "abc"},     {"\\SUB\\f.txt", "abc"}, {"SUB//f.txt", "abc"},
         {"../outside.txt", nullptr}, {"SUB\\..\\..\\outside.txt", nullptr}, {"./SUB/f.txt", nullptr},
         {"SUB", nullptr},         {"", nullptr},           {"SUB/missing.txt", nullptr},
+        {"SUB/link.txt", nullptr}, {"SUB/inside.txt", "abc"},
     };
     for (const Case& c : cases) {
         size_t size = 0;

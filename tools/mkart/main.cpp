@@ -1,6 +1,8 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|cursor out.png
+//   mkart intro|loading|features|flag|cursor out.png [CAPTION]
+// A caption (the language's name on a language's pictures) is written across
+// the picture in block capitals: letters, digits and spaces.
 // The intro picture is three screens stacked one above the other (225, 265
 // and 318 lines); the loading and features pictures fill a 640 x 512 screen;
 // the flag and the cursor are small pictures of the language screen. Shapes
@@ -68,7 +70,75 @@ public:
         return false;
     }
 
+    // Block capitals, 5 x 7 cells of `cell` pixels, centred on x = cx with
+    // their top at y0. Other characters are spaces.
+    void Caption(const std::string& text, float cx, uint32_t y0, uint32_t cell, Rgb c) {
+        const uint32_t advance = 6 * cell;
+        const float width = float(text.size() * advance) - float(cell);
+        const float x0 = cx - width / 2;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char* const* glyph = Glyph(text[i]);
+            if (glyph == nullptr) continue;
+            for (uint32_t row = 0; row < 7; ++row)
+                for (uint32_t col = 0; col < 5; ++col) {
+                    if (glyph[row][col] != '#') continue;
+                    const float gx = x0 + float(i * advance + col * cell);
+                    for (uint32_t y = y0 + row * cell; y < y0 + (row + 1) * cell && y < h_; ++y)
+                        for (uint32_t x = 0; x < cell; ++x) {
+                            const float px = gx + float(x);
+                            if (px >= 0 && px < float(w_)) At(uint32_t(px), y) = c;
+                        }
+                }
+        }
+    }
+
 private:
+    static const char* const* Glyph(char ch) {
+        static const char* const kLetters[26][7] = {
+            {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},  // A
+            {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."},
+            {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."},
+            {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."},
+            {"#####", "#....", "#....", "####.", "#....", "#....", "#####"},
+            {"#####", "#....", "#....", "####.", "#....", "#....", "#...."},
+            {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"},
+            {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"},
+            {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},
+            {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."},
+            {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"},
+            {"#....", "#....", "#....", "#....", "#....", "#....", "#####"},
+            {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"},
+            {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"},
+            {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
+            {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."},
+            {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"},
+            {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"},
+            {".####", "#....", "#....", ".###.", "....#", "....#", "####."},
+            {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."},
+            {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
+            {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."},
+            {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."},
+            {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"},
+            {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."},
+            {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"},  // Z
+        };
+        static const char* const kDigits[10][7] = {
+            {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."},  // 0
+            {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},
+            {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},
+            {"####.", "....#", "....#", ".###.", "....#", "....#", "####."},
+            {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},
+            {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},
+            {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."},
+            {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},
+            {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},
+            {".###.", "#...#", "#...#", ".####", "....#", "....#", ".###."},  // 9
+        };
+        if (ch >= 'a' && ch <= 'z') return kLetters[ch - 'a'];
+        if (ch >= 'A' && ch <= 'Z') return kLetters[ch - 'A'];
+        if (ch >= '0' && ch <= '9') return kDigits[ch - '0'];
+        return nullptr;
+    }
     static uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround((v < 0 ? 0 : v > 1 ? 1 : v) * 255)); }
     Rgb& At(uint32_t x, uint32_t y) { return px_[size_t(y) * w_ + x]; }
     uint32_t w_, h_;
@@ -123,14 +193,23 @@ Canvas Cursor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkart intro|loading|features|flag|cursor out.png\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: mkart intro|loading|features|flag|cursor out.png [CAPTION]\n");
         return 2;
     }
     const std::string kind = argv[1];
-    if (kind == "intro") return Intro().Save(argv[2]) ? 0 : 1;
-    if (kind == "loading") return Screen(kNight, kBlue, kGold).Save(argv[2]) ? 0 : 1;
-    if (kind == "features") return Screen(kGrass, kNight, kRed).Save(argv[2]) ? 0 : 1;
+    const std::string caption = argc == 4 ? argv[3] : "";
+    if (kind == "intro") {
+        Canvas c = Intro();
+        // On the last screen, the game's title, below its mark.
+        if (!caption.empty()) c.Caption(caption, 320, 490 + 270, 5, kWhite);
+        return c.Save(argv[2]) ? 0 : 1;
+    }
+    if (kind == "loading" || kind == "features") {
+        Canvas c = kind == "loading" ? Screen(kNight, kBlue, kGold) : Screen(kGrass, kNight, kRed);
+        if (!caption.empty()) c.Caption(caption, 320, 330, 5, kWhite);
+        return c.Save(argv[2]) ? 0 : 1;
+    }
     if (kind == "flag") return Flag().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);

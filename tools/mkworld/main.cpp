@@ -1,9 +1,13 @@
 // mkworld WORLD.txt DISC_DIR: writes every stats file of the described world
-// under DISC_DIR (stats/...).
+// under DISC_DIR (stats/...). The sample disc has one world: it is written
+// under every data-set code the game's version and language can choose, and
+// its names under the Japanese versions' name files too, so every edition and
+// language finds its files (the pack stores identical files once).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "tools/mkworld/World.h"
 
@@ -26,6 +30,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mkworld: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    // The team data set names the teams, players and likenesses files; the
+    // name data set the two team-name files.
+    static const char* const kCodes[] = {"fre", "spa", "ger", "ita", "dut", "por", "aus",
+                                         "bel", "usa", "jap", "kor", "nor"};
+    static const char* const kPerCode[] = {"teams", "players", "likenesses", "team_names_full", "team_names_short"};
+    for (const char* code : kCodes)
+        for (const char* kind : kPerCode) {
+            const std::string from = std::string("stats/") + kind + "_eng.dat";
+            files[std::string("stats/") + kind + "_" + code + ".dat"] = files.at(from);
+        }
+    for (const char* kind : {"first_names", "surnames"})
+        files[std::string("stats/") + kind + "_jap.dat"] = files.at(std::string("stats/") + kind + "_ascii.dat");
     for (const auto& [path, bytes] : files) {
         const std::filesystem::path out = std::filesystem::path(argv[2]) / path;
         std::filesystem::create_directories(out.parent_path());

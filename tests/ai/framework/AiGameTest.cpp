@@ -10,9 +10,9 @@
 namespace {
 
 // A match start reads the sample disc's tuning sections into the AI, and a
-// shut-down gives back what lives on the AI heap, so a restart on the same
+// shut-down gives back everything on the AI heap, so a restart on the same
 // heap works again.
-TEST(AiGame, StartUpReadsTheTuningAndShutDownReleasesIt) {
+TEST(AiGame, StartMatchReadsTheTuningAndShutDownEmptiesTheHeap) {
     test::SampleDisc::Mount();
     const uint32_t size = Ai::MemMngr::GetHeapSize();
     void* heap = MallocAligned(128, size);
@@ -22,11 +22,16 @@ TEST(AiGame, StartUpReadsTheTuningAndShutDownReleasesIt) {
         SCOPED_TRACE(match);
         Ai::StartUp();
         EXPECT_TRUE(Ai::IsStarted());
+        ASSERT_NE(Ai::Game::m_pInstance, nullptr);
         ASSERT_NE(Ai::Pitch::m_pInstance, nullptr);
+        Ai::StartMatch(*Ai::Game::m_pInstance);
         EXPECT_GE(Ai::GetDerivedAbilityRecipe(Ai::kFirstDerivedAbility).count, 2);
+        Ai::EndMatch(*Ai::Game::m_pInstance, 0);
         Ai::ShutDown();
         EXPECT_FALSE(Ai::IsStarted());
+        EXPECT_EQ(Ai::Game::m_pInstance, nullptr);
         EXPECT_EQ(Ai::Pitch::m_pInstance, nullptr);
+        EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), 0);
     }
 
     Ai::MemMngr::Destroy();

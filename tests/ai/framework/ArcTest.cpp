@@ -239,11 +239,12 @@ TEST_F(AiArcSetTest, SnapAngleMovesOnlyAnglesOutsideEveryArc) {
     EXPECT_EQ(empty.SnapAngle(2.5f, 0.1f), 2.5f);
 }
 
-TEST_F(AiArcSetTest, TriangleShadowsCoverTheTriangles) {
-    // One triangle straight ahead along x, one behind across heading pi.
+TEST_F(AiArcSetTest, TriangleShadowsLeaveOutTheThirdCornersSide) {
+    // One shadow straight ahead along x, one behind across heading pi; each
+    // triangle's third corner lies on the side left out.
     const Vector3 triangles[2][3] = {
-        {Vector3(10, 0, -1), Vector3(10, 0, 1), Vector3(11, 0, 0)},
-        {Vector3(-10, 0, 1), Vector3(-10, 0, -1), Vector3(-9, 0, 0)},
+        {Vector3(10, 0, -1), Vector3(10, 0, 1), Vector3(-5, 0, 0)},
+        {Vector3(-10, 0, 1), Vector3(-10, 0, -1), Vector3(5, 0, 0)},
     };
     Ai::ArcSet set;
     Ai::AddTriangleShadows(Vector3(0, 0, 0), triangles, set, 2);
@@ -252,6 +253,16 @@ TEST_F(AiArcSetTest, TriangleShadowsCoverTheTriangles) {
     for (const Arc& arc : arcs) EXPECT_NEAR(arc.GetWidth(), 0.1993f, 1e-3f);
     EXPECT_TRUE(arcs[0].Contains(0.0f) || arcs[1].Contains(0.0f));
     EXPECT_TRUE(arcs[0].Contains(kPi) || arcs[1].Contains(kPi));
+
+    // A third corner between the first two turns the shadow the other way.
+    const Vector3 around[1][3] = {{Vector3(10, 0, -1), Vector3(10, 0, 1), Vector3(11, 0, 0)}};
+    Ai::ArcSet other;
+    Ai::AddTriangleShadows(Vector3(0, 0, 0), around, other, 1);
+    const std::vector<Arc> wide = Arcs(other);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_NEAR(wide[0].GetWidth(), 2 * kPi - 0.1993f, 1e-3f);
+    EXPECT_FALSE(wide[0].Contains(0.0f));
+    EXPECT_TRUE(wide[0].Contains(kPi));
 }
 
 }  // namespace

@@ -48,6 +48,23 @@ TEST_F(AiHeapTest, RequestsRoundUpToWholeUnits) {
     EXPECT_EQ(Heap().GetFreeHeaderCount(), freshHeaders - 3);
 }
 
+// The use counts follow whole units, and the high-water mark keeps the peak.
+TEST_F(AiHeapTest, UseCountsAndHighWaterMark) {
+    void* a = Heap().Allocate(20);
+    void* b = Heap().Allocate(100);
+    EXPECT_EQ(Heap().GetUsedBytes(), 32u + 112u);
+    EXPECT_EQ(Heap().GetLiveBlockCount(), 2);
+    Heap().Free(a);
+    void* c = Heap().Allocate(1);
+    EXPECT_EQ(Heap().GetUsedBytes(), 112u + 16u);
+    EXPECT_EQ(Heap().GetHighWaterBytes(), 144u);
+    Heap().Free(b);
+    Heap().Free(c);
+    EXPECT_EQ(Heap().GetUsedBytes(), 0u);
+    EXPECT_EQ(Heap().GetLiveBlockCount(), 0);
+    EXPECT_EQ(Heap().GetHighWaterBytes(), 144u);
+}
+
 TEST_F(AiHeapTest, WholeHeapIsTakenWithoutASplit) {
     const int32_t freshHeaders = Heap().GetFreeHeaderCount();
     EXPECT_EQ(Heap().Allocate(kHeapBytes), m_buffer);

@@ -1,0 +1,67 @@
+#pragma once
+// The arbitration of who receives the ball. Stand-in until ball play lands:
+// one instance made at AI start-up and destroyed at match end, with its
+// active byte, reset and match start; nobody wins the race and no side has a
+// receiver.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Vector3.h"
+
+namespace Ai {
+
+class Character;
+
+class ReceiverCore {
+public:
+    static ReceiverCore* m_pInstance;
+    static void Create();
+    static void Destroy();
+
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
+
+    // The per-frame update; the game calls it only while the core is active.
+    void Update() { ++m_updates; }
+    void Reset() { ++m_resets; }
+    void MatchStart() { m_active = 1; }
+
+    bool IsActive() const { return m_active != 0; }
+    void SetActive(bool active) { m_active = active ? 1 : 0; }
+
+    // The character winning the race to the ball, or null.
+    Character* GetWinner() const { return nullptr; }
+    Character* GetReceiver(int32_t side) const {
+        (void)side;
+        return nullptr;
+    }
+    // 1 and the winner's interception point when it has a fresh prediction.
+    int32_t GetPredictedInterceptPos(Vector3& position) const {
+        (void)position;
+        return 0;
+    }
+    int32_t IsReceiver(const Character* character) const {
+        (void)character;
+        return 0;
+    }
+    void Release(Character* character, int32_t flag) {
+        (void)character;
+        (void)flag;
+    }
+    // Non-zero when the pair must not collide.
+    int32_t TestPair(const Character* mover, const Character* other) const {
+        (void)mover;
+        (void)other;
+        return 0;
+    }
+
+    int32_t GetUpdateCount() const { return m_updates; }
+    int32_t GetResetCount() const { return m_resets; }
+
+private:
+    uint8_t m_active = 0;
+    int32_t m_updates = 0;
+    int32_t m_resets = 0;
+};
+
+}  // namespace Ai

@@ -1,0 +1,83 @@
+// Team play's part in the match, registered with the AI's core before main.
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "ai/teamplay/TackleSupport.h"
+
+namespace Ai {
+
+OpponentDistanceTable* OpponentDistanceTable::m_pInstance = nullptr;
+void* OpponentDistanceTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void OpponentDistanceTable::operator delete(void* p) { FreeOnAiHeap(p); }
+void OpponentDistanceTable::Create() {
+    Destroy();
+    m_pInstance = new OpponentDistanceTable;
+}
+void OpponentDistanceTable::Destroy() {
+    delete m_pInstance;
+    m_pInstance = nullptr;
+}
+
+ChallengeTable* ChallengeTable::m_pInstance = nullptr;
+void* ChallengeTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void ChallengeTable::operator delete(void* p) { FreeOnAiHeap(p); }
+
+PendingChallenge* PendingChallenge::m_pInstance = nullptr;
+void* PendingChallenge::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
+void PendingChallenge::operator delete(void* p) { FreeOnAiHeap(p); }
+
+namespace {
+SharedTackleRecord gSharedTackleRecord;
+TacklingAnger gTacklingAnger;
+}  // namespace
+
+void InitTackleSupportTables() {}
+
+SharedTackleRecord& GetSharedTackleRecord() { return gSharedTackleRecord; }
+
+TacklingAnger& TacklingAnger::GetInstance() { return gTacklingAnger; }
+
+namespace {
+
+class TeamPlayLink : public TeamPlayServices {
+public:
+    void InitTackleSupportTables() override { Ai::InitTackleSupportTables(); }
+    void CreateTackleSupport() override {
+        FreeTackleSupport();
+        ChallengeTable::m_pInstance = new ChallengeTable;
+        PendingChallenge::m_pInstance = new PendingChallenge;
+    }
+    void FreeTackleSupport() override {
+        delete PendingChallenge::m_pInstance;
+        PendingChallenge::m_pInstance = nullptr;
+        delete ChallengeTable::m_pInstance;
+        ChallengeTable::m_pInstance = nullptr;
+    }
+    void CheckPendingChallenge() override {
+        if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
+    }
+    void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
+    void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
+    void ResetOpponentDistances() override {
+        if (OpponentDistanceTable::m_pInstance) OpponentDistanceTable::m_pInstance->Reset();
+    }
+    void MarkOpponentDistancesStale() override {
+        if (OpponentDistanceTable::m_pInstance) OpponentDistanceTable::m_pInstance->MarkStale();
+    }
+    void OnStateEntered() override {
+        gSharedTackleRecord.pending = 0;
+        gTacklingAnger.Reset();
+    }
+    void UpdateTacklingAnger() override {
+        if (gTacklingAnger.GetPlayer()) gTacklingAnger.Update();
+    }
+};
+
+TeamPlayLink gTeamPlayLink;
+
+struct Registration {
+    Registration() { GameServices::Register(&gTeamPlayLink); }
+} gRegistration;
+
+}  // namespace
+
+}  // namespace Ai

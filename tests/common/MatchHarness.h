@@ -1,0 +1,110 @@
+#pragma once
+// One match of the AI run headless: the sample disc mounted, an AI heap, the
+// next match's two teams from the disc's database, the match administration
+// set up for a friendly, then N frames in match order (pads entered as the
+// frame loop enters them, the AI update, the AI post-update), with every
+// match event recorded. Link the match's libraries whole (ai_ballplay,
+// ai_teamplay, ai_setpieces, manage).
+#include <cstdint>
+#include <vector>
+
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/framework/MemMngr.h"
+#include "core/EventManager.h"
+#include "core/InputDevice.h"
+#include "core/MemPool.h"
+#include "data/MatchData.h"
+#include "data/StatsDatabase.h"
+#include "manage/match/MatchAdmin.h"
+#include "platform/Pad.h"
+#include "tests/common/SampleDisc.h"
+
+namespace test {
+
+class MatchHarness : public Ai::ProgramServices {
+public:
+    struct Event {
+        enum Kind : int32_t { kStateChanged, kMatchPhase };
+        Kind kind;
+        int32_t first;   // state changed: the old id; phase: the kind
+        int32_t second;  // state changed: the new id
+        bool operator==(const Event&) const = default;
+    };
+
+    // Sets up the AI; StartMatch is left to the caller so that a test can
+    // change the match-start options first.
+    explicit MatchHarness(float secondsPerFrame = 1.0f / 60.0f) : m_secondsPerFrame(secondsPerFrame) {
+        m_savedHalfMinutes = gMatchData.halfMinutes;
+        m_savedLastSwitch = gMatchData.lastSwitch;
+        m_savedMatchOption = gMatchData.matchOption;
+        SampleDisc::Mount();
+        if (gStatsDatabase.NumTeams() == 0) {
+            gStatsDatabase.SelectDataSet(0, 1);
+            gStatsDatabase.LoadDataForOutgame();
+        }
+        gMatchData.LoadHomeTeamFullData(0);
+        gMatchData.LoadAwayTeamFullData(1);
+        gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+        Ai::GameServices::Register(static_cast<Ai::ProgramServices*>(this));
+        EventManager::ms_instance.Connect(this, &MatchHarness::OnStateChanged);
+        EventManager::ms_instance.Connect(this, &MatchHarness::OnMatchPhase);
+        const uint32_t size = Ai::MemMngr::GetHeapSize();
+        m_heap = MallocAligned(128, size);
+        Ai::MemMngr::Create(m_heap, size);
+        Ai::StartUp();
+    }
+
+    ~MatchHarness() override {
+        if (Ai::Game::m_pInstance) Ai::EndMatch(*Ai::Game::m_pInstance, 0);
+        Ai::ShutDown();
+        Ai::MemMngr::Destroy();
+        Free(m_heap);
+        EventManager::ms_instance.Disconnect(this, &MatchHarness::OnStateChanged);
+        EventManager::ms_instance.Disconnect(this, &MatchHarness::OnMatchPhase);
+        Ai::GameServices::Register(static_cast<Ai::ProgramServices*>(nullptr));
+        gMatchData.halfMinutes = m_savedHalfMinutes;
+        gMatchData.lastSwitch = m_savedLastSwitch;
+        gMatchData.matchOption = m_savedMatchOption;
+    }
+
+    MatchHarness(const MatchHarness&) = delete;
+    MatchHarness& operator=(const MatchHarness&) = delete;
+
+    Ai::Game& GameRef() { return *Ai::Game::m_pInstance; }
+    void StartMatch() { Ai::StartMatch(GameRef()); }
+
+    // Frames in match order.
+    void Run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            platform::GetPadHost().StartFrame(m_frame++);
+            UpdateInputDevices();
+            Ai::Update(GameRef());
+            Ai::PostUpdate(GameRef());
+        }
+    }
+
+    const std::vector<Event>& Events() const { return m_events; }
+    int CountPhase(int32_t kind) const {
+        int count = 0;
+        for (const Event& e : m_events) count += e.kind == Event::kMatchPhase && e.first == kind;
+        return count;
+    }
+
+    float GetSecondsPerFrame() override { return m_secondsPerFrame; }
+
+private:
+    void OnStateChanged(const GameStateChangedEvent& e) {
+        m_events.push_back({Event::kStateChanged, e.previousId, e.newId});
+    }
+    void OnMatchPhase(const MatchPhaseEvent& e) { m_events.push_back({Event::kMatchPhase, e.kind, 0}); }
+
+    float m_secondsPerFrame;
+    int32_t m_savedHalfMinutes, m_savedLastSwitch, m_savedMatchOption;
+    void* m_heap = nullptr;
+    uint32_t m_frame = 0;
+    std::vector<Event> m_events;
+};
+
+}  // namespace test
