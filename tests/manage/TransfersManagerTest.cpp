@@ -2,6 +2,7 @@
 // fuzzy-set documents and its invented world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -235,6 +236,30 @@ TEST_F(TransfersManagerTest, FitnessRankAndListing) {
     const int score = m_manager->GetTransferListScore(7, player, 15);
     EXPECT_GE(score, 0);
     EXPECT_LE(score, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransfersManagerTest, SeventyPercentIsEnoughWithAGoodScore) {
+    const int16_t seller = 5;
+    const TeamStats stats = gStatsDatabase.GetTeamStats(seller);
+    for (int16_t slot : {20, 21}) {
+        Bid bid;
+        bid.player = stats.squad[slot];
+        bid.sellingClub = seller;
+        bid.biddingClub = 40;
+        m_manager->SetPlayerTransferStatus(bid.player, 0);
+        const uint32_t value = gStatsDatabase.GetPlayerValue(bid.player);
+        // The smallest amount of at least 70 %, and one less.
+        const uint32_t least = static_cast<uint32_t>(std::ceil(0.7 * value));
+        bid.amount = least - (slot == 21);
+        float score = 0;
+        const bool accepted = m_manager->DecideOnBid(bid, &score, nullptr, false);
+        ASSERT_GE(score, 520.0f);
+        EXPECT_EQ(accepted, slot == 20) << "amount " << bid.amount << " of " << value;
+    }
 }
 
 }  // namespace
