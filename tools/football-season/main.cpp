@@ -19,6 +19,7 @@
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/transfers/BidReport.h"
+#include "manage/transfers/SeasonTransferQueries.h"
 #include "manage/transfers/TransfersManager.h"
 #include "platform/Disc.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%] [--listed]\n");
+                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed]\n");
     return 64;
 }
 
@@ -141,6 +142,8 @@ int main(int argc, char** argv) {
     std::printf("\n");
     if (bid) {
         TransfersManager manager;
+        SeasonTransferQueries queries;
+        manager.SetSeasonQueries(&queries);
         const bool percent = bidAmount.back() == '%';
         const unsigned long number = std::strtoul(bidAmount.c_str(), nullptr, 10);
         return PrintBidJudgement(manager, static_cast<int16_t>(bidPlayer), static_cast<int16_t>(bidClub),
