@@ -27,6 +27,7 @@
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
+#include "manage/season/SeasonLink.h"
 #include "data/StatsRatings.h"
 #include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
@@ -192,6 +193,7 @@ void AppInit(int argc, char** argv) {
     NotYet(36, "stored strings");
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
+    gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
     NotYet(38, "resident textures and the text table");
     NotYet(39, "vector-unit micro-code");

@@ -20,7 +20,6 @@ void CopyText(const char* document, XmlNode* parent, const char* element, char* 
 }
 
 char gTextFilePath[256];
-UnicodeString gCompTextTable[kCompTextEntries];
 
 }  // namespace
 
@@ -79,19 +78,3 @@ const char* Languages::TextFilePath(const Language& language) const {
     std::snprintf(gTextFilePath, sizeof gTextFilePath, "%s\\%s.%s", m_textPath, language.label, m_textExtension);
     return gTextFilePath;
 }
-
-UnicodeString* BuildCompTextTable(const uint16_t* text) {
-    for (UnicodeString& entry : gCompTextTable) entry.Erase();
-    const uint16_t* at = text;
-    for (int k = 0; k < kCompTextEntries && *at != u'#'; ++k) {
-        gCompTextTable[k].BuildFromZelString(at);
-        const size_t length = unilen(at);
-        bool ended = false;
-        for (size_t i = 0; i < length; ++i) ended = ended || at[i] == u'#';
-        if (ended) break;
-        at += length + 1;
-    }
-    return gCompTextTable;
-}
-
-UnicodeString* GetCompTextTable() { return gCompTextTable; }

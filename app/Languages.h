@@ -50,10 +50,5 @@ private:
     std::vector<Language> m_languages;
 };
 
-// The competition-text table: 47 texts, filled from a run of 0-ended 16-bit
-// strings that ends with '#' where a string would begin. A '#' inside a
-// string ends the run after that string. The same table is refilled on every
-// call (other code may hold it); strings past the 47th are not read.
-constexpr int kCompTextEntries = 47;
-UnicodeString* BuildCompTextTable(const uint16_t* text);
-UnicodeString* GetCompTextTable();
+// The competition-text table lives in menu/CompTexts.h.
+#include "menu/CompTexts.h"

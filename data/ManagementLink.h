@@ -3,7 +3,7 @@
 // season, rewards) and tells it. The defaults answer as when no season is
 // running: the market inactive, no human club, no rewards, every player's
 // transfer status 0.
-// TODO(manage): the management game derives its own link once it is in.
+// The management game installs its own (manage/season/SeasonLink.h).
 #include <cstdint>
 
 // The transfer market's judgement of whether a player of a nationality would
@@ -18,8 +18,9 @@ class ManagementLink {
 public:
     virtual ~ManagementLink() = default;
 
-    // The season's current day number (ages, values). Default: 2006-08-31.
-    virtual uint16_t CurrentDay() const { return 38960; }
+    // The season's current day number (ages, values). Default: 10 July
+    // 2004 (day 38177 of the game's calendar), the first season's start.
+    virtual uint16_t CurrentDay() const { return 38177; }
     virtual bool IsTransferMarketActive() const { return false; }
     virtual int SeasonState() const { return 0; }
     // The human club's team id, -1 without one.

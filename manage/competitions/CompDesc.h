@@ -17,6 +17,8 @@ inline constexpr uint16_t kNoRound = 31;
 
 // Text fields of the documents hold offsets into the text table.
 inline TextID GetTextIDFromOffset(int offset) { return offset + 89; }
+inline TextID GetRoundNameTextIDFromOffset(int offset) { return offset + 681; }
+inline TextID GetShortRoundNameTextIDFromOffset(int offset) { return offset + 891; }
 
 // Where the teams of a finished round go: one PROMOTIONRULE element.
 class PromotionParams {

@@ -277,24 +277,6 @@ void SeasonAdmin::PromoteToNextSeason(SeasonAdmin& /*next*/) { CompactMatchPool(
 
 void SeasonAdmin::PromoteToNextSeasonDummy(SeasonAdmin& /*next*/) {}
 
-bool SeasonAdmin::AddCompetitionToWin(uint16_t compId) {
-    if (m_competitionsToWin.size() >= kForcedCompetitions) return false;
-    m_competitionsToWin.push_back(compId);
-    return true;
-}
-
-bool SeasonAdmin::AddCompetitionToLose(uint16_t compId) {
-    if (m_competitionsToLose.size() >= kForcedCompetitions) return false;
-    m_competitionsToLose.push_back(compId);
-    return true;
-}
-
-bool SeasonAdmin::AddTeamScore(uint16_t team, uint16_t score) {
-    if (m_teamScores.size() >= kForcedScores) return false;
-    m_teamScores.emplace_back(team, score);
-    return true;
-}
-
 std::map<int16_t, uint8_t>& SeasonAdmin::CreateTeamsThatPlayed() {
     if (!m_teamsThatPlayed) m_teamsThatPlayed = std::make_unique<std::map<int16_t, uint8_t>>();
     return *m_teamsThatPlayed;

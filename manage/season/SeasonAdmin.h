@@ -7,6 +7,7 @@
 // The season's set-up from its documents, its day processing and its end
 // come later in place.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@ class Competition;
 class CompHuman;
 class CompAi;
 class CompRoundBase;
+class CompDesc;
 
 using TeamIdList = std::vector<uint16_t>;
 // Competition id to fixture-file stem.
@@ -176,13 +178,60 @@ public:
     static const char* SingleCompDescDocument(unsigned compId);
     static const char* SingleCompTeamsDocument(unsigned compId);
 
-    // Forced results: false when the list is full.
-    bool AddCompetitionToWin(uint16_t compId);
-    bool AddCompetitionToLose(uint16_t compId);
+    // ---- Queries ----
+    std::set<uint16_t> GetHumanTeamIdsSet() const { return {m_humanTeams.begin(), m_humanTeams.end()}; }
+    TeamIdList GetHumanTeamIdsVector() const { return m_humanTeams; }
+    // The league the first human team plays in (see the .cpp); null when none.
+    Competition* GetHumansLeagueDivision() const;
+    Competition* GetHumansMainCompetition() const;
+    void GetHumansLeagueDivisionTeamIds(TeamIdSet& teams) const;
+    std::vector<Competition*> GetCompHumans() const;
+    std::vector<Competition*> GetDisplayableCompetitions() const;
+    // In every competition, then among the human teams.
+    void SwapTeams(uint16_t a, uint16_t b, bool keepFixtures);
+    void GetAllTeamIds(TeamIdSet& teams) const;
+    void GetCompetitionTypeTeamIds(std::initializer_list<int32_t> types, TeamIdSet& teams) const;
+    Competition* GetTeamsLeague(uint16_t team) const;
+    std::vector<Competition*> GetTeamsLeagues(uint16_t team) const;
+    TeamIdList GetAllTeamsInCountry(uint16_t country) const;
+    TeamIdList GetAllTeamsInTeamsCountry(int16_t team) const;
+    bool IsCountryInCompetition(uint16_t team, Competition& competition) const;
+    // Team a's name sorts before team b's (leading club prefixes skipped).
+    static bool AlphabeticalTeamSort(uint16_t a, uint16_t b);
+
+    Date GetDateOfMatch(uint16_t fixture) const;
+    // The last day index of the season: 364, or 365 with a 29 February.
+    int GetLastDayIndex() const;
+    std::vector<uint16_t> GetAllHumanMatches() const;
+    int GetPreviousHumanMatchId() const;
+    // The first unplayed fixture of today with a human team, -1 when none.
+    int GetNextHumanMatchId() const;
+    std::vector<uint16_t> GetRecentlyPlayedMatches(unsigned count, uint16_t team, unsigned compId) const;
+    unsigned GetNumGoalsInSeasonForTeam(uint16_t team) const;
+    bool GetHighestConsecutiveMatchesWon(unsigned& best, uint16_t team, unsigned compId) const;
+    bool CountRecentWins(uint16_t team, unsigned& count) const;
+    bool CountRecentDefeats(uint16_t team, unsigned& count, unsigned compId) const;
+    bool IsOnlyRemainingMatchFinal(uint16_t team, const CompDesc& description) const;
+    unsigned GetNextHumanMatchImportance() const;
+
+    // The competition texts the front-end module hands over: split, and in
+    // mode 0 built into the 47-entry table; the season frees the buffer
+    // (a main-heap block) when they are unloaded.
+    void InitialiseCompTextSystem(int mode, uint16_t* buffer);
+    void UnloadCompTextSystem();
+    bool AreCompTextsLoaded() const { return m_compTextsLoaded; }
+
+    // Forced results; an addition to a full list is refused (false).
+    bool AddCompToWinEachMatchOf(uint16_t compId);
+    void RemoveCompToWinEachMatchOf(uint16_t compId);
+    std::set<uint16_t> GetCompsToWinEachMatchOf() const { return {m_competitionsToWin.begin(), m_competitionsToWin.end()}; }
+    bool AddCompToLoseEachMatchOf(uint16_t compId);
+    void RemoveCompToLoseEachMatchOf(uint16_t compId);
+    std::set<uint16_t> GetCompsToLoseEachMatchOf() const { return {m_competitionsToLose.begin(), m_competitionsToLose.end()}; }
     bool AddTeamScore(uint16_t team, uint16_t score);
-    const std::vector<uint16_t>& CompetitionsToWin() const { return m_competitionsToWin; }
-    const std::vector<uint16_t>& CompetitionsToLose() const { return m_competitionsToLose; }
-    const std::vector<std::pair<uint16_t, uint16_t>>& TeamScores() const { return m_teamScores; }
+    void RemoveTeamScore(uint16_t team);
+    std::map<uint16_t, uint16_t> GetTeamScores() const { return {m_teamScores.begin(), m_teamScores.end()}; }
+    size_t NumCompetitionsToWin() const { return m_competitionsToWin.size(); }
 
     // Matches simulated per team since the last day processing.
     std::map<int16_t, uint8_t>* TeamsThatPlayed() { return m_teamsThatPlayed.get(); }
@@ -236,6 +285,9 @@ private:
     int16_t m_carriedTeams[kCarriedPointSlots];
     uint8_t m_carriedPoints[kCarriedPointSlots] = {};
     int16_t m_lastAutoQualifier = -1;
+    uint16_t* m_compTextBuffer = nullptr;
+    int m_compTextMode = 0;
+    bool m_compTextsLoaded = false;
     std::vector<uint16_t> m_competitionsToWin;
     std::vector<uint16_t> m_competitionsToLose;
     std::vector<std::pair<uint16_t, uint16_t>> m_teamScores;

@@ -247,7 +247,7 @@ TEST(StatsWorld, TheSampleWorldFillsEveryTeamSlot) {
     EXPECT_TRUE(db.IsTimeWarpTeam(900));
     EXPECT_TRUE(db.IsTimeWarpTeam(907));
 
-    const uint16_t today = 38960;
+    const uint16_t today = 38177;  // the world's day, 10 July 2004
     for (int16_t t = 0; t < 935; ++t) {
         const TeamStats team = db.GetTeamStats(t);
         ASSERT_EQ(team.teamId, t);

@@ -67,11 +67,21 @@ TEST_F(SeasonAdminTest, RandomNumbersAndCarriedPoints) {
 
 TEST_F(SeasonAdminTest, ForcedResultListsRefuseWhenFull) {
     SeasonAdmin season(2004);
-    for (int i = 0; i < SeasonAdmin::kForcedCompetitions; ++i) EXPECT_TRUE(season.AddCompetitionToWin(100));
-    EXPECT_FALSE(season.AddCompetitionToWin(101));
-    EXPECT_EQ(season.CompetitionsToWin().size(), 50u);
-    for (int i = 0; i < SeasonAdmin::kForcedScores; ++i) EXPECT_TRUE(season.AddTeamScore(1, 2));
-    EXPECT_FALSE(season.AddTeamScore(1, 2));
+    for (int i = 0; i < SeasonAdmin::kForcedCompetitions; ++i) EXPECT_TRUE(season.AddCompToWinEachMatchOf(100));
+    EXPECT_FALSE(season.AddCompToWinEachMatchOf(101));
+    EXPECT_EQ(season.NumCompetitionsToWin(), 50u);
+    season.RemoveCompToWinEachMatchOf(7);  // absent: the duplicates merge
+    EXPECT_EQ(season.NumCompetitionsToWin(), 1u);
+    season.AddCompToWinEachMatchOf(100);
+    season.AddCompToWinEachMatchOf(90);
+    season.RemoveCompToWinEachMatchOf(100);
+    EXPECT_EQ(season.GetCompsToWinEachMatchOf(), (std::set<uint16_t>{90}));
+    for (uint16_t t = 0; t < SeasonAdmin::kForcedScores; ++t) EXPECT_TRUE(season.AddTeamScore(t, 2));
+    EXPECT_FALSE(season.AddTeamScore(500, 2));
+    EXPECT_TRUE(season.AddTeamScore(12, 1));  // replaces
+    EXPECT_EQ(season.GetTeamScores().at(12), 1);
+    season.RemoveTeamScore(12);
+    EXPECT_EQ(season.GetTeamScores().count(12), 0u);
 }
 
 void FillHumanPool() {
@@ -167,6 +177,29 @@ TEST_F(SeasonAdminTest, RoundDatesKeepTheirOrderOnEqualDays) {
     EXPECT_EQ(order, (std::vector<int>{102, 101, 100}));
     season.PrepareForInGame();
     EXPECT_TRUE(season.GetRoundStarts().empty());
+}
+
+}  // namespace
+
+#include "manage/season/SeasonLink.h"
+
+namespace {
+
+TEST_F(SeasonAdminTest, TheStatsDatabaseReadsTheSeasonThroughItsLink) {
+    const ManagementLink& link = SeasonLink::Instance();
+    EXPECT_EQ(link.CurrentDay(), 38177);  // 10 July 2004 before any set-up
+    EXPECT_EQ(link.HumanTeamId(), -1);
+    gSeason.SetCurrentDayIndex(3);
+    gSeason.SetHumanTeams({12, 7});
+    gSeason.SetMode(1);
+    EXPECT_EQ(link.CurrentDay(), 38180);
+    EXPECT_EQ(link.HumanTeamId(), 7);
+    EXPECT_EQ(link.SeasonState(), 1);
+    SeasonAdmin other(2005);
+    SeasonAdmin* reading = gpSeason;
+    gpSeason = &other;
+    EXPECT_EQ(link.CurrentDay(), static_cast<unsigned>(Date(2005, 7, 9)));
+    gpSeason = reading;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
+#include "manage/season/SeasonLink.h"
 #include "manage/transfers/BidReport.h"
 #include "manage/transfers/SeasonTransferQueries.h"
 #include "manage/transfers/TransfersManager.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     DeviceStartUp(params);
     FileSystem::InitRequestList();
     StatsWeightings::Load();
+    gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();

@@ -464,7 +464,16 @@ bool GenerateWorld(const WorldDescription& world, WorldFiles& files, std::string
         p.quality = std::clamp(quality + rng.Between(-8, 8), 5, 99);
         p.professional = professional;
         p.age = rng.Between(17, 36);
-        p.birthDay = static_cast<uint16_t>(world.day - (p.age * 36525 / 100) - rng.Below(365));
+        {
+            // Born within the year before the age-th birthday that falls on
+            // the world's day, so the age holds on that day in the game's
+            // calendar.
+            unsigned y, m, d;
+            Date(world.day).GetYmd(y, m, d);
+            if (m == 2 && d == 29 && !Date::IsLeapYear(y - static_cast<unsigned>(p.age))) d = 28;
+            const Date lastBirthday(y - static_cast<unsigned>(p.age), m, d);
+            p.birthDay = static_cast<uint16_t>(lastBirthday - rng.Below(365));
+        }
         const std::string& style = countries[nationality].style;
         p.firstName = rng.Pick(names.firstOf[style]);
         p.surname = rng.Pick(names.lastOf[style]);
