@@ -1,4 +1,11 @@
 #include "anim/ChunkLoaders.h"
 
-void LoadFacialCurveChunk(void*, const char*, int, const FileTypeHandler*) {}
-void LoadSkeletonHierarchyChunk(void*, const char*, int, const FileTypeHandler*) {}
+#include "anim/layer/SkeletonHierarchy.h"
+
+void LoadFacialCurveChunk(void* data, const char* entry, int, const FileTypeHandler*) {
+    AddCachedFile(data, entry, false);
+}
+
+void LoadSkeletonHierarchyChunk(void* data, const char* entry, int size, const FileTypeHandler*) {
+    AddSkeletonHierarchy(static_cast<const uint8_t*>(data), size > 0 ? static_cast<size_t>(size) : 0, entry, false);
+}

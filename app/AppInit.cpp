@@ -1,6 +1,7 @@
 #include "app/AppInit.h"
 
 #include "ai/framework/AiInterface.h"
+#include "anim/layer/PoseProgram.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/FileTypeLoaders.h"
@@ -23,6 +24,7 @@
 #include "core/PadDevice.h"
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
+#include "core/VuProgramManager.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
@@ -196,7 +198,9 @@ void AppInit(int argc, char** argv) {
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
     NotYet(38, "resident textures and the text table");
-    NotYet(39, "vector-unit micro-code");
+    // Of the micro-code only vector unit 0's skeleton program exists yet.
+    Step(39, "vector-unit micro-code");
+    gVu0SinglePrograms[0] = SkeletonVuProgram();
     NotYet(40, "level-of-detail manager");
 
     Step(41, "wait for the loading screen");

@@ -1,5 +1,6 @@
 #include "app/FrameLoop.h"
 
+#include "ai/framework/ActionChooser.h"
 #include "app/ApplicationSettings.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
@@ -33,7 +34,7 @@ bool StartAndSelectHeld(int controller) {
 }  // namespace
 
 void FramePass() {
-    // 1. The action chooser's frame start: "ac" drives nothing yet.
+    Ai::OnFrameStart();
     if (gQuitToLauncher != 0) ExitToLauncher();
     SwapPHeap();
     THeap::Swap();
@@ -48,7 +49,7 @@ void FramePass() {
     if (StartAndSelectHeld(0)) ExitToLauncher();
     if (StartAndSelectHeld(1)) ExitToLauncher();
     // 11. The mip-map distance from the camera: no cameras yet.
-    // 12. The action chooser's frame end.
+    Ai::OnFrameEnd();
     View::VBlankSync();
     View::ReadInterlaceField();
     View::UpdateFades();

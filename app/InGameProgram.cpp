@@ -4,6 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -31,6 +32,8 @@ struct Registration {
 }  // namespace
 
 InGameProgram::InGameProgram() {
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
     gPhaseLoading = 0;
     // The match outside any season: a friendly between the match data's
     // teams.
@@ -43,6 +46,7 @@ InGameProgram::InGameProgram() {
 InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     Ai::ShutDown();
+    ShutdownAnimationLayer();
     if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
         LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
 }

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "anim/layer/AnimationLayer.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
 #include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
@@ -127,8 +130,10 @@ OutGameResources::OutGameResources() {
             element = element->NextSibling();
         }
     }
-    // TODO(render, gfx, anim): the shaders, the menus' named textures, the
-    // menus' resource file, the menu player shaders, the animation layer.
+    // TODO(render, gfx): the shaders, the menus' named textures, the menus'
+    // resource file, the menu player shaders.
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
     m_playerTextures = ChunkFile::Load("playertextures");
 }
 
@@ -138,9 +143,12 @@ OutGameResources::~OutGameResources() {
         delete set;
         set = nullptr;
     }
-    // TODO(render, anim, management): the loaded resources, shaders,
-    // skeleton and file caches, animation pools, competition texts.
+    // TODO(render, management): the loaded resources, shaders, competition
+    // texts.
+    ReleaseAllHierarchies();
+    ReleaseAllCachedFiles();
     References::ClearLabels();
+    ShutdownAnimationLayer();
 }
 
 void OutGameResources::Update() {

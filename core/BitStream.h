@@ -19,6 +19,8 @@ public:
 
     // Bits written since the start.
     size_t BitPosition() const { return m_bitPosition; }
+    // Bits that still fit.
+    size_t RemainingBits() const { return m_capacityBits - m_bitPosition; }
     // Bytes touched, a partly filled last byte included.
     size_t BytesWritten() const { return (m_bitPosition + 7) / 8; }
     const uint8_t* Start() const { return m_start; }

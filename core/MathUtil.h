@@ -49,4 +49,19 @@ Vector3 VuSinCos(const Vector3& v);
 // cos and sin of one angle in the first two lanes (and again in the last two).
 inline Vector3 VuSinCos(float angle) { return VuSinCos(Vector3(angle, angle, angle, angle)); }
 
+// Quaternions are (x, y, z, w) in a Vector3's four lanes; products are
+// Hamilton products. A quaternion's rotation rows are
+//   R0 = (1 - 2(y^2 + z^2), 2(xy - zw), 2(xz + yw))
+//   R1 = (2(xy + zw), 1 - 2(x^2 + z^2), 2(yz - xw))
+//   R2 = (2(xz - yw), 2(yz + xw), 1 - 2(x^2 + y^2)).
+// a x b (Hamilton): b's rotation is applied first.
+Vector3 QuaternionMultiply(const Vector3& a, const Vector3& b);
+// qz x qy x qx, each factor the axis-angle quaternion of its angle (radians):
+// the rotation about x is applied first.
+void EulerToQuaternion(Vector3* out, float x, float y, float z);
+// The unit quaternion of three orthonormal rotation rows (rows[i] = Ri).
+Vector3 MatrixToQuaternion(const Vector3 rows[3]);
+// Writes the three rotation rows (w of each 0).
+void QuaternionToRows(Vector3 out[3], const Vector3& q);
+
 }  // namespace MathUtil

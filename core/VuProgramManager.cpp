@@ -5,6 +5,7 @@
 
 #include "core/CrashScreen.h"
 #include "core/DmaStream.h"
+#include "core/Matrix44.h"
 #include "core/MemPool.h"
 #include "platform/ByteOrder.h"
 #include "platform/ChainWalker.h"
@@ -275,4 +276,29 @@ void SelectVuMicroProgram(int choice) {
         FatalErrorf("SelectVuMicroProgram: choice %d has no program", choice);
     }
     gVu0ProgramChoice = choice;
+}
+
+const void* g_pVu0BindHierarchy = nullptr;
+
+void SetupVu0ForSkeletons() {
+    platform::VuUnit& vu0 = platform::Vu0();
+    vu0.vi[14] = kVu0SkeletonStackTop;
+    static const float kConstants[2][4] = {{0.0030694604f, -0.0015347302f, 0.0030709607f, 1.0f},
+                                           {-9.5875e-05f, -2.3969e-05f, -4.7938e-05f, 1.0f}};
+    for (int i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c)
+            platform::WriteF32LE(vu0.DataQuad(kVu0SkeletonConstants + i) + 4 * c, kConstants[i][c]);
+    g_pVu0BindHierarchy = nullptr;
+}
+
+void UploadBindPose(const Matrix44* matrices, int count, const void* hierarchy) {
+    if (count < 0 || count > static_cast<int>(kVu0MaxBindJoints))
+        FatalErrorf("UploadBindPose: %d joints; vector unit 0 holds at most %u bind matrices", count,
+                    kVu0MaxBindJoints);
+    platform::VuUnit& vu0 = platform::Vu0();
+    for (int j = 0; j < count; ++j)
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                platform::WriteF32LE(vu0.DataQuad(4u * j + r) + 4 * c, matrices[j].m[r][c]);
+    g_pVu0BindHierarchy = hierarchy;
 }

@@ -146,3 +146,19 @@ void ReleaseVuMicroCode();
 // 0: the vector-unit-0 library's first program; 1 to 3: a single program,
 // uploaded at micro address 0.
 void SelectVuMicroProgram(int choice);
+
+// Vector unit 0 for skeleton evaluation (choice 1 is the skeleton program).
+struct Matrix44;
+// Which hierarchy's bind matrices vector unit 0 holds (null: none).
+extern const void* g_pVu0BindHierarchy;
+constexpr uint32_t kVu0SkeletonStackTop = 256;  // quadwords; the stack grows down
+constexpr uint32_t kVu0SkeletonConstants = 200;  // quadwords 200 and 201
+constexpr uint32_t kVu0MaxBindJoints = 50;       // joint 50 would reach quadword 200
+// Waits for unit 0, sets its stack pointer (vi[14]) to 256, writes the
+// dequantisation constants into quadwords 200 and 201 and forgets the bind
+// hierarchy.
+void SetupVu0ForSkeletons();
+// Copies the matrices into unit 0's data memory, joint j at quadwords 4j to
+// 4j + 3, and remembers the hierarchy. More than 50 joints would overwrite
+// the constants, which stops the program.
+void UploadBindPose(const Matrix44* matrices, int count, const void* hierarchy);

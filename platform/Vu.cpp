@@ -59,6 +59,8 @@ void ResetVuUnit(int index) {
     VuUnit& u = index == 0 ? Vu0() : Vu1();
     u.itop = u.top = u.tpc = 0;
     u.running = false;
+    for (auto& r : u.vf) r[0] = r[1] = r[2] = r[3] = 0.0f;
+    for (uint32_t& r : u.vi) r = 0;
 }
 
 void ClearVuUnits() {

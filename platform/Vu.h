@@ -37,6 +37,12 @@ struct VuUnit {
     // so that MSCNT continues it sets this to the continuation's address.
     uint32_t tpc = 0;
     bool running = false;
+    // Macro-mode registers through which the processor hands values to a
+    // routine and reads its results: 32 float quadwords and 16 integers
+    // (unit 0's skeleton routines keep their quaternion stack pointer, in
+    // quadwords, in vi[14]).
+    float vf[32][4] = {};
+    uint32_t vi[16] = {};
 
     uint8_t* DataQuad(uint32_t qwAddress) const { return data + (qwAddress * 16u) % dataBytes; }
 };

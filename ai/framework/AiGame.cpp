@@ -368,6 +368,7 @@ void Pause(Game& game) {
     if (ControllerManager::m_pInstance) ControllerManager::m_pInstance->Pause();
     for (Team* team : game.m_pTeams)
         if (team) team->Pause();
+    if (gActionChooserHooks.holdFrames) gActionChooserHooks.holdFrames(true);
     gPaused = true;
 }
 
@@ -375,6 +376,7 @@ void Resume(Game& game) {
     if (ControllerManager::m_pInstance) ControllerManager::m_pInstance->Resume();
     for (Team* team : game.m_pTeams)
         if (team) team->Resume();
+    if (gActionChooserHooks.holdFrames) gActionChooserHooks.holdFrames(false);
     gPaused = false;
 }
 

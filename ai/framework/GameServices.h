@@ -129,6 +129,8 @@ struct ActionChooserHooks {
     void (*stopChooser)() = nullptr;
     // Every AI update: the chosen actions of computer sides.
     void (*applyChosenActions)(Game& game) = nullptr;
+    // The AI's pause (true) and resume (false) hold the chooser's frame calls.
+    void (*holdFrames)(bool hold) = nullptr;
 };
 
 extern ActionChooserHooks gActionChooserHooks;

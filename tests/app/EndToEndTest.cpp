@@ -117,8 +117,16 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "IOP: loaded module cdrom0:\\ZELHOME\\MODULES\\PACKFS.IRX",
                                      "Disc: " + disc + ", pack \\ZELHOME\\pack_ee.pak mounted",
                                      "Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
-                                     "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded", "Match: kick-off",
-                                     "Match: full time", "Phase 1 (front end)", "ReturnToLauncher: end code 5"}));
+                                     "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded",
+                                     // The default teams' knowledge: both scripted, the home side played by pad 0.
+                                     "Match: kick-off",
+                                     "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
+                                     "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
+                                     "Match: side 1 chosen action 1, speed 0.65",
+                                     "Match: side 1 chosen action 20, speed 0.65, strength 1.00, target (0.000, -52.500)",
+                                     "Match: full time", "Phase 1 (front end)", "ac: Done",
+                                     "ReturnToLauncher: end code 5"}));
+    EXPECT_EQ(run.output.find("Match: side 0 chosen action"), std::string::npos);
     EXPECT_EQ(run.status, 5);
 }
 

@@ -1,9 +1,16 @@
-# Builds the fuzz target with -fsanitize=fuzzer,address,undefined and runs it.
-set(_sources
-  ${SOURCE_DIR}/tests/fuzz/DiscFuzz.cpp
-  ${SOURCE_DIR}/core/Pack.cpp
-  ${SOURCE_DIR}/core/PackWriter.cpp
-  ${SOURCE_DIR}/core/ChunkFileTable.cpp)
+# Builds a fuzz target (FUZZ_TARGET anim: the animation files; otherwise the disc's) with -fsanitize=fuzzer,address,undefined and runs it.
+if(FUZZ_TARGET STREQUAL "anim")
+  set(_sources
+    ${SOURCE_DIR}/tests/fuzz/AnimFuzz.cpp
+    ${SOURCE_DIR}/anim/layer/AnimPackFormat.cpp
+    ${SOURCE_DIR}/anim/layer/HierarchyFormat.cpp)
+else()
+  set(_sources
+    ${SOURCE_DIR}/tests/fuzz/DiscFuzz.cpp
+    ${SOURCE_DIR}/core/Pack.cpp
+    ${SOURCE_DIR}/core/PackWriter.cpp
+    ${SOURCE_DIR}/core/ChunkFileTable.cpp)
+endif()
 execute_process(
   COMMAND ${CLANGXX} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
           -I${SOURCE_DIR} ${_sources} -o ${OUT}

@@ -41,11 +41,13 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         if (!e.is_regular_file()) continue;
         std::string rel = fs::relative(e.path(), source).generic_string();
         // Not packed as they stand: notes, chunk sources, the I/O processor's
-        // pack, host pad scripts, collision sources (their .bin is staged)
-        // and the world description (mkworld's stats files are staged).
+        // pack, host pad scripts, collision sources and the knowledge list
+        // (their .bin is staged), the world description (mkworld's stats
+        // files are staged) and the animation sources (animtool's .hir and
+        // .taf are staged).
         if (rel == "CMakeLists.txt" || fs::path(rel).filename() == "README.md" || rel.rfind("chunks/", 0) == 0 ||
             rel.rfind("iop/", 0) == 0 || rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt" ||
-            rel == "stats/world.txt")
+            rel == "Ai/Ac/Knowledge/AcKnowledgeMap.txt" || rel == "stats/world.txt" || rel.rfind("animation/", 0) == 0)
             continue;
         if (rel.rfind("root/", 0) == 0) {
             EXPECT_EQ(ReadHostFile(build / "disc" / rel.substr(5)), ReadHostFile(e.path())) << rel;

@@ -11,28 +11,10 @@
 #include "core/Xml.h"
 #include "platform/ByteOrder.h"
 #include "tests/core/ArenaScratch.h"
+#include "tests/tools/ToolRun.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a command; gives its exit status and its standard error.
-int RunTool(const std::string& command, std::string& err) {
-    std::string errPath = TempPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".err");
-    int status = std::system((command + " 2>" + errPath).c_str());
-    err = ReadFile(errPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(Xmlc, CompilesTextByDefaultAndTypesOnRequest) {
     WriteFile(TempPath("pack.bin"), std::string("\x01\x02\x00\x03", 4));

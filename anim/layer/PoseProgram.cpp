@@ -1,0 +1,394 @@
+#include "anim/layer/PoseProgram.h"
+
+#include <cstring>
+
+#include "anim/layer/PoseMath.h"
+#include "core/CrashScreen.h"
+#include "core/MathUtil.h"
+#include "core/MemPool.h"
+#include "core/VuProgramManager.h"
+#include "platform/Arena.h"
+#include "platform/ByteOrder.h"
+#include "platform/DmaAddress.h"
+#include "platform/Vu.h"
+
+namespace {
+
+// Instruction indexes of the skeleton program's routines.
+enum Routine : uint32_t {
+    kDecode = 1,      // vi1, vi2 key words, vf1.x fraction: push the interpolated rotation
+    kBlend = 2,       // vf1.x weight: pop B, A; push slerp(A, B)
+    kAdd = 3,         // pop Q2, Q1; push Q2 x Q1
+    kReflect = 4,     // top (x, -y, -z, w)
+    kJointTable = 5,  // vf1 Euler angles: push the rotation of the negated angles
+    kFinish = 6,      // vi1 joint, vf2 scale, vf3 translation: pop q; vf4-vf7 = animated x bind
+    kCapture = 7,     // vf1 = the top rotation
+    kReplay = 8,      // push vf1
+    kRoutineCount = 9,
+};
+constexpr uint32_t kImageInstructions = 16;
+const char* const kRoutineNames[kRoutineCount] = {"",       "decode", "blend",   "add",   "reflect",
+                                                  "joint table", "finish", "capture", "replay"};
+
+constexpr uint32_t kStackLowest = 202;  // one more would write quadword 201
+
+Vector3 LoadQuad(const platform::VuUnit& vu, uint32_t qw) {
+    const uint8_t* p = vu.DataQuad(qw);
+    return {platform::ReadF32LE(p), platform::ReadF32LE(p + 4), platform::ReadF32LE(p + 8),
+            platform::ReadF32LE(p + 12)};
+}
+
+void StoreQuad(platform::VuUnit& vu, uint32_t qw, const Vector3& v) {
+    uint8_t* p = vu.DataQuad(qw);
+    platform::WriteF32LE(p, v.x);
+    platform::WriteF32LE(p + 4, v.y);
+    platform::WriteF32LE(p + 8, v.z);
+    platform::WriteF32LE(p + 12, v.w);
+}
+
+Vector3 Reg(const platform::VuUnit& vu, int r) { return {vu.vf[r][0], vu.vf[r][1], vu.vf[r][2], vu.vf[r][3]}; }
+void SetReg(platform::VuUnit& vu, int r, const Vector3& v) {
+    vu.vf[r][0] = v.x;
+    vu.vf[r][1] = v.y;
+    vu.vf[r][2] = v.z;
+    vu.vf[r][3] = v.w;
+}
+
+void PushRotation(platform::VuUnit& vu, const Vector3& q) {
+    if (vu.vi[14] <= kStackLowest)
+        FatalErrorf("pose program: more than %u rotations on vector unit 0's stack", 256 - kStackLowest);
+    StoreQuad(vu, --vu.vi[14], q);
+}
+
+// An empty stack gives the identity rather than what lies above it.
+Vector3 PopRotation(platform::VuUnit& vu) {
+    if (vu.vi[14] >= kVu0SkeletonStackTop) return {0.0f, 0.0f, 0.0f, 1.0f};
+    return LoadQuad(vu, vu.vi[14]++);
+}
+
+Vector3 TopRotation(const platform::VuUnit& vu) {
+    if (vu.vi[14] >= kVu0SkeletonStackTop) return {0.0f, 0.0f, 0.0f, 1.0f};
+    return LoadQuad(vu, vu.vi[14]);
+}
+
+void RoutineDecode(platform::VuContext& c) {
+    const Vector3 a = PoseMath::DecodeKey(c.unit.vi[1]);
+    const Vector3 b = PoseMath::DecodeKey(c.unit.vi[2]);
+    PushRotation(c.unit, PoseMath::InterpolateKeys(a, b, c.unit.vf[1][0]));
+}
+
+void RoutineBlend(platform::VuContext& c) {
+    const Vector3 b = PopRotation(c.unit);
+    const Vector3 a = PopRotation(c.unit);
+    PushRotation(c.unit, PoseMath::Slerp(a, b, c.unit.vf[1][0], 0.999f));
+}
+
+void RoutineAdd(platform::VuContext& c) {
+    const Vector3 q2 = PopRotation(c.unit);
+    const Vector3 q1 = PopRotation(c.unit);
+    PushRotation(c.unit, MathUtil::QuaternionMultiply(q2, q1));
+}
+
+void RoutineReflect(platform::VuContext& c) {
+    const Vector3 q = PopRotation(c.unit);
+    PushRotation(c.unit, Vector3(q.x, -q.y, -q.z, q.w));
+}
+
+void RoutineJointTable(platform::VuContext& c) {
+    Vector3 q;
+    MathUtil::EulerToQuaternion(&q, -c.unit.vf[1][0], -c.unit.vf[1][1], -c.unit.vf[1][2]);
+    PushRotation(c.unit, q);
+}
+
+void RoutineFinish(platform::VuContext& c) {
+    platform::VuUnit& vu = c.unit;
+    const Vector3 q = PopRotation(vu);
+    const Vector3 s = Reg(vu, 2), t = Reg(vu, 3);
+    Vector3 rows[3];
+    MathUtil::QuaternionToRows(rows, q);
+    Matrix44 animated;
+    for (int i = 0; i < 3; ++i) animated.SetRow(i, Vector3(rows[i].x * s.x, rows[i].y * s.y, rows[i].z * s.z, 0.0f));
+    animated.SetRow(3, Vector3(t.x, t.y, t.z, 1.0f));
+    Matrix44 bind;
+    const uint32_t j = vu.vi[1];
+    for (int r = 0; r < 4; ++r) bind.SetRow(r, LoadQuad(vu, 4 * j + r));
+    const Matrix44 local = animated * bind;
+    for (int r = 0; r < 4; ++r) SetReg(vu, 4 + r, local.Row(r));
+}
+
+void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
+void RoutineReplay(platform::VuContext& c) { PushRotation(c.unit, Reg(c.unit, 1)); }
+
+const platform::VuRoutine kRoutines[kRoutineCount] = {nullptr,           RoutineDecode, RoutineBlend,
+                                                      RoutineAdd,        RoutineReflect, RoutineJointTable,
+                                                      RoutineFinish,     RoutineCapture, RoutineReplay};
+
+// The routines as VU0's micro memory holds them now.
+struct ResolvedRoutines {
+    platform::VuRoutine at[kRoutineCount] = {};
+    ResolvedRoutines() {
+        platform::VuUnit& vu0 = platform::Vu0();
+        for (uint32_t i = 1; i < kRoutineCount; ++i) {
+            uint16_t image = 0;
+            uint32_t index = 0;
+            if (!platform::ReadVuHostInstruction(vu0.micro + i * platform::kVuInstructionBytes, &image, &index) ||
+                (at[i] = platform::FindVuRoutine(image, index)) == nullptr || at[i] != kRoutines[i])
+                FatalErrorf("VU0: the skeleton program's %s routine is not at 0x%03X in micro memory",
+                            kRoutineNames[i], i);
+        }
+    }
+};
+
+// Memory behind a DMA-form address, checked.
+uint8_t* Mem(uint32_t address, size_t bytes, const char* what) {
+    uint8_t* p = platform::DmaMemory(address, bytes);
+    if (p == nullptr) FatalErrorf("pose program: %s at 0x%08X (%zu bytes) lies outside its memory", what, address, bytes);
+    return p;
+}
+
+Vector3 ReadTriple(const uint8_t* p, float w) {
+    return {platform::ReadF32LE(p), platform::ReadF32LE(p + 4), platform::ReadF32LE(p + 8), w};
+}
+
+bool MaskHas(const uint8_t* record, uint32_t maskOffset, uint32_t k) {
+    // Only joints 0-31 have key slots.
+    return k < 32 && ((platform::ReadU32LE(record + maskOffset) >> k) & 1u) != 0;
+}
+
+// The translation and scale stacks in the scratchpad.
+class ValueStack {
+public:
+    ValueStack(uint8_t* base, const char* name, float emptyValue) : m_base(base), m_name(name), m_empty(emptyValue) {}
+    void Reset() { m_depth = 0; }
+    void Push(const Vector3& v) {
+        if (m_depth >= kPoseValueStackEntries)
+            FatalErrorf("pose program: more than %d %s on the stack", kPoseValueStackEntries, m_name);
+        Store(m_depth++, v);
+    }
+    Vector3 Pop() { return m_depth > 0 ? Load(--m_depth) : Empty(); }
+    Vector3 Top() const { return m_depth > 0 ? Load(m_depth - 1) : Empty(); }
+    Vector3 Below() const { return m_depth > 1 ? Load(m_depth - 2) : Empty(); }
+    void SetBelow(const Vector3& v) {
+        if (m_depth > 1) Store(m_depth - 2, v);
+    }
+    void SetTop(const Vector3& v) {
+        if (m_depth > 0) Store(m_depth - 1, v);
+    }
+
+private:
+    Vector3 Empty() const { return {m_empty, m_empty, m_empty, 1.0f}; }
+    Vector3 Load(int i) const { return ReadTriple(m_base + 16 * i, platform::ReadF32LE(m_base + 16 * i + 12)); }
+    void Store(int i, const Vector3& v) {
+        uint8_t* p = m_base + 16 * i;
+        platform::WriteF32LE(p, v.x);
+        platform::WriteF32LE(p + 4, v.y);
+        platform::WriteF32LE(p + 8, v.z);
+        platform::WriteF32LE(p + 12, v.w);
+    }
+    uint8_t* m_base;
+    const char* m_name;
+    float m_empty;
+    int m_depth = 0;
+};
+
+float WordFloat(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+Vector3 Lerp3(const Vector3& a, const Vector3& b, float h) {
+    return {a.x * (1.0f - h) + b.x * h, a.y * (1.0f - h) + b.y * h, a.z * (1.0f - h) + b.z * h, 1.0f};
+}
+
+}  // namespace
+
+void PoseCommandStream::Append(uint32_t word) {
+    if (m_count >= kPoseStreamWords)
+        FatalErrorf("pose program: the card tree's command stream needs more than %u words", kPoseStreamWords);
+    m_words[m_count++] = word;
+}
+
+void PoseCommandStream::AppendFloat(float value) {
+    uint32_t w;
+    std::memcpy(&w, &value, 4);
+    Append(w);
+}
+
+uint8_t MirrorJoint(int joint) {
+    if (joint >= 7 && joint <= 12) return static_cast<uint8_t>(joint + 6);
+    if (joint >= 13 && joint <= 18) return static_cast<uint8_t>(joint - 6);
+    if (joint >= 19 && joint <= 22) return static_cast<uint8_t>(joint + 4);
+    if (joint >= 23 && joint <= 26) return static_cast<uint8_t>(joint - 4);
+    if (joint >= 0 && joint <= 6) return static_cast<uint8_t>(joint);
+    return 0;
+}
+
+uint32_t WriteMirrorTable(uint8_t* out, int jointCount) {
+    const uint32_t bytes = (static_cast<uint32_t>(jointCount) + 15u) & ~15u;
+    for (uint32_t j = 0; j < bytes; ++j) out[j] = static_cast<int>(j) < jointCount ? MirrorJoint(static_cast<int>(j)) : 0;
+    return bytes;
+}
+
+void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint8_t* mirrorTable, Matrix44* workArea,
+                    uint8_t* stackBase, const uint32_t* stream, const Matrix44* currentBuffer) {
+    if (skeleton.jointCount > kPoseMaxJoints)
+        FatalErrorf("pose program: %d joints; vector unit 0 holds the bind matrices of at most %d",
+                    skeleton.jointCount, kPoseMaxJoints);
+    const ResolvedRoutines routines;
+    platform::VuUnit& vu = platform::Vu0();
+    platform::VuContext ctx{vu, 0};
+    auto call = [&](Routine r) {
+        ctx.entry = r;
+        routines.at[r](ctx);
+    };
+    const uint32_t dataAddress = platform::DmaAddressOf(dataStart);
+    uint8_t* stacks = Mem(platform::DmaAddressOf(stackBase), kPoseValueStackBytes, "the value stacks");
+    ValueStack translations(stacks, "translations", 0.0f);
+    ValueStack scales(stacks + kPoseValueStackBytes / 2, "scales", 1.0f);
+
+    for (int j = 0; j < skeleton.jointCount; ++j) {
+        if (skeleton.jointFlags[j] & kJointHasOverride) {
+            workArea[j] = currentBuffer[j];
+            continue;
+        }
+        vu.vi[14] = kVu0SkeletonStackTop;
+        translations.Reset();
+        scales.Reset();
+        uint32_t k = static_cast<uint32_t>(j);
+        uint32_t cursor = dataAddress;
+        uint32_t pc = 0;
+        auto next = [&]() -> uint32_t {
+            if (pc >= kPoseStreamWords)
+                FatalErrorf("pose program: the command stream runs past %u words without its end", kPoseStreamWords);
+            return stream[pc++];
+        };
+        for (uint32_t op = next(); op != kPoseEnd; op = next()) {
+            switch (op) {
+            case kPoseSample: {
+                const float h = WordFloat(next());
+                const uint8_t* rec = Mem(cursor, SampleRecord::kKeyARotations, "a sample record");
+                if (MaskHas(rec, SampleRecord::kRotationMask, k)) {
+                    vu.vi[1] = platform::ReadU32LE(Mem(cursor + SampleRecord::kKeyARotations + 4 * k, 4, "key A's rotations"));
+                    vu.vi[2] = platform::ReadU32LE(
+                        Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBRotations) + 4 * k, 4, "key B's rotations"));
+                    vu.vf[1][0] = h;
+                    call(kDecode);
+                } else {
+                    SetReg(vu, 1, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+                    call(kReplay);
+                }
+                if (MaskHas(rec, SampleRecord::kTranslationMask, k)) {
+                    const Vector3 a = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyATranslations) + 12 * k, 12, "key A's translations"), 1.0f);
+                    const Vector3 b = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBTranslations) + 12 * k, 12, "key B's translations"), 1.0f);
+                    translations.Push(Lerp3(a, b, h));
+                } else {
+                    translations.Push(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+                }
+                if (MaskHas(rec, SampleRecord::kScaleMask, k)) {
+                    const Vector3 a = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyAScales) + 12 * k, 12, "key A's scales"), 1.0f);
+                    const Vector3 b = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBScales) + 12 * k, 12, "key B's scales"), 1.0f);
+                    scales.Push(Lerp3(a, b, h));
+                } else {
+                    scales.Push(Vector3(1.0f, 1.0f, 1.0f, 1.0f));
+                }
+                cursor = platform::ReadU32LE(rec + SampleRecord::kNextRecord);
+                break;
+            }
+            case kPoseBeginMirror:
+                k = mirrorTable[k];
+                break;
+            case kPoseEndMirror: {
+                call(kReflect);
+                Vector3 t = translations.Top();
+                t.x = -t.x;
+                translations.SetTop(t);
+                k = mirrorTable[k];
+                break;
+            }
+            case kPoseBlend: {
+                const float w = WordFloat(next());
+                vu.vf[1][0] = w;
+                call(kBlend);
+                translations.SetBelow(Lerp3(translations.Below(), translations.Top(), w));
+                translations.Pop();
+                scales.SetBelow(Lerp3(scales.Below(), scales.Top(), w));
+                scales.Pop();
+                break;
+            }
+            case kPoseAdd:
+                call(kAdd);
+                translations.Pop();
+                scales.Pop();
+                break;
+            case kPoseJointTable:
+                if (k == 0) {
+                    translations.Push(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+                    SetReg(vu, 1, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+                    call(kReplay);
+                    scales.Push(Vector3(1.0f, 1.0f, 1.0f, 1.0f));
+                } else {
+                    cursor += (k - 1) * 64;
+                    const uint8_t* e = Mem(cursor, 48, "the joint table");
+                    translations.Push(ReadTriple(e, 1.0f));
+                    SetReg(vu, 1, ReadTriple(e + 16, 0.0f));
+                    call(kJointTable);
+                    scales.Push(ReadTriple(e + 32, 1.0f));
+                    cursor += 64;
+                }
+                break;
+            case kPoseCapture:
+            case kPoseReplay: {
+                const uint32_t offset = next();
+                if (offset == 0 || !platform::InArena(platform::ArenaPtr(offset), size_t(k + 1) * 64))
+                    FatalErrorf("pose program: pose record array at arena offset 0x%08X does not hold joint %u", offset, k);
+                uint8_t* r = static_cast<uint8_t*>(platform::ArenaPtr(offset)) + size_t(k) * 64;
+                if (op == kPoseCapture) {
+                    call(kCapture);
+                    const Vector3 q = Reg(vu, 1), t = translations.Top(), s = scales.Top();
+                    const float words[12] = {q.x, q.y, q.z, q.w, t.x, t.y, t.z, t.w, s.x, s.y, s.z, s.w};
+                    std::memcpy(r, words, sizeof words);
+                    uint32_t flags;
+                    std::memcpy(&flags, r + 48, 4);
+                    flags |= 0xD;
+                    std::memcpy(r + 48, &flags, 4);
+                } else {
+                    float words[12];
+                    std::memcpy(words, r, sizeof words);
+                    translations.Push(Vector3(words[4], words[5], words[6], 1.0f));
+                    scales.Push(Vector3(words[8], words[9], words[10], 1.0f));
+                    SetReg(vu, 1, Vector3(words[0], words[1], words[2], words[3]));
+                    call(kReplay);
+                }
+                break;
+            }
+            case kPoseFinish: {
+                SetReg(vu, 2, scales.Pop());
+                SetReg(vu, 3, translations.Pop());
+                vu.vi[1] = static_cast<uint32_t>(j);
+                call(kFinish);
+                Matrix44& m = workArea[j];
+                for (int r = 0; r < 4; ++r) m.SetRow(r, Reg(vu, 4 + r));
+                m.m[3][0] *= skeleton.translationScale;
+                m.m[3][1] *= skeleton.translationScale;
+                m.m[3][2] *= skeleton.translationScale;
+                break;
+            }
+            default:
+                break;  // 2, 6 and anything above 11 do nothing
+            }
+        }
+    }
+}
+
+VuMicroProgram* SkeletonVuProgram() {
+    static VuMicroProgram* program = [] {
+        const uint16_t image = platform::NewVuImageId();
+        auto* code = static_cast<uint8_t*>(MallocAligned(16, kImageInstructions * platform::kVuInstructionBytes));
+        platform::WriteVuHostImage(code, image, kImageInstructions);
+        for (uint32_t i = 1; i < kRoutineCount; ++i) platform::RegisterVuRoutine(image, i, kRoutines[i]);
+        return new VuMicroProgram(code, code + kImageInstructions * platform::kVuInstructionBytes,
+                                  VuMicroProgram::kAlwaysResident);
+    }();
+    return program;
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/layer/JointTransform.h"
+#include "anim/layer/PoseMath.h"
+#include "core/MathUtil.h"
+#include "platform/Arena.h"
+#include "platform/Vu.h"
+#include "tests/anim/PoseFixture.h"
+
+namespace {
+
+using PoseMath::PackKey;
+using test::FloatWord;
+
+constexpr double kPi = 3.14159265358979;
+
+// The decode by its formula in double precision.
+Vector3 Reference(uint32_t word) {
+    const double z = double(word & 0x3FF) - 511, x = (word >> 10) & 0x7FF, y = word >> 21;
+    const double a = x * 2 * kPi / 2047, b = -y * kPi / 2047, g = z * kPi / 1023;
+    Vector3 v(float(std::sin(b) * std::cos(g) * std::cos(a)), float(std::sin(b) * std::cos(g) * std::sin(a)),
+              float(std::sin(b) * std::sin(g)), 0.0f);
+    v.w = float(std::sqrt(std::max(0.0, 1.0 - double(v.LengthSquared())))) * ((word >> 31) ? -1.0f : 1.0f);
+    return v;
+}
+
+// w comes from sqrt(1 - |v|^2), which magnifies v's error near |v| = 1.
+void ExpectQuat(const Vector3& q, const Vector3& e, float tol = 2e-6f, float wTol = -1.0f) {
+    EXPECT_NEAR(q.x, e.x, tol);
+    EXPECT_NEAR(q.y, e.y, tol);
+    EXPECT_NEAR(q.z, e.z, tol);
+    EXPECT_NEAR(q.w, e.w, wTol < 0.0f ? tol : wTol);
+}
+
+void ExpectMatrix(const Matrix44& m, const Matrix44& e, float tol = 2e-5f) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], e.m[r][c], tol) << "row " << r << " column " << c;
+}
+
+Matrix44 Rotation(const Vector3& q) {
+    JointTransform t;
+    t.rotation = q;
+    t.flags = JointTransform::kRotation;
+    Matrix44 m;
+    JointTransform::ToMatrix(t, m);
+    return m;
+}
+
+TEST(PoseKeys, DecodeFollowsTheFormulaAndZeroHalfAngleIsIdentity) {
+    ExpectQuat(PoseMath::DecodeKey(0), Vector3(0, 0, 0, 1), 0.0f);
+    ExpectQuat(PoseMath::DecodeKey(PackKey(1023, 2047, 0)), Vector3(0, 0, 0, 1), 0.0f);
+    for (uint32_t word : {PackKey(511, 0, 300), PackKey(700, 1000, 1023), PackKey(100, 2047, 1024),
+                          PackKey(1023, 512, 2047), PackKey(0, 1536, 1500)})
+        ExpectQuat(PoseMath::DecodeKey(word), Reference(word), 2e-6f, 1e-3f);
+}
+
+TEST(PoseKeys, RootDecodeUsesItsOwnLatitudeAndCosineW) {
+    const uint32_t word = PackKey(300, 900, 1200);
+    const double a = 900 * 2 * kPi / 2047, b = -1200 * kPi / 2047, g = (300 / 1023.0 - 0.5) * kPi;
+    ExpectQuat(PoseMath::DecodeRootKey(word),
+               Vector3(float(std::sin(b) * std::cos(g) * std::cos(a)), float(std::sin(b) * std::cos(g) * std::sin(a)),
+                       float(std::sin(b) * std::sin(g)), float(std::cos(b))));
+}
+
+TEST(PoseKeys, InterpolationTakesWsSignFromTheLinearW) {
+    // Same axis and |v|, opposite w: the linear w crosses zero at h = 0.5.
+    const Vector3 a = PoseMath::DecodeKey(PackKey(511, 0, 800));
+    const Vector3 b = PoseMath::DecodeKey(PackKey(511, 0, 2047 - 800));
+    ASSERT_GT(a.w, 0.0f);
+    ASSERT_LT(b.w, 0.0f);
+    EXPECT_GT(PoseMath::InterpolateKeys(a, b, 0.45f).w, 0.0f);
+    EXPECT_LT(PoseMath::InterpolateKeys(a, b, 0.55f).w, 0.0f);
+}
+
+class PoseProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Rotation and translation on joint 14 and on joint 2; keys at frames 0 and 2.
+        ch.rotMask = 1u << 2 | 1u << 14;
+        ch.transMask = 1u << 14;
+        ch.blocks = {{kKeyA2, kKeyA14, FloatWord(0.01f), FloatWord(0.02f), FloatWord(0.03f)},
+                     {kKeyB2, kKeyB14, FloatWord(0.03f), FloatWord(0.02f), FloatWord(0.01f)}};
+        ch.table = {0, 0, 1, 1, 1};
+        channels = ch.Build();
+        anim = test::MakeAnimation(channels, 3);
+    }
+    static constexpr uint32_t kKeyA2 = PackKey(700, 300, 400), kKeyB2 = PackKey(650, 500, 600);
+    static constexpr uint32_t kKeyA14 = PackKey(200, 1200, 900), kKeyB14 = PackKey(260, 1300, 1000);
+    test::ChannelBuilder ch;
+    std::vector<uint8_t> channels;
+    IAL0_Animation anim;
+};
+
+TEST_F(PoseProgramTest, SampleBuildsRotationAndTranslationTimesBindThenScalesTheTranslation) {
+    test::PoseBench bench;
+    bench.binds[14].m[3][1] = 10.0f;  // a bind offset
+    bench.binds[2] = Matrix44::RotY(0.5f);
+    bench.Upload();
+    bench.skeleton.translationScale = 0.5f;
+    const float h = bench.AddSample(anim, 1.0f);  // between keys 0 and 2
+    EXPECT_FLOAT_EQ(h, 0.5f);
+    bench.Run({kPoseSample, FloatWord(h), kPoseFinish, kPoseEnd});
+
+    const Vector3 q14 = PoseMath::InterpolateKeys(PoseMath::DecodeKey(kKeyA14), PoseMath::DecodeKey(kKeyB14), 0.5f);
+    Matrix44 e14 = Rotation(q14);
+    e14.m[3][0] = 200.0f, e14.m[3][1] = 200.0f, e14.m[3][2] = 200.0f;  // 0.02 m in 1/10000 m
+    e14 = e14 * bench.binds[14];
+    for (int c = 0; c < 3; ++c) e14.m[3][c] *= 0.5f;  // after the bind: its offset is scaled too
+    ExpectMatrix(bench.work[14], e14, 1e-3f);
+    EXPECT_NEAR(bench.work[14].m[3][1], (200.0f + 10.0f) * 0.5f, 1e-3f);
+
+    const Vector3 q2 = PoseMath::InterpolateKeys(PoseMath::DecodeKey(kKeyA2), PoseMath::DecodeKey(kKeyB2), 0.5f);
+    ExpectMatrix(bench.work[2], Rotation(q2) * bench.binds[2]);
+    ExpectMatrix(bench.work[5], Matrix44());  // no channels: identity x bind
+}
+
+TEST_F(PoseProgramTest, MirroredSampleOnJointEightReadsJointFourteenReflected) {
+    test::PoseBench bench;
+    bench.Upload();
+    const float h = bench.AddSample(anim, 0.0f);
+    bench.Run({kPoseBeginMirror, kPoseSample, FloatWord(h), kPoseEndMirror, kPoseFinish, kPoseEnd});
+    const Vector3 q = PoseMath::DecodeKey(kKeyA14);
+    Matrix44 e = Rotation(Vector3(q.x, -q.y, -q.z, q.w));
+    e.m[3][0] = -100.0f, e.m[3][1] = 200.0f, e.m[3][2] = 300.0f;
+    ExpectMatrix(bench.work[8], e, 1e-3f);
+    // Joint 14 mirrors to 8, which has no channels; joint 3 maps to itself.
+    ExpectMatrix(bench.work[14], Matrix44());
+    EXPECT_EQ(MirrorJoint(3), 3);
+    EXPECT_EQ(MirrorJoint(8), 14);
+    EXPECT_EQ(MirrorJoint(22), 26);
+    EXPECT_EQ(MirrorJoint(27), 0);
+}
+
+TEST_F(PoseProgramTest, BlendWeightsZeroAndOneKeepEachChildExactly) {
+    test::PoseBench bench;
+    bench.Upload();
+    const float hA = bench.AddSample(anim, 0.0f);
+    const float hB = bench.AddSample(anim, 2.0f);
+    const Vector3 a = PoseMath::DecodeKey(kKeyA2), b = PoseMath::DecodeKey(kKeyB2);
+    for (float w : {0.0f, 1.0f, 0.3f}) {
+        bench.Run({kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend, FloatWord(w), kPoseFinish, kPoseEnd});
+        const Vector3 e = w == 0.0f ? a : w == 1.0f ? b : PoseMath::Slerp(a, b, w, 0.999f);
+        ExpectMatrix(bench.work[2], Rotation(e), w == 0.3f ? 2e-5f : 0.0f);
+        EXPECT_NEAR(bench.work[14].m[3][0], 100.0f * (1 - w) + 300.0f * w, 1e-3f);
+    }
+}
+
+TEST_F(PoseProgramTest, AddCombinesRotationsAndKeepsTheFirstChildsTranslation) {
+    test::PoseBench bench;
+    bench.Upload();
+    const float hA = bench.AddSample(anim, 0.0f);
+    const float hB = bench.AddSample(anim, 2.0f);
+    bench.Run({kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseAdd, kPoseFinish, kPoseEnd});
+    const Vector3 q = MathUtil::QuaternionMultiply(PoseMath::DecodeKey(kKeyB2), PoseMath::DecodeKey(kKeyA2));
+    ExpectMatrix(bench.work[2], Rotation(q));
+    EXPECT_NEAR(bench.work[14].m[3][0], 100.0f, 1e-3f);
+}
+
+TEST_F(PoseProgramTest, OverrideMatrixIgnoresTheStreamAndCaptureReplaysTheSameValues) {
+    test::PoseBench bench;
+    bench.Upload();
+    bench.current[4] = Matrix44::RotX(1.0f);
+    bench.flags[4] |= kJointHasOverride;
+    auto* records = new JointTransform[test::PoseBench::kJoints];
+    const uint32_t offset = platform::ArenaOffset(records);
+    const float h = bench.AddSample(anim, 1.0f);
+    bench.Run({kPoseSample, FloatWord(h), kPoseCapture, offset, kPoseFinish, kPoseEnd});
+    ExpectMatrix(bench.work[4], Matrix44::RotX(1.0f), 0.0f);
+    EXPECT_EQ(records[14].flags, 0xDu);
+    EXPECT_EQ(records[4].flags, 0u);  // the override joint ran nothing
+    const Matrix44 sampled = bench.work[14];
+    bench.Run({kPoseReplay, offset, kPoseFinish, kPoseEnd});
+    ExpectMatrix(bench.work[14], sampled, 0.0f);
+    delete[] records;
+}
+
+TEST_F(PoseProgramTest, JointTableNegatesItsAngles) {
+    test::PoseBench bench;
+    bench.Upload();
+    // Entries for joints 1 and 2 (joint 0 takes identity values).
+    uint8_t* table = bench.cursor;
+    std::memset(table, 0, 128);
+    const float entry[12] = {1, 2, 3, 0, 0.2f, -0.4f, 0.6f, 0, 1, 1, 2, 0};
+    std::memcpy(table + 64, entry, sizeof entry);
+    bench.cursor += 128;
+    bench.Run({kPoseJointTable, kPoseFinish, kPoseEnd});
+    Vector3 q;
+    MathUtil::EulerToQuaternion(&q, -0.2f, 0.4f, -0.6f);
+    Matrix44 e = Rotation(q);
+    for (int c = 0; c < 3; ++c) e.m[2][c] *= 2.0f;  // scale z on each row's z component
+    ExpectMatrix(bench.work[2], [&] {
+        Matrix44 m = Rotation(q);
+        for (int r = 0; r < 3; ++r) m.m[r][2] *= 2.0f;
+        m.m[3][0] = 1, m.m[3][1] = 2, m.m[3][2] = 3;
+        return m;
+    }());
+    ExpectMatrix(bench.work[0], Matrix44());
+}
+
+TEST(PoseTransforms, BlendComposeAndInverse) {
+    JointTransform a, b;
+    a.flags = b.flags = JointTransform::kAll;
+    MathUtil::EulerToQuaternion(&a.rotation, 0.1f, 0.2f, 0.3f);
+    a.translation = Vector3(1, 2, 3, 1);
+    b.translation = Vector3(3, 2, 1, 1);
+    JointTransform blended = a;
+    JointTransform::Blend(blended, b, 0.25f);
+    EXPECT_FLOAT_EQ(blended.translation.x, 1.5f);
+    // Inverse composed with the transform is the identity.
+    JointTransform inv, c = a;
+    JointTransform::Inverse(a, inv);
+    JointTransform::Compose(c, inv);
+    ExpectQuat(c.rotation.w < 0 ? Vector3(-c.rotation.x, -c.rotation.y, -c.rotation.z, -c.rotation.w) : c.rotation,
+               Vector3(0, 0, 0, 1), 1e-5f);
+    EXPECT_NEAR(c.translation.Length(), 0.0f, 1e-5f);
+    // ToMatrix scales rows, not the translation row.
+    JointTransform s;
+    s.flags = JointTransform::kScale | JointTransform::kTranslation;
+    s.scale = Vector3(2, 3, 4, 1);
+    s.translation = Vector3(5, 6, 7, 1);
+    Matrix44 m;
+    JointTransform::ToMatrix(s, m);
+    EXPECT_EQ(m.m[1][1], 3.0f);
+    EXPECT_EQ(m.m[3][1], 6.0f);
+}
+
+TEST(PoseMathHelpers, EulerAndMatrixRoundTrip) {
+    Vector3 q;
+    MathUtil::EulerToQuaternion(&q, 0.3f, -0.7f, 1.1f);
+    Vector3 rows[3];
+    MathUtil::QuaternionToRows(rows, q);
+    ExpectQuat(MathUtil::MatrixToQuaternion(rows), q, 1e-6f);
+    // The rotation about x alone: rows of a quarter turn.
+    MathUtil::EulerToQuaternion(&q, 1.5707963f, 0, 0);
+    MathUtil::QuaternionToRows(rows, q);
+    EXPECT_NEAR(rows[1].z, -1.0f, 1e-6f);
+}
+
+using PoseProgramDeathTest = PoseProgramTest;
+
+TEST_F(PoseProgramDeathTest, DepthsStreamAndBindLimitsStopWithAMessage) {
+    test::PoseBench bench;
+    bench.Upload();
+    std::vector<uint32_t> deep;
+    for (int i = 0; i < 21; ++i) {
+        deep.push_back(kPoseSample);
+        deep.push_back(FloatWord(bench.AddSample(anim, 0.0f)));
+    }
+    EXPECT_DEATH(bench.Run(deep), "more than 20 translations on the stack");
+    EXPECT_DEATH(bench.Run(std::vector<uint32_t>(200, kPoseNop2)), "runs past 200 words");
+    bench.stream.Clear();
+    for (uint32_t i = 0; i < kPoseStreamWords; ++i) bench.stream.Append(kPoseNop2);
+    EXPECT_DEATH(bench.stream.Append(0), "command stream needs more than 200 words");
+    std::vector<Matrix44> many(51);
+    EXPECT_DEATH(UploadBindPose(many.data(), 51, nullptr), "51 joints; vector unit 0 holds at most 50");
+    platform::ClearVuUnits();
+    EXPECT_DEATH(bench.Run({kPoseFinish, kPoseEnd}), "skeleton program's decode routine is not at 0x001");
+}
+
+}  // namespace
