@@ -6,6 +6,14 @@
 // The management game installs its own (manage/season/SeasonLink.h).
 #include <cstdint>
 
+// The transfer market's judgement of whether a player of a nationality would
+// move to a club of a country (a random draw on the market's seed).
+class CountryRefusal {
+public:
+    virtual ~CountryRefusal() = default;
+    virtual bool Refuses(int nationality, int country) = 0;
+};
+
 class ManagementLink {
 public:
     virtual ~ManagementLink() = default;
@@ -23,8 +31,12 @@ public:
     virtual int GetPlayerTransferStatus(int16_t /*player*/) const { return 0; }
     virtual void SetPlayerTransferStatus(int16_t /*player*/, int /*status*/) {}
     // The country-relationship draw: true when a player of the nationality
-    // refuses a move to a club of the country.
-    virtual bool CountryRefuses(int /*nationality*/, int /*country*/) { return false; }
+    // refuses a move to a club of the country. The market installs its
+    // judgement while it lives; without it nobody refuses.
+    virtual bool CountryRefuses(int nationality, int country) {
+        return countryRefusal ? countryRefusal->Refuses(nationality, country) : false;
+    }
+    CountryRefusal* countryRefusal = nullptr;
 
     // A transfer's steps the market and the season follow.
     virtual void MovePlayerToBackOfSquad(int16_t /*team*/, int16_t /*player*/) {}

@@ -1,7 +1,9 @@
 // football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]...
 // [--seed N] --setup-only: sets a career season up from the disc's season
 // documents and prints every competition (id, name, played out or ranked,
-// entrants), its rounds and its fixtures by day.
+// entrants), its rounds and its fixtures by day. With --bid PLAYER CLUB
+// AMOUNT [--listed] it judges that bid instead (AMOUNT may be "150%" of the
+// player's value).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +19,16 @@
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonLink.h"
+#include "manage/transfers/BidReport.h"
+#include "manage/transfers/SeasonTransferQueries.h"
+#include "manage/transfers/TransfersManager.h"
 #include "platform/Disc.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only\n");
+                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed]\n");
     return 64;
 }
 
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
     int seed = 1;
     bool setupOnly = false;
     TeamIdSet humans;
+    int bidPlayer = -1, bidClub = -1;
+    std::string bidAmount;
+    bool listed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -90,9 +98,15 @@ int main(int argc, char** argv) {
         else if (arg == "--human" && hasValue) humans.insert(static_cast<uint16_t>(std::atoi(argv[++i])));
         else if (arg == "--seed" && hasValue) seed = std::atoi(argv[++i]);
         else if (arg == "--setup-only") setupOnly = true;
+        else if (arg == "--bid" && i + 3 < argc) {
+            bidPlayer = std::atoi(argv[++i]);
+            bidClub = std::atoi(argv[++i]);
+            bidAmount = argv[++i];
+        } else if (arg == "--listed") listed = true;
         else return Usage();
     }
-    if (!setupOnly || year < 1901 || year > 2069) return Usage();
+    const bool bid = bidPlayer >= 0 && bidClub >= 0 && !bidAmount.empty();
+    if (!(setupOnly || bid) || year < 1901 || year > 2069) return Usage();
     // One club of each division by default, so both leagues are played out.
     if (humans.empty()) humans = {4, 14};
 
@@ -128,6 +142,18 @@ int main(int argc, char** argv) {
                 static_cast<unsigned>(gSeason.GetStartDate()));
     for (uint16_t team : gSeason.GetHumanTeamIds()) std::printf(" %u %s;", team, TeamName(team).c_str());
     std::printf("\n");
+    if (bid) {
+        TransfersManager manager;
+        SeasonTransferQueries queries;
+        manager.SetSeasonQueries(&queries);
+        const bool percent = bidAmount.back() == '%';
+        const unsigned long number = std::strtoul(bidAmount.c_str(), nullptr, 10);
+        return PrintBidJudgement(manager, static_cast<int16_t>(bidPlayer), static_cast<int16_t>(bidClub),
+                                 percent ? 0 : static_cast<uint32_t>(number), percent ? static_cast<unsigned>(number) : 0,
+                                 listed)
+                   ? 0
+                   : 1;
+    }
     for (Competition* competition : gSeason.GetCompetitions()) PrintCompetition(*competition);
     return 0;
 }

@@ -1,0 +1,390 @@
+#include "manage/transfers/FuzzyLogic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/CrashScreen.h"
+
+// ---- Variables ----------------------------------------------------------------
+
+FuzzyTerm* FuzzyVariable::FindSet(const char* name) const {
+    for (FuzzyTerm* set = m_head; set != nullptr; set = set->m_next)
+        if (std::strcmp(set->Name(), name) == 0) return set;
+    return nullptr;
+}
+
+void FuzzyVariable::AddSet(FuzzyTerm* set) {
+    set->AttachToVariable(this);
+    set->m_previous = set->m_next = nullptr;
+    if (m_head == nullptr) {
+        m_head = set;
+        return;
+    }
+    // Before the first set of a strictly higher peak, so that sets with
+    // equal peaks keep their document order and the list stays sorted.
+    FuzzyTerm* last = nullptr;
+    for (FuzzyTerm* r = m_head; r != nullptr; last = r, r = r->m_next) {
+        if (set->GetPeakForSide(0) < r->GetPeakForSide(0)) {
+            set->m_next = r;
+            set->m_previous = r->m_previous;
+            if (r->m_previous) r->m_previous->m_next = set;
+            else m_head = set;
+            r->m_previous = set;
+            return;
+        }
+    }
+    last->m_next = set;
+    set->m_previous = last;
+}
+
+FuzzyTerm* FuzzyVariable::ShapeSets() {
+    for (FuzzyTerm* set = m_head; set != nullptr; set = set->m_next) {
+        if (auto* independent = dynamic_cast<IndependentTriangularFuzzySet*>(set)) {
+            if (!independent->ResolveFeet()) return set;
+        } else if (auto* triangle = dynamic_cast<TriangularFuzzySet*>(set)) {
+            if (triangle->IsDefined() && triangle->TakesFeetFromNeighbours() && !triangle->ShapeFromNeighbours())
+                return set;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Terms --------------------------------------------------------------------
+
+FuzzyTerm::~FuzzyTerm() = default;
+
+void FuzzyTerm::AttachToVariable(FuzzyVariable* variable) {
+    m_variable = variable;
+    if (!m_hedge || variable == nullptr) return;
+    // A hedged term's area and centroid are sampled once, here, rather
+    // than at every evaluation. The slope term looks one unit ahead.
+    const float lo = variable->Minimum(), hi = variable->Maximum();
+    const float d = (hi - lo) / 1000.0f;
+    float sumY = 0.0f, sumXY = 0.0f;
+    for (float x = lo; x < hi; x += d) {
+        const float y0 = GetMembership(x);
+        const float y1 = GetMembership(x + 1.0f);
+        m_area += y0 * d + (y1 - y0) * d;
+        sumY += y0;
+        sumXY += x * y0;
+    }
+    m_centroid = sumY != 0.0f ? sumXY / sumY : 0.0f;
+}
+
+float FuzzyTerm::GetScaledArea(float, float activation) const {
+    return m_hedge && m_variable ? m_area * activation : 0.0f;
+}
+
+float FuzzyTerm::GetCentroid(float, float) const {
+    return m_hedge && m_variable && m_parent ? m_centroid : 0.0f;
+}
+
+float FuzzyTerm::GetMembership(float x) const {
+    if (m_variable) x = std::clamp(x, m_variable->Minimum(), m_variable->Maximum());
+    if (m_hedge) return m_parent ? m_hedge->Apply(m_parent->GetMembership(x)) : 0.0f;
+    return Membership(x);
+}
+
+FuzzyTerm* FuzzyTerm::MakeNot() { return MakeHedged(std::make_unique<NotHedge>()); }
+FuzzyTerm* FuzzyTerm::MakeVery() { return MakeHedged(std::make_unique<VeryHedge>()); }
+FuzzyTerm* FuzzyTerm::MakeFairly() { return MakeHedged(std::make_unique<FairlyHedge>()); }
+
+FuzzyTerm* FuzzyTerm::MakeHedged(std::unique_ptr<FuzzyHedge> hedge) {
+    if (m_variable && !(m_variable->Minimum() < m_variable->Maximum()))
+        FatalErrorf("fuzzy set %s: a hedge on a variable whose minimum %g is not below its maximum %g", Name(),
+                    m_variable->Minimum(), m_variable->Maximum());
+    auto term = std::make_unique<FuzzyTerm>();
+    term->m_parent = this;
+    term->m_hedge = std::move(hedge);
+    term->SetName(m_name.c_str());
+    FuzzyTerm* raw = term.get();
+    m_derived.push_back(std::move(term));
+    raw->AttachToVariable(m_variable);
+    return raw;
+}
+
+// ---- Triangles ----------------------------------------------------------------
+
+float TriangularFuzzySet::GetScaledArea(float, float activation) const { return m_area * activation; }
+
+float TriangularFuzzySet::GetCentroid(float, float) const { return m_centroid; }
+
+bool TriangularFuzzySet::HasFoot(int side) const { return (side == 0 ? m_previous : m_next) != nullptr; }
+
+float TriangularFuzzySet::GetFoot(int side) const {
+    if (side == 0) return m_previous ? m_previous->GetPeakForSide(1) : m_peak;
+    return m_next ? m_next->GetPeakForSide(0) : m_peak;
+}
+
+void TriangularFuzzySet::SetPeakFromPoint(float x) {
+    m_peak = x;
+    m_feetCached = false;
+    m_takeFeet = true;
+    m_shaped = false;
+    MarkDefined();
+}
+
+void TriangularFuzzySet::ComputeGeometry(float left, float right) {
+    m_feet[0] = left;
+    m_feet[1] = right;
+    m_feetCached = true;
+    m_baseWidth = right - left;
+    m_halfWidth = m_baseWidth / 2.0f;
+    m_midpoint = left + m_halfWidth;
+    m_area = m_halfWidth;
+    m_midpointIsPeak = m_midpoint == m_peak;
+    m_peakLeftOfMidpoint = m_peak < m_midpoint;
+    m_midMinusPeak = m_midpoint - m_peak;
+    m_midMinusPeakSquared = m_midMinusPeak * m_midMinusPeak;
+    m_centroid = m_midpointIsPeak ? m_peak : m_midpoint - m_midMinusPeak / 3.0f;
+}
+
+bool TriangularFuzzySet::ShapeFromNeighbours() {
+    if (m_previous == nullptr && m_next == nullptr) return false;
+    m_shaped = true;
+    const float p = m_peak;
+    if (m_previous == nullptr) {
+        ComputeGeometry(p, m_next->GetPeak());
+        const float lo = m_variable ? m_variable->Minimum() : p;
+        m_centroid -= (p - lo) * 0.5f;
+        m_area += p - lo;
+    } else if (m_next == nullptr) {
+        ComputeGeometry(m_previous->GetPeak(), p);
+        const float hi = m_variable ? m_variable->Maximum() : p;
+        m_centroid += (hi - p) * 0.5f;
+        m_area += hi - p;
+    } else {
+        ComputeGeometry(m_previous->GetPeak(), m_next->GetPeak());
+    }
+    return true;
+}
+
+float TriangularFuzzySet::Membership(float x) const {
+    if (x == m_peak) return 1.0f;
+    const float d = x - m_peak;
+    const int side = d < 0.0f ? 0 : 1;
+    if ((side == 0 ? m_previous : m_next) == nullptr && m_explicitFeet == 0) return 1.0f;  // a shoulder
+    const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
+    // A foot on the peak is a vertical edge: nothing beyond it.
+    if (span == 0.0f) return 0.0f;
+    const float m = 1.0f - d / span;
+    return m < 0.0f ? 0.0f : m;
+}
+
+bool IndependentTriangularFuzzySet::HasFoot(int side) const {
+    return (side == 0 ? m_leftFoot : m_rightFoot) != -1.0f || TriangularFuzzySet::HasFoot(side);
+}
+
+float IndependentTriangularFuzzySet::GetFoot(int side) const {
+    const float foot = side == 0 ? m_leftFoot : m_rightFoot;
+    return foot != -1.0f ? foot : TriangularFuzzySet::GetFoot(side);
+}
+
+void IndependentTriangularFuzzySet::SetShape(float peak, float left, float right) {
+    m_peak = peak;
+    m_leftFoot = left;
+    m_rightFoot = right;
+    m_shaped = false;
+    m_takeFeet = false;
+    MarkDefined();
+    ComputeGeometry(GetFoot(0), GetFoot(1));
+}
+
+bool IndependentTriangularFuzzySet::ResolveFeet() {
+    if (!HasFoot(0) || !HasFoot(1)) return false;
+    ComputeGeometry(GetFoot(0), GetFoot(1));
+    return true;
+}
+
+void GaussianFuzzySet::SetCentreAndWidth(float centre, float width) {
+    m_peak = centre;
+    m_width = width;
+    m_shaped = false;
+    m_takeFeet = false;
+    MarkDefined();
+}
+
+float GaussianFuzzySet::Membership(float x) const {
+    if (m_width == 0.0f) return 0.0f;
+    const float d = x - m_peak;
+    return std::exp(-(d * d) / (2.0f * m_width * m_width));
+}
+
+// ---- Clauses ------------------------------------------------------------------
+
+float FuzzyAnd(float p, float q) { return p * q; }
+float FuzzyOr(float p, float q) { return std::min(1.0f, p + q); }
+
+FuzzyClause* FuzzyClause::Derive() {
+    auto clause = std::make_unique<FuzzyClause>();
+    FuzzyClause* raw = clause.get();
+    m_derived.push_back(std::move(clause));
+    return raw;
+}
+
+FuzzyClause* FuzzyClause::Is(FuzzyTerm* set) {
+    FuzzyClause* c = Derive();
+    c->m_value = m_value;
+    c->m_left = m_left;
+    c->m_combine = m_combine;
+    c->m_input = m_input;
+    c->m_set = set;
+    return c;
+}
+
+FuzzyClause* FuzzyClause::IsNot(FuzzyTerm* set) { return Is(set ? set->MakeNot() : nullptr); }
+
+// The combined clause is owned by a, carries b's condition and points back
+// at a.
+FuzzyClause* And(FuzzyClause* a, FuzzyClause* b) {
+    FuzzyClause* c = a->Derive();
+    c->m_value = b->m_value;
+    c->m_set = b->m_set;
+    c->m_input = b->m_input;
+    c->m_left = a;
+    c->m_combine = FuzzyAnd;
+    return c;
+}
+
+FuzzyClause* Or(FuzzyClause* a, FuzzyClause* b) {
+    FuzzyClause* c = And(a, b);
+    c->m_combine = FuzzyOr;
+    return c;
+}
+
+float FuzzyClause::Node::Evaluate() const {
+    const float x = input ? *input : value;
+    if (set == nullptr) return value;
+    float m = set->GetMembership(x);
+    if (left) m = combine(m, left->Evaluate());
+    return m;
+}
+
+float FuzzyClause::Evaluate() const { return Fields().Evaluate(); }
+
+
+// ---- Consequents and modules --------------------------------------------------
+
+void FuzzyConsequent::Init(const FuzzyModule& module) {
+    m_outputs.assign(static_cast<size_t>(module.Capacity()), nullptr);
+    m_variable = nullptr;
+    m_pending = nullptr;
+}
+
+FuzzyConsequent& FuzzyConsequent::Then(FuzzyTerm* set) {
+    m_pending = set;
+    m_variable = set ? set->Variable() : nullptr;
+    return *this;
+}
+
+FuzzyModule::FuzzyModule(int capacity, const char* name) : m_name(name) {
+    if (capacity < 0 || capacity > 255) FatalErrorf("%s: rule capacity %d is not 0 to 255", name, capacity);
+    m_capacity = static_cast<uint8_t>(capacity);
+    m_rules.resize(m_capacity);
+}
+
+FuzzyModule::~FuzzyModule() = default;
+
+FuzzyVariable* FuzzyModule::Variable(int i) const {
+    return i >= 0 && i < VariableCount() ? m_variables[static_cast<size_t>(i)].get() : nullptr;
+}
+
+FuzzyVariable* FuzzyModule::AddVariable(float minimum, float maximum) {
+    m_variables.push_back(std::make_unique<FuzzyVariable>(minimum, maximum));
+    return m_variables.back().get();
+}
+
+FuzzyTerm* FuzzyModule::AdoptSet(std::unique_ptr<FuzzyTerm> set) {
+    m_sets.push_back(std::move(set));
+    return m_sets.back().get();
+}
+
+void FuzzyModule::ClearVariables() {
+    m_variables.clear();
+    m_sets.clear();
+}
+
+void FuzzyModule::AddRule(FuzzyClause* antecedent, FuzzyConsequent& consequent, float weight) {
+    if (m_count >= m_capacity) FatalErrorf("%s: more than %d rules", m_name, m_capacity);
+    if (consequent.m_outputs.size() < m_capacity) consequent.m_outputs.resize(m_capacity, nullptr);
+    FuzzyRule& rule = m_rules[m_count];
+    rule.index = m_count;
+    rule.antecedent = antecedent ? antecedent->Fields() : FuzzyClause::Node{};
+    rule.consequent = &consequent;
+    rule.activation = 0.0f;
+    rule.weight = weight;
+    consequent.m_outputs[m_count] = consequent.m_pending;
+    consequent.m_pending = nullptr;
+    ++m_count;
+}
+
+void FuzzyModule::ComputeActivations() {
+    for (int i = 0; i < m_count; ++i) m_rules[i].activation = m_rules[i].antecedent.Evaluate() * m_rules[i].weight;
+}
+
+float FuzzyModule::OutputAt(float x) const {
+    float y = 0.0f;
+    for (int i = 0; i < m_count; ++i) {
+        const FuzzyRule& rule = m_rules[i];
+        const FuzzyTerm* set = rule.consequent->OutputOf(i);
+        const float m = set ? set->GetMembership(x) : 0.0f;
+        float implied = 0.0f;
+        if (implication == 0) implied = std::min(m, rule.activation);
+        else if (implication == 1) implied = m * rule.activation;
+        if (aggregation == 0) y = std::max(y, implied);
+        else if (aggregation == 1) y += implied;
+        else return 0.0f;
+    }
+    return y;
+}
+
+float FuzzyModule::Store(float result) {
+    if (m_count > 0) m_rules[0].consequent->crispOutput = result;
+    return result;
+}
+
+float FuzzyModule::DefuzzifyCentroid(float step) {
+    if (m_count == 0 || !(step > 0.0f)) return Store(0.0f);
+    ComputeActivations();
+    const FuzzyVariable* variable = m_rules[0].consequent->OutputVariable();
+    if (variable == nullptr) return Store(0.0f);
+    float sumXY = 0.0f, sumY = 0.0f;
+    for (float x = variable->Minimum(); x <= variable->Maximum(); x += step) {
+        const float y = OutputAt(x);
+        sumXY += x * y;
+        sumY += y;
+    }
+    return Store(sumY != 0.0f ? sumXY / sumY : 0.0f);
+}
+
+float FuzzyModule::DefuzzifyWeightedAverage() {
+    if (m_count == 0) return 0.0f;
+    ComputeActivations();
+    const FuzzyVariable* variable = m_rules[0].consequent->OutputVariable();
+    const float top = variable ? variable->Maximum() : 0.0f;
+    float sumWC = 0.0f, sumW = 0.0f;
+    for (int i = 0; i < m_count; ++i) {
+        const FuzzyRule& rule = m_rules[i];
+        const FuzzyTerm* set = rule.consequent->OutputOf(i);
+        if (set == nullptr) continue;
+        const float wA = set->GetScaledArea(top, rule.activation);
+        sumWC += wA * set->GetCentroid(top, rule.activation);
+        sumW += wA;
+    }
+    return Store(sumW != 0.0f ? sumWC / sumW : 0.0f);
+}
+
+float FuzzyModule::DefuzzifyFunctionWeighted(FuzzyTerm* answer) {
+    if (m_count == 0) return 0.0f;
+    ComputeActivations();
+    const auto* function = dynamic_cast<const FunctionFuzzyTerm*>(m_rules[0].consequent->OutputOf(0));
+    float sum = 0.0f, sumW = 0.0f;
+    for (int i = 0; i < m_count; ++i) {
+        const FuzzyRule& rule = m_rules[i];
+        sum += rule.weight * (function ? function->Apply(rule.activation) : 0.0f);
+        sumW += rule.weight;
+    }
+    const float o = sumW != 0.0f ? sum / sumW : 0.0f;
+    return Store(answer ? answer->GetMembership(o) : 0.0f);
+}
