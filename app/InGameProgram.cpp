@@ -4,6 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
@@ -64,6 +65,9 @@ void InGameProgram::Update() {
         m_mode = m_requestedMode;
         m_requestedMode = 0;
     }
+    // The components evaluate skeletons into the buffers that the frame
+    // after this one reads.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     ProgramList::Update();
     // During replays and the in-game menu the match stands still.
     Ai::Game* game = Ai::Game::m_pInstance;
@@ -71,6 +75,7 @@ void InGameProgram::Update() {
         Ai::Update(*game);
         Ai::PostUpdate(*game);
     }
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
         const Ai::Clock* clock = Ai::Clock::m_pInstance;

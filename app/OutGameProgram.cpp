@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "app/ApplicationSettings.h"
@@ -107,8 +108,9 @@ OutGameProgram::~OutGameProgram() {
 OutGameMenus::OutGameMenus() { Menu::ResetIdleCount(); }
 
 void OutGameMenus::Update() {
-    // TODO(anim): the animation layer's frame begin and end around the menus.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     Menu::Process(gController);
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
     if (auto frame = DllManager::FunctionAs<OgMenusFrameFunction>(DllManager::kOgMenus, kOgMenusFrameSymbol))
         frame(m_frames);
     ++m_frames;
@@ -149,6 +151,7 @@ OutGameResources::~OutGameResources() {
 }
 
 void OutGameResources::Update() {
-    // TODO(anim): the animation layer's frame begin and end around the draw.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     Menu::DisplayAll();
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
 }
