@@ -5,6 +5,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
@@ -71,6 +72,9 @@ void InGameProgram::Update() {
         m_mode = m_requestedMode;
         m_requestedMode = 0;
     }
+    // The components evaluate skeletons into the buffers that the frame
+    // after this one reads.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     ProgramList::Update();
     // During replays and the in-game menu the match stands still.
     Ai::Game* game = Ai::Game::m_pInstance;
@@ -79,6 +83,7 @@ void InGameProgram::Update() {
         if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
         Ai::PostUpdate(*game);
     }
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
         const Ai::Clock* clock = Ai::Clock::m_pInstance;

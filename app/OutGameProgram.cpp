@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "app/ApplicationSettings.h"
@@ -114,8 +115,9 @@ OutGameProgram::~OutGameProgram() {
 OutGameMenus::OutGameMenus() { Menu::ResetIdleCount(); }
 
 void OutGameMenus::Update() {
-    // TODO(anim): the animation layer's frame begin and end around the menus.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     Menu::Process(gController);
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
     // Cheats are typed on controller 0; the document's delay is in frames.
     const int reward = gCheatHandler.DetectCheatEntry(static_cast<uint32_t>(m_frames), gController[0]->Pressed());
     if (reward != -1 && gRewardHandler.EnableCheat(static_cast<RewardNames::Id>(reward)))
@@ -160,6 +162,7 @@ OutGameResources::~OutGameResources() {
 }
 
 void OutGameResources::Update() {
-    // TODO(anim): the animation layer's frame begin and end around the draw.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
     Menu::DisplayAll();
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
 }

@@ -64,16 +64,6 @@ void BallPhysics::SetPosition(const BallVec& p) {
     m_position = q;
 }
 
-void BallPhysics::AttachToSkeleton(const void* holderSkeleton, int joint) {
-    m_holderSkeleton = holderSkeleton;
-    m_holderJoint = joint;
-}
-
-void BallPhysics::DetachFromSkeleton() {
-    m_holderSkeleton = nullptr;
-    m_holderJoint = -1;
-}
-
 void BallPhysics::UpdateHeld(const BallVec& jointTranslation, const BallQuat* jointOrientation) {
     BallVec next = jointTranslation * 0.0001f;
     if (next.y < kRadius) next.y = kRadius;

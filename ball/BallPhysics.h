@@ -4,11 +4,22 @@
 // it. The AI's ball steps it once a frame and reads positions and
 // predictions from it.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ball/BallCollision.h"
 #include "ball/BallEnvironment.h"
 #include "ball/BallLaunch.h"
 #include "ball/BallState.h"
+
+class AnimPack;
+class IAL0_AnimatedSkeleton;
+class IAL0_Animation;
+class IAL0_BlendCard;
+class IAL0_FrameCard;
+class AL0_QuatAnimationCard;
+struct SkeletonAttachment;
 
 // One predicted spin sample: the angular velocity and the surface the ball
 // lies on then (null while it flies).
@@ -78,7 +89,7 @@ public:
 
     explicit BallPhysics(BallEnvironment* environment = nullptr, const BallTiming& timing = {},
                          const BallGoalFrame& goals = {});
-    ~BallPhysics() override = default;
+    ~BallPhysics() override;
     BallPhysics(const BallPhysics&) = delete;
     BallPhysics& operator=(const BallPhysics&) = delete;
 
@@ -86,16 +97,33 @@ public:
     // The centre never goes below the ground.
     void SetPosition(const BallVec& p) override;
 
-    // Carrier link. The animation layer's skeleton, hierarchy and cards join
-    // here once it exists; until then the ball keeps the holder and joint.
+    // Carrier link. The ball's own skeleton plays, while a character holds
+    // it, the ball animations that the holder's animations name, placed at
+    // the holder's root. `holderSkeleton` is the holder's
+    // IAL0_AnimatedSkeleton.
+    // Loads the ball hierarchy, makes the skeleton and reads the pack's
+    // "BALL_SKEL" animations. False (logged) when the hierarchy or the
+    // animations are missing; the ball then keeps to the given translations.
+    bool LoadResources(const AnimPack& pack);
+    void ReleaseResources();
     void AttachToSkeleton(const void* holderSkeleton, int joint);
     void DetachFromSkeleton();
+    // The ball's card tree as a mirror of the holder's, from the reused
+    // cards; null when nothing in the tree names a ball animation.
+    IAL0_FrameCard* MirrorHolderCards(IAL0_FrameCard* holderCard);
+    IAL0_AnimatedSkeleton* Skeleton() const { return m_skeleton; }
+    // The ball joint's world translation after the last evaluation (1/10000 m).
+    BallVec HeldJointTranslation() const;
     const void* HolderSkeleton() const { return m_holderSkeleton; }
     int HolderJoint() const { return m_holderJoint; }
     // Each frame while carried: jointTranslation is the ball joint's
     // translation as the skeleton gives it (1/10000 m); jointOrientation,
     // when given, replaces the rolling orientation.
     void UpdateHeld(const BallVec& jointTranslation, const BallQuat* jointOrientation = nullptr);
+    // The same from the ball's own skeleton: mirrors the holder's cards,
+    // evaluates with root placement, and follows the ball joint. Without
+    // resources or a holder skeleton the ball keeps its place.
+    void UpdateHeld();
 
     // The frame's step: driven moves the ball to target, else it follows its
     // prediction.
@@ -216,6 +244,17 @@ private:
     // Carrier link.
     const void* m_holderSkeleton = nullptr;
     int m_holderJoint = -1;
+    static constexpr int kReusedCards = 16;
+    static constexpr int kBallJoint = 1;
+    IAL0_AnimatedSkeleton* m_skeleton = nullptr;
+    SkeletonAttachment* m_attachment = nullptr;
+    IAL0_Animation* m_ballAnimations = nullptr;
+    int m_ballAnimationCount = 0;
+    std::vector<std::pair<std::string, IAL0_Animation*>> m_ballAnimationNames;
+    AL0_QuatAnimationCard* m_leafCards[kReusedCards] = {};
+    IAL0_BlendCard* m_blendCards[kReusedCards] = {};
+    int m_leafCardsUsed = 0;
+    int m_blendCardsUsed = 0;
 
     float m_currentFriction = kGroundFriction * kGroundFriction;
     float m_currentRestitution = kGroundRestitution * kGroundRestitution;

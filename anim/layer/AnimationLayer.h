@@ -7,6 +7,9 @@
 extern int32_t g_bAnimEventsEnabled;
 // The layer's frame time in milliseconds.
 extern float g_fAnimFrameTimeMs;
+// The game's own frame time in milliseconds (replay playback leaves it):
+// manual joints compare the layer's frame time with it.
+extern float g_fAnimBaseFrameTimeMs;
 // How many times SetJointAngleLimits was called since start-up.
 extern int32_t g_nJointAngleLimitCalls;
 
