@@ -4,7 +4,9 @@
 
 #include <strings.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "data/StatsDatabase.h"
@@ -60,14 +62,37 @@ division First | 0-5
 )";
 
 // The small world's stats files with the sample disc's tuning documents.
-inline WorldFiles GenerateSmallWorld() {
+// The stats files of a described world with the sample disc's tuning
+// documents.
+inline WorldFiles GenerateWorldFromText(const std::string& text) {
     WorldDescription world;
     WorldFiles files;
     std::string error;
-    EXPECT_TRUE(ParseWorld(kSmallWorld, world, error)) << error;
+    EXPECT_TRUE(ParseWorld(text, world, error)) << error;
     EXPECT_TRUE(GenerateWorld(world, files, error)) << error;
     AddTuningDocuments(files);
     return files;
+}
+
+inline WorldFiles GenerateSmallWorld() { return GenerateWorldFromText(kSmallWorld); }
+
+// The sample disc's own world description.
+inline std::string SampleWorldText() {
+    std::ifstream in(test::SourceDir() + "/content/stats/world.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Loads the files into the game's database as start-up and the front end do:
+// the weightings, the ageing curves, then the full load.
+inline void LoadIntoGameDatabase(MemoryFileSource& source) {
+    gStatsDatabase.SetFileSource(&source);
+    StatsWeightings::Load(source);
+    AgeingStats::Unload();
+    gStatsDatabase.LoadAgeingStats();
+    gStatsDatabase.SelectDataSet(0, 1);
+    gStatsDatabase.LoadDataForOutgame();
 }
 
 struct LoadedWorld {

@@ -162,12 +162,7 @@ protected:
     void SetUp() override {
         test::SeasonTest::SetUp();
         m_source.files = GenerateSmallWorld();
-        gStatsDatabase.SetFileSource(&m_source);
-        StatsWeightings::Load(m_source);
-        AgeingStats::Unload();
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadDataForOutgame();
+        LoadIntoGameDatabase(m_source);
     }
     void TearDown() override {
         gStatsDatabase.UnloadData();

@@ -102,20 +102,8 @@ class CountryDrawTest : public DrawTest {
 protected:
     void SetUp() override {
         DrawTest::SetUp();
-        std::ifstream in(test::SourceDir() + "/content/stats/world.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        WorldDescription world;
-        std::string error;
-        ASSERT_TRUE(ParseWorld(text.str(), world, error)) << error;
-        ASSERT_TRUE(GenerateWorld(world, m_source.files, error)) << error;
-        AddTuningDocuments(m_source.files);
-        gStatsDatabase.SetFileSource(&m_source);
-        StatsWeightings::Load(m_source);
-        AgeingStats::Unload();
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadDataForOutgame();
+        m_source.files = GenerateWorldFromText(SampleWorldText());
+        LoadIntoGameDatabase(m_source);
     }
     void TearDown() override {
         gStatsDatabase.UnloadData();

@@ -110,17 +110,8 @@ protected:
         text.replace(text.find("Test Athletic"), 13, "Skorwick");
         text.replace(text.find("Second City"), 11, "SV Aldwen");
         text += "club 2 0 60 plain | Brelholm | BRE | 1,1,1 2,2,2\n";
-        WorldDescription world;
-        std::string error;
-        ASSERT_TRUE(ParseWorld(text, world, error)) << error;
-        ASSERT_TRUE(GenerateWorld(world, m_source.files, error)) << error;
-        AddTuningDocuments(m_source.files);
-        gStatsDatabase.SetFileSource(&m_source);
-        StatsWeightings::Load(m_source);
-        AgeingStats::Unload();
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadDataForOutgame();
+        m_source.files = GenerateWorldFromText(text);
+        LoadIntoGameDatabase(m_source);
     }
     void TearDown() override {
         gStatsDatabase.UnloadData();

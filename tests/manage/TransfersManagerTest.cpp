@@ -22,20 +22,8 @@ class TransfersManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::SampleDisc::Mount();
-        std::ifstream in(test::SourceDir() + "/content/stats/world.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        WorldDescription world;
-        std::string error;
-        ASSERT_TRUE(ParseWorld(text.str(), world, error)) << error;
-        ASSERT_TRUE(GenerateWorld(world, m_source.files, error)) << error;
-        AddTuningDocuments(m_source.files);
-        gStatsDatabase.SetFileSource(&m_source);
-        StatsWeightings::Load(m_source);
-        AgeingStats::Unload();
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadDataForOutgame();
+        m_source.files = GenerateWorldFromText(SampleWorldText());
+        LoadIntoGameDatabase(m_source);
         for (int16_t t = 0; t < gStatsDatabase.NumTeams(); ++t)
             gStatsDatabase.SetTeamBankBalance(t, CurrencyLogic::GetStartingBankBalance(gStatsDatabase.GetTeamRating(t)));
         m_manager = std::make_unique<TransfersManager>();
