@@ -58,8 +58,8 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     EXPECT_EQ(WEXITSTATUS(raw), 5);
 
     const fs::path art = fs::path(test::BuildDir()) / "art";
-    const Image intro = Read((art / "intro.png").string());
-    const Image loading = Read((art / "loading.png").string());
+    const Image intro = Read((art / "intro_english.png").string());
+    const Image loading = Read((art / "loading_english.png").string());
     const Image features = Read((art / "features.png").string());
     ASSERT_EQ(intro.width, 640u);
 
