@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "core/MemPool.h"
 #include "core/SmallBlockAllocator.h"
 
@@ -110,37 +111,23 @@ BENCHMARK(BM_SmallBlock_Mixed);
 BENCHMARK(BM_SmallBlock_Small);
 BENCHMARK(BM_Glibc_Small);
 
-// Keeps each run's time per frame for the summary.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* ours, const char* theirs) const {
-        auto a = times_.find(ours);
-        auto b = times_.find(theirs);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("ratio %s / %s: %.2f (time per frame of %u operations)\n", ours, theirs, a->second / b->second,
-                    kOpsPerFrame);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+// The summary's ratio of two runs' times per frame.
+void PrintRatio(const bench::RatioReporter& reporter, const char* ours, const char* theirs) {
+    const double a = reporter.Time(ours), b = reporter.Time(theirs);
+    if (a <= 0 || b <= 0) return;
+    std::printf("ratio %s / %s: %.2f (time per frame of %u operations)\n", ours, theirs, a / b, kOpsPerFrame);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_MainHeap_Mixed", "BM_Glibc_Mixed");
-    reporter.PrintRatio("BM_SmallBlock_Mixed", "BM_Glibc_Mixed");
-    reporter.PrintRatio("BM_SmallBlock_Small", "BM_Glibc_Small");
+    PrintRatio(reporter, "BM_MainHeap_Mixed", "BM_Glibc_Mixed");
+    PrintRatio(reporter, "BM_SmallBlock_Mixed", "BM_Glibc_Mixed");
+    PrintRatio(reporter, "BM_SmallBlock_Small", "BM_Glibc_Small");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

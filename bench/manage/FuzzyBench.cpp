@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "data/Currency.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
@@ -25,19 +26,9 @@ struct World {
     std::unique_ptr<TransfersManager> manager;
     World() {
         test::SampleDisc::Mount();
-        std::ifstream in(test::SourceDir() + "/content/stats/world.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        WorldDescription world;
-        std::string error;
-        if (!ParseWorld(text.str(), world, error) || !GenerateWorld(world, source.files, error)) std::abort();
-        AddTuningDocuments(source.files);
-        gStatsDatabase.SetFileSource(&source);
-        StatsWeightings::Load(source);
-        AgeingStats::Unload();
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadDataForOutgame();
+        source.files = GenerateWorldFromText(SampleWorldText());
+        if (source.files.empty()) std::abort();
+        LoadIntoGameDatabase(source);
         for (int16_t t = 0; t < gStatsDatabase.NumTeams(); ++t)
             gStatsDatabase.SetTeamBankBalance(t, CurrencyLogic::GetStartingBankBalance(gStatsDatabase.GetTeamRating(t)));
         manager = std::make_unique<TransfersManager>();
@@ -135,25 +126,15 @@ void BM_DecideOnBid(benchmark::State& state) {
 }
 BENCHMARK(BM_DecideOnBid);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double module = reporter.times["BM_BidModule"];
-    const double flat = reporter.times["BM_FlatReference"];
-    const double decide = reporter.times["BM_DecideOnBid"];
+    const double module = reporter.Time("BM_BidModule");
+    const double flat = reporter.Time("BM_FlatReference");
+    const double decide = reporter.Time("BM_DecideOnBid");
     if (module > 0 && flat > 0)
         std::printf("bid module %.0f ns, flat reference %.0f ns, ratio %.2f (goal: at most 3); DecideOnBid %.0f ns\n",
                     module, flat, module / flat, decide);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/RatioReporter.h"
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "manage/competitions/Competition.h"
@@ -107,25 +108,14 @@ void BM_PlainTable(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTable);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double table = reporter.times["BM_GetLeagueTable"];
-    const double plain = reporter.times["BM_PlainTable"];
+    const double table = reporter.Time("BM_GetLeagueTable");
+    const double plain = reporter.Time("BM_PlainTable");
     if (table > 0 && plain > 0)
         std::printf("GetLeagueTable %.0f ns, plain table %.0f ns, ratio %.2f (goal: at most 3)\n", table, plain,
                     table / plain);

@@ -1,0 +1,31 @@
+#pragma once
+// The console reporter that also keeps each benchmark's real time per
+// iteration, so a benchmark program can print the ratio of ours to a
+// reference measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // The time of a benchmark that ran, else 0.
+    double Time(const std::string& name) const {
+        auto it = m_times.find(name);
+        return it == m_times.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace bench
