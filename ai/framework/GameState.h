@@ -93,4 +93,11 @@ private:
     GameState* m_pNextState = nullptr;
 };
 
+// The factory a state class registers: the state is made for the game that
+// owns it.
+template <class State>
+Object* MakeGameState(void* owner) {
+    return new State(static_cast<Game*>(owner));
+}
+
 }  // namespace Ai

@@ -11,17 +11,12 @@ namespace Ai {
 
 namespace {
 
-template <class State>
-Object* Make(void* owner) {
-    return new State(static_cast<Game*>(owner));
-}
-
-ClassRecord gNormalPlayRecord(CLASS_GSNORMALPLAY, &Make<GsNormalPlay>);
-ClassRecord gDeadBallRecord(CLASS_GSDEADBALL, &Make<GsDeadBall>);
-ClassRecord gGoalScoredRecord(CLASS_GSGOALSCORED, &Make<GsGoalScored>);
-ClassRecord gBookingRecord(CLASS_GSBOOKING, &Make<GsBooking>);
-ClassRecord gEndOfPeriodRecord(CLASS_GSENDOFPERIOD, &Make<GsEndOfPeriod>);
-ClassRecord gEndOfMatchRecord(CLASS_GSENDOFMATCH, &Make<GsEndOfMatch>);
+ClassRecord gNormalPlayRecord(CLASS_GSNORMALPLAY, &MakeGameState<GsNormalPlay>);
+ClassRecord gDeadBallRecord(CLASS_GSDEADBALL, &MakeGameState<GsDeadBall>);
+ClassRecord gGoalScoredRecord(CLASS_GSGOALSCORED, &MakeGameState<GsGoalScored>);
+ClassRecord gBookingRecord(CLASS_GSBOOKING, &MakeGameState<GsBooking>);
+ClassRecord gEndOfPeriodRecord(CLASS_GSENDOFPERIOD, &MakeGameState<GsEndOfPeriod>);
+ClassRecord gEndOfMatchRecord(CLASS_GSENDOFMATCH, &MakeGameState<GsEndOfMatch>);
 
 }  // namespace
 

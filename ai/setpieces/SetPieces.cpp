@@ -50,18 +50,13 @@ private:
     bool m_ended = false;
 };
 
-template <class State>
-Object* Make(void* owner) {
-    return new State(static_cast<Game*>(owner));
-}
-
-ClassRecord gKickOffRecord(CLASS_GSKICKOFF, &Make<GsKickOff>);
-ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &Make<GsPenalty>);
-ClassRecord gGoalKickRecord(CLASS_GSGOALKICK, &Make<GsGoalKick>);
-ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &Make<GsFreeKick>);
-ClassRecord gCornerRecord(CLASS_GSCORNER, &Make<GsCorner>);
-ClassRecord gThrowInRecord(CLASS_GSTHROWIN, &Make<GsThrowIn>);
-ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &Make<GsPenaltyShootout>);
+ClassRecord gKickOffRecord(CLASS_GSKICKOFF, &MakeGameState<GsKickOff>);
+ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
+ClassRecord gGoalKickRecord(CLASS_GSGOALKICK, &MakeGameState<GsGoalKick>);
+ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &MakeGameState<GsFreeKick>);
+ClassRecord gCornerRecord(CLASS_GSCORNER, &MakeGameState<GsCorner>);
+ClassRecord gThrowInRecord(CLASS_GSTHROWIN, &MakeGameState<GsThrowIn>);
+ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
 
 }  // namespace
 
