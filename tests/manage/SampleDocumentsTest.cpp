@@ -28,13 +28,13 @@ protected:
 };
 
 TEST_F(SampleDocumentsTest, EveryCompetitionHasANamedEntry) {
-    const int ids[] = {0, 1, 2, 3, 4, 5, 100};
+    const int ids[] = {0, 1, 2, 3, 4, 5, 20, 56, 100};
     for (int id : ids) {
         const CompetitionInfo* info = CompetitionInfo::GetCompetition(id);
         ASSERT_NE(info, nullptr) << id;
         EXPECT_EQ(GetText(info->GetName()).ToAscii().rfind("Text ", 0), std::string::npos) << id;
     }
-    EXPECT_EQ(CompetitionInfo::Count(), 7);
+    EXPECT_EQ(CompetitionInfo::Count(), 9);
     EXPECT_EQ(GetText(CompetitionInfo::GetCompetition(2)->GetName()).ToAscii(), "Valdorian Cup");
     EXPECT_EQ(CompetitionInfo::GetCompetition(112), nullptr);
     EXPECT_EQ(GetText(1).ToAscii(), "Text 1");

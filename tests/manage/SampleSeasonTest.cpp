@@ -82,4 +82,44 @@ TEST_F(SampleSeasonTest, CareerSeasonFromTheSeasonDocuments) {
     EXPECT_EQ(gSeason.GetRoundEnds().rbegin()->first, 300);
 }
 
+// The single competitions of the sample disc: the schools' league of mode 3
+// and a tournament of mode 7, each from its own documents.
+TEST_F(SampleSeasonTest, SingleCompetitions) {
+    struct Case {
+        uint32_t mode;
+        unsigned id;
+        size_t fixtures;
+    } cases[] = {{3, 20, 28}, {7, 56, 7}};
+    for (const Case& c : cases) {
+        gSeason.SetMode(c.mode);
+        if (c.mode == 3) {
+            gSeason.InitialiseCareerMode({870});
+        } else {
+            const TeamIdList teams = gSeason.PreInitialiseSingleComp(c.id, {690});
+            EXPECT_EQ(teams.size(), 8u);
+            gSeason.FinishInitialisingSingleComp(c.id, teams);
+        }
+        ASSERT_EQ(gSeason.GetCompetitions().size(), 1u) << c.mode;
+        auto& comp = static_cast<CompHuman&>(*gSeason.GetCompetition(c.id));
+        EXPECT_EQ(comp.GetCompId(), c.id);
+        TeamIdSet entrants;
+        comp.GetRoundTeams(entrants, 0);
+        EXPECT_EQ(entrants.size(), 8u) << c.mode;
+        EXPECT_EQ(entrants.count(kNoTeam), 0u);
+        std::vector<uint16_t> fixtures;
+        comp.GetAllMatches(fixtures);
+        EXPECT_EQ(fixtures.size(), c.fixtures) << c.mode;
+        comp.StartFirstRound();
+        std::map<unsigned, std::set<uint16_t>> playing;
+        for (uint16_t f : comp.GetRound(0).Fixtures()) {
+            EXPECT_TRUE(entrants.count(gAllMatches[f].GetHomeTeam())) << c.mode;
+            EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetHomeTeam()).second);
+            EXPECT_TRUE(playing[gAllMatches[f].GetDay()].insert(gAllMatches[f].GetAwayTeam()).second);
+        }
+        gSeason.Clear();
+        gSeason.RemoveAllCompetitions();
+        gAllMatches.Clear();
+    }
+}
+
 }  // namespace
