@@ -51,6 +51,7 @@ InGameProgram::InGameProgram() {
 
 InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
+    gMatchAdmin.LogResult();
     Ai::ShutDown();
     ShutdownAnimationLayer();
     delete m_pPlanManager;

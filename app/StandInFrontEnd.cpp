@@ -9,6 +9,7 @@
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
 #include "data/UserProfile.h"
+#include "manage/match/MatchAdmin.h"
 #include "menu/PadMenu.h"
 
 void StandInSetUpNextMatch() {
@@ -36,4 +37,7 @@ void StandInSetUpNextMatch() {
               gMatchData.GetHomeAndAwayShirtCombination(), stadium);
     // The recent teams changed: the front end saves before the match.
     SaveUserProfileToCard();
+    // A friendly: its teams and game-end rule (the match option) from the
+    // match data.
+    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
 }

@@ -214,6 +214,9 @@ void MatchData::ResetValues() {
     matchOption = 5;
     difficulty = 1;
     halfMinutes = 3;
+    matchMode = 0;
+    substitutionsAllowed = true;
+    flares = tickerTape = false;
     m_option[0] = 0;
 }
 

@@ -152,6 +152,13 @@ public:
     uint8_t squadRule = 0;
     int32_t kitsChosen = 0;
     int32_t lastSwitch = 1;
+    // The match's place: 0 a friendly, 1 a match whose legs always swap
+    // venues, 2 and 3 season matches (a quit season match is forfeited).
+    int32_t matchMode = 0;
+    bool substitutionsAllowed = true;
+    // The competition's crowd effects.
+    bool flares = false;
+    bool tickerTape = false;
 
 private:
     void SetCombination(int flag, KitCombo combo);

@@ -56,10 +56,9 @@ int16_t KeeperId(int32_t side) {
     return keeper ? keeper->GetPlayerId() : int16_t(-1);
 }
 
-int32_t ShownMinute() {
-    const int32_t minute = Clock::m_pInstance ? Clock::m_pInstance->GetMinutes() : 0;
-    return minute < 45 ? minute : 45;
-}
+// The match minute: a substitution or a sending-off in the second half or
+// extra time counts the minutes actually played.
+int32_t ShownMinute() { return Clock::m_pInstance ? Clock::m_pInstance->GetMinutes() : 0; }
 
 }  // namespace
 

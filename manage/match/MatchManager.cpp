@@ -15,30 +15,18 @@ int16_t TeamManager::GetPlayer(int32_t slot) const {
 
 PlayerMatchStats* TeamManager::GetPlayerMatchStats(int16_t playerId) {
     if (playerId < 0) return nullptr;
-    for (int32_t slot = 0; slot < kMaxSlots && slot < kNumSquadSlots; ++slot) {
-        if (GetPlayer(slot) != playerId) continue;
-        if (!m_started[slot]) {
-            m_stats[slot] = PlayerMatchStats(playerId);
-            m_stats[slot].SetTeamId(m_side == 0 ? gMatchAdmin.m_homeTeamId : gMatchAdmin.m_awayTeamId);
-            m_started[slot] = true;
-        }
-        return &m_stats[slot];
-    }
+    if (PlayerMatchStats* record = gMatchAdmin.FindPlayerMatchStats(playerId, m_side)) return record;
+    for (int32_t slot = 0; slot < kMaxSlots && slot < kNumSquadSlots; ++slot)
+        if (GetPlayer(slot) == playerId) return gMatchAdmin.AddPlayerMatchStats(playerId, m_side);
     return nullptr;
 }
 
 void TeamManager::ResetMatchStats() {
-    for (bool& started : m_started) started = false;
     m_substitutionsMade = 0;
     m_sendingOffs = 0;
 }
 
-uint32_t TeamManager::GetStatTotal(int32_t type) const {
-    uint32_t total = 0;
-    for (int32_t slot = 0; slot < kMaxSlots; ++slot)
-        if (m_started[slot]) total += m_stats[slot].GetStat(type);
-    return total;
-}
+uint32_t TeamManager::GetStatTotal(int32_t type) const { return gMatchAdmin.GetTeamStatTotal(m_side, type); }
 
 const int32_t TeamManager::kFormations[kFormationCount][3] = {
     {4, 4, 2}, {4, 3, 3}, {3, 5, 2}, {5, 3, 2}, {4, 5, 1},

@@ -21,10 +21,13 @@ public:
 
     static constexpr int32_t kMaxSlots = 26;
     static constexpr int32_t kMaxSubstitutions = 3;
-    // The record of a player of this side's squad in the current match,
-    // started on first use; null when the player is not in the squad.
+    // The record of a player of this side's squad in the current match (the
+    // match administration's), added on first use; null when the player is
+    // not in the squad.
     PlayerMatchStats* GetPlayerMatchStats(int16_t playerId);
-    // Forgets every record: a new match.
+    // The keeper's (squad slot 0) record.
+    PlayerMatchStats* GetKeeperMatchStats() { return GetPlayerMatchStats(GetPlayer(0)); }
+    // A new match: no substitutions made, nobody sent off.
     void ResetMatchStats();
     // The side's total of one statistic over its records.
     uint32_t GetStatTotal(int32_t type) const;
@@ -59,8 +62,6 @@ public:
 private:
     int32_t m_side;
     int32_t m_strategy = -1;
-    PlayerMatchStats m_stats[kMaxSlots];
-    bool m_started[kMaxSlots] = {};
     int32_t m_substitutionsMade = 0;
     int32_t m_sendingOffs = 0;
 };

@@ -1,6 +1,10 @@
 // The match administration's part in the match AI, registered with the AI's
 // core before main.
+#include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerRole.h"
+#include "ai/framework/Team.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/MatchServices.h"
@@ -95,10 +99,37 @@ private:
 
 ManagementLink gManagementLink;
 
+// The players still on the pitch of the AI game's side (those sent off or
+// taken off had their minutes set as they went), with the one in the
+// keeper's role.
+bool ReadFullTimeLineup(int32_t side, MatchAdmin::FullTimeLineup& lineup) {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    const Ai::Team* team = game != nullptr ? game->GetTeam(side) : nullptr;
+    if (team == nullptr) return false;
+    for (int32_t i = 0; i < team->GetPlayerCount() && lineup.count < MatchAdmin::FullTimeLineup::kMaxPlayers; ++i) {
+        const Ai::Player* player = team->GetPlayer(i);
+        if (player == nullptr) continue;
+        const int32_t discipline = player->GetDisciplineStatus();
+        if (discipline == Ai::Player::kSentOff || discipline == Ai::Player::kTakenOff) continue;
+        const Ai::PlayerRole* role = player->GetCurrentRole();
+        lineup.playerIds[lineup.count] = player->GetPlayerId();
+        lineup.keeper[lineup.count] = role != nullptr ? role->IsA(Ai::Player::kKeeperRole)
+                                                      : player->GetDefaultRoleId() == Ai::Player::kKeeperRole;
+        ++lineup.count;
+    }
+    return true;
+}
+
 struct Registration {
-    Registration() { Ai::GameServices::Register(&gManagementLink); }
+    Registration() {
+        Ai::GameServices::Register(&gManagementLink);
+        MatchAdmin::SetFullTimeLineupReader(&ReadFullTimeLineup);
+    }
 } gRegistration;
 
 }  // namespace
 
-void RegisterManagementLink() { Ai::GameServices::Register(&gManagementLink); }
+void RegisterManagementLink() {
+    Ai::GameServices::Register(&gManagementLink);
+    MatchAdmin::SetFullTimeLineupReader(&ReadFullTimeLineup);
+}

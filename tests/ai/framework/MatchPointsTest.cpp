@@ -113,6 +113,27 @@ TEST_F(PointsMatch, InterceptionsCountOnlyForControls) {
     EXPECT_EQ(Stat(0, 6, PlayerMatchStats::kBadPasses), 2u);
 }
 
+// Full time: everyone still on the pitch plays to the match's last minute
+// (not the half's), a substitute from his entry, a player sent off keeps
+// his; the keeper of a side that conceded nothing keeps a clean sheet.
+TEST_F(PointsMatch, FullTimeMinutesAndCleanSheets) {
+    Start(1);
+    gMatchAdmin.AdvanceMatchPeriod();
+    gMatchAdmin.AdvanceMatchPeriod();
+    ASSERT_EQ(gMatchAdmin.m_minutesPlayed, 90);
+    gMatchAdmin.m_homeGoals = 1;
+    gMatchManager.GetTeamManager(0).GetPlayerMatchStats(P(0, 5).GetPlayerId())->SetEntryMinute(60);
+    P(0, 3).SetDisciplineStatus(Ai::Player::kSentOff);
+    gMatchManager.GetTeamManager(0).GetPlayerMatchStats(P(0, 3).GetPlayerId())->SetMinutesPlayed(30);
+    Emit(MatchPhaseEvent{14});
+    EXPECT_EQ(Stat(0, 1, PlayerMatchStats::kMinutes), 90u);
+    EXPECT_EQ(Stat(0, 5, PlayerMatchStats::kMinutes), 30u);
+    EXPECT_EQ(Stat(0, 3, PlayerMatchStats::kMinutes), 30u);
+    EXPECT_EQ(Stat(0, 0, PlayerMatchStats::kCleanSheets), 1u);
+    EXPECT_EQ(Stat(1, 0, PlayerMatchStats::kCleanSheets), 0u);
+    EXPECT_EQ(Stat(0, 1, PlayerMatchStats::kCleanSheets), 0u);
+}
+
 // Zones as seen from side 1; points on a border fall in zone 2.
 TEST(MatchScoreCountersTest, Zones) {
     struct Case {
