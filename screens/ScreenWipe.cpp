@@ -1,0 +1,6 @@
+#include "screens/ScreenWipe.h"
+
+ScreenWipe& ScreenWipe::Instance() {
+    static ScreenWipe wipe;
+    return wipe;
+}
