@@ -1,6 +1,0 @@
-#include "screens/ScreenWipe.h"
-
-ScreenWipe& ScreenWipe::Instance() {
-    static ScreenWipe wipe;
-    return wipe;
-}
