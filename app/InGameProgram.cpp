@@ -13,8 +13,10 @@
 #include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "screens/ScreenWipe.h"
 
 namespace {
 
@@ -46,6 +48,8 @@ InGameProgram::InGameProgram() {
     // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     m_pPlanManager = new MotionUnit::CPlanManager;
+    CutsceneManager::Instance().Reset();
+    ScreenWipe::Instance().Reset();
     Ai::StartUp();
 }
 
@@ -83,6 +87,8 @@ void InGameProgram::Update() {
         if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
         Ai::PostUpdate(*game);
     }
+    CutsceneManager::Instance().Update(ApplicationSettings::ms_secondsPerFrame);
+    ScreenWipe::Instance().Update();
     IAL0_AnimatedSkeleton::EndAnimationFrame();
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
