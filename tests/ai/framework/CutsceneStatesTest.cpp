@@ -344,3 +344,33 @@ TEST(DeadBallState, KeyPlayerByRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player standing still is armed, then walks to his target every tenth
+// frame at his pace.
+TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
+    MatchHarness match;
+    match.StartMatch();
+    Ai::Game& game = match.GameRef();
+    EnterDeadBall(match, Ai::CLASS_GSGOALKICK, 0);
+    Ai::Player* keeper = game.GetTeam(0)->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    keeper->PlaceWithMotion(Vector3(-40.0f, 0.0f, 10.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+    int movements = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        match.Run(1);
+        if (keeper->GetPlanType() == MotionUnit::kPlanMovement) ++movements;
+    }
+    const Ai::PrDeadBall* role = RoleOf(keeper);
+    ASSERT_NE(role, nullptr);
+    EXPECT_TRUE(role->IsArmed());
+    EXPECT_TRUE(role->IsWalking());
+    // The goal kick's keeper heads for his spot on the goal area's line.
+    EXPECT_NEAR(role->GetWalkTarget().z, 5.4864f, 1e-3f);
+    EXPECT_LT(role->GetWalkTarget().x, -45.0f);
+    EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
+    EXPECT_GT(movements, 0);
+}
+
+}  // namespace
