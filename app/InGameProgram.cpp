@@ -16,6 +16,7 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "screens/ScreenWipe.h"
 
 namespace {
 
@@ -47,10 +48,11 @@ InGameProgram::InGameProgram() {
     // The match outside any season: a friendly between the match data's
     // teams.
     gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
-    CutsceneManager::Instance().Reset();
     // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     m_pPlanManager = new MotionUnit::CPlanManager;
+    CutsceneManager::Instance().Reset();
+    ScreenWipe::Instance().Reset();
     Ai::StartUp();
 }
 
@@ -80,8 +82,8 @@ void InGameProgram::StartOfMatch() {
     // The opening cut-scene does not wait for its lead-in: it plays as the
     // match appears.
     if (game->GetStateId() == Ai::CLASS_GSSTARTOFMATCH) {
-        CutsceneManager::Instance().FinishLoadingAndPlay();
-        EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kStarted});
+        CutsceneManager::Instance().Play();
+        EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
     }
 }
 
@@ -113,10 +115,11 @@ void InGameProgram::Update() {
     Ai::Game* game = Ai::Game::m_pInstance;
     if (m_matchStarted && game && m_mode == kModePlay) {
         Ai::Update(*game);
-        CutsceneManager::Instance().Update(Ai::GameServices::Program().GetSecondsPerFrame());
         if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
         Ai::PostUpdate(*game);
     }
+    CutsceneManager::Instance().Update(ApplicationSettings::ms_secondsPerFrame);
+    ScreenWipe::Instance().Update();
     IAL0_AnimatedSkeleton::EndAnimationFrame();
     // The replay tape is not kept yet: the replay is a fixed few seconds.
     if (m_mode == kModeAutoReplay && m_replayFrames > 0 && --m_replayFrames == 0) ApplyMode(kModePlay);

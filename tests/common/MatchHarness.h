@@ -22,6 +22,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {
@@ -58,6 +59,7 @@ public:
         Ai::MemMngr::Create(m_heap, size);
         m_pPlanManager = new MotionUnit::CPlanManager;
         CutsceneManager::Instance().Reset();
+        ScreenWipe::Instance().Reset();
         Ai::StartUp();
     }
 
@@ -93,9 +95,10 @@ public:
             platform::GetPadHost().StartFrame(m_frame++);
             UpdateInputDevices();
             Ai::Update(GameRef());
-            CutsceneManager::Instance().Update(m_secondsPerFrame);
             m_pPlanManager->Update(m_secondsPerFrame);
             Ai::PostUpdate(GameRef());
+            CutsceneManager::Instance().Update(m_secondsPerFrame);
+            ScreenWipe::Instance().Update();
         }
     }
 
