@@ -24,8 +24,6 @@ public:
         GsDeadBall* deadBall = static_cast<GsDeadBall*>(made);
         deadBall->AttachNextState(setPiece);
         deadBall->SetFirstRestart(true);
-        // The dead ball that opens the match holds the clock.
-        deadBall->SetHoldsClock(true);
         return deadBall;
     }
 };
