@@ -82,8 +82,8 @@ void InGameProgram::StartOfMatch() {
     // The opening cut-scene does not wait for its lead-in: it plays as the
     // match appears.
     if (game->GetStateId() == Ai::CLASS_GSSTARTOFMATCH) {
-        CutsceneManager::Instance().FinishLoadingAndPlay();
-        EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kStarted});
+        CutsceneManager::Instance().Play();
+        EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
     }
 }
 

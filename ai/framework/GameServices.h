@@ -208,9 +208,10 @@ public:
     }
 
     // ---- Substitutions and line-up changes ----
+    // Substitutions waiting for the next restart.
     virtual bool HasPendingSubstitutions() { return false; }
-    // A side's pending substitutions held back from a computer team after a
-    // goal (they wait for the next restart).
+    // A computer side's pending substitution that the match manager holds
+    // back past a goal.
     virtual bool IsSubstitutionHeldBack(int32_t side) {
         (void)side;
         return false;

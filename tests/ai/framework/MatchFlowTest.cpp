@@ -62,7 +62,7 @@ protected:
     // The match starts as the program starts it: the opening cut-scene plays.
     void StartMatch() {
         m_match->StartMatch();
-        CutsceneManager::Instance().FinishLoadingAndPlay();
+        CutsceneManager::Instance().Play();
     }
     template <class State>
     State* Make(int32_t id) {
