@@ -61,8 +61,8 @@ InGameProgram::~InGameProgram() {
     const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
     if (clock && heap)
         LogPrintf(kLogInfo,
-                  "Match AI: %.3f s of AI time in %d frames of %d; AI heap high-water %u of %u bytes, %d of %d "
-                  "blocks live\n",
+                  "Match AI: %.3f s of AI time in %d AI frames of %d match frames; AI heap high-water %u of %u "
+                  "bytes, %d of %d blocks live\n",
                   double(clock->GetAiTime()), clock->GetFrameCount(), m_frames, heap->GetHighWaterBytes(),
                   heap->GetSize(), heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
@@ -82,7 +82,8 @@ void InGameProgram::StartOfMatch() {
     // The opening cut-scene does not wait for its lead-in: it plays as the
     // match appears.
     if (game->GetStateId() == Ai::CLASS_GSSTARTOFMATCH) {
-        CutsceneManager::Instance().Play();
+        CutsceneManager::Instance().FinishLoadingAndPlay();
+        // The event of the opening: no players, flag 1.
         EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
     }
 }
