@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/CutsceneStates.h"
 #include "ai/framework/DeadBallState.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
@@ -15,6 +16,7 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
+#include "data/UserProfile.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -76,11 +78,10 @@ int FramesUntilStateChange(MatchHarness& match, int32_t from, int limit) {
 TEST(CutsceneState, FewerThanElevenRequestsNoCutsceneAndFinishesAfterOneAndAHalfSeconds) {
     MatchHarness match;
     Ai::MatchStartOptions::m_pInstance->SetPlayerCount(1, 10);
-    match.StartMatch();
+    match.StartMatchWithoutState();
     CutsceneEventLog events;
-    const int32_t requests = CutsceneManager::Instance().GetRequestCount();
     EnterCutscene(match, 9);
-    EXPECT_EQ(CutsceneManager::Instance().GetRequestCount(), requests);
+    EXPECT_EQ(CutsceneManager::Instance().GetRequestCount(), 0);
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSCUTSCENE, 200);
     // More than 1.5 s at 60 frames a second: the 91st frame moves on.
     EXPECT_GE(frames, 90);
@@ -91,12 +92,11 @@ TEST(CutsceneState, FewerThanElevenRequestsNoCutsceneAndFinishesAfterOneAndAHalf
 
 TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     CutsceneEventLog events;
-    CutsceneManager& manager = CutsceneManager::Instance();
-    const int32_t requests = manager.GetRequestCount();
     TestCutscene* cutscene = EnterCutscene(match, 9);
-    EXPECT_EQ(manager.GetRequestCount(), requests + 1);
+    CutsceneManager& manager = CutsceneManager::Instance();
+    EXPECT_EQ(manager.GetRequestCount(), 1);
     EXPECT_TRUE(Ai::GsCutscene::IsCutsceneRequested());
     EXPECT_TRUE(cutscene->IsHeld());
     match.Run(170);
@@ -108,11 +108,10 @@ TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
     // The pad's "SKIP" reaches the state through the team's role.
     auto* role = static_cast<Ai::TrCutscene*>(match.GameRef().GetTeam(1)->GetFrontRole());
     ASSERT_TRUE(role && role->IsA(Ai::CLASS_TRCUTSCENE));
-    const int32_t stops = manager.GetStopCount();
     role->OnSkipInput(nullptr);
     EXPECT_TRUE(cutscene->IsSkipRequested());
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSCUTSCENE, 30);
-    EXPECT_EQ(manager.GetStopCount(), stops + 1);
+    EXPECT_EQ(manager.GetStopCount(), 1);
     EXPECT_GT(frames, 0);
     EXPECT_LE(frames, 2);
     EXPECT_FALSE(Ai::GsCutscene::IsCutsceneRequested());
@@ -121,20 +120,19 @@ TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
 
 TEST(CutsceneState, UnskippedCutsceneMovesOnWhenItIsOver) {
     MatchHarness match;
-    match.StartMatch();
-    const int32_t stops = CutsceneManager::Instance().GetStopCount();
+    match.StartMatchWithoutState();
     EnterCutscene(match, 9);
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSCUTSCENE, 600);
     // The lead-in, then the cut-scene's own few seconds.
     EXPECT_NEAR(frames, 60.0f * (Ai::GsCutscene::kLeadIn + CutsceneManager::kPlaySeconds), 4.0f);
-    EXPECT_EQ(CutsceneManager::Instance().GetStopCount(), stops);
+    EXPECT_EQ(CutsceneManager::Instance().GetStopCount(), 0);
 }
 
 // Casting: the same seeds give the same cast; captains, keepers and the
 // used-actor table as the actor types ask.
 TEST(CutsceneState, CastingByActorType) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::Team& home = *game.GetTeam(0);
     Ai::Team& away = *game.GetTeam(1);
@@ -206,25 +204,26 @@ int32_t Third(const Ai::Player* player) { return Ai::FormationPosition::GetDefau
 
 bool SameGround(const Vector3& a, const Vector3& b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f; }
 
+// The home side's corner taker for the spot (role 2 on one side of the
+// pitch, 3 on the other).
+int16_t CornerTaker(MatchHarness& match, const Vector3& spot) {
+    const bool endZero = match.GameRef().GetTeam(0)->GetPitchEnd() == 0;
+    const int32_t role = (spot.z < 0.0f) == endZero ? 2 : 3;
+    return Ai::GameServices::Management().GetSetPieceTaker(0, role);
+}
+
 TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
     MatchHarness match;
-    match.StartMatch();
-    Ai::Game& game = match.GameRef();
-    // Nobody stands still, so each settles first.
-    for (int32_t side = 0; side < 2; ++side)
-        for (int32_t i = 0; i < game.GetTeam(side)->GetPlayerCount(); ++i) {
-            Ai::Player* player = game.GetTeam(side)->GetPlayer(i);
-            MotionUnit::CPlanManager::m_pInstance->CancelPlansOf(player);
-            player->SetMotionHandle(nullptr);
-        }
+    match.StartMatchWithoutState();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 0);
     // Players may skip every other frame.
     match.Run(2);
     const Vector3 spot = static_cast<Ai::GsSetPiece*>(deadBall->GetNextState())->GetRestartPoint();
     ASSERT_GT(spot.x, 0.0f);  // home defends the negative-x end
     for (int32_t side = 0; side < 2; ++side) {
-        for (int32_t i = 0; i < game.GetTeam(side)->GetPlayerCount(); ++i) {
-            Ai::Player* player = game.GetTeam(side)->GetPlayer(i);
+        const Ai::Team& team = *match.GameRef().GetTeam(side);
+        for (int32_t i = 0; i < team.GetPlayerCount(); ++i) {
+            const Ai::Player* player = team.GetPlayer(i);
             const Ai::PrDeadBall* role = RoleOf(player);
             ASSERT_NE(role, nullptr) << side << " " << i;
             EXPECT_TRUE(SameGround(role->GetFocusPoint(), spot));
@@ -232,31 +231,29 @@ TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
                 ASSERT_TRUE(role->HasLookAt());
                 EXPECT_TRUE(SameGround(role->GetLookAt(), spot));
                 EXPECT_EQ(role->GetStartDelay(), 0.0f);
+                // His first facing request turns him towards the spot.
+                const MotionUnit::CServerSidePlan* plan = player->GetMotionHandle();
+                ASSERT_TRUE(plan && plan->HasFacing()) << side;
+                Vector3 toSpot = spot - player->GetPosition();
+                toSpot.y = 0.0f;
+                EXPECT_GT(plan->GetFacing().Dot(toSpot.Normalised()), 0.99f) << side;
+            } else if (side == 0 && player->GetPlayerId() == CornerTaker(match, spot)) {
+                // The team manager's corner taker goes to the spot.
+                EXPECT_TRUE(SameGround(role->GetWalkTarget(), spot)) << i;
             } else if ((side == 0 && Third(player) == 0) || (side == 1 && Third(player) == 2)) {
                 EXPECT_TRUE(SameGround(role->GetWalkTarget(), player->GetFormationPos()->GetTarget())) << side << i;
-            } else if (!SameGround(role->GetWalkTarget(), spot)) {  // the taker goes to the spot
+            } else {
                 // Into the defending team's penalty area at the corner's end.
                 EXPECT_GT(role->GetWalkTarget().x, 30.0f) << side << " " << i;
                 EXPECT_LT(std::fabs(role->GetWalkTarget().z), 21.0f) << side << " " << i;
             }
         }
     }
-    for (int32_t side = 0; side < 2; ++side) {
-        const Ai::Player* keeper = game.GetTeam(side)->GetKeeper();
-        ASSERT_NE(keeper, nullptr);
-        // His settling turn faces the spot.
-        const MotionUnit::CServerSidePlan* plan = keeper->GetMotionHandle();
-        ASSERT_TRUE(plan && plan->HasFacing()) << side;
-        Vector3 toSpot = spot - keeper->GetPosition();
-        toSpot.y = 0.0f;
-        EXPECT_GT(plan->GetFacing().Dot(toSpot.Normalised()), 0.99f) << side;
-        EXPECT_TRUE(RoleOf(keeper)->HasTurned());
-    }
 }
 
 TEST(DeadBallState, BetweenShootoutKicksNobodyMoves) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     std::vector<Vector3> targets;
     Ai::Game& game = match.GameRef();
     EnterDeadBall(match, Ai::CLASS_GSPENALTYSHOOTOUT, 0, Ai::CLASS_GSPENALTYSHOOTOUT);
@@ -282,7 +279,7 @@ TEST(DeadBallState, BetweenShootoutKicksNobodyMoves) {
 // point, is never armed: he turns once and no more.
 TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 1);
     auto* setPiece = static_cast<Ai::GsSetPiece*>(deadBall->GetNextState());
@@ -310,7 +307,7 @@ TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
 
 TEST(DeadBallState, WipesThenActivatesTheRestart) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     const int32_t wipes = ScreenWipe::Instance().GetStartCount();
     EnterDeadBall(match, Ai::CLASS_GSTHROWIN, 1);
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSDEADBALL, 400);
@@ -328,7 +325,7 @@ namespace {
 TEST(DeadBallState, KeyPlayerByRestart) {
     MatchHarness match;
     gMatchData.lastSwitch = 0;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::Team& home = *game.GetTeam(0);
     Ai::Team& away = *game.GetTeam(1);
@@ -367,7 +364,7 @@ namespace {
 // frame at his pace.
 TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     EnterDeadBall(match, Ai::CLASS_GSGOALKICK, 0);
     Ai::Player* keeper = game.GetTeam(0)->GetKeeper();
@@ -387,6 +384,64 @@ TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     EXPECT_LT(role->GetWalkTarget().x, -45.0f);
     EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
     EXPECT_GT(movements, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A corner or goal kick after a save or a shot from within 40 m of the goal
+// line is replayed, with replays on; the replay goes in front of the restart.
+TEST(DeadBallState, ReplayAfterASaveOrANearShotAtACornerOrGoalKick) {
+    MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Game& game = match.GameRef();
+    Ai::Ball& ball = game.GetBall();
+    Ai::Player* shooter = game.GetTeam(0)->GetPlayer(9);  // attacks the positive-x goal
+    Ai::Player* keeper = game.GetTeam(1)->GetKeeper();
+    const int32_t savedReplays = gUserProfile.autoReplays;
+    struct Case {
+        int32_t restart;
+        int32_t touch;
+        Ai::Player* toucher;
+        float shooterX;
+        int32_t replays;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 1, true},
+        {Ai::CLASS_GSGOALKICK, Ai::CLASS_PASHOT, shooter, 30.0f, 1, true},
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PASHOT, shooter, 0.0f, 1, false},  // beyond 40 m
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAPASS, shooter, 30.0f, 1, false},
+        {Ai::CLASS_GSTHROWIN, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 1, false},
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 0, false},  // replays off
+    };
+    for (const Case& c : cases) {
+        ball.ClearTouches();
+        shooter->SetPosition(Vector3(c.shooterX, 0.0f, 0.0f, 1.0f));
+        ball.AddTouch(Ai::GetClassRecord(c.touch), c.toucher);
+        gUserProfile.autoReplays = c.replays;
+        Ai::GsDeadBall deadBall(&game);
+        deadBall.AttachNextState(static_cast<Ai::GameState*>(Ai::CreateById(c.restart, &game)));
+        EXPECT_EQ(deadBall.WantsReplay(), c.wanted) << c.restart << " " << c.touch << " " << c.replays;
+    }
+    ball.ClearTouches();
+    ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PAKEEPERSAVE), keeper);
+    gUserProfile.autoReplays = 1;
+    (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    match.Run(1);
+    auto* corner = static_cast<Ai::GsSetPiece*>(Ai::CreateById(Ai::CLASS_GSCORNER, &game));
+    corner->SetIncident(game.GetTeam(0));
+    auto* deadBall = static_cast<Ai::GsDeadBall*>(Ai::CreateById(Ai::CLASS_GSDEADBALL, &game));
+    deadBall->AttachNextState(corner);
+    deadBall->Activate();
+    EXPECT_TRUE(deadBall->IsReplayWanted());
+    const int frames = FramesUntilStateChange(match, Ai::CLASS_GSDEADBALL, 400);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(game.GetStateId(), Ai::CLASS_GSAUTOREPLAY);
+    ASSERT_NE(game.GetCurrentState(), nullptr);
+    EXPECT_EQ(game.GetCurrentState()->GetNextStateId(), Ai::CLASS_GSCORNER);
+    gUserProfile.autoReplays = savedReplays;
 }
 
 }  // namespace

@@ -79,29 +79,18 @@ TEST(AiMatchRun, FatigueOverAHalfBySpeedClassAndStamina) {
             Ai::Game& game = match.GameRef();
             (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
             Ai::Player& player = *game.GetTeam(0)->GetPlayer(3);
-            // The start of the match's presentation role would walk him: he
-            // stands in normal play's role instead.
-            player.ChangeRole(Ai::CLASS_PRDEFAULTDEF);
-            // Placed by that presentation, he may take a movement from the
-            // next frame on; the placement's end must not stop him.
-            match.Run(1);
-            MotionUnit::CPlanManager::m_pInstance->CancelPlansOf(&player);
             if (speedClass > 1) {
                 player.RequestMovement(1.0f, 0, 0, 0);
                 player.GetMotionHandle()->SetRunningSpeed(speedClass == 2 ? 0.3f * player.GetMaxSpeed() : 0.0f);
             }
             const int frames = 60 * 60;
-            int32_t speedClassBeforeWhistle = 0;
             for (int i = 0; i < frames; ++i) {
                 if (speedClass == 3) player.SetSprint();
                 match.Run(1);
                 // Running empties the energy well within a half: compare early.
                 if (i == 300) energy[s][speedClass - 1] = player.GetEnergy();
-                // The half's end gives the players their presentation roles,
-                // which move them otherwise.
-                if (i == frames - 300) speedClassBeforeWhistle = player.GetSpeedClass();
             }
-            EXPECT_EQ(speedClassBeforeWhistle, speedClass);
+            EXPECT_EQ(player.GetSpeedClass(), speedClass);
             const float sp = Ai::GetBaseAbility(*player.GetAbilities(), Ai::kSpeed);
             const float top = 5.7f + 0.3f * sp;
             EXPECT_GE(player.GetTopSpeed(), 0.9f * top - 1e-4f);
