@@ -63,8 +63,8 @@ InGameProgram::~InGameProgram() {
     const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
     if (clock && heap)
         LogPrintf(kLogInfo,
-                  "Match AI: %.3f s of AI time in %d frames of %d; AI heap high-water %u of %u bytes, %d of %d "
-                  "blocks live\n",
+                  "Match AI: %.3f s of AI time in %d AI frames of %d match frames; AI heap high-water %u of %u "
+                  "bytes, %d of %d blocks live\n",
                   double(clock->GetAiTime()), clock->GetFrameCount(), m_frames, heap->GetHighWaterBytes(),
                   heap->GetSize(), heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);

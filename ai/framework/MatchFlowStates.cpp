@@ -405,17 +405,6 @@ Player* GsGoalScored::SelectActor(int32_t actorType) {
     return GsCutscene::SelectActor(kActorLastFree);
 }
 
-bool GsGoalScored::AllowsSubstitutions() {
-    Game* game = GetOwner();
-    if (!game) return true;
-    ManagementServices& management = GameServices::Management();
-    for (int32_t side = 0; side < 2; ++side) {
-        const Team* team = game->GetTeam(side);
-        if (team && !team->HasHumanControllers() && management.IsSubstitutionHeldBack(side)) return false;
-    }
-    return true;
-}
-
 // ---- End of match ------------------------------------------------------------------
 
 GsEndOfMatch::GsEndOfMatch(Game* owner) : GsCutscene(owner) { SetStateClass(gEndOfMatchRecord); }

@@ -152,10 +152,6 @@ public:
     // 1 to 5, drawn at Enter; 0 before.
     int32_t GetCelebration() const { return m_celebration; }
 
-protected:
-    // Not while a computer side's substitution is held back past the goal.
-    bool AllowsSubstitutions() override;
-
 private:
     Player* m_pScorer = nullptr;
     int32_t m_ownGoal = 0;

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "app/ApplicationSettings.h"
 #include "app/BootProgram.h"
 #include "app/CommandLine.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/MatchFlowStates.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
@@ -139,6 +141,28 @@ TEST_F(PhaseTable, InGameProgramEndsTheMatchByAskingForTheFrontEnd) {
     end->SetHandOverOnly();
     pm.Update();
     EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
+}
+
+// The replay mode, asked for by the AI's replay state, stands the AI still
+// for the replay's few seconds and then lets it run on.
+TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchForItsSeconds) {
+    Apply(kPhaseMatch);
+    InGameProgram* match = pm.GetInGameProgram();
+    ASSERT_NE(match, nullptr);
+    ASSERT_NE(Ai::Game::m_pInstance, nullptr);
+    Ai::GameServices::Program().RequestMode(kModeAutoReplay);
+    EXPECT_EQ(match->GetMode(), kModePlay);  // applied at the next update
+    pm.Update();
+    EXPECT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_TRUE(Ai::IsPaused());
+    const int replayFrames =
+        int(InGameProgram::kStandInReplaySeconds * float(ApplicationSettings::ms_framesPerSecond));
+    // The replay lasts its frames from the update that applied the mode.
+    for (int i = 2; i < replayFrames; ++i) pm.Update();
+    EXPECT_TRUE(Ai::IsPaused());
+    pm.Update();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_FALSE(Ai::IsPaused());
 }
 
 using PhaseTableDeathTest = PhaseTable;
