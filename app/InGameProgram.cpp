@@ -84,7 +84,8 @@ void InGameProgram::StartOfMatch() {
     // The opening cut-scene does not wait for its lead-in: it plays as the
     // match appears.
     if (game->GetStateId() == Ai::CLASS_GSSTARTOFMATCH) {
-        CutsceneManager::Instance().Play();
+        CutsceneManager::Instance().FinishLoadingAndPlay();
+        // The event of the opening: no players, flag 1.
         EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
     }
 }

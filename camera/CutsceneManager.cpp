@@ -8,6 +8,7 @@ CutsceneManager& CutsceneManager::Instance() {
 void CutsceneManager::Request(int32_t type) {
     ++m_requests;
     m_type = type;
+    m_followUp = -1;
     m_state = kLoaded;
     m_played = 0.0f;
 }
@@ -35,8 +36,3 @@ void CutsceneManager::Update(float seconds) {
 }
 
 void CutsceneManager::Reset() { *this = CutsceneManager(); }
-
-ReplayDirector& ReplayDirector::Instance() {
-    static ReplayDirector director;
-    return director;
-}

@@ -3,12 +3,13 @@
 // is played, and the manager idles again when it is over. Stand-in until the
 // cut-scenes land: a request loads at once, a played cut-scene lasts a fixed
 // few seconds of virtual time (the frame steps it), and follow-ups are only
-// remembered. Also the cut-scene event and the replay director's kind word.
+// remembered. Also the cut-scene event.
 #include <cstdint>
 
 // A cut-scene's moment (kind 6: the cut-scene is over), with the two
 // players it concerns (-1 for none).
 struct CutsceneEvent {
+    enum : int32_t { kStarted = 5, kOver = 6 };
     int32_t firstPlayer;
     int32_t secondPlayer;
     int32_t kind;
@@ -26,6 +27,9 @@ public:
     void Request(int32_t type);
     // Starts a loaded cut-scene; nothing in any other state.
     void Play();
+    // The start of the match: the opening cut-scene plays at once, without
+    // waiting for a lead-in.
+    void FinishLoadingAndPlay() { Play(); }
     // Ends a loaded or playing cut-scene at once.
     void Stop();
     // Queues a second cut-scene (40 injury, 42 penalty build-up).
@@ -54,16 +58,4 @@ private:
     int32_t m_requests = 0;
     int32_t m_plays = 0;
     int32_t m_stops = 0;
-};
-
-// The automatic replay's director: what kind of replay to show (0 goal, 1
-// booking or other, 2 dead ball).
-class ReplayDirector {
-public:
-    static ReplayDirector& Instance();
-    int32_t GetReplayKind() const { return m_kind; }
-    void SetReplayKind(int32_t kind) { m_kind = kind; }
-
-private:
-    int32_t m_kind = 1;
 };

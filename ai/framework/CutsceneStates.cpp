@@ -188,7 +188,7 @@ void GsCutscene::Finish() {
     if (!AreAllPlayersPlaced(game)) return;
     if (!m_mayFinish) return;
     if (m_waitForWipe && !ScreenWipe::Instance().IsOver()) return;
-    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, kCutsceneOverEvent});
+    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
     OnFinished();
     bool allowed = AllowsSubstitutions();
     // A computer side's substitution held back past a goal waits for a

@@ -20,8 +20,6 @@ public:
     static constexpr float kLeadIn = 3.0f;
     // A presentation without a cut-scene moves on after this long.
     static constexpr float kWithoutCutscene = 1.5f;
-    // The cut-scene over.
-    static constexpr int32_t kCutsceneOverEvent = 6;
 
     explicit GsCutscene(Game* owner);
 

@@ -11,6 +11,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
+#include "ai/framework/ReplayStates.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -150,8 +151,7 @@ void GsDeadBall::Update() {
         return;
     }
     if (!GsCutscene::AreAllPlayersPlaced(game)) return;
-    if (m_replayWanted)
-        if (Object* made = CreateById(CLASS_GSAUTOREPLAY, game)) InsertNextState(static_cast<GameState*>(made));
+    if (m_replayWanted) InsertNextState(new GsAutoReplay(game));
     GsCutscene::InsertSubstitutions(*this, true);
     MoveOn();
 }

@@ -7,7 +7,7 @@
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
-#include "camera/CutsceneManager.h"
+#include "camera/ReplayDirector.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
 #include "screens/ScreenWipe.h"

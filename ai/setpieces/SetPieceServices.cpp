@@ -26,8 +26,6 @@ public:
         GsDeadBall* deadBall = static_cast<GsDeadBall*>(made);
         deadBall->AttachNextState(setPiece);
         deadBall->SetFirstRestart(true);
-        // The dead ball that opens the match holds the clock.
-        deadBall->SetHoldsClock(true);
         return deadBall;
     }
     Team* GetSetPieceTeam(const GameState& state) override {

@@ -111,9 +111,12 @@ void GsSetPiece::Enter() {
     m_taken = 0;
 }
 
-// A set piece waiting behind a presentation or dead ball is ready once it
+// A set piece waiting behind a presentation or a dead ball is ready once it
 // has been prepared; a current one a short time after it began.
-bool GsSetPiece::IsReady() const { return m_prepared != 0 || GetElapsedTime(GetAiTime()) >= kReadyAfter; }
+bool GsSetPiece::IsReady() const {
+    if (GetStartTime() < 0.0f) return IsPrepared();
+    return GetElapsedTime(GetAiTime()) >= kReadyAfter;
+}
 
 bool GsSetPiece::IsReadyFor(uint32_t flags) const {
     (void)flags;

@@ -16,6 +16,7 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
+#include "data/UserProfile.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -86,7 +87,7 @@ TEST(CutsceneState, FewerThanElevenRequestsNoCutsceneAndFinishesAfterOneAndAHalf
     EXPECT_GE(frames, 90);
     EXPECT_LE(frames, 93);
     EXPECT_EQ(match.GameRef().GetStateId(), Ai::CLASS_GSNORMALPLAY);
-    EXPECT_EQ(events.kinds, std::vector<int32_t>{Ai::GsCutscene::kCutsceneOverEvent});
+    EXPECT_EQ(events.kinds, std::vector<int32_t>{CutsceneEvent::kOver});
 }
 
 TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
@@ -114,7 +115,7 @@ TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
     EXPECT_GT(frames, 0);
     EXPECT_LE(frames, 2);
     EXPECT_FALSE(Ai::GsCutscene::IsCutsceneRequested());
-    EXPECT_EQ(events.kinds, std::vector<int32_t>{Ai::GsCutscene::kCutsceneOverEvent});
+    EXPECT_EQ(events.kinds, std::vector<int32_t>{CutsceneEvent::kOver});
 }
 
 TEST(CutsceneState, UnskippedCutsceneMovesOnWhenItIsOver) {
@@ -383,6 +384,64 @@ TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     EXPECT_LT(role->GetWalkTarget().x, -45.0f);
     EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
     EXPECT_GT(movements, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A corner or goal kick after a save or a shot from within 40 m of the goal
+// line is replayed, with replays on; the replay goes in front of the restart.
+TEST(DeadBallState, ReplayAfterASaveOrANearShotAtACornerOrGoalKick) {
+    MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Game& game = match.GameRef();
+    Ai::Ball& ball = game.GetBall();
+    Ai::Player* shooter = game.GetTeam(0)->GetPlayer(9);  // attacks the positive-x goal
+    Ai::Player* keeper = game.GetTeam(1)->GetKeeper();
+    const int32_t savedReplays = gUserProfile.autoReplays;
+    struct Case {
+        int32_t restart;
+        int32_t touch;
+        Ai::Player* toucher;
+        float shooterX;
+        int32_t replays;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 1, true},
+        {Ai::CLASS_GSGOALKICK, Ai::CLASS_PASHOT, shooter, 30.0f, 1, true},
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PASHOT, shooter, 0.0f, 1, false},  // beyond 40 m
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAPASS, shooter, 30.0f, 1, false},
+        {Ai::CLASS_GSTHROWIN, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 1, false},
+        {Ai::CLASS_GSCORNER, Ai::CLASS_PAKEEPERSAVE, keeper, 0.0f, 0, false},  // replays off
+    };
+    for (const Case& c : cases) {
+        ball.ClearTouches();
+        shooter->SetPosition(Vector3(c.shooterX, 0.0f, 0.0f, 1.0f));
+        ball.AddTouch(Ai::GetClassRecord(c.touch), c.toucher);
+        gUserProfile.autoReplays = c.replays;
+        Ai::GsDeadBall deadBall(&game);
+        deadBall.AttachNextState(static_cast<Ai::GameState*>(Ai::CreateById(c.restart, &game)));
+        EXPECT_EQ(deadBall.WantsReplay(), c.wanted) << c.restart << " " << c.touch << " " << c.replays;
+    }
+    ball.ClearTouches();
+    ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PAKEEPERSAVE), keeper);
+    gUserProfile.autoReplays = 1;
+    (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    match.Run(1);
+    auto* corner = static_cast<Ai::GsSetPiece*>(Ai::CreateById(Ai::CLASS_GSCORNER, &game));
+    corner->SetIncident(game.GetTeam(0));
+    auto* deadBall = static_cast<Ai::GsDeadBall*>(Ai::CreateById(Ai::CLASS_GSDEADBALL, &game));
+    deadBall->AttachNextState(corner);
+    deadBall->Activate();
+    EXPECT_TRUE(deadBall->IsReplayWanted());
+    const int frames = FramesUntilStateChange(match, Ai::CLASS_GSDEADBALL, 400);
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(game.GetStateId(), Ai::CLASS_GSAUTOREPLAY);
+    ASSERT_NE(game.GetCurrentState(), nullptr);
+    EXPECT_EQ(game.GetCurrentState()->GetNextStateId(), Ai::CLASS_GSCORNER);
+    gUserProfile.autoReplays = savedReplays;
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "camera/ReplayDirector.h"
+
+ReplayDirector& ReplayDirector::Instance() {
+    static ReplayDirector director;
+    return director;
+}
