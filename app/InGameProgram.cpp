@@ -2,6 +2,7 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
@@ -54,6 +55,7 @@ InGameProgram::InGameProgram() {
     CutsceneManager::Instance().Reset();
     ScreenWipe::Instance().Reset();
     Ai::StartUp();
+    Ai::Interface::LoadZoneFiles();
 }
 
 InGameProgram::~InGameProgram() {

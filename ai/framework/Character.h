@@ -92,6 +92,8 @@ public:
     const Vector3& GetTargetPosition() const { return m_target; }
     void SetPosition(const Vector3& position) { m_position = position; }
     void SetOrientation(const Vector3& orientation) { m_orientation = orientation; }
+    // The direction of travel, as the motion unit reports it.
+    void SetDirection(const Vector3& direction) { m_direction = direction; }
     float GetTopSpeed() const { return m_speed[0]; }
     float GetSprintAddition() const { return m_speed[1]; }
     float GetMaxSpeed() const { return m_speed[0] + m_speed[1]; }
@@ -156,6 +158,7 @@ public:
     bool IsSecondSprintFlagSet() const { return m_sprint2 != 0; }
     // A role's sprint request lasts two frames.
     void SetSprint() { m_sprint = 1, m_sprintLatch = 1; }
+    void ClearSprintFlags() { m_sprint = m_sprint2 = m_sprintLatch = 0; }
     bool IsInCollision() const { return m_inCollision != 0; }
     bool IsHurt() const { return m_hurt != 0; }
     void SetHurt(bool hurt) { m_hurt = hurt ? 1 : 0; }

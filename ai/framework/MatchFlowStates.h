@@ -42,6 +42,12 @@ public:
     void Enter() override;
     // The keeper keeps his own role; the others take the side's default.
     int32_t SelectPlayerRole(Player* player) override;
+    // The team's player switcher chooses; the base rule when it finds
+    // nobody.
+    Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
+                                  float directionZ) override {
+        return SelectThroughSwitcher(controller, preference, directionX, directionZ);
+    }
 
 protected:
     bool IsCurrentRole() const;
