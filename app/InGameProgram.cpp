@@ -15,6 +15,7 @@
 #include "app/ProgramManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "screens/OnScreenDisplay.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void InGameProgram::Update() {
         Ai::PostUpdate(*game);
     }
     IAL0_AnimatedSkeleton::EndAnimationFrame();
+    DrawOsdMarkers(m_mode);
     if (++m_frames == kStandInMatchFrames) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
         const Ai::Clock* clock = Ai::Clock::m_pInstance;
