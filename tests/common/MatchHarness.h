@@ -2,7 +2,8 @@
 // One match of the AI run headless: the sample disc mounted, an AI heap, the
 // next match's two teams from the disc's database, the match administration
 // set up for a friendly, then N frames in match order (pads entered as the
-// frame loop enters them, the AI update, the AI post-update), with every
+// frame loop enters them, the AI update, the AI post-update, the display's
+// markers), with every
 // match event recorded. Link the match's libraries whole (ai_ballplay,
 // ai_teamplay, ai_setpieces, manage).
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "screens/OnScreenDisplay.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {
@@ -86,6 +88,7 @@ public:
             Ai::Update(GameRef());
             m_pPlanManager->Update(m_secondsPerFrame);
             Ai::PostUpdate(GameRef());
+            DrawOsdMarkers(0);
         }
     }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
@@ -7,9 +9,13 @@
 #include "ai/framework/PlayerMarkers.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/MatchStartOptions.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "data/MatchData.h"
+#include "platform/Pad.h"
 #include "screens/OnScreenDisplay.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/core/PadFixture.h"
 
 namespace {
 
@@ -214,6 +220,60 @@ TEST_F(MarkersInMatch, AimIndicatorOnlyForAHumanTakerAiming) {
     aim->flag = 1;
     Frame();
     EXPECT_EQ(Marks(OSD::kAimMark), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole match start with pad 0 on the home side: the pad's player has his
+// marker in every frame of open play and set pieces once the team gave him
+// the pad, and nobody has one during the presentations.
+TEST(PlayerMarkersHarness, ThePadsPlayerIsMarkedInPlayOnly) {
+    ResetPadsForTest();
+    const int32_t savedSide = gMatchData.GetControllerSide(0);
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    std::string error;
+    ASSERT_TRUE(platform::GetPadHost().LoadScriptText("0 plug 0 analogue\n30 press 0 CROSS\n32 release 0 CROSS\n",
+                                                      "test.pads", &error))
+        << error;
+    int32_t markedFrames = 0;
+    std::string seen;
+    {
+        test::MatchHarness match;
+        match.RunPadsOnly(2);
+        Ai::ResetPlayerMarkers();
+        // The match opens with the kick-off behind its dead ball.
+        Ai::MatchStartOptions::m_pInstance->SetStateId(Ai::CLASS_GSKICKOFF);
+        match.StartMatch();
+        OSD& display = OSD::Instance();
+        display.Reset();
+        for (int32_t frame = 0; frame < 400; ++frame) {
+            match.Run(1);
+            const Ai::GameState* state = match.GameRef().GetCurrentState();
+            EXPECT_EQ(display.GetCallCount(OSD::kControlledPlayers), frame + 1);
+            const Ai::Controller* pad = Ai::ControllerManager::m_controllers[0];
+            const Ai::Player* player = pad ? pad->GetPlayer() : nullptr;
+            int32_t playerMarks = 0;
+            for (int32_t i = 0; i < display.GetFrameMarkCount(); ++i)
+                playerMarks += display.GetFrameMark(i).type == OSD::kPlayerMark;
+            const bool inPlay = state && (state->IsA(Ai::CLASS_GSNORMALPLAY) || state->IsA(Ai::CLASS_GSSETPIECE));
+            if (!inPlay) {
+                EXPECT_EQ(display.GetFrameMarkCount(), 0) << "frame " << frame;
+            } else if (player) {
+                ASSERT_EQ(playerMarks, 1) << "frame " << frame;
+                const OSD::Mark& mark = display.GetFrameMark(0);
+                EXPECT_EQ(mark.green, 204);
+                ++markedFrames;
+                seen += state->GetClassRecord().GetName();
+                seen += ' ';
+            }
+        }
+    }
+    gMatchData.SetControllerSide(0, savedSide);
+    ResetPadsForTest();
+    EXPECT_GT(markedFrames, 0);
+    EXPECT_NE(seen.find("GSNORMALPLAY"), std::string::npos) << seen.substr(0, 200);
 }
 
 }  // namespace
