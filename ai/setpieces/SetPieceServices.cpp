@@ -31,16 +31,20 @@ public:
     }
 
     bool GetAimView(GameState* state, SetPieceAimView& view) override {
-        if (!state || !state->IsA(CLASS_GSSETPIECE)) return false;
+        // Only the set pieces of this library know their awarded team.
+        auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? dynamic_cast<GsSetPiece*>(state) : nullptr;
+        if (!setPiece) return false;
         view = SetPieceAimView();
-        Team* team = static_cast<GsSetPiece*>(state)->GetIncident();
+        Team* team = setPiece->GetIncident();
         TeamRole* front = team ? team->GetFrontRole() : nullptr;
-        if (!front || !front->IsA(CLASS_TRSETPIECE)) return true;
-        view.taker = static_cast<TrSetPiece*>(front)->GetSetPieceTaker();
-        PlayerRole* role = view.taker ? view.taker->GetCurrentRole() : nullptr;
-        if (!role || !role->IsA(CLASS_PRSETPIECETAKER)) return true;
+        auto* role = front && front->IsA(CLASS_TRSETPIECE) ? dynamic_cast<TrSetPiece*>(front) : nullptr;
+        if (!role) return true;
+        view.taker = role->GetSetPieceTaker();
+        PlayerRole* current = view.taker ? view.taker->GetCurrentRole() : nullptr;
+        if (!current || !current->IsA(CLASS_PRSETPIECETAKER)) return true;
         view.takerRole = true;
-        if (const AimRecord* aim = static_cast<PrSetPieceTaker*>(role)->GetAimRecord()) {
+        auto* taker = dynamic_cast<PrSetPieceTaker*>(current);
+        if (const AimRecord* aim = taker ? taker->GetAimRecord() : nullptr) {
             view.hasAim = true;
             view.aimFlag = aim->flag;
             view.aimDirection = aim->direction;
