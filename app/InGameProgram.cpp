@@ -2,6 +2,7 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
@@ -48,6 +49,7 @@ InGameProgram::InGameProgram() {
     // with the in-game program, after the program manager gave it its heap.
     m_pPlanManager = new MotionUnit::CPlanManager;
     Ai::StartUp();
+    Ai::Interface::LoadZoneFiles();
 }
 
 InGameProgram::~InGameProgram() {

@@ -90,6 +90,18 @@ public:
     Character* GetReceptionWinner() override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;
     }
+    int32_t GetPredictedInterceptPos(Vector3& position) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetPredictedInterceptPos(position) : 0;
+    }
+    int32_t IsReceiver(const Character* character) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->IsReceiver(character) : 0;
+    }
+    void ReleaseReceiver(Character* character, int32_t flag) override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Release(character, flag);
+    }
+    int32_t TestReceiverPair(const Character* mover, const Character* other) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->TestPair(mover, other) : 0;
+    }
 };
 
 BallPlayLink gBallPlayLink;

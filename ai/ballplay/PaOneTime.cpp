@@ -92,7 +92,7 @@ bool IsHeaderContact(int32_t contactKind) {
     return contactKind == 0 || contactKind == 1 || contactKind == 3 || contactKind == 5 || contactKind == 6;
 }
 
-PaPass::PaPass(Player* player) : PaOneTime(player) { UseClass(CLASS_PAPASS); }
+PaPass::PaPass(Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
 
 Player* PaPass::GetReceiver() const { return m_pReceiver; }
 

@@ -92,7 +92,7 @@ class PaPass : public PaOneTime {
 public:
     static constexpr int32_t kNoEvent = -1;
 
-    explicit PaPass(Player* player);
+    explicit PaPass(Player* player, int32_t classId = CLASS_PAPASS);
 
     void EmitBallKicked() override {}
     virtual void SetUpTowards(const Vector3& target) { m_target = target; }
@@ -109,6 +109,8 @@ public:
     // The receiver (player or null).
     Player* GetReceiver() const;
     void SetReceiver(Player* receiver) { m_pReceiver = receiver; }
+    // The position the pass is aimed at.
+    void SetTarget(const Vector3& target) { m_target = target; }
     DistanceRange GetRange(int32_t index) const { return m_ranges[index]; }
     void SetRanges(DistanceRange first, DistanceRange second) { m_ranges[0] = first, m_ranges[1] = second; }
     int32_t GetKnockDownFlag() const { return m_knockDown; }
