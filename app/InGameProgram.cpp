@@ -18,6 +18,7 @@
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "screens/ScreenWipe.h"
+#include "screens/OnScreenDisplay.h"
 
 namespace {
 
@@ -125,6 +126,7 @@ void InGameProgram::Update() {
     CutsceneManager::Instance().Update(ApplicationSettings::ms_secondsPerFrame);
     ScreenWipe::Instance().Update();
     IAL0_AnimatedSkeleton::EndAnimationFrame();
+    DrawOsdMarkers(m_mode);
     // The replay tape is not kept yet: the replay is a fixed few seconds.
     if (m_mode == kModeAutoReplay && m_replayFrames > 0 && --m_replayFrames == 0) ApplyMode(kModePlay);
 }

@@ -3,7 +3,8 @@
 #include <new>
 
 #include "ai/ballplay/BallTrajectoryCache.h"
-#include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -15,6 +16,7 @@
 namespace Ai {
 
 ReceiverCore* ReceiverCore::m_pInstance = nullptr;
+ReceiverCore* ReceiverCore::Instance() { return m_pInstance; }
 void* ReceiverCore::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void ReceiverCore::operator delete(void* p) { FreeOnAiHeap(p); }
 void ReceiverCore::Create() {
@@ -39,21 +41,6 @@ void BallTrajectoryCache::Destroy() {
 }
 void BallTrajectoryCache::InvalidateAll() {
     if (m_pInstance) ++m_pInstance->m_invalidations;
-}
-
-BallUserTactics::SightRecord* BallUserTactics::ms_pRecords = nullptr;
-
-void BallUserTactics::StaticInit() {
-    StaticShutdown();
-    const int32_t count = 2 * kPlayersPerSide;
-    void* block = AllocateOnAiHeap(sizeof(SightRecord) * size_t(count));
-    ms_pRecords = static_cast<SightRecord*>(block);
-    for (int32_t i = 0; i < count; ++i) new (&ms_pRecords[i]) SightRecord();
-}
-
-void BallUserTactics::StaticShutdown() {
-    FreeOnAiHeap(ms_pRecords);
-    ms_pRecords = nullptr;
 }
 
 // The shot event tells of a shot's outcome. The shot's kind and flag come
@@ -93,6 +80,13 @@ public:
     Character* GetReceiver(int32_t side) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetReceiver(side) : nullptr;
     }
+    bool GetPassTarget(const PlayerAction* action, Player*& receiver, Vector3& target) override {
+        const auto* pass = action && action->IsA(CLASS_PAPASS) ? dynamic_cast<const PaPass*>(action) : nullptr;
+        if (!pass) return false;
+        receiver = pass->GetReceiver();
+        target = pass->GetTarget();
+        return true;
+    }
     Character* GetReceptionWinner() override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;
     }
@@ -107,13 +101,6 @@ public:
     }
     int32_t TestReceiverPair(const Character* mover, const Character* other) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->TestPair(mover, other) : 0;
-    }
-    bool GetPassTarget(const PlayerAction* pass, Player*& receiver, Vector3& target) override {
-        const auto* made = dynamic_cast<const PaPass*>(pass);
-        if (!made) return false;
-        receiver = made->GetReceiver();
-        target = made->GetTarget();
-        return true;
     }
 };
 

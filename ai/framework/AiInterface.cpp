@@ -295,7 +295,13 @@ int32_t Interface::HasSetPieceTakerJustActed() const {
 
 // The taker's aim record and the penalty meter come with the set-piece
 // takers' roles.
-float Interface::GetSetPieceTakerPowerFraction() const { return 0.0f; }
+// The human taker's built-up power over its maximum, at most 1.
+float Interface::GetSetPieceTakerPowerFraction() const {
+    Game* game = TheGame();
+    SetPieceAimView view;
+    if (!game || !GameServices::SetPieces().GetAimView(game->GetCurrentState(), view) || !view.hasAim) return 0.0f;
+    return view.powerFraction < 1.0f ? view.powerFraction : 1.0f;
+}
 float Interface::GetPenaltyMeterValue() const { return 0.0f; }
 int32_t Interface::IsInZipMode() const { return 0; }
 

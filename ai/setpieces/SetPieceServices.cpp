@@ -5,9 +5,11 @@
 #include "ai/framework/DeadBallState.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
-#include "ai/setpieces/GsSetPiece.h"
-#include "ai/setpieces/ZoneReaders.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -27,6 +29,29 @@ public:
         deadBall->AttachNextState(setPiece);
         deadBall->SetFirstRestart(true);
         return deadBall;
+    }
+
+    bool GetAimView(GameState* state, SetPieceAimView& view) override {
+        // Only the set pieces of this library know their awarded team.
+        auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? dynamic_cast<GsSetPiece*>(state) : nullptr;
+        if (!setPiece) return false;
+        view = SetPieceAimView();
+        Team* team = setPiece->GetIncident();
+        TeamRole* front = team ? team->GetFrontRole() : nullptr;
+        auto* role = front && front->IsA(CLASS_TRSETPIECE) ? dynamic_cast<TrSetPiece*>(front) : nullptr;
+        if (!role) return true;
+        view.taker = role->GetSetPieceTaker();
+        PlayerRole* current = view.taker ? view.taker->GetCurrentRole() : nullptr;
+        if (!current || !current->IsA(CLASS_PRSETPIECETAKER)) return true;
+        view.takerRole = true;
+        auto* taker = dynamic_cast<PrSetPieceTaker*>(current);
+        if (const AimRecord* aim = taker ? taker->GetAimRecord() : nullptr) {
+            view.hasAim = true;
+            view.aimFlag = aim->flag;
+            view.aimDirection = aim->direction;
+            view.powerFraction = aim->maximum > 0.0f ? aim->value / aim->maximum : 0.0f;
+        }
+        return true;
     }
     Team* GetSetPieceTeam(const GameState& state) override {
         const auto* setPiece = dynamic_cast<const GsSetPiece*>(&state);
