@@ -31,6 +31,7 @@
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 
@@ -196,8 +197,9 @@ InGameProgram::InGameProgram() {
     gInstantReplayAvailable = 0;
     gInstantReplayToggled = 0;
     MathUtil::SeedIntFastRandFromClock();
-    // 3.
+    // 3. The screen wipe starts the match idle.
     ReplayRecorder::EmptyTable();
+    ScreenWipe::Instance().Reset();
     // 6. Kits: the layer files, the combination, the officials' kit.
     int layerSize = 0;
     void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);

@@ -157,13 +157,15 @@ void InGameOverlay::SetRandomWipes(ScreenWipe& wipes) {
 InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask) {
     // The display's panels, score bar, render instances and texts come with
     // the in-game display.
+    ScreenWipe& wipes = ScreenWipe::Instance();
+    wipes.SetEntryCount(kWipeEntries);
     if (gRewardHandler.IsEnabled(static_cast<RewardNames::Id>(kRandomWipesReward)) && gMatchData.matchType == 1) {
         MathUtil::SeedIntFastRand(platform::ReadCycleCounter());
-        SetRandomWipes(m_wipes);
+        SetRandomWipes(wipes);
     } else {
-        SetDefaultWipes(m_wipes);
+        SetDefaultWipes(wipes);
     }
-    m_wipes.SetUp();
+    wipes.SetUp();
 }
 
 void InGameOverlay::Update() {

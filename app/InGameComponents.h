@@ -126,7 +126,6 @@ public:
 
     explicit InGameOverlay(int mode);
     void Update() override;
-    const ScreenWipe& GetWipes() const { return m_wipes; }
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
@@ -138,7 +137,6 @@ public:
     static void SetRandomWipes(ScreenWipe& wipes);
 
 private:
-    ScreenWipe m_wipes{kWipeEntries};
     int32_t m_draws = 0;
     int32_t m_replayUpdates = 0;
     bool m_scoreBarSetUp = false;

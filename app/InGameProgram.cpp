@@ -15,6 +15,7 @@
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
 #include "camera/ReplayTape.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
@@ -23,6 +24,7 @@
 #include "render/View.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 
@@ -61,9 +63,7 @@ int FirstPressing(uint16_t button) {
     return -1;
 }
 
-// The cut-scene manager's state (5: playing).
-// TODO(cutscenes): read the cut-scene manager once it is in the match.
-int CutsceneState() { return 0; }
+int CutsceneState() { return CutsceneManager::Instance().GetState(); }
 
 }  // namespace
 
@@ -209,6 +209,7 @@ void InGameProgram::Update() {
     const bool matchFrame = m_pMatchProgram && m_pMatchProgram->IsActive();
     const auto began = std::chrono::steady_clock::now();
     UpdateComponents();
+    ScreenWipe::Instance().Update();
     if (matchFrame) {
         // Measured only for the report; no game state depends on it.
         m_matchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

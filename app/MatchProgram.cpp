@@ -10,14 +10,14 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 
 namespace {
 
 // The cut-scene manager's state: 5 playing, 6 holding the players.
-// TODO(cutscenes): read the cut-scene manager once it is in the match.
-int CutsceneState() { return 0; }
+int CutsceneState() { return CutsceneManager::Instance().GetState(); }
 
 bool IsLive() {
     // Mode 8 would be the frozen frame of a non-live mode; it is never
@@ -42,12 +42,14 @@ MatchProgram::~MatchProgram() {
 void MatchProgram::StartAi() {
     m_pPlanManager = new MotionUnit::CPlanManager;
     Ai::StartUp();
+    CutsceneManager::Instance().Reset();
     LogPrintf(kLogInfo, "Match: kick-off\n");
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
     m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
 }
 
 void MatchProgram::EndAi(int restart) {
+    CutsceneManager::Instance().Stop();
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, restart);
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
@@ -79,6 +81,7 @@ void MatchProgram::Update() {
     // 2. The motion plans stand still while a cut-scene holds the players.
     if (live && game) {
         Ai::Update(*game);
+        CutsceneManager::Instance().Update(seconds);
         const int cutscene = CutsceneState();
         if (cutscene != 5 && cutscene != 6) {
             if (m_pPlanManager) m_pPlanManager->Update(seconds);
@@ -86,6 +89,8 @@ void MatchProgram::Update() {
         } else {
             ++m_heldPlanFrames;
         }
+    } else {
+        CutsceneManager::Instance().Update(seconds);
     }
     // 3-6. The scene: the crowd, then the ball entity (its held pose comes
     // with the players' skeletons).

@@ -206,6 +206,23 @@ public:
         (void)side, (void)index;
         return -1;
     }
+    // Substitutions waiting for the next restart, and whether the line-up
+    // changed since the teams last read it.
+    virtual bool HasPendingSubstitutions() { return false; }
+    virtual bool HasLineupChange() { return false; }
+    // A computer side's pending substitution that the match manager holds
+    // back past a goal.
+    virtual bool IsSubstitutionHeldBack(int32_t side) {
+        (void)side;
+        return false;
+    }
+    // The player id the team manager names for a set-piece role (0 free
+    // kicks, 1 penalties, 2 and 3 corners on one and the other side, 4
+    // captain); -1 for none.
+    virtual int16_t GetSetPieceTaker(int32_t side, int32_t role) {
+        (void)side, (void)role;
+        return -1;
+    }
 };
 
 // The program running the match: its frame length and its requests.

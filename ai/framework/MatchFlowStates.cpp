@@ -12,7 +12,6 @@ namespace Ai {
 namespace {
 
 ClassRecord gNormalPlayRecord(CLASS_GSNORMALPLAY, &MakeGameState<GsNormalPlay>);
-ClassRecord gDeadBallRecord(CLASS_GSDEADBALL, &MakeGameState<GsDeadBall>);
 ClassRecord gGoalScoredRecord(CLASS_GSGOALSCORED, &MakeGameState<GsGoalScored>);
 ClassRecord gBookingRecord(CLASS_GSBOOKING, &MakeGameState<GsBooking>);
 ClassRecord gEndOfPeriodRecord(CLASS_GSENDOFPERIOD, &MakeGameState<GsEndOfPeriod>);
@@ -38,11 +37,6 @@ void GsTimedPresentation::Update() {
 }
 
 TeamRole* GsTimedPresentation::CreateTeamRole(Team* team) { return new StandingTeamRole(team); }
-
-GsDeadBall::GsDeadBall(Game* owner) : GsTimedPresentation(owner) {
-    SetStateClass(gDeadBallRecord);
-    SetHoldsClock(true);
-}
 
 GsGoalScored::GsGoalScored(Game* owner) : GsTimedPresentation(owner) {
     SetStateClass(gGoalScoredRecord);

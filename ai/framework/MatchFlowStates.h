@@ -1,13 +1,14 @@
 #pragma once
 // The states a referee's judgement moves the match into: normal play, the
 // end of a period and of the match, the goal-scored and booking
-// presentations and the dead ball before a restart. Each is made by its
-// class id. Until their presentations land each does the least: a
-// presentation or dead ball waits a fixed time and then moves on to its
+// presentations (the dead ball before a restart is in DeadBallState.h).
+// Each is made by its class id. Until their presentations land each does
+// the least: a presentation waits a fixed time and then moves on to its
 // next state; the end of a period without one sets up the next period's
 // kick-off.
 #include <cstdint>
 
+#include "ai/framework/DeadBallState.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/TeamRole.h"
 
@@ -42,11 +43,6 @@ public:
 protected:
     // What happens when the time is over and no next state is attached.
     virtual void OnFinishedWithoutNext() {}
-};
-
-class GsDeadBall : public GsTimedPresentation {
-public:
-    explicit GsDeadBall(Game* owner);
 };
 
 class GsGoalScored : public GsTimedPresentation {

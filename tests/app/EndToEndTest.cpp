@@ -442,4 +442,50 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     EXPECT_EQ(word(41296), 55);     // every reward but the one Temporary one
 }
 
+// The number after `prefix` in the output, -1 when it is not there.
+long NumberAfter(const std::string& output, const std::string& prefix) {
+    const size_t at = output.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+TEST(EndToEnd, OneClockOneMatchDigest) {
+    GameRun first = RunGame("");
+    GameRun second = RunGame("");
+    const size_t at = first.output.find("Match digest: ");
+    ASSERT_NE(at, std::string::npos) << first.output;
+    const std::string digest = first.output.substr(at, 14 + 32);
+    EXPECT_NE(second.output.find(digest), std::string::npos) << second.output;
+    // The draws made from the clock repeat too: officials and dressing.
+    for (const char* line : {"Match: officials ", "Match: sky ", "Match: steward 1 "}) {
+        const size_t a = first.output.find(line);
+        ASSERT_NE(a, std::string::npos) << line;
+        const std::string whole = first.output.substr(a, first.output.find('\n', a) - a);
+        EXPECT_NE(second.output.find(whole), std::string::npos) << whole;
+    }
+    EXPECT_TRUE(InOrder(first.output, {"Phase 3 (match)", "Match: kick-off", "Match timing: ", "Match digest: ",
+                                       "end code 5"}));
+    EXPECT_EQ(first.status, 5);
+}
+
+TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
+    // The front end asks for the match after 30 frames; START twice, 40
+    // frames apart, from pad 0 during the match.
+    const std::string pads = "60 press 0 START\n61 release 0 START\n100 press 0 START\n101 release 0 START\n";
+    GameRun paused = RunGame("", pads);
+    GameRun plain = RunGame("");
+    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
+        << paused.output;
+    EXPECT_EQ(plain.output.find("Match: mode"), std::string::npos);
+    // The AI's clock stands while the menu is up: the frames it did not
+    // count grow by the pause.
+    const long pausedAi = NumberAfter(paused.output.substr(paused.output.find("Match AI: ")), "s of AI time in ");
+    const long plainAi = NumberAfter(plain.output.substr(plain.output.find("Match AI: ")), "s of AI time in ");
+    const long pausedFrames = NumberAfter(paused.output, "Frames: ");
+    const long plainFrames = NumberAfter(plain.output, "Frames: ");
+    ASSERT_GT(pausedAi, 0);
+    ASSERT_GT(plainAi, 0);
+    EXPECT_GE((pausedFrames - pausedAi) - (plainFrames - plainAi), 38);
+    EXPECT_EQ(paused.status, 5);
+}
+
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(Grading, NothingForOtherWeathersSwitchedOffOrUnreadableValues) {
 TEST(InGameOverlay, RandomWipesNeverRepeatAnEntryOfATable) {
     for (uint32_t seed = 0; seed < 500; ++seed) {
         MathUtil::SeedIntFastRand(seed);
-        ScreenWipe wipes(49);
+        ScreenWipe wipes;
         InGameOverlay::SetRandomWipes(wipes);
         std::set<std::string> files;
         for (int slot = 0; slot < 3; ++slot) {

@@ -13,6 +13,7 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/MotionUnit.h"
+#include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "core/InputDevice.h"
 #include "core/MemPool.h"
@@ -20,6 +21,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {
@@ -55,6 +57,8 @@ public:
         m_heap = MallocAligned(128, size);
         Ai::MemMngr::Create(m_heap, size);
         m_pPlanManager = new MotionUnit::CPlanManager;
+        CutsceneManager::Instance().Reset();
+        ScreenWipe::Instance().Reset();
         Ai::StartUp();
     }
 
@@ -86,6 +90,8 @@ public:
             Ai::Update(GameRef());
             m_pPlanManager->Update(m_secondsPerFrame);
             Ai::PostUpdate(GameRef());
+            CutsceneManager::Instance().Update(m_secondsPerFrame);
+            ScreenWipe::Instance().Update();
         }
     }
 
