@@ -62,6 +62,14 @@ public:
     int32_t GetType() const;
     // The value query: 0 when the plan has no value for the parameter.
     int32_t QueryValue(int32_t param, float& out) const { return GetParam(param, out) ? 1 : 0; }
+    // The contact query of a tackle's motion (flag 1 when the tackle was
+    // interrupted): 2 when the motion's contact met its target. Stand-in
+    // until the motion unit plays contacts: whatever was last set.
+    int32_t QueryContact(int32_t interrupted) const {
+        (void)interrupted;
+        return m_contactAnswer;
+    }
+    void SetContactAnswer(int32_t answer) { m_contactAnswer = answer; }
 
     void SetPointing(const Vector3& v) { m_pointing = v, m_vectorBits |= 1u; }
     void SetFacing(const Vector3& v) { m_facing = v, m_vectorBits |= 2u; }
@@ -102,6 +110,7 @@ public:
     Client* GetCharacter() const { return m_pCharacter; }
 
 private:
+    int32_t m_contactAnswer = 0;
     friend class CPlanManager;
     ~CServerSidePlan() = default;
 

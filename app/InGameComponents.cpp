@@ -14,6 +14,7 @@
 #include "menu/Menu.h"
 #include "platform/CycleCounter.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/OnScreenDisplay.h"
 #include "sound/SoundInterface.h"
 
 namespace {
@@ -177,6 +178,8 @@ void InGameOverlay::Update() {
         ++m_replayUpdates;
     } else if (gInGameMenuOpen == 0) {
         m_scoreBarSetUp = true;
+        // The display's update and draw: the AI's markers among them.
+        DrawOsdMarkers(mode);
         ++m_draws;
     }
 }

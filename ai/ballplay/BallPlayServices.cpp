@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/ballplay/BallTrajectoryCache.h"
+#include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -14,6 +15,7 @@
 namespace Ai {
 
 ReceiverCore* ReceiverCore::m_pInstance = nullptr;
+ReceiverCore* ReceiverCore::Instance() { return m_pInstance; }
 void* ReceiverCore::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void ReceiverCore::operator delete(void* p) { FreeOnAiHeap(p); }
 void ReceiverCore::Create() {
@@ -38,21 +40,6 @@ void BallTrajectoryCache::Destroy() {
 }
 void BallTrajectoryCache::InvalidateAll() {
     if (m_pInstance) ++m_pInstance->m_invalidations;
-}
-
-BallUserTactics::SightRecord* BallUserTactics::ms_pRecords = nullptr;
-
-void BallUserTactics::StaticInit() {
-    StaticShutdown();
-    const int32_t count = 2 * kPlayersPerSide;
-    void* block = AllocateOnAiHeap(sizeof(SightRecord) * size_t(count));
-    ms_pRecords = static_cast<SightRecord*>(block);
-    for (int32_t i = 0; i < count; ++i) new (&ms_pRecords[i]) SightRecord();
-}
-
-void BallUserTactics::StaticShutdown() {
-    FreeOnAiHeap(ms_pRecords);
-    ms_pRecords = nullptr;
 }
 
 // The shot event tells of a shot's outcome. The shot's kind and flag come

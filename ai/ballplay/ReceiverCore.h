@@ -15,6 +15,8 @@ class Character;
 class ReceiverCore {
 public:
     static ReceiverCore* m_pInstance;
+    // The one instance, for the loadable modules.
+    static ReceiverCore* Instance();
     static void Create();
     static void Destroy();
 

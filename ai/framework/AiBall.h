@@ -90,6 +90,15 @@ public:
     bool AllowsContacts() const { return m_allowContacts != 0; }
     void SetAllowsContacts(bool allow) { m_allowContacts = allow ? 1 : 0; }
     void SetKeepDeflection(bool keep) { m_keepDeflection = keep; }
+    // The phase flag (0 while a launched ball's landing may be shown), the
+    // follow flag (clear while a launched ball may be followed) and the
+    // player who stands for the ball when nobody holds it or races to it.
+    int32_t GetPhaseFlag() const { return m_phaseFlag; }
+    void SetPhaseFlag(int32_t flag) { m_phaseFlag = flag; }
+    uint8_t GetFollowFlag() const { return m_followFlag; }
+    void SetFollowFlag(uint8_t flag) { m_followFlag = flag; }
+    Player* GetFallbackPlayer() const { return m_pFallbackPlayer; }
+    void SetFallbackPlayer(Player* player) { m_pFallbackPlayer = player; }
     // Goal notices seen this match.
     int32_t GetGoalNoticeCount() const { return m_goalNotices; }
 
@@ -136,6 +145,9 @@ private:
     int32_t m_touchCount = 0;
     TouchedActions m_lastTouchers;
     int32_t m_goalNotices = 0;
+    int32_t m_phaseFlag = 0;
+    uint8_t m_followFlag = 0;
+    Player* m_pFallbackPlayer = nullptr;
 };
 
 }  // namespace Ai

@@ -18,6 +18,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
+#include "ai/framework/PlayerMarkers.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
@@ -288,6 +289,7 @@ void StartUp() {
     GameServices::BallPlay().CreateTrajectoryCache();
     GameServices::TeamPlay().InitTackleSupportTables();
     StartUpInputLayer();
+    ConnectPlayerMarkers();
     // 7.
     for (int32_t side = 0; side < 2; ++side) game->m_pTeams[side] = new Team(game, side);
     // 8.

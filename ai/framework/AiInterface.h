@@ -30,6 +30,17 @@ public:
     static int32_t GetPeriodMinuteMark(int32_t periodCode, int32_t firstExtraTime, int32_t secondExtraTime);
     // The same for the match administration's coming period.
     static int32_t GetPeriodMinuteMark();
+
+    // 0 or 1 for the side whose possession state is "in possession", home
+    // first; -1 when neither is.
+    static int32_t GetTeamInPossession();
+    // The player id of the ball's second holder, else of its holder; -1 when
+    // neither is set.
+    static int32_t GetBallHolderId();
+    static int32_t TeamHasHumanController(int32_t team);
+    // In a set piece, the human taker's built-up power over its maximum (at
+    // most 1); else 0.
+    static float GetSetPieceTakerPowerFraction();
 };
 
 }  // namespace Ai

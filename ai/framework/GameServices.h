@@ -69,10 +69,35 @@ public:
 
 // Set pieces: a match that starts in a set piece is entered through a dead
 // ball. Answers the state to enter; the default enters the set piece as it is.
+// What the markers show of a set piece: the taker of the awarded team's
+// front team role, his aim (only for a taker role with an aim record) and
+// the targets.
+struct SetPieceAimView {
+    Player* taker = nullptr;
+    bool takerRole = false;  // the taker is in a set-piece taker's role
+    bool hasAim = false;
+    int32_t aimFlag = 0;
+    Vector3 aimDirection;
+    float powerFraction = 0.0f;
+};
+
 class SetPieceServices {
 public:
+    static constexpr int32_t kTargetSlots = 4;
+
     virtual ~SetPieceServices() = default;
     virtual GameState* WrapStartingSetPiece(Game& game, GameState* setPiece, int32_t awardedSide);
+    // False when the state is no set piece.
+    virtual bool GetAimView(GameState* state, SetPieceAimView& view) {
+        (void)state, (void)view;
+        return false;
+    }
+    // The target markers of the style (0 targets a player has taken, 1 free
+    // ones the taker's zone reaches): how many positions were written.
+    virtual int32_t GetTargetMarkers(GameState* state, int32_t style, Vector3 positions[kTargetSlots]) {
+        (void)state, (void)style, (void)positions;
+        return 0;
+    }
 };
 
 // The period the AI clock times: its starting match minute, its code and the

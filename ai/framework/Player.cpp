@@ -128,6 +128,8 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     m_recordSlot = index;
     const StaticPlayerData* record = GetRecord();
     SetPlayerId(record ? record->playerId : int16_t(-1));
+    m_footFlag = record ? uint8_t(record->playerFlag & 1) : uint8_t(0);
+    m_positionCode = record ? record->ability.position : uint8_t(0);
     if (m_pAbilities) {
         m_pAbilities->~AbilityBlock();
         FreeOnAiHeap(m_pAbilities);

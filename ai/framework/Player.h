@@ -140,6 +140,13 @@ public:
     int32_t GetBallWatchState() const { return m_ballWatchState; }
     void SetBallWatchState(int32_t state) { m_ballWatchState = state; }
     uint8_t GetBallWatchLatch() const { return m_ballWatchLatch; }
+    // The player flag of his database record (which foot he favours), kept
+    // at set-up.
+    bool GetFootFlag() const { return m_footFlag != 0; }
+    void SetFootFlag(bool set) { m_footFlag = set ? 1 : 0; }
+    // The position byte of his ability record (0 keeper .. 5 striker).
+    uint8_t GetPositionCode() const { return m_positionCode; }
+    void SetPositionCode(uint8_t code) { m_positionCode = code; }
     DefensiveCover* GetDefensiveCover() const { return m_pCover; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
     // Makes, re-kinds or removes the tackle brain for the mode.
@@ -193,6 +200,8 @@ private:
     int32_t m_speedClass = 1;
     float m_speedClassStart = 0.0f;
     uint8_t m_ballWatchLatch = 0;
+    uint8_t m_footFlag = 0;
+    uint8_t m_positionCode = 0;
     uint8_t m_updatedThisFrame = 0;
     float m_specialMoves[4] = {};
     int32_t m_specialMoveIndex = 0;

@@ -40,6 +40,8 @@ public:
     virtual bool IsReadyFor(uint32_t flags) const;
     // Computes the restart point and stores it.
     virtual void ComputeRestartPoint();
+    // The taker's zone file, or null when the set piece has none.
+    virtual const char* GetZoneFileName() const { return nullptr; }
 
     const Vector3& GetRestartPoint() const { return m_restartPoint; }
     bool IsPrepared() const { return m_prepared != 0; }
@@ -64,6 +66,9 @@ private:
 class TrSetPiece : public TeamRole {
 public:
     TrSetPiece(Team* team, int32_t classId, bool awarded);
+    // A team role of the set-piece class id (a TRSETPIECE kind).
+    static TrSetPiece* Make(Team* team, int32_t classId, bool awarded);
+
     int32_t GetPhase() const { return m_phase; }
     void SetPhase(int32_t phase) { m_phase = phase; }
     Player* GetSetPieceTaker() const;
@@ -71,9 +76,27 @@ public:
     int32_t GetDefaultPlayerRoleId() override { return 0; }
     bool IsAwarded() const { return m_awarded != 0; }
 
+    // The phase became 2.
+    virtual void OnKickStarted() {}
+    // The player's spot: 1 with the position filled, 0 (untouched) when the
+    // role keeps none.
+    virtual int32_t GetSpotPosition(Player* player, Vector3& position) {
+        (void)player, (void)position;
+        return 0;
+    }
+    // The player role of the players involved in the set piece.
+    virtual int32_t GetInvolvedRoleId() const { return CLASS_PRSETPEICEINVOLVED; }
+
 private:
     int32_t m_phase = 0;
     int32_t m_awarded;
+};
+
+// The set pieces' groups of players.
+class SetPieceGroup {
+public:
+    virtual ~SetPieceGroup() = default;
+    virtual void Refresh() {}
 };
 
 }  // namespace Ai

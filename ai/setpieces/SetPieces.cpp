@@ -31,7 +31,12 @@ using GsKickOff = SetPiece<CLASS_GSKICKOFF, CLASS_TRKICKOFF>;
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
 using GsGoalKick = SetPiece<CLASS_GSGOALKICK, CLASS_TRGOALKICK>;
 using GsFreeKick = SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK>;
-using GsCorner = SetPiece<CLASS_GSCORNER, CLASS_TRCORNER>;
+// The corner's taker chooses his target from the corner zones.
+class GsCorner : public SetPiece<CLASS_GSCORNER, CLASS_TRCORNER> {
+public:
+    using SetPiece::SetPiece;
+    const char* GetZoneFileName() const override { return "ai//cornerzones.cml"; }
+};
 using GsThrowIn = SetPiece<CLASS_GSTHROWIN, CLASS_TRTHROWIN>;
 
 // The shoot-out is not taken like the others: it stays until its own
@@ -129,7 +134,28 @@ void GsSetPiece::Update() {
 }
 
 TeamRole* GsSetPiece::CreateTeamRole(Team* team) {
-    return new TrSetPiece(team, GetTeamRoleId(), team && team == m_pIncident);
+    return TrSetPiece::Make(team, GetTeamRoleId(), team && team == m_pIncident);
+}
+
+namespace {
+
+// The team roles whose involved players play their own role.
+template <int32_t InvolvedRoleId>
+class TrInvolving : public TrSetPiece {
+public:
+    using TrSetPiece::TrSetPiece;
+    int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
+};
+
+}  // namespace
+
+TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId, bool awarded) {
+    switch (classId) {
+        case CLASS_TRCORNER: return new TrInvolving<CLASS_PRCORNERINVOLVED>(team, classId, awarded);
+        case CLASS_TRFREEKICK: return new TrInvolving<CLASS_PRFREEKICKINVOLVED>(team, classId, awarded);
+        case CLASS_TRPENALTY: return new TrInvolving<CLASS_PRPENALTYINVOLVED>(team, classId, awarded);
+        default: return new TrSetPiece(team, classId, awarded);
+    }
 }
 
 TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(team), m_awarded(awarded ? 1 : 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
+#include "ai/teamplay/TeamAssessments.h"
 
 namespace Ai {
 
@@ -19,8 +20,10 @@ public:
     }
     int32_t GetEntryCount() const { return m_entries; }
     int32_t GetLastClassId() const { return m_lastClassId; }
+    CoverAssessment& GetAssessment() { return m_assessment; }
 
 private:
+    CoverAssessment m_assessment;
     int32_t m_lastClassId = 0;
     int32_t m_entries = 0;
 };

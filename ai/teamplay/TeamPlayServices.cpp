@@ -1,7 +1,10 @@
 // Team play's part in the match, registered with the AI's core before main.
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/Tackles.h"
+#include "ai/teamplay/TeamAssessments.h"
 
 namespace Ai {
 
@@ -74,8 +77,30 @@ public:
 
 TeamPlayLink gTeamPlayLink;
 
+template <int32_t Type>
+void ReadTackle(XmlNode* section, const char*) {
+    ReadTackleSection(section, GetTackleTuning(Type));
+}
+
+// The readers run in this order at every match start.
+void RegisterTuningReaders() {
+    RegisterTuningReader("CoverAssessment", ReadCoverAssessment);
+    RegisterTuningReader("AttackingAttackingnessAssessment", ReadAttackingAttackingness);
+    RegisterTuningReader("DefensiveAttackingnessAssessment", ReadDefensiveAttackingness);
+    RegisterTuningReader(GetTackleSectionName(kTackleDeliberateFoul), ReadTackle<kTackleDeliberateFoul>);
+    RegisterTuningReader(GetTackleSectionName(kTackleBlock), ReadTackle<kTackleBlock>);
+    RegisterTuningReader(GetTackleSectionName(kTackleHook), ReadTackle<kTackleHook>);
+    RegisterTuningReader(GetTackleSectionName(kTackleSlide), ReadTackle<kTackleSlide>);
+    RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
+    RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
+    RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+}
+
 struct Registration {
-    Registration() { GameServices::Register(&gTeamPlayLink); }
+    Registration() {
+        GameServices::Register(&gTeamPlayLink);
+        RegisterTuningReaders();
+    }
 } gRegistration;
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
+#include "ai/teamplay/TeamAssessments.h"
 
 namespace Ai {
 
@@ -54,8 +55,12 @@ public:
     // The three deepest players, deepest first, and the most advanced.
     Player* GetDeepest(int32_t index) const { return index < m_count ? m_pRanked[index] : nullptr; }
     Player* GetMostAdvanced() const { return m_count ? m_pRanked[m_count - 1] : nullptr; }
+    AttackingAttackingnessAssessment& GetAttackingAssessment() { return m_attacking; }
+    DefensiveAttackingnessAssessment& GetDefensiveAssessment() { return m_defensive; }
 
 private:
+    AttackingAttackingnessAssessment m_attacking;
+    DefensiveAttackingnessAssessment m_defensive;
     Player* m_pRanked[kMaxEntries] = {};
     int32_t m_count = 0;
     float m_values[2] = {0.0f, 0.0f};
@@ -111,8 +116,10 @@ public:
     void Resize(int32_t count) { m_count = count < kMaxPlayers ? (count < 0 ? 0 : count) : kMaxPlayers; }
     int32_t GetCount() const { return m_count; }
     void Clear() { m_count = 0; }
+    TacklingAngerAssessment& GetAssessment() { return m_assessment; }
 
 private:
+    TacklingAngerAssessment m_assessment;
     float m_levels[kMaxPlayers] = {};
     int32_t m_count = 0;
 };

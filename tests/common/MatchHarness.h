@@ -2,7 +2,8 @@
 // One match of the AI run headless: the sample disc mounted, an AI heap, the
 // next match's two teams from the disc's database, the match administration
 // set up for a friendly, then N frames in match order (pads entered as the
-// frame loop enters them, the AI update, the AI post-update), with every
+// frame loop enters them, the AI update, the AI post-update, the display's
+// markers), with every
 // match event recorded. Link the match's libraries whole (ai_ballplay,
 // ai_teamplay, ai_setpieces, manage).
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "screens/OnScreenDisplay.h"
 #include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
 
@@ -92,6 +94,7 @@ public:
             Ai::PostUpdate(GameRef());
             CutsceneManager::Instance().Update(m_secondsPerFrame);
             ScreenWipe::Instance().Update();
+            DrawOsdMarkers(0);
         }
     }
 

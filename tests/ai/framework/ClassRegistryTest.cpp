@@ -28,13 +28,15 @@ struct TestShot : TestAction {
     explicit TestShot(void* owner);
 };
 Ai::Object* MakeShot(void* owner) { return new TestShot(owner); }
-Ai::ClassRecord gShotRecord(Ai::CLASS_PASHOT, MakeShot);
+// Classes the game makes without a factory, so the test's records are the
+// only ones at their ids.
+Ai::ClassRecord gShotRecord(Ai::CLASS_PASETPIECESHOT, MakeShot);
 TestShot::TestShot(void* owner) : TestAction(owner) { SetClassRecord(gShotRecord); }
 
 struct TestTackle : TestAction {
     explicit TestTackle(void* owner);
 };
-Ai::ClassRecord gTackleRecord(Ai::CLASS_PASLIDETACKLE, "PASLIDETACKLE", Ai::CLASS_PAOUTFIELDTACKLE, nullptr);
+Ai::ClassRecord gTackleRecord(Ai::CLASS_PAOUTFIELDTACKLE, "PAOUTFIELDTACKLE", Ai::CLASS_PAAIMEDTACKLE, nullptr);
 TestTackle::TestTackle(void* owner) : TestAction(owner) { SetClassRecord(gTackleRecord); }
 
 Ai::ClassRecord gIncidentalRecord(Ai::CLASS_PAINCIDENTAL, "PAINCIDENTAL", Ai::CLASS_PLAYERACTION,
@@ -121,14 +123,14 @@ TEST(AiClassRegistryTest, AncestrySetsHoldTheClassAndItsAncestors) {
 TEST_F(AiHeapTest, CreatedObjectsCarryTheirRecord) {
     Ai::BuildClassAncestry();
     int owner = 0;
-    Ai::Object* shot = Ai::CreateById(Ai::CLASS_PASHOT, &owner);
+    Ai::Object* shot = Ai::CreateById(Ai::CLASS_PASETPIECESHOT, &owner);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(static_cast<TestAction*>(shot)->owner, &owner);
     EXPECT_TRUE(shot->IsA(Ai::CLASS_PASHOT));
     EXPECT_TRUE(shot->IsA(Ai::CLASS_PLAYERACTION));
     EXPECT_FALSE(shot->IsA(Ai::CLASS_PAPASS));
     EXPECT_TRUE(shot->GetClassRecord() == gShotRecord);
-    EXPECT_STREQ(gShotRecord.GetName(), "PASHOT");
+    EXPECT_STREQ(gShotRecord.GetName(), "PASETPIECESHOT");
     delete shot;
 
     // A plain incidental action keeps the NULL_ID record: no kind test
@@ -143,7 +145,7 @@ TEST_F(AiHeapTest, CreatedObjectsCarryTheirRecord) {
 
     EXPECT_EQ(Ai::CreateById(Ai::CLASS_GSAUTOREPLAY, &owner), nullptr);  // no code yet
     EXPECT_EQ(Ai::CreateById(63, &owner), nullptr);                     // no class
-    EXPECT_EQ(Ai::CreateById(Ai::CLASS_PASLIDETACKLE, &owner), nullptr);  // made directly
+    EXPECT_EQ(Ai::CreateById(Ai::CLASS_PAOUTFIELDTACKLE, &owner), nullptr);  // made directly
 }
 
 TEST_F(AiHeapTest, ActionListKeepsTheNewestActionsFirst) {

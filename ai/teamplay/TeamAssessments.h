@@ -1,0 +1,81 @@
+#pragma once
+// Team play's assessments: how attacking a team should be (an attacking and
+// a defensive judgement, each with its value for the score difference), how
+// angry a player is about the tackles against his side, and a defender's
+// cover. Each reads its curves from its own tuning section at every match
+// start; what they are fed comes with team play.
+#include <cstdint>
+
+#include "ai/framework/Assessment.h"
+
+namespace Ai {
+
+class ResponseCurve;
+
+// A judgement over a fixed number of curves with inputs that its owner sets.
+template <int32_t Count>
+class FedAssessment : public Assessment {
+public:
+    static constexpr int32_t kCurveCount = Count;
+    float GetInput(int32_t index) const override { return index >= 0 && index < Count ? m_inputs[index] : 0.0f; }
+    float GetVarianceFactor(int32_t index) const override {
+        (void)index;
+        return 0.0f;
+    }
+    void SetInput(int32_t index, float value) {
+        if (index >= 0 && index < Count) m_inputs[index] = value;
+    }
+
+private:
+    float m_inputs[Count] = {};
+};
+
+class AttackingnessAssessment : public FedAssessment<5> {
+public:
+    virtual int32_t GetCurveCount() const { return kCurveCount; }
+    // The value for the team's goals minus the opponents', by its sign and
+    // its size up to 4.
+    virtual float GetScoreDifferenceValue(int32_t goalDifference) const;
+
+protected:
+    // The values for 0 to 4 goals ahead, and for 0 to 4 behind (where 0 is
+    // never used).
+    virtual const float* GetAheadRow() const = 0;
+    virtual const float* GetBehindRow() const = 0;
+};
+
+class AttackingAttackingnessAssessment : public AttackingnessAssessment {
+public:
+    ResponseCurve* const* GetCurves() const override;
+
+protected:
+    const float* GetAheadRow() const override;
+    const float* GetBehindRow() const override;
+};
+
+class DefensiveAttackingnessAssessment : public AttackingnessAssessment {
+public:
+    ResponseCurve* const* GetCurves() const override;
+
+protected:
+    const float* GetAheadRow() const override;
+    const float* GetBehindRow() const override;
+};
+
+class TacklingAngerAssessment : public FedAssessment<5> {
+public:
+    ResponseCurve* const* GetCurves() const override;
+};
+
+class CoverAssessment : public FedAssessment<2> {
+public:
+    ResponseCurve* const* GetCurves() const override;
+};
+
+// The readers of the four assessment sections.
+void ReadAttackingAttackingness(XmlNode* section, const char* name);
+void ReadDefensiveAttackingness(XmlNode* section, const char* name);
+void ReadTacklingAnger(XmlNode* section, const char* name);
+void ReadCoverAssessment(XmlNode* section, const char* name);
+
+}  // namespace Ai
