@@ -87,9 +87,9 @@ float GetReplayTimeScale() {
 
 void InGameProgram::RequestMode(int mode) {
     IPUManager::Reset();
+    // An instant replay still closing the previous one cannot start.
     const bool closingReplay = mode == kModeInstantReplay && m_pInstantReplay != nullptr &&
-                               m_pInstantReplay->GetState() >= InstantReplay::kClosing &&
-                               m_pInstantReplay->GetState() != InstantReplay::kPlaying;
+                               m_pInstantReplay->GetState() >= InstantReplay::kClosing;
     if (!closingReplay && mode != m_mode) {
         m_previousMode = m_mode;
         m_requestedMode = mode;
