@@ -10,6 +10,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "scene/PlayerEntity.h"
@@ -362,7 +363,11 @@ TrCutscene::TrCutscene(Team* team) : TeamRole(team) {
     if (const ClassRecord* record = Ai::GetClassRecord(CLASS_TRCUTSCENE)) SetClassRecord(*record);
 }
 
-void TrCutscene::Enter() { TeamRole::Enter(); }
+void TrCutscene::Enter() {
+    TeamRole::Enter();
+    if (Team* team = GetTeam())
+        if (TeamFormation* formation = team->GetFormation()) formation->OnTeamRoleEntered();
+}
 
 void TrCutscene::Update() { TeamRole::Update(); }
 

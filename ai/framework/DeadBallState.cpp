@@ -245,7 +245,11 @@ TrDeadBall::TrDeadBall(Team* team) : TeamRole(team) {
     if (const ClassRecord* record = Ai::GetClassRecord(CLASS_TRDEADBALL)) SetClassRecord(*record);
 }
 
-void TrDeadBall::Enter() { TeamRole::Enter(); }
+void TrDeadBall::Enter() {
+    TeamRole::Enter();
+    if (Team* team = GetTeam())
+        if (TeamFormation* formation = team->GetFormation()) formation->OnTeamRoleEntered();
+}
 
 void TrDeadBall::Update() { TeamRole::Update(); }
 

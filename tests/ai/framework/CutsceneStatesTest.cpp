@@ -14,6 +14,7 @@
 #include "anim/MotionUnit.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
+#include "data/MatchData.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -165,18 +166,16 @@ TEST(CutsceneState, CastingByActorType) {
     EXPECT_EQ(first.back(), nullptr);
     // Nobody is cast twice.
     for (size_t i = 0; i < first.size(); ++i)
-        for (size_t j = i + 1; j < first.size(); ++j) {
-            if (first[i]) EXPECT_NE(first[i], first[j]) << i << " " << j;
-        }
+        for (size_t j = i + 1; j < first.size(); ++j) EXPECT_TRUE(!first[i] || first[i] != first[j]) << i << " " << j;
     // Random casting never takes the captain, and runs dry.
     TestCutscene state(&game, -1);
-    int cast_count = 0;
+    int castCount = 0;
     while (const Ai::Player* actor = state.SelectActor(1)) {
         EXPECT_NE(actor, home.GetPlayer(4));
         EXPECT_NE(actor, home.GetKeeper());
-        ASSERT_LT(++cast_count, 11);
+        ASSERT_LT(++castCount, 11);
     }
-    EXPECT_EQ(cast_count, home.GetPlayerCount() - 2);
+    EXPECT_EQ(castCount, home.GetPlayerCount() - 2);
 }
 
 // ---- Dead ball ------------------------------------------------------------------
@@ -303,6 +302,75 @@ TEST(DeadBallState, WipesThenActivatesTheRestart) {
     EXPECT_EQ(match.GameRef().GetStateId(), Ai::CLASS_GSTHROWIN);
     EXPECT_EQ(ScreenWipe::Instance().GetStartCount(), wipes + 1);
     EXPECT_EQ(ScreenWipe::Instance().GetCurrentWipe(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The dead ball's key player without officials, by the restart it leads to.
+TEST(DeadBallState, KeyPlayerByRestart) {
+    MatchHarness match;
+    gMatchData.lastSwitch = 0;
+    match.StartMatch();
+    Ai::Game& game = match.GameRef();
+    Ai::Team& home = *game.GetTeam(0);
+    Ai::Team& away = *game.GetTeam(1);
+    Ai::Player* holder = away.GetPlayer(6);
+    game.GetBall().SetHolder(holder);
+    game.GetBall().SetHolder(nullptr);
+    ASSERT_EQ(game.GetBall().GetLastHolder(), holder);
+    struct Case {
+        int32_t restart;
+        int32_t awarded;
+        const Ai::Player* expected;
+    };
+    const Case cases[] = {
+        {Ai::CLASS_GSCORNER, 0, away.GetKeeper()},   // the defending keeper
+        {Ai::CLASS_GSGOALKICK, 1, away.GetKeeper()},  // no shot: the awarded keeper
+        {Ai::CLASS_GSTHROWIN, 0, holder},
+        {Ai::CLASS_GSPENALTY, 0, holder},
+        {Ai::CLASS_GSKICKOFF, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto* restart = static_cast<Ai::GsSetPiece*>(Ai::CreateById(c.restart, &game));
+        restart->SetIncident(game.GetTeam(c.awarded));
+        Ai::GsDeadBall deadBall(&game);
+        deadBall.AttachNextState(restart);
+        EXPECT_EQ(deadBall.GetKeyPlayer(), c.expected) << c.restart;
+        deadBall.SetFirstRestart(true);
+        EXPECT_EQ(deadBall.GetKeyPlayer(), home.GetPlayer(0)) << c.restart;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A player standing still is armed, then walks to his target every tenth
+// frame at his pace.
+TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
+    MatchHarness match;
+    match.StartMatch();
+    Ai::Game& game = match.GameRef();
+    EnterDeadBall(match, Ai::CLASS_GSGOALKICK, 0);
+    Ai::Player* keeper = game.GetTeam(0)->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    keeper->PlaceWithMotion(Vector3(-40.0f, 0.0f, 10.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+    int movements = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        match.Run(1);
+        if (keeper->GetPlanType() == MotionUnit::kPlanMovement) ++movements;
+    }
+    const Ai::PrDeadBall* role = RoleOf(keeper);
+    ASSERT_NE(role, nullptr);
+    EXPECT_TRUE(role->IsArmed());
+    EXPECT_TRUE(role->IsWalking());
+    // The goal kick's keeper heads for his spot on the goal area's line.
+    EXPECT_NEAR(role->GetWalkTarget().z, 5.4864f, 1e-3f);
+    EXPECT_LT(role->GetWalkTarget().x, -45.0f);
+    EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
+    EXPECT_GT(movements, 0);
 }
 
 }  // namespace
