@@ -4,6 +4,7 @@
 
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -78,6 +79,13 @@ public:
     }
     Character* GetReceiver(int32_t side) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetReceiver(side) : nullptr;
+    }
+    bool GetPassTarget(const PlayerAction* action, Player*& receiver, Vector3& target) override {
+        const auto* pass = action && action->IsA(CLASS_PAPASS) ? dynamic_cast<const PaPass*>(action) : nullptr;
+        if (!pass) return false;
+        receiver = pass->GetReceiver();
+        target = pass->GetTarget();
+        return true;
     }
     Character* GetReceptionWinner() override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;

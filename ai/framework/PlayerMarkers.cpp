@@ -119,9 +119,11 @@ void DrawPossessionMarkers(MarkerContext& context, const OsdDrawArgs& args) {
     if (!game || !StateIs(*game, CLASS_GSNORMALPLAY)) return;
     const GameState* state = game->GetCurrentState();
     if (game->GetPreviousStateId() == CLASS_GSPENALTY && state->GetElapsedTime(GetAiTime()) < 1.0f) return;
-    const int32_t side = Interface::GetTeamInPossession();
+    const Interface* facade = Interface::m_pInstance;
+    if (!facade) return;
+    const int32_t side = facade->GetTeamInPossession();
     if (side < 0) return;
-    int32_t id = Interface::GetBallHolderId();
+    int32_t id = facade->GetBallHolderId();
     const bool held = id != -1;
     if (!held) {
         const Character* winner = GameServices::BallPlay().GetReceptionWinner();
@@ -145,7 +147,7 @@ void DrawPossessionMarkers(MarkerContext& context, const OsdDrawArgs& args) {
     OSD& display = OSD::Instance();
     if (!display.PreparePossessionMarker(context.position)) return;
     display.BeginMarkerGroup(1);
-    if (context.playerId != -1 && Interface::TeamHasHumanController(context.side)) {
+    if (context.playerId != -1 && facade->TeamHasHumanController(context.side)) {
         if (Team* team = game->GetTeam(context.side)) {
             const TeamAttackingness& ranking = team->GetAttackingness();
             for (int32_t i = 0; i < ranking.GetCount(); ++i) {
@@ -191,8 +193,8 @@ void DrawSetPieceAimIndicator(MarkerContext& context, const OsdDrawArgs& args) {
     if (!GameServices::SetPieces().GetAimView(game->GetCurrentState(), view)) return;
     if (!view.taker || !IsControlled(*view.taker) || !view.takerRole || !view.hasAim || view.aimFlag != 0) return;
     const float angle = MathUtil::Atan2f(view.aimDirection.z, view.aimDirection.x);
-    OSD::Instance().DrawAimIndicator(BallEntityPosition(*game), angle, Interface::GetSetPieceTakerPowerFraction(),
-                                     game->GetStateId());
+    const float power = Interface::m_pInstance ? Interface::m_pInstance->GetSetPieceTakerPowerFraction() : 0.0f;
+    OSD::Instance().DrawAimIndicator(BallEntityPosition(*game), angle, power, game->GetStateId());
 }
 
 bool ChooseLandingSample(int32_t bounce, int32_t current, int32_t lastValid, int32_t* sample, int32_t* left) {

@@ -9,6 +9,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -33,16 +34,20 @@ public:
     }
 
     bool GetAimView(GameState* state, SetPieceAimView& view) override {
-        if (!state || !state->IsA(CLASS_GSSETPIECE)) return false;
+        // Only the set pieces of this library know their awarded team.
+        auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? dynamic_cast<GsSetPiece*>(state) : nullptr;
+        if (!setPiece) return false;
         view = SetPieceAimView();
-        Team* team = static_cast<GsSetPiece*>(state)->GetIncident();
+        Team* team = setPiece->GetIncident();
         TeamRole* front = team ? team->GetFrontRole() : nullptr;
-        if (!front || !front->IsA(CLASS_TRSETPIECE)) return true;
-        view.taker = static_cast<TrSetPiece*>(front)->GetSetPieceTaker();
-        PlayerRole* role = view.taker ? view.taker->GetCurrentRole() : nullptr;
-        if (!role || !role->IsA(CLASS_PRSETPIECETAKER)) return true;
+        auto* role = front && front->IsA(CLASS_TRSETPIECE) ? dynamic_cast<TrSetPiece*>(front) : nullptr;
+        if (!role) return true;
+        view.taker = role->GetSetPieceTaker();
+        PlayerRole* current = view.taker ? view.taker->GetCurrentRole() : nullptr;
+        if (!current || !current->IsA(CLASS_PRSETPIECETAKER)) return true;
         view.takerRole = true;
-        if (const AimRecord* aim = static_cast<PrSetPieceTaker*>(role)->GetAimRecord()) {
+        auto* taker = dynamic_cast<PrSetPieceTaker*>(current);
+        if (const AimRecord* aim = taker ? taker->GetAimRecord() : nullptr) {
             view.hasAim = true;
             view.aimFlag = aim->flag;
             view.aimDirection = aim->direction;
@@ -50,6 +55,26 @@ public:
         }
         return true;
     }
+    Team* GetSetPieceTeam(const GameState& state) override {
+        const auto* setPiece = dynamic_cast<const GsSetPiece*>(&state);
+        return setPiece ? setPiece->GetIncident() : nullptr;
+    }
+    // The kick goes towards the goal the awarded team attacks, until the set
+    // pieces aim their own kicks.
+    Vector3 GetSetPieceDirection(const GameState& state) override {
+        const Team* team = GetSetPieceTeam(state);
+        if (!team) return Vector3(-1.0f, -1.0f, -1.0f, 1.0f);
+        return Vector3(team->GetPitchEnd() == 0 ? 1.0f : -1.0f, 0.0f, 0.0f, 1.0f);
+    }
+    int32_t GetTeamRolePhase(const TeamRole& role) override {
+        const auto* setPiece = dynamic_cast<const TrSetPiece*>(&role);
+        return setPiece ? setPiece->GetPhase() : -1;
+    }
+    Player* GetSetPieceTaker(const TeamRole& role) override {
+        const auto* setPiece = dynamic_cast<const TrSetPiece*>(&role);
+        return setPiece ? setPiece->GetSetPieceTaker() : nullptr;
+    }
+    void ReadZones(int32_t kind, XmlNode* root) override { ZoneReaders::Read(kind, root); }
 };
 
 SetPieceLink gSetPieceLink;

@@ -80,6 +80,11 @@ ClassRecord gSlideRecord(CLASS_PASLIDETACKLE, &Make<PaSlideTackle>);
 ClassRecord gFoulRecord(CLASS_PADELIBERATEFOUL, &Make<PaDeliberateFoul>);
 ClassRecord gGrabRecord(CLASS_PAKEEPERGRAB, &Make<PaKeeperGrab>);
 ClassRecord gKnockAwayRecord(CLASS_PAKEEPERKNOCKAWAY, &Make<PaKeeperKnockAway>);
+ClassRecord gReactTackledRecord(CLASS_PAREACTTACKLED, &Make<PaReactTackled>);
+ClassRecord gRideTackledRecord(CLASS_PARIDETACKLED, &Make<PaRideTackled>);
+ClassRecord gFouledRecord(CLASS_PAFOULED, &Make<PaFouled>);
+ClassRecord gDiveRecord(CLASS_PADELIBERATEDIVE, &Make<PaDeliberateDive>);
+ClassRecord gStumbleTackledRecord(CLASS_PASTUMBLETACKLED, &Make<PaStumbleTackled>);
 
 }  // namespace
 

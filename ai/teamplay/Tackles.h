@@ -167,4 +167,31 @@ public:
     explicit PaShotProtect(Player* player) : PaShotReaction(player, CLASS_PASHOTPROTECT) {}
 };
 
+// The tackled player's reaction: the fall, ride, stumble or fouled motion
+// chosen from the tackle, and the deliberate dive without a tackler.
+class PaTackled : public PaOneTime {
+public:
+    explicit PaTackled(Player* player, int32_t classId = CLASS_PATACKLED) : PaOneTime(player) { UseClass(classId); }
+    Player* GetTackler() const { return m_pTackler; }
+    void SetTackler(Player* tackler) { m_pTackler = tackler; }
+    // Read by the tests of who is tied up in a tackle.
+    int32_t IsTiedUp() const { return m_tiedUp; }
+
+private:
+    Player* m_pTackler = nullptr;
+    int32_t m_tiedUp = 1;
+};
+
+template <int32_t Id>
+class TackledReaction : public PaTackled {
+public:
+    explicit TackledReaction(Player* player) : PaTackled(player, Id) {}
+};
+
+using PaReactTackled = TackledReaction<CLASS_PAREACTTACKLED>;
+using PaRideTackled = TackledReaction<CLASS_PARIDETACKLED>;
+using PaFouled = TackledReaction<CLASS_PAFOULED>;
+using PaDeliberateDive = TackledReaction<CLASS_PADELIBERATEDIVE>;
+using PaStumbleTackled = TackledReaction<CLASS_PASTUMBLETACKLED>;
+
 }  // namespace Ai

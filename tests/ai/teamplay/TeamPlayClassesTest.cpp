@@ -163,7 +163,15 @@ TEST_F(TeamPlayInMatch, FactoriesOfTheTackles) {
         EXPECT_EQ(made->GetClassRecord().GetId(), id);
         delete made;
     }
-    for (int32_t id : {Ai::CLASS_PATACKLE, Ai::CLASS_PAOUTFIELDTACKLE, Ai::CLASS_PAKEEPERTACKLE,
+    for (int32_t id : {Ai::CLASS_PAREACTTACKLED, Ai::CLASS_PARIDETACKLED, Ai::CLASS_PAFOULED,
+                       Ai::CLASS_PADELIBERATEDIVE, Ai::CLASS_PASTUMBLETACKLED}) {
+        Ai::Object* made = Ai::CreateById(id, m_player);
+        ASSERT_NE(made, nullptr) << id;
+        EXPECT_TRUE(made->IsA(Ai::CLASS_PATACKLED));
+        EXPECT_EQ(made->GetClassRecord().GetId(), id);
+        delete made;
+    }
+    for (int32_t id : {Ai::CLASS_PATACKLED, Ai::CLASS_PATACKLE, Ai::CLASS_PAOUTFIELDTACKLE, Ai::CLASS_PAKEEPERTACKLE,
                        Ai::CLASS_PASHOTREACTION, Ai::CLASS_PASHOTBLOCK})
         EXPECT_EQ(Ai::CreateById(id, m_player), nullptr) << id;
 }
