@@ -68,8 +68,9 @@ Vector3 EaCollisionResponse::StepAside(const Vector3& position, const Vector3& o
         }
         target = offset >= clear ? position : position + side * (clear - offset);
     } else {
+        const float apart = d.Length();
         if (d.LengthSquared() <= kStill) d = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-        target = d.Length() >= clear ? position : other + d.Normalised() * clear;
+        target = apart >= clear ? position : other + d.Normalised() * clear;
     }
     return Vector3(target.x, position.y, target.z, 1.0f);
 }

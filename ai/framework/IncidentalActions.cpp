@@ -126,8 +126,10 @@ int32_t PaIncidental::StartMotion() {
 
 void PaIncidental::Update() {
     if (m_started) return;
-    // The reaction waits for the one-off motion the player is playing.
-    if (GetPlayer()->GetPlanType() == MotionUnit::kPlanOneOffMotion) StartMotion();
+    // The reaction waits for the one-off motion the player is playing; a
+    // player playing no motion at all would never tell it, so it starts.
+    const int32_t type = GetPlayer()->GetPlanType();
+    if (type == MotionUnit::kPlanOneOffMotion || type < 0) StartMotion();
 }
 
 int32_t PaIncidental::OnMotionEnded() {
@@ -135,6 +137,8 @@ int32_t PaIncidental::OnMotionEnded() {
         StartMotion();
         return 1;
     }
+    // The end of another motion than the reaction's own is not its end.
+    if (m_pPlan && !m_pPlan->IsFinished()) return 1;
     Finish();
     return 1;
 }
@@ -205,8 +209,11 @@ void ClearIncidentalReactions() {
 }
 
 int32_t StartIncidentalReactions(const RefereeDecision& decision, int32_t stateId) {
+    return StartIncidentalReactionsWithDraw(decision, stateId, Random::FloatGenerator().GetFloat(1.0f));
+}
+
+int32_t StartIncidentalReactionsWithDraw(const RefereeDecision& decision, int32_t stateId, float x) {
     // 1.
-    const float x = Random::FloatGenerator().GetFloat(1.0f);
     if (x > (stateId == CLASS_GSPENALTY ? kPenaltyThreshold : kThreshold)) return 0;
     // 2.
     PaIncidental* made = nullptr;

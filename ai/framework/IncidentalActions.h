@@ -96,6 +96,9 @@ private:
 // Appends at most one reaction to the decision to the incidental list; the
 // state id is the state that follows it. Answers 1 when one was made.
 int32_t StartIncidentalReactions(const RefereeDecision& decision, int32_t stateId);
+// The same with the draw given (0 to 1) instead of taken from the AI's
+// float generator.
+int32_t StartIncidentalReactionsWithDraw(const RefereeDecision& decision, int32_t stateId, float x);
 // Hands pending reactions to players who are free, in list order.
 void UpdateIncidentalReactions();
 // Appends a reaction made elsewhere (the penalty shoot-out).

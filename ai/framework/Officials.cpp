@@ -596,7 +596,10 @@ void EaOfficialAction::Update() {
     if (!m_pPlan) Finish();
 }
 
+// Only the end of the signal's own motion ends it: the notice of a motion
+// it replaced may come while it plays.
 int32_t EaOfficialAction::OnMotionEnded() {
+    if (m_pPlan && !m_pPlan->IsFinished()) return 1;
     Finish();
     return 1;
 }
