@@ -4,7 +4,9 @@
 
 #include "ai/framework/AiGame.h"
 #include "app/ApplicationSettings.h"
+#include "app/CommandLine.h"
 #include "app/InGameProgram.h"
+#include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "camera/ReplayTape.h"
 #include "core/Controller.h"
@@ -92,6 +94,7 @@ void InstantReplay::Update() {
 AutoReplay::AutoReplay(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
 
 void AutoReplay::Activate() {
+    LogPrintf(kLogInfo, "Match: automatic replay\n");
     m_frames = 0;
     m_active = 1;
 }
@@ -100,7 +103,8 @@ void AutoReplay::Deactivate() { m_active = 0; }
 
 void AutoReplay::Update() {
     m_tape.FrameStep();
-    if (++m_frames == static_cast<int32_t>(kSeconds * ApplicationSettings::ms_framesPerSecond))
+    // The frame that gives the match back is the replay's last.
+    if (++m_frames == static_cast<int32_t>(kSeconds * ApplicationSettings::ms_framesPerSecond) - 1)
         if (InGameProgram* match = Match()) match->RequestMode(kModePlay);
 }
 

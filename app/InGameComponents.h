@@ -53,7 +53,7 @@ private:
 class AutoReplay : public ModeProgram {
 public:
     static constexpr int kMask = kModeAutoReplay;
-    static constexpr float kSeconds = 2.0f;
+    static constexpr float kSeconds = 3.0f;
     AutoReplay(int mode, ReplayTape& tape);
     void Update() override;
     void Activate() override;

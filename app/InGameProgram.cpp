@@ -40,7 +40,10 @@ namespace {
 class MatchProgramLink : public Ai::ProgramServices {
 public:
     float GetSecondsPerFrame() override { return ApplicationSettings::ms_secondsPerFrame; }
-    void RequestMenus() override { gProgramManager.RequestMenus(); }
+    void RequestMenus() override {
+        LogPrintf(kLogInfo, "Match: the match asks for the front end\n");
+        gProgramManager.RequestMenus();
+    }
     void RequestMode(int32_t mode) override {
         if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->RequestMode(mode);
     }
@@ -216,14 +219,6 @@ void InGameProgram::Update() {
         ++m_matchFrames;
     }
     ++m_frames;
-    // A match whose AI never entered a state has nobody to end it: the
-    // start state comes with the presentation states.
-    const Ai::Game* game = Ai::Game::m_pInstance;
-    if (m_frames == kStandInMatchFrames && game && game->GetStateId() == 0 && game->GetPreviousStateId() == 0) {
-        LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
-        EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
-        gProgramManager.RequestMenus();
-    }
 }
 
 void InGameProgram::UpdateComponents() {
@@ -258,8 +253,10 @@ void InGameProgram::BuildDrawList() {
 void InGameProgram::PlayStartCutsceneIfStarting() {
     const Ai::Game* game = Ai::Game::m_pInstance;
     if (game == nullptr || game->GetStateId() != Ai::CLASS_GSSTARTOFMATCH) return;
-    // TODO(cutscenes): finish loading and play the start cut-scene, and emit
-    // its event (id -1, value -1, flag 1), once the manager is in the match.
+    // The opening cut-scene does not wait for its lead-in: it plays as the
+    // match appears.
+    CutsceneManager::Instance().Play();
+    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
 }
 
 void InGameProgram::SetUpMatchStart() {

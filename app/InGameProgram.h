@@ -22,10 +22,6 @@ class ReplayTape;
 
 class InGameProgram : public ProgramList {
 public:
-    // Frames a match without a state lasts (no start state can be made
-    // before the presentation states exist).
-    static constexpr int kStandInMatchFrames = 150;
-
     // Builds the match; clears gPhaseLoading at its end.
     InGameProgram();
     // Takes the match down again, the components first.

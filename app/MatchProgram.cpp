@@ -58,9 +58,11 @@ void MatchProgram::EndAi(int restart) {
         const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
         if (clock && heap)
             LogPrintf(kLogInfo,
-                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
+                      "Match AI: %.3f s of AI time in %d frames of %d; AI heap high-water %u of %u bytes, %d of %d "
                       "blocks live\n",
-                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
+                      double(clock->GetAiTime()), clock->GetFrameCount(),
+                      gProgramManager.GetInGameProgram() ? gProgramManager.GetInGameProgram()->GetFrameCount() : 0,
+                      heap->GetHighWaterBytes(), heap->GetSize(),
                       heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
     }
     Ai::ShutDown();

@@ -5,7 +5,6 @@
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
-#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -102,13 +101,6 @@ public:
     }
     int32_t TestReceiverPair(const Character* mover, const Character* other) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->TestPair(mover, other) : 0;
-    }
-    bool GetPassTarget(const PlayerAction* pass, Player*& receiver, Vector3& target) override {
-        const auto* made = dynamic_cast<const PaPass*>(pass);
-        if (!made) return false;
-        receiver = made->GetReceiver();
-        target = made->GetTarget();
-        return true;
     }
 };
 

@@ -148,6 +148,8 @@ public:
     uint8_t GetPositionCode() const { return m_positionCode; }
     void SetPositionCode(uint8_t code) { m_positionCode = code; }
     DefensiveCover* GetDefensiveCover() const { return m_pCover; }
+    // The keeper's own data; null for an outfield player.
+    KeeperData* GetKeeperData() const { return m_pKeeper; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
     // Makes, re-kinds or removes the tackle brain for the mode.
     void SetUpTackleBrain(int32_t mode);

@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/ClassRegistry.h"
 #include "app/CommandLine.h"
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
 #include "camera/ReplayTape.h"
 #include "core/Controller.h"
 #include "data/MatchData.h"
@@ -76,6 +78,15 @@ protected:
         gProgramManager.Update();
         Release();
     }
+    // Frames until the match is in live play, past the start of match's
+    // cut-scene (START cannot pause a state that holds the players).
+    void PlayUntilLive() {
+        for (int i = 0; i < 2000 && !(Ai::Game::m_pInstance && Ai::Game::m_pInstance->GetStateId() ==
+                                                                    Ai::CLASS_GSNORMALPLAY);
+             ++i)
+            Frame();
+        ASSERT_EQ(Ai::Game::m_pInstance->GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    }
 
     InGameProgram* match = nullptr;
 };
@@ -109,7 +120,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
-    Frame();  // the first controller check is skipped
+    PlayUntilLive();
     Press(5, kPadStart);
     Press(2, kPadStart);
     Press(3, kPadStart);
@@ -140,7 +151,7 @@ TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
 }
 
 TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
-    Frame();
+    PlayUntilLive();
     gInstantReplayAvailable = 1;
     Press(1, kPadSelect);
     Frame();
@@ -174,6 +185,7 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
 }
 
 TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
+    PlayUntilLive();
     Press(0, kPadCross);
     match->RequestMode(kModePlay);
     EXPECT_FALSE(match->IsModeChangePending());
@@ -185,7 +197,7 @@ TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
     EXPECT_TRUE(match->GetAutoReplay()->IsActive());
     EXPECT_TRUE(IsReplayPlaying());
     // The automatic replay stand-in gives the match back after its seconds.
-    for (int i = 0; i < 140 && match->GetMode() == kModeAutoReplay; ++i) Frame();
+    for (int i = 0; i < 400 && match->GetMode() == kModeAutoReplay; ++i) Frame();
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_FALSE(IsReplayPlaying());
 }
@@ -203,9 +215,16 @@ protected:
     }
 };
 
-TEST_F(PulledPad, OpensTheControllerMenuAfterTheSkippedFirstCheck) {
-    // The match's first frame ran the first check: skipped, only the flag
-    // went.
+TEST_F(PulledPad, OpensTheControllerMenuAfterTheCutsceneAndTheSkippedFirstCheck) {
+    // The start of match's cut-scene plays: no check while it does.
+    ASSERT_EQ(CutsceneManager::Instance().GetState(), CutsceneManager::kPlaying);
+    EXPECT_TRUE(match->IsSkipNextControllerCheck());
+    while (CutsceneManager::Instance().GetState() == CutsceneManager::kPlaying) {
+        EXPECT_EQ(gInGameMenuOpen, 0);
+        Frame();
+    }
+    // The first check after it is skipped (it only clears the flag).
+    if (match->IsSkipNextControllerCheck()) Frame();
     EXPECT_FALSE(match->IsSkipNextControllerCheck());
     EXPECT_EQ(gInGameMenuOpen, 0);
     Frame();
@@ -219,7 +238,7 @@ TEST_F(PulledPad, OpensTheControllerMenuAfterTheSkippedFirstCheck) {
 }
 
 TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
-    Frame();
+    PlayUntilLive();
     Press(0, kPadStart);
     Frame();
     ASSERT_EQ(gInGameMenuOpen, 1);

@@ -2,8 +2,13 @@
 
 #include <cstdlib>
 
+#include "app/ApplicationSettings.h"
 #include "app/BootProgram.h"
 #include "app/CommandLine.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MatchFlowStates.h"
+#include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
@@ -131,10 +136,38 @@ TEST_F(PhaseTable, UnknownCodesAreConsumed) {
 
 TEST_F(PhaseTable, InGameProgramEndsTheMatchByAskingForTheFrontEnd) {
     Apply(kPhaseMatch);  // the match's first frame
-    for (int i = 1; i < InGameProgram::kStandInMatchFrames - 1; ++i) pm.Update();
+    // The match runs on by itself: only the AI's end of match ends it.
+    for (int i = 1; i < 200; ++i) pm.Update();
     EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+    ASSERT_NE(Ai::Game::m_pInstance, nullptr);
+    auto* end = static_cast<Ai::GsEndOfMatch*>(Ai::CreateById(Ai::CLASS_GSENDOFMATCH, Ai::Game::m_pInstance));
+    ASSERT_NE(end, nullptr);
+    end->Activate();
+    end->SetHandOverOnly();
     pm.Update();
     EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
+}
+
+// The replay mode, asked for by the AI's replay state, stands the AI still
+// for the replay's few seconds and then lets it run on.
+TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchForItsSeconds) {
+    Apply(kPhaseMatch);
+    InGameProgram* match = pm.GetInGameProgram();
+    ASSERT_NE(match, nullptr);
+    ASSERT_NE(Ai::Game::m_pInstance, nullptr);
+    Ai::GameServices::Program().RequestMode(kModeAutoReplay);
+    EXPECT_EQ(match->GetMode(), kModePlay);  // applied at the next update
+    pm.Update();
+    EXPECT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_TRUE(Ai::IsPaused());
+    const int replayFrames =
+        int(AutoReplay::kSeconds * float(ApplicationSettings::ms_framesPerSecond));
+    // The replay lasts its frames from the update that applied the mode.
+    for (int i = 2; i < replayFrames; ++i) pm.Update();
+    EXPECT_TRUE(Ai::IsPaused());
+    pm.Update();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_FALSE(Ai::IsPaused());
 }
 
 using PhaseTableDeathTest = PhaseTable;

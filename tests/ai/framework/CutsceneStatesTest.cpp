@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/CutsceneStates.h"
 #include "ai/framework/DeadBallState.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
@@ -76,7 +77,7 @@ int FramesUntilStateChange(MatchHarness& match, int32_t from, int limit) {
 TEST(CutsceneState, FewerThanElevenRequestsNoCutsceneAndFinishesAfterOneAndAHalfSeconds) {
     MatchHarness match;
     Ai::MatchStartOptions::m_pInstance->SetPlayerCount(1, 10);
-    match.StartMatch();
+    match.StartMatchWithoutState();
     CutsceneEventLog events;
     EnterCutscene(match, 9);
     EXPECT_EQ(CutsceneManager::Instance().GetRequestCount(), 0);
@@ -90,7 +91,7 @@ TEST(CutsceneState, FewerThanElevenRequestsNoCutsceneAndFinishesAfterOneAndAHalf
 
 TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     CutsceneEventLog events;
     TestCutscene* cutscene = EnterCutscene(match, 9);
     CutsceneManager& manager = CutsceneManager::Instance();
@@ -118,7 +119,7 @@ TEST(CutsceneState, PlaysAfterTheLeadInAndSkipWhilePlayingStopsIt) {
 
 TEST(CutsceneState, UnskippedCutsceneMovesOnWhenItIsOver) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     EnterCutscene(match, 9);
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSCUTSCENE, 600);
     // The lead-in, then the cut-scene's own few seconds.
@@ -130,7 +131,7 @@ TEST(CutsceneState, UnskippedCutsceneMovesOnWhenItIsOver) {
 // used-actor table as the actor types ask.
 TEST(CutsceneState, CastingByActorType) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::Team& home = *game.GetTeam(0);
     Ai::Team& away = *game.GetTeam(1);
@@ -202,9 +203,17 @@ int32_t Third(const Ai::Player* player) { return Ai::FormationPosition::GetDefau
 
 bool SameGround(const Vector3& a, const Vector3& b) { return std::fabs(a.x - b.x) < 1e-3f && std::fabs(a.z - b.z) < 1e-3f; }
 
+// The home side's corner taker for the spot (role 2 on one side of the
+// pitch, 3 on the other).
+int16_t CornerTaker(MatchHarness& match, const Vector3& spot) {
+    const bool endZero = match.GameRef().GetTeam(0)->GetPitchEnd() == 0;
+    const int32_t role = (spot.z < 0.0f) == endZero ? 2 : 3;
+    return Ai::GameServices::Management().GetSetPieceTaker(0, role);
+}
+
 TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 0);
     // Players may skip every other frame.
     match.Run(2);
@@ -227,6 +236,9 @@ TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
                 Vector3 toSpot = spot - player->GetPosition();
                 toSpot.y = 0.0f;
                 EXPECT_GT(plan->GetFacing().Dot(toSpot.Normalised()), 0.99f) << side;
+            } else if (side == 0 && player->GetPlayerId() == CornerTaker(match, spot)) {
+                // The team manager's corner taker goes to the spot.
+                EXPECT_TRUE(SameGround(role->GetWalkTarget(), spot)) << i;
             } else if ((side == 0 && Third(player) == 0) || (side == 1 && Third(player) == 2)) {
                 EXPECT_TRUE(SameGround(role->GetWalkTarget(), player->GetFormationPos()->GetTarget())) << side << i;
             } else {
@@ -240,7 +252,7 @@ TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
 
 TEST(DeadBallState, BetweenShootoutKicksNobodyMoves) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     std::vector<Vector3> targets;
     Ai::Game& game = match.GameRef();
     EnterDeadBall(match, Ai::CLASS_GSPENALTYSHOOTOUT, 0, Ai::CLASS_GSPENALTYSHOOTOUT);
@@ -266,7 +278,7 @@ TEST(DeadBallState, BetweenShootoutKicksNobodyMoves) {
 // point, is never armed: he turns once and no more.
 TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 1);
     auto* setPiece = static_cast<Ai::GsSetPiece*>(deadBall->GetNextState());
@@ -294,7 +306,7 @@ TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
 
 TEST(DeadBallState, WipesThenActivatesTheRestart) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     const int32_t wipes = ScreenWipe::Instance().GetStartCount();
     EnterDeadBall(match, Ai::CLASS_GSTHROWIN, 1);
     const int frames = FramesUntilStateChange(match, Ai::CLASS_GSDEADBALL, 400);
@@ -312,7 +324,7 @@ namespace {
 TEST(DeadBallState, KeyPlayerByRestart) {
     MatchHarness match;
     gMatchData.lastSwitch = 0;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     Ai::Team& home = *game.GetTeam(0);
     Ai::Team& away = *game.GetTeam(1);
@@ -351,7 +363,7 @@ namespace {
 // frame at his pace.
 TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     EnterDeadBall(match, Ai::CLASS_GSGOALKICK, 0);
     Ai::Player* keeper = game.GetTeam(0)->GetKeeper();
