@@ -122,7 +122,8 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      // the computer plays both sides.
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
-                                     "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: side 0 chosen action 1",
+                                     "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: officials ",
+                                     "Match: side 0 chosen action 1",
                                      // The away side waits idle for the ball before it asks the chooser.
                                      "Match: side 1 chosen action 1, speed 0.00",
                                      // Two halves and the end of the match, which asks for the front end.
@@ -135,7 +136,7 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "AI: state GSNORMALPLAY -> GSENDOFMATCH", "AI: match phase 14",
                                      "AI: match phase 10", "AI: match phase 11",
                                      "Match: the match asks for the front end", "Phase 1 (front end)", "ac: Done",
-                                     "ReturnToLauncher: end code 5"}));
+                                     "Match digest: ", "ReturnToLauncher: end code 5"}));
     EXPECT_EQ(run.output.find("AI: state GSENDOFMATCH ->"), std::string::npos);
     EXPECT_EQ(run.status, 5);
 }
