@@ -58,8 +58,8 @@ void MatchProgram::EndAi(int restart) {
         const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
         if (clock && heap)
             LogPrintf(kLogInfo,
-                      "Match AI: %.3f s of AI time in %d frames of %d; AI heap high-water %u of %u bytes, %d of %d "
-                      "blocks live\n",
+                      "Match AI: %.3f s of AI time in %d AI frames of %d match frames; AI heap high-water %u of %u "
+                      "bytes, %d of %d blocks live\n",
                       double(clock->GetAiTime()), clock->GetFrameCount(),
                       gProgramManager.GetInGameProgram() ? gProgramManager.GetInGameProgram()->GetFrameCount() : 0,
                       heap->GetHighWaterBytes(), heap->GetSize(),

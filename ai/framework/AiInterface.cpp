@@ -5,6 +5,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/CutsceneStates.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchPoints.h"
@@ -125,8 +126,10 @@ void Interface::SkipCutsceneWithoutHumans() {
     for (int32_t side = 0; side < 2; ++side)
         if (const Team* team = game->GetTeam(side))
             if (team->HasHumanControllers()) return;
-    const GameState* state = game->GetCurrentState();
-    if (state && state->IsA(CLASS_GSCUTSCENE)) ++gCutsceneSkips;
+    GameState* state = game->GetCurrentState();
+    if (!state || !state->IsA(CLASS_GSCUTSCENE)) return;
+    ++gCutsceneSkips;
+    static_cast<GsCutscene*>(state)->Skip();
 }
 
 int32_t Interface::GetCutsceneSkipCount() { return gCutsceneSkips; }

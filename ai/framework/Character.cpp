@@ -73,6 +73,8 @@ void Character::SetMotionHandle(MotionUnit::CServerSidePlan* plan) {
     if (plan) plan->AddReference();
     MotionUnit::CServerSidePlan* old = m_pMotion;
     m_pMotion = plan;
+    // A new plan reports its own speed.
+    m_speedTime = -1.0f;
     if (old) old->Release();
 }
 

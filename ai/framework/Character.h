@@ -92,6 +92,8 @@ public:
     const Vector3& GetTargetPosition() const { return m_target; }
     void SetPosition(const Vector3& position) { m_position = position; }
     void SetOrientation(const Vector3& orientation) { m_orientation = orientation; }
+    // The direction of travel, as the motion unit reports it.
+    void SetDirection(const Vector3& direction) { m_direction = direction; }
     float GetTopSpeed() const { return m_speed[0]; }
     float GetSprintAddition() const { return m_speed[1]; }
     float GetMaxSpeed() const { return m_speed[0] + m_speed[1]; }

@@ -7,6 +7,7 @@
 #include "ai/framework/CutsceneStates.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Officials.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
@@ -163,11 +164,19 @@ void GsDeadBall::OnBallTouched(const BallTouch& touch) {
 }
 
 // An official carrying out a signal may be featured: r in [0, range) picks
-// whom to try. The officials' bodies come later, so the draw is made and no
-// official is found.
+// whom to try: 0 the first linesman, the second, then the referee; 1 the
+// second linesman, then the referee; 2 and 3 the referee.
 Character* GsDeadBall::DrawOfficial(int32_t range) {
     if (!MatchHasOfficials()) return nullptr;
-    (void)Random::IntGenerator().GetInt(range);
+    const int32_t r = Random::IntGenerator().GetInt(range);
+    const OfficialGroup* officials = GetOwner() ? GetOwner()->GetOfficials() : nullptr;
+    if (!officials) return nullptr;
+    static const int32_t kOrders[4][3] = {{1, 2, 0}, {2, 0, -1}, {0, -1, -1}, {0, -1, -1}};
+    if (r < 0 || r > 3) return nullptr;
+    for (int32_t index : kOrders[r]) {
+        Extra* official = index >= 0 ? officials->GetMember(index) : nullptr;
+        if (official && official->GetAction() && official->GetAction()->IsA(CLASS_EAOFFICIALACTION)) return official;
+    }
     return nullptr;
 }
 

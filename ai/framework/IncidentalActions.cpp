@@ -223,7 +223,7 @@ int32_t StartIncidentalReactionsWithDraw(const RefereeDecision& decision, int32_
             Player* victim = dive.GetVictim();
             Player* diver = dive.GetOffender();
             if (!victim || !diver) return 0;
-            made = x < 0.5f && dive.IsDiveKind46() ? MakePlDiveProtest(victim, diver) : MakeRefDiveProtest(victim, diver);
+            made = x < 0.5f && dive.IsDiveKind() ? MakePlDiveProtest(victim, diver) : MakeRefDiveProtest(victim, diver);
             break;
         }
         case RefereeDecision::kTackle: {

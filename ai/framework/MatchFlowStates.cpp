@@ -8,6 +8,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/InputConfig.h"
@@ -430,6 +431,7 @@ void GsEndOfMatch::Enter() {
     GsCutscene::Enter();
     GameServices::BallPlay().ResetReceiverCore();
     m_phase = kCutscenePhase;
+    if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);
 }
 
 int32_t GsEndOfMatch::GetCutsceneType() {

@@ -40,13 +40,14 @@ class TrNormalPlay : public TeamRole {
 public:
     explicit TrNormalPlay(Team* team) : TeamRole(team) {}
     void Enter() override;
-    // A controller is given the player the team's switcher scores best.
+    // The keeper keeps his own role; the others take the side's default.
+    int32_t SelectPlayerRole(Player* player) override;
+    // The team's player switcher chooses; the base rule when it finds
+    // nobody.
     Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
                                   float directionZ) override {
         return SelectThroughSwitcher(controller, preference, directionX, directionZ);
     }
-    // The keeper keeps his own role; the others take the side's default.
-    int32_t SelectPlayerRole(Player* player) override;
 
 protected:
     bool IsCurrentRole() const;

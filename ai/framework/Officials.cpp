@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
+#include "ai/framework/CutsceneStates.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
@@ -13,6 +14,7 @@
 #include "ai/framework/PlayerBehaviour.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamTactics.h"
+#include "camera/CutsceneManager.h"
 #include "scene/OfficialEntity.h"
 
 namespace Ai {
@@ -110,16 +112,14 @@ void ExtraRole::UpdateEndOfPeriod() {
     Extra* extra = GetExtra();
     if (extra->GetPosition().x >= 80.0f) return;
     const Game* game = Game::m_pInstance;
-    // The end-of-match walk-off waits for the cut-scene's exit point; until
-    // the cut-scenes land the officials leave the pitch at once.
-    if (game && game->GetStateId() == CLASS_GSENDOFMATCH) {
+    const int32_t cutscene = CutsceneManager::Instance().GetState();
+    if (game && game->GetStateId() == CLASS_GSENDOFMATCH &&
+        (cutscene == CutsceneManager::kIdle || cutscene == CutsceneManager::kPlaying)) {
         const float x = 150.0f + float(extra->GetId());
         extra->PlaceWithMotion(Vector3(x, 0.0f, 150.0f, 1.0f), Vector3(0.0f, 0.0f, 0.0f, 0.0f), m_motionId);
         return;
     }
-    if (m_placed) return;
-    const Vector3 exit(extra->GetPosition().x, 0.0f, HalfWidth() + 5.0f, 1.0f);
-    if (extra->SetTargetPosition(exit, kExitThreshold)) {
+    if (extra->SetTargetPosition(GsCutscene::GetExitPoint(), kExitThreshold)) {
         extra->RequestMovement(kStroll, m_motionId, 0, 0);
         m_placed = 1;
     }

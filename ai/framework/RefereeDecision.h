@@ -146,7 +146,6 @@ public:
     void Assess() override;
     void Announce(bool cancelled) override;
     float GetRating() const { return m_rating; }
-    bool IsDiveKind46() const { return m_diveKind != 0; }
     // The dive of the other kind (kind 46), which the booking shows apart.
     bool IsDiveKind() const { return m_diveKind != 0; }
     // For tests: the rating the watch would compute is given instead.

@@ -55,7 +55,7 @@ TEST(NextMatch, TheSampleDocumentIsTheDemo) {
     EXPECT_EQ(s.halfMinutes, 1);
     EXPECT_EQ(s.matchType, 1);
     EXPECT_EQ(s.matchOption, 1);
-    EXPECT_EQ(s.officials, 0);
+    EXPECT_EQ(s.officials, 1);  // the demo has its referee and linesmen
     EXPECT_EQ(s.autoReplays, 1);
     for (int32_t side : s.padSides) EXPECT_EQ(side, MatchData::kSideNotPlaying);
 }

@@ -107,12 +107,13 @@ TEST_F(IncidentalTest, RunningIntoAPlayerPushesHimAsideOnlyWithinReach) {
         while (other.GetCurrentAction()) other.FinishAction();
         mover.SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
         other.SetPosition(Vector3(c.ahead, 0.0f, c.side, 1.0f));
+        // A new AI time, so that the speed is asked of the new plan.
+        m_match->Run(1);
         mover.SetTargetPosition(Vector3(10.0f, 0.0f, 0.0f, 1.0f), 0.0f);
         mover.RequestMovement(1.0f, 1, 1, 0);
         ASSERT_NE(mover.GetMotionHandle(), nullptr);
         mover.GetMotionHandle()->SetRunningSpeed(c.speed);
-        m_match->Run(1);
-        mover.GetMotionHandle()->SetRunningSpeed(c.speed);
+        mover.SetDirection(Vector3(1.0f, 0.0f, 0.0f, 1.0f));
         EXPECT_EQ(Ai::Player::CheckRunIntoPlayer(&mover, &other), c.pushed) << c.speed << " " << c.ahead;
         const Ai::PlayerBehaviour* activity = other.GetActivity();
         EXPECT_EQ(activity && activity->IsA(Ai::CLASS_PAPUSHEDASIDE), c.pushed != 0) << c.ahead;

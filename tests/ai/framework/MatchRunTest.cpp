@@ -23,7 +23,7 @@ using test::TestState;
 // limits and is empty after shut-down.
 TEST(AiMatchRun, TwentyTwoPlayersForAMatchLengthLeaveTheHeapEmpty) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
     ASSERT_EQ(game.GetTeam(0)->GetPlayerCount() + game.GetTeam(1)->GetPlayerCount(), 22);
@@ -42,7 +42,7 @@ TEST(AiMatchRun, TwentyTwoPlayersForAMatchLengthLeaveTheHeapEmpty) {
 // The teams' share of the AI frame, against the same frames without them.
 TEST(AiMatchRun, TeamUpdateCost) {
     MatchHarness match;
-    match.StartMatch();
+    match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
     constexpr int kFrames = 10000;
@@ -75,7 +75,7 @@ TEST(AiMatchRun, FatigueOverAHalfBySpeedClassAndStamina) {
             MatchHarness match;
             gMatchData.halfMinutes = 1;
             gMatchData.HomeTeam().players[3].ability.abilities[Ai::kStamina] = s == 0 ? 20 : 95;
-            match.StartMatch();
+            match.StartMatchWithoutState();
             Ai::Game& game = match.GameRef();
             (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
             Ai::Player& player = *game.GetTeam(0)->GetPlayer(3);
