@@ -3,7 +3,8 @@
 // before an automatic replay, 6 armed around a replay. Stand-in until the
 // in-game display lands: a started wipe is over after its frames, which the
 // frame steps; the state word, the pending word and the armed flag are kept
-// for whoever reads them.
+// for whoever reads them. The manager's entry count and its four slots, each
+// a wipe file and a frame count, are set by the match overlay.
 #include <cstdint>
 
 class ScreenWipe {
@@ -34,6 +35,20 @@ public:
     int32_t GetArmedWipe() const { return m_armedWipe; }
     void Reset() { *this = ScreenWipe(); }
 
+    static constexpr int kSlots = 4;
+    struct Slot {
+        const char* file = nullptr;
+        int32_t frames = 0;
+    };
+    void SetEntryCount(int32_t entries) { m_entries = entries; }
+    int32_t GetEntryCount() const { return m_entries; }
+    void SetSlot(int slot, const char* file, int32_t frames) {
+        if (slot >= 0 && slot < kSlots) m_slots[slot] = Slot{file, frames};
+    }
+    const Slot& GetSlot(int slot) const { return m_slots[slot & 3]; }
+    void SetUp() { m_setUp = true; }
+    bool IsSetUp() const { return m_setUp; }
+
 private:
     int32_t m_wipe = 0;
     int32_t m_framesLeft = 0;
@@ -42,4 +57,7 @@ private:
     int32_t m_pending = 0;
     bool m_armed = false;
     int32_t m_armedWipe = 0;
+    int32_t m_entries = 0;
+    Slot m_slots[kSlots];
+    bool m_setUp = false;
 };

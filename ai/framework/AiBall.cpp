@@ -2,6 +2,7 @@
 
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Officials.h"
+#include "render/References.h"
 
 #include <cmath>
 
@@ -235,6 +236,10 @@ BallCharacter* Ball::GetCharacter(int index) const {
 
 const BallCharacter* Ball::Holder() const {
     return m_possessionState == kHeld && m_pHolder ? &m_pHolder->GetBody() : nullptr;
+}
+
+const CollisionSet* Ball::ResolveCollisionVolume() {
+    return static_cast<const CollisionSet*>(References::ResolveReference("CollisionVolume", References::kLayerFile));
 }
 
 }  // namespace Ai

@@ -122,7 +122,8 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      // the computer plays both sides.
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
-                                     "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: side 0 chosen action 1",
+                                     "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: officials ",
+                                     "Match: side 0 chosen action 1",
                                      // The away side waits idle for the ball before it asks the chooser.
                                      "Match: side 1 chosen action 1, speed 0.00",
                                      // Two halves and the end of the match, which asks for the front end.
@@ -136,7 +137,7 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "AI: state GSNORMALPLAY -> GSENDOFMATCH", "AI: match phase 14",
                                      "AI: match phase 10", "AI: match phase 11",
                                      "Match: the match asks for the front end", "Phase 1 (front end)", "ac: Done",
-                                     "ReturnToLauncher: end code 5"}));
+                                     "Match digest: ", "ReturnToLauncher: end code 5"}));
     EXPECT_EQ(run.output.find("AI: state GSENDOFMATCH ->"), std::string::npos);
     EXPECT_EQ(run.status, 5);
 }
@@ -452,6 +453,52 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     };
     EXPECT_EQ(word(40892), 21168);  // the balance
     EXPECT_EQ(word(41296), 55);     // every reward but the one Temporary one
+}
+
+// The number after `prefix` in the output, -1 when it is not there.
+long NumberAfter(const std::string& output, const std::string& prefix) {
+    const size_t at = output.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+TEST(EndToEnd, OneClockOneMatchDigest) {
+    GameRun first = RunGame("");
+    GameRun second = RunGame("");
+    const size_t at = first.output.find("Match digest: ");
+    ASSERT_NE(at, std::string::npos) << first.output;
+    const std::string digest = first.output.substr(at, 14 + 32);
+    EXPECT_NE(second.output.find(digest), std::string::npos) << second.output;
+    // The draws made from the clock repeat too: officials and dressing.
+    for (const char* line : {"Match: officials ", "Match: sky ", "Match: steward 1 "}) {
+        const size_t a = first.output.find(line);
+        ASSERT_NE(a, std::string::npos) << line;
+        const std::string whole = first.output.substr(a, first.output.find('\n', a) - a);
+        EXPECT_NE(second.output.find(whole), std::string::npos) << whole;
+    }
+    EXPECT_TRUE(InOrder(first.output, {"Phase 3 (match)", "Match: kick-off", "Match timing: ", "Match digest: ",
+                                       "end code 5"}));
+    EXPECT_EQ(first.status, 5);
+}
+
+TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
+    // The front end asks for the match after 30 frames; START twice, 40
+    // frames apart, from pad 0 in the first half's open play.
+    const std::string pads = "600 press 0 START\n601 release 0 START\n640 press 0 START\n641 release 0 START\n";
+    GameRun paused = RunGame("", pads);
+    GameRun plain = RunGame("");
+    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
+        << paused.output;
+    EXPECT_EQ(plain.output.find("Match: mode"), std::string::npos);
+    // The AI's clock stands while the menu is up: the frames it did not
+    // count grow by the pause.
+    const long pausedAi = NumberAfter(paused.output.substr(paused.output.find("Match AI: ")), "s of AI time in ");
+    const long plainAi = NumberAfter(plain.output.substr(plain.output.find("Match AI: ")), "s of AI time in ");
+    const long pausedFrames = NumberAfter(paused.output, "Frames: ");
+    const long plainFrames = NumberAfter(plain.output, "Frames: ");
+    ASSERT_GT(pausedAi, 0);
+    ASSERT_GT(plainAi, 0);
+    EXPECT_GE((pausedFrames - pausedAi) - (plainFrames - plainAi), 38);
+    EXPECT_EQ(paused.status, 5);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchFlowStates.h"
+#include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
@@ -17,6 +18,7 @@
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
+#include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
@@ -32,6 +34,9 @@ protected:
         // disc's pack.
         test::SampleDisc::Mount();
         gStatsDatabase.SelectDataSet(0, 0);
+        // A match is built in the stadium the front end picked.
+        if (Stadiums::m_instance == nullptr) Stadiums::Create();
+        Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
         if (!viewUp) View::Init(50);
@@ -156,7 +161,7 @@ TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchForItsSeconds) {
     EXPECT_EQ(match->GetMode(), kModeAutoReplay);
     EXPECT_TRUE(Ai::IsPaused());
     const int replayFrames =
-        int(InGameProgram::kStandInReplaySeconds * float(ApplicationSettings::ms_framesPerSecond));
+        int(AutoReplay::kSeconds * float(ApplicationSettings::ms_framesPerSecond));
     // The replay lasts its frames from the update that applied the mode.
     for (int i = 2; i < replayFrames; ++i) pm.Update();
     EXPECT_TRUE(Ai::IsPaused());

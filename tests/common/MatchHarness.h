@@ -23,8 +23,8 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
-#include "screens/ScreenWipe.h"
 #include "screens/OnScreenDisplay.h"
+#include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {

@@ -1,0 +1,131 @@
+#include "app/MatchProgram.h"
+
+#include "manage/match/MatchAdmin.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "anim/MotionUnit.h"
+#include "app/ApplicationSettings.h"
+#include "app/InGameProgram.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
+#include "manage/match/MatchAdmin.h"
+#include "scene/BallEntity.h"
+#include "scene/CrowdManager.h"
+
+namespace {
+
+// The cut-scene manager's state: 5 playing, 6 holding the players.
+int CutsceneState() { return CutsceneManager::Instance().GetState(); }
+
+bool IsLive() {
+    // Mode 8 would be the frozen frame of a non-live mode; it is never
+    // requested.
+    const InGameProgram* match = gProgramManager.GetInGameProgram();
+    return match == nullptr || match->GetMode() != 8;
+}
+
+}  // namespace
+
+MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
+    // The motion database (the animation packs and the player skeleton)
+    // comes with the motion unit.
+    StartAi();
+}
+
+MatchProgram::~MatchProgram() {
+    EndAi(0);
+    LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
+}
+
+void MatchProgram::StartAi() {
+    m_pPlanManager = new MotionUnit::CPlanManager;
+    Ai::StartUp();
+    CutsceneManager::Instance().Reset();
+    LogPrintf(kLogInfo, "Match: kick-off\n");
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
+    m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
+}
+
+void MatchProgram::EndAi(int restart) {
+    CutsceneManager::Instance().Stop();
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, restart);
+    if (restart == 0) gMatchAdmin.LogResult();
+    delete m_pPlanManager;
+    m_pPlanManager = nullptr;
+    if (restart == 0) {
+        const Ai::Clock* clock = Ai::Clock::m_pInstance;
+        const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
+        if (clock && heap)
+            LogPrintf(kLogInfo,
+                      "Match AI: %.3f s of AI time in %d AI frames of %d match frames; AI heap high-water %u of %u "
+                      "bytes, %d of %d blocks live\n",
+                      double(clock->GetAiTime()), clock->GetFrameCount(),
+                      gProgramManager.GetInGameProgram() ? gProgramManager.GetInGameProgram()->GetFrameCount() : 0,
+                      heap->GetHighWaterBytes(), heap->GetSize(),
+                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
+    }
+    Ai::ShutDown();
+    if (restart == 0)
+        if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
+            LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
+}
+
+void MatchProgram::Restart() {
+    EndAi(1);
+    StartAi();
+}
+
+void MatchProgram::Update() {
+    Ai::Game* game = Ai::Game::m_pInstance;
+    const bool live = IsLive();
+    const float seconds = Ai::GameServices::Program().GetSecondsPerFrame();
+    // 2. The motion plans stand still while a cut-scene holds the players.
+    if (live && game) {
+        Ai::Update(*game);
+        CutsceneManager::Instance().Update(seconds);
+        const int cutscene = CutsceneState();
+        if (cutscene != 5 && cutscene != 6) {
+            if (m_pPlanManager) m_pPlanManager->Update(seconds);
+            // The AI heap has no per-frame work.
+        } else {
+            ++m_heldPlanFrames;
+        }
+    } else {
+        CutsceneManager::Instance().Update(seconds);
+    }
+    // 3-6. The scene: the crowd, then the ball entity (its held pose comes
+    // with the players' skeletons).
+    if (BallEntity* ball = BallEntity::m_instance) ball->SetUpdateDone(false);
+    if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->Update();
+    if (BallEntity* ball = BallEntity::m_instance) {
+        ball->SetUpdateDone(true);
+        ball->Update();
+    }
+    // 7.
+    if (live && game) {
+        Ai::PostUpdate(*game);
+        ++m_frames;
+        m_digest.OnMatchFrame(*game, ApplicationSettings::ms_framesPerSecond);
+    }
+}
+
+void MatchProgram::Deactivate() {
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::Pause(*game);
+    m_active = 0;
+}
+
+void MatchProgram::Activate() {
+    if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->RestoreAnimStatePostReplay();
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::Resume(*game);
+    m_active = 1;
+}
+
+void MatchProgram::SetMode(int newMode, int oldMode) {
+    ModeProgram::SetMode(newMode, oldMode);
+    if (oldMode == kModeInstantReplay)
+        if (BallEntity* ball = BallEntity::m_instance) ball->Update();
+}
