@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ai/framework/AiInterface.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
@@ -272,8 +273,9 @@ InGameProgram::InGameProgram() {
         XmlFile grading("resources/Stadia_HLS.xml");
         if (ApplyWeatherGrading(grading.RootNode(), weather)) LogPrintf(kLogInfo, "Match: colour grading applied\n");
     }
-    // 34. The AI's zone files come with the set-piece zones.
+    // 34.
     Append(new InGameSound(m_mode));
+    Ai::Interface::LoadZoneFiles();
     // 35.
     gPhaseLoading = 0;
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "ai/ballplay/BallTrajectoryCache.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
@@ -94,6 +95,25 @@ public:
     }
     Character* GetReceptionWinner() override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetWinner() : nullptr;
+    }
+    int32_t GetPredictedInterceptPos(Vector3& position) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetPredictedInterceptPos(position) : 0;
+    }
+    int32_t IsReceiver(const Character* character) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->IsReceiver(character) : 0;
+    }
+    void ReleaseReceiver(Character* character, int32_t flag) override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Release(character, flag);
+    }
+    int32_t TestReceiverPair(const Character* mover, const Character* other) override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->TestPair(mover, other) : 0;
+    }
+    bool GetPassTarget(const PlayerAction* pass, Player*& receiver, Vector3& target) override {
+        const auto* made = dynamic_cast<const PaPass*>(pass);
+        if (!made) return false;
+        receiver = made->GetReceiver();
+        target = made->GetTarget();
+        return true;
     }
 };
 

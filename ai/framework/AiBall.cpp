@@ -1,5 +1,7 @@
 #include "ai/framework/AiBall.h"
 
+#include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Officials.h"
 #include "render/References.h"
 
 #include <cmath>
@@ -147,6 +149,13 @@ int32_t Ball::LosePossession(Character* character) {
     return 1;
 }
 
+void Ball::SetLoose(float factor) {
+    (void)factor;
+    ChangeHolder(nullptr);
+    m_pSecondHolder = nullptr;
+    m_possessionState = kLoose;
+}
+
 float Ball::GetTimeSinceHolderChange() const { return GetAiTime() - m_lastHolderTime; }
 
 void Ball::OnDeflection(PlayerAction* action) {
@@ -204,6 +213,8 @@ int Ball::CharacterCount() const {
     int count = 0;
     for (int32_t side = 0; side < 2; ++side)
         if (const Team* team = game->GetTeam(side)) count += team->GetPlayerCount();
+    if (const OfficialGroup* officials = game->GetOfficials())
+        for (int32_t i = 0; i < Group::kMembers; ++i) count += officials->GetMember(i) ? 1 : 0;
     return count;
 }
 
@@ -216,6 +227,13 @@ BallCharacter* Ball::GetCharacter(int index) const {
         if (index < team->GetPlayerCount()) return &team->GetPlayer(index)->GetBody();
         index -= team->GetPlayerCount();
     }
+    // The officials' bodies come after the players'.
+    if (const OfficialGroup* officials = game->GetOfficials())
+        for (int32_t i = 0; i < Group::kMembers; ++i)
+            if (Extra* member = officials->GetMember(i)) {
+                if (index == 0) return &member->GetBody();
+                --index;
+            }
     return nullptr;
 }
 

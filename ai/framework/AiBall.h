@@ -58,6 +58,9 @@ public:
     void SetHolder(Character* holder);
     // Sets the ball loose when the character holds it; 1 when it did.
     int32_t LosePossession(Character* character);
+    // Sets the ball loose keeping its direction (the factor scales nothing
+    // until ball play lands).
+    void SetLoose(float factor);
 
     Character* GetHolder() const { return m_pHolder; }
     Character* GetSecondHolder() const { return m_pSecondHolder; }

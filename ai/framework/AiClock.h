@@ -44,6 +44,8 @@ public:
     // The match clock's reading, in real seconds, at which the current
     // period's regular time ends.
     float GetPeriodEnd() const { return m_periodEnd; }
+    // Moves the match clock's reading, for tests.
+    void SetMatchClockForTest(float clock) { m_matchClock = clock; }
 
     // The length of a period of the code in match minutes: a half for the
     // normal halves, else the extra-time half of the single match or of the

@@ -4,11 +4,14 @@
 
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Assessment.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/CollisionResponse.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/InputConfig.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/AiController.h"
@@ -288,6 +291,7 @@ void StartUp() {
     GameServices::BallPlay().CreateTrajectoryCache();
     GameServices::TeamPlay().InitTackleSupportTables();
     StartUpInputLayer();
+    Interface::Create();
     // 7.
     for (int32_t side = 0; side < 2; ++side) game->m_pTeams[side] = new Team(game, side);
     // 8.
@@ -360,7 +364,8 @@ void Update(Game& game) {
         if (game.m_pTeams[first]) game.m_pTeams[first]->Update();
         if (game.m_pTeams[second]) game.m_pTeams[second]->Update();
     }
-    // 12. The incidental actions come with the players.
+    // 12.
+    UpdateIncidentalReactions();
     // 13.
     if (game.m_pOfficials && (!kHalfRate || odd)) game.m_pOfficials->Update();
     // 14.
@@ -404,8 +409,8 @@ void EndMatch(Game& game, int32_t restart) {
     gSetUpRestart = restart != 0;
     // The action chooser stops, unless the match restarts.
     if (restart == 0 && gActionChooserHooks.stopChooser) gActionChooserHooks.stopChooser();
-    // The officials' shared collision buffer comes with the collision
-    // responses.
+    ClearIncidentalReactions();
+    EaCollisionResponse::FreeShared();
     game.m_ball.Drop(false);
     game.m_ball.Reset();
     game.m_ball.ReleaseBallUsers();
@@ -437,6 +442,7 @@ void ShutDown() {
         }
     }
     ShutDownInputLayer();
+    Interface::Destroy();
     GameServices::BallPlay().ShutDownTactics();
     // Rating ranges and ability recipes live on the AI heap: release them
     // before the heap is destroyed.

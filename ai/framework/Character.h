@@ -158,6 +158,7 @@ public:
     bool IsSecondSprintFlagSet() const { return m_sprint2 != 0; }
     // A role's sprint request lasts two frames.
     void SetSprint() { m_sprint = 1, m_sprintLatch = 1; }
+    void ClearSprintFlags() { m_sprint = m_sprint2 = m_sprintLatch = 0; }
     bool IsInCollision() const { return m_inCollision != 0; }
     bool IsHurt() const { return m_hurt != 0; }
     void SetHurt(bool hurt) { m_hurt = hurt ? 1 : 0; }

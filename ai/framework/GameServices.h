@@ -9,12 +9,17 @@
 
 #include "core/Vector3.h"
 
+class XmlNode;
+
 namespace Ai {
 
 class Character;
 class Game;
 class GameState;
 class Player;
+class PlayerAction;
+class Team;
+class TeamRole;
 
 // Ball play: the reception arbitration, the trajectory cache and the ball
 // user's shared tactics.
@@ -44,6 +49,29 @@ public:
         (void)side;
         return nullptr;
     }
+    // The race winner's predicted interception point: 1 and the point when
+    // the arbitration has a fresh prediction, else 0 and nothing written.
+    virtual int32_t GetPredictedInterceptPos(Vector3& position) {
+        (void)position;
+        return 0;
+    }
+    virtual int32_t IsReceiver(const Character* character) {
+        (void)character;
+        return 0;
+    }
+    // Takes the character out of the arbitration's receiver entries.
+    virtual void ReleaseReceiver(Character* character, int32_t flag) { (void)character, (void)flag; }
+    // Non-zero when the pair must not collide.
+    virtual int32_t TestReceiverPair(const Character* mover, const Character* other) {
+        (void)mover, (void)other;
+        return 0;
+    }
+    // A pass action's receiver (or null) and the target it keeps; false for
+    // an action that is not a pass.
+    virtual bool GetPassTarget(const PlayerAction* pass, Player*& receiver, Vector3& target) {
+        (void)pass, (void)receiver, (void)target;
+        return false;
+    }
 };
 
 // Team play: the tackle support, the opponent distance table and the
@@ -65,6 +93,11 @@ public:
     virtual void OnStateEntered() {}
     // The end of the AI update: the anger runs while it has a player.
     virtual void UpdateTacklingAnger() {}
+    // Non-zero when the tackling anger says the pair is engaged in a tackle.
+    virtual int32_t IsPairEngaged(const Character* mover, const Character* other) {
+        (void)mover, (void)other;
+        return 0;
+    }
 };
 
 // Set pieces: a match that starts in a set piece is entered through a dead
@@ -73,6 +106,29 @@ class SetPieceServices {
 public:
     virtual ~SetPieceServices() = default;
     virtual GameState* WrapStartingSetPiece(Game& game, GameState* setPiece, int32_t awardedSide);
+    // The team a set-piece state names, null for any other state.
+    virtual Team* GetSetPieceTeam(const GameState& state) {
+        (void)state;
+        return nullptr;
+    }
+    // The direction a set-piece state gives the kick.
+    virtual Vector3 GetSetPieceDirection(const GameState& state) {
+        (void)state;
+        return Vector3(-1.0f, -1.0f, -1.0f, 1.0f);
+    }
+    // A set-piece team role's phase (0 before the kick, 1 and 2 while it is
+    // taken) and taker; -1 and null for any other role.
+    virtual int32_t GetTeamRolePhase(const TeamRole& role) {
+        (void)role;
+        return -1;
+    }
+    virtual Player* GetSetPieceTaker(const TeamRole& role) {
+        (void)role;
+        return nullptr;
+    }
+    // The zone readers: kind 0 corners, 1 free kicks, 2 goal kicks, each
+    // given its parsed document's root.
+    virtual void ReadZones(int32_t kind, XmlNode* root) { (void)kind, (void)root; }
 };
 
 // The period the AI clock times: its starting match minute, its code and the

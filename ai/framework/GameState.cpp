@@ -1,7 +1,9 @@
 #include "ai/framework/GameState.h"
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/CollisionResponse.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Team.h"
 
@@ -51,14 +53,52 @@ void GameState::OnCharacterCollision(const CollisionRecord& collision) {
         lower->SetNearestContact(higher);
 }
 
-// The officials' reactions come with the officials; until then an official
-// in a collision only gets his flag.
 void GameState::OnOfficialCollision(const CollisionRecord& collision) {
     const int32_t id = m_pOwner ? m_pOwner->GetStateId() : CLASS_NULL_ID;
     const ClassRecord* current = Ai::GetClassRecord(id);
     if (!current || !(current->IsA(CLASS_GSNORMALPLAY) || current->IsA(CLASS_GSSETPIECE))) return;
-    if (collision.first) collision.first->SetCollidedThisFrame(true);
-    if (collision.second) collision.second->SetCollidedThisFrame(true);
+    Character* a = collision.first;
+    Character* b = collision.second;
+    if (!a || !b) return;
+    // 1.
+    a->SetCollidedThisFrame(true);
+    b->SetCollidedThisFrame(true);
+    // 2. and 3.: who reacts.
+    Extra* official = nullptr;
+    Character* other = nullptr;
+    if (a->IsOfficial() != b->IsOfficial()) {
+        official = dynamic_cast<Extra*>(a->IsOfficial() ? a : b);
+        other = a->IsOfficial() ? b : a;
+        if (!official) return;
+        official->SetNearestContact(other);
+        if (other->GetCollisionPriority() < 5) other->SetNearestContact(official);
+    } else {
+        Extra* first = dynamic_cast<Extra*>(a);
+        Extra* second = dynamic_cast<Extra*>(b);
+        if (!first || !second) return;
+        const bool firstResponds = first->GetAction() && first->GetAction()->IsA(CLASS_EACOLLISIONRESPONSE);
+        const bool secondResponds = second->GetAction() && second->GetAction()->IsA(CLASS_EACOLLISIONRESPONSE);
+        if (firstResponds && secondResponds)
+            official = Random::IntGenerator().GetFloat01() < 0.5f ? first : second;
+        else if (firstResponds || secondResponds)
+            official = firstResponds ? first : second;
+        else
+            official = first->IsA(CLASS_LINESMAN) ? second : first;
+        other = official == first ? second : first;
+    }
+    // 4.
+    ExtraAction* running = official->GetAction();
+    if (running && running->IsA(CLASS_EACOLLISIONRESPONSE)) {
+        auto* response = static_cast<EaCollisionResponse*>(running);
+        if (response->GetKind() == collision.kind) {
+            response->Restart(other);
+            return;
+        }
+    }
+    auto* response = new EaCollisionResponse(official, collision.kind);
+    response->AddReference();
+    if (response->Start(other)) official->StartAction(response);
+    response->ReleaseReference();
 }
 
 void GameState::OnBallTouched(const BallTouch& touch) {

@@ -19,6 +19,8 @@ class PlayerAction;
 struct CollisionRecord {
     Character* first = nullptr;
     Character* second = nullptr;
+    // The motion layer's kind word: 0 a step, 1 a running turn.
+    int32_t kind = 0;
 };
 
 // A character touched or kicked the ball.

@@ -12,6 +12,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchFlowStates.h"
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/PlayerAction.h"
@@ -177,7 +178,7 @@ void IncidentDecision::Judge() {
         static_cast<GsBooking*>(next)->SetBooking(m_pOffender, m_pVictim, GetKind(),
                                                   GetKind() == kTackle &&
                                                       static_cast<TackleDecision*>(this)->IsFromDive());
-    // The players' reactions to the decision come with the incidental actions.
+    StartIncidentalReactions(*this, nextId);
     m_judgedStateId = nextId;
     next->Activate();
 }

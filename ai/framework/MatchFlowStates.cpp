@@ -27,7 +27,7 @@ void GsNormalPlay::Enter() {
     if (GetOwner()) GetOwner()->SetRestartPending(false);
 }
 
-TeamRole* GsNormalPlay::CreateTeamRole(Team* team) { return new StandingTeamRole(team); }
+TeamRole* GsNormalPlay::CreateTeamRole(Team* team) { return new NormalPlayTeamRole(team); }
 
 void GsTimedPresentation::Update() {
     if (GetElapsedTime(GetAiTime()) < kDuration) return;

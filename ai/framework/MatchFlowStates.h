@@ -21,6 +21,17 @@ public:
     int32_t GetDefaultPlayerRoleId() override { return 0; }
 };
 
+// Normal play's team role: a controller is given the player the team's
+// switcher scores best.
+class NormalPlayTeamRole : public StandingTeamRole {
+public:
+    using StandingTeamRole::StandingTeamRole;
+    Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
+                                  float directionZ) override {
+        return SelectThroughSwitcher(controller, preference, directionX, directionZ);
+    }
+};
+
 class GsNormalPlay : public GameState {
 public:
     explicit GsNormalPlay(Game* owner);

@@ -2,6 +2,7 @@
 // offside.
 #include <cmath>
 
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
@@ -9,6 +10,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/MatchFlowStates.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/RefereeDecision.h"
@@ -235,8 +237,7 @@ int32_t OutOfPlayDecision::Admit() {
 
 void OutOfPlayDecision::Judge() {
     if (InShootout()) return;
-    // The players' reactions to a goal kick or corner come with the
-    // incidental actions.
+    if (m_restartId == CLASS_GSGOALKICK || m_restartId == CLASS_GSCORNER) StartIncidentalReactions(*this, m_restartId);
     if (StateId() != CLASS_GSNORMALPLAY) return;
     const int32_t signal = m_restartId == CLASS_GSGOALKICK ? 12 : m_restartId == CLASS_GSCORNER ? 13 : 15;
     RefereeSignal(signal, -1, GetPosition(), EndOf(TeamOf(m_pLastToucher)));

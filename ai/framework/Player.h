@@ -151,6 +151,11 @@ public:
     void ReleaseBallUserContext();
     BallUserContext* GetBallUserContext() const { return m_pBallUse; }
 
+    // Another player is about to run into the other: answers 1 when the
+    // other was pushed aside.
+    static int32_t CheckRunIntoPlayer(Player* mover, Player* other);
+    static int32_t PushAside(Player* mover, Player* other, const Vector3& direction);
+
     // The player struck the ball with the action: the strike event.
     void EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind);
 

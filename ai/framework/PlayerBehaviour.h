@@ -106,6 +106,7 @@ public:
     bool IsSwitchable() const { return m_switchable != 0; }
     void SetSwitchable(bool on) { m_switchable = on ? 1 : 0; }
     bool GetFourthFlag() const { return m_fourthFlag != 0; }
+    void SetFourthFlag(bool on) { m_fourthFlag = on ? 1 : 0; }
     // May the player's update be skipped on the team's off-frame.
     bool IsHalfRate() const { return m_halfRate != 0; }
     void SetHalfRate(bool on) { m_halfRate = on ? 1 : 0; }

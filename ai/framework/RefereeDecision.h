@@ -146,6 +146,7 @@ public:
     void Assess() override;
     void Announce(bool cancelled) override;
     float GetRating() const { return m_rating; }
+    bool IsDiveKind46() const { return m_diveKind != 0; }
     // For tests: the rating the watch would compute is given instead.
     void SetRatingOverride(float rating) { m_ratingOverride = rating; }
 

@@ -313,6 +313,7 @@ void Team::Update() {
     // 4.
     if (!GetFrontRole() && m_pGame)
         if (TeamRole* role = m_pGame->CreateTeamRole(this)) SetTeamRole(role);
+    if (m_pSwitcher) m_pSwitcher->Update();
     // 5.
     Player* exempt = nullptr;
     if (offFrame && m_pGame && m_pGame->GetStateInfo().IsA(CLASS_GSSETPIECE))

@@ -14,6 +14,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/Team.h"
+#include "core/Vector3.h"
 #include "data/MatchData.h"
 #include "screens/MatchNotices.h"
 
@@ -25,7 +26,7 @@ constexpr int32_t kFixedTacticsMatchOption = 4;
 }  // namespace
 
 void TeamRole::Enter() {
-    if (PlayerSwitcher* switcher = m_pTeam ? m_pTeam->GetPlayerSwitcher() : nullptr) switcher->StartTimers();
+    if (PlayerSwitcher* switcher = m_pTeam ? m_pTeam->GetPlayerSwitcher() : nullptr) switcher->Reset();
     m_inputHandler.AddInputSets(GetAiTime());
 }
 
@@ -48,6 +49,14 @@ Player* TeamRole::SelectPlayerToControl(Controller* controller, int32_t preferen
         if (!player->GetController() && !player->IsKeeper()) return player;
     }
     return nullptr;
+}
+
+Player* TeamRole::SelectThroughSwitcher(Controller* controller, int32_t preference, float directionX,
+                                        float directionZ) {
+    if (PlayerSwitcher* switcher = m_pTeam ? m_pTeam->GetPlayerSwitcher() : nullptr)
+        if (Player* player = switcher->SelectPlayer(controller, Vector3(directionX, 0.0f, directionZ, 0.0f), true))
+            return player;
+    return TeamRole::SelectPlayerToControl(controller, preference, directionX, directionZ);
 }
 
 void TeamRole::Install() {

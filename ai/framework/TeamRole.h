@@ -39,6 +39,9 @@ public:
     // without human controllers).
     virtual Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
                                           float directionZ);
+    // Normal play's rule: the team's player switcher chooses, and the base
+    // rule above when it finds nobody.
+    Player* SelectThroughSwitcher(Controller* controller, int32_t preference, float directionX, float directionZ);
     // 1: installing the role deletes all older roles, and players it receives
     // lose their controllers.
     virtual int32_t ReplacesImmediately() { return 0; }

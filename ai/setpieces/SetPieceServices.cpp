@@ -5,6 +5,8 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/ZoneReaders.h"
+#include "ai/framework/Team.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -26,6 +28,26 @@ public:
         deadBall->SetHoldsClock(true);
         return deadBall;
     }
+    Team* GetSetPieceTeam(const GameState& state) override {
+        const auto* setPiece = dynamic_cast<const GsSetPiece*>(&state);
+        return setPiece ? setPiece->GetIncident() : nullptr;
+    }
+    // The kick goes towards the goal the awarded team attacks, until the set
+    // pieces aim their own kicks.
+    Vector3 GetSetPieceDirection(const GameState& state) override {
+        const Team* team = GetSetPieceTeam(state);
+        if (!team) return Vector3(-1.0f, -1.0f, -1.0f, 1.0f);
+        return Vector3(team->GetPitchEnd() == 0 ? 1.0f : -1.0f, 0.0f, 0.0f, 1.0f);
+    }
+    int32_t GetTeamRolePhase(const TeamRole& role) override {
+        const auto* setPiece = dynamic_cast<const TrSetPiece*>(&role);
+        return setPiece ? setPiece->GetPhase() : -1;
+    }
+    Player* GetSetPieceTaker(const TeamRole& role) override {
+        const auto* setPiece = dynamic_cast<const TrSetPiece*>(&role);
+        return setPiece ? setPiece->GetSetPieceTaker() : nullptr;
+    }
+    void ReadZones(int32_t kind, XmlNode* root) override { ZoneReaders::Read(kind, root); }
 };
 
 SetPieceLink gSetPieceLink;
