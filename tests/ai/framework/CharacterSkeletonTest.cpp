@@ -8,6 +8,8 @@
 
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "anim/MotionDatabase.h"
@@ -69,9 +71,18 @@ TEST_F(CharacterSkeletonTest, EveryPlayerHasASkeletonEvaluatedOnceAFrame) {
             ASSERT_NE(entity->GetSkeleton(), nullptr);
             EXPECT_EQ(entity->GetSkeleton()->hierarchy, GetPlayerSkeletonHierarchy());
         }
+    // The officials, when the match has them, are evaluated too.
+    int32_t officials = 0;
+    if (const Ai::OfficialGroup* group = game.GetOfficials())
+        for (int32_t i = 0; i < Ai::Group::kMembers; ++i)
+            if (const Ai::Extra* member = group->GetMember(i)) {
+                ASSERT_NE(member->GetAnimEntity(), nullptr);
+                EXPECT_NE(member->GetAnimEntity()->GetSkeleton(), nullptr);
+                ++officials;
+            }
     const uint64_t before = IAL0_AnimatedSkeleton::g_nEvaluations;
     match.Run(3);
-    EXPECT_EQ(IAL0_AnimatedSkeleton::g_nEvaluations - before, uint64_t(3 * players));
+    EXPECT_EQ(IAL0_AnimatedSkeleton::g_nEvaluations - before, uint64_t(3 * (players + officials)));
 }
 
 // The bind pose (no card yet) turned to the facing: the skeleton's forward
