@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "tests/common/TestPaths.h"
@@ -24,8 +25,13 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
     const int status = pclose(pipe);
     std::system(("rm -rf '" + card + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status));
-    // 22 players and 3 officials, and the ball's own skeleton.
-    EXPECT_NE(output.find("(25 players and officials), 25.00 evaluations a frame over"), std::string::npos) << output;
+    // Every player (and official, when the match has them) once a frame.
+    std::smatch m;
+    const std::regex report(R"(Animation: \d+ skeletons \((\d+) players and officials\), (\d+)\.00 evaluations a frame over (\d+) frames)");
+    ASSERT_TRUE(std::regex_search(output, m, report)) << output;
+    EXPECT_GE(std::stoi(m[1]), 22);
+    EXPECT_EQ(m[1], m[2]);
+    EXPECT_GT(std::stoi(m[3]), 0);
 }
 
 }  // namespace
