@@ -5,7 +5,9 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/MotionDatabase.h"
 #include "anim/MotionUnit.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "app/ApplicationSettings.h"
 #include "app/InGameProgram.h"
 #include "app/CommandLine.h"
@@ -13,6 +15,7 @@
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "scene/AiAnimEntity.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 
@@ -31,13 +34,15 @@ bool IsLive() {
 }  // namespace
 
 MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
-    // The motion database (the animation packs and the player skeleton)
-    // comes with the motion unit.
+    LoadMotionDatabase();
+    m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
     StartAi();
 }
 
 MatchProgram::~MatchProgram() {
+    LogSkeletonReport();
     EndAi(0);
+    ReleaseMotionDatabase();
     LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
 }
 
@@ -45,6 +50,9 @@ void MatchProgram::StartAi() {
     m_pPlanManager = new MotionUnit::CPlanManager;
     Ai::StartUp();
     CutsceneManager::Instance().Reset();
+    // The ball's skeleton and animations (the carrier link).
+    if (Ai::Game* game = Ai::Game::m_pInstance)
+        if (const AnimPack* pack = GetMotionDatabasePack()) game->GetBall().LoadResources(*pack);
     LogPrintf(kLogInfo, "Match: kick-off\n");
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
     m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
@@ -76,7 +84,16 @@ void MatchProgram::EndAi(int restart) {
 
 void MatchProgram::Restart() {
     EndAi(1);
+    IAL0_AnimatedSkeleton::ReleaseAllSkeletonCards();
     StartAi();
+    AiAnimEntity::Restart();
+}
+
+void MatchProgram::LogSkeletonReport() const {
+    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart;
+    LogPrintf(kLogInfo, "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames\n",
+              IAL0_AnimatedSkeleton::LiveCount(), AiAnimEntity::GetSkeletonCount(),
+              m_frames > 0 ? double(evaluations) / m_frames : 0.0, m_frames);
 }
 
 void MatchProgram::Update() {
@@ -101,6 +118,8 @@ void MatchProgram::Update() {
     // with the players' skeletons).
     if (BallEntity* ball = BallEntity::m_instance) ball->SetUpdateDone(false);
     if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->Update();
+    // The characters' animated entities: each skeleton where the AI put it.
+    if (live) AiAnimEntity::UpdateAll();
     if (BallEntity* ball = BallEntity::m_instance) {
         ball->SetUpdateDone(true);
         ball->Update();

@@ -3,6 +3,7 @@
 // planning when it is made, runs one match frame in its update, pauses the
 // AI while it is inactive (replays, the in-game menu) and resumes it when it
 // is active again. Active in live play.
+#include <cstdint>
 #include <memory>
 
 #include "app/MatchDigest.h"
@@ -38,11 +39,15 @@ public:
     int GetHeldPlanFrames() const { return m_heldPlanFrames; }
 
 private:
+    // The match's skeletons and their evaluations per match frame.
+    void LogSkeletonReport() const;
+
     void StartAi();
     void EndAi(int restart);
 
     MatchDigest m_digest;
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     int m_frames = 0;
+    uint64_t m_evaluationsAtStart = 0;
     int m_heldPlanFrames = 0;
 };

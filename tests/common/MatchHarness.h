@@ -2,8 +2,9 @@
 // One match of the AI run headless: the sample disc mounted, an AI heap, the
 // next match's two teams from the disc's database, the match administration
 // set up for a friendly, then N frames in match order (pads entered as the
-// frame loop enters them, the AI update, the AI post-update, the display's
-// markers), with every
+// frame loop enters them, the AI update, the plans, the animated entities,
+// the AI post-update, the cut-scenes, wipe and display's markers, inside an
+// animation frame), with every
 // match event recorded. Link the match's libraries whole (ai_ballplay,
 // ai_teamplay, ai_setpieces, manage).
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "anim/MotionUnit.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "core/InputDevice.h"
@@ -23,6 +25,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "scene/AiAnimEntity.h"
 #include "screens/OnScreenDisplay.h"
 #include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
@@ -96,12 +99,15 @@ public:
         for (int i = 0; i < frames; ++i) {
             platform::GetPadHost().StartFrame(m_frame++);
             UpdateInputDevices();
+            IAL0_AnimatedSkeleton::BeginAnimationFrame();
             Ai::Update(GameRef());
             m_pPlanManager->Update(m_secondsPerFrame);
+            AiAnimEntity::UpdateAll();
             Ai::PostUpdate(GameRef());
             CutsceneManager::Instance().Update(m_secondsPerFrame);
             ScreenWipe::Instance().Update();
             DrawOsdMarkers(0);
+            IAL0_AnimatedSkeleton::EndAnimationFrame();
         }
     }
 
