@@ -7,6 +7,7 @@
 #include "ai/framework/MemMngr.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
+#include "anim/MotionDatabase.h"
 #include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
@@ -15,6 +16,7 @@
 #include "app/ProgramManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "scene/AiAnimEntity.h"
 
 namespace {
 
@@ -45,13 +47,18 @@ InGameProgram::InGameProgram() {
     gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
     // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
+    LoadMotionDatabase();
     m_pPlanManager = new MotionUnit::CPlanManager;
     Ai::StartUp();
+    if (Ai::Game* game = Ai::Game::m_pInstance) game->GetBall().LoadResources(*GetMotionDatabasePack());
+    m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
 }
 
 InGameProgram::~InGameProgram() {
+    LogSkeletonReport();
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     Ai::ShutDown();
+    ReleaseMotionDatabase();
     ShutdownAnimationLayer();
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
@@ -81,7 +88,9 @@ void InGameProgram::Update() {
     if (m_matchStarted && game && m_mode == kModePlay) {
         Ai::Update(*game);
         if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
+        AiAnimEntity::UpdateAll();
         Ai::PostUpdate(*game);
+        ++m_playFrames;
     }
     IAL0_AnimatedSkeleton::EndAnimationFrame();
     if (++m_frames == kStandInMatchFrames) {
@@ -99,4 +108,11 @@ void InGameProgram::Update() {
         EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
         gProgramManager.RequestMenus();
     }
+}
+
+void InGameProgram::LogSkeletonReport() const {
+    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart;
+    LogPrintf(kLogInfo, "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames\n",
+              IAL0_AnimatedSkeleton::LiveCount(), AiAnimEntity::GetSkeletonCount(),
+              m_playFrames > 0 ? double(evaluations) / m_playFrames : 0.0, m_playFrames);
 }

@@ -3,6 +3,8 @@
 // match mode, runs the match AI every frame of play and ends the match after
 // a set number of frames by asking for the front end, which leaves the
 // program.
+#include <cstdint>
+
 #include "app/Program.h"
 
 namespace MotionUnit {
@@ -28,10 +30,15 @@ public:
     void RequestMode(int mode) { m_requestedMode = mode; }
 
 private:
+    // The match's skeletons and their evaluations per frame of play.
+    void LogSkeletonReport() const;
+
     int m_mode = kModePlay;
     int m_requestedMode = 0;
     int m_frames = 0;
     bool m_matchStarted = false;
+    int m_playFrames = 0;
+    uint64_t m_evaluationsAtStart = 0;
     // The match's motion-plan manager, owned for the match's life.
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
 };

@@ -64,9 +64,16 @@ void BallPhysics::ReleaseResources() {
 }
 
 void BallPhysics::AttachToSkeleton(const void* holderSkeleton, int joint) {
+    if (holderSkeleton == nullptr) {
+        // A holder without a skeleton: no earlier holder's root may keep
+        // placing the ball.
+        DetachFromSkeleton();
+        m_holderJoint = joint;
+        return;
+    }
     m_holderSkeleton = holderSkeleton;
     m_holderJoint = joint;
-    if (m_skeleton == nullptr || holderSkeleton == nullptr) return;
+    if (m_skeleton == nullptr) return;
     // The ball's own animation places it relative to the holder's root.
     m_attachment->parent = static_cast<IAL0_AnimatedSkeleton*>(const_cast<void*>(holderSkeleton));
     m_attachment->parentJoint = 0;

@@ -1,23 +1,18 @@
 #pragma once
-// The scene entity of an AI player: where he stands in the world and the
-// flag that exempts him from the player switcher's set-piece adjustment.
-// Stand-in until the scene lands: no model, no animation; a hidden entity
+// The scene entity of an AI player: his animated entity (position, skeleton)
+// and the flag that exempts him from the player switcher's set-piece
+// adjustment. Stand-in until the scene lands: no model; a hidden entity
 // stands at x = 9e20.
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Vector3.h"
+#include "scene/AiAnimEntity.h"
 
-class PlayerEntity {
+class PlayerEntity : public AiAnimEntity {
 public:
-    static constexpr float kHiddenX = 9e20f;
-
-    PlayerEntity(int32_t side, int32_t index) : m_side(side), m_index(index) {}
-
-    const Vector3& GetPosition() const { return m_position; }
-    void SetPosition(const Vector3& position) { m_position = position; }
-    void Hide() { m_position.x = kHiddenX; }
-    bool IsHidden() const { return m_position.x >= kHiddenX; }
+    // The skeleton is bound to the match's player hierarchy when the motion
+    // database holds one.
+    PlayerEntity(int32_t side, int32_t index);
 
     bool IsSwitchExempt() const { return m_switchExempt; }
     void SetSwitchExempt(bool exempt) { m_switchExempt = exempt; }
@@ -31,7 +26,6 @@ public:
     void SetIndex(int32_t index) { m_index = index; }
 
 private:
-    Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_side;
     int32_t m_index;
     bool m_switchExempt = false;

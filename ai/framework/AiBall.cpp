@@ -70,6 +70,7 @@ void Ball::Reset() {
     ReleaseBallUsers();
     m_lastTouchers.Clear();
     m_touchCount = 0;
+    m_physics.DetachFromSkeleton();
     m_physics.Reset();
     m_pHolder = m_pSecondHolder = m_pLastHolder = m_pLastPlayedBy = m_pStampedHolder = nullptr;
     m_possessionState = kNoPossession;
@@ -80,11 +81,11 @@ void Ball::Reset() {
 }
 
 void Ball::PostUpdate() {
-    // A held ball follows its holder's carrying joint, whose translation is
-    // in the skeleton's units (1/10000 m); until characters carry it, it
-    // stays where it is.
+    // A held ball plays the ball animations that its holder's animations
+    // name, placed at the holder's root; a holder without a skeleton keeps it
+    // where it is.
     if (m_pHolder && m_possessionState == kHeld)
-        m_physics.UpdateHeld(m_physics.GetPosition() * 10000.0f);
+        m_physics.UpdateHeld();
     else
         m_physics.Update(false);
     if (m_pHolder != m_pStampedHolder) {
@@ -115,6 +116,8 @@ void Ball::CheckLeftPitch() {
 
 void Ball::ChangeHolder(Character* holder) {
     if (holder == m_pHolder) return;
+    // The old holder's hands let go of the ball's skeleton.
+    m_physics.DetachFromSkeleton();
     m_pHolder = holder;
     const float now = GetAiTime();
     m_lastEventTime = now;

@@ -38,6 +38,9 @@ public:
 
     BallPhysics& GetPhysics() { return m_physics; }
     const BallPhysics& GetPhysics() const { return m_physics; }
+    // The ball's skeleton and animations from the match's pack (the carrier
+    // link); false (logged) when the pack lacks them.
+    bool LoadResources(const AnimPack& pack) { return m_physics.LoadResources(pack); }
     float GetRadius() const { return m_radius; }
 
     // At rest at the position, loose, with no holder.
@@ -47,7 +50,8 @@ public:
     // Drops every reference, resets the physical ball, clears holders and
     // flags.
     void Reset();
-    // Steps the physical ball (held: at the holder) and stamps holder changes.
+    // Steps the physical ball (held: where the holder's animation carries
+    // it) and stamps holder changes.
     void PostUpdate();
     // Sets or clears the holder and tells the game (kind 1: a character took
     // control).

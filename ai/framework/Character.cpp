@@ -37,6 +37,8 @@ Character::Character() {
     MotionUnit::RegisterCharacter(this);
 }
 
+// The entity is gone already or handed on (its owner deletes it first or
+// takes it away), so the destructor leaves it alone.
 Character::~Character() {
     MotionUnit::UnregisterCharacter(this);
     SetMotionHandle(nullptr);
@@ -160,11 +162,41 @@ int32_t Character::OnBallDeflection(const Vector3& incoming, const Vector3& poin
     return 0;
 }
 
+void Character::SetEntity(PlayerEntity* entity) {
+    m_pEntity = entity;
+    SetAnimEntity(entity);
+}
+
+void Character::SetAnimEntity(AiAnimEntity* entity) {
+    if (m_pAnimEntity && m_pAnimEntity->GetSubject() == this) m_pAnimEntity->SetSubject(nullptr);
+    m_pAnimEntity = entity;
+    if (entity) entity->SetSubject(this);
+}
+
 Vector3 Character::GetJointPosition(int32_t joint) const {
+    Vector3 p;
+    if (m_pAnimEntity && m_pAnimEntity->GetJointPosition(joint, p)) return p;
     return MotionUnit::GetStandingJointPosition(m_position, m_orientation, joint);
 }
 
-void Character::HoldBall() { m_holdingBall = 1; }
+float Character::GetReachRadiusSq() const {
+    const float now = GetAiTime();
+    if (m_reachTime != now) {
+        m_reachTime = now;
+        const float fromPose = m_pAnimEntity ? m_pAnimEntity->GetReachRadiusSq() : -1.0f;
+        m_reachSq = fromPose >= 0.0f ? fromPose : AiAnimEntity::kMinReachSq;
+    }
+    return m_reachSq;
+}
+
+void Character::HoldBall() {
+    m_holdingBall = 1;
+    Game* game = Game::m_pInstance;
+    if (!game) return;
+    Ball& ball = game->GetBall();
+    if (ball.GetHolder() != this || ball.GetPossessionState() != Ball::kHeld) ball.SetHolder(this);
+    ball.GetPhysics().AttachToSkeleton(m_pAnimEntity ? m_pAnimEntity->GetSkeleton() : nullptr, 0);
+}
 
 void Character::OnAnimationEvent(int32_t type, int32_t phase, float first, float second) {
     const bool strikePhase4 = type == 1 && phase == 4;

@@ -12,12 +12,13 @@
 #include "anim/MotionUnit.h"
 #include "ball/BallEnvironment.h"
 #include "core/Vector3.h"
+#include "scene/AiAnimEntity.h"
 
 class PlayerEntity;
 
 namespace Ai {
 
-class Character : public MotionOwner, public MotionUnit::Client {
+class Character : public MotionOwner, public MotionUnit::Client, public AiAnimEntity::Subject {
 public:
     static constexpr float kTopSpeed = 6.0f;
     static constexpr float kSprintAddition = 2.5f;
@@ -121,10 +122,18 @@ public:
     bool IsPlanMovementFlagSet() const { return m_planMovement != 0; }
 
     // ---- Animation ----
+    // A joint's world position in metres from the entity's last pose (the
+    // mirrored joint while the animation plays mirrored); a standing figure's
+    // joint until the skeleton has a pose.
     Vector3 GetJointPosition(int32_t joint) const;
+    // The squared ground reach of the limbs from the root in the current
+    // pose, at least 0.13; computed once per AI time.
+    float GetReachRadiusSq() const;
     void EnableAnimEvents() { m_animEventsConnected = 1; }
     void DisableAnimEvents() { m_animEventsConnected = 0; }
     bool AreAnimEventsConnected() const { return m_animEventsConnected != 0; }
+    // Makes the character the ball's holder in the held state and links the
+    // ball's skeleton to his skeleton's root.
     void HoldBall();
     // A frame event of the animation (types 0 to 5), acted on in phase 0
     // (a strike's phase 4 too).
@@ -165,7 +174,12 @@ public:
     void SetNearestContact(Character* other) { m_pNearestContact = other; }
 
     PlayerEntity* GetEntity() const { return m_pEntity; }
-    void SetEntity(PlayerEntity* entity) { m_pEntity = entity; }
+    // A player's entity; it is his animated entity too.
+    void SetEntity(PlayerEntity* entity);
+    // The animated entity that shows the character (null when none); it
+    // follows the character from then on.
+    AiAnimEntity* GetAnimEntity() const { return m_pAnimEntity; }
+    void SetAnimEntity(AiAnimEntity* entity);
     MotionHistory* GetMotionHistory() const { return m_pHistory; }
 
     // ---- Ball physics: the body ----
@@ -241,6 +255,9 @@ private:
     uint8_t m_holdingBall = 0;
     float m_timerExpiry = kNever;
     PlayerEntity* m_pEntity = nullptr;
+    AiAnimEntity* m_pAnimEntity = nullptr;
+    mutable float m_reachTime = -1.0f;
+    mutable float m_reachSq = 0.0f;
     float m_sharpTurnTime = 0.0f;
     float m_referenceTime = 0.0f;
     Vector3 m_referenceDirection{1.0f, 0.0f, 0.0f, 0.0f};

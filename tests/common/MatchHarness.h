@@ -2,7 +2,8 @@
 // One match of the AI run headless: the sample disc mounted, an AI heap, the
 // next match's two teams from the disc's database, the match administration
 // set up for a friendly, then N frames in match order (pads entered as the
-// frame loop enters them, the AI update, the AI post-update), with every
+// frame loop enters them, the AI update, the plans, the animated entities,
+// the AI post-update, inside an animation frame), with every
 // match event recorded. Link the match's libraries whole (ai_ballplay,
 // ai_teamplay, ai_setpieces, manage).
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/MotionUnit.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "core/EventManager.h"
 #include "core/InputDevice.h"
 #include "core/MemPool.h"
@@ -20,6 +22,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "scene/AiAnimEntity.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {
@@ -83,9 +86,12 @@ public:
         for (int i = 0; i < frames; ++i) {
             platform::GetPadHost().StartFrame(m_frame++);
             UpdateInputDevices();
+            IAL0_AnimatedSkeleton::BeginAnimationFrame();
             Ai::Update(GameRef());
             m_pPlanManager->Update(m_secondsPerFrame);
+            AiAnimEntity::UpdateAll();
             Ai::PostUpdate(GameRef());
+            IAL0_AnimatedSkeleton::EndAnimationFrame();
         }
     }
 

@@ -1,0 +1,119 @@
+#include "scene/AiAnimEntity.h"
+
+#include <cmath>
+
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/FrameCard.h"
+#include "anim/layer/PoseProgram.h"
+
+namespace {
+// The live entities, oldest first.
+AiAnimEntity* gFirst = nullptr;
+AiAnimEntity* gLast = nullptr;
+}  // namespace
+
+AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) {
+    if (hierarchy != nullptr && IAL0_AnimatedSkeleton::g_Pool != nullptr) {
+        m_pSkeleton = new IAL0_AnimatedSkeleton;
+        m_pSkeleton->SetHierarchy(hierarchy);
+    }
+    m_pPrevious = gLast;
+    if (gLast != nullptr)
+        gLast->m_pNext = this;
+    else
+        gFirst = this;
+    gLast = this;
+}
+
+AiAnimEntity::~AiAnimEntity() {
+    ReleaseSkeleton();
+    if (m_pPrevious != nullptr)
+        m_pPrevious->m_pNext = m_pNext;
+    else
+        gFirst = m_pNext;
+    if (m_pNext != nullptr)
+        m_pNext->m_pPrevious = m_pPrevious;
+    else
+        gLast = m_pPrevious;
+}
+
+void AiAnimEntity::ReleaseSkeleton() {
+    if (m_pSkeleton == nullptr) return;
+    // The layer's pools go with the program: once they are gone the skeleton
+    // went with them and must not be destroyed again.
+    const int32_t id = m_pSkeleton->id;
+    if (IAL0_AnimatedSkeleton::g_Pool != nullptr && id >= 0 && id < IAL0_AnimatedSkeleton::kMaxSkeletons &&
+        IAL0_AnimatedSkeleton::g_apTable[id] == m_pSkeleton) {
+        m_pSkeleton->card = nullptr;  // the motion unit's, not ours
+        delete m_pSkeleton;
+    }
+    m_pSkeleton = nullptr;
+    m_poseBuffer = -1;
+}
+
+void AiAnimEntity::Update() {
+    if (m_pSubject == nullptr || IsHidden()) return;
+    const Vector3 position = m_pSubject->GetPosition();
+    m_position = Vector3(position.x, position.y, position.z, 1.0f);
+    if (m_pSkeleton == nullptr) return;
+    // The skeleton's forward (+z) turns to the facing on the ground; a facing
+    // without a ground direction keeps the last one.
+    const Vector3 facing = m_pSubject->GetOrientation();
+    const float length = std::sqrt(facing.x * facing.x + facing.z * facing.z);
+    Matrix44& world = m_pSkeleton->worldMatrix;
+    if (length > 1e-6f) {
+        const float fx = facing.x / length, fz = facing.z / length;
+        world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
+        world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
+        world.SetRow(2, {fx, 0.0f, fz, 0.0f});
+    }
+    world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
+    m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
+    m_poseBuffer = m_pSkeleton->bufferIndex;
+}
+
+bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
+    if (m_pSkeleton == nullptr || m_poseBuffer < 0) return false;
+    if (m_pSkeleton->card != nullptr && m_pSkeleton->card->mirrored != 0) joint = MirrorJoint(joint);
+    if (joint < 0 || joint >= m_pSkeleton->jointCount) return false;
+    const Matrix44 world = m_pSkeleton->matrices[m_poseBuffer * m_pSkeleton->jointCount + joint] *
+                           m_pSkeleton->worldMatrix;
+    const float s = 1.0f / kUnitsPerMetre;
+    out = Vector3(world.m[3][0] * s, world.m[3][1] * s, world.m[3][2] * s, 1.0f);
+    return true;
+}
+
+float AiAnimEntity::GetReachRadiusSq() const {
+    if (m_pSkeleton == nullptr || m_poseBuffer < 0) return -1.0f;
+    const float s = 1.0f / kUnitsPerMetre;
+    const float rootX = m_pSkeleton->worldMatrix.m[3][0] * s, rootZ = m_pSkeleton->worldMatrix.m[3][2] * s;
+    float reach = kMinReachSq;
+    for (int32_t joint : kReachJoints) {
+        Vector3 p;
+        if (!GetJointPosition(joint, p)) continue;
+        const float dx = p.x - rootX, dz = p.z - rootZ;
+        if (dx * dx + dz * dz > reach) reach = dx * dx + dz * dz;
+    }
+    return reach;
+}
+
+void AiAnimEntity::UpdateAll() {
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) e->Update();
+}
+
+void AiAnimEntity::Restart() {
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext)
+        if (e->m_pSkeleton != nullptr) e->m_pSkeleton->SetCard(nullptr);
+}
+
+int32_t AiAnimEntity::GetLiveCount() {
+    int32_t n = 0;
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) ++n;
+    return n;
+}
+
+int32_t AiAnimEntity::GetSkeletonCount() {
+    int32_t n = 0;
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) n += e->m_pSkeleton != nullptr;
+    return n;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The animated scene entity of an AI character (a player or an official): it
+// owns the character's skeleton on the player hierarchy and, once a match
+// frame, places it where the character stands and evaluates its joints. The
+// world matrix is in skeleton units (1/10000 m), so a joint's world
+// translation x 0.0001 is metres, as the AI and the ball read it. Without a
+// card from the motion unit the skeleton holds the bind pose.
+// Stand-in until the scene lands: no models, bindings or light sets; every
+// live entity sits in one list that the match frame updates in order of
+// creation.
+#include <cstdint>
+
+#include "core/Vector3.h"
+
+class IAL0_AnimatedSkeleton;
+struct SkeletonHierarchy;
+
+class AiAnimEntity {
+public:
+    static constexpr float kHiddenX = 9e20f;
+    // Skeleton units per metre.
+    static constexpr float kUnitsPerMetre = 10000.0f;
+
+    // What the entity reads of the AI character it shows.
+    class Subject {
+    public:
+        virtual Vector3 GetPosition() const = 0;
+        // The facing; its ground direction turns the skeleton's forward (+z).
+        virtual Vector3 GetOrientation() const = 0;
+
+    protected:
+        ~Subject() = default;
+    };
+
+    // Makes the skeleton on the hierarchy when one is given and the animation
+    // layer's pools exist; without either the entity has no skeleton.
+    explicit AiAnimEntity(SkeletonHierarchy* hierarchy);
+    virtual ~AiAnimEntity();
+    AiAnimEntity(const AiAnimEntity&) = delete;
+    AiAnimEntity& operator=(const AiAnimEntity&) = delete;
+
+    void SetSubject(const Subject* subject) { m_pSubject = subject; }
+    const Subject* GetSubject() const { return m_pSubject; }
+
+    const Vector3& GetPosition() const { return m_position; }
+    void SetPosition(const Vector3& position) { m_position = position; }
+    void Hide() { m_position.x = kHiddenX; }
+    bool IsHidden() const { return m_position.x >= kHiddenX; }
+
+    IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
+
+    // The frame's update: takes the character's position, writes the world
+    // matrix from it and the facing, and evaluates the skeleton with stage 2.
+    // A hidden entity, or one without a character, stands still.
+    virtual void Update();
+
+    // Whether the skeleton holds a pose (it was evaluated at least once).
+    bool HasPose() const { return m_poseBuffer >= 0; }
+    // A joint's world position in metres from the last evaluated pose, the
+    // left and right joints swapped while the card plays mirrored. False
+    // without a pose or for a joint the skeleton does not have.
+    bool GetJointPosition(int32_t joint, Vector3& out) const;
+    // The squared ground distance from the root to the farthest of the hands
+    // (10, 16), the feet (22, 26) and the head (5) in the last pose, at least
+    // 0.13; -1 without a pose.
+    float GetReachRadiusSq() const;
+
+    // Every live entity's update, in order of creation (the scene's frame).
+    static void UpdateAll();
+    // The match restart: every entity's card is dropped (the skeleton holds
+    // the bind pose until the motion unit hands it a new one).
+    static void Restart();
+    static int32_t GetLiveCount();
+    // Live entities that own a skeleton.
+    static int32_t GetSkeletonCount();
+
+    static constexpr int32_t kReachJoints[5] = {10, 16, 22, 26, 5};
+    static constexpr float kMinReachSq = 0.13f;
+
+private:
+    void ReleaseSkeleton();
+
+    IAL0_AnimatedSkeleton* m_pSkeleton = nullptr;
+    const Subject* m_pSubject = nullptr;
+    Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
+    // The buffer the last evaluation wrote (-1 none yet): the frame's end
+    // flips the skeleton's own index, the pose stays where it was written.
+    int32_t m_poseBuffer = -1;
+    AiAnimEntity* m_pNext = nullptr;
+    AiAnimEntity* m_pPrevious = nullptr;
+};

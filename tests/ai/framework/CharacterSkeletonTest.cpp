@@ -1,0 +1,166 @@
+// The players' animated entities in a running match: one skeleton each on
+// the player hierarchy, evaluated once a frame where the AI puts the player,
+// the joint and reach queries that read it, and the ball held in a player's
+// hands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "anim/MotionDatabase.h"
+#include "anim/layer/AnimPack.h"
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/QuatAnimationCard.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "scene/PlayerEntity.h"
+#include "tests/anim/SkeletonFixture.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+// The match's animations must be there before the teams make their players.
+struct MatchAnimations {
+    MatchAnimations() {
+        test::SampleDisc::Mount();
+        test::SetUpSkeletonLayer();
+        LoadMotionDatabase();
+    }
+    ~MatchAnimations() {
+        ReleaseMotionDatabase();
+        ShutdownAnimationLayer();
+        ReleaseAllHierarchies();
+    }
+};
+
+class CharacterSkeletonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        match.StartMatch();
+        player = match.GameRef().GetTeam(0)->GetPlayer(3);
+    }
+    // Puts the player there facing the direction and runs one frame.
+    void PlaceAndRun(const Vector3& position, const Vector3& facing) {
+        player->SetPosition(position);
+        player->SetOrientation(facing);
+        match.Run(1);
+    }
+    MatchAnimations animations;
+    test::MatchHarness match;
+    Ai::Player* player = nullptr;
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, float tolerance = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST_F(CharacterSkeletonTest, EveryPlayerHasASkeletonEvaluatedOnceAFrame) {
+    const Ai::Game& game = match.GameRef();
+    const int32_t players = game.GetTeam(0)->GetPlayerCount() + game.GetTeam(1)->GetPlayerCount();
+    ASSERT_EQ(players, 22);
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < game.GetTeam(side)->GetPlayerCount(); ++i) {
+            const AiAnimEntity* entity = game.GetTeam(side)->GetPlayer(i)->GetAnimEntity();
+            ASSERT_NE(entity, nullptr);
+            ASSERT_NE(entity->GetSkeleton(), nullptr);
+            EXPECT_EQ(entity->GetSkeleton()->hierarchy, GetPlayerSkeletonHierarchy());
+        }
+    const uint64_t before = IAL0_AnimatedSkeleton::g_nEvaluations;
+    match.Run(3);
+    EXPECT_EQ(IAL0_AnimatedSkeleton::g_nEvaluations - before, uint64_t(3 * players));
+}
+
+// The bind pose (no card yet) turned to the facing: the skeleton's forward
+// (+z) along the facing, its left (+x) to the facing's left. Joint offsets
+// from the player hierarchy: left foot 9 cm left, 2 cm up, 12 cm forward;
+// left hand 18 cm left, 92 cm up; head 1.6 m up.
+TEST_F(CharacterSkeletonTest, JointsStandWhereThePlayerStandsTurnedToHisFacing) {
+    struct Case {
+        Vector3 facing;
+        Vector3 forward, left;
+    };
+    const Case cases[] = {
+        {{0, 0, 1}, {0, 0, 1}, {1, 0, 0}},
+        {{1, 0, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 0, -3}, {0, 0, -1}, {-1, 0, 0}},
+    };
+    const Vector3 at(12.0f, 0.0f, -7.5f, 1.0f);
+    for (const Case& c : cases) {
+        PlaceAndRun(at, c.facing);
+        const Vector3 p = player->GetPosition();
+        ExpectNear(player->GetJointPosition(22), p + c.forward * 0.12f + c.left * 0.09f + Vector3(0, 0.02f, 0));
+        ExpectNear(player->GetJointPosition(26), p + c.forward * 0.12f - c.left * 0.09f + Vector3(0, 0.02f, 0));
+        ExpectNear(player->GetJointPosition(10), p + c.left * 0.18f + Vector3(0, 0.92f, 0));
+        ExpectNear(player->GetJointPosition(5), p + Vector3(0, 1.60f, 0));
+    }
+}
+
+TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthestLimb) {
+    PlaceAndRun(Vector3(0, 0, 0, 1), Vector3(0, 0, 1));
+    // The bind pose's limbs all lie within the least reach.
+    EXPECT_FLOAT_EQ(player->GetReachRadiusSq(), AiAnimEntity::kMinReachSq);
+
+    // The left hand held a metre in front of its forearm for one pose.
+    IAL0_AnimatedSkeleton* skeleton = player->GetAnimEntity()->GetSkeleton();
+    Matrix44 reaching = skeleton->hierarchy->matrices[10];
+    reaching.m[3][2] = 10000.0f;
+    skeleton->SetJointMatrix(10, reaching);
+    match.Run(1);
+    const Vector3 hand = player->GetJointPosition(10);
+    EXPECT_NEAR(hand.z - player->GetPosition().z, 1.0f, 1e-3f);
+    EXPECT_NEAR(player->GetReachRadiusSq(), 0.18f * 0.18f + 1.0f, 1e-3f);
+
+    // Played mirrored, the left hand's index reads the right hand.
+    IAL0_Animation* stand = IAL0_Animation::Allocate();
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(*GetMotionDatabasePack(), stand, "stand"));
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(stand, 100.0f);
+    card->mirrored = 1;
+    skeleton->SetCard(card);
+    match.Run(1);
+    const Vector3 mirroredLeft = player->GetJointPosition(10);
+    card->mirrored = 0;
+    EXPECT_LT(mirroredLeft.x - player->GetPosition().x, 0.0f);
+    EXPECT_GT(player->GetJointPosition(10).x - player->GetPosition().x, 0.0f);
+    skeleton->SetCard(nullptr);
+    card->Destroy();
+    IAL0_Animation::Free(stand);
+}
+
+TEST_F(CharacterSkeletonTest, AHeldBallFollowsItsHolderAndIsLetGoOnRelease) {
+    Ai::Ball& ball = match.GameRef().GetBall();
+    ASSERT_TRUE(ball.LoadResources(*GetMotionDatabasePack()));
+    IAL0_AnimatedSkeleton* skeleton = player->GetAnimEntity()->GetSkeleton();
+    // A clip that names a ball animation; the ball's skeleton mirrors it.
+    IAL0_Animation* kick = IAL0_Animation::Allocate();
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(*GetMotionDatabasePack(), kick, "kick_events"));
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(kick, 100.0f);
+    skeleton->SetCard(card);
+
+    PlaceAndRun(Vector3(5.0f, 0.0f, 3.0f, 1.0f), Vector3(1, 0, 0));
+    player->HoldBall();
+    EXPECT_EQ(ball.GetHolder(), player);
+    EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kHeld);
+    EXPECT_EQ(ball.GetPhysics().HolderSkeleton(), skeleton);
+    for (const Vector3& at : {Vector3(5.0f, 0.0f, 3.0f, 1.0f), Vector3(-20.0f, 0.0f, 10.0f, 1.0f)}) {
+        PlaceAndRun(at, Vector3(0, 0, -1));
+        // The ball animation holds the ball joint 11 cm above the root.
+        const BallVec b = ball.GetPhysics().GetPosition();
+        const Vector3 p = player->GetPosition();
+        EXPECT_NEAR(b.x, p.x, 1e-3f);
+        EXPECT_NEAR(b.y, 0.11f, 1e-3f);
+        EXPECT_NEAR(b.z, p.z, 1e-3f);
+    }
+
+    ball.LosePossession(player);
+    EXPECT_EQ(ball.GetPhysics().HolderSkeleton(), nullptr);
+    EXPECT_EQ(ball.GetPhysics().Skeleton()->attachment, nullptr);
+    skeleton->SetCard(nullptr);
+    card->Destroy();
+    IAL0_Animation::Free(kick);
+}
+
+}  // namespace
