@@ -1,5 +1,6 @@
 #include "anim/MotionUnit.h"
 
+#include "anim/motion/AnimParams.h"
 #include "anim/motion/MotionPools.h"
 #include "core/MemPool.h"
 
@@ -54,6 +55,9 @@ CPlanManager::CPlanManager() {
     if (m_pInstance) return;
     m_pInstance = this;
     CreateMotionUnitPools();
+    // The database build fills the parameter table; until it lands the plan
+    // manager does, so that propositions score against a filled table.
+    InitAnimParameterTable();
 }
 
 CPlanManager::~CPlanManager() {

@@ -12,7 +12,7 @@
 
 namespace MotionUnit {
 
-AnimParamDesc gAnimParamTable[kParamCount];
+AnimParamDesc gAnimParamTable[kAnimParamCount];
 
 namespace {
 
@@ -31,7 +31,7 @@ struct Row {
 constexpr ParamMirrorFn kMap = nullptr;  // filled from MirrorMap by id
 
 // clang-format off
-const Row kRows[kParamCount] = {
+const Row kRows[kAnimParamCount] = {
     /* 0 */ {false,  -1, 682, 681, ScoreRange,        MirrorScale},
     /* 1 */ {true,  683,  -1,  -1, ScoreAngleRange,   MirrorNegate},
     /* 2 */ {true,   -1, 685, 684, ScoreAngleRange,   MirrorNegate},
@@ -108,7 +108,13 @@ const Row kRows[kParamCount] = {
 // rotated by its heading.
 bool KeepsHeading(int32_t id) {
     switch (id) {
-        case 1: case 2: case 7: case 8: case 14: case 48: case 54: return true;
+        case 1:
+        case 2:
+        case 7:
+        case 8:
+        case 14:
+        case 48:
+        case 54: return true;
         default: return false;
     }
 }
@@ -165,7 +171,7 @@ void Widen(SParamValueList* list, int32_t id, float limit, bool centre) {
 }  // namespace
 
 void InitAnimParameterTable() {
-    for (int32_t id = 0; id < kParamCount; ++id) {
+    for (int32_t id = 0; id < kAnimParamCount; ++id) {
         const Row& row = kRows[id];
         AnimParamDesc& d = gAnimParamTable[id];
         d = AnimParamDesc{};
@@ -214,11 +220,14 @@ int32_t BuildParamList(const ParamBuildContext& context, CSelectTemplate& entry,
     for (; c != nullptr; c = AnimChunk::NextChild(&it)) {
         const int32_t chunkId = static_cast<int32_t>(AnimChunk::Id(c));
         int32_t param = -1, which = 0;
-        for (int32_t id = 0; id < kParamCount && param < 0; ++id) {
+        for (int32_t id = 0; id < kAnimParamCount && param < 0; ++id) {
             const AnimParamDesc& d = gAnimParamTable[id];
-            if (d.valueChunk == chunkId) param = id, which = 0;
-            else if (d.minChunk == chunkId) param = id, which = 1;
-            else if (d.maxChunk == chunkId) param = id, which = 2;
+            if (d.valueChunk == chunkId)
+                param = id, which = 0;
+            else if (d.minChunk == chunkId)
+                param = id, which = 1;
+            else if (d.maxChunk == chunkId)
+                param = id, which = 2;
         }
         uint32_t kind = 0;
         FindParamDefinition(context.definitions, static_cast<int16_t>(chunkId), kind);
@@ -283,7 +292,7 @@ void RotateEntryParams(CSelectTemplate& entry) {
     const float heading = entry.motionTemplate->startDirection;
     for (int32_t i = 0; i < list->count; ++i) {
         SParamValue& s = list->entries[i];
-        if (s.id < 0 || s.id >= kParamCount || !gAnimParamTable[s.id].IsHeadingRelative() || KeepsHeading(s.id))
+        if (s.id < 0 || s.id >= kAnimParamCount || !gAnimParamTable[s.id].IsHeadingRelative() || KeepsHeading(s.id))
             continue;
         s.value = FloatWord(WordFloat(s.value) + heading);
         s.min = FloatWord(WordFloat(s.min) + heading);

@@ -40,7 +40,7 @@ struct AnimParamDesc {
 // Value kinds of the definitions.
 enum ParamKind : uint32_t { kParamInt = 3, kParamFloat = 4, kParamShort = 6 };
 
-extern AnimParamDesc gAnimParamTable[kParamCount];
+extern AnimParamDesc gAnimParamTable[kAnimParamCount];
 
 // Fills the table row by row (the database does it at every build).
 void InitAnimParameterTable();

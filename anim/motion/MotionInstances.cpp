@@ -239,8 +239,7 @@ float CSpeedSetMotion::GetCycleLength() const {
 
 float CSpeedSetMotion::GetMotionDuration() const {
     if (!Blended()) return SingleMember()->GetMotionDuration();
-    return Lerp(m_members[m_segment]->GetMotionDuration(), m_members[m_segment + 1]->GetMotionDuration(),
-                m_record[2]);
+    return Lerp(m_members[m_segment]->GetMotionDuration(), m_members[m_segment + 1]->GetMotionDuration(), m_record[2]);
 }
 
 float CSpeedSetMotion::GetTurn() const {

@@ -28,23 +28,23 @@ public:
     CMotion(const CMotion&) = delete;
     CMotion& operator=(const CMotion&) = delete;
 
-    virtual ~CMotion() = default;                                         // 1
-    virtual void SetTrack(CMotionTrack* track) { m_pTrack = track; }      // 2
-    virtual float GetPhase() const = 0;                                   // 3
-    virtual void SetPhase(float phase) = 0;                               // 5
+    virtual ~CMotion() = default;                                     // 1
+    virtual void SetTrack(CMotionTrack* track) { m_pTrack = track; }  // 2
+    virtual float GetPhase() const = 0;                               // 3
+    virtual void SetPhase(float phase) = 0;                           // 5
     // The ground displacement of the last update (order z, x), metres.
-    virtual void GetStep(float& a, float& b) const = 0;                   // 6
+    virtual void GetStep(float& a, float& b) const = 0;                     // 6
     virtual void Bind(CMotionTemplate* motionTemplate, bool mirrored) = 0;  // 7
-    virtual void Update(float dt) = 0;                                    // 8
-    virtual float GetCycleLength() const = 0;                             // 9
-    virtual float GetMotionDuration() const = 0;                          // 10
+    virtual void Update(float dt) = 0;                                      // 8
+    virtual float GetCycleLength() const = 0;                               // 9
+    virtual float GetMotionDuration() const = 0;                            // 10
     // The facing turn, negated when mirrored.
-    virtual float GetTurn() const = 0;                                    // 11
-    virtual float GetMirroredValueB() const = 0;                          // 12
-    virtual float GetScaledValueA() const = 0;                            // 13
+    virtual float GetTurn() const = 0;            // 11
+    virtual float GetMirroredValueB() const = 0;  // 12
+    virtual float GetScaledValueA() const = 0;    // 13
     // The card to evaluate this frame (a blend is wired and weighted first).
-    virtual IAL0_FrameCard* AcquireCard() = 0;                            // 14
-    virtual IAL0_FrameCard* GetCard() const = 0;                          // 15
+    virtual IAL0_FrameCard* AcquireCard() = 0;    // 14
+    virtual IAL0_FrameCard* GetCard() const = 0;  // 15
     // Turns the instance's card about the vertical axis and returns it.
     IAL0_FrameCard* SetCardYawOffset(float angle);
 

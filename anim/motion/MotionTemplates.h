@@ -44,9 +44,9 @@ public:
     // state) and none is given. The track stands for the character's motion
     // record: its wanted speed picks a speed set's first segment.
     virtual CMotion* CreateInstance(CMotionState* state, const CMotionTrack* track, bool mirrored) = 0;  // 1
-    virtual ~CMotionTemplate() = default;                                                               // 2
-    virtual int32_t GetKind() const = 0;                                                                // 3
-    virtual void Clear() {}                                                                             // 4
+    virtual ~CMotionTemplate() = default;                                                                // 2
+    virtual int32_t GetKind() const = 0;                                                                 // 3
+    virtual void Clear() {}                                                                              // 4
 
     // The motion's turn: start - end, wrapped.
     float GetTurnAngle() const { return WrapAngle(startDirection - endDirection); }
@@ -60,7 +60,7 @@ class CClipTemplate : public CMotionTemplate {
 public:
     CMotion* CreateInstance(CMotionState* state, const CMotionTrack* track, bool mirrored) override;
     int32_t GetKind() const override { return kClip; }
-    virtual float GetValueB() const { return exitVelocity.angle; }  // 5
+    virtual float GetValueB() const { return exitVelocity.angle; }   // 5
     virtual float GetValueA() const { return exitVelocity.length; }  // 6
 
     void SetAnimation(IAL0_Animation* a) { animation = a; }
@@ -98,7 +98,7 @@ public:
     // The entry reader's numbers: the phase, the distance one pass covers,
     // the authored speed (also the end value) and the speed range.
     virtual void SetDynamicValues(int32_t phase, float stride, float speed, float low, float high);  // 7
-    virtual void Unused8() {}                                                                         // 8
+    virtual void Unused8() {}                                                                        // 8
 
     float GetAuthoredSpeed() const { return endValue; }
     float GetSpeedLow() const { return speedLow; }

@@ -48,7 +48,9 @@ struct MotionVector {
     MotionVector() = default;
     MotionVector(float x_, float y_, float length_, float angle_) : x(x_), y(y_), length(length_), angle(angle_) {}
     static MotionVector Cartesian(float x, float y) { return MotionVector(x, y, kUnsetFloat, kUnsetFloat); }
-    static MotionVector Polar(float length, float angle) { return MotionVector(kUnsetFloat, kUnsetFloat, length, angle); }
+    static MotionVector Polar(float length, float angle) {
+        return MotionVector(kUnsetFloat, kUnsetFloat, length, angle);
+    }
 
     bool HasXY() const { return !IsUnset(x); }
     bool HasPolar() const { return !IsUnset(length); }

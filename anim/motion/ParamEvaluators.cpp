@@ -12,9 +12,9 @@ namespace MotionUnit {
 
 namespace {
 
-constexpr float kFootEventPhase[26] = {0.1f, 0.0f, 0.1f,  0.5f, 0.0f,  0.75f, 0.0f, 0.6f, 0.33f,
-                                       0.25f, 0.6f, 0.5f, 0.6f, 0.5f,  0.5f, 0.25f, 0.0f, 0.6f,
-                                       0.83f, 0.75f, 0.25f, 0.7f, 0.8f, 0.7f, 0.8f, 0.0f};
+constexpr float kFootEventPhase[26] = {0.1f,  0.0f,  0.1f,  0.5f, 0.0f, 0.75f, 0.0f,  0.6f, 0.33f,
+                                       0.25f, 0.6f,  0.5f,  0.6f, 0.5f, 0.5f,  0.25f, 0.0f, 0.6f,
+                                       0.83f, 0.75f, 0.25f, 0.7f, 0.8f, 0.7f,  0.8f,  0.0f};
 
 constexpr uint16_t kFootEventMap[26] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0,  1,  2,
                                         3,  4,  5,  6,  7,  8,  9,  20, 23, 24, 21, 22, 0};
@@ -104,8 +104,7 @@ int32_t ScoreRange(float& score, ParamWord t, ParamWord, ParamWord lo, ParamWord
     return Range(score, WordFloat(t), WordFloat(lo), WordFloat(hi), Mode(flags));
 }
 
-int32_t ScoreBiasedRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord,
-                         int32_t flags) {
+int32_t ScoreBiasedRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord, int32_t flags) {
     const float k = Ai::gTackleRangeBias;
     const float fv = WordFloat(v), flo = WordFloat(lo), fhi = WordFloat(hi);
     return Range(score, WordFloat(t), flo + k * (fv - flo), fv + k * (fhi - fv), Mode(flags));
@@ -199,8 +198,7 @@ int32_t ScoreIdDistance(float& score, ParamWord t, ParamWord v, ParamWord, Param
     return Id(score, t, v, -static_cast<float>(std::abs(Id16(t) - Id16(v))), Mode(flags));
 }
 
-int32_t ScoreIdRange(float& score, ParamWord tw, ParamWord, ParamWord low, ParamWord high, ParamWord,
-                     int32_t flags) {
+int32_t ScoreIdRange(float& score, ParamWord tw, ParamWord, ParamWord low, ParamWord high, ParamWord, int32_t flags) {
     const int16_t t = Id16(tw), lo = Id16(low), hi = Id16(high);
     const int32_t m = Mode(flags);
     if (m == 3) return 0;

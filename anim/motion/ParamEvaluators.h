@@ -19,7 +19,7 @@ using ParamWord = uint32_t;
 constexpr ParamWord kParamUnset = 0x00FEFF01u;
 // The id of no parameter.
 constexpr int32_t kNoParam = 69;
-constexpr int32_t kParamCount = 69;
+constexpr int32_t kAnimParamCount = 69;
 
 inline float WordFloat(ParamWord w) { return std::bit_cast<float>(w); }
 inline ParamWord FloatWord(float f) { return std::bit_cast<ParamWord>(f); }
@@ -41,25 +41,18 @@ int32_t ScoreBiasedRange(float& score, ParamWord t, ParamWord v, ParamWord lo, P
                          int32_t flags);
 int32_t ScoreCentredRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
                           int32_t flags);
-int32_t ScoreAngleRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                        int32_t flags);
-int32_t ScoreAngleSide(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                       int32_t flags);
-int32_t ScoreAngleTurn(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                       int32_t flags);
+int32_t ScoreAngleRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
+int32_t ScoreAngleSide(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
+int32_t ScoreAngleTurn(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 int32_t ScoreMask(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 int32_t ScoreId(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
-int32_t ScoreIdDistance(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                        int32_t flags);
+int32_t ScoreIdDistance(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 int32_t ScoreIdRange(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
-int32_t ScoreIdTable6(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                      int32_t flags);
-int32_t ScoreIdTable4(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                      int32_t flags);
+int32_t ScoreIdTable6(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
+int32_t ScoreIdTable4(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 int32_t ScoreValue(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 int32_t ScoreFrames(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
-int32_t ScoreValueLoose(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r,
-                        int32_t flags);
+int32_t ScoreValueLoose(float& score, ParamWord t, ParamWord v, ParamWord lo, ParamWord hi, ParamWord r, int32_t flags);
 
 // Scales the input in place and copies it out.
 void MirrorScale(ParamWord& out, ParamWord& in, float scale);

@@ -51,7 +51,7 @@ SParamValue* SParamValueList::Claim(int32_t id) {
 
 namespace {
 
-const AnimParamDesc* Descriptor(int32_t id) { return id >= 0 && id < kParamCount ? &gAnimParamTable[id] : nullptr; }
+const AnimParamDesc* Descriptor(int32_t id) { return id >= 0 && id < kAnimParamCount ? &gAnimParamTable[id] : nullptr; }
 
 ParamWord Read(const SParamId& c) {
     const AnimParamDesc* d = Descriptor(c.id);
@@ -180,10 +180,9 @@ const SParamValue* CParamIdProposition::Lookup(SParamId& c, const SParamValueLis
     return &list->entries[i];
 }
 
-int32_t CParamIdProposition::TestCandidate(const SParamValueList* list, bool mirrored,
-                                           const CSelectTemplate* candidate, const CSelectTemplate* best,
-                                           bool bestMirrored, const CSelectTemplate* current, bool currentMirrored,
-                                           bool& sameTargets) {
+int32_t CParamIdProposition::TestCandidate(const SParamValueList* list, bool mirrored, const CSelectTemplate* candidate,
+                                           const CSelectTemplate* best, bool bestMirrored,
+                                           const CSelectTemplate* current, bool currentMirrored, bool& sameTargets) {
     const int32_t n = ScoredCount();
     ParamWord e = FloatWord(0.0f);
     if (m_reference >= 0 && m_criteria[m_reference].id != kNoParam)
@@ -201,14 +200,16 @@ int32_t CParamIdProposition::TestCandidate(const SParamValueList* list, bool mir
                 inRange = d->evaluator(c.score, t, slot->value, slot->min, slot->max, e, c.flags);
             } else if (!g_bToldParam33) {
                 g_bToldParam33 = true;
-                platform::Printf("Motion selection: parameter %d has no evaluator; the criterion counts as out of range\n",
-                                 c.id);
+                platform::Printf(
+                    "Motion selection: parameter %d has no evaluator; the criterion counts as out of range\n", c.id);
             }
         }
         const int32_t mode = c.combine;
         if (mode > 9) continue;
-        if (mode >= 6) c.score = c.score * c.weight + (i > 0 ? m_criteria[i - 1].weight : 0.0f);
-        else if (mode == 5) c.score *= c.weight;
+        if (mode >= 6)
+            c.score = c.score * c.weight + (i > 0 ? m_criteria[i - 1].weight : 0.0f);
+        else if (mode == 5)
+            c.score *= c.weight;
         const bool filters = mode == 2 || mode == 3 || mode == 4 || mode == 8 || mode == 9;
         if (filters && inRange == 0) {
             sameTargets = c.target == c.mirroredTarget;

@@ -44,7 +44,8 @@ struct Group {
         }
         proposition = new CParamIdProposition;
         proposition->Init(kCriteria, 37);
-        for (int i = 0; i < kCriteria; ++i) proposition->SetValueCriterion(i, kParams[i], 0, i < 3 ? 0 : 2, 5.0f + i * 0.1f);
+        for (int i = 0; i < kCriteria; ++i)
+            proposition->SetValueCriterion(i, kParams[i], 0, i < 3 ? 0 : 2, 5.0f + i * 0.1f);
         proposition->ComputeTargets();
     }
 

@@ -182,8 +182,9 @@ TEST(MotionSampleDiscTest, SpeedSetOverTheForwardCyclesKeepsItsPhaseRate) {
             motion->Update(0.02f);
             const int32_t s = motion->GetSegment();
             const float stride = s < 0 ? strides[0]
-                                 : s >= 2 ? strides[2]
-                                          : (1.0f - motion->GetWeight()) * strides[s] + motion->GetWeight() * strides[s + 1];
+                                 : s >= 2
+                                     ? strides[2]
+                                     : (1.0f - motion->GetWeight()) * strides[s] + motion->GetWeight() * strides[s + 1];
             const float rate = (motion->GetPhase() - before) / 0.02f;
             EXPECT_NEAR(rate, v / stride, 0.01f * v / stride) << "at " << v << " m/s";
             ++checked;

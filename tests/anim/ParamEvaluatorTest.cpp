@@ -133,7 +133,8 @@ TEST(ParamEvaluatorTest, AimWithOffsetTurnsAndShortens) {
     EXPECT_NEAR(v.angle, 0.5f, 1e-5f);
     EXPECT_NEAR(v.length, 0.75f, 1e-5f);
 
-    for (float q : {-3.0f, -1.0f, -0.3f, 0.0f, 0.7f, 1.0f, 5.0f}) EXPECT_NEAR(AimArcTangent(q), std::atan(q), 2e-3f) << q;
+    for (float q : {-3.0f, -1.0f, -0.3f, 0.0f, 0.7f, 1.0f, 5.0f})
+        EXPECT_NEAR(AimArcTangent(q), std::atan(q), 2e-3f) << q;
 }
 
 }  // namespace

@@ -20,18 +20,20 @@ protected:
     void SetUp() override {
         InitAnimParameterTable();
         definitions = ChunkBytes::Container(
-            27, {ChunkBytes::Definition(682, kParamFloat, "distance_min"),
-                 ChunkBytes::Container(28, {ChunkBytes::Definition(681, kParamFloat, "distance_max"),
-                                            ChunkBytes::Word(32, 0)}),
-                 ChunkBytes::Definition(670, kParamInt, "count_min"), ChunkBytes::Definition(669, kParamInt, "count_max"),
-                 ChunkBytes::Definition(697, kParamShort, "band_min"), ChunkBytes::Definition(698, kParamShort, "band_max"),
-                 ChunkBytes::Definition(686, kParamFloat, "reach"), ChunkBytes::Definition(691, kParamFloat, "dir_min"),
-                 ChunkBytes::Definition(692, kParamFloat, "dir"), ChunkBytes::Definition(693, kParamFloat, "dir_max"),
-                 ChunkBytes::Definition(738, kParamFloat, "aim"), ChunkBytes::Definition(719, kParamInt, "mask"),
-                 ChunkBytes::Definition(672, kParamFloat, "turn_min"), ChunkBytes::Definition(671, kParamFloat, "turn_max"),
-                 ChunkBytes::Definition(683, kParamFloat, "heading"), ChunkBytes::Definition(761, kParamFloat, "blend_min"),
-                 ChunkBytes::Definition(760, kParamFloat, "blend_max"), ChunkBytes::Definition(658, kParamFloat, "exit_min"),
-                 ChunkBytes::Definition(657, kParamFloat, "exit_max")});
+            27,
+            {ChunkBytes::Definition(682, kParamFloat, "distance_min"),
+             ChunkBytes::Container(28,
+                                   {ChunkBytes::Definition(681, kParamFloat, "distance_max"), ChunkBytes::Word(32, 0)}),
+             ChunkBytes::Definition(670, kParamInt, "count_min"), ChunkBytes::Definition(669, kParamInt, "count_max"),
+             ChunkBytes::Definition(697, kParamShort, "band_min"), ChunkBytes::Definition(698, kParamShort, "band_max"),
+             ChunkBytes::Definition(686, kParamFloat, "reach"), ChunkBytes::Definition(691, kParamFloat, "dir_min"),
+             ChunkBytes::Definition(692, kParamFloat, "dir"), ChunkBytes::Definition(693, kParamFloat, "dir_max"),
+             ChunkBytes::Definition(738, kParamFloat, "aim"), ChunkBytes::Definition(719, kParamInt, "mask"),
+             ChunkBytes::Definition(672, kParamFloat, "turn_min"), ChunkBytes::Definition(671, kParamFloat, "turn_max"),
+             ChunkBytes::Definition(683, kParamFloat, "heading"), ChunkBytes::Definition(761, kParamFloat, "blend_min"),
+             ChunkBytes::Definition(760, kParamFloat, "blend_max"),
+             ChunkBytes::Definition(658, kParamFloat, "exit_min"),
+             ChunkBytes::Definition(657, kParamFloat, "exit_max")});
         context.arena = &arena;
         context.definitions = definitions.data();
     }
@@ -70,17 +72,17 @@ TEST_F(ParamListTest, ListsAreNormalisedByKind) {
                                                     {719, 0},
                                                     {999, 7}}));
     EXPECT_EQ(list->group, 37);
-    EXPECT_EQ(list->count, 7);  // 13 chunks give 10 slots; 7 are used
-    EXPECT_EQ(WordFloat(list->Find(0)->value), 3.0f);                 // float midpoint
-    EXPECT_EQ(static_cast<int32_t>(list->Find(3)->value), -1);        // integer midpoint, toward zero
-    EXPECT_EQ(list->Find(20)->value & 0xFFFFu, 4u);                   // 16-bit midpoint
-    EXPECT_EQ(list->Find(13)->min, list->Find(13)->value);            // a lone value is its own range
+    EXPECT_EQ(list->count, 7);                                  // 13 chunks give 10 slots; 7 are used
+    EXPECT_EQ(WordFloat(list->Find(0)->value), 3.0f);           // float midpoint
+    EXPECT_EQ(static_cast<int32_t>(list->Find(3)->value), -1);  // integer midpoint, toward zero
+    EXPECT_EQ(list->Find(20)->value & 0xFFFFu, 4u);             // 16-bit midpoint
+    EXPECT_EQ(list->Find(13)->min, list->Find(13)->value);      // a lone value is its own range
     EXPECT_EQ(WordFloat(list->Find(13)->max), 1.5f);
-    EXPECT_EQ(WordFloat(list->Find(18)->min), 1.0f);                  // read the other way round
+    EXPECT_EQ(WordFloat(list->Find(18)->min), 1.0f);  // read the other way round
     EXPECT_EQ(WordFloat(list->Find(18)->max), 0.5f);
-    EXPECT_EQ(list->Find(55), nullptr);                               // 55 is stored as 66
+    EXPECT_EQ(list->Find(55), nullptr);  // 55 is stored as 66
     EXPECT_EQ(WordFloat(list->Find(66)->value), 0.3f);
-    EXPECT_EQ(list->Find(32)->value, 1u);                             // a mask of 0 reads 1
+    EXPECT_EQ(list->Find(32)->value, 1u);  // a mask of 0 reads 1
     EXPECT_EQ(gAnimParamTable[3].Kind(), kParamInt);
     EXPECT_TRUE(gAnimParamTable[18].IsHeadingRelative());
 }
@@ -102,9 +104,13 @@ TEST_F(ParamListTest, CapacityCountsChunksSoSingleChunkParametersOverflow) {
 TEST_F(ParamListTest, RotationSparesTheFixedHeadings) {
     clip.startDirection = 1.0f;
     entry.motionTemplate = &clip;
-    SParamValueList* list =
-        Build(test::EntryChunk({{683, F(0.2f)}, {672, F(0.1f)}, {671, F(0.3f)}, {761, F(-0.5f)}, {760, F(0.5f)},
-                                {682, F(2.0f)}, {681, F(4.0f)}}));
+    SParamValueList* list = Build(test::EntryChunk({{683, F(0.2f)},
+                                                    {672, F(0.1f)},
+                                                    {671, F(0.3f)},
+                                                    {761, F(-0.5f)},
+                                                    {760, F(0.5f)},
+                                                    {682, F(2.0f)},
+                                                    {681, F(4.0f)}}));
     RotateEntryParams(entry);
     EXPECT_FLOAT_EQ(WordFloat(list->Find(1)->value), 0.2f);  // spared
     EXPECT_FLOAT_EQ(WordFloat(list->Find(4)->min), 1.1f);
@@ -118,10 +124,15 @@ TEST_F(ParamListTest, SpeedClassesAndWidening) {
     clip.SetValues(3.0f, 0.0f);
     entry.motionTemplate = &clip;
     // An impact clip of class 0 leaves at speed 0, along 19's value plus its heading.
-    std::vector<uint8_t> impact = test::EntryChunk(
-        {{695, F(0.5f)}, {694, F(0.45f)}, {696, F(0.55f)}, {733, 0}, {708, F(1.0f)}, {707, F(0.98f)}, {709, F(1.03f)},
-         {688, F(0.7f)}},
-        {{625, F(1.0f)}});
+    std::vector<uint8_t> impact = test::EntryChunk({{695, F(0.5f)},
+                                                    {694, F(0.45f)},
+                                                    {696, F(0.55f)},
+                                                    {733, 0},
+                                                    {708, F(1.0f)},
+                                                    {707, F(0.98f)},
+                                                    {709, F(1.03f)},
+                                                    {688, F(0.7f)}},
+                                                   {{625, F(1.0f)}});
     Build(impact);
     ApplyExitSpeedClass(impact.data(), entry);
     EXPECT_EQ(clip.GetValueA(), 0.0f);
@@ -142,8 +153,8 @@ TEST_F(ParamListTest, SpeedClassesAndWidening) {
     turnClip.SetValues(2.0f, 0.0f);
     CSelectTemplate turn;
     turn.motionTemplate = &turnClip;
-    std::vector<uint8_t> turnChunk =
-        test::EntryChunk({{658, F(0.4f)}, {657, F(0.4f)}, {674, F(0)}, {673, F(0)}, {676, F(0)}, {675, F(0)}, {733, 0}});
+    std::vector<uint8_t> turnChunk = test::EntryChunk(
+        {{658, F(0.4f)}, {657, F(0.4f)}, {674, F(0)}, {673, F(0)}, {676, F(0)}, {675, F(0)}, {733, 0}});
     BuildParamList(context, turn, turnChunk.data(), 147);
     ApplyTurnSpeedClass(turnChunk.data(), turn);
     EXPECT_EQ(turnClip.GetValueA(), 1.0f);

@@ -36,7 +36,8 @@ protected:
         return c;
     }
     int32_t Test(const CSelectTemplate& c, bool mirrored, bool& same) {
-        const int32_t won = prop->TestCandidate(c.paramList, mirrored, &c, best, bestMirrored, current, currentMirrored, same);
+        const int32_t won =
+            prop->TestCandidate(c.paramList, mirrored, &c, best, bestMirrored, current, currentMirrored, same);
         if (won) best = &c, bestMirrored = mirrored;
         return won;
     }
@@ -86,7 +87,7 @@ TEST_F(PropositionTest, TargetsWrapAndMirror) {
     prop->SetValueCriterion(0, 2, 0, 0, 2.0f * kPi);  // an angle
     prop->SetValueCriterion(1, 0, 0, 0, 10.0f);       // a distance: scaled by 1 / body scale
     const ParamWord foot = 3;
-    prop->SetPointerCriterion(2, 16, &foot, 0, 2);    // a foot event, read through a pointer
+    prop->SetPointerCriterion(2, 16, &foot, 0, 2);  // a foot event, read through a pointer
     prop->SetReferenceValue(3, 1, 0, 0, kPi / 2);
     prop->ComputeTargets();
     // 2 pi relative to pi / 2 is 3 pi / 2, wrapped to -pi / 2; mirrored the other way.
@@ -107,8 +108,8 @@ TEST_F(PropositionTest, TargetsWrapAndMirror) {
 TEST_F(PropositionTest, FiltersOrderingAndTheDecisionIndex) {
     candidates.reserve(8);
     prop->Init(2, 37);
-    prop->SetValueCriterion(0, 0, 0, 0, 12.0f);   // ordered: the nearest range
-    prop->SetValueCriterion(1, 13, 0, 2, 1.0f);   // filter: value 1
+    prop->SetValueCriterion(0, 0, 0, 0, 12.0f);  // ordered: the nearest range
+    prop->SetValueCriterion(1, 13, 0, 2, 1.0f);  // filter: value 1
     prop->ComputeTargets();
     prop->ResetScores();
     bool same = false;
@@ -162,10 +163,12 @@ TEST_F(PropositionTest, AngleFilterReportsDifferentTargetsAndParameter33IsOutOfR
 // the left (mirrored: the right) by four distance bands of 10 m, built from
 // parameter chunks like the group pack's, scored for a table of requests.
 TEST_F(PropositionTest, GroundPassGroupPicksTheExpectedEntryAndForm) {
-    std::vector<uint8_t> definitions = ChunkBytes::Container(
-        27, {ChunkBytes::Definition(685, kParamFloat, "pass_dir_min"), ChunkBytes::Definition(684, kParamFloat, "pass_dir_max"),
-             ChunkBytes::Definition(682, kParamFloat, "pass_dist_min"), ChunkBytes::Definition(681, kParamFloat, "pass_dist_max"),
-             ChunkBytes::Definition(719, kParamInt, "pass_kind")});
+    std::vector<uint8_t> definitions =
+        ChunkBytes::Container(27, {ChunkBytes::Definition(685, kParamFloat, "pass_dir_min"),
+                                   ChunkBytes::Definition(684, kParamFloat, "pass_dir_max"),
+                                   ChunkBytes::Definition(682, kParamFloat, "pass_dist_min"),
+                                   ChunkBytes::Definition(681, kParamFloat, "pass_dist_max"),
+                                   ChunkBytes::Definition(719, kParamInt, "pass_kind")});
     ParamBuildContext context{&arena, definitions.data()};
     candidates.resize(40);
     for (int32_t k = 0; k < 10; ++k) {
@@ -194,9 +197,9 @@ TEST_F(PropositionTest, GroundPassGroupPicksTheExpectedEntryAndForm) {
         CParamIdProposition* p = prop;
         p->Init(3, 37);
         p->SetBodyScale(r.bodyScale);
-        p->SetIntCriterion(0, 32, 1, 0, 2);           // a ground pass
-        p->SetValueCriterion(1, 2, 0, 2, r.direction); // within its direction band
-        p->SetValueCriterion(2, 0, 0, 0, r.distance);  // the nearest distance band
+        p->SetIntCriterion(0, 32, 1, 0, 2);             // a ground pass
+        p->SetValueCriterion(1, 2, 0, 2, r.direction);  // within its direction band
+        p->SetValueCriterion(2, 0, 0, 0, r.distance);   // the nearest distance band
         p->ComputeTargets();
         p->ResetScores();
         best = nullptr;
