@@ -5,6 +5,7 @@
 // sizes a build before the block exists.
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 namespace MotionUnit {
 
@@ -29,6 +30,12 @@ public:
     template <class T>
     T* TakeArray(uint32_t count) {
         return static_cast<T*>(ArenaTakeArray(count, sizeof(T), alignof(T)));
+    }
+    // A copy of a constructed prototype, placed in the arena (templates are
+    // built this way; the arena never runs their destructors for them).
+    template <class T>
+    T* Place(const T& prototype) {
+        return ::new (ArenaTake(sizeof(T), alignof(T))) T(prototype);
     }
     // A private copy of a name, terminator included.
     const char* CopyName(const char* name);

@@ -179,6 +179,8 @@ void CSpeedSetMotion::Bind(CMotionTemplate* motionTemplate, bool mirrored) {
     m_pTemplate = static_cast<CSpeedSetTemplate*>(motionTemplate);
     m_mirrored = mirrored ? 1 : 0;
     const int32_t count = m_pTemplate->GetCount();
+    if (count < 1)
+        FatalErrorf("CSpeedSetMotion: %s has no members", m_pTemplate->name != nullptr ? m_pTemplate->name : "?");
     if (count > kMaxMembers)
         FatalErrorf("CSpeedSetMotion: %s has %d members, at most %d are played",
                     m_pTemplate->name != nullptr ? m_pTemplate->name : "?", count, kMaxMembers);

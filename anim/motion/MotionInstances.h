@@ -199,7 +199,11 @@ public:
 
     void SetBlendWeight(float w) { m_record[2] = w; }
     float GetBlendWeight() const { return m_record[2]; }
-    void SetChildIndex(int32_t i) { m_childIndex = i; }
+    // Children i and i + 1 play; an index past the last pair takes the last.
+    void SetChildIndex(int32_t i) {
+        const int32_t last = m_childCount >= 2 ? m_childCount - 2 : 0;
+        m_childIndex = i < 0 ? 0 : i > last ? last : i;
+    }
     int32_t GetChildIndex() const { return m_childIndex; }
     CMotion* GetChild(int32_t i) const { return m_children[i]; }
 

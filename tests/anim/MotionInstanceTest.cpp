@@ -121,6 +121,8 @@ TEST_F(MotionInstanceTest, BlendMixesChildrenByWeight) {
     motion->SetTrack(&track);
     motion->SetBlendWeight(1.0f);
     EXPECT_TRUE(motion->GetChild(1)->IsMirrored());
+    motion->SetChildIndex(2);  // two children: only the pair 0, 1
+    EXPECT_EQ(motion->GetChildIndex(), 0);
     EXPECT_NEAR(motion->GetTurn(), -0.3f, 1e-5f);
     motion->Update(0.02f);
     // All on the dynamic move: 5 m/s over its authored 5 m/s and 2 s.

@@ -52,11 +52,16 @@ TEST(MotionTemplateTest, BlendRangeSpansItsChildren) {
 }
 
 TEST(MotionTemplateTest, OversizedGroupsStopTheBuild) {
+    test::MotionUnitUp up;
     test::ClipSet clips({1.0f});
     EXPECT_DEATH(clips.SpeedSet({1, 2, 3, 4, 5, 6}), "at most 5");
     CBlendTemplate blend;
     EXPECT_DEATH(blend.SetChild(3, clips.clips[0], 0), "at most 3");
     EXPECT_DEATH(blend.SetChildCount(4), "at most 3");
+    CSpeedSetTemplate empty;
+    empty.Allocate(clips.arena, 0);
+    CMotionState state;
+    EXPECT_DEATH(empty.CreateInstance(&state, nullptr, false), "no members");
 }
 
 TEST(MotionTemplateTest, ArenaAlignsAndAdvances) {
@@ -74,7 +79,7 @@ TEST(MotionTemplateTest, ArenaAlignsAndAdvances) {
     // Templates are copied into place from a prototype.
     CClipTemplate prototype;
     prototype.SetValues(2.5f, 0.75f);
-    auto* placed = new (arena.ArenaTake(sizeof(CClipTemplate), alignof(CClipTemplate))) CClipTemplate(prototype);
+    CClipTemplate* placed = arena.Place(prototype);
     EXPECT_EQ(placed->GetValueA(), 2.5f);
     EXPECT_EQ(placed->GetValueB(), 0.75f);
     EXPECT_TRUE(IsUnset(placed->exitVelocity.x) && IsUnset(placed->exitVelocity.y));
