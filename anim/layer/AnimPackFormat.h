@@ -22,6 +22,17 @@ constexpr uint32_t kFrameCount = 101;
 constexpr uint32_t kLoopFlag = 102;
 constexpr uint32_t kFramesPerSecond = 103;
 constexpr uint32_t kBallAnimationName = 132;
+// Frame events the match reads (event chunks in the header, one record per
+// event, the frame word first): 128 ball contacts, 20-byte records of the
+// frame, three floats (0 until ball play gives them meaning) and the type at
+// offset 16 (0 contact or catch, 1 strike, 2 and 4 release, 3 and 5 ignored
+// by the AI); 126 and 127 a slide's start and end and 131 the ball passing
+// between a keeper's hands, the frame alone (4-byte records).
+constexpr uint32_t kContactEvents = 128;
+constexpr uint32_t kSlideStartEvent = 126;
+constexpr uint32_t kSlideEndEvent = 127;
+constexpr uint32_t kHandSwitchEvent = 131;
+constexpr uint32_t kContactTypeOffset = 16;
 // Channel data: three 96-bit masks, then the frame table.
 constexpr uint32_t kMaskBytes = 12;
 constexpr uint32_t kFrameTable = 36;

@@ -73,8 +73,10 @@ TEST_F(SampleDiscAnimTest, TestPackPlaysThroughThePoseProgram) {
     EXPECT_STREQ(BallAnimationName(kick->chunk), "ball_kick");
     int balls = 0;
     IAL0_Animation* ball = LoadBallAnimations(pack, &balls);
-    ASSERT_EQ(balls, 1);
-    EXPECT_EQ(ball->frameCount, 25u);
+    // The hand-written ball clip and the generated library's ten; read
+    // backwards, the first child ends up last.
+    ASSERT_EQ(balls, 11);
+    EXPECT_EQ(ball[balls - 1].frameCount, 25u);
 
     SkeletonHierarchy* h = GetSkeletonHierarchy("animation/PLAYER01_SKEL.hir");
     test::PoseBench bench(h->jointCount);
@@ -172,9 +174,23 @@ TEST(AnimTool, DumpPrintsTheSampleDisc) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
     EXPECT_EQ(pclose(p), 0);
-    for (const char* text : {"26 joints and the root", "22 l_foot      parent 21", "1 ball", "animations (6):",
-                             "walk_fwd", "event 128 at 11", "ball ball_kick", "PLAYER01_SKEL            5 animations",
-                             "BALL_SKEL                1 animations"})
+    for (const char* text : {"26 joints and the root", "22 l_foot      parent 21", "1 ball", "animations (100):",
+                             "walk_fwd", "event 128 at 11", "ball ball_kick", "mvFsprint", "ball b_kpCatchChest",
+                             "PLAYER01_SKEL            89 animations", "BALL_SKEL                11 animations"})
+        EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+}
+
+TEST(AnimTool, DumpClipPrintsTheRootTheFeetAndTheEvents) {
+    const std::string stage = test::BuildDir() + "/disc-stage/animation/";
+    const std::string command = std::string(ANIMTOOL_PATH) + " dump --clip tkSlideR " + stage + "anim-pack.taf";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    EXPECT_EQ(pclose(p), 0);
+    for (const char* text : {"tkSlideR (PLAYER01_SKEL): frames 31", "left foot  right foot", "event 126", "event 127",
+                             "event 128 type 3", "   30 "})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 

@@ -1,5 +1,8 @@
 #include "tools/animtool/AnimSource.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include "anim/layer/PoseProgram.h"
 #include "core/MathUtil.h"
 #include "core/Matrix44.h"
+#include "tools/animtool/ClipGen.h"
 
 namespace animtool {
 namespace {
@@ -18,9 +22,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegrees = kPi / 180.0;
 
-struct Quat {
-    double x = 0, y = 0, z = 0, w = 1;
-};
+using Quat = SourceQuat;
 
 double Dot(const Quat& a, const Quat& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 Quat Neg(const Quat& q) { return {-q.x, -q.y, -q.z, -q.w}; }
@@ -136,24 +138,6 @@ bool CheckMirror(const SkeletonSource& s, std::string* error) {
     return true;
 }
 
-struct RotationKey {
-    uint32_t frame;
-    Quat q;
-};
-struct RootKey {
-    uint32_t frame;
-    double x, y, z, yaw;
-};
-
-struct ClipSource {
-    PackAnimation anim;
-    std::string skeleton;
-    std::map<int, std::vector<RotationKey>> rotations;  // by joint
-    std::vector<RootKey> root;
-    std::set<uint32_t> keyed;  // frames named by a key or root line
-    int line = 0;
-};
-
 template <class K>
 void SortKeys(std::vector<K>& keys) {
     std::stable_sort(keys.begin(), keys.end(), [](const K& a, const K& b) { return a.frame < b.frame; });
@@ -180,6 +164,25 @@ RootKey RootAt(const std::vector<RootKey>& keys, uint32_t f) {
     return {f, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.yaw + (b.yaw - a.yaw) * t};
 }
 
+TranslationKey TranslationAt(const std::vector<TranslationKey>& keys, uint32_t f) {
+    if (f <= keys.front().frame) return keys.front();
+    if (f >= keys.back().frame) return keys.back();
+    size_t i = 1;
+    while (keys[i].frame < f) ++i;
+    const TranslationKey& a = keys[i - 1];
+    const TranslationKey& b = keys[i];
+    const double t = double(f - a.frame) / double(b.frame - a.frame);
+    return {f, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+bool Compile(ClipSource& c, std::string* error);
+
+}  // namespace
+
+bool CompileClip(ClipSource& c, std::string* error) { return Compile(c, error); }
+
+namespace {
+
 bool Compile(ClipSource& c, std::string* error) {
     PackAnimation& a = c.anim;
     const std::string where = "clip " + a.name + ": ";
@@ -197,6 +200,14 @@ bool Compile(ClipSource& c, std::string* error) {
     for (auto& [joint, keys] : c.rotations) {
         SortKeys(keys);
         a.rotationMask |= 1u << joint;
+    }
+    for (auto& [joint, keys] : c.translations) {
+        if (joint <= 0 || joint > 31 || keys.empty()) {
+            *error = where + "joint " + std::to_string(joint) + " cannot carry translations";
+            return false;
+        }
+        SortKeys(keys);
+        a.translationMask |= 1u << joint;
     }
     a.keys.assign(n, PackKey());
     a.hasKey.assign(n, false);
@@ -221,6 +232,10 @@ bool Compile(ClipSource& c, std::string* error) {
             const RootKey r = RootAt(c.root, f);
             key.translations = {float(r.x), float(r.y), float(r.z)};
         }
+        for (auto& [joint, keys] : c.translations) {
+            const TranslationKey t = TranslationAt(keys, f);
+            key.translations.insert(key.translations.end(), {float(t.x), float(t.y), float(t.z)});
+        }
     }
     if (worst > kMaxKeyErrorDegrees) {
         *error = where + "a key packs " + std::to_string(worst) + " degrees off (at most " +
@@ -231,6 +246,13 @@ bool Compile(ClipSource& c, std::string* error) {
 }
 
 }  // namespace
+
+SourceQuat QuatFromRows(const float rows[3][3]) {
+    const Vector3 r[3] = {{rows[0][0], rows[0][1], rows[0][2]}, {rows[1][0], rows[1][1], rows[1][2]},
+                          {rows[2][0], rows[2][1], rows[2][2]}};
+    const Vector3 q = MathUtil::MatrixToQuaternion(r);
+    return {q.x, q.y, q.z, q.w};
+}
 
 int SkeletonSource::JointIndex(const std::string& joint) const {
     if (joint == "root") return 0;
@@ -338,6 +360,8 @@ bool ReadPackSource(const std::string& path, std::vector<PackSkeleton>* out, std
     std::vector<SkeletonSource> skeletons;
     std::vector<ClipSource> clips;
     ClipSource* clip = nullptr;
+    std::vector<std::string> generate;  // clip list, player skeleton, ball skeleton
+    int generateLine = 0;
     auto skeletonOf = [&](const std::string& name) -> const SkeletonSource* {
         for (const SkeletonSource& s : skeletons)
             if (s.name == name) return &s;
@@ -355,6 +379,9 @@ bool ReadPackSource(const std::string& path, std::vector<PackSkeleton>* out, std
                     return false;
                 }
                 skeletons.push_back(std::move(s));
+            } else if (w == "generate" && line.words.size() == 4) {
+                generate = {Folder(path) + line.words[1], line.words[2], line.words[3]};
+                generateLine = line.number;
             } else if (w == "clip" && line.words.size() == 3) {
                 if (skeletonOf(line.words[2]) == nullptr) {
                     *error = at + "skeleton " + line.words[2] + " not declared";
@@ -366,7 +393,7 @@ bool ReadPackSource(const std::string& path, std::vector<PackSkeleton>* out, std
                 clip->skeleton = line.words[2];
                 clip->line = line.number;
             } else {
-                *error = at + "expected \"skeleton NAME SOURCE\" or \"clip NAME SKELETON\"";
+                *error = at + "expected \"skeleton NAME SOURCE\", \"generate LIST PLAYER BALL\" or \"clip NAME SKELETON\"";
                 return false;
             }
             continue;
@@ -450,6 +477,32 @@ bool ReadPackSource(const std::string& path, std::vector<PackSkeleton>* out, std
         *error = path + ": clip " + clip->anim.name + " has no end";
         return false;
     }
+    if (!generate.empty()) {
+        const SkeletonSource* player = skeletonOf(generate[1]);
+        const SkeletonSource* ball = skeletonOf(generate[2]);
+        if (player == nullptr || ball == nullptr) {
+            *error = path + ":" + std::to_string(generateLine) + ": generate needs the declared player and ball skeletons";
+            return false;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<ClipSpec> specs;
+        std::vector<ClipSource> made, ballMade;
+        std::vector<ClipFacts> facts;
+        if (!ReadClipList(generate[0], &specs, error) || !GenerateClips(specs, *player, &made, &facts, error) ||
+            !CheckClipsAndMakeBallClips(*player, *ball, made, facts, &ballMade, error))
+            return false;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("animtool: %zu clips and %zu ball clips generated and checked in %.2f s\n", made.size(),
+                    ballMade.size(), seconds);
+        clips.insert(clips.end(), made.begin(), made.end());
+        clips.insert(clips.end(), ballMade.begin(), ballMade.end());
+    }
+    std::set<std::string> names;
+    for (const ClipSource& c : clips)
+        if (!names.insert(c.anim.name).second) {
+            *error = path + ": clip " + c.anim.name + " is defined twice";
+            return false;
+        }
     out->clear();
     for (const SkeletonSource& s : skeletons) {
         PackSkeleton p;

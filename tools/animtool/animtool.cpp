@@ -3,6 +3,8 @@
 //   animtool hir SKELETON.txt OUT.hir
 //   animtool taf PACK.txt OUT.taf
 //   animtool dump FILE.hir|FILE.taf ...
+//   animtool dump --clip NAME FILE.taf [SKELETON.hir]
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/ByteOrder.h"
 #include "tools/animtool/AnimSource.h"
 #include "tools/animtool/AnimWriter.h"
+#include "tools/animtool/ClipGen.h"
 
 namespace {
 
@@ -23,7 +26,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: animtool hir SKELETON.txt OUT.hir\n"
                  "       animtool taf PACK.txt OUT.taf\n"
-                 "       animtool dump FILE.hir|FILE.taf ...\n");
+                 "       animtool dump FILE.hir|FILE.taf ...\n"
+                 "       animtool dump --clip NAME FILE.taf [SKELETON.hir]\n");
     return 2;
 }
 
@@ -109,6 +113,95 @@ int DumpPack(const std::string& path, const std::vector<uint8_t>& bytes) {
     return 0;
 }
 
+// The skeleton whose animation list holds the clip's chunk.
+std::string SkeletonOf(const AnimPack& pack, const uint8_t* clip) {
+    const uint8_t* directory = nullptr;
+    int i = 0;
+    if (!AnimPack::GetSkeletonDirectory(pack, &directory) || !AnimPack::DirectoryBegin(directory, &i)) return {};
+    do {
+        const uint8_t* chunk = nullptr;
+        AnimPack::GetEntryAddress(pack, &chunk, directory, i);
+        const uint8_t* list = AnimChunk::FindChild(chunk, AnimPackFormat::kSkeletonAnimations);
+        AnimChunkIterator it;
+        for (const uint8_t* c = list ? AnimChunk::FirstChild(list, &it) : nullptr; c != nullptr; c = AnimChunk::NextChild(&it))
+            if (c == clip) return AnimPack::EntryName(directory, i);
+    } while (AnimPack::DirectoryNext(directory, &i));
+    return {};
+}
+
+// Per frame: the root (metres, heading), the feet's heights (the ball joint
+// for a ball clip) and the frame's events.
+int DumpClip(const std::string& name, const std::string& path, std::string hirPath) {
+    std::vector<uint8_t> bytes, hir;
+    if (!ReadFile(path, &bytes)) {
+        std::fprintf(stderr, "%s: cannot be read\n", path.c_str());
+        return 1;
+    }
+    if (const char* fault = AnimPackFormat::Check(bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "%s: bad animation pack: %s\n", path.c_str(), fault);
+        return 1;
+    }
+    AnimPack pack;
+    pack.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), path.c_str());
+    IAL0_Animation a;
+    const uint8_t* directory = nullptr;
+    int i = 0;
+    const uint8_t* chunk = nullptr;
+    if (AnimPack::GetAnimationDirectory(pack, &directory) && AnimPack::DirectoryBegin(directory, &i)) do {
+            if (name == AnimPack::EntryName(directory, i)) AnimPack::GetEntryAddress(pack, &chunk, directory, i);
+        } while (chunk == nullptr && AnimPack::DirectoryNext(directory, &i));
+    if (chunk == nullptr) {
+        std::fprintf(stderr, "%s: no clip %s\n", path.c_str(), name.c_str());
+        return 1;
+    }
+    IAL0_Animation::Read(&a, chunk);
+    const std::string skeleton = SkeletonOf(pack, chunk);
+    if (hirPath.empty()) {
+        const size_t slash = path.rfind('/');
+        hirPath = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + skeleton + ".hir";
+    }
+    if (!ReadFile(hirPath, &hir)) {
+        std::fprintf(stderr, "%s: cannot be read (the clip's skeleton %s)\n", hirPath.c_str(), skeleton.c_str());
+        return 1;
+    }
+    std::string error;
+    animtool::ClipEvaluator evaluator(hir, skeleton + ".hir", &error);
+    animtool::ClipFrames frames;
+    if (!evaluator.Ok() || !evaluator.Evaluate(pack, name, &frames, &error)) {
+        std::fprintf(stderr, "animtool: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s (%s): ", name.c_str(), skeleton.c_str());
+    DumpAnimation(chunk);
+    const bool feet = frames.joints > 26;
+    std::printf("frame    root x    root y    root z  heading  %s\n", feet ? "left foot  right foot" : "ball joint x, y, z");
+    for (uint32_t f = 0; f < a.frameCount; ++f) {
+        const Vector3 root = frames.Pos(int(f), 0);
+        const Vector3 forward = frames.Axis(int(f), 0, 2);
+        std::printf("%5u %9.3f %9.3f %9.3f %8.1f", f, double(root.x), double(root.y), double(root.z),
+                    double(std::atan2(forward.x, forward.z) * 57.29578f));
+        if (feet)
+            std::printf("  %9.3f  %10.3f", double(frames.Pos(int(f), 22).y), double(frames.Pos(int(f), 26).y));
+        else if (frames.joints > 1)
+            std::printf("  %9.3f %9.3f %9.3f", double(frames.Pos(int(f), 1).x), double(frames.Pos(int(f), 1).y),
+                        double(frames.Pos(int(f), 1).z));
+        AnimChunkIterator it;
+        for (const uint8_t* c = AnimChunk::FirstChild(a.header, &it); c != nullptr; c = AnimChunk::NextChild(&it)) {
+            const uint32_t id = AnimChunk::Id(c);
+            if (id == AnimPackFormat::kFrameCount || id == AnimPackFormat::kLoopFlag || id == AnimPackFormat::kFramesPerSecond)
+                continue;
+            for (uint32_t e = 0; e < AnimChunk::Count(c); ++e) {
+                const uint8_t* record = AnimChunk::Data(c) + size_t(e) * AnimChunk::Size(c);
+                if (platform::ReadU32LE(record) != f) continue;
+                std::printf("  event %u", id);
+                if (id == 128 && AnimChunk::Size(c) >= 20) std::printf(" type %u", platform::ReadU32LE(record + 16));
+            }
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +222,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "animtool: %s: %s\n", argv[2], error.c_str());
             return 1;
         }
+    } else if (command == "dump" && (argc == 5 || argc == 6) && std::strcmp(argv[2], "--clip") == 0) {
+        return DumpClip(argv[3], argv[4], argc == 6 ? argv[5] : "");
     } else if (command == "dump" && argc >= 3) {
         int status = 0;
         for (int i = 2; i < argc; ++i) {
