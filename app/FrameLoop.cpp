@@ -5,6 +5,7 @@
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/ProgramManager.h"
+#include "camera/ReplayTape.h"
 #include "core/Clock.h"
 #include "core/Controller.h"
 #include "core/FileSystem.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr uint16_t kStart = 0x800;
 constexpr uint16_t kSelect = 0x100;
-
-// The replay tape's live position, in 1/4096 of a frame.
-// TODO(replay): the tape's own field once cameras and replays land.
-uint32_t gReplayLivePosition = 0;
 
 bool StartAndSelectHeld(int controller) {
     Controller* c = gController[controller];
@@ -59,7 +56,8 @@ void FramePass() {
     if (View::ms_doubleBuffering && !View::ms_displayHold) View::ms_doubleBufferIndex ^= 1;
     if (InGameProgram* match = gProgramManager.GetInGameProgram()) {
         int mode = match->GetMode();
-        if (mode != kModeInGameMenu && mode != kModeInstantReplay) gReplayLivePosition += 0x1000;
+        ReplayTape* tape = ReplayTape::GetCurrent();
+        if (tape && mode != kModeInGameMenu && mode != kModeInstantReplay) tape->AdvanceLive();
     }
     FileSystem::Update();
     ++gFramePasses;

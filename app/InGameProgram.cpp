@@ -1,22 +1,36 @@
 #include "app/InGameProgram.h"
 
-#include "ai/framework/AiClock.h"
+#include <chrono>
+
+#include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
-#include "ai/framework/MemMngr.h"
 #include "anim/layer/AnimatedSkeleton.h"
-#include "anim/layer/AnimationLayer.h"
-#include "anim/MotionDatabase.h"
-#include "anim/MotionUnit.h"
 #include "app/ApplicationSettings.h"
-#include "app/CommandLine.h"
 #include "app/GameSettings.h"
+#include "app/InGameComponents.h"
+#include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "camera/ReplayTape.h"
+#include "core/Controller.h"
 #include "core/EventManager.h"
-#include "manage/match/MatchAdmin.h"
-#include "scene/AiAnimEntity.h"
+#include "core/MemPool.h"
+#include "data/MatchData.h"
+#include "render/View.h"
+#include "scene/CrowdManager.h"
+#include "screens/InGameMenuManager.h"
+#include "sound/SoundEvent.h"
+#include "sound/SoundInterface.h"
+
+int gInGameMenuOpen = 0;
+uint8_t gMenuControllingPad = 0xFF;
+int gReplaysBlocked = 0;
+int gInstantReplayAvailable = 0;
+int gInstantReplayToggled = 0;
 
 namespace {
 
@@ -36,83 +50,274 @@ struct Registration {
     Registration() { Ai::GameServices::Register(&gMatchProgramLink); }
 } gRegistration;
 
+void ClearControllerEdges() {
+    for (Controller* c : gController) c->ClearPressed();
+}
+
+// The lowest-numbered controller that pressed the button this frame, or -1.
+int FirstPressing(uint16_t button) {
+    for (int i = 0; i < kControllerCount; ++i)
+        if (gController[i]->Pressed() & button) return i;
+    return -1;
+}
+
+// The cut-scene manager's state (5: playing).
+// TODO(cutscenes): read the cut-scene manager once it is in the match.
+int CutsceneState() { return 0; }
+
 }  // namespace
 
-InGameProgram::InGameProgram() {
-    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
-    SetJointAngleLimits();
-    gPhaseLoading = 0;
-    // The match outside any season: a friendly between the match data's
-    // teams.
-    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
-    // The match component will own these; until it exists the AI is built
-    // with the in-game program, after the program manager gave it its heap.
-    LoadMotionDatabase();
-    m_pPlanManager = new MotionUnit::CPlanManager;
-    Ai::StartUp();
-    if (Ai::Game* game = Ai::Game::m_pInstance) game->GetBall().LoadResources(*GetMotionDatabasePack());
-    m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
+bool IsReplayPlaying() {
+    const InGameProgram* match = gProgramManager.GetInGameProgram();
+    if (match == nullptr) return false;
+    const AutoReplay* autoReplay = match->GetAutoReplay();
+    const InstantReplay* instant = match->GetInstantReplay();
+    return (autoReplay && autoReplay->IsActive()) || (instant && instant->IsActive());
 }
 
-InGameProgram::~InGameProgram() {
-    LogSkeletonReport();
-    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
-    Ai::ShutDown();
-    ReleaseMotionDatabase();
-    ShutdownAnimationLayer();
-    delete m_pPlanManager;
-    m_pPlanManager = nullptr;
-    if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
-        LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
+float GetReplayTimeScale() {
+    const InGameProgram* match = gProgramManager.GetInGameProgram();
+    if (match == nullptr) return 1.0f;
+    if (const AutoReplay* autoReplay = match->GetAutoReplay(); autoReplay && autoReplay->IsActive())
+        return autoReplay->GetSpeed();
+    if (const InstantReplay* instant = match->GetInstantReplay(); instant && instant->IsActive())
+        return instant->GetSpeed();
+    return 1.0f;
 }
 
-void InGameProgram::StartOfMatch() {
-    LogPrintf(kLogInfo, "Match: kick-off\n");
-    if (Ai::Game* game = Ai::Game::m_pInstance) {
-        Ai::StartMatch(*game);
-        m_matchStarted = true;
+void InGameProgram::RequestMode(int mode) {
+    IPUManager::Reset();
+    const bool closingReplay = mode == kModeInstantReplay && m_pInstantReplay != nullptr &&
+                               m_pInstantReplay->GetState() >= InstantReplay::kClosing &&
+                               m_pInstantReplay->GetState() != InstantReplay::kPlaying;
+    if (!closingReplay && mode != m_mode) {
+        m_previousMode = m_mode;
+        m_requestedMode = mode;
+        m_modeChangePending = 1;
     }
+    // The press that made the request is not seen again.
+    ClearControllerEdges();
+}
+
+void InGameProgram::StartInstantReplay() {
+    if (gReplaysBlocked == 0) RequestMode(kModeInstantReplay);
+}
+
+void InGameProgram::OpenMenu() {
+    gInGameMenuOpen = 1;
+    InGameMenuManager::SetOsdMenuFlag(true);
+    InGameMenuManager::RootMenu& root = InGameMenuManager::GetRootMenu();
+    root.Open();
+    root.Show(1);
+    root.SetControllingPad(gMenuControllingPad == 0xFF ? -1 : gMenuControllingPad);
+    InGameMenuManager::SelectValidController(root);
+    ClearControllerEdges();
+}
+
+void InGameProgram::CloseMenu() {
+    InGameMenuManager::SetOsdMenuFlag(false);
+    gInGameMenuOpen = 0;
+    InGameMenuManager::GetRootMenu().Close(0);
+    ClearControllerEdges();
+}
+
+void InGameProgram::OpenPauseMenu(int controller) {
+    gMenuControllingPad = static_cast<uint8_t>(controller);
+    InGameMenuManager::CreateMenus(InGameMenuManager::kPauseMenu);
+    RequestMode(kModeInGameMenu);
+    OpenMenu();
+}
+
+void InGameProgram::OpenControllerMenu() {
+    RequestMode(kModeInGameMenu);
+    InGameMenuManager::CreateMenus(InGameMenuManager::kControllerMenu);
+    OpenMenu();
+    m_skipNextControllerCheck = 1;
+}
+
+void InGameProgram::CheckControllers() {
+    if (CutsceneState() == 5 || gInGameMenuOpen != 0 || m_mode == kModeInstantReplay) return;
+    Ai::ControllerManager* manager = Ai::ControllerManager::m_pInstance;
+    const int32_t changes = manager ? manager->CheckConnections() : 0;
+    // The first check after construction and after each opening of the
+    // controller menu only clears the flag.
+    if (m_skipNextControllerCheck != 0) {
+        m_skipNextControllerCheck = 0;
+        return;
+    }
+    if (changes & Ai::ControllerManager::kPadInUseLost) {
+        OpenControllerMenu();
+        return;
+    }
+    for (int i = 0; i < kControllerCount; ++i)
+        if (gController[i]->Mode() == kControllerModeNone &&
+            gMatchData.GetControllerSide(i) != MatchData::kSideNotPlaying) {
+            OpenControllerMenu();
+            return;
+        }
+}
+
+void InGameProgram::CheckButtons() {
+    const int start = FirstPressing(kPadStart);
+    if (start >= 0) {
+        Ai::Game* game = Ai::Game::m_pInstance;
+        const bool stateHolds = game != nullptr && game->IsStateFlagSet(0);
+        if ((m_mode == kModePlay || m_mode == 8) && !stateHolds && gInGameMenuOpen == 0) {
+            OpenPauseMenu(start);
+        } else if (m_mode == kModeInstantReplay) {
+            if (start == gMenuControllingPad) OpenPauseMenu(start);
+        } else if (m_mode == kModeInGameMenu) {
+            if (gInstantReplayAvailable && gInstantReplayToggled && m_previousMode == kModeInstantReplay) {
+                RequestMode(kModeInstantReplay);
+                CloseMenu();
+            }
+        }
+        return;
+    }
+    const int select = FirstPressing(kPadSelect);
+    if (select == 0 && gInstantReplayAvailable != 0) {
+        gMenuControllingPad = 0xFF;
+        if (m_mode == kModePlay) {
+            StartInstantReplay();
+            gInstantReplayToggled = 1;
+        } else if (m_mode == kModeInstantReplay) {
+            RequestMode(kModePlay);
+            gInstantReplayToggled = 0;
+        }
+    }
+}
+
+void InGameProgram::ApplyModeChange() {
+    if (m_modeChangePending == 0) return;
+    const int oldMode = m_mode;
+    m_mode = m_requestedMode;
+    m_modeChangePending = 0;
+    LogPrintf(kLogInfo, "Match: mode %d -> %d\n", oldMode, m_mode);
+    for (int i = 0; i < Count(); ++i)
+        if (ModeProgram* component = dynamic_cast<ModeProgram*>(At(i))) component->SetMode(m_mode, oldMode);
 }
 
 void InGameProgram::Update() {
-    if (m_requestedMode != 0) {
-        m_mode = m_requestedMode;
-        m_requestedMode = 0;
+    if (m_pCrowd) m_pCrowd->ResetRequests();
+    if (m_restartRequested != 0 || InGameMenuManager::IsRestartRequested()) {
+        RestartMatch();
+    } else {
+        CheckControllers();
+        CheckButtons();
     }
-    // The components evaluate skeletons into the buffers that the frame
-    // after this one reads.
-    IAL0_AnimatedSkeleton::BeginAnimationFrame();
-    ProgramList::Update();
-    // During replays and the in-game menu the match stands still.
-    Ai::Game* game = Ai::Game::m_pInstance;
-    if (m_matchStarted && game && m_mode == kModePlay) {
-        Ai::Update(*game);
-        if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
-        AiAnimEntity::UpdateAll();
-        Ai::PostUpdate(*game);
-        ++m_playFrames;
+    ApplyModeChange();
+    const bool matchFrame = m_pMatchProgram && m_pMatchProgram->IsActive();
+    const auto began = std::chrono::steady_clock::now();
+    UpdateComponents();
+    if (matchFrame) {
+        // Measured only for the report; no game state depends on it.
+        m_matchSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        ++m_matchFrames;
     }
-    IAL0_AnimatedSkeleton::EndAnimationFrame();
-    if (++m_frames == kStandInMatchFrames) {
+    ++m_frames;
+    // A match whose AI never entered a state has nobody to end it: the
+    // start state comes with the presentation states.
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    if (m_frames == kStandInMatchFrames && game && game->GetStateId() == 0 && game->GetPreviousStateId() == 0) {
         LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
-        const Ai::Clock* clock = Ai::Clock::m_pInstance;
-        const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
-        if (clock && heap)
-            LogPrintf(kLogInfo,
-                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
-                      "blocks live\n",
-                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
-                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
-        // The match AI's game states will say this; the stand-in match's
-        // outcome is decided at full time.
         EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
         gProgramManager.RequestMenus();
     }
 }
 
-void InGameProgram::LogSkeletonReport() const {
-    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart;
-    LogPrintf(kLogInfo, "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames\n",
-              IAL0_AnimatedSkeleton::LiveCount(), AiAnimEntity::GetSkeletonCount(),
-              m_playFrames > 0 ? double(evaluations) / m_playFrames : 0.0, m_playFrames);
+void InGameProgram::UpdateComponents() {
+    // The components evaluate skeletons into the buffers that the frame
+    // after this one reads.
+    IAL0_AnimatedSkeleton::BeginAnimationFrame();
+    ProgramList::Update();
+    IAL0_AnimatedSkeleton::EndAnimationFrame();
+    BuildDrawList();
 }
+
+void InGameProgram::ReportMatchTiming() {
+    if (m_matchFrames == 0 || m_pMatchProgram == nullptr) return;
+    const double real = double(m_matchFrames) / ApplicationSettings::ms_framesPerSecond;
+    if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < m_matchFrames; ++i) UpdateComponents();
+    const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    LogPrintf(kLogInfo,
+              "Match timing: %d frames (%.1f s of real time) in %.3f s of wall time, %.1f times real time; "
+              "without the match component %.3f s, %.1f times real time\n",
+              m_matchFrames, real, m_matchSeconds, m_matchSeconds > 0 ? real / m_matchSeconds : 0.0, idle,
+              idle > 0 ? real / idle : 0.0);
+}
+
+void InGameProgram::BuildDrawList() {
+    // The camera, fog, model batches and render graphs come with the
+    // rendering core; the draw list is empty until then.
+    ++m_drawLists;
+}
+
+void InGameProgram::PlayStartCutsceneIfStarting() {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    if (game == nullptr || game->GetStateId() != Ai::CLASS_GSSTARTOFMATCH) return;
+    // TODO(cutscenes): finish loading and play the start cut-scene, and emit
+    // its event (id -1, value -1, flag 1), once the manager is in the match.
+}
+
+void InGameProgram::SetUpMatchStart() {
+    ReplayRecorder::AllocateBuffers();
+    // The players', officials' and cut-scene actors' models, the 2D shadow
+    // map and the crowd models come with the scene.
+    PlayStartCutsceneIfStarting();
+}
+
+void InGameProgram::RestartMatch() {
+    LogPrintf(kLogInfo, "Match: restart\n");
+    // 1-2.
+    m_pReplayTape->SetLivePosition(0);
+    UnregisterSkidHandlers();
+    CMemPoolGlobal::globalHeap.FlushDeferredFrees(true);
+    CMemPoolGlobal::globalHeap.SetDeferralEnabled(false);
+    ReplayRecorder::FreeBuffers();
+    m_restartRequested = 0;
+    InGameMenuManager::SetRestartRequested(false);
+    gPhaseLoading = 1;
+    // 3-5. The cameras and cut-scenes start again with the AI and the
+    // motion planning.
+    if (m_pCameraManager) m_pCameraManager->Restart();
+    m_pMatchProgram->Restart();
+    // 6.
+    Sound::Interface::StopAll();
+    // 7.
+    gPhaseLoading = 0;
+    m_pReplayTape->Reset();
+    RequestMode(kModePlay);
+    // 8.
+    View::SetFadeSeconds(0.65f);
+    View::StartFadeIn();
+    EventManager::ms_instance.Emit(Sound::Event{6});
+    // 9.
+    m_pReplayTape->Reset();
+    ReplayRecorder::AllocateBuffers();
+    // 10.
+    PlayStartCutsceneIfStarting();
+    // 11.
+    if (InGameMenuManager::GetState() == 1) CloseMenu();
+    RegisterSkidHandlers();
+    if (gInGameMenuOpen != 0) CloseMenu();
+    // 12.
+    CMemPoolGlobal::globalHeap.SetDeferralEnabled(true);
+    ++m_restarts;
+}
+
+void InGameProgram::ClearTeamSlots() {
+    for (int t = 0; t < 2; ++t) {
+        StaticTeamData& team = gMatchData.Team(t);
+        for (int16_t& slot : team.sceneSlots) slot = -1;
+        for (StaticPlayerData& player : team.players) player.sceneSlots[0] = player.sceneSlots[1] = -1;
+    }
+}
+
+void InGameProgram::RegisterSkidHandlers() {
+    // The skid handlers go on the players' skeletons, which come with the
+    // scene's player entities.
+}
+
+void InGameProgram::UnregisterSkidHandlers() {}

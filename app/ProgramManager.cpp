@@ -9,6 +9,7 @@
 #include "app/FrontEndScreens.h"
 #include "app/OutGameProgram.h"
 #include "app/ProfileCard.h"
+#include "camera/ReplayTape.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
 #include "core/FileSystem.h"
@@ -139,9 +140,11 @@ void ProgramManager::EndMatch() {
     View::SetFadeFrames(255);
     View::StartFadeOut(1);
     View::SetFramePacing(true);
+    m_pInGame->ReportMatchTiming();
     Remove(m_pInGame);
     delete m_pInGame;
     m_pInGame = nullptr;
+    ReplayRecorder::FreeBuffers();
     ReleaseAiHeap();
     WaitForFadeEnd();
     // The match's results are in the user profile: keep them.
@@ -178,7 +181,7 @@ void ProgramManager::EnterMatch() {
         View::StartFadeIn();
         VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankEnd, SwapDisplayVSyncCallback);
     }
-    m_pInGame->StartOfMatch();
+    m_pInGame->SetUpMatchStart();
 }
 
 void ProgramManager::RebuildFrontEnd() {

@@ -26,6 +26,8 @@ struct StaticPlayerData {
     uint8_t sleeves = 0;      // bits 9-10
     uint8_t lookSwitch = 0;   // bit 8
     AbilityStats ability;
+    // Two words the match's scene fills; -1 until then.
+    int16_t sceneSlots[2] = {-1, -1};
 
     // The surname alone without a first name, the first name alone without
     // a surname, else the first name's initial, a space and the surname.
@@ -65,6 +67,8 @@ struct StaticTeamData {
     int32_t usesUniqueKit[4] = {};
     int32_t kitCustomised[4] = {};
     uint8_t chosenContrast[3] = {};
+    // Six words the match's scene fills; -1 until then.
+    int16_t sceneSlots[6] = {-1, -1, -1, -1, -1, -1};
 
     StaticTeamData();
 

@@ -1,7 +1,8 @@
 #pragma once
 // The sound facade. Stand-in until sound lands: the calls the programs make,
 // doing nothing but keep whether music was asked for, how often the sound
-// was updated, and the score accumulator's reports.
+// was updated, the score accumulator's reports, and the match sound's state
+// (started, paused, banks loaded, stops and the events the match emitted).
 #include <cstdint>
 
 namespace Sound {
@@ -20,6 +21,25 @@ public:
     static void MusicPlay() { ms_musicPlaying = true; }
     static void MusicStop() { ms_musicPlaying = false; }
     static bool IsMusicPlaying() { return ms_musicPlaying; }
+
+    // The match's sound: started and ended with the match, paused while a
+    // menu opened from live play is up.
+    static void StartMatchSound() {
+        Instance().m_matchSound = true;
+        Instance().m_paused = false;
+    }
+    static void EndMatchSound() {
+        Instance().m_matchSound = false;
+        Instance().m_paused = false;
+    }
+    static void PauseSound() { Instance().m_paused = true; }
+    static void ResumeSound() { Instance().m_paused = false; }
+    static void LoadMatchBanks() { ++Instance().m_bankLoads; }
+    static void StopAll() { ++Instance().m_stopAlls; }
+    bool IsMatchSoundOn() const { return m_matchSound; }
+    bool IsPaused() const { return m_paused; }
+    int32_t GetBankLoads() const { return m_bankLoads; }
+    int32_t GetStopAlls() const { return m_stopAlls; }
 
     // Adds a value-count pair to the sound driver's score accumulator; the
     // stand-in keeps the latest pairs and the sum of value times count.
@@ -46,6 +66,10 @@ private:
     int32_t m_reportCount = 0;
     int64_t m_sum = 0;
     int32_t m_updates = 0;
+    bool m_matchSound = false;
+    bool m_paused = false;
+    int32_t m_bankLoads = 0;
+    int32_t m_stopAlls = 0;
 };
 
 }  // namespace Sound

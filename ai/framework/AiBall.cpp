@@ -1,5 +1,7 @@
 #include "ai/framework/AiBall.h"
 
+#include "render/References.h"
+
 #include <cmath>
 
 #include "ai/framework/AiClock.h"
@@ -219,6 +221,10 @@ BallCharacter* Ball::GetCharacter(int index) const {
 
 const BallCharacter* Ball::Holder() const {
     return m_possessionState == kHeld && m_pHolder ? &m_pHolder->GetBody() : nullptr;
+}
+
+const CollisionSet* Ball::ResolveCollisionVolume() {
+    return static_cast<const CollisionSet*>(References::ResolveReference("CollisionVolume", References::kLayerFile));
 }
 
 }  // namespace Ai

@@ -106,6 +106,8 @@ public:
     int CharacterCount() const override;
     BallCharacter* GetCharacter(int index) const override;
     const BallCharacter* Holder() const override;
+    // The stadium's collision set the match build labelled "CollisionVolume".
+    const CollisionSet* ResolveCollisionVolume() override;
 
 private:
     class TouchedActions : public ActionList {

@@ -19,6 +19,8 @@
 #include "platform/GsShots.h"
 #include "platform/MemCard.h"
 #include "platform/Pad.h"
+#include "core/MathUtil.h"
+#include "platform/CycleCounter.h"
 #include "platform/RealTimeClock.h"
 #include "platform/Signals.h"
 
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
         uint8_t record[8];
         ParseClockValue(options.clock.c_str(), record);
         platform::SetFixedRealTimeClock(record);
+        // The draws seeded from the cycle counter repeat under one clock too.
+        platform::SetFixedCycleCounter(MathUtil::SeedFromRtcRecord(record));
     }
     if (options.shotsEvery != 0) {
         if (!platform::SetFrameShots(options.shotsDir, options.shotsEvery)) {

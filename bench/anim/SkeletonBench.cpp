@@ -28,7 +28,6 @@ constexpr float kFrameMs = 1000.0f / 60.0f;
 class Frame {
 public:
     Frame() {
-        test::SetUpSkeletonLayer();
         const std::string folder = std::string(FOOTBALL_SOURCE_DIR) + "/content/animation/";
         std::string error;
         animtool::SkeletonSource player;
@@ -40,6 +39,9 @@ public:
             std::fprintf(stderr, "skeleton benchmark: %s\n", error.c_str());
             std::exit(1);
         }
+        // After reading the sources: checking the generated clips sets the
+        // layer up and takes it down again.
+        test::SetUpSkeletonLayer();
         m_hierarchy = AddSkeletonHierarchy(m_hirBytes.data(), m_hirBytes.size(), "PLAYER01_SKEL.hir", false);
         m_pack.SetBuffer(m_packBytes.data(), static_cast<uint32_t>(m_packBytes.size()));
         std::vector<std::string> clips;

@@ -13,6 +13,7 @@
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
+#include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
@@ -28,6 +29,9 @@ protected:
         // disc's pack.
         test::SampleDisc::Mount();
         gStatsDatabase.SelectDataSet(0, 0);
+        // A match is built in the stadium the front end picked.
+        if (Stadiums::m_instance == nullptr) Stadiums::Create();
+        Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
         static bool viewUp = false;
         if (!viewUp) View::Init(50);

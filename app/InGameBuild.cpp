@@ -1,0 +1,305 @@
+// The in-game program's constructor and destructor: the match is built in a
+// fixed order, since later steps find what earlier ones registered by name.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "anim/layer/AnimationLayer.h"
+#include "app/ApplicationSettings.h"
+#include "app/GameSettings.h"
+#include "app/InGameComponents.h"
+#include "app/InGameProgram.h"
+#include "app/InGameResources.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/MatchProgram.h"
+#include "app/ProgramManager.h"
+#include "ball/CollisionSet.h"
+#include "camera/ReplayTape.h"
+#include "core/EventManager.h"
+#include "core/FileSystem.h"
+#include "core/MathUtil.h"
+#include "core/MemPool.h"
+#include "core/Xml.h"
+#include "data/MatchData.h"
+#include "data/Stadiums.h"
+#include "gfx/BitMap.h"
+#include "gfx/PimWriter.h"
+#include "gfx/TexManager.h"
+#include "manage/match/MatchAdmin.h"
+#include "render/References.h"
+#include "scene/BallEntity.h"
+#include "scene/CrowdManager.h"
+#include "screens/InGameMenuManager.h"
+#include "sound/SoundEvent.h"
+#include "sound/SoundInterface.h"
+
+using namespace InGameResources;
+
+namespace {
+
+constexpr const char* kStadiumFolderSuffix = "/";
+constexpr const char* kCollisionLabel = "CollisionVolume";
+constexpr const char* kFlagsFolder = "resources/global/Flags/";
+constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
+
+// The match's picture work buffers (manager faces): they back their
+// bitmaps until the match ends.
+void* gFaceImages[4] = {};
+
+BitMap* LoadPicture(const std::string& path) {
+    BitMap* bitmap = new BitMap(true);
+    bitmap->InitPim(path.c_str());
+    return bitmap;
+}
+
+void LoadNamedPicture(const char* name, const std::string& path) { TexManager::RegisterNamedTexture(name, LoadPicture(path)); }
+
+// One side's stadium flag: its own picture when there is one, else one
+// composed on the layer template, else the side's stock flag.
+void LoadFlag(const char* name, const std::string& label, bool templateLoaded, const char* stock) {
+    const std::string own = std::string(kFlagsFolder) + "Stadium/Stadium_" + label + ".pim";
+    if (!label.empty() && FileSystem::FileExists(own.c_str())) {
+        LoadNamedPicture(name, own);
+    } else if (templateLoaded) {
+        // The composer paints the side's colours on the waving frames; until
+        // it lands the frames stand for the composed flag.
+        LoadNamedPicture(name, kWavingFrames);
+    } else {
+        LoadNamedPicture(name, std::string(kFlagsFolder) + "Stadium/Stadium_" + stock + ".pim");
+    }
+}
+
+// The label of a country id in "stats/countries.xml", "" when not listed.
+std::string CountryLabel(const XmlNode* root, int id) {
+    if (root == nullptr) return "";
+    XmlNodeList areas;
+    root->SelectNodes("AREA", areas);
+    while (XmlNode* area = areas.NextNode()) {
+        const XmlNode* idNode = area->SelectSingleNode("ID");
+        const XmlNode* label = area->SelectSingleNode("LABEL");
+        if (idNode && label && idNode->NodeIntValue() == id) return label->NodeStringValue();
+    }
+    return "";
+}
+
+void LoadSky(int32_t weather) {
+    XmlFile doc("resources/global/sky/sky.xml");
+    const char* name = WeatherName(weather);
+    const XmlNode* element = name ? doc.RootNode()->SelectSingleNode(name) : nullptr;
+    if (const char* pick = PickRandomChildText(element, "PIM")) {
+        LoadNamedPicture("_override_sky.pim", std::string("resources/global/sky/") + pick);
+        LogPrintf(kLogInfo, "Match: sky %s\n", pick);
+    }
+}
+
+void LoadStewards() {
+    XmlFile doc("resources/global/steward/steward.xml");
+    for (int i = 1; i <= 2; ++i) {
+        char element[16], texture[32];
+        std::snprintf(element, sizeof element, "STEWARD%d", i);
+        std::snprintf(texture, sizeof texture, "_override_steward%d.pim", i);
+        if (const char* pick = PickRandomChildText(doc.RootNode()->SelectSingleNode(element), "PIM")) {
+            LoadNamedPicture(texture, std::string("resources/global/steward/") + pick);
+            LogPrintf(kLogInfo, "Match: steward %d %s\n", i, pick);
+        }
+    }
+}
+
+void LoadCrowdFlags(int32_t homeShare) {
+    XmlFile countries("stats/countries.xml");
+    int size = 0;
+    void* layers = FileSystem::FileExists("resources/global/Flags/flags.lyr2")
+                       ? LoadFile_func(nullptr, "resources/global/Flags/flags.lyr2", &size)
+                       : nullptr;
+    const bool templateLoaded = layers != nullptr;
+    const char sideLetter[2] = {'H', 'A'};
+    const char* stock[2] = {"homeflag", "awayflag"};
+    std::string labels[2];
+    for (int side = 0; side < 2; ++side) {
+        const StaticTeamData& team = gMatchData.Team(side);
+        // Teams outside the database have no country.
+        labels[side] = team.teamId >= 0 ? CountryLabel(countries.RootNode(), team.countryId) : "";
+        char first[16], second[16], third[16];
+        std::snprintf(first, sizeof first, "_FLAG%c1.pim", sideLetter[side]);
+        std::snprintf(second, sizeof second, "_FLAG%c2.pim", sideLetter[side]);
+        std::snprintf(third, sizeof third, "_FLAG%c.pim", sideLetter[side]);
+        LoadFlag(first, team.fileName, templateLoaded, stock[side]);
+        TexManager::AliasNamedTexture(third, first);
+        if (!labels[side].empty())
+            LoadFlag(second, labels[side], templateLoaded, stock[side]);
+        else
+            TexManager::AliasNamedTexture(second, first);
+    }
+    const bool away = NeutralFlagsAreAway(homeShare);
+    TexManager::AliasNamedTexture("_FLAGN1.pim", away ? "_FLAGA1.pim" : "_FLAGH1.pim");
+    TexManager::AliasNamedTexture("_FLAGN2.pim", away ? "_FLAGA2.pim" : "_FLAGH2.pim");
+    const int32_t version = KzGameSettings::m_GameVersion;
+    const char* edition = version == 9 ? "qam" : (version == 10 || version == 11) ? "japzel" : "zel";
+    LoadNamedPicture("_FLAGN.pim", std::string(kFlagsFolder) + "Stadium/" + edition + ".pim");
+    const char* waving[2] = {"_FLAGWAVINGH.pim", "_FLAGWAVINGA.pim"};
+    for (int side = 0; side < 2; ++side) {
+        const std::string unique = std::string(kFlagsFolder) + "Unique/Unique_" + labels[side] + ".pim";
+        if (!labels[side].empty() && FileSystem::FileExists(unique.c_str()))
+            LoadNamedPicture(waving[side], unique);
+        else
+            LoadNamedPicture(waving[side], kWavingFrames);
+    }
+    TexManager::AliasNamedTexture("_FLAGWAVINGN.pim", away ? waving[1] : waving[0]);
+    if (layers) Free(layers);
+}
+
+// The four manager faces at 64 x 64 with 256-colour palettes.
+void MakeManagerFaces() {
+    static const char* const kNames[4] = {"RED_MANAGER_FACE_HOME.pim", "RED_MANAGER_FACE_AWAY.pim",
+                                          "RED_ASSISTANT_FACE_HOME.pim", "RED_ASSISTANT_FACE_AWAY.pim"};
+    for (int i = 0; i < 4; ++i) {
+        const int t = gMatchData.Team(i & 1).teamId < 0 ? 0 : gMatchData.Team(i & 1).teamId;
+        RgbImage image = ManagerHeadImage(t % 25, t % 3, t % 2);
+        HalveToAtMost(image, kManagerFaceSize);
+        const PaletteImage face = Quantise(image);
+        PimImage pim;
+        pim.formatCode = 3;
+        pim.width = static_cast<uint16_t>(face.width);
+        pim.height = static_cast<uint16_t>(face.height);
+        pim.clut.resize(256 * 4);
+        for (int c = 0; c < 256; ++c) {
+            for (int k = 0; k < 3; ++k) pim.clut[4 * c + k] = face.palette[3 * c + k];
+            pim.clut[4 * c + 3] = 0x80;
+        }
+        pim.levels.push_back(face.indices);
+        const std::vector<uint8_t> bytes = WritePim(pim);
+        gFaceImages[i] = MallocAligned(16, static_cast<unsigned>(bytes.size()));
+        std::memcpy(gFaceImages[i], bytes.data(), bytes.size());
+        BitMap* bitmap = new BitMap(false);
+        bitmap->InitPim(gFaceImages[i], static_cast<uint32_t>(bytes.size()), kNames[i]);
+        TexManager::RegisterNamedTexture(kNames[i], bitmap);
+    }
+}
+
+void FreeManagerFaces() {
+    for (void*& image : gFaceImages) {
+        if (image) Free(image);
+        image = nullptr;
+    }
+}
+
+}  // namespace
+
+InGameProgram::InGameProgram() {
+    // 1-2.
+    m_mode = kModePlay;
+    m_previousMode = 0;
+    m_skipNextControllerCheck = 1;
+    gInGameMenuOpen = 0;
+    gMenuControllingPad = 0xFF;
+    gInstantReplayAvailable = 0;
+    gInstantReplayToggled = 0;
+    MathUtil::SeedIntFastRandFromClock();
+    // 3.
+    ReplayRecorder::EmptyTable();
+    // 6. Kits: the layer files, the combination, the officials' kit.
+    int layerSize = 0;
+    void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);
+    void* sleeveLayers = LoadFile_func(nullptr, "resources/global/kits/SLEEVE_SOCKS.lyr2", &layerSize);
+    gMatchData.ChooseKits();
+    const KitCombo combo = gMatchData.GetHomeAndAwayShirtCombination();
+    const SingleKitData& homeKit = gMatchData.HomeTeam().kits[HomeTeamInHomeKit(combo) ? 0 : 2];
+    const SingleKitData& awayKit = gMatchData.AwayTeam().kits[AwayTeamInHomeKit(combo) ? 0 : 2];
+    const uint8_t references[4][3] = {{homeKit.colours[0].r, homeKit.colours[0].g, homeKit.colours[0].b},
+                                      {homeKit.colours[1].r, homeKit.colours[1].g, homeKit.colours[1].b},
+                                      {awayKit.colours[0].r, awayKit.colours[0].g, awayKit.colours[0].b},
+                                      {awayKit.colours[1].r, awayKit.colours[1].g, awayKit.colours[1].b}};
+    m_officialKit = ChooseOfficialKit(homeKit, awayKit, references);
+    LogPrintf(kLogInfo, "Match: kit combination %d, officials' kit %d\n", combo, m_officialKit);
+    // 7.
+    InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
+    SetJointAngleLimits();
+    m_pReplayTape = new ReplayTape;
+    m_pReplayTape->SetLivePosition(0);
+    // 8.
+    gMatchData.settings.weather.ResolveWeather();
+    const int32_t weather = gMatchData.settings.weather.current;
+    // 9.
+    ClearTeamSlots();
+    // 10.
+    std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
+                  kStadiumFolderSuffix);
+    LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // 12. The crowd and the stadium's dressing.
+    m_pCrowd = new CrowdManager;
+    LoadSky(weather);
+    LoadStewards();
+    LoadCrowdFlags(m_pCrowd->homeShare);
+    // 16. The stadium's collision set, whole; the AI ball finds it by label.
+    char collisions[96];
+    std::snprintf(collisions, sizeof collisions, "%scollisions.bin", m_stadiumFolder);
+    m_pCollisionVolumes = new CollisionSet(CollisionSet::Load(collisions));
+    References::AddLabel(kCollisionLabel, References::kLayerFile, m_pCollisionVolumes);
+    // 18.
+    EventManager::ms_instance.Emit(Sound::Event{15});
+    // 19. The match outside any season: a friendly between the match data's
+    // teams. Making the match component starts the AI and the match.
+    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    m_pBallEntity = new BallEntity;
+    m_pMatchProgram = new MatchProgram(m_mode);
+    Append(m_pMatchProgram);
+    // 21.
+    MakeManagerFaces();
+    Free(shirtLayers);
+    Free(sleeveLayers);
+    // 24.
+    DrawOfficialIds(gMatchData.matchType, m_officialIds);
+    LogPrintf(kLogInfo, "Match: officials %u %u %u\n", m_officialIds[0], m_officialIds[1], m_officialIds[2]);
+    // 28.
+    m_pCrowd->flagsOn = weather != MatchSettings::WeatherType::kRain && weather != MatchSettings::WeatherType::kSnow;
+    // 29.
+    Sound::Interface::LoadMatchBanks();
+    // 30.
+    Append(new InGameMenus(m_mode));
+    m_pInstantReplay = new InstantReplay(m_mode, *m_pReplayTape);
+    Append(m_pInstantReplay);
+    m_pAutoReplay = new AutoReplay(m_mode, *m_pReplayTape);
+    Append(m_pAutoReplay);
+    m_pCameraManager = new CameraManager(m_mode);
+    Append(m_pCameraManager);
+    Append(new ReplayRecording(m_mode, *m_pReplayTape));
+    Append(new GameEventProps(m_mode));
+    Append(new MenuModeScene(m_mode));
+    Append(new InGameOverlay(m_mode));
+    // 32.
+    {
+        XmlFile grading("resources/Stadia_HLS.xml");
+        if (ApplyWeatherGrading(grading.RootNode(), weather)) LogPrintf(kLogInfo, "Match: colour grading applied\n");
+    }
+    // 34. The AI's zone files come with the set-piece zones.
+    Append(new InGameSound(m_mode));
+    // 35.
+    gPhaseLoading = 0;
+}
+
+InGameProgram::~InGameProgram() {
+    m_mode = 0;
+    UnregisterSkidHandlers();
+    // The components go first: the match component ends the match.
+    DeleteAll();
+    m_pMatchProgram = nullptr;
+    m_pInstantReplay = nullptr;
+    m_pAutoReplay = nullptr;
+    m_pCameraManager = nullptr;
+    delete m_pCrowd;
+    m_pCrowd = nullptr;
+    References::DeleteLabel(kCollisionLabel, References::kLayerFile);
+    delete m_pCollisionVolumes;
+    m_pCollisionVolumes = nullptr;
+    delete m_pBallEntity;
+    m_pBallEntity = nullptr;
+    TexManager::RemoveAll();
+    FreeManagerFaces();
+    delete m_pReplayTape;
+    m_pReplayTape = nullptr;
+    ShutdownAnimationLayer();
+    References::ClearLabels();
+    InGameMenuManager::Destroy();
+    gInGameMenuOpen = 0;
+}

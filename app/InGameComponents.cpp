@@ -1,0 +1,194 @@
+#include "app/InGameComponents.h"
+
+#include <cmath>
+
+#include "ai/framework/AiGame.h"
+#include "app/ApplicationSettings.h"
+#include "app/InGameProgram.h"
+#include "app/ProgramManager.h"
+#include "camera/ReplayTape.h"
+#include "core/Controller.h"
+#include "core/MathUtil.h"
+#include "data/MatchData.h"
+#include "manage/rewards/RewardHandler.h"
+#include "menu/Menu.h"
+#include "platform/CycleCounter.h"
+#include "screens/InGameMenuManager.h"
+#include "sound/SoundInterface.h"
+
+namespace {
+
+InGameProgram* Match() { return gProgramManager.GetInGameProgram(); }
+
+}  // namespace
+
+void SceneFrame(ScenePass& pass, bool updateVisible) {
+    // The vector-unit scene program, particles, culling and levels of detail
+    // come with the rendering core and the scene; the pass is counted.
+    (void)updateVisible;
+    ++pass.frames;
+}
+
+// ---- InGameMenus ----
+
+InGameMenus::InGameMenus(int mode) : ModeProgram(mode, kMask) {
+    ms_pInstance = this;
+    // The LED font, the screen icon and the in-game menu set-up come with
+    // the menu framework.
+}
+
+InGameMenus::~InGameMenus() {
+    InGameMenuManager::Destroy();
+    if (ms_pInstance == this) ms_pInstance = nullptr;
+}
+
+void InGameMenus::Update() {
+    if (gInGameMenuOpen == 0) return;
+    Menu::Process(gController);
+    // The menus stand in as one entry: START from the pad that steers them
+    // closes them back to live play.
+    const int pad = InGameMenuManager::GetRootMenu().controllingPad;
+    Controller* controller = GetController(pad < 0 ? 0 : pad);
+    if (controller != nullptr && (controller->Pressed() & kPadStart) != 0)
+        if (InGameProgram* match = Match()) {
+            match->RequestMode(kModePlay);
+            match->CloseMenu();
+        }
+}
+
+// ---- InstantReplay ----
+
+InstantReplay::InstantReplay(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
+
+void InstantReplay::Activate() {
+    m_state = kPaused;
+    m_speed = 0.0f;
+    m_active = 1;
+}
+
+void InstantReplay::Deactivate() {
+    m_state = kPaused;
+    m_speed = 0.0f;
+    m_active = 0;
+}
+
+void InstantReplay::Update() {
+    // The pad's playback speed comes with the replay panel: full speed.
+    float speed = 1.0f;
+    if (gInstantReplayToggled == 0) speed *= 2.0f;
+    if (std::fabs(speed) > 0.001f) {
+        m_state = kPlaying;
+        m_speed = speed;
+    } else if (m_state == kPlaying) {
+        m_state = kPaused;
+        m_speed = 0.0f;
+    }
+    m_tape.FrameStep();
+}
+
+// ---- AutoReplay ----
+
+AutoReplay::AutoReplay(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
+
+void AutoReplay::Activate() {
+    m_frames = 0;
+    m_active = 1;
+}
+
+void AutoReplay::Deactivate() { m_active = 0; }
+
+void AutoReplay::Update() {
+    m_tape.FrameStep();
+    if (++m_frames == static_cast<int32_t>(kSeconds * ApplicationSettings::ms_framesPerSecond))
+        if (InGameProgram* match = Match()) match->RequestMode(kModePlay);
+}
+
+// ---- ReplayRecording ----
+
+void ReplayRecording::Update() {
+    // The AI says whether this moment may be recorded: not while no state
+    // runs the match.
+    // TODO(facade): Ai::Interface::IsReplayRecordable and
+    // HasSetPieceTakerJustActed once the facade answers them.
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    if (game == nullptr || game->GetStateId() == 0) return;
+    ReplayRecorder::RecordFrame();
+    gInstantReplayAvailable = ReplayRecorder::RecordedFrames() > 0 ? 1 : 0;
+    (void)m_tape;
+}
+
+// ---- GameEventProps ----
+
+GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
+    // The stadium, ball, prop, flash and corner entities come with the scene.
+}
+
+// ---- InGameOverlay ----
+
+const char* const InGameOverlay::kWipeTableA[7] = {
+    "wipes\\cardsCon.xml",         "wipes\\spiralAlphaCon.xml",  "wipes\\spiralTilesCon.xml",
+    "wipes\\tiles_1Con.xml",       "wipes\\tiles_alpha_1Con.xml", "wipes\\tiles_alpha_2Con.xml",
+    "wipes\\xplodeCon.xml"};
+const char* const InGameOverlay::kWipeTableB[7] = {
+    "wipes\\columnsCon.xml", "wipes\\flashZelprevCon.xml", "wipes\\right_wipeCon.xml", "wipes\\rowsCon.xml",
+    "wipes\\top_wipeCon.xml", "wipes\\triangles_1Con.xml",  "wipes\\triangles_2Con.xml"};
+
+void InGameOverlay::SetDefaultWipes(ScreenWipe& wipes) {
+    wipes.SetSlot(0, "wipes\\bottom_wipeCon.xml", 11);
+    wipes.SetSlot(1, "wipes\\upright_wipeCon.xml", 13);
+    wipes.SetSlot(2, "wipes\\left_wipeCon.xml", 12);
+    wipes.SetSlot(3, "wipes\\fadeCon.xml", 20);
+}
+
+void InGameOverlay::SetRandomWipes(ScreenWipe& wipes) {
+    const unsigned fromB = MathUtil::IntFastRand(3);
+    int previous[2] = {-1, -1};
+    const int slots[3] = {1, 2, 0};
+    for (unsigned i = 0; i < 3; ++i) {
+        const int table = i == fromB ? 1 : 0;
+        int pick = static_cast<int>(MathUtil::IntFastRand(7));
+        if (pick == previous[table]) pick = (pick + 1) % 7;
+        previous[table] = pick;
+        wipes.SetSlot(slots[i], table ? kWipeTableB[pick] : kWipeTableA[pick], 11);
+    }
+    wipes.SetSlot(3, "wipes\\fadeCon.xml", 20);
+}
+
+InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask) {
+    // The display's panels, score bar, render instances and texts come with
+    // the in-game display.
+    if (gRewardHandler.IsEnabled(static_cast<RewardNames::Id>(kRandomWipesReward)) && gMatchData.matchType == 1) {
+        MathUtil::SeedIntFastRand(platform::ReadCycleCounter());
+        SetRandomWipes(m_wipes);
+    } else {
+        SetDefaultWipes(m_wipes);
+    }
+    m_wipes.SetUp();
+}
+
+void InGameOverlay::Update() {
+    const InGameProgram* match = Match();
+    const int mode = match ? match->GetMode() : kModePlay;
+    if (mode == kModeInstantReplay) {
+        ++m_replayUpdates;
+    } else if (mode == kModeAutoReplay || mode == 16) {
+        ++m_replayUpdates;
+    } else if (gInGameMenuOpen == 0) {
+        m_scoreBarSetUp = true;
+        ++m_draws;
+    }
+}
+
+// ---- InGameSound ----
+
+InGameSound::InGameSound(int mode) : ModeProgram(mode, kMask) { Sound::Interface::StartMatchSound(); }
+
+InGameSound::~InGameSound() { Sound::Interface::EndMatchSound(); }
+
+void InGameSound::SetMode(int newMode, int oldMode) {
+    const auto live = [](int mode) { return mode == kModePlay || mode == 8 || mode == 32; };
+    if (newMode == kModeInGameMenu && live(oldMode))
+        Sound::Interface::PauseSound();
+    else if (live(newMode) && oldMode == kModeInGameMenu)
+        Sound::Interface::ResumeSound();
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The match's components after the match program, in the in-game program's
+// list order: the menus, the two replays, the camera manager, the replay
+// recording, the scene passes of the match and of the menu, the overlay and
+// the sound. Each is a mode program that follows the match mode through its
+// mask.
+#include <cstdint>
+
+#include "app/Program.h"
+#include "screens/ScreenWipe.h"
+
+class ReplayTape;
+
+// What a scene pass draws into: the match viewport, the camera manager and
+// the render graph (by name until render graphs exist).
+struct ScenePass {
+    const char* renderGraph = "rendergraph.xml";
+    int32_t frames = 0;  // passes made
+};
+
+// The scene's per-frame pass; with `updateVisible` clear the scene is culled
+// for the frozen picture without updating what the entities show.
+void SceneFrame(ScenePass& pass, bool updateVisible);
+
+class InGameMenus : public ModeProgram {
+public:
+    static constexpr int kMask = -1;
+    static inline InGameMenus* ms_pInstance = nullptr;
+    explicit InGameMenus(int mode);
+    ~InGameMenus() override;
+    void Update() override;
+};
+
+class InstantReplay : public ModeProgram {
+public:
+    static constexpr int kMask = kModeInstantReplay;
+    static constexpr int32_t kPaused = 0, kClosing = 2, kPlaying = 6;
+    InstantReplay(int mode, ReplayTape& tape);
+    void Update() override;
+    void Activate() override;
+    void Deactivate() override;
+    int32_t GetState() const { return m_state; }
+    float GetSpeed() const { return m_speed; }
+
+private:
+    ReplayTape& m_tape;
+    int32_t m_state = kPaused;
+    float m_speed = 0.0f;
+};
+
+// The automatic replay. Stand-in until replays land: it shows nothing and
+// asks for live play again after a few seconds.
+class AutoReplay : public ModeProgram {
+public:
+    static constexpr int kMask = kModeAutoReplay;
+    static constexpr float kSeconds = 2.0f;
+    AutoReplay(int mode, ReplayTape& tape);
+    void Update() override;
+    void Activate() override;
+    void Deactivate() override;
+    float GetSpeed() const { return 1.0f; }
+    int32_t GetFramesShown() const { return m_frames; }
+
+private:
+    ReplayTape& m_tape;
+    int32_t m_frames = 0;
+};
+
+// The cameras as a component. Stand-in until cameras land: the game camera
+// stays the fixed broadcast view (camera/GameCamera.h).
+class CameraManager : public ModeProgram {
+public:
+    static constexpr int kMask = 0x3F;
+    explicit CameraManager(int mode) : ModeProgram(mode, kMask) {}
+    void Update() override { ++m_updates; }
+    void Restart() { ++m_restarts; }
+    int32_t GetUpdateCount() const { return m_updates; }
+    int32_t GetRestartCount() const { return m_restarts; }
+
+private:
+    int32_t m_updates = 0;
+    int32_t m_restarts = 0;
+};
+
+class ReplayRecording : public ModeProgram {
+public:
+    static constexpr int kMask = kModePlay;
+    ReplayRecording(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
+    void Update() override;
+
+private:
+    ReplayTape& m_tape;
+};
+
+class GameEventProps : public ModeProgram {
+public:
+    static constexpr int kMask = 0x1F;
+    // The level-of-detail limits of entity types 0 to 3.
+    static constexpr int32_t kLodLimits[4] = {6, 6, 16, 40};
+    explicit GameEventProps(int mode);
+    void Update() override { SceneFrame(m_pass, true); }
+    const ScenePass& GetPass() const { return m_pass; }
+
+private:
+    ScenePass m_pass;
+};
+
+class MenuModeScene : public ModeProgram {
+public:
+    static constexpr int kMask = kModeInGameMenu;
+    explicit MenuModeScene(int mode) : ModeProgram(mode, kMask) {}
+    void Update() override { SceneFrame(m_pass, false); }
+    const ScenePass& GetPass() const { return m_pass; }
+
+private:
+    ScenePass m_pass;
+};
+
+class InGameOverlay : public ModeProgram {
+public:
+    static constexpr int kMask = 0x1F;
+    static constexpr int32_t kRandomWipesReward = 49;
+    static constexpr int32_t kWipeEntries = 49;
+    static const char* const kWipeTableA[7];
+    static const char* const kWipeTableB[7];
+
+    explicit InGameOverlay(int mode);
+    void Update() override;
+    const ScreenWipe& GetWipes() const { return m_wipes; }
+    // Frames in which the overlay drew (the display's update and draw).
+    int32_t GetDrawCount() const { return m_draws; }
+    int32_t GetReplayUpdates() const { return m_replayUpdates; }
+
+    // The default wipes in slots 0 to 3.
+    static void SetDefaultWipes(ScreenWipe& wipes);
+    // Slots 1, 2 and 0 from the two tables (one slot from B, drawn first),
+    // no table entry twice in a row; slot 3 the fade.
+    static void SetRandomWipes(ScreenWipe& wipes);
+
+private:
+    ScreenWipe m_wipes{kWipeEntries};
+    int32_t m_draws = 0;
+    int32_t m_replayUpdates = 0;
+    bool m_scoreBarSetUp = false;
+};
+
+class InGameSound : public ModeProgram {
+public:
+    static constexpr int kMask = -1;
+    explicit InGameSound(int mode);
+    ~InGameSound() override;
+    void Update() override {}
+    // Pauses the sound only when a menu opens from live play, and resumes it
+    // only when the menu closes back to it.
+    void SetMode(int newMode, int oldMode) override;
+};

@@ -1,0 +1,140 @@
+#include "app/MatchProgram.h"
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "anim/MotionDatabase.h"
+#include "anim/MotionUnit.h"
+#include "anim/layer/AnimatedSkeleton.h"
+#include "app/ApplicationSettings.h"
+#include "app/InGameProgram.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/ProgramManager.h"
+#include "scene/AiAnimEntity.h"
+#include "scene/BallEntity.h"
+#include "scene/CrowdManager.h"
+
+namespace {
+
+// The cut-scene manager's state: 5 playing, 6 holding the players.
+// TODO(cutscenes): read the cut-scene manager once it is in the match.
+int CutsceneState() { return 0; }
+
+bool IsLive() {
+    // Mode 8 would be the frozen frame of a non-live mode; it is never
+    // requested.
+    const InGameProgram* match = gProgramManager.GetInGameProgram();
+    return match == nullptr || match->GetMode() != 8;
+}
+
+}  // namespace
+
+MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
+    LoadMotionDatabase();
+    m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
+    StartAi();
+}
+
+MatchProgram::~MatchProgram() {
+    LogSkeletonReport();
+    EndAi(0);
+    ReleaseMotionDatabase();
+    LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
+}
+
+void MatchProgram::StartAi() {
+    m_pPlanManager = new MotionUnit::CPlanManager;
+    Ai::StartUp();
+    // The ball's skeleton and animations (the carrier link).
+    if (Ai::Game* game = Ai::Game::m_pInstance)
+        if (const AnimPack* pack = GetMotionDatabasePack()) game->GetBall().LoadResources(*pack);
+    LogPrintf(kLogInfo, "Match: kick-off\n");
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
+    m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
+}
+
+void MatchProgram::EndAi(int restart) {
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, restart);
+    delete m_pPlanManager;
+    m_pPlanManager = nullptr;
+    if (restart == 0) {
+        const Ai::Clock* clock = Ai::Clock::m_pInstance;
+        const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
+        if (clock && heap)
+            LogPrintf(kLogInfo,
+                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
+                      "blocks live\n",
+                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
+                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
+    }
+    Ai::ShutDown();
+    if (restart == 0)
+        if (const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance)
+            LogPrintf(kLogInfo, "Match AI: shut down, %d blocks left on the AI heap\n", heap->GetLiveBlockCount());
+}
+
+void MatchProgram::Restart() {
+    EndAi(1);
+    IAL0_AnimatedSkeleton::ReleaseAllSkeletonCards();
+    StartAi();
+    AiAnimEntity::Restart();
+}
+
+void MatchProgram::LogSkeletonReport() const {
+    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart;
+    LogPrintf(kLogInfo, "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames\n",
+              IAL0_AnimatedSkeleton::LiveCount(), AiAnimEntity::GetSkeletonCount(),
+              m_frames > 0 ? double(evaluations) / m_frames : 0.0, m_frames);
+}
+
+void MatchProgram::Update() {
+    Ai::Game* game = Ai::Game::m_pInstance;
+    const bool live = IsLive();
+    const float seconds = Ai::GameServices::Program().GetSecondsPerFrame();
+    // 2. The motion plans stand still while a cut-scene holds the players.
+    if (live && game) {
+        Ai::Update(*game);
+        const int cutscene = CutsceneState();
+        if (cutscene != 5 && cutscene != 6) {
+            if (m_pPlanManager) m_pPlanManager->Update(seconds);
+            // The AI heap has no per-frame work.
+        } else {
+            ++m_heldPlanFrames;
+        }
+    }
+    // 3-6. The scene: the crowd, then the ball entity (its held pose comes
+    // with the players' skeletons).
+    if (BallEntity* ball = BallEntity::m_instance) ball->SetUpdateDone(false);
+    if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->Update();
+    // The characters' animated entities: each skeleton where the AI put it.
+    if (live) AiAnimEntity::UpdateAll();
+    if (BallEntity* ball = BallEntity::m_instance) {
+        ball->SetUpdateDone(true);
+        ball->Update();
+    }
+    // 7.
+    if (live && game) {
+        Ai::PostUpdate(*game);
+        ++m_frames;
+        m_digest.OnMatchFrame(*game, ApplicationSettings::ms_framesPerSecond);
+    }
+}
+
+void MatchProgram::Deactivate() {
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::Pause(*game);
+    m_active = 0;
+}
+
+void MatchProgram::Activate() {
+    if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->RestoreAnimStatePostReplay();
+    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::Resume(*game);
+    m_active = 1;
+}
+
+void MatchProgram::SetMode(int newMode, int oldMode) {
+    ModeProgram::SetMode(newMode, oldMode);
+    if (oldMode == kModeInstantReplay)
+        if (BallEntity* ball = BallEntity::m_instance) ball->Update();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The component that plays the match: it starts the match AI and the motion
+// planning when it is made, runs one match frame in its update, pauses the
+// AI while it is inactive (replays, the in-game menu) and resumes it when it
+// is active again. Active in live play.
+#include <cstdint>
+#include <memory>
+
+#include "app/MatchDigest.h"
+#include "app/Program.h"
+
+namespace MotionUnit {
+class CPlanManager;
+}
+
+class MatchProgram : public ModeProgram {
+public:
+    static constexpr int kMask = 9;
+
+    // Starts the AI and the match.
+    explicit MatchProgram(int mode);
+    // Ends the match for good and shuts the AI down.
+    ~MatchProgram() override;
+
+    // One match frame.
+    void Update() override;
+    // Inactive: the AI pauses; active again: the crowd first, then the AI.
+    void Activate() override;
+    void Deactivate() override;
+    // Leaving an instant replay shows the ball where the match left it.
+    void SetMode(int newMode, int oldMode) override;
+
+    // The match restart: the AI and the motion planning start again.
+    void Restart();
+
+    MotionUnit::CPlanManager* GetPlanManager() const { return m_pPlanManager; }
+    const MatchDigest& GetDigest() const { return m_digest; }
+    int GetFrameCount() const { return m_frames; }
+    int GetHeldPlanFrames() const { return m_heldPlanFrames; }
+
+private:
+    // The match's skeletons and their evaluations per match frame.
+    void LogSkeletonReport() const;
+
+    void StartAi();
+    void EndAi(int restart);
+
+    MatchDigest m_digest;
+    MotionUnit::CPlanManager* m_pPlanManager = nullptr;
+    int m_frames = 0;
+    uint64_t m_evaluationsAtStart = 0;
+    int m_heldPlanFrames = 0;
+};

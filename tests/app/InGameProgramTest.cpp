@@ -1,0 +1,272 @@
+// The in-game program on the sample disc: its modes, the pads' START and
+// SELECT, the controller check, the match component and the restart.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ai/framework/AiGame.h"
+#include "app/CommandLine.h"
+#include "app/InGameComponents.h"
+#include "app/InGameProgram.h"
+#include "app/Log.h"
+#include "app/MatchProgram.h"
+#include "app/ProgramManager.h"
+#include "camera/ReplayTape.h"
+#include "core/Controller.h"
+#include "data/MatchData.h"
+#include "data/Stadiums.h"
+#include "data/StatsDatabase.h"
+#include "gfx/TexManager.h"
+#include "render/References.h"
+#include "render/View.h"
+#include "scene/BallEntity.h"
+#include "scene/CrowdManager.h"
+#include "screens/InGameMenuManager.h"
+#include "sound/SoundInterface.h"
+#include "tests/common/SampleDisc.h"
+
+namespace {
+
+class InGame : public testing::Test {
+protected:
+    void SetUp() override {
+        test::SampleDisc::Mount();
+        if (gStatsDatabase.NumTeams() == 0) {
+            gStatsDatabase.SelectDataSet(0, 1);
+            gStatsDatabase.LoadDataForOutgame();
+        }
+        gMatchData.LoadHomeTeamFullData(0);
+        gMatchData.LoadAwayTeamFullData(1);
+        // The front end's stadium: the first, by day.
+        if (Stadiums::m_instance == nullptr) Stadiums::Create();
+        gMatchData.settings.timeOfDay = MatchSettings::TimeOfDayType{};
+        Stadiums::m_instance->SavePickedStadium(0);
+        gLogLevel = kLogQuiet;
+        static bool viewUp = false;
+        if (!viewUp) View::Init(50);
+        viewUp = true;
+        gProgramManager.ResetForTest();
+        for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
+        BeforeMatch();
+        gProgramManager.RequestPhase(kPhaseMatch);
+        gProgramManager.Update();
+        match = gProgramManager.GetInGameProgram();
+        ASSERT_NE(match, nullptr);
+    }
+    virtual void BeforeMatch() {}
+    void TearDown() override {
+        for (int i = 0; i < kControllerCount; ++i) {
+            Press(i, 0);
+            gController[i]->SetMode(kControllerModeNone);
+        }
+        gProgramManager.ResetForTest();
+    }
+
+    // The buttons held this frame on a controller (its edges follow).
+    static void Press(int controller, uint16_t held) {
+        Controller* c = gController[controller];
+        c->BeginFrame();
+        c->SetHeld(held);
+        c->EndFrame();
+    }
+    static void Release() {
+        for (int i = 0; i < kControllerCount; ++i) Press(i, 0);
+    }
+    void Frame() {
+        gProgramManager.Update();
+        Release();
+    }
+
+    InGameProgram* match = nullptr;
+};
+
+TEST_F(InGame, BuildsTheMatchInListOrder) {
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(gPhaseLoading, 0);
+    EXPECT_STREQ(match->GetStadiumFolder(), "stadiums/millbrook_d_c/");
+    EXPECT_NE(References::ResolveReference("CollisionVolume", References::kLayerFile), nullptr);
+    EXPECT_NE(Ai::Game::m_pInstance, nullptr);
+    // The components in their list order, the match component first.
+    EXPECT_EQ(match->At(0), match->GetMatchProgram());
+    EXPECT_NE(dynamic_cast<InGameMenus*>(match->At(1)), nullptr);
+    EXPECT_EQ(match->At(2), match->GetInstantReplay());
+    EXPECT_EQ(match->At(3), match->GetAutoReplay());
+    EXPECT_NE(dynamic_cast<CameraManager*>(match->At(4)), nullptr);
+    EXPECT_NE(dynamic_cast<ReplayRecording*>(match->At(5)), nullptr);
+    EXPECT_NE(dynamic_cast<GameEventProps*>(match->At(6)), nullptr);
+    EXPECT_NE(dynamic_cast<MenuModeScene*>(match->At(7)), nullptr);
+    EXPECT_NE(dynamic_cast<InGameOverlay*>(match->At(8)), nullptr);
+    EXPECT_NE(dynamic_cast<InGameSound*>(match->At(9)), nullptr);
+    EXPECT_EQ(match->Count(), 10);
+    // The dressing, the flags and the manager faces are registered.
+    for (const char* name : {"_override_sky.pim", "_override_steward1.pim", "_override_steward2.pim", "_FLAGH1.pim",
+                             "_FLAGA2.pim", "_FLAGN1.pim", "_FLAGN.pim", "_FLAGWAVINGN.pim",
+                             "RED_ASSISTANT_FACE_AWAY.pim"})
+        EXPECT_TRUE(TexManager::HasNamedTexture(name)) << name;
+    EXPECT_EQ(TexManager::ResolveName("_FLAGN1.pim"), "_FLAGH1.pim");  // a home share below 90
+    EXPECT_TRUE(Sound::Interface::Instance().IsMatchSoundOn());
+    EXPECT_TRUE(ReplayRecorder::HasBuffers());
+}
+
+TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
+    Frame();  // the first controller check is skipped
+    Press(5, kPadStart);
+    Press(2, kPadStart);
+    Press(3, kPadStart);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModeInGameMenu);
+    EXPECT_EQ(gMenuControllingPad, 2);
+    EXPECT_EQ(gInGameMenuOpen, 1);
+    EXPECT_EQ(InGameMenuManager::GetMenuType(), InGameMenuManager::kPauseMenu);
+    EXPECT_FALSE(match->GetMatchProgram()->IsActive());
+    EXPECT_TRUE(Ai::IsPaused());
+    EXPECT_TRUE(Sound::Interface::Instance().IsPaused());
+    // The match clock stands while the menu is up.
+    const int frames = match->GetMatchProgram()->GetFrameCount();
+    Frame();
+    EXPECT_EQ(match->GetMatchProgram()->GetFrameCount(), frames);
+    // START from another pad does not close it; from the steering pad it does.
+    Press(3, kPadStart);
+    Frame();
+    EXPECT_EQ(gInGameMenuOpen, 1);
+    Press(2, kPadStart);
+    Frame();
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_FALSE(Ai::IsPaused());
+    EXPECT_FALSE(Sound::Interface::Instance().IsPaused());
+    EXPECT_GT(match->GetMatchProgram()->GetFrameCount(), frames);
+}
+
+TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
+    Frame();
+    gInstantReplayAvailable = 1;
+    Press(1, kPadSelect);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    Press(0, kPadSelect);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModeInstantReplay);
+    EXPECT_EQ(gInstantReplayToggled, 1);
+    // START in the replay from a pad that did not open the last menu: nothing.
+    Press(4, kPadStart);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModeInstantReplay);
+    // SELECT again ends the replay; the ball entity is shown where the
+    // match left it during the change.
+    const int ballUpdates = BallEntity::m_instance->GetUpdateCount();
+    Press(0, kPadSelect);
+    gProgramManager.Update();
+    Release();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    // One from the mode change, one from the match frame.
+    EXPECT_EQ(BallEntity::m_instance->GetUpdateCount(), ballUpdates + 2);
+    EXPECT_EQ(CrowdManager::m_pInstance->GetRestoreCount(), 1);
+    // SELECT during the pause menu does nothing.
+    Press(0, kPadStart);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeInGameMenu);
+    gInstantReplayAvailable = 1;
+    Press(0, kPadSelect);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModeInGameMenu);
+}
+
+TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
+    Press(0, kPadCross);
+    match->RequestMode(kModePlay);
+    EXPECT_FALSE(match->IsModeChangePending());
+    EXPECT_EQ(gController[0]->Pressed(), 0);
+    match->RequestMode(kModeAutoReplay);
+    EXPECT_TRUE(match->IsModeChangePending());
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_TRUE(match->GetAutoReplay()->IsActive());
+    EXPECT_TRUE(IsReplayPlaying());
+    // The automatic replay stand-in gives the match back after its seconds.
+    for (int i = 0; i < 140 && match->GetMode() == kModeAutoReplay; ++i) Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_FALSE(IsReplayPlaying());
+}
+
+// Pad 6 plays for the away side and is pulled out before the match.
+class PulledPad : public InGame {
+protected:
+    void BeforeMatch() override {
+        gMatchData.SetControllerSide(6, MatchData::kSideAway);
+        gController[6]->SetMode(kControllerModeNone);
+    }
+    void TearDown() override {
+        gMatchData.SetControllerSide(6, MatchData::kSideNotPlaying);
+        InGame::TearDown();
+    }
+};
+
+TEST_F(PulledPad, OpensTheControllerMenuAfterTheSkippedFirstCheck) {
+    // The match's first frame ran the first check: skipped, only the flag
+    // went.
+    EXPECT_FALSE(match->IsSkipNextControllerCheck());
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    Frame();
+    EXPECT_EQ(gInGameMenuOpen, 1);
+    EXPECT_EQ(InGameMenuManager::GetMenuType(), InGameMenuManager::kControllerMenu);
+    EXPECT_EQ(match->GetMode(), kModeInGameMenu);
+    EXPECT_TRUE(match->IsSkipNextControllerCheck());
+    // No further check while the menu is open.
+    Frame();
+    EXPECT_TRUE(match->IsSkipNextControllerCheck());
+}
+
+TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
+    Frame();
+    Press(0, kPadStart);
+    Frame();
+    ASSERT_EQ(gInGameMenuOpen, 1);
+    Program* components[10];
+    for (int i = 0; i < 10; ++i) components[i] = match->At(i);
+    const int stops = Sound::Interface::Instance().GetStopAlls();
+    InGameMenuManager::SetRestartRequested(true);
+    Frame();
+    EXPECT_EQ(gProgramManager.GetInGameProgram(), match);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(match->At(i), components[i]);
+    EXPECT_EQ(match->GetRestartCount(), 1);
+    EXPECT_EQ(gInGameMenuOpen, 0);
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_NE(Ai::Game::m_pInstance, nullptr);
+    EXPECT_TRUE(ReplayRecorder::HasBuffers());
+    EXPECT_EQ(Sound::Interface::Instance().GetStopAlls(), stops + 1);
+    EXPECT_EQ(gPhaseLoading, 0);
+    EXPECT_FALSE(InGameMenuManager::IsRestartRequested());
+}
+
+TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {
+    InGameSound sound(kModePlay);
+    Sound::Interface& s = Sound::Interface::Instance();
+    const struct {
+        int newMode, oldMode;
+        bool pausedAfter;
+    } steps[] = {
+        {kModeInGameMenu, kModeInstantReplay, false},  // menu from a replay: as it was
+        {kModeInstantReplay, kModeInGameMenu, false},
+        {kModeInGameMenu, kModePlay, true},
+        {kModeAutoReplay, kModeInGameMenu, true},  // closed into a replay: still paused
+        {kModePlay, kModeInGameMenu, false},
+    };
+    for (const auto& step : steps) {
+        sound.SetMode(step.newMode, step.oldMode);
+        EXPECT_EQ(s.IsPaused(), step.pausedAfter) << step.newMode << " from " << step.oldMode;
+    }
+}
+
+TEST(InGameOverlayModes, DrawsNothingWhileAMenuIsOpen) {
+    InGameOverlay overlay(kModePlay);
+    gInGameMenuOpen = 1;
+    overlay.Update();
+    EXPECT_EQ(overlay.GetDrawCount(), 0);
+    gInGameMenuOpen = 0;
+    overlay.Update();
+    EXPECT_EQ(overlay.GetDrawCount(), 1);
+}
+
+}  // namespace
