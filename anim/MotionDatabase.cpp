@@ -2,6 +2,7 @@
 
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
 
 namespace {
 // The match's one database.
@@ -14,12 +15,14 @@ void LoadMotionDatabase() {
     gPack = new AnimPack;
     gPack->Load(kMotionDatabasePackFile);
     gPlayerHierarchy = GetSkeletonHierarchy(kPlayerSkeletonFile);
+    gMotionSkeleton = gPlayerHierarchy;
 }
 
 void ReleaseMotionDatabase() {
     delete gPack;
     gPack = nullptr;
     gPlayerHierarchy = nullptr;
+    gMotionSkeleton = nullptr;
 }
 
 const AnimPack* GetMotionDatabasePack() { return gPack; }

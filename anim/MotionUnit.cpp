@@ -1,5 +1,7 @@
 #include "anim/MotionUnit.h"
 
+#include "anim/motion/AnimParams.h"
+#include "anim/motion/MotionPools.h"
 #include "core/MemPool.h"
 
 namespace MotionUnit {
@@ -48,13 +50,21 @@ void CServerSidePlan::Release() {
     if (--m_references <= 0) delete this;
 }
 
+// The match's plan manager brings the motion unit's pools with it.
 CPlanManager::CPlanManager() {
-    if (!m_pInstance) m_pInstance = this;
+    if (m_pInstance) return;
+    m_pInstance = this;
+    CreateMotionUnitPools();
+    // The database build fills the parameter table; until it lands the plan
+    // manager does, so that propositions score against a filled table.
+    InitAnimParameterTable();
 }
 
 CPlanManager::~CPlanManager() {
     while (m_planCount > 0) RemovePlanAt(m_planCount - 1);
-    if (m_pInstance == this) m_pInstance = nullptr;
+    if (m_pInstance != this) return;
+    m_pInstance = nullptr;
+    DestroyMotionUnitPools();
 }
 
 void CPlanManager::Register(Client* character) {
@@ -111,6 +121,7 @@ bool EndsByItself(int32_t type) {
 }  // namespace
 
 void CPlanManager::Update(float seconds) {
+    motionUnit.selectionsThisFrame = 0;
     for (int32_t i = 0; i < m_planCount;) {
         CServerSidePlan* plan = m_plans[i];
         if (!EndsByItself(plan->GetType()) || plan->m_finished) {

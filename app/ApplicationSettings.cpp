@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "anim/motion/MotionDatabase.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
 
@@ -72,6 +73,7 @@ void ApplyFrameRate() {
     int fps = ApplicationSettings::ms_framesPerSecond;
     gFramesPerThirdSecond = fps / 3;
     gFramesPerSecondAndAHalf = fps + fps / 2;
+    SetMotionFrameRate(fps, ApplicationSettings::ms_secondsPerFrame);
 }
 
 DisplayGeometry ComputeDisplayGeometry(const FrameRateRow& row) {

@@ -49,7 +49,7 @@ TEST(MotionUnit, OneOffMotionsEndByThemselvesAndPlacementsMoveAtOnce) {
         int32_t type;
         bool ends;
     };
-    const Case cases[] = {{MotionUnit::kPlanOneOffMotion, true},  {MotionUnit::kPlanSingleMotion15, true},
+    const Case cases[] = {{MotionUnit::kPlanOneOffMotion, true},   {MotionUnit::kPlanSingleMotion15, true},
                           {MotionUnit::kPlanSingleMotion20, true}, {MotionUnit::kPlanSingleMotion23, true},
                           {MotionUnit::kPlanRefereeSignal, true},  {MotionUnit::kPlanLinesmanSignal, true},
                           {MotionUnit::kPlanMovement, false},      {MotionUnit::kPlanUserMovement, false}};

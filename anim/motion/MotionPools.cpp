@@ -1,0 +1,60 @@
+#include "anim/motion/MotionPools.h"
+
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/ParamProposition.h"
+
+namespace MotionUnit {
+
+SMotionUnitStats motionUnit = {0, 1000000, 0};
+
+namespace {
+
+template <class T>
+void Create(uint32_t requested) {
+    T::CreatePool(requested);
+}
+template <class T>
+void Destroy() {
+    T::DestroyPool();
+}
+template <class T>
+bool Exists() {
+    return T::g_Pool != nullptr;
+}
+template <class T>
+constexpr MotionPoolRow Row(const char* name, uint32_t requested) {
+    return {name, requested, &Create<T>, &Destroy<T>, &Exists<T>};
+}
+constexpr MotionPoolRow Later(const char* name, uint32_t requested) {
+    return {name, requested, nullptr, nullptr, nullptr};
+}
+
+const MotionPoolRow kPools[kMotionPoolCount] = {
+    Row<CDynamicMotion>("MotionUnit::CDynamicMotion", CDynamicMotion::kPoolRequest),
+    Row<CClipMotion>("MotionUnit::CClipMotion", CClipMotion::kPoolRequest),
+    Row<CSpeedSetMotion>("MotionUnit::CSpeedSetMotion", CSpeedSetMotion::kPoolRequest),
+    Later("StepSequenceState", 75),
+    Later("MotionUnit::CRootMotionState", 75),
+    Later("MotionUnit::CSelectAnim", 100),
+    Later("MotionUnit::CSelectAnimImpact", 10),
+    Later("MotionUnit::CParamIdList", 75),
+    Row<SParamId>("MotionUnit::SParamId", SParamId::kPoolRequest),
+    Row<CParamIdProposition>("MotionUnit::CParamIdProposition", CParamIdProposition::kPoolRequest),
+    Later("MotionUnit::CServerSidePlan", 75),
+};
+
+}  // namespace
+
+const MotionPoolRow* MotionPoolTable() { return kPools; }
+
+void CreateMotionUnitPools() {
+    for (const MotionPoolRow& row : kPools)
+        if (row.create != nullptr && !row.exists()) row.create(row.requested);
+}
+
+void DestroyMotionUnitPools() {
+    for (const MotionPoolRow& row : kPools)
+        if (row.destroy != nullptr) row.destroy();
+}
+
+}  // namespace MotionUnit
