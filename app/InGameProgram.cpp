@@ -13,8 +13,10 @@
 #include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "screens/ScreenWipe.h"
 
 namespace {
 
@@ -22,7 +24,10 @@ namespace {
 class MatchProgramLink : public Ai::ProgramServices {
 public:
     float GetSecondsPerFrame() override { return ApplicationSettings::ms_secondsPerFrame; }
-    void RequestMenus() override { gProgramManager.RequestMenus(); }
+    void RequestMenus() override {
+        LogPrintf(kLogInfo, "Match: the match asks for the front end\n");
+        gProgramManager.RequestMenus();
+    }
     void RequestMode(int32_t mode) override {
         if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->RequestMode(mode);
     }
@@ -46,10 +51,20 @@ InGameProgram::InGameProgram() {
     // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     m_pPlanManager = new MotionUnit::CPlanManager;
+    CutsceneManager::Instance().Reset();
+    ScreenWipe::Instance().Reset();
     Ai::StartUp();
 }
 
 InGameProgram::~InGameProgram() {
+    const Ai::Clock* clock = Ai::Clock::m_pInstance;
+    const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
+    if (clock && heap)
+        LogPrintf(kLogInfo,
+                  "Match AI: %.3f s of AI time in %d frames of %d; AI heap high-water %u of %u bytes, %d of %d "
+                  "blocks live\n",
+                  double(clock->GetAiTime()), clock->GetFrameCount(), m_frames, heap->GetHighWaterBytes(),
+                  heap->GetSize(), heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     gMatchAdmin.LogResult();
     Ai::ShutDown();
@@ -61,18 +76,38 @@ InGameProgram::~InGameProgram() {
 }
 
 void InGameProgram::StartOfMatch() {
-    LogPrintf(kLogInfo, "Match: kick-off\n");
-    if (Ai::Game* game = Ai::Game::m_pInstance) {
-        Ai::StartMatch(*game);
-        m_matchStarted = true;
+    Ai::Game* game = Ai::Game::m_pInstance;
+    if (!game) return;
+    Ai::StartMatch(*game);
+    m_matchStarted = true;
+    // The opening cut-scene does not wait for its lead-in: it plays as the
+    // match appears.
+    if (game->GetStateId() == Ai::CLASS_GSSTARTOFMATCH) {
+        CutsceneManager::Instance().Play();
+        EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
+    }
+}
+
+void InGameProgram::ApplyMode(int mode) {
+    const int old = m_mode;
+    m_mode = mode;
+    Ai::Game* game = Ai::Game::m_pInstance;
+    if (mode == kModeAutoReplay && old != kModeAutoReplay) {
+        m_replayFrames = int(kStandInReplaySeconds * float(ApplicationSettings::ms_framesPerSecond));
+        LogPrintf(kLogInfo, "Match: automatic replay\n");
+        if (game && m_matchStarted) Ai::Pause(*game);
+    } else if (old == kModeAutoReplay && mode != kModeAutoReplay) {
+        if (game && m_matchStarted) Ai::Resume(*game);
     }
 }
 
 void InGameProgram::Update() {
     if (m_requestedMode != 0) {
-        m_mode = m_requestedMode;
+        const int mode = m_requestedMode;
         m_requestedMode = 0;
+        if (mode != m_mode) ApplyMode(mode);
     }
+    ++m_frames;
     // The components evaluate skeletons into the buffers that the frame
     // after this one reads.
     IAL0_AnimatedSkeleton::BeginAnimationFrame();
@@ -84,20 +119,9 @@ void InGameProgram::Update() {
         if (m_pPlanManager) m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
         Ai::PostUpdate(*game);
     }
+    CutsceneManager::Instance().Update(ApplicationSettings::ms_secondsPerFrame);
+    ScreenWipe::Instance().Update();
     IAL0_AnimatedSkeleton::EndAnimationFrame();
-    if (++m_frames == kStandInMatchFrames) {
-        LogPrintf(kLogInfo, "Match: full time after %d frames\n", m_frames);
-        const Ai::Clock* clock = Ai::Clock::m_pInstance;
-        const Ai::MemMngr* heap = Ai::MemMngr::m_pInstance;
-        if (clock && heap)
-            LogPrintf(kLogInfo,
-                      "Match AI: %.3f s of AI time in %d frames; AI heap high-water %u of %u bytes, %d of %d "
-                      "blocks live\n",
-                      double(clock->GetAiTime()), clock->GetFrameCount(), heap->GetHighWaterBytes(), heap->GetSize(),
-                      heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
-        // The match AI's game states will say this; the stand-in match's
-        // outcome is decided at full time.
-        EventManager::ms_instance.Emit(MatchPhaseEvent{kMatchOutcomeDecided});
-        gProgramManager.RequestMenus();
-    }
+    // The replay tape is not kept yet: the replay is a fixed few seconds.
+    if (m_mode == kModeAutoReplay && m_replayFrames > 0 && --m_replayFrames == 0) ApplyMode(kModePlay);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The match's program. Stand-in until the in-game program lands: it holds the
-// match mode, runs the match AI every frame of play and ends the match after
-// a set number of frames by asking for the front end, which leaves the
-// program.
+// match mode, runs the match AI every frame of play, stands the AI still
+// while an automatic replay plays (a fixed few seconds), and runs until the
+// AI's end of match asks for the front end, which leaves the program.
 #include "app/Program.h"
 
 namespace MotionUnit {
@@ -11,8 +11,8 @@ class CPlanManager;
 
 class InGameProgram : public ProgramList {
 public:
-    // Frames the stand-in match lasts.
-    static constexpr int kStandInMatchFrames = 150;
+    // Seconds an automatic replay lasts until the replay tape lands.
+    static constexpr float kStandInReplaySeconds = 3.0f;
 
     // Loads the match and builds its AI; clears gPhaseLoading at its end.
     InGameProgram();
@@ -20,7 +20,8 @@ public:
     ~InGameProgram() override;
     void Update() override;
 
-    // The start-of-match set-up, after the phase change.
+    // The start-of-match set-up, after the phase change: the match starts
+    // and its opening cut-scene plays.
     void StartOfMatch();
 
     int GetMode() const { return m_mode; }
@@ -28,9 +29,15 @@ public:
     void RequestMode(int mode) { m_requestedMode = mode; }
 
 private:
+    // A requested mode takes effect: the AI pauses for a replay and resumes
+    // after it.
+    void ApplyMode(int mode);
+
     int m_mode = kModePlay;
     int m_requestedMode = 0;
     int m_frames = 0;
+    // Frames left of the automatic replay.
+    int m_replayFrames = 0;
     bool m_matchStarted = false;
     // The match's motion-plan manager, owned for the match's life.
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;

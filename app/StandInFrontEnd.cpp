@@ -5,6 +5,8 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProfileCard.h"
+#include "core/CrashScreen.h"
+#include "core/Xml.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
@@ -12,12 +14,60 @@
 #include "manage/match/MatchAdmin.h"
 #include "menu/PadMenu.h"
 
+namespace {
+
+int32_t ReadValue(const XmlNode* root, const char* source, const char* name, int32_t low, int32_t high) {
+    const XmlNode* node = root ? root->SelectSingleNode(name) : nullptr;
+    if (node == nullptr) FatalErrorf("%s: no %s element", source, name);
+    const int32_t value = node->NodeIntValue();
+    if (value < low || value > high) FatalErrorf("%s: %s %d is not one of %d to %d", source, name, value, low, high);
+    return value;
+}
+
+}  // namespace
+
+NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source) {
+    if (root == nullptr) FatalErrorf("%s: the document is empty", source);
+    NextMatchSettings s;
+    s.homeTeam = int16_t(ReadValue(root, source, "homeTeam", -1, 32767));
+    s.awayTeam = int16_t(ReadValue(root, source, "awayTeam", -1, 32767));
+    s.halfMinutes = ReadValue(root, source, "halfMinutes", 1, 45);
+    s.matchType = ReadValue(root, source, "matchType", 1, 4);
+    s.matchOption = ReadValue(root, source, "matchOption", 1, 11);
+    s.officials = ReadValue(root, source, "officials", 0, 1);
+    s.autoReplays = ReadValue(root, source, "autoReplays", 0, 1);
+    const XmlNode* pads = root->SelectSingleNode("padSides");
+    if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
+    int pad = 0;
+    for (const XmlNode* node = pads->FirstChild(); node != nullptr; node = node->NextSibling()) {
+        if (pad == MatchData::kNumControllers) FatalErrorf("%s: more than %d PAD elements", source, pad);
+        const int32_t side = node->NodeIntValue();
+        if (side < MatchData::kSideHome || side > MatchData::kSideAway)
+            FatalErrorf("%s: PAD %d side %d is not one of 0 to 2", source, pad, side);
+        s.padSides[pad++] = side;
+    }
+    return s;
+}
+
 void StandInSetUpNextMatch() {
     // TODO(frontend): the front-end program reads the database as it starts.
     if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
-    const int16_t home = gUserProfile.defaultTeamA, away = gUserProfile.defaultTeamB;
+    XmlFile document(kNextMatchDocument);
+    const NextMatchSettings next = ReadNextMatchSettings(document.RootNode(), kNextMatchDocument);
+    const int16_t home = next.homeTeam >= 0 ? next.homeTeam : gUserProfile.defaultTeamA;
+    const int16_t away = next.awayTeam >= 0 ? next.awayTeam : gUserProfile.defaultTeamB;
     gMatchData.ResetValues();
     gMatchData.ResetTwoPlayer();
+    for (int pad = 0; pad < MatchData::kNumControllers; ++pad) {
+        gMatchData.SetControllerSide(pad, next.padSides[pad]);
+        // A pad that plays for nobody has no user.
+        if (next.padSides[pad] == MatchData::kSideNotPlaying) gMatchData.SetControllerUser(pad, 0);
+    }
+    gMatchData.halfMinutes = next.halfMinutes;
+    gMatchData.matchType = next.matchType;
+    gMatchData.matchOption = next.matchOption;
+    gMatchData.lastSwitch = next.officials;
+    gUserProfile.autoReplays = next.autoReplays;
     // The pads' sides and users are taken for the match from here on.
     PadMenu::m_ConfigModified = false;
     gMatchData.LoadHomeTeamFullData(home);
@@ -32,9 +82,12 @@ void StandInSetUpNextMatch() {
     }
     const std::string homeName = gStatsDatabase.GetTeamTeamName(gMatchData.HomeTeam().teamId).Ascii();
     const std::string awayName = gStatsDatabase.GetTeamTeamName(gMatchData.AwayTeam().teamId).Ascii();
-    LogPrintf(kLogInfo, "ogmenus: next match: %s (%d) against %s (%d), kits %d, stadium %s\n", homeName.c_str(),
-              gMatchData.HomeTeam().teamId, awayName.c_str(), gMatchData.AwayTeam().teamId,
-              gMatchData.GetHomeAndAwayShirtCombination(), stadium);
+    LogPrintf(kLogInfo,
+              "ogmenus: next match: %s (%d) against %s (%d), kits %d, stadium %s, halves of %d min, match type %d, "
+              "game-end rule %d, officials %s\n",
+              homeName.c_str(), gMatchData.HomeTeam().teamId, awayName.c_str(), gMatchData.AwayTeam().teamId,
+              gMatchData.GetHomeAndAwayShirtCombination(), stadium, gMatchData.halfMinutes, gMatchData.matchType,
+              gMatchData.matchOption, gMatchData.lastSwitch ? "on" : "off");
     // The recent teams changed: the front end saves before the match.
     SaveUserProfileToCard();
     // A friendly: its teams and game-end rule (the match option) from the

@@ -1,7 +1,30 @@
 #pragma once
 // What the stand-in menu module asks of the program until the front-end
-// screens land: the next match set up from the profile's two default teams
-// (controller 0 on the home side, kits chosen, the home team's stadium, the
-// teams added to the recent ones), then the profile saved.
+// screens land: the next match set up from the front end's own document
+// "menus/demo/NextMatch.xml" (the teams, the half length, each pad's side,
+// the game type, the game-end rule, the officials and the automatic
+// replays), kits chosen, the home team's stadium picked, the teams added to
+// the recent ones, then the profile saved.
+#include <cstdint>
+
+class XmlNode;
+
+inline constexpr const char* kNextMatchDocument = "menus/demo/NextMatch.xml";
+
+// The next match as the document gives it.
+struct NextMatchSettings {
+    int16_t homeTeam = -1;  // -1: the profile's default team
+    int16_t awayTeam = -1;
+    int32_t halfMinutes = 1;
+    int32_t matchType = 1;
+    int32_t matchOption = 1;
+    int32_t officials = 0;
+    int32_t autoReplays = 1;
+    int32_t padSides[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+};
+
+// Reads the document's root; a missing element or a value out of range
+// stops the program naming the document and the element.
+NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source);
 
 void StandInSetUpNextMatch();

@@ -15,6 +15,7 @@ namespace {
 constexpr float kMinSpeedFactor = 0.15f;
 constexpr float kHurtSpeedFactor = 0.15f;
 constexpr int32_t kLimpMotion = 21;
+constexpr float kSameFacingDot = 0.99f;
 constexpr float kGoalBarrierReach = 8.0f;
 constexpr float kReferenceInterval = 0.25f;
 constexpr float kLyingHeight = 0.5f;
@@ -109,6 +110,32 @@ void Character::RequestMotion(int32_t motionId, int32_t flags) {
     if (m_motionLocked) return;
     if (IsPlayingMotion(motionId) && !(flags & kRestartFlag)) return;
     SubmitPlan(MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+}
+
+void Character::RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt) {
+    RequestMovement(speedFactor, motionId, 1, 0);
+    if (m_motionLocked || !m_pMotion) return;
+    Vector3 facing = lookAt - m_position;
+    facing.y = 0.0f;
+    if (facing.LengthSquared() > 0.0f) m_pMotion->SetFacing(facing.Normalised());
+}
+
+void Character::RequestFacingMotion(int32_t motionId, const Vector3& direction, int32_t option) {
+    if (m_motionLocked) return;
+    const Vector3 unit = direction.Normalised();
+    if (IsPlayingMotion(motionId) && m_pMotion->HasFacing()) {
+        const Vector3& running = m_pMotion->GetFacing();
+        if (running.x * unit.x + running.y * unit.y + running.z * unit.z >= kSameFacingDot) return;
+    }
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
+    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanOneOffMotion));
+    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
+    plan->SetParam(MotionUnit::kParamSpeed, 0.0f);
+    plan->SetFacing(unit);
+    plan->SetValue(float(option));
+    ConfinePlan(*plan);
+    SetMotionHandle(plan);
+    plan->Submit(0.0f);
 }
 
 void Character::PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId) {

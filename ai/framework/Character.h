@@ -105,6 +105,13 @@ public:
     // A one-off motion; nothing while locked or while the same motion runs
     // and no restart is asked.
     void RequestMotion(int32_t motionId, int32_t flags);
+    // Towards the target while facing the look-at point (the movement's
+    // option 1).
+    void RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt);
+    // A one-off motion while turning to the direction, with its option word;
+    // nothing while locked, or while the same motion already turns the
+    // character within about 8 degrees of it.
+    void RequestFacingMotion(int32_t motionId, const Vector3& direction, int32_t option);
     // Puts the character there facing the direction and starts the motion;
     // other requests wait for the next frame.
     void PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId);

@@ -206,6 +206,70 @@ public:
         (void)side, (void)index;
         return -1;
     }
+
+    // ---- Substitutions and line-up changes ----
+    // Substitutions waiting for the next restart.
+    virtual bool HasPendingSubstitutions() { return false; }
+    // A computer side's pending substitution that the match manager holds
+    // back past a goal.
+    virtual bool IsSubstitutionHeldBack(int32_t side) {
+        (void)side;
+        return false;
+    }
+    // The substitutions of the side that are ready to be carried out; fills
+    // up to kMaxSubstitutionSlots slots and answers how many.
+    virtual int32_t GetReadySubstitutions(int32_t side, SubstitutionSlot* slots) {
+        (void)side, (void)slots;
+        return 0;
+    }
+    // Carries the side's ready substitutions out on the pitch, then (once
+    // the presentation is over) in the squad lists.
+    virtual void PerformSubstitutions(int32_t side) { (void)side; }
+    virtual void CompleteSubstitutions(int32_t side) { (void)side; }
+    // Whether the line-up changed since the AI last read it; asking clears it.
+    virtual bool HasLineupChange() { return false; }
+    // The on-pitch index the match manager names on the side for a booking
+    // presentation's opponent, -1 for none.
+    virtual int32_t GetBookingWitnessIndex(int32_t side) {
+        (void)side;
+        return -1;
+    }
+    // The database id the team manager names for a set-piece role: 0 free
+    // kicks, 1 penalties, 2 and 3 corners on either side, 4 captain.
+    virtual int16_t GetSetPieceTaker(int32_t side, int32_t role) {
+        (void)side, (void)role;
+        return -1;
+    }
+
+    // ---- Competition and season tests at the end of a match ----
+    // The match's game type (1 exhibition ... 4 a challenge match).
+    virtual int32_t GetGameType() { return 1; }
+    // The match administration's competition flag.
+    virtual bool IsCompetitionMatch() { return false; }
+    // Whether the result decides a competition that a human team takes part
+    // in and the win has not been handled yet.
+    virtual bool DoesResultDecideCompetition() { return false; }
+    virtual void SetCompetitionWinHandled() {}
+    // 1 league, 2 cup; 0 none.
+    virtual int32_t GetCompetitionKind() { return 0; }
+    virtual int32_t GetWinningTeamId() { return -1; }
+    virtual int32_t GetLeagueLeaderTeamId() { return -1; }
+    virtual bool IsHumanTeam(int32_t teamId) {
+        (void)teamId;
+        return false;
+    }
+    // The season's flag for the current match (its end goes to the season's
+    // in-game menus).
+    virtual bool IsSeasonMatch() { return false; }
+    // The side that fell below the minimum of players loses the match.
+    virtual void RecordAbandonment(int32_t side) { (void)side; }
+    // Goals the scoring side still needs (aggregate-aware); 0 when level.
+    virtual int32_t GetRemainingDeficit(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    // The side that takes the next shoot-out kick, without taking it.
+    virtual int32_t PeekNextShootoutKick() { return 0; }
 };
 
 // The program running the match: its frame length and its requests.
@@ -215,6 +279,10 @@ public:
     virtual float GetSecondsPerFrame() { return 1.0f / 60.0f; }
     virtual void RequestMenus() {}
     virtual void RequestMode(int32_t mode) { (void)mode; }
+    // The end of a match that stays in the match program: the in-game menus
+    // of the set (10 a season's, 12 a challenge's) are made and opened; the
+    // controller is the one the menus answer to, -1 for any.
+    virtual void OpenInGameMenus(int32_t set, int32_t controller) { (void)set, (void)controller; }
 };
 
 struct GameServices {

@@ -141,6 +141,8 @@ public:
     void SetBallWatchState(int32_t state) { m_ballWatchState = state; }
     uint8_t GetBallWatchLatch() const { return m_ballWatchLatch; }
     DefensiveCover* GetDefensiveCover() const { return m_pCover; }
+    // The keeper's own data; null for an outfield player.
+    KeeperData* GetKeeperData() const { return m_pKeeper; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
     // Makes, re-kinds or removes the tackle brain for the mode.
     void SetUpTackleBrain(int32_t mode);

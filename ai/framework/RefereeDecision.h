@@ -146,6 +146,8 @@ public:
     void Assess() override;
     void Announce(bool cancelled) override;
     float GetRating() const { return m_rating; }
+    // The dive of the other kind (kind 46), which the booking shows apart.
+    bool IsDiveKind() const { return m_diveKind != 0; }
     // For tests: the rating the watch would compute is given instead.
     void SetRatingOverride(float rating) { m_ratingOverride = rating; }
 

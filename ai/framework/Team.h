@@ -124,6 +124,7 @@ public:
     float GetStrategyTime() const { return m_strategyTime; }
     float GetFactor() const { return m_factor; }
     int16_t GetCaptainId() const { return m_captainId; }
+    void SetCaptainId(int16_t id) { m_captainId = id; }
     Player* GetLastControllingPlayer() const { return m_pLastControl; }
     Player* GetBallPlayer() const { return m_pBallPlayer; }
     Player* GetTakenOffPlayer() const { return m_pTakenOff; }

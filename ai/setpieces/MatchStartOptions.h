@@ -46,6 +46,7 @@ public:
     void SetStartingSide(int32_t side) { m_startingSide = m_awardedSide = side; }
     void SetBallPosition(const Vector3& position) { m_ballPosition = position; }
     void SetNormalPlayStart(uint8_t live) { m_normalPlayStart = live; }
+    void SetPlayerCount(int32_t side, int32_t count) { m_playerCount[side ? 1 : 0] = count; }
 
 private:
     int32_t m_stateId = CLASS_GSSTARTOFMATCH;

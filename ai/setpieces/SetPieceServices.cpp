@@ -2,6 +2,7 @@
 // main: a match that starts in a set piece starts with a dead ball whose
 // follower is the set piece.
 #include "ai/framework/AiGame.h"
+#include "ai/framework/DeadBallState.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/setpieces/GsSetPiece.h"
@@ -20,8 +21,9 @@ public:
             platform::Printf("AI: no dead ball to open the match with; the set piece starts it\n");
             return setPiece;
         }
-        GameState* deadBall = static_cast<GameState*>(made);
+        GsDeadBall* deadBall = static_cast<GsDeadBall*>(made);
         deadBall->AttachNextState(setPiece);
+        deadBall->SetFirstRestart(true);
         // The dead ball that opens the match holds the clock.
         deadBall->SetHoldsClock(true);
         return deadBall;

@@ -111,7 +111,9 @@ void GsSetPiece::Enter() {
     m_taken = 0;
 }
 
-bool GsSetPiece::IsReady() const { return GetElapsedTime(GetAiTime()) >= kReadyAfter; }
+// A set piece waiting behind a presentation or dead ball is ready once it
+// has been prepared; a current one a short time after it began.
+bool GsSetPiece::IsReady() const { return m_prepared != 0 || GetElapsedTime(GetAiTime()) >= kReadyAfter; }
 
 bool GsSetPiece::IsReadyFor(uint32_t flags) const {
     (void)flags;

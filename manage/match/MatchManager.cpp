@@ -1,5 +1,7 @@
 #include "manage/match/MatchManager.h"
 
+#include <utility>
+
 #include "ai/framework/MatchEvents.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
@@ -24,6 +26,57 @@ PlayerMatchStats* TeamManager::GetPlayerMatchStats(int16_t playerId) {
 void TeamManager::ResetMatchStats() {
     m_substitutionsMade = 0;
     m_sendingOffs = 0;
+    m_requestCount = 0;
+    m_lineupChanged = false;
+}
+
+bool TeamManager::RequestSubstitution(int16_t playerOff, int16_t playerOn) {
+    if (!CanMakeSubstitution() || m_requestCount == kMaxRequests || playerOff < 0 || playerOn < 0) return false;
+    m_requests[m_requestCount++] = Substitution{playerOff, playerOn, false};
+    return true;
+}
+
+bool TeamManager::HasPendingSubstitutions() const {
+    for (int32_t i = 0; i < m_requestCount; ++i)
+        if (!m_requests[i].carriedOut) return true;
+    return false;
+}
+
+void TeamManager::PerformSubstitutions() {
+    StaticTeamData& team = gMatchData.Team(m_side);
+    for (int32_t i = 0; i < m_requestCount; ++i) {
+        Substitution& request = m_requests[i];
+        if (request.carriedOut) continue;
+        int32_t off = -1, on = -1;
+        for (int32_t slot = 0; slot < kNumSquadSlots; ++slot) {
+            if (team.players[slot].playerId == request.playerOff && slot < gMatchData.startingPlayers) off = slot;
+            if (team.players[slot].playerId == request.playerOn && slot >= gMatchData.startingPlayers) on = slot;
+        }
+        request.carriedOut = true;
+        // A request whose players are no longer where it expects is dropped.
+        if (off < 0 || on < 0) continue;
+        std::swap(team.players[off], team.players[on]);
+        m_lineupChanged = true;
+    }
+}
+
+void TeamManager::CompleteSubstitutions() {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < m_requestCount; ++i) {
+        if (m_requests[i].carriedOut)
+            ++m_substitutionsMade;
+        else
+            m_requests[kept++] = m_requests[i];
+    }
+    m_requestCount = kept;
+}
+
+int16_t TeamManager::GetSetPieceTaker(int32_t role) const {
+    if (role == 4) return GetCaptain();
+    static constexpr int32_t kPlaces[4] = {10, 9, 7, 10};
+    if (role < 0 || role > 3) return -1;
+    const int32_t last = gMatchData.startingPlayers - 1;
+    return GetOnPitchPlayerId(kPlaces[role] < last ? kPlaces[role] : last);
 }
 
 uint32_t TeamManager::GetStatTotal(int32_t type) const { return gMatchAdmin.GetTeamStatTotal(m_side, type); }
@@ -70,7 +123,14 @@ bool TeamManager::StepFormation(bool forward, int32_t lines[3]) {
 
 int16_t TeamManager::GetOnPitchPlayerId(int32_t index) const {
     if (index < 0 || index >= gMatchData.startingPlayers) return -1;
-    return GetPlayer(index);
+    const int16_t id = GetPlayer(index);
+    return IsSentOff(id) ? int16_t(-1) : id;
+}
+
+bool TeamManager::IsSentOff(int16_t playerId) const {
+    for (int32_t i = 0; i < m_sendingOffs && i < kMaxSlots; ++i)
+        if (m_sentOff[i] == playerId) return true;
+    return false;
 }
 
 int32_t TeamManager::GetScore() const { return m_side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals; }

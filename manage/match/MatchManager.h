@@ -31,15 +31,45 @@ public:
     void ResetMatchStats();
     // The side's total of one statistic over its records.
     uint32_t GetStatTotal(int32_t type) const;
-    // Substitutions are not made yet: none is requested, and a side may
-    // make its three.
+    // Substitutions: requested (by the in-game menus once they exist, by
+    // tests now), carried out on the pitch by the substitution presentation,
+    // then completed in the squad list. A side makes three at most.
+    struct Substitution {
+        int16_t playerOff = -1;
+        int16_t playerOn = -1;
+        bool carriedOut = false;
+    };
+    static constexpr int32_t kMaxRequests = 5;
     bool CanMakeSubstitution() const { return m_substitutionsMade < kMaxSubstitutions; }
     void ClearCompletedSubstitutions() {}
+    // False when the side cannot make another or the request list is full.
+    bool RequestSubstitution(int16_t playerOff, int16_t playerOn);
+    int32_t GetRequestCount() const { return m_requestCount; }
+    const Substitution& GetRequest(int32_t index) const { return m_requests[index]; }
+    // Requested and not yet carried out.
+    bool HasPendingSubstitutions() const;
+    // Swaps each pending pair's squad slots: the player coming on takes the
+    // leaving player's place in the line-up.
+    void PerformSubstitutions();
+    // Forgets the substitutions carried out and counts them as made.
+    void CompleteSubstitutions();
+    // Whether a substitution changed the line-up since the last asking.
+    bool TakeLineupChange() {
+        const bool changed = m_lineupChanged;
+        m_lineupChanged = false;
+        return changed;
+    }
+    // The id named for a set-piece role (0 free kicks, 1 penalties, 2 and 3
+    // corners, 4 captain): the captain, else fixed places of the line-up
+    // until the squad screens choose them.
+    int16_t GetSetPieceTaker(int32_t role) const;
     // The sending-off notice.
+    // A player sent off leaves the line-up for good.
     void OnSendingOff(int16_t playerId) {
-        (void)playerId;
+        if (m_sendingOffs < kMaxSlots) m_sentOff[m_sendingOffs] = playerId;
         ++m_sendingOffs;
     }
+    bool IsSentOff(int16_t playerId) const;
     int32_t GetSendingOffCount() const { return m_sendingOffs; }
 
     // The strategy (0 to 5): the team's own until changed in the match.
@@ -52,7 +82,8 @@ public:
     // Steps to the next (forward) or previous formation of the catalogue,
     // wrapping; false when the current one is not listed.
     bool StepFormation(bool forward, int32_t lines[3]);
-    // The id of the player at an on-pitch index, -1 for none.
+    // The id of the player at an on-pitch index, -1 for none (or one sent
+    // off).
     int16_t GetOnPitchPlayerId(int32_t index) const;
 
     // The formations a match may step through.
@@ -64,6 +95,10 @@ private:
     int32_t m_strategy = -1;
     int32_t m_substitutionsMade = 0;
     int32_t m_sendingOffs = 0;
+    int16_t m_sentOff[kMaxSlots] = {};
+    Substitution m_requests[kMaxRequests];
+    int32_t m_requestCount = 0;
+    bool m_lineupChanged = false;
 };
 
 class MatchManager {
@@ -77,7 +112,15 @@ public:
     int32_t GetSquadChangeCount() const { return m_squadChanges; }
 
     TeamManager& GetTeamManager(int32_t side) { return m_teams[side ? 1 : 0]; }
-    bool HasPendingSubstitutions() const { return false; }
+    bool HasPendingSubstitutions() const {
+        return m_teams[0].HasPendingSubstitutions() || m_teams[1].HasPendingSubstitutions();
+    }
+    // Whether either side's line-up changed since the last asking.
+    bool TakeLineupChange() {
+        const bool home = m_teams[0].TakeLineupChange();
+        const bool away = m_teams[1].TakeLineupChange();
+        return home || away;
+    }
 
 private:
     TeamManager m_teams[2];

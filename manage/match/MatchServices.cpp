@@ -5,11 +5,25 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
+#include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/MatchServices.h"
 
 namespace {
+
+// A side's requested substitutions as the AI sees them: every one, or only
+// those still to be carried out.
+int32_t CopyRequests(int32_t side, Ai::SubstitutionSlot* slots, bool pendingOnly) {
+    const TeamManager& manager = gMatchManager.GetTeamManager(side == 1 ? 1 : 0);
+    int32_t count = 0;
+    for (int32_t i = 0; i < manager.GetRequestCount() && count < Ai::ManagementServices::kMaxSubstitutionSlots; ++i) {
+        const TeamManager::Substitution& request = manager.GetRequest(i);
+        if (pendingOnly && request.carriedOut) continue;
+        slots[count++] = Ai::SubstitutionSlot{request.playerOff, request.playerOn, request.carriedOut};
+    }
+    return count;
+}
 
 class ManagementLink : public Ai::ManagementServices {
 public:
@@ -49,6 +63,29 @@ public:
     }
     void ClearCompletedSubstitutions(int32_t side) override {
         gMatchManager.GetTeamManager(Side(side)).ClearCompletedSubstitutions();
+    }
+    int32_t GetRequestedSubstitutions(int32_t side, Ai::SubstitutionSlot* slots) override {
+        return CopyRequests(side, slots, false);
+    }
+    bool HasPendingSubstitutions() override { return gMatchManager.HasPendingSubstitutions(); }
+    int32_t GetReadySubstitutions(int32_t side, Ai::SubstitutionSlot* slots) override {
+        return CopyRequests(side, slots, true);
+    }
+    void PerformSubstitutions(int32_t side) override {
+        gMatchManager.GetTeamManager(Side(side)).PerformSubstitutions();
+    }
+    void CompleteSubstitutions(int32_t side) override {
+        gMatchManager.GetTeamManager(Side(side)).CompleteSubstitutions();
+    }
+    bool HasLineupChange() override { return gMatchManager.TakeLineupChange(); }
+    int16_t GetSetPieceTaker(int32_t side, int32_t role) override {
+        return gMatchManager.GetTeamManager(Side(side)).GetSetPieceTaker(role);
+    }
+    int32_t GetGameType() override { return gMatchData.matchType; }
+    int32_t GetRemainingDeficit(int32_t side) override {
+        const int32_t own = side == 1 ? gMatchAdmin.m_awayGoals : gMatchAdmin.m_homeGoals;
+        const int32_t other = side == 1 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals;
+        return other > own ? other - own : 0;
     }
     void OnSendingOff(const Ai::SendingOff& sendingOff) override {
         gMatchManager.GetTeamManager(Side(sendingOff.side)).OnSendingOff(sendingOff.playerId);

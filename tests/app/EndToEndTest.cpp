@@ -118,16 +118,25 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "Disc: " + disc + ", pack \\ZELHOME\\pack_ee.pak mounted",
                                      "Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
                                      "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded",
-                                     // The default teams' knowledge: both scripted, the home side played by pad 0.
-                                     "Match: kick-off",
+                                     // The default teams' knowledge: both scripted; in the demo
+                                     // the computer plays both sides.
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
-                                     // The away side defends from the kick-off: it waits idle
-                                     // for the ball before it asks the chooser.
+                                     "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: side 0 chosen action 1",
+                                     // The away side waits idle for the ball before it asks the chooser.
                                      "Match: side 1 chosen action 1, speed 0.00",
-                                     "Match: full time", "Phase 1 (front end)", "ac: Done",
+                                     // Two halves and the end of the match, which asks for the front end.
+                                     "AI: match phase 0", "AI: state GSSTARTOFMATCH -> GSKICKOFF",
+                                     "AI: state GSKICKOFF -> GSNORMALPLAY", "AI: match phase 12",
+                                     "AI: state GSNORMALPLAY -> GSENDOFPERIOD", "AI: match phase 1",
+                                     "AI: state GSENDOFPERIOD -> GSSTARTOFPERIOD", "AI: match phase 10",
+                                     "AI: match phase 11", "AI: match phase 2", "AI: state GSSTARTOFPERIOD -> GSKICKOFF",
+                                     "AI: state GSKICKOFF -> GSNORMALPLAY", "AI: match phase 12",
+                                     "AI: state GSNORMALPLAY -> GSENDOFMATCH", "AI: match phase 14",
+                                     "AI: match phase 10", "AI: match phase 11",
+                                     "Match: the match asks for the front end", "Phase 1 (front end)", "ac: Done",
                                      "ReturnToLauncher: end code 5"}));
-    EXPECT_EQ(run.output.find("Match: side 0 chosen action"), std::string::npos);
+    EXPECT_EQ(run.output.find("AI: state GSENDOFMATCH ->"), std::string::npos);
     EXPECT_EQ(run.status, 5);
 }
 
@@ -151,10 +160,10 @@ TEST(EndToEnd, WaysOut) {
          {"Phase 1", "end code 5"}, "Phase 3"},
         // Controllers 2 and up are not tested: the match is played.
         {"START and SELECT on controller 2", "", "0 multitap 0 on\n0 plug 2 digital\n5 press 2 START SELECT\n", 5,
-         {"Phase 3 (match)", "Match: full time", "end code 5"}, nullptr},
+         {"Phase 3 (match)", "Match: the match asks for the front end", "end code 5"}, nullptr},
         // Pressed in different frames: not held together.
         {"START then SELECT", "", "5 press 0 START\n6 release 0 START\n7 press 0 SELECT\n", 5,
-         {"Phase 3 (match)", "Match: full time", "end code 5"}, nullptr},
+         {"Phase 3 (match)", "Match: the match asks for the front end", "end code 5"}, nullptr},
         // Launcher arguments with an argument 9 get the end code back there.
         {"end code in argument 9", "-- 0 0 0 0 0 a b c X d e", "", 5, {"launcher arguments: 0 0 0 0 0 a b c 5 d e"},
          nullptr},
@@ -176,7 +185,7 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     const std::string file = card.Dir() + "/profile.sav";
     GameRun first = RunGame("", "", test::DiscDir(), card.Dir());
     EXPECT_TRUE(InOrder(first.output, {"User profile: no save on the memory card; defaults", "ogmenus: next match",
-                                       "User profile saved to " + file, "Match: full time",
+                                       "User profile saved to " + file, "Match: the match asks for the front end",
                                        "User profile saved to " + file, "end code 5"}));
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(in.good());
@@ -426,11 +435,13 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     ASSERT_FALSE(pads.empty());
     GameRun run = RunGame("--log steps", pads, test::DiscDir(), card.Dir());
     // Every catalogued trophy to all eight users at the four difficulties:
-    // the six sample trophies give 2646 tokens a user.
+    // the six sample trophies give 2646 tokens a user. The demo's match has
+    // no human side, so its outcome earns nothing and logs no award.
     EXPECT_TRUE(InOrder(run.output, {"Start-up 26: 56 rewards, 47 token awards, 3 cheats", "Phase 1 (front end)",
-                                     "Cheat: reward EverythingAvailable enabled", "Match: full time",
-                                     "Match: 0 tokens earned, balance 21168", "end code 5"}))
+                                     "Cheat: reward EverythingAvailable enabled", "AI: match phase 14",
+                                     "Match: the match asks for the front end", "end code 5"}))
         << run.output;
+    EXPECT_EQ(run.output.find("tokens earned"), std::string::npos);
     std::ifstream in(card.Dir() + "/profile.sav", std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(image.size(), 41336u);

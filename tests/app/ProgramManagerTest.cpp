@@ -4,6 +4,8 @@
 
 #include "app/BootProgram.h"
 #include "app/CommandLine.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/MatchFlowStates.h"
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
@@ -127,8 +129,14 @@ TEST_F(PhaseTable, UnknownCodesAreConsumed) {
 
 TEST_F(PhaseTable, InGameProgramEndsTheMatchByAskingForTheFrontEnd) {
     Apply(kPhaseMatch);  // the match's first frame
-    for (int i = 1; i < InGameProgram::kStandInMatchFrames - 1; ++i) pm.Update();
+    // The match runs on by itself: only the AI's end of match ends it.
+    for (int i = 1; i < 200; ++i) pm.Update();
     EXPECT_EQ(pm.PendingPhase(), kPhaseNone);
+    ASSERT_NE(Ai::Game::m_pInstance, nullptr);
+    auto* end = static_cast<Ai::GsEndOfMatch*>(Ai::CreateById(Ai::CLASS_GSENDOFMATCH, Ai::Game::m_pInstance));
+    ASSERT_NE(end, nullptr);
+    end->Activate();
+    end->SetHandOverOnly();
     pm.Update();
     EXPECT_EQ(pm.PendingPhase(), kPhaseFrontEnd);
 }

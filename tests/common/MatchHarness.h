@@ -12,7 +12,9 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/setpieces/MatchStartOptions.h"
 #include "anim/MotionUnit.h"
+#include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "core/InputDevice.h"
 #include "core/MemPool.h"
@@ -20,6 +22,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/Pad.h"
+#include "screens/ScreenWipe.h"
 #include "tests/common/SampleDisc.h"
 
 namespace test {
@@ -55,6 +58,8 @@ public:
         m_heap = MallocAligned(128, size);
         Ai::MemMngr::Create(m_heap, size);
         m_pPlanManager = new MotionUnit::CPlanManager;
+        CutsceneManager::Instance().Reset();
+        ScreenWipe::Instance().Reset();
         Ai::StartUp();
     }
 
@@ -77,6 +82,12 @@ public:
 
     Ai::Game& GameRef() { return *Ai::Game::m_pInstance; }
     void StartMatch() { Ai::StartMatch(GameRef()); }
+    // The match starts without a state (the start-options' state has no
+    // factory), for tests that enter their own states.
+    void StartMatchWithoutState() {
+        if (Ai::MatchStartOptions* options = Ai::MatchStartOptions::m_pInstance) options->SetStateId(Ai::CLASS_NULL_ID);
+        Ai::StartMatch(GameRef());
+    }
 
     // Frames in match order.
     void Run(int frames) {
@@ -86,6 +97,8 @@ public:
             Ai::Update(GameRef());
             m_pPlanManager->Update(m_secondsPerFrame);
             Ai::PostUpdate(GameRef());
+            CutsceneManager::Instance().Update(m_secondsPerFrame);
+            ScreenWipe::Instance().Update();
         }
     }
 
@@ -106,6 +119,30 @@ public:
     }
 
     float GetSecondsPerFrame() override { return m_secondsPerFrame; }
+    // The program's requests: the front end, the match modes, the in-game
+    // menus (the harness plays no replay: the AI runs on).
+    void RequestMenus() override { ++m_menuRequests; }
+    void RequestMode(int32_t mode) override { m_modeRequests.push_back(mode); }
+    void OpenInGameMenus(int32_t set, int32_t controller) override {
+        (void)controller;
+        m_menuSets.push_back(set);
+    }
+    int MenuRequests() const { return m_menuRequests; }
+    const std::vector<int32_t>& ModeRequests() const { return m_modeRequests; }
+    const std::vector<int32_t>& MenuSets() const { return m_menuSets; }
+    // The events of one kind: state changes give the new state's id.
+    std::vector<int32_t> States() const {
+        std::vector<int32_t> ids;
+        for (const Event& e : m_events)
+            if (e.kind == Event::kStateChanged) ids.push_back(e.second);
+        return ids;
+    }
+    std::vector<int32_t> Phases() const {
+        std::vector<int32_t> kinds;
+        for (const Event& e : m_events)
+            if (e.kind == Event::kMatchPhase) kinds.push_back(e.first);
+        return kinds;
+    }
 
 private:
     void OnStateChanged(const GameStateChangedEvent& e) {
@@ -119,6 +156,9 @@ private:
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     uint32_t m_frame = 0;
     std::vector<Event> m_events;
+    int m_menuRequests = 0;
+    std::vector<int32_t> m_modeRequests;
+    std::vector<int32_t> m_menuSets;
 };
 
 }  // namespace test

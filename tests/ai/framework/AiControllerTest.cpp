@@ -165,7 +165,7 @@ void ControllerMatchTest::LosePadThree(bool computerOnly) {
         test::MatchHarness match;
         match.RunPadsOnly(6);
         for (int i : {0, 3}) ASSERT_EQ(GetController(i)->Mode(), kControllerModeAnalogue) << i;
-        match.StartMatch();
+        match.StartMatchWithoutState();
         ASSERT_NE(Pad(0), nullptr);
         ASSERT_NE(Pad(3), nullptr);
         EXPECT_EQ(Pad(1), nullptr);
@@ -221,7 +221,7 @@ TEST_F(ControllerMatchTest, ThePadChangesTheStrategyAndSwitchesPlayer) {
     {
         test::MatchHarness match;
         match.RunPadsOnly(4);
-        match.StartMatch();
+        match.StartMatchWithoutState();
         (new RoleState(&match.GameRef(), Ai::CLASS_GSNORMALPLAY))->Activate();
         match.Run(4);
         Ai::Team& home = *match.GameRef().GetTeam(0);
@@ -265,7 +265,7 @@ TEST_F(ControllerMatchTest, EightControllersStayWithinTheTriggerPools) {
     {
         test::MatchHarness match;
         match.RunPadsOnly(4);
-        match.StartMatch();
+        match.StartMatchWithoutState();
         (new RoleState(&match.GameRef(), Ai::CLASS_GSNORMALPLAY))->Activate();
         match.Run(6);
         for (int i = 0; i < 8; ++i) {

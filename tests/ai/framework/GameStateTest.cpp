@@ -35,7 +35,7 @@ TEST_F(GameStateTest, NoStateBeforeTheFirstAndAStartWithoutAFactoryStaysStateles
     EXPECT_EQ(game().GetStateId(), 0);
     EXPECT_EQ(game().GetStateInfo().GetId(), Ai::CLASS_NULL_ID);
     EXPECT_EQ(&game().GetStateInfo(), &Ai::GetNullClassRecord());
-    match.StartMatch();  // the start of match has no factory yet
+    match.StartMatchWithoutState();  // the start state has no factory
     EXPECT_EQ(game().GetCurrentState(), nullptr);
     match.Run(3);
     EXPECT_TRUE(match.Events().empty());
@@ -44,7 +44,7 @@ TEST_F(GameStateTest, NoStateBeforeTheFirstAndAStartWithoutAFactoryStaysStateles
 // The change runs in order: the old state exits, the change is announced,
 // the new state enters, then both teams install its role.
 TEST_F(GameStateTest, ChangeRunsInOrder) {
-    match.StartMatch();
+    match.StartMatchWithoutState();
     std::vector<std::string>& log = StateLog();
     EventManager::ms_instance.Connect(LogStateChange);
     (new TestState(&game(), Ai::CLASS_GSKICKOFF))->Activate();
@@ -64,7 +64,7 @@ TEST_F(GameStateTest, ChangeRunsInOrder) {
 }
 
 TEST_F(GameStateTest, AttachInsertAndMoveOn) {
-    match.StartMatch();
+    match.StartMatchWithoutState();
     auto* holder = new TestState(&game(), Ai::CLASS_GSGOALSCORED);
     EXPECT_EQ(holder->GetNextStateId(), 0);
     holder->AttachNextState(new TestState(&game(), Ai::CLASS_GSKICKOFF));
@@ -89,7 +89,7 @@ TEST_F(GameStateTest, AttachInsertAndMoveOn) {
 
 // A state destroyed before it finished takes its next state with it.
 TEST_F(GameStateTest, AChainGoesWithItsHolder) {
-    match.StartMatch();
+    match.StartMatchWithoutState();
     auto* holder = new TestState(&game(), Ai::CLASS_GSBOOKING);
     holder->AttachNextState(new TestState(&game(), Ai::CLASS_GSFREEKICK));
     holder->Activate();
@@ -104,7 +104,7 @@ TEST_F(GameStateTest, AChainGoesWithItsHolder) {
 // alive when control comes back to it (AddressSanitizer would stop a read of
 // freed memory), and goes at the end of the AI update.
 TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
-    match.StartMatch();
+    match.StartMatchWithoutState();
     auto* first = new TestState(&game(), Ai::CLASS_GSKICKOFF);
     first->AttachNextState(new TestState(&game(), Ai::CLASS_GSNORMALPLAY));
     first->m_step = [](TestState& self) {
@@ -145,7 +145,7 @@ public:
 };
 
 TEST_F(GameStateTest, CollisionsAreArbitratedByPriority) {
-    match.StartMatch();
+    match.StartMatchWithoutState();
     auto* state = new TestState(&game(), Ai::CLASS_GSNORMALPLAY);
     state->Activate();
     {

@@ -28,7 +28,7 @@ class PlayerProtocol : public testing::Test {
 protected:
     void SetUp() override {
         BehaviourLog().clear();
-        m_match.StartMatch();
+        m_match.StartMatchWithoutState();
         m_player = m_match.GameRef().GetTeam(0)->GetPlayer(3);
     }
     TestRole* Role(const char* tag) { return new TestRole(m_player, Ai::CLASS_PRDEFAULT, tag); }

@@ -36,7 +36,7 @@ protected:
         m_savedLastSwitch = gMatchData.lastSwitch;
         gMatchData.lastSwitch = 1;  // with officials
         m_match = std::make_unique<MatchHarness>(kFrame);
-        m_match->StartMatch();
+        m_match->StartMatchWithoutState();
         EventManager::ms_instance.Connect(this, &RefereeMatch::OnIncident);
         ASSERT_GE(Game().GetTeam(0)->GetPlayerCount(), 11);
         ASSERT_GE(Game().GetTeam(1)->GetPlayerCount(), 11);
@@ -71,7 +71,7 @@ TEST_F(RefereeMatch, TimeUpEndsThePeriodThroughItsDecision) {
     m_match.reset();
     gMatchData.halfMinutes = 1;
     m_match = std::make_unique<MatchHarness>(kFrame);
-    m_match->StartMatch();
+    m_match->StartMatchWithoutState();
     Enter(Ai::CLASS_GSNORMALPLAY);
     Game().GetBall().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
     for (int i = 0; i < 300 && Game().GetStateId() == Ai::CLASS_GSNORMALPLAY; ++i) m_match->Run(1);
@@ -84,8 +84,10 @@ TEST_F(RefereeMatch, TimeUpEndsThePeriodThroughItsDecision) {
     EXPECT_EQ(phases[1], 1);
     const auto* judged = List().Find(RefereeDecision::kEndOfPeriod);
     ASSERT_NE(judged, nullptr);
-    // The end of the period moves on to the second half's kick-off.
-    m_match->Run(12);
+    // The end of the period moves on to the start of the second half and
+    // its kick-off.
+    for (int i = 0; i < 200 && Game().GetStateId() != Ai::CLASS_GSKICKOFF; ++i) m_match->Run(1);
+    EXPECT_EQ(Game().GetPreviousStateId(), Ai::CLASS_GSSTARTOFPERIOD);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSKICKOFF);
     m_match->Run(12);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
@@ -111,7 +113,9 @@ TEST_F(RefereeMatch, GoalNoticeLeadsToTheGoalScoredState) {
     auto* goal = static_cast<Ai::GsGoalScored*>(Game().GetCurrentState());
     EXPECT_EQ(goal->GetScorer(), &P(1, 9));
     EXPECT_FALSE(goal->IsOwnGoal());
-    EXPECT_EQ(Game().GetCurrentState()->GetNextStateId(), Ai::CLASS_GSKICKOFF);
+    // The replay goes in front of the kick-off.
+    ASSERT_EQ(Game().GetCurrentState()->GetNextStateId(), Ai::CLASS_GSAUTOREPLAY);
+    EXPECT_EQ(Game().GetCurrentState()->GetNextState()->GetNextStateId(), Ai::CLASS_GSKICKOFF);
     ASSERT_EQ(m_incidents.size(), 1u);
     EXPECT_EQ(m_incidents[0].cause, 7);
     EXPECT_EQ(m_incidents[0].outcome, 10);

@@ -47,7 +47,7 @@ class TeamTest : public testing::Test {
 protected:
     void SetUp() override {
         test::BehaviourLog().clear();
-        m_match.StartMatch();
+        m_match.StartMatchWithoutState();
         (new RoleState(&Game(), Ai::CLASS_GSNORMALPLAY))->Activate();
     }
     Ai::Game& Game() { return m_match.GameRef(); }

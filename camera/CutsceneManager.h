@@ -1,0 +1,69 @@
+#pragma once
+// The cut-scene manager as the match reads it: a requested cut-scene loads,
+// is played, and the manager idles again when it is over. Stand-in until the
+// cut-scenes land: a request loads at once, a played cut-scene lasts a fixed
+// few seconds of virtual time (the frame steps it), and follow-ups are only
+// remembered. Also the cut-scene event and the replay director's kind word.
+#include <cstdint>
+
+// A cut-scene's moment (kind 6: the cut-scene is over), with the two
+// players it concerns (-1 for none).
+struct CutsceneEvent {
+    int32_t firstPlayer;
+    int32_t secondPlayer;
+    int32_t kind;
+};
+
+class CutsceneManager {
+public:
+    enum State : int32_t { kIdle = 0, kLoading = 1, kLoaded = 4, kPlaying = 5 };
+    // How long a played cut-scene lasts.
+    static constexpr float kPlaySeconds = 3.0f;
+
+    static CutsceneManager& Instance();
+
+    // Asks for a cut-scene of the type: loaded at once.
+    void Request(int32_t type);
+    // Starts a loaded cut-scene; nothing in any other state.
+    void Play();
+    // Ends a loaded or playing cut-scene at once.
+    void Stop();
+    // Queues a second cut-scene (40 injury, 42 penalty build-up).
+    void RequestFollowUp(int32_t type) { m_followUp = type; }
+    int32_t GetFollowUp() const { return m_followUp; }
+    bool AreCutsceneEntitiesLoaded() const { return m_entitiesLoaded; }
+    void SetCutsceneEntitiesLoaded(bool loaded) { m_entitiesLoaded = loaded; }
+    // The frame's step: a playing cut-scene runs out.
+    void Update(float seconds);
+    // Forgets everything (a new match).
+    void Reset();
+
+    int32_t GetState() const { return m_state; }
+    int32_t GetType() const { return m_type; }
+    // Requests, plays and stops so far, for tests and logs.
+    int32_t GetRequestCount() const { return m_requests; }
+    int32_t GetPlayCount() const { return m_plays; }
+    int32_t GetStopCount() const { return m_stops; }
+
+private:
+    int32_t m_state = kIdle;
+    int32_t m_type = -1;
+    int32_t m_followUp = -1;
+    float m_played = 0.0f;
+    bool m_entitiesLoaded = true;
+    int32_t m_requests = 0;
+    int32_t m_plays = 0;
+    int32_t m_stops = 0;
+};
+
+// The automatic replay's director: what kind of replay to show (0 goal, 1
+// booking or other, 2 dead ball).
+class ReplayDirector {
+public:
+    static ReplayDirector& Instance();
+    int32_t GetReplayKind() const { return m_kind; }
+    void SetReplayKind(int32_t kind) { m_kind = kind; }
+
+private:
+    int32_t m_kind = 1;
+};

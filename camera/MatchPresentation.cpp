@@ -1,0 +1,3 @@
+#include "camera/MatchPresentation.h"
+
+MatchPresentation GetMatchPresentation() { return MatchPresentation{}; }
