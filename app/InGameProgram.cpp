@@ -16,6 +16,8 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "menu/Menu.h"
 #include "screens/ScreenWipe.h"
 
 namespace {
@@ -48,6 +50,10 @@ InGameProgram::InGameProgram() {
     // The match outside any season: a friendly between the match data's
     // teams.
     gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    // From here the squads answer from their match copies.
+    Menu::m_IsOutGame = false;
+    gMatchManager.ResetMatch(true);
+    gMatchManager.LogLineups();
     // The match component will own these; until it exists the AI is built
     // with the in-game program, after the program manager gave it its heap.
     m_pPlanManager = new MotionUnit::CPlanManager;
@@ -68,6 +74,7 @@ InGameProgram::~InGameProgram() {
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, 0);
     gMatchAdmin.LogResult();
     Ai::ShutDown();
+    Menu::m_IsOutGame = true;
     ShutdownAnimationLayer();
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
