@@ -27,6 +27,7 @@
 #include "core/VuProgramManager.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
+#include "ai/teamplay/FormationCatalogue.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
 #include "manage/season/SeasonLink.h"
@@ -165,7 +166,7 @@ void AppInit(int argc, char** argv) {
     if (gLauncherAspect == 1) gUserProfile.wideScreen = 1;
     gMatchData.AttachProfile(&gUserProfile);
     Step(26, "formations, stats weightings, rewards and cheats");
-    // TODO(teamplay): the formations.
+    ReadFormations();
     StatsWeightings::Load();
     {
         const RewardStartUpCounts counts = LoadRewardsAndCheats();

@@ -28,6 +28,8 @@
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "menu/Menu.h"
 #include "render/References.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
@@ -244,6 +246,10 @@ InGameProgram::InGameProgram() {
     // 19. The match outside any season: a friendly between the match data's
     // teams. Making the match component starts the AI and the match.
     gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    // From here the squads answer from their match copies.
+    Menu::m_IsOutGame = false;
+    gMatchManager.ResetMatch(true);
+    gMatchManager.LogLineups();
     m_pBallEntity = new BallEntity;
     m_pMatchProgram = new MatchProgram(m_mode);
     Append(m_pMatchProgram);
@@ -288,6 +294,7 @@ InGameProgram::~InGameProgram() {
     // The components go first: the match component ends the match.
     DeleteAll();
     m_pMatchProgram = nullptr;
+    Menu::m_IsOutGame = true;
     m_pInstantReplay = nullptr;
     m_pAutoReplay = nullptr;
     m_pCameraManager = nullptr;

@@ -1,6 +1,7 @@
 #include "app/MatchProgram.h"
 
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
@@ -84,6 +85,7 @@ void MatchProgram::EndAi(int restart) {
 
 void MatchProgram::Restart() {
     EndAi(1);
+    gMatchManager.ResetMatch(true);
     IAL0_AnimatedSkeleton::ReleaseAllSkeletonCards();
     StartAi();
     AiAnimEntity::Restart();

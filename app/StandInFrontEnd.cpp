@@ -12,6 +12,7 @@
 #include "data/StatsDatabase.h"
 #include "data/UserProfile.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
 #include "menu/PadMenu.h"
 
 namespace {
@@ -70,8 +71,8 @@ void StandInSetUpNextMatch() {
     gUserProfile.autoReplays = next.autoReplays;
     // The pads' sides and users are taken for the match from here on.
     PadMenu::m_ConfigModified = false;
-    gMatchData.LoadHomeTeamFullData(home);
-    gMatchData.LoadAwayTeamFullData(away);
+    // The squads pick their line-ups, benches and takers as they load.
+    gMatchManager.InitTeams(home, away);
     gMatchData.ChooseKits();
     gUserProfile.AddOfflineExhibitionFavourite(gMatchData.AwayTeam().teamId);
     gUserProfile.AddOfflineExhibitionFavourite(gMatchData.HomeTeam().teamId);

@@ -216,6 +216,7 @@ void MatchData::ResetValues() {
     halfMinutes = 3;
     matchMode = 0;
     substitutionsAllowed = true;
+    numSubstitutions = 3;
     flares = tickerTape = false;
     m_option[0] = 0;
 }

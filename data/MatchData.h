@@ -156,6 +156,8 @@ public:
     // venues, 2 and 3 season matches (a quit season match is forfeited).
     int32_t matchMode = 0;
     bool substitutionsAllowed = true;
+    // Substitutions a side may make in the match (at most 5).
+    uint8_t numSubstitutions = 3;
     // The competition's crowd effects.
     bool flares = false;
     bool tickerTape = false;

@@ -19,6 +19,11 @@ public:
     static BitMap* m_ScreenIconBitmap;
     static int IdleFrames() { return ms_idleFrames; }
 
+    // True while the front end and the management screens run: squad,
+    // formation and set-piece questions are then answered from the stored
+    // team data; false during a match, when the squads' match copies answer.
+    static bool m_IsOutGame;
+
 private:
     static int ms_idleFrames;
 };

@@ -118,14 +118,14 @@ const StaticPlayerData* Player::GetRecord() const {
     return &gMatchData.Team(m_recordSide).players[m_recordSlot];
 }
 
-void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise) {
+void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise, int32_t recordSlot) {
     SetIndex(index);
     m_defaultRoleId = defaultRoleId;
     SetHurt(false);
     SetInjuryShown(false);
     m_discipline = -1;
     m_recordSide = GetTeamIndex();
-    m_recordSlot = index;
+    m_recordSlot = recordSlot >= 0 ? recordSlot : index;
     const StaticPlayerData* record = GetRecord();
     SetPlayerId(record ? record->playerId : int16_t(-1));
     m_footFlag = record ? uint8_t(record->playerFlag & 1) : uint8_t(0);

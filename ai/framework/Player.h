@@ -43,7 +43,9 @@ public:
     // Set-up at match start: index, default role, whether the side is
     // computer-controlled; reinitialise: a line-up change, so the front team
     // role gives him a role at once.
-    void SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise);
+    // recordSlot: the match data's squad slot holding his record, when it is
+    // not his place in the line-up (a substitute brought on).
+    void SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise, int32_t recordSlot = -1);
     // The per-match objects go (team release and player removal).
     void ReleaseMatchData();
 

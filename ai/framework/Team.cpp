@@ -595,7 +595,13 @@ void Team::RefreshLineUp() {
         Player* player = new Player(this);
         player->SetEntity(freedCount > 0 ? freed[--freedCount] : MakeEntity(m_index, m_playerCount));
         m_pPlayers[m_playerCount++] = player;
-        player->SetUp(j, Player::kDefaultRole, computer, true);
+        // The squad keeps its own order, so the newcomer's record is found
+        // by his id rather than by his place in the line-up.
+        int32_t recordSlot = -1;
+        const StaticTeamData& squad = gMatchData.Team(m_index);
+        for (int32_t slot = 0; slot < kNumSquadSlots && recordSlot < 0; ++slot)
+            if (squad.players[slot].playerId == ids[j]) recordSlot = slot;
+        player->SetUp(j, Player::kDefaultRole, computer, true, recordSlot);
     }
     for (int32_t i = 0; i < freedCount; ++i) {
         bool kept = false;

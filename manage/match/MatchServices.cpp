@@ -1,5 +1,6 @@
 // The match administration's part in the match AI, registered with the AI's
 // core before main.
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
@@ -17,10 +18,10 @@ namespace {
 int32_t CopyRequests(int32_t side, Ai::SubstitutionSlot* slots, bool pendingOnly) {
     const TeamManager& manager = gMatchManager.GetTeamManager(side == 1 ? 1 : 0);
     int32_t count = 0;
-    for (int32_t i = 0; i < manager.GetRequestCount() && count < Ai::ManagementServices::kMaxSubstitutionSlots; ++i) {
-        const TeamManager::Substitution& request = manager.GetRequest(i);
-        if (pendingOnly && request.carriedOut) continue;
-        slots[count++] = Ai::SubstitutionSlot{request.playerOff, request.playerOn, request.carriedOut};
+    for (const TeamManager::SubstitutionSlot* slot :
+         pendingOnly ? manager.GetReadySubstitutions() : manager.GetRequestedSubstitutions()) {
+        if (count == Ai::ManagementServices::kMaxSubstitutionSlots) break;
+        slots[count++] = Ai::SubstitutionSlot{slot->playerOff, slot->playerOn, slot->ready == 0};
     }
     return count;
 }
@@ -159,10 +160,34 @@ bool ReadFullTimeLineup(int32_t side, MatchAdmin::FullTimeLineup& lineup) {
     return true;
 }
 
+int32_t ShownMinute() { return Ai::Clock::m_pInstance ? Ai::Clock::m_pInstance->GetMinutes() : 0; }
+
+Ai::Team* AiTeam(int32_t side) {
+    Ai::Game* game = Ai::Game::m_pInstance;
+    return game && (side == 0 || side == 1) ? game->GetTeam(side) : nullptr;
+}
+
+int32_t ConditionPercent(int32_t side, int16_t playerId) {
+    Ai::Team* team = AiTeam(side);
+    const Ai::Player* player = team ? team->FindPlayerById(playerId, 0) : nullptr;
+    return player ? int32_t(player->GetEnergy() * 100.0f) : 100;
+}
+
+void RefreshLineUp(int32_t side) {
+    if (Ai::Team* team = AiTeam(side)) team->RefreshLineUp();
+}
+
+void InstallSquadLink() {
+    gSquadAiLink.matchMinute = &ShownMinute;
+    gSquadAiLink.conditionPercent = &ConditionPercent;
+    gSquadAiLink.refreshLineUp = &RefreshLineUp;
+}
+
 struct Registration {
     Registration() {
         Ai::GameServices::Register(&gManagementLink);
         MatchAdmin::SetFullTimeLineupReader(&ReadFullTimeLineup);
+        InstallSquadLink();
     }
 } gRegistration;
 
@@ -171,4 +196,5 @@ struct Registration {
 void RegisterManagementLink() {
     Ai::GameServices::Register(&gManagementLink);
     MatchAdmin::SetFullTimeLineupReader(&ReadFullTimeLineup);
+    InstallSquadLink();
 }

@@ -1,7 +1,9 @@
 #include "manage/rewards/RewardStartUp.h"
 
 #include "data/StatsDatabase.h"
+#include "data/StaticTeamData.h"
 #include "data/UserProfile.h"
+#include "manage/match/MatchManager.h"
 #include "manage/rewards/CheatHandler.h"
 #include "manage/rewards/RewardHandler.h"
 
@@ -20,6 +22,13 @@ bool RewardManagementLink::IsRewardEnabled(int reward) const {
 void RewardManagementLink::DisableReward(int reward) {
     gRewardHandler.DisableReward(static_cast<RewardNames::Id>(reward));
 }
+
+void RewardManagementLink::MovePlayerToBackOfSquad(int16_t team, int16_t player) {
+    TeamManager& home = gMatchManager.GetTeamManager(0);
+    if (home.GetTeamData() && home.GetTeamData()->teamId == team) home.MovePlayerOut(player);
+}
+
+void RewardManagementLink::ReloadHomeTeam(int16_t team) { gMatchManager.InitHomeTeam(team, false, false); }
 
 void InstallRewardHooks() {
     gStatsDatabase.SetManagementLink(&gRewardLink);

@@ -12,6 +12,10 @@ class RewardManagementLink : public ManagementLink {
 public:
     bool IsRewardEnabled(int reward) const override;
     void DisableReward(int reward) override;
+    // A sold player goes to the back of his squad; the human club's squad
+    // is prepared again after a transfer.
+    void MovePlayerToBackOfSquad(int16_t team, int16_t player) override;
+    void ReloadHomeTeam(int16_t team) override;
 };
 
 struct RewardStartUpCounts {

@@ -15,6 +15,7 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/setpieces/MatchStartOptions.h"
+#include "ai/teamplay/FormationCatalogue.h"
 #include "anim/MotionUnit.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "camera/CutsceneManager.h"
@@ -24,6 +25,8 @@
 #include "data/MatchData.h"
 #include "data/StatsDatabase.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "menu/Menu.h"
 #include "platform/Pad.h"
 #include "scene/AiAnimEntity.h"
 #include "screens/OnScreenDisplay.h"
@@ -56,6 +59,11 @@ public:
         gMatchData.LoadHomeTeamFullData(0);
         gMatchData.LoadAwayTeamFullData(1);
         gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+        // The squads answer from their match copies, as in the match program.
+        if (gFormationCatalogue.GetFormationCount() == 0) ReadFormations();
+        for (int32_t side = 0; side < 2; ++side) gMatchManager.GetTeamManager(side).SetTeam(&gMatchData.Team(side));
+        Menu::m_IsOutGame = false;
+        gMatchManager.ResetMatch(true);
         Ai::GameServices::Register(static_cast<Ai::ProgramServices*>(this));
         EventManager::ms_instance.Connect(this, &MatchHarness::OnStateChanged);
         EventManager::ms_instance.Connect(this, &MatchHarness::OnMatchPhase);
@@ -71,6 +79,7 @@ public:
     ~MatchHarness() override {
         if (Ai::Game::m_pInstance) Ai::EndMatch(*Ai::Game::m_pInstance, 0);
         Ai::ShutDown();
+        Menu::m_IsOutGame = true;
         delete m_pPlanManager;
         Ai::MemMngr::Destroy();
         Free(m_heap);

@@ -1,0 +1,23 @@
+#include "scene/SquadSceneCalls.h"
+
+namespace SquadScene {
+namespace {
+std::vector<Call> gCalls;
+void Record(const char* name, int32_t side, int32_t playerId) { gCalls.push_back(Call{name, side, playerId}); }
+}  // namespace
+
+void RemoveCameraTarget(int32_t side, int32_t playerId) { Record("RemoveCameraTarget", side, playerId); }
+void RemoveEntity(int32_t side, int32_t playerId) { Record("RemoveEntity", side, playerId); }
+void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper) {
+    (void)playerOff, (void)number, (void)keeper;
+    Record("RequestSub", side, playerOn);
+}
+void ReleaseComingOffEntity(int32_t side, int32_t batchIndex) { Record("ReleaseComingOffEntity", side, batchIndex); }
+void ResetReplayTape() { Record("ReplayTape::Reset", -1, -1); }
+void AllocateReplayBuffers() { Record("ReplayRecorder::AllocateBuffers", -1, -1); }
+void ResetCaptain(int32_t side) { Record("ResetCaptain", side, -1); }
+
+const std::vector<Call>& Calls() { return gCalls; }
+void ClearCalls() { gCalls.clear(); }
+
+}  // namespace SquadScene
