@@ -270,6 +270,10 @@ void Game::CreateStartState() {
 }
 
 void StartUp() {
+    LinkMatchFlowStates();
+    LinkBookingStates();
+    LinkDeadBallState();
+    LinkReplayStates();
     // 1.
     gMatchEnded = false;
     BuildClassAncestry();

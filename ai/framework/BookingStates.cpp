@@ -283,4 +283,6 @@ void PrSubstitution::Enter() {
     }
 }
 
+void LinkBookingStates() {}
+
 }  // namespace Ai

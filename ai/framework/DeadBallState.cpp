@@ -466,4 +466,6 @@ void PrDeadBall::WalkFallback(bool firstStep) {
     MoveAtPace();
 }
 
+void LinkDeadBallState() {}
+
 }  // namespace Ai

@@ -8,6 +8,14 @@
 
 namespace Ai {
 
+// The presentation and match-flow states register their classes from their
+// files' static initialisers, which nothing else names; the AI's start-up
+// calls these so that a static link keeps those files.
+void LinkMatchFlowStates();
+void LinkBookingStates();
+void LinkDeadBallState();
+void LinkReplayStates();
+
 class Game;
 class Team;
 class TeamRole;

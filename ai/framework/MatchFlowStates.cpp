@@ -749,4 +749,6 @@ void PrGoalScored::PositionPlayer() {
     }
 }
 
+void LinkMatchFlowStates() {}
+
 }  // namespace Ai

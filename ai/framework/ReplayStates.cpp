@@ -180,4 +180,6 @@ int32_t PrStandStill::OnTeamRoleChange(TeamRole* teamRole) {
 PrAutoReplay::PrAutoReplay(Player* player) : PrStandStill(player, CLASS_PRAUTOREPLAY, CLASS_TRAUTOREPLAY) {}
 PrPlayerSwap::PrPlayerSwap(Player* player) : PrStandStill(player, CLASS_PRPLAYERSWAP, CLASS_TRPLAYERSWAP) {}
 
+void LinkReplayStates() {}
+
 }  // namespace Ai

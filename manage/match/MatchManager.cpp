@@ -1111,11 +1111,13 @@ void MatchManager::LogLineups() const {
         std::string eleven, bench;
         for (int32_t i = 0; i < TeamManager::GetStartersCount(); ++i) {
             const StaticPlayerData* player = team.GetPlayer(i, true);
-            eleven += (i ? " " : "") + std::to_string(player ? player->playerId : -1);
+            if (i) eleven += ' ';
+            eleven += std::to_string(player ? player->playerId : -1);
         }
         for (int32_t i = TeamManager::GetStartersCount(); i < team.GetMatchSquadSize(); ++i) {
             const StaticPlayerData* player = team.GetPlayer(i, true);
-            bench += (bench.empty() ? "" : " ") + std::to_string(player ? player->playerId : -1);
+            if (!bench.empty()) bench += ' ';
+            bench += std::to_string(player ? player->playerId : -1);
         }
         const StaticTeamData* data = team.GetTeamData();
         platform::Printf("Squad %s (%d): %d-%d-%d, eleven %s, bench %s, captain %d, penalty taker %d\n",

@@ -53,30 +53,6 @@ Quat FromEulerDegrees(double rx, double ry, double rz) {
     return {q.x, q.y, q.z, q.w};
 }
 
-// Tokenised lines with their numbers; '#' starts a comment.
-struct Line {
-    int number;
-    std::vector<std::string> words;
-};
-
-bool ReadLines(const std::string& path, std::vector<Line>* out, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = path + ": cannot be read";
-        return false;
-    }
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-        std::istringstream words(text);
-        Line line{number, {}};
-        for (std::string w; words >> w;) line.words.push_back(w);
-        if (!line.words.empty()) out->push_back(std::move(line));
-    }
-    return true;
-}
 
 bool Number(const std::string& text, double* out) {
     char* end = nullptr;
@@ -178,6 +154,25 @@ TranslationKey TranslationAt(const std::vector<TranslationKey>& keys, uint32_t f
 bool Compile(ClipSource& c, std::string* error);
 
 }  // namespace
+
+bool ReadLines(const std::string& path, std::vector<Line>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
+        std::istringstream words(text);
+        Line line{number, {}};
+        for (std::string w; words >> w;) line.words.push_back(w);
+        if (!line.words.empty()) out->push_back(std::move(line));
+    }
+    return true;
+}
 
 bool CompileClip(ClipSource& c, std::string* error) { return Compile(c, error); }
 

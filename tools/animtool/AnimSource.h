@@ -68,4 +68,12 @@ bool ReadPackSource(const std::string& path, std::vector<PackSkeleton>* out, std
 // between the decoded key and q (degrees) goes to `errorDegrees`.
 uint32_t EncodeRotation(const float q[4], bool root, double* errorDegrees);
 
+// A source document's lines as words, with their numbers; '#' starts a
+// comment and empty lines are left out.
+struct Line {
+    int number;
+    std::vector<std::string> words;
+};
+bool ReadLines(const std::string& path, std::vector<Line>* out, std::string* error);
+
 }  // namespace animtool

@@ -949,25 +949,20 @@ std::vector<uint8_t> ContactEventPayload(int type) {
 }
 
 bool ReadClipList(const std::string& path, std::vector<ClipSpec>* out, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = path + ": cannot be read";
-        return false;
-    }
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (size_t hash = text.find('#'); hash != std::string::npos) text.resize(hash);
-        std::istringstream words(text);
+    std::vector<Line> lines;
+    if (!ReadLines(path, &lines, error)) return false;
+    for (const Line& line : lines) {
+        const int number = line.number;
         ClipSpec spec;
         spec.line = number;
-        if (!(words >> spec.name)) continue;
-        if (!(words >> spec.generator)) {
+        spec.name = line.words[0];
+        if (line.words.size() < 2) {
             *error = path + ":" + std::to_string(number) + ": clip " + spec.name + " names no generator";
             return false;
         }
-        for (std::string w; words >> w;) {
+        spec.generator = line.words[1];
+        for (size_t k = 2; k < line.words.size(); ++k) {
+            const std::string& w = line.words[k];
             const size_t eq = w.find('=');
             if (eq == std::string::npos || eq == 0) {
                 *error = path + ":" + std::to_string(number) + ": \"" + w + "\" is not key=value";
