@@ -331,11 +331,11 @@ struct Maker {
 // ---- Values of a clip's list line ----
 
 struct Values {
-    const ClipSpec& spec;
+    const ClipSpec& entry;
     std::string* error;
     bool ok = true;
     float Number(const char* key, float fallback) {
-        for (const auto& [k, v] : spec.values)
+        for (const auto& [k, v] : entry.values)
             if (k == key) {
                 char* end = nullptr;
                 const float x = std::strtof(v.c_str(), &end);
@@ -348,7 +348,7 @@ struct Values {
         return fallback;
     }
     std::string Word(const char* key, const char* fallback) {
-        for (const auto& [k, v] : spec.values)
+        for (const auto& [k, v] : entry.values)
             if (k == key) return v;
         return fallback;
     }
@@ -358,7 +358,7 @@ struct Values {
         return w == "left" ? 0 : 1;
     }
     void Fail(const std::string& what) {
-        if (ok) *error = "clip " + spec.name + " (line " + std::to_string(spec.line) + "): " + what;
+        if (ok) *error = "clip " + entry.name + " (line " + std::to_string(entry.line) + "): " + what;
         ok = false;
     }
 };
@@ -426,8 +426,8 @@ void PoseGait(Maker& m, const Gait& g, const RootPath& path, const FootTrack fee
     }
 }
 
-bool GenerateCycle(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateCycle(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const float speed = v.Number("speed", 1.5f);
     const std::string dir = v.Word("dir", "fwd");
     const bool ball = v.Number("ball", 0) != 0;
@@ -453,7 +453,7 @@ bool GenerateCycle(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::s
         v.Fail("too fast for the legs to reach their plants");
         return false;
     }
-    out = new Maker(sk, spec.name, n + 1, true);
+    out = new Maker(sk, entry.name, n + 1, true);
     RootPath path = [&](float t, V* at, float* yaw) { *at = direction * (speed * t), *yaw = 0.0f; };
     FootTrack feet[2];
     PlanSteps(g, path, -g.period, g.period * 2, 0.09f, direction, feet);
@@ -465,8 +465,8 @@ bool GenerateCycle(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::s
 }
 
 // Turns in place and on the run, starts and stops: a root path and steps.
-bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error, bool running) {
-    Values v{spec, error};
+bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error, bool running) {
+    Values v{entry, error};
     const float angle = v.Number("angle", 90.0f) * LeftSign();
     const float speed = running ? v.Number("speed", 4.0f) : 0.0f;
     if (!v.ok) return false;
@@ -474,7 +474,7 @@ bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::st
     if (!running) g.duty = 0.6f, g.lift = 0.05f;
     const float duration = running ? 2 * g.period : 0.5f + std::fabs(angle) / 180.0f * 0.6f;
     const int frames = int(std::lround(duration * kFps)) + 1;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     // Heading eases from 0 to the angle; on the run the root follows it.
     const int samples = 400;
     std::vector<V> track(samples + 1);
@@ -512,13 +512,13 @@ bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::st
     return true;
 }
 
-bool GenerateStartStop(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error, bool start) {
-    Values v{spec, error};
+bool GenerateStartStop(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error, bool start) {
+    Values v{entry, error};
     const float speed = v.Number("speed", 4.0f);
     if (!v.ok) return false;
     const float duration = 0.6f + 0.12f * speed;
     const int frames = int(std::lround(duration * kFps)) + 1;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     // Speed ramps linearly; distance is its integral.
     auto dist = [=](float t) {
         t = std::clamp(t, 0.0f, duration);
@@ -561,13 +561,13 @@ void StandFeet(Maker& m, float width, float forward) {
         }
 }
 
-bool GenerateStance(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateStance(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const std::string kind = v.Word("kind", "idle");
     const float seconds = v.Number("seconds", 2.0f);
     if (!v.ok) return false;
     const int frames = int(std::lround(seconds * kFps)) + 1;
-    out = new Maker(sk, spec.name, frames, true);
+    out = new Maker(sk, entry.name, frames, true);
     float width = 0.10f, pelvis = 0.935f;
     if (kind == "ready") width = 0.16f, pelvis = 0.86f;
     else if (kind == "keeper") width = 0.20f, pelvis = 0.80f;
@@ -622,8 +622,8 @@ V FootOffset(const Skeleton& sk, int side, float pitchDegrees) {
     return V(o.x, 0, 0) + up * o.y + fwd * o.z;
 }
 
-bool GenerateStrike(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateStrike(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const int kick = v.Side("foot", "right");
     const float approach = v.Number("approach", 0.0f) * LeftSign();
     const std::string kind = v.Word("kind", "pass");
@@ -643,7 +643,7 @@ bool GenerateStrike(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::
     const float ks = SideSign(kick), ps = SideSign(plant);
     const float duration = 1.0f, tc = 0.6f;
     const int frames = int(duration * kFps) + 1, contactFrame = int(std::lround(tc * kFps));
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     const V ball(0, height, 0);
     const V contact = ball - V(0, 0.02f, kBallRadius - 0.01f);
     const V rootC(-ks * 0.12f, 0, -0.30f);
@@ -718,14 +718,14 @@ void HandsOn(Pose& p, const V& ball) {
     }
 }
 
-bool GenerateHands(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateHands(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const std::string kind = v.Word("kind", "catch");
     const std::string height = v.Word("height", "chest");
     if (!v.ok) return false;
     const float duration = kind == "catch" ? 1.0f : 1.2f;
     const int frames = int(duration * kFps) + 1;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     StandFeet(*out, kind == "throwin" ? 0.14f : 0.15f, kind == "throwin" ? 0.12f : 0.0f);
     const V chest(0, 1.15f, 0.28f);
     V catchAt = chest;
@@ -766,8 +766,8 @@ bool GenerateHands(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::s
 }
 
 // A keeper's drop kick: held, dropped (release 4) and struck on the volley.
-bool GenerateDropKick(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    ClipSpec volley = spec;
+bool GenerateDropKick(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    ClipSpec volley = entry;
     volley.values = {{"foot", "right"}, {"kind", "volley"}};
     if (!GenerateStrike(out, sk, volley, error)) return false;
     const int contact = out->facts.contactFrame;
@@ -784,12 +784,12 @@ bool GenerateDropKick(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std
     return true;
 }
 
-bool GenerateHeader(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateHeader(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const float jump = v.Number("jump", 0.25f);
     if (!v.ok) return false;
     const int frames = 25, contactFrame = 12;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     StandFeet(*out, 0.12f, 0.0f);
     for (int f = 0; f < frames; ++f) {
         const float t = Maker::Time(f);
@@ -815,13 +815,13 @@ bool GenerateHeader(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::
 }
 
 // Gestures: feet planted, arms to targets or angles over a raise and hold.
-bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const std::string kind = v.Word("kind", "celebrate");
     const float seconds = v.Number("seconds", 1.6f);
     if (!v.ok) return false;
     const int frames = int(std::lround(seconds * kFps)) + 1;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     StandFeet(*out, 0.11f, 0.0f);
     struct ArmGoal {
         float swing, abduct, elbow;
@@ -865,8 +865,8 @@ bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std:
 }
 
 // Tackles, dives and falls: the body goes to the ground (no ground check).
-bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::string* error) {
-    Values v{spec, error};
+bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
     const std::string kind = v.Word("kind", "slide");
     const int side = v.Side("side", "right");
     if (!v.ok) return false;
@@ -874,7 +874,7 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& spec, std::
     const bool dive = kind == "divelow" || kind == "divehigh";
     const float duration = kind == "getup" ? 1.2f : dive ? 1.1f : 1.0f;
     const int frames = int(duration * kFps) + 1;
-    out = new Maker(sk, spec.name, frames, false);
+    out = new Maker(sk, entry.name, frames, false);
     out->facts.groundExempt = true;
     if (kind != "slide" && kind != "poke" && kind != "block" && kind != "hook" && kind != "fallback" &&
         kind != "fallfront" && kind != "stumble" && kind != "getup" && !dive) {
@@ -953,14 +953,14 @@ bool ReadClipList(const std::string& path, std::vector<ClipSpec>* out, std::stri
     if (!ReadLines(path, &lines, error)) return false;
     for (const Line& line : lines) {
         const int number = line.number;
-        ClipSpec spec;
-        spec.line = number;
-        spec.name = line.words[0];
+        ClipSpec entry;
+        entry.line = number;
+        entry.name = line.words[0];
         if (line.words.size() < 2) {
-            *error = path + ":" + std::to_string(number) + ": clip " + spec.name + " names no generator";
+            *error = path + ":" + std::to_string(number) + ": clip " + entry.name + " names no generator";
             return false;
         }
-        spec.generator = line.words[1];
+        entry.generator = line.words[1];
         for (size_t k = 2; k < line.words.size(); ++k) {
             const std::string& w = line.words[k];
             const size_t eq = w.find('=');
@@ -968,19 +968,19 @@ bool ReadClipList(const std::string& path, std::vector<ClipSpec>* out, std::stri
                 *error = path + ":" + std::to_string(number) + ": \"" + w + "\" is not key=value";
                 return false;
             }
-            spec.values.emplace_back(w.substr(0, eq), w.substr(eq + 1));
+            entry.values.emplace_back(w.substr(0, eq), w.substr(eq + 1));
         }
         for (const ClipSpec& other : *out)
-            if (other.name == spec.name) {
-                *error = path + ":" + std::to_string(number) + ": clip " + spec.name + " listed twice";
+            if (other.name == entry.name) {
+                *error = path + ":" + std::to_string(number) + ": clip " + entry.name + " listed twice";
                 return false;
             }
-        out->push_back(std::move(spec));
+        out->push_back(std::move(entry));
     }
     return true;
 }
 
-bool GenerateClips(const std::vector<ClipSpec>& specs, const SkeletonSource& player, std::vector<ClipSource>* playerClips,
+bool GenerateClips(const std::vector<ClipSpec>& entries, const SkeletonSource& player, std::vector<ClipSource>* playerClips,
                    std::vector<ClipFacts>* facts, std::string* error) {
     if (player.file.joints.size() != 26) {
         *error = "skeleton " + player.name + ": the generators pose 26 joints under the root";
@@ -992,23 +992,23 @@ bool GenerateClips(const std::vector<ClipSpec>& specs, const SkeletonSource& pla
         const auto& m = player.file.joints[size_t(j - 1)].matrix;
         sk.offset[j] = V(m[3][0] * unit, m[3][1] * unit, m[3][2] * unit);
     }
-    for (const ClipSpec& spec : specs) {
+    for (const ClipSpec& entry : entries) {
         Maker* m = nullptr;
         bool ok = false;
-        const std::string& g = spec.generator;
-        if (g == "cycle") ok = GenerateCycle(m, sk, spec, error);
-        else if (g == "turn") ok = GenerateTurn(m, sk, spec, error, false);
-        else if (g == "runturn") ok = GenerateTurn(m, sk, spec, error, true);
-        else if (g == "start") ok = GenerateStartStop(m, sk, spec, error, true);
-        else if (g == "stop") ok = GenerateStartStop(m, sk, spec, error, false);
-        else if (g == "stance") ok = GenerateStance(m, sk, spec, error);
-        else if (g == "strike") ok = GenerateStrike(m, sk, spec, error);
-        else if (g == "header") ok = GenerateHeader(m, sk, spec, error);
-        else if (g == "hands") ok = GenerateHands(m, sk, spec, error);
-        else if (g == "dropkick") ok = GenerateDropKick(m, sk, spec, error);
-        else if (g == "gesture") ok = GenerateGesture(m, sk, spec, error);
-        else if (g == "ground") ok = GenerateGround(m, sk, spec, error);
-        else *error = "clip " + spec.name + " (line " + std::to_string(spec.line) + "): no generator \"" + g + "\"";
+        const std::string& g = entry.generator;
+        if (g == "cycle") ok = GenerateCycle(m, sk, entry, error);
+        else if (g == "turn") ok = GenerateTurn(m, sk, entry, error, false);
+        else if (g == "runturn") ok = GenerateTurn(m, sk, entry, error, true);
+        else if (g == "start") ok = GenerateStartStop(m, sk, entry, error, true);
+        else if (g == "stop") ok = GenerateStartStop(m, sk, entry, error, false);
+        else if (g == "stance") ok = GenerateStance(m, sk, entry, error);
+        else if (g == "strike") ok = GenerateStrike(m, sk, entry, error);
+        else if (g == "header") ok = GenerateHeader(m, sk, entry, error);
+        else if (g == "hands") ok = GenerateHands(m, sk, entry, error);
+        else if (g == "dropkick") ok = GenerateDropKick(m, sk, entry, error);
+        else if (g == "gesture") ok = GenerateGesture(m, sk, entry, error);
+        else if (g == "ground") ok = GenerateGround(m, sk, entry, error);
+        else *error = "clip " + entry.name + " (line " + std::to_string(entry.line) + "): no generator \"" + g + "\"";
         if (!ok) {
             delete m;
             return false;

@@ -43,7 +43,7 @@ struct ClipFacts {
 
 // Generates the list's clips on the player skeleton (and the ball clips on
 // the ball skeleton). False with a message naming the clip.
-bool GenerateClips(const std::vector<ClipSpec>& specs, const SkeletonSource& player, std::vector<ClipSource>* playerClips, std::vector<ClipFacts>* facts, std::string* error);
+bool GenerateClips(const std::vector<ClipSpec>& entries, const SkeletonSource& player, std::vector<ClipSource>* playerClips, std::vector<ClipFacts>* facts, std::string* error);
 
 // Evaluates every generated clip with the engine on the player skeleton and
 // checks it (planted feet, the ground, loop seams and speeds, strike
