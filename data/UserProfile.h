@@ -77,6 +77,10 @@ struct UserRecord {
     using StatOrder = bool (*)(const ManagementStatRecord& a, const ManagementStatRecord& b);
     ManagementStatRecord* AddTotalManagementStat(StatOrder older = nullptr);
 
+    // The team the user last managed (the word at 4908, 0xFFFF for none).
+    void SetManagedTeam(int16_t team) { setting4908 = uint16_t(team); }
+    int16_t GetManagedTeam() const { return int16_t(uint16_t(setting4908)); }
+
     void SetControlConfig(int32_t v) { controlConfig = v; }
     int32_t GetControlConfig() const { return controlConfig; }
     void SetVibration(int32_t v) { vibration = v; }

@@ -25,6 +25,14 @@ void UnicodeString::BuildFromNumber(int value) {
     Append(std::to_string(value).c_str());
 }
 
+void UnicodeString::Replace(const char* token, const UnicodeString& value) {
+    std::u16string wide;
+    for (; *token != 0; ++token) wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*token)));
+    if (wide.empty()) return;
+    const size_t at = m_text.find(wide);
+    if (at != std::u16string::npos) m_text.replace(at, wide.size(), value.m_text);
+}
+
 std::string UnicodeString::ToAscii() const {
     std::string out;
     for (char16_t c : m_text) out.push_back(c < 128 ? static_cast<char>(c) : '?');

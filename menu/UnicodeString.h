@@ -18,6 +18,8 @@ public:
     void Append(const UnicodeString& other) { m_text += other.m_text; }
     void Append(const char* text);
     void BuildFromNumber(int value);
+    // Replaces the first occurrence of an 8-bit token; nothing when absent.
+    void Replace(const char* token, const UnicodeString& value);
     // The text with characters above 127 as '?', for logs and tools.
     std::string ToAscii() const;
     const std::u16string& Text() const { return m_text; }

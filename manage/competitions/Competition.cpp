@@ -417,7 +417,7 @@ void CompHuman::GetDisciplineOrder(TeamIdList& teams) {
     GetAllTeams(all);
     TeamIdList order(all.begin(), all.end());
     std::stable_sort(order.begin(), order.end(), [](uint16_t a, uint16_t b) {
-        return SeasonStatistics::GetTeamCardPoints(a) < SeasonStatistics::GetTeamCardPoints(b);
+        return gSeasonStatistics.GetTeamCardPoints(a) < gSeasonStatistics.GetTeamCardPoints(b);
     });
     teams.insert(teams.end(), order.begin(), order.end());
 }

@@ -218,8 +218,8 @@ bool OrderTable(std::vector<TableTeam>& rows, CompHuman& competition, unsigned r
                     case 2: return More(a.goalsFor, b.goalsFor);
                     case 3: return More(a.AllWins(), b.AllWins());
                     case 4:
-                        return More(-SeasonStatistics::GetTeamCardPoints(a.teamId),
-                                    -SeasonStatistics::GetTeamCardPoints(b.teamId));
+                        return More(-gSeasonStatistics.GetTeamCardPoints(a.teamId),
+                                    -gSeasonStatistics.GetTeamCardPoints(b.teamId));
                     case 5: return More(RowOf(h2h, a.teamId).points, RowOf(h2h, b.teamId).points);
                     case 6: return More(RowOf(h2h, a.teamId).GoalDifference(), RowOf(h2h, b.teamId).GoalDifference());
                     case 7: return More(RowOf(h2h, a.teamId).goalsFor, RowOf(h2h, b.teamId).goalsFor);

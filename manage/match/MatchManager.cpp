@@ -13,7 +13,10 @@
 #include "data/StatsRatings.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/competitions/Match.h"
+#include "manage/season/News.h"
 #include "manage/season/SeasonAdmin.h"
+#include "manage/season/SeasonStatistics.h"
 #include "menu/Menu.h"
 #include "platform/Print.h"
 #include "scene/SquadSceneCalls.h"
@@ -140,8 +143,8 @@ void TeamManager::InitTeam(bool allowRestore) {
     m_matchSquadSize = std::min<int32_t>(gMatchData.squadSize, kMaxSlots);
     const int32_t gameType = gMatchData.matchType;
     if (gameType == 2 || gameType == 3) {
-        // The season's injury and suspension lists are not kept yet: nothing
-        // to hand over.
+        // A team short of players has injuries healed and bans lifted first.
+        if (!m_nextHumanMatch) CheckSeasonSquad();
         if (IsComputerTeam()) {
             AutoSelect(kMaxSlots);
             ChooseStrategy();
@@ -163,6 +166,7 @@ void TeamManager::InitTeamForSimulation() {
     if (!team) return;
     m_teamRating = gStatsDatabase.IsLoaded() ? gStatsDatabase.GetTeamRating(team->teamId) : team->teamRating;
     m_matchSquadSize = std::min<int32_t>(gMatchData.squadSize, kMaxSlots);
+    CheckSeasonSquad();
     ReplaceUnavailablePlayers();
     if (IsComputerTeam()) RestoreStoredLineup();
 }
@@ -263,16 +267,31 @@ bool TeamManager::IsInStartingLineup(int16_t id) const {
 }
 
 bool TeamManager::IsPlayerInjured(int16_t id) const {
-    if (!InGame()) return false;  // the season's injury list comes with the season statistics
+    if (!InGame()) return gSeasonStatistics.IsPlayerInjured(id);
     const PlayerMatchStats* record = FindPlayerMatchStats(id);
     return record && record->GetStat(PlayerMatchStats::kInjury) != 0;
 }
 
 bool TeamManager::IsPlayerSuspended(int16_t id) const {
-    (void)id;
-    // Suspensions are ignored in game and in the transfer view; out of game
-    // the season's suspension lists come with the season statistics.
-    return false;
+    // Suspensions are ignored in game and in the transfer view.
+    if (m_transferView || InGame()) return false;
+    if (m_nextHumanMatch) {
+        if (NewsStory::HasSeasonEnded()) return false;
+        const int fixture = gpSeason->GetNextHumanMatchId();
+        if (fixture < 0) return false;
+        return gSeasonStatistics.IsPlayerSuspended(id, gAllMatches[unsigned(fixture)].GetCompId());
+    }
+    if (gMatchData.matchType == 4) return false;
+    return gSeasonStatistics.IsPlayerSuspended(id, gMatchAdmin.m_compId);
+}
+
+void TeamManager::CheckSeasonSquad() {
+    const StaticTeamData* team = GetTeamData();
+    if (!team) return;
+    int32_t available = 0;
+    for (int32_t i = 0; i < kMaxSlots; ++i)
+        if (team->players[i].playerId >= 0 && IsAvailable(team->players[i].playerId)) ++available;
+    gSeasonStatistics.MakePlayersAvailable(uint16_t(team->teamId), gMatchAdmin.m_compId, available);
 }
 
 bool TeamManager::IsSquadAvailable() const {

@@ -87,6 +87,10 @@ public:
     bool IsPlayerInjured(int16_t id) const;
     bool IsPlayerSuspended(int16_t id) const;
     bool IsAvailable(int16_t id) const { return !IsPlayerInjured(id) && !IsPlayerSuspended(id); }
+    // The season's squad check: the count of available squad players goes
+    // to the season statistics, which heal injuries and lift bans until the
+    // team can name a match squad.
+    void CheckSeasonSquad();
     bool IsSquadAvailable() const;
     bool IsShirtNumberFree(int32_t number, int16_t exceptId) const;
     bool IsComputerTeam() const;

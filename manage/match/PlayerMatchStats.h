@@ -111,7 +111,25 @@ public:
     static const MatchStatExpectations* GetExpectations() { return ms_pExpectations; }
 
     uint32_t GetMinutes() const { return m_minutes & 0x3FFF; }
-    void SetMinutes(uint32_t minutes) { m_minutes = uint16_t(minutes & 0x3FFF); }
+    // The tracked and transferred bits above the minutes are kept.
+    void SetMinutes(uint32_t minutes) { m_minutes = uint16_t((m_minutes & 0xC000u) | (minutes & 0x3FFF)); }
+    // The player has detailed records in the season statistics.
+    bool IsTracked() const { return (m_minutes & 0x4000) != 0; }
+    void SetTracked(bool on) { m_minutes = uint16_t(on ? m_minutes | 0x4000u : m_minutes & ~0x4000u); }
+    bool IsTransferred() const { return (m_minutes & 0x8000) != 0; }
+    void SetTransferred(bool on) { m_minutes = uint16_t(on ? m_minutes | 0x8000u : m_minutes & ~0x8000u); }
+    // Joined a league of competition type 2 from outside it this season
+    // after playing minutes elsewhere.
+    bool HasJoinedType2League() const { return (m_reds & 0x10) != 0; }
+    void SetJoinedType2League(bool on) { m_reds = uint8_t(on ? m_reds | 0x10u : m_reds & ~0x10u); }
+    // A new season: both words and the form 0, of the last byte only its
+    // top three bits stay.
+    void ClearForSeason() {
+        m_minutes = 0;
+        m_pointsAndYellows = 0;
+        m_reds &= 0xE0;
+        form = 0;
+    }
     uint32_t GetPerformancePoints() const { return m_pointsAndYellows & 0x3FF; }
     void SetPerformancePoints(uint32_t points) {
         m_pointsAndYellows = uint16_t((m_pointsAndYellows & ~0x3FFu) | (points & 0x3FF));

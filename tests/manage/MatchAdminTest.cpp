@@ -329,18 +329,22 @@ TEST_F(MatchAdminTest, ResultsWrittenBack) {
     // The human side's records and result reach the season statistics: a
     // level match won on penalties is a win.
     gSeason.SetHumanTeams({kA});
+    gSeason.SetMode(1);
+    gSeasonStatistics.ClearGameManagementStats();
     gMatchAdmin.m_shootoutGoals[0] = 5;
     PlayerMatchStats* record = gMatchAdmin.AddPlayerMatchStats(105, 0);
     record->SetStat(PlayerMatchStats::kMinutes, 90);
     record->SetStat(PlayerMatchStats::kYellows, 1);
     gMatchAdmin.RecordHumanTeamStatistics();
-    const SeasonStatistics::TeamResults* results = gSeasonStatistics.GetTeamResults(kA);
+    const ManagementStat* results = gSeasonStatistics.GetGameManagementStat(kA);
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->wins, 1);
-    EXPECT_EQ(results->yellowCards, 1u);
-    EXPECT_EQ(gSeasonStatistics.GetTeamResults(kB), nullptr);
-    ASSERT_NE(gSeasonStatistics.GetPlayerLastMatchStats(105, kA), nullptr);
+    EXPECT_EQ(results->GetWins(), 1);
+    EXPECT_EQ(results->GetYellowCards(), 1u);
+    EXPECT_EQ(gSeasonStatistics.GetGameManagementStat(kB), nullptr);
+    ASSERT_NE(gSeasonStatistics.FindPlayerLastMatchStats(105, kA), nullptr);
     gSeason.SetHumanTeams({});
+    gSeason.SetMode(0);
+    gSeasonStatistics.ClearGameManagementStats();
 
     // A replay: venues swapped, group 31, linked both ways.
     gMatchAdmin.CreateReplay();
