@@ -89,13 +89,17 @@ CParamIdList::CParamIdList() {
     for (int32_t i = 0; i < kMaxTargets; ++i) targetAngles[i] = targetValues[i] = FloatWord(0.0f);
 }
 
+void CParamIdList::ReleasePropositions() {
+    if (propositions == nullptr) return;
+    for (int32_t i = 0; i < propositionCount; ++i) propositions[i].ReleaseCriteria();
+    // The run goes back whole: its first element's delete frees the rest.
+    delete propositions;
+    propositions = currentProposition = nullptr;
+    propositionCount = 0;
+}
+
 CParamIdList::~CParamIdList() {
-    if (propositions != nullptr) {
-        for (int32_t i = 0; i < propositionCount; ++i) propositions[i].ReleaseCriteria();
-        // The run goes back whole: its first element's delete frees the rest.
-        delete propositions;
-        propositions = currentProposition = nullptr;
-    }
+    ReleasePropositions();
     if (previous != nullptr) previous->next = next;
     if (next != nullptr) next->previous = previous;
     if (s_pFirst == this) s_pFirst = next;
@@ -111,6 +115,8 @@ void CParamIdList::Setup(int32_t n, MotionDatabase* db, int32_t count, float sca
     database = db;
     bodyScale = scale;
     targetCount = static_cast<uint8_t>(count < 0 ? 0 : count > kMaxTargets ? kMaxTargets : count);
+    // A request set up again gives its earlier propositions back first.
+    ReleasePropositions();
     if (n <= 0) return;
     propositions = CParamIdProposition::PoolAllocate(static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; ++i) {

@@ -180,6 +180,7 @@ public:
 
 private:
     void ComputeTarget(int32_t slot, IRequestPlan* plan, const SMotionRecord* record);
+    void ReleasePropositions();
 
     static CParamIdList* s_pFirst;
     static CParamIdList* s_pLast;
