@@ -30,11 +30,9 @@ constexpr int32_t kLastDynamicGroup = 127;
 constexpr int32_t kLinesmanGroup = 119;
 constexpr int32_t kCollisionGroup = 125;
 
-int32_t GroupCount(const MotionDatabase* db, int32_t group) {
-    return db != nullptr ? db->GetEntryCount(group) : 0;
-}
+int32_t GroupCount(const IMotionGroups* db, int32_t group) { return db != nullptr ? db->GetEntryCount(group) : 0; }
 
-CSelectTemplate* GroupEntry(const MotionDatabase* db, int32_t group, int32_t i) { return db->GetEntry(group, i); }
+CSelectTemplate* GroupEntry(const IMotionGroups* db, int32_t group, int32_t i) { return db->GetEntry(group, i); }
 
 float FrameTime() { return gMotionSecondsPerFrame > 0.0f ? gMotionSecondsPerFrame : 1.0f / 60.0f; }
 
@@ -111,7 +109,7 @@ void CParamIdList::Release() {
     if (--references <= 0) delete this;
 }
 
-void CParamIdList::Setup(int32_t n, MotionDatabase* db, int32_t count, float scale) {
+void CParamIdList::Setup(int32_t n, IMotionGroups* db, int32_t count, float scale) {
     database = db;
     bodyScale = scale;
     targetCount = static_cast<uint8_t>(count < 0 ? 0 : count > kMaxTargets ? kMaxTargets : count);

@@ -1,14 +1,13 @@
 #pragma once
 // Small hand-made motion groups for the selection and request tests: clip
-// and speed-set entries with parameter lists, an interim database over them,
-// and a plain track.
+// and speed-set entries with parameter lists, groups over them, and a plain
+// track.
 #include <deque>
 #include <vector>
 
 #include "anim/motion/AnimParams.h"
 #include "anim/motion/AnimationRequest.h"
 #include "anim/motion/AnimationSelection.h"
-#include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/SelectTemplate.h"
@@ -41,6 +40,17 @@ struct PlainTrack : MotionUnit::ISelectionTrack {
     MotionUnit::ISelectionTrack* paired = nullptr;
     bool hasTarget = false;
     MotionUnit::MotionVector target;
+};
+
+struct HandGroups : MotionUnit::IMotionGroups {
+    static constexpr int32_t kGroupCount = 163;
+    int32_t GetEntryCount(int32_t group) const override {
+        return group >= 0 && group < kGroupCount ? static_cast<int32_t>(groups[group].size()) : 0;
+    }
+    MotionUnit::CSelectTemplate* GetEntry(int32_t group, int32_t index) const override {
+        return groups[group][static_cast<size_t>(index)];
+    }
+    std::vector<MotionUnit::CSelectTemplate*> groups[kGroupCount];
 };
 
 struct SelectionWorld {
@@ -82,11 +92,7 @@ struct SelectionWorld {
         Add(group, e);
         return *e;
     }
-    void Add(int32_t group, MotionUnit::CSelectTemplate* e) {
-        groups[group].push_back(e);
-        db.entries[group] = groups[group].data();
-        db.entryCounts[group] = static_cast<int32_t>(groups[group].size());
-    }
+    void Add(int32_t group, MotionUnit::CSelectTemplate* e) { db.groups[group].push_back(e); }
     // A request set up on this database with one proposition over the group
     // with `criteria` criteria.
     MotionUnit::CParamIdList* Request(int32_t group, int32_t criteria = 0, float bodyScale = 1.0f) {
@@ -101,8 +107,7 @@ struct SelectionWorld {
     ClipSet clips{{}};
     std::deque<MotionUnit::CSelectTemplate> entries;
     std::vector<MotionUnit::CSelectTemplateImpact*> impacts;
-    std::vector<MotionUnit::CSelectTemplate*> groups[MotionDatabase::kGroupCount];
-    MotionDatabase db;
+    HandGroups db;
 };
 
 inline MotionUnit::SParamValue Value(int32_t id, MotionUnit::ParamWord v) { return {id, v, v, v}; }
