@@ -32,7 +32,7 @@
 #include <cstdint>
 
 #include "anim/layer/ObjectPool.h"
-#include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionGroupSource.h"
 #include "anim/motion/MotionVector.h"
 #include "anim/motion/ParamEvaluators.h"
 
