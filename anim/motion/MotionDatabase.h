@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "anim/motion/MotionArena.h"
+#include "anim/motion/MotionGroupSource.h"
 
 class AnimPack;
 class IAL0_Animation;
@@ -37,20 +38,20 @@ struct ElementMoveRecord {
     int32_t entryIndex = 0;
 };
 
-class MotionDatabase {
+class MotionDatabase : public MotionUnit::IMotionGroups {
 public:
     // Builds the database from the two packs. `arenaBytes` 0 sizes the arena
     // by a counting pass over the packs; a build that outgrows a given size
     // stops the program.
     MotionDatabase(AnimPack* animPack, const AnimPack* groupPack, uint32_t arenaBytes = 0);
-    ~MotionDatabase();
+    ~MotionDatabase() override;
     MotionDatabase(const MotionDatabase&) = delete;
     MotionDatabase& operator=(const MotionDatabase&) = delete;
 
     // The index-th entry of the group, stepping by the class of the group's
     // first entry. The caller keeps index below the entry count.
-    MotionUnit::CSelectTemplate* GetEntry(int32_t group, int32_t index) const;
-    int32_t GetEntryCount(int32_t group) const;
+    MotionUnit::CSelectTemplate* GetEntry(int32_t group, int32_t index) const override;
+    int32_t GetEntryCount(int32_t group) const override;
     // The entry's motion template as built (the entry itself may have lost
     // it); null outside the group.
     MotionUnit::CMotionTemplate* GetTemplate(int32_t group, int32_t index) const;

@@ -15,7 +15,11 @@
 
 namespace MotionUnit {
 
+class CMotionState;
 class CMotionTemplate;
+class CParamIdList;
+class CSelectAnim;
+class ISelectionTrack;
 class MotionArena;
 struct SParamValueList;
 
@@ -43,6 +47,11 @@ public:
     CSelectTemplate& operator=(const CSelectTemplate&) = default;
     // Clears the follow-on reference; the array belongs to the arena.
     virtual ~CSelectTemplate() { followOns = nullptr; }
+    // Starts the entry as a running selection for the request (in its
+    // selected form) and counts the use; the track, when given, stands for
+    // the motion record (the selection's start vector is its position).
+    // Null when the motion template cannot make an instance here.
+    virtual CSelectAnim* Start(CMotionState* state, ISelectionTrack* track, CParamIdList* request, float timeOffset);
     // 0 for plain entries, 1 for impact entries.
     virtual int32_t IsImpact() const { return 0; }
     virtual void ReleaseFollowOns() { followOns = nullptr; }
@@ -70,6 +79,9 @@ public:
 
 class CSelectTemplateImpact : public CSelectTemplate {
 public:
+    // As the plain start, with the contact geometry scaled by the body scale
+    // (and mirrored) and the contact timing.
+    CSelectAnim* Start(CMotionState* state, ISelectionTrack* track, CParamIdList* request, float timeOffset) override;
     int32_t IsImpact() const override { return 1; }
 
     // (f1, f2): where the target height x lies between the motion's own
