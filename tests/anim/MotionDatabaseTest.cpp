@@ -32,7 +32,8 @@ const char* kDefinitions =
     "param 676 4 exit_heading_min\n"
     "param 658 4 turn_min\n"
     "param 733 3 exit_speed_class\n"
-    "param 690 4 contact_frames\n";
+    "param 690 4 contact_frames\n"
+    "param 701 3 strike_foot\n";
 
 float Word(ParamWord w) { return std::bit_cast<float>(w); }
 
@@ -317,7 +318,7 @@ TEST_F(MotionDatabaseTest, DescriptionPackDumpRoundTrip) {
     grouptool::Description d = Parse("group ACTION_STAND\nentry a\nclip sdIdle\nentry b\nclip sdReady\n");
     std::string error;
     ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
-    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &error)) << error;
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, nullptr, &error)) << error;
     const std::vector<uint8_t> pack = grouptool::WriteGroupPack(d);
     const std::string dump = grouptool::DumpGroupPack(pack.data(), uint32_t(pack.size()), s_anim->data(),
                                                       uint32_t(s_anim->size()));
@@ -325,6 +326,36 @@ TEST_F(MotionDatabaseTest, DescriptionPackDumpRoundTrip) {
     EXPECT_NE(dump.find("entries   2 built   2 range -1.000 -1.000"), std::string::npos) << dump;
     EXPECT_NE(dump.find("162 ACTION_SPECIAL_STUMBLE"), std::string::npos);
     EXPECT_NE(dump.find("0 entries without a template; 0 unresolved"), std::string::npos) << dump;
+}
+
+TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
+    std::ifstream in(test::BuildDir() + "/disc-stage/animation/PLAYER01_SKEL.hir", std::ios::binary);
+    const std::vector<uint8_t> hir((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    grouptool::Description d = Parse(
+        "group ACTION_PASS_GROUND\nentry psLeft\nclip psGL00\np 701 1\ncontact\n"
+        "entry psLeftOnRight\nclip psGL00\np 701 0\ncontact\n");
+    std::string error;
+    ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
+    grouptool::Description noSkeleton = d;
+    EXPECT_FALSE(grouptool::MeasureDescription(&noSkeleton, animations, nullptr, &error));
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &hir, &error)) << error;
+    bytes = grouptool::WriteGroupPack(d);
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "measured group pack");
+    MotionDatabase base(&animations, &groups);
+    ASSERT_EQ(base.GetEntry(kPassGround, 0)->IsImpact(), 1);
+    const auto& left = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kPassGround, 0));
+    const auto& right = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kPassGround, 1));
+    ASSERT_NE(left.motionTemplate, nullptr);
+    const float duration = static_cast<const CClipTemplate*>(left.motionTemplate)->GetDuration();
+    EXPECT_GT(left.contactTime, 0.0f);
+    EXPECT_LT(left.contactTime, duration);
+    // The left foot meets the ball on the ground, left of the right foot.
+    EXPECT_GT(left.contactOffset[1], 0.0f);
+    EXPECT_LT(left.contactOffset[1], 0.3f);
+    EXPECT_FLOAT_EQ(left.contactVector.y, left.contactOffset[0]);
+    EXPECT_FLOAT_EQ(left.contactVector.x, left.contactOffset[2]);
+    EXPECT_FLOAT_EQ(right.contactTime, left.contactTime);
+    EXPECT_GT(left.contactOffset[0], right.contactOffset[0]);
 }
 
 // The sample disc's groups, as the match builds them.
