@@ -16,6 +16,8 @@
 #include "tests/anim/ParamChunkFixture.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/TestPaths.h"
+#include "tools/animtool/AnimWriter.h"
+#include "tools/animtool/ClipGen.h"
 #include "tools/grouptool/GroupSource.h"
 
 using namespace MotionUnit;
@@ -356,6 +358,55 @@ TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
     EXPECT_FLOAT_EQ(left.contactVector.x, left.contactOffset[2]);
     EXPECT_FLOAT_EQ(right.contactTime, left.contactTime);
     EXPECT_GT(left.contactOffset[0], right.contactOffset[0]);
+}
+
+// Clips of one second (31 frames at 30 a second) without channels, each with
+// one frame event: the end-time and event rules of impact clips.
+TEST_F(MotionDatabaseTest, ContactEventsMoveTheEndTimeOrRefuseTheClip) {
+    const struct {
+        const char* name;
+        uint32_t frame;
+        int type;
+        float end;  // -1: no template
+    } kCases[] = {
+        {"evEarly", 6, 1, 1.0f - 1.0f / 12.0f},
+        {"evLate", 21, 1, 0.7f + 2.0f / 60.0f},  // the clip is over 1.3 times that long
+        {"evVeryLate", 28, 1, 1.0f},             // it is not: the full duration
+        {"evBadType", 6, 7, -1.0f},
+        {"evCatchNoBall", 6, 0, -1.0f},
+    };
+    animtool::PackSkeleton skeleton{"PLAYER01_SKEL", {}};
+    std::string text = "group ACTION_TACKLE\n";
+    for (const auto& c : kCases) {
+        animtool::PackAnimation a;
+        a.name = c.name;
+        a.frames = 31;
+        a.keys.resize(31);
+        a.hasKey.assign(31, false);
+        for (uint32_t f = 0; f < 31; f += 2) a.hasKey[f] = true;
+        a.events.push_back({128, c.frame, animtool::ContactEventPayload(c.type)});
+        skeleton.animations.push_back(a);
+        text += std::string("entry ") + c.name + "\nclip " + c.name + "\nv 625 0.5\nv 627 0\nv 636 0.1\n";
+    }
+    std::vector<uint8_t> clips;
+    std::string error;
+    ASSERT_TRUE(animtool::WritePack({skeleton}, &clips, &error)) << error;
+    AnimPack clipPack;
+    clipPack.SetBuffer(clips.data(), uint32_t(clips.size()), "event clips");
+    bytes = grouptool::WriteGroupPack(Parse(text));
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "event groups");
+    MotionDatabase base(&clipPack, &groups);
+    for (int32_t i = 0; i < int32_t(std::size(kCases)); ++i) {
+        const CSelectTemplate* e = base.GetEntry(5, i);
+        ASSERT_EQ(e->IsImpact(), 1);
+        if (kCases[i].end < 0.0f) {
+            EXPECT_EQ(e->motionTemplate, nullptr) << kCases[i].name;
+            continue;
+        }
+        ASSERT_NE(e->motionTemplate, nullptr) << kCases[i].name;
+        EXPECT_NEAR(static_cast<const CClipTemplate*>(e->motionTemplate)->GetBlendOutTime(), kCases[i].end, 1e-5f)
+            << kCases[i].name;
+    }
 }
 
 // The sample disc's groups, as the match builds them.
