@@ -242,6 +242,9 @@ Object* Make(void* owner) {
 ClassRecord gGroundPassRecord(CLASS_PAGROUNDPASS, &Make<PaGroundPass>);
 ClassRecord gThroughPassRecord(CLASS_PATHROUGHGROUNDPASS, &Make<PaThroughGroundPass>);
 ClassRecord gKnockDownRecord(CLASS_PAKNOCKDOWN, &Make<PaKnockDown>);
+// The keeper's passes made by id carry the keeper's own records, as the ones
+// his distribution builds do.
+ClassRecord gKeeperGroundPassRecord(CLASS_PAKEEPERGROUNDPASS, &Make<PaKeeperGroundPass>);
 ClassRecord gAirPassRecord(CLASS_PAAIRPASS, &Make<PaAirPass>);
 ClassRecord gClearanceRecord(CLASS_PADEFENSIVECLEARANCE, &Make<PaDefensiveClearance>);
 ClassRecord gKeeperAirPassRecord(CLASS_PAKEEPERAIRPASS, &Make<PaKeeperAirPass>);

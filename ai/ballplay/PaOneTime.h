@@ -218,16 +218,15 @@ public:
 };
 class PaSetPieceAirPass : public PaAirPass {
 public:
-    explicit PaSetPieceAirPass(Player* player, int32_t classId = CLASS_PASETPIECEAIRPASS)
-        : PaAirPass(player, classId) {}
+    explicit PaSetPieceAirPass(Player* player) : PaAirPass(player, CLASS_PASETPIECEAIRPASS) {}
 };
 class PaThrowIn : public PaAirPass {
 public:
     explicit PaThrowIn(Player* player) : PaAirPass(player, CLASS_PATHROWIN) {}
 };
-class PaGoalKick : public PaSetPieceAirPass {
+class PaGoalKick : public PaAirPass {
 public:
-    explicit PaGoalKick(Player* player) : PaSetPieceAirPass(player, CLASS_PAGOALKICK) {}
+    explicit PaGoalKick(Player* player) : PaAirPass(player, CLASS_PAGOALKICK) {}
 };
 class PaCornerKick : public PaAirPass {
 public:

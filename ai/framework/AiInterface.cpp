@@ -293,8 +293,7 @@ int32_t Interface::HasSetPieceTakerJustActed() const {
     return 0;
 }
 
-// The taker's aim record and the penalty meter come with the set-piece
-// takers' roles.
+// The penalty meter comes with the penalty taker's role.
 // The human taker's built-up power over its maximum, at most 1.
 float Interface::GetSetPieceTakerPowerFraction() const {
     Game* game = TheGame();
@@ -303,7 +302,13 @@ float Interface::GetSetPieceTakerPowerFraction() const {
     return view.powerFraction < 1.0f ? view.powerFraction : 1.0f;
 }
 float Interface::GetPenaltyMeterValue() const { return 0.0f; }
-int32_t Interface::IsInZipMode() const { return 0; }
+// The taker chooses by icons rather than the arrow.
+int32_t Interface::IsInZipMode() const {
+    Game* game = TheGame();
+    SetPieceAimView view;
+    if (!game || !GameServices::SetPieces().GetAimView(game->GetCurrentState(), view)) return 0;
+    return view.takerRole && view.zoneSelection ? 1 : 0;
+}
 
 int32_t Interface::IsThreateningFreeKick() const {
     const Team* team = SetPieceTeam();

@@ -110,6 +110,7 @@ struct SetPieceAimView {
     int32_t aimFlag = 0;
     Vector3 aimDirection;
     float powerFraction = 0.0f;
+    bool zoneSelection = false;  // the taker chooses by icons
 };
 
 // Set pieces: a match that starts in a set piece is entered through a dead

@@ -62,11 +62,14 @@ private:
 };
 
 // The team role of a set piece: its phase (0 before the kick, 1 and 2 while
-// it is taken) and the taker, the first player of the awarded team.
+// it is taken) and the taker, the first player of the awarded team. The
+// concrete roles below are made by their class ids; the set piece tells each
+// whether its team was awarded the kick.
 class TrSetPiece : public TeamRole {
 public:
-    TrSetPiece(Team* team, int32_t classId, bool awarded);
-    // A team role of the set-piece class id (a TRSETPIECE kind).
+    TrSetPiece(Team* team, int32_t classId, bool awarded = false);
+    // A team role of the set-piece class id (a TRSETPIECE kind): made by the
+    // registry, or directly for an id without a factory.
     static TrSetPiece* Make(Team* team, int32_t classId, bool awarded);
 
     int32_t GetPhase() const { return m_phase; }
@@ -75,6 +78,7 @@ public:
     // The players keep the roles they have until the set-piece roles land.
     int32_t GetDefaultPlayerRoleId() override { return 0; }
     bool IsAwarded() const { return m_awarded != 0; }
+    void SetAwarded(bool awarded) { m_awarded = awarded ? 1 : 0; }
 
     // The phase became 2.
     virtual void OnKickStarted() {}
@@ -91,6 +95,22 @@ private:
     int32_t m_phase = 0;
     int32_t m_awarded;
 };
+
+// A concrete set-piece team role with the role of its involved players.
+template <int32_t Id, int32_t InvolvedRoleId = CLASS_PRSETPEICEINVOLVED>
+class TrSetPieceOf : public TrSetPiece {
+public:
+    explicit TrSetPieceOf(Team* team) : TrSetPiece(team, Id) {}
+    int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
+};
+
+using TrKickOff = TrSetPieceOf<CLASS_TRKICKOFF>;
+using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, CLASS_PRPENALTYINVOLVED>;
+using TrGoalKick = TrSetPieceOf<CLASS_TRGOALKICK>;
+using TrFreeKick = TrSetPieceOf<CLASS_TRFREEKICK, CLASS_PRFREEKICKINVOLVED>;
+using TrCorner = TrSetPieceOf<CLASS_TRCORNER, CLASS_PRCORNERINVOLVED>;
+using TrThrowIn = TrSetPieceOf<CLASS_TRTHROWIN>;
+using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT>;
 
 // The set pieces' groups of players.
 class SetPieceGroup {

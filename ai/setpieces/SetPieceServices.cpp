@@ -16,6 +16,25 @@ namespace Ai {
 
 namespace {
 
+// The awarded team's set-piece team role: false when the state is no set
+// piece; the role null when the team has none.
+bool FindTeamRole(GameState* state, TrSetPiece*& role) {
+    // Only the set pieces of this library know their awarded team.
+    auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? dynamic_cast<GsSetPiece*>(state) : nullptr;
+    if (!setPiece) return false;
+    Team* team = setPiece->GetIncident();
+    TeamRole* front = team ? team->GetFrontRole() : nullptr;
+    role = front && front->IsA(CLASS_TRSETPIECE) ? dynamic_cast<TrSetPiece*>(front) : nullptr;
+    return true;
+}
+
+// The taker's role when he is in one.
+PrSetPieceTaker* TakerRoleOf(Player* taker) {
+    PlayerRole* current = taker ? taker->GetCurrentRole() : nullptr;
+    if (!current || !current->IsA(CLASS_PRSETPIECETAKER)) return nullptr;
+    return dynamic_cast<PrSetPieceTaker*>(current);
+}
+
 class SetPieceLink : public SetPieceServices {
 public:
     GameState* WrapStartingSetPiece(Game& game, GameState* setPiece, int32_t awardedSide) override {
@@ -32,26 +51,38 @@ public:
     }
 
     bool GetAimView(GameState* state, SetPieceAimView& view) override {
-        // Only the set pieces of this library know their awarded team.
-        auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? dynamic_cast<GsSetPiece*>(state) : nullptr;
-        if (!setPiece) return false;
+        TrSetPiece* role = nullptr;
+        if (!FindTeamRole(state, role)) return false;
         view = SetPieceAimView();
-        Team* team = setPiece->GetIncident();
-        TeamRole* front = team ? team->GetFrontRole() : nullptr;
-        auto* role = front && front->IsA(CLASS_TRSETPIECE) ? dynamic_cast<TrSetPiece*>(front) : nullptr;
         if (!role) return true;
         view.taker = role->GetSetPieceTaker();
-        PlayerRole* current = view.taker ? view.taker->GetCurrentRole() : nullptr;
-        if (!current || !current->IsA(CLASS_PRSETPIECETAKER)) return true;
+        PrSetPieceTaker* taker = TakerRoleOf(view.taker);
+        if (!taker) return true;
         view.takerRole = true;
-        auto* taker = dynamic_cast<PrSetPieceTaker*>(current);
-        if (const AimRecord* aim = taker ? taker->GetAimRecord() : nullptr) {
+        view.zoneSelection = taker->IsZoneSelectionMode();
+        if (const AimRecord* aim = taker->GetAimRecord()) {
             view.hasAim = true;
             view.aimFlag = aim->flag;
             view.aimDirection = aim->direction;
             view.powerFraction = aim->maximum > 0.0f ? aim->value / aim->maximum : 0.0f;
         }
         return true;
+    }
+    int32_t GetTargetMarkers(GameState* state, int32_t style, Vector3 positions[kTargetSlots]) override {
+        TrSetPiece* role = nullptr;
+        if (!FindTeamRole(state, role) || !role) return 0;
+        const PrSetPieceTaker* taker = TakerRoleOf(role->GetSetPieceTaker());
+        if (!taker || !taker->MarksTargets()) return 0;
+        int32_t count = 0;
+        for (int32_t i = 0; i < PrSetPieceTaker::kTargetSlots && count < kTargetSlots; ++i) {
+            const SetPieceTarget& target = taker->GetTarget(i);
+            if (!target.used) continue;
+            // Style 0: the targets team-mates have taken, where they stand;
+            // style 1: the free ones the kick reaches.
+            if (style == 0 && target.player) positions[count++] = target.player->GetPosition();
+            else if (style == 1 && !target.player && target.reachable) positions[count++] = target.position;
+        }
+        return count;
     }
     Team* GetSetPieceTeam(const GameState& state) override {
         const auto* setPiece = dynamic_cast<const GsSetPiece*>(&state);

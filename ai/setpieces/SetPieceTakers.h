@@ -1,7 +1,8 @@
 #pragma once
 // The set-piece takers' roles. How a taker lines up, aims and kicks comes
 // with the set pieces; what is here is the class tree, the aim record the
-// aim indicator reads and the operations other code reads.
+// aim indicator reads, the targets the target markers read and the
+// operations other code reads.
 #include <cstdint>
 
 #include "ai/framework/PlayerRole.h"
@@ -18,31 +19,66 @@ struct AimRecord {
     float maximum = 1.0f;
 };
 
+// One of the four targets a taker offers while he chooses by icons: a
+// team-mate (the target is taken by him) or a free point of the pitch, which
+// counts only while the kick can reach it.
+struct SetPieceTarget {
+    uint8_t used = 0;
+    uint8_t reachable = 0;
+    Player* player = nullptr;
+    Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
 class PrSetPieceTaker : public PlayerRole {
 public:
+    static constexpr int32_t kTargetSlots = 4;
+    // The longest kick a free target may lie away from the ball (metres).
+    static constexpr float kTargetReach = 60.0f;
+
     explicit PrSetPieceTaker(Player* player, int32_t classId = CLASS_PRSETPIECETAKER);
 
+    // Takes the targets on at once.
+    void Enter() override;
+    // Both keep the targets up to date; the human's is handled here.
+    int32_t UpdateUserControlled() override;
+    void Update() override;
     int32_t OnTeamRoleChange(TeamRole* teamRole) override {
         (void)teamRole;
         return 0;
     }
+    // Binds "SWITCHMODE" besides the role's own events.
+    void RegisterInputHandlers(InputSet& set) override;
+    int32_t OnSwitchModeInput(InputTrigger* trigger);
+
     virtual int32_t IsReadyToKick() const { return 0; }
     virtual void OnAimChanged() {}
     virtual float GetKickDelay() const { return 0.0f; }
     virtual void OnKickTaken() {}
-    // The targets a taker marks on the pitch (none for the plain takers).
+    // How many of the four icons show team-mates; the others show zones.
+    virtual int32_t GetChoiceCount() const { return 2; }
+    // Whether the taker shows his targets on the pitch: only the takers that
+    // choose from zones, and only while they choose by icons.
     virtual int32_t MarksTargets() const { return 0; }
 
     // The aim record, null when the taker has none.
     AimRecord* GetAimRecord() { return m_hasAim ? &m_aim : nullptr; }
     void SetHasAimRecord(bool has) { m_hasAim = has ? 1 : 0; }
     bool IsZoneSelectionMode() const { return m_zoneSelection != 0; }
-    void SetZoneSelectionMode(bool on) { m_zoneSelection = on ? 1 : 0; }
+    // Icons or the arrow: the arrow's aim is shown only while not choosing
+    // by icons.
+    void SetZoneSelectionMode(bool on);
+
+    // Fills the targets: the team-mates nearest the taker on the team-mate
+    // icons, then the free points of the attacked penalty area on the zone
+    // icons, each reachable when it lies within the kick's reach of the ball.
+    void RefreshTargets();
+    const SetPieceTarget& GetTarget(int32_t slot) const { return m_targets[slot]; }
 
 private:
     AimRecord m_aim;
     int32_t m_hasAim = 0;
     int32_t m_zoneSelection = 0;
+    SetPieceTarget m_targets[kTargetSlots];
 };
 
 class PrKickOffTaker : public PrSetPieceTaker {
@@ -56,21 +92,30 @@ public:
     PrAimedTaker(Player* player, int32_t classId) : PrSetPieceTaker(player, classId) { SetHasAimRecord(true); }
 };
 
-class PrFreeKickTaker : public PrAimedTaker {
+// The takers that also offer target zones.
+class PrZoneTaker : public PrAimedTaker {
 public:
-    explicit PrFreeKickTaker(Player* player) : PrAimedTaker(player, CLASS_PRFREEKICKTAKER) {}
+    using PrAimedTaker::PrAimedTaker;
+    int32_t MarksTargets() const override { return IsZoneSelectionMode() ? 1 : 0; }
+};
+
+class PrFreeKickTaker : public PrZoneTaker {
+public:
+    explicit PrFreeKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRFREEKICKTAKER) {}
 };
 class PrThrowInTaker : public PrAimedTaker {
 public:
     explicit PrThrowInTaker(Player* player) : PrAimedTaker(player, CLASS_PRTHROWINTAKER) {}
 };
-class PrCornerTaker : public PrAimedTaker {
+// One team-mate icon, three zones.
+class PrCornerTaker : public PrZoneTaker {
 public:
-    explicit PrCornerTaker(Player* player) : PrAimedTaker(player, CLASS_PRCORNERTAKER) {}
+    explicit PrCornerTaker(Player* player) : PrZoneTaker(player, CLASS_PRCORNERTAKER) {}
+    int32_t GetChoiceCount() const override { return 1; }
 };
-class PrGoalKickTaker : public PrAimedTaker {
+class PrGoalKickTaker : public PrZoneTaker {
 public:
-    explicit PrGoalKickTaker(Player* player) : PrAimedTaker(player, CLASS_PRGOALKICKTAKER) {}
+    explicit PrGoalKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRGOALKICKTAKER) {}
 };
 
 }  // namespace Ai

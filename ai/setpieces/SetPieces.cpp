@@ -142,23 +142,28 @@ TeamRole* GsSetPiece::CreateTeamRole(Team* team) {
 
 namespace {
 
-// The team roles whose involved players play their own role.
-template <int32_t InvolvedRoleId>
-class TrInvolving : public TrSetPiece {
-public:
-    using TrSetPiece::TrSetPiece;
-    int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
-};
+template <typename T>
+Object* MakeTeamRole(void* owner) {
+    return new T(static_cast<Team*>(owner));
+}
+
+ClassRecord gTrKickOffRecord(CLASS_TRKICKOFF, &MakeTeamRole<TrKickOff>);
+ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
+ClassRecord gTrGoalKickRecord(CLASS_TRGOALKICK, &MakeTeamRole<TrGoalKick>);
+ClassRecord gTrFreeKickRecord(CLASS_TRFREEKICK, &MakeTeamRole<TrFreeKick>);
+ClassRecord gTrCornerRecord(CLASS_TRCORNER, &MakeTeamRole<TrCorner>);
+ClassRecord gTrThrowInRecord(CLASS_TRTHROWIN, &MakeTeamRole<TrThrowIn>);
+ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 }  // namespace
 
 TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId, bool awarded) {
-    switch (classId) {
-        case CLASS_TRCORNER: return new TrInvolving<CLASS_PRCORNERINVOLVED>(team, classId, awarded);
-        case CLASS_TRFREEKICK: return new TrInvolving<CLASS_PRFREEKICKINVOLVED>(team, classId, awarded);
-        case CLASS_TRPENALTY: return new TrInvolving<CLASS_PRPENALTYINVOLVED>(team, classId, awarded);
-        default: return new TrSetPiece(team, classId, awarded);
-    }
+    Object* made = nullptr;
+    if (const ClassRecord* record = Ai::GetClassRecord(classId); record && record->IsA(CLASS_TRSETPIECE))
+        made = CreateById(classId, team);
+    TrSetPiece* role = made ? static_cast<TrSetPiece*>(made) : new TrSetPiece(team, classId, awarded);
+    role->SetAwarded(awarded);
+    return role;
 }
 
 TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(team), m_awarded(awarded ? 1 : 0) {

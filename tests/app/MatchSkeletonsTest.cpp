@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "tests/common/TestPaths.h"
@@ -26,12 +25,19 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
     std::system(("rm -rf '" + card + "'").c_str());
     EXPECT_TRUE(WIFEXITED(status));
     // Every player (and official, when the match has them) once a frame.
-    std::smatch m;
-    const std::regex report(R"(Animation: \d+ skeletons \((\d+) players and officials\), (\d+)\.00 evaluations a frame over (\d+) frames)");
-    ASSERT_TRUE(std::regex_search(output, m, report)) << output;
-    EXPECT_GE(std::stoi(m[1]), 22);
-    EXPECT_EQ(m[1], m[2]);
-    EXPECT_GT(std::stoi(m[3]), 0);
+    // Parsed by hand: std::regex draws a false uninitialised warning from the
+    // compiler in optimised sanitizer builds.
+    const size_t at = output.find("Animation: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    unsigned skeletons = 0, players = 0, evaluations = 0, frames = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at,
+                          "Animation: %u skeletons (%u players and officials), %u.00 evaluations a frame over %u frames",
+                          &skeletons, &players, &evaluations, &frames),
+              4)
+        << output.substr(at, 120);
+    EXPECT_GE(players, 22u);
+    EXPECT_EQ(players, evaluations);
+    EXPECT_GT(frames, 0u);
 }
 
 }  // namespace

@@ -351,12 +351,17 @@ TEST_F(BallPlayInMatch, RegistryFactoriesMakeTheirClasses) {
                        Ai::CLASS_PAAIRPASS, Ai::CLASS_PADEFENSIVECLEARANCE, Ai::CLASS_PAKEEPERAIRPASS,
                        Ai::CLASS_PACROSS, Ai::CLASS_PAKNOCKAHEAD, Ai::CLASS_PASPINFEINT, Ai::CLASS_PASTEPOVER,
                        Ai::CLASS_PASHIMMY, Ai::CLASS_PASHOT, Ai::CLASS_PRPOSSESSOR, Ai::CLASS_PRKEEPERPOSSESSOR,
-                       Ai::CLASS_PRRECEIVER, Ai::CLASS_PRKEEPERRCV}) {
+                       Ai::CLASS_PRRECEIVER, Ai::CLASS_PRKEEPERRCV, Ai::CLASS_PAKEEPERGROUNDPASS}) {
         Ai::Object* made = Ai::CreateById(id, m_player);
         ASSERT_NE(made, nullptr) << id;
         EXPECT_EQ(made->GetClassRecord().GetId(), id);
         delete made;
     }
+    // The set-piece kicks follow the registry's parents.
+    Ai::PaGoalKick goalKick(m_player);
+    EXPECT_TRUE(goalKick.IsA(Ai::CLASS_PAAIRPASS));
+    EXPECT_FALSE(goalKick.IsA(Ai::CLASS_PASETPIECEAIRPASS));
+    EXPECT_NE(dynamic_cast<Ai::PaAirPass*>(&goalKick), nullptr);
     // The abstract and directly built classes have no factory.
     for (int32_t id : {Ai::CLASS_PAONETIME, Ai::CLASS_PAPASS, Ai::CLASS_PACONTROL, Ai::CLASS_PRBALLUSER})
         EXPECT_EQ(Ai::CreateById(id, m_player), nullptr) << id;

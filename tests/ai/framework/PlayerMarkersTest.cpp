@@ -4,6 +4,7 @@
 
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerMarkers.h"
@@ -220,6 +221,49 @@ TEST_F(MarkersInMatch, AimIndicatorOnlyForAHumanTakerAiming) {
     aim->flag = 1;
     Frame();
     EXPECT_EQ(Marks(OSD::kAimMark), 0);
+}
+
+// A human corner taker choosing by icons: his one team-mate (style 0) and
+// the free zone targets (style 1) are marked, and the arrow's aim is not.
+TEST_F(MarkersInMatch, SetPieceTargetsForAHumanTakerChoosingByIcons) {
+    Enter(Ai::CLASS_GSCORNER);
+    Frame();
+    EXPECT_EQ(Marks(OSD::kTargetMark), 0);  // the taker has no taker's role yet
+
+    auto* front = static_cast<Ai::TrSetPiece*>(Home().GetFrontRole());
+    Ai::Player* taker = front->GetSetPieceTaker();
+    ASSERT_NE(taker, nullptr);
+    auto* role = static_cast<Ai::PrSetPieceTaker*>(Ai::CreateById(Ai::CLASS_PRCORNERTAKER, taker));
+    role->Assign();
+    taker->AttachController(m_pad);
+    Frame();
+    EXPECT_EQ(Marks(OSD::kTargetMark), 0);  // aiming with the arrow
+    EXPECT_EQ(Marks(OSD::kAimMark), 1);
+    EXPECT_EQ(Ai::Interface::m_pInstance->IsInZipMode(), 0);
+
+    role->SetZoneSelectionMode(true);
+    Frame();
+    EXPECT_EQ(Ai::Interface::m_pInstance->IsInZipMode(), 1);
+    EXPECT_EQ(Marks(OSD::kAimMark), 0);
+    int32_t styles[2] = {0, 0};
+    const OSD& display = OSD::Instance();
+    for (int32_t i = 0; i < display.GetFrameMarkCount(); ++i) {
+        const OSD::Mark& mark = display.GetFrameMark(i);
+        if (mark.type != OSD::kTargetMark) continue;
+        ++styles[mark.value];
+        if (mark.value == 0) {
+            EXPECT_EQ(mark.position.x, role->GetTarget(0).player->GetPosition().x);
+        }
+    }
+    EXPECT_EQ(styles[0], 1);
+    EXPECT_EQ(styles[1], 3);  // the corner spot reaches the whole area
+    EXPECT_EQ(display.GetCallCount(OSD::kSetPieceTargetsTaken), 3);
+    EXPECT_EQ(display.GetCallCount(OSD::kSetPieceTargetsFree), 3);
+
+    // Only in set pieces.
+    Enter(Ai::CLASS_GSNORMALPLAY);
+    Frame();
+    EXPECT_EQ(Marks(OSD::kTargetMark), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "tests/common/MatchHarness.h"
 
@@ -80,6 +81,126 @@ TEST_F(SetPieceClasses, TakersAnswerTheirConstantsAndAim) {
         delete made;
     }
     EXPECT_EQ(Ai::CreateById(Ai::CLASS_PRSETPIECETAKER, player), nullptr);
+}
+
+TEST_F(SetPieceClasses, TeamRolesAreMadeByTheirIds) {
+    Ai::Team* team = Game().GetTeam(1);
+    for (int32_t id = Ai::CLASS_TRKICKOFF; id <= Ai::CLASS_TRPENALTYSHOOTOUT; ++id) {
+        Ai::Object* made = Ai::CreateById(id, team);
+        ASSERT_NE(made, nullptr) << id;
+        EXPECT_EQ(made->GetClassRecord().GetId(), id);
+        auto* role = static_cast<Ai::TrSetPiece*>(made);
+        EXPECT_TRUE(role->IsA(Ai::CLASS_TRSETPIECE));
+        EXPECT_EQ(role->GetTeam(), team);
+        // Made by id, a role is not the awarded side's until the set piece
+        // says so.
+        EXPECT_FALSE(role->IsAwarded());
+        EXPECT_EQ(role->GetSetPieceTaker(), nullptr);
+        delete made;
+    }
+    EXPECT_EQ(Ai::CreateById(Ai::CLASS_TRSETPIECE, team), nullptr);
+}
+
+// The goalkeeper's actions: each by its id and parent, with what its maker
+// fills.
+TEST_F(SetPieceClasses, KeeperActionsByTheirIdsAndParents) {
+    Ai::Player* keeper = Game().GetTeam(0)->GetPlayer(0);
+    struct Case {
+        int32_t id, parent;
+    };
+    const Case cases[] = {{Ai::CLASS_PAKEEPERSAVE, Ai::CLASS_PAONETIME},
+                          {Ai::CLASS_PAKEEPERBLOCK, Ai::CLASS_PAONETIME},
+                          {Ai::CLASS_PAKEEPERMISS, Ai::CLASS_PAONETIME},
+                          {Ai::CLASS_PAKEEPERCROSSPUNCH, Ai::CLASS_PAKEEPERCROSS},
+                          {Ai::CLASS_PAKEEPERCROSSCATCH, Ai::CLASS_PAKEEPERCROSS}};
+    for (const Case& c : cases) {
+        Ai::Object* made = Ai::CreateById(c.id, keeper);
+        ASSERT_NE(made, nullptr) << c.id;
+        EXPECT_EQ(made->GetClassRecord().GetId(), c.id);
+        EXPECT_EQ(made->GetClassRecord().GetParentId(), c.parent);
+        EXPECT_TRUE(made->IsA(Ai::CLASS_PAONETIME));
+        EXPECT_EQ(static_cast<Ai::PaOneTime*>(made)->GetPlayer(), keeper);
+        delete made;
+    }
+    // The cross base is made only through the punch and the catch.
+    EXPECT_EQ(Ai::CreateById(Ai::CLASS_PAKEEPERCROSS, keeper), nullptr);
+
+    Ai::PaKeeperSave save(keeper);
+    EXPECT_TRUE(save.IsParry());
+    save.SetSaveKind(Ai::PaKeeperSave::kCatch);
+    EXPECT_FALSE(save.IsParry());
+    save.SetSaveKind(Ai::PaKeeperSave::kUncertainParry);
+    EXPECT_TRUE(save.IsParry());
+
+    keeper->SetPosition(Vector3(-50.0f, 0.0f, 1.5f, 1.0f));
+    Ai::PaKeeperBlock block(keeper);
+    EXPECT_EQ(block.GetBlockKind(), -1);
+    EXPECT_FLOAT_EQ(block.GetStartPosition().x, -50.0f);
+    EXPECT_FLOAT_EQ(block.GetStartPosition().z, 1.5f);
+
+    Ai::PaKeeperMiss miss(keeper);
+    EXPECT_EQ(miss.GetMissKind(), -1);
+    EXPECT_EQ(miss.GetMissTime(), -1.0f);
+    EXPECT_EQ(miss.GetMissPoint().x, 9e20f);
+
+    Ai::PaKeeperCrossPunch punch(keeper, true);
+    Ai::PaKeeperCrossCatch catcher(keeper);
+    EXPECT_EQ(punch.GetContactKind(), 16);
+    EXPECT_EQ(catcher.GetContactKind(), 9);
+    EXPECT_TRUE(punch.IsFullSpeed());
+    EXPECT_FALSE(catcher.IsFullSpeed());
+    EXPECT_FALSE(punch.IsFeasible());
+}
+
+// The targets a taker offers: the nearest team-mates on the team-mate icons,
+// free points of the attacked area on the others; shown only by the zone
+// takers while they choose by icons, when the arrow's aim is hidden.
+TEST_F(SetPieceClasses, TakersOfferTheirTargets) {
+    Ai::Team* team = Game().GetTeam(0);
+    Ai::Player* taker = team->GetPlayer(6);
+    const float forward = team->GetPitchEnd() == 0 ? 1.0f : -1.0f;
+    for (int32_t i = 1; i < team->GetPlayerCount(); ++i)
+        team->GetPlayer(i)->SetPosition(Vector3(-forward * float(i), 0.0f, 30.0f, 1.0f));
+    taker->SetPosition(Vector3(0.0f, 0.0f, 30.0f, 1.0f));
+    team->GetPlayer(2)->SetHurt(true);
+    Game().GetBall().PlaceAt(Vector3(forward * 52.0f, 0.108f, 33.5f, 1.0f));
+
+    Ai::PrFreeKickTaker freeKick(taker);
+    freeKick.RefreshTargets();
+    // The nearest ones who are fit: 1 and 3.
+    EXPECT_EQ(freeKick.GetTarget(0).player, team->GetPlayer(1));
+    EXPECT_EQ(freeKick.GetTarget(1).player, team->GetPlayer(3));
+    for (int32_t slot = 2; slot < 4; ++slot) {
+        const Ai::SetPieceTarget& target = freeKick.GetTarget(slot);
+        EXPECT_EQ(target.used, 1);
+        EXPECT_EQ(target.player, nullptr);
+        EXPECT_EQ(target.reachable, 1) << slot;
+        EXPECT_GT(forward * target.position.x, 30.0f);
+    }
+    EXPECT_EQ(freeKick.MarksTargets(), 0);
+    EXPECT_EQ(freeKick.GetAimRecord()->flag, 0);
+    freeKick.OnSwitchModeInput(nullptr);
+    EXPECT_TRUE(freeKick.IsZoneSelectionMode());
+    EXPECT_EQ(freeKick.MarksTargets(), 1);
+    EXPECT_EQ(freeKick.GetAimRecord()->flag, 1);
+    freeKick.OnSwitchModeInput(nullptr);
+    EXPECT_EQ(freeKick.MarksTargets(), 0);
+
+    // One team-mate at a corner; free points beyond the kick's reach count
+    // as unreachable.
+    Ai::PrCornerTaker corner(taker);
+    Game().GetBall().PlaceAt(Vector3(-forward * 52.0f, 0.108f, -33.5f, 1.0f));
+    corner.RefreshTargets();
+    EXPECT_NE(corner.GetTarget(0).player, nullptr);
+    for (int32_t slot = 1; slot < 4; ++slot) {
+        EXPECT_EQ(corner.GetTarget(slot).player, nullptr);
+        EXPECT_EQ(corner.GetTarget(slot).reachable, 0) << slot;
+    }
+    // The takers without zones never mark targets.
+    Ai::PrThrowInTaker throwIn(taker);
+    throwIn.SetZoneSelectionMode(true);
+    EXPECT_EQ(throwIn.MarksTargets(), 0);
+    team->GetPlayer(2)->SetHurt(false);
 }
 
 }  // namespace
