@@ -11,6 +11,7 @@
 #include "manage/competitions/Competition.h"
 #include "manage/season/EndOfSeasonAwards.h"
 #include "manage/season/SeasonStatistics.h"
+#include "manage/season/TeamMover.h"
 #include "manage/transfers/TransfersMarket.h"
 #include "menu/TextTable.h"
 #include "tests/common/SampleDisc.h"
@@ -232,6 +233,50 @@ TEST_F(EndOfSeasonTest, TheReportFromTheHonours) {
     ASSERT_EQ(lines.size(), expected.size());
     EXPECT_EQ(lines[2], "Premier winners 2004 - " + Name(5));
     EXPECT_EQ(lines[4], "Up from Premier - " + Name(1) + "  " + Name(2));
+}
+
+TEST_F(EndOfSeasonTest, WhatAMoveMeansByPromotionType) {
+    CompHuman& league = Add(test::LeagueDocument(160, 4, 1, 4, 0, 100), {1, 2, 3, 4});
+    CompHuman& cup = Add(R"(<COMPETITION><COMPID>162</COMPID><COMPNAMEID>1</COMPNAMEID><COMPETITIONTYPE>3</COMPETITIONTYPE>
+      <NUMPOINTSFORBAN>3</NUMPOINTSFORBAN><ROUND><ROUNDTYPE>2</ROUNDTYPE><ROUNDID>0</ROUNDID><PRIORITY>1</PRIORITY>
+      <STARTDAYNUM>0</STARTDAYNUM><ENDDAYNUM>10</ENDDAYNUM><NUMTEAMS>2</NUMTEAMS><KNOCKOUT><NUMLEGS>1</NUMLEGS></KNOCKOUT></ROUND>
+    </COMPETITION>)",
+                         {3, 5});
+    CompHuman& target = Add(test::LeagueDocument(161, 4, 1, 4, 200, 300), {});
+    league.GetDescription()->winMoney = 7;
+    cup.GetDescription()->winMoney = 7;
+    target.GetDescription()->entryMoney = 5;
+    gSeason.SetHumanTeams({3});
+    gSeason.SetMode(1);
+    TeamMover& mover = gSeason.GetTeamMover();
+    struct Case {
+        int type;
+        unsigned source;
+        uint16_t team;
+        int news;          // competition stories
+        uint32_t money;    // base amount in thousands
+    } cases[] = {
+        {7, 160, 3, 1, 7},  // a league title: the story and the win money
+        {7, 162, 3, 0, 0},  // a cup won by a human team: neither
+        {3, 160, 3, 1, 0},  // before the season's end: the round text, no entry money
+        {3, 162, 3, 0, 0},
+        {8, 160, 3, 0, 0},  // entry money never for a human team
+        {21, 160, 3, 0, 0},
+        {21, 160, 4, 0, 5},
+        {6, 160, 3, 0, 0},  // silent
+    };
+    for (const Case& c : cases) {
+        NewsManager::DeleteAllNewsStories();
+        const uint32_t before = gStatsDatabase.GetTeamBankBalance(static_cast<int16_t>(c.team));
+        const PromotionParams rule(1, 161, 0, c.type, 1, -1);
+        if (gSeason.IsHumanTeam(c.team)) mover.AddMoveNews(rule, c.source, 0, c.team);
+        mover.PayMoveMoney(rule, c.source, 0, c.team);
+        const uint32_t paid = gStatsDatabase.GetTeamBankBalance(static_cast<int16_t>(c.team)) - before;
+        EXPECT_EQ(NewsManager::GetNumCompetitionBigNewsStories(), c.news) << c.type << " from " << c.source;
+        EXPECT_EQ(paid, c.money != 0 ? CurrencyLogic::ConvertToGameCurrency(c.money * 1000, true) : 0u) << c.type;
+        // A human club's money is also told in a financial story.
+        EXPECT_EQ(NewsManager::GetNumFinancialNewsStories(), c.money != 0 && c.team == 3 ? 1 : 0) << c.type;
+    }
 }
 
 }  // namespace
