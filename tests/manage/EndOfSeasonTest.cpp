@@ -3,6 +3,8 @@
 // the award histories and the report built from the honours list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 
 #include "data/Currency.h"
@@ -276,6 +278,55 @@ TEST_F(EndOfSeasonTest, WhatAMoveMeansByPromotionType) {
         EXPECT_EQ(paid, c.money != 0 ? CurrencyLogic::ConvertToGameCurrency(c.money * 1000, true) : 0u) << c.type;
         // A human club's money is also told in a financial story.
         EXPECT_EQ(NewsManager::GetNumFinancialNewsStories(), c.money != 0 && c.team == 3 ? 1 : 0) << c.type;
+    }
+}
+
+TEST_F(EndOfSeasonTest, RetirementsOfTheSeasonsEnd) {
+    std::vector<PlayerToRetire> first;
+    gSeason.RetirePlayers(&first, -1);
+    ASSERT_FALSE(first.empty());
+    std::map<int16_t, int> perTeam;
+    for (const PlayerToRetire& r : first) ++perTeam[r.team];
+    for (const auto& [team, count] : perTeam) EXPECT_LE(count, 2) << team;  // two a team at most
+
+    // An announced player who also meets the rule is listed once.
+    const int16_t announced = first.front().player;
+    gSeason.AddPlayerToRetire(announced);
+    std::vector<PlayerToRetire> second;
+    gSeason.RetirePlayers(&second, -1);
+    EXPECT_EQ(std::count_if(second.begin(), second.end(), [&](const PlayerToRetire& r) { return r.player == announced; }), 1);
+    std::map<int16_t, int> listed;
+    for (const PlayerToRetire& r : second) EXPECT_EQ(++listed[r.player], 1) << r.player;  // nobody twice
+    EXPECT_FALSE(gSeason.IsPlayerToRetire(announced));  // the slot is free again
+
+    // The announcement days: a club with an old player announces one (with
+    // a story), a club without uses its day up in silence.
+    auto qualifies = [](int16_t team) {
+        const TeamStats stats = gStatsDatabase.GetTeamStats(team);
+        for (int16_t player : stats.squad) {
+            if (player == -1 || player == 0x7FFF) continue;
+            if (SeasonAdmin::MeetsRetirementRule(gStatsDatabase.GetPlayerStats(player).GetAge(gSeason.GetCurrentDate()),
+                                                 gStatsDatabase.GetPlayerAbilityStats(player).abilities[0]))
+                return true;
+        }
+        return false;
+    };
+    int16_t young = -1;
+    for (int16_t t = 0; t < 200 && young < 0; ++t)
+        if (!qualifies(t)) young = t;
+    ASSERT_GE(young, 0);
+    for (int16_t team : {young, first.front().team}) {
+        NewsManager::DeleteAllNewsStories();
+        gSeason.announcedRetirements[0] = gSeason.announcedRetirements[1] = -1;
+        gSeason.SetHumanTeams({static_cast<uint16_t>(team)});
+        gSeason.retirementDays[0] = 50;
+        gSeason.retirementDays[1] = 80;
+        gSeason.CheckRetirementDay(50);
+        EXPECT_EQ(gSeason.retirementDays[0], -1);
+        EXPECT_EQ(gSeason.retirementDays[1], 80);
+        const bool announces = team != young;
+        EXPECT_EQ(gSeason.announcedRetirements[0] != -1, announces) << team;
+        EXPECT_EQ(NewsManager::GetNumTeamAndCompetitionNewsStories(), announces ? 1 : 0) << team;
     }
 }
 
