@@ -6,6 +6,7 @@
 #include "core/CrashScreen.h"
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
+#include "manage/season/TeamMover.h"
 
 SeasonAdmin gSeason;
 SeasonAdmin* gpSeason = &gSeason;
@@ -26,7 +27,7 @@ int SeasonRand(int n) {
     return static_cast<int>(magnitude * SeasonRand() / 32768);
 }
 
-SeasonAdmin::SeasonAdmin(unsigned year) : m_dayLists(kDays) {
+SeasonAdmin::SeasonAdmin(unsigned year) : m_teamMover(std::make_unique<TeamMover>()), m_dayLists(kDays) {
     std::fill(std::begin(m_carriedTeams), std::end(m_carriedTeams), int16_t{-1});
     std::fill(std::begin(m_teamIdPool), std::end(m_teamIdPool), kNoTeam);
     std::fill(std::begin(teamsThatPlayedList), std::end(teamsThatPlayedList), int16_t{-1});
@@ -56,6 +57,7 @@ void SeasonAdmin::ResetPools() {
 
 void SeasonAdmin::Clear() {
     m_spans.clear();
+    m_teamMover->ResetDeferredRules();
     m_teamsThatPlayed.reset();
     m_roundStarts.reset();
     m_roundEnds.reset();
@@ -122,6 +124,7 @@ SeasonAdmin& SeasonAdmin::operator=(const SeasonAdmin& other) {
     m_extraHumanFixtures = other.m_extraHumanFixtures;
     m_spans = other.m_spans;
     m_humanTeams = other.m_humanTeams;
+    *m_teamMover = *other.m_teamMover;
 
     // The copies take their storage from this season's pools, in the
     // source's order, so that every pool ends where the source's does.
@@ -253,7 +256,7 @@ void SeasonAdmin::ClearNonStaticSeason() {
     m_roundEnds.reset();
 }
 
-void SeasonAdmin::CompactMatchPool(const std::set<uint8_t>& kept) {
+void SeasonAdmin::CompactMatchPool(const std::set<uint8_t>& kept, bool resetRest) {
     std::vector<int> newIndex(AllMatches::kCapacity, -1);
     int next = 0;
     for (int i = 0; i < gAllMatches.used; ++i) {
@@ -269,13 +272,20 @@ void SeasonAdmin::CompactMatchPool(const std::set<uint8_t>& kept) {
         if (link != kNoFixture) match.SetLegLink(moved >= 0 ? static_cast<uint16_t>(moved) : kNoFixture, match.GetLeg());
         match.SetSeasonsAgo(static_cast<uint8_t>((match.GetSeasonsAgo() + 1) % 4));
     }
-    for (int i = next; i < gAllMatches.used; ++i) gAllMatches.records[i].Reset();
+    if (resetRest)
+        for (int i = next; i < gAllMatches.used; ++i) gAllMatches.records[i].Reset();
     gAllMatches.used = next;
 }
 
-void SeasonAdmin::PromoteToNextSeason(SeasonAdmin& /*next*/) { CompactMatchPool({}); }
+void SeasonAdmin::PromoteToNextSeason(SeasonAdmin& next) {
+    const int used = gAllMatches.used;
+    CompactMatchPool({}, false);
+    m_teamMover->PromoteToNextSeason(next);
+    // Nothing of this season is read any more.
+    for (int i = gAllMatches.used; i < used; ++i) gAllMatches.records[i].Reset();
+}
 
-void SeasonAdmin::PromoteToNextSeasonDummy(SeasonAdmin& /*next*/) {}
+void SeasonAdmin::PromoteToNextSeasonDummy(SeasonAdmin& next) { m_teamMover->PromoteToNextSeasonDummy(next); }
 
 std::map<int16_t, uint8_t>& SeasonAdmin::CreateTeamsThatPlayed() {
     if (!m_teamsThatPlayed) m_teamsThatPlayed = std::make_unique<std::map<int16_t, uint8_t>>();

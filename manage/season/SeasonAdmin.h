@@ -21,6 +21,8 @@ class CompHuman;
 class CompAi;
 class CompRoundBase;
 class CompDesc;
+class TeamMover;
+struct PlayerToRetire;
 
 using TeamIdList = std::vector<uint16_t>;
 // Competition id to fixture-file stem.
@@ -142,12 +144,42 @@ public:
     // the competition array is emptied (it would hold freed pointers).
     void ClearNonStaticSeason();
     // Moves the fixtures of the kept competitions to the front of the pool,
-    // rewriting their links and ageing them by a season; the rest is freed.
-    void CompactMatchPool(const std::set<uint8_t>& kept);
-    // The season change: the fixture pool is emptied.
-    // TODO(promotion): the team mover's deferred rules then move the teams.
+    // rewriting their links and ageing them by a season; the rest is freed
+    // (with resetRest false only the fill pointer moves: the records stay
+    // readable until fixtures are made again).
+    void CompactMatchPool(const std::set<uint8_t>& kept, bool resetRest = true);
+    // The season change: the fixture pool is emptied, then the deferred
+    // rules move the teams into the next season (they still read this
+    // season's fixtures, which are reset afterwards).
     void PromoteToNextSeason(SeasonAdmin& next);
+    // The deferred rules applied to a throwaway next season so that the
+    // moves post their news, money and honours; the pool stays.
     void PromoteToNextSeasonDummy(SeasonAdmin& next);
+    // The season's promotion driver and its queue of deferred rules.
+    TeamMover& GetTeamMover() { return *m_teamMover; }
+
+    // ---- The end of a season and retirements ----
+    // Decided once (by the season mode and the humans' league) and kept
+    // until Clear.
+    bool HasNextSeason();
+    // Prize money for every league's final positions (career, market
+    // inactive, a next season only).
+    void AwardFinalLeaguePositionMoney();
+    // The awards and the career report, then the teams-that-played map goes.
+    void ProcessEndOfSeason();
+    // Team -1: the announced players and, per team, up to two who meet the
+    // retirement rule onto the list (each player once). One team: its first
+    // qualifying player not yet announced is announced.
+    void RetirePlayers(std::vector<PlayerToRetire>* list, int16_t team);
+    void ClearPlayersToRetire();
+    void ChooseRetirementDays();
+    // At the start of a day while the market is inactive.
+    void CheckRetirementDay(int day);
+    void AddPlayerToRetire(int16_t player);
+    bool IsPlayerToRetire(int16_t player) const;
+    // From 30 a player retires when his STAMINA is at most 7 x (age - 29),
+    // from 36 at most 2 x age - 23; from 49 always.
+    static bool MeetsRetirementRule(int age, int stamina);
 
     // ---- Set-up from the season documents ("%s" is the season name) ----
     // Career and tournament seasons: every competition of
@@ -266,8 +298,11 @@ public:
 
 private:
     void EnsurePools();
+    // The retirement rule for one player on the current date.
+    bool PlayerMeetsRetirementRule(int16_t player) const;
     void ResetPools();
 
+    std::unique_ptr<TeamMover> m_teamMover;
     int m_yearOffset = 0;
     uint32_t m_calendarKind = 1;
     uint32_t m_mode = 0;

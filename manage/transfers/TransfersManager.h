@@ -12,6 +12,7 @@
 
 #include "data/ManagementLink.h"
 #include "manage/transfers/FuzzyLogic.h"
+#include "manage/transfers/TransfersMarket.h"
 
 class XmlNode;
 
@@ -83,6 +84,9 @@ struct StaticTeamData;
 
 class TransfersManager : public CountryRefusal {
 public:
+    // The human club's money figures; they outlive the manager.
+    static FinancialInfo m_financialInfo;
+
     // Builds the rule base from the fuzzy-set documents (a missing set
     // stops naming the document), then reads the country relationships and
     // the club rivalries, all from the disc.

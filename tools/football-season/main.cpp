@@ -3,7 +3,9 @@
 // documents and prints every competition (id, name, played out or ranked,
 // entrants), its rounds and its fixtures by day. With --bid PLAYER CLUB
 // AMOUNT [--listed] it judges that bid instead (AMOUNT may be "150%" of the
-// player's value).
+// player's value). With --scripted-career SEASONS it runs a career through
+// the season driver with scripted results and prints each season's end and
+// the next season's entrants.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,14 @@
 #include "manage/transfers/BidReport.h"
 #include "manage/transfers/SeasonTransferQueries.h"
 #include "manage/transfers/TransfersManager.h"
+#include "ScriptedCareer.h"
 #include "platform/Disc.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed]\n");
+                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed] | --scripted-career SEASONS\n");
     return 64;
 }
 
@@ -89,6 +92,7 @@ int main(int argc, char** argv) {
     int bidPlayer = -1, bidClub = -1;
     std::string bidAmount;
     bool listed = false;
+    int scriptedSeasons = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -103,10 +107,11 @@ int main(int argc, char** argv) {
             bidClub = std::atoi(argv[++i]);
             bidAmount = argv[++i];
         } else if (arg == "--listed") listed = true;
+        else if (arg == "--scripted-career" && hasValue) scriptedSeasons = std::atoi(argv[++i]);
         else return Usage();
     }
     const bool bid = bidPlayer >= 0 && bidClub >= 0 && !bidAmount.empty();
-    if (!(setupOnly || bid) || year < 1901 || year > 2069) return Usage();
+    if (!(setupOnly || bid || scriptedSeasons > 0) || year < 1901 || year > 2069) return Usage();
     // One club of each division by default, so both leagues are played out.
     if (humans.empty()) humans = {4, 14};
 
@@ -120,6 +125,8 @@ int main(int argc, char** argv) {
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
+
+    if (scriptedSeasons > 0) return RunScriptedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, scriptedSeasons);
 
     gSeason.Clear();
     gSeason.SetMode(1);

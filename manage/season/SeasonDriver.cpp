@@ -1,0 +1,136 @@
+#include "manage/season/SeasonDriver.h"
+
+#include <memory>
+
+#include "data/StatsDatabase.h"
+#include "manage/competitions/Competition.h"
+#include "manage/season/EndOfSeasonAwards.h"
+#include "manage/season/News.h"
+#include "manage/season/SeasonStatistics.h"
+#include "manage/season/TeamMover.h"
+#include "manage/transfers/TransfersManager.h"
+
+namespace {
+
+// While a next season is set up, the rest of the program reads it (its
+// dates, its day lists, its round dates).
+class ReadingSeason {
+public:
+    explicit ReadingSeason(SeasonAdmin& season) : m_previous(gpSeason) { gpSeason = &season; }
+    ~ReadingSeason() { gpSeason = m_previous; }
+    ReadingSeason(const ReadingSeason&) = delete;
+    ReadingSeason& operator=(const ReadingSeason&) = delete;
+
+private:
+    SeasonAdmin* m_previous;
+};
+
+}  // namespace
+
+void SeasonDriver::StartCareer(const CareerSettings& settings) {
+    gSeason.Clear();
+    gSeason.SetMode(1);
+    gSeason.SetCalendarKind(1);
+    gSeason.SetYear(settings.year);
+    gSeason.SetSeasonName(settings.seasonName.c_str());
+    SeedSeasonRand(settings.seed);
+    gSeason.InitialiseSeason(settings.humans);
+    gSeason.FinishInitialisingFirstSeason();
+    // The front end keeps the market closed between transfer days; a new
+    // career's money figures start from nothing.
+    TransfersMarket::m_transfersMarketState = 0;
+    TransfersManager::m_financialInfo.ClearFinancialInfo(true);
+    BeginSeason(true);
+}
+
+void SeasonDriver::BeginSeason(bool newCareer) {
+    gSeasonStatistics.Clear();
+    if (newCareer) gSeasonStatistics.ClearGameManagementStats();
+    gSeasonStatistics.InitialisePlayerMatchStats();
+    gSeasonStatistics.ResetIncomingsAndOutgoings();
+    NewsManager::DeleteAllNewsStories();
+    StartTodaysRounds();
+    // The fixtures of day 0's rounds now hold team ids.
+    gSeason.ClearPlayersToRetire();
+}
+
+void SeasonDriver::StartTodaysRounds() {
+    const int today = gSeason.GetCurrentDayIndex();
+    const auto range = gSeason.GetRoundStarts().equal_range(static_cast<uint16_t>(today));
+    std::vector<RoundRef> rounds;
+    for (auto it = range.first; it != range.second; ++it) rounds.push_back(it->second);
+    for (const RoundRef& ref : rounds) {
+        Competition* competition = gSeason.GetCompetition(ref.compId);
+        if (competition == nullptr || competition->GetCompId() != ref.compId) continue;
+        // A career's first league round keeps the entry order.
+        if (ref.roundIndex == 0 && gSeason.GetYearOffset() == 0 && competition->GetDescription()->IsLeagueKind())
+            competition->StartFirstRound();
+        else
+            competition->StartRound(ref.roundIndex);
+    }
+}
+
+void SeasonDriver::EndTodaysRounds() {
+    const auto range = gSeason.GetRoundEnds().equal_range(static_cast<uint16_t>(gSeason.GetCurrentDayIndex()));
+    std::vector<RoundRef> rounds;
+    for (auto it = range.first; it != range.second; ++it) rounds.push_back(it->second);
+    for (const RoundRef& ref : rounds) {
+        Competition* competition = gSeason.GetCompetition(ref.compId);
+        if (competition != nullptr && competition->GetCompId() == ref.compId)
+            gSeason.GetTeamMover().ProcessRoundEnd(*competition, ref.roundIndex);
+    }
+}
+
+void SeasonDriver::SetUpNextSeason(SeasonAdmin& next) {
+    next.SetSettings(gSeason);
+    next.SetYear(gSeason.GetSeasonStartYear() + 1);
+    const TeamIdList humans = gSeason.GetHumanTeamIds();
+    ReadingSeason reading(next);
+    next.InitialiseSeason(humans);
+}
+
+SeasonDriver::EndOfSeasonOutcome SeasonDriver::EndSeason() {
+    EndOfSeasonOutcome outcome;
+    outcome.hasNextSeason = gSeason.HasNextSeason();
+    if (gSeason.GetSeasonStartYear() + 1 <= 2069) {
+        // The deferred moves post their news, money and honours once, into a
+        // season that is thrown away. Clear would empty the fixture records
+        // the real promotion still reads: only the competitions go.
+        auto dummy = std::make_unique<SeasonAdmin>();
+        SetUpNextSeason(*dummy);
+        gSeason.PromoteToNextSeasonDummy(*dummy);
+        dummy->ClearNonStaticSeason();
+    }
+    gSeason.AwardFinalLeaguePositionMoney();
+    gSeason.ProcessEndOfSeason();
+    gSeason.RetirePlayers(&outcome.retired, -1);
+    gStatsDatabase.RetirePlayers(&outcome.retired);
+
+    for (EndOfSeasonReportItem* item : EndOfSeasonReportItemManager::GetEndOfSeasonReportItems())
+        outcome.report.push_back(item->GetText().ToAscii());
+    for (const NewsManager::StoryList* list :
+         {&NewsManager::GetCompetitionBigNews(), &NewsManager::GetFinancialNews(), &NewsManager::GetTeamAndCompNews()})
+        for (const NewsStory* story : *list) outcome.news.push_back(story->GetText().ToAscii());
+    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+    NewsManager::DeleteAllNewsStories();
+    return outcome;
+}
+
+void SeasonDriver::ChangeSeason() {
+    auto next = std::make_unique<SeasonAdmin>();
+    SetUpNextSeason(*next);
+    // The compaction only moves the fill pointer: the deferred rules still
+    // read this season's fixtures, so nothing makes fixtures before they
+    // have run.
+    gSeason.PromoteToNextSeason(*next);
+    {
+        // Its round dates and fixture days are the next season's.
+        ReadingSeason reading(*next);
+        next->FinishInitialisingSeasonWithTeams({});
+    }
+    gSeason = *next;
+    // The copy shares the temporary's descriptions: the temporary goes
+    // without Clear.
+    next.reset();
+    BeginSeason(false);
+}

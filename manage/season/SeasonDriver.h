@@ -1,0 +1,55 @@
+#pragma once
+// The calls the front end makes on the season between matches, in one
+// place: a career's start, the end of a season and the change to the next.
+// The season tool runs them; the career menus will.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "manage/season/SeasonAdmin.h"
+
+struct PlayerToRetire;
+
+class SeasonDriver {
+public:
+    struct CareerSettings {
+        std::string seasonName = "Valdoria";
+        unsigned year = 2004;
+        TeamIdList humans;
+        int seed = 1;
+    };
+
+    // What the end of a season produced, read before it is deleted.
+    struct EndOfSeasonOutcome {
+        bool hasNextSeason = false;
+        std::vector<std::string> report;  // the report's lines, in order
+        std::vector<std::string> news;    // competition, financial, then team news
+        std::vector<PlayerToRetire> retired;
+    };
+
+    // A new career's first season in gSeason (mode 1, calendar kind 1):
+    // set up from the season's documents, statistics and news emptied, day 0
+    // started and the retirement days chosen.
+    static void StartCareer(const CareerSettings& settings);
+    // After the season's last day: whether the career goes on, the deferred
+    // moves' news, money and honours (through a throwaway next season), the
+    // prize money, the awards and report, the retirements.
+    static EndOfSeasonOutcome EndSeason();
+    // The next year's season from the finished one: the deferred rules move
+    // the teams, the new season's fixtures are made and it becomes gSeason.
+    static void ChangeSeason();
+
+    // The rounds registered to start today start (a career's first league
+    // rounds keep their entry order); the rounds registered to end today
+    // apply their promotion rules.
+    static void StartTodaysRounds();
+    static void EndTodaysRounds();
+
+private:
+    // The statistics, news and first day of a season that has just been set
+    // up in gSeason.
+    static void BeginSeason(bool newCareer);
+    // A next season of the current one's settings and competitions, without
+    // entrants.
+    static void SetUpNextSeason(SeasonAdmin& next);
+};
