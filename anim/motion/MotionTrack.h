@@ -98,6 +98,9 @@ public:
     void SetPlanRecord(SMotionRecord* record);
     // Moves every start time of the running selection's fade chain back by t.
     void RebaseTimes(float t);
+    // The first slot switches to the request's started selection (the
+    // step-sequence state's hand-over).
+    void SwitchFirstSlot(CParamIdList* request);
 
     // ---- Frame ----
     void Advance(float dt);
