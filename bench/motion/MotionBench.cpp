@@ -1,7 +1,9 @@
 // Candidate scoring: one proposition of nine criteria tested against 40
 // candidates in both mirror forms, against a loop that only reads and sums
 // the same list words (the memory floor) in the same run; prints nanoseconds
-// per candidate test and the ratio.
+// per candidate test and the ratio. Then a request's selection over the
+// sample disc's largest group, against the same floor for that group's
+// lists; prints microseconds per selection and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,11 +11,14 @@
 
 #include "anim/layer/AnimationLayer.h"
 #include "anim/motion/AnimParams.h"
+#include "anim/motion/AnimationRequest.h"
 #include "anim/motion/MotionArena.h"
+#include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionPools.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/SelectTemplate.h"
 #include "bench/RatioReporter.h"
+#include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
 
@@ -95,6 +100,85 @@ void BM_ReadListsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadListsOnly);
 
+// Selection over the sample disc's largest motion group: a proposition with
+// a criterion on every parameter of the group's first listed entry, both
+// mirror forms of every entry, against reading the same lists' words.
+struct DiscGroup {
+    static int32_t Valued(const SParamValueList& list) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < list.count; ++i) n += list.entries[i].id != kNoParam && list.entries[i].value != kParamUnset;
+        return n;
+    }
+
+    int32_t group = -1;
+    int32_t count = 0;
+    int32_t criteria = 0;
+    CParamIdList* request = nullptr;
+
+    DiscGroup() {
+        InitAnimParameterTable();
+        CreateMotionUnitPools();
+        test::SampleDisc::Mount();
+        SetMotionFrameRate(50, 0.02f);
+        LoadMotionDatabase();
+        // The largest group whose entries carry parameters to choose by.
+        const SParamValueList* first = nullptr;
+        for (int32_t g = 0; g < gMotionDatabase->GetGroupCapacity(); ++g) {
+            const int32_t n = gMotionDatabase->GetEntryCount(g);
+            if (n <= count) continue;
+            for (int32_t i = 0; i < n; ++i) {
+                const CSelectTemplate* e = gMotionDatabase->GetEntry(g, i);
+                if (e->motionTemplate == nullptr || e->paramList == nullptr || Valued(*e->paramList) == 0) continue;
+                first = e->paramList, count = n, group = g;
+                break;
+            }
+        }
+        request = new CParamIdList;
+        request->AddReference();
+        request->Setup(1, gMotionDatabase, 0, 1.0f);
+        int32_t ids[kAnimParamCount] = {};
+        ParamWord values[kAnimParamCount] = {};
+        for (int32_t i = 0; first != nullptr && i < first->count; ++i)
+            if (first->entries[i].id != kNoParam && first->entries[i].value != kParamUnset)
+                ids[criteria] = first->entries[i].id, values[criteria++] = first->entries[i].value;
+        CParamIdProposition* p = request->GetCurrentProposition();
+        p->Init(criteria, group);
+        for (int32_t i = 0; i < criteria; ++i) p->SetIntCriterion(i, ids[i], static_cast<int32_t>(values[i]), 0, 0);
+        p->ComputeTargets();
+    }
+
+    float Floor() const {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < count; ++i) {
+            const SParamValueList* list = gMotionDatabase->GetEntry(group, i)->paramList;
+            if (list == nullptr) continue;
+            for (int form = 0; form < 2; ++form)
+                for (int32_t k = 0; k < list->count; ++k) {
+                    const SParamValue& s = list->entries[k];
+                    sum += WordFloat(s.value) + WordFloat(s.min) + WordFloat(s.max);
+                }
+        }
+        return sum;
+    }
+};
+
+DiscGroup& TheDiscGroup() {
+    static DiscGroup group;
+    return group;
+}
+
+void BM_SelectFromDiscGroup(benchmark::State& state) {
+    DiscGroup& g = TheDiscGroup();
+    for (auto _ : state) benchmark::DoNotOptimize(g.request->SelectFromGroup(1));
+}
+BENCHMARK(BM_SelectFromDiscGroup);
+
+void BM_ReadDiscGroupListsOnly(benchmark::State& state) {
+    DiscGroup& g = TheDiscGroup();
+    for (auto _ : state) benchmark::DoNotOptimize(g.Floor());
+}
+BENCHMARK(BM_ReadDiscGroupListsOnly);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +191,13 @@ int main(int argc, char** argv) {
     if (scored > 0.0 && floor > 0.0)
         std::printf("candidate scoring, %d criteria: %.1f ns a candidate test, list reads alone %.1f ns, ratio %.2f\n",
                     kCriteria, scored, floor, scored / floor);
+    const DiscGroup& d = TheDiscGroup();
+    const double select = reporter.Time("BM_SelectFromDiscGroup");
+    const double listFloor = reporter.Time("BM_ReadDiscGroupListsOnly");
+    if (select > 0.0 && listFloor > 0.0)
+        std::printf("selection over group %d (%d entries, %d criteria, both forms): %.2f us a selection, list reads "
+                    "alone %.2f us, ratio %.2f\n",
+                    d.group, d.count, d.criteria, select / 1000.0, listFloor / 1000.0, select / listFloor);
     benchmark::Shutdown();
     return 0;
 }

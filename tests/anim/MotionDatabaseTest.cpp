@@ -16,6 +16,8 @@
 #include "tests/anim/ParamChunkFixture.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/TestPaths.h"
+#include "tools/animtool/AnimWriter.h"
+#include "tools/animtool/ClipGen.h"
 #include "tools/grouptool/GroupSource.h"
 
 using namespace MotionUnit;
@@ -32,7 +34,8 @@ const char* kDefinitions =
     "param 676 4 exit_heading_min\n"
     "param 658 4 turn_min\n"
     "param 733 3 exit_speed_class\n"
-    "param 690 4 contact_frames\n";
+    "param 690 4 contact_frames\n"
+    "param 701 3 strike_foot\n";
 
 float Word(ParamWord w) { return std::bit_cast<float>(w); }
 
@@ -317,7 +320,7 @@ TEST_F(MotionDatabaseTest, DescriptionPackDumpRoundTrip) {
     grouptool::Description d = Parse("group ACTION_STAND\nentry a\nclip sdIdle\nentry b\nclip sdReady\n");
     std::string error;
     ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
-    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &error)) << error;
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, nullptr, &error)) << error;
     const std::vector<uint8_t> pack = grouptool::WriteGroupPack(d);
     const std::string dump = grouptool::DumpGroupPack(pack.data(), uint32_t(pack.size()), s_anim->data(),
                                                       uint32_t(s_anim->size()));
@@ -325,6 +328,85 @@ TEST_F(MotionDatabaseTest, DescriptionPackDumpRoundTrip) {
     EXPECT_NE(dump.find("entries   2 built   2 range -1.000 -1.000"), std::string::npos) << dump;
     EXPECT_NE(dump.find("162 ACTION_SPECIAL_STUMBLE"), std::string::npos);
     EXPECT_NE(dump.find("0 entries without a template; 0 unresolved"), std::string::npos) << dump;
+}
+
+TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
+    std::ifstream in(test::BuildDir() + "/disc-stage/animation/PLAYER01_SKEL.hir", std::ios::binary);
+    const std::vector<uint8_t> hir((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    grouptool::Description d = Parse(
+        "group ACTION_PASS_GROUND\nentry psLeft\nclip psGL00\np 701 1\ncontact\n"
+        "entry psLeftOnRight\nclip psGL00\np 701 0\ncontact\n");
+    std::string error;
+    ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
+    grouptool::Description noSkeleton = d;
+    EXPECT_FALSE(grouptool::MeasureDescription(&noSkeleton, animations, nullptr, &error));
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &hir, &error)) << error;
+    bytes = grouptool::WriteGroupPack(d);
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "measured group pack");
+    MotionDatabase base(&animations, &groups);
+    ASSERT_EQ(base.GetEntry(kPassGround, 0)->IsImpact(), 1);
+    const auto& left = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kPassGround, 0));
+    const auto& right = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kPassGround, 1));
+    ASSERT_NE(left.motionTemplate, nullptr);
+    const float duration = static_cast<const CClipTemplate*>(left.motionTemplate)->GetDuration();
+    EXPECT_GT(left.contactTime, 0.0f);
+    EXPECT_LT(left.contactTime, duration);
+    // The left foot meets the ball on the ground, left of the right foot.
+    EXPECT_GT(left.contactOffset[1], 0.0f);
+    EXPECT_LT(left.contactOffset[1], 0.3f);
+    EXPECT_FLOAT_EQ(left.contactVector.y, left.contactOffset[0]);
+    EXPECT_FLOAT_EQ(left.contactVector.x, left.contactOffset[2]);
+    EXPECT_FLOAT_EQ(right.contactTime, left.contactTime);
+    EXPECT_GT(left.contactOffset[0], right.contactOffset[0]);
+}
+
+// Clips of one second (31 frames at 30 a second) without channels, each with
+// one frame event: the end-time and event rules of impact clips.
+TEST_F(MotionDatabaseTest, ContactEventsMoveTheEndTimeOrRefuseTheClip) {
+    const struct {
+        const char* name;
+        uint32_t frame;
+        int type;
+        float end;  // -1: no template
+    } kCases[] = {
+        {"evEarly", 6, 1, 1.0f - 1.0f / 12.0f},
+        {"evLate", 21, 1, 0.7f + 2.0f / 60.0f},  // the clip is over 1.3 times that long
+        {"evVeryLate", 28, 1, 1.0f},             // it is not: the full duration
+        {"evBadType", 6, 7, -1.0f},
+        {"evCatchNoBall", 6, 0, -1.0f},
+    };
+    animtool::PackSkeleton skeleton{"PLAYER01_SKEL", {}};
+    std::string text = "group ACTION_TACKLE\n";
+    for (const auto& c : kCases) {
+        animtool::PackAnimation a;
+        a.name = c.name;
+        a.frames = 31;
+        a.keys.resize(31);
+        a.hasKey.assign(31, false);
+        for (uint32_t f = 0; f < 31; f += 2) a.hasKey[f] = true;
+        a.events.push_back({128, c.frame, animtool::ContactEventPayload(c.type)});
+        skeleton.animations.push_back(a);
+        text += std::string("entry ") + c.name + "\nclip " + c.name + "\nv 625 0.5\nv 627 0\nv 636 0.1\n";
+    }
+    std::vector<uint8_t> clips;
+    std::string error;
+    ASSERT_TRUE(animtool::WritePack({skeleton}, &clips, &error)) << error;
+    AnimPack clipPack;
+    clipPack.SetBuffer(clips.data(), uint32_t(clips.size()), "event clips");
+    bytes = grouptool::WriteGroupPack(Parse(text));
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "event groups");
+    MotionDatabase base(&clipPack, &groups);
+    for (int32_t i = 0; i < int32_t(std::size(kCases)); ++i) {
+        const CSelectTemplate* e = base.GetEntry(5, i);
+        ASSERT_EQ(e->IsImpact(), 1);
+        if (kCases[i].end < 0.0f) {
+            EXPECT_EQ(e->motionTemplate, nullptr) << kCases[i].name;
+            continue;
+        }
+        ASSERT_NE(e->motionTemplate, nullptr) << kCases[i].name;
+        EXPECT_NEAR(static_cast<const CClipTemplate*>(e->motionTemplate)->GetBlendOutTime(), kCases[i].end, 1e-5f)
+            << kCases[i].name;
+    }
 }
 
 // The sample disc's groups, as the match builds them.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <strings.h>
@@ -22,6 +23,7 @@
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/SelectTemplate.h"
 #include "platform/ByteOrder.h"
+#include "tools/animtool/ClipGen.h"
 
 namespace grouptool {
 
@@ -226,6 +228,11 @@ bool ParseDescription(const std::string& text, const std::string& path, Descript
                 entry->clip = w[1];
             } else if (op == "source" && w.size() == 2) {
                 entry->sources.push_back(w[1]);
+            } else if (op == "contact" && w.size() <= 2) {
+                long long joint = 0;
+                if (w.size() == 2 && (!ParseInt(w[1], &joint) || joint < 1 || joint > 31))
+                    return fail("contact takes a joint from 1 to 31, or none for the striking foot");
+                entry->contactJoint = int(joint);
             } else if (op == "follow" && w.size() == 2) {
                 entry->followOns.push_back(w[1]);
             } else if ((op == "p" || op == "v") && w.size() == 3) {
@@ -329,7 +336,8 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
             if (int32_t(order.size()) > capacity)
                 return bad(std::to_string(order.size()) + " parameters in " + std::to_string(e.params.size()) +
                            " chunks: a list holds " + std::to_string(capacity));
-            const bool impact = HasChunk(e.values, 625) || HasChunk(e.params, 756);
+            const bool impact = HasChunk(e.values, 625) || HasChunk(e.params, 756) || e.contactJoint >= 0;
+            if (e.contactJoint >= 0 && !clipGroup) return bad("a contact outside a clip group");
             if (k == 0) {
                 firstOrder = order;
                 firstImpact = impact;
@@ -343,7 +351,69 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
     return true;
 }
 
-bool MeasureDescription(Description* d, const AnimPack& animations, std::string* error) {
+namespace {
+
+// The first contact event (type 0 or 1) of a clip: its frame, or -1.
+int32_t ContactFrame(const IAL0_Animation& a) {
+    const uint8_t* events =
+        a.header != nullptr ? AnimChunk::FindChild(a.header, AnimPackFormat::kContactEvents) : nullptr;
+    if (events == nullptr || AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4) return -1;
+    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
+        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
+        const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
+        if (type == 0 || type == 1) return platform::ReadS32LE(r);
+    }
+    return -1;
+}
+
+// Joints of the player skeleton: the left and right foot.
+constexpr int kLeftFoot = 22;
+constexpr int kRightFoot = 26;
+
+bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPack& animations,
+                    animtool::ClipEvaluator& evaluator, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        *error = Where(d, e.line) + "group " + g.name + ", entry " + e.name + ": " + why;
+        return false;
+    };
+    IAL0_Animation a;
+    LoadClip(animations, e.clip, &a);
+    const int32_t frame = ContactFrame(a);
+    if (frame < 0 || uint32_t(frame) >= a.frameCount) return fail("clip " + e.clip + " has no contact event");
+    int joint = e.contactJoint;
+    if (joint == 0) {
+        joint = kRightFoot;
+        for (const Chunk& c : e.params) {
+            long long v = 0;
+            if (c.id == 701 && ParseInt(c.text, &v) && v == 1) joint = kLeftFoot;
+        }
+    }
+    animtool::ClipFrames frames;
+    if (!evaluator.Evaluate(animations, e.clip, &frames, error)) return false;
+    if (joint >= frames.joints) return fail("joint " + std::to_string(joint) + " is not in the skeleton");
+    const Vector3 p = frames.Pos(frame, joint);
+    const std::pair<uint32_t, float> kValues[] = {{625, p.x}, {627, p.z}, {628, p.x},
+                                                  {629, p.y}, {630, p.z}, {636, float(frame) / a.framesPerSecond}};
+    for (const auto& [id, v] : kValues)
+        if (!HasChunk(e.values, id)) e.values.push_back({id, Fmt(v), e.line});
+    return true;
+}
+
+}  // namespace
+
+bool MeasureDescription(Description* d, const AnimPack& animations, const std::vector<uint8_t>* hir,
+                        std::string* error) {
+    std::unique_ptr<animtool::ClipEvaluator> evaluator;
+    for (Group& g : d->groups)
+        for (Entry& e : g.entries)
+            if (e.contactJoint >= 0 && evaluator == nullptr) {
+                if (hir == nullptr) {
+                    *error = Where(*d, e.line) + "a contact to measure needs the player skeleton";
+                    return false;
+                }
+                evaluator = std::make_unique<animtool::ClipEvaluator>(*hir, "PLAYER01_SKEL.hir", error);
+                if (!evaluator->Ok()) return false;
+            }
     for (Group& g : d->groups) {
         const int32_t kind = MotionGroupKindOf(g.id);
         if (kind != kGroupClip && kind != kGroupElementMove) continue;
@@ -374,6 +444,7 @@ bool MeasureDescription(Description* d, const AnimPack& animations, std::string*
                 if (!HasChunk(e.values, 633)) e.values.push_back({633, Fmt(speed), e.line});
                 if (!HasChunk(e.values, 622)) e.values.push_back({622, Fmt(WrapAngle(end.yaw)), e.line});
             }
+            if (e.contactJoint >= 0 && !MeasureContact(*d, g, e, animations, *evaluator, error)) return false;
         }
     }
     return true;

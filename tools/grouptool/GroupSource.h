@@ -31,6 +31,9 @@ struct Entry {
     std::vector<Chunk> params;
     std::vector<Chunk> values;
     std::vector<std::string> followOns;
+    // Measure the contact on this joint at the clip's first contact event
+    // (0: the striking foot by parameter chunk 701, 1 the left); -1 not.
+    int contactJoint = -1;
     int line = 0;
 };
 
@@ -53,8 +56,11 @@ bool ParseDescription(const std::string& text, const std::string& path, Descript
 // naming group, entry and rule.
 bool CheckDescription(const Description& d, const AnimPack& animations, std::string* error);
 // Adds what the clips decide, unless written: an element move's speed (618)
-// and phase (621), a clip's exit speed and heading (633, 622).
-bool MeasureDescription(Description* d, const AnimPack& animations, std::string* error);
+// and phase (621), a clip's exit speed and heading (633, 622), and for
+// entries that ask, the contact (625, 627-630, 636) of the striking joint at
+// the contact event, evaluated on the player skeleton `hir`.
+bool MeasureDescription(Description* d, const AnimPack& animations, const std::vector<uint8_t>* hir,
+                        std::string* error);
 // The group pack's bytes (groups in id order).
 std::vector<uint8_t> WriteGroupPack(const Description& d);
 // The database built from the two packs, a line per group slot.

@@ -1,6 +1,6 @@
 // grouptool: builds the motion database's group pack from its description
 // and prints a built pack as the database sees it.
-//   grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf
+//   grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf [PLAYER-SKELETON.hir]
 //   grouptool dump GROUP-PACK.taf ANIM-PACK.taf
 #include <cstdio>
 #include <fstream>
@@ -16,7 +16,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf\n"
+                 "usage: grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf [PLAYER-SKELETON.hir]\n"
                  "       grouptool dump GROUP-PACK.taf ANIM-PACK.taf\n");
     return 2;
 }
@@ -33,8 +33,15 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-int Build(const std::string& descriptionPath, const std::string& animPath, const std::string& outPath) {
-    std::vector<uint8_t> text, anim;
+int Build(const std::string& descriptionPath, const std::string& animPath, const std::string& outPath,
+          std::string hirPath) {
+    // The player skeleton beside the pack unless named.
+    if (hirPath.empty()) {
+        const size_t slash = animPath.find_last_of('/');
+        hirPath = (slash == std::string::npos ? std::string() : animPath.substr(0, slash + 1)) + "PLAYER01_SKEL.hir";
+    }
+    std::vector<uint8_t> text, anim, hir;
+    const bool haveHir = ReadFile(hirPath, &hir) && !hir.empty();
     if (!ReadFile(descriptionPath, &text)) return Fail(descriptionPath + ": cannot be read");
     if (!ReadFile(animPath, &anim) || anim.empty()) return Fail(animPath + ": cannot be read");
     AnimPack animations;
@@ -42,7 +49,7 @@ int Build(const std::string& descriptionPath, const std::string& animPath, const
     grouptool::Description d;
     std::string error;
     if (!grouptool::ParseDescription(std::string(text.begin(), text.end()), descriptionPath, &d, &error) ||
-        !grouptool::CheckDescription(d, animations, &error) || !grouptool::MeasureDescription(&d, animations, &error))
+        !grouptool::CheckDescription(d, animations, &error) || !grouptool::MeasureDescription(&d, animations, haveHir ? &hir : nullptr, &error))
         return Fail(error);
     const std::vector<uint8_t> bytes = grouptool::WriteGroupPack(d);
     std::ofstream out(outPath, std::ios::binary);
@@ -69,7 +76,8 @@ int Dump(const std::string& groupPath, const std::string& animPath) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "build") return Build(args[1], args[2], args[3]);
+    if ((args.size() == 4 || args.size() == 5) && args[0] == "build")
+        return Build(args[1], args[2], args[3], args.size() == 5 ? args[4] : std::string());
     if (args.size() == 3 && args[0] == "dump") return Dump(args[1], args[2]);
     return Usage();
 }
