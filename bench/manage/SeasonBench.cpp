@@ -14,6 +14,7 @@
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "manage/competitions/Competition.h"
+#include "manage/competitions/Match.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonDriver.h"
