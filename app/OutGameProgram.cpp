@@ -26,6 +26,8 @@
 #include "manage/rewards/CheatHandler.h"
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
+#include "manage/match/MatchSimulation.h"
+#include "manage/season/SeasonAdmin.h"
 #include "render/LightSet.h"
 #include "render/References.h"
 #include "render/RunStreamFileManager.h"
@@ -71,6 +73,8 @@ OutGameProgram::OutGameProgram() {
     IPUManager::Reset();
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
+    // The computer decides the fixtures nobody plays.
+    MatchSimulator::Create();
     // TODO(management): the transfer market on the first front end.
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
@@ -88,8 +92,13 @@ OutGameProgram::~OutGameProgram() {
         delete Menu::m_ScreenIconBitmap;
         Menu::m_ScreenIconBitmap = nullptr;
     }
-    // TODO(management): the computer teams' simulator data, the transfer
-    // market's state, the season's team list and the news around the unload.
+    // Left for a match: the teams the season simulated are listed for the
+    // match phase and the season lets go of its heap.
+    MatchSimulator::Destroy();
+    gpSeason->StoreTeamsThatPlayed();
+    gpSeason->PrepareForInGame();
+    // TODO(management): the transfer market's state and the news around the
+    // unload.
     gStatsDatabase.UnloadData();
     CallMenuModule(kUninitialiseNationalityData);
     CallMenuModule(kResetMenuPlayerTextures);

@@ -92,6 +92,6 @@ void StandInSetUpNextMatch() {
     // The recent teams changed: the front end saves before the match.
     SaveUserProfileToCard();
     // A friendly: its teams and game-end rule (the match option) from the
-    // match data.
-    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    // match data; nothing is at stake.
+    gMatchAdmin.InitialiseForMatch(MatchAdmin::kFriendlyFixture);
 }

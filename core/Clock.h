@@ -15,6 +15,8 @@ public:
     }
 
     uint32_t GetFrameCount() const { return m_frameCount; }
+    // Tools without a frame loop give the count the clock seeds take.
+    void SetFrameCount(uint32_t count) { m_frameCount = count; }
     // Seconds in 16.16 fixed point; wraps after about 18 hours.
     uint32_t GetGameTimeFixed() const { return m_gameTime; }
     float GetGameTimeSeconds() const { return static_cast<float>(m_gameTime) / 65536.0f; }

@@ -7,8 +7,12 @@
 // totals, and writing the result back into the season: the fixture record, a
 // further leg or a replay, the human teams' statistics.
 #include <cstdint>
+#include <vector>
 
 #include "manage/match/PlayerMatchStats.h"
+
+class PromotionParams;
+class Competition;
 
 // The period codes.
 enum MatchPeriod : int32_t {
@@ -140,11 +144,36 @@ public:
     void CreateNextLeg();
     void CreateReplay();
 
-    // Outside a season nothing is at stake: no league leader, no result
-    // decides a competition (the outcome analysis comes with the season's
-    // match set-up).
+    // ---- What the match means (the outcome analysis) ----
+    // Initialise, then the human teams' runs and records, the league
+    // stage, band and leader, the importance and, for each result, whether
+    // it would let a rule of the round move a human team. 2047: a friendly.
+    int32_t InitialiseForMatch(unsigned fixture);
     int32_t GetLeagueLeaderTeamId() const { return m_leagueLeader; }
-    bool DoesResultDecideCompetition() const { return false; }
+    // Result 0 the side wins, 1 draw, 2 the side loses; kind 0-4; side 0 home.
+    int32_t GetOutcomeFlag(int32_t result, int32_t kind, int32_t side) const;
+    // Whether the finished match's result decides a competition for a
+    // human team; in a league the result is written into the fixture first.
+    bool DoesResultDecideCompetition();
+    // A knockout match over, no replay, single or its tie decided.
+    bool IsKnockoutMatchDecided() const;
+    // The league order in the worst case for `human` when it takes
+    // `resultPoints` from this match.
+    std::vector<uint16_t> PredictLeagueOrder(int32_t resultPoints, int32_t winPoints, uint16_t human);
+    void MarkLeagueOutcomes(int32_t result, int32_t side, uint16_t human, const std::vector<uint16_t>& order);
+    void MarkKnockoutOutcomes(uint16_t team, int32_t result, int32_t side);
+    // The one team a knockout rule moves for that winner and loser; 0xFFFF
+    // for none.
+    uint16_t OrderKnockoutOutcome(uint16_t winner, uint16_t loser, const PromotionParams& rule) const;
+    void SetOutcomeFlag(const PromotionParams& rule, int32_t result, int32_t side);
+    // The outcome kind of a rule (-1 for none).
+    static int32_t OutcomeKind(const PromotionParams& rule);
+
+    // ---- After a simulated fixture ----
+    // Completes the tie, hands the records to the season statistics, turns
+    // a decided knockout round's rules into news, trophies and money for a
+    // human team, and writes the result into the fixture.
+    void ProcessMatchResult();
 
     // The game-end rule from an option word: 1 to 11, anything else 1 (the
     // draw stands).
@@ -241,6 +270,9 @@ private:
     void AddGoal(uint8_t& count, uint32_t* records, int16_t scorer, int32_t minute, bool ownGoal, bool penalty);
     // The fixture made for a further leg or a replay.
     uint16_t CreateFollowingFixture();
+    // The news, trophies and money of a decided knockout round's rules for
+    // the fixture's human team(s).
+    void AnnounceKnockoutRules(Competition& competition, bool homeHuman);
 
     static FullTimeLineupReader ms_lineupReader;
     PlayerMatchStats m_players[2][kMaxPlayerRecords];

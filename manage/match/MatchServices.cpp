@@ -10,6 +10,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/MatchServices.h"
+#include "manage/season/SeasonAdmin.h"
 
 namespace {
 
@@ -37,6 +38,21 @@ public:
         return facts;
     }
     int32_t AdvanceMatchPeriod() override { return gMatchAdmin.AdvanceMatchPeriod(); }
+    // The end of the match asks whether its result decides a competition
+    // for a human team (the outcome analysis of the match's set-up).
+    bool DoesResultDecideCompetition() override {
+        return !gMatchAdmin.IsCompetitionWinHandled() && gMatchAdmin.DoesResultDecideCompetition();
+    }
+    void SetCompetitionWinHandled() override { gMatchAdmin.SetCompetitionWinHandled(1); }
+    int32_t GetCompetitionKind() override {
+        if (gMatchAdmin.m_compId == 255) return 0;
+        return gMatchAdmin.m_leagueCompetition ? 1 : 2;
+    }
+    int32_t GetWinningTeamId() override { return gMatchAdmin.GetWinningTeamId(); }
+    int32_t GetLeagueLeaderTeamId() override {
+        return gMatchAdmin.GetLeagueLeaderTeamId() == 0xFFFF ? -1 : gMatchAdmin.GetLeagueLeaderTeamId();
+    }
+    bool IsHumanTeam(int32_t teamId) override { return gpSeason->IsHumanTeam(teamId); }
     Ai::MatchResultFacts GetResultFacts() override {
         Ai::MatchResultFacts facts;
         facts.presetDecided = gMatchAdmin.m_tieDecided != 0;
@@ -82,7 +98,6 @@ public:
     int16_t GetSetPieceTaker(int32_t side, int32_t role) override {
         return gMatchManager.GetTeamManager(Side(side)).GetSetPieceTaker(role);
     }
-    int32_t GetGameType() override { return gMatchData.matchType; }
     int32_t GetRemainingDeficit(int32_t side) override {
         const int32_t own = side == 1 ? gMatchAdmin.m_awayGoals : gMatchAdmin.m_homeGoals;
         const int32_t other = side == 1 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals;

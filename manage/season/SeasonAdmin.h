@@ -23,6 +23,7 @@ class CompRoundBase;
 class CompDesc;
 class TeamMover;
 struct PlayerToRetire;
+class Match;
 
 using TeamIdList = std::vector<uint16_t>;
 // Competition id to fixture-file stem.
@@ -265,9 +266,44 @@ public:
     std::map<uint16_t, uint16_t> GetTeamScores() const { return {m_teamScores.begin(), m_teamScores.end()}; }
     size_t NumCompetitionsToWin() const { return m_competitionsToWin.size(); }
 
+    // ---- Day processing ----
+    // The round ends of today, then (unless today is the season's last day)
+    // the next day and its round starts; false on the last day.
+    bool AdvanceOneDay();
+    void CheckRoundStartDates();
+    void ProcessRoundEnds();
+    bool IsLastDayOfSeason() const;
+    bool HasUnplayedHumanMatchToday() const;
+    bool HasUnplayedHumanMatchTodayNotIn(const std::set<uint16_t>& fixtures) const;
+    // The first unplayed human fixture of today (2047 when none); before
+    // handing out the day's last one, the day's other fixtures are played.
+    uint16_t PrepareAndGetNextHumanMatchId();
+    // Simulates one unplayed fixture; its home gate adds to `income`.
+    void SimulateFixture(uint16_t fixture, uint32_t& income);
+    void SimulateTodaysOtherFixtures();
+    void SimulateFixtureList(const std::vector<uint16_t>& fixtures);
+    bool AdvanceToNextHumanMatch();
+    // Plays up to the end of `day`; `toSimulate` holds the human fixtures
+    // the player leaves to the computer. False when the player must play a
+    // fixture first.
+    bool AdvanceToEndOfDay(uint16_t day, const std::set<uint16_t>& toSimulate);
+    // Every fixture up to the end of `day` simulated.
+    bool AdvanceToEndOfDay(uint16_t day);
+    bool AdvanceToEndOfDayAndNextHumanMatch(uint16_t day, const std::set<uint16_t>& toSimulate);
+    bool AdvanceToFirstHumanMatch();
+    bool AdvanceToFirstHumanMatchAfterMatch(uint16_t fixture, const std::set<uint16_t>& toSimulate);
+    using MoneyByTeam = std::map<uint16_t, uint32_t>;
+    void ProcessEndOfDay(const TeamIdList& humans, const MoneyByTeam& gate, const MoneyByTeam& bonus);
+    void ProcessCareerDay();
+    void StoreTeamsThatPlayed();
+    void SetPadSideForSimulation() const;
+    // The career day's rating target adjustment of a competition's average.
+    static int CareerRatingAdjustment(unsigned compId, int gameVersion);
+
     // Matches simulated per team since the last day processing.
     std::map<int16_t, uint8_t>* TeamsThatPlayed() { return m_teamsThatPlayed.get(); }
     std::map<int16_t, uint8_t>& CreateTeamsThatPlayed();
+    void DeleteTeamsThatPlayed() { m_teamsThatPlayed.reset(); }
 
     uint32_t singleCompId = 0;
     uint32_t difficulty = 0;
@@ -275,6 +311,9 @@ public:
     uint32_t placementLeague = 255;
     uint8_t statisticsScale = 4;
     uint8_t simulatedCount = 0;
+    // The career day pays every other club it processes, starting with
+    // the first; the turn carries over from day to day.
+    bool careerIncomeTurn = true;
     uint8_t frontEndSetting8 = 0;
     bool frontEndFlag = false;
     uint16_t frontEndSetting16 = 0;
@@ -339,6 +378,11 @@ private:
 };
 
 extern SeasonAdmin gSeason;
+// While set, every human fixture is simulated too.
+extern int32_t gSeasonStressTest;
+// The gate income of a played fixture paid to its home team; adds to
+// `total` (null: discarded).
+void ApplyMatchIncome(const Match& fixture, uint32_t* total);
 extern SeasonAdmin* gpSeason;
 
 // The season's own random numbers: a linear congruential generator whose

@@ -134,3 +134,13 @@ void SeasonDriver::ChangeSeason() {
     next.reset();
     BeginSeason(false);
 }
+
+void SeasonDriver::PlaySeason(const std::function<void(int)>& dayStarts, const std::function<void(int)>& dayPlayed) {
+    for (;;) {
+        const int day = gSeason.GetCurrentDayIndex();
+        if (dayStarts) dayStarts(day);
+        gSeason.AdvanceToEndOfDay(static_cast<uint16_t>(day));
+        if (dayPlayed) dayPlayed(day);
+        if (!gSeason.AdvanceOneDay()) break;
+    }
+}

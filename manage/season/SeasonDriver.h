@@ -3,6 +3,7 @@
 // place: a career's start, the end of a season and the change to the next.
 // The season tool runs them; the career menus will.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ public:
     // apply their promotion rules.
     static void StartTodaysRounds();
     static void EndTodaysRounds();
+
+    // The days of the season from today to its last, every fixture
+    // simulated: each day is played to its end (the one-argument
+    // AdvanceToEndOfDay) and then left (AdvanceOneDay: its round ends, the
+    // next day's round starts). The calls are told each day's index as it
+    // starts and as it has been played; either may be empty.
+    static void PlaySeason(const std::function<void(int)>& dayStarts, const std::function<void(int)>& dayPlayed);
 
 private:
     // The statistics, news and first day of a season that has just been set

@@ -6,6 +6,13 @@
 // player's value). With --scripted-career SEASONS it runs a career through
 // the season driver with scripted results and prints each season's end and
 // the next season's entrants.
+//
+// With --seasons N [--days] it plays a career of N seasons through the
+// season driver, every fixture simulated, and prints each season's final
+// tables, cup results and winners, top scorers, awards, report lines,
+// promoted and relegated clubs and the human clubs' money; --days adds a
+// line a day. The last line is "Digest: " and an MD5 of the printed lines
+// and the final state (fixtures, bank balances, squads).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +33,13 @@
 #include "manage/transfers/TransfersManager.h"
 #include "ScriptedCareer.h"
 #include "platform/Disc.h"
+#include "SimulatedCareer.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed] | --scripted-career SEASONS\n");
+                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed] | --scripted-career SEASONS | --seasons N [--days]\n");
     return 64;
 }
 
@@ -93,6 +101,8 @@ int main(int argc, char** argv) {
     std::string bidAmount;
     bool listed = false;
     int scriptedSeasons = 0;
+    int seasons = 0;
+    bool days = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -108,10 +118,12 @@ int main(int argc, char** argv) {
             bidAmount = argv[++i];
         } else if (arg == "--listed") listed = true;
         else if (arg == "--scripted-career" && hasValue) scriptedSeasons = std::atoi(argv[++i]);
+        else if (arg == "--seasons" && hasValue) seasons = std::atoi(argv[++i]);
+        else if (arg == "--days") days = true;
         else return Usage();
     }
     const bool bid = bidPlayer >= 0 && bidClub >= 0 && !bidAmount.empty();
-    if (!(setupOnly || bid || scriptedSeasons > 0) || year < 1901 || year > 2069) return Usage();
+    if (!(setupOnly || bid || scriptedSeasons > 0 || seasons > 0) || year < 1901 || year > 2069) return Usage();
     // One club of each division by default, so both leagues are played out.
     if (humans.empty()) humans = {4, 14};
 
@@ -127,6 +139,7 @@ int main(int argc, char** argv) {
     gStatsDatabase.LoadDataForOutgame();
 
     if (scriptedSeasons > 0) return RunScriptedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, scriptedSeasons);
+    if (seasons > 0) return RunSimulatedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, seasons, days);
 
     gSeason.Clear();
     gSeason.SetMode(1);
