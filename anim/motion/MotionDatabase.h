@@ -32,3 +32,20 @@ float MotionSkeletonScale();
 int32_t MotionFrames(float seconds);
 
 }  // namespace MotionUnit
+
+// Interim: the groups' entries as the selection code reads them, until the
+// database's build lands.
+namespace MotionUnit {
+class CSelectTemplate;
+}
+class MotionDatabase {
+public:
+    static constexpr int32_t kGroupCount = 163;
+    int32_t GetEntryCount(int32_t group) const {
+        return group >= 0 && group < kGroupCount ? entryCounts[group] : 0;
+    }
+    MotionUnit::CSelectTemplate* GetEntry(int32_t group, int32_t index) const { return entries[group][index]; }
+
+    MotionUnit::CSelectTemplate** entries[kGroupCount] = {};
+    int32_t entryCounts[kGroupCount] = {};
+};

@@ -1,5 +1,7 @@
 #include "anim/motion/MotionPools.h"
 
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/ParamProposition.h"
 
@@ -35,9 +37,9 @@ const MotionPoolRow kPools[kMotionPoolCount] = {
     Row<CSpeedSetMotion>("MotionUnit::CSpeedSetMotion", CSpeedSetMotion::kPoolRequest),
     Later("StepSequenceState", 75),
     Later("MotionUnit::CRootMotionState", 75),
-    Later("MotionUnit::CSelectAnim", 100),
-    Later("MotionUnit::CSelectAnimImpact", 10),
-    Later("MotionUnit::CParamIdList", 75),
+    Row<CSelectAnim>("MotionUnit::CSelectAnim", CSelectAnim::kPoolRequest),
+    Row<CSelectAnimImpact>("MotionUnit::CSelectAnimImpact", CSelectAnimImpact::kPoolRequest),
+    Row<CParamIdList>("MotionUnit::CParamIdList", CParamIdList::kPoolRequest),
     Row<SParamId>("MotionUnit::SParamId", SParamId::kPoolRequest),
     Row<CParamIdProposition>("MotionUnit::CParamIdProposition", CParamIdProposition::kPoolRequest),
     Later("MotionUnit::CServerSidePlan", 75),

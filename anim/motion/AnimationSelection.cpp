@@ -1,0 +1,440 @@
+#include "anim/motion/AnimationSelection.h"
+
+#include <cmath>
+
+#include "anim/layer/FrameCard.h"
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/ParamEvaluators.h"
+#include "anim/motion/SelectTemplate.h"
+
+namespace MotionUnit {
+
+int32_t g_bUpdateOutgoingSelections = 1;
+
+float NormaliseAngle(float angle) {
+    if (!(std::fabs(angle) < 1000.0f)) return 0.0f;
+    while (angle > kMotionPi) angle -= kMotionTwoPi;
+    while (angle < -kMotionPi) angle += kMotionTwoPi;
+    return angle;
+}
+
+// ---- Fade record ----
+
+SelectFade::~SelectFade() {
+    if (previous != nullptr) CSelectAnim::Release(previous);
+    previous = nullptr;
+}
+
+void SelectFade::SetFraction(float x) {
+    fraction = x;
+    if (x >= 1.0f && previous != nullptr) {
+        CSelectAnim* old = previous;
+        previous = nullptr;
+        CSelectAnim::Release(old);
+    }
+}
+
+void SelectFade::Advance(float dt, float phase, bool forcePhase) {
+    const bool timed = mode == 1 && !forcePhase;
+    float x = 1.0f;
+    if (timed && length > 0.0f) {
+        elapsed += dt;
+        x = elapsed / length;
+    } else if (!timed && span > 0.0f) {
+        x = (phase - start) / span;
+    }
+    if (previous != nullptr && g_bUpdateOutgoingSelections != 0 && x < 1.0f) {
+        if (timed)
+            previous->UpdateOutgoing(dt);
+        else
+            previous->SetPhase(x);
+    }
+    SetFraction(x);
+}
+
+void SelectFade::SwitchOff() {
+    mode = 0;
+    length = 0.0f;
+    span = 0.0f;
+    elapsed = 0.0f;
+    SetFraction(1.0f);
+}
+
+// ---- Plain selection ----
+
+CSelectAnim* CSelectAnim::Create() { return new CSelectAnim; }
+
+void CSelectAnim::Release(CSelectAnim* selection) { delete selection; }
+
+CSelectAnim::CSelectAnim() = default;
+
+CSelectAnim::~CSelectAnim() {
+    if (request != nullptr) {
+        CParamIdList* r = request;
+        request = nullptr;
+        r->Release();
+    }
+    delete motion;
+    motion = nullptr;
+    if (card != nullptr) {
+        card->childA = card->childB = nullptr;
+        card->Destroy();
+        card = nullptr;
+    }
+}
+
+void CSelectAnim::Init(CSelectTemplate* newEntry, CMotion* newMotion, CParamIdList* newRequest) {
+    entry = newEntry;
+    motion = newMotion;
+    request = newRequest;
+    if (request != nullptr) request->AddReference();
+}
+
+void CSelectAnim::SetRequest(CParamIdList* newRequest) {
+    if (newRequest != nullptr) newRequest->AddReference();
+    CParamIdList* old = request;
+    request = newRequest;
+    if (old != nullptr) old->Release();
+}
+
+IAL0_FrameCard* CSelectAnim::GetCard() {
+    if (motion == nullptr) return nullptr;
+    if (fade.previous == nullptr || !fade.IsFading()) return motion->AcquireCard();
+    float x = fade.fraction > 1.0f ? 1.0f : fade.fraction;
+    if (x < 0.0f) x = 0.0f;
+    if (card == nullptr) card = new IAL0_BlendCard(1.0f);
+    card->childA = motion->AcquireCard();
+    card->childB = fade.previous->GetCard();
+    // Weight 0 is all input 0 (the new motion): the new motion fades in.
+    card->weight = 1.0f - x;
+    return card;
+}
+
+void CSelectAnim::Update(float dt) {
+    if (fade.previous != nullptr && fade.IsFading() && fade.previousSpan == -1.0f) {
+        fade.previousStart = fade.previous->motion != nullptr ? fade.previous->motion->GetPhase() : 0.0f;
+        fade.previousSpan = fade.span;
+    }
+    fade.Advance(dt, motion != nullptr ? motion->GetPhase() : 0.0f);
+}
+
+void CSelectAnim::UpdateOutgoing(float dt) {
+    if (motion != nullptr) motion->Update(dt);
+    Update(dt);
+}
+
+void CSelectAnim::SetPhase(float x) {
+    if (!(x >= 0.0f && x <= 1.0f) || successorFade == nullptr) return;
+    const float phase = successorFade->previousStart + x * successorFade->previousSpan;
+    if (fade.IsFading()) fade.Advance(0.0f, phase, true);
+    if (motion != nullptr) motion->SetPhase(phase);
+}
+
+void CSelectAnim::GetStep(float& a, float& b) const {
+    if (motion != nullptr) {
+        motion->GetStep(a, b);
+    } else {
+        a = b = 0.0f;
+    }
+}
+
+void CSelectAnim::TrimFadeChain(CSelectAnim* selection) {
+    ++selection->chainCounter;
+    CSelectAnim* previous = selection->fade.previous;
+    if (previous == nullptr) return;
+    if (selection->chainCounter < 3) {
+        TrimFadeChain(previous);
+    } else {
+        selection->fade.previous = nullptr;
+        Release(previous);
+    }
+}
+
+CSelectAnim* LinkPendingSelection(CSelectAnim*& pending, CSelectAnim* old) {
+    CSelectAnim* s = pending;
+    pending = nullptr;
+    if (s == nullptr) return nullptr;
+    s->fade.previousSpan = -1.0f;
+    s->fade.previous = old;
+    if (old != nullptr) {
+        old->successorFade = &s->fade;
+        CSelectAnim::TrimFadeChain(old);
+    }
+    return s;
+}
+
+// ---- End facing ----
+
+namespace {
+
+// +1 when the motion plays mirrored, else -1.
+float MirrorSign(const CMotion* motion) { return motion != nullptr && motion->IsMirrored() ? 1.0f : -1.0f; }
+
+float ClipValue615(const CMotionTemplate* t) {
+    if (t == nullptr) return 0.0f;
+    const int32_t k = t->GetKind();
+    return k == CMotionTemplate::kClip || k == CMotionTemplate::kDynamic
+               ? static_cast<const CClipTemplate*>(t)->GetFacingTurn()
+               : 0.0f;
+}
+
+float ExitHeading(const CMotionTemplate* t) {
+    if (t == nullptr) return 0.0f;
+    const int32_t k = t->GetKind();
+    return k == CMotionTemplate::kClip || k == CMotionTemplate::kDynamic
+               ? static_cast<const CClipTemplate*>(t)->GetValueB()
+               : 0.0f;
+}
+
+float VectorAngle(MotionVector v) {
+    v.Resolve();
+    return v.HasPolar() ? v.angle : 0.0f;
+}
+
+// The direction of travel: the Cartesian form's direction when it is known.
+float TravelAngle(const MotionVector& v) {
+    if (v.HasXY()) {
+        float length = 0.0f, angle = 0.0f;
+        MotionVector::PolarFromXY(v.x, v.y, length, angle);
+        return angle;
+    }
+    return v.HasPolar() ? v.angle : 0.0f;
+}
+
+// The ground-plane direction from the frame's position to the target point.
+float AngleToTarget(const SMotionRecord& frame, const float* target) {
+    if (target == nullptr) return 0.0f;
+    MotionVector p = frame.position;
+    p.Resolve();
+    if (!p.HasXY()) return 0.0f;
+    float length = 0.0f, angle = 0.0f;
+    MotionVector::PolarFromXY(target[2] - p.x, target[0] - p.y, length, angle);
+    return angle;
+}
+
+}  // namespace
+
+bool CSelectAnim::RuleAngle(int32_t rule, const SMotionRecord& frame, const float* target, float& angle) const {
+    const float a = request != nullptr ? request->facingAngle : 0.0f;
+    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
+    const float s = MirrorSign(motion);
+    const float headingOffset = t != nullptr ? t->startDirection : 0.0f;
+    const float value635 = t != nullptr ? t->endDirection : 0.0f;
+    switch (rule) {
+        case 2: angle = VectorAngle(frame.velocity) + a + s * value635; return true;
+        case 3: angle = TravelAngle(frame.velocity) + a + s * headingOffset; return true;
+        case 4: angle = a + s * headingOffset; return true;
+        case 5: angle = a + s * value635; return true;
+        case 7: angle = a + s * ClipValue615(t); return true;
+        case 8: angle = a + s * ExitHeading(t); return true;
+        case 9: angle = AngleToTarget(frame, target) + a + s * headingOffset; return true;
+        case 10: angle = AngleToTarget(frame, target) + a + s * ClipValue615(t); return true;
+        default: return false;
+    }
+}
+
+void CSelectAnim::SettleEndFacing(bool normalise) {
+    if (normalise) {
+        endFacing.Resolve();
+        endFacing.angle = NormaliseAngle(endFacing.angle);
+        if (!endFacing.HasPolar() || IsUnset(endFacing.length)) endFacing.length = 1.0f;
+        endFacing.UpdateXY();
+    }
+    if (request != nullptr && !IsUnset(endFacing.angle)) request->endFacingAngle = endFacing.angle;
+}
+
+void CSelectAnim::ComputeEndFacing(const SMotionRecord& frame, const float* target) {
+    const int32_t rule = request != nullptr ? request->endFacingRule : 0;
+    float angle = 0.0f;
+    if (RuleAngle(rule, frame, target, angle)) endFacing = MotionVector::Polar(1.0f, angle);
+    SettleEndFacing(rule != 1);
+}
+
+// ---- Impact selection ----
+
+CSelectAnimImpact* CSelectAnimImpact::Create() { return new CSelectAnimImpact; }
+
+void CSelectAnimImpact::Release(CSelectAnimImpact* selection) { delete selection; }
+
+void CSelectAnimImpact::SetContactGeometry(const CSelectTemplateImpact& from, bool mirrored, float s) {
+    contactOffset[0] = from.contactOffset[0] * s;
+    contactOffset[1] = from.contactOffset[1] * s;
+    contactOffset[2] = from.contactOffset[2] * s;
+    contactOffset[3] = from.contactOffset[3];
+    MotionVector c = from.contactVector;
+    c.Scale(s);
+    if (mirrored) {
+        if (c.HasXY() || c.HasPolar()) c.Mirror();
+        contactOffset[0] = -contactOffset[0];
+    }
+    contactVector = c;
+    timeToContact = from.contactTime;
+
+    const MotionVector& own = from.contactVector;
+    const bool set = (!IsUnset(own.x) && !IsUnset(own.y)) || (!IsUnset(own.length) && !IsUnset(own.angle));
+    if (!set) return;
+    // The offset on the ground plane: its z first, its x second.
+    const float ox = contactOffset[2], oy = contactOffset[0];
+    MotionVector r = contactVector;
+    r.Resolve();
+    sideFlag = r.x * oy - r.y * ox >= 0.0f ? 1 : 0;
+    if (r.length > 0.0f) {
+        const float ux = r.x / r.length, uy = r.y / r.length;
+        forwardReach = ux * ox + uy * oy;
+        const float px = ux * forwardReach, py = uy * forwardReach;
+        const float lateral = std::sqrt((ox - px) * (ox - px) + (oy - py) * (oy - py));
+        lateralReach = ux * oy - uy * ox < 0.0f ? -lateral : lateral;
+    } else {
+        forwardReach = lateralReach = 0.0f;
+    }
+}
+
+void CSelectAnimImpact::Restart(CSelectTemplateImpact* newEntry, bool mirrored) {
+    if (newEntry == nullptr) return;
+    if (request != nullptr) request->selectedMirrored = mirrored ? 1 : 0;
+    entry = newEntry;
+    CMotionTrack* track = motion != nullptr ? motion->GetTrack() : nullptr;
+    delete motion;
+    motion = newEntry->motionTemplate != nullptr ? newEntry->motionTemplate->CreateInstance(nullptr, track, mirrored)
+                                                 : nullptr;
+    if (motion != nullptr) motion->SetTrack(track);
+    SetContactGeometry(*newEntry, mirrored, request != nullptr ? request->bodyScale : 1.0f);
+}
+
+void CSelectAnimImpact::FacingFromRequest(const float* target, const SMotionRecord& frame) {
+    (void)target;
+    if (!endFacing.HasXY() && !endFacing.HasPolar()) return;
+    if (request == nullptr) return;
+    const SFacingRecord& f = request->facingRecord;
+    if (f.present == 0) return;
+    float angle;
+    if (f.kind == SFacingRecord::kAngle) {
+        angle = f.angle;
+    } else if ((f.kind == SFacingRecord::kPoint || f.kind == SFacingRecord::kCharacter) && f.point != nullptr) {
+        angle = AngleToTarget(frame, f.point);
+    } else {
+        return;
+    }
+    if (f.relative != 0) angle += VectorAngle(frame.facing);
+    angle += request->facingOffset;
+    endFacing = MotionVector::Polar(1.0f, NormaliseAngle(angle));
+    endFacing.UpdateXY();
+}
+
+void CSelectAnimImpact::ComputeEndFacing(const SMotionRecord& frame, const float* target) {
+    const int32_t rule = request != nullptr ? request->endFacingRule : 0;
+    float angle = 0.0f;
+    if (rule == 1) {
+        startVector = frame.position;
+    } else if (rule == 6) {
+        const int32_t mode = request != nullptr ? request->contactMode : 0;
+        if (mode == CParamIdList::kContactStretch && target != nullptr) {
+            MotionVector p = frame.position;
+            p.Resolve();
+            MotionVector v = MotionVector::Cartesian(target[2] - p.x, target[0] - p.y);
+            v.UpdatePolar();
+            MotionVector c = contactVector;
+            c.Resolve();
+            const bool contactSet = c.HasPolar() && c.length != 0.0f;
+            if (std::fabs(lateralReach) <= v.length && contactSet) {
+                AimWithOffset(v, -lateralReach, forwardReach - c.length);
+                if (c.length > 0.0f) impactWeight = v.length / c.length;
+                if (v.length > 0.0f) v.Normalise();
+                endFacing = v;
+            } else {
+                request->contactMode = CParamIdList::kContactStraight;
+                FacingFromRequest(target, frame);
+            }
+        } else if (mode != CParamIdList::kContactPlain) {
+            FacingFromRequest(target, frame);
+        }
+        startVector = frame.position;
+    } else if (RuleAngle(rule, frame, target, angle)) {
+        endFacing = MotionVector::Polar(1.0f, angle);
+    }
+    // Rules 2 to 5 and 7 to 10 settle as on a plain selection; the others
+    // keep what they found (an unknown facing stays unknown).
+    const bool settled = rule >= 2 && rule <= 10 && rule != 6;
+    if (!settled) endFacing.Resolve();
+    SettleEndFacing(settled);
+
+    // What the root must add so that the contact point, not the root, meets
+    // the target: the contact vector less the offset's ground position,
+    // turned by the end facing.
+    MotionVector c = contactVector;
+    c.Resolve();
+    if (c.HasXY() && endFacing.HasXY()) {
+        const float cx = c.x - contactOffset[2], cy = c.y - contactOffset[0];
+        contactCorrection = MotionVector::Cartesian(endFacing.x * cx - endFacing.y * cy,
+                                                    endFacing.y * cx + endFacing.x * cy);
+    }
+
+    const auto* impactEntry = static_cast<const CSelectTemplateImpact*>(entry);
+    if (timingFlag != 0 && impactEntry != nullptr && impactEntry->contactTiming != nullptr &&
+        impactEntry->contactTiming->closeFlag == 0 && target != nullptr) {
+        const float scale = request != nullptr && request->bodyScale != 0.0f ? request->bodyScale : 1.0f;
+        impactEntry->ContactFractions(target[1] / scale, contactFractions[0], contactFractions[1]);
+    }
+}
+
+}  // namespace MotionUnit
+
+// ---- Starting an entry ----
+
+namespace MotionUnit {
+
+namespace {
+
+CMotion* CreateMotion(CSelectTemplate& entry, CMotionState* state, ISelectionTrack* track, CParamIdList* request) {
+    if (entry.motionTemplate == nullptr || request == nullptr) return nullptr;
+    const CMotionTrack* instanceTrack = track != nullptr ? track->GetInstanceTrack() : nullptr;
+    return entry.motionTemplate->CreateInstance(state, instanceTrack, request->selectedMirrored != 0);
+}
+
+void CountUse(CSelectTemplate& entry, const CMotion* motion) {
+    if (motion->IsMirrored())
+        ++entry.mirroredUses;
+    else
+        ++entry.normalUses;
+}
+
+void CopyStartVector(CSelectAnim& s, ISelectionTrack* track) {
+    if (track == nullptr) return;
+    if (const SMotionRecord* record = track->GetMotionRecord()) s.startVector = record->position;
+}
+
+}  // namespace
+
+CSelectAnim* CSelectTemplate::Start(CMotionState* state, ISelectionTrack* track, CParamIdList* request,
+                                    float timeOffset) {
+    CMotion* motion = CreateMotion(*this, state, track, request);
+    if (motion == nullptr) return nullptr;
+    CSelectAnim* s = CSelectAnim::Create();
+    s->Init(this, motion, request);
+    CountUse(*this, motion);
+    CopyStartVector(*s, track);
+    s->startTime = timeOffset;
+    return s;
+}
+
+CSelectAnim* CSelectTemplateImpact::Start(CMotionState* state, ISelectionTrack* track, CParamIdList* request,
+                                          float timeOffset) {
+    CMotion* motion = CreateMotion(*this, state, track, request);
+    if (motion == nullptr) return nullptr;
+    CSelectAnimImpact* s = CSelectAnimImpact::Create();
+    s->impactWeight = 1.0f;
+    s->timingFlag = 0;
+    s->Init(this, motion, request);
+    if (request->timing != 0 && contactTiming != nullptr) s->timingFlag = 1;
+    CountUse(*this, motion);
+    s->startTime = timeOffset;
+    s->waiting = 0;
+    CopyStartVector(*s, track);
+    s->SetContactGeometry(*this, motion->IsMirrored(), request->bodyScale);
+    return s;
+}
+
+}  // namespace MotionUnit
