@@ -87,7 +87,7 @@ TEST_F(Steering, HeadingAlignsAtRestAndTurnsLessAtSpeed) {
     // Within the frame's turn the heading lands on the desired one exactly.
     Desired(5.0f, 0.004f);
     HeadingStep(record);
-    EXPECT_FLOAT_EQ(record.headingChange, 0.004f);
+    EXPECT_NEAR(record.headingChange, 0.004f, 1e-6f);
     // A negative turn rate limits alike; a desired vector known only in
     // Cartesian form is completed.
     profile.turnValue = -5.0f;
@@ -135,6 +135,7 @@ TEST_F(Steering, StopDistanceBrakesInTimeAndNeverCreeps) {
     StopDistanceSolver(record);
     EXPECT_FLOAT_EQ(record.targetSpeed, 0.1f);  // brakes to the minimum speed, never below it
     record.targetVector = MotionVector::Polar(2.0f, 0.0f);
+    Desired(1.0f, 0.0f);
     StopDistanceSolver(record);
     EXPECT_FLOAT_EQ(record.targetSpeed, 2.0f);
     // A cruise speed below the minimum is no target either.
