@@ -6,7 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
-#include "anim/MotionDatabase.h"
+#include "anim/motion/MotionDatabase.h"
 #include "anim/MotionUnit.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "app/ApplicationSettings.h"
@@ -36,6 +36,9 @@ bool IsLive() {
 
 MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
     LoadMotionDatabase();
+    if (const MotionDatabase* db = gMotionDatabase)
+        LogPrintf(kLogInfo, "Motion database: %d animations, %d groups; arena %u of %u bytes\n", db->GetAnimationCount(),
+                  db->GetGroupCapacity(), db->ArenaBytesUsed(), db->ArenaBytes());
     m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
     StartAi();
 }
@@ -43,7 +46,7 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
 MatchProgram::~MatchProgram() {
     LogSkeletonReport();
     EndAi(0);
-    ReleaseMotionDatabase();
+    UnloadMotionDatabase();
     LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
 }
 
@@ -53,7 +56,7 @@ void MatchProgram::StartAi() {
     CutsceneManager::Instance().Reset();
     // The ball's skeleton and animations (the carrier link).
     if (Ai::Game* game = Ai::Game::m_pInstance)
-        if (const AnimPack* pack = GetMotionDatabasePack()) game->GetBall().LoadResources(*pack);
+        if (const AnimPack* pack = gMotionAnimPack) game->GetBall().LoadResources(*pack);
     LogPrintf(kLogInfo, "Match: kick-off\n");
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
     m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());

@@ -71,8 +71,9 @@ private:
         return nullptr;
     }
 
-    // Each entry's chunk, or a fault.
-    const char* Entries(const uint8_t* directory, bool animations) {
+    // Each entry's chunk, or a fault. The motion database's group directory
+    // (13) marks a group without a chunk by the offset -2.
+    const char* Entries(const uint8_t* directory, bool animations, bool groups = false) {
         const Chunk d = ReadChunk(directory);
         if (TagIsContainer(d.tag)) return "a directory that is a container";
         if (d.count > 0 && d.size < 5) return "directory entries too short for an offset and a name";
@@ -84,12 +85,15 @@ private:
             if (animations && previous != nullptr && std::strcmp(previous, name) > 0) return "an animation directory out of order";
             previous = name;
             const int32_t offset = platform::ReadS32LE(entry);
+            if (groups && offset == kEmptyEntry) continue;
             if (offset < 0 || size_t(offset) % 4 != 0 || size_t(offset) >= m_size || !m_starts[size_t(offset) / 4])
                 return "a directory entry that is not on a chunk";
             const uint8_t* chunk = m_pack + offset;
             if (!TagIsContainer(ReadChunk(chunk).tag)) return "a directory entry on a leaf";
             if (animations) {
                 if (const char* e = CheckAnimation(chunk, m_pack + m_size)) return e;
+            } else if (groups) {
+                continue;
             } else if (const uint8_t* list = FindChild(chunk, kSkeletonAnimations)) {
                 const Chunk l = ReadChunk(list);
                 if (!TagIsContainer(l.tag)) return "a skeleton's animation list that is a leaf";
@@ -111,6 +115,8 @@ private:
             if (const char* e = Entries(d, true)) return e;
         if (const uint8_t* d = FindChild(dirs, kSkeletonDirectory))
             if (const char* e = Entries(d, false)) return e;
+        if (const uint8_t* d = FindChild(dirs, kGroupDirectory))
+            if (const char* e = Entries(d, false, true)) return e;
         return nullptr;
     }
 

@@ -17,6 +17,12 @@ constexpr uint32_t kAnimationDirectory = 7;
 constexpr uint32_t kSkeletonChunk = 9;   // the tool's id for a skeleton container
 constexpr uint32_t kSkeletonAnimations = 10;
 constexpr uint32_t kSkeletonDirectory = 11;
+// The motion database's group pack: the group directory (offset, name; -2
+// for a group without a chunk), chunk 12 and the parameter definitions.
+constexpr uint32_t kGroupDirectoryExtra = 12;
+constexpr uint32_t kGroupDirectory = 13;
+constexpr uint32_t kParamDefinitions = 27;
+constexpr int32_t kEmptyEntry = -2;
 constexpr uint32_t kChannelData = 33;
 constexpr uint32_t kFrameCount = 101;
 constexpr uint32_t kLoopFlag = 102;

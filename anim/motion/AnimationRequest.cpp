@@ -30,11 +30,9 @@ constexpr int32_t kLastDynamicGroup = 127;
 constexpr int32_t kLinesmanGroup = 119;
 constexpr int32_t kCollisionGroup = 125;
 
-int32_t GroupCount(const MotionDatabase* db, int32_t group) {
-    return db != nullptr ? db->GetEntryCount(group) : 0;
-}
+int32_t GroupCount(const IMotionGroups* db, int32_t group) { return db != nullptr ? db->GetEntryCount(group) : 0; }
 
-CSelectTemplate* GroupEntry(const MotionDatabase* db, int32_t group, int32_t i) { return db->GetEntry(group, i); }
+CSelectTemplate* GroupEntry(const IMotionGroups* db, int32_t group, int32_t i) { return db->GetEntry(group, i); }
 
 float FrameTime() { return gMotionSecondsPerFrame > 0.0f ? gMotionSecondsPerFrame : 1.0f / 60.0f; }
 
@@ -89,13 +87,17 @@ CParamIdList::CParamIdList() {
     for (int32_t i = 0; i < kMaxTargets; ++i) targetAngles[i] = targetValues[i] = FloatWord(0.0f);
 }
 
+void CParamIdList::ReleasePropositions() {
+    if (propositions == nullptr) return;
+    for (int32_t i = 0; i < propositionCount; ++i) propositions[i].ReleaseCriteria();
+    // The run goes back whole: its first element's delete frees the rest.
+    delete propositions;
+    propositions = currentProposition = nullptr;
+    propositionCount = 0;
+}
+
 CParamIdList::~CParamIdList() {
-    if (propositions != nullptr) {
-        for (int32_t i = 0; i < propositionCount; ++i) propositions[i].ReleaseCriteria();
-        // The run goes back whole: its first element's delete frees the rest.
-        delete propositions;
-        propositions = currentProposition = nullptr;
-    }
+    ReleasePropositions();
     if (previous != nullptr) previous->next = next;
     if (next != nullptr) next->previous = previous;
     if (s_pFirst == this) s_pFirst = next;
@@ -107,10 +109,12 @@ void CParamIdList::Release() {
     if (--references <= 0) delete this;
 }
 
-void CParamIdList::Setup(int32_t n, MotionDatabase* db, int32_t count, float scale) {
+void CParamIdList::Setup(int32_t n, IMotionGroups* db, int32_t count, float scale) {
     database = db;
     bodyScale = scale;
     targetCount = static_cast<uint8_t>(count < 0 ? 0 : count > kMaxTargets ? kMaxTargets : count);
+    // A request set up again gives its earlier propositions back first.
+    ReleasePropositions();
     if (n <= 0) return;
     propositions = CParamIdProposition::PoolAllocate(static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; ++i) {

@@ -32,10 +32,9 @@
 #include <cstdint>
 
 #include "anim/layer/ObjectPool.h"
+#include "anim/motion/MotionGroupSource.h"
 #include "anim/motion/MotionVector.h"
 #include "anim/motion/ParamEvaluators.h"
-
-class MotionDatabase;
 
 namespace MotionUnit {
 
@@ -101,7 +100,7 @@ public:
 
     // n propositions from their pool (the first current), the database, the
     // target count and the body scale.
-    void Setup(int32_t n, MotionDatabase* database, int32_t targetCount, float bodyScale);
+    void Setup(int32_t n, IMotionGroups* database, int32_t targetCount, float bodyScale);
     void SetTarget(int32_t slot, const void* source, int32_t kind);
     // Resolves the vector; end rule 2 when the distance is below its length,
     // else 3.
@@ -149,7 +148,8 @@ public:
     ParamWord targetValues[kMaxTargets] = {};
     ParamWord targetAngles[kMaxTargets] = {};
     uint8_t targetCount = 0;
-    MotionDatabase* database = nullptr;
+    // The motion database searched.
+    IMotionGroups* database = nullptr;
     int32_t endRule = 3;
     float endValue = 0.0f;
     int32_t plannerWords[2] = {0, 0};
@@ -180,6 +180,7 @@ public:
 
 private:
     void ComputeTarget(int32_t slot, IRequestPlan* plan, const SMotionRecord* record);
+    void ReleasePropositions();
 
     static CParamIdList* s_pFirst;
     static CParamIdList* s_pLast;

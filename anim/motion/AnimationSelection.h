@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "anim/layer/ObjectPool.h"
+#include "anim/motion/MotionCharacter.h"
 #include "anim/motion/MotionVector.h"
 
 class IAL0_BlendCard;
@@ -29,14 +30,6 @@ class CSelectAnim;
 class CSelectTemplate;
 class CSelectTemplateImpact;
 
-// The character's motion record: what its motion track moves and the
-// character follows.
-struct SMotionRecord {
-    MotionVector velocity;  // length = speed, angle = heading
-    MotionVector position;
-    MotionVector facing;
-    MotionVector origin;  // where the motion set out from
-};
 
 // What a selection start and an animation request read of the motion track
 // that plays them; the motion track implements it (tests give plain ones).

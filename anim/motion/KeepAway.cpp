@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/MotionState.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/ParamProposition.h"
+#include "anim/motion/SelectTemplate.h"
+
 namespace MotionUnit {
 
 namespace {
@@ -108,6 +115,95 @@ Ground SlideAlongEdge(const SKeepOutEdge& e, const Ground& p0, const Ground& p) 
     const float along = e.dirZ * sa + e.dirX * sb;
     const float sign = along < 0.0f ? -1.0f : 1.0f;
     return Ground{p0.a + sign * e.dirZ * left, p0.b + sign * e.dirX * left};
+}
+
+namespace {
+
+constexpr uint32_t kPushOutActivityFlags = (1u << 24) | (1u << 30);
+
+float Distance3(const Vector3& a, float x, float y, float z) {
+    const float dx = a.x - x, dy = a.y - y, dz = a.z - z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int32_t GroupOf(const CSelectTemplate* entry) {
+    return entry != nullptr && entry->paramList != nullptr ? entry->paramList->group : -1;
+}
+
+}  // namespace
+
+void CMotionTrack::Constrain() {
+    if (m_pRecord == nullptr) return;
+    CSelectAnim* running = GetSelection();
+    if (keepAway[0] != 0 || keepAway[1] != 0) {
+        // Near another body or the ball the contact motions take plain steps.
+        if (running != nullptr && running->request != nullptr)
+            running->request->contactMode = CParamIdList::kContactPlain;
+        const int32_t group = GroupOf(running != nullptr ? running->entry : nullptr);
+        CMotionState* next = m_pCurrent != nullptr ? m_pCurrent->GetNext() : nullptr;
+        const CParamIdList* nextRequest = next != nullptr ? next->GetRequest() : nullptr;
+        if (group != 121 && group != 28 && m_pCurrent != nullptr && m_pCurrent->GetStateKind() == 2 &&
+            nextRequest != nullptr && nextRequest->GetCurrentProposition() != nullptr &&
+            nextRequest->GetCurrentProposition()->GetGroup() == 61)
+            m_pCurrent->StopForKeepAway();
+    }
+    CMotionCharacter* me = m_pRecord->owner;
+    if (me != nullptr && me->GetCollisionFlag() == 0) return;
+
+    MotionVector start = previousPosition, now = m_pRecord->position;
+    start.Resolve();
+    now.Resolve();
+    if (!start.HasXY() || !now.HasXY()) return;
+    const Ground p0{start.x, start.y};
+    Ground p{now.x, now.y};
+
+    if (keepAway[0] != 0 && contactCharacter != nullptr && contactCharacter->GetMotionRecord() != nullptr) {
+        MotionVector centre = contactCharacter->GetMotionRecord()->position;
+        centre.Resolve();
+        if (centre.HasXY()) {
+            const Ground o{centre.x, centre.y};
+            const float r = 2.0f * kKeepAwayBodyRadius;
+            const bool pushOut = me != nullptr && me->GetAiClassId() == CMotionCharacter::kPlayerClassId &&
+                                 me->GetCollisionPriorityCategory() != 1 &&
+                                 (me->GetActivityFlags() & kPushOutActivityFlags) != 0;
+            if (std::hypot(p.a - o.a, p.b - o.b) <= r) p = KeepOutOfCircle(p0, p, o, r, pushOut);
+            const Vector3 other = contactCharacter->GetAiPosition();
+            if (me != nullptr && Distance3(me->GetAiPosition(), other.x, other.y, other.z) <= r) me->OnKeepAway();
+        }
+    }
+    if (keepAway[1] != 0) {
+        const Ground o{ballPosition[2], ballPosition[0]};
+        const float r = ballRadius + kKeepAwayBodyRadius;
+        if (std::hypot(p.a - o.a, p.b - o.b) <= r) p = KeepOutOfCircle(p0, p, o, r, false);
+        if (me != nullptr && Distance3(me->GetAiPosition(), ballPosition[0], ballPosition[1], ballPosition[2]) <= r)
+            me->OnKeepAway();
+    }
+    if (keepAway[2] != 0) {
+        const float reachSq = me != nullptr ? me->GetReachRadiusSq() : 0.13f;
+        for (const SKeepOutRect& rect : keepOut) {
+            if (rect.used == 0) continue;
+            SKeepOutEdge edges[4];
+            MakeKeepOutEdges(rect.corners, edges);
+            const bool inside = IsInsideKeepOutRect(rect.corners, p0);
+            if (rect.side == 1 ? inside : !inside) {
+                const int32_t edge = FindNearEdge(edges, p0, 2.0f * reachSq);
+                if (edge >= 0) {
+                    if (me != nullptr) me->OnKeepOutEdge(1, edges, 4, rect.kind);
+                    p = SlideAlongEdge(edges[edge], p0, p);
+                }
+            }
+            if (me != nullptr) {
+                const Vector3 ai = me->GetAiPosition();
+                const bool aiInside = IsInsideKeepOutRect(rect.corners, Ground{ai.z, ai.x});
+                if (rect.side == 1 ? !aiInside : aiInside) me->OnKeepAway();
+            }
+        }
+    }
+    if (p.a != now.x || p.b != now.y) {
+        m_pRecord->position.x = p.a;
+        m_pRecord->position.y = p.b;
+        if (m_pRecord->position.HasPolar()) m_pRecord->position.UpdatePolar();
+    }
 }
 
 }  // namespace MotionUnit

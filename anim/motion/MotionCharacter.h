@@ -1,7 +1,7 @@
 #pragma once
 // What the motion unit needs of the character it moves: the motion record
-// the track writes each frame (velocity, position, facing and a fourth
-// vector, with the owning character as a field of its own), and the few
+// the track writes each frame (velocity, position, facing and origin, each
+// unknown until set, and the owning character), and the few
 // queries and notifications of the keep-away step and the contact placement.
 // The match AI's characters implement it; tests and the motion sandbox make
 // their own.
@@ -15,10 +15,11 @@ namespace MotionUnit {
 class CMotionCharacter;
 
 struct SMotionRecord {
-    MotionVector velocity{0.0f, 0.0f, 0.0f, 0.0f};  // length = speed, angle = heading
-    MotionVector position{0.0f, 0.0f, 0.0f, 0.0f};  // ground order (z, x)
-    MotionVector facing{1.0f, 0.0f, 1.0f, 0.0f};
-    MotionVector fourth{0.0f, 0.0f, 0.0f, 0.0f};
+    MotionVector velocity;  // length = speed, angle = heading
+    MotionVector position;  // ground order (z, x)
+    MotionVector facing;
+    MotionVector origin;  // where the motion set out from
+    // The character the record belongs to (null for a bare record).
     CMotionCharacter* owner = nullptr;
 };
 

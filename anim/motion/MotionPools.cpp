@@ -3,6 +3,7 @@
 #include "anim/motion/AnimationRequest.h"
 #include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionState.h"
 #include "anim/motion/ParamProposition.h"
 
 namespace MotionUnit {
@@ -36,7 +37,7 @@ const MotionPoolRow kPools[kMotionPoolCount] = {
     Row<CClipMotion>("MotionUnit::CClipMotion", CClipMotion::kPoolRequest),
     Row<CSpeedSetMotion>("MotionUnit::CSpeedSetMotion", CSpeedSetMotion::kPoolRequest),
     Later("StepSequenceState", 75),
-    Later("MotionUnit::CRootMotionState", 75),
+    Row<CRootMotionState>("MotionUnit::CRootMotionState", CRootMotionState::kPoolRequest),
     Row<CSelectAnim>("MotionUnit::CSelectAnim", CSelectAnim::kPoolRequest),
     Row<CSelectAnimImpact>("MotionUnit::CSelectAnimImpact", CSelectAnimImpact::kPoolRequest),
     Row<CParamIdList>("MotionUnit::CParamIdList", CParamIdList::kPoolRequest),

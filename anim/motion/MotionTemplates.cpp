@@ -2,6 +2,7 @@
 
 #include "anim/motion/MotionArena.h"
 #include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "core/CrashScreen.h"
 

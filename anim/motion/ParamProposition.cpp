@@ -73,9 +73,21 @@ void CParamIdProposition::Init(int32_t count, int32_t group) {
     m_group = group;
     m_reference = -1;
     m_decision = 0;
+    m_spare = 0;
     const uint32_t n = static_cast<uint32_t>(count) + 1;
     m_criteria = SParamId::PoolAllocate(n);
     for (uint32_t i = 0; i < n; ++i) ::new (&m_criteria[i]) SParamId;
+}
+
+bool CParamIdProposition::AddCriterionBeforeReference(int32_t id, int32_t value, int32_t flags, int32_t combine) {
+    if (m_criteria == nullptr || m_spare != 0) return false;
+    m_spare = 1;
+    const int32_t at = m_reference >= 0 ? m_reference : m_count;
+    for (int32_t i = m_count; i > at; --i) m_criteria[i] = m_criteria[i - 1];
+    ++m_count;
+    if (m_reference >= 0) ++m_reference;
+    SetIntCriterion(at, id, value, flags, combine);
+    return true;
 }
 
 void CParamIdProposition::ReleaseCriteria() {

@@ -86,6 +86,11 @@ public:
     void SetReferenceValue(int32_t index, int32_t id, int32_t flags, int32_t combine, float value);
     void SetReferencePointer(int32_t index, int32_t id, const ParamWord* pointer, int32_t flags, int32_t combine);
 
+    // Puts an integer criterion into the spare slot Init keeps, just before
+    // the reference criterion (at the end without one); the criteria after
+    // it move up. Answers false once the spare slot is taken.
+    bool AddCriterionBeforeReference(int32_t id, int32_t value, int32_t flags, int32_t combine);
+
     // The target and mirrored target of every scored criterion.
     void ComputeTargets();
     void ResetScores();

@@ -7,6 +7,7 @@
 #include "anim/motion/MotionArena.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionPools.h"
+#include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTemplates.h"
 
 namespace test {
@@ -21,6 +22,13 @@ struct MotionUnitUp {
         MotionUnit::DestroyMotionUnitPools();
         ShutdownAnimationLayer();
     }
+};
+
+// A root-motion state whose kind a test chooses (2 stands for a
+// step-sequence state).
+struct KindState : MotionUnit::CRootMotionState {
+    int32_t GetStateKind() const override { return stateKind; }
+    int32_t stateKind = 1;
 };
 
 // Clip templates of the given durations, in an arena.

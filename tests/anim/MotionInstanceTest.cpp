@@ -65,7 +65,7 @@ TEST_F(MotionInstanceTest, MirroredClipNegatesItsTurnAndValueB) {
 TEST_F(MotionInstanceTest, SpeedSetBlendsInsideAndPlaysOneMemberOutside) {
     test::ClipSet clips({1.0f, 1.5f});
     CSpeedSetTemplate* set = clips.SpeedSet({2.0f, 6.0f});  // 2 and 4 m/s
-    CMotionState state;
+    test::KindState state;
     track.wantedSpeed = 3.0f;
     auto* motion = static_cast<CSpeedSetMotion*>(set->CreateInstance(&state, &track, false));
     motion->SetTrack(&track);
@@ -114,7 +114,7 @@ TEST_F(MotionInstanceTest, BlendMixesChildrenByWeight) {
     CBlendTemplate blend;
     blend.SetChild(0, set, 0);
     blend.SetChild(1, &dynamic, 1);  // the second child plays mirrored
-    CMotionState state;
+    test::KindState state;
     state.stateKind = 2;
     track.wantedSpeed = 5.0f;
     auto* motion = static_cast<CBlendMotion*>(blend.CreateInstance(&state, &track, false));
@@ -171,7 +171,7 @@ TEST(MotionSampleDiscTest, SpeedSetOverTheForwardCyclesKeepsItsPhaseRate) {
         SkeletonHierarchy* h = GetSkeletonHierarchy("animation/PLAYER01_SKEL.hir");
         auto* skeleton = new IAL0_AnimatedSkeleton;
         skeleton->SetHierarchy(h);
-        CMotionState state;
+        test::KindState state;
         CMotionTrack track;
         track.wantedSpeed = 1.0f;
         auto* motion = static_cast<CSpeedSetMotion*>(set->CreateInstance(&state, &track, false));

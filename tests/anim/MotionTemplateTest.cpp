@@ -60,7 +60,7 @@ TEST(MotionTemplateTest, OversizedGroupsStopTheBuild) {
     EXPECT_DEATH(blend.SetChildCount(4), "at most 3");
     CSpeedSetTemplate empty;
     empty.Allocate(clips.arena, 0);
-    CMotionState state;
+    test::KindState state;
     EXPECT_DEATH(empty.CreateInstance(&state, nullptr, false), "no members");
 }
 
@@ -113,7 +113,7 @@ TEST(MotionTemplateTest, CreateInstanceByKind) {
     CSpeedSetTemplate* set = clips.SpeedSet({1.0f, 2.0f, 4.0f});
     CMotionTrack track;
     track.wantedSpeed = 3.0f;
-    CMotionState state;
+    test::KindState state;
     EXPECT_EQ(set->CreateInstance(nullptr, &track, false), nullptr);
     auto* motion = static_cast<CSpeedSetMotion*>(set->CreateInstance(&state, &track, false));
     ASSERT_NE(motion, nullptr);

@@ -12,7 +12,7 @@
 #include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "anim/MotionDatabase.h"
+#include "anim/motion/MotionDatabase.h"
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/QuatAnimationCard.h"
@@ -31,7 +31,7 @@ struct MatchAnimations {
         LoadMotionDatabase();
     }
     ~MatchAnimations() {
-        ReleaseMotionDatabase();
+        UnloadMotionDatabase();
         ShutdownAnimationLayer();
         ReleaseAllHierarchies();
     }
@@ -70,7 +70,7 @@ TEST_F(CharacterSkeletonTest, EveryPlayerHasASkeletonEvaluatedOnceAFrame) {
             const AiAnimEntity* entity = game.GetTeam(side)->GetPlayer(i)->GetAnimEntity();
             ASSERT_NE(entity, nullptr);
             ASSERT_NE(entity->GetSkeleton(), nullptr);
-            EXPECT_EQ(entity->GetSkeleton()->hierarchy, GetPlayerSkeletonHierarchy());
+            EXPECT_EQ(entity->GetSkeleton()->hierarchy, gMotionSkeleton);
         }
     // The officials, when the match has them, are evaluated too.
     int32_t officials = 0;
@@ -128,7 +128,7 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
 
     // Played mirrored, the left hand's index reads the right hand.
     IAL0_Animation* stand = IAL0_Animation::Allocate();
-    ASSERT_TRUE(AnimPack::LoadAnimationByName(*GetMotionDatabasePack(), stand, "stand"));
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(*gMotionAnimPack, stand, "stand"));
     AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(stand, 100.0f);
     card->mirrored = 1;
     skeleton->SetCard(card);
@@ -144,11 +144,11 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
 
 TEST_F(CharacterSkeletonTest, AHeldBallFollowsItsHolderAndIsLetGoOnRelease) {
     Ai::Ball& ball = match.GameRef().GetBall();
-    ASSERT_TRUE(ball.LoadResources(*GetMotionDatabasePack()));
+    ASSERT_TRUE(ball.LoadResources(*gMotionAnimPack));
     IAL0_AnimatedSkeleton* skeleton = player->GetAnimEntity()->GetSkeleton();
     // A clip that names a ball animation; the ball's skeleton mirrors it.
     IAL0_Animation* kick = IAL0_Animation::Allocate();
-    ASSERT_TRUE(AnimPack::LoadAnimationByName(*GetMotionDatabasePack(), kick, "kick_events"));
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(*gMotionAnimPack, kick, "kick_events"));
     AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(kick, 100.0f);
     skeleton->SetCard(card);
 

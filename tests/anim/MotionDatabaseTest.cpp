@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "anim/layer/AnimPack.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/ParamProposition.h"
+#include "anim/motion/SelectTemplate.h"
+#include "tests/anim/ParamChunkFixture.h"
+#include "tests/common/SampleDisc.h"
+#include "tests/common/TestPaths.h"
+#include "tools/grouptool/GroupSource.h"
+
+using namespace MotionUnit;
+
+namespace {
+
+constexpr int32_t kStand = 26, kStandBall = 27, kMove = 0, kNormalFast = 122, kLevelTwoFast = 126;
+constexpr int32_t kPassGround = 37, kKeeperMissWide = 63;
+
+// The definitions every description below may use.
+const char* kDefinitions =
+    "param 738 4 move_heading\n"
+    "param 674 4 exit_speed_min\n"
+    "param 676 4 exit_heading_min\n"
+    "param 658 4 turn_min\n"
+    "param 733 3 exit_speed_class\n"
+    "param 690 4 contact_frames\n";
+
+float Word(ParamWord w) { return std::bit_cast<float>(w); }
+
+class MotionDatabaseTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::ifstream in(test::BuildDir() + "/disc-stage/animation/anim-pack.taf", std::ios::binary);
+        s_anim = new std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void TearDownTestSuite() {
+        delete s_anim;
+        s_anim = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(s_anim->empty());
+        animations.SetBuffer(s_anim->data(), uint32_t(s_anim->size()), "anim-pack.taf");
+        SetMotionFrameRate(60, 1.0f / 60.0f);
+    }
+
+    grouptool::Description Parse(const std::string& text) {
+        grouptool::Description d;
+        std::string error;
+        EXPECT_TRUE(grouptool::ParseDescription(kDefinitions + text, "test.groups.txt", &d, &error)) << error;
+        return d;
+    }
+    // The pack of a description as written (neither checked nor measured).
+    MotionDatabase& Build(const std::string& text) {
+        bytes = grouptool::WriteGroupPack(Parse(text));
+        groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "test group pack");
+        db = std::make_unique<MotionDatabase>(&animations, &groups);
+        return *db;
+    }
+
+    static std::vector<uint8_t>* s_anim;
+    AnimPack animations;
+    AnimPack groups;
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<MotionDatabase> db;
+};
+
+std::vector<uint8_t>* MotionDatabaseTest::s_anim = nullptr;
+
+TEST_F(MotionDatabaseTest, GroupToolRefusesBrokenDescriptions) {
+    const std::string kCycles =
+        "group ACTION_ELEMENT_MOVE_DYN\n"
+        "entry c1\nclip mvFwalk\nentry c2\nclip mvFjog\nentry c3\nclip mvFrun\n"
+        "entry c4\nclip mvFsprint\nentry c5\nclip mvBwalk\nentry c6\nclip mvBjog\n";
+    const struct {
+        std::string text;
+        const char* rule;
+    } kCases[] = {
+        {"group ACTION_NOT_A_GROUP\nentry a\nclip sdIdle\n", "not in the catalogue"},
+        {"group ACTION_STAND\nentry a\nclip noSuchClip\n", "not in the animation pack"},
+        {"group ACTION_STAND\nentry a\nclip sdIdle\nv 614 0.5\n", "614 without 615"},
+        {"group ACTION_STAND\nentry a\nclip sdIdle\nfollow nobody\n", "follow-on nobody names no entry"},
+        {kCycles + "group ACTION_MOVE_DYN_NORMAL_FAST\nentry d\nsource c1\nsource c2\nsource c3\nsource c4\n"
+                   "source c5\nsource c6\n",
+         "speed set over five"},
+        {kCycles + "group ACTION_MOVE_DYN_NORMAL_FAST\nentry d\nsource nothing\n", "element move nothing"},
+        {kCycles + "group ACTION_MOVE_DYN_NORMAL_FAST\nentry d1\nsource c1\nentry d2\nsource c2\nentry d3\nsource c3\n"
+                   "entry d4\nsource c4\ngroup ACTION_MOVE_DYN_LEVEL_TWO_FAST\nentry b\nsource d1\nsource d2\n"
+                   "source d3\nsource d4\n",
+         "blend over three"},
+        {kCycles + "group ACTION_MOVE_DYN_LEVEL_TWO_FAST\nentry b\nsource c1\n", "lower-numbered dynamic group"},
+        {"group ACTION_STAND\nentry a\nclip sdIdle\np 738 0\np 674 1\nentry b\nclip sdIdle\np 674 1\np 738 0\n",
+         "another order"},
+        {"group ACTION_MOVE_TURN\nentry a\nclip tnL045\np 733 1.5\n", "is not of kind 3"},
+        {"param 777 7 odd\ngroup ACTION_STAND\nentry a\nclip sdIdle\n", "none of 3"},
+        {"group ACTION_STAND\nentry a\nclip sdIdle\np 700 1\n", "has no definition"},
+        {"group ACTION_STAND\nentry a\nclip sdIdle\np 738 0\np 674 1\np 676 0\np 658 0\np 733 1\n",
+         "a list holds 4"},
+        {"group ACTION_PASS_GROUND\nentry a\nclip psGL00\nentry b\nclip psGR00\nv 625 0.5\n", "first entry lacks"},
+    };
+    for (const auto& c : kCases) {
+        grouptool::Description d;
+        std::string error;
+        ASSERT_TRUE(grouptool::ParseDescription(kDefinitions + c.text, "bad.groups.txt", &d, &error)) << error;
+        EXPECT_FALSE(grouptool::CheckDescription(d, animations, &error)) << c.text;
+        EXPECT_NE(error.find(c.rule), std::string::npos) << error;
+        EXPECT_NE(error.find("bad.groups.txt:"), std::string::npos) << error;
+    }
+}
+
+// A clip group of one entry with a parameter, a value and a follow-on, made
+// by hand, is what grouptool writes, byte for byte, and what the database
+// reads.
+TEST_F(MotionDatabaseTest, HandMadePackMatchesGroupToolAndReads) {
+    using test::ChunkBytes;
+    auto text = [](uint32_t id, const std::string& s) {
+        std::vector<uint8_t> c((8 + s.size() + 1 + 7) / 8 * 8, 0);
+        platform::WriteU16LE(c.data(), AnimPackFormat::MakeTag(id, false));
+        platform::WriteU16LE(c.data() + 2, 1);
+        platform::WriteU32LE(c.data() + 4, uint32_t(s.size() + 1));
+        std::memcpy(c.data() + 8, s.c_str(), s.size() + 1);
+        return c;
+    };
+    const std::string group = "ACTION_STAND";
+    std::vector<uint8_t> directory(32, 0);  // one 20-byte row: offset, name
+    platform::WriteU16LE(directory.data(), AnimPackFormat::MakeTag(13, false));
+    platform::WriteU16LE(directory.data() + 2, 1);
+    platform::WriteU32LE(directory.data() + 4, 20);
+    std::vector<uint8_t> pack = ChunkBytes::Container(
+        6, {ChunkBytes::Container(12, {}), directory,
+            ChunkBytes::Container(27, {ChunkBytes::Definition(738, 4, "move_heading")})});
+    platform::WriteU32LE(pack.data() + 16 + 8, uint32_t(pack.size()));
+    std::memcpy(pack.data() + 16 + 12, group.c_str(), group.size() + 1);
+    const std::vector<uint8_t> entry = ChunkBytes::Container(
+        23, {ChunkBytes::Container(18, {ChunkBytes::Float(738, 0.25f)}),
+             ChunkBytes::Container(19, {ChunkBytes::Float(633, 1.5f)}), ChunkBytes::Container(20, {text(22, "sdIdle")}),
+             ChunkBytes::Container(21, {text(22, "fixtureStand")}), text(26, "fixtureStand")});
+    const std::vector<uint8_t> groupChunk = ChunkBytes::Container(24, {ChunkBytes::Container(25, {entry})});
+    pack.insert(pack.end(), groupChunk.begin(), groupChunk.end());
+
+    const std::string description =
+        "group ACTION_STAND\nentry fixtureStand\nclip sdIdle\np 738 0.25\nv 633 1.5\nfollow fixtureStand\n";
+    EXPECT_EQ(grouptool::WriteGroupPack(Parse(description)), pack);
+
+    groups.SetBuffer(pack.data(), uint32_t(pack.size()), "hand-made group pack");
+    MotionDatabase base(&animations, &groups);
+    ASSERT_EQ(base.GetEntryCount(kStand), 1);
+    CSelectTemplate* e = base.GetEntry(kStand, 0);
+    ASSERT_NE(e->motionTemplate, nullptr);
+    EXPECT_STREQ(e->motionTemplate->name, "fixtureStand");
+    ASSERT_EQ(e->GetFollowOnCount(), 1);
+    EXPECT_EQ(e->GetFollowOn(0), e);
+    ASSERT_NE(e->paramList, nullptr);
+    ASSERT_NE(e->paramList->Find(66), nullptr);  // 55 is kept as 66
+    EXPECT_FLOAT_EQ(Word(e->paramList->Find(66)->value), 0.25f);
+    const auto* clip = static_cast<const CClipTemplate*>(e->motionTemplate);
+    EXPECT_FLOAT_EQ(clip->GetValueA(), 1.5f);
+    EXPECT_EQ(clip->GetAnimation(), base.FindAnimation("SDIDLE"));
+    EXPECT_EQ(base.GetUnresolvedFollowOnCount(), 0);
+}
+
+TEST_F(MotionDatabaseTest, AbsentGroupsAndUnknownClips) {
+    MotionDatabase& d = Build(
+        "group ACTION_STAND\nentry sdIdleStand\nclip sdIdle\np 738 0.2\nentry ghost\nclip noSuchClip\np 738 0.1\n");
+    EXPECT_EQ(d.GetGroupCapacity(), kMotionGroupCount);
+    ASSERT_EQ(d.GetEntryCount(kStand), 2);
+    for (int32_t g = 0; g < kMotionGroupCount; ++g) {
+        if (g == kStand) continue;
+        EXPECT_EQ(d.GetEntryCount(g), 0) << g;
+    }
+    // The unknown clip keeps no template, but its name and list are built.
+    const CSelectTemplate* ghost = d.GetEntry(kStand, 1);
+    EXPECT_EQ(ghost->motionTemplate, nullptr);
+    ASSERT_NE(d.GetTemplate(kStand, 1), nullptr);
+    EXPECT_STREQ(d.GetTemplate(kStand, 1)->name, "ghost");
+    ASSERT_NE(ghost->paramList, nullptr);
+    EXPECT_EQ(ghost->paramList->count, 1);
+    EXPECT_EQ(d.GetFailedEntryCount(), 1);
+    // Clip groups have no range.
+    EXPECT_EQ(d.GetRangeStart(kStand), -1.0f);
+    EXPECT_EQ(d.GetRangeEnd(kStand), -1.0f);
+    EXPECT_GT(d.ArenaBytesUsed(), 0u);
+    EXPECT_LE(d.ArenaBytesUsed(), d.ArenaBytes());
+}
+
+TEST_F(MotionDatabaseTest, FollowOnsTakeTheLastMatchAndUnresolvedOnesStayNull) {
+    MotionDatabase& d = Build(
+        "group ACTION_MOVE\nentry mover\nclip stFwalk\nfollow DUP\nfollow nobody\n"
+        "group ACTION_STAND\nentry dup\nclip sdIdle\n"
+        "group ACTION_STAND_BALL\nentry dup\nclip sdReady\n");
+    const CSelectTemplate* mover = d.GetEntry(kMove, 0);
+    ASSERT_EQ(mover->GetFollowOnCount(), 2);
+    EXPECT_EQ(mover->GetFollowOn(0), d.GetEntry(kStandBall, 0));
+    EXPECT_EQ(mover->GetFollowOn(1), nullptr);
+    EXPECT_EQ(d.GetUnresolvedFollowOnCount(), 1);
+}
+
+TEST_F(MotionDatabaseTest, ClipEndTimes) {
+    MotionDatabase& d = Build(
+        "group ACTION_STAND\nentry early\nclip sdIdle\nentry full\nclip sdIdle\nfollow early\n"
+        "group ACTION_KEEPER_MISS_WIDE\nentry flagged\nclip sdIdle\n");
+    auto clip = [&](int32_t g, int32_t i) { return static_cast<const CClipTemplate*>(d.GetEntry(g, i)->motionTemplate); };
+    const float duration = clip(kStand, 0)->GetDuration();
+    const IAL0_Animation* a = d.FindAnimation("sdIdle");
+    EXPECT_FLOAT_EQ(duration, (float(a->frameCount) - 1.0f) / a->framesPerSecond);
+    EXPECT_FLOAT_EQ(clip(kStand, 0)->GetBlendOutTime(), duration - 1.0f / 12.0f);
+    EXPECT_FLOAT_EQ(clip(kStand, 1)->GetBlendOutTime(), duration);
+    EXPECT_FLOAT_EQ(clip(kKeeperMissWide, 0)->GetBlendOutTime(), duration);
+}
+
+TEST_F(MotionDatabaseTest, DynamicMovesSortBySpeedAndBlendsByValue) {
+    MotionDatabase& d = Build(
+        "group ACTION_ELEMENT_MOVE_DYN\n"
+        "entry sprint\nclip mvFsprint\nv 618 7.5\nv 621 1\n"
+        "entry walk\nclip mvFwalk\nv 618 1.5\nv 621 1\n"
+        "entry jog\nclip mvFjog\nv 618 3.5\nv 621 1\n"
+        "group ACTION_MOVE_DYN_NORMAL_FAST\n"
+        "entry set\nsource sprint\nsource walk\nsource jog\n"
+        "entry plus\nsource jog\np 738 3.0\nentry minus\nsource jog\np 738 -3.0\nentry half\nsource jog\np 738 0.5\n"
+        "group ACTION_MOVE_DYN_LEVEL_TWO_FAST\n"
+        "entry pair\nsource plus\nsource minus\nentry pairBack\nsource minus\nsource plus\n"
+        "entry three\nsource plus\nsource half\nsource minus\n");
+    const auto* set = static_cast<const CSpeedSetTemplate*>(d.GetEntry(kNormalFast, 0)->motionTemplate);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetKind(), CMotionTemplate::kSpeedSet);
+    ASSERT_EQ(set->count, 3);
+    EXPECT_STREQ(set->GetClip(0)->name, "walk");
+    EXPECT_STREQ(set->GetClip(1)->name, "jog");
+    EXPECT_STREQ(set->GetClip(2)->name, "sprint");
+    EXPECT_NEAR(set->speed[0], 1.5f, 1e-4f);
+    EXPECT_NEAR(set->speed[2], 7.5f, 1e-4f);
+    const auto* single = static_cast<const CDynamicTemplate*>(d.GetEntry(kNormalFast, 1)->motionTemplate);
+    ASSERT_EQ(single->GetKind(), CMotionTemplate::kDynamic);
+    EXPECT_FLOAT_EQ(single->GetSpeedLow(), 0.75f * 3.5f);
+    EXPECT_FLOAT_EQ(single->GetSpeedHigh(), 1.25f * 3.5f);
+    EXPECT_NEAR(d.GetRangeStart(kNormalFast), 1.5f, 1e-4f);
+    EXPECT_NEAR(d.GetRangeEnd(kNormalFast), 7.5f, 1e-4f);
+    EXPECT_LE(gMotionDynSpeedMin, 1.5f + 1e-4f);
+    EXPECT_GE(gMotionDynSpeedMax, 7.5f - 1e-4f);
+
+    auto names = [&](int32_t i) {
+        const auto* b = static_cast<const CBlendTemplate*>(d.GetEntry(kLevelTwoFast, i)->motionTemplate);
+        std::string s;
+        for (int32_t k = 0; b != nullptr && k < b->GetChildCount(); ++k) s += std::string(b->GetChild(k)->name) + " ";
+        return s;
+    };
+    // Two sources compare by the wrapped difference: +3 then -3 is in order.
+    EXPECT_EQ(names(0), "plus minus ");
+    EXPECT_EQ(names(1), "plus minus ");
+    EXPECT_EQ(names(2), "minus half plus ");
+    EXPECT_GE(d.GetRangeStart(kLevelTwoFast), 0.0f);
+}
+
+TEST_F(MotionDatabaseTest, ImpactGroupsStepByTheirSizeAndReadContacts) {
+    MotionDatabase& d = Build(
+        "group ACTION_PASS_GROUND\n"
+        "entry psFirst\nclip psGL00\np 690 0\nv 625 0.3\nv 627 0.4\nv 628 0.1\nv 629 0.2\nv 630 0.3\nv 636 0.5\n"
+        "v 641 0.1\nv 642 0.5\nv 639 1.0\nv 626 0.1\n"
+        "entry apt0133\nclip psGR00\np 690 0\nv 625 0.3\nv 627 0.4\nv 628 0.1\nv 629 0.2\nv 630 0.3\nv 636 0.7\n"
+        "v 641 0.1\nv 642 0\nv 639 1.0\nv 626 0.1\n");
+    CSelectTemplate* first = d.GetEntry(kPassGround, 0);
+    ASSERT_EQ(first->IsImpact(), 1);
+    CSelectTemplate* second = d.GetEntry(kPassGround, 1);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(second) - reinterpret_cast<uint8_t*>(first),
+              ptrdiff_t(sizeof(CSelectTemplateImpact)));
+    EXPECT_NE(first->motionTemplate, nullptr);  // the generated strike's events pass
+    const auto& a = static_cast<const CSelectTemplateImpact&>(*first);
+    const auto& b = static_cast<const CSelectTemplateImpact&>(*second);
+    EXPECT_FLOAT_EQ(a.contactTime, 0.5f);
+    EXPECT_FLOAT_EQ(a.contactVector.length, 0.5f);
+    EXPECT_FLOAT_EQ(b.contactTime, 3.1333334f);
+    ASSERT_NE(b.paramList->Find(15), nullptr);
+    EXPECT_FLOAT_EQ(Word(b.paramList->Find(15)->value), 3.1333334f);
+    // The first keeps its timing record; the second's first height is 0.
+    ASSERT_NE(a.contactTiming, nullptr);
+    EXPECT_EQ(b.contactTiming, nullptr);
+    float f1, f2;
+    a.ContactFractions(0.3f, f1, f2);
+    EXPECT_NEAR(f1, 0.75f, 1e-5f);
+    EXPECT_NEAR(f2, 0.8f / 0.9f, 1e-5f);
+}
+
+TEST_F(MotionDatabaseTest, UnsoundEntriesKeepNoTemplate) {
+    using test::ChunkBytes;
+    // An entry lacking its value container, then one with 614 but no 615.
+    grouptool::Description desc = Parse("group ACTION_STAND\nentry a\nclip sdIdle\nentry b\nclip sdIdle\nv 614 1\n");
+    std::vector<uint8_t> pack = grouptool::WriteGroupPack(desc);
+    // Rename the first entry's value container (19) to an unused id (30).
+    for (size_t at = 0; at + 8 <= pack.size(); at += 8)
+        if (platform::ReadU16LE(pack.data() + at) == AnimPackFormat::MakeTag(19, true)) {
+            platform::WriteU16LE(pack.data() + at, AnimPackFormat::MakeTag(30, true));
+            break;
+        }
+    groups.SetBuffer(pack.data(), uint32_t(pack.size()), "unsound group pack");
+    MotionDatabase base(&animations, &groups);
+    ASSERT_EQ(base.GetEntryCount(kStand), 2);
+    EXPECT_EQ(base.GetEntry(kStand, 0)->motionTemplate, nullptr);
+    EXPECT_EQ(base.GetEntry(kStand, 1)->motionTemplate, nullptr);
+    EXPECT_EQ(base.GetFailedEntryCount(), 2);
+}
+
+TEST_F(MotionDatabaseTest, TinyArenaStops) {
+    bytes = grouptool::WriteGroupPack(Parse("group ACTION_STAND\nentry a\nclip sdIdle\n"));
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "test group pack");
+    EXPECT_DEATH(MotionDatabase(&animations, &groups, 256), "needs more than its 256 bytes");
+}
+
+TEST_F(MotionDatabaseTest, DescriptionPackDumpRoundTrip) {
+    grouptool::Description d = Parse("group ACTION_STAND\nentry a\nclip sdIdle\nentry b\nclip sdReady\n");
+    std::string error;
+    ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &error)) << error;
+    const std::vector<uint8_t> pack = grouptool::WriteGroupPack(d);
+    const std::string dump = grouptool::DumpGroupPack(pack.data(), uint32_t(pack.size()), s_anim->data(),
+                                                      uint32_t(s_anim->size()));
+    EXPECT_NE(dump.find(" 26 ACTION_STAND "), std::string::npos) << dump;
+    EXPECT_NE(dump.find("entries   2 built   2 range -1.000 -1.000"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("162 ACTION_SPECIAL_STUMBLE"), std::string::npos);
+    EXPECT_NE(dump.find("0 entries without a template; 0 unresolved"), std::string::npos) << dump;
+}
+
+// The sample disc's groups, as the match builds them.
+TEST_F(MotionDatabaseTest, SampleDiscBuildsWhole) {
+    test::SampleDisc::Mount();
+    LoadMotionDatabase();
+    ASSERT_NE(gMotionDatabase, nullptr);
+    const MotionDatabase& d = *gMotionDatabase;
+    EXPECT_EQ(d.GetFailedEntryCount(), 0);
+    EXPECT_EQ(d.GetUnresolvedFollowOnCount(), 0);
+    EXPECT_GT(d.GetEntryCount(kStand), 0);
+    EXPECT_GT(d.GetEntryCount(kLevelTwoFast), 0);
+    for (int32_t g : {2, 3})
+        for (int32_t i = 0; i < d.GetEntryCount(g); ++i) {
+            EXPECT_GT(d.GetElementMoves(g)[i].speed, 0.0f) << g << " " << i;
+            EXPECT_GE(static_cast<const CClipTemplate*>(d.GetEntry(g, i)->motionTemplate)->GetLooping(), 1);
+        }
+    EXPECT_GT(d.GetRangeEnd(kNormalFast), d.GetRangeStart(kNormalFast));
+    // Turns carry their exit speed and heading in parameters 5 and 6.
+    const CSelectTemplate* turn = d.GetEntry(kGroupMoveTurn, 0);
+    ASSERT_NE(turn->paramList->Find(6), nullptr);
+    EXPECT_FLOAT_EQ(Word(turn->paramList->Find(5)->value), 1.0f);
+    UnloadMotionDatabase();
+    EXPECT_EQ(gMotionDatabase, nullptr);
+    ReleaseAllHierarchies();
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/TestPaths.h"
+#include "tests/tools/ToolRun.h"
+
+namespace {
+
+std::string Sandbox(const std::string& script) {
+    return std::string(FOOTBALL_MOTION_PATH) + " " + script + " " + test::DiscDir();
+}
+
+// The sample script: stand, walk, turn and stand, cross-faded, every frame
+// on the running clip's root step.
+TEST(MotionSandboxTest, SampleScriptFollowsTheRootSteps) {
+    const std::string out = TempPath("sandbox.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/stand-walk-stand.motion") + " >" + out, err),
+              0)
+        << err;
+    const std::string text = ReadFile(out);
+    EXPECT_NE(text.find("A: plays stand"), std::string::npos);
+    EXPECT_NE(text.find("A: cross-fades to walk_fwd"), std::string::npos);
+    EXPECT_NE(text.find("A: cross-fades to tnL090"), std::string::npos);
+    EXPECT_NE(text.find("A at (0.000, 2.100)"), std::string::npos) << text;
+    EXPECT_NE(text.find("A: 250 frames checked"), std::string::npos) << text;
+}
+
+TEST(MotionSandboxTest, BadScriptsNameTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case& c : {Case{"character A 0 0 0\nplay A clip nosuchclip\nrun 1\n", "the pack has no animation nosuchclip"},
+                          Case{"character A 0 0\n", "line 1: cannot read"},
+                          Case{"play B clip stand\n", "line 1: no character B"}}) {
+        const std::string path = TempPath("bad.motion");
+        WriteFile(path, c.script);
+        std::string err;
+        EXPECT_EQ(RunTool(Sandbox(path) + " >/dev/null", err), 1) << c.script;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+}  // namespace

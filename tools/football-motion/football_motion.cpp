@@ -1,0 +1,325 @@
+// football-motion: the motion sandbox. Makes characters on the sample disc's
+// animations, plays them from a script through their motion tracks (states
+// queued one after another, each cross-faded in from what plays) and prints
+// per frame or per second where they are, what they play and what happened.
+//   football-motion SCRIPT [disc directory]   (default: build/disc)
+// Script statements: see MotionScript.h. At the end each character's frames
+// are checked against the rule of the root-motion state's plain step: the
+// character moves by its running clip's own root step turned by the end
+// facing; the largest deviation is printed and more than 1 mm fails the run.
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "anim/layer/AnimPack.h"
+#include "anim/layer/AnimationLayer.h"
+#include "anim/motion/AnimParams.h"
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionPools.h"
+#include "anim/motion/MotionState.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/SelectTemplate.h"
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "platform/Disc.h"
+#include "tools/football-motion/MotionScript.h"
+
+using namespace MotionUnit;
+
+namespace {
+
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+// A clip of the pack as an entry of its own.
+struct Clip {
+    std::string name;
+    IAL0_Animation* animation = nullptr;
+    CClipTemplate clip;
+    CSelectTemplate entry;
+};
+
+struct Play {
+    Clip* clip;
+    float seconds;
+    bool mirror;
+    int32_t stepMode;
+};
+
+class Character : public CMotionCharacter {
+public:
+    Character(const std::string& n, float x, float z, float headingDeg) : name(n) {
+        record.position = MotionVector(z, x, kUnsetFloat, kUnsetFloat);
+        record.position.Resolve();
+        record.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
+        record.facing = MotionVector::Polar(1.0f, headingDeg * kDegrees);
+        record.facing.Resolve();
+        record.owner = this;
+        heading = headingDeg * kDegrees;
+        track.SetPlanRecord(&record);
+        track.AddSelectionSlot(&slot);
+    }
+
+    int32_t GetCollisionFlag() const override { return 1; }
+    int32_t GetAiClassId() const override { return kPlayerClassId; }
+    int32_t GetCollisionPriorityCategory() override { return 0; }
+    uint32_t GetActivityFlags() const override { return 0; }
+    Vector3 GetAiPosition() const override { return Vector3(record.position.y, 0.0f, record.position.x, 1.0f); }
+    float GetReachRadiusSq() const override { return 0.5f; }
+    SMotionRecord* GetMotionRecord() override { return &record; }
+    void OnKeepAway() override { Event("keeps away"); }
+    void OnKeepOutEdge(int32_t, const SKeepOutEdge*, int32_t, int32_t kind) override {
+        Event("near a keep-out edge of kind " + std::to_string(kind));
+    }
+    void OnContactPlaced(const float* p, float t) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "contact at (%.2f, %.2f, %.2f) in %.3f s", p[0], p[1], p[2], t);
+        Event(text);
+    }
+
+    void Event(const std::string& what) { std::printf("%8.3f %s: %s\n", now, name.c_str(), what.c_str()); }
+
+    // The next queued play becomes a state on the track: at once for the
+    // first, else behind the current state once it has finished.
+    void Feed() {
+        if (pending.empty()) return;
+        CMotionState* current = track.GetCurrent();
+        if (current != nullptr && (current->GetNext() != nullptr || !current->IsFinished())) return;
+        const Play p = pending.front();
+        pending.pop_front();
+        auto* request = new CParamIdList;
+        request->selectedEntry = &p.clip->entry;
+        request->selectedMirrored = p.mirror ? 1 : 0;
+        // The end facing: the way the character faces now, turned by the
+        // motion's heading offset.
+        CSelectAnim* running = track.GetSelection();
+        if (running != nullptr) {
+            MotionVector f = running->endFacing;
+            f.Resolve();
+            if (f.HasPolar()) heading = f.angle;
+        }
+        request->endFacingRule = 4;
+        request->facingAngle = heading;
+        CRootMotionState* state = CRootMotionState::Create();
+        state->SetTimed(p.seconds == 0.0f ? 1 : 0);
+        state->SetDuration(p.seconds);
+        state->stepMode = p.stepMode;
+        state->SetRestartRequest(request);
+        if (current == nullptr) {
+            CMotionStateList list;
+            list.AppendState(state);
+            track.QueueState(list, 0, 0.0f);
+            Event("plays " + p.clip->name);
+        } else {
+            track.AppendState(state);
+        }
+    }
+
+    // One frame of the track, in the plan manager's order, with the check of
+    // the plain step.
+    void Frame(float dt) {
+        const MotionVector before = record.position;
+        track.Advance(dt);
+        CSelectAnim* s = track.GetSelection();
+        if (s != nullptr && track.GetCurrent() != nullptr && track.GetCurrent()->GetStateKind() == 1) {
+            float a, b;
+            CRootMotionState::TakeStep(s, static_cast<CRootMotionState*>(track.GetCurrent())->stepMode, a, b);
+            MotionVector f = s->endFacing;
+            f.Resolve();
+            const float fx = f.HasXY() ? f.x : 1.0f, fy = f.HasXY() ? f.y : 0.0f;
+            const float dz = record.position.x - before.x - (fx * a - fy * b);
+            const float dx = record.position.y - before.y - (fy * a + fx * b);
+            const float miss = std::sqrt(dx * dx + dz * dz);
+            if (miss > worst) worst = miss;
+            ++checked;
+        }
+        Feed();
+        const int32_t step = track.Step();
+        if (step == 1) {
+            CSelectAnim* running = track.GetSelection();
+            const char* clip = running != nullptr && running->entry != nullptr && running->entry->motionTemplate != nullptr
+                                   ? running->entry->motionTemplate->name
+                                   : "nothing";
+            Event(std::string("cross-fades to ") + clip);
+        } else if (step == 2 && !ended) {
+            ended = true;
+            Event("motion ended");
+        }
+        track.Constrain();
+        track.UpdateFacing();
+        track.LimitTurn();
+    }
+
+    void Print() const {
+        const CSelectAnim* s = track.GetSelection();
+        const char* clip = s != nullptr && s->entry != nullptr && s->entry->motionTemplate != nullptr
+                               ? s->entry->motionTemplate->name
+                               : "-";
+        MotionVector v = record.velocity;
+        v.Resolve();
+        MotionVector f = s != nullptr ? s->endFacing : MotionVector();
+        f.Resolve();
+        std::printf("%8.3f %s at (%.3f, %.3f) speed %.2f facing %.1f deg | %s phase %.3f fade %.2f\n", now,
+                    name.c_str(), record.position.y, record.position.x, v.HasPolar() ? v.length : 0.0f,
+                    f.HasPolar() ? f.angle / kDegrees : 0.0f, clip,
+                    s != nullptr && s->motion != nullptr ? s->motion->GetPhase() : 0.0f,
+                    s != nullptr && s->fade.previous != nullptr ? s->fade.fraction : 1.0f);
+    }
+
+    std::string name;
+    SMotionRecord record;
+    SSelectionSlot slot;
+    CMotionTrack track;
+    std::deque<Play> pending;
+    float heading = 0.0f;
+    float now = 0.0f;
+    float worst = 0.0f;
+    int32_t checked = 0;
+    bool ended = false;
+};
+
+std::string ReadText(const char* path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: football-motion SCRIPT [disc directory]\n");
+        return 64;
+    }
+    bool readable = false;
+    const std::string text = ReadText(argv[1], readable);
+    if (!readable) {
+        std::fprintf(stderr, "football-motion: cannot read the script %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<sandbox::Statement> script;
+    std::string error;
+    if (!sandbox::ParseScript(text, script, error)) {
+        std::fprintf(stderr, "football-motion: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    int32_t fps = 50;
+    for (const sandbox::Statement& s : script)
+        if (s.kind == sandbox::Statement::kFps) fps = s.value;
+
+    platform::SetDiscDirectory(argc > 2 ? argv[2] : "build/disc");
+    DeviceStartUpParams params;
+    params.iopPack = nullptr;
+    DeviceStartUp(params);
+    FileSystem::InitRequestList();
+    const float dt = 1.0f / static_cast<float>(fps);
+    InitAnimationLayer(dt);
+    InitAnimParameterTable();
+    CreateMotionUnitPools();
+    SetMotionFrameRate(fps, dt);
+    AnimPack pack;
+    if (!pack.Load("animation/anim-pack.taf")) {
+        std::fprintf(stderr, "football-motion: cannot load %s from the disc\n", "animation/anim-pack.taf");
+        return 1;
+    }
+
+    std::vector<std::unique_ptr<Character>> characters;
+    std::vector<std::unique_ptr<Clip>> clips;
+    auto find = [&](const std::string& name) -> Character* {
+        for (auto& c : characters)
+            if (c->name == name) return c.get();
+        return nullptr;
+    };
+    bool everyFrame = false;
+    int32_t frame = 0;
+    int status = 0;
+    for (const sandbox::Statement& s : script) {
+        switch (s.kind) {
+        case sandbox::Statement::kFps:
+            break;
+        case sandbox::Statement::kPrint:
+            everyFrame = s.value != 0;
+            break;
+        case sandbox::Statement::kCharacter:
+            characters.push_back(std::make_unique<Character>(s.name, s.x, s.z, s.heading));
+            break;
+        case sandbox::Statement::kContact: {
+            Character* a = find(s.name);
+            Character* b = find(s.other);
+            if (a == nullptr || b == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line,
+                             (a == nullptr ? s.name : s.other).c_str());
+                return 1;
+            }
+            a->track.SetContactCharacter(b);
+            break;
+        }
+        case sandbox::Statement::kPlay: {
+            Character* c = find(s.name);
+            if (c == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
+                return 1;
+            }
+            Clip* clip = nullptr;
+            for (auto& k : clips)
+                if (k->name == s.other) clip = k.get();
+            if (clip == nullptr) {
+                auto k = std::make_unique<Clip>();
+                k->name = s.other;
+                k->animation = IAL0_Animation::Allocate();
+                if (!AnimPack::LoadAnimationByName(pack, k->animation, s.other.c_str())) {
+                    std::fprintf(stderr, "football-motion: line %d: the pack has no animation %s\n", s.line,
+                                 s.other.c_str());
+                    return 1;
+                }
+                const float length = k->animation->frameCount > 1 && k->animation->framesPerSecond > 0.0f
+                                         ? (k->animation->frameCount - 1) / k->animation->framesPerSecond
+                                         : 0.0f;
+                k->clip.SetAnimation(k->animation);
+                k->clip.SetDuration(length);
+                k->clip.SetBlendOutTime(length);
+                k->clip.SetLooping(static_cast<int16_t>(k->animation->loopFlag));
+                k->clip.name = k->name.c_str();
+                k->entry.motionTemplate = &k->clip;
+                clip = k.get();
+                clips.push_back(std::move(k));
+            }
+            c->pending.push_back(Play{clip, s.seconds, s.mirror, s.stepMode});
+            break;
+        }
+        case sandbox::Statement::kRun: {
+            const int32_t frames = static_cast<int32_t>(std::lround(s.seconds * static_cast<float>(fps)));
+            for (int32_t i = 0; i < frames; ++i, ++frame) {
+                const float now = static_cast<float>(frame + 1) * dt;
+                for (auto& c : characters) {
+                    c->now = now;
+                    c->Feed();
+                    c->Frame(dt);
+                }
+                if (everyFrame || (frame + 1) % fps == 0)
+                    for (auto& c : characters) c->Print();
+            }
+            break;
+        }
+        }
+    }
+    for (auto& c : characters) {
+        std::printf("%s: %d frames checked, largest deviation from the root step %.4f mm\n", c->name.c_str(),
+                    c->checked, c->worst * 1000.0f);
+        if (c->worst > 0.001f) status = 1;
+    }
+    characters.clear();
+    DestroyMotionUnitPools();
+    ShutdownAnimationLayer();
+    return status;
+}
