@@ -34,7 +34,7 @@ struct PlainTrack : MotionUnit::ISelectionTrack {
                                      MotionUnit::MotionVector(0.0f, 0.0f, 0.0f, 0.0f),
                                      MotionUnit::MotionVector(1.0f, 0.0f, 1.0f, 0.0f),
                                      MotionUnit::MotionVector(0.0f, 0.0f, 0.0f, 0.0f)};
-    MotionUnit::CMotionState state;
+    KindState state;  // a root-motion state of the kind a test chooses
     float time = 0.0f;
     MotionUnit::CSelectAnim* running = nullptr;
     MotionUnit::ISelectionTrack* paired = nullptr;
