@@ -9,7 +9,10 @@
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/StepSequenceState.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
 #include "tests/anim/MotionFixture.h"
+#include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
 
@@ -216,6 +219,54 @@ TEST_F(StepMachine, RunsTwentyMetresFromStandingAndStopsOnTheTarget) {
     EXPECT_LE(fastest, 6.0f + 1e-5f);
     EXPECT_GT(fastest, 5.9f);
     EXPECT_LT(frames, 300);
+}
+
+// The sample disc's forward running speed set ("ACTION_MOVE_DYN_NORMAL_FAST",
+// its first entry) playing under the steering, in the plan manager's frame
+// order: 20 m from standing to a stop on the target.
+TEST_F(StepMachine, SampleDiscRunStopsOnItsTarget) {
+    constexpr int32_t kNormalFast = 122;
+    test::SampleDisc::Mount();
+    LoadMotionDatabase();
+    ASSERT_NE(gMotionDatabase, nullptr);
+    ASSERT_GT(gMotionDatabase->GetEntryCount(kNormalFast), 0);
+    CSelectTemplate* run = gMotionDatabase->GetEntry(kNormalFast, 0);
+    float lo = 0.0f, hi = 0.0f;
+    TemplateSpeedRange(lo, hi, run->motionTemplate);
+    ASSERT_GT(lo, 0.0f);
+    ASSERT_GT(hi, lo);
+
+    StepSequenceState* s = Start(kSteerToPoint | kSteerStopDistance, {Step(2, 0, 0.0f)});
+    CParamIdList* request = new CParamIdList;
+    request->AddReference();
+    request->selectedEntry = run;
+    CSelectAnim* selection = run->Start(s, track, request, 0.0f);
+    ASSERT_NE(selection, nullptr);
+    CSelectAnim::Release(slot.selection);
+    slot.selection = selection;
+    request->Release();
+
+    float fastest = 0.0f;
+    int frames = 0;
+    for (; frames < 500; ++frames) {
+        track->Advance(0.02f);
+        if (s->IsFinished()) break;
+        s->RunStepMachine();
+        const float speed = Resolved(record.velocity).length;
+        fastest = std::max(fastest, speed);
+        if (speed > 0.0f) {
+            EXPECT_GE(speed, lo - 1e-4f) << frames;
+            EXPECT_LE(speed, hi + 1e-4f) << frames;
+        }
+    }
+    const MotionVector at = Resolved(record.position);
+    EXPECT_LT(std::fabs(at.x - 20.0f), 0.1f) << frames << " frames";
+    EXPECT_LE(fastest, std::min(6.0f, hi) + 1e-4f);
+    EXPECT_LT(frames, 400);
+    delete track;
+    track = nullptr;
+    UnloadMotionDatabase();
+    ReleaseAllHierarchies();
 }
 
 TEST_F(StepMachine, PredictionLeavesTheRealRecordAlone) {
