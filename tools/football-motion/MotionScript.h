@@ -10,6 +10,10 @@
 //                                point, or for SECONDS (-1: until another
 //                                follows); cross-faded in from what plays
 //   contact NAME OTHER           NAME keeps away from OTHER
+//   steer NAME X Z [cruise S]    queues a step-sequence state that runs
+//                                NAME over the sample's forward running
+//                                speed set to (x, z) and stops there
+//                                (cruise S m/s, default 6)
 //   run SECONDS                  plays the queued motions
 // A bad statement stops the run naming the line.
 #include <cstdint>
@@ -19,7 +23,7 @@
 namespace sandbox {
 
 struct Statement {
-    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun } kind = kRun;
+    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer } kind = kRun;
     int32_t line = 0;
     std::string name, other;  // character names; for play: the animation
     float x = 0.0f, z = 0.0f, heading = 0.0f;
@@ -27,6 +31,7 @@ struct Statement {
     int32_t value = 0;     // fps; print: 1 every frame, 0 every second
     bool mirror = false;
     int32_t stepMode = 0;
+    float cruise = 6.0f;  // steer: the cruise speed
 };
 
 // Parses the script's text; false with the message naming the line on a bad
