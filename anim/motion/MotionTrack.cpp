@@ -338,6 +338,10 @@ void CMotionTrack::TakeStarted(SSelectionSlot& slot, CParamIdList* request) {
         started->ComputeEndFacing(*m_pRecord, m_pCurrent != nullptr ? m_pCurrent->GetContactTarget() : nullptr);
 }
 
+void CMotionTrack::SwitchFirstSlot(CParamIdList* request) {
+    if (request != nullptr && m_slotCount > 0 && m_slots[0] != nullptr) SwitchToStarted(request, *m_slots[0]);
+}
+
 void CMotionTrack::SwitchToStarted(CParamIdList* request, SSelectionSlot& slot) {
     CSelectAnim* old = slot.selection;
     float phase = 0.0f;

@@ -98,6 +98,9 @@ public:
     void SetPlanRecord(SMotionRecord* record);
     // Moves every start time of the running selection's fade chain back by t.
     void RebaseTimes(float t);
+    // The first slot switches to the request's started selection (the
+    // step-sequence state's hand-over).
+    void SwitchFirstSlot(CParamIdList* request);
 
     // ---- Frame ----
     void Advance(float dt);
@@ -147,11 +150,6 @@ public:
     int32_t GetSlotCount() const { return m_slotCount; }
     MotionProfile* GetProfile() const { return m_pProfile; }
     CMotionState* GetFirstState() const { return m_pFirst; }
-    // Switches the first slot to the request's started selection (the
-    // step-sequence state plays its steps' requests through it).
-    void SwitchFirstSlot(CParamIdList* request) {
-        if (m_slotCount > 0 && m_slots[0] != nullptr) SwitchToStarted(request, *m_slots[0]);
-    }
 
     // Contact callback installed by the plan for its contact mode.
     void (*contactCallback)(CParamIdList* request, ISelectionTrack* track) = nullptr;

@@ -27,6 +27,18 @@ TEST(MotionSandboxTest, SampleScriptFollowsTheRootSteps) {
     EXPECT_NE(text.find("A: 250 frames checked"), std::string::npos) << text;
 }
 
+// Entries of the motion database's groups: a stand, two turns, a stand.
+TEST(MotionSandboxTest, TurnGroupEntriesCrossFade) {
+    const std::string out = TempPath("turns.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/stand-turn-stand.motion") + " >" + out, err), 0)
+        << err;
+    const std::string text = ReadFile(out);
+    for (const char* line : {"A: plays ACTION_STAND 0", "A: cross-fades to tnL045Turn", "A: cross-fades to tnL090Turn",
+                             "A: cross-fades to sdIdleStand", "A: 150 frames checked"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
 TEST(MotionSandboxTest, BadScriptsNameTheLine) {
     struct Case {
         const char* script;
@@ -34,7 +46,8 @@ TEST(MotionSandboxTest, BadScriptsNameTheLine) {
     };
     for (const Case& c : {Case{"character A 0 0 0\nplay A clip nosuchclip\nrun 1\n", "the pack has no animation nosuchclip"},
                           Case{"character A 0 0\n", "line 1: cannot read"},
-                          Case{"play B clip stand\n", "line 1: no character B"}}) {
+                          Case{"play B clip stand\n", "line 1: no character B"},
+                          Case{"character A 0 0 0\nplay A group ACTION_MOVE_TURN 999\n", "no entry 999 in group"}}) {
         const std::string path = TempPath("bad.motion");
         WriteFile(path, c.script);
         std::string err;

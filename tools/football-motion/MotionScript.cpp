@@ -40,9 +40,15 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
         } else if (op == "character" && w.size() == 5) {
             s.kind = Statement::kCharacter, s.name = w[1];
             ok = Number(w[2], s.x) && Number(w[3], s.z) && Number(w[4], s.heading);
-        } else if (op == "play" && w.size() >= 4 && w[2] == "clip") {
+        } else if (op == "play" && w.size() >= 4 && (w[2] == "clip" || w[2] == "group")) {
             s.kind = Statement::kPlay, s.name = w[1], s.other = w[3];
-            for (size_t i = 4; ok && i < w.size(); ++i) {
+            size_t i = 4;
+            if (w[2] == "group") {
+                ok = w.size() >= 5 && Number(w[4], v) && v >= 0.0f && v < 1000.0f;
+                s.entry = static_cast<int32_t>(v);
+                i = 5;
+            }
+            for (; ok && i < w.size(); ++i) {
                 if (w[i] == "mirror") {
                     s.mirror = true;
                 } else if (w[i] == "for" && i + 1 < w.size()) {

@@ -9,6 +9,9 @@
 //                                pack's animation: until its blend-out
 //                                point, or for SECONDS (-1: until another
 //                                follows); cross-faded in from what plays
+//   play NAME group GROUP INDEX [for SECONDS] [mirror] [step MODE]
+//                                the same with the entry INDEX (from 0) of
+//                                the motion database's group GROUP
 //   contact NAME OTHER           NAME keeps away from OTHER
 //   steer NAME X Z [cruise S]    queues a step-sequence state that runs
 //                                NAME over the sample's forward running
@@ -25,7 +28,8 @@ namespace sandbox {
 struct Statement {
     enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer } kind = kRun;
     int32_t line = 0;
-    std::string name, other;  // character names; for play: the animation
+    std::string name, other;  // character names; for play: the animation or group
+    int32_t entry = -1;       // play: the group's entry, -1 for a clip
     float x = 0.0f, z = 0.0f, heading = 0.0f;
     float seconds = 0.0f;  // play: its duration (0 timed by the clip); run: how long
     int32_t value = 0;     // fps; print: 1 every frame, 0 every second

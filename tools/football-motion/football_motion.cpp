@@ -23,6 +23,7 @@
 #include "anim/motion/AnimationRequest.h"
 #include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionPools.h"
 #include "anim/motion/MotionProfile.h"
@@ -51,7 +52,8 @@ struct Clip {
 };
 
 struct Play {
-    Clip* clip;
+    std::string name;
+    CSelectTemplate* entry;
     float seconds;
     bool mirror;
     int32_t stepMode;
@@ -113,17 +115,17 @@ public:
             return;
         }
         auto* request = new CParamIdList;
-        request->selectedEntry = &p.clip->entry;
+        request->selectedEntry = p.entry;
         request->selectedMirrored = p.mirror ? 1 : 0;
         // The end facing: the way the character faces now, turned by the
-        // motion's heading offset.
+        // motion's end direction.
         CSelectAnim* running = track.GetSelection();
         if (running != nullptr) {
             MotionVector f = running->endFacing;
             f.Resolve();
             if (f.HasPolar()) heading = f.angle;
         }
-        request->endFacingRule = 4;
+        request->endFacingRule = 5;
         request->facingAngle = heading;
         CRootMotionState* state = CRootMotionState::Create();
         state->SetTimed(p.seconds == 0.0f ? 1 : 0);
@@ -134,7 +136,7 @@ public:
             CMotionStateList list;
             list.AppendState(state);
             track.QueueState(list, 0, 0.0f);
-            Event("plays " + p.clip->name);
+            Event("plays " + p.name);
         } else {
             track.AppendState(state);
         }
@@ -256,9 +258,9 @@ public:
         v.Resolve();
         MotionVector f = s != nullptr ? s->endFacing : MotionVector();
         f.Resolve();
-        std::printf("%8.3f %s at (%.3f, %.3f) speed %.2f facing %.1f deg | %s phase %.3f fade %.2f\n", now,
-                    name.c_str(), record.position.y, record.position.x, v.HasPolar() ? v.length : 0.0f,
-                    f.HasPolar() ? f.angle / kDegrees : 0.0f, clip,
+        std::printf("%8.3f %s at (%.3f, %.3f) speed %.2f facing %.1f deg root %.1f deg | %s phase %.3f fade %.2f\n",
+                    now, name.c_str(), record.position.y, record.position.x, v.HasPolar() ? v.length : 0.0f,
+                    f.HasPolar() ? f.angle / kDegrees : 0.0f, track.rootHeading / kDegrees, clip,
                     s != nullptr && s->motion != nullptr ? s->motion->GetPhase() : 0.0f,
                     s != nullptr && s->fade.previous != nullptr ? s->fade.fraction : 1.0f);
     }
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
     InitAnimParameterTable();
     CreateMotionUnitPools();
     SetMotionFrameRate(fps, dt);
+    LoadMotionDatabase();
     AnimPack pack;
     if (!pack.Load("animation/anim-pack.taf")) {
         std::fprintf(stderr, "football-motion: cannot load %s from the disc\n", "animation/anim-pack.taf");
@@ -330,7 +333,6 @@ int main(int argc, char** argv) {
     for (const sandbox::Statement& s : script)
         if (s.kind == sandbox::Statement::kSteer) steers = true;
     if (steers) {
-        LoadMotionDatabase();
         if (gMotionDatabase == nullptr || gMotionDatabase->GetEntryCount(kSteerGroup) <= 0) {
             std::fprintf(stderr, "football-motion: the disc's motion database has no forward running group\n");
             return 1;
@@ -364,7 +366,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
                 return 1;
             }
-            Play p{nullptr, -1.0f, false, 0};
+            Play p{"steer", nullptr, -1.0f, false, 0};
             p.steer = true, p.x = s.x, p.z = s.z, p.cruise = s.cruise;
             c->pending.push_back(p);
             break;
@@ -385,6 +387,18 @@ int main(int argc, char** argv) {
             if (c == nullptr) {
                 std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
                 return 1;
+            }
+            if (s.entry >= 0) {
+                const int32_t group = FindMotionGroup(s.other.c_str());
+                if (group < 0 || s.entry >= gMotionDatabase->GetEntryCount(group) ||
+                    gMotionDatabase->GetEntry(group, s.entry)->motionTemplate == nullptr) {
+                    std::fprintf(stderr, "football-motion: line %d: the database has no entry %d in group %s\n", s.line,
+                                 s.entry, s.other.c_str());
+                    return 1;
+                }
+                c->pending.push_back(Play{s.other + " " + std::to_string(s.entry), gMotionDatabase->GetEntry(group, s.entry),
+                                          s.seconds, s.mirror, s.stepMode});
+                break;
             }
             Clip* clip = nullptr;
             for (auto& k : clips)
@@ -410,7 +424,7 @@ int main(int argc, char** argv) {
                 clip = k.get();
                 clips.push_back(std::move(k));
             }
-            c->pending.push_back(Play{clip, s.seconds, s.mirror, s.stepMode});
+            c->pending.push_back(Play{clip->name, &clip->entry, s.seconds, s.mirror, s.stepMode});
             break;
         }
         case sandbox::Statement::kRun: {
@@ -441,7 +455,7 @@ int main(int argc, char** argv) {
         }
     }
     characters.clear();
-    if (steers) UnloadMotionDatabase();
+    UnloadMotionDatabase();
     DestroyMotionUnitPools();
     ShutdownAnimationLayer();
     return status;
