@@ -83,8 +83,9 @@ public:
     enum FadeMode : int32_t { kFadeNone = 0, kFadeTimed = 1, kFadeSynchronised = 2 };
     enum ContactMode : int32_t { kContactStretch = 1, kContactHome = 2, kContactStraight = 8, kContactPlain = 32 };
 
-    using SpeedCheckFn = int32_t (*)(CParamIdList* request, ISelectionTrack* track, const MotionVector& velocity,
-                                     float low, float high);
+    // May change the velocity and the speed range it is checked against.
+    using SpeedCheckFn = int32_t (*)(CParamIdList* request, ISelectionTrack* track, MotionVector& velocity,
+                                     float& low, float& high);
     using ReselectFn = int32_t (*)(CParamIdList* request, CMotionState* state);
 
     // References 0, appended to the live list.

@@ -5,6 +5,7 @@
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/StepSequenceState.h"
 
 namespace MotionUnit {
 
@@ -36,7 +37,7 @@ const MotionPoolRow kPools[kMotionPoolCount] = {
     Row<CDynamicMotion>("MotionUnit::CDynamicMotion", CDynamicMotion::kPoolRequest),
     Row<CClipMotion>("MotionUnit::CClipMotion", CClipMotion::kPoolRequest),
     Row<CSpeedSetMotion>("MotionUnit::CSpeedSetMotion", CSpeedSetMotion::kPoolRequest),
-    Later("StepSequenceState", 75),
+    Row<StepSequenceState>("StepSequenceState", StepSequenceState::kPoolRequest),
     Row<CRootMotionState>("MotionUnit::CRootMotionState", CRootMotionState::kPoolRequest),
     Row<CSelectAnim>("MotionUnit::CSelectAnim", CSelectAnim::kPoolRequest),
     Row<CSelectAnimImpact>("MotionUnit::CSelectAnimImpact", CSelectAnimImpact::kPoolRequest),

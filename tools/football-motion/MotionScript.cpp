@@ -59,6 +59,10 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
                     ok = false;
                 }
             }
+        } else if (op == "steer" && (w.size() == 4 || (w.size() == 6 && w[4] == "cruise"))) {
+            s.kind = Statement::kSteer, s.name = w[1];
+            ok = Number(w[2], s.x) && Number(w[3], s.z) &&
+                 (w.size() == 4 || (Number(w[5], s.cruise) && s.cruise > 0.0f && s.cruise <= 12.0f));
         } else if (op == "contact" && w.size() == 3) {
             s.kind = Statement::kContact, s.name = w[1], s.other = w[2];
         } else if (op == "run" && w.size() == 2 && Number(w[1], v) && v > 0.0f && v <= 600.0f) {

@@ -13,6 +13,10 @@
 //                                the same with the entry INDEX (from 0) of
 //                                the motion database's group GROUP
 //   contact NAME OTHER           NAME keeps away from OTHER
+//   steer NAME X Z [cruise S]    queues a step-sequence state that runs
+//                                NAME over the sample's forward running
+//                                speed set to (x, z) and stops there
+//                                (cruise S m/s, default 6)
 //   run SECONDS                  plays the queued motions
 // A bad statement stops the run naming the line.
 #include <cstdint>
@@ -22,7 +26,7 @@
 namespace sandbox {
 
 struct Statement {
-    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun } kind = kRun;
+    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer } kind = kRun;
     int32_t line = 0;
     std::string name, other;  // character names; for play: the animation or group
     int32_t entry = -1;       // play: the group's entry, -1 for a clip
@@ -31,6 +35,7 @@ struct Statement {
     int32_t value = 0;     // fps; print: 1 every frame, 0 every second
     bool mirror = false;
     int32_t stepMode = 0;
+    float cruise = 6.0f;  // steer: the cruise speed
 };
 
 // Parses the script's text; false with the message naming the line on a bad

@@ -7,6 +7,7 @@
 // are checked against the rule of the root-motion state's plain step: the
 // character moves by its running clip's own root step turned by the end
 // facing; the largest deviation is printed and more than 1 mm fails the run.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -25,10 +26,12 @@
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionPools.h"
+#include "anim/motion/MotionProfile.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTemplates.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/SelectTemplate.h"
+#include "anim/motion/StepSequenceState.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
 #include "platform/Disc.h"
@@ -54,7 +57,15 @@ struct Play {
     float seconds;
     bool mirror;
     int32_t stepMode;
+    // A steered run to (x, z) instead of a clip.
+    bool steer = false;
+    float x = 0.0f, z = 0.0f, cruise = 0.0f;
 };
+
+// The entry steered runs play: the sample's forward running speed set (the
+// first entry of "ACTION_MOVE_DYN_NORMAL_FAST"), once the database is built.
+constexpr int32_t kSteerGroup = 122;
+CSelectTemplate* gRunEntry = nullptr;
 
 class Character : public CMotionCharacter {
 public:
@@ -69,6 +80,8 @@ public:
         track.SetPlanRecord(&record);
         track.AddSelectionSlot(&slot);
     }
+
+    ~Character() override { MotionProfile::Release(profile); }
 
     int32_t GetCollisionFlag() const override { return 1; }
     int32_t GetAiClassId() const override { return kPlayerClassId; }
@@ -97,6 +110,10 @@ public:
         if (current != nullptr && (current->GetNext() != nullptr || !current->IsFinished())) return;
         const Play p = pending.front();
         pending.pop_front();
+        if (p.steer) {
+            Steer(p, current);
+            return;
+        }
         auto* request = new CParamIdList;
         request->selectedEntry = p.entry;
         request->selectedMirrored = p.mirror ? 1 : 0;
@@ -125,6 +142,76 @@ public:
         }
     }
 
+    // A step-sequence state steering to the point over the running speed set,
+    // its request built by hand; it stops on the point.
+    void Steer(const Play& p, CMotionState* current) {
+        if (profile == nullptr) {
+            profile = MotionProfile::Create();
+            profile->AddReference();
+            profile->turnValue = 5.0f;
+            profile->acceleration = 3.0f;
+            profile->deceleration = -4.0f;
+            profile->topSpeed = 7.0f;
+        }
+        auto* request = new CParamIdList;
+        request->selectedEntry = gRunEntry;
+        request->endFacingRule = 4;
+        request->facingAngle = heading;
+        StepSequenceState* state = StepSequenceState::Create();
+        state->SetProfile(profile);
+        SteeringVectors limits, targets;
+        targets.first = MotionVector::Polar(0.0f, 0.0f);
+        targets.second = MotionVector::Cartesian(p.z, p.x);
+        targets.third = record.facing;
+        const float untimed = -1.0f;
+        state->SetupTarget(kSteerToPoint | kSteerStopDistance, limits, &untimed, targets, p.cruise, 0.3f);
+        MotionStep step;
+        step.moveFlag = 1;
+        state->AddStep(step);
+        state->SetRestartRequest(request);
+        steered = true;
+        arrived = false;
+        targetX = p.x, targetZ = p.z;
+        float high = 0.0f;
+        TemplateSpeedRange(rangeLow, high, gRunEntry->motionTemplate);
+        speedCap = std::min(high, p.cruise);
+        if (current == nullptr) {
+            CMotionStateList list;
+            list.AppendState(state);
+            track.QueueState(list, 0, 0.0f);
+        } else {
+            track.AppendState(state);
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "steers to (%.2f, %.2f) at up to %.2f m/s", p.x, p.z, speedCap);
+        Event(text);
+    }
+
+    // While a step-sequence state steers: its step machine (the plan
+    // manager's call), the fastest speed, any speed outside the running
+    // motion's range, and where it stops.
+    void SteerFrame(int32_t step, bool wasSteering) {
+        CMotionState* current = track.GetCurrent();
+        const bool steering = current != nullptr && current->GetStateKind() == 2;
+        if (steered && !arrived && ((wasSteering && step == 1) || (steering && current->IsDone()))) {
+            arrived = true;
+            const float dx = record.position.y - targetX, dz = record.position.x - targetZ;
+            miss = std::sqrt(dx * dx + dz * dz);
+            char text[128];
+            std::snprintf(text, sizeof text, "stops %.3f m from (%.2f, %.2f), fastest %.2f m/s", miss, targetX,
+                          targetZ, fastest);
+            Event(text);
+        }
+        if (!steering) return;
+        auto* state = static_cast<StepSequenceState*>(current);
+        state->RunStepMachine();
+        MotionVector v = record.velocity;
+        v.Resolve();
+        const float speed = v.HasPolar() ? v.length : 0.0f;
+        fastest = std::max(fastest, speed);
+        if (speed > 0.0f && (speed < rangeLow - 1e-4f || speed > speedCap + 1e-4f)) ++outOfRange;
+    }
+
     // One frame of the track, in the plan manager's order, with the check of
     // the plain step.
     void Frame(float dt) {
@@ -144,7 +231,9 @@ public:
             ++checked;
         }
         Feed();
+        const bool wasSteering = track.GetCurrent() != nullptr && track.GetCurrent()->GetStateKind() == 2;
         const int32_t step = track.Step();
+        SteerFrame(step, wasSteering);
         if (step == 1) {
             CSelectAnim* running = track.GetSelection();
             const char* clip = running != nullptr && running->entry != nullptr && running->entry->motionTemplate != nullptr
@@ -177,6 +266,10 @@ public:
     }
 
     std::string name;
+    MotionProfile* profile = nullptr;
+    bool steered = false, arrived = false;
+    float targetX = 0.0f, targetZ = 0.0f, rangeLow = 0.0f, speedCap = 0.0f, fastest = 0.0f, miss = 0.0f;
+    int32_t outOfRange = 0;
     SMotionRecord record;
     SSelectionSlot slot;
     CMotionTrack track;
@@ -236,6 +329,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    bool steers = false;
+    for (const sandbox::Statement& s : script)
+        if (s.kind == sandbox::Statement::kSteer) steers = true;
+    if (steers) {
+        if (gMotionDatabase == nullptr || gMotionDatabase->GetEntryCount(kSteerGroup) <= 0) {
+            std::fprintf(stderr, "football-motion: the disc's motion database has no forward running group\n");
+            return 1;
+        }
+        gRunEntry = gMotionDatabase->GetEntry(kSteerGroup, 0);
+    }
+
     std::vector<std::unique_ptr<Character>> characters;
     std::vector<std::unique_ptr<Clip>> clips;
     auto find = [&](const std::string& name) -> Character* {
@@ -256,6 +360,17 @@ int main(int argc, char** argv) {
         case sandbox::Statement::kCharacter:
             characters.push_back(std::make_unique<Character>(s.name, s.x, s.z, s.heading));
             break;
+        case sandbox::Statement::kSteer: {
+            Character* c = find(s.name);
+            if (c == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
+                return 1;
+            }
+            Play p{"steer", nullptr, -1.0f, false, 0};
+            p.steer = true, p.x = s.x, p.z = s.z, p.cruise = s.cruise;
+            c->pending.push_back(p);
+            break;
+        }
         case sandbox::Statement::kContact: {
             Character* a = find(s.name);
             Character* b = find(s.other);
@@ -332,6 +447,12 @@ int main(int argc, char** argv) {
         std::printf("%s: %d frames checked, largest deviation from the root step %.4f mm\n", c->name.c_str(),
                     c->checked, c->worst * 1000.0f);
         if (c->worst > 0.001f) status = 1;
+        if (c->steered) {
+            std::printf("%s: steered, stopped %.3f m from its target, fastest %.2f m/s, %d frames outside the running "
+                        "range\n",
+                        c->name.c_str(), c->miss, c->fastest, c->outOfRange);
+            if (!c->arrived || c->miss > 0.1f || c->outOfRange > 0) status = 1;
+        }
     }
     characters.clear();
     UnloadMotionDatabase();
