@@ -27,13 +27,7 @@ class EndOfSeasonTest : public test::SeasonTest {
 protected:
     void SetUp() override {
         test::SeasonTest::SetUp();
-        test::SampleDisc::Mount();
-        gStatsDatabase.SetFileSource(&test::FileLayer());
-        StatsWeightings::Load();
-        AgeingStats::Unload();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.LoadDataForOutgame();
+        test::LoadSampleWorld();
         m_texts = std::make_unique<Document>(
             "<TEXTS><TEXT><ID>90</ID><VALUE>Premier</VALUE></TEXT>"
             "<TEXT><ID>503</ID><VALUE>Scorer</VALUE></TEXT><TEXT><ID>509</ID><VALUE>Awards</VALUE></TEXT>"

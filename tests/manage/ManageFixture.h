@@ -9,8 +9,11 @@
 
 #include "core/MemPool.h"
 #include "core/Xml.h"
+#include "data/StatsDatabase.h"
+#include "data/StatsRatings.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
+#include "tests/common/SampleDisc.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace test {
@@ -84,6 +87,18 @@ namespace test {
 inline FileLayerSource& FileLayer() {
     static FileLayerSource source;
     return source;
+}
+
+// The sample disc mounted and its world loaded as the front end loads it
+// (weightings, ageing curves, data set 0), for tests of the sample season.
+inline void LoadSampleWorld() {
+    SampleDisc::Mount();
+    gStatsDatabase.SetFileSource(&FileLayer());
+    StatsWeightings::Load();
+    AgeingStats::Unload();
+    gStatsDatabase.SelectDataSet(0, 1);
+    gStatsDatabase.LoadAgeingStats();
+    gStatsDatabase.LoadDataForOutgame();
 }
 
 }  // namespace test

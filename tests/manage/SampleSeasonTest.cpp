@@ -18,13 +18,7 @@ class SampleSeasonTest : public test::SeasonTest {
 protected:
     void SetUp() override {
         test::SeasonTest::SetUp();
-        test::SampleDisc::Mount();
-        gStatsDatabase.SetFileSource(&test::FileLayer());
-        StatsWeightings::Load();
-        AgeingStats::Unload();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.LoadDataForOutgame();
+        test::LoadSampleWorld();
     }
     void TearDown() override {
         gSeason.Clear();

@@ -35,13 +35,7 @@ class SeasonPlay : public test::SeasonTest {
 protected:
     void SetUp() override {
         test::SeasonTest::SetUp();
-        test::SampleDisc::Mount();
-        gStatsDatabase.SetFileSource(&test::FileLayer());
-        StatsWeightings::Load();
-        AgeingStats::Unload();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.LoadDataForOutgame();
+        test::LoadSampleWorld();
         MatchSimulator::Create();
         MathUtil::SeedIntFastRand(7);
         SeasonDriver::CareerSettings settings;

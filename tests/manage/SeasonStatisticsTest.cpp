@@ -177,13 +177,7 @@ protected:
 
     void SetUp() override {
         test::SeasonTest::SetUp();
-        test::SampleDisc::Mount();
-        gStatsDatabase.SetFileSource(&test::FileLayer());
-        StatsWeightings::Load();
-        AgeingStats::Unload();
-        gStatsDatabase.SelectDataSet(0, 1);
-        gStatsDatabase.LoadAgeingStats();
-        gStatsDatabase.LoadDataForOutgame();
+        test::LoadSampleWorld();
         gSeason.SetMode(1);
         gSeason.SetSeasonName("Valdoria");
         gSeason.InitialiseSeason({kClub});
