@@ -33,6 +33,8 @@ namespace {
 
 bool OneHuman() { return gpSeason->GetHumanTeamIds().size() == 1; }
 bool CareerMode() { return gpSeason->GetMode() == 1 || gpSeason->GetMode() == 2; }
+// The decision the end of the season has already taken; asking the season to
+// decide here would post its own news from inside a story's builder.
 bool HasNextSeason() { return gpSeason->nextSeasonState == 2; }
 
 const CompDesc* Description(uint16_t competition) {
@@ -51,9 +53,7 @@ UnicodeString Number(int64_t value) {
 }  // namespace
 
 bool NewsStory::HasSeasonEnded() {
-    const int day = gpSeason->GetCurrentDayIndex();
-    const int last = gpSeason->GetCurrentDate().HasLeapDayInYearBefore() ? 365 : 364;
-    return day == last && gpSeason->GetNextHumanMatchId() < 0;
+    return gpSeason->IsLastDayOfSeason() && gpSeason->GetNextHumanMatchId() < 0;
 }
 
 UnicodeString NewsStory::MoneyText(int64_t amount) {
