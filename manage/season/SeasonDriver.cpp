@@ -54,32 +54,9 @@ void SeasonDriver::BeginSeason(bool newCareer) {
     gSeason.ClearPlayersToRetire();
 }
 
-void SeasonDriver::StartTodaysRounds() {
-    const int today = gSeason.GetCurrentDayIndex();
-    const auto range = gSeason.GetRoundStarts().equal_range(static_cast<uint16_t>(today));
-    std::vector<RoundRef> rounds;
-    for (auto it = range.first; it != range.second; ++it) rounds.push_back(it->second);
-    for (const RoundRef& ref : rounds) {
-        Competition* competition = gSeason.GetCompetition(ref.compId);
-        if (competition == nullptr || competition->GetCompId() != ref.compId) continue;
-        // A career's first league round keeps the entry order.
-        if (ref.roundIndex == 0 && gSeason.GetYearOffset() == 0 && competition->GetDescription()->IsLeagueKind())
-            competition->StartFirstRound();
-        else
-            competition->StartRound(ref.roundIndex);
-    }
-}
+void SeasonDriver::StartTodaysRounds() { gSeason.CheckRoundStartDates(); }
 
-void SeasonDriver::EndTodaysRounds() {
-    const auto range = gSeason.GetRoundEnds().equal_range(static_cast<uint16_t>(gSeason.GetCurrentDayIndex()));
-    std::vector<RoundRef> rounds;
-    for (auto it = range.first; it != range.second; ++it) rounds.push_back(it->second);
-    for (const RoundRef& ref : rounds) {
-        Competition* competition = gSeason.GetCompetition(ref.compId);
-        if (competition != nullptr && competition->GetCompId() == ref.compId)
-            gSeason.GetTeamMover().ProcessRoundEnd(*competition, ref.roundIndex);
-    }
-}
+void SeasonDriver::EndTodaysRounds() { gSeason.ProcessRoundEnds(); }
 
 void SeasonDriver::SetUpNextSeason(SeasonAdmin& next) {
     next.SetSettings(gSeason);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/Currency.h"
 #include "data/StatsDatabase.h"
@@ -109,10 +110,14 @@ TEST_F(SeasonDriverTest, ASampleSeasonIsPlayedEndedAndPromoted) {
         << outcome.report[15];
     ASSERT_EQ(outcome.report.size(), 19u);
     EXPECT_NE(outcome.report[17].find("8,700,000"), std::string::npos) << outcome.report[17];
-    // The prize money is the human clubs' only news: the moves of the first
-    // division's fifth and the second's fifth are silent.
-    ASSERT_EQ(outcome.news.size(), 1u);
-    EXPECT_NE(outcome.news[0].find("8,700,000"), std::string::npos) << outcome.news[0];
+    // Besides the draws of the cup rounds the human clubs play in, the prize
+    // money is their only news: the moves of the first division's fifth and
+    // the second's fifth are silent.
+    std::vector<std::string> others;
+    for (const std::string& story : outcome.news)
+        if (story.rfind("The draw for ", 0) != 0) others.push_back(story);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_NE(others[0].find("8,700,000"), std::string::npos) << others[0];
     EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
 
     SeasonDriver::ChangeSeason();
