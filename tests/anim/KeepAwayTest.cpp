@@ -24,7 +24,7 @@ TEST(KeepAwayTest, CircleRuleStopsOnTheCircleAndPushesOut) {
         {{-0.5f, 0.0f}, {-0.5f, 0.0f}, true, 0.6f},    // push-out: at most 0.1 m a frame
         {{-0.75f, 0.0f}, {-0.75f, 0.0f}, true, 0.8f},  // less than 0.1 inside: onto the circle
         {{-0.5f, 0.0f}, {-0.5f, 0.0f}, false, -1.0f},  // no push-out: left inside
-        {{-1.0f, 0.0f}, {0.0f, 0.8f}, false, -1.0f},   // sideways part 0.8: passes
+        {{-1.0f, 0.0f}, {0.0f, 0.8f}, false, -1.0f},   // 0.8 m sideways: passes
         {{-0.7f, 0.0f}, {-0.9f, 0.0f}, false, -1.0f},  // moving away
     };
     for (const Case& c : cases) {
