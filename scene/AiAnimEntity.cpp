@@ -8,6 +8,7 @@
 #include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/PlanManager.h"
+#include "core/VuProgramManager.h"
 #include "platform/Print.h"
 
 namespace {
@@ -77,7 +78,9 @@ void AiAnimEntity::Update() {
     // from one frame to the next: it is taken afresh every frame.
     MotionUnit::CMotionTrack* track = m_pSubject->GetMotionTrack();
     MotionUnit::CSelectAnim* selection = track != nullptr ? track->GetSelection() : nullptr;
-    IAL0_FrameCard* card = selection != nullptr ? selection->GetCard() : nullptr;
+    // Cards are sampled by the vector unit's pose program: without it (a
+    // build without the vector-unit library) the skeleton keeps the bind pose.
+    IAL0_FrameCard* card = selection != nullptr && gVu0SinglePrograms[0] != nullptr ? selection->GetCard() : nullptr;
     if (card != m_pSkeleton->card) m_pSkeleton->SetCard(card);
     if (track != nullptr) m_pSkeleton->translationScale = track->GetBodyScale();
     m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
