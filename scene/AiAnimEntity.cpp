@@ -85,6 +85,9 @@ void AiAnimEntity::Update() {
     if (track != nullptr) m_pSkeleton->translationScale = track->GetBodyScale();
     m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
     m_poseBuffer = m_pSkeleton->bufferIndex;
+    // The pose's mirroring is kept with it: the card may be gone by the time
+    // the pose is read.
+    m_mirrored = card != nullptr && card->mirrored != 0 ? 1 : 0;
     if (track == nullptr) return;
     track->AdjustContactHeight(*m_pSkeleton);
     m_lookFlag = track->lookFlag;
@@ -101,7 +104,7 @@ int32_t AiAnimEntity::GetMotionUnitEventCount() { return gMotionUnitEvents; }
 
 bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
     if (m_pSkeleton == nullptr || m_poseBuffer < 0) return false;
-    if (m_pSkeleton->card != nullptr && m_pSkeleton->card->mirrored != 0) joint = MirrorJoint(joint);
+    if (m_mirrored != 0) joint = MirrorJoint(joint);
     if (joint < 0 || joint >= m_pSkeleton->jointCount) return false;
     const Matrix44 world = m_pSkeleton->matrices[m_poseBuffer * m_pSkeleton->jointCount + joint] *
                            m_pSkeleton->worldMatrix;

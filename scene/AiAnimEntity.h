@@ -104,6 +104,7 @@ private:
     // flips the skeleton's own index, the pose stays where it was written.
     int32_t m_poseBuffer = -1;
     int32_t m_lookFlag = 0;
+    uint8_t m_mirrored = 0;
     Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;
