@@ -16,6 +16,7 @@
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionPools.h"
 #include "anim/motion/MotionProfile.h"
+#include "anim/motion/MotionTemplates.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/QueryPlanRecord.h"
@@ -189,9 +190,32 @@ BENCHMARK(BM_ReadDiscGroupListsOnly);
 // frame.
 constexpr int kPlayers = 22;
 
+// 40 ground passes carrying what the ground strike scores: the motion-id
+// mask, the foot, the distance, the side, the heading and the reference.
 struct ChoiceGroups : IMotionGroups {
+    MotionArena arena{65536};
+    std::vector<CSelectTemplate> entries = std::vector<CSelectTemplate>(kCandidates);
+    ChoiceGroups() {
+        auto* clip = new (arena.ArenaTake(sizeof(CClipTemplate), 16)) CClipTemplate;
+        clip->SetDuration(1.0f);
+        for (int c = 0; c < kCandidates; ++c) {
+            entries[c].motionTemplate = clip;
+            SParamValueList* list = SParamValueList::Create(arena, 6, 37);
+            const float heading = -1.2f + 0.06f * float(c), distance = 4.0f + float(c % 8) * 4.0f;
+            list->entries[0] = {32, IntWord(0x3FFFFFF), IntWord(0x3FFFFFF), IntWord(0x3FFFFFF)};
+            list->entries[1] = {22, IntWord(c % 2), IntWord(c % 2), IntWord(c % 2)};
+            list->entries[2] = {31, FloatWord(distance), FloatWord(distance - 4.0f), FloatWord(distance + 4.0f)};
+            list->entries[3] = {34, IntWord(c % 3 * 2), IntWord(c % 3 * 2), IntWord(c % 3 * 2)};
+            list->entries[4] = {19, FloatWord(heading), FloatWord(heading - 0.3f), FloatWord(heading + 0.3f)};
+            list->entries[5] = {7, FloatWord(0.0f), FloatWord(0.0f), FloatWord(0.0f)};
+            entries[c].paramList = list;
+            entries[c].normalUses = c % 3;
+        }
+    }
     int32_t GetEntryCount(int32_t group) const override { return group == 37 ? kCandidates : 0; }
-    CSelectTemplate* GetEntry(int32_t, int32_t index) const override { return &TheGroup().entries[index]; }
+    CSelectTemplate* GetEntry(int32_t, int32_t index) const override {
+        return const_cast<CSelectTemplate*>(&entries[static_cast<size_t>(index)]);
+    }
 };
 
 struct Choice {
