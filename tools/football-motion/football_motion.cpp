@@ -184,8 +184,17 @@ public:
         } else {
             track.AppendState(state);
         }
-        char text[96];
-        std::snprintf(text, sizeof text, "steers to (%.2f, %.2f) at up to %.2f m/s", p.x, p.z, speedCap);
+        // What the plan queries estimate for this run: from here to the
+        // point at the cruise speed, stopping there.
+        CQueryPlanRecord query;
+        query.track = &track;
+        query.profile = profile;
+        const float point[4] = {p.x, 0.0f, p.z, 1.0f};
+        estimate = EstimateTimeToDistance(query, point, 1, speedCap / profile->topSpeed);
+        steerStart = now;
+        char text[128];
+        std::snprintf(text, sizeof text, "steers to (%.2f, %.2f) at up to %.2f m/s, estimated %.2f s", p.x, p.z,
+                      speedCap, estimate);
         Event(text);
     }
 
@@ -200,8 +209,8 @@ public:
             const float dx = record.position.y - targetX, dz = record.position.x - targetZ;
             miss = std::sqrt(dx * dx + dz * dz);
             char text[128];
-            std::snprintf(text, sizeof text, "stops %.3f m from (%.2f, %.2f), fastest %.2f m/s", miss, targetX,
-                          targetZ, fastest);
+            std::snprintf(text, sizeof text, "stops %.3f m from (%.2f, %.2f), fastest %.2f m/s, after %.2f s (%.2f s estimated)",
+                          miss, targetX, targetZ, fastest, now - steerStart, estimate);
             Event(text);
         }
         if (!steering) return;
@@ -269,6 +278,7 @@ public:
 
     std::string name;
     MotionProfile* profile = nullptr;
+    float estimate = 0.0f, steerStart = 0.0f;
     bool steered = false, arrived = false;
     float targetX = 0.0f, targetZ = 0.0f, rangeLow = 0.0f, speedCap = 0.0f, fastest = 0.0f, miss = 0.0f;
     int32_t outOfRange = 0;
