@@ -288,4 +288,60 @@ TEST_F(PlanQueryTest, RampTimeCases) {
     EXPECT_EQ(RampTime(p, still, MotionVector::Cartesian(40.0f, 0.0f), true, 8.0f, 8.0f, -6.0f, 4.0f), 0.0f);
 }
 
+TEST_F(PlanQueryTest, ContactHeightIsClampedIntoTheEntrysRange) {
+    CSelectTemplateImpact& e = w.Impact(38, w.Clip(1.0f), {Range(27, 0.5f, 0.2f, 1.0f)});
+    e.contactOffset[1] = 0.3f;
+    PlayImpact(e);
+    w.plan.workRequest = w.plan.currentRequest;
+    w.plan.state = 2;
+    const struct {
+        float height, expected;
+    } cases[] = {{2.0f, 1.1f}, {0.1f, 0.22f}, {0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        w.plan.SetVector(25, 1.0f, c.height, 2.0f);
+        SMotionInfo out;
+        ASSERT_EQ(QueryMotionInfo(w.plan, 11, out, SMotionInfoArg{}), 1);
+        EXPECT_NEAR(out.values[1], c.expected, 1e-5f) << c.height;
+        EXPECT_NEAR(w.plan.VectorParam(25)[1], c.expected, 1e-5f) << c.height;
+    }
+    // Without parameter 27: the entry's own contact height, scaled.
+    CSelectTemplateImpact& plain = w.Impact(38, w.Clip(1.0f));
+    plain.contactOffset[1] = 0.3f;
+    w.plan.workRequest->selectedEntry = &plain;
+    SMotionInfo out;
+    ASSERT_EQ(QueryMotionInfo(w.plan, 11, out, SMotionInfoArg{}), 1);
+    EXPECT_NEAR(out.values[1], 0.33f, 1e-5f);
+    // Not an impact entry: no answer.
+    CSelectTemplate& stand = w.Entry(26, w.Clip(1.0f));
+    w.plan.workRequest->selectedEntry = &stand;
+    EXPECT_EQ(QueryMotionInfo(w.plan, 11, out, SMotionInfoArg{}), 0);
+}
+
+TEST_F(PlanQueryTest, SpeedRangesBlendByBodyScaleAndSpeedFactor) {
+    // Body scale 1.1 (t = 5/7), top speed 8 m/s (speed factor 0.5).
+    const float t = (1.1f - 0.85f) / 0.35f;
+    auto blend = [t](float a, float b, float c, float d) {
+        const float lo = a + (b - a) * 0.5f, hi = c + (d - c) * 0.5f;
+        return lo + (hi - lo) * t;
+    };
+    float out[4] = {};
+    w.plan.SetInt(0, 4);
+    ASSERT_EQ(FillSpeedRanges(w.plan, out), 2);
+    const float S = blend(0.75f, 0.85f, 0.98f, 1.0f);
+    EXPECT_NEAR(out[0], 4.0f * S, 1e-5f);
+    EXPECT_NEAR(out[1], 7.0f * S, 1e-5f);
+    EXPECT_NEAR(out[2], blend(0.8f, 0.8f, 0.825f, 0.775f), 1e-5f);
+    w.plan.SetInt(0, 18);
+    ASSERT_EQ(FillSpeedRanges(w.plan, out), 2);
+    EXPECT_NEAR(out[0], 4.0f * 1.1f, 1e-5f);
+    EXPECT_NEAR(out[2], 0.9f, 1e-6f);
+    w.plan.SetInt(0, 7);
+    ASSERT_EQ(FillSpeedRanges(w.plan, out), 2);
+    EXPECT_EQ(out[0], 5.0f);
+    EXPECT_EQ(out[2], 1.2f);
+    EXPECT_EQ(out[3], 1.8f);
+    w.plan.SetInt(0, 5);
+    EXPECT_EQ(FillSpeedRanges(w.plan, out), 1);
+}
+
 }  // namespace
