@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/MotionLink.h"
 #include "ai/framework/Pitch.h"
 #include "anim/motion/PlanManager.h"
 #include "scene/PlayerEntity.h"
@@ -113,7 +114,7 @@ void Character::SetMotionHandle(MotionUnit::CServerSidePlan* plan) {
 bool Character::PlanAndSubmit(MotionUnit::CServerSidePlan* plan) {
     ConfinePlan(*plan);
     plan->AddReference();
-    const bool planned = plan->Plan();
+    const bool planned = PlanMotion(*this, *plan);
     if (planned) plan->Submit();
     plan->Release();
     return planned;
@@ -200,7 +201,7 @@ void Character::PlaceWithMotion(const Vector3& position, const Vector3& facing, 
     PlanAndSubmit(plan);
     // The AI reads the position at once; the motion unit puts the character
     // there when the placement starts.
-    m_position = Vector3(position.x, position.y, position.z, 1.0f);
+    SetPosition(Vector3(position.x, position.y, position.z, 1.0f));
     m_target = m_position;
     if (facing.LengthSquared() > 0.0f) {
         const Vector3 unit = facing.Normalised();
@@ -208,6 +209,13 @@ void Character::PlaceWithMotion(const Vector3& position, const Vector3& facing, 
     }
     if (m_pEntity) m_pEntity->SetPosition(m_position);
     m_motionLocked = 1;
+}
+
+void Character::SetPosition(const Vector3& position) {
+    m_position = position;
+    // Ground order (z, x).
+    m_motionRecord.position = MotionUnit::MotionVector::Cartesian(position.z, position.x);
+    m_motionRecord.position.UpdatePolar();
 }
 
 void Character::SetMotionResult(const Vector3& position, const Vector3& previous, const Vector3& velocity,

@@ -94,7 +94,8 @@ public:
     float GetStationaryTime() const;
     Vector3 GetPlannedOrientation() const;
     const Vector3& GetTargetPosition() const { return m_target; }
-    void SetPosition(const Vector3& position) { m_position = position; }
+    // Moves the character at once, the motion unit's record with him.
+    void SetPosition(const Vector3& position);
     void SetOrientation(const Vector3& orientation) { m_orientation = orientation; }
     // The direction of travel, as the motion unit reports it.
     void SetDirection(const Vector3& direction) { m_direction = direction; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/MotionLink.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -110,7 +111,7 @@ int32_t EaCollisionResponse::Start(Character* other) {
         // A movement without a target moves in place along this direction.
         plan->SetVectorParam(MotionUnit::kParamBallFirst, turn);
         plan->AddReference();
-        if (!plan->Plan() || !plan->Submit()) {
+        if (!PlanMotion(*official, *plan) || !plan->Submit()) {
             plan->Release();
             return 0;
         }

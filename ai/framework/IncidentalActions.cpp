@@ -7,6 +7,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/MotionLink.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Officials.h"
 #include "ai/framework/Pitch.h"
@@ -124,7 +125,7 @@ int32_t PaIncidental::StartMotion() {
     plan->SetVectorParam(MotionUnit::kParamTarget, m_pTargetCharacter ? m_pTargetCharacter->GetPosition() : m_target);
     if (m_pTargetCharacter) plan->SetCharacterParam(MotionUnit::kParamContactCharacter, m_pTargetCharacter);
     plan->AddReference();
-    if (!plan->Plan() || !plan->Submit()) {
+    if (!PlanMotion(*player, *plan) || !plan->Submit()) {
         plan->Release();
         return 0;
     }
@@ -315,7 +316,7 @@ void PaStumble::Enter() {
     plan->SetParam(MotionUnit::kParamActionKind, kStumbleMotion);
     FacePoint(*plan, player->GetPosition(), m_direction);
     plan->AddReference();
-    if (plan->Plan()) plan->Submit();
+    if (PlanMotion(*player, *plan)) plan->Submit();
     m_pPlan = plan;
     SetSecondFlag(true);
 }
@@ -351,7 +352,7 @@ bool PaPushedAside::MakePlan(const Vector3& direction) {
     plan->SetCharacterParam(MotionUnit::kParamCharacter, player);
     FacePoint(*plan, player->GetPosition(), direction);
     plan->AddReference();
-    if (!plan->Plan() || !plan->Submit()) {
+    if (!PlanMotion(*player, *plan) || !plan->Submit()) {
         plan->Release();
         return false;
     }

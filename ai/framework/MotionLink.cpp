@@ -43,6 +43,14 @@ PlanWorld gPlanWorld;
 
 }  // namespace
 
+bool PlanMotion(Character& character, MotionUnit::CServerSidePlan& plan) {
+    if (plan.Plan()) return true;
+    const MotionUnit::CServerSidePlan* current = character.GetMotionHandle();
+    if ((current && current->track) || plan.IsParamPresent(MotionUnit::kParamPlacement)) return false;
+    plan.SetVectorParam(MotionUnit::kParamPlacement, character.GetPosition());
+    return plan.Plan();
+}
+
 void ConnectMotionUnit() {
     if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->SetWorld(&gPlanWorld);
 }

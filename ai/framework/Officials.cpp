@@ -8,6 +8,7 @@
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/CutsceneStates.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MotionLink.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -574,7 +575,7 @@ EaOfficialAction::~EaOfficialAction() { ReleasePlan(); }
 void EaOfficialAction::SubmitPlan(MotionUnit::CServerSidePlan* plan) {
     ReleasePlan();
     plan->AddReference();
-    if (plan->Plan() && plan->Submit()) {
+    if (PlanMotion(*GetExtra(), *plan) && plan->Submit()) {
         m_pPlan = plan;
         return;
     }

@@ -80,8 +80,9 @@ TEST_F(IncidentalTest, ABusyPlayerKeepsTheNextReactionPending) {
     EXPECT_EQ(P(1, 5).GetCurrentAction(), first);
     ASSERT_EQ(Ai::GetIncidentalCount(), 1);
     EXPECT_EQ(Ai::GetIncidental(0), second);
-    // The reaction's motion starts and runs to its end; then the second.
-    m_match->Run(35);
+    // The reaction's motion follows the running stand at its end and runs its
+    // 0.5 s; then the second (within two stands' time).
+    for (int frame = 0; frame < 80 && P(1, 5).GetCurrentAction() != second; ++frame) m_match->Run(1);
     EXPECT_EQ(P(1, 5).GetCurrentAction(), second);
     EXPECT_EQ(Ai::GetIncidentalCount(), 0);
 }
