@@ -578,13 +578,20 @@ namespace {
 // The signal criteria: the kind's bit (63), the pointing direction from
 // the facing (58), and the facing as the reference.
 void FillSignal(IQueryPlan& plan, CParamIdProposition& p, int32_t kind, int32_t referenceId, const SMotionRecord& h) {
-    const float* pointing = plan.HasParam(28) ? plan.VectorParam(28) : nullptr;
-    const float* facingPoint = plan.HasParam(32) ? plan.VectorParam(32) : nullptr;
-    float facing = FacingHeading(h);
-    if (facingPoint != nullptr) facing = HeadingOf(Ground(facingPoint), facing);
+    // The AI gives the facing as a point (32) and the pointing as a point
+    // (31) or a direction (28).
+    const float facing = plan.HasParam(32) ? HeadingTo(h, plan.VectorParam(32)) : FacingHeading(h);
+    bool pointed = true;
+    float pointing = 0.0f;
+    if (plan.HasParam(31))
+        pointing = HeadingTo(h, plan.VectorParam(31));
+    else if (plan.HasParam(28))
+        pointing = HeadingOf(Ground(plan.VectorParam(28)), 0.0f);
+    else
+        pointed = false;
     int32_t i = 0;
     p.SetIntCriterion(i++, 63, static_cast<int32_t>(1u << (static_cast<uint32_t>(kind) & 31u)), 0, 0);
-    if (pointing != nullptr) p.SetValueCriterion(i++, 58, 0, 0, WrapAngle(HeadingOf(Ground(pointing), 0.0f) - facing));
+    if (pointed) p.SetValueCriterion(i++, 58, 0, 0, WrapAngle(pointing - facing));
     p.SetReferenceValue(i++, referenceId, 0, 0, facing);
     p.SetCount(i);
 }
