@@ -786,6 +786,20 @@ float Player::GetDistanceToGoal() const {
     return std::sqrt(dx * dx + dz * dz);
 }
 
+bool Player::GetPlanPlayerData(MotionUnit::SPlanPlayerData& out) const {
+    // The player records keep no height: every player is the skeleton's
+    // 177.8 cm. Abilities A to D of the profiles: agility, acceleration,
+    // speed and dribbling.
+    static constexpr int32_t kProfileAbilities[4] = {23, 3, 2, 5};
+    const StaticPlayerData* record = GetRecord();
+    out.height = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        out.abilities[i] = record != nullptr ? record->ability.abilities[kProfileAbilities[i]] : uint8_t(50);
+    out.skillVarianceUpper = GetSkillVarianceUpper();
+    out.skillVarianceLower = GetSkillVarianceLower();
+    return true;
+}
+
 float Player::GetSkillVarianceUpper() const {
     const float first = GetTableVariance(0, m_pAbilities);
     return IsKeeper() ? first * 1.5f : first;

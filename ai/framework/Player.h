@@ -108,6 +108,8 @@ public:
     void OnMotionEnded(int32_t flag) override;
     int32_t TellActivityOfCollision(Character* other) override;
     int32_t GetCollisionPriority() override;
+    // The player's data as the motion unit's tuning profiles read it.
+    bool GetPlanPlayerData(MotionUnit::SPlanPlayerData& out) const override;
     void OnBallTouched();
 
     // ---- Queries ----

@@ -9,6 +9,7 @@
 #include "anim/motion/MotionProfile.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanPreparation.h"
 #include "platform/Print.h"
 
 namespace MotionUnit {
@@ -148,6 +149,10 @@ bool CServerSidePlan::Submit() {
     CPlanCharacter* character = GetCharacter();
     CServerSidePlan* current = character != nullptr ? character->GetMotionHandle() : nullptr;
     if (current != nullptr && current != this) {
+        // The new plan shares the current plan's profiles, or has them
+        // computed afresh once a period.
+        RefreshProfilesAtSubmission(*this, *current,
+                                    CPlanManager::m_pInstance != nullptr ? CPlanManager::m_pInstance->GetFrameCounter() : 0u);
         CServerSidePlan* superseded = current->successor;
         current->successor = this;
         previousPlan = current;

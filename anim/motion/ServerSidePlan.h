@@ -14,6 +14,7 @@
 #include "anim/layer/ObjectPool.h"
 #include "anim/motion/MotionCharacter.h"
 #include "anim/motion/MotionTrack.h"
+#include "anim/motion/PlanBlend.h"
 #include "core/Vector3.h"
 
 namespace MotionUnit {
@@ -329,6 +330,8 @@ public:
     float travelTime = 0.0f;
     float approachHeading = 0.0f;
     uint32_t approachFlag = 0;
+    // The locomotion steps the planners build for a step-sequence state.
+    SBlendRecord blend;
     // The two work records' requests and the index of the current one.
     CParamIdList* workRequests[2] = {nullptr, nullptr};
     int32_t workIndex = 0;

@@ -18,7 +18,7 @@ TEST(SteeringSandboxTest, SteeredRunStopsOnItsTarget) {
     ASSERT_EQ(RunTool(command, err), 0) << err << ReadFile(out);
     const std::string text = ReadFile(out);
     EXPECT_NE(text.find("A: steers to (0.00, 20.00)"), std::string::npos) << text;
-    EXPECT_NE(text.find("A: cross-fades to nmFwdFast"), std::string::npos) << text;
+    EXPECT_NE(text.find("A: cross-fades to mvFnormalFast"), std::string::npos) << text;
     EXPECT_NE(text.find("fastest 6.00 m/s, 0 frames outside the running range"), std::string::npos) << text;
     EXPECT_NE(text.find("A: cross-fades to stand"), std::string::npos) << text;
 }

@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/layer/AnimationLayer.h"
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionProfile.h"
+#include "anim/motion/MotionState.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/MovementPlanner.h"
+#include "anim/motion/ParamProposition.h"
+#include "anim/motion/PlacementPlanner.h"
+#include "anim/motion/PlanCharacter.h"
+#include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanPreparation.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "anim/motion/StepSequenceState.h"
+#include "anim/motion/TuningProfiles.h"
+#include "tests/common/SampleDisc.h"
+
+using namespace MotionUnit;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// A character of the plan manager's table that keeps what it is told.
+class Walker : public CPlanCharacter {
+public:
+    void SetMotionResult(const Vector3& p, const Vector3&, const Vector3& v, const Vector3&) override {
+        position = p, velocity = v;
+    }
+    void SetMotionHandle(CServerSidePlan* plan) override {
+        if (plan != nullptr) plan->AddReference();
+        if (handle != nullptr) handle->Release();
+        handle = plan;
+    }
+    CServerSidePlan* GetMotionHandle() const override { return handle; }
+    void OnMotionEnded(int32_t) override {}
+    bool IsMotionLocked() const override { return false; }
+    int32_t GetTeamValue() const override { return 0; }
+    void GetSpeedValues(float& a, float& b) const override { a = speeds[0], b = speeds[1]; }
+    bool GetPlanPlayerData(SPlanPlayerData& out) const override {
+        if (!player) return false;
+        out.height = 178;
+        out.abilities[0] = out.abilities[1] = out.abilities[2] = out.abilities[3] = 50;
+        out.skillVarianceUpper = 3.0f;
+        out.skillVarianceLower = -4.0f;
+        return true;
+    }
+    AiAnimEntity* GetPlanAnimEntity() const override { return nullptr; }
+    int32_t GetCollisionFlag() const override { return 0; }
+    int32_t GetAiClassId() const override { return player ? kPlayerClassId : 0; }
+    int32_t GetCollisionPriorityCategory() override { return 0; }
+    uint32_t GetActivityFlags() const override { return 0; }
+    Vector3 GetAiPosition() const override { return position; }
+    float GetReachRadiusSq() const override { return 0.2f; }
+    SMotionRecord* GetMotionRecord() override { return &record; }
+    void OnKeepAway() override {}
+    void OnKeepOutEdge(int32_t, const SKeepOutEdge[4], int32_t, int32_t) override {}
+    void OnContactPlaced(const float[4], float) override {}
+
+    CServerSidePlan* handle = nullptr;
+    SMotionRecord record;
+    Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 velocity{0.0f, 0.0f, 0.0f, 1.0f};
+    float speeds[2] = {5.0f, 3.0f};
+    bool player = true;
+};
+
+class Planner : public testing::Test {
+protected:
+    void SetUp() override {
+        InitAnimationLayer(1.0f / 60.0f);
+        SetMotionFrameRate(60, 1.0f / 60.0f);
+        test::SampleDisc::Mount();
+        LoadMotionDatabase();
+        ASSERT_NE(gMotionDatabase, nullptr);
+        manager = new CPlanManager;
+        RegisterCharacter(&walker);
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < heldCount; ++i) held[i]->Release();
+        heldCount = 0;
+        walker.SetMotionHandle(nullptr);
+        delete manager;
+        UnloadMotionDatabase();
+        ShutdownAnimationLayer();
+    }
+
+    CServerSidePlan* NewPlan(int32_t type) {
+        CServerSidePlan* p = CreateServerSidePlan(&walker);
+        p->SetParam(kParamPlanType, type);
+        p->AddReference();
+        held[heldCount++] = p;
+        return p;
+    }
+    // Places the walker at (x, z) facing +z and runs the manager so that the
+    // placement becomes his current plan.
+    void Place(float x, float z) {
+        CServerSidePlan* p = NewPlan(kPlanOneOffMotion);
+        p->SetVectorParam(kParamPlacement, Vector3(x, 0.0f, z, 1.0f));
+        ASSERT_TRUE(p->Plan());
+        p->Submit();
+        manager->Update();
+        ASSERT_EQ(walker.GetMotionHandle(), p);
+    }
+    void Frames(int32_t n) {
+        for (int32_t i = 0; i < n; ++i) manager->Update();
+    }
+
+    CPlanManager* manager = nullptr;
+    Walker walker;
+    CServerSidePlan* held[16] = {};
+    int32_t heldCount = 0;
+};
+
+// ---- Arrival kind and in-place set-ups ----
+
+TEST_F(Planner, ArrivalKindByTimes) {
+    struct Case {
+        float p40, p41;
+        int32_t p48;
+        uint32_t kind;
+        float time;
+    };
+    const Case cases[] = {{2.0f, 0.5f, -1, kArrivalEarliest, 0.5f}, {2.0f, -1.0f, -1, kArrivalTimed, 2.0f},
+                          {2.0f, -1.0f, 1, kArrivalTimedFit, 2.0f}, {-1.0f, -1.0f, -1, kArrivalNone, -1.0f},
+                          {0.0f, 0.0f, -1, kArrivalNone, -1.0f}};
+    for (const Case& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanMovement);
+        if (c.p40 >= 0.0f) p->SetFloatParam(kParamTime, c.p40);
+        if (c.p41 >= 0.0f) p->SetFloatParam(kParamSecondTime, c.p41);
+        if (c.p48 >= 0) p->SetParam(kParamOneTime, c.p48);
+        float t = 99.0f;
+        EXPECT_EQ(GetArrivalKind(*p, t), c.kind) << c.p40 << " " << c.p41;
+        EXPECT_FLOAT_EQ(t, c.time);
+    }
+}
+
+TEST(PlannerRules, SharpTurnCheckStartsOnFastRunsOrForwardRunners) {
+    const float top = 8.0f;
+    // A forward runner reversing: only the animation's name starts the check.
+    EXPECT_TRUE(NeedsTurnEntry(6.0f, top, 0.0f, kPi, "mvFrun"));
+    EXPECT_FALSE(NeedsTurnEntry(6.0f, top, 0.0f, kPi, "mvBjog"));
+    EXPECT_FALSE(NeedsTurnEntry(6.0f, top, 0.0f, kPi, nullptr));
+    // Within pi/4 of the heading a turn never exceeds 117 degrees.
+    EXPECT_FALSE(NeedsTurnEntry(7.0f, top, 0.0f, 0.5f, nullptr));
+    // 117 degrees exactly is not beyond.
+    EXPECT_FALSE(NeedsTurnEntry(2.0f, top, 0.0f, 2.04f, "mvFwalk"));
+    EXPECT_TRUE(NeedsTurnEntry(2.0f, top, 0.0f, -2.1f, "mvFwalk"));
+}
+
+// ---- The movement planner ----
+
+TEST_F(Planner, NeitherTargetNorDirectionQueuesNothing) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    ASSERT_TRUE(p->Prepare());
+    SMotionRecord h = walker.GetMotionHandle()->GetHandOverState();
+    EXPECT_EQ(PlanMovement(p, walker.GetMotionHandle()->track, h, walker.GetMotionHandle()), 1);
+    EXPECT_EQ(p->startRecord.first, nullptr);
+}
+
+TEST_F(Planner, TargetReachableInPlaceWithTheSameMotionQueuesNothing) {
+    Place(3.0f, 4.0f);
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetVectorParam(kParamTarget, Vector3(3.3f, 0.0f, 4.2f, 1.0f));
+    ASSERT_TRUE(p->Prepare());
+    CServerSidePlan* current = walker.GetMotionHandle();
+    SMotionRecord h = current->GetHandOverState();
+    EXPECT_EQ(PlanMovement(p, current->track, h, current), 1);
+    EXPECT_EQ(p->startRecord.first, nullptr);
+    // A different motion id moves him there all the same.
+    CServerSidePlan* q = NewPlan(kPlanMovement);
+    q->SetParam(kParamMotionId, 9);
+    q->SetVectorParam(kParamTarget, Vector3(3.3f, 0.0f, 4.2f, 1.0f));
+    ASSERT_TRUE(q->Prepare());
+    EXPECT_EQ(PlanMovement(q, current->track, h, current), 1);
+    EXPECT_NE(q->startRecord.first, nullptr);
+}
+
+TEST_F(Planner, ShortWaitsAreNotStarted) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    const float travel = 1.0f;
+    const struct {
+        float wait;
+        bool started;
+    } cases[] = {{1.0f / 12.0f - 0.001f, false}, {0.3f, true}};
+    for (const auto& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanMovement);
+        p->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, 6.0f, 1.0f));
+        p->SetFloatParam(kParamTime, travel + c.wait);
+        p->SetParam(kParamOneTime, 1);
+        p->Prepare();
+        p->travelTime = travel;
+        SMotionRecord h = current->GetHandOverState();
+        PlanMovement(p, current->track, h, current);
+        ASSERT_NE(p->startRecord.first, nullptr);
+        // A wait is a step-sequence state with the stand's flags (12).
+        const bool wait = p->startRecord.first->GetFlags() == (kSteerStopDistance | kSteerTimedArrival);
+        EXPECT_EQ(wait, c.started) << c.wait;
+    }
+}
+
+TEST_F(Planner, ArrivalStanceEndsFacingAlongParameter27) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetVectorParam(kParamTarget, Vector3(5.0f, 0.0f, 5.0f, 1.0f));
+    p->SetVectorParam(27, Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(p->Prepare());
+    SMotionRecord h = current->GetHandOverState();
+    PlanMovement(p, current->track, h, current);
+    ASSERT_EQ(p->startRecord.count, 2);
+    EXPECT_EQ(p->startRecord.first->GetStateKind(), 2);
+    const CMotionState* stance = p->startRecord.last;
+    EXPECT_EQ(stance->GetStateKind(), 1);
+    ASSERT_NE(stance->GetRequest(), nullptr);
+    EXPECT_EQ(stance->GetRequest()->endRule, 7);
+    // (1, 0, 0) in ground order (z, x) = (0, 1): heading pi/2.
+    EXPECT_NEAR(stance->GetRequest()->endValue, kPi / 2.0f, 1e-5f);
+}
+
+TEST_F(Planner, WallStepCruisesAtHalfTheDirectionsLength) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetParam(kParamMotionId, 18);
+    p->SetVectorParam(kParamBallFirst, Vector3(3.0f, 0.0f, 4.0f, 0.0f));
+    ASSERT_TRUE(p->Prepare());
+    SMotionRecord h = current->GetHandOverState();
+    PlanMovement(p, current->track, h, current);
+    ASSERT_NE(p->startRecord.first, nullptr);
+    ASSERT_EQ(p->startRecord.first->GetStateKind(), 2);
+    auto* s = static_cast<StepSequenceState*>(p->startRecord.first);
+    EXPECT_NEAR(s->Steering().cruiseSpeed, 2.5f, 1e-4f);
+}
+
+TEST_F(Planner, ForwardRunnerReversingTurnsFirst) {
+    Place(0.0f, 0.0f);
+    // Run up the pitch until he plays a forward run.
+    CServerSidePlan* run = NewPlan(kPlanMovement);
+    run->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, 60.0f, 1.0f));
+    ASSERT_TRUE(run->Plan());
+    run->Submit();
+    Frames(90);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    ASSERT_EQ(current, run);
+    CServerSidePlan* back = NewPlan(kPlanMovement);
+    back->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, -20.0f, 1.0f));
+    ASSERT_TRUE(back->Prepare());
+    SMotionRecord h = current->GetHandOverState();
+    PlanMovement(back, current->track, h, current);
+    ASSERT_EQ(back->blend.count, 2);
+    const CParamIdProposition* turn = back->blend.entries[0].request->GetCurrentProposition();
+    EXPECT_EQ(turn->GetGroup(), kGroupMoveTurn);
+}
+
+// ---- Placement ----
+
+TEST_F(Planner, PlacementOfAMovementBuildsNoRequest) {
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetVectorParam(kParamPlacement, Vector3(1.0f, 0.0f, 2.0f, 1.0f));
+    ASSERT_TRUE(p->Prepare());
+    EXPECT_EQ(PlanPlacement(p), 0);
+    EXPECT_EQ(p->workRequests[0], nullptr);
+    EXPECT_EQ(p->startRecord.first, nullptr);
+}
+
+// ---- Preparation ----
+
+TEST_F(Planner, FirstPlanIsReadyOnlyAsAPlacement) {
+    CServerSidePlan* move = NewPlan(kPlanMovement);
+    move->SetVectorParam(kParamTarget, Vector3(1.0f, 0.0f, 2.0f, 1.0f));
+    EXPECT_FALSE(move->Prepare());
+    CServerSidePlan* place = NewPlan(kPlanOneOffMotion);
+    place->SetVectorParam(kParamPlacement, Vector3(1.0f, 0.0f, 2.0f, 1.0f));
+    EXPECT_TRUE(place->Prepare());
+    EXPECT_EQ(place->GetState(), CServerSidePlan::kStateReady);
+    EXPECT_EQ(place->placement, 1);
+}
+
+TEST_F(Planner, TargetWithoutTimeIsReadyAtOnce) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetVectorParam(kParamTarget, Vector3(10.0f, 0.0f, 5.0f, 1.0f));
+    EXPECT_TRUE(p->Prepare());
+    EXPECT_FLOAT_EQ(p->startTime, -1.0f);
+    int32_t gait = 0;
+    ASSERT_TRUE(p->GetParam(kParamGait, gait));
+    EXPECT_EQ(gait, 4);  // absent becomes 4
+}
+
+TEST_F(Planner, StrikesAFewCentimetresApartAreTheSameRequest) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    current->SetParam(kParamActionKind, 2);
+    current->SetParam(kParamPlanType, kPlanShot);
+    current->SetVectorParam(kParamTarget, Vector3(10.0f, 0.0f, 5.0f, 1.0f));
+    const struct {
+        float dz;
+        uint8_t same;
+    } cases[] = {{0.3f, 1}, {0.4f, 0}};
+    for (const auto& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanShot);
+        p->SetParam(kParamActionKind, 2);
+        p->SetVectorParam(kParamTarget, Vector3(10.0f, 0.0f, 5.0f + c.dz, 1.0f));
+        EXPECT_EQ(RunSameRequestTest(*p, current), c.same != 0) << c.dz;
+        EXPECT_EQ(p->sameRequest, c.same);
+    }
+}
+
+TEST_F(Planner, ProfilesAreSharedOutsideTheRefreshWindow) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    ASSERT_NE(current->profiles[0], nullptr);
+    const struct {
+        uint32_t profileFrame, frame;
+        bool fresh;
+    } cases[] = {{999, 1059, true}, {1000, 1059, false}, {999, 1061, false}};
+    for (const auto& c : cases) {
+        for (MotionProfile* prof : current->profiles) prof->frame = c.profileFrame;
+        CServerSidePlan* p = NewPlan(kPlanMovement);
+        RefreshProfilesAtSubmission(*p, *current, c.frame);
+        EXPECT_EQ(p->profiles[0] != current->profiles[0], c.fresh) << c.frame;
+        if (c.fresh) {
+            EXPECT_EQ(p->profiles[0]->frame, c.frame);
+        }
+    }
+}
+
+TEST_F(Planner, AnOfficialsProfileHasTheFixedValues) {
+    walker.player = false;
+    Place(0.0f, 0.0f);
+    const MotionProfile* p = walker.GetMotionHandle()->profile;
+    ASSERT_NE(p, nullptr);
+    EXPECT_FLOAT_EQ(p->topSpeed, 8.0f);
+    EXPECT_FLOAT_EQ(p->acceleration, 8.0f);
+    EXPECT_FLOAT_EQ(p->deceleration, -8.0f);
+    EXPECT_FLOAT_EQ(p->turnValue, 9.0f * 1.4f);
+}
+
+TEST_F(Planner, ChooseStampsTheFrameCounter) {
+    Place(0.0f, 0.0f);
+    Frames(5);
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetVectorParam(kParamTarget, Vector3(3.0f, 0.0f, 3.0f, 1.0f));
+    ASSERT_TRUE(p->Plan());
+    EXPECT_EQ(p->planningFrame, manager->GetFrameCounter());
+}
+
+// ---- Walking ----
+
+TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* p = NewPlan(kPlanMovement);
+    p->SetFloatParam(kParamSpeedFactor, 0.6f);
+    p->SetVectorParam(kParamTarget, Vector3(6.0f, 0.0f, 8.0f, 1.0f));
+    ASSERT_TRUE(p->Plan());
+    p->Submit();
+    const float top = walker.speeds[0] + walker.speeds[1];
+    float nearest = 1e9f, fastest = 0.0f;
+    for (int32_t i = 0; i < 60 * 8; ++i) {
+        manager->Update();
+        const float dx = walker.position.x - 6.0f, dz = walker.position.z - 8.0f;
+        nearest = std::fmin(nearest, std::sqrt(dx * dx + dz * dz));
+        fastest = std::fmax(fastest, std::sqrt(walker.velocity.x * walker.velocity.x +
+                                               walker.velocity.z * walker.velocity.z));
+    }
+    EXPECT_LT(nearest, 1.0f);
+    EXPECT_GT(fastest, 0.5f);
+    EXPECT_LE(fastest, 1.03f * top);
+}
+
+}  // namespace
