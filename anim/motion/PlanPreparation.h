@@ -1,0 +1,92 @@
+#pragma once
+// Plan preparation and choice: what every plan goes through between the AI
+// setting its parameters and the plan manager starting it. Prepare fills the
+// defaults, takes the tuning profile, decides where the new motion starts and
+// whether the asked timing can be met; Choose runs the planner of the plan
+// type's category. The members themselves (Prepare, Choose, TargetSpeed,
+// Retarget, FollowOn, slots 14 and 15, GetFacingTarget) live on the plan;
+// this header holds the rules they share with the planners.
+#include <cstdint>
+
+namespace MotionUnit {
+
+class CServerSidePlan;
+class MotionProfile;
+
+// Planner categories by plan type.
+enum PlanCategory : int32_t {
+    kCategoryOneStep = 0,   // one-step actions, reach check at preparation
+    kCategoryMovement = 1,  // movement planner
+    kCategoryContact = 2,   // contact actions, mode 0
+    kCategoryContactStep = 3,  // contact actions, mode 1
+    kCategoryKeeper = 4,    // keeper handling
+    kCategoryOther = 5,     // as category 0
+};
+
+constexpr int32_t kPlanTypeCount = 28;
+// A plan whose timing is "none".
+constexpr float kNoTime = -1.0f;
+// The AI's unset marker (the contact time at preparation).
+constexpr float kAiUnset = 9.0e20f;
+// The timing fit keeps the needed speed between these fractions of the
+// selected motion's speed.
+constexpr float kFitSlowest = 0.78f;
+constexpr float kFitFastest = 1.3f;
+// The turn allowance the travel-time solver is asked with.
+constexpr float kTravelTurnAllowance = 0.2f;
+// Profiles follow the player's state at most once a period, in its first
+// frames.
+constexpr uint32_t kProfilePeriod = 500;
+constexpr uint32_t kProfileRefreshFrames = 60;
+// Two strike targets closer than this (squared metres) ask the same thing.
+constexpr float kSameTargetDistanceSq = 0.1f;
+// The point a retarget aims at, as a fraction of the current speed value.
+constexpr float kRetargetSpeedFraction = 0.636711f;
+
+// The category of a plan type (0-27); -1 outside.
+int32_t GetPlanCategory(int32_t planType);
+// The hand-over flags of a plan type: 0 (types 10, 15, 20: start from the
+// present state), 1 (type 16), else 3 (wait for the next exit point).
+uint32_t GetHandOverFlags(int32_t planType);
+// The steering's per-type turn angle: 0.3 pi for type 12, else pi / 10.
+float GetTurnAngle(int32_t planType);
+
+// The speed a plan asks for: factor x top speed; stepped (parameter 52 set):
+// 1.03 x top speed from 1.01, the top speed from 0.66, 5 m/s from 0.16, else 0.
+float TargetSpeedFor(float factor, float topSpeed, bool stepped);
+
+// Whether a plan submitted at `frame` needs fresh profiles when the current
+// ones were computed at `profileFrame`: in the first 60 frames of a period of
+// 500, profiles from before the period's start are renewed.
+bool ProfilesNeedRefresh(uint32_t frame, uint32_t profileFrame);
+
+// Whether two targets (x, y, z; ground distance) ask for the same place.
+bool AreSameTargets(const float a[4], const float b[4]);
+
+// The timing fit: moves the time left so that distance / time stays between
+// 0.78 and 1.3 times the motion speed. Unchanged for no distance, no speed or
+// no time left.
+float FitTravelTime(float distance, float timeLeft, float motionSpeed);
+
+// The readiness test of a timed plan: the asked time (parameter 40) is not
+// earlier than the reachable time by more than 1 ms, nor earlier than the
+// start time by more than 20 ms.
+bool IsTimingReachable(float askedTime, float reachableTime, float startTime);
+
+// ---- Operations on plans ----
+
+// The same-request test of preparation: sets the plan's flag when the plan
+// asks for what the current plan asks (a stepped plan like a stepped one,
+// strikes like strikes) at a target within 0.1 m^2. Answers the flag.
+bool RunSameRequestTest(CServerSidePlan& plan, const CServerSidePlan* current);
+// At submission, with a current plan: fresh profiles in the refresh window,
+// else the current plan's six shared (each gains a reference).
+void RefreshProfilesAtSubmission(CServerSidePlan& plan, CServerSidePlan& current, uint32_t frame);
+// Six fresh profiles for the plan's character, computed at `frame`; the
+// plan's earlier ones are released.
+void ComputePlanProfiles(CServerSidePlan& plan, uint32_t frame);
+// The profile index a plan uses: 4 when parameter 52 is set, else by its
+// gait (parameter 22, default 2).
+int32_t GetPlanProfileIndex(const CServerSidePlan& plan);
+
+}  // namespace MotionUnit
