@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/BlendTreeLimiter.h"
 #include "anim/layer/FrameCard.h"
 #include "anim/layer/PoseProgram.h"
 
@@ -44,7 +45,8 @@ void AiAnimEntity::ReleaseSkeleton() {
     const int32_t id = m_pSkeleton->id;
     if (IAL0_AnimatedSkeleton::g_Pool != nullptr && id >= 0 && id < IAL0_AnimatedSkeleton::kMaxSkeletons &&
         IAL0_AnimatedSkeleton::g_apTable[id] == m_pSkeleton) {
-        m_pSkeleton->card = nullptr;  // the motion unit's, not ours
+        m_pSkeleton->PopCardOverride();  // the pruned tree is ours
+        m_pSkeleton->card = nullptr;     // the motion unit's, not ours
         delete m_pSkeleton;
     }
     m_pSkeleton = nullptr;
@@ -68,8 +70,16 @@ void AiAnimEntity::Update() {
         world.SetRow(2, {fx, 0.0f, fz, 0.0f});
     }
     world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
-    m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
+    EvaluatePose(m_pSkeleton->overrideActive != 0 ? m_pSkeleton->savedCard : m_pSkeleton->card);
     m_poseBuffer = m_pSkeleton->bufferIndex;
+}
+
+void AiAnimEntity::EvaluatePose(IAL0_FrameCard* card) {
+    // The last frame's pruned tree goes, the motion unit's tree comes back and
+    // is pruned afresh; then the local pose (stage 1) and the world joints
+    // (stage 2) in one evaluation.
+    PrepareSkeletonCards(*m_pSkeleton, card);
+    m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
 }
 
 bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
@@ -103,7 +113,10 @@ void AiAnimEntity::UpdateAll() {
 
 void AiAnimEntity::Restart() {
     for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext)
-        if (e->m_pSkeleton != nullptr) e->m_pSkeleton->SetCard(nullptr);
+        if (e->m_pSkeleton != nullptr) {
+            e->m_pSkeleton->PopCardOverride();
+            e->m_pSkeleton->SetCard(nullptr);
+        }
 }
 
 int32_t AiAnimEntity::GetLiveCount() {
