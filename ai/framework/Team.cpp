@@ -17,6 +17,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "anim/motion/PlanManager.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "scene/PlayerEntity.h"
@@ -650,6 +651,7 @@ void Team::RemoveDismissedPlayers() {
         if (player->GetController()) player->DetachController();
         if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
         MotionUnit::UnregisterCharacter(player);
+        if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
         RemovePlayerAt(i);
         delete player;
         removed = true;
@@ -667,6 +669,7 @@ void Team::TakeOffPlayer(Player* player) {
     if (player->GetController()) player->DetachController();
     if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
     MotionUnit::UnregisterCharacter(player);
+    if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
     RemovePlayerAt(at);
     m_pTakenOff = player;
     if (PlayerEntity* entity = player->GetEntity()) entity->Hide();

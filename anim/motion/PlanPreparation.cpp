@@ -6,21 +6,7 @@ namespace MotionUnit {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-constexpr int8_t kCategoryByType[kPlanTypeCount] = {
-    2, 2, 0, 0, 0, 1, 0, 0, 3, 3,  // 0-9
-    0, 0, 1, 2, 3, 2, 2, 2, 2, 0,  // 10-19
-    2, 4, 4, 0, 2, 0, 2, 2,        // 20-27
-};
 }  // namespace
-
-int32_t GetPlanCategory(int32_t planType) {
-    return planType >= 0 && planType < kPlanTypeCount ? kCategoryByType[planType] : -1;
-}
-
-uint32_t GetHandOverFlags(int32_t planType) {
-    if (planType == 10 || planType == 15 || planType == 20) return 0;
-    return planType == 16 ? 1u : 3u;
-}
 
 float GetTurnAngle(int32_t planType) { return planType == 12 ? 0.3f * kPi : kPi / 10.0f; }
 

@@ -13,21 +13,18 @@ namespace MotionUnit {
 class CServerSidePlan;
 class MotionProfile;
 
-// Planner categories by plan type.
-enum PlanCategory : int32_t {
-    kCategoryOneStep = 0,   // one-step actions, reach check at preparation
-    kCategoryMovement = 1,  // movement planner
-    kCategoryContact = 2,   // contact actions, mode 0
+// Planner categories (PlanCategory of the plan type, ServerSidePlan.h).
+enum EPlanCategory : int32_t {
+    kCategoryOneStep = 0,      // one-step actions, reach check at preparation
+    kCategoryMovement = 1,     // movement planner
+    kCategoryContact = 2,      // contact actions, mode 0
     kCategoryContactStep = 3,  // contact actions, mode 1
-    kCategoryKeeper = 4,    // keeper handling
-    kCategoryOther = 5,     // as category 0
+    kCategoryKeeper = 4,       // keeper handling
+    kCategoryOther = 5,        // as category 0
 };
 
-constexpr int32_t kPlanTypeCount = 28;
 // A plan whose timing is "none".
 constexpr float kNoTime = -1.0f;
-// The AI's unset marker (the contact time at preparation).
-constexpr float kAiUnset = 9.0e20f;
 // The timing fit keeps the needed speed between these fractions of the
 // selected motion's speed.
 constexpr float kFitSlowest = 0.78f;
@@ -43,11 +40,6 @@ constexpr float kSameTargetDistanceSq = 0.1f;
 // The point a retarget aims at, as a fraction of the current speed value.
 constexpr float kRetargetSpeedFraction = 0.636711f;
 
-// The category of a plan type (0-27); -1 outside.
-int32_t GetPlanCategory(int32_t planType);
-// The hand-over flags of a plan type: 0 (types 10, 15, 20: start from the
-// present state), 1 (type 16), else 3 (wait for the next exit point).
-uint32_t GetHandOverFlags(int32_t planType);
 // The steering's per-type turn angle: 0.3 pi for type 12, else pi / 10.
 float GetTurnAngle(int32_t planType);
 
@@ -74,6 +66,33 @@ float FitTravelTime(float distance, float timeLeft, float motionSpeed);
 bool IsTimingReachable(float askedTime, float reachableTime, float startTime);
 
 // ---- Operations on plans ----
+
+// A plan's facing target: the kind (0 a character's track position, 1 a
+// point, 2 the ball, 3 none) and the point (x, y, z, 1) it resolved to.
+struct SFacingTarget {
+    int32_t kind = 3;
+    float point[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+// By parameter 20 (when present and not 3, with 31 and 35), else 5 (with 32
+// and 36); false for kind 3 or a target that cannot be resolved.
+bool GetFacingTarget(const CServerSidePlan& plan, SFacingTarget& out);
+// The speed the plan asks for (TargetSpeedFor over parameters 38 and 52 and
+// the current profile's top speed).
+float TargetSpeed(const CServerSidePlan& plan);
+// Slot 25: the hand-over point for type 4, its end time into parameter 40
+// and the point reached from it at 0.636711 times the current speed into
+// parameter 25. True.
+bool Retarget(CServerSidePlan& plan);
+// Slot 22: the present movement planned again in place.
+bool Resteer(CServerSidePlan& plan);
+// Slot 14's contact callback of parameter 23 on the character's current
+// track (1 paired with the track of the character in parameter 34, 2
+// alone); false for other modes or without a track.
+bool InstallContactCallback(CServerSidePlan& plan);
+// The choice of the categories whose planners are still to come: the plan
+// stands with the stand group for a short time (one-off types) or until the
+// next plan.
+bool ChooseStandIn(CServerSidePlan& plan);
 
 // The same-request test of preparation: sets the plan's flag when the plan
 // asks for what the current plan asks (a stepped plan like a stepped one,

@@ -14,6 +14,7 @@
 #include "anim/layer/ObjectPool.h"
 #include "anim/motion/MotionCharacter.h"
 #include "anim/motion/MotionTrack.h"
+#include "anim/motion/PlanBlend.h"
 #include "core/Vector3.h"
 
 namespace MotionUnit {
@@ -293,6 +294,8 @@ public:
     // ---- What the AI reads ----
     // The running speed in m/s from the track's motion record; 0 without one.
     float GetSpeed() const;
+    // The plan's motion reached its end (its character was told).
+    bool IsFinished() const { return endTold != 0; }
     // The track the plan plays on, or the current plan's (null when neither).
     CMotionTrack* GetEffectiveTrack() const;
 
@@ -327,6 +330,8 @@ public:
     float travelTime = 0.0f;
     float approachHeading = 0.0f;
     uint32_t approachFlag = 0;
+    // The locomotion steps the planners build for a step-sequence state.
+    SBlendRecord blend;
     // The two work records' requests and the index of the current one.
     CParamIdList* workRequests[2] = {nullptr, nullptr};
     int32_t workIndex = 0;

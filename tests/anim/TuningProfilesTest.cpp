@@ -89,20 +89,7 @@ TEST(TuningProfilesDeathTest, TopSpeedOutsideFiveToThirteenStops) {
     EXPECT_FLOAT_EQ(profile.topSpeed, 5.0f);
 }
 
-TEST(PlanPreparationRules, CategoriesHandOverFlagsAndTurnAngles) {
-    struct Case {
-        int32_t type, category;
-        uint32_t handOver;
-    };
-    const Case cases[] = {{0, 2, 3}, {1, 2, 3},  {2, 0, 3},  {4, 0, 3},  {5, 1, 3},  {8, 3, 3},
-                          {9, 3, 3}, {10, 0, 0}, {12, 1, 3}, {14, 3, 3}, {15, 2, 0}, {16, 2, 1},
-                          {20, 2, 0}, {21, 4, 3}, {22, 4, 3}, {25, 0, 3}, {27, 2, 3}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(GetPlanCategory(c.type), c.category) << c.type;
-        EXPECT_EQ(GetHandOverFlags(c.type), c.handOver) << c.type;
-    }
-    EXPECT_EQ(GetPlanCategory(28), -1);
-    EXPECT_EQ(GetPlanCategory(-1), -1);
+TEST(PlanPreparationRules, TurnAngleByPlanType) {
     EXPECT_NEAR(GetTurnAngle(12), 0.942478f, 1e-5f);
     EXPECT_NEAR(GetTurnAngle(4), 0.314159f, 1e-5f);
     EXPECT_NEAR(GetTurnAngle(5), 0.314159f, 1e-5f);
