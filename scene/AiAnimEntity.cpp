@@ -99,8 +99,7 @@ void AiAnimEntity::EvaluatePose(IAL0_FrameCard* card) {
 
 void AiAnimEntity::OnMotionUnitEvent(const MotionUnit::SMotionUnitEvent& event) {
     ++gMotionUnitEvents;
-    platform::Printf("Scene: motion-unit event, flag %d, entity %s
-", event.flag,
+    platform::Printf("Scene: motion-unit event, flag %d, entity %s\n", event.flag,
                      event.entity != nullptr ? "shown" : "none");
 }
 
