@@ -112,9 +112,6 @@ public:
     float BodyScale();
 };
 
-// Planner categories of the plan types (0..4; -1 outside 0-27).
-int32_t PlanCategory(int32_t planType);
-
 // q(t): a time rounded down to whole frames, in seconds.
 float FrameQuantise(float seconds);
 

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/MotionState.h"
+#include "anim/motion/MotionTrack.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/Quantisers.h"
@@ -329,6 +332,29 @@ TEST_F(RequestBuilderTest, MovementGroupsByCharacterGaitAndMotion) {
         p.SetVector(25, 5.0f, 0.0f, 5.0f);
         CParamIdList* r = w.Keep(BuildMovementRequest(p, w.handOver, c.form));
         EXPECT_EQ(r->GetProposition(0)->GetGroup(), FindMotionGroup(c.group)) << c.group;
+    }
+}
+
+// The collision request's re-selection takes its second proposition once
+// the running impact selection has passed its contact.
+TEST_F(RequestBuilderTest, ReselectionByStage) {
+    w.Entry(56, w.Clip(1.0f));
+    SMotionRecord record = w.handOver;
+    CMotionTrack track;
+    track.SetPlanRecord(&record);
+    CRootMotionState* state = CRootMotionState::Create();
+    track.SetCurrentState(state);
+    SSelectionSlot slot;
+    slot.selection = CSelectAnimImpact::Create();
+    static_cast<CSelectAnimImpact*>(slot.selection)->timeToContact = 0.3f;
+    track.AddSelectionSlot(&slot);
+    CParamIdList* r = w.Keep(BuildCollisionRequest(plan, w.handOver));
+    ASSERT_EQ(r->propositionCount, 2);
+    for (const auto& c : {std::pair<float, int32_t>{0.1f, 0}, {0.5f, 1}, {0.2f, 0}}) {
+        track.stateTime = c.first;
+        EXPECT_EQ(ReselectByStage(r, state), 1) << c.first;
+        EXPECT_EQ(r->GetCurrentProposition(), r->GetProposition(c.second)) << c.first;
+        r->selectedEntry = nullptr;  // chosen again next time
     }
 }
 
