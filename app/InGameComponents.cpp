@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/framework/AiGame.h"
+#include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/InGameProgram.h"
@@ -10,6 +11,8 @@
 #include "app/ProgramManager.h"
 #include "camera/ReplayTape.h"
 #include "core/Controller.h"
+#include "core/EventManager.h"
+#include "core/ReplayEvent.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
 #include "manage/rewards/RewardHandler.h"
@@ -22,6 +25,21 @@
 namespace {
 
 InGameProgram* Match() { return gProgramManager.GetInGameProgram(); }
+
+// A replay's start and end: the replay event (the blend-tree limiter and
+// others hear it) and the animation layer's two replay settings, frame events
+// off and the playback's frame time while it plays.
+void ReplayStarts(int32_t automatic, float speed) {
+    g_bAnimEventsEnabled = 0;
+    g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * speed * 1000.0f;
+    EventManager::ms_instance.Emit(ReplayEvent{0, 0, automatic});
+}
+
+void ReplayEnds(int32_t automatic) {
+    g_bAnimEventsEnabled = 1;
+    g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * 1000.0f;
+    EventManager::ms_instance.Emit(ReplayEvent{0, 1, automatic});
+}
 
 }  // namespace
 
@@ -67,9 +85,11 @@ void InstantReplay::Activate() {
     m_state = kPaused;
     m_speed = 0.0f;
     m_active = 1;
+    ReplayStarts(0, 1.0f);
 }
 
 void InstantReplay::Deactivate() {
+    if (m_active != 0) ReplayEnds(0);
     m_state = kPaused;
     m_speed = 0.0f;
     m_active = 0;
@@ -82,6 +102,7 @@ void InstantReplay::Update() {
     if (std::fabs(speed) > 0.001f) {
         m_state = kPlaying;
         m_speed = speed;
+        g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * speed * 1000.0f;
     } else if (m_state == kPlaying) {
         m_state = kPaused;
         m_speed = 0.0f;
@@ -97,9 +118,13 @@ void AutoReplay::Activate() {
     LogPrintf(kLogInfo, "Match: automatic replay\n");
     m_frames = 0;
     m_active = 1;
+    ReplayStarts(1, GetSpeed());
 }
 
-void AutoReplay::Deactivate() { m_active = 0; }
+void AutoReplay::Deactivate() {
+    if (m_active != 0) ReplayEnds(1);
+    m_active = 0;
+}
 
 void AutoReplay::Update() {
     m_tape.FrameStep();

@@ -10,6 +10,7 @@
 #include "anim/motion/MotionPools.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/BlendTreeLimiter.h"
 #include "app/ApplicationSettings.h"
 #include "app/InGameProgram.h"
 #include "app/CommandLine.h"
@@ -42,12 +43,22 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
         LogPrintf(kLogInfo, "Motion database: %d animations, %d groups; arena %u of %u bytes\n", db->GetAnimationCount(),
                   db->GetGroupCapacity(), db->ArenaBytesUsed(), db->ArenaBytes());
     m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
+    // The players' card trees are limited while the match runs.
+    gpBlendTreeLimiter = new BlendTreeLimiter;
+    gpBlendTreeLimiter->made = 1;
+    InitBlendTreeLimiter(*gpBlendTreeLimiter);
     StartAi();
 }
 
 MatchProgram::~MatchProgram() {
     LogSkeletonReport();
     EndAi(0);
+    if (gpBlendTreeLimiter != nullptr) {
+        LogPrintf(kLogInfo, "Blend-tree limiter: %d trees pruned\n", gpBlendTreeLimiter->rebuilds);
+        ShutdownBlendTreeLimiter(*gpBlendTreeLimiter);
+        delete gpBlendTreeLimiter;
+        gpBlendTreeLimiter = nullptr;
+    }
     UnloadMotionDatabase();
     LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
 }

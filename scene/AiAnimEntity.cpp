@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/BlendTreeLimiter.h"
 #include "anim/layer/FrameCard.h"
 #include "anim/layer/PoseProgram.h"
 #include "anim/motion/AnimationSelection.h"
@@ -50,7 +51,8 @@ void AiAnimEntity::ReleaseSkeleton() {
     const int32_t id = m_pSkeleton->id;
     if (IAL0_AnimatedSkeleton::g_Pool != nullptr && id >= 0 && id < IAL0_AnimatedSkeleton::kMaxSkeletons &&
         IAL0_AnimatedSkeleton::g_apTable[id] == m_pSkeleton) {
-        m_pSkeleton->card = nullptr;  // the motion unit's, not ours
+        m_pSkeleton->PopCardOverride();  // the pruned tree is ours
+        m_pSkeleton->card = nullptr;     // the motion unit's, not ours
         delete m_pSkeleton;
     }
     m_pSkeleton = nullptr;
@@ -81,9 +83,8 @@ void AiAnimEntity::Update() {
     // Cards are sampled by the vector unit's pose program: without it (a
     // build without the vector-unit library) the skeleton keeps the bind pose.
     IAL0_FrameCard* card = selection != nullptr && gVu0SinglePrograms[0] != nullptr ? selection->GetCard() : nullptr;
-    if (card != m_pSkeleton->card) m_pSkeleton->SetCard(card);
     if (track != nullptr) m_pSkeleton->translationScale = track->GetBodyScale();
-    m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
+    EvaluatePose(card);
     m_poseBuffer = m_pSkeleton->bufferIndex;
     // The pose's mirroring is kept with it: the card may be gone by the time
     // the pose is read.
@@ -92,6 +93,14 @@ void AiAnimEntity::Update() {
     track->AdjustContactHeight(*m_pSkeleton);
     m_lookFlag = track->lookFlag;
     m_lookTarget = track->lookTarget;
+}
+
+void AiAnimEntity::EvaluatePose(IAL0_FrameCard* card) {
+    // The last frame's pruned tree goes, the motion unit's tree comes back and
+    // is pruned afresh; then the local pose (stage 1) and the world joints
+    // (stage 2) in one evaluation.
+    PrepareSkeletonCards(*m_pSkeleton, card);
+    m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
 }
 
 void AiAnimEntity::OnMotionUnitEvent(const MotionUnit::SMotionUnitEvent& event) {
@@ -133,7 +142,10 @@ void AiAnimEntity::UpdateAll() {
 
 void AiAnimEntity::Restart() {
     for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext)
-        if (e->m_pSkeleton != nullptr) e->m_pSkeleton->SetCard(nullptr);
+        if (e->m_pSkeleton != nullptr) {
+            e->m_pSkeleton->PopCardOverride();
+            e->m_pSkeleton->SetCard(nullptr);
+        }
 }
 
 int32_t AiAnimEntity::GetLiveCount() {

@@ -13,6 +13,7 @@
 #include "core/Vector3.h"
 
 class IAL0_AnimatedSkeleton;
+class IAL0_FrameCard;
 struct SkeletonHierarchy;
 
 namespace MotionUnit {
@@ -96,6 +97,8 @@ public:
 
 private:
     void ReleaseSkeleton();
+    // Pops the last override, sets the card, limits the tree and evaluates.
+    void EvaluatePose(IAL0_FrameCard* card);
 
     IAL0_AnimatedSkeleton* m_pSkeleton = nullptr;
     const Subject* m_pSubject = nullptr;

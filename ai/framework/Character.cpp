@@ -269,8 +269,12 @@ void Character::SetEntity(PlayerEntity* entity) {
 
 void Character::SetAnimEntity(AiAnimEntity* entity) {
     if (m_pAnimEntity && m_pAnimEntity->GetSubject() == this) m_pAnimEntity->SetSubject(nullptr);
+    if (m_pAnimEntity != entity) DisableAnimEvents();
     m_pAnimEntity = entity;
-    if (entity) entity->SetSubject(this);
+    if (entity) {
+        entity->SetSubject(this);
+        EnableAnimEvents();
+    }
 }
 
 Vector3 Character::GetJointPosition(int32_t joint) const {

@@ -145,8 +145,10 @@ public:
     // The squared ground reach of the limbs from the root in the current
     // pose, at least 0.13; computed once per AI time.
     float GetReachRadiusSq() const override;
-    void EnableAnimEvents() { m_animEventsConnected = 1; }
-    void DisableAnimEvents() { m_animEventsConnected = 0; }
+    // Connect and disconnect OnAnimationEvent as the handler of the contact
+    // events (128) on the entity's skeleton, at most once each.
+    void EnableAnimEvents();
+    void DisableAnimEvents();
     bool AreAnimEventsConnected() const { return m_animEventsConnected != 0; }
     // Makes the character the ball's holder in the held state and links the
     // ball's skeleton to his skeleton's root.

@@ -137,7 +137,11 @@ const uint8_t* ReadClipEntry(MotionDatabase& db, CSelectTemplate& entry, CClipTe
             const uint8_t* events = AnimChunk::FindChild(header, AnimPackFormat::kContactEvents);
             if (events != nullptr) {
                 const uint32_t count = AnimChunk::Count(events), stride = AnimChunk::Size(events);
-                const bool marker = AnimChunk::FindChild(header, AnimPackFormat::kBallAnimationName) != nullptr;
+                // The ball clip's name sits beside the header in the
+                // animation's chunk (where the ball carrier reads it).
+                const bool marker =
+                    AnimChunk::FindChild(header, AnimPackFormat::kBallAnimationName) != nullptr ||
+                    (animation->chunk != nullptr && BallAnimationName(animation->chunk) != nullptr);
                 if (count == 0) ok = 0;
                 // A record shorter than its type word cannot be read.
                 const bool readable = stride >= AnimPackFormat::kContactTypeOffset + 4;
