@@ -43,9 +43,18 @@ int RecordClub(int16_t player) {
     return record ? static_cast<int>(record->GetTeamId()) : -1;
 }
 
+// The club that sells him. The database's own answer looks first at the
+// last search's teams, which may name his national side: a national side
+// never sells, so his club is then found among the club squads.
 int16_t OwnerOf(int16_t player) {
     const int club = RecordClub(player);
-    return club >= 0 ? static_cast<int16_t>(club) : gStatsDatabase.GetPlayersTeam(player);
+    if (club >= 0) return static_cast<int16_t>(club);
+    const int16_t team = gStatsDatabase.GetPlayersTeam(player);
+    if (team < 0 || gStatsDatabase.IsClubTeam(team)) return team;
+    for (unsigned c = 0; c < NumClubs(); ++c)
+        for (int16_t id : gStatsDatabase.GetTeamStats(static_cast<int16_t>(c)).squad)
+            if (id == player) return static_cast<int16_t>(c);
+    return team;
 }
 
 TeamIdList Candidates(int16_t club, int16_t player) {

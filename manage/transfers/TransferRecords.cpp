@@ -248,6 +248,8 @@ void TransfersManager::InitialiseTransferMarket() {
     ClearPlayerTransferInfo();
     const int16_t human = m_season->HumanClub();
     const uint32_t clubs = static_cast<uint32_t>(std::max(1, gStatsDatabase.Header()[StatsHeader::NUM_CLUB_TEAMS]));
+    // The human club is skipped without counting: it must not be the only one.
+    if (clubs == 1 && human == 0) count = 0;
     for (int failures = 0; count > 0 && failures < 1000;) {
         const int16_t club = static_cast<int16_t>(SharedSeedStep() % clubs);
         if (club == human) continue;
