@@ -1,5 +1,6 @@
 #include "app/OutGameProgram.h"
 
+#include <memory>
 #include <string>
 
 #include "anim/layer/AnimatedSkeleton.h"
@@ -28,6 +29,8 @@
 #include "menu/Menu.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonAdmin.h"
+#include "manage/transfers/TransfersManager.h"
+#include "manage/transfers/TransfersSnapshot.h"
 #include "render/LightSet.h"
 #include "render/References.h"
 #include "render/RunStreamFileManager.h"
@@ -75,7 +78,13 @@ OutGameProgram::OutGameProgram() {
     gStatsDatabase.LoadDataForOutgame();
     // The computer decides the fixtures nobody plays.
     MatchSimulator::Create();
-    // TODO(management): the transfer market on the first front end.
+    // The transfer market comes back as the last front end left it (empty
+    // the first time, every balance 0 until a career sets the market up).
+    if (!TransfersMarket::IsCreated()) {
+        TransfersMarket::CreateManager();
+        const auto copy = std::make_unique<TransfersSnapshot>(gTransfersSnapshot);
+        TransfersMarket::m_manager->RestoreFromSnapshot(*copy);
+    }
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
     // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
@@ -97,9 +106,18 @@ OutGameProgram::~OutGameProgram() {
     MatchSimulator::Destroy();
     gpSeason->StoreTeamsThatPlayed();
     gpSeason->PrepareForInGame();
-    // TODO(management): the transfer market's state and the news around the
-    // unload.
+    // The market is kept in the snapshot while a match runs.
+    if (TransfersManager* market = TransfersMarket::m_manager) {
+        market->SaveToSnapshot(gTransfersSnapshot);
+        market->ClearPlayerTransferInfo();
+        market->ClearTransferHistory();
+        market->ClearTransferNews();
+        market->ClearBidList();
+        TransfersManager::ClearPlayerPrevBidInfo();
+    }
+    // TODO(management): the news around the unload.
     gStatsDatabase.UnloadData();
+    TransfersMarket::DestroyManager();
     CallMenuModule(kUninitialiseNationalityData);
     CallMenuModule(kResetMenuPlayerTextures);
     // TODO(gfx): menu pictures and popups, video-memory marks, the textures.

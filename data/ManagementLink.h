@@ -61,8 +61,10 @@ public:
     virtual void RecordFixtureFinances(uint32_t /*income*/, uint32_t /*wages*/) {}
 
     // The state of the linear congruential generator the transfer market
-    // shares with retirement.
+    // shares with retirement; the management game answers the program's
+    // one shared seed.
     uint32_t transferMarketSeed = 0;
+    virtual uint32_t& TransferMarketSeed() { return transferMarketSeed; }
 
     // The full preparation of a load runs unless the market is active
     // outside season states 3 and 4.

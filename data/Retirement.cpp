@@ -26,7 +26,7 @@ void StatsDatabase::RetirePlayers(const std::vector<PlayerToRetire>* players) {
     }
 
     MathUtil::SeedIntFastRandFromClock();
-    uint32_t& state = m_link->transferMarketSeed;
+    uint32_t& state = m_link->TransferMarketSeed();
     for (const PlayerToRetire& retiring : *players) {
         const AbilityStats own = GetPlayerAbilityStats(retiring.player);
         state = MathUtil::NextSeed(state);

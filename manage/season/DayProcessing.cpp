@@ -267,7 +267,13 @@ bool SeasonAdmin::AdvanceToEndOfDay(uint16_t day, const std::set<uint16_t>& toSi
     bool result = true;
     for (;;) {
         // 2. The day starts.
-        if (MarketInactive()) CheckRetirementDay(GetCurrentDayIndex());
+        if (MarketInactive()) {
+            CheckRetirementDay(GetCurrentDayIndex());
+            // A driven season is its own front end: every fourth day is a
+            // transfer day with the computer clubs' purchases.
+            if (gSeasonStressTest && GetCurrentDayIndex() % 4 == 0 && TransfersMarket::m_manager != nullptr)
+                TransfersMarket::m_manager->LookForTransfers(true);
+        }
         // 3. The player must play a fixture of today first.
         if (!gSeasonStressTest && HasUnplayedHumanMatchTodayNotIn(toSimulate)) {
             result = false;

@@ -36,10 +36,17 @@ void SeasonDriver::StartCareer(const CareerSettings& settings) {
     SeedSeasonRand(settings.seed);
     gSeason.InitialiseSeason(settings.humans);
     gSeason.FinishInitialisingFirstSeason();
-    // The front end keeps the market closed between transfer days; a new
-    // career's money figures start from nothing.
+    // The front end keeps the market closed between transfer days. A new
+    // career's market starts afresh: its listings, every club's starting
+    // balance (the statistics' opening balance reads it) and the money
+    // figures from nothing.
+    if (!TransfersMarket::IsCreated()) TransfersMarket::CreateManager();
     TransfersMarket::m_transfersMarketState = 0;
-    TransfersManager::m_financialInfo.ClearFinancialInfo(true);
+    TransfersMarket::m_manager->ClearBidList();
+    TransfersMarket::m_manager->ClearTransferNews();
+    TransfersMarket::m_manager->ClearTransferHistory();
+    TransfersManager::ClearPlayerPrevBidInfo();
+    TransfersMarket::m_manager->InitialiseTransferMarket();
     BeginSeason(true);
 }
 
@@ -105,10 +112,16 @@ void SeasonDriver::ChangeSeason() {
         ReadingSeason reading(*next);
         next->FinishInitialisingSeasonWithTeams({});
     }
+    // The season's transfers are over: the records of players gone from the
+    // human club, history more than four seasons old and the season's money
+    // totals go before the new season's statistics start.
+    if (TransfersManager* market = TransfersMarket::m_manager) market->ClearPlayersBidForAndTransferredThisSeason();
     gSeason = *next;
     // The copy shares the temporary's descriptions: the temporary goes
     // without Clear.
     next.reset();
+    if (TransfersManager* market = TransfersMarket::m_manager) market->DeleteObsoleteTransferHistoryItems();
+    TransfersManager::m_financialInfo.ClearFinancialInfo(true);
     BeginSeason(false);
 }
 

@@ -29,15 +29,19 @@ public:
     };
 
     // A new career's first season in gSeason (mode 1, calendar kind 1):
-    // set up from the season's documents, statistics and news emptied, day 0
-    // started and the retirement days chosen.
+    // set up from the season's documents, the transfer market made when
+    // none exists, closed and set up afresh (listings, balances, money
+    // figures), statistics and news emptied, day 0 started and the
+    // retirement days chosen.
     static void StartCareer(const CareerSettings& settings);
     // After the season's last day: whether the career goes on, the deferred
     // moves' news, money and honours (through a throwaway next season), the
     // prize money, the awards and report, the retirements.
     static EndOfSeasonOutcome EndSeason();
     // The next year's season from the finished one: the deferred rules move
-    // the teams, the new season's fixtures are made and it becomes gSeason.
+    // the teams, the new season's fixtures are made and it becomes gSeason;
+    // the market forgets the season's transfers and old history, and the
+    // money figures start again.
     static void ChangeSeason();
 
     // The rounds registered to start today start (a career's first league
@@ -50,7 +54,8 @@ public:
     // simulated: each day is played to its end (the one-argument
     // AdvanceToEndOfDay) and then left (AdvanceOneDay: its round ends, the
     // next day's round starts). The calls are told each day's index as it
-    // starts and as it has been played; either may be empty.
+    // starts and as it has been played; either may be empty. Every fourth
+    // day is a transfer day while the market has a manager.
     static void PlaySeason(const std::function<void(int)>& dayStarts, const std::function<void(int)>& dayPlayed);
 
 private:

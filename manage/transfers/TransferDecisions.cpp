@@ -32,25 +32,6 @@ bool Occupied(const StaticPlayerData& p) { return p.playerId >= 0 && p.playerId 
 
 }  // namespace
 
-// ---- Records the decisions read -----------------------------------------------
-
-int TransfersManager::GetPlayerTransferStatus(int16_t player) const {
-    const auto it = m_transferStatus.find(player);
-    return it == m_transferStatus.end() ? 1 : it->second;
-}
-
-void TransfersManager::SetPlayerTransferStatus(int16_t player, int status) {
-    if (status == 1) m_transferStatus.erase(player);
-    else m_transferStatus[player] = static_cast<uint8_t>(status);
-}
-
-bool TransfersManager::IsTeamWithTooFewPlayers(int16_t team, int count) {
-    const TeamStats stats = gStatsDatabase.GetTeamStats(team);
-    int n = 0;
-    for (int16_t id : stats.squad) n += id >= 0 && id != 0x7FFF;
-    return n <= count;
-}
-
 void TransfersManager::LoadClub(int16_t club) const {
     gMatchData.LoadHomeTeamBasicData(club);
     gMatchData.matchType = 2;

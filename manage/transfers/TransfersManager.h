@@ -6,6 +6,7 @@
 // them. One club at a time is examined in the home-team slot of the match
 // data.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,10 +39,33 @@ public:
     virtual int StatsRank(int16_t /*player*/, int /*generalPosition*/, int16_t /*club*/) const { return 99; }
 };
 
-// The previous bids of a computer club for one slot of the human squad.
+// The computer bids for the player in one slot of the human squad.
 struct PlayerPrevBidInfo {
-    uint8_t bidCount = 0;
     uint32_t lastAmount = 0;
+    int16_t lastBiddingClub = 0;  // 0 when none
+    bool boostNeeded = false;
+    uint8_t bidCount = 0;
+    std::vector<int16_t> clubsThatBid;  // each club once, in order of first bid
+
+    // Stores the amount; the count grows by one unless keepCount.
+    void SetLastBid(uint32_t amount, bool keepCount = false);
+    void SetBidCount(uint8_t count) { bidCount = count; }
+    void SetLastTeam(int16_t club) { lastBiddingClub = club; }
+    void SetBoostNeeded(bool needed) { boostNeeded = needed; }
+    void AddBiddingTeam(int16_t club);
+    bool HasTeamBid(int16_t club) const;
+    void ClearPlayerHistory();
+    // The club's bid is over: the player's value becomes the last amount,
+    // the count starts again and the club is remembered.
+    void ClearLastTeamBid(int16_t player, int16_t club);
+};
+
+// The market's record of one player of interest.
+struct PlayerTransferInfo {
+    int16_t player = -1;
+    uint8_t status = 1;  // 0 listed, 1 normal, 2 transferred this season
+    uint8_t humanBids = 0;
+    uint32_t shortListed = 0;
 };
 
 struct Bid {
@@ -53,6 +77,29 @@ struct Bid {
     uint32_t fee = 0;
     uint32_t extra[2] = {};
 };
+
+// News for the human manager: 0 a bid for one of his players, 1 a bid for a
+// short-listed player, 2 a short-listed player listed, 3 a pending bid
+// accepted, 4 rejected.
+struct TransferNewsMessage {
+    int32_t kind = 0;
+    uint32_t amount = 0;
+    int16_t biddingClub = -1;
+    int16_t sellingClub = -1;
+    uint16_t reason = 255;
+    int16_t player = -1;
+};
+
+// A transfer in which the human club sold or bought.
+struct TransferHistoryItem {
+    int16_t player = -1;
+    int16_t otherClub = -1;
+    uint16_t season = 0;  // the season's year offset
+    uint16_t direction = 0;  // 1 bought, 0 sold
+    uint32_t fee = 0;
+};
+
+struct TransfersSnapshot;
 
 struct SquadAnalysis {
     float rating[26] = {};
@@ -126,14 +173,96 @@ public:
     bool AreRivals(int16_t clubA, int16_t clubB) const;
     static bool IsTeamWithTooFewPlayers(int16_t team, int count);
 
-    // ---- Market records used by the decisions ----
+    static bool IsTeamWithTooManyPlayers(int16_t team);
+    // The wage bill of a fixture in the base currency: an amount a player
+    // by the club's rating, times its occupied squad slots.
+    static uint32_t GetTeamWages(int16_t team);
+    static uint32_t GetWagePerPlayer(int rating);
+
+    // ---- Player transfer records ----
     // 0 listed, 1 normal (a player without a record), 2 transferred.
+    PlayerTransferInfo* FindPlayerTransferInfo(int16_t player);
+    const PlayerTransferInfo* FindPlayerTransferInfo(int16_t player) const;
+    void RemovePlayerTransferInfo(int16_t player);
     int GetPlayerTransferStatus(int16_t player) const;
     void SetPlayerTransferStatus(int16_t player, int status);
+    int GetNumHumanBids(int16_t player) const;
+    void UpdateNumHumanBids(int16_t player);
+    void SetPlayerShortListed(int16_t player, bool shortListed);
+    bool IsPlayerShortListed(int16_t player) const;
+    const std::vector<uint16_t>& GetAllShortListedPlayers();
+    uint8_t GetNumShortListedPlayers() const;
+    bool IsShortlistEmpty() const { return GetNumShortListedPlayers() == 0; }
+    int GetNumListedPlayers() const;
+    void ClearPlayerTransferInfo() { m_transferInfo.clear(); }
+    void ClearPlayersBidForAndTransferredThisSeason();
+    const std::vector<PlayerTransferInfo>& PlayerTransferInfos() const { return m_transferInfo; }
+
+    // ---- Bids ----
+    Bid* GetBid(int16_t club, int16_t player) const;
+    bool HasPendingBid(int16_t club) const;
+    Bid* AddBid(int16_t player, int16_t seller, int16_t bidder, uint32_t amount, uint32_t fee);
+    void DeleteBid(const Bid* bid);
+    void DeleteBid(int16_t club, int16_t player);
+    void RemovePlayerFromBidList(int16_t player);
+    void ClearBidList() { m_bids.clear(); }
+    const std::vector<std::unique_ptr<Bid>>& Bids() const { return m_bids; }
+
+    // ---- News ----
+    TransferNewsMessage* AddTransferNews(int kind, const Bid* bid, int16_t player);
+    void RemoveMessageFromTransferNews(const TransferNewsMessage* message);
+    void ClearTransferNews() { m_news.clear(); }
+    const std::vector<std::unique_ptr<TransferNewsMessage>>& TransferNews() const { return m_news; }
+
+    // ---- History ----
+    void AddTransferHistoryItem(int16_t player, int16_t otherClub, bool bought, uint32_t fee);
+    void RemovePlayerTransferHistory(int16_t player);
+    void DeleteObsoleteTransferHistoryItems();
+    void ClearTransferHistory() { m_history.clear(); }
+    const std::vector<TransferHistoryItem>& TransferHistory() const { return m_history; }
+
+    static void ClearPlayerPrevBidInfo();
+
+    // ---- Season and front-end services ----
+    // A fresh market: 250-349 listings (fewer when 1000 clubs decline
+    // first), every club's starting balance, the money figures cleared.
+    void InitialiseTransferMarket();
+    static void ResetSearchCriteria();
+    // The player's slot in the human squad, 0 when he is not there.
+    int GetPlayerSquadNumber(int16_t player) const;
+    void SaveToSnapshot(TransfersSnapshot& snapshot) const;
+    void RestoreFromSnapshot(const TransfersSnapshot& copy);
+
+    // ---- Transfer days ----
+    // One transfer day; batch adds the computer clubs' own purchases.
+    void LookForTransfers(bool batch);
+    void ResolvePendingBids();
+    void BidForShortListedPlayer();
+    void ComputerClubsBuy();
+    void GetAvailablePlayers();
+    void BidForListedHumanPlayers();
+    void ForceBidsForHumanPlayers();
+    void RenewBids();
+    void ResolveTodaysBids();
+    void AddTransferListings(int n);
+    // 0 when the club could not act, 1 otherwise.
+    int TryToBuyForTeam(int16_t club);
+    static int GetBidBoost(uint32_t amount);
+    uint32_t GetBidForPlayer(int16_t club, int16_t player, int slot, float minimumDesire);
+    // A club to bid for the player, -1 when none qualifies within the
+    // draws' bound.
+    int16_t SelectBiddingTeam(int16_t owner, const std::vector<uint16_t>& candidates, unsigned percentage, int slot,
+                              int16_t player);
+
+    // Told of every transfer a transfer day carries out, with its fee.
+    std::function<void(int16_t player, int16_t from, int16_t to, uint32_t fee)> onTransfer;
+
     static PlayerPrevBidInfo m_playerPrevBidInfo[26];
     static uint32_t m_forcedSearch;
     // Set while a transfer day's batch has built them (one flag a player).
     const uint8_t* availablePlayers = nullptr;
+    int16_t lastShortListedPlayerActedOn = -1;
+    uint32_t frontEndWord = 0;
 
     // ---- The rule base (read by tests and benchmarks) ----
     enum Module { kGeneral, kNeed, kSubNeed, kDesire, kPriceFactor, kBidDecision, kTransferList, kNumModules };
@@ -180,7 +309,12 @@ private:
     int m_repeatCount = 0;
     uint32_t m_previousAmount = 0;
 
-    std::map<int16_t, uint8_t> m_transferStatus;
+    std::vector<PlayerTransferInfo> m_transferInfo;
+    std::vector<std::unique_ptr<Bid>> m_bids;
+    std::vector<std::unique_ptr<TransferNewsMessage>> m_news;
+    std::vector<TransferHistoryItem> m_history;
+    std::vector<uint16_t> m_shortList;
+    std::vector<uint8_t> m_availableFlags;
     std::vector<CountryRelationship> m_relationships;
     std::vector<ClubRivalry> m_rivalries;
     TransferSeasonQueries m_noSeason;

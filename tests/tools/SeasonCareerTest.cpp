@@ -1,6 +1,7 @@
 // football-season plays whole seasons of the sample career headless: the same
 // seed gives the same run, promotion and relegation carry clubs between the
-// divisions from one season to the next.
+// divisions from one season to the next, and the transfer days move players
+// between the clubs every season.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -93,6 +94,20 @@ TEST(SeasonCareerTest, ThreeSeasonsRepeatAndCarryClubsBetweenTheDivisions) {
         EXPECT_TRUE(Holds(nextTop, second[0])) << "season " << s << ": champion " << second[0];
         EXPECT_TRUE(Holds(nextSecond, top[8])) << "season " << s << ": " << top[8];
         EXPECT_TRUE(Holds(nextSecond, top[9])) << "season " << s << ": " << top[9];
+    }
+    // Every season has its transfer days: dozens of moves, their count and
+    // fees, the listings and the human club's finances.
+    for (const std::string& season : seasons) {
+        const size_t at = season.find("Transfers:\n");
+        ASSERT_NE(at, std::string::npos) << season;
+        int lines = 0;
+        std::istringstream in(season.substr(at + 11));
+        std::string line;
+        while (std::getline(in, line) && line.rfind("  day ", 0) == 0) ++lines;
+        EXPECT_GE(lines, 24);
+        EXPECT_EQ(line.rfind("  " + std::to_string(lines) + " transfers, ", 0), 0u) << line;
+        EXPECT_NE(season.find("\nListed players: "), std::string::npos);
+        EXPECT_NE(season.find("\nFinances of "), std::string::npos);
     }
 }
 

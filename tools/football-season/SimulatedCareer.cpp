@@ -17,6 +17,7 @@
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonDriver.h"
 #include "manage/season/SeasonStatistics.h"
+#include "manage/transfers/TransfersManager.h"
 
 namespace {
 
@@ -150,6 +151,35 @@ void PrintMoves(const std::map<unsigned, TeamIdSet>& before, const std::map<unsi
                         TeamName(team).c_str(), from, id);
 }
 
+// A transfer as the day made it; names are taken then, since a retired
+// player's id passes to a new player at the season's end.
+struct TransferLine {
+    int day;
+    std::string player, from, to;
+    uint32_t fee;
+};
+
+void PrintTransfers(const std::vector<TransferLine>& transfers) {
+    uint64_t total = 0;
+    Out("Transfers:\n");
+    for (const TransferLine& t : transfers) {
+        Out("  day %3d: %-16s %-24s -> %-24s %u\n", t.day, t.player.c_str(), t.from.c_str(), t.to.c_str(), t.fee);
+        total += t.fee;
+    }
+    Out("  %zu transfers, %llu in fees\n", transfers.size(), static_cast<unsigned long long>(total));
+    const TransfersManager* market = TransfersMarket::m_manager;
+    Out("Listed players: %d\n", market ? market->GetNumListedPlayers() : 0);
+    const int16_t human = TransfersMarket::GetPlayer1TeamId();
+    if (human < 0) return;
+    const uint32_t* f = TransfersManager::m_financialInfo.fields;
+    using F = FinancialInfo;
+    Out("Finances of %s: gates %u, bonuses %u, prizes %u, wages %u, transfer income %u, transfer spending %u, "
+        "income %u, expenditure %u\n",
+        TeamName(uint16_t(human)).c_str(), f[F::kSeasonGateIncome], f[F::kSeasonBonus], f[F::kSeasonPrizeMoney],
+        f[F::kSeasonWages], f[F::kSeasonTransferIncome], f[F::kSeasonTransferSpending], f[F::kIncomeTotal],
+        f[F::kExpenditureTotal]);
+}
+
 void DigestState() {
     for (int i = 0; i < gAllMatches.used; ++i) {
         uint8_t bytes[Match::kSize];
@@ -177,6 +207,11 @@ int RunSimulatedCareer(const std::string& season, unsigned year, const TeamIdLis
     settings.humans = humans;
     settings.seed = seed;
     SeasonDriver::StartCareer(settings);
+    std::vector<TransferLine> transfers;
+    TransfersMarket::m_manager->onTransfer = [&transfers](int16_t player, int16_t from, int16_t to, uint32_t fee) {
+        transfers.push_back({gSeason.GetCurrentDayIndex(), PlayerName(player), TeamName(uint16_t(from)),
+                             TeamName(uint16_t(to)), fee});
+    };
     std::map<unsigned, TeamIdSet> previous;
     for (int n = 0; n < seasons; ++n) {
         Out("Season %u/%02u (%s), human teams:", gSeason.GetSeasonStartYear(), (gSeason.GetSeasonStartYear() + 1) % 100,
@@ -211,6 +246,8 @@ int RunSimulatedCareer(const std::string& season, unsigned year, const TeamIdLis
         for (uint16_t team : gSeason.GetHumanTeamIds())
             Out(" %s %u;", TeamName(team).c_str(), gStatsDatabase.GetTeamBankBalance(static_cast<int16_t>(team)));
         Out("\n");
+        PrintTransfers(transfers);
+        transfers.clear();
         if (n + 1 == seasons || !outcome.hasNextSeason) break;
         SeasonDriver::ChangeSeason();
     }
@@ -219,6 +256,7 @@ int RunSimulatedCareer(const std::string& season, unsigned year, const TeamIdLis
     std::printf("Digest: ");
     for (uint8_t byte : gDigest.digest) std::printf("%02x", byte);
     std::printf("\n");
+    TransfersMarket::m_manager->onTransfer = nullptr;
     MatchSimulator::Destroy();
     return 0;
 }

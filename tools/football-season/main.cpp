@@ -134,6 +134,9 @@ int main(int argc, char** argv) {
     FileSystem::InitRequestList();
     StatsWeightings::Load();
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
+    // The tool is the front end of a career: the market stays closed between
+    // transfer days, so the load prepares ages, form and values.
+    TransfersMarket::m_transfersMarketState = 0;
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
