@@ -548,6 +548,8 @@ void Ball::SetPossession(int32_t mode, Character* character) {
         return;
     }
     if (m_pSecondHolder) m_pHolder = nullptr;
+    // A loose ball no longer follows anyone's hands.
+    if (m_possessionState == kHeld) m_physics.DetachFromSkeleton();
     m_possessionState = kLoose;
 }
 
@@ -621,6 +623,9 @@ int32_t Ball::LosePossession(Character* character) {
     if (!character || m_possessionState != kHeld || (character != m_pHolder && character != m_pSecondHolder)) return 0;
     m_possessionFlag = 0;
     SetPossession(0, nullptr);
+    // The character no longer holds the loose ball: he is told, and no
+    // reception waits on a holder who let go.
+    SetHolder(nullptr, true);
     return 1;
 }
 
@@ -861,9 +866,11 @@ void Ball::CalculatePrediction() {
     LogPrediction();
 }
 
-void Ball::LogPrediction() const {
-    if (m_predictedExitSample == m_loggedExitSample && m_predictedExitSample >= 0) return;
-    const_cast<Ball*>(this)->m_loggedExitSample = m_predictedExitSample;
+void Ball::LogPrediction() {
+    // Once a flight: a prediction made again for the same exit says nothing new.
+    if (m_predictedExitSample == m_loggedExitSample && m_releaseTime == m_loggedReleaseTime) return;
+    m_loggedExitSample = m_predictedExitSample;
+    m_loggedReleaseTime = m_releaseTime;
     platform::Printf("AI: predicted exit kind %d at %.2f s (in %.2f s) at (%.1f, %.1f)\n", m_predictedExitKind,
                      double(m_predictedExitTime), double(m_predictedExitTime - GetAiTime()),
                      double(m_predictedExitPoint.x), double(m_predictedExitPoint.z));

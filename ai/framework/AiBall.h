@@ -283,7 +283,7 @@ private:
     void TellStateOfTouch(PlayerAction* action, Player* player);
     void StampHolder(Character* holder);
     void MakeDecision(int32_t kind, Player* credited);
-    void LogPrediction() const;
+    void LogPrediction();
     // 1 or 2 crossings before a flight counts as leaving.
     int32_t CrossingsNeeded() const;
     bool InThrowInWindow() const;
@@ -346,6 +346,7 @@ private:
     int32_t m_lastDecisionKind = 0;
     Player* m_pLastDecisionPlayer = nullptr;
     int32_t m_loggedExitSample = -2;
+    float m_loggedReleaseTime = 0.0f;
 };
 
 }  // namespace Ai

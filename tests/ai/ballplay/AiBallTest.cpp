@@ -79,8 +79,14 @@ protected:
         }
         return -1;
     }
-    // Moves the resting ball to a point without any other change.
-    void MoveBall(float x, float z) { BallRef().GetPhysics().SetPosition(BallVec(x, 0.2f, z, 1.0f)); }
+    // Stops the physical ball at a point; the AI ball keeps its history,
+    // holders and flags.
+    void MoveBall(float x, float z) {
+        BallPhysics& physics = BallRef().GetPhysics();
+        physics.Reset();
+        physics.SetPosition(BallVec(x, 0.2f, z, 1.0f));
+        physics.m_state = kBallAtRest;
+    }
 
     std::unique_ptr<MatchHarness> m_match;
     MatchSettings m_savedSettings;
