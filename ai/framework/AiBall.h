@@ -134,12 +134,14 @@ public:
     // The holder change with all its bookkeeping.
     void SetHolder(Character* holder, bool touchOnly);
     // The character takes hold of the ball (SetPossession (1, c)), or, with
-    // none, the ball goes loose.
+    // none, the holder lets go of a loose ball.
     void SetHolder(Character* holder) {
-        if (holder)
+        if (holder) {
             SetPossession(1, holder);
-        else
+        } else {
             SetPossession(0, nullptr);
+            SetHolder(nullptr, true);
+        }
     }
     // Sets the ball loose when the character holds it; 1 when it did.
     int32_t LosePossession(Character* character);
