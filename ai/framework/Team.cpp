@@ -650,6 +650,8 @@ void Team::RemoveDismissedPlayers() {
         }
         if (player->GetController()) player->DetachController();
         if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+        // No field of the ball keeps a player who has left.
+        if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
         MotionUnit::UnregisterCharacter(player);
         if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
         RemovePlayerAt(i);
@@ -668,6 +670,7 @@ void Team::TakeOffPlayer(Player* player) {
     if (at < 0 || m_pTakenOff) return;
     if (player->GetController()) player->DetachController();
     if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+    if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
     MotionUnit::UnregisterCharacter(player);
     if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
     RemovePlayerAt(at);

@@ -239,9 +239,15 @@ TEST(AiGameMatch, TheBallTakesTheMatchTimingAndNoticesGoals) {
     const BallVec start = ball.GetPhysics().GetPosition();
     EXPECT_EQ(start.x, 10.0f);
     EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kLoose);
+    // The notices only mark the goal-mouth entry; the ball out beyond the
+    // line in normal play makes the one decision.
+    (new TestState(&match.GameRef(), Ai::CLASS_GSNORMALPLAY))->Activate();
     ball.OnGoalLineCrossed(1);
     ball.OnGoalLineCrossed(1);
     EXPECT_EQ(ball.GetGoalNoticeCount(), 2);
+    EXPECT_EQ(Ai::DecisionList::m_pInstance->GetCount(), 0);
+    ball.GetPhysics().SetPosition(BallVec(53.0f, 0.5f, 0.0f, 1.0f));
+    match.Run(1);
     EXPECT_EQ(Ai::DecisionList::m_pInstance->GetCount(), 1);
     EXPECT_TRUE(Ai::DecisionList::m_pInstance->HasPending(Ai::RefereeDecision::kGoal));
     // The newest touch comes first and the list keeps its last eight.
