@@ -108,7 +108,7 @@ public:
     void OnMotionEnded() override;
     int32_t TellActivityOfCollision(Character* other) override;
     int32_t GetCollisionPriority() override;
-    void OnBallTouched();
+    void OnBallTouched(Character* toucher = nullptr);
 
     // ---- Queries ----
     Team* GetTeam() const { return m_pTeam; }
