@@ -772,6 +772,18 @@ bool PaOneTime::IsPlanOffDirection() const {
     return direction.Dot(m_vDesiredDirection) <= 0.96f;
 }
 
+void PaOneTime::GetWindowSpacing(int32_t samples, float frameTime, float& distance, float& time) {
+    if (samples < 128) {
+        distance = 0.015f;
+        time = 0.01f;
+        return;
+    }
+    int32_t n = samples / 128;
+    if (samples % 128 >= 9) ++n;
+    distance = 0.2f;
+    time = float(n) * frameTime;
+}
+
 bool PaOneTime::GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const {
     if (!m_pPlan) return false;
     Vector3 transform;

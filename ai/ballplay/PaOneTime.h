@@ -139,9 +139,10 @@ public:
     bool CheckContactHeight(const Vector3& ballPoint, const MotionUnit::CServerSidePlan& plan, float& difference);
     static bool IsBallOnTargetSide(const Character& character, const Vector3& target, const Vector3& point);
     bool IsPlanOffDirection() const;
-    // The contact-candidate trajectory between the two times (seconds into
-    // the ball's flight), clamped to the usable prediction.
-    Trajectory* GetTrajectoryWindow(float from, float to);
+    // The spacing of a contact-candidate trajectory over a window of that
+    // many samples: fine (0.015 m, 0.01 s) below 128 samples, else 0.2 m
+    // and n frames, n the samples over 128, one more from a remainder of 9.
+    static void GetWindowSpacing(int32_t samples, float frameTime, float& distance, float& time);
     // The animation's contact offset as a world point, and its time.
     bool GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const;
 

@@ -83,6 +83,22 @@ TEST_F(OneTimeTest, TimedLockByFrames) {
     }
 }
 
+TEST(OneTimeWindow, SpacingByTheWindowsSamples) {
+    struct Case {
+        int32_t samples;
+        float distance, frames;  // frames < 0: the fine time spacing
+    };
+    const Case cases[] = {{10, 0.015f, -1.0f}, {127, 0.015f, -1.0f}, {128, 0.2f, 1.0f},
+                          {136, 0.2f, 1.0f},   {137, 0.2f, 2.0f},    {300, 0.2f, 3.0f}};
+    const float frame = 1.0f / 60.0f;
+    for (const Case& c : cases) {
+        float distance = 0.0f, time = 0.0f;
+        Ai::PaOneTime::GetWindowSpacing(c.samples, frame, distance, time);
+        EXPECT_EQ(distance, c.distance) << c.samples;
+        EXPECT_FLOAT_EQ(time, c.frames < 0.0f ? 0.01f : c.frames * frame) << c.samples;
+    }
+}
+
 TEST_F(OneTimeTest, ContactKinds) {
     TestOneTime action(m_player);
     struct Case {
