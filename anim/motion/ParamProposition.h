@@ -103,6 +103,11 @@ public:
                           bool currentMirrored, bool& sameTargets);
     void ReleaseCriteria();
 
+    // Trims the criterion count to the n criteria a builder filled (never
+    // grows it past what Init took).
+    void SetCount(int32_t n) {
+        if (n >= 0 && n <= m_count) m_count = static_cast<uint16_t>(n);
+    }
     SParamId* Criterion(int32_t i) const { return &m_criteria[i]; }
     int32_t GetCount() const { return m_count; }
     int32_t GetGroup() const { return m_group; }

@@ -22,7 +22,9 @@ struct SMotionRecord;
 
 // The builders. Each answers a new request (no reference taken), or null
 // when the plan does not fit the builder.
-CParamIdList* BuildStrikeRequest(IQueryPlan& plan, const SMotionRecord& handOver);
+// `callerGroup`: the group of the strike forms that use the caller's group
+// (-1: none, those forms then select nothing).
+CParamIdList* BuildStrikeRequest(IQueryPlan& plan, const SMotionRecord& handOver, int32_t callerGroup = -1);
 CParamIdList* BuildOneOffRequest(IQueryPlan& plan, const SMotionRecord& handOver);
 CParamIdList* BuildTackleRequest(IQueryPlan& plan, const SMotionRecord& handOver);
 CParamIdList* BuildReactionRequest(IQueryPlan& plan, const SMotionRecord& handOver);
@@ -62,6 +64,8 @@ int32_t RefereeSignalGroup(int32_t kind, bool& withCriteria);
 // The builder of a plan type (movement plans: the dynamic movement form);
 // its name into `name`. Null for types without one.
 using RequestBuilderFn = CParamIdList* (*)(IQueryPlan& plan, const SMotionRecord& handOver);
+// The strike builder without a caller's group (the dispatch's form).
+CParamIdList* BuildStrikeRequestPlain(IQueryPlan& plan, const SMotionRecord& handOver);
 RequestBuilderFn BuilderForPlanType(int32_t planType, const char*& name);
 // Builds the request of the plan with the builder of its type; null when
 // none fits. `name` receives the builder's name.

@@ -208,6 +208,10 @@ public:
     // draws its variation.
     CServerSidePlan();
 
+    // The live list: every plan type is a plan.
+    static CServerSidePlan* FirstLive() { return static_cast<CServerSidePlan*>(PlanType::FirstLive()); }
+    CServerSidePlan* NextLive() const { return static_cast<CServerSidePlan*>(PlanType::NextLive()); }
+
     // ---- Parameters ----
     // Ids 0-24 (not 8) keep the value, 47-57 its low byte; every id below 58
     // is marked present. Ids of 58 or more do nothing.
@@ -247,6 +251,10 @@ public:
     virtual bool SetVector(int32_t id, const Vector3& v);
     virtual int32_t Slot3() { return 0; }
     virtual int32_t Slot4() { return 0; }
+    // Slot 6: the motion value of an id at a time (only time 0 answers);
+    // 0 when the plan has no value (out left alone). The AI asks id 5 for
+    // the speed and id 12 for its out-of-position test.
+    virtual int32_t GetMotionValue(int32_t id, float& out, int32_t argument, float time);
     // Slot 9: prepare and, when ready, choose; the choice's answer.
     virtual bool Plan();
     // Slot 10: defaults, profile, timing; true when ready (state 2).
@@ -256,6 +264,12 @@ public:
     // Slot 12: hands the plan to the manager (see the manager); true.
     virtual bool Submit();
     virtual int32_t Slot16() { return 0; }
+    // Slot 19: where the current impact selection stands against its contact
+    // window: 0 before, 1 inside, 2 past it.
+    virtual int32_t GetContactWindow(int32_t argument);
+    // Slot 20: the striking foot of the current impact selection, 10 or 11;
+    // 0 without an answer.
+    virtual int32_t GetStrikeFoot();
     // Slot 23: the contact character on the plan's track (null clears it);
     // false without a track.
     virtual bool SetContactCharacter(CPlanCharacter* other);
@@ -318,6 +332,11 @@ public:
     int32_t workIndex = 0;
     int32_t variation = 0;
     float planningClock = 0.0f;
+    // The motion group the choice started (-1 none): its flag bit 2 lets
+    // a following plan take over at once.
+    int32_t motionGroup = -1;
+    // OnMotionEnded(0) was told for this plan.
+    uint8_t endTold = 0;
 
     void SetStateWord(int32_t state) { m_state = state; }
     void SetPlanned(bool planned) { m_planned = planned ? 1 : 0; }

@@ -15,7 +15,12 @@
 #include "anim/motion/MotionArena.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionPools.h"
+#include "anim/motion/MotionProfile.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/MotionTrack.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/QueryPlanRecord.h"
+#include "anim/motion/RequestBuilders.h"
 #include "anim/motion/SelectTemplate.h"
 #include "bench/RatioReporter.h"
 #include "tests/common/SampleDisc.h"
@@ -179,6 +184,93 @@ void BM_ReadDiscGroupListsOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDiscGroupListsOnly);
 
+// One player's motion choice as the AI asks it in a frame: a ground-pass
+// request built and selected over the 40 candidates above (as group
+// "ACTION_PASS_GROUND"), plus one time-to-distance estimate; 22 players a
+// frame.
+constexpr int kPlayers = 22;
+
+// 40 ground passes carrying what the ground strike scores: the motion-id
+// mask, the foot, the distance, the side, the heading and the reference.
+struct ChoiceGroups : IMotionGroups {
+    MotionArena arena{65536};
+    std::vector<CSelectTemplate> entries = std::vector<CSelectTemplate>(kCandidates);
+    ChoiceGroups() {
+        auto* clip = new (arena.ArenaTake(sizeof(CClipTemplate), 16)) CClipTemplate;
+        clip->SetDuration(1.0f);
+        for (int c = 0; c < kCandidates; ++c) {
+            entries[c].motionTemplate = clip;
+            SParamValueList* list = SParamValueList::Create(arena, 6, 37);
+            const float heading = -1.2f + 0.06f * float(c), distance = 4.0f + float(c % 8) * 4.0f;
+            list->entries[0] = {32, IntWord(0x3FFFFFF), IntWord(0x3FFFFFF), IntWord(0x3FFFFFF)};
+            list->entries[1] = {22, IntWord(c % 2), IntWord(c % 2), IntWord(c % 2)};
+            list->entries[2] = {31, FloatWord(distance), FloatWord(distance - 4.0f), FloatWord(distance + 4.0f)};
+            list->entries[3] = {34, IntWord(c % 3 * 2), IntWord(c % 3 * 2), IntWord(c % 3 * 2)};
+            list->entries[4] = {19, FloatWord(heading), FloatWord(heading - 0.3f), FloatWord(heading + 0.3f)};
+            list->entries[5] = {7, FloatWord(0.0f), FloatWord(0.0f), FloatWord(0.0f)};
+            entries[c].paramList = list;
+            entries[c].normalUses = c % 3;
+        }
+    }
+    int32_t GetEntryCount(int32_t group) const override { return group == 37 ? kCandidates : 0; }
+    CSelectTemplate* GetEntry(int32_t, int32_t index) const override {
+        return const_cast<CSelectTemplate*>(&entries[static_cast<size_t>(index)]);
+    }
+};
+
+struct Choice {
+    ChoiceGroups groups;
+    CQueryPlanRecord plans[kPlayers];
+    SMotionRecord record;
+    CMotionTrack track;
+    MotionProfile* profile = MotionProfile::Create();
+
+    Choice() {
+        TheGroup();
+        SetMotionFrameRate(50, 0.02f);
+        profile->AddReference();
+        profile->topSpeed = 8.0f, profile->acceleration = 4.0f, profile->deceleration = -6.0f;
+        record.position = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
+        record.velocity = MotionVector(3.0f, 0.0f, 3.0f, 0.0f);
+        record.facing = MotionVector(1.0f, 0.0f, 1.0f, 0.0f);
+        track.SetPlanRecord(&record);
+        for (int i = 0; i < kPlayers; ++i) {
+            CQueryPlanRecord& p = plans[i];
+            p.groups = &groups, p.profile = profile, p.track = &track;
+            p.SetInt(0, 1), p.SetInt(1, 2), p.SetInt(19, 1), p.SetInt(10, 1), p.SetInt(2, i % 12);
+            p.SetFloat(44, i % 2 ? 0.2f : -0.2f);
+            p.SetVector(25, 0.0f, 0.0f, 0.0f);
+            p.SetVector(29, float(i % 7) - 3.0f, 0.0f, 5.0f + float(i));
+        }
+    }
+    ~Choice() { MotionProfile::Release(profile); }
+
+    float Frame() {
+        float sum = 0.0f;
+        for (CQueryPlanRecord& p : plans) {
+            CParamIdList* r = BuildStrikeRequest(p, record);
+            r->AddReference();
+            r->RefreshTargets();
+            sum += float(r->SelectFromGroup(1));
+            r->Release();
+            sum += EstimateTimeToDistance(p, p.VectorParam(29), 0, 1.0f);
+        }
+        return sum;
+    }
+};
+
+Choice& TheChoice() {
+    static Choice choice;
+    return choice;
+}
+
+void BM_MotionChoice22(benchmark::State& state) {
+    Choice& c = TheChoice();
+    for (auto _ : state) benchmark::DoNotOptimize(c.Frame());
+    state.SetItemsProcessed(state.iterations() * kPlayers);
+}
+BENCHMARK(BM_MotionChoice22);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +290,13 @@ int main(int argc, char** argv) {
         std::printf("selection over group %d (%d entries, %d criteria, both forms): %.2f us a selection, list reads "
                     "alone %.2f us, ratio %.2f\n",
                     d.group, d.count, d.criteria, select / 1000.0, listFloor / 1000.0, select / listFloor);
+    const double choice = reporter.Time("BM_MotionChoice22");
+    const double groupFloor = reporter.Time("BM_ReadListsOnly");
+    if (choice > 0.0 && groupFloor > 0.0)
+        std::printf("motion choice (a strike request built and selected over %d candidates, one estimate): %.2f us "
+                    "a player, %.2f us for %d players; list reads alone %.2f us a player, ratio %.2f\n",
+                    kCandidates, choice / kPlayers / 1000.0, choice / 1000.0, kPlayers, groupFloor / 1000.0,
+                    choice / kPlayers / groupFloor);
     benchmark::Shutdown();
     return 0;
 }

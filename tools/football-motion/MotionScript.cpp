@@ -67,6 +67,12 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
             s.kind = Statement::kContact, s.name = w[1], s.other = w[2];
         } else if (op == "run" && w.size() == 2 && Number(w[1], v) && v > 0.0f && v <= 600.0f) {
             s.kind = Statement::kRun, s.seconds = v;
+        } else if (op == "groups" && w.size() == 2) {
+            s.kind = Statement::kGroups, s.other = w[1];
+        } else if (op == "plan" && w.size() >= 3 && Number(w[2], v) && v >= 0.0f && v <= 27.0f &&
+                   v == static_cast<float>(static_cast<int32_t>(v))) {
+            s.kind = Statement::kPlan, s.name = w[1], s.value = static_cast<int32_t>(v);
+            s.words.assign(w.begin() + 3, w.end());
         } else {
             ok = false;
         }

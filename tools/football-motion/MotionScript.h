@@ -18,6 +18,20 @@
 //                                speed set to (x, z) and stops there
 //                                (cruise S m/s, default 6)
 //   run SECONDS                  plays the queued motions
+//   groups FILE                  builds a group description (grouptool's
+//                                form) on the disc's animations: the
+//                                plans below choose from it instead of the
+//                                disc's motion database
+//   plan NAME TYPE [WORD ...]    builds the request of a plan of TYPE for
+//                                NAME, as it stands now, with its type's
+//                                builder, selects from its group and prints
+//                                builder, group and entry. Words: pID=N an
+//                                integer parameter, fID=X a float one,
+//                                vID=X,Y,Z a vector one, other=NAME the
+//                                character of parameter 34, kind=outfield|
+//                                keeper|referee|linesman, variation=N,
+//                                form=N (movement form), group=NAME (the
+//                                caller's group of a strike)
 // A bad statement stops the run naming the line.
 #include <cstdint>
 #include <string>
@@ -26,7 +40,7 @@
 namespace sandbox {
 
 struct Statement {
-    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer } kind = kRun;
+    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer, kGroups, kPlan } kind = kRun;
     int32_t line = 0;
     std::string name, other;  // character names; for play: the animation or group
     int32_t entry = -1;       // play: the group's entry, -1 for a clip
@@ -36,6 +50,7 @@ struct Statement {
     bool mirror = false;
     int32_t stepMode = 0;
     float cruise = 6.0f;  // steer: the cruise speed
+    std::vector<std::string> words;  // plan: the words after the type
 };
 
 // Parses the script's text; false with the message naming the line on a bad

@@ -30,12 +30,14 @@
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTemplates.h"
 #include "anim/motion/MotionTrack.h"
+#include "anim/motion/QueryPlanRecord.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/StepSequenceState.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
 #include "platform/Disc.h"
 #include "tools/football-motion/MotionScript.h"
+#include "tools/football-motion/PlanRequests.h"
 
 using namespace MotionUnit;
 
@@ -342,6 +344,12 @@ int main(int argc, char** argv) {
 
     std::vector<std::unique_ptr<Character>> characters;
     std::vector<std::unique_ptr<Clip>> clips;
+    // Plans choose from the disc's groups, or from a description's.
+    std::unique_ptr<sandbox::GroupDatabase> planGroups;
+    MotionProfile* planProfile = MotionProfile::Create();
+    planProfile->AddReference();
+    planProfile->turnValue = 5.0f, planProfile->acceleration = 3.0f, planProfile->deceleration = -4.0f;
+    planProfile->topSpeed = 7.0f;
     auto find = [&](const std::string& name) -> Character* {
         for (auto& c : characters)
             if (c->name == name) return c.get();
@@ -369,6 +377,49 @@ int main(int argc, char** argv) {
             Play p{"steer", nullptr, -1.0f, false, 0};
             p.steer = true, p.x = s.x, p.z = s.z, p.cruise = s.cruise;
             c->pending.push_back(p);
+            break;
+        }
+        case sandbox::Statement::kGroups: {
+            std::string why;
+            planGroups = sandbox::BuildGroupDatabase(s.other, pack, why);
+            if (planGroups == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: %s\n", s.line, why.c_str());
+                return 1;
+            }
+            std::printf("groups: plans choose from %s\n", s.other.c_str());
+            break;
+        }
+        case sandbox::Statement::kPlan: {
+            Character* c = find(s.name);
+            if (c == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
+                return 1;
+            }
+            CQueryPlanRecord plan;
+            sandbox::PlanOptions options;
+            std::string why;
+            if (!sandbox::PlanFromWords(s.value, s.words, plan, options, why)) {
+                std::fprintf(stderr, "football-motion: line %d: %s\n", s.line, why.c_str());
+                return 1;
+            }
+            float otherPosition[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            if (!options.other.empty()) {
+                Character* o = find(options.other);
+                if (o == nullptr) {
+                    std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, options.other.c_str());
+                    return 1;
+                }
+                const Vector3 p = o->GetAiPosition();
+                otherPosition[0] = p.x, otherPosition[1] = p.y, otherPosition[2] = p.z;
+                plan.Mark(34);
+                plan.characterPositions[1] = otherPosition;
+            }
+            plan.track = &c->track;
+            plan.profile = planProfile;
+            plan.endTime = 0.0f;
+            IMotionGroups* groups = planGroups != nullptr ? static_cast<IMotionGroups*>(planGroups->database.get())
+                                                          : static_cast<IMotionGroups*>(gMotionDatabase);
+            sandbox::PrintPlanRequest(s.name, plan, options, c->record, groups);
             break;
         }
         case sandbox::Statement::kContact: {
@@ -455,6 +506,8 @@ int main(int argc, char** argv) {
         }
     }
     characters.clear();
+    planGroups.reset();
+    MotionProfile::Release(planProfile);
     UnloadMotionDatabase();
     DestroyMotionUnitPools();
     ShutdownAnimationLayer();

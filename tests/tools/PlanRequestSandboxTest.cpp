@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/TestPaths.h"
+#include "tests/tools/ToolRun.h"
+
+namespace {
+
+std::string Sandbox(const std::string& script) {
+    return std::string(FOOTBALL_MOTION_PATH) + " " + script + " " + test::DiscDir();
+}
+
+// The sample table of plans: builder, group and entry of movements, stands
+// and signals on the disc's groups and of strikes on the test pack.
+TEST(PlanRequestSandboxTest, SampleTablePrintsBuilderGroupAndEntry) {
+    const std::string out = TempPath("plans.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/plan-requests.motion") + " >" + out, err), 0)
+        << err;
+    const std::string text = ReadFile(out);
+    for (const char* line : {
+             "plan K type 5: BuildMovementRequest, group ACTION_MOVE_DYN_KEEPER_RUSH",
+             "plan L type 5: BuildMovementRequest, group ACTION_MOVE_DYN_LINESMAN",
+             "plan K type 8: BuildOneOffRequest, group ACTION_STAND_KEEPER (1 criteria), entry 0 sdKeeperStand",
+             "plan P type 8: BuildOneOffRequest, group ACTION_STAND_SET_PIECE",
+             "plan P type 8: BuildOneOffRequest, group ACTION_STAND_RECEIVER (3 criteria)",
+             "plan R type 26: BuildRefereeSignalRequest, group ACTION_REFEREE_WHISTLE_SHORT (0 criteria), entry 0 "
+             "ofWhistleShort",
+             "Motion request: the disc holds no entries of group ACTION_REFEREE_CHECK_WATCH",
+             "plan L type 27: BuildLinesmanSignalRequest, group ACTION_LINESMAN_SIGNAL (3 criteria), entry",
+             "plan P type 1: BuildStrikeRequest, group ACTION_PASS_GROUND (4 criteria), entry 0 pgAhead",
+             "plan P type 1: BuildStrikeRequest, group ACTION_PASS_GROUND (4 criteria), entry 4 pgRight60",
+             "plan P type 1: BuildStrikeRequest, group ACTION_PASS_GROUND_URGENT",
+             "plan P type 1: BuildStrikeRequest, group ACTION_PASS_LONG",
+             "plan P type 2: BuildStrikeRequest, group ACTION_SHOT_GROUND",
+             "plan P type 1: BuildStrikeRequest, group none (0 criteria), entry: nothing selected",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    for (const Case& c : {Case{"character A 0 0 0\nplan A 5 p99=1\n", "line 2: cannot use \"p99=1\""},
+                          Case{"character A 0 0 0\nplan A 5 v25=1,2\n", "cannot use \"v25=1,2\""},
+                          Case{"character A 0 0 0\nplan A 8 other=B\n", "line 2: no character B"},
+                          Case{"character A 0 0 0\nplan A 28\n", "line 2: cannot read"},
+                          Case{"groups /nonexistent.groups.txt\n", "/nonexistent.groups.txt: cannot be read"}}) {
+        const std::string path = TempPath("badplan.motion");
+        WriteFile(path, c.script);
+        std::string err;
+        EXPECT_EQ(RunTool(Sandbox(path) + " >/dev/null", err), 1) << c.script;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+}  // namespace
