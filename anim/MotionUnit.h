@@ -78,6 +78,8 @@ public:
     bool HasPointing() const { return m_vectorBits & 1u; }
     bool HasFacing() const { return m_vectorBits & 2u; }
     bool HasPosition() const { return m_vectorBits & 4u; }
+    bool HasValue() const { return m_vectorBits & 8u; }
+    float GetValue() const { return m_value; }
     const Vector3& GetPointing() const { return m_pointing; }
     const Vector3& GetFacing() const { return m_facing; }
     const Vector3& GetPosition() const { return m_position; }

@@ -113,20 +113,56 @@ void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* charac
     (void)kIdContactCharacter;
 }
 
-void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) { StoreParam(plan, kIdTime, seconds); }
+void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) {
+    StoreParam(plan, kIdTime, seconds);
+    // The stand-in plan keeps its one float value for it.
+    plan.SetValue(seconds);
+}
+
+namespace {
+
+// What the stand-in motion unit answers of a contact: it plays the plan as
+// submitted, so the contact is reached while the plan runs, at the point
+// and time it was asked for (a ball at rest: when the character gets there
+// at full speed).
+bool StandInRunTime(const MotionUnit::CServerSidePlan& plan, float& out) {
+    const auto* character = static_cast<const Character*>(plan.GetCharacter());
+    if (!character || !plan.HasPosition() || character->GetMaxSpeed() <= 0.0f) return false;
+    Vector3 run = plan.GetPosition() - character->GetPosition();
+    run.y = 0.0f;
+    out = run.Length() / character->GetMaxSpeed();
+    return true;
+}
+
+bool StandInContactTime(const MotionUnit::CServerSidePlan& plan, float& out) {
+    if (plan.HasValue() && plan.GetValue() >= 0.0f) {
+        out = plan.GetValue();
+        return true;
+    }
+    return StandInRunTime(plan, out);
+}
+
+}  // namespace
 
 bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out) {
     const PlanValueRow* row = FindPlanValueRow(number, true);
+    if (row && row->route == Route::kQuery) {
+        if (number == kPlanValueContactPoint) {
+            out = IsPlanRunning(plan) ? 1.0f : 0.0f;
+            return true;
+        }
+        if (number == kPlanValueContactTime) return StandInContactTime(plan, out);
+        return false;
+    }
     if (!row) row = FindPlanValueRow(number, false);
     if (!row || row->id < 0) return false;
     return plan.GetParam(row->id, out);
 }
 
 bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out) {
-    (void)plan;
-    (void)number;
-    (void)out;
-    return false;
+    if (number != kPlanValueContactPoint || !plan.HasPosition()) return false;
+    out = plan.GetPosition();
+    return true;
 }
 
 bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {
@@ -150,7 +186,14 @@ bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
 
 MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }
 
-bool ValidatePlan(MotionUnit::CServerSidePlan& plan) { return plan.GetType() >= 0; }
+bool ValidatePlan(MotionUnit::CServerSidePlan& plan) {
+    if (plan.GetType() < 0) return false;
+    if (plan.GetType() != kBallPlayPlanContact || !plan.HasPosition() || !plan.HasValue() || plan.GetValue() < 0.0f)
+        return true;
+    // The stand-in plays a contact the character can run to in time.
+    float run = 0.0f;
+    return !StandInRunTime(plan, run) || run <= plan.GetValue() + 1e-4f;
+}
 
 bool PreparePlan(MotionUnit::CServerSidePlan& plan) { return plan.GetType() >= 0; }
 

@@ -36,6 +36,8 @@ public:
     void UseTrajectory(Ai::Trajectory* trajectory) { m_pMade = trajectory; }
     void SetStarted(bool started) { m_bStartedWithoutBall = started ? 1 : 0; }
     void SetPending(bool pending) { m_bContactMotionPending = pending ? 1 : 0; }
+    void SetRequestKind(int32_t kind) { m_nRequestKind = kind; }
+    void SetFixedContact(bool fixed) { m_bFixedContact = fixed ? 1 : 0; }
 
     int32_t strikes = 0;
     float strikeTime = -1.0f;
@@ -190,6 +192,79 @@ TEST_F(OneTimeTest, EnterJoinsTheBallUsersAndExitLeavesTheHeapAsItWas) {
     m_player->FinishAction();
     EXPECT_EQ(ball.GetBallUserCount(), users);
     EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), usedBefore);
+}
+
+}  // namespace
+
+namespace {
+
+// The physical ball's prediction as entries every six frames from now.
+test::FakeTrajectory* PredictionEntries(const BallPhysics& ball) {
+    std::vector<test::FakeTrajectory::Entry> entries;
+    const float now = ball.GetTimeOfSample(ball.CurrentSample());
+    for (int32_t i = ball.CurrentSample() + 6; i <= ball.LastValidSample(); i += 6) {
+        const BallVec p = ball.Samples()[i];
+        entries.push_back({Vector3(p.x, p.y, p.z, 1.0f), ball.GetTimeOfSample(i) - now});
+    }
+    return new test::FakeTrajectory(std::move(entries));
+}
+
+// The one-shot action meets the ball, rolling or at rest: the release frame
+// comes from the motion layer once the contact motion runs (the test stands
+// in for the animation when nothing has struck by the planned time), the
+// ball is launched, the action finishes and leaves the AI heap as it was.
+TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
+    const int32_t kRest = -1;
+    float ahead[5] = {};
+    for (int32_t kind : {4, 0, 2, 3, kRest}) {
+        Ai::Ball& ball = m_match.GameRef().GetBall();
+        BallPhysics& physics = ball.GetPhysics();
+        ball.PlaceAt(Vector3(-12.0f, 0.108f, 3.0f, 1.0f));
+        m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        if (kind != kRest) {
+            BallLaunch launch;
+            launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, 3.0f, 1.0f), 2.2f, BallVec(), 0);
+            physics.Launch(launch);
+            m_match.Run(1);
+            ASSERT_GT(physics.LastValidSample(), 60) << kind;
+        }
+        const uint32_t used = Ai::MemMngr::m_pInstance->GetUsedBytes();
+        auto* action = new TestOneTime(m_player);
+        if (kind == kRest) {
+            action->SetFixedContact(true);
+        } else {
+            action->SetRequestKind(kind);
+            action->UseTrajectory(PredictionEntries(physics));
+        }
+        action->AddReference();
+        ASSERT_TRUE(action->RequestContactMotion()) << kind;
+        const float planned = action->GetContactTime();
+        const float startTime = Ai::GetAiTime();
+        EXPECT_GE(planned, Ai::GetAiTime()) << kind;
+        m_player->StartAction(action);
+        EXPECT_NE(m_player->GetMotionHandle(), nullptr);
+
+        const float frame = m_frame;
+        for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
+            m_match.Run(1);
+            if (action->IsStruck() || !m_player->AreAnimEventsConnected()) continue;
+            if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
+        }
+        ahead[kind == kRest ? 1 : kind] = planned - startTime;
+        EXPECT_EQ(action->strikes, 1) << kind;
+        EXPECT_NEAR(action->strikeTime, planned, frame + 1e-4f) << kind;
+        EXPECT_NE(m_player->GetCurrentAction(), action) << "finished, kind " << kind;
+        EXPECT_NE(physics.m_state, kBallAtRest) << kind;
+        action->ReleaseReference();
+        EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), used) << kind;
+    }
+    // The probing search and the steps of two find the earliest entry the
+    // runner reaches, as the forward scan does; kind 2 the latest.
+    EXPECT_GT(ahead[4], 0.3f);
+    EXPECT_FLOAT_EQ(ahead[0], ahead[4]);
+    EXPECT_FLOAT_EQ(ahead[3], ahead[4]);
+    EXPECT_GT(ahead[2], ahead[4] + 1.0f);
+    EXPECT_GT(ahead[1], 1.0f);
 }
 
 }  // namespace
