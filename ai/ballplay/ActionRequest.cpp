@@ -21,6 +21,8 @@ constexpr float kHeightBand = 0.5f;
 constexpr float kShortestContact = 0.4f;
 constexpr float kWindowLead = 0.15f;
 constexpr int32_t kContactStance = 6;
+// The release kind of a ball that last met the goal frame.
+constexpr int32_t kReleaseGoalFrame = 6;
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
 
@@ -45,15 +47,14 @@ void Drop(MotionUnit::CServerSidePlan*& plan) {
 
 float GetBallReleaseTime() {
     const Game* game = Game::m_pInstance;
-    return game ? game->GetBall().GetLastEventTime() : 0.0f;
+    if (!game) return 0.0f;
+    const Ball& ball = game->GetBall();
+    return ball.GetReleaseKind() == kReleaseGoalFrame ? ball.GetGoalFrameContactTime() : ball.GetReleaseTime();
 }
 
 float GetBallTimeToRest() {
     const Game* game = Game::m_pInstance;
-    if (!game) return -1.0f;
-    const BallPhysics& ball = game->GetBall().GetPhysics();
-    if (ball.m_state == kBallAtRest || ball.CurrentSample() >= ball.LastValidSample()) return -1.0f;
-    return ball.GetTimeOfSample(ball.LastValidSample()) - ball.GetTimeOfSample(ball.CurrentSample());
+    return game ? game->GetBall().GetTimeToRest() : -1.0f;
 }
 
 Vector3 GetBallRestPoint() {

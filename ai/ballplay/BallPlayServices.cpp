@@ -2,7 +2,9 @@
 // the tactics, registered with the AI's core before main.
 #include <new>
 
+#include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
+#include "ai/ballplay/PaBallCollision.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
@@ -26,21 +28,6 @@ void ReceiverCore::Create() {
 void ReceiverCore::Destroy() {
     delete m_pInstance;
     m_pInstance = nullptr;
-}
-
-BallTrajectoryCache* BallTrajectoryCache::m_pInstance = nullptr;
-void* BallTrajectoryCache::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void BallTrajectoryCache::operator delete(void* p) { FreeOnAiHeap(p); }
-void BallTrajectoryCache::Create() {
-    Destroy();
-    m_pInstance = new BallTrajectoryCache;
-}
-void BallTrajectoryCache::Destroy() {
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
-void BallTrajectoryCache::InvalidateAll() {
-    if (m_pInstance) ++m_pInstance->m_invalidations;
 }
 
 // The shot event tells of a shot's outcome. The shot's kind and flag come
@@ -101,6 +88,45 @@ public:
     }
     int32_t TestReceiverPair(const Character* mover, const Character* other) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->TestPair(mover, other) : 0;
+    }
+    void StartReception() override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Start();
+    }
+    void StopReception() override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Stop();
+    }
+    bool IsReceptionActive() override { return ReceiverCore::m_pInstance && ReceiverCore::m_pInstance->IsActive(); }
+    float GetReceptionSuspension() override {
+        return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetSuspensionTime() : 9e20f;
+    }
+    void SetReceptionSuspension(float until) override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->SetSuspensionTime(until);
+    }
+    void OnBallPlayed(Character* character, bool flag) override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->OnBallPlayed(character, flag);
+    }
+    BallTrajectory* MakeBallTrajectory(Ball& ball) override {
+        // The ball's own trajectory keeps a wider spacing than the shared ones.
+        BallTrajectory* trajectory = new BallTrajectory(ball);
+        trajectory->SetSpacing(1.33f, 3.0f);
+        trajectory->AddReference();
+        return trajectory;
+    }
+    void RefreshBallTrajectory(BallTrajectory* trajectory, float horizon) override {
+        if (!trajectory) return;
+        trajectory->Reset();
+        trajectory->SetTimes(0.0f, horizon);
+        trajectory->Compute(Trajectory::kUnset, Trajectory::kNever);
+    }
+    void ReleaseBallTrajectory(BallTrajectory* trajectory) override {
+        if (trajectory) trajectory->ReleaseReference();
+    }
+    bool GetCollisionBallVelocity(const PlayerAction* action, Vector3& velocity) override {
+        const auto* collision =
+            action && action->IsA(CLASS_PABALLCOLLISION) ? dynamic_cast<const PaBallCollision*>(action) : nullptr;
+        if (!collision) return false;
+        velocity = collision->GetBallVelocity();
+        return true;
     }
 };
 

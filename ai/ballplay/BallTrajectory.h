@@ -148,7 +148,7 @@ public:
     int32_t GetEntryAtTime(float time) const override;
     int32_t GetNearestEntryToPoint(const Vector3& point) override;
     int32_t GetNearestEntryToTime(float time) override;
-    Vector3 GetDirection(int32_t i) const override { return m_direction; }
+    Vector3 GetDirection(int32_t) const override { return m_direction; }
 
     Character* GetCharacter() const { return m_pCharacter; }
     float GetTimeStep() const { return m_timeStep; }

@@ -10,6 +10,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/ballplay/BallTrajectory.h"
+#include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PlanValues.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/framework/AiClock.h"
@@ -782,6 +783,23 @@ void PaOneTime::GetWindowSpacing(int32_t samples, float frameTime, float& distan
     if (samples % 128 >= 9) ++n;
     distance = 0.2f;
     time = float(n) * frameTime;
+}
+
+Trajectory* PaOneTime::GetTrajectoryWindow(float from, float to) {
+    Ball* ball = AiBall();
+    if (!ball || !BallTrajectoryCache::m_pInstance) return nullptr;
+    ball->CalculatePrediction();
+    const BallPhysics& physics = ball->GetPhysics();
+    int32_t last = physics.LastValidSample();
+    if (ball->WillGoOut() && ball->GetPredictedExitSample() >= 0 && ball->GetPredictedExitSample() + 5 < last)
+        last = ball->GetPredictedExitSample() + 5;
+    const float end = last > 0 ? physics.GetTimeOfSample(last) : 0.0f;
+    auto clamp = [end](float t) { return t < 0.0f ? 0.0f : (t > end ? end : t); };
+    from = clamp(from);
+    to = clamp(to);
+    float distance = 0.0f, time = 0.0f;
+    GetWindowSpacing(physics.GetSampleAtTime(to) - physics.GetSampleAtTime(from), FrameTime(), distance, time);
+    return BallTrajectoryCache::m_pInstance->GetTrajectory(distance, time, from, to, 0.0f, 0.4f);
 }
 
 bool PaOneTime::GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const {

@@ -143,6 +143,11 @@ public:
     // many samples: fine (0.015 m, 0.01 s) below 128 samples, else 0.2 m
     // and n frames, n the samples over 128, one more from a remainder of 9.
     static void GetWindowSpacing(int32_t samples, float frameTime, float& distance, float& time);
+    // The contact-candidate trajectory between the two times (seconds into
+    // the ball's flight), both clamped to the usable prediction: the last
+    // sample, or five past the exit when the ball goes out before it. From
+    // the trajectory cache, heights 0 to 0.4 m; null when it has none.
+    Trajectory* GetTrajectoryWindow(float from, float to);
     // The animation's contact offset as a world point, and its time.
     bool GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const;
 

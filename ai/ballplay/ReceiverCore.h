@@ -1,7 +1,8 @@
 #pragma once
 // The arbitration of who receives the ball. Stand-in until ball play lands:
 // one instance made at AI start-up and destroyed at match end, with its
-// active byte, reset and match start; nobody wins the race and no side has a
+// active byte, reset and match start, started and stopped by the AI ball
+// (with its suspension time); nobody wins the race and no side has a
 // receiver.
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,25 @@ public:
     void Update() { ++m_updates; }
     void Reset() { ++m_resets; }
     void MatchStart() { m_active = 1; }
+    // A reception begins (the AI ball's loose ball) or ends.
+    void Start() {
+        m_active = 1;
+        m_suspendedUntil = 9e20f;
+        ++m_starts;
+    }
+    void Stop() {
+        m_active = 0;
+        ++m_stops;
+    }
+    // The ball was played by the character (strike flag: a first-time
+    // strike).
+    void OnBallPlayed(Character* character, bool flag) {
+        (void)character, (void)flag;
+        ++m_plays;
+    }
+    // A reception waits until this AI time (9e20: no wait).
+    float GetSuspensionTime() const { return m_suspendedUntil; }
+    void SetSuspensionTime(float time) { m_suspendedUntil = time; }
 
     bool IsActive() const { return m_active != 0; }
     void SetActive(bool active) { m_active = active ? 1 : 0; }
@@ -72,11 +92,18 @@ public:
 
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetResetCount() const { return m_resets; }
+    int32_t GetStartCount() const { return m_starts; }
+    int32_t GetStopCount() const { return m_stops; }
+    int32_t GetPlayedCount() const { return m_plays; }
 
 private:
     uint8_t m_active = 0;
     int32_t m_updates = 0;
     int32_t m_resets = 0;
+    int32_t m_starts = 0;
+    int32_t m_stops = 0;
+    int32_t m_plays = 0;
+    float m_suspendedUntil = 9e20f;
     int32_t m_mode = kUndecided;
     float m_window[3] = {-1.0f, -1.0f, -1.0f};
 };

@@ -383,6 +383,8 @@ void Update(Game& game) {
 }
 
 void PostUpdate(Game& game) {
+    // Motion and the scene have run: a held ball follows its holder first.
+    game.m_ball.UpdateHeldBallPose(false);
     game.m_ball.PostUpdate();
     if (Clock::m_pInstance) Clock::m_pInstance->Update(game);
     if (!game.m_teamUpdatesSkipped)

@@ -238,3 +238,9 @@ int32_t Line::ClipToWedge(const Vector3& apex, float startAngle, float endAngle)
 }
 
 }  // namespace Ai
+
+namespace Ai {
+
+float ArcCos(float cosine) { return std::acos(cosine < -1.0f ? -1.0f : cosine > 1.0f ? 1.0f : cosine); }
+
+}  // namespace Ai

@@ -26,6 +26,9 @@ float WrapAngleDiff(float a, float b);
 float WrapAngleSub(float a, float b);
 // The ground-plane heading of a direction, in 0..2pi.
 float GetHeading(const Vector3& direction);
+// The arc cosine of a cosine clamped to [-1, 1] first, so rounding never
+// gives NaN.
+float ArcCos(float cosine);
 
 // An additive generator of two 32-bit words. The AI keeps two: one for
 // integers and one for floats, each seeded with 1 before main and given the

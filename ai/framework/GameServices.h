@@ -13,6 +13,8 @@ class XmlNode;
 
 namespace Ai {
 
+class Ball;
+class BallTrajectory;
 class Character;
 class Game;
 class GameState;
@@ -72,6 +74,39 @@ public:
         (void)pass, (void)receiver, (void)target;
         return false;
     }
+
+    // The AI ball's reception: start, stop, whether one runs, the time until
+    // which a start waits (9e20 none), and the notice that the ball was
+    // played.
+    virtual void StartReception() {}
+    virtual void StopReception() {}
+    virtual bool IsReceptionActive() { return false; }
+    virtual float GetReceptionSuspension() { return 9e20f; }
+    virtual void SetReceptionSuspension(float until) { (void)until; }
+    virtual void OnBallPlayed(Character* character, bool flag) { (void)character, (void)flag; }
+    // The AI ball's own trajectory, made on the AI heap with a reference
+    // held by the ball; null without ball play.
+    virtual BallTrajectory* MakeBallTrajectory(Ball& ball) {
+        (void)ball;
+        return nullptr;
+    }
+    // Resets the trajectory and computes it for the ball's flight from its
+    // start over the horizon.
+    virtual void RefreshBallTrajectory(BallTrajectory* trajectory, float horizon) { (void)trajectory, (void)horizon; }
+    virtual void ReleaseBallTrajectory(BallTrajectory* trajectory) { (void)trajectory; }
+    // The ball's velocity a ball-collision action kept when it was made;
+    // false for another action.
+    virtual bool GetCollisionBallVelocity(const PlayerAction* action, Vector3& velocity) {
+        (void)action, (void)velocity;
+        return false;
+    }
+    // A control action's touch: its kind, requested, forced and hurried
+    // flags; false for another action.
+    virtual bool GetControlTouch(const PlayerAction* action, int32_t& touchKind, bool& requested, bool& forced,
+                                 bool& hurried) {
+        (void)action, (void)touchKind, (void)requested, (void)forced, (void)hurried;
+        return false;
+    }
 };
 
 // Team play: the tackle support, the opponent distance table and the
@@ -84,6 +119,11 @@ public:
     virtual void FreeTackleSupport() {}
     // The pending challenge's per-frame check.
     virtual void CheckPendingChallenge() {}
+    // The tackle contact waits for a tackle's winner to take the ball: no
+    // reception starts meanwhile.
+    virtual bool IsTackleWinnerPending() { return false; }
+    // The tackle contact hears of every touch of the ball.
+    virtual void OnBallTouched(Character* character) { (void)character; }
     virtual void CreateOpponentDistances() {}
     virtual void DeleteOpponentDistances() {}
     virtual void ResetOpponentDistances() {}

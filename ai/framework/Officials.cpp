@@ -1,5 +1,7 @@
 #include "ai/framework/Officials.h"
 
+#include "ai/ballplay/PaBallCollision.h"
+
 #include <cmath>
 
 #include "ai/framework/AiClock.h"
@@ -226,20 +228,26 @@ void Extra::OnMotionEnded() {
 }
 
 void Extra::TakeBallContact(int32_t kind) {
-    (void)kind;
     Game* game = Game::m_pInstance;
     if (!game) return;
     const GameState* state = game->GetCurrentState();
     // The ball-collision action of an extra is ball play's; it starts when
     // its class is there.
+    ExtraAction* collision = nullptr;
     if (state && state->IsBallLive() && !HasTouchedBall()) {
         Object* made = CreateById(CLASS_EABALLCOLLISION, this);
-        if (made && made->IsA(CLASS_EXTRAACTION))
-            static_cast<ExtraAction*>(made)->Start();
-        else
+        if (made && made->IsA(CLASS_EABALLCOLLISION)) {
+            EaBallCollision* reaction = static_cast<EaBallCollision*>(made);
+            // Held for the call; the ball keeps its own reference.
+            reaction->AddReference();
+            reaction->Start(kind);
+            collision = reaction;
+        } else {
             delete made;
+        }
     }
-    game->GetBall().OnDeflection(nullptr);
+    game->GetBall().OnDeflection(collision, true);
+    if (collision) collision->ReleaseReference();
 }
 
 void Extra::SetRole(ExtraRole* role) {

@@ -36,9 +36,7 @@ constexpr float kMovingSpeed = 0.15f;  // a tenth of his speed: 1.5 m/s
 constexpr float kOutOfPositionMargin = 3.0f;
 constexpr float kBehindLine = 2.0f;
 constexpr float kTransitionaryTime = 5.0f;
-constexpr float kFastBall = 20.0f;
 constexpr float kFallenWindow = 0.5f;
-constexpr float kLightContactTimer = 0.2f;
 constexpr float kKeeperDistributionWindow = 0.2f;
 constexpr float kSkillThresholds[3] = {0.4f, 0.6f, 0.75f};
 constexpr int32_t kStandMotion = 0;
@@ -567,11 +565,12 @@ void Player::TakeBallContact(int32_t kind) {
     const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     bool light = true;
     bool offence = false;
-    // 3.
+    // 3. A fast ball knocks an outfield player into a reaction motion turned
+    // against its flight, unless his activity declines it.
     if (kind == 0 || kind == 2 || kind == 4) {
-        if (speed >= kFastBall && !fallen && !(activity && activity->IsA(CLASS_PABALLCOLLISION)) && !IsKeeper() &&
-            activity && activity->MayFastBallKnockOver() != 0 && activity->IsA(CLASS_PLAYERROLE)) {
-            collision->SetUpForKind(kind);
+        const bool declines = fallen || !activity || activity->IsA(CLASS_PABALLCOLLISION) ||
+                              !activity->IsA(CLASS_PLAYERROLE) || activity->MayFastBallKnockOver() == 0;
+        if (PaBallCollision::WantsReaction(kind, speed, IsKeeper(), declines) && collision->PlayReaction(kind)) {
             collision->Start();
             light = false;
         }
@@ -588,15 +587,13 @@ void Player::TakeBallContact(int32_t kind) {
         if (offence && !keeperDistribution)
             RefereeDecision::Make(new BallTouchOffenceDecision(this, now - ball.GetLastEventTime()));
     }
-    if (light) {
-        collision->StoreLightContact(kind, now);
-        ResetTimer(kLightContactTimer);
-    }
+    // Otherwise the action only starts and runs out with the timer.
+    if (light) collision->Start(kind);
     // 4.
     if (keeperDistribution) RefereeDecision::Make(new KeeperDistributionOffenceDecision(this));
     // 5.
     EmitStrikeEvent(collision, kind);
-    ball.OnDeflection(collision);
+    ball.OnPlayerCollision(collision, true);
     collision->ReleaseReference();
 }
 

@@ -648,6 +648,8 @@ void Team::RemoveDismissedPlayers() {
         }
         if (player->GetController()) player->DetachController();
         if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+        // No field of the ball keeps a player who has left.
+        if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
         MotionUnit::UnregisterCharacter(player);
         RemovePlayerAt(i);
         delete player;
@@ -665,6 +667,7 @@ void Team::TakeOffPlayer(Player* player) {
     if (at < 0 || m_pTakenOff) return;
     if (player->GetController()) player->DetachController();
     if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+    if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
     MotionUnit::UnregisterCharacter(player);
     RemovePlayerAt(at);
     m_pTakenOff = player;

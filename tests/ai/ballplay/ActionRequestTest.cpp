@@ -80,7 +80,8 @@ TEST_F(ActionRequestTest, KindsFiveAndSixDoNotSearch) {
 TEST_F(ActionRequestTest, LatestTimeBeforeEveryEntryStopsAtTheFirst) {
     ReachClient client(m_player->GetPosition(), 5.0f);
     Ai::ActionRequest* request = Make(Ai::ActionRequest::kSearchEarliest, client);
-    // 0.05 s after the release: every entry (0.1 s on) is too late.
+    // Released now; 0.05 s after it every entry (0.1 s on) is too late.
+    m_match.GameRef().GetBall().Drop(true);
     request->m_latestTime = Ai::GetBallReleaseTime() + 0.05f;
     EXPECT_FALSE(request->Solve());
     EXPECT_EQ(request->m_lastTried, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/PlanValues.h"
 #include "ai/framework/AiClock.h"
@@ -25,11 +26,11 @@ public:
     void Strike() override {
         ++strikes;
         strikeTime = Ai::GetAiTime();
-        BallPhysics& ball = Ai::Game::m_pInstance->GetBall().GetPhysics();
+        Ai::Ball& ball = Ai::Game::m_pInstance->GetBall();
         BallLaunch launch;
-        const BallVec from = ball.GetPosition();
-        launch.SetupGroundPass(ball, BallVec(from.x + 10.0f, 0.0f, from.z, 1.0f), 1.0f, BallVec(), 0);
-        ball.Launch(launch);
+        const BallVec from = ball.GetPhysics().GetPosition();
+        launch.SetupGroundPass(ball.GetPhysics(), BallVec(from.x + 10.0f, 0.0f, from.z, 1.0f), 1.0f, BallVec(), 0);
+        ball.Strike(this, launch, false);
     }
 
     using PaOneTime::BendPredictionToContact;
@@ -156,7 +157,7 @@ TEST_F(OneTimeTest, LowKindTwoContactLeavesThePredictionAlone) {
     BallPhysics& physics = ball.GetPhysics();
     BallLaunch launch;
     launch.SetupAirPass(physics, BallVec(20.0f, 0.0f, 0.0f, 1.0f), 1.5f, BallVec());
-    physics.Launch(launch);
+    ball.Kick(nullptr, launch);
     m_match.Run(1);
     const int32_t last = physics.LastValidSample();
     ASSERT_GT(last, 30);
@@ -224,10 +225,17 @@ TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
         if (kind != kRest) {
             BallLaunch launch;
             launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, 3.0f, 1.0f), 2.2f, BallVec(), 0);
-            physics.Launch(launch);
+            ball.Kick(nullptr, launch);
             m_match.Run(1);
             ASSERT_GT(physics.LastValidSample(), 60) << kind;
         }
+        // What the AI ball keeps of touches (the last touchers, the cached
+        // trajectories) is let go before each count.
+        auto forgetTouches = [&ball] {
+            ball.GetLastTouchers().Clear();
+            Ai::BallTrajectoryCache::InvalidateAll();
+        };
+        forgetTouches();
         const uint32_t used = Ai::MemMngr::m_pInstance->GetUsedBytes();
         auto* action = new TestOneTime(m_player);
         if (kind == kRest) {
@@ -256,6 +264,7 @@ TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
         EXPECT_NE(m_player->GetCurrentAction(), action) << "finished, kind " << kind;
         EXPECT_NE(physics.m_state, kBallAtRest) << kind;
         action->ReleaseReference();
+        forgetTouches();
         EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), used) << kind;
     }
     // The probing search and the steps of two find the earliest entry the
