@@ -7,7 +7,8 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/motion/MotionDatabase.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/MotionPools.h"
+#include "anim/motion/PlanManager.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "app/ApplicationSettings.h"
 #include "app/InGameProgram.h"
@@ -15,6 +16,7 @@
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/BallEntity.h"
@@ -52,6 +54,7 @@ MatchProgram::~MatchProgram() {
 
 void MatchProgram::StartAi() {
     m_pPlanManager = new MotionUnit::CPlanManager;
+    EventManager::ms_instance.Connect(&AiAnimEntity::OnMotionUnitEvent);
     Ai::StartUp();
     CutsceneManager::Instance().Reset();
     // The ball's skeleton and animations (the carrier link).
@@ -59,13 +62,19 @@ void MatchProgram::StartAi() {
         if (const AnimPack* pack = gMotionAnimPack) game->GetBall().LoadResources(*pack);
     LogPrintf(kLogInfo, "Match: kick-off\n");
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
-    m_pPlanManager->Update(Ai::GameServices::Program().GetSecondsPerFrame());
+    m_pPlanManager->Update();
 }
 
 void MatchProgram::EndAi(int restart) {
     CutsceneManager::Instance().Stop();
     if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, restart);
     if (restart == 0) gMatchAdmin.LogResult();
+    if (restart == 0 && m_pPlanManager) {
+        const MotionUnit::SMotionUnitStats& stats = MotionUnit::motionUnit;
+        LogPrintf(kLogInfo, "Motion unit: %u frames, %d to %d selections a frame\n", m_pPlanManager->GetFrameCounter(),
+                  stats.lowest > stats.highest ? 0 : stats.lowest, stats.highest);
+    }
+    EventManager::ms_instance.Disconnect(&AiAnimEntity::OnMotionUnitEvent);
     delete m_pPlanManager;
     m_pPlanManager = nullptr;
     if (restart == 0) {
@@ -111,7 +120,7 @@ void MatchProgram::Update() {
         CutsceneManager::Instance().Update(seconds);
         const int cutscene = CutsceneState();
         if (cutscene != 5 && cutscene != 6) {
-            if (m_pPlanManager) m_pPlanManager->Update(seconds);
+            if (m_pPlanManager) m_pPlanManager->Update();
             // The AI heap has no per-frame work.
         } else {
             ++m_heldPlanFrames;

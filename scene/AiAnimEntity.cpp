@@ -5,11 +5,16 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/FrameCard.h"
 #include "anim/layer/PoseProgram.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/PlanManager.h"
+#include "platform/Print.h"
 
 namespace {
 // The live entities, oldest first.
 AiAnimEntity* gFirst = nullptr;
 AiAnimEntity* gLast = nullptr;
+int32_t gMotionUnitEvents = 0;
 }  // namespace
 
 AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) {
@@ -68,9 +73,28 @@ void AiAnimEntity::Update() {
         world.SetRow(2, {fx, 0.0f, fz, 0.0f});
     }
     world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
+    // The card tree belongs to the running selection and may change or go
+    // from one frame to the next: it is taken afresh every frame.
+    MotionUnit::CMotionTrack* track = m_pSubject->GetMotionTrack();
+    MotionUnit::CSelectAnim* selection = track != nullptr ? track->GetSelection() : nullptr;
+    IAL0_FrameCard* card = selection != nullptr ? selection->GetCard() : nullptr;
+    if (card != m_pSkeleton->card) m_pSkeleton->SetCard(card);
+    if (track != nullptr) m_pSkeleton->translationScale = track->GetBodyScale();
     m_pSkeleton->Evaluate(IAL0_AnimatedSkeleton::kWorldJoints, true);
     m_poseBuffer = m_pSkeleton->bufferIndex;
+    if (track == nullptr) return;
+    track->AdjustContactHeight(*m_pSkeleton);
+    m_lookFlag = track->lookFlag;
+    m_lookTarget = track->lookTarget;
 }
+
+void AiAnimEntity::OnMotionUnitEvent(const MotionUnit::SMotionUnitEvent& event) {
+    ++gMotionUnitEvents;
+    platform::Printf("Scene: motion-unit event, flag %d, entity %s\n", event.flag,
+                     event.entity != nullptr ? "shown" : "none");
+}
+
+int32_t AiAnimEntity::GetMotionUnitEventCount() { return gMotionUnitEvents; }
 
 bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
     if (m_pSkeleton == nullptr || m_poseBuffer < 0) return false;

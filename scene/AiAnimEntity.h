@@ -15,6 +15,11 @@
 class IAL0_AnimatedSkeleton;
 struct SkeletonHierarchy;
 
+namespace MotionUnit {
+class CMotionTrack;
+struct SMotionUnitEvent;
+}  // namespace MotionUnit
+
 class AiAnimEntity {
 public:
     static constexpr float kHiddenX = 9e20f;
@@ -27,6 +32,8 @@ public:
         virtual Vector3 GetPosition() const = 0;
         // The facing; its ground direction turns the skeleton's forward (+z).
         virtual Vector3 GetOrientation() const = 0;
+        // The motion track of the character's current plan; null without one.
+        virtual MotionUnit::CMotionTrack* GetMotionTrack() const { return nullptr; }
 
     protected:
         ~Subject() = default;
@@ -50,9 +57,19 @@ public:
     IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
 
     // The frame's update: takes the character's position, writes the world
-    // matrix from it and the facing, and evaluates the skeleton with stage 2.
-    // A hidden entity, or one without a character, stands still.
+    // matrix from it and the facing, takes the card tree of the track's
+    // running selection and its body scale, evaluates the skeleton with
+    // stage 2, lets the track bring a contact to its height and copies the
+    // look target. A hidden entity, or one without a character, stands still.
     virtual void Update();
+
+    // The look the track asked for in the last update (flag 0: none).
+    int32_t GetLookFlag() const { return m_lookFlag; }
+    const Vector3& GetLookTarget() const { return m_lookTarget; }
+
+    // The motion unit's event for a character's entity: logged.
+    static void OnMotionUnitEvent(const MotionUnit::SMotionUnitEvent& event);
+    static int32_t GetMotionUnitEventCount();
 
     // Whether the skeleton holds a pose (it was evaluated at least once).
     bool HasPose() const { return m_poseBuffer >= 0; }
@@ -86,6 +103,8 @@ private:
     // The buffer the last evaluation wrote (-1 none yet): the frame's end
     // flips the skeleton's own index, the pose stays where it was written.
     int32_t m_poseBuffer = -1;
+    int32_t m_lookFlag = 0;
+    Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
 

@@ -17,7 +17,7 @@
 #include "ai/framework/ChosenActionRecord.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/PlayerRole.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "core/MathUtil.h"
 
 namespace Ai {

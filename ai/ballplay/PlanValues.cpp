@@ -1,7 +1,8 @@
 #include "ai/ballplay/PlanValues.h"
 
 #include "ai/framework/Character.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/PlanManager.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "core/CrashScreen.h"
 
 namespace Ai {
@@ -68,18 +69,24 @@ const PlanValueRow kRows[] = {
 
 constexpr int32_t kRowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
 
-// The contact-request record, kept here until the plan manager keeps it.
-struct ContactRecord {
-    int32_t refusals = 0;
-    int32_t reason = 0;
-    int32_t state = 0;
-};
-ContactRecord gContactRecord;
+// The byte ids of the plan keep their low byte; the words their value.
+void StoreParam(MotionUnit::CServerSidePlan& plan, int32_t id, int32_t value) { plan.SetParam(id, value); }
 
-// The stand-in motion unit keeps ids below its parameter count as floats;
-// the others it would not read anyway.
-void StoreParam(MotionUnit::CServerSidePlan& plan, int32_t id, float value) {
-    if (id >= 0 && id < MotionUnit::kParamCount) plan.SetParam(id, value);
+Character* PlanOwner(const MotionUnit::CServerSidePlan& plan) {
+    return static_cast<Character*>(plan.GetCharacter());
+}
+
+// A contact time the motion unit has not answered yet: the time the plan
+// was given, or the run at full speed to its point (a ball at rest).
+bool EstimateContactTime(const MotionUnit::CServerSidePlan& plan, float& out) {
+    if (plan.GetFloatParam(kIdTime, out) && out >= 0.0f) return true;
+    const Character* character = PlanOwner(plan);
+    Vector3 point;
+    if (!character || !plan.GetVectorParam(kIdTarget, point) || character->GetMaxSpeed() <= 0.0f) return false;
+    Vector3 run = point - character->GetPosition();
+    run.y = 0.0f;
+    out = run.Length() / character->GetMaxSpeed();
+    return true;
 }
 
 }  // namespace
@@ -98,71 +105,55 @@ const PlanValueRow* FindPlanValueRow(int32_t number, bool readBack) {
 void SetPlanValue(MotionUnit::CServerSidePlan& plan, int32_t number, int32_t value) {
     const PlanValueRow* row = FindPlanValueRow(number, false);
     if (!row || row->route != Route::kParameter) FatalErrorf("ball play sets plan value %d, which has no row", number);
-    StoreParam(plan, row->id, float(value));
+    StoreParam(plan, row->id, value);
 }
 
-void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { StoreParam(plan, kIdSpeedFactor, speed); }
+void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { plan.SetFloatParam(kIdSpeedFactor, speed); }
 
-void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetPosition(point); }
+void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetVectorParam(kIdTarget, point); }
 
-void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetPointing(point); }
+void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) {
+    plan.SetVectorParam(kIdFacingPoint, point);
+}
 
 void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* character) {
-    (void)plan;
-    (void)character;
-    (void)kIdContactCharacter;
+    plan.SetCharacterParam(kIdContactCharacter, character);
 }
 
-void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) {
-    StoreParam(plan, kIdTime, seconds);
-    // The stand-in plan keeps its one float value for it.
-    plan.SetValue(seconds);
-}
-
-namespace {
-
-// What the stand-in motion unit answers of a contact: it plays the plan as
-// submitted, so the contact is reached while the plan runs, at the point
-// and time it was asked for (a ball at rest: when the character gets there
-// at full speed).
-bool StandInRunTime(const MotionUnit::CServerSidePlan& plan, float& out) {
-    const auto* character = static_cast<const Character*>(plan.GetCharacter());
-    if (!character || !plan.HasPosition() || character->GetMaxSpeed() <= 0.0f) return false;
-    Vector3 run = plan.GetPosition() - character->GetPosition();
-    run.y = 0.0f;
-    out = run.Length() / character->GetMaxSpeed();
-    return true;
-}
-
-bool StandInContactTime(const MotionUnit::CServerSidePlan& plan, float& out) {
-    if (plan.HasValue() && plan.GetValue() >= 0.0f) {
-        out = plan.GetValue();
-        return true;
-    }
-    return StandInRunTime(plan, out);
-}
-
-}  // namespace
+void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) { plan.SetFloatParam(kIdTime, seconds); }
 
 bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out) {
     const PlanValueRow* row = FindPlanValueRow(number, true);
+    auto& queried = const_cast<MotionUnit::CServerSidePlan&>(plan);
     if (row && row->route == Route::kQuery) {
-        if (number == kPlanValueContactPoint) {
-            out = IsPlanRunning(plan) ? 1.0f : 0.0f;
-            return true;
+        switch (number) {
+            case kPlanValueContactPoint:
+                // The status word: 1 once the motion is inside its contact
+                // window.
+                out = IsPlanRunning(plan) && queried.GetContactWindow(0) >= 1 ? 1.0f : 0.0f;
+                return true;
+            case kPlanValueContactTime:
+                if (plan.contactTime < MotionUnit::CServerSidePlan::kUnsetTime) {
+                    out = plan.contactTime;
+                    return true;
+                }
+                return EstimateContactTime(plan, out);
+            default: return false;
         }
-        if (number == kPlanValueContactTime) return StandInContactTime(plan, out);
-        return false;
     }
     if (!row) row = FindPlanValueRow(number, false);
     if (!row || row->id < 0) return false;
-    return plan.GetParam(row->id, out);
+    if (row->id >= kIdTarget && row->id <= kIdFacingPoint) return plan.IsParamPresent(row->id) && (out = 1.0f);
+    if (row->id >= kIdSpeedFactor && row->id < kIdMoveFlag) return plan.GetFloatParam(row->id, out);
+    int32_t word = 0;
+    if (!plan.GetParam(row->id, word)) return false;
+    out = float(word);
+    return true;
 }
 
 bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out) {
-    if (number != kPlanValueContactPoint || !plan.HasPosition()) return false;
-    out = plan.GetPosition();
-    return true;
+    if (number != kPlanValueContactPoint) return false;
+    return plan.GetVectorParam(kIdTarget, out);
 }
 
 bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {
@@ -173,52 +164,52 @@ bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {
 int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan) { return plan.GetType(); }
 
 bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
-    if (!plan.HasFacing()) return false;
-    out = plan.GetFacing();
-    return true;
+    return plan.GetVectorParam(kIdFacingPoint, out);
 }
 
 bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
-    if (!plan.HasPosition()) return false;
-    out = plan.GetPosition();
-    return true;
+    return plan.GetVectorParam(kIdTarget, out);
 }
 
 MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }
 
 bool ValidatePlan(MotionUnit::CServerSidePlan& plan) {
-    if (plan.GetType() < 0) return false;
-    if (plan.GetType() != kBallPlayPlanContact || !plan.HasPosition() || !plan.HasValue() || plan.GetValue() < 0.0f)
-        return true;
-    // The stand-in plays a contact the character can run to in time.
-    float run = 0.0f;
-    return !StandInRunTime(plan, run) || run <= plan.GetValue() + 1e-4f;
+    if (plan.GetState() != MotionUnit::CServerSidePlan::kStateNew) plan.Reset(false);
+    return plan.Plan();
 }
 
-bool PreparePlan(MotionUnit::CServerSidePlan& plan) { return plan.GetType() >= 0; }
+bool PreparePlan(MotionUnit::CServerSidePlan& plan) { return plan.Prepare(); }
 
-bool SubmitPlan(MotionUnit::CServerSidePlan& plan) {
-    if (auto* character = static_cast<Character*>(plan.GetCharacter())) character->SetMotionHandle(&plan);
-    return plan.Submit(0.0f);
-}
+bool SubmitPlan(MotionUnit::CServerSidePlan& plan) { return plan.Submit(); }
 
-void NoteAttemptEnded(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+void NoteAttemptEnded(MotionUnit::CServerSidePlan& plan) { plan.Reset(false); }
 
 void NoteSetAside(MotionUnit::CServerSidePlan& plan) { (void)plan; }
 
-bool IsPlanRunning(const MotionUnit::CServerSidePlan& plan) { return plan.IsActive() && !plan.IsFinished(); }
-
-void ClearContactRequest() { gContactRecord = ContactRecord(); }
-
-void CountContactRefusal(int32_t reason) {
-    ++gContactRecord.refusals;
-    gContactRecord.reason = reason;
+bool IsPlanRunning(const MotionUnit::CServerSidePlan& plan) {
+    const Character* character = PlanOwner(plan);
+    return plan.pending != 0 || (character && character->GetMotionHandle() == &plan);
 }
 
-int32_t GetContactRefusalCount() { return gContactRecord.refusals; }
+void ClearContactRequest() {
+    if (MotionUnit::CPlanManager::m_pInstance) MotionUnit::CPlanManager::m_pInstance->ClearContactRequest();
+}
 
-int32_t GetLastContactRefusal() { return gContactRecord.reason; }
+void CountContactRefusal(int32_t reason) {
+    if (MotionUnit::CPlanManager::m_pInstance) MotionUnit::CPlanManager::m_pInstance->RecordAiContactRefusal(reason);
+}
 
-int32_t GetContactRequestState() { return gContactRecord.state; }
+int32_t GetContactRefusalCount() {
+    const auto* manager = MotionUnit::CPlanManager::m_pInstance;
+    return manager ? manager->GetContactFeedback().words[4] : 0;
+}
+
+int32_t GetLastContactRefusal() {
+    const auto* manager = MotionUnit::CPlanManager::m_pInstance;
+    return manager ? manager->GetContactFeedback().reason : 0;
+}
+
+int32_t GetContactRequestState() { return GetLastContactRefusal(); }
+
 
 }  // namespace Ai

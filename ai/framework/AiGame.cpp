@@ -17,6 +17,7 @@
 #include "ai/framework/AiController.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/MotionLink.h"
 #include "ai/framework/OfficialGroup.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -280,6 +281,7 @@ void StartUp() {
     // 2.
     Game* game = new Game;
     Game::m_pInstance = game;
+    ConnectMotionUnit();
     // 3. The action chooser's knowledge files.
     if (!gSetUpRestart && gActionChooserHooks.loadKnowledge) gActionChooserHooks.loadKnowledge(*game);
     // 4.
@@ -432,6 +434,7 @@ void EndMatch(Game& game, int32_t restart) {
 
 void ShutDown() {
     if (!gStarted && !Game::m_pInstance) return;
+    DisconnectMotionUnit();
     Game* game = Game::m_pInstance;
     if (game) {
         if (GameState* state = game->m_pCurrentState) {

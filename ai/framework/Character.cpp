@@ -7,6 +7,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Pitch.h"
+#include "anim/motion/PlanManager.h"
 #include "scene/PlayerEntity.h"
 
 namespace Ai {
@@ -17,12 +18,25 @@ constexpr float kHurtSpeedFactor = 0.15f;
 constexpr int32_t kLimpMotion = 21;
 constexpr float kSameFacingDot = 0.99f;
 constexpr float kGoalBarrierReach = 8.0f;
+// The motion value of a plan that is its speed.
+constexpr int32_t kSpeedValue = 5;
+// The keep-out kind of the goal-frame barriers.
+constexpr int32_t kGoalBarrierKind = 1;
 constexpr float kReferenceInterval = 0.25f;
 constexpr float kLyingHeight = 0.5f;
 // The restart flag of a motion request.
 constexpr int32_t kRestartFlag = 1;
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
+
+// A standing figure's joint in world space, until the skeleton has a pose:
+// the joints rise with their index from the feet (0) to the head (26).
+Vector3 StandingJointPosition(const Vector3& position, const Vector3& facing, int32_t joint) {
+    // A figure 1.8 m tall; odd joints a little to the side of the even ones.
+    const float height = 0.05f + 1.7f * float(joint < 0 ? 0 : joint > 26 ? 26 : joint) / 26.0f;
+    const Vector3 side = Vector3(-facing.z, 0.0f, facing.x).Normalised() * ((joint & 1) ? 0.15f : -0.15f);
+    return Vector3(position.x + side.x, height, position.z + side.z, 1.0f);
+}
 }  // namespace
 
 void* Character::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
@@ -35,6 +49,7 @@ float Character::GetSharpTurnThreshold() {
 
 Character::Character() {
     Object::ResetClassRecord(m_pClassRecord);
+    m_motionRecord.owner = this;
     MotionUnit::RegisterCharacter(this);
 }
 
@@ -43,6 +58,8 @@ Character::Character() {
 Character::~Character() {
     MotionUnit::UnregisterCharacter(this);
     SetMotionHandle(nullptr);
+    // Plans still waiting for the character must not outlive it.
+    if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(this);
 }
 
 float Character::GetSpeed() const {
@@ -50,7 +67,10 @@ float Character::GetSpeed() const {
     const float now = GetAiTime();
     if (m_speedTime != now) {
         m_speedTime = now;
-        m_cachedSpeed = m_pMotion->GetSpeed();
+        // The plan's motion value 5 is its speed; without one, the speed of
+        // the track's motion record.
+        float speed = 0.0f;
+        m_cachedSpeed = m_pMotion->GetMotionValue(kSpeedValue, speed, 0, 0.0f) != 0 ? speed : m_pMotion->GetSpeed();
     }
     return m_cachedSpeed;
 }
@@ -58,16 +78,26 @@ float Character::GetSpeed() const {
 float Character::GetStationaryTime() const { return GetAiTime() - m_lastMovedTime; }
 
 Vector3 Character::GetPlannedOrientation() const {
-    if (m_pMotion && m_pMotion->HasFacing()) return m_pMotion->GetFacing();
+    Vector3 point;
+    int32_t mode = -1;
+    if (m_pMotion && m_pMotion->GetParam(MotionUnit::kParamFacingMode, mode) && mode == MotionUnit::kFacePoint &&
+        m_pMotion->GetVectorParam(MotionUnit::kParamFacingPoint, point)) {
+        Vector3 facing = point - m_position;
+        facing.y = 0.0f;
+        if (facing.LengthSquared() > 0.0f) {
+            facing = facing.Normalised();
+            return Vector3(facing.x, facing.y, facing.z, 1.0f);
+        }
+    }
     return m_orientation;
 }
 
 int32_t Character::GetPlanType() const { return m_pMotion ? m_pMotion->GetType() : -1; }
 
 bool Character::IsPlayingMotion(int32_t motionId) const {
-    float id = -1.0f;
-    return m_pMotion && !m_pMotion->IsFinished() && m_pMotion->GetParam(MotionUnit::kParamMotionId, id) &&
-           int32_t(id) == motionId;
+    int32_t id = -1;
+    return m_pMotion && m_pMotion->endTold == 0 && m_pMotion->GetParam(MotionUnit::kParamMotionId, id) &&
+           id == motionId;
 }
 
 void Character::SetMotionHandle(MotionUnit::CServerSidePlan* plan) {
@@ -80,15 +110,42 @@ void Character::SetMotionHandle(MotionUnit::CServerSidePlan* plan) {
     if (old) old->Release();
 }
 
-MotionUnit::CServerSidePlan* Character::SubmitPlan(int32_t type, int32_t motionId, float speed) {
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
-    plan->SetParam(MotionUnit::kParamPlanType, float(type));
-    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
-    plan->SetParam(MotionUnit::kParamSpeed, speed);
+bool Character::PlanAndSubmit(MotionUnit::CServerSidePlan* plan) {
     ConfinePlan(*plan);
-    SetMotionHandle(plan);
-    plan->Submit(0.0f);
+    plan->AddReference();
+    const bool planned = plan->Plan();
+    if (planned) plan->Submit();
+    plan->Release();
+    return planned;
+}
+
+namespace {
+// A plan of the type for the character with its motion id and speed factor.
+MotionUnit::CServerSidePlan* NewPlan(Character* character, int32_t type, int32_t motionId, float speedFactor) {
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, type);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, character);
+    plan->SetParam(MotionUnit::kParamMotionId, motionId);
+    plan->SetFloatParam(MotionUnit::kParamSpeedFactor, speedFactor);
     return plan;
+}
+
+// Facing mode 1: the point one metre along the direction from the position.
+void SetFacingTowards(MotionUnit::CServerSidePlan& plan, const Vector3& from, const Vector3& direction) {
+    Vector3 unit = direction;
+    unit.y = 0.0f;
+    if (unit.LengthSquared() <= 0.0f) return;
+    unit = unit.Normalised();
+    plan.SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFacePoint);
+    plan.SetVectorParam(MotionUnit::kParamFacingPoint, Vector3(from.x + unit.x, 0.0f, from.z + unit.z, 1.0f));
+}
+}  // namespace
+
+MotionUnit::CServerSidePlan* Character::SubmitPlan(int32_t type, int32_t motionId, float speed,
+                                                   const Vector3* facing) {
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, type, motionId, speed);
+    if (facing) SetFacingTowards(*plan, m_position, *facing);
+    return PlanAndSubmit(plan) ? plan : nullptr;
 }
 
 void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags) {
@@ -100,14 +157,9 @@ void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t opt
     } else if (option == 0) {
         speedFactor = speedFactor < kMinSpeedFactor ? kMinSpeedFactor : speedFactor > 1.0f ? 1.0f : speedFactor;
     }
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanMovement));
-    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
-    plan->SetParam(MotionUnit::kParamSpeed, speedFactor);
-    plan->SetPointing((m_target - m_position).Normalised());
-    ConfinePlan(*plan);
-    SetMotionHandle(plan);
-    plan->Submit(0.0f);
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, motionId, speedFactor);
+    plan->SetVectorParam(MotionUnit::kParamTarget, m_target);
+    PlanAndSubmit(plan);
 }
 
 void Character::RequestMotion(int32_t motionId, int32_t flags) {
@@ -117,43 +169,37 @@ void Character::RequestMotion(int32_t motionId, int32_t flags) {
 }
 
 void Character::RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt) {
-    RequestMovement(speedFactor, motionId, 1, 0);
-    if (m_motionLocked || !m_pMotion) return;
-    Vector3 facing = lookAt - m_position;
-    facing.y = 0.0f;
-    if (facing.LengthSquared() > 0.0f) m_pMotion->SetFacing(facing.Normalised());
+    if (m_motionLocked) return;
+    if (m_hurt) {
+        speedFactor = kHurtSpeedFactor;
+        motionId = kLimpMotion;
+    }
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, motionId, speedFactor);
+    plan->SetVectorParam(MotionUnit::kParamTarget, m_target);
+    SetFacingTowards(*plan, m_position, lookAt - m_position);
+    PlanAndSubmit(plan);
 }
 
 void Character::RequestFacingMotion(int32_t motionId, const Vector3& direction, int32_t option) {
+    (void)option;
     if (m_motionLocked) return;
     const Vector3 unit = direction.Normalised();
-    if (IsPlayingMotion(motionId) && m_pMotion->HasFacing()) {
-        const Vector3& running = m_pMotion->GetFacing();
+    if (IsPlayingMotion(motionId)) {
+        const Vector3 running = GetPlannedOrientation();
         if (running.x * unit.x + running.y * unit.y + running.z * unit.z >= kSameFacingDot) return;
     }
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanOneOffMotion));
-    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
-    plan->SetParam(MotionUnit::kParamSpeed, 0.0f);
-    plan->SetFacing(unit);
-    plan->SetValue(float(option));
-    ConfinePlan(*plan);
-    SetMotionHandle(plan);
-    plan->Submit(0.0f);
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+    SetFacingTowards(*plan, m_position, unit);
+    PlanAndSubmit(plan);
 }
 
 void Character::PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId) {
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(this);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanOneOffMotion));
-    plan->SetParam(MotionUnit::kParamMotionId, float(motionId));
-    plan->SetPosition(position);
-    plan->SetFacing(facing);
-    SetMotionHandle(plan);
-    plan->Submit(0.0f);
-    m_motionLocked = 1;
-}
-
-void Character::OnPlaced(const Vector3& position, const Vector3& facing) {
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+    plan->SetVectorParam(MotionUnit::kParamPlacement, position);
+    SetFacingTowards(*plan, position, facing);
+    PlanAndSubmit(plan);
+    // The AI reads the position at once; the motion unit puts the character
+    // there when the placement starts.
     m_position = Vector3(position.x, position.y, position.z, 1.0f);
     m_target = m_position;
     if (facing.LengthSquared() > 0.0f) {
@@ -161,14 +207,31 @@ void Character::OnPlaced(const Vector3& position, const Vector3& facing) {
         m_orientation = Vector3(unit.x, unit.y, unit.z, 1.0f);
     }
     if (m_pEntity) m_pEntity->SetPosition(m_position);
+    m_motionLocked = 1;
+}
+
+void Character::SetMotionResult(const Vector3& position, const Vector3& previous, const Vector3& velocity,
+                                const Vector3& facing) {
+    (void)previous;
+    m_position = Vector3(position.x, m_position.y, position.z, 1.0f);
+    Vector3 ground = velocity;
+    ground.y = 0.0f;
+    if (ground.LengthSquared() > 1e-8f) {
+        const Vector3 unit = ground.Normalised();
+        m_direction = Vector3(unit.x, 0.0f, unit.z, 1.0f);
+    }
+    if (facing.LengthSquared() > 0.0f) {
+        const Vector3 unit = facing.Normalised();
+        m_orientation = Vector3(unit.x, unit.y, unit.z, 1.0f);
+    }
 }
 
 void Character::SetBallExclusion(float radius) {
-    if (m_pMotion) m_pMotion->SetBallExclusion(radius);
+    if (m_pMotion) m_pMotion->SetBallExclusionRadius(radius);
 }
 
 void Character::ClearBallExclusion() {
-    if (m_pMotion) m_pMotion->ClearBallExclusion();
+    if (m_pMotion) m_pMotion->ClearBallExclusionRadius();
 }
 
 void Character::ClearKind2MotionEntries() {
@@ -205,7 +268,7 @@ void Character::SetAnimEntity(AiAnimEntity* entity) {
 Vector3 Character::GetJointPosition(int32_t joint) const {
     Vector3 p;
     if (m_pAnimEntity && m_pAnimEntity->GetJointPosition(joint, p)) return p;
-    return MotionUnit::GetStandingJointPosition(m_position, m_orientation, joint);
+    return StandingJointPosition(m_position, m_orientation, joint);
 }
 
 float Character::GetReachRadiusSq() const {
@@ -321,6 +384,9 @@ void Character::Update(int32_t skip) {
     if (skip || !m_pMotion) return;
     const Pitch* pitch = Pitch::m_pInstance;
     if (!pitch) return;
+    // The barriers are laid afresh each frame: last frame's go first, so the
+    // plan's eight keep-out entries never fill up with them.
+    m_pMotion->ClearEntriesOfKind(kGoalBarrierKind);
     for (int32_t side = 0; side < 2; ++side) {
         const float goalX = pitch->GetGoal(side).GetGoalLineX();
         const float dx = m_position.x - goalX;
@@ -331,9 +397,12 @@ void Character::Update(int32_t skip) {
         const float out = goalX < 0.0f ? -0.2f : 0.2f;
         const float halfWidth = pitch->GetGoal(side).GetMouthWidth() * 0.5f + 0.2f;
         const float x = goalX + out;
-        m_pMotion->AddBarrier(Vector3(x, 0.0f, -halfWidth), Vector3(x + out * 25.0f, 0.0f, -halfWidth));
-        m_pMotion->AddBarrier(Vector3(x, 0.0f, halfWidth), Vector3(x + out * 25.0f, 0.0f, halfWidth));
-        m_pMotion->AddBarrier(Vector3(x - out * 7.5f, 0.0f, -halfWidth), Vector3(x - out * 7.5f, 0.0f, halfWidth));
+        m_pMotion->AddKeepOutRect(Vector3(x, 0.0f, -halfWidth), Vector3(x + out * 25.0f, 0.0f, -halfWidth),
+                                  kGoalBarrierKind);
+        m_pMotion->AddKeepOutRect(Vector3(x, 0.0f, halfWidth), Vector3(x + out * 25.0f, 0.0f, halfWidth),
+                                  kGoalBarrierKind);
+        m_pMotion->AddKeepOutRect(Vector3(x - out * 7.5f, 0.0f, -halfWidth), Vector3(x - out * 7.5f, 0.0f, halfWidth),
+                                  kGoalBarrierKind);
     }
 }
 

@@ -9,7 +9,8 @@
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/MotionHistory.h"
 #include "ai/framework/Object.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/PlanCharacter.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "ball/BallEnvironment.h"
 #include "core/Vector3.h"
 #include "scene/AiAnimEntity.h"
@@ -18,7 +19,7 @@ class PlayerEntity;
 
 namespace Ai {
 
-class Character : public MotionOwner, public MotionUnit::Client, public AiAnimEntity::Subject {
+class Character : public MotionOwner, public MotionUnit::CPlanCharacter, public AiAnimEntity::Subject {
 public:
     static constexpr float kTopSpeed = 6.0f;
     static constexpr float kSprintAddition = 2.5f;
@@ -70,7 +71,8 @@ public:
         (void)first, (void)second;
         return 0;
     }
-    virtual void OnMotionEnded() {}
+    // Slot 20: 1 the motion cannot go on, 0 it reached its end.
+    void OnMotionEnded(int32_t flag) override { (void)flag; }
 
     // Higher values keep their path in a collision.
     virtual int32_t GetCollisionPriority() { return 0; }
@@ -85,6 +87,7 @@ public:
     Vector3 GetPosition() const override { return m_position; }
     Vector3 GetDirection() const override { return m_direction; }
     Vector3 GetOrientation() const override { return m_orientation; }
+    MotionUnit::CMotionTrack* GetMotionTrack() const override { return m_pMotion ? m_pMotion->track : nullptr; }
     // Asked of the plan at most once per AI time; 0 without a plan.
     float GetSpeed() const override;
     bool IsStationary() const { return GetSpeed() < 0.01f; }
@@ -118,10 +121,13 @@ public:
     // Puts the character there facing the direction and starts the motion;
     // other requests wait for the next frame.
     void PlaceWithMotion(const Vector3& position, const Vector3& facing, int32_t motionId);
+    // Plans the plan and submits it when it was planned; a plan that could
+    // not be planned is let go. Answers whether it was submitted.
+    bool PlanAndSubmit(MotionUnit::CServerSidePlan* plan);
     // Replaces the running plan: the old one loses a reference, the new one
     // gains one.
-    void SetMotionHandle(MotionUnit::CServerSidePlan* plan);
-    MotionUnit::CServerSidePlan* GetMotionHandle() const { return m_pMotion; }
+    void SetMotionHandle(MotionUnit::CServerSidePlan* plan) override;
+    MotionUnit::CServerSidePlan* GetMotionHandle() const override { return m_pMotion; }
     // The running plan's type, -1 without one.
     int32_t GetPlanType() const;
     bool IsPlayingMotion(int32_t motionId) const;
@@ -137,7 +143,7 @@ public:
     Vector3 GetJointPosition(int32_t joint) const;
     // The squared ground reach of the limbs from the root in the current
     // pose, at least 0.13; computed once per AI time.
-    float GetReachRadiusSq() const;
+    float GetReachRadiusSq() const override;
     void EnableAnimEvents() { m_animEventsConnected = 1; }
     void DisableAnimEvents() { m_animEventsConnected = 0; }
     bool AreAnimEventsConnected() const { return m_animEventsConnected != 0; }
@@ -162,7 +168,7 @@ public:
     float GetTimerExpiry() const { return m_timerExpiry; }
 
     // ---- Flags ----
-    bool IsMotionLocked() const { return m_motionLocked != 0; }
+    bool IsMotionLocked() const override { return m_motionLocked != 0; }
     bool IsSprintFlagSet() const { return m_sprint != 0; }
     bool IsSecondSprintFlagSet() const { return m_sprint2 != 0; }
     // A role's sprint request lasts two frames.
@@ -213,9 +219,23 @@ public:
     // The contact type the acceptance slot is asked with for a contact kind.
     static int32_t MapContactType(int32_t kind);
 
-    // ---- Motion unit ----
-    void OnPlaced(const Vector3& position, const Vector3& facing) override;
-    void OnMotionFinished() override { OnMotionEnded(); }
+    // ---- Motion unit: the character as a row of the plan manager's table ----
+    void SetMotionResult(const Vector3& position, const Vector3& previous, const Vector3& velocity,
+                         const Vector3& facing) override;
+    int32_t GetTeamValue() const override { return m_teamIndex; }
+    void GetSpeedValues(float& first, float& second) const override { first = m_speed[0], second = m_speed[1]; }
+    AiAnimEntity* GetPlanAnimEntity() const override { return m_pAnimEntity; }
+    int32_t GetCollisionFlag() const override { return 1; }
+    int32_t GetAiClassId() const override { return IsOfficial() ? 0 : kPlayerClassId; }
+    int32_t GetCollisionPriorityCategory() override { return GetCollisionPriority(); }
+    uint32_t GetActivityFlags() const override { return 0; }
+    Vector3 GetAiPosition() const override { return m_position; }
+    MotionUnit::SMotionRecord* GetMotionRecord() override { return &m_motionRecord; }
+    void OnKeepAway() override {}
+    void OnKeepOutEdge(int32_t one, const MotionUnit::SKeepOutEdge edges[4], int32_t four, int32_t kind) override {
+        (void)one, (void)edges, (void)four, (void)kind;
+    }
+    void OnContactPlaced(const float point[4], float timeOfContact) override { (void)point, (void)timeOfContact; }
 
     // The cosine of 35 taken in radians (not degrees), as the turn test has
     // always used it.
@@ -228,8 +248,11 @@ protected:
     void SetId(int32_t id) { m_id = id; }
     void SetMotionHistory(MotionHistory* history) { m_pHistory = history; }
     void SetTouchedBall() { m_touchedBall = 1; }
-    // A new one-off plan of the type with the motion, submitted.
-    MotionUnit::CServerSidePlan* SubmitPlan(int32_t type, int32_t motionId, float speed);
+    // A new plan of the type with the motion and speed factor, facing the
+    // direction when one is given, planned and submitted; null when it could
+    // not be planned.
+    MotionUnit::CServerSidePlan* SubmitPlan(int32_t type, int32_t motionId, float speed,
+                                            const Vector3* facing = nullptr);
 
 private:
     const ClassRecord* m_pClassRecord;
@@ -246,6 +269,7 @@ private:
     Vector3 m_orientation{1.0f, 0.0f, 0.0f, 1.0f};
     MotionHistory* m_pHistory = nullptr;
     MotionUnit::CServerSidePlan* m_pMotion = nullptr;
+    MotionUnit::SMotionRecord m_motionRecord;
     float m_lastMovedTime = 0.0f;
     float m_baseSpeed[2] = {kTopSpeed, kSprintAddition};
     float m_speed[2] = {kTopSpeed, kSprintAddition};

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/framework/MemMngr.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
 
@@ -95,21 +95,25 @@ int32_t EaCollisionResponse::Start(Character* other) {
         // Turn the running motion a quarter turn away from the other.
         const MotionUnit::CServerSidePlan* running = official->GetMotionHandle();
         if (!running) return 0;
-        float motion = float(Extra::kStandMotion);
+        int32_t motion = Extra::kStandMotion;
         running->GetParam(MotionUnit::kParamMotionId, motion);
         const Vector3 away = Ground(official->GetPosition() - other->GetPosition());
         const Vector3 heading = Ground(official->GetDirection());
         Vector3 turn(-heading.z, 0.0f, heading.x, 0.0f);
         if (turn.Dot(away) < 0.0f) turn = turn * -1.0f;
         if (turn.LengthSquared() <= kStill) turn = away.LengthSquared() > kStill ? away.Normalised() : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-        MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(official);
-        plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanMovement));
+        MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+        plan->SetParam(MotionUnit::kParamPlanType, MotionUnit::kPlanMovement);
+        plan->SetCharacterParam(MotionUnit::kParamCharacter, official);
         plan->SetParam(MotionUnit::kParamMotionId, motion);
-        plan->SetParam(MotionUnit::kParamSpeed, kTurnSpeed);
-        plan->SetPointing(turn);
+        plan->SetFloatParam(MotionUnit::kParamSpeedFactor, kTurnSpeed);
+        // A movement without a target moves in place along this direction.
+        plan->SetVectorParam(MotionUnit::kParamBallFirst, turn);
         plan->AddReference();
-        plan->Submit(0.0f);
-        plan->Activate();
+        if (!plan->Plan() || !plan->Submit()) {
+            plan->Release();
+            return 0;
+        }
         ReleasePlan();
         m_pPlan = plan;
     } else {

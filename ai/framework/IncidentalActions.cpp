@@ -14,7 +14,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "data/MatchData.h"
 
 namespace Ai {
@@ -27,6 +27,15 @@ constexpr int32_t kPushPlan = 20;
 constexpr float kThreshold = 0.7f;
 constexpr float kPenaltyThreshold = 0.95f;
 constexpr float kKeeperProtestReach = 10.0f;
+
+// Facing mode 1: the point one metre from the position along the direction.
+void FacePoint(MotionUnit::CServerSidePlan& plan, const Vector3& from, const Vector3& direction) {
+    Vector3 d(direction.x, 0.0f, direction.z, 0.0f);
+    if (d.LengthSquared() <= 0.0f) return;
+    d = d.Normalised();
+    plan.SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFacePoint);
+    plan.SetVectorParam(MotionUnit::kParamFacingPoint, Vector3(from.x + d.x, 0.0f, from.z + d.z, 1.0f));
+}
 
 // The list owns its pending reactions until they are handed over.
 std::vector<PaIncidental*>& List() {
@@ -106,20 +115,21 @@ void PaIncidental::Exit() {
 
 int32_t PaIncidental::StartMotion() {
     Player* player = GetPlayer();
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(player);
-    plan->SetParam(MotionUnit::kParamMotionId, 0.0f);
-    plan->SetParam(MotionUnit::kParamMotionId1, float(m_motionId));
-    plan->SetParam(MotionUnit::kParamPlanType, float(kReactionPlan));
-    plan->SetFacing(player->GetOrientation());
-    plan->SetPointing(m_pTargetCharacter ? m_pTargetCharacter->GetPosition() : m_target);
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, kReactionPlan);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, player);
+    plan->SetParam(MotionUnit::kParamMotionId, 0);
+    plan->SetParam(MotionUnit::kParamActionKind, m_motionId);
+    FacePoint(*plan, player->GetPosition(), player->GetOrientation());
+    plan->SetVectorParam(MotionUnit::kParamTarget, m_pTargetCharacter ? m_pTargetCharacter->GetPosition() : m_target);
+    if (m_pTargetCharacter) plan->SetCharacterParam(MotionUnit::kParamContactCharacter, m_pTargetCharacter);
     plan->AddReference();
-    if (!plan->Submit(float(kReactionPlan))) {
+    if (!plan->Plan() || !plan->Submit()) {
         plan->Release();
         return 0;
     }
     ReleasePlan();
     m_pPlan = plan;
-    plan->Activate();
     m_started = 1;
     return 1;
 }
@@ -299,15 +309,15 @@ void PaStumble::Enter() {
     PlayerAction::Enter();
     Player* player = GetPlayer();
     GameServices::BallPlay().ReleaseReceiver(player, 0);
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(player);
-    plan->SetParam(MotionUnit::kParamPlanType, float(kStumblePlan));
-    plan->SetParam(MotionUnit::kParamMotionId1, float(kStumbleMotion));
-    plan->SetFacing(m_direction);
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, kStumblePlan);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, player);
+    plan->SetParam(MotionUnit::kParamActionKind, kStumbleMotion);
+    FacePoint(*plan, player->GetPosition(), m_direction);
     plan->AddReference();
-    plan->Submit(float(kStumbleMotion));
+    if (plan->Plan()) plan->Submit();
     m_pPlan = plan;
     SetSecondFlag(true);
-    plan->Activate();
 }
 
 int32_t PaStumble::OnMotionEnded() {
@@ -335,11 +345,13 @@ PaPushedAside::~PaPushedAside() {
 }
 
 bool PaPushedAside::MakePlan(const Vector3& direction) {
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(GetPlayer());
-    plan->SetParam(MotionUnit::kParamPlanType, float(kPushPlan));
-    plan->SetFacing(direction);
+    Player* player = GetPlayer();
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, kPushPlan);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, player);
+    FacePoint(*plan, player->GetPosition(), direction);
     plan->AddReference();
-    if (!plan->Submit(0.0f)) {
+    if (!plan->Plan() || !plan->Submit()) {
         plan->Release();
         return false;
     }
@@ -349,7 +361,6 @@ bool PaPushedAside::MakePlan(const Vector3& direction) {
 
 void PaPushedAside::Enter() {
     PlayerAction::Enter();
-    if (m_pPlan) m_pPlan->Activate();
     SetSecondFlag(true);
     Player* player = GetPlayer();
     player->ClearSprintFlags();

@@ -223,7 +223,8 @@ void Extra::Update(int32_t skip) {
 
 void Extra::PostUpdate() { Character::PostUpdate(); }
 
-void Extra::OnMotionEnded() {
+void Extra::OnMotionEnded(int32_t flag) {
+    (void)flag;
     if (ExtraBehaviour* activity = GetActivity()) activity->OnMotionEnded();
 }
 
@@ -581,9 +582,8 @@ EaOfficialAction::~EaOfficialAction() { ReleasePlan(); }
 void EaOfficialAction::SubmitPlan(MotionUnit::CServerSidePlan* plan) {
     ReleasePlan();
     plan->AddReference();
-    if (plan->Submit(0.0f)) {
+    if (plan->Plan() && plan->Submit()) {
         m_pPlan = plan;
-        plan->Activate();
         return;
     }
     plan->Release();
@@ -653,12 +653,18 @@ void EaRefereeSignal::Enter() {
     const Vector3 facing = GetFacing();
     const float a = WrapPi(Heading(pointing) - Heading(facing));
     m_mirror = (a > 0.0f && a < kHalfTurn) || GetKind() == 17 ? 1 : 0;
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(referee);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanRefereeSignal));
-    plan->SetParam(MotionUnit::kParamMotionId, float(kRefereeMotion));
-    plan->SetParam(MotionUnit::kParamRefereeSignal, float(GetKind()));
-    plan->SetPointing(pointing);
-    plan->SetFacing(facing);
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, MotionUnit::kPlanRefereeSignal);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, referee);
+    plan->SetParam(MotionUnit::kParamMotionId, kRefereeMotion);
+    plan->SetParam(MotionUnit::kParamRefereeSignal, GetKind());
+    // He faces the one way and points the other during the signal.
+    const Vector3 at = referee->GetPosition();
+    plan->SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFacePoint);
+    plan->SetVectorParam(MotionUnit::kParamFacingPoint, Vector3(at.x + facing.x, 0.0f, at.z + facing.z, 1.0f));
+    plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFacePoint);
+    plan->SetVectorParam(MotionUnit::kParamActionFacingPoint,
+                         Vector3(at.x + pointing.x, 0.0f, at.z + pointing.z, 1.0f));
     SubmitPlan(plan);
     if (OfficialEntity* entity = EntityOf(referee)) entity->AttachWatch(m_mirror != 0);
 }
@@ -676,13 +682,16 @@ EaLinesmanSignal::EaLinesmanSignal(Extra* extra, int32_t kind, int32_t towardsPo
 void EaLinesmanSignal::Enter() {
     Extra* linesman = GetExtra();
     const Vector3 me = linesman->GetPosition();
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(linesman);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanLinesmanSignal));
-    plan->SetParam(MotionUnit::kParamMotionId, float(me.z >= 0.0f ? kFirstLinesmanMotion : kSecondLinesmanMotion));
-    plan->SetParam(MotionUnit::kParamLinesmanSignal, float(GetKind()));
-    plan->SetPointing(Vector3(GetDirection() ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f));
-    plan->SetPosition(me);
-    plan->SetValue(1.0f);
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, MotionUnit::kPlanLinesmanSignal);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, linesman);
+    plan->SetParam(MotionUnit::kParamMotionId, me.z >= 0.0f ? kFirstLinesmanMotion : kSecondLinesmanMotion);
+    plan->SetParam(MotionUnit::kParamLinesmanSignal, GetKind());
+    // He signals where he stands, pointing along the line.
+    plan->SetVectorParam(MotionUnit::kParamPlacement, me);
+    plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFacePoint);
+    plan->SetVectorParam(MotionUnit::kParamActionFacingPoint,
+                         Vector3(me.x + (GetDirection() ? 1.0f : -1.0f), 0.0f, me.z, 1.0f));
     SubmitPlan(plan);
 }
 

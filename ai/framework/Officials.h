@@ -136,7 +136,7 @@ public:
         return 1;
     }
     void TakeBallContact(int32_t kind) override;
-    void OnMotionEnded() override;
+    void OnMotionEnded(int32_t flag) override;
     // Stores the index (as the character id) and the role class id.
     virtual void SetUp(int32_t index, int32_t roleClassId);
 

@@ -34,6 +34,8 @@ namespace {
 constexpr float kHistoryInterval = MotionHistory::kSampleInterval;
 constexpr float kMovingSpeed = 0.15f;  // a tenth of his speed: 1.5 m/s
 constexpr float kOutOfPositionMargin = 3.0f;
+// The motion value the out-of-position test asks of the running plan.
+constexpr int32_t kOutOfPositionValue = 12;
 constexpr float kBehindLine = 2.0f;
 constexpr float kTransitionaryTime = 5.0f;
 constexpr float kFallenWindow = 0.5f;
@@ -429,7 +431,7 @@ bool Player::IsOutOfPosition() {
     if (const Pitch* pitch = Pitch::m_pInstance)
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
     float value = 0.0f;
-    if (!GetMotionHandle() || GetMotionHandle()->QueryValue(MotionUnit::kParamOutOfPosition, value) == 0) return true;
+    if (!GetMotionHandle() || GetMotionHandle()->GetMotionValue(kOutOfPositionValue, value, 0, 0.0f) == 0) return true;
     if (m_pTeam && m_pTeam->GetFormation() && f < k * m_pTeam->GetFormation()->GetLineValue(0) - kBehindLine)
         return true;
     return m_pRole && m_pRole->IsA(CLASS_PRTRANSITIONARYSUPPORT) &&
@@ -662,7 +664,8 @@ int32_t Player::OnBallStrikeFrame(float first, float second) {
     return activity->OnBallStrikeFrame(first, second);
 }
 
-void Player::OnMotionEnded() {
+void Player::OnMotionEnded(int32_t flag) {
+    (void)flag;
     PlayerBehaviour* activity = GetActivity();
     int32_t handled = 0;
     if (activity) {
@@ -671,12 +674,12 @@ void Player::OnMotionEnded() {
     }
     if (handled) return;
     // Stand and face the ball.
-    MotionUnit::CServerSidePlan* plan = SubmitPlan(MotionUnit::kPlanOneOffMotion, kStandMotion, 0.0f);
+    Vector3 toBall(0.0f, 0.0f, 0.0f, 0.0f);
     if (const Ball* ball = GetAiBall()) {
         const BallVec b = ball->GetPhysics().GetPosition();
-        const Vector3 toBall = Vector3(b.x - GetPosition().x, 0.0f, b.z - GetPosition().z).Normalised();
-        if (toBall.LengthSquared() > 0.0f) plan->SetFacing(toBall);
+        toBall = Vector3(b.x - GetPosition().x, 0.0f, b.z - GetPosition().z, 0.0f);
     }
+    SubmitPlan(MotionUnit::kPlanOneOffMotion, kStandMotion, 0.0f, toBall.LengthSquared() > 0.0f ? &toBall : nullptr);
 }
 
 int32_t Player::TellActivityOfCollision(Character* other) {
@@ -821,10 +824,10 @@ int32_t Player::CountRecentSpecialMoves(float window) const {
 }
 
 Vector3 Player::GetPlanJointPosition() const {
-    const MotionUnit::CServerSidePlan* plan = GetMotionHandle();
-    float joint = 0.0f;
-    if (!plan || !plan->GetParam(MotionUnit::kParamMotionId1, joint)) return GetPosition();
-    return GetJointPosition(int32_t(joint) == 11 ? 22 : 26);
+    MotionUnit::CServerSidePlan* plan = GetMotionHandle();
+    const int32_t foot = plan ? plan->GetStrikeFoot() : 0;
+    if (foot == 0) return GetPosition();
+    return GetJointPosition(foot == 11 ? 22 : 26);
 }
 
 // ---- Ball use ----

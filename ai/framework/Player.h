@@ -105,7 +105,7 @@ public:
     void OnContactFrameWithoutHold() override;
     void OnBallReleaseFrame() override;
     int32_t OnBallStrikeFrame(float first, float second) override;
-    void OnMotionEnded() override;
+    void OnMotionEnded(int32_t flag) override;
     int32_t TellActivityOfCollision(Character* other) override;
     int32_t GetCollisionPriority() override;
     void OnBallTouched(Character* toucher = nullptr);

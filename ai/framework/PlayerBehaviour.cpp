@@ -11,7 +11,7 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/PlayerDefence.h"
 #include "ai/teamplay/TeamFormation.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "core/CrashScreen.h"
 
 namespace Ai {
@@ -100,22 +100,26 @@ void PlayerBehaviour::ApplyUserControl() {
     if (running && running->GetType() == MotionUnit::kPlanUserMovement &&
         player->IsSprintFlagSet() == player->IsSecondSprintFlagSet() && CheckMovementPlan(*running) != 0) {
         float planSpeed = 0.0f;
-        running->GetParam(MotionUnit::kParamSpeed, planSpeed);
-        if (std::fabs(planSpeed - speed) <= 0.05f && running->GetPointing().Dot(d) >= 0.99f) return;
+        Vector3 pointing;
+        running->GetFloatParam(MotionUnit::kParamSpeedFactor, planSpeed);
+        if (std::fabs(planSpeed - speed) <= 0.05f && running->GetVectorParam(MotionUnit::kParamBallFirst, pointing) &&
+            pointing.Dot(d) >= 0.99f)
+            return;
     }
-    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(player);
-    plan->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanUserMovement));
-    plan->SetPointing(d);
+    MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan();
+    plan->SetParam(MotionUnit::kParamPlanType, MotionUnit::kPlanUserMovement);
+    plan->SetCharacterParam(MotionUnit::kParamCharacter, player);
+    // A movement without a target moves in place along this direction.
+    plan->SetVectorParam(MotionUnit::kParamBallFirst, d);
     if (player->IsHurt()) {
-        plan->SetParam(MotionUnit::kParamMotionId, float(kLimpMotion));
-        plan->SetParam(MotionUnit::kParamSpeed, kHurtSpeed);
+        plan->SetParam(MotionUnit::kParamMotionId, kLimpMotion);
+        plan->SetFloatParam(MotionUnit::kParamSpeedFactor, kHurtSpeed);
     } else {
-        plan->SetParam(MotionUnit::kParamMotionId, float(kStandMotion));
-        plan->SetParam(MotionUnit::kParamSpeed, speed);
+        plan->SetParam(MotionUnit::kParamMotionId, kStandMotion);
+        plan->SetFloatParam(MotionUnit::kParamSpeedFactor, speed);
         OnMovementPlan(*plan);
     }
-    player->SetMotionHandle(plan);
-    plan->Submit(0.0f);
+    player->PlanAndSubmit(plan);
 }
 
 // ---- Roles ----

@@ -74,10 +74,10 @@ void SettleWalkRole::SettleStep() {
     if (!player) return;
     const float elapsed = Elapsed();
     if (elapsed < m_startDelay) return;
-    float motionId = -1.0f;
+    int32_t motionId = -1;
     const MotionUnit::CServerSidePlan* plan = player->GetMotionHandle();
     const bool standing = plan && player->GetPlanType() == MotionUnit::kPlanOneOffMotion &&
-                          plan->GetParam(MotionUnit::kParamMotionId, motionId) && int32_t(motionId) == kStandMotion &&
+                          plan->GetParam(MotionUnit::kParamMotionId, motionId) && motionId == kStandMotion &&
                           player->GetSpeed() < kStillSpeed;
     const bool farAtPace = GroundDistance(player->GetPosition(), m_focus) > kArmDistance &&
                            player->GetPlanType() == MotionUnit::kPlanMovement && player->GetSpeed() == m_pace;

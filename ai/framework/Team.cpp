@@ -17,6 +17,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "anim/motion/PlanManager.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "scene/PlayerEntity.h"
@@ -651,6 +652,7 @@ void Team::RemoveDismissedPlayers() {
         // No field of the ball keeps a player who has left.
         if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
         MotionUnit::UnregisterCharacter(player);
+        if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
         RemovePlayerAt(i);
         delete player;
         removed = true;
@@ -669,6 +671,7 @@ void Team::TakeOffPlayer(Player* player) {
     if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
     if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
     MotionUnit::UnregisterCharacter(player);
+    if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
     RemovePlayerAt(at);
     m_pTakenOff = player;
     if (PlayerEntity* entity = player->GetEntity()) entity->Hide();

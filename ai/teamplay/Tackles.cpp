@@ -2,7 +2,7 @@
 
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Player.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "core/Xml.h"
 
 namespace Ai {
@@ -55,9 +55,9 @@ int32_t PaTackle::IsFoul() { return Random::FloatGenerator().GetFloat(100.0f) < 
 int32_t PaAimedTackle::HasContactFailed() {
     if (!IsPostContactFrame()) return 0;
     const Player* player = GetPlayer();
-    const MotionUnit::CServerSidePlan* plan = player ? player->GetMotionHandle() : nullptr;
+    MotionUnit::CServerSidePlan* plan = player ? player->GetMotionHandle() : nullptr;
     if (!plan) return 0;
-    return plan->QueryContact(IsInterrupted() ? 1 : 0) == 2 ? 1 : 0;
+    return plan->GetContactWindow(IsInterrupted() ? 1 : 0) == 2 ? 1 : 0;
 }
 
 float PaOutfieldTackle::GetMaxTimeAfterReceiver() const {

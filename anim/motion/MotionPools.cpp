@@ -5,6 +5,7 @@
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
 
 namespace MotionUnit {
@@ -44,7 +45,7 @@ const MotionPoolRow kPools[kMotionPoolCount] = {
     Row<CParamIdList>("MotionUnit::CParamIdList", CParamIdList::kPoolRequest),
     Row<SParamId>("MotionUnit::SParamId", SParamId::kPoolRequest),
     Row<CParamIdProposition>("MotionUnit::CParamIdProposition", CParamIdProposition::kPoolRequest),
-    Later("MotionUnit::CServerSidePlan", 75),
+    Row<CServerSidePlan>("MotionUnit::CServerSidePlan", CServerSidePlan::kPoolRequest),
 };
 
 }  // namespace

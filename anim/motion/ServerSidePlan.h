@@ -293,6 +293,8 @@ public:
     // ---- What the AI reads ----
     // The running speed in m/s from the track's motion record; 0 without one.
     float GetSpeed() const;
+    // The plan's motion reached its end (its character was told).
+    bool IsFinished() const { return endTold != 0; }
     // The track the plan plays on, or the current plan's (null when neither).
     CMotionTrack* GetEffectiveTrack() const;
 

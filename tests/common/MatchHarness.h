@@ -16,7 +16,8 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/FormationCatalogue.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/PlanManager.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
@@ -70,6 +71,8 @@ public:
         const uint32_t size = Ai::MemMngr::GetHeapSize();
         m_heap = MallocAligned(128, size);
         Ai::MemMngr::Create(m_heap, size);
+        // The motion unit steps by the harness's frame.
+        SetMotionFrameRate(int32_t(1.0f / m_secondsPerFrame + 0.5f), m_secondsPerFrame);
         m_pPlanManager = new MotionUnit::CPlanManager;
         CutsceneManager::Instance().Reset();
         ScreenWipe::Instance().Reset();
@@ -110,7 +113,7 @@ public:
             UpdateInputDevices();
             IAL0_AnimatedSkeleton::BeginAnimationFrame();
             Ai::Update(GameRef());
-            m_pPlanManager->Update(m_secondsPerFrame);
+            m_pPlanManager->Update();
             AiAnimEntity::UpdateAll();
             Ai::PostUpdate(GameRef());
             CutsceneManager::Instance().Update(m_secondsPerFrame);

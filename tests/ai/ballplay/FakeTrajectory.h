@@ -6,7 +6,7 @@
 
 #include "ai/ballplay/ActionRequest.h"
 #include "ai/ballplay/BallTrajectory.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 
 namespace test {
 

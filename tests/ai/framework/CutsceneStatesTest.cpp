@@ -12,7 +12,8 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/PlanManager.h"
+#include "tests/common/RunningPlan.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
@@ -233,10 +234,10 @@ TEST(DeadBallState, CornerKeepersFaceTheSpotAndTheThirdsKeepTheirTargets) {
                 EXPECT_EQ(role->GetStartDelay(), 0.0f);
                 // His first facing request turns him towards the spot.
                 const MotionUnit::CServerSidePlan* plan = player->GetMotionHandle();
-                ASSERT_TRUE(plan && plan->HasFacing()) << side;
+                ASSERT_TRUE(plan && plan->IsParamPresent(MotionUnit::kParamFacingMode)) << side;
                 Vector3 toSpot = spot - player->GetPosition();
                 toSpot.y = 0.0f;
-                EXPECT_GT(plan->GetFacing().Dot(toSpot.Normalised()), 0.99f) << side;
+                EXPECT_GT(player->GetPlannedOrientation().Dot(toSpot.Normalised()), 0.99f) << side;
             } else if (side == 0 && player->GetPlayerId() == CornerTaker(match, spot)) {
                 // The team manager's corner taker goes to the spot.
                 EXPECT_TRUE(SameGround(role->GetWalkTarget(), spot)) << i;
@@ -290,11 +291,8 @@ TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
     for (int frame = 0; frame < 110; ++frame) {
         // A new movement every frame takes over from whatever ran before.
         MotionUnit::CPlanManager::m_pInstance->CancelPlansOf(player);
-        MotionUnit::CServerSidePlan* run = MotionUnit::CreateServerSidePlan(player);
-        run->SetParam(MotionUnit::kParamPlanType, float(MotionUnit::kPlanMovement));
-        run->SetRunningSpeed(3.0f);
-        player->SetMotionHandle(run);
-        run->Submit(0.0f);
+        test::RunningPlan run(player, 3.0f);
+        run.Run();
         match.Run(1);
         if (player->GetPlanType() == MotionUnit::kPlanOneOffMotion) ++turns;
         const Ai::PrDeadBall* role = RoleOf(player);

@@ -11,6 +11,7 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/common/RunningPlan.h"
 
 namespace {
 
@@ -110,9 +111,8 @@ TEST_F(IncidentalTest, RunningIntoAPlayerPushesHimAsideOnlyWithinReach) {
         // A new AI time, so that the speed is asked of the new plan.
         m_match->Run(1);
         mover.SetTargetPosition(Vector3(10.0f, 0.0f, 0.0f, 1.0f), 0.0f);
-        mover.RequestMovement(1.0f, 1, 1, 0);
-        ASSERT_NE(mover.GetMotionHandle(), nullptr);
-        mover.GetMotionHandle()->SetRunningSpeed(c.speed);
+        test::RunningPlan run(&mover, c.speed);
+        run.Run();
         mover.SetDirection(Vector3(1.0f, 0.0f, 0.0f, 1.0f));
         EXPECT_EQ(Ai::Player::CheckRunIntoPlayer(&mover, &other), c.pushed) << c.speed << " " << c.ahead;
         const Ai::PlayerBehaviour* activity = other.GetActivity();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
@@ -9,7 +10,9 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/PlanManager.h"
+#include "tests/common/RunningPlan.h"
 #include "data/MatchData.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
@@ -67,6 +70,38 @@ TEST(AiMatchRun, TeamUpdateCost) {
 // Fatigue over a half: standing keeps the energy full, running and sprinting
 // tire (sprinting more), a stronger stamina tires less, and the speed stays
 // within 0.9-1.0 of top throughout.
+// The plan manager's frame for the match's 25 characters, standing animated
+// on the sample disc's motion database, against the AI's update in the same
+// run.
+TEST(AiMatchRun, PlanManagerFrameAgainstTheAiUpdate) {
+    auto match = std::make_unique<MatchHarness>();
+    LoadMotionDatabase();
+    match->StartMatch();
+    match->Run(60);  // everybody placed and standing
+    Ai::Game& game = match->GameRef();
+    MotionUnit::CPlanManager& manager = *MotionUnit::CPlanManager::m_pInstance;
+    EXPECT_EQ(manager.GetCharacterTable().count, 25);
+    EXPECT_EQ(manager.GetActiveCount(), 25);
+    constexpr int kFrames = 300;
+    double ai = 0.0, plans = 0.0;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Ai::Update(game);
+        const auto middle = std::chrono::steady_clock::now();
+        manager.Update();
+        const auto end = std::chrono::steady_clock::now();
+        Ai::PostUpdate(game);
+        ai += std::chrono::duration<double, std::micro>(middle - start).count();
+        plans += std::chrono::duration<double, std::micro>(end - middle).count();
+    }
+    std::printf("Plan manager frame, 25 characters: %.2f us; AI update %.2f us; ratio %.2f\n", plans / kFrames,
+                ai / kFrames, ai > 0.0 ? plans / ai : 0.0);
+    EXPECT_GT(plans, 0.0);
+    // The match goes before the database: the plans' requests point into it.
+    match.reset();
+    UnloadMotionDatabase();
+}
+
 TEST(AiMatchRun, FatigueOverAHalfBySpeedClassAndStamina) {
     const int32_t savedHalf = gMatchData.halfMinutes;
     float energy[2][3] = {};
@@ -79,10 +114,8 @@ TEST(AiMatchRun, FatigueOverAHalfBySpeedClassAndStamina) {
             Ai::Game& game = match.GameRef();
             (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
             Ai::Player& player = *game.GetTeam(0)->GetPlayer(3);
-            if (speedClass > 1) {
-                player.RequestMovement(1.0f, 0, 0, 0);
-                player.GetMotionHandle()->SetRunningSpeed(speedClass == 2 ? 0.3f * player.GetMaxSpeed() : 0.0f);
-            }
+            test::RunningPlan run(&player, speedClass == 2 ? 0.3f * player.GetMaxSpeed() : 0.0f);
+            if (speedClass > 1) run.Run();
             const int frames = 60 * 60;
             for (int i = 0; i < frames; ++i) {
                 if (speedClass == 3) player.SetSprint();

@@ -4,7 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/PlanManager.h"
 #include "core/EventManager.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/MatchPoints.h"
@@ -246,14 +246,17 @@ TEST_F(PlayerProtocol, GainingTheBallMakesAPossessorLosingItRefreshes) {
 // player stands facing the ball.
 TEST_F(PlayerProtocol, AnEndedMotionLeavesThePlayerStanding) {
     m_player->RequestMotion(5, 0);
+    m_match.Run(1);  // the plan starts in the motion unit's update
     MotionUnit::CServerSidePlan* first = m_player->GetMotionHandle();
     ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(m_player->IsPlayingMotion(5));
     m_player->RequestMotion(5, 0);  // the same motion runs: nothing new
+    m_match.Run(1);
     EXPECT_EQ(m_player->GetMotionHandle(), first);
     m_match.Run(40);
     ASSERT_NE(m_player->GetMotionHandle(), first);
     EXPECT_TRUE(m_player->IsPlayingMotion(0));
-    EXPECT_TRUE(m_player->GetMotionHandle()->HasFacing());
+    EXPECT_TRUE(m_player->GetMotionHandle()->IsParamPresent(MotionUnit::kParamFacingMode));
 }
 
 }  // namespace

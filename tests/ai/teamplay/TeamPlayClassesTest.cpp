@@ -11,7 +11,7 @@
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamTactics.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/PlanManager.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -112,16 +112,29 @@ TEST_F(TeamPlayInMatch, TacklesAnswerTheirTuningAndContacts) {
     EXPECT_EQ(grab.IsPostContactFrame(), 1);
 }
 
+// A plan whose contact window answers what the test sets.
+struct ContactPlan : MotionUnit::CServerSidePlan {
+    int32_t GetContactWindow(int32_t argument) override {
+        (void)argument;
+        return answer;
+    }
+    int32_t answer = 0;
+};
+
 TEST_F(TeamPlayInMatch, AimedTackleAsksTheMotionPlan) {
-    MotionUnit::CServerSidePlan* plan = new MotionUnit::CServerSidePlan(nullptr);
-    m_player->SetMotionHandle(plan);
+    ContactPlan plan;  // the test's own: held throughout, never released to 0
+    plan.AddReference();
+    MotionUnit::CServerSidePlan* running = m_player->GetMotionHandle();
+    if (running) running->AddReference();
+    m_player->SetMotionHandle(&plan);
     Ai::PaHookTackle hook(m_player);
     hook.SetPostContact(true);
-    plan->SetContactAnswer(2);
+    plan.answer = 2;
     EXPECT_EQ(hook.HasContactFailed(), 1);
-    plan->SetContactAnswer(1);
+    plan.answer = 1;
     EXPECT_EQ(hook.HasContactFailed(), 0);
-    m_player->SetMotionHandle(nullptr);
+    m_player->SetMotionHandle(running);
+    if (running) running->Release();
 }
 
 TEST_F(TeamPlayInMatch, InterruptHoldsTheTimerOnlyBeforeContact) {
