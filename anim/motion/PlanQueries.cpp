@@ -142,16 +142,7 @@ float IQueryPlan::BodyScale() {
     return t != nullptr ? t->GetBodyScale() : 1.0f;
 }
 
-int32_t PlanCategory(int32_t t) {
-    switch (t) {
-        case 0: case 1: case 13: case 15: case 16: case 17: case 18: case 20: case 24: case 26: case 27: return 2;
-        case 2: case 3: case 4: case 6: case 7: case 10: case 11: case 19: case 23: case 25: return 0;
-        case 5: case 12: return 1;
-        case 8: case 9: case 14: return 3;
-        case 21: case 22: return 4;
-        default: return -1;
-    }
-}
+// PlanCategory is the plans' own (ServerSidePlan.cpp).
 
 float FrameQuantise(float seconds) { return static_cast<float>(MotionFrames(seconds)) * Seconds(); }
 
