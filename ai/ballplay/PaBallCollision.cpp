@@ -5,7 +5,7 @@
 #include "ai/framework/InputConfig.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerInputs.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
 
@@ -77,16 +77,15 @@ int32_t PaBallCollision::PlayReaction(int32_t kind) {
     MotionUnit::CServerSidePlan* plan = MotionUnit::CreateServerSidePlan(player);
     // Held for the call: a refused plan goes with it.
     plan->AddReference();
-    plan->SetParam(MotionUnit::kParamPlanType, float(kReactionPlanType));
-    plan->SetParam(MotionUnit::kParamMotionId, 0.0f);
+    plan->SetParam(MotionUnit::kParamPlanType, kReactionPlanType);
+    plan->SetParam(MotionUnit::kParamMotionId, 0);
     Vector3 against = m_vBallVelocity.Normalised();
     against.w = 0.0f;
-    plan->SetPointing(against);
-    plan->SetParam(kSideParam, float(ReactionSide(kind)));
+    plan->SetVectorParam(MotionUnit::kParamFacingPoint, against);
+    plan->SetParam(kSideParam, ReactionSide(kind));
     player->ConfinePlan(*plan);
     int32_t result = 0;
-    if (plan->Submit(0.0f)) {
-        player->SetMotionHandle(plan);
+    if (plan->Plan() && plan->Submit()) {
         m_nKind = kind;
         m_bMotionStarted = 1;
         result = 1;

@@ -15,6 +15,9 @@ class Character;
 
 class ReceiverCore {
 public:
+    // Reception modes.
+    enum : int32_t { kGroundReception = 0, kAirReception = 1, kUndecided = 2 };
+
     static ReceiverCore* m_pInstance;
     // The one instance, for the loadable modules.
     static ReceiverCore* Instance();
@@ -77,6 +80,16 @@ public:
         return 0;
     }
 
+    // The reception mode (undecided until receptions are planned) and the
+    // reception window: start A, middle B, end C, -1 while unset.
+    int32_t GetReceptionMode() const { return m_mode; }
+    float GetWindowStart() const { return m_window[0]; }
+    float GetWindowMiddle() const { return m_window[1]; }
+    float GetWindowEnd() const { return m_window[2]; }
+    void SetReception(int32_t mode, float start, float middle, float end) {
+        m_mode = mode, m_window[0] = start, m_window[1] = middle, m_window[2] = end;
+    }
+
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetResetCount() const { return m_resets; }
     int32_t GetStartCount() const { return m_starts; }
@@ -91,6 +104,8 @@ private:
     int32_t m_stops = 0;
     int32_t m_plays = 0;
     float m_suspendedUntil = 9e20f;
+    int32_t m_mode = kUndecided;
+    float m_window[3] = {-1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace Ai

@@ -102,11 +102,10 @@ void GameState::OnOfficialCollision(const CollisionRecord& collision) {
 }
 
 void GameState::OnBallTouched(const BallTouch& touch) {
-    (void)touch;
     GameServices::BallPlay().InvalidateTrajectories();
     if (!m_pOwner) return;
     for (int32_t side = 0; side < 2; ++side)
-        if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr);
+        if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr, touch.player);
 }
 
 void GameState::Activate() {

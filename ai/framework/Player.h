@@ -110,7 +110,7 @@ public:
     int32_t GetCollisionPriority() override;
     // The player's data as the motion unit's tuning profiles read it.
     bool GetPlanPlayerData(MotionUnit::SPlanPlayerData& out) const override;
-    void OnBallTouched();
+    void OnBallTouched(Character* toucher = nullptr);
 
     // ---- Queries ----
     Team* GetTeam() const { return m_pTeam; }

@@ -85,6 +85,13 @@ public:
     void ClearContactRequest();
     // Records a failure of reason 1, 2 or 3.
     void RecordContactFailure(int32_t reason);
+    // A refusal of the AI's own contact request: counted as reason 3, the
+    // AI's reason word (3 no trajectory, 4 empty range, 5 required speed)
+    // kept as the last reason.
+    void RecordAiContactRefusal(int32_t aiReason) {
+        ++m_feedback.words[4];
+        m_feedback.reason = aiReason;
+    }
     // Destroys every live plan whatever its count.
     void Shutdown();
 

@@ -1,0 +1,215 @@
+#include "ai/ballplay/PlanValues.h"
+
+#include "ai/framework/Character.h"
+#include "anim/motion/PlanManager.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "core/CrashScreen.h"
+
+namespace Ai {
+
+namespace {
+
+using Route = PlanValueRoute;
+
+// The motion unit's ids this table points at.
+constexpr int32_t kIdType = 0;
+constexpr int32_t kIdActionKind = 1;
+constexpr int32_t kIdReceive = 4;
+constexpr int32_t kIdFacingMode = 5;
+constexpr int32_t kIdMotionId = 10;
+constexpr int32_t kIdStrikeDetail = 19;
+constexpr int32_t kIdActionFacingMode = 20;
+constexpr int32_t kIdTarget = 25;
+constexpr int32_t kIdBallFirst = 28;
+constexpr int32_t kIdFacingPoint = 32;
+constexpr int32_t kIdContactCharacter = 34;
+constexpr int32_t kIdSpeedFactor = 38;
+constexpr int32_t kIdTime = 40;
+constexpr int32_t kIdSecondTime = 41;
+constexpr int32_t kIdMoveFlag = 47;
+constexpr int32_t kIdOneTime = 48;
+constexpr int32_t kIdRunUp = 51;
+constexpr int32_t kIdStepped = 52;
+constexpr int32_t kIdSubclass57 = 57;
+
+const PlanValueRow kRows[] = {
+    {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
+    {kPlanValueSelection, false, Route::kParameter, kIdActionKind, nullptr,
+     "the selection key of the action (0 for a run-up)"},
+    {kPlanValueOneTime, false, Route::kParameter, kIdReceive, nullptr,
+     "1 for one-time actions and receptions, the motion unit's receive flag"},
+    {kPlanValueApproach, false, Route::kParameter, kIdFacingMode, nullptr,
+     "the approach's facing mode: 2 faces the ball, 1 the facing point (32)"},
+    {kPlanValueMotionId, false, Route::kParameter, kIdMotionId, nullptr, "the stance or the action's detail"},
+    {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
+    {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
+     "facing during the action, used instead of 5 when present"},
+    {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
+     "the flag ball-prediction plans carry (1 when the point can be reached)"},
+    {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,
+     "1 when the contact point is out of reach in time: the motion unit's one-time flag"},
+    {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
+    {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueOneTime, true, Route::kParameter, kIdFacingPoint, nullptr,
+     "whether the plan carries its facing point: the presence of 32"},
+    {kPlanValueContactTime, true, Route::kQuery, -1, "PredictContact",
+     "the contact's time from the impact entry of the plan's motion"},
+    {kPlanValueLockDuration, true, Route::kQuery, -1, "GetContactWindow",
+     "the locked part runs from the contact window's start to the contact"},
+    {kPlanValueTimeToLock, true, Route::kQuery, -1, "GetMotionValue",
+     "seconds until the contact window opens, from the running motion"},
+    {kPlanValueContactPoint, true, Route::kQuery, -1, "PredictContact",
+     "the contact's point; its word is the status, 1 once the window is reached (GetContactWindow)"},
+    {kPlanValueHasExtra, true, Route::kWriteBack, kIdSecondTime, nullptr,
+     "only tested for a value: the second time the motion unit writes back (41)"},
+    {kPlanValueStrikeTransform, true, Route::kQuery, -1, "GetMotionPoint",
+     "the contact transform: the track's position and facing at the contact"},
+};
+
+constexpr int32_t kRowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
+
+// The byte ids of the plan keep their low byte; the words their value.
+void StoreParam(MotionUnit::CServerSidePlan& plan, int32_t id, int32_t value) { plan.SetParam(id, value); }
+
+Character* PlanOwner(const MotionUnit::CServerSidePlan& plan) {
+    return static_cast<Character*>(plan.GetCharacter());
+}
+
+// A contact time the motion unit has not answered yet: the time the plan
+// was given, or the run at full speed to its point (a ball at rest).
+bool EstimateContactTime(const MotionUnit::CServerSidePlan& plan, float& out) {
+    if (plan.GetFloatParam(kIdTime, out) && out >= 0.0f) return true;
+    const Character* character = PlanOwner(plan);
+    Vector3 point;
+    if (!character || !plan.GetVectorParam(kIdTarget, point) || character->GetMaxSpeed() <= 0.0f) return false;
+    Vector3 run = point - character->GetPosition();
+    run.y = 0.0f;
+    out = run.Length() / character->GetMaxSpeed();
+    return true;
+}
+
+}  // namespace
+
+const PlanValueRow* GetPlanValueRows(int32_t& count) {
+    count = kRowCount;
+    return kRows;
+}
+
+const PlanValueRow* FindPlanValueRow(int32_t number, bool readBack) {
+    for (const PlanValueRow& row : kRows)
+        if (row.number == number && row.readBack == readBack) return &row;
+    return nullptr;
+}
+
+void SetPlanValue(MotionUnit::CServerSidePlan& plan, int32_t number, int32_t value) {
+    const PlanValueRow* row = FindPlanValueRow(number, false);
+    if (!row || row->route != Route::kParameter) FatalErrorf("ball play sets plan value %d, which has no row", number);
+    StoreParam(plan, row->id, value);
+}
+
+void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { plan.SetFloatParam(kIdSpeedFactor, speed); }
+
+void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetVectorParam(kIdTarget, point); }
+
+void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) {
+    plan.SetVectorParam(kIdFacingPoint, point);
+}
+
+void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* character) {
+    plan.SetCharacterParam(kIdContactCharacter, character);
+}
+
+void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) { plan.SetFloatParam(kIdTime, seconds); }
+
+bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out) {
+    const PlanValueRow* row = FindPlanValueRow(number, true);
+    auto& queried = const_cast<MotionUnit::CServerSidePlan&>(plan);
+    if (row && row->route == Route::kQuery) {
+        switch (number) {
+            case kPlanValueContactPoint:
+                // The status word: 1 once the motion is inside its contact
+                // window.
+                out = IsPlanRunning(plan) && queried.GetContactWindow(0) >= 1 ? 1.0f : 0.0f;
+                return true;
+            case kPlanValueContactTime:
+                if (plan.contactTime < MotionUnit::CServerSidePlan::kUnsetTime) {
+                    out = plan.contactTime;
+                    return true;
+                }
+                return EstimateContactTime(plan, out);
+            default: return false;
+        }
+    }
+    if (!row) row = FindPlanValueRow(number, false);
+    if (!row || row->id < 0) return false;
+    if (row->id >= kIdTarget && row->id <= kIdFacingPoint) return plan.IsParamPresent(row->id) && (out = 1.0f);
+    if (row->id >= kIdSpeedFactor && row->id < kIdMoveFlag) return plan.GetFloatParam(row->id, out);
+    int32_t word = 0;
+    if (!plan.GetParam(row->id, word)) return false;
+    out = float(word);
+    return true;
+}
+
+bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out) {
+    if (number != kPlanValueContactPoint) return false;
+    return plan.GetVectorParam(kIdTarget, out);
+}
+
+bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {
+    float value = 0.0f;
+    return GetPlanValue(plan, number, value);
+}
+
+int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan) { return plan.GetType(); }
+
+bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
+    return plan.GetVectorParam(kIdFacingPoint, out);
+}
+
+bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
+    return plan.GetVectorParam(kIdTarget, out);
+}
+
+MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }
+
+bool ValidatePlan(MotionUnit::CServerSidePlan& plan) {
+    if (plan.GetState() != MotionUnit::CServerSidePlan::kStateNew) plan.Reset(false);
+    return plan.Plan();
+}
+
+bool PreparePlan(MotionUnit::CServerSidePlan& plan) { return plan.Prepare(); }
+
+bool SubmitPlan(MotionUnit::CServerSidePlan& plan) { return plan.Submit(); }
+
+void NoteAttemptEnded(MotionUnit::CServerSidePlan& plan) { plan.Reset(false); }
+
+void NoteSetAside(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+
+bool IsPlanRunning(const MotionUnit::CServerSidePlan& plan) {
+    const Character* character = PlanOwner(plan);
+    return plan.pending != 0 || (character && character->GetMotionHandle() == &plan);
+}
+
+void ClearContactRequest() {
+    if (MotionUnit::CPlanManager::m_pInstance) MotionUnit::CPlanManager::m_pInstance->ClearContactRequest();
+}
+
+void CountContactRefusal(int32_t reason) {
+    if (MotionUnit::CPlanManager::m_pInstance) MotionUnit::CPlanManager::m_pInstance->RecordAiContactRefusal(reason);
+}
+
+int32_t GetContactRefusalCount() {
+    const auto* manager = MotionUnit::CPlanManager::m_pInstance;
+    return manager ? manager->GetContactFeedback().words[4] : 0;
+}
+
+int32_t GetLastContactRefusal() {
+    const auto* manager = MotionUnit::CPlanManager::m_pInstance;
+    return manager ? manager->GetContactFeedback().reason : 0;
+}
+
+int32_t GetContactRequestState() { return GetLastContactRefusal(); }
+
+
+}  // namespace Ai
