@@ -1,10 +1,13 @@
 #include "ai/framework/GameState.h"
 
+#include "ai/ballplay/BallUserContext.h"
+
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/CollisionResponse.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 
 namespace Ai {
@@ -102,11 +105,16 @@ void GameState::OnOfficialCollision(const CollisionRecord& collision) {
 }
 
 void GameState::OnBallTouched(const BallTouch& touch) {
-    (void)touch;
     GameServices::BallPlay().InvalidateTrajectories();
     if (!m_pOwner) return;
     for (int32_t side = 0; side < 2; ++side)
         if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr);
+    // Every ball user counts the touch: his own, or somebody else's.
+    for (int32_t side = 0; side < 2; ++side)
+        if (const Team* team = m_pOwner->GetTeam(side))
+            for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+                if (BallUserContext* context = team->GetPlayer(i)->GetBallUserContext())
+                    context->OnBallTouched(touch.player);
 }
 
 void GameState::Activate() {
