@@ -63,6 +63,10 @@ void IntervalList::Init(BallUserTactics* owner, const Arc& searchArc, float minD
     m_pExcluded = excluded;
     m_maximumDistance = maximumDistance;
     m_ballSpeed = ballSpeed;
+    // A list set up again starts from nothing blocked: arcs of an earlier
+    // set-up would block directions nobody now covers.
+    m_blocked.Clear();
+    m_free.Clear();
     m_blockedCount = 0;
 }
 
@@ -87,6 +91,18 @@ void IntervalList::GatherOpponents() {
     }
 }
 
+void IntervalList::SidewaysReach(float w, float v, float a, float b, float t, float& plus, float& minus) {
+    w = w < -v ? -v : w > v ? v : w;
+    float tau = a != 0.0f ? (v - w) / a : t;
+    if (tau > t) tau = t;
+    plus = w * tau + a * tau * tau * 0.5f + (t - tau > 0.0f ? t - tau : 0.0f) * v;
+    float tau2 = b != 0.0f ? (-v - w) / b : t;
+    if (tau2 > t) tau2 = t;
+    minus = w * tau2 + b * tau2 * tau2 * 0.5f - (t - tau2 > 0.0f ? t - tau2 : 0.0f) * v;
+    plus += kReachMargin;
+    minus -= kReachMargin;
+}
+
 Arc IntervalList::GetReachArc(const Entry& entry, const Vector3& origin) const {
     Vector3 toHim = entry.position - origin;
     toHim.y = 0.0f;
@@ -104,18 +120,10 @@ Arc IntervalList::GetReachArc(const Entry& entry, const Vector3& origin) const {
     const Player* player =
         team && entry.index >= 0 && entry.index < team->GetPlayerCount() ? team->GetPlayer(entry.index) : nullptr;
     const float v = kTopSpeedShare * (player ? player->GetTopSpeed() : 8.0f);
-    float w = entry.velocity.Dot(n);
-    w = w < -v ? -v : w > v ? v : w;
     const float a = player ? player->GetSkillVarianceUpper() : 14.5f;
     const float b = player ? player->GetSkillVarianceLower() : -14.5f;
-    float tau = a != 0.0f ? (v - w) / a : t;
-    if (tau > t) tau = t;
-    float plus = w * tau + a * tau * tau * 0.5f + (t - tau > 0.0f ? t - tau : 0.0f) * v;
-    float tau2 = b != 0.0f ? (-v - w) / b : t;
-    if (tau2 > t) tau2 = t;
-    float minus = w * tau2 + b * tau2 * tau2 * 0.5f - (t - tau2 > 0.0f ? t - tau2 : 0.0f) * v;
-    plus += kReachMargin;
-    minus -= kReachMargin;
+    float plus = 0.0f, minus = 0.0f;
+    SidewaysReach(entry.velocity.Dot(n), v, a, b, t, plus, minus);
     if (entry.index == 0 && team && team->GetKeeper()) {
         plus += kKeeperMargin;
         minus -= kKeeperMargin;

@@ -43,6 +43,10 @@ public:
     Arc FindFreeArc(float angle) const;
     void AddBlockedArc(const Arc& arc);
 
+    // How far an opponent moving sideways at w (clamped to +-v) reaches in t
+    // seconds towards +n (accelerating at a) and -n (at b, negative), the
+    // 1 m margins included.
+    static void SidewaysReach(float w, float v, float a, float b, float t, float& plus, float& minus);
     // The reach arc of one entry seen from the origin (empty when he stands
     // within 0.4 m of it).
     Arc GetReachArc(const Entry& entry, const Vector3& origin) const;
