@@ -1,5 +1,5 @@
 #pragma once
-// Ball-play events (payloads only; stand-in until ball play lands).
+// Ball-play events (payloads).
 #include <cstdint>
 
 #include "core/Vector3.h"
@@ -23,6 +23,19 @@ struct ShotEvent {
     int32_t outcome;  // 1 own goal, 2 golden goal, 8 silver goal, 9 goal, 3 and 10 off target, 4 saved
     int32_t shotKind; // 1..8
     int32_t flag;
+};
+
+// A goalkeeper's action on the ball; kind 7 is a keeper touched by the ball
+// without playing it.
+struct KeeperActionEvent {
+    int16_t playerId;
+    int32_t team;
+    int32_t kind;
+    int32_t value;
+    float ballSpeed;
+    uint8_t reserved0;
+    uint8_t reserved1;
+    uint8_t headingForGoal;  // the ball moves towards the goal line of its half
 };
 
 namespace Ai {

@@ -326,7 +326,7 @@ void BallUserTactics::EvaluateShared() {
     }
     m_bContestedHighBall = 0;
     const ReceiverCore* core = ReceiverCore::m_pInstance;
-    if (!core || !core->HasPassInFlight() || core->IsGroundRequest()) {
+    if (!core || !core->HasPassInFlight() || ReceiverRequest::CalculateIsGroundRequest()) {
         m_bGroundBall = 1;
         return;
     }
@@ -345,13 +345,13 @@ void BallUserTactics::EvaluateShared() {
 // ---- The computer's decisions -------------------------------------------------
 
 CpuBallUserTactics::CpuBallUserTactics(Player* player) : CpuBallUserTacticsBase(player) {
-    if (player) m_Decision.target = player->GetOrientation();
+    if (player) m_Decision.m_target = player->GetOrientation();
 }
 
-int32_t CpuBallUserTactics::ChooseAction(BallUseDecision& out, bool passOnly) {
+int32_t CpuBallUserTactics::ChooseAction(BallUseRequest& out, bool passOnly) {
     out = m_Decision;
     if (!passOnly) return 1;
-    const ClassRecord* record = GetClassRecord(m_Decision.classId);
+    const ClassRecord* record = GetClassRecord(m_Decision.m_classId);
     return record && record->IsA(CLASS_PAPASS) ? 1 : 0;
 }
 
@@ -383,7 +383,7 @@ void CpuBallUserTactics::MeasureOpponents() {
     }
 }
 
-bool CpuBallUserTactics::FindPassOption(int32_t classId, const float range[2], float lead, BallUseDecision& out) {
+bool CpuBallUserTactics::FindPassOption(int32_t classId, const float range[2], float lead, BallUseRequest& out) {
     PlayerPositionMemory& memory = GetMemory();
     const Vector3 p = memory.GetBallUsePoint();
     const Vector3 goal = GetAttackedGoalCentre();
@@ -409,41 +409,42 @@ bool CpuBallUserTactics::FindPassOption(int32_t classId, const float range[2], f
     if (!best) return false;
     Vector3 towardsGoal = goal - bestPosition;
     towardsGoal.y = 0.0f;
-    out = BallUseDecision();
-    out.classId = classId;
-    out.targetPlayer = best;
-    out.aimPoint = bestPosition + towardsGoal.Normalised() * lead;
-    out.aimPoint.w = 1.0f;
-    out.target = out.aimPoint;
-    out.power = 1.0f;
+    Vector3 aim = bestPosition + towardsGoal.Normalised() * lead;
+    aim.w = 1.0f;
+    // The pass keeps the option's target player and aim point; its target
+    // and power are the request's own.
+    out = BallUseRequest(classId, aim, 1.0f);
+    out.m_pTargetPlayer = best;
+    out.m_aimPoint = aim;
     return true;
+}
+
+void CpuBallUserTactics::ApplyPassOption(const BallUseRequest& option) {
+    // The request's target and power stay as they were.
+    m_Decision.m_classId = option.m_classId;
+    m_Decision.m_pTargetPlayer = option.m_pTargetPlayer;
+    m_Decision.m_aimPoint = option.m_aimPoint;
+    m_Decision.m_sprint = 0;
 }
 
 void CpuBallUserTactics::DecideCross() {
     Random& random = Random::FloatGenerator();
     const float x = random.GetFloat(1.0f);
     const float z = 0.2f + random.GetFloat(0.6f);
-    m_Decision = BallUseDecision();
-    m_Decision.classId = CLASS_PACROSS;
-    m_Decision.target = Vector3(x, 0.0f, z, 0.0f).Normalised();
-    m_Decision.power = 0.35f + random.GetFloat(0.2f);
+    const Vector3 direction = Vector3(x, 0.0f, z, 0.0f).Normalised();
+    m_Decision = BallUseRequest(CLASS_PACROSS, direction, 0.35f + random.GetFloat(0.2f));
 }
 
 void CpuBallUserTactics::DecideClearance() {
-    m_Decision = BallUseDecision();
-    m_Decision.classId = CLASS_PADEFENSIVECLEARANCE;
-    m_Decision.target = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-    m_Decision.power = 1.0f;
+    m_Decision = BallUseRequest(CLASS_PADEFENSIVECLEARANCE, Vector3(1.0f, 0.0f, 0.0f, 0.0f), 1.0f);
 }
 
 void CpuBallUserTactics::DecideShot() {
     Random& random = Random::FloatGenerator();
     const float s = GetTeam() && GetTeam()->GetPitchEnd() != 0 ? -1.0f : 1.0f;
     const float turn = random.GetFloat(2.7f) - 1.35f;
-    m_Decision = BallUseDecision();
-    m_Decision.classId = CLASS_PASHOT;
-    m_Decision.target = Vector3(s * std::cos(turn), 0.0f, s * std::sin(turn), 0.0f);
-    m_Decision.power = 0.2f + random.GetFloat(0.5f);
+    const Vector3 direction(s * std::cos(turn), 0.0f, s * std::sin(turn), 0.0f);
+    m_Decision = BallUseRequest(CLASS_PASHOT, direction, 0.2f + random.GetFloat(0.5f));
 }
 
 float CpuBallUserTactics::ChooseDribbleHeading() {
@@ -469,11 +470,8 @@ float CpuBallUserTactics::ChooseDribbleHeading() {
 
 void CpuBallUserTactics::DecideDribble() {
     const float heading = ChooseDribbleHeading();
-    m_Decision = BallUseDecision();
-    m_Decision.classId = 0;
-    m_Decision.target = Vector3(std::cos(heading), 0.0f, std::sin(heading), 0.0f);
-    m_Decision.power = 1.0f;
-    m_Decision.sprint = m_fNearestOpponentAhead > 6.0f ? 1 : 0;
+    const Vector3 direction(std::cos(heading), 0.0f, std::sin(heading), 0.0f);
+    m_Decision = BallUseRequest(direction, 1.0f, m_fNearestOpponentAhead > 6.0f);
 }
 
 void CpuBallUserTactics::Decide() {
@@ -487,7 +485,7 @@ void CpuBallUserTactics::Decide() {
     const Pitch* pitch = Pitch::m_pInstance;
     const Game* game = Game::m_pInstance;
     const GameState* state = game ? game->GetCurrentState() : nullptr;
-    BallUseDecision option;
+    BallUseRequest option;
 
     // 1. The crossing zone.
     if (owner && pitch && pitch->IsInCrossingZone(owner->GetPosition(), pitchEnd)) {
@@ -500,7 +498,7 @@ void CpuBallUserTactics::Decide() {
         m_rule = 2;
         if (FindPassOption(CLASS_PAAIRPASS, kAirPassRange, 5.0f, option) ||
             FindPassOption(CLASS_PAGROUNDPASS, kGroundPassRange, 5.0f, option)) {
-            m_Decision = option;
+            ApplyPassOption(option);
             return;
         }
         DecideDribble();
@@ -528,9 +526,9 @@ void CpuBallUserTactics::Decide() {
         const bool found = ground ? FindPassOption(CLASS_PAAIRPASS, kAirPassRange, 5.0f, option)
                                   : FindPassOption(CLASS_PAKNOCKDOWN, kKnockDownRange, 2.0f, option);
         const float attack = pitchEnd == 0 ? 1.0f : -1.0f;
-        const float gain = found ? (option.aimPoint.x - p.x) * attack : 0.0f;
+        const float gain = found ? (option.m_aimPoint.x - p.x) * attack : 0.0f;
         if (found && gain > (ground ? 20.0f : 8.0f)) {
-            m_Decision = option;
+            ApplyPassOption(option);
             return;
         }
         DecideClearance();
@@ -541,11 +539,11 @@ void CpuBallUserTactics::Decide() {
     if (IsGroundBall()) {
         if (m_fNearestOpponentAhead < 1.0f && (FindPassOption(CLASS_PAGROUNDPASS, kGroundPassRange, 5.0f, option) ||
                                                FindPassOption(CLASS_PAAIRPASS, kAirPassRange, 5.0f, option))) {
-            m_Decision = option;
+            ApplyPassOption(option);
             return;
         }
     } else if (m_fNearestOpponent < 4.0f && FindPassOption(CLASS_PAKNOCKDOWN, kKnockDownRange, 2.0f, option)) {
-        m_Decision = option;
+        ApplyPassOption(option);
         return;
     }
     // 6. Dribble.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/ballplay/BallUseRequest.h"
 #include "ai/ballplay/BallUserContext.h"
 #include "ai/ballplay/PlayerPositionMemory.h"
 #include "ai/framework/MemMngr.h"
@@ -61,18 +62,6 @@ private:
     float m_halfFieldOfView = 0.0f;
     float m_nearRadius = 0.0f;
     BallUserTactics* m_pOwner;
-};
-
-// What the computer's tactics decided: a class (0 a dribble, a movement),
-// its target (a direction, or the aim point of a pass), the power, the pass's
-// target player and aim point, and the dribble's sprint.
-struct BallUseDecision {
-    int32_t classId = 0;
-    Vector3 target;
-    float power = 0.0f;
-    Player* targetPlayer = nullptr;
-    Vector3 aimPoint;
-    uint8_t sprint = 0;
 };
 
 class BallUserTactics : public BallUserContext {
@@ -224,7 +213,7 @@ public:
     explicit CpuBallUserTacticsBase(Player* player) : BallUserTactics(player) {}
     ~CpuBallUserTacticsBase() override = default;
     void Evaluate() override = 0;
-    virtual int32_t ChooseAction(BallUseDecision& out, bool passOnly) = 0;
+    virtual int32_t ChooseAction(BallUseRequest& out, bool passOnly) = 0;
 };
 
 // A side without human controllers: a fixed decision tree.
@@ -239,7 +228,7 @@ public:
     bool IsCpu() const override { return true; }
     void Evaluate() override;
     // Copies the decision; with passOnly, answers whether it is a pass.
-    int32_t ChooseAction(BallUseDecision& out, bool passOnly) override;
+    int32_t ChooseAction(BallUseRequest& out, bool passOnly) override;
     virtual int32_t CanChoose() { return 1; }
 
     // The decision tree on the current picture (Evaluate runs it after the
@@ -247,12 +236,12 @@ public:
     void Decide();
     // The team-mate nearest the goal within the range, as a pass decision
     // with the aim moved by the lead towards goal; false when none.
-    bool FindPassOption(int32_t classId, const float range[2], float lead, BallUseDecision& out);
+    bool FindPassOption(int32_t classId, const float range[2], float lead, BallUseRequest& out);
     // The dribble's heading (radians) from the facing angle and ball-use
     // point.
     float ChooseDribbleHeading();
 
-    const BallUseDecision& GetDecision() const { return m_Decision; }
+    const BallUseRequest& GetDecision() const { return m_Decision; }
     float GetNearestOpponent() const { return m_fNearestOpponent; }
     float GetNearestOpponentAhead() const { return m_fNearestOpponentAhead; }
     // Which decision rule decided last (1 to 6).
@@ -260,12 +249,13 @@ public:
 
 private:
     void MeasureOpponents();
+    void ApplyPassOption(const BallUseRequest& option);
     void DecideCross();
     void DecideClearance();
     void DecideShot();
     void DecideDribble();
 
-    BallUseDecision m_Decision;
+    BallUseRequest m_Decision;
     float m_fNearestOpponent = 9e20f;
     float m_fNearestOpponentAhead = 9e20f;
     int32_t m_rule = 0;

@@ -14,6 +14,9 @@ class Character;
 
 class ReceiverCore {
 public:
+    // Reception modes.
+    enum : int32_t { kGroundReception = 0, kAirReception = 1, kUndecided = 2 };
+
     static ReceiverCore* m_pInstance;
     // The one instance, for the loadable modules.
     static ReceiverCore* Instance();
@@ -46,8 +49,6 @@ public:
     // (9e20 when unknown); none until the arbitration lands.
     int32_t HasPassInFlight() const { return 0; }
     float GetPredictedInterceptTime() const { return 9e20f; }
-    // The pass in flight is a ground request.
-    int32_t IsGroundRequest() const { return 1; }
     int32_t IsReceiver(const Character* character) const {
         (void)character;
         return 0;
@@ -63,6 +64,16 @@ public:
         return 0;
     }
 
+    // The reception mode (undecided until receptions are planned) and the
+    // reception window: start A, middle B, end C, -1 while unset.
+    int32_t GetReceptionMode() const { return m_mode; }
+    float GetWindowStart() const { return m_window[0]; }
+    float GetWindowMiddle() const { return m_window[1]; }
+    float GetWindowEnd() const { return m_window[2]; }
+    void SetReception(int32_t mode, float start, float middle, float end) {
+        m_mode = mode, m_window[0] = start, m_window[1] = middle, m_window[2] = end;
+    }
+
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetResetCount() const { return m_resets; }
 
@@ -70,6 +81,8 @@ private:
     uint8_t m_active = 0;
     int32_t m_updates = 0;
     int32_t m_resets = 0;
+    int32_t m_mode = kUndecided;
+    float m_window[3] = {-1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace Ai

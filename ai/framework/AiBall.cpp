@@ -170,6 +170,16 @@ void Ball::AddBallUser(PlayerAction* action) {
     m_pBallUsers[m_ballUserCount++] = action;
 }
 
+void Ball::RemoveBallUser(PlayerAction* action) {
+    for (int32_t i = 0; i < m_ballUserCount; ++i) {
+        if (m_pBallUsers[i] != action) continue;
+        for (int32_t j = i + 1; j < m_ballUserCount; ++j) m_pBallUsers[j - 1] = m_pBallUsers[j];
+        m_pBallUsers[--m_ballUserCount] = nullptr;
+        action->ReleaseReference();
+        return;
+    }
+}
+
 void Ball::ReleaseBallUsers() {
     // Releasing may destroy an action, which may look at the list: empty it
     // first.

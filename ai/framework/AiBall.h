@@ -82,6 +82,8 @@ public:
     // The player actions using the ball, first entry first; each holds a
     // reference while listed.
     void AddBallUser(PlayerAction* action);
+    // Takes the action off the list (its reference is dropped last).
+    void RemoveBallUser(PlayerAction* action);
     int32_t GetBallUserCount() const { return m_ballUserCount; }
     PlayerAction* GetBallUser(int32_t index) const { return m_pBallUsers[index]; }
     void ReleaseBallUsers();

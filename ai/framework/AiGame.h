@@ -86,6 +86,10 @@ public:
     // until normal play begins again.
     bool IsRestartPending() const { return m_restartPending != 0; }
     void SetRestartPending(bool pending) { m_restartPending = pending ? 1 : 0; }
+    // The match setting that makes every contact time of a one-shot action
+    // acceptable; off unless a match sets it.
+    bool IsForcedAccept() const { return m_forcedAccept != 0; }
+    void SetForcedAccept(bool on) { m_forcedAccept = on ? 1 : 0; }
     // The player who last touched the ball, and the one before (kept by the
     // AI ball).
     Player* GetLastToucher() const;
@@ -117,6 +121,7 @@ private:
     float m_controlTime = 0.0f;
     int32_t m_matchOutcome = -1;
     uint8_t m_restartPending = 0;
+    uint8_t m_forcedAccept = 0;
     GameState* m_pReleased = nullptr;
     bool m_teamUpdatesSkipped = false;
 };

@@ -108,7 +108,7 @@ void GameState::OnBallTouched(const BallTouch& touch) {
     GameServices::BallPlay().InvalidateTrajectories();
     if (!m_pOwner) return;
     for (int32_t side = 0; side < 2; ++side)
-        if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr);
+        if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr, touch.player);
     // Every ball user counts the touch: his own, or somebody else's.
     for (int32_t side = 0; side < 2; ++side)
         if (const Team* team = m_pOwner->GetTeam(side))

@@ -711,10 +711,10 @@ int32_t Player::GetCollisionPriority() {
     return priority;
 }
 
-void Player::OnBallTouched() {
+void Player::OnBallTouched(Character* toucher) {
     if (PlayerBehaviour* activity = GetActivity()) {
         ActivityCall call(*this, activity);
-        activity->OnBallTouched();
+        activity->OnBallTouched(toucher);
     }
 }
 

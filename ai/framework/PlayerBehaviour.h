@@ -50,7 +50,8 @@ public:
     virtual void UnregisterInputHandlers(InputSet& set) { (void)set; }
     virtual void OnInputResume() { m_inputHandler.Resume(); }
     virtual void OnMotionCharacterCollision() {}
-    virtual void OnBallTouched() {}
+    // The ball was touched; the toucher when known, else null.
+    virtual void OnBallTouched(Character* toucher) { (void)toucher; }
     virtual int32_t OnMotionSecondCollision() { return 0; }
     // Moves a human-controlled player from the stick.
     virtual void ApplyUserControl();

@@ -365,13 +365,12 @@ void Team::SetPossessionState(int32_t state, bool rerole) {
     OnStateChanged();
 }
 
-void Team::OnBallTouched(Player* player) {
-    (void)player;
+void Team::OnBallTouched(Player* player, Player* toucher) {
     const float now = GetAiTime();
     if (m_lastTouchTime - now <= kTouchTolerance && now - m_lastTouchTime <= kTouchTolerance) return;
     m_oneTwo.OnBallTouched();
     if (m_pChosenAction) m_pChosenAction->OnBallTouched(player);
-    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched();
+    for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched(toucher);
     m_lastTouchTime = now;
 }
 

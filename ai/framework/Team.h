@@ -56,7 +56,9 @@ public:
     // Installs the new state's team role.
     void OnStateChanged();
     // At most once per AI time.
-    void OnBallTouched(Player* player);
+    // The chosen-action record hears the player (null: a touch it cannot
+    // credit); the players' activities hear the toucher.
+    void OnBallTouched(Player* player, Player* toucher = nullptr);
     // A character took control of the ball.
     void OnBallControl(Player* player);
 

@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
     if (tactics->IsCpu()) {
         auto* cpu = static_cast<Ai::CpuBallUserTactics*>(tactics);
         cpu->Decide();
-        const Ai::BallUseDecision& d = cpu->GetDecision();
-        std::printf("decision: %s by rule %d, target (%.3f, %.3f, %.3f), power %.3f", ClassName(d.classId),
-                    int(cpu->GetDecisionRule()), d.target.x, d.target.y, d.target.z, d.power);
-        if (d.targetPlayer)
-            std::printf(", to player %d aimed at (%.2f, %.2f)", int(d.targetPlayer->GetIndex()), d.aimPoint.x,
-                        d.aimPoint.z);
-        if (d.classId == 0) std::printf("%s", d.sprint ? ", sprinting" : "");
+        const Ai::BallUseRequest& d = cpu->GetDecision();
+        std::printf("decision: %s by rule %d, target (%.3f, %.3f, %.3f), power %.3f", ClassName(d.m_classId),
+                    int(cpu->GetDecisionRule()), d.m_target.x, d.m_target.y, d.m_target.z, d.m_power);
+        if (d.m_pTargetPlayer)
+            std::printf(", to player %d aimed at (%.2f, %.2f)", int(d.m_pTargetPlayer->GetIndex()), d.m_aimPoint.x,
+                        d.m_aimPoint.z);
+        if (d.m_classId == 0) std::printf("%s", d.m_sprint ? ", sprinting" : "");
         std::printf("\nnearest opponent %.2f m, on the goal side %.2f m\n", cpu->GetNearestOpponent(),
                     cpu->GetNearestOpponentAhead());
     } else {

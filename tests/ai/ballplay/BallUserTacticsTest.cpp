@@ -264,7 +264,7 @@ TEST_F(TacticsInMatch, AThirteenthObjectTakesNoTurnAndGoesQuietly) {
         made[12]->Update();
     }
     EXPECT_EQ(made[12]->GetEvaluationCount(), 0);
-    EXPECT_EQ(made[12]->GetDecision().classId, 0);
+    EXPECT_EQ(made[12]->GetDecision().m_classId, 0);
     // Removing from the middle moves the later ones down.
     Ai::BallUserTactics* fourth = made[4].get();
     made[3].reset();
@@ -445,12 +445,12 @@ TEST_F(TacticsInMatch, ScenesDecideByTheRules) {
         m_scene = test::BallPlayScene();
         LoadScene(c.scene);
         Ai::CpuBallUserTactics* tactics = Decide(m_scene.GetUser(*m_game));
-        EXPECT_EQ(tactics->GetDecision().classId, c.classId) << c.scene;
+        EXPECT_EQ(tactics->GetDecision().m_classId, c.classId) << c.scene;
         EXPECT_EQ(tactics->GetDecisionRule(), c.rule) << c.scene;
-        Ai::BallUseDecision out;
+        Ai::BallUseRequest out;
         EXPECT_EQ(tactics->ChooseAction(out, true), c.classId == Ai::CLASS_PASHOT || c.classId == 0 ? 0 : 1)
             << c.scene;
-        EXPECT_EQ(out.classId, c.classId);
+        EXPECT_EQ(out.m_classId, c.classId);
     }
 }
 
@@ -460,7 +460,7 @@ TEST_F(TacticsInMatch, ShootingDistanceAndTheGoalSideOpponent) {
     Ai::CpuBallUserTactics* tactics = Decide(user);
     EXPECT_NEAR(tactics->GetNearestOpponentAhead(), 1.9f, 1e-4f);
     EXPECT_NEAR(tactics->GetMemory().GetGoalDistance(), 24.0f, 1e-3f);
-    const Vector3 shot = tactics->GetDecision().target;
+    const Vector3 shot = tactics->GetDecision().m_target;
     EXPECT_GT(shot.x, 0.0f);
     EXPECT_NEAR(shot.Length(), 1.0f, 1e-5f);
     // 2 m away, and the keeper 7 m from the ball-use point: a dribble.
@@ -468,11 +468,11 @@ TEST_F(TacticsInMatch, ShootingDistanceAndTheGoalSideOpponent) {
     Place(1, 0, 34.90185f, 0.0f);
     tactics = Decide(user);
     EXPECT_NEAR(tactics->GetNearestOpponentAhead(), 2.0f, 1e-4f);
-    EXPECT_EQ(tactics->GetDecision().classId, 0);
-    EXPECT_NEAR(tactics->GetDecision().target.Length(), 1.0f, 1e-5f);
+    EXPECT_EQ(tactics->GetDecision().m_classId, 0);
+    EXPECT_NEAR(tactics->GetDecision().m_target.Length(), 1.0f, 1e-5f);
     // The keeper 5 m away: a shot again.
     Place(1, 0, 32.90185f, 0.0f);
-    EXPECT_EQ(Decide(user)->GetDecision().classId, Ai::CLASS_PASHOT);
+    EXPECT_EQ(Decide(user)->GetDecision().m_classId, Ai::CLASS_PASHOT);
 }
 
 TEST_F(TacticsInMatch, OwnThirdKeeperLooksLongAtTheRangeBoundOrClears) {
@@ -480,21 +480,21 @@ TEST_F(TacticsInMatch, OwnThirdKeeperLooksLongAtTheRangeBoundOrClears) {
     Ai::Player* keeper = m_scene.GetUser(*m_game);
     Ai::CpuBallUserTactics* tactics = Decide(keeper);
     // The team-mate exactly 60.0 m away is an air-pass option.
-    ASSERT_EQ(tactics->GetDecision().classId, Ai::CLASS_PAAIRPASS);
-    ASSERT_NE(tactics->GetDecision().targetPlayer, nullptr);
-    EXPECT_EQ(tactics->GetDecision().targetPlayer->GetIndex(), 10);
-    EXPECT_NEAR(tactics->GetDecision().aimPoint.x, 20.0f, 1e-4f);
+    ASSERT_EQ(tactics->GetDecision().m_classId, Ai::CLASS_PAAIRPASS);
+    ASSERT_NE(tactics->GetDecision().m_pTargetPlayer, nullptr);
+    EXPECT_EQ(tactics->GetDecision().m_pTargetPlayer->GetIndex(), 10);
+    EXPECT_NEAR(tactics->GetDecision().m_aimPoint.x, 20.0f, 1e-4f);
     // Beyond the range and no other team-mate far enough upfield: he clears.
     Place(0, 10, 15.01f, 0.0f);
     for (int i = 5; i <= 9; ++i) Place(0, i, -40.0f, 20.0f + float(i));
     tactics = Decide(keeper);
-    EXPECT_EQ(tactics->GetDecision().classId, Ai::CLASS_PADEFENSIVECLEARANCE);
-    EXPECT_FLOAT_EQ(tactics->GetDecision().power, 1.0f);
+    EXPECT_EQ(tactics->GetDecision().m_classId, Ai::CLASS_PADEFENSIVECLEARANCE);
+    EXPECT_FLOAT_EQ(tactics->GetDecision().m_power, 1.0f);
     // An outfield player in the same spot dribbles when nobody is within 5 m.
     LoadScene("ownthird.txt");
     tactics = Decide(m_scene.GetUser(*m_game));
-    EXPECT_EQ(tactics->GetDecision().classId, 0);
-    EXPECT_EQ(tactics->GetDecision().sprint, 1);
+    EXPECT_EQ(tactics->GetDecision().m_classId, 0);
+    EXPECT_EQ(tactics->GetDecision().m_sprint, 1);
 }
 
 TEST_F(TacticsInMatch, CrossingZoneCrossesAndDribbleHeadsBetweenAheadAndGoal) {
@@ -503,9 +503,9 @@ TEST_F(TacticsInMatch, CrossingZoneCrossesAndDribbleHeadsBetweenAheadAndGoal) {
     Place(0, 9, 40.0f, 28.0f);
     Ai::CpuBallUserTactics* tactics = Decide(user);
     EXPECT_EQ(tactics->GetDecisionRule(), 1);
-    EXPECT_EQ(tactics->GetDecision().classId, Ai::CLASS_PACROSS);
-    EXPECT_GE(tactics->GetDecision().power, 0.35f);
-    EXPECT_LT(tactics->GetDecision().power, 0.55f);
+    EXPECT_EQ(tactics->GetDecision().m_classId, Ai::CLASS_PACROSS);
+    EXPECT_GE(tactics->GetDecision().m_power, 0.35f);
+    EXPECT_LT(tactics->GetDecision().m_power, 0.55f);
     // Facing back towards his own goal the dribble turns between straight
     // ahead and the goal, widened by 0.1 rad.
     Place(0, 9, 0.0f, 10.0f);

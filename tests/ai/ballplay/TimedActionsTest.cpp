@@ -5,6 +5,7 @@
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaSpecialPass.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
@@ -250,14 +251,16 @@ TEST_F(BallPlayInMatch, TimedActionFlagsAndMoves) {
     control.SetTargetCharacter(m_player);
     control.Interrupt(1);
     EXPECT_TRUE(control.IsInterrupted());
-    EXPECT_EQ(control.GetTargetCharacter(), nullptr);
+    // The contact target stays; the interruption stops the motion instead.
+    EXPECT_EQ(control.GetTargetCharacter(), m_player);
+    EXPECT_TRUE(m_player->IsPlayingMotion(0));
     for (int32_t kind : {-1, 2, 7, 9}) {
-        Ai::PaControl unusual(m_player);
-        unusual.SetContactKind(kind);
-        EXPECT_TRUE(unusual.IsUnusualContact()) << kind;
+        Ai::PaControl other(m_player);
+        EXPECT_EQ(other.SetContactKind(kind), 1) << kind;
+        EXPECT_TRUE(other.MayRequestContact()) << kind;
     }
-    control.SetContactKind(3);
-    EXPECT_FALSE(control.IsUnusualContact());
+    EXPECT_EQ(control.SetContactKind(3), Ai::PaOneTime::kNoContactRequest);
+    EXPECT_FALSE(control.MayRequestContact());
 
     Ai::PaShot shot(m_player);
     shot.SetTarget(Vector3(52.5f, 1.0f, 0.0f, 1.0f), 0.8f);

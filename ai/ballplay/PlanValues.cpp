@@ -1,0 +1,187 @@
+#include "ai/ballplay/PlanValues.h"
+
+#include "ai/framework/Character.h"
+#include "anim/MotionUnit.h"
+#include "core/CrashScreen.h"
+
+namespace Ai {
+
+namespace {
+
+using Route = PlanValueRoute;
+
+// The motion unit's ids this table points at.
+constexpr int32_t kIdType = 0;
+constexpr int32_t kIdActionKind = 1;
+constexpr int32_t kIdReceive = 4;
+constexpr int32_t kIdFacingMode = 5;
+constexpr int32_t kIdMotionId = 10;
+constexpr int32_t kIdStrikeDetail = 19;
+constexpr int32_t kIdActionFacingMode = 20;
+constexpr int32_t kIdTarget = 25;
+constexpr int32_t kIdBallFirst = 28;
+constexpr int32_t kIdFacingPoint = 32;
+constexpr int32_t kIdContactCharacter = 34;
+constexpr int32_t kIdSpeedFactor = 38;
+constexpr int32_t kIdTime = 40;
+constexpr int32_t kIdSecondTime = 41;
+constexpr int32_t kIdMoveFlag = 47;
+constexpr int32_t kIdOneTime = 48;
+constexpr int32_t kIdActionDetail = 2;
+constexpr int32_t kIdSkill = 11;
+constexpr int32_t kIdSide = 50;
+constexpr int32_t kIdRunUp = 51;
+constexpr int32_t kIdStepped = 52;
+constexpr int32_t kIdSubclass57 = 57;
+
+const PlanValueRow kRows[] = {
+    {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
+    {kPlanValueSelection, false, Route::kParameter, kIdActionKind, nullptr,
+     "the selection key of the action (0 for a run-up)"},
+    {kPlanValueDetail, false, Route::kParameter, kIdActionDetail, nullptr, "the action's detail"},
+    {kPlanValueOneTime, false, Route::kParameter, kIdReceive, nullptr,
+     "1 for one-time actions and receptions, the motion unit's receive flag"},
+    {kPlanValueApproach, false, Route::kParameter, kIdFacingMode, nullptr,
+     "the approach's facing mode: 2 faces the ball, 1 the facing point (32)"},
+    {kPlanValueMotionId, false, Route::kParameter, kIdMotionId, nullptr, "the stance or the action's detail"},
+    {kPlanValueSkill, false, Route::kParameter, kIdSkill, nullptr, "the rolled skill level the motion plays"},
+    {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
+    {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
+     "facing during the action, used instead of 5 when present"},
+    {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
+     "the flag ball-prediction plans carry (1 when the point can be reached)"},
+    {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,
+     "1 when the contact point is out of reach in time: the motion unit's one-time flag"},
+    {kPlanValueSide, false, Route::kParameter, kIdSide, nullptr, "the side a trick turns to"},
+    {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
+    {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueOneTime, true, Route::kParameter, kIdFacingPoint, nullptr,
+     "whether the plan carries its facing point: the presence of 32"},
+    {kPlanValueContactTime, true, Route::kQuery, -1, "PredictContact",
+     "the contact's time from the impact entry of the plan's motion"},
+    {kPlanValueLockDuration, true, Route::kQuery, -1, "GetContactWindow",
+     "the locked part runs from the contact window's start to the contact"},
+    {kPlanValueTimeToLock, true, Route::kQuery, -1, "GetMotionValue",
+     "seconds until the contact window opens, from the running motion"},
+    {kPlanValueContactPoint, true, Route::kQuery, -1, "PredictContact",
+     "the contact's point; its word is the status, 1 once the window is reached (GetContactWindow)"},
+    {kPlanValueHasExtra, true, Route::kWriteBack, kIdSecondTime, nullptr,
+     "only tested for a value: the second time the motion unit writes back (41)"},
+    {kPlanValueStrikeTransform, true, Route::kQuery, -1, "GetMotionPoint",
+     "the contact transform: the track's position and facing at the contact"},
+};
+
+constexpr int32_t kRowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
+
+// The contact-request record, kept here until the plan manager keeps it.
+struct ContactRecord {
+    int32_t refusals = 0;
+    int32_t reason = 0;
+    int32_t state = 0;
+};
+ContactRecord gContactRecord;
+
+// The stand-in motion unit keeps ids below its parameter count as floats;
+// the others it would not read anyway.
+void StoreParam(MotionUnit::CServerSidePlan& plan, int32_t id, float value) {
+    if (id >= 0 && id < MotionUnit::kParamCount) plan.SetParam(id, value);
+}
+
+}  // namespace
+
+const PlanValueRow* GetPlanValueRows(int32_t& count) {
+    count = kRowCount;
+    return kRows;
+}
+
+const PlanValueRow* FindPlanValueRow(int32_t number, bool readBack) {
+    for (const PlanValueRow& row : kRows)
+        if (row.number == number && row.readBack == readBack) return &row;
+    return nullptr;
+}
+
+void SetPlanValue(MotionUnit::CServerSidePlan& plan, int32_t number, int32_t value) {
+    const PlanValueRow* row = FindPlanValueRow(number, false);
+    if (!row || row->route != Route::kParameter) FatalErrorf("ball play sets plan value %d, which has no row", number);
+    StoreParam(plan, row->id, float(value));
+}
+
+void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { StoreParam(plan, kIdSpeedFactor, speed); }
+
+void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetPosition(point); }
+
+void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetPointing(point); }
+
+void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* character) {
+    (void)plan;
+    (void)character;
+    (void)kIdContactCharacter;
+}
+
+void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds) { StoreParam(plan, kIdTime, seconds); }
+
+bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out) {
+    const PlanValueRow* row = FindPlanValueRow(number, true);
+    if (!row) row = FindPlanValueRow(number, false);
+    if (!row || row->id < 0) return false;
+    return plan.GetParam(row->id, out);
+}
+
+bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out) {
+    (void)plan;
+    (void)number;
+    (void)out;
+    return false;
+}
+
+bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {
+    float value = 0.0f;
+    return GetPlanValue(plan, number, value);
+}
+
+int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan) { return plan.GetType(); }
+
+bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
+    if (!plan.HasFacing()) return false;
+    out = plan.GetFacing();
+    return true;
+}
+
+bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
+    if (!plan.HasPosition()) return false;
+    out = plan.GetPosition();
+    return true;
+}
+
+MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }
+
+bool ValidatePlan(MotionUnit::CServerSidePlan& plan) { return plan.GetType() >= 0; }
+
+bool PreparePlan(MotionUnit::CServerSidePlan& plan) { return plan.GetType() >= 0; }
+
+bool SubmitPlan(MotionUnit::CServerSidePlan& plan) {
+    if (auto* character = static_cast<Character*>(plan.GetCharacter())) character->SetMotionHandle(&plan);
+    return plan.Submit(0.0f);
+}
+
+void NoteAttemptEnded(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+
+void NoteSetAside(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+
+bool IsPlanRunning(const MotionUnit::CServerSidePlan& plan) { return plan.IsActive() && !plan.IsFinished(); }
+
+void ClearContactRequest() { gContactRecord = ContactRecord(); }
+
+void CountContactRefusal(int32_t reason) {
+    ++gContactRecord.refusals;
+    gContactRecord.reason = reason;
+}
+
+int32_t GetContactRefusalCount() { return gContactRecord.refusals; }
+
+int32_t GetLastContactRefusal() { return gContactRecord.reason; }
+
+int32_t GetContactRequestState() { return gContactRecord.state; }
+
+}  // namespace Ai

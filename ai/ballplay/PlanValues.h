@@ -1,0 +1,121 @@
+#pragma once
+// The plan values of ball play. Ball play numbers what it sets on a motion
+// plan and what it reads back in its own way; the motion unit has its own
+// parameter ids, queries and values it writes back. This table is the one
+// place that ties the two: every number ball play uses maps to a parameter
+// id, a query of the motion unit, or a value written back, with the reason.
+// Later ball-play code adds its rows here rather than using ids directly.
+#include <cstdint>
+
+#include "core/Vector3.h"
+
+namespace MotionUnit {
+class CServerSidePlan;
+}
+
+namespace Ai {
+
+class Character;
+
+// Ball play's plan numbers. A number may mean one thing set and another
+// read back (10 is the motion id set, the time to lock read).
+enum PlanValue : int32_t {
+    kPlanValueType = 0,
+    kPlanValueSelection = 1,
+    kPlanValueDetail = 2,          // set: the action's detail (12 for a trick at the feet)
+    kPlanValueOneTime = 4,         // set: 1 for one-time actions; read: the facing point is carried
+    kPlanValueApproach = 5,        // the facing mode of the approach (2 the ball)
+    kPlanValueContactTime = 7,     // read: time to the contact
+    kPlanValueLockDuration = 8,    // read: the length of the locked part
+    kPlanValueMotionId = 10,       // set: the stance or detail
+    kPlanValueTimeToLock = 10,     // read: seconds until the motion locks
+    kPlanValueContactPoint = 11,   // read: contact point (its status as the word)
+    kPlanValueSkill = 11,          // set: the rolled skill level 0 to 3
+    kPlanValueHasExtra = 12,       // read: only whether it holds a value
+    kPlanValueStrikeTransform = 18,
+    kPlanValueStrikeDetail = 19,
+    kPlanValueActionFacing = 20,
+    kPlanValueFlag = 47,
+    kPlanValueOutOfReach = 48,
+    kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side
+    kPlanValueRunUp = 51,
+    kPlanValueSubclass52 = 52,
+    kPlanValueSubclass57 = 57,
+};
+
+// Plan types ball play asks for.
+enum BallPlayPlanType : int32_t {
+    kBallPlayPlanStrike = 1,
+    kBallPlayPlanShotContact = 2,
+    kBallPlayPlanRequestedPass = 3,
+    kBallPlayPlanContact = 4,
+    kBallPlayPlanMovement = 5,
+    kBallPlayPlanKeeperContact = 6,
+    kBallPlayPlanOneOff = 8,
+    kBallPlayPlanSpecialStanding = 18,  // a trick by the player with the ball at his feet
+    kBallPlayPlanSpecialRequest = 19,   // a trick meeting the ball, or handed over by a first touch
+};
+
+// How a number is served by the motion unit.
+enum class PlanValueRoute : uint8_t {
+    kParameter,  // a parameter id of the plan
+    kQuery,      // a query of the plan's motion
+    kWriteBack,  // a value the motion unit writes back into the plan
+};
+
+struct PlanValueRow {
+    int32_t number;      // ball play's number
+    bool readBack;       // read back (else set by ball play)
+    PlanValueRoute route;
+    int32_t id;          // the motion unit's parameter id, or -1
+    const char* query;   // the query's name, or null
+    const char* why;
+};
+
+// The table, in number order, set rows before read rows.
+const PlanValueRow* GetPlanValueRows(int32_t& count);
+// The row for a number set (readBack false) or read, or null.
+const PlanValueRow* FindPlanValueRow(int32_t number, bool readBack);
+
+// Setting: through the row's parameter id. A number without a row stops
+// the program (a ball-play fault, not data).
+void SetPlanValue(MotionUnit::CServerSidePlan& plan, int32_t number, int32_t value);
+// The speed factor, the target point, the facing point and the characters
+// the plan is about.
+void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed);
+void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point);
+void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point);
+void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* character);
+void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds);
+// Reading back: false when the motion unit has no answer.
+bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out);
+bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out);
+bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number);
+// The plan's type as ball play set it, -1 without one.
+int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan);
+// The plan's direction and target point when it carries them.
+bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out);
+bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out);
+
+// The plan's operations as ball play uses them.
+MotionUnit::CServerSidePlan* CreatePlan(Character* character);
+// Planning: false when the motion unit cannot play the plan.
+bool ValidatePlan(MotionUnit::CServerSidePlan& plan);
+bool PreparePlan(MotionUnit::CServerSidePlan& plan);
+bool SubmitPlan(MotionUnit::CServerSidePlan& plan);
+void NoteAttemptEnded(MotionUnit::CServerSidePlan& plan);
+void NoteSetAside(MotionUnit::CServerSidePlan& plan);
+bool IsPlanRunning(const MotionUnit::CServerSidePlan& plan);
+
+// The contact-request record of the motion unit: cleared before every
+// contact request; refusals counted with their reason (3 no trajectory,
+// 4 empty range, 5 required speed).
+enum ContactRefusal : int32_t { kRefusalNoTrajectory = 3, kRefusalEmptyRange = 4, kRefusalSpeed = 5 };
+void ClearContactRequest();
+void CountContactRefusal(int32_t reason);
+int32_t GetContactRefusalCount();
+int32_t GetLastContactRefusal();
+// The record's state word (1 while a request is under way).
+int32_t GetContactRequestState();
+
+}  // namespace Ai

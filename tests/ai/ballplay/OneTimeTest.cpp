@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PlanValues.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MemMngr.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "tests/ai/ballplay/FakeTrajectory.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+// The smallest one-shot action: it meets the ball on the fake trajectory it
+// is given and strikes a ground pass.
+class TestOneTime : public Ai::PaOneTime {
+public:
+    explicit TestOneTime(Ai::Player* player) : PaOneTime(player) {}
+
+    void MakeTrajectory() override {
+        if (m_pMade) SetTrajectory(m_pMade);
+        m_bTrajectoryHeld = 1;
+    }
+    void Strike() override {
+        ++strikes;
+        strikeTime = Ai::GetAiTime();
+        BallPhysics& ball = Ai::Game::m_pInstance->GetBall().GetPhysics();
+        BallLaunch launch;
+        const BallVec from = ball.GetPosition();
+        launch.SetupGroundPass(ball, BallVec(from.x + 10.0f, 0.0f, from.z, 1.0f), 1.0f, BallVec(), 0);
+        ball.Launch(launch);
+    }
+
+    using PaOneTime::BendPredictionToContact;
+    void UseTrajectory(Ai::Trajectory* trajectory) { m_pMade = trajectory; }
+    void SetStarted(bool started) { m_bStartedWithoutBall = started ? 1 : 0; }
+    void SetPending(bool pending) { m_bContactMotionPending = pending ? 1 : 0; }
+
+    int32_t strikes = 0;
+    float strikeTime = -1.0f;
+
+private:
+    Ai::Trajectory* m_pMade = nullptr;
+};
+
+class OneTimeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match.StartMatch();
+        m_player = m_match.GameRef().GetTeam(0)->GetPlayer(5);
+        m_other = m_match.GameRef().GetTeam(1)->GetPlayer(5);
+        m_frame = Ai::GameServices::Program().GetSecondsPerFrame();
+    }
+
+    test::MatchHarness m_match;
+    Ai::Player* m_player = nullptr;
+    Ai::Player* m_other = nullptr;
+    float m_frame = 0.0f;
+};
+
+TEST_F(OneTimeTest, TimedLockByFrames) {
+    // Without a plan: two frames before the contact time.
+    EXPECT_TRUE(Ai::PaOneTime::ShouldLockTimed(false, 0.0f, 10.0f, 10.0f + 1.5f * m_frame, m_frame));
+    EXPECT_FALSE(Ai::PaOneTime::ShouldLockTimed(false, 0.0f, 10.0f, 10.0f + 2.5f * m_frame, m_frame));
+    // With one: a time to lock of at most four frames; -1 never.
+    EXPECT_TRUE(Ai::PaOneTime::ShouldLockTimed(true, 4.0f * m_frame, 10.0f, 0.0f, m_frame));
+    EXPECT_FALSE(Ai::PaOneTime::ShouldLockTimed(true, 4.5f * m_frame, 10.0f, 0.0f, m_frame));
+    EXPECT_FALSE(Ai::PaOneTime::ShouldLockTimed(true, -1.0f, 10.0f, 0.0f, m_frame));
+
+    // A waiting action (timed, no plan of its own) locks on 1.5 frames
+    // before its time, not 2.5.
+    for (float ahead : {1.5f, 2.5f}) {
+        auto* action = new TestOneTime(m_player);
+        action->AddReference();
+        action->MoveToAndWait(Vector3(5.0f, 0.0f, 0.0f, 1.0f), Ai::GetAiTime() + ahead * m_frame, false);
+        EXPECT_TRUE(action->IsTimedMode());
+        EXPECT_FALSE(action->IsLocked());
+        EXPECT_EQ(action->GetPlan(), nullptr);
+        action->Step();
+        EXPECT_EQ(action->IsLocked(), ahead < 2.0f) << ahead;
+        action->ReleaseReference();
+    }
+}
+
+TEST_F(OneTimeTest, ContactKinds) {
+    TestOneTime action(m_player);
+    struct Case {
+        int32_t kind, answer;
+        bool may;
+    };
+    const Case cases[] = {{2, 1, true}, {4, 66, false}, {3, 66, false}, {6, 66, false},
+                          {0, 1, false}, {1, 1, false}, {7, 1, true}, {-1, 1, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(action.SetContactKind(c.kind), c.answer) << c.kind;
+        EXPECT_EQ(action.MayRequestContact(), c.may) << c.kind;
+        EXPECT_EQ(action.GetContactKind(), c.kind);
+    }
+    // Without permission no contact is asked for.
+    action.SetContactKind(4);
+    EXPECT_FALSE(action.TryContactRequest());
+}
+
+TEST_F(OneTimeTest, TouchesBeforeAndAfterTheStrike) {
+    auto* action = new TestOneTime(m_player);
+    m_player->StartAction(action);
+    // The owner's own touch changes nothing.
+    action->OnBallTouched(m_player);
+    EXPECT_FALSE(action->IsInterrupted());
+    // Another character's touch before the strike interrupts.
+    action->OnBallTouched(m_other);
+    EXPECT_TRUE(action->IsInterrupted());
+    EXPECT_TRUE(m_player->IsPlayingMotion(0));
+
+    auto* struck = new TestOneTime(m_other);
+    m_other->StartAction(struck);
+    auto* followUp = new TestOneTime(m_other);
+    struck->PlayerAction::SetFollowUp(followUp);
+    struck->OnBallReleaseFrame();
+    EXPECT_EQ(struck->strikes, 1);
+    EXPECT_TRUE(struck->IsStruck());
+    m_other->RequestMotion(6, 0);
+    // After the strike the flag stays, the follow-up goes and the motion
+    // stops.
+    struck->OnBallTouched(m_player);
+    EXPECT_FALSE(struck->IsInterrupted());
+    EXPECT_EQ(struck->GetFollowUp(), nullptr);
+    EXPECT_TRUE(m_other->IsPlayingMotion(0));
+    // An interrupted action's frame event only locks it on.
+    action->OnBallReleaseFrame();
+    EXPECT_EQ(action->strikes, 0);
+    EXPECT_TRUE(action->IsLocked());
+}
+
+TEST_F(OneTimeTest, LowKindTwoContactLeavesThePredictionAlone) {
+    Ai::Ball& ball = m_match.GameRef().GetBall();
+    ball.PlaceAt(Vector3(0.0f, 0.108f, 0.0f, 1.0f));
+    BallPhysics& physics = ball.GetPhysics();
+    BallLaunch launch;
+    launch.SetupAirPass(physics, BallVec(20.0f, 0.0f, 0.0f, 1.0f), 1.5f, BallVec());
+    physics.Launch(launch);
+    m_match.Run(1);
+    const int32_t last = physics.LastValidSample();
+    ASSERT_GT(last, 30);
+    std::vector<float> before;
+    for (int32_t i = 0; i <= last; ++i) before.push_back(physics.Samples()[i].y);
+
+    TestOneTime action(m_player);
+    action.SetContactKind(2);
+    action.SetContactTime(Ai::GetBallReleaseTime() + 0.5f);
+    action.SetContactPoint(Vector3(8.0f, 0.15f, 0.0f, 1.0f));
+    action.BendPredictionToContact();
+    for (int32_t i = 0; i <= last; ++i) EXPECT_EQ(physics.Samples()[i].y, before[size_t(i)]) << i;
+    // Higher, the path is bent to 0.2 m under the contact.
+    action.SetContactPoint(Vector3(8.0f, 1.5f, 0.0f, 1.0f));
+    action.BendPredictionToContact();
+    const int32_t sample = physics.GetSampleAtTime(0.5f);
+    EXPECT_NEAR(physics.Samples()[sample].y, 1.3f, 1e-3f);
+}
+
+TEST_F(OneTimeTest, EnterJoinsTheBallUsersAndExitLeavesTheHeapAsItWas) {
+    Ai::Ball& ball = m_match.GameRef().GetBall();
+    const int32_t users = ball.GetBallUserCount();
+    const uint32_t usedBefore = Ai::MemMngr::m_pInstance->GetUsedBytes();
+    auto* action = new TestOneTime(m_player);
+    action->UseTrajectory(test::FakeTrajectory::Rolling(m_player->GetPosition(), Vector3(2.0f, 0.0f, 0.0f),
+                                                        10, 0.5f, 0.1f));
+    m_player->StartAction(action);
+    EXPECT_EQ(ball.GetBallUserCount(), users + 1);
+    EXPECT_EQ(ball.GetBallUser(users), action);
+    EXPECT_TRUE(action->RequestContactMotion());
+    EXPECT_NE(action->GetPlan(), nullptr);
+    EXPECT_TRUE(action->IsContactMotionPending());
+    m_player->FinishAction();
+    EXPECT_EQ(ball.GetBallUserCount(), users);
+    EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), usedBefore);
+}
+
+}  // namespace
