@@ -124,7 +124,26 @@ BallUserTactics* BallUserTactics::Remake(Player* player, const BallUserTactics& 
     BallUserTactics* made = Create(player);
     made->Assign(old);
     made->TakeReferencesFrom(old);
+    made->TakeListPlaceFrom(const_cast<BallUserTactics&>(old));
     return made;
+}
+
+void BallUserTactics::TakeListPlaceFrom(BallUserTactics& old) {
+    if (!old.m_bListed) return;
+    // Made while the old one still stood in the list, the new one may have
+    // found it full: it takes the old one's place instead of a new one.
+    if (m_bListed) {
+        for (int32_t i = 0; i < ms_count; ++i) {
+            if (ms_instances[i] != this) continue;
+            for (int32_t k = i; k + 1 < ms_count; ++k) ms_instances[k] = ms_instances[k + 1];
+            ms_instances[--ms_count] = nullptr;
+            break;
+        }
+    }
+    for (int32_t i = 0; i < ms_count; ++i)
+        if (ms_instances[i] == &old) ms_instances[i] = this;
+    m_bListed = true;
+    old.m_bListed = false;
 }
 
 void BallUserTactics::StaticInit() {

@@ -86,6 +86,8 @@ public:
     // A new context for the player carrying the old one's picture over (the
     // side's control changed).
     static BallUserTactics* Remake(Player* player, const BallUserTactics& old);
+    // The old object's place in the turn list becomes this one's.
+    void TakeListPlaceFrom(BallUserTactics& old);
 
     // AI start-up and shut-down: the turn list, its clock and the eight area
     // lists start empty, so nothing carries over between matches.

@@ -202,6 +202,7 @@ TEST_F(TacticsInMatch, ContextIsTheTacticsAndGoesWithItsLastReference) {
     EXPECT_EQ(remade->GetMemory().GetRecord(1, 3).valid, 1);
     EXPECT_EQ(remade->GetMemory().GetOwner(), remade);
     EXPECT_EQ(Ai::BallUserTactics::GetInstanceCount(), 1);
+    EXPECT_EQ(remade->GetListIndex(), 0);
     m_acquired.clear();
     player->ReleaseBallUserContext();
     EXPECT_EQ(player->GetBallUserContext(), nullptr);
@@ -271,6 +272,20 @@ TEST_F(TacticsInMatch, AThirteenthObjectTakesNoTurnAndGoesQuietly) {
     EXPECT_EQ(fourth->GetListIndex(), 3);
     made.clear();
     EXPECT_EQ(Ai::BallUserTactics::GetInstanceCount(), 0);
+}
+
+TEST_F(TacticsInMatch, ARemadeContextKeepsItsTurnInAFullList) {
+    Ai::Player* player = Player(0, 9);
+    Acquire(player);
+    std::vector<std::unique_ptr<Ai::CpuBallUserTactics>> others;
+    for (int i = 0; i < 11; ++i) others.emplace_back(new Ai::CpuBallUserTactics(Player(1, i)));
+    ASSERT_EQ(Ai::BallUserTactics::GetInstanceCount(), 12);
+    player->OnSideControlChanged(true, false);
+    auto* remade = static_cast<Ai::BallUserTactics*>(player->GetBallUserContext());
+    EXPECT_EQ(remade->GetListIndex(), 0);
+    EXPECT_EQ(Ai::BallUserTactics::GetInstanceCount(), 12);
+    others.clear();
+    EXPECT_EQ(Ai::BallUserTactics::GetInstanceCount(), 1);
 }
 
 TEST_F(TacticsInMatch, TouchesCountForTheOwnerAndResetForOthers) {
