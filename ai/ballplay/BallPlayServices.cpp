@@ -13,6 +13,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/TuningFiles.h"
 #include "core/EventManager.h"
 
 namespace Ai {
@@ -47,6 +48,10 @@ namespace {
 
 class BallPlayLink : public BallPlayServices {
 public:
+    BallUserContext* CreateBallUserContext(Player* player) override { return BallUserTactics::Create(player); }
+    BallUserContext* RemakeBallUserContext(Player* player, BallUserContext& old) override {
+        return BallUserTactics::Remake(player, static_cast<BallUserTactics&>(old));
+    }
     void StartUpTactics() override { BallUserTactics::StaticInit(); }
     void ShutDownTactics() override { BallUserTactics::StaticShutdown(); }
     void CreateTrajectoryCache() override { BallTrajectoryCache::Create(); }
@@ -133,7 +138,10 @@ public:
 BallPlayLink gBallPlayLink;
 
 struct Registration {
-    Registration() { GameServices::Register(&gBallPlayLink); }
+    Registration() {
+        GameServices::Register(&gBallPlayLink);
+        RegisterTuningReader("BallUserTactics", &BallUserTactics::ReadSection);
+    }
 } gRegistration;
 
 }  // namespace

@@ -21,6 +21,11 @@ const TimedRecordRing::Record* TimedRecordRing::GetRecent(int32_t n) const {
 
 PrBallUser::PrBallUser(Player* player, int32_t classId) : PlayerRole(player) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+    if (player) player->AcquireBallUserContext();
+}
+
+PrBallUser::~PrBallUser() {
+    if (Player* player = GetPlayer()) player->ReleaseBallUserContext();
 }
 
 int32_t PrBallUser::WantsToInheritFrom(PlayerRole* old) {

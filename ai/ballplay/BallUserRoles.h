@@ -44,7 +44,9 @@ private:
 
 class PrBallUser : public PlayerRole {
 public:
+    // The role holds the player's ball-use context while it lives.
     explicit PrBallUser(Player* player, int32_t classId);
+    ~PrBallUser() override;
 
     int32_t OnTeamRoleChange(TeamRole* teamRole) override {
         (void)teamRole;

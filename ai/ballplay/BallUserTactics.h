@@ -1,21 +1,29 @@
 #pragma once
-// The ball user's tactics: what a player on (or about to be on) the ball
-// sees, and the option objects through which he weighs his passes. The
-// decisions come with ball play; what is here is the vision, the sight
-// records it fills, the shared table made at AI start-up, and the class trees
-// with the operations other code reads.
+// The ball user's tactics: the context of a player who is, or may soon be,
+// on the ball. It keeps his picture current (where the ball will be used,
+// where everybody is believed to be, how close the nearest opponents are)
+// and, for a side without human controllers, decides what to do with the
+// ball. The objects of all players take turns for the full evaluation. Also
+// here: the vision that feeds the picture, and the option objects through
+// which passes are weighed.
 #include <cstddef>
 #include <cstdint>
 
+#include "ai/ballplay/BallUseRequest.h"
+#include "ai/ballplay/BallUserContext.h"
+#include "ai/ballplay/PlayerPositionMemory.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/SkillVariance.h"
 #include "core/Vector3.h"
 
+class XmlNode;
+
 namespace Ai {
 
 class BallUserTactics;
+class Character;
 class Player;
-
+class Team;
 // How far and how wide the ball user sees. Every other player counts as
 // seen: the tactics work with all of them, and the range and field of view
 // are figures for the player's skill only.
@@ -38,6 +46,13 @@ public:
     // answers 1 (seen).
     int32_t CanSee(float& distance, float& angle, const Vector3& viewer, const Vector3& other) const;
 
+    // The figures only (a remade context keeps them).
+    void CopyFigures(const BallUserVision& other) {
+        m_range = other.m_range;
+        m_halfFieldOfView = other.m_halfFieldOfView;
+        m_nearRadius = other.m_nearRadius;
+    }
+
     float GetRange() const { return m_range; }
     float GetHalfFieldOfView() const { return m_halfFieldOfView; }
     float GetNearRadius() const { return m_nearRadius; }
@@ -49,87 +64,213 @@ private:
     BallUserTactics* m_pOwner;
 };
 
-class BallUserTactics {
+class BallUserTactics : public BallUserContext {
 public:
-    static constexpr int32_t kPlayersPerSide = 11;
+    static constexpr int32_t kPlayersPerSide = PlayerPositionMemory::kPlayersPerSide;
+    // The turn list's capacity: a further object is made but never takes a
+    // turn.
+    static constexpr int32_t kMaxInstances = 12;
+    static constexpr int32_t kAreaCount = 8;
+    static constexpr int32_t kMaxAreaOptions = 16;
+    enum OptionType : int32_t { kPass = 0, kShoot = 1, kKeepBall = 2, kBeatPlayer = 3, kDribbleTowardsGoal = 4 };
+    enum Area : int32_t { kWD, kCD, kWM, kCM, kWA, kCA, kGK, kGO };
 
-    struct SightRecord {
-        uint8_t seen = 0;
-        float x = 0.0f, z = 0.0f;
-        float velocityX = 0.0f, velocityZ = 0.0f;
-        float distance = 0.0f;
-        float angle = 0.0f;
-        float time = 0.0f;
+    struct AreaOption {
+        int32_t type = kPass;
+        int32_t area = -1;
+        float rating = 0.0f;
     };
 
-    static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-    static void operator delete(void* p) { FreeOnAiHeap(p); }
+    // A computer side's tactics, or a human side's.
+    static BallUserTactics* Create(Player* player);
+    // A new context for the player carrying the old one's picture over (the
+    // side's control changed).
+    static BallUserTactics* Remake(Player* player, const BallUserTactics& old);
+    // The old object's place in the turn list becomes this one's.
+    void TakeListPlaceFrom(BallUserTactics& old);
 
-    // The shared table, made at AI start-up on the AI heap and freed at
-    // shut-down.
+    // AI start-up and shut-down: the turn list, its clock and the eight area
+    // lists start empty, so nothing carries over between matches.
     static void StaticInit();
     static void StaticShutdown();
-    static bool IsInitialised() { return ms_pRecords != nullptr; }
-    static SightRecord& GetRecord(int32_t side, int32_t index) {
-        return ms_pRecords[(side ? kPlayersPerSide : 0) + index];
+    // The "BallUserTactics" section's reader.
+    static void ReadSection(XmlNode* section, const char* name);
+    static int32_t AreaIndex(const char* name);
+    static int32_t GetAreaOptionCount(int32_t area);
+    static const AreaOption* GetAreaOption(int32_t area, int32_t index);
+
+    static int32_t GetInstanceCount() { return ms_count; }
+    static BallUserTactics* GetInstance(int32_t index) {
+        return index >= 0 && index < ms_count ? ms_instances[index] : nullptr;
     }
+    static int32_t GetTickCount() { return ms_clock.ticks; }
+    static bool HasTurnClock() { return ms_clock.exists; }
 
     explicit BallUserTactics(Player* player);
-    virtual ~BallUserTactics() = default;
-    BallUserTactics(const BallUserTactics&) = delete;
-    BallUserTactics& operator=(const BallUserTactics&) = delete;
+    ~BallUserTactics() override;
 
-    virtual void OnAssigned() {}
-    virtual void OnReleased() {}
-    // The skill-scaled figures, then the vision's.
+    // The copy's picture: player, team, index, side, the memory, the view's
+    // figures, the facing, and the incoming tackle time.
+    virtual void Assign(const BallUserTactics& other);
+    // The memory's update with the owner's skill, then the view's figures.
     virtual void Refresh();
     virtual void Evaluate() = 0;
     virtual void IdleUpdate() {}
+    virtual bool IsCpu() const { return false; }
 
-    // The sight step: the vision's refresh before the tactics' own.
+    // The turns (each frame, from the player).
+    void Update() override;
+    void OnBallTouched(Character* toucher) override;
+    void SetIncomingTackleTime(float time) override { m_fIncomingTackleTime = time; }
+
+    // Whether the object may take its turn now.
+    bool IsActive() const;
+    // The shared evaluation steps: the view, the memory, the facing and the
+    // ball's classification.
+    void EvaluateShared();
+
+    // The memory asks: the owner saw a team-mate for the first time.
+    void OnTeamMateFirstSeen(int32_t index) { (void)index; }
+    void SetReconsider() { m_bReconsider = 1; }
+    // The sight step only (the vision's refresh).
     void SightStep() { m_vision.Refresh(); }
-    // Marks the record seen and stores what was seen with the AI time.
-    void UpdateSightRecord(int32_t side, int32_t index, const Vector3& position, const Vector3& velocity,
-                           float distance, float angle);
-    const SightRecord& GetSight(int32_t side, int32_t index) const { return m_sight[side ? 1 : 0][index]; }
-    // How many records were first seen by this tactics.
-    int32_t GetFirstSightings() const { return m_firstSightings; }
+    const PlayerPositionMemory::Record& GetSight(int32_t side, int32_t index) const {
+        return m_Memory.GetRecord(side, index);
+    }
 
     Player* GetPlayer() const { return m_pPlayer; }
+    Team* GetTeam() const { return m_pTeam; }
+    int32_t GetSide() const { return m_nSide; }
+    int32_t GetPlayerIndex() const { return m_nPlayerIndex; }
+    PlayerPositionMemory& GetMemory() { return m_Memory; }
+    const PlayerPositionMemory& GetMemory() const { return m_Memory; }
     BallUserVision& GetVision() { return m_vision; }
+    const BallUserVision& GetVision() const { return m_vision; }
     float GetFacing() const { return m_facing; }
     void SetFacing(float facing) { m_facing = facing; }
+    const Vector3& GetFacingVector() const { return m_vFacing; }
+    void SetActive(bool active) { m_bActive = active ? 1 : 0; }
+    float GetIncomingTackleTime() const { return m_fIncomingTackleTime; }
+    int32_t GetUpdatesSinceTouch() const { return m_nUpdatesSinceTouch; }
+    int32_t IsGroundBall() const { return m_bGroundBall; }
+    int32_t IsContestedHighBall() const { return m_bContestedHighBall; }
+    int32_t GetConsecutiveTouches() const { return m_nConsecutiveTouches; }
+    float GetTouchGoalDistance(int32_t i) const { return m_afGoalDistance[i]; }
+    int32_t GetReconsider() const { return m_bReconsider; }
+    void ClearReconsider() { m_bReconsider = 0; }
+    int32_t GetSpecialMoveAsked() const { return m_bSpecialMoveAsked; }
+    void SetSpecialMoveAsked(bool asked) { m_bSpecialMoveAsked = asked ? 1 : 0; }
+    int32_t GetEvaluationCount() const { return m_evaluations; }
+    // The place in the turn list; -1 for an object beyond its capacity.
+    int32_t GetListIndex() const;
+    // The centre of the goal the owner attacks.
+    Vector3 GetAttackedGoalCentre() const;
+
+protected:
+    void CountEvaluation() { ++m_evaluations; }
 
 private:
-    static SightRecord* ms_pRecords;
+    struct TurnClock {
+        bool exists = false;
+        float nextTick = 0.0f;
+        float period = 0.0f;
+        bool evaluatedThisTick = false;
+        int32_t ticks = 0;
+    };
+    // At most one tick per call; a late clock catches up by whole periods.
+    static void AdvanceClock(float now);
+
+    static BallUserTactics* ms_instances[kMaxInstances];
+    static int16_t ms_count;
+    static TurnClock ms_clock;
+    static AreaOption* ms_pAreaOptions;
+    static int32_t ms_areaCounts[kAreaCount];
 
     Player* m_pPlayer;
+    Team* m_pTeam;
+    int16_t m_nPlayerIndex;
+    int16_t m_nSide;
+    PlayerPositionMemory m_Memory;
     BallUserVision m_vision;
+    Vector3 m_vFacing{1.0f, 0.0f, 0.0f, 0.0f};
     float m_facing = 0.0f;
-    SightRecord m_sight[2][kPlayersPerSide];
-    int32_t m_firstSightings = 0;
+    BallUserContext* m_pOwned = nullptr;
+    uint8_t m_byte = 0;
+    int32_t m_bActive = 1;
+    float m_fIncomingTackleTime = -1.0f;
+    int32_t m_nUpdatesSinceTouch = INT32_MIN;
+    int32_t m_bGroundBall = 1;
+    int32_t m_bContestedHighBall = 0;
+    int32_t m_nConsecutiveTouches = 0;
+    float m_afGoalDistance[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t m_bReconsider = 1;
+    int32_t m_bSpecialMoveAsked = 0;
+    int32_t m_evaluations = 0;
+    bool m_bListed = false;
 };
 
-// A side without human controllers: chooses what to do with the ball.
-class CpuBallUserTactics : public BallUserTactics {
+// The common base of the computer's tactics.
+class CpuBallUserTacticsBase : public BallUserTactics {
 public:
-    using BallUserTactics::BallUserTactics;
-    void Evaluate() override { SightStep(); }
-    virtual void ChooseAction() {}
+    explicit CpuBallUserTacticsBase(Player* player) : BallUserTactics(player) {}
+    ~CpuBallUserTacticsBase() override = default;
+    void Evaluate() override = 0;
+    virtual int32_t ChooseAction(BallUseRequest& out, bool passOnly) = 0;
+};
+
+// A side without human controllers: a fixed decision tree.
+class CpuBallUserTactics : public CpuBallUserTacticsBase {
+public:
+    // The pass classes' distance ranges (inclusive).
+    static constexpr float kAirPassRange[2] = {10.0f, 60.0f};
+    static constexpr float kKnockDownRange[2] = {5.0f, 17.0f};
+    static constexpr float kGroundPassRange[2] = {5.0f, 27.0f};
+
+    explicit CpuBallUserTactics(Player* player);
+    bool IsCpu() const override { return true; }
+    void Evaluate() override;
+    // Copies the decision; with passOnly, answers whether it is a pass.
+    int32_t ChooseAction(BallUseRequest& out, bool passOnly) override;
     virtual int32_t CanChoose() { return 1; }
-};
 
-// The goalkeeper's variant of the computer's tactics.
-class CpuKeeperBallUserTactics : public CpuBallUserTactics {
-public:
-    using CpuBallUserTactics::CpuBallUserTactics;
+    // The decision tree on the current picture (Evaluate runs it after the
+    // shared steps).
+    void Decide();
+    // The team-mate nearest the goal within the range, as a pass decision
+    // with the aim moved by the lead towards goal; false when none.
+    bool FindPassOption(int32_t classId, const float range[2], float lead, BallUseRequest& out);
+    // The dribble's heading (radians) from the facing angle and ball-use
+    // point.
+    float ChooseDribbleHeading();
+
+    const BallUseRequest& GetDecision() const { return m_Decision; }
+    float GetNearestOpponent() const { return m_fNearestOpponent; }
+    float GetNearestOpponentAhead() const { return m_fNearestOpponentAhead; }
+    // Which decision rule decided last (1 to 6).
+    int32_t GetDecisionRule() const { return m_rule; }
+
+private:
+    void MeasureOpponents();
+    void ApplyPassOption(const BallUseRequest& option);
+    void DecideCross();
+    void DecideClearance();
+    void DecideShot();
+    void DecideDribble();
+
+    BallUseRequest m_Decision;
+    float m_fNearestOpponent = 9e20f;
+    float m_fNearestOpponentAhead = 9e20f;
+    int32_t m_rule = 0;
 };
 
 // A side with human controllers: keeps the picture for the human's passes.
 class UserBallUserTactics : public BallUserTactics {
 public:
     using BallUserTactics::BallUserTactics;
-    void Evaluate() override {}
+    void Evaluate() override {
+        EvaluateShared();
+        CountEvaluation();
+    }
     // The ground-pass choice: looks before it chooses.
     void ChooseGroundPass() { SightStep(); }
 };

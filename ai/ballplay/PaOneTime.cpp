@@ -943,8 +943,6 @@ void PaDefensiveClearance::ChooseTarget(Vector3& out) {
 
 // ---- Special moves, the shot, control ---------------------------------------
 
-PaSpecialPass::PaSpecialPass(Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
-
 PaShot::PaShot(Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
 
 void PaShot::SetTarget(const Vector3& target, float power) {
@@ -980,10 +978,6 @@ ClassRecord gAirPassRecord(CLASS_PAAIRPASS, &Make<PaAirPass>);
 ClassRecord gClearanceRecord(CLASS_PADEFENSIVECLEARANCE, &Make<PaDefensiveClearance>);
 ClassRecord gKeeperAirPassRecord(CLASS_PAKEEPERAIRPASS, &Make<PaKeeperAirPass>);
 ClassRecord gCrossRecord(CLASS_PACROSS, &Make<PaCross>);
-ClassRecord gKnockAheadRecord(CLASS_PAKNOCKAHEAD, &Make<PaKnockAhead>);
-ClassRecord gSpinFeintRecord(CLASS_PASPINFEINT, &Make<PaSpinFeint>);
-ClassRecord gStepOverRecord(CLASS_PASTEPOVER, &Make<PaStepOver>);
-ClassRecord gShimmyRecord(CLASS_PASHIMMY, &Make<PaShimmy>);
 ClassRecord gShotRecord(CLASS_PASHOT, &Make<PaShot>);
 
 }  // namespace

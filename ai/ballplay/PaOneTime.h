@@ -419,36 +419,7 @@ public:
     explicit PaCornerKick(Player* player) : PaAirPass(player, CLASS_PACORNERKICK) {}
 };
 
-// The special moves with the ball.
-class PaSpecialPass : public PaOneTime {
-public:
-    explicit PaSpecialPass(Player* player, int32_t classId = CLASS_PASPECIALPASS);
-    // The move's number.
-    virtual int32_t GetMoveNumber() const { return 0; }
-    virtual int32_t KeepsBall() const { return 1; }
-};
-class PaKnockAhead : public PaSpecialPass {
-public:
-    explicit PaKnockAhead(Player* player) : PaSpecialPass(player, CLASS_PAKNOCKAHEAD) {}
-    int32_t GetMoveNumber() const override { return 51; }
-};
-class PaSpinFeint : public PaSpecialPass {
-public:
-    explicit PaSpinFeint(Player* player) : PaSpecialPass(player, CLASS_PASPINFEINT) {}
-    int32_t GetMoveNumber() const override { return 49; }
-};
-class PaStepOver : public PaSpecialPass {
-public:
-    explicit PaStepOver(Player* player) : PaSpecialPass(player, CLASS_PASTEPOVER) {}
-    int32_t GetMoveNumber() const override { return 50; }
-    int32_t KeepsBall() const override { return 1; }
-};
-class PaShimmy : public PaSpecialPass {
-public:
-    explicit PaShimmy(Player* player) : PaSpecialPass(player, CLASS_PASHIMMY) {}
-    int32_t GetMoveNumber() const override { return 48; }
-    int32_t KeepsBall() const override { return 1; }
-};
+// The special moves with the ball: PaSpecialPass.h.
 
 class PaShot : public PaOneTime {
 public:

@@ -28,6 +28,9 @@ constexpr int32_t kIdTime = 40;
 constexpr int32_t kIdSecondTime = 41;
 constexpr int32_t kIdMoveFlag = 47;
 constexpr int32_t kIdOneTime = 48;
+constexpr int32_t kIdActionDetail = 2;
+constexpr int32_t kIdSkill = 11;
+constexpr int32_t kIdSide = 50;
 constexpr int32_t kIdRunUp = 51;
 constexpr int32_t kIdStepped = 52;
 constexpr int32_t kIdSubclass57 = 57;
@@ -36,11 +39,13 @@ const PlanValueRow kRows[] = {
     {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
     {kPlanValueSelection, false, Route::kParameter, kIdActionKind, nullptr,
      "the selection key of the action (0 for a run-up)"},
+    {kPlanValueDetail, false, Route::kParameter, kIdActionDetail, nullptr, "the action's detail"},
     {kPlanValueOneTime, false, Route::kParameter, kIdReceive, nullptr,
      "1 for one-time actions and receptions, the motion unit's receive flag"},
     {kPlanValueApproach, false, Route::kParameter, kIdFacingMode, nullptr,
      "the approach's facing mode: 2 faces the ball, 1 the facing point (32)"},
     {kPlanValueMotionId, false, Route::kParameter, kIdMotionId, nullptr, "the stance or the action's detail"},
+    {kPlanValueSkill, false, Route::kParameter, kIdSkill, nullptr, "the rolled skill level the motion plays"},
     {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
@@ -48,6 +53,7 @@ const PlanValueRow kRows[] = {
      "the flag ball-prediction plans carry (1 when the point can be reached)"},
     {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,
      "1 when the contact point is out of reach in time: the motion unit's one-time flag"},
+    {kPlanValueSide, false, Route::kParameter, kIdSide, nullptr, "the side a trick turns to"},
     {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
     {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
     {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},

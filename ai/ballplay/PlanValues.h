@@ -22,6 +22,7 @@ class Character;
 enum PlanValue : int32_t {
     kPlanValueType = 0,
     kPlanValueSelection = 1,
+    kPlanValueDetail = 2,          // set: the action's detail (12 for a trick at the feet)
     kPlanValueOneTime = 4,         // set: 1 for one-time actions; read: the facing point is carried
     kPlanValueApproach = 5,        // the facing mode of the approach (2 the ball)
     kPlanValueContactTime = 7,     // read: time to the contact
@@ -29,12 +30,14 @@ enum PlanValue : int32_t {
     kPlanValueMotionId = 10,       // set: the stance or detail
     kPlanValueTimeToLock = 10,     // read: seconds until the motion locks
     kPlanValueContactPoint = 11,   // read: contact point (its status as the word)
+    kPlanValueSkill = 11,          // set: the rolled skill level 0 to 3
     kPlanValueHasExtra = 12,       // read: only whether it holds a value
     kPlanValueStrikeTransform = 18,
     kPlanValueStrikeDetail = 19,
     kPlanValueActionFacing = 20,
     kPlanValueFlag = 47,
     kPlanValueOutOfReach = 48,
+    kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side
     kPlanValueRunUp = 51,
     kPlanValueSubclass52 = 52,
     kPlanValueSubclass57 = 57,
@@ -49,6 +52,8 @@ enum BallPlayPlanType : int32_t {
     kBallPlayPlanMovement = 5,
     kBallPlayPlanKeeperContact = 6,
     kBallPlayPlanOneOff = 8,
+    kBallPlayPlanSpecialStanding = 18,  // a trick by the player with the ball at his feet
+    kBallPlayPlanSpecialRequest = 19,   // a trick meeting the ball, or handed over by a first touch
 };
 
 // How a number is served by the motion unit.

@@ -65,6 +65,10 @@ public:
         (void)position;
         return 0;
     }
+    // A pass in flight whose interception is predicted, and when it comes
+    // (9e20 when unknown); none until the arbitration lands.
+    int32_t HasPassInFlight() const { return 0; }
+    float GetPredictedInterceptTime() const { return 9e20f; }
     int32_t IsReceiver(const Character* character) const {
         (void)character;
         return 0;

@@ -15,6 +15,7 @@ namespace Ai {
 
 class Ball;
 class BallTrajectory;
+class BallUserContext;
 class Character;
 class Game;
 class GameState;
@@ -28,6 +29,16 @@ class TeamRole;
 class BallPlayServices {
 public:
     virtual ~BallPlayServices() = default;
+    // The player's ball-use context (none without ball play); a remade one
+    // carries the old one's picture and references over.
+    virtual BallUserContext* CreateBallUserContext(Player* player) {
+        (void)player;
+        return nullptr;
+    }
+    virtual BallUserContext* RemakeBallUserContext(Player* player, BallUserContext& old) {
+        (void)player, (void)old;
+        return nullptr;
+    }
     virtual void StartUpTactics() {}
     virtual void ShutDownTactics() {}
     virtual void CreateTrajectoryCache() {}

@@ -1,10 +1,13 @@
 #include "ai/framework/GameState.h"
 
+#include "ai/ballplay/BallUserContext.h"
+
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/CollisionResponse.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 
 namespace Ai {
@@ -106,6 +109,12 @@ void GameState::OnBallTouched(const BallTouch& touch) {
     if (!m_pOwner) return;
     for (int32_t side = 0; side < 2; ++side)
         if (Team* team = m_pOwner->GetTeam(side)) team->OnBallTouched(nullptr, touch.player);
+    // Every ball user counts the touch: his own, or somebody else's.
+    for (int32_t side = 0; side < 2; ++side)
+        if (const Team* team = m_pOwner->GetTeam(side))
+            for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+                if (BallUserContext* context = team->GetPlayer(i)->GetBallUserContext())
+                    context->OnBallTouched(touch.player);
 }
 
 void GameState::Activate() {

@@ -46,11 +46,15 @@ struct RefereeIncidentEvent {
     int16_t secondPlayer;  // the victim, 0 when none
 };
 
-// A player made a special move (kind 0 to 4).
+// A player made a special move (kind 0 shimmy, 1 spin feint, 3 step-over,
+// 4 knock-ahead); the stumble flag is set when a spin feint ends in a
+// stumble.
 struct SpecialMoveEvent {
+    int32_t reserved;
     int16_t playerId;
     int32_t side;
     int32_t kind;
+    uint8_t stumble;
 };
 
 // Substitutions were carried out; the match manager's slots say which.

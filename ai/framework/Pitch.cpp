@@ -117,6 +117,18 @@ int32_t Pitch::GetThird(const Vector3& position, int32_t side) const {
     return side == 0 ? fromLowEnd : 2 - fromLowEnd;
 }
 
+bool Pitch::IsInCrossingZone(const Vector3& position, int32_t side) const {
+    const float x = side == 0 ? position.x : -position.x;
+    const float zoneLine = std::fabs(m_goalMouth.GetZoneLineX());
+    const float post = std::fabs(m_goalMouth.GetHalfGoalWidth());
+    const float z = std::fabs(position.z);
+    if (x < zoneLine || z <= post) return false;
+    const PitchPenaltyArea& area = m_penaltyAreas[side == 0 ? 1 : 0];
+    const float goalLine = std::fabs(m_goals[side == 0 ? 1 : 0].GetGoalLineX());
+    const float toGoalLine = goalLine - x;
+    return toGoalLine / (z - post) < area.GetDepth() / (std::fabs(area.GetHalfWidth()) - post);
+}
+
 void Pitch::ClampInside(Vector3& point, float margin) const {
     const float halfLength = 0.5f * m_length - margin, halfWidth = 0.5f * m_width - margin;
     point.x = point.x > halfLength ? halfLength : point.x < -halfLength ? -halfLength : point.x;

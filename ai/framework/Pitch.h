@@ -151,6 +151,10 @@ public:
     // The third of the pitch length the position lies in, counted from the
     // side's own end: 0 own third, 1 middle, 2 the far third.
     int32_t GetThird(const Vector3& position, int32_t side) const;
+    // In the half the side attacks (side 0 the positive-x end), at least
+    // 27.52811 m from the halfway line, wider than the goal and wider than
+    // the line from the near post to the penalty area's front corner.
+    bool IsInCrossingZone(const Vector3& position, int32_t side) const;
     // Onto the pitch shrunk by the margin; y unchanged.
     void ClampInside(Vector3& point, float margin) const;
     // A coordinate beyond its trigger margin moves to its inset margin.

@@ -499,12 +499,13 @@ void Player::DetachController() {
 
 void Player::OnSideControlChanged(bool computer, bool flag) {
     if (m_pBallUse) {
-        BallUserContext* made = BallUserContext::MakeFrom(*m_pBallUse);
-        made->AddReference();
-        // The old context goes whatever holds it: the new one replaces it.
-        m_pBallUse->~BallUserContext();
-        FreeOnAiHeap(m_pBallUse);
-        m_pBallUse = made;
+        // The new context replaces the old one for every holder: holders
+        // reach it through the player, so it takes their references over.
+        if (BallUserContext* made = GameServices::BallPlay().RemakeBallUserContext(this, *m_pBallUse)) {
+            BallUserContext* old = m_pBallUse;
+            m_pBallUse = made;
+            delete old;
+        }
         if (PlayerBehaviour* activity = GetActivity()) activity->OnBallUseContextRebuilt();
     }
     if (!flag) return;
@@ -847,11 +848,8 @@ Vector3 Player::GetPlanJointPosition() const {
 // ---- Ball use ----
 
 BallUserContext* Player::AcquireBallUserContext() {
-    if (!m_pBallUse) {
-        m_pBallUse = new BallUserContext;
-        m_pBallUse->AddReference();
-    }
-    m_pBallUse->AddReference();
+    if (!m_pBallUse) m_pBallUse = GameServices::BallPlay().CreateBallUserContext(this);
+    if (m_pBallUse) m_pBallUse->AddReference();
     return m_pBallUse;
 }
 

@@ -139,6 +139,11 @@ public:
     static int32_t SkillLevelFor(float value, float draw);
     void NoteSpecialMove();
     int32_t CountRecentSpecialMoves(float window) const;
+    // The spin feint's counter and the AI time of his last spin.
+    int32_t GetSpinCount() const { return m_spinCount; }
+    void SetSpinCount(int32_t count) { m_spinCount = count; }
+    float GetLastSpinTime() const { return m_lastSpinTime; }
+    void SetLastSpinTime(float time) { m_lastSpinTime = time; }
     Vector3 GetPlanJointPosition() const;
     int32_t GetSpeedClass() const;
     int32_t GetBallWatchState() const { return m_ballWatchState; }
@@ -217,6 +222,8 @@ private:
     float m_specialMoves[4] = {};
     int32_t m_specialMoveIndex = 0;
     int32_t m_specialMoveCount = 0;
+    int32_t m_spinCount = 0;
+    float m_lastSpinTime = -9e20f;
     int8_t m_cachedPriority = 0;
     int8_t m_cachedOffside = 0;
     int8_t m_cachedGoalMouth = 0;

@@ -5,6 +5,7 @@
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaSpecialPass.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
@@ -310,7 +311,11 @@ TEST_F(BallPlayInMatch, VisionSeesEveryOtherPlayer) {
         for (int32_t i = 0; i < 11; ++i) seen += tactics.GetSight(side, i).seen;
     EXPECT_EQ(seen, 21);
     EXPECT_EQ(tactics.GetSight(0, 5).seen, 0);
-    EXPECT_EQ(tactics.GetFirstSightings(), 11);
+    // The sight records are the memory's: every seen player is remembered.
+    int32_t valid = 0;
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < 11; ++i) valid += tactics.GetMemory().GetRecord(side, i).valid;
+    EXPECT_EQ(valid, 21);
 }
 
 TEST_F(BallPlayInMatch, OptionObjectsAnswerTheirPoints) {

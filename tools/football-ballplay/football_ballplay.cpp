@@ -1,0 +1,144 @@
+// football-ballplay: the ball user's picture of a scene. On the sample disc a
+// match is set up headless, the scene's 22 players and the ball are placed,
+// and the chosen ball user looks: the tool prints what he believes of every
+// player, the computer's decision (class, target, power), the free arcs from
+// the ball-use point, and for each of the scene's target discs the largest
+// safe disc the pass geometry solver finds.
+//   football-ballplay --scene FILE   (scenes in tests/ai/scenes)
+#include <cstdio>
+#include <cstring>
+
+#include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/IntervalList.h"
+#include "ai/ballplay/PassRegionSolver.h"
+#include "ai/framework/ClassRegistry.h"
+#include "tests/common/BallPlayScene.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+constexpr float kRadToDeg = 57.29578f;
+
+const char* ClassName(int32_t id) {
+    if (id == 0) return "DRIBBLE";
+    const Ai::ClassRecord* record = Ai::GetClassRecord(id);
+    return record ? record->GetName() : "?";
+}
+
+void PrintArcs(const char* title, const Ai::ArcSet& set) {
+    Ai::Arc arcs[32];
+    const int32_t count = set.GetArcs(arcs, 32);
+    std::printf("%s (%d):", title, int(count));
+    for (int32_t i = 0; i < count && i < 32; ++i)
+        std::printf(" [%.1f, %.1f]", arcs[i].GetStart() * kRadToDeg, arcs[i].GetEnd() * kRadToDeg);
+    std::printf("\n");
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: football-ballplay --scene FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* scenePath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)
+            scenePath = argv[++i];
+        else
+            return Usage();
+    }
+    if (!scenePath) return Usage();
+    test::BallPlayScene scene;
+    if (!scene.Load(scenePath)) {
+        std::fprintf(stderr, "football-ballplay: %s\n", scene.error.c_str());
+        return 1;
+    }
+
+    test::MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Game& game = match.GameRef();
+    scene.Apply(game);
+    Ai::Player* user = scene.GetUser(game);
+    if (!user) {
+        std::fprintf(stderr, "football-ballplay: %s: no player %d of side %d\n", scenePath, scene.userIndex,
+                     scene.userSide);
+        return 1;
+    }
+    Ai::BallUserContext* context = user->AcquireBallUserContext();
+    auto* tactics = static_cast<Ai::BallUserTactics*>(context);
+    if (!tactics) {
+        std::fprintf(stderr, "football-ballplay: no ball-use context\n");
+        return 1;
+    }
+    // The view first, then the scene's movements into the memory.
+    tactics->EvaluateShared();
+    scene.ObserveVelocities(*tactics);
+    Ai::PlayerPositionMemory& memory = tactics->GetMemory();
+    const Vector3 p = memory.GetBallUsePoint();
+    std::printf("scene %s\n", scenePath);
+    std::printf("ball user: side %d player %d at (%.2f, %.2f), attacks %s, goal %.2f m away\n", scene.userSide,
+                scene.userIndex, p.x, p.z, user->GetTeam()->GetPitchEnd() == 0 ? "+x" : "-x",
+                memory.GetGoalDistance());
+
+    std::printf("perceived positions:\n");
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < 11; ++i) {
+            const Vector3 q = memory.GetPerceivedPositionNow(i, side);
+            if (q.x >= 9e20f) continue;
+            std::printf("  side %d player %2d (%7.2f, %7.2f)\n", int(side), int(i), q.x, q.z);
+        }
+    const Vector3 nearest = memory.GetNearestOpponentNow();
+    if (nearest.x < 9e20f)
+        std::printf("nearest opponent (within 15 m): (%.2f, %.2f)\n", nearest.x, nearest.z);
+    else
+        std::printf("nearest opponent (within 15 m): none\n");
+
+    if (tactics->IsCpu()) {
+        auto* cpu = static_cast<Ai::CpuBallUserTactics*>(tactics);
+        cpu->Decide();
+        const Ai::BallUseRequest& d = cpu->GetDecision();
+        std::printf("decision: %s by rule %d, target (%.3f, %.3f, %.3f), power %.3f", ClassName(d.m_classId),
+                    int(cpu->GetDecisionRule()), d.m_target.x, d.m_target.y, d.m_target.z, d.m_power);
+        if (d.m_pTargetPlayer)
+            std::printf(", to player %d aimed at (%.2f, %.2f)", int(d.m_pTargetPlayer->GetIndex()), d.m_aimPoint.x,
+                        d.m_aimPoint.z);
+        if (d.m_classId == 0) std::printf("%s", d.m_sprint ? ", sprinting" : "");
+        std::printf("\nnearest opponent %.2f m, on the goal side %.2f m\n", cpu->GetNearestOpponent(),
+                    cpu->GetNearestOpponentAhead());
+    } else {
+        std::printf("decision: none (a human side)\n");
+    }
+
+    // Free directions over the whole circle for a 20 m/s pass; the discs are
+    // solved between 5 and 60 m, the pass classes' widest range.
+    Ai::IntervalList intervals;
+    intervals.Init(tactics, Ai::Arc::FullCircle(), 0.0f, 0.0f, nullptr, 60.0f, 20.0f);
+    intervals.BuildBlockedArcs();
+    intervals.BuildFreeArcs();
+    PrintArcs("blocked arcs", intervals.GetBlockedArcs());
+    PrintArcs("free arcs", intervals.GetFreeArcs());
+
+    for (const Ai::PassRegionSolver::Disc& target : scene.targets) {
+        const Vector3 to = target.centre - p;
+        const float angle = Ai::GetHeading(to);
+        Ai::Arc arc = intervals.FindFreeArc(angle);
+        std::printf("target (%.2f, %.2f) r %.2f: ", target.centre.x, target.centre.z, target.radius);
+        if (arc.GetWidth() <= 0.0f) {
+            std::printf("no free arc towards it\n");
+            continue;
+        }
+        Ai::PassRegionSolver solver;
+        solver.Init(&target, p, arc.IsFullCircle() ? 0.0f : arc.GetStart(),
+                    arc.IsFullCircle() ? Ai::kTwoPi : arc.GetEnd(), 5.0f, 60.0f, target.centre);
+        if (solver.Solve())
+            std::printf("solved disc (%.2f, %.2f) r %.2f in [%.1f, %.1f]\n", solver.GetBest().centre.x,
+                        solver.GetBest().centre.z, solver.GetBest().radius, arc.GetStart() * kRadToDeg,
+                        arc.GetEnd() * kRadToDeg);
+        else
+            std::printf("no safe disc in [%.1f, %.1f]\n", arc.GetStart() * kRadToDeg, arc.GetEnd() * kRadToDeg);
+    }
+    user->ReleaseBallUserContext();
+    return 0;
+}
