@@ -14,7 +14,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "anim/MotionUnit.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
 #include "core/EventManager.h"
 
@@ -326,7 +326,7 @@ bool PaSpecialPass::BuildStandingPlan() {
     SetPlanValue(*plan, kPlanValueDetail, 12);
     SetPlanValue(*plan, kPlanValueSkill, player->RollSkillLevel(kBallControl));
     SetPlanValue(*plan, kPlanValueSide, m_nSide);
-    plan->SetFacing(m_vWanted);
+    SetPlanFacingPoint(*plan, player->GetPosition() + m_vWanted);
     const bool ok = ValidatePlan(*plan);
     if (ok) KeepPlanRef(plan);
     plan->Release();
@@ -352,7 +352,7 @@ bool PaSpecialPass::BuildRequestPlan() {
     SetPlanValue(*plan, kPlanValueFlag, 0);
     SetPlanValue(*plan, kPlanValueMotionId, 5);
     SetPlanValue(*plan, kPlanValueSide, m_nSide);
-    plan->SetFacing(direction);
+    SetPlanFacingPoint(*plan, player->GetPosition() + direction);
     bool ok = ValidatePlan(*plan);
     if (ok) {
         SetPlanPoint(*plan, launchTarget);
@@ -395,7 +395,7 @@ int32_t PaSpecialPass::FinishContactPlan(MotionUnit::CServerSidePlan& plan) {
     SetPlanValue(plan, kPlanValueSelection, GetMotionId());
     if (player) SetPlanValue(plan, kPlanValueSkill, player->RollSkillLevel(kBallControl));
     SetPlanValue(plan, kPlanValueSide, m_nSide);
-    plan.SetFacing(m_vWanted);
+    if (player) SetPlanFacingPoint(plan, player->GetPosition() + m_vWanted);
     FillMotionPlan(plan);
     return 1;
 }
