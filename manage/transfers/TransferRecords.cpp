@@ -76,7 +76,20 @@ uint32_t TransfersManager::GetTeamWages(int16_t team) {
 
 // ---- Player transfer records ----------------------------------------------------
 
+void TransfersManager::MarkPlayerTransferInfo(int16_t player) {
+    const auto id = static_cast<uint16_t>(player);
+    if (id >= m_mayHaveTransferInfo.size()) m_mayHaveTransferInfo.resize(size_t(id) + 1, 0);
+    m_mayHaveTransferInfo[id] = 1;
+}
+
+void TransfersManager::AddPlayerTransferInfo(const PlayerTransferInfo& info) {
+    m_transferInfo.push_back(info);
+    MarkPlayerTransferInfo(info.player);
+}
+
 PlayerTransferInfo* TransfersManager::FindPlayerTransferInfo(int16_t player) {
+    const auto id = static_cast<uint16_t>(player);
+    if (id >= m_mayHaveTransferInfo.size() || m_mayHaveTransferInfo[id] == 0) return nullptr;
     for (PlayerTransferInfo& info : m_transferInfo)
         if (info.player == player) return &info;
     return nullptr;
@@ -103,7 +116,7 @@ void TransfersManager::SetPlayerTransferStatus(int16_t player, int status) {
         else info->status = static_cast<uint8_t>(status);
         return;
     }
-    if (status != 1) m_transferInfo.push_back({player, static_cast<uint8_t>(status), 0, 0});
+    if (status != 1) AddPlayerTransferInfo({player, static_cast<uint8_t>(status), 0, 0});
 }
 
 int TransfersManager::GetNumHumanBids(int16_t player) const {
@@ -116,7 +129,7 @@ void TransfersManager::UpdateNumHumanBids(int16_t player) {
         info->humanBids = static_cast<uint8_t>(std::min(info->humanBids + 1, 3));
         return;
     }
-    m_transferInfo.push_back({player, 1, 1, 0});
+    AddPlayerTransferInfo({player, 1, 1, 0});
 }
 
 void TransfersManager::SetPlayerShortListed(int16_t player, bool shortListed) {
@@ -125,7 +138,7 @@ void TransfersManager::SetPlayerShortListed(int16_t player, bool shortListed) {
         else info->shortListed = shortListed ? 1 : 0;
         return;
     }
-    if (shortListed) m_transferInfo.push_back({player, 1, 0, 1});
+    if (shortListed) AddPlayerTransferInfo({player, 1, 0, 1});
 }
 
 bool TransfersManager::IsPlayerShortListed(int16_t player) const {
@@ -323,6 +336,8 @@ void TransfersManager::RestoreFromSnapshot(const TransfersSnapshot& copy) {
             p.clubsThatBid.push_back(copy.clubsThatBid[i][c]);
     }
     m_transferInfo.assign(copy.transferInfos, copy.transferInfos + std::min<int>(copy.transferInfoCount, S::kTransferInfos));
+    m_mayHaveTransferInfo.clear();
+    for (const PlayerTransferInfo& info : m_transferInfo) MarkPlayerTransferInfo(info.player);
     m_history.assign(copy.history, copy.history + std::min<int>(copy.historyCount, S::kHistory));
     m_news.clear();
     for (int i = 0; i < std::min<int>(copy.newsCount, S::kNews); ++i)

@@ -194,7 +194,10 @@ public:
     uint8_t GetNumShortListedPlayers() const;
     bool IsShortlistEmpty() const { return GetNumShortListedPlayers() == 0; }
     int GetNumListedPlayers() const;
-    void ClearPlayerTransferInfo() { m_transferInfo.clear(); }
+    void ClearPlayerTransferInfo() {
+        m_transferInfo.clear();
+        m_mayHaveTransferInfo.clear();
+    }
     void ClearPlayersBidForAndTransferredThisSeason();
     const std::vector<PlayerTransferInfo>& PlayerTransferInfos() const { return m_transferInfo; }
 
@@ -310,6 +313,12 @@ private:
     uint32_t m_previousAmount = 0;
 
     std::vector<PlayerTransferInfo> m_transferInfo;
+    // One byte per player id, set for every id that has had a record since the
+    // last clear: the player search asks every player's status, and most have
+    // no record, so they are answered without walking the records.
+    std::vector<uint8_t> m_mayHaveTransferInfo;
+    void AddPlayerTransferInfo(const PlayerTransferInfo& info);
+    void MarkPlayerTransferInfo(int16_t player);
     std::vector<std::unique_ptr<Bid>> m_bids;
     std::vector<std::unique_ptr<TransferNewsMessage>> m_news;
     std::vector<TransferHistoryItem> m_history;

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/TuningProfiles.h"
+#include "data/MatchData.h"
+#include "tests/anim/SkeletonFixture.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using test::MatchHarness;
+
+float GroundDistance(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// After the kick-off placement the players walk and run to their places on
+// the sample disc's locomotion: every outfield player comes within 1 m of
+// his target, and nobody moves faster than 1.03 times his top speed.
+// Disabled until the players are moved by their movement plans in the match:
+// today they stand where their placements put them.
+TEST(AiWalking, DISABLED_OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
+    // The match's animations must be there before the teams make their players.
+    test::SampleDisc::Mount();
+    test::SetUpSkeletonLayer();
+    LoadMotionDatabase();
+    auto match = std::make_unique<MatchHarness>();
+    match->StartMatch();
+    Ai::Game& game = match->GameRef();
+    struct Seen {
+        float nearest = 1e9f;
+        float fastest = 0.0f;
+        float farthest = 0.0f;  // from where he stood at the start
+        Vector3 start;
+    };
+    Seen seen[2][11];
+    constexpr int kFrames = 60 * 25;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && i < 11; ++i)
+            seen[side][i].start = game.GetTeam(side)->GetPlayer(i)->GetPosition();
+    for (int f = 0; f < kFrames; ++f) {
+        match->Run(1);
+        for (int side = 0; side < 2; ++side) {
+            Ai::Team& team = *game.GetTeam(side);
+            for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
+                Ai::Player& p = *team.GetPlayer(i);
+                Seen& s = seen[side][i];
+                s.nearest = std::fmin(s.nearest, GroundDistance(p.GetPosition(), p.GetTargetPosition()));
+                s.farthest = std::fmax(s.farthest, GroundDistance(p.GetPosition(), s.start));
+                if (!p.IsMotionLocked()) s.fastest = std::fmax(s.fastest, p.GetSpeed() / p.GetMaxSpeed());
+            }
+        }
+    }
+    // Somebody must actually have walked: placements alone would pass the
+    // distance test.
+    float farthest = 0.0f;
+    for (const auto& team : seen)
+        for (const Seen& s : team) farthest = std::fmax(farthest, s.farthest);
+    EXPECT_GT(farthest, 2.0f);
+    for (int side = 0; side < 2; ++side) {
+        Ai::Team& team = *game.GetTeam(side);
+        for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
+            const Seen& s = seen[side][i];
+            EXPECT_LE(s.fastest, 1.03f) << side << " " << i;
+            if (team.GetPlayer(i)->IsKeeper()) continue;
+            EXPECT_LT(s.nearest, 1.0f) << side << " " << i;
+        }
+    }
+    match.reset();
+    UnloadMotionDatabase();
+    ShutdownAnimationLayer();
+    ReleaseAllHierarchies();
+}
+
+// The speed pair a player's profile sums stays inside 5 to 13 m/s over a
+// half's fatigue, fresh or spent, slow or fast.
+TEST(AiWalking, SpeedPairStaysWithinTheProfilesBounds) {
+    MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Player& player = *match.GameRef().GetTeam(0)->GetPlayer(4);
+    const float states[][2] = {{1.0f, 0.0f}, {0.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const auto& e : states) {
+        player.SetFatigue(e[0], e[1]);
+        player.UpdateFatigue(true);
+        const float sum = player.GetTopSpeed() + player.GetSprintAddition();
+        EXPECT_GE(sum, MotionUnit::kLowestTopSpeed) << e[0] << " " << e[1];
+        EXPECT_LE(sum, MotionUnit::kHighestTopSpeed) << e[0] << " " << e[1];
+    }
+}
+
+}  // namespace
