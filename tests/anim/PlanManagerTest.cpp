@@ -6,6 +6,7 @@
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/ServerSidePlan.h"
+#include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
 
@@ -212,6 +213,10 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
         bool ends;
     } cases[] = {{kPlanOneOffMotion, true}, {kPlanReaction, true},      {kPlanIncidental, true},
                  {kPlanRefereeSignal, true}, {kPlanMovement, false},     {kPlanUserMovement, false}};
+    // Movements are planned over the disc's locomotion.
+    test::SampleDisc::Mount();
+    LoadMotionDatabase();
+    ASSERT_NE(gMotionDatabase, nullptr);
     for (const auto& c : cases) {
         Figure f;
         Place(f, 0.0f, 0.0f);
@@ -231,6 +236,7 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
     manager->Update();
     EXPECT_EQ(CServerSidePlan::LiveCount(), 0);
     EXPECT_EQ(manager->GetActiveCount(), 0);
+    UnloadMotionDatabase();
 }
 
 TEST_F(Plans, TheLastOfTwoSubmitsInOneFrameStarts) {
