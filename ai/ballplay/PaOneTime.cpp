@@ -531,7 +531,9 @@ void PaOneTime::FillMotionPlan(MotionUnit::CServerSidePlan& plan) {
     SetPlanTargetCharacter(plan, GetPlayer());
     SetPlanValue(plan, kPlanValueActionFacing, kFaceBall);
     SetPlanValue(plan, kPlanValueMotionId, m_nMotionId);
-    SetPlanSpeed(plan, m_fSpeedScale);
+    // The scale is -1 until a run-up chose one; the motion unit multiplies
+    // the speed by the factor, so an unchosen scale is left out.
+    if (m_fSpeedScale > 0.0f) SetPlanSpeed(plan, m_fSpeedScale);
     if (m_fPlanTimeLimit > 0.0f) SetPlanContactTime(plan, m_fPlanTimeLimit);
     if (m_bInterrupted) SetPlanValue(plan, kPlanValueOneTime, 1);
     if (m_add52) SetPlanValue(plan, kPlanValueSubclass52, 1);

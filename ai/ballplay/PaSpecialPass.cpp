@@ -450,8 +450,9 @@ bool PaSpecialPass::ComputeLaunch() {
 void PaSpecialPass::LaunchBall() {
     Ball* ball = TheBall();
     if (!ball || !m_pLaunch) return;
-    ball->Drop(true);
-    ball->GetPhysics().Launch(*m_pLaunch);
+    // Through the AI ball, so the touch, the release and the ball-play
+    // notices are kept as for any kick.
+    ball->Kick(this, *m_pLaunch);
 }
 
 void PaSpecialPass::EmitEvent() {

@@ -180,7 +180,18 @@ bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
 MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }
 
 bool ValidatePlan(MotionUnit::CServerSidePlan& plan) {
-    if (plan.GetState() != MotionUnit::CServerSidePlan::kStateNew) plan.Reset(false);
+    // A plan tried again drops its earlier choice, the start it queued with
+    // it included: the motion unit refuses to choose over a queued start.
+    // The reset forgets the times too; the ones just set for this try stay,
+    // or every retry would pass untimed.
+    if (plan.GetState() != MotionUnit::CServerSidePlan::kStateNew) {
+        float time = 0.0f, second = 0.0f;
+        const bool hasTime = plan.GetFloatParam(kIdTime, time);
+        const bool hasSecond = plan.GetFloatParam(kIdSecondTime, second);
+        plan.ResetAll();
+        if (hasTime) plan.SetFloatParam(kIdTime, time);
+        if (hasSecond) plan.SetFloatParam(kIdSecondTime, second);
+    }
     return plan.Plan();
 }
 

@@ -12,6 +12,8 @@
 #include "ai/ballplay/ActionRequest.h"
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/framework/MemMngr.h"
+#include "anim/layer/AnimationLayer.h"
+#include "anim/motion/MotionPools.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -66,12 +68,17 @@ public:
     int64_t evaluations = 0;
 };
 
+// The AI heap, and the motion unit's pools the request's plans come from.
 struct AiHeap {
     AiHeap() {
         m_buffer = static_cast<uint8_t*>(::operator new[](Ai::kConsoleAiHeapBytes, std::align_val_t(128)));
         Ai::MemMngr::Create(m_buffer, Ai::kConsoleAiHeapBytes);
+        InitAnimationLayer(1.0f / 60.0f);
+        MotionUnit::CreateMotionUnitPools();
     }
     ~AiHeap() {
+        MotionUnit::DestroyMotionUnitPools();
+        ShutdownAnimationLayer();
         Ai::MemMngr::Destroy();
         ::operator delete[](m_buffer, std::align_val_t(128));
     }

@@ -221,7 +221,11 @@ TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
         Ai::Ball& ball = m_match.GameRef().GetBall();
         BallPhysics& physics = ball.GetPhysics();
         ball.PlaceAt(Vector3(-12.0f, 0.108f, 3.0f, 1.0f));
-        m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        // Plans are timed from where the player's motion stands, not from
+        // the AI's position: each kind starts with him placed, standing, at
+        // the same spot (the placement starts in the next frame).
+        m_player->PlaceWithMotion(Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(-1.0f, 0.0f, 0.0f, 0.0f), 0);
+        m_match.Run(1);
         if (kind != kRest) {
             BallLaunch launch;
             launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, 3.0f, 1.0f), 2.2f, BallVec(), 0);
@@ -268,8 +272,10 @@ TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
     }
     // The probing search and the steps of two find the earliest entry the
     // motion unit accepts, as the forward scan does; kind 2 the latest.
-    EXPECT_FLOAT_EQ(ahead[0], ahead[4]);
-    EXPECT_FLOAT_EQ(ahead[3], ahead[4]);
+    // (The same entry: the times are differences of clock readings taken
+    // some frames apart, so they agree to the clock's rounding.)
+    EXPECT_NEAR(ahead[0], ahead[4], 1e-5f);
+    EXPECT_NEAR(ahead[3], ahead[4], 1e-5f);
     EXPECT_GT(ahead[2], ahead[4] + 1.0f);
     EXPECT_GT(ahead[1], 1.0f);
 }

@@ -72,6 +72,10 @@ protected:
     void SetUp() override {
         m_match.StartMatchWithoutState();
         m_game = &m_match.GameRef();
+        // A new plan is prepared from the player's running motion, and plans
+        // start in the plan manager's update: he stands for a frame first.
+        m_game->GetTeam(0)->GetPlayer(9)->RequestMotion(0, 0);
+        m_match.Run(1);
         m_player = m_game->GetTeam(0)->GetPlayer(9);
         m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
         m_player->SetOrientation(kAhead);
@@ -152,6 +156,9 @@ TEST_F(SpecialMovesInMatch, EachTrickLaunchesTheBallWithinItsRangeAndReportsIt) 
         EXPECT_EQ(m_player->CountRecentSpecialMoves(1.0f), 1);
         move->ReleaseReference();
     }
+    // The ball keeps its last touchers (the moves that kicked it) until it
+    // lets them go; then the last move ends and the context with it.
+    m_game->GetBall().GetLastTouchers().Clear();
     EXPECT_EQ(m_player->GetBallUserContext(), nullptr);
 }
 

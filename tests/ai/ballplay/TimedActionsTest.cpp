@@ -251,8 +251,10 @@ TEST_F(BallPlayInMatch, TimedActionFlagsAndMoves) {
     control.SetTargetCharacter(m_player);
     control.Interrupt(1);
     EXPECT_TRUE(control.IsInterrupted());
-    // The contact target stays; the interruption stops the motion instead.
+    // The contact target stays; the interruption stops the motion instead
+    // (the stop plan starts in the plan manager's next update).
     EXPECT_EQ(control.GetTargetCharacter(), m_player);
+    m_match.Run(1);
     EXPECT_TRUE(m_player->IsPlayingMotion(0));
     for (int32_t kind : {-1, 2, 7, 9}) {
         Ai::PaControl other(m_player);
