@@ -17,6 +17,7 @@
 #include "ai/framework/PlayerBehaviour.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamTactics.h"
+#include "anim/motion/MotionTrack.h"
 #include "camera/CutsceneManager.h"
 #include "scene/OfficialEntity.h"
 
@@ -606,9 +607,14 @@ void EaOfficialAction::Update() {
 }
 
 // Only the end of the signal's own motion ends it: the notice of a motion
-// it replaced may come while it plays.
+// it replaced may come while it plays. A started plan whose track plays
+// nothing (the disc had no animation for it) has ended too, though it never
+// hears a finished motion.
 int32_t EaOfficialAction::OnMotionEnded() {
-    if (m_pPlan && !m_pPlan->IsFinished()) return 1;
+    if (m_pPlan && !m_pPlan->IsFinished()) {
+        const bool started = m_pPlan->pending == 0 && m_pPlan->track != nullptr;
+        if (!started || m_pPlan->track->GetCurrent() != nullptr) return 1;
+    }
     Finish();
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "tests/ai/framework/OffTable.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -22,9 +23,10 @@ using test::MatchHarness;
 using test::TestAction;
 using test::TestState;
 
-class TestPlayer : public Ai::Player {
+// A player beside the match's 22, kept out of the motion unit's table.
+class TestPlayer : private test::OffTable, public Ai::Player {
 public:
-    explicit TestPlayer(int32_t side) : Ai::Player(Ai::Game::m_pInstance->GetTeam(side)) {}
+    explicit TestPlayer(int32_t side) : Ai::Player(Ai::Game::m_pInstance->GetTeam(side)) { Restore(); }
 };
 
 TEST(AiGameMatch, TeamOrderFollowsPossession) {

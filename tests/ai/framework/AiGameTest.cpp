@@ -4,6 +4,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Pitch.h"
+#include "anim/motion/PlanManager.h"
 #include "core/MemPool.h"
 #include "tests/common/SampleDisc.h"
 
@@ -17,6 +18,9 @@ TEST(AiGame, StartMatchReadsTheTuningAndShutDownEmptiesTheHeap) {
     const uint32_t size = Ai::MemMngr::GetHeapSize();
     void* heap = MallocAligned(128, size);
     Ai::MemMngr::Create(heap, size);
+    // The players take their places through the motion unit, which the
+    // program always has running before the AI starts.
+    auto* planManager = new MotionUnit::CPlanManager;
 
     for (int match = 0; match < 2; ++match) {
         SCOPED_TRACE(match);
@@ -34,6 +38,7 @@ TEST(AiGame, StartMatchReadsTheTuningAndShutDownEmptiesTheHeap) {
         EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), 0);
     }
 
+    delete planManager;
     Ai::MemMngr::Destroy();
     Free(heap);
 }

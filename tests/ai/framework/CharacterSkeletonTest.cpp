@@ -12,7 +12,12 @@
 #include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/SelectTemplate.h"
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/QuatAnimationCard.h"
@@ -126,20 +131,30 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
     EXPECT_NEAR(hand.z - player->GetPosition().z, 1.0f, 1e-3f);
     EXPECT_NEAR(player->GetReachRadiusSq(), 0.18f * 0.18f + 1.0f, 1e-3f);
 
-    // Played mirrored, the left hand's index reads the right hand.
-    IAL0_Animation* stand = IAL0_Animation::Allocate();
-    ASSERT_TRUE(AnimPack::LoadAnimationByName(*gMotionAnimPack, stand, "stand"));
-    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(stand, 100.0f);
+    // Played mirrored, the left hand's index reads the right hand. The entity
+    // takes its card from the running selection every frame, and keeps the
+    // mirroring with the pose: the placed player stands on a clip, whose card
+    // is turned over for one frame.
+    player->PlaceWithMotion(player->GetPosition(), Vector3(0, 0, 1), 0);
+    match.Run(3);
+    MotionUnit::CMotionTrack* track = player->GetMotionTrack();
+    ASSERT_NE(track, nullptr);
+    MotionUnit::CSelectAnim* selection = track->GetSelection();
+    ASSERT_TRUE(selection != nullptr && selection->GetMotion() != nullptr && selection->entry != nullptr &&
+                selection->entry->motionTemplate != nullptr);
+    ASSERT_EQ(selection->entry->motionTemplate->GetKind(), MotionUnit::CMotionTemplate::kClip);
+    AL0_QuatAnimationCard* card = static_cast<MotionUnit::CClipMotion*>(selection->GetMotion())->GetClipCard();
+    ASSERT_NE(card, nullptr);
+    const int32_t wasMirrored = card->mirrored;
     card->mirrored = 1;
-    skeleton->SetCard(card);
     match.Run(1);
     const Vector3 mirroredLeft = player->GetJointPosition(10);
     card->mirrored = 0;
+    match.Run(1);
+    const Vector3 plainLeft = player->GetJointPosition(10);
+    card->mirrored = wasMirrored;
     EXPECT_LT(mirroredLeft.x - player->GetPosition().x, 0.0f);
-    EXPECT_GT(player->GetJointPosition(10).x - player->GetPosition().x, 0.0f);
-    skeleton->SetCard(nullptr);
-    card->Destroy();
-    IAL0_Animation::Free(stand);
+    EXPECT_GT(plainLeft.x - player->GetPosition().x, 0.0f);
 }
 
 TEST_F(CharacterSkeletonTest, AHeldBallFollowsItsHolderAndIsLetGoOnRelease) {

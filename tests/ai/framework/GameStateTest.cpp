@@ -9,6 +9,7 @@
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
+#include "tests/ai/framework/OffTable.h"
 #include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
@@ -126,10 +127,13 @@ TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
 }
 
 // Collisions between players: equal priorities both record the other; else
-// the higher one's activity answers for both.
-class CollidingPlayer : public Ai::Player {
+// the higher one's activity answers for both. The figures are beside the
+// match's 25, so they stay out of the motion unit's character table.
+class CollidingPlayer : private test::OffTable, public Ai::Player {
 public:
-    CollidingPlayer(int32_t priority, int32_t answer) : Ai::Player(nullptr), m_priority(priority), m_answer(answer) {}
+    CollidingPlayer(int32_t priority, int32_t answer) : Ai::Player(nullptr), m_priority(priority), m_answer(answer) {
+        Restore();
+    }
     int32_t GetCollisionPriority() override { return m_priority; }
     int32_t TellActivityOfCollision(Ai::Character* other) override {
         m_toldOf = other;
@@ -139,9 +143,12 @@ public:
     Ai::Character* m_toldOf = nullptr;
 };
 
-class CollidingOfficial : public Ai::Character {
+class CollidingOfficial : private test::OffTable, public Ai::Character {
 public:
-    CollidingOfficial() { SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_REFEREEE)); }
+    CollidingOfficial() {
+        Restore();
+        SetClassRecord(*Ai::GetClassRecord(Ai::CLASS_REFEREEE));
+    }
 };
 
 TEST_F(GameStateTest, CollisionsAreArbitratedByPriority) {

@@ -33,6 +33,12 @@ protected:
     }
     TestRole* Role(const char* tag) { return new TestRole(m_player, Ai::CLASS_PRDEFAULT, tag); }
     TestPlayerAction* Action(const char* tag) { return new TestPlayerAction(m_player, Ai::CLASS_PAPASS, tag); }
+    // Without the start of match's cut-scene nobody has been placed: the
+    // placement gives the player the track his later plans take over.
+    void PlaceThroughTheMotionUnit() {
+        m_player->PlaceWithMotion(m_player->GetPosition(), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+        m_match.Run(1);
+    }
 
     MatchHarness m_match;
     Ai::Player* m_player = nullptr;
@@ -208,6 +214,7 @@ struct StrikeListener {
 TEST_F(PlayerProtocol, BallContactsLightAndHard) {
     Ai::Game& game = m_match.GameRef();
     (new test::TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    PlaceThroughTheMotionUnit();
     StrikeListener listener;
     EventManager::ms_instance.Connect(&listener, &StrikeListener::On);
     m_player->SetRole(Role("R"));
@@ -221,7 +228,9 @@ TEST_F(PlayerProtocol, BallContactsLightAndHard) {
     EXPECT_EQ(m_player->HandleBallContact(2), 1);
     ASSERT_NE(m_player->GetCurrentAction(), nullptr);
     EXPECT_EQ(m_player->GetActivityId(), Ai::CLASS_PABALLCOLLISION);
-    m_match.Run(30);  // the knock plays out and finishes itself
+    // The knock's plan starts in the next update, then plays out and
+    // finishes the action by itself.
+    m_match.Run(33);
     EXPECT_EQ(m_player->GetCurrentAction(), nullptr);
     EXPECT_EQ(m_player->GetLastActionId(), Ai::CLASS_PABALLCOLLISION);
     EventManager::ms_instance.Disconnect(&listener, &StrikeListener::On);
@@ -245,6 +254,7 @@ TEST_F(PlayerProtocol, GainingTheBallMakesAPossessorLosingItRefreshes) {
 // When a one-off motion ends and the activity does not take the notice, the
 // player stands facing the ball.
 TEST_F(PlayerProtocol, AnEndedMotionLeavesThePlayerStanding) {
+    PlaceThroughTheMotionUnit();
     m_player->RequestMotion(5, 0);
     m_match.Run(1);  // the plan starts in the motion unit's update
     MotionUnit::CServerSidePlan* first = m_player->GetMotionHandle();
