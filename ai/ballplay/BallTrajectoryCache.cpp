@@ -154,12 +154,13 @@ BallTrajectory* FindHeights(BallTrajectory* t, int32_t n, const float* heights, 
 
 }  // namespace
 
-BallTrajectory* BallTrajectoryCache::GetHeightBandTrajectory(int32_t n, const float* heights, float start, float end) {
+BallTrajectory* BallTrajectoryCache::GetHeightTrajectory(int32_t n, const float* heights, float start, float end,
+                                                         bool crossings) {
     BeginLookUp();
     if (n < 1 || !heights) return nullptr;
     if (n > BallTrajectory::kMaxHeights) n = BallTrajectory::kMaxHeights;
     for (Slot& slot : m_slots)
-        if (BallTrajectory* t = FindHeights(slot.trajectory, n, heights, start, end, false)) {
+        if (BallTrajectory* t = FindHeights(slot.trajectory, n, heights, start, end, crossings)) {
             slot.lastUse = GetAiTime();
             return t;
         }
@@ -168,31 +169,19 @@ BallTrajectory* BallTrajectoryCache::GetHeightBandTrajectory(int32_t n, const fl
     BallTrajectory* made = new BallTrajectory(game->GetBall());
     made->SetTimes(start, end);
     made->SetHeights(heights, n);
-    made->SetHeightMode(Trajectory::kHeightBand);
+    made->SetHeightMode(crossings ? Trajectory::kHeightCrossings : Trajectory::kHeightBand);
     ++m_computations;
     made->Compute(Trajectory::kUnset, Trajectory::kNever);
     return Store(made);
 }
 
+BallTrajectory* BallTrajectoryCache::GetHeightBandTrajectory(int32_t n, const float* heights, float start, float end) {
+    return GetHeightTrajectory(n, heights, start, end, false);
+}
+
 BallTrajectory* BallTrajectoryCache::GetHeightCrossingTrajectory(int32_t n, const float* heights, float start,
                                                                  float end) {
-    BeginLookUp();
-    if (n < 1 || !heights) return nullptr;
-    if (n > BallTrajectory::kMaxHeights) n = BallTrajectory::kMaxHeights;
-    for (Slot& slot : m_slots)
-        if (BallTrajectory* t = FindHeights(slot.trajectory, n, heights, start, end, true)) {
-            slot.lastUse = GetAiTime();
-            return t;
-        }
-    Game* game = Game::m_pInstance;
-    if (!game) return nullptr;
-    BallTrajectory* made = new BallTrajectory(game->GetBall());
-    made->SetTimes(start, end);
-    made->SetHeights(heights, n);
-    made->SetHeightMode(Trajectory::kHeightCrossings);
-    ++m_computations;
-    made->Compute(Trajectory::kUnset, Trajectory::kNever);
-    return Store(made);
+    return GetHeightTrajectory(n, heights, start, end, true);
 }
 
 }  // namespace Ai

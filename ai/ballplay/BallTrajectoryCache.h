@@ -53,6 +53,8 @@ public:
     const BallTrajectory* GetSlot(int32_t i) const { return m_slots[i].trajectory; }
 
 private:
+    // The band and crossing selections differ only in the mode they ask for.
+    BallTrajectory* GetHeightTrajectory(int32_t n, const float* heights, float start, float end, bool crossings);
     struct Slot {
         BallTrajectory* trajectory = nullptr;
         float lastUse = 0.0f;
