@@ -419,7 +419,7 @@ public:
     explicit PaCornerKick(Player* player) : PaAirPass(player, CLASS_PACORNERKICK) {}
 };
 
-// The special moves with the ball: PaSpecialPass.h.
+// The special moves with the ball: Tricks.h.
 
 class PaShot : public PaOneTime {
 public:

@@ -5,7 +5,7 @@
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
-#include "ai/ballplay/PaSpecialPass.h"
+#include "ai/ballplay/Tricks.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"

@@ -1,4 +1,4 @@
-#include "ai/ballplay/PaSpecialPass.h"
+#include "ai/ballplay/Tricks.h"
 
 #include <cmath>
 
