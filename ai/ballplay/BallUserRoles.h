@@ -1,9 +1,7 @@
 #pragma once
-// The ball-user roles: the player who has the ball (the possessor, the
-// goalkeeper's possessor) and the player who is to receive it (the receiver,
-// the goalkeeper's receiver), over their common base. What the roles decide
-// comes with ball play; what is here is their class tree, the operations
-// other code reads, and the receiver's ring of recent action records.
+// The base of the ball-user roles (the possessors in PossessorRoles.h, the
+// receivers in ReceiverRoles.h) and the receiving role's ring of recent
+// action records.
 #include <cstdint>
 
 #include "ai/framework/PlayerRole.h"
@@ -58,53 +56,6 @@ public:
     // The reception entry the role serves, null for the possessors.
     virtual ReceiverEntry* GetReceptionEntry() const { return nullptr; }
     virtual void OnReceptionLost() {}
-};
-
-class PrPossessor : public PrBallUser {
-public:
-    explicit PrPossessor(Player* player, int32_t classId = CLASS_PRPOSSESSOR) : PrBallUser(player, classId) {}
-};
-
-class PrKeeperPossessor : public PrPossessor {
-public:
-    explicit PrKeeperPossessor(Player* player) : PrPossessor(player, CLASS_PRKEEPERPOSSESSOR) {}
-};
-
-class PrReceiver : public PrBallUser {
-public:
-    explicit PrReceiver(Player* player, int32_t classId = CLASS_PRRECEIVER) : PrBallUser(player, classId) {}
-
-    ReceiverEntry* GetReceptionEntry() const override { return m_pEntry; }
-    void OnReceptionLost() override { m_pEntry = nullptr; }
-    void SetReceptionEntry(ReceiverEntry* entry) { m_pEntry = entry; }
-    // Remembers what the player started.
-    void OnActionStarted() override;
-    // 0 when one of the recent records (the newest excepted, at most three)
-    // is of kind 1.
-    int32_t HasNoRecentKindOne() const;
-    TimedRecordRing& GetRecords() { return m_records; }
-
-private:
-    ReceiverEntry* m_pEntry = nullptr;
-    TimedRecordRing m_records;
-};
-
-class PrKeeperRcv : public PrReceiver {
-public:
-    explicit PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
-};
-
-// The per-player receiver: its flags and the action it runs.
-class Receiver {
-public:
-    uint32_t* Flags();
-    PlayerAction* GetCurrAction();
-
-    void SetCurrAction(PlayerAction* action) { m_pAction = action; }
-
-private:
-    uint32_t m_flags = 0;
-    PlayerAction* m_pAction = nullptr;
 };
 
 }  // namespace Ai

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "ai/ballplay/BallUserRoles.h"
+#include "ai/ballplay/PossessorRoles.h"
+#include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Tricks.h"
