@@ -84,6 +84,9 @@ void MatchProgram::EndAi(int restart) {
         const MotionUnit::SMotionUnitStats& stats = MotionUnit::motionUnit;
         LogPrintf(kLogInfo, "Motion unit: %u frames, %d to %d selections a frame\n", m_pPlanManager->GetFrameCounter(),
                   stats.lowest > stats.highest ? 0 : stats.lowest, stats.highest);
+        LogPrintf(kLogInfo, "Motion unit: players moved %.0f m (home) and %.0f m (away), the officials %.0f m\n",
+                  double(m_pPlanManager->GetDistanceMoved(0)), double(m_pPlanManager->GetDistanceMoved(1)),
+                  double(m_pPlanManager->GetDistanceMoved(2)));
     }
     EventManager::ms_instance.Disconnect(&AiAnimEntity::OnMotionUnitEvent);
     delete m_pPlanManager;

@@ -5,16 +5,19 @@
 #include <cmath>
 
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionProfile.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/MovementPlanner.h"
+#include "anim/motion/ParamProposition.h"
 #include "anim/motion/PlacementPlanner.h"
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanQueries.h"
+#include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/TuningProfiles.h"
 #include "core/CrashScreen.h"
@@ -197,6 +200,34 @@ bool Resteer(CServerSidePlan& plan) {
     PlanMovement(&plan, t, here, nullptr);
     if (plan.startRecord.first == nullptr) return false;
     t->QueueState(plan.startRecord, 1, 0.0f);
+    return true;
+}
+
+bool FollowOn(CServerSidePlan& plan) {
+    CMotionTrack* t = plan.track;
+    const CSelectAnim* running = t != nullptr ? t->GetSelection() : nullptr;
+    const CSelectTemplate* entry = running != nullptr ? running->GetEntry() : nullptr;
+    if (entry == nullptr || entry->GetFollowOnCount() <= 0) return false;
+    plan.ComputeHandOver(plan.GetType());
+    auto* r = new CParamIdList;
+    r->Setup(1, gMotionDatabase, 0, plan.profile != nullptr ? plan.profile->bodyScale : 1.0f);
+    r->SetCurrentProposition(0);
+    r->GetProposition(0)->Init(0, CParamIdList::kAnyGroup);
+    r->ComputeTargetsFromMotion(plan.GetHandOverState());
+    r->RefreshTargets();
+    r->SelectFromList(1, *entry);
+    if (r->selectedEntry == nullptr) {
+        r->AddReference();
+        r->Release();
+        return false;
+    }
+    CRootMotionState* state = CRootMotionState::Create();
+    state->stepMode = CRootMotionState::kStepMixed;
+    state->SetRestartRequest(r);
+    state->SetProfile(plan.profile);
+    CMotionStateList list;
+    list.AppendState(state);
+    t->QueueState(list, 0, plan.endTime > 0.0f ? plan.endTime : 0.0f);
     return true;
 }
 

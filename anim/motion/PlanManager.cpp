@@ -18,6 +18,11 @@
 namespace MotionUnit {
 
 CPlanManager* CPlanManager::m_pInstance = nullptr;
+
+namespace {
+// Longer than any frame's step at a sprint (metres).
+constexpr float kLongestStep = 1.0f;
+}  // namespace
 SCharacterTable* g_pCharacterTable = nullptr;
 
 namespace {
@@ -272,6 +277,11 @@ void CPlanManager::WriteBack(CServerSidePlan* plan) {
     Vector3 facing = FromGround(record->facing, 1.0f);
     if (facing.x * facing.x + facing.z * facing.z < 1e-12f) facing = Vector3(1.0f, 0.0f, 0.0f, 1.0f);
     character->SetMotionResult(position, previous, velocity, facing);
+    const float dx = position.x - previous.x, dz = position.z - previous.z;
+    const int32_t team = character->GetTeamValue();
+    // A placement jumps: only steps a frame could make count.
+    const float step = std::sqrt(dx * dx + dz * dz);
+    if (step < kLongestStep) m_moved[team == 0 || team == 1 ? team : 2] += step;
 }
 
 void CPlanManager::PendingStep(CServerSidePlan* plan, float dt) {

@@ -100,6 +100,9 @@ public:
     IPlanWorld* GetWorld() const { return m_pWorld; }
 
     uint32_t GetFrameCounter() const { return m_frameCounter; }
+    // Metres the characters were moved on the ground since the manager was
+    // made: by team value 0 and 1, and everybody else (the officials) as 2.
+    float GetDistanceMoved(int32_t group) const { return group >= 0 && group < 3 ? m_moved[group] : 0.0f; }
     const SContactFeedback& GetContactFeedback() const { return m_feedback; }
     SCharacterTable& GetCharacterTable() { return *m_pTable; }
     int32_t GetActiveCount() const { return m_activeCount; }
@@ -132,6 +135,7 @@ private:
     int32_t m_updatePhase = 0;
     SCharacterTable* m_pTable = nullptr;
     IPlanWorld* m_pWorld = nullptr;
+    float m_moved[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // The motion-unit event: flag and the character's animated entity.

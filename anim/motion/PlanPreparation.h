@@ -85,6 +85,10 @@ float TargetSpeed(const CServerSidePlan& plan);
 bool Retarget(CServerSidePlan& plan);
 // Slot 22: the present movement planned again in place.
 bool Resteer(CServerSidePlan& plan);
+// Slot 13: the running entry's follow-on, chosen from its list and queued on
+// the plan's own track at the next exit point; false when the track cannot
+// go on (no track, no running entry, no follow-ons, none selected).
+bool FollowOn(CServerSidePlan& plan);
 // Slot 14's contact callback of parameter 23 on the character's current
 // track (1 paired with the track of the character in parameter 34, 2
 // alone); false for other modes or without a track.

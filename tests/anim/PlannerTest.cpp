@@ -4,6 +4,7 @@
 
 #include "anim/layer/AnimationLayer.h"
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionProfile.h"
@@ -15,6 +16,7 @@
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanPreparation.h"
+#include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
 #include "anim/motion/TuningProfiles.h"
@@ -353,6 +355,38 @@ TEST_F(Planner, ChooseStampsTheFrameCounter) {
     EXPECT_EQ(p->planningFrame, manager->GetFrameCounter());
 }
 
+// ---- Follow-ons ----
+
+// A running signal goes on into its follow-on (the stand after it); a plan
+// without a track cannot go on.
+TEST_F(Planner, FollowOnStartsTheRunningEntrysFollowOn) {
+    CServerSidePlan* loose = NewPlan(kPlanOneOffMotion);
+    EXPECT_FALSE(FollowOn(*loose));
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    const int32_t group = FindMotionGroup("ACTION_REFEREE_SIGNAL");
+    ASSERT_GE(group, 0);
+    CSelectTemplate* signal = gMotionDatabase->GetEntry(group, 0);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_GT(signal->GetFollowOnCount(), 0);
+    auto* r = new CParamIdList;
+    r->database = gMotionDatabase;
+    r->selectedEntry = signal;
+    CRootMotionState* state = CRootMotionState::Create();
+    state->SetRestartRequest(r);
+    state->SetProfile(current->profile);
+    CMotionStateList list;
+    list.AppendState(state);
+    current->track->QueueState(list, 0, 0.0f);
+    Frames(2);
+    ASSERT_NE(current->track->GetSelection(), nullptr);
+    ASSERT_EQ(current->track->GetSelection()->GetEntry(), signal);
+    EXPECT_TRUE(FollowOn(*current));
+    Frames(2);
+    ASSERT_NE(current->track->GetSelection(), nullptr);
+    EXPECT_EQ(current->track->GetSelection()->GetEntry(), signal->GetFollowOn(0));
+}
+
 // ---- Walking ----
 
 TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
@@ -363,9 +397,12 @@ TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
     ASSERT_TRUE(p->Plan());
     p->Submit();
     const float top = walker.speeds[0] + walker.speeds[1];
-    float nearest = 1e9f, fastest = 0.0f;
+    float nearest = 1e9f, fastest = 0.0f, walked = 0.0f;
     for (int32_t i = 0; i < 60 * 8; ++i) {
+        const Vector3 before = walker.position;
         manager->Update();
+        walked += std::sqrt((walker.position.x - before.x) * (walker.position.x - before.x) +
+                            (walker.position.z - before.z) * (walker.position.z - before.z));
         const float dx = walker.position.x - 6.0f, dz = walker.position.z - 8.0f;
         nearest = std::fmin(nearest, std::sqrt(dx * dx + dz * dz));
         fastest = std::fmax(fastest, std::sqrt(walker.velocity.x * walker.velocity.x +
@@ -374,6 +411,10 @@ TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
     EXPECT_LT(nearest, 1.0f);
     EXPECT_GT(fastest, 0.5f);
     EXPECT_LE(fastest, 1.03f * top);
+    // The way he walked is counted for his team, nobody else's.
+    EXPECT_GT(walked, 9.0f);
+    EXPECT_NEAR(manager->GetDistanceMoved(0), walked, 0.01f * walked);
+    EXPECT_EQ(manager->GetDistanceMoved(2), 0.0f);
 }
 
 }  // namespace
