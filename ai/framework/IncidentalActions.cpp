@@ -137,10 +137,13 @@ int32_t PaIncidental::StartMotion() {
 
 void PaIncidental::Update() {
     if (m_started) return;
-    // The reaction waits for the one-off motion the player is playing; a
-    // player playing no motion at all would never tell it, so it starts.
+    // The reaction follows the one-off motion the player is playing; a
+    // player playing no motion at all, or moving (a movement runs until the
+    // next plan), would never tell it, so it starts.
     const int32_t type = GetPlayer()->GetPlanType();
-    if (type == MotionUnit::kPlanOneOffMotion || type < 0) StartMotion();
+    if (type == MotionUnit::kPlanOneOffMotion || type == MotionUnit::kPlanMovement ||
+        type == MotionUnit::kPlanUserMovement || type < 0)
+        StartMotion();
 }
 
 int32_t PaIncidental::OnMotionEnded() {
