@@ -6,6 +6,8 @@
 
 #include "anim/motion/AnimationRequest.h"
 #include "anim/motion/AnimationSelection.h"
+#include "anim/motion/ContactPlanner.h"
+#include "anim/motion/KeeperPlanner.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionProfile.h"
@@ -392,6 +394,13 @@ bool CServerSidePlan::Choose() {
         const int32_t category = PlanCategory(GetType());
         if (category == kCategoryMovement)
             ok = PlanMovement(this, t, h, current) == 1;
+        // Without the motion database (the AI's harness runs without the
+        // animation layer) the contact planners have nothing to choose from:
+        // the stand-in outcome keeps those plans going.
+        else if ((category == kCategoryContact || category == kCategoryContactStep) && gMotionDatabase != nullptr)
+            ok = PlanContactAction(this, current, t, h, category == kCategoryContactStep ? 1 : 0) == 1;
+        else if (category == kCategoryKeeper && gMotionDatabase != nullptr)
+            ok = PlanKeeperHandling(this, current, t, h) == 1;
         else
             ok = ChooseStandIn(*this);
     }
