@@ -11,10 +11,12 @@
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/MovementPlanner.h"
+#include "anim/motion/OneStepPlanner.h"
 #include "anim/motion/PlacementPlanner.h"
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanQueries.h"
+#include "anim/motion/ReachCheck.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/TuningProfiles.h"
 #include "core/CrashScreen.h"
@@ -273,7 +275,14 @@ bool CServerSidePlan::Prepare() {
         SetStateWord(kStateReady);
         return true;
     }
-    if (category == kCategoryOneStep || category == kCategoryOther) planningFrame = ManagerFrame();
+    if (category == kCategoryOneStep || category == kCategoryOther) {
+        planningFrame = ManagerFrame();
+        SMotionRecord h = from.GetHandOverState();
+        if (!ReachCheck(this, GetEffectiveTrack(), h)) {
+            if (manager != nullptr) manager->RecordContactFailure(1);
+            return false;
+        }
+    }
     // 9. Timing.
     float t40 = -1.0f, t41 = -1.0f;
     const bool timed56 = NonZero(*this, kParamTimedArrival);
@@ -361,6 +370,8 @@ bool CServerSidePlan::Choose() {
         const int32_t category = PlanCategory(GetType());
         if (category == kCategoryMovement)
             ok = PlanMovement(this, t, h, current) == 1;
+        else if (category == kCategoryOneStep || category == kCategoryOther)
+            ok = PlanOneStepAction(this, t, h) == 1;
         else
             ok = ChooseStandIn(*this);
     }

@@ -208,11 +208,13 @@ TEST_F(Plans, AFirstPlanStartsOnlyAsAPlacement) {
 }
 
 TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
+    // The stand-in of the categories still to come stands for 0.5 s; the
+    // incidental motion plays its 2 s clip into its blend-out.
     const struct {
         int32_t type;
-        bool ends;
-    } cases[] = {{kPlanOneOffMotion, true}, {kPlanReaction, true},      {kPlanIncidental, true},
-                 {kPlanRefereeSignal, true}, {kPlanMovement, false},     {kPlanUserMovement, false}};
+        int32_t endFrame;  // 0: runs on
+    } cases[] = {{kPlanOneOffMotion, 25}, {kPlanReaction, 25},  {kPlanIncidental, 95},
+                 {kPlanRefereeSignal, 25}, {kPlanMovement, 0}, {kPlanUserMovement, 0}};
     // Movements are planned over the disc's locomotion.
     test::SampleDisc::Mount();
     LoadMotionDatabase();
@@ -225,11 +227,13 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
         f.ended.clear();
         Submit(f, c.type);
         manager->Update();
-        for (int frame = 0; frame < 23; ++frame) manager->Update();
+        const bool ends = c.endFrame > 0;
+        const int32_t until = ends ? c.endFrame : 25;
+        for (int frame = 0; frame < until - 2; ++frame) manager->Update();
         EXPECT_TRUE(f.ended.empty()) << c.type;
         for (int frame = 0; frame < 6; ++frame) manager->Update();
-        EXPECT_EQ(f.ended, c.ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
-        EXPECT_EQ(f.handle->IsFinished(), c.ends) << c.type;
+        EXPECT_EQ(f.ended, ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
+        EXPECT_EQ(f.handle->IsFinished(), ends) << c.type;
         f.SetMotionHandle(nullptr);
         manager->CancelPlansOf(&f);
     }
