@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/ContactPlanner.h"
+#include "anim/motion/KeeperPlanner.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionProfile.h"
@@ -372,44 +374,15 @@ bool CServerSidePlan::Choose() {
             ok = PlanMovement(this, t, h, current) == 1;
         else if (category == kCategoryOneStep || category == kCategoryOther)
             ok = PlanOneStepAction(this, t, h) == 1;
-        else
-            ok = ChooseStandIn(*this);
+        else if (category == kCategoryContact || category == kCategoryContactStep)
+            ok = PlanContactAction(this, current, t, h, category == kCategoryContactStep ? 1 : 0) == 1;
+        else if (category == kCategoryKeeper)
+            ok = PlanKeeperHandling(this, current, t, h) == 1;
     }
     // 6.
     SetPlanned(ok);
     SetStateWord(ok ? kStatePlanned : kStateFailed);
     return ok;
-}
-
-}  // namespace MotionUnit
-
-namespace MotionUnit {
-
-namespace {
-// How long a one-off motion of the categories still to come stands.
-constexpr float kStandInSeconds = 0.5f;
-}  // namespace
-
-bool ChooseStandIn(CServerSidePlan& plan) {
-    const int32_t type = plan.GetType();
-    const bool endsByItself = type != kPlanMovement && type != kPlanUserMovement;
-    CRootMotionState* state = CRootMotionState::Create();
-    state->SetTimed(0);
-    state->SetDuration(endsByItself ? kStandInSeconds : -1.0f);
-    const int32_t group = FindMotionGroup("ACTION_STAND");
-    plan.motionGroup = group;
-    if (const MotionDatabase* db = gMotionDatabase; db != nullptr && group >= 0) {
-        const int32_t count = db->GetEntryCount(group);
-        if (count > 0) {
-            auto* request = new CParamIdList;
-            request->database = gMotionDatabase;
-            request->selectedEntry = db->GetEntry(group, plan.variation % count);
-            state->SetRestartRequest(request);
-        }
-    }
-    state->SetProfile(plan.profile);
-    plan.startRecord.AppendState(state);
-    return true;
 }
 
 }  // namespace MotionUnit

@@ -89,10 +89,6 @@ bool Resteer(CServerSidePlan& plan);
 // track (1 paired with the track of the character in parameter 34, 2
 // alone); false for other modes or without a track.
 bool InstallContactCallback(CServerSidePlan& plan);
-// The choice of the categories whose planners are still to come: the plan
-// stands with the stand group for a short time (one-off types) or until the
-// next plan.
-bool ChooseStandIn(CServerSidePlan& plan);
 
 // The same-request test of preparation: sets the plan's flag when the plan
 // asks for what the current plan asks (a stepped plan like a stepped one,

@@ -162,12 +162,12 @@ TEST_F(Plans, CloneCarriesTheRecordButNoRuntimeState) {
     Figure f;
     Place(f, 1.0f, 2.0f);
     manager->Update();
-    CServerSidePlan* plan = Submit(f, kPlanOneOffMotion);
+    CServerSidePlan* plan = Submit(f, kPlanMovement);
     plan->SetFloatParam(kParamTime, 1.5f);
     CServerSidePlan* copy = plan->Clone();
     copy->AddReference();
     EXPECT_TRUE(copy->IsPlanned());
-    EXPECT_EQ(copy->GetType(), kPlanOneOffMotion);
+    EXPECT_EQ(copy->GetType(), kPlanMovement);
     float t = 0.0f;
     EXPECT_TRUE(copy->GetFloatParam(kParamTime, t));
     EXPECT_EQ(t, 1.5f);
@@ -208,13 +208,11 @@ TEST_F(Plans, AFirstPlanStartsOnlyAsAPlacement) {
 }
 
 TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
-    // The stand-in of the categories still to come stands for 0.5 s; the
-    // incidental motion plays its 2 s clip into its blend-out.
     const struct {
         int32_t type;
-        int32_t endFrame;  // 0: runs on
-    } cases[] = {{kPlanOneOffMotion, 25}, {kPlanReaction, 25},  {kPlanIncidental, 95},
-                 {kPlanRefereeSignal, 25}, {kPlanMovement, 0}, {kPlanUserMovement, 0}};
+        bool ends;
+    } cases[] = {{kPlanOneOffMotion, true}, {kPlanReaction, true},      {kPlanIncidental, true},
+                 {kPlanRefereeSignal, true}, {kPlanMovement, false},     {kPlanUserMovement, false}};
     // Movements are planned over the disc's locomotion.
     test::SampleDisc::Mount();
     LoadMotionDatabase();
@@ -227,13 +225,14 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
         f.ended.clear();
         Submit(f, c.type);
         manager->Update();
-        const bool ends = c.endFrame > 0;
-        const int32_t until = ends ? c.endFrame : 25;
-        for (int frame = 0; frame < until - 2; ++frame) manager->Update();
+        manager->Update();
         EXPECT_TRUE(f.ended.empty()) << c.type;
-        for (int frame = 0; frame < 6; ++frame) manager->Update();
-        EXPECT_EQ(f.ended, ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
-        EXPECT_EQ(f.handle->IsFinished(), ends) << c.type;
+        // One-off motions play their clip and end within 5 s; a movement
+        // runs on past the half second a stand would take.
+        const int frames = c.ends ? 250 : 29;
+        for (int frame = 0; frame < frames && f.ended.empty(); ++frame) manager->Update();
+        EXPECT_EQ(f.ended, c.ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
+        EXPECT_EQ(f.handle->IsFinished(), c.ends) << c.type;
         f.SetMotionHandle(nullptr);
         manager->CancelPlansOf(&f);
     }
@@ -247,7 +246,8 @@ TEST_F(Plans, TheLastOfTwoSubmitsInOneFrameStarts) {
     Figure f;
     Place(f, 0.0f, 0.0f);
     manager->Update();
-    CServerSidePlan* first = MakePlan(f, kPlanOneOffMotion);
+    // Movements: the one-off motions' planner needs the disc's groups.
+    CServerSidePlan* first = MakePlan(f, kPlanMovement);
     first->AddReference();
     ASSERT_TRUE(first->Plan());
     first->Submit();
@@ -280,7 +280,7 @@ TEST_F(Plans, StartTimersCountInWholeFrames) {
     manager->Update();
     EXPECT_EQ(f.handle, whole);
     // A timer that is not whole frames never meets the window: it counts on.
-    CServerSidePlan* odd = Submit(f, kPlanOneOffMotion);
+    CServerSidePlan* odd = Submit(f, kPlanMovement);
     odd->startTimer = 0.03f;
     for (int frame = 0; frame < 10; ++frame) manager->Update();
     EXPECT_EQ(f.handle, whole);
