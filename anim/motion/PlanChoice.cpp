@@ -15,11 +15,13 @@
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/MovementPlanner.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/OneStepPlanner.h"
 #include "anim/motion/PlacementPlanner.h"
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanQueries.h"
 #include "anim/motion/SelectTemplate.h"
+#include "anim/motion/ReachCheck.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/TuningProfiles.h"
 #include "core/CrashScreen.h"
@@ -306,7 +308,14 @@ bool CServerSidePlan::Prepare() {
         SetStateWord(kStateReady);
         return true;
     }
-    if (category == kCategoryOneStep || category == kCategoryOther) planningFrame = ManagerFrame();
+    if ((category == kCategoryOneStep || category == kCategoryOther) && gMotionDatabase != nullptr) {
+        planningFrame = ManagerFrame();
+        SMotionRecord h = from.GetHandOverState();
+        if (!ReachCheck(this, GetEffectiveTrack(), h)) {
+            if (manager != nullptr) manager->RecordContactFailure(1);
+            return false;
+        }
+    }
     // 9. Timing.
     float t40 = -1.0f, t41 = -1.0f;
     const bool timed56 = NonZero(*this, kParamTimedArrival);
@@ -395,8 +404,10 @@ bool CServerSidePlan::Choose() {
         if (category == kCategoryMovement)
             ok = PlanMovement(this, t, h, current) == 1;
         // Without the motion database (the AI's harness runs without the
-        // animation layer) the contact planners have nothing to choose from:
+        // animation layer) the action planners have nothing to choose from:
         // the stand-in outcome keeps those plans going.
+        else if ((category == kCategoryOneStep || category == kCategoryOther) && gMotionDatabase != nullptr)
+            ok = PlanOneStepAction(this, t, h) == 1;
         else if ((category == kCategoryContact || category == kCategoryContactStep) && gMotionDatabase != nullptr)
             ok = PlanContactAction(this, current, t, h, category == kCategoryContactStep ? 1 : 0) == 1;
         else if (category == kCategoryKeeper && gMotionDatabase != nullptr)
@@ -415,7 +426,7 @@ bool CServerSidePlan::Choose() {
 namespace MotionUnit {
 
 namespace {
-// How long a one-off motion of the categories still to come stands.
+// How long an action planned without the motion database stands.
 constexpr float kStandInSeconds = 0.5f;
 }  // namespace
 

@@ -93,9 +93,10 @@ bool FollowOn(CServerSidePlan& plan);
 // track (1 paired with the track of the character in parameter 34, 2
 // alone); false for other modes or without a track.
 bool InstallContactCallback(CServerSidePlan& plan);
-// The choice of the categories whose planners are still to come: the plan
-// stands with the stand group for a short time (one-off types) or until the
-// next plan.
+
+// The choice of an action plan while no motion database is loaded (the AI's
+// harness runs without the animation layer): the plan stands with the stand
+// group for a short time (one-off types) or until the next plan.
 bool ChooseStandIn(CServerSidePlan& plan);
 
 // The same-request test of preparation: sets the plan's flag when the plan

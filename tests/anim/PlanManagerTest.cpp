@@ -227,9 +227,8 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
         manager->Update();
         manager->Update();
         EXPECT_TRUE(f.ended.empty()) << c.type;
-        // One-off motions play their clip (or, for the types whose planner is
-        // still to come, a short stand) and end within 5 s; a movement runs
-        // on past the half second a stand would take.
+        // One-off motions play their clip and end within 5 s; a movement
+        // runs on past the half second a stand would take.
         const int frames = c.ends ? 250 : 29;
         for (int frame = 0; frame < frames && f.ended.empty(); ++frame) manager->Update();
         EXPECT_EQ(f.ended, c.ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
