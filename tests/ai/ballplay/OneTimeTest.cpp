@@ -86,6 +86,29 @@ TEST_F(OneTimeTest, TimedLockByFrames) {
     }
 }
 
+// A plan's time to lock from its impact motion's contact window: 0 once the
+// window is reached, the time to contact less the lock before it, -1 while
+// the motion has not started (the lock is then timed from the contact time).
+TEST(PlanLock, TimeToLockFromTheContactWindow) {
+    struct Case {
+        int32_t window;
+        float toContact, duration, toLock;
+    };
+    const Case cases[] = {
+        {-1, 0.5f, 0.2f, -1.0f}, {0, 0.5f, 0.2f, 0.3f}, {0, 0.1f, 0.2f, 0.0f},
+        {0, -1.0f, 0.2f, -1.0f}, {1, 0.1f, 0.2f, 0.0f}, {2, -0.1f, 0.2f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Ai::TimeToLockFromWindow(c.window, c.toContact, c.duration), c.toLock)
+            << c.window << " " << c.toContact;
+    // Every read-back of the lock and the strike is answered by a query.
+    for (int32_t number : {Ai::kPlanValueTimeToLock, Ai::kPlanValueLockDuration, Ai::kPlanValueStrikeTransform}) {
+        const Ai::PlanValueRow* row = Ai::FindPlanValueRow(number, true);
+        ASSERT_NE(row, nullptr) << number;
+        EXPECT_EQ(row->route, Ai::PlanValueRoute::kQuery) << number;
+    }
+}
+
 TEST(OneTimeWindow, SpacingByTheWindowsSamples) {
     struct Case {
         int32_t samples;
