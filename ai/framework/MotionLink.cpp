@@ -2,10 +2,12 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Player.h"
 #include "anim/motion/PlanManager.h"
 
 namespace Ai {
@@ -36,6 +38,12 @@ public:
         record.first = static_cast<Character*>(first);
         record.second = static_cast<Character*>(second);
         state->OnCharacterCollision(record);
+    }
+    bool GetOwnPenaltyArea(const MotionUnit::CPlanCharacter* character, float out[4]) const override {
+        const auto* player = dynamic_cast<const Player*>(static_cast<const Character*>(character));
+        const Interface* ai = Interface::m_pInstance;
+        if (!player || !ai) return false;
+        return ai->GetPlayerOwnPenaltyArea(player, out[0], out[1], out[2], out[3]) > 0.0f;
     }
 };
 

@@ -39,6 +39,12 @@ int32_t StartBlendedMove(CServerSidePlan* plan, CMotionStateList* states, CMotio
 // track position of the character in parameter 36 for 0, parameter 32
 // otherwise. False when the point cannot be found. out is (x, y, z, 1).
 bool GetFacingPoint(const CServerSidePlan& plan, float out[4]);
+// Starts the request's selected entry at once for the state (which takes
+// the request) and turns it so that the entry's direction parameter
+// `param` (negated for a mirrored entry) points along `heading`; the motion
+// starts at the hand-over position. False when nothing could be started.
+bool StartAligned(CParamIdList* request, CMotionState* state, const SMotionRecord& handOver, int32_t param,
+                  float heading);
 // The side value (parameter 62, mirrored for a mirrored entry) of an entry;
 // 0 when it has none.
 int32_t EntrySideValue(const CSelectTemplate* entry, bool mirrored);

@@ -17,7 +17,8 @@ constexpr float kNoKeeperContactTime = 0.0f;
 int32_t PlanKeeperHandling(CServerSidePlan* plan, CServerSidePlan* current, CMotionTrack* track,
                            SMotionRecord& handOver);
 // The time to brake to a stop from `speed` with a deceleration limit (a
-// negative number), rounded to whole frames.
+// negative number; its sign is not relied on), rounded to the nearest whole
+// frame; 1e20 (never) when the limit is 0.
 float BrakingTime(float speed, float decelerationLimit, float fps);
 
 }  // namespace MotionUnit

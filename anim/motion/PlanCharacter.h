@@ -78,6 +78,15 @@ public:
     virtual const CPlanCharacter* GetReceiverWinner() const = 0;
     // Two characters touched this frame: the current game state's handler.
     virtual void OnCharacterCollision(CPlanCharacter* first, CPlanCharacter* second) = 0;
+    // The own penalty area of the character's side: out[0] and out[2] its
+    // bounds along the pitch (either order), out[1] half its width and out[3]
+    // the negative. False when the character has no side (officials) or the
+    // world keeps no pitch.
+    virtual bool GetOwnPenaltyArea(const CPlanCharacter* character, float out[4]) const {
+        (void)character;
+        (void)out;
+        return false;
+    }
 };
 
 }  // namespace MotionUnit

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/ContactPlanner.h"
+#include "anim/motion/KeeperPlanner.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionProfile.h"
@@ -361,6 +363,10 @@ bool CServerSidePlan::Choose() {
         const int32_t category = PlanCategory(GetType());
         if (category == kCategoryMovement)
             ok = PlanMovement(this, t, h, current) == 1;
+        else if (category == kCategoryContact || category == kCategoryContactStep)
+            ok = PlanContactAction(this, current, t, h, category == kCategoryContactStep ? 1 : 0) == 1;
+        else if (category == kCategoryKeeper)
+            ok = PlanKeeperHandling(this, current, t, h) == 1;
         else
             ok = ChooseStandIn(*this);
     }

@@ -409,6 +409,10 @@ void CPlanManager::Update() {
     const float dt = gMotionSecondsPerFrame > 0.0f ? gMotionSecondsPerFrame : 0.02f;
     // 1.
     motionUnit.selectionsThisFrame = 0;
+    if (m_pWorld != nullptr) {
+        const Vector3 b = m_pWorld->GetBallPosition();
+        ballPoint[0] = b.x, ballPoint[1] = b.y, ballPoint[2] = b.z, ballPoint[3] = 1.0f;
+    }
     // 2. Newest first. The plan in hand and the next one are held while a
     // pending step runs: starting a plan lets the character's old plan go,
     // and that may be the next one in the list.

@@ -113,6 +113,10 @@ public:
     // Unlinks and frees the node; the plan's node pointer is cleared.
     void RemoveActive(SActiveNode* node);
 
+    // The ball as the world holds it, refreshed at the start of each update:
+    // the point selections that keep facing the ball turn to.
+    float ballPoint[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
 private:
     void PendingStep(CServerSidePlan* plan, float dt);
     void ActiveStep(CServerSidePlan* plan, float dt);

@@ -18,57 +18,15 @@
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
 #include "anim/motion/TuningProfiles.h"
+#include "tests/anim/PlanWalker.h"
 #include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
+using test::Walker;
 
 namespace {
 
 constexpr float kPi = 3.1415927f;
-
-// A character of the plan manager's table that keeps what it is told.
-class Walker : public CPlanCharacter {
-public:
-    void SetMotionResult(const Vector3& p, const Vector3&, const Vector3& v, const Vector3&) override {
-        position = p, velocity = v;
-    }
-    void SetMotionHandle(CServerSidePlan* plan) override {
-        if (plan != nullptr) plan->AddReference();
-        if (handle != nullptr) handle->Release();
-        handle = plan;
-    }
-    CServerSidePlan* GetMotionHandle() const override { return handle; }
-    void OnMotionEnded(int32_t) override {}
-    bool IsMotionLocked() const override { return false; }
-    int32_t GetTeamValue() const override { return 0; }
-    void GetSpeedValues(float& a, float& b) const override { a = speeds[0], b = speeds[1]; }
-    bool GetPlanPlayerData(SPlanPlayerData& out) const override {
-        if (!player) return false;
-        out.height = 178;
-        out.abilities[0] = out.abilities[1] = out.abilities[2] = out.abilities[3] = 50;
-        out.skillVarianceUpper = 3.0f;
-        out.skillVarianceLower = -4.0f;
-        return true;
-    }
-    AiAnimEntity* GetPlanAnimEntity() const override { return nullptr; }
-    int32_t GetCollisionFlag() const override { return 0; }
-    int32_t GetAiClassId() const override { return player ? kPlayerClassId : 0; }
-    int32_t GetCollisionPriorityCategory() override { return 0; }
-    uint32_t GetActivityFlags() const override { return 0; }
-    Vector3 GetAiPosition() const override { return position; }
-    float GetReachRadiusSq() const override { return 0.2f; }
-    SMotionRecord* GetMotionRecord() override { return &record; }
-    void OnKeepAway() override {}
-    void OnKeepOutEdge(int32_t, const SKeepOutEdge[4], int32_t, int32_t) override {}
-    void OnContactPlaced(const float[4], float) override {}
-
-    CServerSidePlan* handle = nullptr;
-    SMotionRecord record;
-    Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector3 velocity{0.0f, 0.0f, 0.0f, 1.0f};
-    float speeds[2] = {5.0f, 3.0f};
-    bool player = true;
-};
 
 class Planner : public testing::Test {
 protected:

@@ -7,6 +7,7 @@
 // animation frame), with every
 // match event recorded. Link the match's libraries whole (ai_ballplay,
 // ai_teamplay, ai_setpieces, manage).
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -108,19 +109,28 @@ public:
 
     // Frames in match order.
     void Run(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            platform::GetPadHost().StartFrame(m_frame++);
-            UpdateInputDevices();
-            IAL0_AnimatedSkeleton::BeginAnimationFrame();
-            Ai::Update(GameRef());
+        for (int i = 0; i < frames; ++i) RunFrame(true, nullptr);
+    }
+    // One frame; without `motion` the motion unit (the plans and the animated
+    // entities) is skipped. The motion unit's own seconds are added to
+    // `motionSeconds` when it is given.
+    void RunFrame(bool motion, double* motionSeconds) {
+        platform::GetPadHost().StartFrame(m_frame++);
+        UpdateInputDevices();
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        Ai::Update(GameRef());
+        if (motion) {
+            const auto start = std::chrono::steady_clock::now();
             m_pPlanManager->Update();
             AiAnimEntity::UpdateAll();
-            Ai::PostUpdate(GameRef());
-            CutsceneManager::Instance().Update(m_secondsPerFrame);
-            ScreenWipe::Instance().Update();
-            DrawOsdMarkers(0);
-            IAL0_AnimatedSkeleton::EndAnimationFrame();
+            if (motionSeconds)
+                *motionSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
+        Ai::PostUpdate(GameRef());
+        CutsceneManager::Instance().Update(m_secondsPerFrame);
+        ScreenWipe::Instance().Update();
+        DrawOsdMarkers(0);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
     }
 
     // Frames of the pads alone, before the match starts (the controllers are
