@@ -1,13 +1,28 @@
 // Normal play's default outfield roles, made by class id: the defending
 // (PRDEFAULTDEF) and the attacking (PRDEFAULTATT) player. Stand-ins until
-// team play's roles land: the player stands where he is, and a new team role
-// gives him his role afresh.
+// team play's roles land: the player makes for his formation place, running
+// while it is far and walking the last metres, and stands there; a new team
+// role gives him his role afresh.
+#include <cmath>
+
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerRole.h"
+#include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
 
 namespace {
+
+// Closer than this he stands where he is.
+constexpr float kArrived = 0.5f;
+// Farther than this he runs, nearer he walks.
+constexpr float kRunFrom = 6.0f;
+constexpr float kRunPace = 1.0f;
+constexpr float kWalkPace = 0.3f;
+// A new place closer than this (squared metres) to the one he heads for
+// keeps the movement he has.
+constexpr float kTargetThreshold = 0.25f;
+constexpr int32_t kStandMotion = 0;
 
 class PrStandingDefault : public PlayerRole {
 public:
@@ -18,6 +33,28 @@ public:
         (void)teamRole;
         return 0;
     }
+    void Update() override {
+        Player* player = GetPlayer();
+        // An action of his own moves him meanwhile.
+        if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
+        const Vector3 place = GetHoldPoint();
+        const Vector3 here = player->GetPosition();
+        const float dx = place.x - here.x, dz = place.z - here.z;
+        const float distance = std::sqrt(dx * dx + dz * dz);
+        const bool moving = player->GetPlanType() == MotionUnit::kPlanMovement;
+        if (distance < kArrived) {
+            m_pace = 0.0f;
+            return;
+        }
+        const float pace = distance > kRunFrom ? kRunPace : kWalkPace;
+        const bool retargeted = player->SetTargetPosition(Vector3(place.x, 0.0f, place.z, 1.0f), kTargetThreshold) != 0;
+        if (!retargeted && moving && pace == m_pace) return;
+        m_pace = pace;
+        player->RequestMovement(pace, kStandMotion, 0, 0);
+    }
+
+private:
+    float m_pace = 0.0f;
 };
 
 Object* MakeDefaultDef(void* owner) { return new PrStandingDefault(static_cast<Player*>(owner), CLASS_PRDEFAULTDEF); }

@@ -266,7 +266,7 @@ public:
     virtual bool Submit();
     virtual int32_t Slot16() { return 0; }
     // Slot 19: where the current impact selection stands against its contact
-    // window: 0 before, 1 inside, 2 past it.
+    // window: 0 before, 1 inside, 2 past it; -1 without an impact selection.
     virtual int32_t GetContactWindow(int32_t argument);
     // Slot 20: the striking foot of the current impact selection, 10 or 11;
     // 0 without an answer.

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/TuningProfiles.h"
+#include "camera/CutsceneManager.h"
 #include "data/MatchData.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
@@ -23,49 +24,53 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// After the kick-off placement the players walk and run to their places on
+// After the kick-off the players walk and run to their formation places on
 // the sample disc's locomotion: every outfield player comes within 1 m of
-// his target, and nobody moves faster than 1.03 times his top speed.
-// Disabled until the players are moved by their movement plans in the match:
-// today they stand where their placements put them.
-TEST(AiWalking, DISABLED_OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
+// his place, and nobody moves faster than 1.03 times his top speed.
+TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
     test::SetUpSkeletonLayer();
     LoadMotionDatabase();
     auto match = std::make_unique<MatchHarness>();
     match->StartMatch();
+    // The program plays the opening cut-scene as the match appears.
+    CutsceneManager::Instance().Play();
     Ai::Game& game = match->GameRef();
+    int frames = 0;
+    for (; frames < 900 && game.GetStateId() != Ai::CLASS_GSNORMALPLAY; ++frames) match->Run(1);
+    ASSERT_EQ(game.GetStateId(), Ai::CLASS_GSNORMALPLAY);
     struct Seen {
         float nearest = 1e9f;
         float fastest = 0.0f;
-        float farthest = 0.0f;  // from where he stood at the start
+        float farthest = 0.0f;  // from where he stood when play began
         Vector3 start;
     };
     Seen seen[2][11];
-    constexpr int kFrames = 60 * 25;
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && i < 11; ++i)
             seen[side][i].start = game.GetTeam(side)->GetPlayer(i)->GetPosition();
-    for (int f = 0; f < kFrames; ++f) {
+    // The formation places are held still: the teams keep their line-ups.
+    for (int f = 0; f < 60 * 20; ++f) {
         match->Run(1);
         for (int side = 0; side < 2; ++side) {
             Ai::Team& team = *game.GetTeam(side);
             for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
                 Ai::Player& p = *team.GetPlayer(i);
                 Seen& s = seen[side][i];
-                s.nearest = std::fmin(s.nearest, GroundDistance(p.GetPosition(), p.GetTargetPosition()));
+                if (const Ai::FormationPosition* place = p.GetFormationPos())
+                    s.nearest = std::fmin(s.nearest, GroundDistance(p.GetPosition(), place->GetTarget()));
                 s.farthest = std::fmax(s.farthest, GroundDistance(p.GetPosition(), s.start));
                 if (!p.IsMotionLocked()) s.fastest = std::fmax(s.fastest, p.GetSpeed() / p.GetMaxSpeed());
             }
         }
     }
-    // Somebody must actually have walked: placements alone would pass the
-    // distance test.
-    float farthest = 0.0f;
+    // Somebody must actually have run: the nearest place is metres away.
+    float farthest = 0.0f, fastest = 0.0f;
     for (const auto& team : seen)
-        for (const Seen& s : team) farthest = std::fmax(farthest, s.farthest);
-    EXPECT_GT(farthest, 2.0f);
+        for (const Seen& s : team) farthest = std::fmax(farthest, s.farthest), fastest = std::fmax(fastest, s.fastest);
+    EXPECT_GT(farthest, 20.0f);
+    EXPECT_GT(fastest, 0.25f);
     for (int side = 0; side < 2; ++side) {
         Ai::Team& team = *game.GetTeam(side);
         for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
