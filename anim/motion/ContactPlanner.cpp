@@ -131,12 +131,15 @@ int32_t EntryGroup(const CSelectTemplate* entry) {
 // The request of the plan type, stored and selected; null (and nothing
 // stored) when none selects an entry.
 CParamIdList* SelectedContactRequest(CServerSidePlan& plan, CMotionTrack* track, const SMotionRecord& h) {
-    CParamIdList* r = BuildContactRequest(&plan, h);
-    if (r != nullptr) {
-        if (r->reselect == nullptr) r->reselect = &ReselectFromMotion;
-        r->ComputeTargetsFromMotion(h);
-        r->RefreshTargets();
-        r->SelectFromGroup(1);
+    CParamIdList* r = nullptr;
+    if (HasContactBuilder(plan.GetType())) {
+        r = BuildContactRequest(&plan, h);
+        if (r != nullptr) {
+            if (r->reselect == nullptr) r->reselect = &ReselectFromMotion;
+            r->ComputeTargetsFromMotion(h);
+            r->RefreshTargets();
+            r->SelectFromGroup(1);
+        }
     } else if (CMotionState* s = track != nullptr ? track->GetCurrent() : nullptr) {
         r = s->GetRequest();
     }
@@ -187,8 +190,16 @@ void QueueLinesmanTurn(CServerSidePlan& plan, const SMotionRecord& h, int32_t cu
 
 }  // namespace
 
+bool HasContactBuilder(int32_t type) {
+    switch (type) {
+        case 0: case 1: case 8: case 9: case 13: case 15: case 16: case 17: case 18: case 20: case 21: case 22:
+        case 24: case 26: case 27: return true;
+        default: return false;
+    }
+}
+
 CParamIdList* BuildContactRequest(CServerSidePlan* plan, const SMotionRecord& h) {
-    if (plan == nullptr) return nullptr;
+    if (plan == nullptr || !HasContactBuilder(plan->GetType())) return nullptr;
     CServerSidePlanQuery view(*plan);
     switch (plan->GetType()) {
         case 0:

@@ -18,6 +18,9 @@ class CSelectTemplate;
 class CServerSidePlan;
 struct SMotionRecord;
 
+// Whether the plan type has a request builder of its own; the others take
+// the request of the current motion state.
+bool HasContactBuilder(int32_t type);
 // The request builder of a contact-action or keeper-handling plan type; null
 // for the types that take the current motion state's request.
 CParamIdList* BuildContactRequest(CServerSidePlan* plan, const SMotionRecord& handOver);

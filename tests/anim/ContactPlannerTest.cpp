@@ -76,10 +76,11 @@ protected:
         EXPECT_EQ(walker.GetMotionHandle(), p);
         return p;
     }
-    // Ready for choice, with the current plan's profile.
+    // Ready for choice, with the current plan's profile and hand-over point.
     CServerSidePlan* Prepared(int32_t type) {
         CServerSidePlan* p = NewPlan(type);
         CServerSidePlan* current = walker.GetMotionHandle();
+        if (current != nullptr) current->ComputeHandOver(type);
         if (current != nullptr && current->profile != nullptr) {
             current->profile->AddReference();
             p->profile = current->profile;

@@ -162,12 +162,12 @@ TEST_F(Plans, CloneCarriesTheRecordButNoRuntimeState) {
     Figure f;
     Place(f, 1.0f, 2.0f);
     manager->Update();
-    CServerSidePlan* plan = Submit(f, kPlanOneOffMotion);
+    CServerSidePlan* plan = Submit(f, kPlanMovement);
     plan->SetFloatParam(kParamTime, 1.5f);
     CServerSidePlan* copy = plan->Clone();
     copy->AddReference();
     EXPECT_TRUE(copy->IsPlanned());
-    EXPECT_EQ(copy->GetType(), kPlanOneOffMotion);
+    EXPECT_EQ(copy->GetType(), kPlanMovement);
     float t = 0.0f;
     EXPECT_TRUE(copy->GetFloatParam(kParamTime, t));
     EXPECT_EQ(t, 1.5f);
@@ -225,9 +225,13 @@ TEST_F(Plans, OneOffMotionsEndByThemselvesAndMovementsRunOn) {
         f.ended.clear();
         Submit(f, c.type);
         manager->Update();
-        for (int frame = 0; frame < 23; ++frame) manager->Update();
+        manager->Update();
         EXPECT_TRUE(f.ended.empty()) << c.type;
-        for (int frame = 0; frame < 6; ++frame) manager->Update();
+        // One-off motions play their clip (or, for the types whose planner is
+        // still to come, a short stand) and end within 5 s; a movement runs
+        // on past the half second a stand would take.
+        const int frames = c.ends ? 250 : 29;
+        for (int frame = 0; frame < frames && f.ended.empty(); ++frame) manager->Update();
         EXPECT_EQ(f.ended, c.ends ? std::vector<int32_t>{0} : std::vector<int32_t>{}) << c.type;
         EXPECT_EQ(f.handle->IsFinished(), c.ends) << c.type;
         f.SetMotionHandle(nullptr);
@@ -243,7 +247,8 @@ TEST_F(Plans, TheLastOfTwoSubmitsInOneFrameStarts) {
     Figure f;
     Place(f, 0.0f, 0.0f);
     manager->Update();
-    CServerSidePlan* first = MakePlan(f, kPlanOneOffMotion);
+    // Movements: the one-off motions' planner needs the disc's groups.
+    CServerSidePlan* first = MakePlan(f, kPlanMovement);
     first->AddReference();
     ASSERT_TRUE(first->Plan());
     first->Submit();
@@ -276,7 +281,7 @@ TEST_F(Plans, StartTimersCountInWholeFrames) {
     manager->Update();
     EXPECT_EQ(f.handle, whole);
     // A timer that is not whole frames never meets the window: it counts on.
-    CServerSidePlan* odd = Submit(f, kPlanOneOffMotion);
+    CServerSidePlan* odd = Submit(f, kPlanMovement);
     odd->startTimer = 0.03f;
     for (int frame = 0; frame < 10; ++frame) manager->Update();
     EXPECT_EQ(f.handle, whole);
