@@ -24,6 +24,13 @@ enum OneStepOption : uint32_t {
     kOptionEarliest = 0x80,
 };
 
+// The request's arc flag: bit 8 of its first planner word (bit 0 is the
+// reach byte of the travel estimators). Set, the approach is an arc through
+// the work record's offsets (x, y) and angle instead of a straight run.
+constexpr int32_t kArcApproachBit = 0x100;
+bool IsArcApproach(const CParamIdList& request);
+void SetArcApproach(CParamIdList& request, bool arc);
+
 // 1 on success, 0 when the timing cannot be met or the approach fails.
 int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver);
 // Parameter 25 when present; else an impact entry's contact point placed from
@@ -33,8 +40,15 @@ int32_t StartApproachAndAction(CServerSidePlan* plan, const float target[4], CSe
                                CMotionTrack* track, CMotionState* actionState, SMotionRecord& handOver,
                                SMotionRecord& action, uint32_t options, float speed, float contactTime,
                                CParamIdList* request, bool impact);
+// Only for a stepped plan (parameter 52 = 1) with a contact time (parameter
+// 40 above 0); true at once otherwise. Fits the action's playback rate
+// (0.78 to 1.3) so that the approach and the action meet parameter 40, moves
+// the contact time by the frames gained or lost and, when `approachSpeed` is
+// given, writes the speed the approach needs into it (untouched without time
+// for the fit). False when the contact time ends below -0.001.
 bool FitContactTiming(CServerSidePlan* plan, SMotionRecord& action, float& contactTime, const float target[4],
-                      CServerSidePlan* current, CParamIdList* request, CMotionState* actionState);
+                      CServerSidePlan* current, CParamIdList* request, CMotionState* actionState,
+                      float* approachSpeed = nullptr);
 void QueueActionState(CServerSidePlan* plan, bool impact, CParamIdList* request, CMotionState* actionState,
                       SMotionRecord& action, const float target[4]);
 

@@ -13,10 +13,12 @@
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/MovementPlanner.h"
+#include "anim/motion/OneStepPlanner.h"
 #include "anim/motion/PlacementPlanner.h"
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanQueries.h"
+#include "anim/motion/ReachCheck.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/TuningProfiles.h"
 #include "core/CrashScreen.h"
@@ -275,7 +277,14 @@ bool CServerSidePlan::Prepare() {
         SetStateWord(kStateReady);
         return true;
     }
-    if (category == kCategoryOneStep || category == kCategoryOther) planningFrame = ManagerFrame();
+    if (category == kCategoryOneStep || category == kCategoryOther) {
+        planningFrame = ManagerFrame();
+        SMotionRecord h = from.GetHandOverState();
+        if (!ReachCheck(this, GetEffectiveTrack(), h)) {
+            if (manager != nullptr) manager->RecordContactFailure(1);
+            return false;
+        }
+    }
     // 9. Timing.
     float t40 = -1.0f, t41 = -1.0f;
     const bool timed56 = NonZero(*this, kParamTimedArrival);
@@ -367,6 +376,8 @@ bool CServerSidePlan::Choose() {
             ok = PlanContactAction(this, current, t, h, category == kCategoryContactStep ? 1 : 0) == 1;
         else if (category == kCategoryKeeper)
             ok = PlanKeeperHandling(this, current, t, h) == 1;
+        else if (category == kCategoryOneStep || category == kCategoryOther)
+            ok = PlanOneStepAction(this, t, h) == 1;
         else
             ok = ChooseStandIn(*this);
     }

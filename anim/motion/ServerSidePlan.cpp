@@ -202,6 +202,7 @@ void CServerSidePlan::Reset(bool keepRequest) {
         CParamIdList*& request = workRequests[workIndex & 1];
         if (request != nullptr) request->Release();
         request = nullptr;
+        workValues[workIndex & 1] = SWorkValues{};
     }
     ReleaseProfiles();
     ClearPresent(kParamTime);

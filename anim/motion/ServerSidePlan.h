@@ -335,6 +335,17 @@ public:
     // The two work records' requests and the index of the current one.
     CParamIdList* workRequests[2] = {nullptr, nullptr};
     int32_t workIndex = 0;
+    // What the reach check and the one-step planner keep beside each work
+    // record's request. Ground vectors in (z, x) order.
+    struct SWorkValues {
+        float reachDistance = 0.0f;
+        float arcOffset[2] = {0.0f, 0.0f};  // the offsets (x, y) of an arc approach
+        float arcAngle = 0.0f;
+        float offsetVector[2] = {0.0f, 0.0f};  // moves the approach's end point
+        float contactOffset[2] = {0.0f, 0.0f};
+    };
+    SWorkValues workValues[2];
+    SWorkValues& CurrentWorkValues() { return workValues[workIndex & 1]; }
     int32_t variation = 0;
     float planningClock = 0.0f;
     // The motion group the choice started (-1 none): its flag bit 2 lets

@@ -67,6 +67,11 @@ CParamIdList* CServerSidePlanQuery::GetWorkRequest() {
     return i >= 0 && i < 2 ? m_plan.workRequests[i] : nullptr;
 }
 
+float CServerSidePlanQuery::GetReachDistance() const {
+    return m_plan.workValues[m_plan.workIndex & 1].reachDistance;
+}
+void CServerSidePlanQuery::SetReachDistance(float d) { m_plan.CurrentWorkValues().reachDistance = d; }
+
 float CServerSidePlanQuery::GetEndTime() const { return m_plan.endTime; }
 
 bool CServerSidePlanQuery::GetHandOver(int32_t forType, SMotionRecord& out, float& time) {

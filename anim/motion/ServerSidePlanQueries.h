@@ -32,9 +32,9 @@ public:
     // The current work record's request.
     CParamIdList* GetCurrentRequest() override;
     CParamIdList* GetWorkRequest() override;
-    // Kept by the wrapper for the call: the plan has no field for it yet.
-    float GetReachDistance() const override { return m_reach; }
-    void SetReachDistance(float d) override { m_reach = d; }
+    // The current work record's.
+    float GetReachDistance() const override;
+    void SetReachDistance(float d) override;
     float GetEndTime() const override;
     bool GetHandOver(int32_t forType, SMotionRecord& out, float& time) override;
     uint8_t GetSameRequestFlag() const override;
@@ -56,7 +56,6 @@ private:
     CServerSidePlan& m_plan;
     CServerSidePlanQuery* m_others[4] = {};
     float m_positions[4][4] = {};
-    float m_reach = 0.0f;
 };
 
 }  // namespace MotionUnit

@@ -4,17 +4,25 @@
 
 #include "anim/layer/AnimationLayer.h"
 #include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/ContactGeometry.h"
+#include "anim/motion/MotionArena.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionProfile.h"
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/MovementPlanner.h"
+#include "anim/motion/OneStepPlanner.h"
+#include "anim/motion/ParamEvaluators.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/PlacementPlanner.h"
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanPreparation.h"
+#include "anim/motion/ReachCheck.h"
+#include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
 #include "anim/motion/TuningProfiles.h"
@@ -332,6 +340,187 @@ TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
     EXPECT_LT(nearest, 1.0f);
     EXPECT_GT(fastest, 0.5f);
     EXPECT_LE(fastest, 1.03f * top);
+}
+
+// ---- One-step actions and the reach check ----
+
+// A request over a disc group, its first entry selected and nothing else.
+CParamIdList* GroupRequest(const char* group) {
+    auto* r = new CParamIdList;
+    r->Setup(1, gMotionDatabase, 0, 1.0f);
+    r->SetCurrentProposition(0);
+    r->GetProposition(0)->Init(0, FindMotionGroup(group));
+    r->SelectFromGroup(1);
+    return r;
+}
+
+// The plan's current work record takes the request (and a reference) in
+// place of the one preparation built.
+void GiveWorkRequest(CServerSidePlan* p, CParamIdList* r) {
+    r->AddReference();
+    CParamIdList*& slot = p->workRequests[p->workIndex & 1];
+    if (slot != nullptr) slot->Release();
+    slot = r;
+}
+
+TEST_F(Planner, SetPieceStandsAreCheckedOverTheStandGroupWithoutCriteria) {
+    Place(1.0f, 2.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    for (int32_t type : {9, 13}) {
+        CServerSidePlan* p = NewPlan(type);
+        p->SetParam(kParamMotionId, 4);  // would pick the keeper's stand
+        ASSERT_TRUE(p->Prepare());
+        SMotionRecord h = current->GetHandOverState();
+        ASSERT_TRUE(ReachCheck(p, current->track, h)) << type;
+        const CParamIdList* r = p->workRequests[p->workIndex & 1];
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetCurrentProposition()->GetGroup(), FindMotionGroup("ACTION_STAND")) << type;
+        EXPECT_EQ(r->GetCurrentProposition()->GetCount(), 0) << type;
+        EXPECT_NE(r->selectedEntry, nullptr) << type;
+    }
+    // A type without a reach builder is not reachable.
+    CServerSidePlan* q = NewPlan(kPlanMovement);
+    ASSERT_TRUE(q->Prepare());
+    SMotionRecord h = current->GetHandOverState();
+    EXPECT_FALSE(ReachCheck(q, current->track, h));
+}
+
+TEST_F(Planner, ASaveWithoutAnAngleRangeFailsTheSaveCheckButIsStillReachable) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    MotionArena arena(4096);
+    const struct {
+        float angleMin, angleMax;
+        bool saved;
+    } cases[] = {{0.4f, 0.4f, false}, {-0.6f, 0.6f, true}};
+    for (const auto& c : cases) {
+        SParamValueList* list = SParamValueList::Create(arena, 3, 0);
+        list->entries[0] = {50, FloatWord(0.0f), FloatWord(c.angleMin), FloatWord(c.angleMax)};
+        list->entries[1] = {29, FloatWord(1.0f), FloatWord(0.5f), FloatWord(1.5f)};
+        list->entries[2] = {28, FloatWord(1.0f), FloatWord(0.5f), FloatWord(1.25f)};
+        CSelectTemplateImpact save;
+        save.paramList = list;
+        save.contactOffset[0] = 0.0f, save.contactOffset[2] = 1.0f;
+        CServerSidePlan* p = NewPlan(kPlanKeeperSave);
+        p->SetVectorParam(kParamTarget, Vector3(0.8f, 0.5f, 2.0f, 1.0f));
+        p->SetVectorParam(kParamBallOffset, Vector3(0.3f, 0.0f, 0.2f, 0.0f));
+        // The disc's saves carry no angle range: reachable all the same.
+        ASSERT_TRUE(p->Prepare());
+        auto* r = new CParamIdList;
+        r->selectedEntry = &save;
+        r->latchedAngle = 3.0f;
+        GiveWorkRequest(p, r);
+        SMotionRecord h = current->GetHandOverState();
+        EXPECT_EQ(KeeperSaveCheck(p, current->track, h), c.saved) << c.angleMin;
+        r->latchedAngle = 3.0f;
+        p->CurrentWorkValues() = {};
+        EXPECT_TRUE(ReachCheck(p, current->track, h)) << c.angleMin;
+        if (c.saved) {
+            EXPECT_NE(r->latchedAngle, 3.0f);
+            EXPECT_EQ(p->CurrentWorkValues().reachDistance, 0.0f);
+        } else {
+            // The contact rule: the reach of parameter 28's maximum.
+            EXPECT_FLOAT_EQ(r->latchedAngle, 3.0f);
+            EXPECT_NEAR(p->CurrentWorkValues().reachDistance, 1.25f * p->profile->bodyScale, 1e-5f);
+        }
+        // The entry goes with this scope: the plan must not hold it.
+        p->workRequests[p->workIndex & 1] = nullptr;
+        r->Release();
+    }
+}
+
+TEST_F(Planner, ContactTimingFitsTheActionsRateWithinItsLimits) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    // Wanted rate -> the rate played (above 1.3 nothing is fitted).
+    const struct {
+        float wanted, played;
+    } cases[] = {{1.1f, 1.1f}, {0.5f, 0.78f}, {2.0f, 1.0f}};
+    for (const auto& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanBallControl);
+        p->SetVectorParam(kParamBallFirst, Vector3(0.0f, 0.1f, 1.0f, 1.0f));
+        p->SetParam(kParamSteppedSpeed, 1);
+        ASSERT_TRUE(p->Prepare());
+        CParamIdList* r = GroupRequest("ACTION_PASS_GROUND");
+        GiveWorkRequest(p, r);
+        auto* entry = static_cast<CSelectTemplateImpact*>(r->selectedEntry);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_EQ(entry->IsImpact(), 1);
+        CRootMotionState* a = CRootMotionState::Create();
+        r->StartNow(nullptr, a, CParamIdList::kFadeTimed);
+        a->SetRequest(r);
+        auto* started = static_cast<CSelectAnimImpact*>(r->startedSelection);
+        ASSERT_NE(started, nullptr);
+        MotionVector k = Resolved(started->contactVector);
+        ASSERT_GT(k.length, 0.01f);
+        // The target lies 2 m on along the contact vector: the approach is
+        // (2 + K) long and leaves K / (2 + K) of the time to the action.
+        r->latchedAngle = 0.0f;
+        const float d = 2.0f, contact = entry->contactTime;
+        const float left = contact * (d + k.length) / (k.length * c.wanted);
+        p->SetFloatParam(kParamTime, left + current->endTime);
+        const float q[4] = {d * k.y / k.length, 0.0f, d * k.x / k.length, 1.0f};
+        SMotionRecord l;
+        float t = 1.0f;
+        EXPECT_TRUE(FitContactTiming(p, l, t, q, current, r, a)) << c.wanted;
+        const auto* clip = static_cast<const CClipMotion*>(started->GetMotion());
+        EXPECT_NEAR(clip->playbackRate, c.played, 2e-3f) << c.wanted;
+        EXPECT_NEAR(started->timeToContact, contact / c.played, 2e-3f) << c.wanted;
+        const int32_t moved = RoundToFrames(contact, 60.0f) - RoundToFrames(contact / c.played, 60.0f);
+        EXPECT_NEAR(t, 1.0f + static_cast<float>(moved) / 60.0f, 1e-4f) << c.wanted;
+        delete a;
+    }
+}
+
+TEST_F(Planner, ActionsApproachStraightAlongAnArcOrActInPlace) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    const struct {
+        bool arc;
+        float distance;
+        int32_t states;  // queued: an approach and the action, or the action
+        uint8_t aim;     // the approach aims along an arc
+    } cases[] = {{false, 5.0f, 2, 0}, {true, 5.0f, 2, 1}, {false, 0.3f, 1, 0}};
+    for (const auto& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanBallControl);
+        p->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, c.distance, 1.0f));
+        p->SetVectorParam(kParamBallFirst, Vector3(0.0f, 0.1f, c.distance, 1.0f));
+        ASSERT_TRUE(p->Prepare());
+        CParamIdList* r = GroupRequest("ACTION_CONTROL_GROUND");
+        ASSERT_NE(r->selectedEntry, nullptr);
+        SetArcApproach(*r, c.arc);
+        GiveWorkRequest(p, r);
+        p->CurrentWorkValues().arcOffset[0] = 0.5f;
+        p->CurrentWorkValues().arcAngle = 0.3f;
+        current->ComputeHandOver(p->GetType());
+        SMotionRecord h = current->GetHandOverState();
+        ASSERT_EQ(PlanOneStepAction(p, current->track, h), 1) << c.arc << c.distance;
+        ASSERT_EQ(p->startRecord.count, c.states) << c.arc << c.distance;
+        const CMotionState* action = p->startRecord.last;
+        EXPECT_EQ(action->GetStateKind(), 1);
+        EXPECT_EQ(action->GetRequest(), r);
+        EXPECT_NEAR(action->GetContactTarget()[2], c.distance, 1e-5f);
+        if (c.states == 2) {
+            ASSERT_EQ(p->startRecord.first->GetStateKind(), 2);
+            EXPECT_EQ(static_cast<const StepSequenceState*>(p->startRecord.first)->aimFlag, c.aim);
+        }
+        p->ResetAll();
+    }
+}
+
+TEST_F(Planner, ABallControlWalksUpToItsTargetAndActs) {
+    Place(0.0f, 0.0f);
+    Frames(2);
+    CServerSidePlan* p = NewPlan(kPlanBallControl);
+    p->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, 3.0f, 1.0f));
+    p->SetVectorParam(kParamBallFirst, Vector3(0.0f, 0.1f, 3.0f, 1.0f));
+    ASSERT_TRUE(p->Plan());
+    ASSERT_EQ(p->GetState(), CServerSidePlan::kStatePlanned);
+    ASSERT_GE(p->startRecord.count, 1);
+    EXPECT_EQ(p->startRecord.last->GetStateKind(), 1);
+    p->Submit();
+    Frames(60 * 4);
+    EXPECT_NEAR(walker.position.z, 3.0f, 1.0f);
 }
 
 }  // namespace

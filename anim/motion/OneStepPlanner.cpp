@@ -1,0 +1,391 @@
+#include "anim/motion/OneStepPlanner.h"
+
+#include <cmath>
+
+#include "anim/motion/AnimationRequest.h"
+#include "anim/motion/AnimationSelection.h"
+#include "anim/motion/ContactGeometry.h"
+#include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionProfile.h"
+#include "anim/motion/MotionState.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/MovementPlanner.h"
+#include "anim/motion/ParamProposition.h"
+#include "anim/motion/PlanCharacter.h"
+#include "anim/motion/PlanPreparation.h"
+#include "anim/motion/PlanQueries.h"
+#include "anim/motion/SelectTemplate.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "anim/motion/StepSequenceState.h"
+
+namespace MotionUnit {
+
+namespace {
+
+float BodyScaleOf(const CServerSidePlan& plan) { return plan.profile != nullptr ? plan.profile->bodyScale : 1.0f; }
+
+float Fps() { return gMotionFramesPerSecond > 0 ? static_cast<float>(gMotionFramesPerSecond) : 60.0f; }
+float FrameSeconds() { return 1.0f / Fps(); }
+// A time rounded to the nearest whole frame.
+float RoundedToFrames(float seconds) { return static_cast<float>(RoundToFrames(seconds, Fps())) * FrameSeconds(); }
+
+bool HasNonZero(const CServerSidePlan& plan, int32_t id) {
+    int32_t v = 0;
+    return plan.GetParam(id, v) && v != 0;
+}
+bool HasValue(const CServerSidePlan& plan, int32_t id, int32_t value) {
+    int32_t v = 0;
+    return plan.GetParam(id, v) && v == value;
+}
+
+// The ground vector (z, x) of a 3-D point.
+MotionVector GroundOf(const float* p) {
+    MotionVector g = MotionVector::Cartesian(p[2], p[0]);
+    g.UpdatePolar();
+    return g;
+}
+
+float SpeedOf(const MotionVector& v) {
+    const MotionVector r = Resolved(v);
+    return r.HasPolar() ? r.length : 0.0f;
+}
+
+float GroundDistance(const MotionVector& a, const MotionVector& b) {
+    const MotionVector p = Resolved(a), q = Resolved(b);
+    if (!p.HasXY() || !q.HasXY()) return 0.0f;
+    return std::hypot(p.x - q.x, p.y - q.y);
+}
+
+SteeringVectors VectorsOf(const SMotionRecord& r) {
+    SteeringVectors v;
+    v.first = r.velocity;
+    v.second = r.position;
+    v.third = r.facing;
+    return v;
+}
+
+void TakeFacingTarget(CServerSidePlan& plan, CMotionState& state) {
+    SFacingTarget f;
+    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) state.SetLookInline(f.point[0], f.point[1], f.point[2]);
+}
+
+void SetVector(CMotionState& state, const float q[4]) { state.SetContactTarget(q[0], q[1], q[2]); }
+
+CServerSidePlan* CurrentPlanOf(CServerSidePlan& plan) {
+    const CPlanCharacter* c = plan.GetCharacter();
+    CServerSidePlan* current = c != nullptr ? c->GetMotionHandle() : nullptr;
+    return current != nullptr ? current : &plan;
+}
+
+const CSelectTemplateImpact* ImpactOf(const CParamIdList* r) {
+    const CSelectTemplate* e = r != nullptr ? r->selectedEntry : nullptr;
+    return e != nullptr && e->IsImpact() != 0 ? static_cast<const CSelectTemplateImpact*>(e) : nullptr;
+}
+
+CSelectAnimImpact* StartedImpact(const CParamIdList* r) {
+    CSelectAnim* s = r != nullptr ? r->startedSelection : nullptr;
+    return s != nullptr && s->IsImpact() != 0 ? static_cast<CSelectAnimImpact*>(s) : nullptr;
+}
+
+// The value an entry's clip ends with (its exit speed); 0 for other kinds.
+float EntryEndValue(const CSelectTemplate* e) {
+    const CMotionTemplate* t = e != nullptr ? e->motionTemplate : nullptr;
+    if (t == nullptr || (t->GetKind() != CMotionTemplate::kClip && t->GetKind() != CMotionTemplate::kDynamic))
+        return 0.0f;
+    return static_cast<const CClipTemplate*>(t)->GetEndValue();
+}
+
+// A timed wait queued in the plan's start record, its vector the target.
+void QueueWait(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver, float time, const float q[4]) {
+    StartTimedWait(plan, nullptr, track, handOver, time);
+    if (plan->startRecord.last != nullptr) SetVector(*plan->startRecord.last, q);
+}
+
+bool IsMovingStrikeType(int32_t type) {
+    return type == 2 || type == 3 || type == 4 || type == 7 || type == 10 || type == 11 || type == 19;
+}
+
+}  // namespace
+
+bool IsArcApproach(const CParamIdList& request) { return (request.plannerWords[0] & kArcApproachBit) != 0; }
+
+void SetArcApproach(CParamIdList& request, bool arc) {
+    if (arc)
+        request.plannerWords[0] |= kArcApproachBit;
+    else
+        request.plannerWords[0] &= ~kArcApproachBit;
+}
+
+bool GetActionTargetPoint(CServerSidePlan* plan, CParamIdList* request, const SMotionRecord& handOver, float out[4]) {
+    if (plan->IsParamPresent(kParamTarget)) {
+        const float* t = plan->Params().vectors[kParamTarget - 25];
+        out[0] = t[0], out[1] = t[1], out[2] = t[2], out[3] = 1.0f;
+        return true;
+    }
+    const CSelectTemplateImpact* e = ImpactOf(request);
+    const MotionVector h = Resolved(handOver.position);
+    if (e == nullptr || !h.HasXY()) return false;
+    MotionVector c = Resolved(e->contactVector);
+    if (!c.HasXY()) return false;
+    const float s = BodyScaleOf(*plan);
+    const float cy = request->selectedMirrored != 0 ? -c.y : c.y;
+    const float a = request->latchedAngle, ca = std::cos(a), sa = std::sin(a);
+    const float gz = h.x + s * (c.x * ca - cy * sa), gx = h.y + s * (c.x * sa + cy * ca);
+    out[0] = gx, out[1] = 0.0f, out[2] = gz, out[3] = 1.0f;
+    return true;
+}
+
+void QueueActionState(CServerSidePlan* plan, bool impact, CParamIdList* request, CMotionState* actionState,
+                      SMotionRecord& action, const float target[4]) {
+    CSelectAnim* started = request != nullptr ? request->startedSelection : nullptr;
+    if (impact) {
+        request->endRule = 6;
+        request->endValue = 0.0f;
+        if (started != nullptr) started->startVector = action.position;
+    } else if (started != nullptr) {
+        started->startVector = GroundOf(target);
+    }
+    SetVector(*actionState, target);
+    TakeFacingTarget(*plan, *actionState);
+    plan->startRecord.AppendState(actionState);
+}
+
+bool FitContactTiming(CServerSidePlan* plan, SMotionRecord& action, float& contactTime, const float target[4],
+                      CServerSidePlan* current, CParamIdList* request, CMotionState* actionState,
+                      float* approachSpeed) {
+    (void)action;
+    float p40 = 0.0f;
+    if (!HasValue(*plan, kParamSteppedSpeed, 1) || !plan->GetFloatParam(kParamTime, p40) || !(p40 > 0.0f)) return true;
+    CServerSidePlan* from = current != nullptr ? current : plan;
+    const CServerSidePlan::SWorkValues& w = plan->CurrentWorkValues();
+    const MotionVector h = Resolved(from->GetHandOverState().position);
+    const MotionVector q = GroundOf(target);
+    const float dz = q.x + w.contactOffset[0] - (h.HasXY() ? h.x : 0.0f);
+    const float dx = q.y + w.contactOffset[1] - (h.HasXY() ? h.y : 0.0f);
+    float az = dz, ax = dx;
+    if (const CSelectAnimImpact* s = StartedImpact(request)) {
+        const MotionVector c = Resolved(s->contactVector);
+        if (c.HasXY()) {
+            const float a = request->latchedAngle, ca = std::cos(a), sa = std::sin(a);
+            az += c.x * ca - c.y * sa;
+            ax += c.x * sa + c.y * ca;
+        }
+    }
+    const float timeLeft = p40 - from->endTime;
+    const CSelectTemplateImpact* entry = ImpactOf(request);
+    const float c = entry != nullptr ? entry->contactTime : 0.0f;
+    const ContactRateFit fit =
+        FitContactRate(c, timeLeft, std::hypot(dz, dx), std::hypot(az, ax), contactTime, Fps());
+    if (fit.fitted) {
+        if (CSelectAnimImpact* s = StartedImpact(request); s != nullptr && entry != nullptr) {
+            s->timeToContact = fit.timeToContact;
+            const CMotionTemplate* t = entry->motionTemplate;
+            if (s->GetMotion() != nullptr && t != nullptr &&
+                (t->GetKind() == CMotionTemplate::kClip || t->GetKind() == CMotionTemplate::kDynamic)) {
+                auto* clip = static_cast<CClipMotion*>(s->GetMotion());
+                clip->playbackRate = fit.rate;
+                clip->cycleScale = 1.0f / fit.rate;
+            }
+            request->SetFadeIn(nullptr, actionState, request->fadeMode);
+        }
+        contactTime = fit.contactTime;
+    }
+    if (approachSpeed != nullptr && timeLeft > 0.1f * FrameSeconds() && fit.approachSpeed > 0.0f)
+        *approachSpeed = fit.approachSpeed;
+    return !(contactTime < -0.001f);
+}
+
+int32_t StartApproachAndAction(CServerSidePlan* plan, const float target[4], CServerSidePlan* current,
+                               CMotionTrack* track, CMotionState* actionState, SMotionRecord& handOver,
+                               SMotionRecord& action, uint32_t options, float speed, float contactTime,
+                               CParamIdList* request, bool impact) {
+    // 1.
+    StepSequenceState* s = StepSequenceState::Create();
+    s->SetProfile(plan->profile);
+    TakeFacingTarget(*plan, *s);
+    SetVector(*actionState, target);
+    SetVector(*s, target);
+    const auto fail = [&]() {
+        StepSequenceState::Release(s);
+        delete actionState;
+        return 0;
+    };
+    // 2. An action that avoids a tackle finishes its approach in time for it.
+    const CParamIdProposition* p = request->GetCurrentProposition();
+    if ((options & kOptionTimed) != 0 && p != nullptr && p->GetGroup() >= 0 &&
+        p->GetGroup() == FindMotionGroup("ACTION_TACKLE_AVOID")) {
+        options |= kOptionTackleAvoid;
+        float v = 0.0f, lo = 0.0f, hi = 0.0f;
+        EntryParam(request->selectedEntry, 49, v, lo, hi);
+        s->finishTime = contactTime - v;
+    }
+    // 3.
+    BuildMovementBlend(plan, handOver, action, track, options);
+    plan->blend.CopyInto(*s);
+    // 4.
+    float cruise = speed;
+    if (!FitContactTiming(plan, action, contactTime, target, current, request, actionState, &cruise)) return fail();
+    if (plan->blend.count > 0 && plan->blend.entries[0].request != nullptr) {
+        plan->blend.entries[0].request->endRule = 2;
+        plan->blend.entries[0].request->endValue = 0.0f;
+    }
+    const int32_t type = plan->GetType();
+    const float turn = GetTurnAngle(type);
+    const CServerSidePlan::SWorkValues& w = plan->CurrentWorkValues();
+    // 5. Along an arc.
+    if (IsArcApproach(*request)) {
+        const float x = w.arcOffset[0], y = w.arcOffset[1], a = w.arcAngle;
+        if (plan->blend.count <= 0 ||
+            s->SetupArc(options, VectorsOf(handOver), &contactTime, VectorsOf(action), x * std::sin(a) + y * std::cos(a),
+                        x * std::cos(a) - y * std::sin(a), a, cruise, turn) == 0)
+            return fail();
+        s->MarkTimedPlan(type);
+        SetVector(*actionState, target);
+        if (impact) {
+            request->endRule = 6;
+            request->endValue = 0.0f;
+        }
+        plan->startRecord.AppendState(s);
+        TakeFacingTarget(*plan, *actionState);
+        plan->startRecord.AppendState(actionState);
+        return 1;
+    }
+    // 6. Straight: the end point moves by the offset, a stepped plan's never
+    // past its target.
+    MotionVector l = Resolved(action.position);
+    if (l.HasXY()) {
+        l = MotionVector::Cartesian(l.x + w.offsetVector[0], l.y + w.offsetVector[1]);
+        l.UpdatePolar();
+        action.position = l;
+    }
+    if (HasNonZero(*plan, kParamSteppedSpeed) && plan->IsParamPresent(kParamTarget)) {
+        const float length = std::hypot(w.offsetVector[0], w.offsetVector[1]);
+        const MotionVector h = Resolved(handOver.position);
+        const MotionVector g = GroundOf(plan->Params().vectors[kParamTarget - 25]);
+        const float d = h.HasXY() ? std::hypot(g.x - h.x, g.y - h.y) : 0.0f;
+        if (h.HasXY() && length >= d && d > 0.0f) {
+            action.position = MotionVector::Cartesian(h.x + (g.x - h.x) * length / d, h.y + (g.y - h.y) * length / d);
+            action.position.UpdatePolar();
+        }
+    }
+    if (CanActInPlace(*plan, handOver, action, actionState)) {
+        StepSequenceState::Release(s);
+        if (contactTime > 0.0f) QueueWait(plan, track, handOver, contactTime, target);
+        QueueActionState(plan, impact, request, actionState, action, target);
+        return 1;
+    }
+    if (plan->blend.count <= 0 ||
+        s->SetupTarget(options, VectorsOf(handOver), &contactTime, VectorsOf(action), cruise, turn) == 0)
+        return fail();
+    s->MarkTimedPlan(type);
+    plan->startRecord.AppendState(s);
+    QueueActionState(plan, impact, request, actionState, action, target);
+    return 1;
+}
+
+int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver) {
+    CParamIdList* r = plan->workRequests[plan->workIndex & 1];
+    if (r == nullptr || r->selectedEntry == nullptr) return 0;
+    CServerSidePlan* current = CurrentPlanOf(*plan);
+    if (const CParamIdProposition* p = r->GetCurrentProposition()) plan->motionGroup = p->GetGroup();
+    // 1. The target, and the action started on its state at once.
+    float q[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (!GetActionTargetPoint(plan, r, handOver, q)) {
+        // Neither a target nor a contact: the action is played where the
+        // character stands.
+        const MotionVector h = Resolved(handOver.position);
+        if (h.HasXY()) q[0] = h.y, q[2] = h.x;
+    }
+    CRootMotionState* a = CRootMotionState::Create();
+    a->contactPlacement = 1;
+    a->secondFlag = 1;
+    a->stepMode = CRootMotionState::kStepCurrent;
+    r->StartNow(nullptr, a, CParamIdList::kFadeTimed);
+    a->SetRequest(r);
+    a->SetProfile(plan->profile);
+    if (r->startedSelection != nullptr)
+        r->startedSelection->endFacing =
+            MotionVector(std::cos(r->latchedAngle), std::sin(r->latchedAngle), 1.0f, r->latchedAngle);
+    // 2. The action record.
+    SMotionRecord l;
+    l.position = GroundOf(q);
+    l.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
+    l.facing = handOver.facing;
+    const float v = TargetSpeed(*plan);
+    const bool impact = r->selectedEntry->IsImpact() != 0;
+    uint32_t options = kOptionArrive | kOptionFace;
+    SetUpArrivalSpeed(*plan, l, options);
+    // 3.
+    float p40 = 0.0f;
+    if (HasNonZero(*plan, kParamOneTime)) {
+        l.velocity = MotionVector::Polar(EntryEndValue(r->selectedEntry), 0.0f);
+        l.velocity.UpdateXY();
+    } else if (plan->GetFloatParam(kParamTime, p40) && p40 == -1.0f) {
+        l.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    // 4. The contact time.
+    float t = -1.0f, p41 = 0.0f;
+    if (plan->GetFloatParam(kParamTime, p40) && p40 > 0.0f) {
+        t = p40;
+        options |= kOptionTimed;
+        if (const CSelectAnimImpact* s = StartedImpact(r); impact && s != nullptr) t -= RoundedToFrames(s->timeToContact);
+        t -= current->endTime;
+        if (!HasValue(*plan, kParamSteppedSpeed, 1) && t < -0.001f) {
+            delete a;
+            return 0;
+        }
+        if (IsMovingStrikeType(plan->GetType())) {
+            if (SpeedOf(l.velocity) > 0.0f && HasNonZero(*plan, kParamSteppedSpeed)) options |= kOptionStepped;
+            if (HasValue(*plan, kParamOneTime, 1)) options |= kOptionFitTiming;
+        }
+    } else if (plan->GetFloatParam(kParamSecondTime, p41) && p41 > 0.0f) {
+        t = p41;
+        options |= kOptionEarliest;
+    }
+    // 5. How far the action reaches from the hand-over point.
+    {
+        float value = 0.0f, lo = 0.0f, hi = 0.0f;
+        if (!EntryParam(r->selectedEntry, 13, value, lo, hi)) value = 0.0f;
+        plan->CurrentWorkValues().reachDistance =
+            std::fmin(GroundDistance(handOver.position, l.position), BodyScaleOf(*plan) * value);
+    }
+    // 6. An early arrival waits first.
+    if ((options & kOptionFitTiming) != 0 && !HasNonZero(*plan, kParamSteppedSpeed)) {
+        const float w = p40 - plan->travelTime;
+        if (w > kShortestWait) {
+            float wait = 0.0f;
+            if (SpeedOf(handOver.velocity) == 0.0f)
+                wait = w;
+            else if (plan->travelTime < w)
+                wait = w - plan->travelTime;
+            wait = std::floor(wait * Fps() + 1e-4f) * FrameSeconds();
+            if (wait > 0.0f) {
+                QueueWait(plan, track, handOver, wait, q);
+                t -= wait;
+            }
+        }
+    }
+    // 7. Waits, then acts in place.
+    if (HasValue(*plan, kParamMotionId, 3)) {
+        if (t > 0.0f) QueueWait(plan, track, handOver, t, q);
+        QueueActionState(plan, impact, r, a, l, q);
+        return 1;
+    }
+    // 8. The contact is due now.
+    if ((options & kOptionTimed) != 0 && t <= 0.001f && t != -1.0f) {
+        r->endRule = 6;
+        r->endValue = 0.0f;
+        if (r->startedSelection != nullptr) r->startedSelection->startVector = l.position;
+        SetVector(*a, q);
+        TakeFacingTarget(*plan, *a);
+        plan->startRecord.AppendState(a);
+        return 1;
+    }
+    return StartApproachAndAction(plan, q, current == plan ? nullptr : current, track, a, handOver, l, options, v, t,
+                                  r, impact);
+}
+
+}  // namespace MotionUnit
