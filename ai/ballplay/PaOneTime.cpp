@@ -806,9 +806,12 @@ Trajectory* PaOneTime::GetTrajectoryWindow(float from, float to) {
 
 bool PaOneTime::GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const {
     if (!m_pPlan) return false;
-    Vector3 transform;
-    if (!GetPlanPoint(*m_pPlan, kPlanValueStrikeTransform, transform)) return false;
-    point = transform + contactOffset;
+    Vector3 position, facing;
+    if (!GetPlanTransform(*m_pPlan, position, facing)) return false;
+    // The offset is the motion's own: z along its facing, x to its side.
+    const Vector3 side(-facing.z, 0.0f, facing.x, 0.0f);
+    point = position + facing * contactOffset.z + side * contactOffset.x;
+    point.y = position.y + contactOffset.y;
     point.y += kStrikeLift;
     point.w = 1.0f;
     time = frameTime;

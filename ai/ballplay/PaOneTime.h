@@ -148,7 +148,8 @@ public:
     // sample, or five past the exit when the ball goes out before it. From
     // the trajectory cache, heights 0 to 0.4 m; null when it has none.
     Trajectory* GetTrajectoryWindow(float from, float to);
-    // The animation's contact offset as a world point, and its time.
+    // The animation's contact offset (z along the motion's facing, x to its
+    // side) as a world point at the strike frame, and its time.
     bool GetStrikeData(const Vector3& contactOffset, float frameTime, Vector3& point, float& time) const;
 
     // ---- What other code reads ----

@@ -2,7 +2,10 @@
 
 #include "ai/framework/Character.h"
 #include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanQueries.h"
+#include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
+#include "anim/motion/ServerSidePlanQueries.h"
 #include "core/CrashScreen.h"
 
 namespace Ai {
@@ -62,15 +65,17 @@ const PlanValueRow kRows[] = {
     {kPlanValueContactTime, true, Route::kQuery, -1, "PredictContact",
      "the contact's time from the impact entry of the plan's motion"},
     {kPlanValueLockDuration, true, Route::kQuery, -1, "GetContactWindow",
-     "the locked part runs from the contact window's start to the contact"},
+     "the locked part runs from the opening of the impact entry's contact window (the parameter the window "
+     "query reads) to its contact; no window, no answer"},
     {kPlanValueTimeToLock, true, Route::kQuery, -1, "GetMotionValue",
-     "seconds until the contact window opens, from the running motion"},
+     "while the impact motion runs: 0 inside its contact window, else its time to contact (motion value 6) "
+     "less the lock duration; -1 before it runs, so the lock is timed from the action's contact time"},
     {kPlanValueContactPoint, true, Route::kQuery, -1, "PredictContact",
      "the contact's point; its word is the status, 1 once the window is reached (GetContactWindow)"},
     {kPlanValueHasExtra, true, Route::kWriteBack, kIdSecondTime, nullptr,
      "only tested for a value: the second time the motion unit writes back (41)"},
     {kPlanValueStrikeTransform, true, Route::kQuery, -1, "GetMotionPoint",
-     "the contact transform: the track's position and facing at the contact"},
+     "the contact transform: the track's position (point 0) and facing (point 2) at the strike frame"},
 };
 
 constexpr int32_t kRowCount = int32_t(sizeof(kRows) / sizeof(kRows[0]));
@@ -95,7 +100,40 @@ bool EstimateContactTime(const MotionUnit::CServerSidePlan& plan, float& out) {
     return true;
 }
 
+// The lock-on part of the plan's impact motion (the entry its request chose,
+// or the one it plays): from the opening of the contact window to the
+// contact, in seconds. False without an impact entry or a window.
+bool ReadLockDuration(MotionUnit::CServerSidePlan& plan, float& out) {
+    MotionUnit::CServerSidePlanQuery query(plan);
+    const MotionUnit::CSelectTemplate* entry = MotionUnit::CurrentEntry(query);
+    if (!entry || !entry->IsImpact()) return false;
+    float value = 0.0f, open = 0.0f, close = 0.0f;
+    if (!MotionUnit::EntryParam(entry, MotionUnit::ContactWindowParam(entry, 0), value, open, close)) return false;
+    const float contact = static_cast<const MotionUnit::CSelectTemplateImpact*>(entry)->contactTime;
+    out = MotionUnit::FrameQuantise(contact) - MotionUnit::FrameQuantise(open);
+    if (out < 0.0f) out = 0.0f;
+    return true;
+}
+
+bool ReadTimeToLock(MotionUnit::CServerSidePlan& plan, float& out) {
+    float duration = 0.0f;
+    if (!ReadLockDuration(plan, duration)) return false;
+    MotionUnit::CServerSidePlanQuery query(plan);
+    const int32_t window = MotionUnit::GetContactWindow(query, 0);
+    float toContact = -1.0f;
+    if (window < 0 || !MotionUnit::GetMotionValue(query, 6, toContact, 0.0f)) toContact = -1.0f;
+    out = TimeToLockFromWindow(window, toContact, duration);
+    return true;
+}
+
 }  // namespace
+
+float TimeToLockFromWindow(int32_t window, float toContact, float lockDuration) {
+    if (window < 0 || (window == 0 && toContact < 0.0f)) return -1.0f;
+    if (window >= 1) return 0.0f;
+    const float toLock = toContact - lockDuration;
+    return toLock > 0.0f ? toLock : 0.0f;
+}
 
 const PlanValueRow* GetPlanValueRows(int32_t& count) {
     count = kRowCount;
@@ -144,6 +182,8 @@ bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float
                     return true;
                 }
                 return EstimateContactTime(plan, out);
+            case kPlanValueLockDuration: return ReadLockDuration(queried, out);
+            case kPlanValueTimeToLock: return ReadTimeToLock(queried, out);
             default: return false;
         }
     }
@@ -158,8 +198,22 @@ bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float
 }
 
 bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out) {
+    if (number == kPlanValueStrikeTransform) {
+        Vector3 facing;
+        return GetPlanTransform(plan, out, facing);
+    }
     if (number != kPlanValueContactPoint) return false;
     return plan.GetVectorParam(kIdTarget, out);
+}
+
+bool GetPlanTransform(const MotionUnit::CServerSidePlan& plan, Vector3& position, Vector3& facing) {
+    MotionUnit::CServerSidePlanQuery query(const_cast<MotionUnit::CServerSidePlan&>(plan));
+    float p[4] = {}, f[4] = {};
+    if (!MotionUnit::GetMotionPoint(query, 0, p, 0.0f) || !MotionUnit::GetMotionPoint(query, 2, f, 0.0f)) return false;
+    position = Vector3(p[0], p[1], p[2], 1.0f);
+    facing = Vector3(f[0], 0.0f, f[2], 0.0f).Normalised();
+    facing.w = 0.0f;
+    return true;
 }
 
 bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number) {

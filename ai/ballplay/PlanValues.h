@@ -91,6 +91,13 @@ void SetPlanContactTime(MotionUnit::CServerSidePlan& plan, float seconds);
 bool GetPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number, float& out);
 bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, int32_t number, Vector3& out);
 bool HasPlanValue(const MotionUnit::CServerSidePlan& plan, int32_t number);
+// The strike transform: where the plan's motion stands and which way it
+// faces (a unit ground vector) at this frame; false without a motion.
+bool GetPlanTransform(const MotionUnit::CServerSidePlan& plan, Vector3& position, Vector3& facing);
+// The time to lock from the impact motion's contact window (-1 not running,
+// 0 before, 1 inside, 2 past), its time to contact and the lock duration:
+// 0 once the window is reached, -1 while the motion has not started.
+float TimeToLockFromWindow(int32_t window, float toContact, float lockDuration);
 // The plan's type as ball play set it, -1 without one.
 int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan);
 // The plan's direction and target point when it carries them.

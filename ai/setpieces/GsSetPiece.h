@@ -5,6 +5,7 @@
 // match flow needs: when it begins it places the ball on its restart point
 // and gives each team its set-piece team role; it is ready a short fixed
 // time later, taken after another, and then activates normal play. The
+// kick-off is taken when its taker's pass leaves (SetPieceTakers.h). The
 // shoot-out ends through its own time-up decision.
 #include <cstdint>
 
@@ -28,8 +29,11 @@ public:
     Team* GetIncident() const { return m_pIncident; }
 
     void Enter() override;
+    // Taken a fixed time after it is ready.
     void Update() override;
     TeamRole* CreateTeamRole(Team* team) override;
+    // The set piece is taken: normal play follows.
+    void TakeNow();
     Player* GetKeyPlayer() override { return nullptr; }
 
     // Preparation while a presentation or dead ball runs.
@@ -104,7 +108,13 @@ public:
     int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
 };
 
-using TrKickOff = TrSetPieceOf<CLASS_TRKICKOFF>;
+// The kick-off's taker plays the kick-off taker's role; the others keep
+// theirs.
+class TrKickOff : public TrSetPieceOf<CLASS_TRKICKOFF> {
+public:
+    using TrSetPieceOf::TrSetPieceOf;
+    int32_t SelectPlayerRole(Player* player) override;
+};
 using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, CLASS_PRPENALTYINVOLVED>;
 using TrGoalKick = TrSetPieceOf<CLASS_TRGOALKICK>;
 using TrFreeKick = TrSetPieceOf<CLASS_TRFREEKICK, CLASS_PRFREEKICKINVOLVED>;

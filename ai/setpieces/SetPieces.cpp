@@ -8,6 +8,7 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -27,7 +28,25 @@ protected:
     int32_t GetTeamRoleId() const override { return RoleId; }
 };
 
-using GsKickOff = SetPiece<CLASS_GSKICKOFF, CLASS_TRKICKOFF>;
+// The kick-off is taken when the taker's pass leaves (the AI ball's
+// set-piece flag); should no taker strike, the set piece's own timer takes
+// it a while later.
+class GsKickOff : public SetPiece<CLASS_GSKICKOFF, CLASS_TRKICKOFF> {
+public:
+    static constexpr float kNoStrikeAfter = 10.0f;
+    using SetPiece::SetPiece;
+    void Enter() override {
+        SetPiece::Enter();
+        if (Game* game = GetOwner()) game->GetBall().SetSetPieceTaken(0);
+    }
+    void Update() override {
+        Game* game = GetOwner();
+        const bool struck = game && game->GetBall().GetSetPieceTaken() != 0;
+        if (!struck && GetElapsedTime(GetAiTime()) < kReadyAfter + kNoStrikeAfter) return;
+        if (!struck) platform::Printf("AI: kick-off: nobody struck the ball; taken by the timer\n");
+        TakeNow();
+    }
+};
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
 using GsGoalKick = SetPiece<CLASS_GSGOALKICK, CLASS_TRGOALKICK>;
 using GsFreeKick = SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK>;
@@ -131,6 +150,10 @@ bool GsSetPiece::IsReadyFor(uint32_t flags) const {
 void GsSetPiece::Update() {
     const float elapsed = GetElapsedTime(GetAiTime());
     if (elapsed < kReadyAfter + kTakenAfter) return;
+    TakeNow();
+}
+
+void GsSetPiece::TakeNow() {
     m_taken = 1;
     Object* made = CreateById(CLASS_GSNORMALPLAY, GetOwner());
     if (made) static_cast<GameState*>(made)->Activate();
@@ -168,6 +191,11 @@ TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId, bool awarded) {
 
 TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(team), m_awarded(awarded ? 1 : 0) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+}
+
+int32_t TrKickOff::SelectPlayerRole(Player* player) {
+    if (player && player == GetSetPieceTaker()) return CLASS_PRKICKOFFTAKER;
+    return TrSetPiece::SelectPlayerRole(player);
 }
 
 Player* TrSetPiece::GetSetPieceTaker() const {

@@ -546,15 +546,18 @@ int32_t QuerySlot18(IQueryPlan& plan) {
     return r != nullptr && r->selectedEntry != nullptr ? r->selectedEntry->GetFollowOnCount() : 0;
 }
 
+int32_t ContactWindowParam(const CSelectTemplate* entry, int32_t a) {
+    const int32_t group = entry != nullptr && entry->paramList != nullptr ? entry->paramList->group : -1;
+    return group >= 40 && group <= 43 && a == 0 ? 67 : 68;
+}
+
 int32_t GetContactWindow(IQueryPlan& plan, int32_t a) {
     CMotionTrack* track = plan.QueryTrack();
     CSelectAnimImpact* s = ImpactSelection(plan);
     if (track == nullptr || s == nullptr) return -1;
     const CSelectTemplate* e = s->GetEntry();
-    const int32_t group = e != nullptr && e->paramList != nullptr ? e->paramList->group : -1;
-    const int32_t id = group >= 40 && group <= 43 && a == 0 ? 67 : 68;
     float v = 0.0f, lo = 0.0f, hi = 0.0f;
-    if (!EntryParam(e, id, v, lo, hi)) return -1;
+    if (!EntryParam(e, ContactWindowParam(e, a), v, lo, hi)) return -1;
     const float t = track->GetStateTime();
     if (t < FrameQuantise(lo) - 0.001f) return 0;
     if (t < FrameQuantise(hi) - 0.001f) return 1;

@@ -161,6 +161,10 @@ int32_t QuerySlot18(IQueryPlan& plan);
 // Slot 19: 0 before the contact window, 1 inside, 2 after; -1 without an
 // impact selection.
 int32_t GetContactWindow(IQueryPlan& plan, int32_t a);
+// The entry parameter holding an impact entry's contact window for slot 19's
+// argument: 67 for the tackle pokes' first window (groups 40 to 43, a = 0),
+// else 68.
+int32_t ContactWindowParam(const CSelectTemplate* entry, int32_t a);
 // Slot 20: 10 (left) or 11 (right) from parameter 22 of the impact entry; 0
 // when there is no answer.
 int32_t GetStrikeFoot(IQueryPlan& plan);

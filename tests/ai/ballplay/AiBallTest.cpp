@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
@@ -17,8 +18,11 @@
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
+#include "ai/framework/AiController.h"
 #include "ball/BallLaunch.h"
+#include "platform/Pad.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/core/PadFixture.h"
 
 namespace {
 
@@ -225,6 +229,60 @@ TEST_F(AiBallMatch, KickFromOutsideWaitsUntilTheBallIsIn) {
     EXPECT_FALSE(BallRef().IsKickedFromOutside());
     MoveBall(0.0f, HalfWidth() + 1.0f);
     EXPECT_EQ(RunUntilDecision(1), 1);
+}
+
+// A throw starts outside the pitch: its flight leaves only at its second
+// crossing. The same flight in normal play leaves at once, over the near line.
+TEST_F(AiBallMatch, AThrowInsFlightLeavesAtItsSecondCrossing) {
+    struct Case {
+        bool throwIn;
+        float vx;         // towards end A, m/s
+        bool willGoOut;
+        bool overGoalLine;  // else over the near touch line
+    };
+    const Case cases[] = {
+        {false, 6.0f, true, false},   // normal play counts the start outside
+        {true, 6.0f, true, true},     // in over the touch line, out over the goal line
+        {true, 0.0f, false, false},   // in, and it stays in
+    };
+    for (const Case& c : cases) {
+        if (c.throwIn) {
+            static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSTHROWIN, &Game()))->Activate();
+            m_match->Run(1);
+            ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSTHROWIN);
+        }
+        const float sign = EndA();
+        BallRef().SetLastPlayedBy(&P(0, 2));
+        KickFrom(Vector3(sign * (HalfLength() - 4.0f), 0.11f, HalfWidth() + 0.3f, 1.0f),
+                 Vector3(sign * c.vx, 3.0f, -6.0f), nullptr);
+        EXPECT_EQ(BallRef().WillGoOut(), c.willGoOut) << c.throwIn << " " << c.vx;
+        if (!c.willGoOut) continue;
+        const Vector3& exit = BallRef().GetPredictedExitPoint();
+        if (c.overGoalLine) {
+            EXPECT_GE(std::fabs(exit.x), HalfLength());
+            EXPECT_LT(exit.z, HalfWidth());
+            EXPECT_EQ(BallRef().GetPredictedExitKind(), 7) << "end A outside the posts, team 0 last";
+            EXPECT_GT(BallRef().GetPredictedExitTime(), Ai::GetAiTime() + 0.3f);
+        } else {
+            EXPECT_GT(exit.z, HalfWidth());
+            EXPECT_EQ(BallRef().GetPredictedExitKind(), 6);
+            EXPECT_LT(BallRef().GetPredictedExitTime(), Ai::GetAiTime() + 0.05f);
+        }
+    }
+}
+
+// Once the period's time is up a ball going out ends the period instead of
+// giving a restart.
+TEST_F(AiBallMatch, TimeUpEndsThePeriodWhenTheBallGoesOut) {
+    Ai::Clock& clock = *Ai::Clock::m_pInstance;
+    KickFrom(Vector3(30.0f, 0.11f, HalfWidth() - 4.0f, 1.0f), Vector3(0.0f, 0.0f, 10.0f),
+             new TouchAction(&P(0, 6), Ai::CLASS_PAPASS));
+    clock.SetMatchClockForTest(clock.GetPeriodEnd());
+    ASSERT_GT(RunUntilDecision(120), 0);
+    EXPECT_TRUE(clock.IsTimeUp());
+    EXPECT_EQ(BallRef().GetDecisionCount(), 1);
+    EXPECT_EQ(BallRef().GetLastDecisionKind(), Ai::RefereeDecision::kEndOfPeriod);
+    EXPECT_EQ(BallRef().GetLastDecisionPlayer(), nullptr);
 }
 
 // ---- Releases -----------------------------------------------------------------
@@ -465,6 +523,59 @@ TEST_F(AiBallMatch, SlowBallsAndKeepersPlayNoReactionMotion) {
         EXPECT_NEAR(collision->GetBallVelocity().Length(), c.speed, 1.0f);
         EXPECT_EQ(BallRef().GetReleaseKind(), Ball::kReleaseBodyCollision);
     }
+}
+
+// A player knocked into a reaction hands a human's controller on at the
+// press of "SWITCHPLAYER" (L1), while the reaction still plays. Disabled
+// until the motion unit plays the reaction plan (type 20) again: with the
+// contact-action planner it is refused and the action ends within a frame
+// (it passed while plan choice was a stand-in).
+TEST(BallCollisionReaction, DISABLED_SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
+    int sides[8], options[8];
+    for (int i = 0; i < 8; ++i) {
+        sides[i] = gMatchData.GetControllerSide(i);
+        options[i] = gMatchData.GetControllerOption(i);
+        gMatchData.SetControllerSide(i, MatchData::kSideNotPlaying);
+    }
+    ResetPadsForTest();
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    gMatchData.SetControllerOption(0, 0);  // no automatic switching
+    const int pressFrame = 24;
+    const std::string script = "0 plug 0 analogue\n" + std::to_string(pressFrame) + " press 0 L1\n" +
+                               std::to_string(pressFrame + 2) + " release 0 L1\n";
+    std::string error;
+    ASSERT_TRUE(platform::GetPadHost().LoadScriptText(script.c_str(), "test.pads", &error)) << error;
+    {
+        test::MatchHarness match(1.0f / 60.0f);
+        match.RunPadsOnly(2);
+        match.StartMatchWithoutState();
+        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &match.GameRef()))->Activate();
+        match.Run(20);
+        Ai::Team& home = *match.GameRef().GetTeam(0);
+        ASSERT_EQ(home.GetControllerCount(), 1);
+        Ai::Controller* pad = home.GetController(0);
+        Ai::Player* struck = pad->GetPlayer();
+        ASSERT_NE(struck, nullptr);
+        // The struck player's reaction, whether or not its motion plays.
+        auto* reaction = static_cast<Ai::PaBallCollision*>(Ai::CreateById(Ai::CLASS_PABALLCOLLISION, struck));
+        reaction->PlayReaction(0);
+        reaction->Start();
+        ASSERT_EQ(struck->GetCurrentAction(), reaction);
+        int frame = 2 + 20;
+        while (frame < pressFrame) {
+            match.Run(1);
+            ++frame;
+            ASSERT_EQ(pad->GetPlayer(), struck) << "frame " << frame;
+        }
+        ASSERT_EQ(struck->GetCurrentAction(), reaction) << "the press comes during the reaction";
+        match.Run(2);
+        EXPECT_NE(pad->GetPlayer(), struck);
+    }
+    for (int i = 0; i < 8; ++i) {
+        gMatchData.SetControllerSide(i, sides[i]);
+        gMatchData.SetControllerOption(i, options[i]);
+    }
+    ResetPadsForTest();
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ public:
         ball.Strike(this, launch, false);
     }
 
+    // A pass strikes on the strike frame of its motion (a pass clip's contact
+    // event), as on a release.
+    int32_t OnBallStrikeFrame(float first, float second) override {
+        PaOneTime::OnBallStrikeFrame(first, second);
+        if (!IsInterrupted()) OnBallReleaseFrame();
+        return 1;
+    }
+
     using PaOneTime::BendPredictionToContact;
     void UseTrajectory(Ai::Trajectory* trajectory) { m_pMade = trajectory; }
     void SetStarted(bool started) { m_bStartedWithoutBall = started ? 1 : 0; }
@@ -83,6 +91,29 @@ TEST_F(OneTimeTest, TimedLockByFrames) {
         action->Step();
         EXPECT_EQ(action->IsLocked(), ahead < 2.0f) << ahead;
         action->ReleaseReference();
+    }
+}
+
+// A plan's time to lock from its impact motion's contact window: 0 once the
+// window is reached, the time to contact less the lock before it, -1 while
+// the motion has not started (the lock is then timed from the contact time).
+TEST(PlanLock, TimeToLockFromTheContactWindow) {
+    struct Case {
+        int32_t window;
+        float toContact, duration, toLock;
+    };
+    const Case cases[] = {
+        {-1, 0.5f, 0.2f, -1.0f}, {0, 0.5f, 0.2f, 0.3f}, {0, 0.1f, 0.2f, 0.0f},
+        {0, -1.0f, 0.2f, -1.0f}, {1, 0.1f, 0.2f, 0.0f}, {2, -0.1f, 0.2f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(Ai::TimeToLockFromWindow(c.window, c.toContact, c.duration), c.toLock)
+            << c.window << " " << c.toContact;
+    // Every read-back of the lock and the strike is answered by a query.
+    for (int32_t number : {Ai::kPlanValueTimeToLock, Ai::kPlanValueLockDuration, Ai::kPlanValueStrikeTransform}) {
+        const Ai::PlanValueRow* row = Ai::FindPlanValueRow(number, true);
+        ASSERT_NE(row, nullptr) << number;
+        EXPECT_EQ(row->route, Ai::PlanValueRoute::kQuery) << number;
     }
 }
 
@@ -210,66 +241,77 @@ test::FakeTrajectory* PredictionEntries(const BallPhysics& ball) {
     return new test::FakeTrajectory(std::move(entries));
 }
 
-// The one-shot action meets the ball, rolling or at rest: the release frame
-// comes from the motion layer once the contact motion runs (the test stands
-// in for the animation when nothing has struck by the planned time), the
-// ball is launched, the action finishes and leaves the AI heap as it was.
-TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
-    const int32_t kRest = -1;
-    float ahead[5] = {};
-    for (int32_t kind : {4, 0, 2, 3, kRest}) {
-        Ai::Ball& ball = m_match.GameRef().GetBall();
-        BallPhysics& physics = ball.GetPhysics();
-        ball.PlaceAt(Vector3(-12.0f, 0.108f, 3.0f, 1.0f));
-        // Plans are timed from where the player's motion stands, not from
-        // the AI's position: each kind starts with him placed, standing, at
-        // the same spot (the placement starts in the next frame).
-        m_player->PlaceWithMotion(Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(-1.0f, 0.0f, 0.0f, 0.0f), 0);
-        m_match.Run(1);
-        if (kind != kRest) {
-            BallLaunch launch;
-            launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, 3.0f, 1.0f), 2.2f, BallVec(), 0);
-            ball.Kick(nullptr, launch);
+// The one-shot action meets the ball with search kinds 4, 0, 2 and 3 and a
+// ball at rest: its strike falls within one frame of the planned contact
+// time, the ball is launched, the action finishes and leaves the AI heap as
+// it was. With `standInEvents` the test stands in for the animation when
+// nothing has struck by the planned time (a release frame); without, only
+// the contact motion's own frame events strike. Returns the times from the
+// request to the planned contact, by kind (the ball at rest in slot 1).
+class OneTimeMeeting : public OneTimeTest {
+protected:
+    void MeetBall(bool standInEvents, float ahead[5]) {
+        const int32_t kRest = -1;
+        for (int32_t kind : {4, 0, 2, 3, kRest}) {
+            Ai::Ball& ball = m_match.GameRef().GetBall();
+            BallPhysics& physics = ball.GetPhysics();
+            ball.PlaceAt(Vector3(-12.0f, 0.108f, 3.0f, 1.0f));
+            // Plans are timed from where the player's motion stands, not from
+            // the AI's position: each kind starts with him placed, standing, at
+            // the same spot (the placement starts in the next frame).
+            m_player->PlaceWithMotion(Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(-1.0f, 0.0f, 0.0f, 0.0f), 0);
             m_match.Run(1);
-            ASSERT_GT(physics.LastValidSample(), 60) << kind;
-        }
-        // What the AI ball keeps of touches (the last touchers, the cached
-        // trajectories) is let go before each count.
-        auto forgetTouches = [&ball] {
-            ball.GetLastTouchers().Clear();
-            Ai::BallTrajectoryCache::InvalidateAll();
-        };
-        forgetTouches();
-        const uint32_t used = Ai::MemMngr::m_pInstance->GetUsedBytes();
-        auto* action = new TestOneTime(m_player);
-        if (kind == kRest) {
-            action->SetFixedContact(true);
-        } else {
-            action->SetRequestKind(kind);
-            action->UseTrajectory(PredictionEntries(physics));
-        }
-        action->AddReference();
-        ASSERT_TRUE(action->RequestContactMotion()) << kind;
-        const float planned = action->GetContactTime();
-        const float startTime = Ai::GetAiTime();
-        EXPECT_GE(planned, Ai::GetAiTime()) << kind;
-        m_player->StartAction(action);
+            if (kind != kRest) {
+                BallLaunch launch;
+                launch.SetupGroundPass(physics, BallVec(14.0f, 0.0f, 3.0f, 1.0f), 2.2f, BallVec(), 0);
+                ball.Kick(nullptr, launch);
+                m_match.Run(1);
+                ASSERT_GT(physics.LastValidSample(), 60) << kind;
+            }
+            // What the AI ball keeps of touches (the last touchers, the cached
+            // trajectories) is let go before each count.
+            auto forgetTouches = [&ball] {
+                ball.GetLastTouchers().Clear();
+                Ai::BallTrajectoryCache::InvalidateAll();
+            };
+            forgetTouches();
+            const uint32_t used = Ai::MemMngr::m_pInstance->GetUsedBytes();
+            auto* action = new TestOneTime(m_player);
+            if (kind == kRest) {
+                action->SetFixedContact(true);
+            } else {
+                action->SetRequestKind(kind);
+                action->UseTrajectory(PredictionEntries(physics));
+            }
+            action->AddReference();
+            ASSERT_TRUE(action->RequestContactMotion()) << kind;
+            const float planned = action->GetContactTime();
+            const float startTime = Ai::GetAiTime();
+            EXPECT_GE(planned, Ai::GetAiTime()) << kind;
+            m_player->StartAction(action);
 
-        const float frame = m_frame;
-        for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
-            m_match.Run(1);
-            if (action->IsStruck()) continue;
-            if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
+            const float frame = m_frame;
+            for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
+                m_match.Run(1);
+                if (action->IsStruck() || !standInEvents) continue;
+                if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
+            }
+            ahead[kind == kRest ? 1 : kind] = planned - startTime;
+            EXPECT_EQ(action->strikes, 1) << kind;
+            EXPECT_NEAR(action->strikeTime, planned, frame + 1e-4f) << kind;
+            EXPECT_NE(m_player->GetCurrentAction(), action) << "finished, kind " << kind;
+            EXPECT_NE(physics.m_state, kBallAtRest) << kind;
+            EXPECT_EQ(ball.GetReleaseKind(), Ai::Ball::kReleaseStruck) << kind;
+            action->ReleaseReference();
+            forgetTouches();
+            EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), used) << kind;
         }
-        ahead[kind == kRest ? 1 : kind] = planned - startTime;
-        EXPECT_EQ(action->strikes, 1) << kind;
-        EXPECT_NEAR(action->strikeTime, planned, frame + 1e-4f) << kind;
-        EXPECT_NE(m_player->GetCurrentAction(), action) << "finished, kind " << kind;
-        EXPECT_NE(physics.m_state, kBallAtRest) << kind;
-        action->ReleaseReference();
-        forgetTouches();
-        EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), used) << kind;
     }
+};
+
+TEST_F(OneTimeMeeting, MeetsTheBallAtThePlannedTime) {
+    float ahead[5] = {};
+    MeetBall(true, ahead);
     // The probing search and the steps of two find the earliest entry the
     // motion unit accepts, as the forward scan does; kind 2 the latest.
     // (The same entry: the times are differences of clock readings taken
@@ -278,6 +320,14 @@ TEST_F(OneTimeTest, MeetsTheBallAtThePlannedTime) {
     EXPECT_NEAR(ahead[3], ahead[4], 1e-5f);
     EXPECT_GT(ahead[2], ahead[4] + 1.0f);
     EXPECT_GT(ahead[1], 1.0f);
+}
+
+// The same meetings struck by the contact motions' own frame events alone.
+// Disabled until the one-step planner plays contact plans (type 4): today
+// they are chosen as a stand and no strike frame comes.
+TEST_F(OneTimeMeeting, DISABLED_MeetsTheBallOnTheMotionsOwnFrameEvents) {
+    float ahead[5] = {};
+    MeetBall(false, ahead);
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ TEST_F(RefereeMatch, TimeUpEndsThePeriodThroughItsDecision) {
     for (int i = 0; i < 200 && Game().GetStateId() != Ai::CLASS_GSKICKOFF; ++i) m_match->Run(1);
     EXPECT_EQ(Game().GetPreviousStateId(), Ai::CLASS_GSSTARTOFPERIOD);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSKICKOFF);
-    m_match->Run(12);
+    // The kick-off is taken when its taker's pass leaves.
+    for (int i = 0; i < int(12.0f / kFrame) && Game().GetStateId() == Ai::CLASS_GSKICKOFF; ++i) m_match->Run(1);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
 }
 

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/SetPieceTakers.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
+#include "camera/CutsceneManager.h"
+#include "tests/anim/SkeletonFixture.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using test::MatchHarness;
+
+// The skeleton's left hand.
+constexpr int32_t kLeftHand = 10;
+
+float GroundDistance(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// What one kick-off showed: the taker's record once he struck, the state
+// after the strike frame and where the ball was when the pass should have
+// arrived.
+struct KickOffSeen {
+    bool struck = false;
+    bool byFrameEvent = false;
+    const Ai::Player* passer = nullptr;
+    float plannedContact = -1.0f, strikeTime = -1.0f, flightTime = 0.0f;
+    Vector3 target, ballAtStrike, footAtStrike;
+    int32_t stateAfterStrike = -1;
+    // The AI ball's release just after the strike.
+    int32_t releaseKind = -1;
+    float releaseTime = -1.0f;
+    const Ai::Character* lastPlayedBy = nullptr;
+    float ballToTarget = -1.0f;
+    float nearestMateAtPlan = -1.0f;
+    float receiverAtPlan = -1.0f;
+};
+
+// A match of the sample disc on its animations (each test starts it).
+class AnimatedMatch : public testing::Test {
+protected:
+    void SetUp() override {
+        test::SampleDisc::Mount();
+        test::SetUpSkeletonLayer();
+        LoadMotionDatabase();
+        m_match = std::make_unique<MatchHarness>();
+        m_frame = Ai::GameServices::Program().GetSecondsPerFrame();
+    }
+    void TearDown() override {
+        m_match.reset();
+        UnloadMotionDatabase();
+        ShutdownAnimationLayer();
+        ReleaseAllHierarchies();
+    }
+
+    Ai::PrKickOffTaker* FindTaker() {
+        for (int side = 0; side < 2; ++side) {
+            Ai::Team& team = *m_match->GameRef().GetTeam(side);
+            for (int i = 0; i < team.GetPlayerCount(); ++i)
+                if (Ai::PlayerRole* role = team.GetPlayer(i)->GetCurrentRole();
+                    role && role->IsA(Ai::CLASS_PRKICKOFFTAKER))
+                    return static_cast<Ai::PrKickOffTaker*>(role);
+        }
+        return nullptr;
+    }
+
+    // From the start of the match to the first kick-off's strike, then on
+    // until the pass is due. The taker's role goes with the kick-off, so what
+    // it keeps is copied every frame it is there.
+    KickOffSeen RunFirstKickOff() {
+        m_match->StartMatch();
+        // The program plays the opening cut-scene as the match appears.
+        CutsceneManager::Instance().Play();
+        Ai::Game& game = m_match->GameRef();
+        KickOffSeen seen;
+        bool found = false;
+        for (int f = 0; f < 60 * 30 && !seen.struck; ++f) {
+            m_match->Run(1);
+            const Ai::PrKickOffTaker* taker = FindTaker();
+            if (!taker) {
+                if (found) break;  // the kick-off went without a strike
+                continue;
+            }
+            found = true;
+            seen.passer = taker->GetPlayer();
+            if (taker->IsPassPlanned() && seen.nearestMateAtPlan < 0.0f) {
+                // The receiver is the nearest outfield team-mate when the
+                // pass is planned.
+                const Ai::Team& team = *seen.passer->GetTeam();
+                seen.nearestMateAtPlan = 1e9f;
+                for (int i = 0; i < team.GetPlayerCount(); ++i) {
+                    const Ai::Player* mate = team.GetPlayer(i);
+                    if (mate == seen.passer || mate->IsKeeper()) continue;
+                    seen.nearestMateAtPlan = std::fmin(seen.nearestMateAtPlan,
+                                                       GroundDistance(mate->GetPosition(), seen.passer->GetPosition()));
+                }
+                if (taker->GetPassReceiver())
+                    seen.receiverAtPlan =
+                        GroundDistance(taker->GetPassReceiver()->GetPosition(), seen.passer->GetPosition());
+            }
+            seen.struck = taker->IsStruck();
+            seen.byFrameEvent = taker->WasStruckByFrameEvent();
+            seen.plannedContact = taker->GetPlannedContactTime();
+            seen.strikeTime = taker->GetStrikeTime();
+            seen.flightTime = taker->GetPassFlightTime();
+            seen.target = taker->GetPassTarget();
+            seen.ballAtStrike = taker->GetBallAtStrike();
+            seen.footAtStrike = taker->GetFootAtStrike();
+        }
+        if (!seen.struck) return seen;
+        // The kick-off is taken at the strike: normal play next frame.
+        m_match->Run(1);
+        seen.stateAfterStrike = game.GetStateId();
+        const Ai::Ball& ball = game.GetBall();
+        seen.releaseKind = ball.GetReleaseKind();
+        seen.releaseTime = ball.GetReleaseTime();
+        seen.lastPlayedBy = ball.GetLastPlayedBy();
+        // Where the ball is once its flight time is over.
+        const float arrival = seen.strikeTime + seen.flightTime;
+        while (Ai::GetAiTime() + 0.5f * m_frame < arrival) m_match->Run(1);
+        const BallVec b = game.GetBall().GetPhysics().GetPosition();
+        seen.ballToTarget = GroundDistance(Vector3(b.x, 0.0f, b.z, 1.0f), seen.target);
+        return seen;
+    }
+
+    std::unique_ptr<MatchHarness> m_match;
+    float m_frame = 0.0f;
+};
+
+// The kick-off's taker passes to his nearest team-mate: the pass is launched
+// at the strike, the kick-off is taken there and the ball arrives within 2 m
+// of the pass's target.
+TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
+    const KickOffSeen seen = RunFirstKickOff();
+    ASSERT_TRUE(seen.struck) << "no kick-off was struck";
+    EXPECT_NEAR(seen.receiverAtPlan, seen.nearestMateAtPlan, 1e-3f);
+    EXPECT_EQ(seen.stateAfterStrike, Ai::CLASS_GSNORMALPLAY);
+    EXPECT_EQ(seen.releaseKind, Ai::Ball::kReleaseBodyCollision) << "a kick without an action";
+    EXPECT_NEAR(seen.releaseTime, seen.strikeTime, 1e-4f);
+    EXPECT_EQ(seen.lastPlayedBy, seen.passer);
+    EXPECT_LT(seen.ballToTarget, 2.0f);
+}
+
+// The strike comes from the pass motion's own strike frame, within one frame
+// of the contact the plan asked for, with the striking foot at the ball.
+// Disabled until the one-step planner plays type-3 plans: today the plan is
+// chosen as a stand and the taker strikes after waiting for the frame.
+TEST_F(AnimatedMatch, DISABLED_TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
+    const KickOffSeen seen = RunFirstKickOff();
+    ASSERT_TRUE(seen.struck) << "no kick-off was struck";
+    EXPECT_TRUE(seen.byFrameEvent);
+    EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f);
+    EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f);
+}
+
+// A keeper's catch frame gives him the ball, which the AI ball then holds
+// where his motion's ball clip puts it (the catch clips put it between his
+// hands: the animation tests check that) instead of letting it fall; his
+// release frame lets it go (the throw's own launch sends it on).
+TEST_F(AnimatedMatch, AKeepersCatchIsHeldUntilHisRelease) {
+    m_match->StartMatchWithoutState();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &m_match->GameRef()))->Activate();
+    Ai::Ball& ball = m_match->GameRef().GetBall();
+    Ai::Player& keeper = *m_match->GameRef().GetTeam(0)->GetKeeper();
+    // Alone in his area: a held ball still meets other bodies.
+    keeper.PlaceWithMotion(Vector3(-48.0f, 0.0f, 5.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+    m_match->Run(2);
+    ball.PlaceAt(keeper.GetJointPosition(kLeftHand));
+    const float height = ball.GetPhysics().GetPosition().y;
+    ASSERT_GT(height, 0.5f);
+    keeper.OnAnimationEvent(0, 0, 0.0f, 0.0f);
+    ASSERT_EQ(ball.GetHolder(), &keeper);
+    m_match->Run(20);
+    EXPECT_EQ(ball.GetHolder(), &keeper);
+    EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kHeld);
+    EXPECT_GT(ball.GetPhysics().GetPosition().y, height - 0.3f) << "a loose ball would have fallen";
+    keeper.OnAnimationEvent(2, 0, 0.0f, 0.0f);
+    EXPECT_EQ(ball.GetHolder(), nullptr);
+    EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kLoose);
+}
+
+}  // namespace
