@@ -14,6 +14,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "core/Controller.h"
 #include "platform/Pad.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/core/PadFixture.h"
@@ -33,6 +34,9 @@ protected:
         std::string error;
         ASSERT_TRUE(platform::GetPadHost().LoadScriptText("0 plug 0 analogue\n", "test.pads", &error)) << error;
         m_match = new test::MatchHarness;
+        // The pad opens over a few frames.
+        for (int frame = 0; frame < 120 && gController[0]->Mode() == kControllerModeNone; ++frame)
+            m_match->RunPadsOnly(1);
         m_match->RunPadsOnly(2);
         m_match->StartMatchWithoutState();
         m_match->Run(2);
@@ -123,6 +127,8 @@ TEST_F(BallUserRoleTest, AnEqualPassIsNotRequestedTwice) {
         EXPECT_EQ(m_role->RequestPass(Ai::BallUseRequest(c.classId, c.target, c.power)), c.made) << c.power;
     }
     // The previous request counts too.
+    m_role->ClearCurrentRequest();
+    ASSERT_EQ(m_role->RequestPass(Ai::BallUseRequest(Ai::CLASS_PAGROUNDPASS, ahead, 0.8f), true), 1);
     m_role->RetireCurrentRequest();
     EXPECT_EQ(m_role->RequestPass(Ai::BallUseRequest(Ai::CLASS_PAGROUNDPASS, ahead, 0.8f)), 0);
 }
@@ -148,19 +154,22 @@ TEST_F(BallUserRoleTest, AnOpponentsTouchBlocksAHumanGroundRequestForFourTenths)
 
 TEST_F(BallUserRoleTest, HeldAirPassAndShotFireThemselvesAtFullPower) {
     const struct {
-        int32_t (PrBallUser::*handler)(Ai::InputTrigger*);
+        bool shot;
         int32_t classId;
-    } cases[] = {{&PrBallUser::OnAirPassInput, Ai::CLASS_PAAIRPASS},
-                 {&PrBallUser::OnShotInput, Ai::CLASS_PASHOT}};
+    } cases[] = {{false, Ai::CLASS_PAAIRPASS}, {true, Ai::CLASS_PASHOT}};
     for (const auto& c : cases) {
+        auto press = [&](int32_t stage) {
+            Ai::InputTrigger* t = Stage(stage);
+            return c.shot ? m_role->OnShotInput(t) : m_role->OnAirPassInput(t);
+        };
         m_role->ClearCurrentRequest();
         Stick(0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnStart));
+        press(Ai::kStageOnStart);
         Wait(30, 0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnRepeat));
+        press(Ai::kStageOnRepeat);
         EXPECT_EQ(m_role->GetCurrentRequest(), nullptr) << "not yet full";
         Wait(31, 0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnRepeat));
+        press(Ai::kStageOnRepeat);
         const Ai::ReceiverRequest* fired = m_role->GetCurrentRequest();
         ASSERT_NE(fired, nullptr) << c.classId;
         EXPECT_EQ(fired->m_classId, c.classId);
@@ -170,7 +179,7 @@ TEST_F(BallUserRoleTest, HeldAirPassAndShotFireThemselvesAtFullPower) {
         // The release only clears the flag.
         const float stamp = fired->m_timeStamp;
         Wait(2);
-        (m_role->*c.handler)(Stage(Ai::kStageOnStop));
+        press(Ai::kStageOnStop);
         EXPECT_EQ(m_role->GetCurrentRequest(), fired);
         EXPECT_EQ(fired->m_timeStamp, stamp);
         EXPECT_EQ(m_role->GetHeldShotAutoFired(), 0);
