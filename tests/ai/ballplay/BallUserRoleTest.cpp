@@ -32,7 +32,7 @@ protected:
             gMatchData.SetControllerSide(i, i == 0 ? MatchData::kSideHome : MatchData::kSideNotPlaying);
         }
         std::string error;
-        ASSERT_TRUE(platform::GetPadHost().LoadScriptText("0 plug 0 analogue\n", "test.pads", &error)) << error;
+        ASSERT_TRUE(platform::GetPadHost().LoadScriptText(PadScript(), "test.pads", &error)) << error;
         m_match = new test::MatchHarness;
         // The pad opens over a few frames.
         for (int frame = 0; frame < 120 && gController[0]->Mode() == kControllerModeNone; ++frame)
@@ -58,6 +58,7 @@ protected:
         for (int i = 0; i < 8; ++i) gMatchData.SetControllerSide(i, m_sides[i]);
     }
 
+    virtual const char* PadScript() const { return "0 plug 0 analogue\n"; }
     Ai::Game& Game() { return m_match->GameRef(); }
     // Frames pass; the pad's stick is set again afterwards (the pads read
     // centred).
@@ -279,6 +280,29 @@ TEST_F(BallUserRoleTest, TacticsCrossOutsideTheZoneIsAnAirPassToThePenaltySpot) 
             EXPECT_NEAR(r->m_target.z, -1.0f, 1e-5f);
         }
     }
+}
+
+// Controller 0 holds SHOT (CIRCLE) for a quarter of a second through the
+// pad script: the bound handler sees the press and the release and asks
+// for a shot at a quarter of the power.
+class BallUserPadTest : public BallUserRoleTest {
+protected:
+    const char* PadScript() const override { return "0 plug 0 analogue\n150 press 0 CIRCLE\n165 release 0 CIRCLE\n"; }
+};
+
+TEST_F(BallUserPadTest, ThePadsShotPressBecomesAShotRequest) {
+    PrBallUser* role = new PrBallUser(m_player, Ai::CLASS_PRBALLUSER);
+    role->Assign();
+    ASSERT_EQ(m_player->GetCurrentRole(), role);
+    m_match->Run(200);
+    ASSERT_EQ(m_player->GetCurrentRole(), role);
+    const Ai::ReceiverRequest* r = role->GetCurrentRequest();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_classId, Ai::CLASS_PASHOT);
+    EXPECT_EQ(r->m_shot, 1);
+    EXPECT_EQ(r->m_human, 1);
+    EXPECT_NEAR(r->m_power, 0.25f, 0.04f);
+    EXPECT_EQ(role->IsShotButtonDown(), 0);
 }
 
 TEST(BallUserRole, ChosenKindsMapToTheirActions) {
