@@ -11,7 +11,7 @@ struct BallControlEvent {
     int16_t playerId;
     int32_t team;
     int32_t controlType;
-    int32_t touchCode;
+    int32_t touchCode = 0;
 };
 
 struct BallKickedEvent {

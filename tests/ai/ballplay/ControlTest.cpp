@@ -219,3 +219,63 @@ TEST_F(ControlInMatch, ImmediateTouchLaunchesOnEntryAndEndsNextUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlInMatch, TouchAtTheFeetSendsTheBallOnAndReports) {
+    struct Case {
+        bool sprint;
+        float strength;
+        int32_t touchCode;
+    };
+    const Case cases[] = {{false, 0.5f, 2}, {false, 0.0f, 1}, {true, 1.0f, 3}};
+    Ai::Ball& ball = m_game->GetBall();
+    m_player->AcquireBallUserContext();
+    for (const Case& c : cases) {
+        m_events.clear();
+        m_player->SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        ball.PlaceAt(Vector3(0.4f, 0.108f, 0.0f, 1.0f));
+        auto* control = new Ai::PaControl(m_player);
+        control->AddReference();
+        control->SetTouch(Vector3(0.0f, 0.0f, 1.0f, 0.0f), c.sprint, c.strength);
+        control->Configure(true, false, 2, 1);
+        control->Start();
+        for (int32_t frames = 0; m_player->GetCurrentAction() == control && frames < 60; ++frames) m_match.Run(1);
+        EXPECT_NE(m_player->GetCurrentAction(), static_cast<Ai::PlayerAction*>(control)) << c.touchCode;
+        ASSERT_EQ(m_events.size(), 1u) << c.touchCode;
+        EXPECT_EQ(m_events[0].touchCode, c.touchCode);
+        EXPECT_EQ(m_events[0].controlType, 0);
+        EXPECT_EQ(control->GetTouchCount(), 1);
+        // Sent on along the touch, a whole number of frames away.
+        EXPECT_GT(ball.GetPhysics().GetVelocity().z, 0.5f) << c.touchCode;
+        EXPECT_GT(control->GetLaunchTarget().z, 0.5f) << c.touchCode;
+        const float frames = (control->GetFlightTime() - 1e-6f) * 60.0f;
+        EXPECT_NEAR(frames, std::round(frames), 1e-3f) << c.touchCode;
+        control->ReleaseReference();
+    }
+    m_player->ReleaseBallUserContext();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlInMatch, TouchWithoutContactMotionEndsAtOnceAndLeavesTheBall) {
+    Ai::Ball& ball = m_game->GetBall();
+    ball.PlaceAt(Vector3(30.0f, 0.108f, 20.0f, 1.0f));
+    auto* control = new Ai::PaControl(m_player);
+    control->AddReference();
+    control->Configure(true, false, 1, 1);
+    ASSERT_FALSE(control->IsContactMotionPending());
+    control->Start();
+    m_match.Run(1);
+    EXPECT_NE(m_player->GetCurrentAction(), static_cast<Ai::PlayerAction*>(control));
+    EXPECT_TRUE(m_events.empty());
+    EXPECT_EQ(control->GetTouchCount(), 0);
+    const BallVec at = ball.GetPhysics().GetPosition();
+    EXPECT_NEAR(at.x, 30.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 20.0f, 1e-4f);
+    control->ReleaseReference();
+}
+
+}  // namespace
