@@ -17,7 +17,9 @@ namespace Ai {
 
 class ChosenActionRecord;
 class PlayerAction;
-class ReceiverEntry;
+// A reception entry is the receiver core's per-player receiver.
+class Receiver;
+using ReceiverEntry = Receiver;
 class TimedActivity;
 
 // The last twelve records of a receiving role, with the time of the first

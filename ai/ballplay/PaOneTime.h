@@ -298,6 +298,17 @@ public:
     void SetReceiver(Player* receiver) { m_pReceiver = receiver; }
     // The position the pass is aimed at.
     void SetTarget(const Vector3& target) { m_target = target; }
+    // The ball users' set-ups: to a named receiver, or to a point (or along
+    // a direction) with a power. 1 when the pass can be played. The passes
+    // cannot plan their kick yet, so both refuse.
+    virtual int32_t PassTo(Player* receiver) {
+        (void)receiver;
+        return 0;
+    }
+    virtual int32_t SetUpToPoint(const Vector3& point, float power) {
+        (void)point, (void)power;
+        return 0;
+    }
     DistanceRange GetRange(int32_t index) const { return m_ranges[index]; }
     void SetRanges(DistanceRange first, DistanceRange second) { m_ranges[0] = first, m_ranges[1] = second; }
     int32_t GetKnockDownFlag() const { return m_knockDown; }
@@ -430,6 +441,19 @@ public:
     virtual BallLaunch& GetLaunch() { return m_launch; }
     // Aims the shot: stores the target and its strike kind.
     void SetTarget(const Vector3& target, float power);
+    // The ball users' set-ups: aimed with a power (kind non-zero for a
+    // human's aim), or at an explicit point. 1 when the shot can be struck;
+    // the shot cannot plan its kick yet, so both aim it and refuse.
+    int32_t SetTarget(const Vector3& target, float power, int32_t kind) {
+        (void)kind;
+        SetTarget(target, power);
+        return 0;
+    }
+    int32_t SetTargetPoint(const Vector3& target, bool groundRequest) {
+        (void)groundRequest;
+        SetTarget(target, m_power);
+        return 0;
+    }
     int32_t GetStrikeKind() const { return m_strikeKind; }
     float GetPower() const { return m_power; }
 

@@ -45,6 +45,11 @@ public:
     bool IsActionRunning() const { return m_actionRunning != 0; }
     int32_t GetTackleBrainMode() const { return m_tackleBrainMode; }
     void SetTackleBrainMode(int32_t mode) { m_tackleBrainMode = mode; }
+    // The motion id the player's actions put in their plans for him (-1 for
+    // none).
+    int32_t GetRoleMotionId() const { return m_roleMotionId; }
+    void SetRoleMotionId(int32_t id) { m_roleMotionId = id; }
+    // The role a player still on the move takes after this one (0 none).
     int32_t GetSuggestedRoleId() const { return m_suggestedRoleId; }
     void SetSuggestedRoleId(int32_t id) { m_suggestedRoleId = id; }
     void SetAvoidancePriority(int32_t priority) { m_avoidancePriority = priority; }
@@ -55,7 +60,7 @@ public:
 private:
     int32_t m_actionRunning = 0;
     int32_t m_word = 0;
-    int32_t m_word2 = -1;
+    int32_t m_roleMotionId = -1;
     int32_t m_tackleBrainMode = kNoTackleBrain;
     int32_t m_suggestedRoleId = 0;
     int32_t m_avoidancePriority = 0;

@@ -82,6 +82,12 @@ public:
     void OnBallTouched() { ++m_touches; }
     int32_t IsActive() const { return m_active; }
     Player* GetReceiver() const { return m_pReceiver; }
+    // The first passer runs on for the return; the first receiver plays it.
+    Player* GetRunner() const { return m_active ? m_pPasser : nullptr; }
+    Player* GetReturnPasser() const { return m_active ? m_pReceiver : nullptr; }
+    // The return pass: 0 a through ground pass, 1 an air pass.
+    int32_t GetReturnKind() const { return m_returnKind; }
+    void SetReturnKind(int32_t kind) { m_returnKind = kind; }
     int32_t GetTouchCount() const { return m_touches; }
     // The return pass's kind (-1 none, 0 through ground pass, 1 air pass),
     // the tracker's state and the runner's trigger.
@@ -100,6 +106,7 @@ private:
     Player* m_pReceiver = nullptr;
     int32_t m_active = 0;
     int32_t m_touches = 0;
+    int32_t m_returnKind = 0;
 };
 
 class SupportPlanner {

@@ -284,13 +284,14 @@ TEST_F(BallPlayInMatch, BallUserRolesInheritAndServeEntries) {
     auto* entry = reinterpret_cast<Ai::ReceiverEntry*>(&possessor);
     receiver.SetReceptionEntry(entry);
     EXPECT_EQ(receiver.GetReceptionEntry(), entry);
-    // A receiver remembers its actions; a pass among the recent ones counts.
-    EXPECT_EQ(receiver.HasNoRecentKindOne(), 1);
-    Ai::TimedRecordRing::Record pass;
-    pass.kind = 1;
-    receiver.GetRecords().Push(pass);
-    receiver.GetRecords().Push(Ai::TimedRecordRing::Record());
-    EXPECT_EQ(receiver.HasNoRecentKindOne(), 0);
+    // A receiver remembers its actions; a knock-ahead among the recent ones
+    // counts.
+    EXPECT_EQ(receiver.HistoryHasNoKnockAhead(), 1);
+    Ai::TimedRecordRing::Record knockAhead;
+    knockAhead.kind = Ai::PrReceiver::kHistoryKnockAhead;
+    receiver.GetHistory().Push(knockAhead);
+    receiver.GetHistory().Push(Ai::TimedRecordRing::Record());
+    EXPECT_EQ(receiver.HistoryHasNoKnockAhead(), 0);
 }
 
 TEST_F(BallPlayInMatch, VisionSeesEveryOtherPlayer) {
