@@ -553,13 +553,20 @@ int32_t PrBallUser::ApplyTacticsChoice() {
     if (!tactics || !tactics->IsCpu()) return 0;
     BallUseRequest decision;
     if (!static_cast<CpuBallUserTacticsBase*>(tactics)->ChooseAction(decision, false)) return 0;
+    return ApplyDecision(decision);
+}
+
+int32_t PrBallUser::ApplyDecision(const BallUseRequest& decision) {
+    Player* player = GetPlayer();
+    if (!player) return 0;
+    BallUserTactics* tactics = static_cast<BallUserTactics*>(player->GetBallUserContext());
     const int32_t classId = decision.m_classId;
     switch (classId) {
         case CLASS_PAKNOCKAHEAD:
         case CLASS_PASPINFEINT:
         case CLASS_PASTEPOVER:
         case CLASS_PASHIMMY:
-            tactics->SetSpecialMoveAsked(true);
+            if (tactics) tactics->SetSpecialMoveAsked(true);
             return RequestSpecialMove(decision);
         case CLASS_PAAIRPASS:
         case CLASS_PAKNOCKDOWN:

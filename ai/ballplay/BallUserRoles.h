@@ -111,6 +111,8 @@ public:
     // For a side without human controllers when the action chooser does not
     // drive it: the tactics' decision as a request. 1 when one was made.
     virtual int32_t ApplyTacticsChoice();
+    // A tactics decision as a request, by its class.
+    int32_t ApplyDecision(const BallUseRequest& decision);
     // The action chooser's action as a request; 0 when the side has no
     // record or it is idle.
     virtual int32_t ApplyChosenAction();
