@@ -582,8 +582,9 @@ void PaControl::PrimeInputTouch() {
     Player* owner = GetPlayer();
     const Controller* pad = owner ? owner->GetController() : nullptr;
     if (!pad) return;
-    const Vector3 stick(pad->m_adjustedLeft[0], 0.0f, pad->m_adjustedLeft[1], 0.0f);
-    if (stick.LengthSquared() > 0.0f) m_vInputDir = stick.Normalised();
+    const float x = pad->m_adjustedLeft[0], z = pad->m_adjustedLeft[1];
+    const float length = std::sqrt(x * x + z * z);
+    if (length > 0.0f) m_vInputDir = Vector3(x / length, 0.0f, z / length, 0.0f);
     m_bInputSprint = 1;
     m_fInputTime = GetAiTime();
     m_fInputStrength = 1.0f;
