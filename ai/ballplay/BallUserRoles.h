@@ -9,7 +9,9 @@
 namespace Ai {
 
 class PlayerAction;
-class ReceiverEntry;
+// The reception entry a receiving role serves.
+class Receiver;
+using ReceiverEntry = Receiver;
 
 // The last twelve records of a receiving role, with the time of the first
 // one ever pushed. Never emptied.

@@ -5,6 +5,8 @@
 
 namespace Ai {
 
+class PaOneTime;
+
 class PrReceiver : public PrBallUser {
 public:
     explicit PrReceiver(Player* player, int32_t classId = CLASS_PRRECEIVER) : PrBallUser(player, classId) {}
@@ -27,6 +29,13 @@ private:
 class PrKeeperRcv : public PrReceiver {
 public:
     explicit PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
+
+    // Goalkeeping's answers until the keeper's receiving role lands: he may
+    // not take the ball in his hands, goes for a loose ball as a field
+    // player and offers no contact action of his own.
+    virtual bool MayHandleBall() const { return false; }
+    virtual bool ShouldClaimLooseBall() { return true; }
+    virtual PaOneTime* Decide() { return nullptr; }
 };
 
 }  // namespace Ai
