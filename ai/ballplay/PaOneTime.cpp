@@ -943,7 +943,7 @@ void PaDefensiveClearance::ChooseTarget(Vector3& out) {
     out = ChooseClearancePoint(setting, Random::FloatGenerator());
 }
 
-// ---- Special moves, the shot, control ---------------------------------------
+// ---- Special moves, the shot ---------------------------------------
 
 PaShot::PaShot(Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
 
@@ -958,8 +958,6 @@ void PaShot::SetTarget(const Vector3& target, float power) {
     m_launch.SetEndpoints(BallVec(m_origin.x, m_origin.y, m_origin.z, 1.0f),
                           BallVec(target.x, target.y, target.z, 1.0f));
 }
-
-PaControl::PaControl(Player* player) : PaOneTime(player) { UseClass(CLASS_PACONTROL); }
 
 // ---- Factories --------------------------------------------------------------
 

@@ -452,10 +452,6 @@ public:
     explicit PaSetPieceShot(Player* player) : PaShot(player, CLASS_PASETPIECESHOT) {}
 };
 
-// A first touch; built directly, never by id.
-class PaControl : public PaOneTime {
-public:
-    explicit PaControl(Player* player);
-};
+// The first touch, PaControl: PaControl.h.
 
 }  // namespace Ai

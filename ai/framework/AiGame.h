@@ -93,6 +93,10 @@ public:
     // The player who last touched the ball, and the one before (kept by the
     // AI ball).
     Player* GetLastToucher() const;
+    // While set the ball users make no new on-ball request; every set-piece
+    // entry clears it.
+    bool IsRequestBlocked() const { return m_requestBlock != 0; }
+    void SetRequestBlocked(bool blocked) { m_requestBlock = blocked ? 1 : 0; }
 
     // Frees the states that have left.
     void FreeReleasedStates();
@@ -122,6 +126,7 @@ private:
     int32_t m_matchOutcome = -1;
     uint8_t m_restartPending = 0;
     uint8_t m_forcedAccept = 0;
+    uint8_t m_requestBlock = 0;
     GameState* m_pReleased = nullptr;
     bool m_teamUpdatesSkipped = false;
 };

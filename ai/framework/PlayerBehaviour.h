@@ -70,6 +70,9 @@ public:
     // Does the activity let the ball be touched off its holder.
     virtual int32_t AllowsBallTouches() { return 1; }
     virtual void OnForwardedNotice() {}
+    // The player's ball-user role made a new on-ball request (a first touch
+    // under way may chain into it).
+    virtual void OnBallUseRequestArrived() {}
     virtual void OnBallReleaseFrame() {}
     virtual int32_t OnBallStrikeFrame(float first, float second) {
         (void)first, (void)second;

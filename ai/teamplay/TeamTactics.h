@@ -83,8 +83,19 @@ public:
     int32_t IsActive() const { return m_active; }
     Player* GetReceiver() const { return m_pReceiver; }
     int32_t GetTouchCount() const { return m_touches; }
+    // The return pass's kind (-1 none, 0 through ground pass, 1 air pass),
+    // the tracker's state and the runner's trigger.
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    int32_t GetTrigger() const { return m_trigger; }
+    void SetTrigger(int32_t trigger) { m_trigger = trigger; }
 
 private:
+    int32_t m_kind = -1;
+    int32_t m_state = 0;
+    int32_t m_trigger = 0;
     Player* m_pPasser = nullptr;
     Player* m_pReceiver = nullptr;
     int32_t m_active = 0;

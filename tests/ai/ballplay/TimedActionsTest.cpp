@@ -5,6 +5,7 @@
 #include "ai/ballplay/PossessorRoles.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Tricks.h"
 #include "ai/framework/AbilityStats.h"

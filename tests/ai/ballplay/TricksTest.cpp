@@ -7,6 +7,7 @@
 
 #include "ai/ballplay/BallUseRequest.h"
 #include "ai/ballplay/BallUserContext.h"
+#include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/Tricks.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
