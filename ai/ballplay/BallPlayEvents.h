@@ -4,10 +4,14 @@
 
 #include "core/Vector3.h"
 
+// A first touch: the body part that met the ball (0 foot, 1 chest, 2 head,
+// 4 and 5 a repeated or forced touch the pads leave still) and the touch
+// (0 dribble, 1 stop, 2 soft, 3 push).
 struct BallControlEvent {
     int16_t playerId;
     int32_t team;
     int32_t controlType;
+    int32_t touchCode = 0;
 };
 
 struct BallKickedEvent {

@@ -6,6 +6,7 @@
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PaBallCollision.h"
 #include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/BallPlayEvents.h"
@@ -71,6 +72,16 @@ public:
     }
     Character* GetReceiver(int32_t side) override {
         return ReceiverCore::m_pInstance ? ReceiverCore::m_pInstance->GetReceiver(side) : nullptr;
+    }
+    bool GetControlTouch(const PlayerAction* action, int32_t& touchKind, bool& requested, bool& forced,
+                         bool& hurried) override {
+        if (!action || !action->IsA(CLASS_PACONTROL)) return false;
+        const auto* control = static_cast<const PaControl*>(action);
+        touchKind = control->GetTouchKind();
+        requested = control->IsRequested();
+        forced = control->IsForced();
+        hurried = control->IsHurried();
+        return true;
     }
     bool GetPassTarget(const PlayerAction* action, Player*& receiver, Vector3& target) override {
         const auto* pass = action && action->IsA(CLASS_PAPASS) ? dynamic_cast<const PaPass*>(action) : nullptr;

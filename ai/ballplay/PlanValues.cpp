@@ -33,6 +33,7 @@ constexpr int32_t kIdSkill = 11;
 constexpr int32_t kIdSide = 50;
 constexpr int32_t kIdRunUp = 51;
 constexpr int32_t kIdStepped = 52;
+constexpr int32_t kIdBlockedPush = 55;
 constexpr int32_t kIdSubclass57 = 57;
 
 const PlanValueRow kRows[] = {
@@ -56,6 +57,8 @@ const PlanValueRow kRows[] = {
     {kPlanValueSide, false, Route::kParameter, kIdSide, nullptr, "the side a trick turns to"},
     {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
     {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueBlockedPush, false, Route::kParameter, kIdBlockedPush, nullptr,
+     "a first touch pushed where the pitch leaves no room: the motion unit's byte 55"},
     {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},
     {kPlanValueOneTime, true, Route::kParameter, kIdFacingPoint, nullptr,
      "whether the plan carries its facing point: the presence of 32"},
@@ -175,6 +178,22 @@ bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
 
 bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out) {
     return plan.GetVectorParam(kIdTarget, out);
+}
+
+bool QueryTouch(const Character& character, const Vector3& direction, float limit, float speedAbility, bool sprint,
+                TouchQueryAnswer& out) {
+    Vector3 heading(direction.x, 0.0f, direction.z, 0.0f);
+    if (heading.LengthSquared() <= 1e-10f) {
+        const Vector3 facing = character.GetOrientation();
+        heading = Vector3(facing.x, 0.0f, facing.z, 0.0f);
+    }
+    if (heading.LengthSquared() <= 1e-10f) heading = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+    out.heading = heading.Normalised();
+    const float pace = sprint ? character.GetMaxSpeed() : character.GetTopSpeed() * 0.65f;
+    out.time = 0.7f - 0.25f * (speedAbility < 0.0f ? 0.0f : speedAbility > 1.0f ? 1.0f : speedAbility);
+    out.distance = pace * out.time + 0.5f;
+    if (limit > 0.0f && out.distance > limit) out.distance = limit;
+    return true;
 }
 
 MotionUnit::CServerSidePlan* CreatePlan(Character* character) { return MotionUnit::CreateServerSidePlan(character); }

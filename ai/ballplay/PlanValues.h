@@ -40,6 +40,7 @@ enum PlanValue : int32_t {
     kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side
     kPlanValueRunUp = 51,
     kPlanValueSubclass52 = 52,
+    kPlanValueBlockedPush = 55,    // set: 1 for a first touch pushed into a blocked room
     kPlanValueSubclass57 = 57,
 };
 
@@ -96,6 +97,20 @@ int32_t GetPlanType(const MotionUnit::CServerSidePlan& plan);
 // The plan's direction and target point when it carries them.
 bool GetPlanDirection(const MotionUnit::CServerSidePlan& plan, Vector3& out);
 bool GetPlanTarget(const MotionUnit::CServerSidePlan& plan, Vector3& out);
+
+// What the character's motion answers for a first touch along a direction:
+// how far the touched ball runs before the player meets it again, the
+// heading it runs on and the time it takes. A limit of 0 or less is none.
+// Until the motion unit answers it, the run is the player's own at the
+// touch's pace (his top speed times 0.65, or his sprint) over 0.45 to 0.7 s
+// by his Speed ability, half a metre ahead of him.
+struct TouchQueryAnswer {
+    float distance = 0.0f;
+    Vector3 heading{1.0f, 0.0f, 0.0f, 0.0f};
+    float time = 0.0f;
+};
+bool QueryTouch(const Character& character, const Vector3& direction, float limit, float speedAbility, bool sprint,
+                TouchQueryAnswer& out);
 
 // The plan's operations as ball play uses them.
 MotionUnit::CServerSidePlan* CreatePlan(Character* character);

@@ -147,6 +147,15 @@ public:
     bool WantsChosenAction() const override;
     bool OwnsCharacter(const Character* character) const override;
 
+    // The side's forced first touches: how far each met the ball from the
+    // point its user had planned (sum, count, mean). Kept, not read yet.
+    struct ForcedTouchFigures {
+        float sum = 0.0f;
+        int32_t count = 0;
+        float mean = 0.0f;
+    };
+    ForcedTouchFigures& GetForcedTouchFigures() { return m_forcedTouches; }
+
 private:
     struct RoleNode {
         RoleNode* next;
@@ -198,6 +207,7 @@ private:
     Player* m_pTakenOff = nullptr;
     TeamTacklingAnger m_tacklingAnger;
     int16_t m_captainId = -1;
+    ForcedTouchFigures m_forcedTouches;
     Controller* m_pSetPieceChoice[2] = {nullptr, nullptr};
     int32_t* m_pHeapWord = nullptr;
     Player* m_pBallPlayer = nullptr;

@@ -37,10 +37,15 @@ public:
     void SetKind(int32_t kind) { m_kind = kind; }
     // The per-frame tackle decision of an outfield player.
     void Update() { ++m_updates; }
+    // An opponent's first touch sends the ball off his way: the intercept
+    // tackle may go for it. Until tackling lands only the time is kept.
+    void ArmInterceptTackle(float now) { m_interceptArmedAt = now; }
+    float GetInterceptArmedTime() const { return m_interceptArmedAt; }
 
 private:
     int32_t m_kind;
     int32_t m_updates = 0;
+    float m_interceptArmedAt = -1.0f;
 };
 
 }  // namespace Ai
