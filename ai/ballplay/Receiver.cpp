@@ -181,6 +181,7 @@ bool Receiver::UpdateEntry() {
         } else {
             SetFlag(kDone);
             if (m_pPlayer && m_pPlayer->GetCurrentAction() != action) m_pPlayer->StartAction(action);
+            if (m_pRole) m_pRole->ClearPreviousRequest();
         }
     } else if (HasFlag(kRunDirection) && m_interceptTime < GetAiTime()) {
         m_interceptTime = kNever;

@@ -4,6 +4,7 @@
 
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
+#include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/Receiver.h"
@@ -286,9 +287,7 @@ void ReceiverPrivateCore::GiveUp(Receiver* entry, bool forced) {
 }
 
 void ReceiverPrivateCore::ReinstateRequest(Receiver* entry) {
-    // The ball user's two request records come with the ball-user role; the
-    // entry only forgets that its request was taken.
-    if (entry) entry->SetFlag(Receiver::kMark17, false);
+    if (entry && entry->GetRole()) entry->GetRole()->ReinstateRequest();
 }
 
 Vector3 ReceiverPrivateCore::GetRunDirection(const Receiver* entry) const {
@@ -346,12 +345,22 @@ void ReceiverPrivateCore::RefreshEntry(Receiver* entry) {
 
 void ReceiverPrivateCore::PlanEntryContact(Receiver* entry) {
     if (!entry || entry->CheckMotionPlan()) return;
+    PrReceiver* role = entry->GetRole();
+    Player* player = entry->GetPlayer();
+    if (role && !role->GetCurrentRequest() && player) {
+        auto* tactics = static_cast<BallUserTactics*>(player->GetBallUserContext());
+        if (tactics && tactics->IsCpu()) {
+            auto* cpu = static_cast<CpuBallUserTactics*>(tactics);
+            cpu->Decide();
+            role->ApplyDecision(cpu->GetDecision());
+        }
+    }
     // No request is served with a contact action yet: the entry runs to its
     // intercept.
     const Ball* ball = reception::GetBall();
     if (entry->IsLost() && ball && ball->WillGoOut()) {
         entry->m_interceptPoint = m_pathPoint;
-        if (Player* player = entry->GetPlayer()) player->SetTargetPosition(m_pathPoint, 0.66f);
+        if (player) player->SetTargetPosition(m_pathPoint, 0.66f);
     }
 }
 

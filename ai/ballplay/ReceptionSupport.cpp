@@ -46,10 +46,7 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-bool RoleHasPreviousRequest(const PrReceiver* role) {
-    (void)role;
-    return false;
-}
+bool RoleHasPreviousRequest(const PrReceiver* role) { return role && role->GetPreviousRequest(); }
 
 Player* FindNearestOpponent(const Player* player) { return GameServices::TeamPlay().FindNearestOpponent(player); }
 

@@ -30,8 +30,7 @@ inline Vector3 Ground(Vector3 v) {
 // The ground-plane unit vector, zero for a zero vector.
 Vector3 GroundUnit(const Vector3& v);
 float GroundDistance(const Vector3& a, const Vector3& b);
-// Whether the role holds a previous request; the ball-user roles' request
-// records come with the ball-user role.
+// Whether the role holds a previous request.
 bool RoleHasPreviousRequest(const PrReceiver* role);
 // The player's nearest opponent, from team play.
 Player* FindNearestOpponent(const Player* player);

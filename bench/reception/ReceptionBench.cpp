@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/framework/AiGame.h"

@@ -20,6 +20,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
@@ -229,6 +230,33 @@ TEST_F(Reception, RestartClearTimeAfterAKickOffPass) {
     Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f), new TouchAction(&taker, Ai::CLASS_PASHOT));
     EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(0.7f), 0.7f);
     EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), -1.0f);
+}
+
+TEST_F(Reception, RestartClearTimeAfterAGoalKick) {
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSGOALKICK, &Game()))->Activate();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+    ASSERT_EQ(Game().GetPreviousStateId(), Ai::CLASS_GSGOALKICK);
+    Ai::Player& taker = P(0, 0);
+    ASSERT_TRUE(taker.ChangeRole(Ai::CLASS_PRGOALKICKTAKER));
+    ASSERT_EQ(taker.GetCurrentRoleId(), Ai::CLASS_PRGOALKICKTAKER);
+    Kick(Vector3(-46.0f, 0.108f, 5.0f, 1.0f), Vector3(14.0f, 6.0f, 0.0f, 0.0f),
+         new TouchAction(&taker, Ai::CLASS_PASETPIECEAIRPASS));
+    const float clear = Core().ComputeRestartClearTime(0.0f);
+    EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), clear);
+    // The first sample out of the area grown by 1 m.
+    const BallPhysics& physics = BallRef().GetPhysics();
+    const Ai::PitchPenaltyArea& area = Ai::Pitch::m_pInstance->GetPenaltyArea(0);
+    const int32_t sample = physics.GetSampleAtTime(clear);
+    auto inside = [&](int32_t i) {
+        const BallVec& p = physics.Samples()[i];
+        return area.Contains(Vector3(p.x, p.y, p.z, 1.0f), -1.0f, true);
+    };
+    EXPECT_FALSE(inside(sample));
+    EXPECT_TRUE(inside(sample - 1));
+    EXPECT_GT(clear, 0.5f);
+    EXPECT_LT(clear, 1.5f);
+    // A later fallback wins.
+    EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(3.0f), 3.0f);
 }
 
 // ---- Entries ----------------------------------------------------------------------
