@@ -691,6 +691,12 @@ int32_t PrBallUser::OnThroughBallInput(InputTrigger* trigger) {
 }
 
 int32_t PrBallUser::OnAirPassInput(InputTrigger* trigger) {
+    // The release of a press that fired by itself ends it even while
+    // requests are refused, so the next press is not swallowed.
+    if (HasStage(trigger, kStageOnStop) && m_nHeldShotAutoFired) {
+        m_nHeldShotAutoFired = 0;
+        return 0;
+    }
     if (!IsRequestAllowed() || ApplyOneTwoModifier(trigger, 1)) return 0;
     TimedActivity* bar = GetPowerBar(kPassPowerBar);
     Player* player = GetPlayer();
@@ -704,14 +710,19 @@ int32_t PrBallUser::OnAirPassInput(InputTrigger* trigger) {
             FireAirPass();
         }
     } else if (HasStage(trigger, kStageOnStop)) {
-        // A press that fired by itself ends here.
-        if (m_nHeldShotAutoFired) m_nHeldShotAutoFired = 0;
-        else if (bar->IsRunning()) FireAirPass();
+        if (bar->IsRunning()) FireAirPass();
     }
     return 0;
 }
 
 int32_t PrBallUser::OnShotInput(InputTrigger* trigger) {
+    // As the air pass: a self-fired press ends at its release even while
+    // the shot it made is locked in.
+    if (HasStage(trigger, kStageOnStop) && m_nHeldShotAutoFired) {
+        m_nHeldShotAutoFired = 0;
+        m_bShotButtonDown = 0;
+        return 0;
+    }
     if (!IsRequestAllowed()) return 0;
     TimedActivity* bar = GetPowerBar(kShotPowerBar);
     Player* player = GetPlayer();
@@ -733,8 +744,7 @@ int32_t PrBallUser::OnShotInput(InputTrigger* trigger) {
         }
     } else if (HasStage(trigger, kStageOnStop)) {
         if (m_bShotButtonDown) m_bShotButtonDown = 0;
-        if (m_nHeldShotAutoFired) m_nHeldShotAutoFired = 0;
-        else FireHeldShotButton();
+        FireHeldShotButton();
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "core/Controller.h"
 #include "platform/Pad.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/core/PadFixture.h"
@@ -31,8 +32,11 @@ protected:
             gMatchData.SetControllerSide(i, i == 0 ? MatchData::kSideHome : MatchData::kSideNotPlaying);
         }
         std::string error;
-        ASSERT_TRUE(platform::GetPadHost().LoadScriptText("0 plug 0 analogue\n", "test.pads", &error)) << error;
+        ASSERT_TRUE(platform::GetPadHost().LoadScriptText(PadScript(), "test.pads", &error)) << error;
         m_match = new test::MatchHarness;
+        // The pad opens over a few frames.
+        for (int frame = 0; frame < 120 && gController[0]->Mode() == kControllerModeNone; ++frame)
+            m_match->RunPadsOnly(1);
         m_match->RunPadsOnly(2);
         m_match->StartMatchWithoutState();
         m_match->Run(2);
@@ -54,6 +58,7 @@ protected:
         for (int i = 0; i < 8; ++i) gMatchData.SetControllerSide(i, m_sides[i]);
     }
 
+    virtual const char* PadScript() const { return "0 plug 0 analogue\n"; }
     Ai::Game& Game() { return m_match->GameRef(); }
     // Frames pass; the pad's stick is set again afterwards (the pads read
     // centred).
@@ -123,6 +128,8 @@ TEST_F(BallUserRoleTest, AnEqualPassIsNotRequestedTwice) {
         EXPECT_EQ(m_role->RequestPass(Ai::BallUseRequest(c.classId, c.target, c.power)), c.made) << c.power;
     }
     // The previous request counts too.
+    m_role->ClearCurrentRequest();
+    ASSERT_EQ(m_role->RequestPass(Ai::BallUseRequest(Ai::CLASS_PAGROUNDPASS, ahead, 0.8f), true), 1);
     m_role->RetireCurrentRequest();
     EXPECT_EQ(m_role->RequestPass(Ai::BallUseRequest(Ai::CLASS_PAGROUNDPASS, ahead, 0.8f)), 0);
 }
@@ -148,19 +155,22 @@ TEST_F(BallUserRoleTest, AnOpponentsTouchBlocksAHumanGroundRequestForFourTenths)
 
 TEST_F(BallUserRoleTest, HeldAirPassAndShotFireThemselvesAtFullPower) {
     const struct {
-        int32_t (PrBallUser::*handler)(Ai::InputTrigger*);
+        bool shot;
         int32_t classId;
-    } cases[] = {{&PrBallUser::OnAirPassInput, Ai::CLASS_PAAIRPASS},
-                 {&PrBallUser::OnShotInput, Ai::CLASS_PASHOT}};
+    } cases[] = {{false, Ai::CLASS_PAAIRPASS}, {true, Ai::CLASS_PASHOT}};
     for (const auto& c : cases) {
+        auto press = [&](int32_t stage) {
+            Ai::InputTrigger* t = Stage(stage);
+            return c.shot ? m_role->OnShotInput(t) : m_role->OnAirPassInput(t);
+        };
         m_role->ClearCurrentRequest();
         Stick(0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnStart));
+        press(Ai::kStageOnStart);
         Wait(30, 0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnRepeat));
+        press(Ai::kStageOnRepeat);
         EXPECT_EQ(m_role->GetCurrentRequest(), nullptr) << "not yet full";
         Wait(31, 0.0f, 1.0f);
-        (m_role->*c.handler)(Stage(Ai::kStageOnRepeat));
+        press(Ai::kStageOnRepeat);
         const Ai::ReceiverRequest* fired = m_role->GetCurrentRequest();
         ASSERT_NE(fired, nullptr) << c.classId;
         EXPECT_EQ(fired->m_classId, c.classId);
@@ -170,7 +180,7 @@ TEST_F(BallUserRoleTest, HeldAirPassAndShotFireThemselvesAtFullPower) {
         // The release only clears the flag.
         const float stamp = fired->m_timeStamp;
         Wait(2);
-        (m_role->*c.handler)(Stage(Ai::kStageOnStop));
+        press(Ai::kStageOnStop);
         EXPECT_EQ(m_role->GetCurrentRequest(), fired);
         EXPECT_EQ(fired->m_timeStamp, stamp);
         EXPECT_EQ(m_role->GetHeldShotAutoFired(), 0);
@@ -270,6 +280,29 @@ TEST_F(BallUserRoleTest, TacticsCrossOutsideTheZoneIsAnAirPassToThePenaltySpot) 
             EXPECT_NEAR(r->m_target.z, -1.0f, 1e-5f);
         }
     }
+}
+
+// Controller 0 holds SHOT (CIRCLE) for a quarter of a second through the
+// pad script: the bound handler sees the press and the release and asks
+// for a shot at a quarter of the power.
+class BallUserPadTest : public BallUserRoleTest {
+protected:
+    const char* PadScript() const override { return "0 plug 0 analogue\n150 press 0 CIRCLE\n165 release 0 CIRCLE\n"; }
+};
+
+TEST_F(BallUserPadTest, ThePadsShotPressBecomesAShotRequest) {
+    PrBallUser* role = new PrBallUser(m_player, Ai::CLASS_PRBALLUSER);
+    role->Assign();
+    ASSERT_EQ(m_player->GetCurrentRole(), role);
+    m_match->Run(200);
+    ASSERT_EQ(m_player->GetCurrentRole(), role);
+    const Ai::ReceiverRequest* r = role->GetCurrentRequest();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_classId, Ai::CLASS_PASHOT);
+    EXPECT_EQ(r->m_shot, 1);
+    EXPECT_EQ(r->m_human, 1);
+    EXPECT_NEAR(r->m_power, 0.25f, 0.04f);
+    EXPECT_EQ(role->IsShotButtonDown(), 0);
 }
 
 TEST(BallUserRole, ChosenKindsMapToTheirActions) {
