@@ -50,7 +50,7 @@ constexpr float kFeetReach = 1.2f;
 constexpr float kGiveUpAfter = 1.0f;
 
 // How the touch launches the ball.
-enum Launch : int32_t { kSolved = 0, kTimedGround = 1, kTimedAir = 2, kPlainGround = 3 };
+enum Launch : int32_t { kSolved = 0, kTimedGround = 1, kPlainGround = 2 };
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
 float FramesPerSecond() {
@@ -302,8 +302,9 @@ void PaControl::CheckTouchRoom() {
     if (last > 0) {
         float t = physics.GetTimeOfSample(last);
         if (t > kRoomLook) t = kRoomLook;
-        const int32_t sample = physics.GetSampleAtTime(t);
-        const BallVec s = physics.Samples()[sample < last ? sample : last];
+        int32_t sample = physics.GetSampleAtTime(t);
+        sample = sample < 0 ? 0 : (sample < last ? sample : last);
+        const BallVec s = physics.Samples()[sample];
         p = Vector3(s.x, s.y, s.z, 1.0f);
     }
     if (Pitch::m_pInstance->Contains(p, kRoomMargin, false)) return;
@@ -387,16 +388,12 @@ int32_t PaControl::FillPlan(MotionUnit::CServerSidePlan& plan, const Try& attemp
         return kTooLate;
     FillContactPlan(plan, attempt.point, attempt.time);
     FillTouchPlan(plan);
-    Player* owner = GetPlayer();
-    // A hurried slow player gets no turn in his touch.
-    if (IsHurried() && owner && owner->GetSpeed() < 3.24f) SetPlanValue(plan, kPlanValueActionFacing, 2);
     if (!ValidatePlan(plan)) return kTooLate;
     out = &plan;
     return kFits;
 }
 
 void PaControl::MakeTrajectory() {
-    Player* owner = GetPlayer();
     const float now = GetAiTime();
     if (m_nContactKind == 4) {
         // The air contact's style; the kick-off taker's exemption waits for
@@ -414,7 +411,6 @@ void PaControl::MakeTrajectory() {
         else
             SetTrajectory(GetTrajectoryWindow(0.0f, kRoomLook * 2.0f));
     }
-    (void)owner;
     m_bTrajectoryHeld = m_pTrajectory ? 1 : 0;
 }
 
@@ -435,9 +431,15 @@ void PaControl::ArmOpponentsIntercept() {
     Team* team = owner ? owner->GetTeam() : nullptr;
     Team* opponents = team ? team->GetOpponent() : nullptr;
     if (!opponents || !m_pPlan || !m_bContactMotionPending) return;
-    if (m_iTouchCount == 0 && m_vLaunchTarget.LengthSquared() == 0.0f) return;
-    const Vector3 sent = Ground(m_vLaunchTarget - PlannedBallPoint());
-    if (AngleBetween(sent, m_vDesiredDirection) <= kArmTurn) return;
+    if (PlayerRole* role = owner->GetCurrentRole(); role && role->IsA(CLASS_PRBALLUSER)) {
+        const ReceiverRequest* request = static_cast<PrBallUser*>(role)->GetCurrentRequest();
+        if (request && (request->m_pass || request->m_shot)) return;
+    }
+    // Where the planned touch sends the ball: its facing point seen from
+    // the player.
+    Vector3 facing;
+    if (!GetPlanDirection(*m_pPlan, facing)) return;
+    if (AngleBetween(facing - owner->GetPosition(), m_vDesiredDirection) <= kArmTurn) return;
     for (int32_t i = 0; i < opponents->GetPlayerCount(); ++i)
         if (Player* p = opponents->GetPlayer(i))
             if (TackleBrain* brain = p->GetTackleBrain()) brain->ArmInterceptTackle(GetAiTime());
@@ -451,7 +453,6 @@ void PaControl::LaunchTouch(int32_t how, float lift) {
     BallLaunch launch;
     switch (how) {
         case kSolved: launch.SetupAirPassByHeight(physics, target, m_fFlightTime, BallVec()); break;
-        case kTimedAir: launch.SetupAirPassTimed(physics, target, m_fFlightTime, BallVec()); break;
         case kPlainGround: launch.SetupGroundPass(physics, target, m_fFlightTime, BallVec(), 0); break;
         default: SetupGroundTimed(launch, physics, m_vLaunchTarget, m_fFlightTime, lift); break;
     }
@@ -650,6 +651,8 @@ void PaControl::Strike() {
         MarkDone();
         return;
     }
+    // A touch steered by the stick goes where the stick last pointed.
+    if (m_bInputTouch && m_fInputStrength > 0.0f) m_vDesiredDirection = m_vInputDir;
     if (m_bRequested && m_iTouchKind == kTouchStop && m_bChainTouch)
         ComputeTouchIntoSpaceTarget();
     else
@@ -667,11 +670,6 @@ void PaControl::Strike() {
 
 int32_t PaControl::OnBallStrikeFrame(float first, float second) {
     (void)first, (void)second;
-    if (m_bSkip) {
-        MarkDone();
-        m_bInterrupted = 1;
-        return 1;
-    }
     const float now = GetAiTime();
     float contact = -1.0f;
     if (m_bInputTouch && m_fInputTime >= 0.0f)

@@ -139,6 +139,7 @@ public:
     void SetSpeedScaleValue(float scale) { m_fSpeedScale = scale; }
     void SetEndTime(float time) { m_fEndTime = time; }
     void SetNoChain(bool on) { m_bNoChain = on ? 1 : 0; }
+    void SetFullSpeed(bool on) { m_bFullSpeed = on ? 1 : 0; }
     void SetRepeatTouch(bool repeat, bool mark) { m_bRepeatTouch = repeat ? 1 : 0, m_bRepeatMark = mark ? 1 : 0; }
 
 private:
@@ -195,7 +196,6 @@ private:
     uint8_t m_bNoChain = 0;
     uint8_t m_bRepeatMark = 0;
     uint8_t m_bFullSpeed = 0;
-    uint8_t m_bSkip = 0;
     int32_t m_iContactStyle = 0;
     int32_t m_iContactStep = 0;
 };
