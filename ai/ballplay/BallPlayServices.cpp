@@ -25,7 +25,7 @@ void* ReceiverCore::operator new(size_t bytes) { return AllocateOnAiHeap(bytes);
 void ReceiverCore::operator delete(void* p) { FreeOnAiHeap(p); }
 void ReceiverCore::Create() {
     Destroy();
-    m_pInstance = new ReceiverCore;
+    m_pInstance = new ReceiverPrivateCore;
 }
 void ReceiverCore::Destroy() {
     delete m_pInstance;

@@ -323,6 +323,16 @@ public:
     float GetLaunchSkill() const { return m_launchSkill; }
     float GetLaunchDistance() const { return m_launchDistance; }
 
+    // What the pass tells its receiver: the flight time its launch was
+    // solved for (-1 unknown), its target flags (8 not an air pass, 2 a
+    // receiver chosen and assessed, 4 aimed), its two aim flags, the air
+    // pass's run value and a throw-in's throw value.
+    float m_fFlightTime = -1.0f;
+    int32_t m_targetFlags = 0;
+    uint8_t m_aimFlags[2] = {0, 0};
+    int32_t m_runValue = 0;
+    int32_t m_throwValue = 0;
+
 protected:
     float RecordLaunch(int32_t kind, float skill, float distance);
 

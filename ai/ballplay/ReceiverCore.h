@@ -1,9 +1,16 @@
 #pragma once
-// The arbitration of who receives the ball. Stand-in until ball play lands:
-// one instance made at AI start-up and destroyed at match end, with its
-// active byte, reset and match start, started and stopped by the AI ball
-// (with its suspension time); nobody wins the race and no side has a
-// receiver.
+// The arbitration of who receives a loose ball. `ReceiverCore` is what other
+// code sees (one instance made at AI start-up, destroyed at match end);
+// `ReceiverPrivateCore` is its one implementation and holds the reception's
+// state: the three receiver entries, the header candidates, the winner, the
+// reception mode and window, the two reception trajectories and the state
+// words of the arbitration.
+//
+// The reception's mode, window and trajectories are worked out here; the
+// start, the per-frame arbitration and the winner's choice come with the
+// receiver core's own update, so for now a reception only counts its starts
+// and updates: nobody wins the race and no side has a receiver unless
+// entries are given to the core (the ball-play tool and tests do).
 #include <cstddef>
 #include <cstdint>
 
@@ -11,12 +18,21 @@
 
 namespace Ai {
 
+class BallTrajectory;
 class Character;
+class HeaderCandidate;
+class Player;
+class Receiver;
+class ReceiverPrivateCore;
+class ReceptionPlan;
 
 class ReceiverCore {
 public:
     // Reception modes.
     enum : int32_t { kGroundReception = 0, kAirReception = 1, kUndecided = 2 };
+    // Entry slots: one per team, the third for a goalkeeper who comes out.
+    static constexpr int32_t kEntrySlots = 3;
+    static constexpr int32_t kThirdSlot = 2;
 
     static ReceiverCore* m_pInstance;
     // The one instance, for the loadable modules.
@@ -27,89 +43,243 @@ public:
     static void* operator new(size_t bytes);
     static void operator delete(void* p);
 
-    // The per-frame update; the game calls it only while the core is active.
-    void Update() { ++m_updates; }
-    void Reset() { ++m_resets; }
-    void MatchStart() { m_active = 1; }
+    virtual ~ReceiverCore() = default;
+
     // A reception begins (the AI ball's loose ball) or ends.
-    void Start() {
-        m_active = 1;
-        m_suspendedUntil = 9e20f;
-        ++m_starts;
-    }
-    void Stop() {
-        m_active = 0;
-        ++m_stops;
-    }
-    // The ball was played by the character (strike flag: a first-time
-    // strike).
-    void OnBallPlayed(Character* character, bool flag) {
-        (void)character, (void)flag;
-        ++m_plays;
-    }
+    virtual void Start() = 0;
+    // The per-frame update; the game calls it only while the core is active.
+    virtual void Update() = 0;
+    virtual void Stop() = 0;
+    // The ball was played by the player (strike flag: a first-time strike).
+    virtual void OnBallPlayed(Character* character, bool strikeFlag) = 0;
+    virtual void ReleaseHeaderCandidate(Player* player, bool refresh) = 0;
+    virtual void ReleaseReceiver(Character* character, bool refresh) = 0;
+    virtual bool HasEntry(const Character* character) const = 0;
+    virtual int32_t AnswerZero() const { return 0; }
+    // A player is about to run into an opposing receiver: non-zero ends the
+    // run-in test with "no run-in".
+    virtual int32_t OnCharacterContact(Character* a, Character* b) = 0;
+
+    // ---- Queries ----
+    // The character of entry 0 or 1 (side masked to 0/1), or null.
+    Character* GetReceiver(int32_t side) const;
+    Character* GetWinner() const;
+    // The winner while his entry is not lost.
+    Character* GetActiveWinner() const;
+    // 9e20 without a winner or when his entry is lost.
+    float GetPredictedInterceptTime() const;
+    // 1 and the winner's intercept point when it has a fresh prediction.
+    int32_t GetPredictedInterceptPos(Vector3& position) const;
+    // A pass in flight whose interception is predicted.
+    int32_t HasPassInFlight() const;
+    int32_t IsReceiver(const Character* character) const;
+    // 0..2, or -1.
+    int32_t FindReceiverIndex(const Character* character) const;
+    // The stand-in name of ReleaseReceiver, kept for the framework's calls.
+    void Release(Character* character, int32_t flag) { ReleaseReceiver(character, flag != 0); }
+    // Non-zero when the pair must not collide (the character contact).
+    int32_t TestPair(const Character* mover, const Character* other) const;
+
+    void Reset();
+    void MatchStart();
     // A reception waits until this AI time (9e20: no wait).
-    float GetSuspensionTime() const { return m_suspendedUntil; }
-    void SetSuspensionTime(float time) { m_suspendedUntil = time; }
+    float GetSuspensionTime() const;
+    void SetSuspensionTime(float time);
+    bool IsActive() const;
+    void SetActive(bool active);
 
-    bool IsActive() const { return m_active != 0; }
-    void SetActive(bool active) { m_active = active ? 1 : 0; }
+    // The reception mode and window: start A, middle B, end C (-1 unset).
+    int32_t GetReceptionMode() const;
+    float GetWindowStart() const;
+    float GetWindowMiddle() const;
+    float GetWindowEnd() const;
+    void SetReception(int32_t mode, float start, float middle, float end);
 
-    // The character winning the race to the ball, or null.
-    Character* GetWinner() const { return nullptr; }
-    Character* GetReceiver(int32_t side) const {
-        (void)side;
-        return nullptr;
-    }
-    // 1 and the winner's interception point when it has a fresh prediction.
-    int32_t GetPredictedInterceptPos(Vector3& position) const {
-        (void)position;
-        return 0;
-    }
-    // A pass in flight whose interception is predicted, and when it comes
-    // (9e20 when unknown); none until the arbitration lands.
-    int32_t HasPassInFlight() const { return 0; }
-    float GetPredictedInterceptTime() const { return 9e20f; }
-    int32_t IsReceiver(const Character* character) const {
-        (void)character;
-        return 0;
-    }
-    void Release(Character* character, int32_t flag) {
-        (void)character;
-        (void)flag;
-    }
-    // Non-zero when the pair must not collide.
-    int32_t TestPair(const Character* mover, const Character* other) const {
-        (void)mover;
-        (void)other;
-        return 0;
-    }
+    int32_t GetUpdateCount() const;
+    int32_t GetResetCount() const;
+    int32_t GetStartCount() const;
+    int32_t GetStopCount() const;
+    int32_t GetPlayedCount() const;
 
-    // The reception mode (undecided until receptions are planned) and the
-    // reception window: start A, middle B, end C, -1 while unset.
-    int32_t GetReceptionMode() const { return m_mode; }
-    float GetWindowStart() const { return m_window[0]; }
-    float GetWindowMiddle() const { return m_window[1]; }
-    float GetWindowEnd() const { return m_window[2]; }
-    void SetReception(int32_t mode, float start, float middle, float end) {
-        m_mode = mode, m_window[0] = start, m_window[1] = middle, m_window[2] = end;
-    }
-
-    int32_t GetUpdateCount() const { return m_updates; }
-    int32_t GetResetCount() const { return m_resets; }
-    int32_t GetStartCount() const { return m_starts; }
-    int32_t GetStopCount() const { return m_stops; }
-    int32_t GetPlayedCount() const { return m_plays; }
+protected:
+    ReceiverCore() = default;
 
 private:
+    const ReceiverPrivateCore& Self() const;
+    ReceiverPrivateCore& Self();
+};
+
+class ReceiverPrivateCore : public ReceiverCore {
+public:
+    // The state words of the arbitration.
+    struct StateWords {
+        int32_t winnerFixed = 0;     // an air-reception winner that no longer changes
+        int32_t yieldRequested = 0;  // a contact action was made this frame
+        int32_t duelFlag = 0;        // handed to yielding contact actions
+        int32_t forecastDone = 0;
+        int32_t updateDone = 0;
+        int32_t letRunOut = 0;       // the out-of-play decision gave the ball up
+        int32_t noChange = 0;        // 1 unless an entry carries its own-action mark
+        int32_t released = 0;        // an own-motion entry was released this frame
+        int32_t preferred[2] = {-1, -1};
+        int32_t rotatingIndex = 0;
+    };
+
+    static constexpr float kUnset = -9e20f;
+    static constexpr float kNever = 9e20f;
+    // The highest point that still makes a ground reception.
+    static constexpr float kGroundHeight = 0.35f;
+    // The falling ball's height that names the target point.
+    static constexpr float kTargetHeight = 1.4f;
+
+    ReceiverPrivateCore();
+    ~ReceiverPrivateCore() override;
+    ReceiverPrivateCore(const ReceiverPrivateCore&) = delete;
+    ReceiverPrivateCore& operator=(const ReceiverPrivateCore&) = delete;
+
+    void Start() override;
+    void Update() override { ++m_updates; }
+    void Stop() override;
+    void OnBallPlayed(Character* character, bool strikeFlag) override;
+    void ReleaseHeaderCandidate(Player* player, bool refresh) override;
+    void ReleaseReceiver(Character* character, bool refresh) override;
+    bool HasEntry(const Character* character) const override { return FindReceiverIndex(character) >= 0; }
+    // The contact arbitration comes with the core's update: nobody is held.
+    int32_t OnCharacterContact(Character* a, Character* b) override {
+        (void)a, (void)b;
+        return 0;
+    }
+
+    // ---- The reception: mode, window, trajectories ----
+    // The per-frame decision between a ground and an air reception.
+    void UpdateMode();
+    // On a change of mode or bounce segment: entries without a control
+    // action whose intercept time has passed go.
+    void DropOverdueEntries();
+    // The window for the landing sample (a physical sample index).
+    void ComputeAirWindow(int32_t sample);
+    void UpdateTrajectories();
+    // After a goal kick or a kick-off pass, the time after the release from
+    // which a reception may begin; else the fallback.
+    float ComputeRestartClearTime(float fallback);
+    // The header-duel claim chances of the two team entries.
+    void ComputeClaimChances();
+
+    // ---- Entries ----
+    Receiver* GetEntry(int32_t index) const { return index >= 0 && index < kEntrySlots ? m_pEntries[index] : nullptr; }
+    // Puts an entry into a slot (the planning of entries does it); the old
+    // one is released.
+    void SetEntry(int32_t index, Receiver* entry);
+    Receiver* GetReceiver(const Player* player) const;
+    void ReleaseEntry(int32_t index, int32_t mode, bool refresh);
+    void ReleaseByEntry(Receiver* entry, bool refresh);
+    int32_t CountEntries() const;
+    int32_t GetEntryTeam(int32_t index) const;
+    int32_t FindEntryIndex(const Receiver* entry) const;
+    // Releases both team entries.
+    void ReleaseTeamEntry();
+    void SetWinner(int32_t index);
+    int32_t GetWinnerIndex() const { return m_winnerIndex; }
+
+    // ---- Entry operations ----
+    // The entry leaves the race at now + delay.
+    void Commit(Receiver* entry, float delay);
+    void GiveUp(Receiver* entry, bool forced);
+    // The role's previous request becomes current again.
+    void ReinstateRequest(Receiver* entry);
+    Vector3 GetRunDirection(const Receiver* entry) const;
+    void OnEntryMotionEnded(Receiver* entry, int32_t flag);
+    void RefreshEntry(Receiver* entry);
+    // Serving requests with contact actions comes later: the entry runs to
+    // its intercept.
+    void PlanEntryContact(Receiver* entry);
+
+    // ---- Header candidates ----
+    void SetHeaderCandidate(int32_t team, HeaderCandidate* candidate);
+    HeaderCandidate* GetHeaderCandidate(int32_t team) const { return m_pHeaderCandidates[team & 1]; }
+
+    // ---- State ----
+    ReceptionPlan* GetPlan() const { return m_pPlan; }
+    ReceptionPlan* EnsurePlan();
+    void DeletePlan();
+    BallTrajectory* GetAirTrajectory() const { return m_pAirTrajectory; }
+    BallTrajectory* GetGroundTrajectory() const { return m_pGroundTrajectory; }
+    void DropTrajectories();
+    int32_t GetMode() const { return m_mode; }
+    int32_t GetPreviousMode() const { return m_previousMode; }
+    int32_t GetFirstMode() const { return m_firstMode; }
+    int32_t GetBounceSegment() const { return m_bounceSegment; }
+    const Vector3& GetTargetPoint() const { return m_targetPoint; }
+    const Vector3& GetPathStart() const { return m_pathStart; }
+    const Vector3& GetPathPoint() const { return m_pathPoint; }
+    const Vector3& GetReceptionDirection() const { return m_receptionDirection; }
+    float GetRestartClearTime() const { return m_restartClearTime; }
+    float GetLandingTime() const { return m_landingTime; }
+    int32_t IsWinnerLocked() const { return m_winnerLocked; }
+    void SetWinnerLocked(int32_t locked) { m_winnerLocked = locked; }
+    int32_t GetPhase() const { return m_phase; }
+    int32_t IsFirstFrame() const { return m_firstFrame; }
+    void SetFirstFrame(int32_t first) { m_firstFrame = first; }
+    // The ball came to rest during the reception, and the copy taken one
+    // update later.
+    void SetBallRested(int32_t rested) { m_ballRested = rested; }
+    void CopyBallRested() { m_ballRestedDelayed = m_ballRested; }
+    StateWords& GetStateWords() { return m_state; }
+    const StateWords& GetStateWords() const { return m_state; }
+
+private:
+    friend class ReceiverCore;
+    // Mode 0: the trajectories refreshed, overdue entries dropped when the
+    // mode changed.
+    void BecomeGround();
+    // The height that decides the mode between the current sample and the
+    // next bounce.
+    float DecidingHeight(int32_t segment) const;
+    void FindTargetPoint(int32_t landing);
+    void ResetStateWords();
+
+    Receiver* m_pEntries[kEntrySlots] = {};
+    HeaderCandidate* m_pHeaderCandidates[2] = {};
+    int32_t m_winnerIndex = -1;
     uint8_t m_active = 0;
+    uint8_t m_ballPlayed = 0;
+    float m_suspensionTime = kNever;
+    ReceptionPlan* m_pPlan = nullptr;
+    uint8_t m_entryCount = 0;
+    uint32_t m_newMarks[kEntrySlots] = {};
+    uint32_t m_emptySlotMarks[kEntrySlots] = {1, 1, 1};
+    int32_t m_winnerLocked = 0;
+    int32_t m_ballRested = 0;
+    int32_t m_ballRestedDelayed = 0;
+    int32_t m_ballPlayedValue = 0;
+    int32_t m_firstFrame = 0;
+    BallTrajectory* m_pAirTrajectory = nullptr;
+    BallTrajectory* m_pGroundTrajectory = nullptr;
+    int32_t m_phase = 3;
+    int32_t m_mode = kUndecided;
+    int32_t m_previousMode = kUndecided;
+    int32_t m_firstMode = kUndecided;
+    int32_t m_bounceSegment = -1;
+    Vector3 m_targetPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_pathStart{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_pathPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_receptionDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_windowMiddle = -1.0f;
+    float m_windowStart = -1.0f;
+    float m_windowEnd = -1.0f;
+    float m_restartClearTime = -1.0f;
+    float m_landingTime = -1.0f;
+    StateWords m_state;
+    float m_lockTimeout = kUnset;
+    float m_lastContactTime = -1.0f;
+    int32_t m_swapDone = 0;
+
+    // What the stand-in arbitration counts.
     int32_t m_updates = 0;
     int32_t m_resets = 0;
     int32_t m_starts = 0;
     int32_t m_stops = 0;
     int32_t m_plays = 0;
-    float m_suspendedUntil = 9e20f;
-    int32_t m_mode = kUndecided;
-    float m_window[3] = {-1.0f, -1.0f, -1.0f};
 };
 
 }  // namespace Ai

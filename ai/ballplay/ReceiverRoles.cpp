@@ -121,14 +121,14 @@ float PrReceiver::GetLastTouchTime() const {
 bool PrReceiver::GetEntryView(BallUserEntryView& out) const {
     const Receiver* entry = m_pEntry;
     if (!entry) return false;
-    out.ground = entry->HasMark(Receiver::kGround);
-    out.ownAction = entry->HasMark(Receiver::kOwnAction);
-    out.specialMove = entry->HasMark(Receiver::kSpecialMove);
-    out.quick = entry->HasMark(Receiver::kQuick);
-    out.runDirection = entry->HasMark(Receiver::kRunDirection);
-    out.lost = entry->HasMark(Receiver::kLost);
-    out.freeRequest = entry->HasMark(Receiver::kFreeRequest);
-    out.actionTime = entry->GetArrivalTime();
+    out.ground = entry->HasFlag(Receiver::kGround);
+    out.ownAction = entry->HasFlag(Receiver::kOwnAction);
+    out.specialMove = entry->HasFlag(Receiver::kSpecialMove);
+    out.quick = entry->HasFlag(Receiver::kQuick);
+    out.runDirection = entry->HasFlag(Receiver::kRunDirection);
+    out.lost = entry->HasFlag(Receiver::kLost);
+    out.freeRequest = entry->HasFlag(Receiver::kFreeRequest);
+    out.actionTime = entry->m_arrival;
     if (PlayerAction* action = const_cast<Receiver*>(entry)->GetCurrAction())
         out.actionClass = action->GetClassRecord().GetId();
     return true;
@@ -136,7 +136,7 @@ bool PrReceiver::GetEntryView(BallUserEntryView& out) const {
 
 int32_t PrReceiver::GiveUpReception() {
     // An entry about to meet the ball is not given up.
-    if (!m_pEntry || m_pEntry->HasMark(Receiver::kArrived)) return 0;
+    if (!m_pEntry || m_pEntry->HasFlag(Receiver::kArrived)) return 0;
     ResetReceiveState();
     m_pEntry->SetCurrAction(nullptr);
     return 1;
@@ -212,7 +212,7 @@ void PrReceiver::ProcessReception() {
     const int32_t sector = Ball::ExitKindForTeam(ball->GetPredictedExitKind(), player->GetTeamIndex());
     const bool intoOwnGoal = ball->IsExitPredicted() && sector == kOwnGoalExit;
     Receiver* entry = m_pEntry;
-    if (intoOwnGoal && (!entry || entry->HasMark(Receiver::kClaimed)))
+    if (intoOwnGoal && (!entry || entry->HasFlag(Receiver::kClaimed)))
         player->SetTimer(-1.0f);
     else
         player->ResetTimer(-1.0f);
@@ -226,15 +226,15 @@ void PrReceiver::ProcessReception() {
         RequestPass(clearance, true);
         return;
     }
-    if (!IsMovementRequest(GetCurrentRequest()) || !entry || !entry->HasMark(Receiver::kArrived)) return;
+    if (!IsMovementRequest(GetCurrentRequest()) || !entry || !entry->HasFlag(Receiver::kArrived)) return;
     if (!IsOneTwoPending()) {
-        entry->SetMark(Receiver::kArrived, false);
+        entry->SetFlag(Receiver::kArrived, false);
         if (PlayerAction* action = entry->GetCurrAction(); action && action->IsA(CLASS_PAPASS))
             static_cast<PaPass*>(action)->SetReceiver(player);
         return;
     }
     const ReceiverRequest* previous = GetPreviousRequest();
-    if (!(previous && previous->m_pass) && entry->GetArrivalTime() - GetAiTime() >= kReturnLeadTime) {
+    if (!(previous && previous->m_pass) && entry->m_arrival - GetAiTime() >= kReturnLeadTime) {
         RequestOneTwoReturn();
         return;
     }
@@ -299,7 +299,7 @@ void PrReceiver::RefreshMovement() {
     m_fLastMoveTime = now;
     Player* player = GetPlayer();
     Receiver* entry = m_pEntry;
-    if (player->GetController() && m_bBindStickHeld && !(entry && entry->HasMark(Receiver::kClaimed)) &&
+    if (player->GetController() && m_bBindStickHeld && !(entry && entry->HasFlag(Receiver::kClaimed)) &&
         move.m_target.Dot(m_vBindStick) < kRepeatDot)
         m_bBindStickHeld = 0;
     if (!m_bBindStickHeld) {
@@ -329,7 +329,7 @@ void PrReceiver::OnActionStarted() {
 void PrReceiver::OnActionFinished() {
     PrBallUser::OnActionFinished();
     Receiver* entry = m_pEntry;
-    if (!entry || !entry->HasMark(Receiver::kOwnAction)) {
+    if (!entry || !entry->HasFlag(Receiver::kOwnAction)) {
         m_bOneShot = 0;
         m_bTurnedFromStick = 0;
     }
@@ -380,7 +380,7 @@ void PrReceiver::CheckReception() {
         ready = toLock >= 0.0f && toLock <= kAfterTouchTime;
     }
     if (ready) return;
-    entry->SetMark(Receiver::kClaimed, false);
+    entry->SetFlag(Receiver::kClaimed, false);
     ClearPreviousRequest();
 }
 

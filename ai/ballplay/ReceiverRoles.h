@@ -9,6 +9,7 @@
 
 namespace Ai {
 
+class PaOneTime;
 class Receiver;
 
 // The receiver keeps the player's movement request pointed at the right
@@ -112,6 +113,13 @@ private:
 class PrKeeperRcv : public PrReceiver {
 public:
     explicit PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
+
+    // Goalkeeping's answers until the keeper's receiving role lands: he may
+    // not take the ball in his hands, goes for a loose ball as a field
+    // player and offers no contact action of his own.
+    virtual bool MayHandleBall() const { return false; }
+    virtual bool ShouldClaimLooseBall() { return true; }
+    virtual PaOneTime* Decide() { return nullptr; }
 };
 
 // A player whose only link to the ball is a reception entry that must be

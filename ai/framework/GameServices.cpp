@@ -1,5 +1,8 @@
 #include "ai/framework/GameServices.h"
 
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+
 namespace Ai {
 
 namespace {
@@ -22,6 +25,23 @@ GameState* SetPieceServices::WrapStartingSetPiece(Game& game, GameState* setPiec
     (void)game;
     (void)awardedSide;
     return setPiece;
+}
+
+Player* TeamPlayServices::FindNearestOpponent(const Player* player) {
+    const Team* team = player ? player->GetTeam() : nullptr;
+    const Team* opponents = team ? team->GetOpponent() : nullptr;
+    if (!opponents) return nullptr;
+    Player* nearest = nullptr;
+    float best = 0.0f;
+    const Vector3 at = player->GetPosition();
+    for (int32_t i = 0; i < opponents->GetPlayerCount(); ++i) {
+        Player* other = opponents->GetPlayer(i);
+        if (!other) continue;
+        const float dx = other->GetPosition().x - at.x, dz = other->GetPosition().z - at.z;
+        const float d = dx * dx + dz * dz;
+        if (!nearest || d < best) nearest = other, best = d;
+    }
+    return nearest;
 }
 
 void GameServices::Register(BallPlayServices* services) { gBallPlay = services; }

@@ -135,6 +135,14 @@ public:
     virtual bool IsTackleWinnerPending() { return false; }
     // The tackle contact hears of every touch of the ball.
     virtual void OnBallTouched(Character* character) { (void)character; }
+    // The player's nearest opponent (a plain distance search until the
+    // opponent distance table ranks players); null without one.
+    virtual Player* FindNearestOpponent(const Player* player);
+    // Tied up by a tackle or blocking a shot; nobody is, until tackling.
+    virtual bool IsTackledOrBlockingShot(const Player* player) {
+        (void)player;
+        return false;
+    }
     virtual void CreateOpponentDistances() {}
     virtual void DeleteOpponentDistances() {}
     virtual void ResetOpponentDistances() {}
@@ -303,6 +311,10 @@ public:
         (void)side;
         return 0;
     }
+    // The match administration's match-kind index (the receivers' reaction
+    // table) and the game's reaction option (1 to 4; 0 none).
+    virtual int32_t GetMatchKindIndex() { return 0; }
+    virtual int32_t GetReactionOption() { return 0; }
     virtual void UpdateFullTimeStats() {}
     // The next period's code; 8 when the match is over.
     virtual int32_t AdvanceMatchPeriod() { return 8; }

@@ -128,6 +128,7 @@ public:
         return int32_t(gMatchManager.GetTeamManager(Side(side)).GetStatTotal(type));
     }
     int32_t GetGoals(int32_t side) override { return side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals; }
+    int32_t GetMatchKindIndex() override { return gMatchAdmin.m_roundPhase; }
     void UpdateFullTimeStats() override { gMatchAdmin.UpdateFullTimeStats(); }
 
     int32_t GetStrategy(int32_t side) override { return gMatchManager.GetTeamManager(side).GetStrategy(); }

@@ -3,7 +3,10 @@
 // and the chosen ball user looks: the tool prints what he believes of every
 // player, the computer's decision (class, target, power), the free arcs from
 // the ball-use point, and for each of the scene's target discs the largest
-// safe disc the pass geometry solver finds.
+// safe disc the pass geometry solver finds. A scene with a kick shows the
+// reception instead: its mode and window, each team's candidates with their
+// arrival estimates and contact times, the chosen ones, the header duel and
+// the claim chances.
 //   football-ballplay --scene FILE   (scenes in tests/ai/scenes)
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,11 @@
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/IntervalList.h"
 #include "ai/ballplay/PassRegionSolver.h"
+#include "ai/ballplay/Receiver.h"
+#include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceptionPlan.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiMaths.h"
 #include "ai/framework/ClassRegistry.h"
 #include "tests/common/BallPlayScene.h"
 #include "tests/common/MatchHarness.h"
@@ -32,6 +40,116 @@ void PrintArcs(const char* title, const Ai::ArcSet& set) {
     for (int32_t i = 0; i < count && i < 32; ++i)
         std::printf(" [%.1f, %.1f]", arcs[i].GetStart() * kRadToDeg, arcs[i].GetEnd() * kRadToDeg);
     std::printf("\n");
+}
+
+const char* ModeName(int32_t mode) {
+    return mode == Ai::ReceiverCore::kGroundReception ? "ground"
+           : mode == Ai::ReceiverCore::kAirReception  ? "air"
+                                                      : "undecided";
+}
+
+void PrintCandidates(Ai::TeamReceptionPlan& team, int32_t side) {
+    std::printf("team %d candidates (%d):\n", int(side), int(team.GetCandidateCount()));
+    for (int32_t i = 0; i < team.GetCandidateCount(); ++i) {
+        Ai::ReceptionCandidate& c = team.GetCandidate(i);
+        std::printf("  player %d", int(c.GetPlayer()->GetIndex()));
+        for (int32_t s = 0; s < team.GetSearchCount(); ++s)
+            if (team.GetSearchSlot(s).player == c.GetPlayer())
+                std::printf(", arrival %.2f s, %.1f m away", team.GetSearchSlot(s).time, team.GetSearchSlot(s).distance);
+        if (c.HasPlan()) {
+            const Vector3 p = c.GetContactPoint();
+            std::printf(", contact at %.2f s (%.2f, %.2f, %.2f)", c.GetTimeToContact(), p.x, p.y, p.z);
+        } else {
+            std::printf(", no contact");
+        }
+        if (c.HasFlag(Ai::Receiver::kPrimary)) std::printf(", primary");
+        if (c.HasFlag(Ai::Receiver::kRunDirection)) std::printf(", run-direction");
+        if (c.HasFlag(Ai::Receiver::kQuick)) std::printf(", quick");
+        std::printf("\n");
+    }
+}
+
+// Two planning steps of the scene's reception, the entries made from the
+// first step's chosen candidates and their claim chances.
+int ReportReception(const test::BallPlayScene& scene, Ai::Game& game) {
+    Ai::Random::FloatGenerator().Seed(7);
+    Ai::Random::IntGenerator().Seed(7);
+    scene.ApplyKick(game);
+    auto* core = static_cast<Ai::ReceiverPrivateCore*>(Ai::ReceiverCore::m_pInstance);
+    if (!core) {
+        std::fprintf(stderr, "football-ballplay: no receiver core\n");
+        return 1;
+    }
+    const float now = Ai::GetAiTime();
+    core->Start();
+    core->UpdateMode();
+    std::printf("reception mode: %s (bounce segment %d)\n", ModeName(core->GetMode()), int(core->GetBounceSegment()));
+    if (core->GetWindowMiddle() >= 0.0f)
+        std::printf("window: start %.2f s, middle %.2f s, end %.2f s, landing %.2f s\n", core->GetWindowStart() - now,
+                    core->GetWindowMiddle() - now, core->GetWindowEnd() - now, core->GetLandingTime() - now);
+    else
+        std::printf("window: unset\n");
+    if (core->GetMode() == Ai::ReceiverCore::kAirReception) {
+        const Vector3 t = core->GetTargetPoint();
+        std::printf("target point: (%.2f, %.2f, %.2f)\n", t.x, t.y, t.z);
+    }
+    Ai::ReceptionPlan* plan = core->EnsurePlan();
+    Ai::Receiver* entries[2] = {};
+    for (int32_t step = 0; step < 2; ++step) {
+        plan->SetTrajectories(core->GetAirTrajectory(), core->GetGroundTrajectory());
+        plan->Plan(step == 0);
+        std::printf("step %d plans on the %s trajectory\n", int(step + 1), plan->UsedAir() ? "air" : "ground");
+        for (int32_t side = 0; side < 2; ++side) PrintCandidates(plan->GetTeamPlan(side), side);
+        plan->Finish();
+        for (int32_t side = 0; side < 2; ++side) {
+            Ai::ReceptionCandidate* chosen = plan->GetTeamPlan(side).GetChosen();
+            if (chosen)
+                std::printf("team %d chooses player %d\n", int(side), int(chosen->GetPlayer()->GetIndex()));
+            else
+                std::printf("team %d chooses nobody\n", int(side));
+            if (step != 0 || !chosen) continue;
+            auto* entry = new Ai::Receiver;
+            entry->SetPlayer(chosen->GetPlayer());
+            entry->CopyFlags(chosen->GetFlags());
+            entry->CopyRequest(chosen->GetRequest());
+            core->SetEntry(side, entry);
+            entries[side] = entry;
+        }
+    }
+    Ai::HeaderDuelSet& duel = plan->GetHeaderDuel();
+    if (!duel.IsDue()) {
+        std::printf("header duel: not due\n");
+    } else if (!duel.Choose()) {
+        std::printf("header duel: due, nobody goes up\n");
+    } else {
+        for (int32_t side = 0; side < 2; ++side)
+            if (const Ai::HeaderCandidate* c = duel.GetCandidate(side))
+                std::printf("header candidate: team %d player %d at %.2f s\n", int(side), int(c->m_pPlayer->GetIndex()),
+                            c->m_contactTime);
+            else
+                std::printf("header candidate: team %d none\n", int(side));
+    }
+    for (int32_t side = 0; side < 2; ++side) {
+        const Ai::Receiver* entry = entries[side];
+        if (!entry) continue;
+        if (entry->m_interceptTime < 9e20f)
+            std::printf("entry %d: player %d, intercept at %.2f s (%.2f, %.2f)\n", int(side),
+                        int(entry->GetPlayer()->GetIndex()), entry->m_interceptTime - now, entry->m_interceptPoint.x,
+                        entry->m_interceptPoint.z);
+        else
+            std::printf("entry %d: player %d, intercept unknown\n", int(side), int(entry->GetPlayer()->GetIndex()));
+    }
+    if (entries[0] && entries[1]) {
+        entries[0]->SetPairedEntry(entries[1]);
+        entries[1]->SetPairedEntry(entries[0]);
+        core->ComputeClaimChances();
+        std::printf("claim chances: team 0 %d %%, team 1 %d %%\n", int(entries[0]->m_claimChance),
+                    int(entries[1]->m_claimChance));
+    } else {
+        std::printf("claim chances: none (one entry)\n");
+    }
+    core->Stop();
+    return 0;
 }
 
 int Usage() {
@@ -60,6 +178,13 @@ int main(int argc, char** argv) {
     match.StartMatchWithoutState();
     Ai::Game& game = match.GameRef();
     scene.Apply(game);
+    if (scene.hasKick) {
+        scene.PlaceWithMotion(game);
+        match.Run(1);
+        scene.Apply(game);
+        std::printf("scene %s\n", scenePath);
+        return ReportReception(scene, game);
+    }
     Ai::Player* user = scene.GetUser(game);
     if (!user) {
         std::fprintf(stderr, "football-ballplay: %s: no player %d of side %d\n", scenePath, scene.userIndex,

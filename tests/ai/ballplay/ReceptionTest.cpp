@@ -1,0 +1,518 @@
+// Reception planning in a harness match: the reception mode and window, the
+// restart clear time, the claim chances, the receiver entries' pressure,
+// reaction factor and timing window, the goalkeeper entry, and the team
+// plans' candidates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "ai/ballplay/BallTrajectory.h"
+#include "ai/ballplay/BallUseRequest.h"
+#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/Receiver.h"
+#include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceiverRoles.h"
+#include "ai/ballplay/ReceptionPlan.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
+#include "ai/framework/Team.h"
+#include "ball/BallLaunch.h"
+#include "data/MatchData.h"
+#include "tests/common/BallPlayScene.h"
+#include "tests/common/MatchHarness.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+using Ai::Receiver;
+using Ai::ReceiverCore;
+using Ai::ReceiverPrivateCore;
+using test::MatchHarness;
+
+// An action of a given class that does nothing: a touch of the history.
+class TouchAction : public Ai::PlayerAction {
+public:
+    TouchAction(Ai::Player* player, int32_t classId) : PlayerAction(player) {
+        SetClassRecord(*Ai::GetClassRecord(classId));
+    }
+};
+
+// A timed action of a chosen class (a control waiting for its contact, a
+// tackle) whose contact and flags the test sets.
+class FixtureAction : public Ai::PaOneTime {
+public:
+    FixtureAction(Ai::Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
+    void WaitForContact() {
+        if (!m_pRequest) m_pRequest = CreateRequest();
+        m_bContactMotionPending = 1;
+    }
+};
+
+// The keeper's receiving role with a fixed answer on going as a field player.
+class FixtureKeeperRole : public Ai::PrKeeperRcv {
+public:
+    FixtureKeeperRole(Ai::Player* player, bool claim) : PrKeeperRcv(player), m_claim(claim) {}
+    bool ShouldClaimLooseBall() override { return m_claim; }
+
+private:
+    bool m_claim;
+};
+
+class Reception : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match = std::make_unique<MatchHarness>(1.0f / 60.0f);
+        m_match->StartMatchWithoutState();
+        Ai::Random::FloatGenerator().Seed(11);
+        Ai::Random::IntGenerator().Seed(11);
+        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+        m_match->Run(1);
+        BallRef().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        Core().Start();
+    }
+    void TearDown() override {
+        Core().Stop();
+        m_match.reset();
+    }
+
+    Ai::Game& Game() { return m_match->GameRef(); }
+    Ai::Ball& BallRef() { return Game().GetBall(); }
+    ReceiverPrivateCore& Core() { return *static_cast<ReceiverPrivateCore*>(ReceiverCore::m_pInstance); }
+    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
+    float Now() { return Ai::GetAiTime(); }
+
+    // The ball from the point with the velocity, by the action (none: loose);
+    // a new reception begins.
+    void Kick(const Vector3& at, const Vector3& velocity, Ai::PlayerAction* action) {
+        Core().Stop();
+        BallRef().PlaceAt(at);
+        BallLaunch launch;
+        launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(velocity.x, velocity.y, velocity.z, 0.0f), BallVec());
+        BallRef().Kick(action, launch);
+        if (action) BallRef().SetLastPlayedBy(action->GetPlayer());
+        BallRef().EnsurePrediction();
+        Core().Start();
+    }
+    // An entry of the player in the slot.
+    Receiver* AddEntry(int32_t slot, Ai::Player& player, float interceptIn) {
+        auto* entry = new Receiver;
+        entry->SetPlayer(&player);
+        entry->m_interceptTime = Now() + interceptIn;
+        entry->m_interceptPoint = player.GetPosition();
+        Core().SetEntry(slot, entry);
+        return entry;
+    }
+    void LoadScene(const char* name) {
+        ASSERT_TRUE(m_scene.Load((test::SourceDir() + "/tests/ai/scenes/" + name).c_str())) << m_scene.error;
+        m_scene.Apply(Game());
+        m_scene.PlaceWithMotion(Game());
+        m_match->Run(1);
+        m_scene.Apply(Game());
+        Core().Stop();
+        m_scene.ApplyKick(Game());
+        Core().Start();
+    }
+
+    std::unique_ptr<MatchHarness> m_match;
+    test::BallPlayScene m_scene;
+};
+
+// ---- Mode ----------------------------------------------------------------------
+
+TEST_F(Reception, ModeFromTheFlightsHighestPoint) {
+    struct Case {
+        float vx, vy;
+        int32_t classId;  // the kicking action, 0 none
+        int32_t mode;
+    };
+    // Apex 0.108 + vy^2 / 19.62: 0.22 m and 0.31 m stay on the ground, 3.4 m
+    // goes up; a lofted ground pass is received on the ground all the same.
+    const Case cases[] = {{10.0f, 1.5f, 0, ReceiverCore::kGroundReception},
+                          {10.0f, 2.0f, 0, ReceiverCore::kGroundReception},
+                          {10.0f, 8.0f, 0, ReceiverCore::kAirReception},
+                          {10.0f, 8.0f, Ai::CLASS_PAGROUNDPASS, ReceiverCore::kGroundReception},
+                          {10.0f, 0.0f, 0, ReceiverCore::kGroundReception}};
+    for (const Case& c : cases) {
+        Ai::PlayerAction* action =
+            c.classId ? static_cast<Ai::PlayerAction*>(Ai::CreateById(c.classId, &P(0, 6))) : nullptr;
+        Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(c.vx, c.vy, 0.0f, 0.0f), action);
+        Core().Start();
+        Core().UpdateMode();
+        EXPECT_EQ(Core().GetMode(), c.mode) << c.vy << " " << c.classId;
+        EXPECT_EQ(Core().GetFirstMode(), c.mode);
+        // A request made now is a ground request exactly in a ground reception.
+        EXPECT_EQ(Ai::ReceiverRequest::CalculateIsGroundRequest(), c.mode == ReceiverCore::kGroundReception);
+        Core().Stop();
+    }
+}
+
+TEST_F(Reception, BounceSegmentChangeDropsOverdueEntriesWithoutAction) {
+    Kick(Vector3(0.0f, 0.108f, 30.0f, 1.0f), Vector3(8.0f, 9.0f, 0.0f, 0.0f), nullptr);
+    Core().Start();
+    Core().UpdateMode();
+    ASSERT_EQ(Core().GetMode(), ReceiverCore::kAirReception);
+    ASSERT_EQ(Core().GetBounceSegment(), 0);
+    Core().SetFirstFrame(0);
+    // The ball flies on alone (the AI's frame would end the reception at a
+    // touch); the AI time stands, so an overdue entry is one whose intercept
+    // time has already passed.
+    Receiver* overdue = AddEntry(0, P(0, 6), -0.1f);
+    Receiver* late = AddEntry(1, P(1, 6), 30.0f);
+    BallPhysics& physics = BallRef().GetPhysics();
+    physics.Update(false, BallVec(0.0f, 0.0f, 0.0f, 1.0f));
+    Core().UpdateMode();
+    ASSERT_EQ(Core().GetEntry(0), overdue);  // no change of segment yet
+    const int32_t firstBounce = physics.BounceList()[0];
+    for (int i = 0; i < 400 && physics.CurrentSample() < firstBounce; ++i)
+        physics.Update(false, BallVec(0.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_GE(physics.CurrentSample(), firstBounce);
+    Core().UpdateMode();
+    EXPECT_EQ(Core().GetEntry(0), nullptr);
+    EXPECT_EQ(Core().GetEntry(1), late);
+    EXPECT_EQ(Core().CountEntries(), 1);
+}
+
+TEST_F(Reception, EqualPlayersOfComputerSidesClaimFortyToFortyEightPercent) {
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(8.0f, 9.0f, 0.0f, 0.0f), nullptr);
+    // One player twice: two equally able players, both sides alike.
+    Receiver* a = AddEntry(0, P(0, 6), 1.0f);
+    Receiver* b = AddEntry(1, P(0, 6), 1.0f);
+    int32_t low = 100, high = 0;
+    Ai::Random::FloatGenerator().Seed(3);
+    for (int draw = 0; draw < 400; ++draw) {
+        Core().ComputeClaimChances();
+        EXPECT_EQ(a->m_claimChance + b->m_claimChance, 100);
+        low = a->m_claimChance < low ? a->m_claimChance : low;
+        high = a->m_claimChance > high ? a->m_claimChance : high;
+    }
+    EXPECT_GE(low, 40);
+    EXPECT_LE(high, 48);
+    EXPECT_LE(low, 41);
+    EXPECT_GE(high, 47);
+}
+
+// ---- Window ----------------------------------------------------------------------
+
+TEST_F(Reception, AirWindowForLandingSamples) {
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(8.0f, 9.0f, 0.0f, 0.0f), nullptr);
+    const BallPhysics& physics = BallRef().GetPhysics();
+    for (int32_t sample : {40, 90, 110}) {
+        Core().ComputeAirWindow(sample);
+        const float now = Now();
+        const float base = physics.GetTimeOfSample(physics.CurrentSample());
+        const float half = physics.GetTimeOfSample(sample / 2) - base;
+        const float full = physics.GetTimeOfSample(sample) - base;
+        const float b = now + half + (full - half) * 0.25f;
+        const float limit = now + half + (full - half) * 0.75f;
+        EXPECT_NEAR(Core().GetWindowMiddle(), b, 1e-4f) << sample;
+        EXPECT_NEAR(Core().GetWindowStart(), std::fmax(b - 0.8f, now), 1e-4f);
+        EXPECT_NEAR(Core().GetWindowEnd(), std::fmin(b + 0.8f, limit), 1e-4f);
+        EXPECT_NEAR(Core().GetLandingTime(), now + full - 0.06f, 1e-4f);
+        EXPECT_LE(Core().GetWindowStart(), Core().GetWindowMiddle());
+        EXPECT_LE(Core().GetWindowMiddle(), Core().GetWindowEnd());
+    }
+}
+
+TEST_F(Reception, RestartClearTimeAfterAKickOffPass) {
+    Ai::Player& taker = P(0, 9);
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f), new TouchAction(&taker, Ai::CLASS_PAKICKOFFPASS));
+    EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(-1.0f), 0.4f);
+    EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), 0.4f);
+    // After any other touch the fallback is answered and the time stays unset.
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f), new TouchAction(&taker, Ai::CLASS_PASHOT));
+    EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(0.7f), 0.7f);
+    EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), -1.0f);
+}
+
+TEST_F(Reception, RestartClearTimeAfterAGoalKick) {
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSGOALKICK, &Game()))->Activate();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+    ASSERT_EQ(Game().GetPreviousStateId(), Ai::CLASS_GSGOALKICK);
+    Ai::Player& taker = P(0, 0);
+    ASSERT_TRUE(taker.ChangeRole(Ai::CLASS_PRGOALKICKTAKER));
+    ASSERT_EQ(taker.GetCurrentRoleId(), Ai::CLASS_PRGOALKICKTAKER);
+    Kick(Vector3(-46.0f, 0.108f, 5.0f, 1.0f), Vector3(14.0f, 6.0f, 0.0f, 0.0f),
+         new TouchAction(&taker, Ai::CLASS_PASETPIECEAIRPASS));
+    const float clear = Core().ComputeRestartClearTime(0.0f);
+    EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), clear);
+    // The first sample out of the area grown by 1 m.
+    const BallPhysics& physics = BallRef().GetPhysics();
+    const Ai::PitchPenaltyArea& area = Ai::Pitch::m_pInstance->GetPenaltyArea(0);
+    const int32_t sample = physics.GetSampleAtTime(clear);
+    auto inside = [&](int32_t i) {
+        const BallVec& p = physics.Samples()[i];
+        return area.Contains(Vector3(p.x, p.y, p.z, 1.0f), -1.0f, true);
+    };
+    EXPECT_FALSE(inside(sample));
+    EXPECT_TRUE(inside(sample - 1));
+    EXPECT_GT(clear, 0.5f);
+    EXPECT_LT(clear, 1.5f);
+    // A later fallback wins.
+    EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(3.0f), 3.0f);
+}
+
+// ---- Entries ----------------------------------------------------------------------
+
+TEST_F(Reception, PressureFromAnEarlierPairOrADueTackle) {
+    Ai::Player& player = P(0, 6);
+    Ai::Player& opponent = P(1, 6);
+    player.SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    opponent.SetPosition(Vector3(1.5f, 0.0f, 0.0f, 1.0f));
+    Receiver* entry = AddEntry(0, player, 1.0f);
+    Receiver* paired = AddEntry(1, P(1, 9), 2.0f);
+    entry->SetPairedEntry(paired);
+    auto* control = new FixtureAction(&player, Ai::CLASS_PACONTROL);
+    control->WaitForContact();
+    entry->SetControlAction(control);
+    entry->m_interceptTime = Now() + 1.0f;
+
+    // Without a control waiting for its contact there is no pressure.
+    paired->m_interceptTime = Now() + 0.5f;
+    entry->UpdatePressure();
+    EXPECT_FLOAT_EQ(entry->m_pressure, 1.0f);
+    EXPECT_FLOAT_EQ(entry->m_pairedPressure, 1.0f);
+
+    paired->m_interceptTime = Now() + 2.0f;
+    auto* tackle = new FixtureAction(&opponent, Ai::CLASS_PATACKLE);
+    tackle->AddReference();
+    tackle->SetTargetCharacter(&player);
+    opponent.StartAction(tackle);
+    ASSERT_EQ(opponent.GetCurrentAction(), tackle);
+    struct Case {
+        float contactOffset;
+        bool full;
+    };
+    const Case cases[] = {{-0.3f, false}, {-0.2f, true}, {0.0f, true}, {0.1f, true}, {0.2f, false}};
+    for (const Case& c : cases) {
+        tackle->SetContactTime(entry->m_interceptTime + c.contactOffset);
+        entry->UpdatePressure();
+        if (c.full)
+            EXPECT_FLOAT_EQ(entry->m_pressure, 1.0f) << c.contactOffset;
+        else
+            EXPECT_LT(entry->m_pressure, 1.0f) << c.contactOffset;
+        EXPECT_FLOAT_EQ(entry->m_pairedPressure, 0.0f);
+    }
+    opponent.FinishAction();
+    tackle->ReleaseReference();
+}
+
+TEST(ReceiverReaction, FactorByOptionMatchKindAndLead) {
+    struct Case {
+        int32_t option, kind, lead;
+        float factor;
+    };
+    const Case cases[] = {
+        {1, 7, 0, 0.1f},               // option 1 takes nothing from the table
+        {2, 0, 0, 0.3f},  {2, 4, 0, 0.45f}, {3, 10, 0, 0.6f},
+        {2, 0, 4, 0.3f * 0.96f},       // leading by 4
+        {2, 0, -4, 0.3f * 0.94f},      // trailing by 4
+        {2, 0, -2, 0.3f * 1.1f},       // trailing by 2
+        {2, 0, 1, 0.3f * 1.05f},  {2, 0, -1, 0.3f * 1.05f},
+        {4, 13, 0, 0.8f},              // an index past the table reads its last value
+        {4, -3, 0, 0.4f},              // a negative one its first
+        {0, 10, -2, 0.44f},            // no option: the table alone
+        {4, 10, -2, 0.88f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(Ai::ReactionFactorFor(c.option, c.kind, c.lead), c.factor, 1e-5f)
+            << c.option << " " << c.kind << " " << c.lead;
+    EXPECT_FLOAT_EQ(Ai::ReactionFactorFor(4, 10, -3), 0.8f * 0.97f);
+    EXPECT_FLOAT_EQ(Ai::ReactionFactorFor(4, 10, -40), 0.0f);
+}
+
+TEST_F(Reception, TimingWindowBounds) {
+    struct Case {
+        float start, end, spread, clear;
+        float wantStart, wantEnd;
+    };
+    const Case cases[] = {
+        {0.5f, 0.2f, 0.0f, -1.0f, 0.5f, 0.31f},    // ends no earlier than 0.31 s
+        {0.1f, 1.0f, 0.0f, -1.0f, 0.2f, 1.0f},     // starts no earlier than 0.2 s
+        {-9e20f, 9e20f, 0.0f, -1.0f, 0.2f, 9e20f}, // an open window
+        {1.0f, 1.0f, 0.25f, -1.0f, 0.775f, 1.275f},
+        {0.3f, 0.35f, 0.0f, 0.4f, 0.4f, 0.6f},     // after a kick-off pass
+    };
+    for (const Case& c : cases) {
+        if (c.clear > 0.0f) {
+            Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f),
+                 new TouchAction(&P(0, 9), Ai::CLASS_PAKICKOFFPASS));
+            Core().ComputeRestartClearTime(-1.0f);
+        }
+        Receiver* entry = AddEntry(0, P(0, 6), 1.0f);
+        entry->SetTimingWindow(2, c.start, c.end, c.spread);
+        EXPECT_NEAR(entry->m_windowStart, c.wantStart, 1e-5f) << c.start << " " << c.end;
+        EXPECT_NEAR(entry->m_windowEnd, c.wantEnd, c.wantEnd * 1e-6f + 1e-5f) << c.start << " " << c.end;
+        EXPECT_EQ(entry->m_reactionStage, 2);
+    }
+}
+
+TEST_F(Reception, KeeperEntryBecomesAFieldEntryWhenHisRoleSaysSo) {
+    for (bool claim : {true, false}) {
+        Ai::Player* keeper = Game().GetTeam(0)->GetKeeper();
+        ASSERT_NE(keeper, nullptr);
+        auto* role = new FixtureKeeperRole(keeper, claim);
+        keeper->SetRole(role);
+        Receiver* entry = AddEntry(2, *keeper, 1.0f);
+        entry->SetFlag(Receiver::kKeeperEntry);
+        entry->SetRole(role);
+        role->SetReceptionEntry(entry);
+        Core().RefreshEntry(entry);
+        EXPECT_EQ(entry->HasFlag(Receiver::kKeeperEntry), !claim);
+        if (claim) {
+            EXPECT_TRUE(entry->HasFlag(Receiver::kAttached));
+            ASSERT_NE(entry->GetRole(), nullptr);
+            EXPECT_EQ(entry->GetRole()->GetClassRecord().GetId(), Ai::CLASS_PRRECEIVER);
+            EXPECT_EQ(entry->GetRole()->GetReceptionEntry(), entry);
+            EXPECT_EQ(keeper->GetCurrentRole(), entry->GetRole());
+        } else {
+            EXPECT_EQ(entry->GetRole(), role);
+        }
+        Core().ReleaseEntry(2, 0, false);
+    }
+}
+
+// ---- Plans ------------------------------------------------------------------------
+
+TEST_F(Reception, AShotGoingWideNearTheGoalGivesNoCandidates) {
+    LoadScene("cross.txt");
+    const float end = Game().GetTeam(0)->GetPitchEnd() == 0 ? 1.0f : -1.0f;
+    Kick(Vector3(30.0f * end, 0.108f, 0.0f, 1.0f), Vector3(30.0f * end, 2.0f, 4.0f, 0.0f),
+         new TouchAction(&P(0, 9), Ai::CLASS_PASHOT));
+    ASSERT_TRUE(BallRef().WillGoOut());
+    Ai::ReceptionPlan* plan = Core().EnsurePlan();
+    Core().UpdateMode();
+    plan->SetTrajectories(Core().GetAirTrajectory(), Core().GetGroundTrajectory());
+    plan->Plan(true);
+    for (int32_t side = 0; side < 2; ++side) EXPECT_EQ(plan->GetTeamPlan(side).GetCandidateCount(), 0) << side;
+    // The same shot on the way in from the halfway line is a loose ball.
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(15.0f * end, 0.0f, 1.0f, 0.0f),
+         new TouchAction(&P(0, 9), Ai::CLASS_PASHOT));
+    Core().UpdateMode();
+    plan = Core().EnsurePlan();
+    plan->SetTrajectories(Core().GetAirTrajectory(), Core().GetGroundTrajectory());
+    plan->Plan(true);
+    EXPECT_GT(plan->GetTeamPlan(1).GetCandidateCount(), 0);
+}
+
+TEST_F(Reception, TheLastToucherNeedsMoreTime) {
+    LoadScene("loose.txt");
+    // Two team-mates side by side, away from everybody, the ball rolling
+    // away from them; one of them touched it last.
+    Ai::Player& toucher = P(0, 1);
+    Ai::Player& mate = P(0, 5);
+    for (Ai::Player* p : {&toucher, &mate}) {
+        p->SetPosition(Vector3(-22.0f, 0.0f, p == &mate ? -29.7f : -30.0f, 1.0f));
+        p->SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+    Kick(Vector3(-20.0f, 0.108f, -30.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f, 0.0f),
+         new TouchAction(&toucher, Ai::CLASS_PACONTROL));
+    Core().Start();
+    Core().UpdateMode();
+    Ai::TeamReceptionPlan team;
+    team.Reset(Game().GetTeam(0));
+    team.SetTrajectory(Core().GetGroundTrajectory());
+    Ai::Player* found[Ai::TeamReceptionPlan::kSearchCandidates] = {};
+    const int32_t n = team.FindCandidates(Game().GetTeam(0), found, false);
+    float toucherTime = -1.0f, mateTime = -1.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        if (found[i] == &toucher) toucherTime = team.GetSearchSlot(i).time;
+        if (found[i] == &mate) mateTime = team.GetSearchSlot(i).time;
+    }
+    ASSERT_GT(mateTime, 0.0f);
+    ASSERT_GT(toucherTime, 0.0f);
+    EXPECT_GE(toucherTime - mateTime, 0.1f);
+    EXPECT_LT(std::find(found, found + n, &mate) - found, std::find(found, found + n, &toucher) - found);
+}
+
+TEST_F(Reception, ConsecutiveStepsAlternateAirAndGround) {
+    LoadScene("cross.txt");
+    Core().UpdateMode();
+    ASSERT_EQ(Core().GetMode(), ReceiverCore::kAirReception);
+    ASSERT_NE(Core().GetAirTrajectory(), nullptr);
+    ASSERT_NE(Core().GetGroundTrajectory(), nullptr);
+    Ai::ReceptionPlan* plan = Core().EnsurePlan();
+    plan->SetTrajectories(Core().GetAirTrajectory(), Core().GetGroundTrajectory());
+    bool used[4];
+    for (bool& air : used) {
+        plan->Plan(false);
+        air = plan->UsedAir();
+        plan->Finish();
+    }
+    EXPECT_TRUE(used[0]);
+    EXPECT_FALSE(used[1]);
+    EXPECT_TRUE(used[2]);
+    EXPECT_FALSE(used[3]);
+    // A re-plan takes the air trajectory whatever the count.
+    plan->m_replan = 1;
+    plan->Plan(false);
+    EXPECT_TRUE(plan->UsedAir());
+    plan->Finish();
+}
+
+TEST_F(Reception, ALaterCandidateMustMeetTheBallEarlier) {
+    LoadScene("loose.txt");
+    Core().UpdateMode();
+    Ai::ReceptionPlan* plan = Core().EnsurePlan();
+    plan->SetTrajectories(Core().GetAirTrajectory(), Core().GetGroundTrajectory());
+    plan->Plan(true);
+    int32_t solved = 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::TeamReceptionPlan& team = plan->GetTeamPlan(side);
+        float earliest = 9e20f;
+        for (int32_t i = 0; i < team.GetCandidateCount(); ++i) {
+            const Ai::ReceptionCandidate& c = team.GetCandidate(i);
+            if (!c.HasPlan()) continue;
+            ++solved;
+            EXPECT_LT(c.GetTimeToContact(), earliest + 1e-4f) << side << " " << i;
+            earliest = c.GetTimeToContact();
+        }
+    }
+    EXPECT_GT(solved, 0);
+}
+
+TEST_F(Reception, AfterABlockTackleTheBlockerIsTheOnlyCandidate) {
+    Ai::Player& blocker = P(1, 4);
+    auto* block = new FixtureAction(&blocker, Ai::CLASS_PABLOCKTACKLE);
+    block->AddReference();
+    blocker.StartAction(block);
+    ASSERT_EQ(blocker.GetCurrentAction(), block);
+    Kick(blocker.GetPosition() + Vector3(0.5f, 0.0f, 0.0f, 0.0f), Vector3(3.0f, 0.0f, 1.0f, 0.0f), nullptr);
+    BallRef().SetLastPlayedBy(&blocker);
+    ASSERT_EQ(BallRef().GetReleaseKind(), Ai::Ball::kReleaseBodyCollision);
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::TeamReceptionPlan team;
+        team.Reset(Game().GetTeam(side));
+        team.Build(true, true, nullptr, nullptr);
+        if (side == 1) {
+            ASSERT_EQ(team.GetCandidateCount(), 1);
+            const Ai::ReceptionCandidate& c = team.GetCandidate(0);
+            EXPECT_EQ(c.GetPlayer(), &blocker);
+            EXPECT_TRUE(c.HasFlag(Receiver::kPrimary));
+            EXPECT_TRUE(c.HasFlag(Receiver::kQuick));
+            EXPECT_TRUE(c.HasFlag(Receiver::kFreeRequest));
+        } else {
+            for (int32_t i = 0; i < team.GetCandidateCount(); ++i) EXPECT_NE(team.GetCandidate(i).GetPlayer(), &blocker);
+        }
+    }
+    blocker.FinishAction();
+    block->ReleaseReference();
+}
+
+TEST(HeaderDuel, DefendersJoinByTheirMarkers) {
+    struct Case {
+        int32_t markers;
+        float chance;
+    };
+    const Case cases[] = {{0, 0.1f}, {-2, 0.1f}, {7, 0.7f}, {9, 0.7f}, {3, 3.0f / 7.0f * 0.6f + 0.1f}};
+    for (const Case& c : cases) EXPECT_NEAR(Ai::HeaderDuelSet::JoinChance(c.markers), c.chance, 1e-6f) << c.markers;
+}
+
+}  // namespace
