@@ -42,41 +42,11 @@ constexpr int32_t kAnimSide = 62;
 constexpr float kBlendMinimumSpeed = 1.0f;
 constexpr float kBlendSpeedTolerance = 0.01f;
 
-float SpeedOf(const MotionVector& v) {
-    const MotionVector r = Resolved(v);
-    return r.HasPolar() ? r.length : 0.0f;
-}
-
-float HeadingOf(const MotionVector& v, float fallback) {
-    const MotionVector r = Resolved(v);
-    return r.HasPolar() && r.length > 0.0f ? r.angle : fallback;
-}
-
-// The ground heading (z, x) of a plan vector.
-float HeadingOfVector(const float* p) {
-    MotionVector g = MotionVector::Cartesian(p[2], p[0]);
-    g.UpdatePolar();
-    return g.angle;
-}
-
 // The heading from a ground point (z, x) to a 3-D point (x, y, z).
 float HeadingFrom(float z, float x, const float* to) {
     MotionVector g = MotionVector::Cartesian(to[2] - z, to[0] - x);
     g.UpdatePolar();
     return g.angle;
-}
-
-SteeringVectors VectorsOf(const SMotionRecord& r) {
-    SteeringVectors v;
-    v.first = r.velocity;
-    v.second = r.position;
-    v.third = r.facing;
-    return v;
-}
-
-void TakeFacingTarget(CServerSidePlan& plan, CMotionState& state) {
-    SFacingTarget f;
-    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) state.SetLookInline(f.point[0], f.point[1], f.point[2]);
 }
 
 int32_t IntParam(const CServerSidePlan& plan, int32_t id, int32_t fallback) {
@@ -283,9 +253,9 @@ int32_t StartBlendedMove(CServerSidePlan* plan, CMotionStateList* states, CMotio
     if (s->GetLookKind() == CMotionState::kLookNone && track != nullptr && track->GetCurrent() != nullptr)
         s->CopyLookTarget(*track->GetCurrent());
     SteeringVectors target;
-    target.first = MotionVector::Polar(v, HeadingOf(h.velocity, HeadingOf(h.facing, 0.0f)));
+    target.first = MotionVector::Polar(v, ResolvedAngleOr(h.velocity, ResolvedAngleOr(h.facing, 0.0f)));
     const float time = -1.0f;
-    if (s->SetupTarget(kSteerStopDistance, VectorsOf(h), &time, target, TopSpeedOf(*plan),
+    if (s->SetupTarget(kSteerStopDistance, SteeringVectorsOf(h), &time, target, TopSpeedOf(*plan),
                        GetTurnAngle(plan->GetType())) == 0) {
         StepSequenceState::Release(s);
         return 0;
@@ -302,7 +272,7 @@ int32_t StartBlendedMove(CServerSidePlan* plan, CMotionStateList* states, CMotio
     step.request = r;
     step.moveFlag = 1;
     step.startMode = 0;
-    const float present = SpeedOf(h.velocity);
+    const float present = ResolvedLength(h.velocity);
     const MotionProfile* p = plan->profile;
     const float rate = p == nullptr ? 0.0f : v > present ? std::fabs(p->acceleration) : -std::fabs(p->deceleration);
     step.threshold = rate != 0.0f ? (v - present) / rate : 0.0f;
@@ -353,13 +323,13 @@ int32_t PlanKeeperPassInArea(CServerSidePlan* plan, CMotionTrack* track, SMotion
         s->SetProfile(plan->profile);
         TakeFacingTarget(*plan, *s);
         SMotionRecord goal;
-        goal.velocity = MotionVector::Polar(entrySpeed, HeadingOf(h.velocity, HeadingOf(h.facing, 0.0f)));
+        goal.velocity = MotionVector::Polar(entrySpeed, ResolvedAngleOr(h.velocity, ResolvedAngleOr(h.facing, 0.0f)));
         goal.position = MotionVector::Cartesian(release.point.x, release.point.y);
         goal.position.UpdatePolar();
         goal.facing = h.facing;
         constexpr uint32_t kFlags = kSteerToPoint | kSteerMarkHandOver | kSteerStopDistance;
         const float time = -1.0f;
-        if (s->SetupTarget(kFlags, VectorsOf(h), &time, VectorsOf(goal), 0.5f * TopSpeedOf(*plan),
+        if (s->SetupTarget(kFlags, SteeringVectorsOf(h), &time, SteeringVectorsOf(goal), 0.5f * TopSpeedOf(*plan),
                            GetTurnAngle(plan->GetType())) == 0) {
             StepSequenceState::Release(s);
         } else {
@@ -402,7 +372,7 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
     plan->motionGroup = EntryGroup(entry);
     // 3.
     const float entrySpeed = EntrySpeed(entry);
-    const float speed = SpeedOf(h.velocity);
+    const float speed = ResolvedLength(h.velocity);
     if (entry->IsImpact() != 0) {
         a->SetContactTarget(0.0f, 0.0f, 0.0f);
         a->contactPlacement = 1;
@@ -427,11 +397,11 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
     const bool has27 = plan->IsParamPresent(27);
     const bool has28 = plan->IsParamPresent(kParamBallFirst);
     const int32_t motion = IntParam(*plan, kParamMotionId, -1);
-    const float facing = HeadingOf(h.facing, 0.0f);
+    const float facing = ResolvedAngleOr(h.facing, 0.0f);
     bool aligned = false;
     bool handled = true;
     if (type == kPlanRefereeSignal && has27) {
-        aligned = StartAligned(r, a, h, kAnimFacing, HeadingOfVector(p27));
+        aligned = StartAligned(r, a, h, kAnimFacing, GroundVectorOf(p27).angle);
     } else if ((type == kPlanOneOffMotion || type == 24 || type == kPlanRefereeSignal) && has5) {
         float point[4], z = 0.0f, x = 0.0f;
         CharacterGround(*plan, h, z, x);
@@ -444,9 +414,9 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
         else if (aligned && type == kPlanOneOffMotion)
             SetStartFacing(plan, r->startedSelection);
     } else if (type == kPlanOneOffMotion && has28) {
-        aligned = StartAligned(r, a, h, kAnimTurn, HeadingOfVector(p28));
+        aligned = StartAligned(r, a, h, kAnimTurn, GroundVectorOf(p28).angle);
     } else if (type == kPlanShotBlock) {
-        aligned = StartAligned(r, a, h, kAnimTackle, HeadingOfVector(p28));
+        aligned = StartAligned(r, a, h, kAnimTackle, GroundVectorOf(p28).angle);
         float weight = 0.0f;
         if (aligned && plan->GetFloatParam(42, weight)) {
             r->contactMode = CParamIdList::kContactStretch;
@@ -454,14 +424,14 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
                 static_cast<CSelectAnimImpact*>(r->startedSelection)->impactWeight = weight;
         }
     } else if (type == kPlanSpecialMove && has27) {
-        aligned = StartAligned(r, a, h, kAnimFacing, HeadingOfVector(p27));
+        aligned = StartAligned(r, a, h, kAnimFacing, GroundVectorOf(p27).angle);
     } else if (type == kPlanReaction || type == kPlanPushedAside) {
         int32_t kind = 0;
         if (plan->GetParam(kParamActionKind, kind)) {
             const bool moving = speed > 0.0f && kind != 45;
-            aligned = StartAligned(r, a, h, kAnimFacing, moving ? HeadingOf(h.velocity, facing) : facing);
+            aligned = StartAligned(r, a, h, kAnimFacing, moving ? ResolvedAngleOr(h.velocity, facing) : facing);
         } else if (has28) {
-            aligned = StartAligned(r, a, h, kAnimReaction, HeadingOfVector(p28));
+            aligned = StartAligned(r, a, h, kAnimReaction, GroundVectorOf(p28).angle);
         } else {
             aligned = StartAligned(r, a, h, kAnimFacing, facing);
         }

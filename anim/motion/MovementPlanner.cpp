@@ -29,34 +29,9 @@ constexpr float kQuarterPi = 0.785398163f;
 constexpr float kTenthPi = 0.314159265f;
 constexpr int32_t kGroupStand = 26;
 
-float SpeedOfRecord(const MotionVector& v) {
-    const MotionVector r = Resolved(v);
-    return r.HasPolar() ? r.length : 0.0f;
-}
-
-float HeadingOfRecord(const MotionVector& v, float fallback) {
-    const MotionVector r = Resolved(v);
-    return r.HasPolar() && r.length > 0.0f ? r.angle : fallback;
-}
-
-// A 3-D point (x, y, z) as a ground vector (z, x).
-MotionVector GroundOf(const float* p) {
-    MotionVector g = MotionVector::Cartesian(p[2], p[0]);
-    g.UpdatePolar();
-    return g;
-}
-
 float TopSpeedOf(const CServerSidePlan& plan) { return plan.profile != nullptr ? plan.profile->topSpeed : 0.0f; }
 
 float BodyScaleOf(const CServerSidePlan& plan) { return plan.profile != nullptr ? plan.profile->bodyScale : 1.0f; }
-
-SteeringVectors VectorsOf(const SMotionRecord& r) {
-    SteeringVectors v;
-    v.first = r.velocity;
-    v.second = r.position;
-    v.third = r.facing;
-    return v;
-}
 
 int32_t IntParam(const CServerSidePlan& plan, int32_t id, int32_t fallback) {
     int32_t v = fallback;
@@ -64,12 +39,6 @@ int32_t IntParam(const CServerSidePlan& plan, int32_t id, int32_t fallback) {
 }
 
 bool FloatParam(const CServerSidePlan& plan, int32_t id, float& out) { return plan.GetFloatParam(id, out); }
-
-// The plan's facing target, as the look point of the state.
-void TakeFacingTarget(CServerSidePlan& plan, CMotionState& state) {
-    SFacingTarget f;
-    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) state.SetLookInline(f.point[0], f.point[1], f.point[2]);
-}
 
 // The name of the animation the track plays now: the clip itself, the
 // member of a speed set that plays at the present speed, a blend's first
@@ -173,7 +142,7 @@ uint32_t GetArrivalKind(const CServerSidePlan& plan, float& time) {
 
 void SetUpArrivalSpeed(const CServerSidePlan& plan, SMotionRecord& target, uint32_t& flags) {
     const float top = TopSpeedOf(plan);
-    const float heading = HeadingOfRecord(target.velocity, 0.0f);
+    const float heading = ResolvedAngleOr(target.velocity, 0.0f);
     float speed = 0.0f, factor = 0.0f;
     int32_t moveFlag = 0;
     if (FloatParam(plan, kParamSecondSpeed, factor)) {
@@ -186,7 +155,7 @@ void SetUpArrivalSpeed(const CServerSidePlan& plan, SMotionRecord& target, uint3
     float heading2 = heading;
     if (plan.IsParamPresent(27)) {
         // The point to pass: arrive heading for it.
-        MotionVector d = GroundOf(plan.Params().vectors[27 - 25]);
+        MotionVector d = GroundVectorOf(plan.Params().vectors[27 - 25]);
         const MotionVector p = Resolved(target.position);
         if (p.HasXY()) d.Subtract(p);
         d.UpdatePolar();
@@ -207,7 +176,7 @@ bool CanActInPlace(const CServerSidePlan& plan, const SMotionRecord& handOver, S
         const float dx = a.x - x, dy = a.y - y;
         return dx * dx + dy * dy <= kInPlaceDistance * kInPlaceDistance;
     };
-    if (SpeedOfRecord(handOver.velocity) == 0.0f) {
+    if (ResolvedLength(handOver.velocity) == 0.0f) {
         if (!within(l, h.x, h.y)) return false;
         action.position = h;
         return true;
@@ -262,7 +231,7 @@ int32_t StartTimedWait(CServerSidePlan* plan, CMotionStateList* states, CMotionT
     step.request = r;
     plan->blend.Add(step);
     plan->blend.CopyInto(*s);
-    const SteeringVectors here = VectorsOf(handOver);
+    const SteeringVectors here = SteeringVectorsOf(handOver);
     s->SetupTarget(kWaitFlags, here, &time, here, TopSpeedOf(*plan), GetTurnAngle(plan->GetType()));
     s->MarkTimedPlan(plan->GetType());
     (states != nullptr ? *states : plan->startRecord).AppendState(s);
@@ -280,8 +249,8 @@ bool NeedsTurnEntry(float speed, float top, float heading, float targetHeading, 
 int32_t BuildRunBlend(CServerSidePlan* plan, SMotionRecord& handOver, SMotionRecord& target, CMotionTrack* track,
                       uint32_t flags) {
     plan->blend.Clear();
-    const float v = SpeedOfRecord(handOver.velocity);
-    const float heading = HeadingOfRecord(handOver.velocity, HeadingOfRecord(handOver.facing, 0.0f));
+    const float v = ResolvedLength(handOver.velocity);
+    const float heading = ResolvedAngleOr(handOver.velocity, ResolvedAngleOr(handOver.facing, 0.0f));
     MotionVector d = Resolved(target.position);
     const MotionVector h = Resolved(handOver.position);
     float targetHeading = heading;
@@ -290,7 +259,7 @@ int32_t BuildRunBlend(CServerSidePlan* plan, SMotionRecord& handOver, SMotionRec
         d.UpdatePolar();
         if (d.length > 0.0f) targetHeading = d.angle;
     } else {
-        targetHeading = HeadingOfRecord(target.velocity, heading);
+        targetHeading = ResolvedAngleOr(target.velocity, heading);
     }
     if (NeedsTurnEntry(v, TopSpeedOf(*plan), heading, targetHeading, RunningName(track))) {
         if (CParamIdList* turn = SelectedMovementRequest(*plan, handOver, kMoveTurn)) {
@@ -334,10 +303,10 @@ int32_t BuildFaceWhileMovingBlend(CServerSidePlan* plan, SMotionRecord& handOver
     }
     d.Resolve();
     if (!d.HasPolar()) d.UpdatePolar();
-    const float phi = givenFacing ? facing : HeadingOfRecord(handOver.velocity, 0.0f);
+    const float phi = givenFacing ? facing : ResolvedAngleOr(handOver.velocity, 0.0f);
     const float e = WrapAngle(phi - (d.HasPolar() ? d.angle : phi));
     const bool offset = (flags & kSteerToPoint) != 0 || IntParam(*plan, kParamMotionId, -1) == 18;
-    const bool two = offset && plan->timingValue != -1.0f && SpeedOfRecord(handOver.velocity) > lo + 0.01f &&
+    const bool two = offset && plan->timingValue != -1.0f && ResolvedLength(handOver.velocity) > lo + 0.01f &&
                      std::fabs(e) > kTenthPi;
     one.minMovingSpeed = lo;
     if (!two) {
@@ -351,7 +320,7 @@ int32_t BuildFaceWhileMovingBlend(CServerSidePlan* plan, SMotionRecord& handOver
     if ((flags & kSteerTimedArrival) != 0 && plan->profile != nullptr && plan->profile->deceleration < 0.0f) {
         one.subKind = 2;
         const float fps = 1.0f / (gMotionSecondsPerFrame > 0.0f ? gMotionSecondsPerFrame : 1.0f / 60.0f);
-        const float t = (lo - SpeedOfRecord(handOver.velocity)) / plan->profile->deceleration;
+        const float t = (lo - ResolvedLength(handOver.velocity)) / plan->profile->deceleration;
         one.threshold = std::round(t * fps) / fps;
     } else {
         one.subKind = 6;
@@ -421,10 +390,10 @@ int32_t ComposeMovement(CServerSidePlan* plan, CMotionTrack* track, uint32_t fla
     }
     plan->blend.CopyInto(*s);
     TakeFacingTarget(*plan, *s);
-    const float cruise = SpeedOfRecord(target.velocity);
+    const float cruise = ResolvedLength(target.velocity);
     constexpr uint32_t kInPlace = kSteerMarkHandOver | kSteerStopDistance;
     if (plan->blend.count > 0 &&
-        s->SetupTarget(kInPlace, VectorsOf(handOver), &time, VectorsOf(target), cruise, GetTurnAngle(plan->GetType()))) {
+        s->SetupTarget(kInPlace, SteeringVectorsOf(handOver), &time, SteeringVectorsOf(target), cruise, GetTurnAngle(plan->GetType()))) {
         s->MarkTimedPlan(plan->GetType());
         s->SetTimed(0);
         plan->startRecord.AppendState(s);
@@ -441,7 +410,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
     const float top = TopSpeedOf(*plan);
     if (plan->IsParamPresent(kParamTarget)) {
         SMotionRecord target;
-        target.position = GroundOf(plan->Params().vectors[kParamTarget - 25]);
+        target.position = GroundVectorOf(plan->Params().vectors[kParamTarget - 25]);
         target.facing = handOver.facing;
         // The arrival speed's heading: along the way from the hand-over point.
         MotionVector way = target.position;
@@ -459,7 +428,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
             const float w = p40 - plan->travelTime;
             if (w > kShortestWait) {
                 float wait = 0.0f;
-                if (SpeedOfRecord(handOver.velocity) == 0.0f)
+                if (ResolvedLength(handOver.velocity) == 0.0f)
                     wait = w;
                 else if (plan->travelTime < w)
                     wait = w - plan->travelTime;
@@ -485,7 +454,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
         TakeFacingTarget(*plan, *s);
         float time = -1.0f;
         FloatParam(*plan, kParamTime, time);
-        s->SetupTarget(flags, VectorsOf(handOver), &time, VectorsOf(target), v, GetTurnAngle(plan->GetType()));
+        s->SetupTarget(flags, SteeringVectorsOf(handOver), &time, SteeringVectorsOf(target), v, GetTurnAngle(plan->GetType()));
         if (BuildMovementBlend(plan, handOver, target, track, flags) <= 0) {
             StepSequenceState::Release(s);
             QueueStand(*plan, track, handOver);
@@ -506,7 +475,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
                 r->ComputeTargetsFromMotion(record != nullptr ? *record : handOver);
                 r->RefreshTargets();
                 r->SelectFromGroup(1);
-                const MotionVector along = GroundOf(plan->Params().vectors[27 - 25]);
+                const MotionVector along = GroundVectorOf(plan->Params().vectors[27 - 25]);
                 r->endRule = 7;
                 r->endValue = along.angle;
                 CRootMotionState* a = CRootMotionState::Create();
@@ -521,7 +490,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
     }
     if (plan->IsParamPresent(kParamBallFirst)) {
         SMotionRecord target;
-        MotionVector dir = GroundOf(plan->Params().vectors[kParamBallFirst - 25]);
+        MotionVector dir = GroundVectorOf(plan->Params().vectors[kParamBallFirst - 25]);
         const int32_t motion = IntParam(*plan, kParamMotionId, -1);
         const float scale = motion == 18                                   ? kWallStepFraction
                             : plan->IsParamPresent(kParamSpeedFactor) ? TargetSpeed(*plan)

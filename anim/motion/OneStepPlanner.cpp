@@ -41,35 +41,10 @@ bool HasValue(const CServerSidePlan& plan, int32_t id, int32_t value) {
     return plan.GetParam(id, v) && v == value;
 }
 
-// The ground vector (z, x) of a 3-D point.
-MotionVector GroundOf(const float* p) {
-    MotionVector g = MotionVector::Cartesian(p[2], p[0]);
-    g.UpdatePolar();
-    return g;
-}
-
-float SpeedOf(const MotionVector& v) {
-    const MotionVector r = Resolved(v);
-    return r.HasPolar() ? r.length : 0.0f;
-}
-
 float GroundDistance(const MotionVector& a, const MotionVector& b) {
     const MotionVector p = Resolved(a), q = Resolved(b);
     if (!p.HasXY() || !q.HasXY()) return 0.0f;
     return std::hypot(p.x - q.x, p.y - q.y);
-}
-
-SteeringVectors VectorsOf(const SMotionRecord& r) {
-    SteeringVectors v;
-    v.first = r.velocity;
-    v.second = r.position;
-    v.third = r.facing;
-    return v;
-}
-
-void TakeFacingTarget(CServerSidePlan& plan, CMotionState& state) {
-    SFacingTarget f;
-    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) state.SetLookInline(f.point[0], f.point[1], f.point[2]);
 }
 
 void SetVector(CMotionState& state, const float q[4]) { state.SetContactTarget(q[0], q[1], q[2]); }
@@ -146,7 +121,7 @@ void QueueActionState(CServerSidePlan* plan, bool impact, CParamIdList* request,
         request->endValue = 0.0f;
         if (started != nullptr) started->startVector = action.position;
     } else if (started != nullptr) {
-        started->startVector = GroundOf(target);
+        started->startVector = GroundVectorOf(target);
     }
     SetVector(*actionState, target);
     TakeFacingTarget(*plan, *actionState);
@@ -162,7 +137,7 @@ bool FitContactTiming(CServerSidePlan* plan, SMotionRecord& action, float& conta
     CServerSidePlan* from = current != nullptr ? current : plan;
     const CServerSidePlan::SWorkValues& w = plan->CurrentWorkValues();
     const MotionVector h = Resolved(from->GetHandOverState().position);
-    const MotionVector q = GroundOf(target);
+    const MotionVector q = GroundVectorOf(target);
     const float dz = q.x + w.contactOffset[0] - (h.HasXY() ? h.x : 0.0f);
     const float dx = q.y + w.contactOffset[1] - (h.HasXY() ? h.y : 0.0f);
     float az = dz, ax = dx;
@@ -239,7 +214,7 @@ int32_t StartApproachAndAction(CServerSidePlan* plan, const float target[4], CSe
     if (IsArcApproach(*request)) {
         const float x = w.arcOffset[0], y = w.arcOffset[1], a = w.arcAngle;
         if (plan->blend.count <= 0 ||
-            s->SetupArc(options, VectorsOf(handOver), &contactTime, VectorsOf(action), x * std::sin(a) + y * std::cos(a),
+            s->SetupArc(options, SteeringVectorsOf(handOver), &contactTime, SteeringVectorsOf(action), x * std::sin(a) + y * std::cos(a),
                         x * std::cos(a) - y * std::sin(a), a, cruise, turn) == 0)
             return fail();
         s->MarkTimedPlan(type);
@@ -264,7 +239,7 @@ int32_t StartApproachAndAction(CServerSidePlan* plan, const float target[4], CSe
     if (HasNonZero(*plan, kParamSteppedSpeed) && plan->IsParamPresent(kParamTarget)) {
         const float length = std::hypot(w.offsetVector[0], w.offsetVector[1]);
         const MotionVector h = Resolved(handOver.position);
-        const MotionVector g = GroundOf(plan->Params().vectors[kParamTarget - 25]);
+        const MotionVector g = GroundVectorOf(plan->Params().vectors[kParamTarget - 25]);
         const float d = h.HasXY() ? std::hypot(g.x - h.x, g.y - h.y) : 0.0f;
         if (h.HasXY() && length >= d && d > 0.0f) {
             action.position = MotionVector::Cartesian(h.x + (g.x - h.x) * length / d, h.y + (g.y - h.y) * length / d);
@@ -278,7 +253,7 @@ int32_t StartApproachAndAction(CServerSidePlan* plan, const float target[4], CSe
         return 1;
     }
     if (plan->blend.count <= 0 ||
-        s->SetupTarget(options, VectorsOf(handOver), &contactTime, VectorsOf(action), cruise, turn) == 0)
+        s->SetupTarget(options, SteeringVectorsOf(handOver), &contactTime, SteeringVectorsOf(action), cruise, turn) == 0)
         return fail();
     s->MarkTimedPlan(type);
     plan->startRecord.AppendState(s);
@@ -311,7 +286,7 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
             MotionVector(std::cos(r->latchedAngle), std::sin(r->latchedAngle), 1.0f, r->latchedAngle);
     // 2. The action record.
     SMotionRecord l;
-    l.position = GroundOf(q);
+    l.position = GroundVectorOf(q);
     l.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
     l.facing = handOver.facing;
     const float v = TargetSpeed(*plan);
@@ -338,7 +313,7 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
             return 0;
         }
         if (IsMovingStrikeType(plan->GetType())) {
-            if (SpeedOf(l.velocity) > 0.0f && HasNonZero(*plan, kParamSteppedSpeed)) options |= kOptionStepped;
+            if (ResolvedLength(l.velocity) > 0.0f && HasNonZero(*plan, kParamSteppedSpeed)) options |= kOptionStepped;
             if (HasValue(*plan, kParamOneTime, 1)) options |= kOptionFitTiming;
         }
     } else if (plan->GetFloatParam(kParamSecondTime, p41) && p41 > 0.0f) {
@@ -357,7 +332,7 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         const float w = p40 - plan->travelTime;
         if (w > kShortestWait) {
             float wait = 0.0f;
-            if (SpeedOf(handOver.velocity) == 0.0f)
+            if (ResolvedLength(handOver.velocity) == 0.0f)
                 wait = w;
             else if (plan->travelTime < w)
                 wait = w - plan->travelTime;

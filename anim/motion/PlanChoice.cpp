@@ -168,6 +168,11 @@ bool GetFacingTarget(const CServerSidePlan& plan, SFacingTarget& out) {
     }
 }
 
+void TakeFacingTarget(const CServerSidePlan& plan, CMotionState& state) {
+    SFacingTarget f;
+    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) state.SetLookInline(f.point[0], f.point[1], f.point[2]);
+}
+
 float TargetSpeed(const CServerSidePlan& plan) {
     float factor = 1.0f;
     plan.GetFloatParam(kParamSpeedFactor, factor);

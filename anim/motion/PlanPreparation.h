@@ -10,6 +10,7 @@
 
 namespace MotionUnit {
 
+class CMotionState;
 class CServerSidePlan;
 class MotionProfile;
 
@@ -76,6 +77,8 @@ struct SFacingTarget {
 // By parameter 20 (when present and not 3, with 31 and 35), else 5 (with 32
 // and 36); false for kind 3 or a target that cannot be resolved.
 bool GetFacingTarget(const CServerSidePlan& plan, SFacingTarget& out);
+// The plan's facing target, when it has one, as the state's look point.
+void TakeFacingTarget(const CServerSidePlan& plan, CMotionState& state);
 // The speed the plan asks for (TargetSpeedFor over parameters 38 and 52 and
 // the current profile's top speed).
 float TargetSpeed(const CServerSidePlan& plan);

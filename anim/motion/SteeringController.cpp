@@ -37,6 +37,22 @@ MotionVector Resolved(const MotionVector& v) {
     return copy;
 }
 
+float ResolvedLength(const MotionVector& v) {
+    const MotionVector r = Resolved(v);
+    return r.HasPolar() ? r.length : 0.0f;
+}
+
+float ResolvedAngleOr(const MotionVector& v, float fallback) {
+    const MotionVector r = Resolved(v);
+    return r.HasPolar() && r.length > 0.0f ? r.angle : fallback;
+}
+
+MotionVector GroundVectorOf(const float* p) {
+    MotionVector g = MotionVector::Cartesian(p[2], p[0]);
+    g.UpdatePolar();
+    return g;
+}
+
 SteeringOperations ChooseSteeringOperations(uint32_t flags) {
     SteeringOperations ops;
     ops.targetUpdate = (flags & kSteerToPoint) != 0 ? &TargetFromPoint : &TargetFromVector;

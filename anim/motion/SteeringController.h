@@ -164,5 +164,11 @@ void BendAroundContact(MotionVector& out, const MotionVector& v, const MotionVec
 
 // A copy of the vector known in both forms.
 MotionVector Resolved(const MotionVector& v);
+// Its length, 0 when it has no polar form.
+float ResolvedLength(const MotionVector& v);
+// Its angle; the fallback when it has no polar form or no length.
+float ResolvedAngleOr(const MotionVector& v, float fallback);
+// A 3-D point (x, y, z) as a ground vector (z, x), known in both forms.
+MotionVector GroundVectorOf(const float* p);
 
 }  // namespace MotionUnit

@@ -124,6 +124,14 @@ void StepSequenceState::Begin(CMotionTrack* track) {
     StartStep();
 }
 
+SteeringVectors SteeringVectorsOf(const SMotionRecord& r) {
+    SteeringVectors v;
+    v.first = r.velocity;
+    v.second = r.position;
+    v.third = r.facing;
+    return v;
+}
+
 int32_t StepSequenceState::Predict(float time, MotionVector& position, MotionVector& velocity, float& distance,
                                    float& distanceSum) {
     if (m_pProfile != nullptr) m_pProfile->turnValue = std::fabs(m_pProfile->turnValue);

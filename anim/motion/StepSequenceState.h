@@ -24,6 +24,8 @@ struct SteeringVectors {
     MotionVector second;
     MotionVector third;
 };
+// A motion record's velocity, position and facing, in that order.
+SteeringVectors SteeringVectorsOf(const SMotionRecord& r);
 
 class StepSequenceState : public CRootMotionState, public AL0_Pooled<StepSequenceState> {
 public:
