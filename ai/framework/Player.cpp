@@ -219,6 +219,14 @@ void Player::PreUpdate() {
 
 void Player::Update(int32_t skip) {
     Character::Update(skip);
+    // The current action's own bindings are heard first (a player reacting
+    // to the ball hands the controller on); the role's follow, and a switch
+    // one of them made leaves the other nothing to do.
+    if (PlayerAction* action = m_pAction) {
+        action->AddReference();
+        action->GetInputHandler().Dispatch();
+        action->ReleaseReference();
+    }
     if (m_pRole) m_pRole->GetInputHandler().Dispatch();
     if (m_pController)
         if (PlayerBehaviour* activity = GetActivity()) {

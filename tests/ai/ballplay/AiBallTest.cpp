@@ -526,11 +526,8 @@ TEST_F(AiBallMatch, SlowBallsAndKeepersPlayNoReactionMotion) {
 }
 
 // A player knocked into a reaction hands a human's controller on at the
-// press of "SWITCHPLAYER" (L1), while the reaction still plays. Disabled
-// until the motion unit plays the reaction plan (type 20) again: with the
-// contact-action planner it is refused and the action ends within a frame
-// (it passed while plan choice was a stand-in).
-TEST(BallCollisionReaction, DISABLED_SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
+// press of "SWITCHPLAYER" (L1), while the reaction still plays.
+TEST(BallCollisionReaction, SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
     int sides[8], options[8];
     for (int i = 0; i < 8; ++i) {
         sides[i] = gMatchData.GetControllerSide(i);
