@@ -30,7 +30,7 @@ public:
         BallLaunch launch;
         const BallVec from = ball.GetPhysics().GetPosition();
         launch.SetupGroundPass(ball.GetPhysics(), BallVec(from.x + 10.0f, 0.0f, from.z, 1.0f), 1.0f, BallVec(), 0);
-        ball.Strike(this, launch, false);
+        ball.Strike(this, launch, true);
     }
 
     // A pass strikes on the strike frame of its motion (a pass clip's contact
