@@ -30,7 +30,7 @@ public:
         BallLaunch launch;
         const BallVec from = ball.GetPhysics().GetPosition();
         launch.SetupGroundPass(ball.GetPhysics(), BallVec(from.x + 10.0f, 0.0f, from.z, 1.0f), 1.0f, BallVec(), 0);
-        ball.Strike(this, launch, false);
+        ball.Strike(this, launch, true);
     }
 
     // A pass strikes on the strike frame of its motion (a pass clip's contact
@@ -323,8 +323,8 @@ TEST_F(OneTimeMeeting, MeetsTheBallAtThePlannedTime) {
 }
 
 // The same meetings struck by the contact motions' own frame events alone.
-// Disabled until the one-step planner plays contact plans (type 4): today
-// they are chosen as a stand and no strike frame comes.
+// Disabled until the contact motions' own frame events reach the action:
+// the type-4 plans are chosen, but no strike frame comes from them.
 TEST_F(OneTimeMeeting, DISABLED_MeetsTheBallOnTheMotionsOwnFrameEvents) {
     float ahead[5] = {};
     MeetBall(false, ahead);

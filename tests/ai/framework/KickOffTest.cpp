@@ -155,8 +155,9 @@ TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
 
 // The strike comes from the pass motion's own strike frame, within one frame
 // of the contact the plan asked for, with the striking foot at the ball.
-// Disabled until the one-step planner plays type-3 plans: today the plan is
-// chosen as a stand and the taker strikes after waiting for the frame.
+// Disabled until the one-step planner plays type-3 plans: the sample disc's
+// ground passes lack the situation and direction values the request filters
+// on, so the plan is refused and the taker strikes after waiting for the frame.
 TEST_F(AnimatedMatch, DISABLED_TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
     const KickOffSeen seen = RunFirstKickOff();
     ASSERT_TRUE(seen.struck) << "no kick-off was struck";
