@@ -14,7 +14,7 @@
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
-#include "tests/anim/PlanWalker.h"
+#include "tests/anim/PlannerFixture.h"
 #include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
@@ -38,33 +38,9 @@ public:
     }
 };
 
-class ContactPlanner : public testing::Test {
+class ContactPlanner : public test::PlannerFixture {
 protected:
-    void SetUp() override {
-        InitAnimationLayer(1.0f / 60.0f);
-        SetMotionFrameRate(60, 1.0f / 60.0f);
-        test::SampleDisc::Mount();
-        LoadMotionDatabase();
-        ASSERT_NE(gMotionDatabase, nullptr);
-        manager = new CPlanManager;
-        manager->SetWorld(&world);
-        RegisterCharacter(&walker);
-    }
-    void TearDown() override {
-        for (int32_t i = 0; i < heldCount; ++i) held[i]->Release();
-        walker.SetMotionHandle(nullptr);
-        delete manager;
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-    }
-
-    CServerSidePlan* NewPlan(int32_t type) {
-        CServerSidePlan* p = CreateServerSidePlan(&walker);
-        p->SetParam(kParamPlanType, type);
-        p->AddReference();
-        held[heldCount++] = p;
-        return p;
-    }
+    MotionUnit::IPlanWorld* PlanWorld() override { return &world; }
     // The walker stands at (x, z) as his current plan.
     CServerSidePlan* Place(float x, float z, int32_t motion = -1) {
         CServerSidePlan* p = NewPlan(kPlanOneOffMotion);
@@ -95,10 +71,6 @@ protected:
     }
 
     AreaWorld world;
-    CPlanManager* manager = nullptr;
-    Walker walker;
-    CServerSidePlan* held[8] = {};
-    int32_t heldCount = 0;
 };
 
 TEST_F(ContactPlanner, BlendedSpeedChangeOnlyForARunnerInModeOne) {

@@ -26,7 +26,7 @@
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
 #include "anim/motion/TuningProfiles.h"
-#include "tests/anim/PlanWalker.h"
+#include "tests/anim/PlannerFixture.h"
 #include "tests/common/SampleDisc.h"
 
 using namespace MotionUnit;
@@ -36,33 +36,8 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-class Planner : public testing::Test {
+class Planner : public test::PlannerFixture {
 protected:
-    void SetUp() override {
-        InitAnimationLayer(1.0f / 60.0f);
-        SetMotionFrameRate(60, 1.0f / 60.0f);
-        test::SampleDisc::Mount();
-        LoadMotionDatabase();
-        ASSERT_NE(gMotionDatabase, nullptr);
-        manager = new CPlanManager;
-        RegisterCharacter(&walker);
-    }
-    void TearDown() override {
-        for (int32_t i = 0; i < heldCount; ++i) held[i]->Release();
-        heldCount = 0;
-        walker.SetMotionHandle(nullptr);
-        delete manager;
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-    }
-
-    CServerSidePlan* NewPlan(int32_t type) {
-        CServerSidePlan* p = CreateServerSidePlan(&walker);
-        p->SetParam(kParamPlanType, type);
-        p->AddReference();
-        held[heldCount++] = p;
-        return p;
-    }
     // Places the walker at (x, z) facing +z and runs the manager so that the
     // placement becomes his current plan.
     void Place(float x, float z) {
@@ -77,10 +52,6 @@ protected:
         for (int32_t i = 0; i < n; ++i) manager->Update();
     }
 
-    CPlanManager* manager = nullptr;
-    Walker walker;
-    CServerSidePlan* held[16] = {};
-    int32_t heldCount = 0;
 };
 
 // ---- Arrival kind and in-place set-ups ----
