@@ -138,7 +138,7 @@ int32_t PrReceiver::GiveUpReception() {
     // An entry about to meet the ball is not given up.
     if (!m_pEntry || m_pEntry->HasFlag(Receiver::kArrived)) return 0;
     ResetReceiveState();
-    m_pEntry->ReleaseControlAction();
+    m_pEntry->SetControlAction(nullptr);
     return 1;
 }
 
