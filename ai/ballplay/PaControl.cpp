@@ -96,10 +96,16 @@ Vector3 TurnTowards(const Vector3& from, const Vector3& towards, float angle) {
     return Vector3(from.x * c - from.z * s, 0.0f, from.x * s + from.z * c, 0.0f);
 }
 
-// The timed ground launch: the ground pass to the target over the time,
-// given a small lift.
+// The timed ground launch of a touch: the ball runs along the ground to the
+// touch's target, slowing as it goes, and comes to rest there on the flight
+// time's last frame - where the player meets it again, never more than the
+// touch ahead of him. (A ground pass solved for the same point and time gets
+// there at passing speed and rolls on: a full-strength touch ran about 19 m.)
+// The lift is given to the launch's first state; the timed run itself keeps
+// the ball on the grass.
+constexpr float kTouchEndSpeedFraction = 0.0f;
 void SetupGroundTimed(BallLaunch& launch, const BallPhysics& ball, const Vector3& target, float time, float lift) {
-    launch.SetupGroundPass(ball, BallVec(target.x, 0.0f, target.z, 1.0f), time, BallVec(), 0);
+    launch.SetupFixedGroundPass(ball, BallVec(target.x, 0.0f, target.z, 1.0f), time, kTouchEndSpeedFraction);
     launch.initialState.m_velocity.y += lift;
     launch.ClassifyInitialState(ball);
 }

@@ -59,9 +59,13 @@ bool IsClassA(int32_t id, int32_t ancestor) {
 }
 
 // The two skill-variance tables a player's upper and lower variance come
-// from, until their tuning is read.
-constexpr SkillVariance kVarianceTables[2] = {SkillVariance(kComposure, 0.3f, 0.05f),
-                                              SkillVariance(kComposure, -0.3f, -0.05f)};
+// from: how hard he can speed up and slow down (m/s^2), by his acceleration.
+// The motion unit's tuning profiles take them as the player's acceleration
+// and deceleration, the ball users' pictures as turning accelerations.
+constexpr SkillVariance kVarianceTables[2] = {SkillVariance(kAcceleration, 14.5f, 18.0f),
+                                              SkillVariance(kAcceleration, -14.5f, -18.0f)};
+// The keeper's reactions are the sharper.
+constexpr float kKeeperVarianceFactor = 1.5f;
 
 float GetTableVariance(int32_t table, const AbilityBlock* abilities) {
     return abilities ? kVarianceTables[table].Get(*abilities) : kVarianceTables[table].GetVarForMinSkill();
@@ -808,12 +812,14 @@ bool Player::GetPlanPlayerData(MotionUnit::SPlanPlayerData& out) const {
 
 float Player::GetSkillVarianceUpper() const {
     const float first = GetTableVariance(0, m_pAbilities);
-    return IsKeeper() ? first * 1.5f : first;
+    return IsKeeper() ? first * kKeeperVarianceFactor : first;
 }
 
 float Player::GetSkillVarianceLower() const {
-    const float second = GetTableVariance(1, m_pAbilities);
-    return IsKeeper() ? second - 1.5f * GetTableVariance(0, m_pAbilities) : second;
+    // The keeper's lower variance is the first table's, negated and sharpened
+    // like his upper one.
+    if (IsKeeper()) return -kKeeperVarianceFactor * GetTableVariance(0, m_pAbilities);
+    return GetTableVariance(1, m_pAbilities);
 }
 
 int32_t Player::SkillLevelFor(float value, float draw) {

@@ -1,12 +1,10 @@
-// Normal play's default outfield roles, made by class id: the defending
-// (PRDEFAULTDEF) and the attacking (PRDEFAULTATT) player. Stand-ins until
-// team play's roles land: the player makes for his formation place, running
-// while it is far and walking the last metres, and stands there; a new team
-// role gives him his role afresh.
+// Normal play's default outfield roles and the place-keeping stand-in they
+// share with the keeper's role (DefaultRoles.h).
+#include "ai/teamplay/DefaultRoles.h"
+
 #include <cmath>
 
 #include "ai/framework/Player.h"
-#include "ai/framework/PlayerRole.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -24,41 +22,41 @@ constexpr float kWalkPace = 0.3f;
 constexpr float kTargetThreshold = 0.25f;
 constexpr int32_t kStandMotion = 0;
 
-class PrStandingDefault : public PlayerRole {
-public:
-    PrStandingDefault(Player* player, int32_t classId) : PlayerRole(player) {
-        if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
-    }
-    int32_t OnTeamRoleChange(TeamRole* teamRole) override {
-        (void)teamRole;
-        return 0;
-    }
-    void Update() override {
-        Player* player = GetPlayer();
-        // An action of his own moves him meanwhile.
-        if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
-        const Vector3 place = GetHoldPoint();
-        const Vector3 here = player->GetPosition();
-        const float dx = place.x - here.x, dz = place.z - here.z;
-        const float distance = std::sqrt(dx * dx + dz * dz);
-        const bool moving = player->GetPlanType() == MotionUnit::kPlanMovement;
-        if (distance < kArrived) {
-            m_pace = 0.0f;
-            return;
-        }
-        const float pace = distance > kRunFrom ? kRunPace : kWalkPace;
-        const bool retargeted = player->SetTargetPosition(Vector3(place.x, 0.0f, place.z, 1.0f), kTargetThreshold) != 0;
-        if (!retargeted && moving && pace == m_pace) return;
-        m_pace = pace;
-        player->RequestMovement(pace, kStandMotion, 0, 0);
-    }
+}  // namespace
 
-private:
-    float m_pace = 0.0f;
-};
+PrPlaceRole::PrPlaceRole(Player* player, int32_t classId) : PlayerRole(player) {
+    if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+}
 
-Object* MakeDefaultDef(void* owner) { return new PrStandingDefault(static_cast<Player*>(owner), CLASS_PRDEFAULTDEF); }
-Object* MakeDefaultAtt(void* owner) { return new PrStandingDefault(static_cast<Player*>(owner), CLASS_PRDEFAULTATT); }
+int32_t PrPlaceRole::OnTeamRoleChange(TeamRole* teamRole) {
+    (void)teamRole;
+    return 0;
+}
+
+void PrPlaceRole::Update() {
+    Player* player = GetPlayer();
+    // An action of his own moves him meanwhile.
+    if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
+    const Vector3 place = GetHoldPoint();
+    const Vector3 here = player->GetPosition();
+    const float dx = place.x - here.x, dz = place.z - here.z;
+    const float distance = std::sqrt(dx * dx + dz * dz);
+    const bool moving = player->GetPlanType() == MotionUnit::kPlanMovement;
+    if (distance < kArrived) {
+        m_pace = 0.0f;
+        return;
+    }
+    const float pace = distance > kRunFrom ? kRunPace : kWalkPace;
+    const bool retargeted = player->SetTargetPosition(Vector3(place.x, 0.0f, place.z, 1.0f), kTargetThreshold) != 0;
+    if (!retargeted && moving && pace == m_pace) return;
+    m_pace = pace;
+    player->RequestMovement(pace, kStandMotion, 0, 0);
+}
+
+namespace {
+
+Object* MakeDefaultDef(void* owner) { return new PrPlaceRole(static_cast<Player*>(owner), CLASS_PRDEFAULTDEF); }
+Object* MakeDefaultAtt(void* owner) { return new PrPlaceRole(static_cast<Player*>(owner), CLASS_PRDEFAULTATT); }
 
 ClassRecord gDefaultDefRecord(CLASS_PRDEFAULTDEF, &MakeDefaultDef);
 ClassRecord gDefaultAttRecord(CLASS_PRDEFAULTATT, &MakeDefaultAtt);

@@ -10,6 +10,7 @@
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/PlanPreparation.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/StepSequenceState.h"
 #include "core/CrashScreen.h"
@@ -470,6 +471,35 @@ void CPlanManager::Update() {
     ++m_frameCounter;
     if (motionUnit.selectionsThisFrame < motionUnit.lowest) motionUnit.lowest = motionUnit.selectionsThisFrame;
     if (motionUnit.selectionsThisFrame > motionUnit.highest) motionUnit.highest = motionUnit.selectionsThisFrame;
+}
+
+// ---- Slots 14 and 15: the AI pushes the running step sequence on ----
+
+namespace {
+
+// The step sequence running on the track of the plan's character's current
+// plan; null when none runs there.
+StepSequenceState* RunningSequenceOf(const CServerSidePlan& plan) {
+    const CPlanCharacter* c = plan.GetCharacter();
+    const CServerSidePlan* current = c != nullptr ? c->GetMotionHandle() : nullptr;
+    CMotionTrack* t = current != nullptr ? current->track : nullptr;
+    CMotionState* state = t != nullptr ? t->GetCurrent() : nullptr;
+    return state != nullptr && state->GetStateKind() == 2 ? static_cast<StepSequenceState*>(state) : nullptr;
+}
+
+}  // namespace
+
+int32_t CServerSidePlan::AdvanceSelection(int32_t force) {
+    StepSequenceState* sequence = RunningSequenceOf(*this);
+    if (sequence == nullptr) return 0;
+    const int32_t answer = sequence->AdvanceSequence(force != 0);
+    if (answer == 2) sequence->EndSequence();
+    return answer;
+}
+
+bool CServerSidePlan::AdvanceForContact(int32_t force) {
+    AdvanceSelection(force);
+    return InstallContactCallback(*this);
 }
 
 }  // namespace MotionUnit

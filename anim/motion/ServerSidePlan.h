@@ -264,6 +264,16 @@ public:
     virtual bool Choose();
     // Slot 12: hands the plan to the manager (see the manager); true.
     virtual bool Submit();
+    // Slots 14 and 15: the AI pushes the step sequence running on the
+    // character's current track on (StepSequenceState::AdvanceSequence; a
+    // non-zero `force` ends its current step now). An answer of 2 (the last
+    // step ended) ends the sequence: end marker 128, no current step, and
+    // the state reports itself finished, so that the character is told his
+    // motion ended. Slot 14 then installs the contact callback of parameter
+    // 23 on that track and answers whether it did (modes 1 and 2); slot 15
+    // answers 0 (nothing moved, or no step sequence runs), 1 or 2.
+    virtual bool AdvanceForContact(int32_t force);
+    virtual int32_t AdvanceSelection(int32_t force);
     virtual int32_t Slot16() { return 0; }
     // Slot 19: where the current impact selection stands against its contact
     // window: 0 before, 1 inside, 2 past it; -1 without an impact selection.

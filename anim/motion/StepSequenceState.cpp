@@ -96,7 +96,7 @@ void StepSequenceState::InitSteps() {
 }
 
 bool StepSequenceState::AddStep(const MotionStep& step) {
-    if (m_steer.stepCount >= kMaxMotionSteps) return false;
+    if (m_steer.stepCount >= kMaxMotionSteps || endMarker == kSequenceEnded) return false;
     m_steer.steps[m_steer.stepCount++] = step;
     if (step.request != nullptr) step.request->AddReference();
     return true;
@@ -532,6 +532,34 @@ void StepSequenceState::RunStepMachine() {
     TryHandOver(selection);
 }
 
+int32_t StepSequenceState::AdvanceSequence(bool force) {
+    MotionStep* step = m_steer.CurrentStep();
+    if (step == nullptr || m_pTrack == nullptr) return 0;
+    if (force)
+        step->state = MotionStep::kEnded;
+    else
+        StepEnded();
+    if (step->state != MotionStep::kEnded) return 0;
+    if (m_steer.currentStep < m_steer.stepCount - 1) {
+        AdvanceStep(m_pTrack->GetSelection());
+        return 1;
+    }
+    if (step->endCallback != nullptr) step->endCallback(this, m_pTrack->GetSelection());
+    return 2;
+}
+
+void StepSequenceState::EndSequence() {
+    endMarker = kSequenceEnded;
+    MotionStep* step = m_steer.CurrentStep();
+    if (step == nullptr) return;
+    if (step->request != nullptr) step->request->Release();
+    *step = MotionStep();
+    // No step is current any more; the records of the steps that ran keep
+    // their requests until the state goes.
+    m_steer.stepCount = 0;
+    m_steer.currentStep = 0;
+}
+
 bool StepSequenceState::ArrivalTest(float& headingError) {
     if (stopFlag != 0) return true;
     const MotionVector v = m_steer.velocity != nullptr ? Resolved(*m_steer.velocity) : MotionVector(0, 0, 0, 0);
@@ -558,7 +586,7 @@ bool StepSequenceState::ArrivalTest(float& headingError) {
 }
 
 bool StepSequenceState::IsFinished() {
-    if (m_done != 0) return true;
+    if (m_done != 0 || endMarker == kSequenceEnded) return true;
     const float t = StateTime();
     float error = 0.0f;
     if (m_duration >= 0.0f) {

@@ -96,6 +96,15 @@ public:
     // StepEnded, AdvanceStep and, unless skipped, TryHandOver, on the
     // running selection.
     void RunStepMachine();
+    // The AI's push of the sequence (the plan's slots 14 and 15): the current
+    // step ends now when `force` is set, else when its own condition holds;
+    // an ended step moves the sequence on. 0 nothing moved (no step, or it
+    // has not ended), 1 the next step started, 2 the ended step was the last:
+    // the sequence is then over (EndSequence).
+    int32_t AdvanceSequence(bool force);
+    // The end marker 128 and no current step any more: no step runs, starts
+    // or hands over, and the state reports itself finished.
+    void EndSequence();
     bool ArrivalTest(float& headingError);
     // With plan type 6 the steps' maximum speed caps.
     void MarkTimedPlan(int32_t planType) {
@@ -132,7 +141,10 @@ public:
     uint8_t stopFlag = 0;
     uint32_t handOver = 0;
     uint32_t previousHandOver = 0;
-    int32_t handOverWord = 0;
+    // 0 while the sequence runs; kSequenceEnded once the AI advanced it past
+    // its last step.
+    int32_t endMarker = 0;
+    static constexpr int32_t kSequenceEnded = 128;
     float handOverHeading = 0.0f;
     float finishTime = 0.0f;
     float earliestFinish = 0.0f;

@@ -19,7 +19,9 @@ public:
         handle = plan;
     }
     MotionUnit::CServerSidePlan* GetMotionHandle() const override { return handle; }
-    void OnMotionEnded(int32_t) override {}
+    void OnMotionEnded(int32_t how) override {
+        if (how == 0) ++motionEnded;
+    }
     bool IsMotionLocked() const override { return false; }
     int32_t GetTeamValue() const override { return 0; }
     void GetSpeedValues(float& a, float& b) const override { a = speeds[0], b = speeds[1]; }
@@ -49,6 +51,8 @@ public:
     Vector3 velocity{0.0f, 0.0f, 0.0f, 1.0f};
     float speeds[2] = {5.0f, 3.0f};
     bool player = true;
+    // Times he was told his motion reached its end.
+    int32_t motionEnded = 0;
     // An AI class other than a player's or none (10: a linesman); -1 keeps those.
     int32_t classId = -1;
 };

@@ -322,6 +322,68 @@ TEST_F(Planner, FollowOnStartsTheRunningEntrysFollowOn) {
     EXPECT_EQ(current->track->GetSelection()->GetEntry(), signal->GetFollowOn(0));
 }
 
+// ---- Pushing the running step sequence on (slots 14 and 15) ----
+
+// Each forced push starts the running sequence's next step (1) until the
+// last, whose push ends the sequence (2): end marker 128, no current step,
+// and the state finished, so that the walker is told his motion ended; then
+// there is nothing to push (0). Any plan of the walker may push it.
+TEST_F(Planner, PushingTheRunningSequenceEndsItAfterItsLastStep) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* run = NewPlan(kPlanMovement);
+    run->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, 60.0f, 1.0f));
+    ASSERT_TRUE(run->Plan());
+    run->Submit();
+    Frames(30);
+    ASSERT_EQ(walker.GetMotionHandle(), run);
+    CMotionState* state = run->track->GetCurrent();
+    ASSERT_NE(state, nullptr);
+    ASSERT_EQ(state->GetStateKind(), 2);
+    auto* sequence = static_cast<StepSequenceState*>(state);
+    const int32_t left = sequence->Steering().stepCount - sequence->Steering().currentStep;
+    ASSERT_GE(left, 1);
+    CServerSidePlan* asker = NewPlan(kPlanMovement);
+    for (int32_t i = 1; i < left; ++i) EXPECT_EQ(asker->AdvanceSelection(1), 1) << i;
+    EXPECT_EQ(sequence->endMarker, 0);
+    EXPECT_EQ(asker->AdvanceSelection(1), 2);
+    EXPECT_EQ(sequence->endMarker, StepSequenceState::kSequenceEnded);
+    EXPECT_EQ(sequence->Steering().CurrentStep(), nullptr);
+    EXPECT_TRUE(sequence->IsFinished());
+    EXPECT_EQ(asker->AdvanceSelection(1), 0);
+    const int32_t told = walker.motionEnded;
+    Frames(1);
+    // He is told, or the motion queued behind the sequence takes over.
+    EXPECT_TRUE(walker.motionEnded > told || run->track->GetCurrent() != state);
+}
+
+// Slot 14 installs the contact callback of parameter 23 on the current
+// track, pushed or not: 1 paired with the track of the character in 34, 2
+// alone; other modes install nothing and answer false.
+TEST_F(Planner, PushingForAContactInstallsTheContactModesCallback) {
+    Place(0.0f, 0.0f);
+    CServerSidePlan* current = walker.GetMotionHandle();
+    const struct {
+        int32_t mode;
+        bool answer;
+        void (*callback)(CParamIdList*, ISelectionTrack*);
+    } cases[] = {
+        {0, false, nullptr},
+        {1, true, &CParamIdList::PairedContactCallback},
+        {2, true, &CParamIdList::SingleContactCallback},
+        {3, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        current->track->contactCallback = nullptr;
+        current->track->pairedTrack = nullptr;
+        CServerSidePlan* p = NewPlan(kPlanTackle);
+        if (c.mode != 0) p->SetParam(kParamContactMode, c.mode);
+        p->SetCharacterParam(kParamContactCharacter, &walker);
+        EXPECT_EQ(p->AdvanceForContact(0), c.answer) << c.mode;
+        EXPECT_EQ(current->track->contactCallback, c.callback) << c.mode;
+        EXPECT_EQ(current->track->pairedTrack, c.mode == 1 ? current->track : nullptr) << c.mode;
+    }
+}
+
 // ---- Walking ----
 
 TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {

@@ -107,13 +107,20 @@ protected:
         gMatchData.SetControllerSide(0, m_savedSide);
         ResetPadsForTest();
     }
-    // A touch plays the ball at the player's feet.
+    // A touch plays the ball at the player's feet, towards the target it
+    // was given.
     void OnControl(const BallControlEvent& e) {
         if (!m_player || e.playerId != m_player->GetPlayerId()) return;
         ++m_controlEvents;
-        const Vector3 d = m_touchBall - m_player->GetPosition();
-        m_touchedFrom = std::fmax(m_touchedFrom, std::sqrt(d.x * d.x + d.z * d.z));
+        m_touchedFrom = std::fmax(m_touchedFrom, Ground(m_touchBall - m_player->GetPosition()));
+        Ai::PlayerAction* action = m_player->GetCurrentAction();
+        if (action && action->IsA(Ai::CLASS_PACONTROL)) {
+            m_touchPoint = m_touchBall;
+            m_touchReach = Ground(static_cast<Ai::PaControl*>(action)->GetLaunchTarget() - m_touchPoint);
+            m_touched = true;
+        }
     }
+    static float Ground(const Vector3& d) { return std::sqrt(d.x * d.x + d.z * d.z); }
 
     // Starts the match in open play (pads: a script for the home side's pad
     // 0, or none) and gives player 7 of the home side the ball x metres
@@ -154,6 +161,9 @@ protected:
         for (int i = 0; i < frames; ++i) {
             m_touchBall = BallPosition();
             m_match->Run(1);
+            // How far the ball ran on beyond the target of the last touch.
+            if (m_touched)
+                m_overrun = std::fmax(m_overrun, Ground(BallPosition() - m_touchPoint) - m_touchReach);
             Ai::PlayerAction* action = m_player->GetCurrentAction();
             if (action && action != m_lastAction && action->IsA(Ai::CLASS_PACONTROL)) ++m_touches;
             m_lastAction = action;
@@ -167,13 +177,22 @@ protected:
     int m_controlEvents = 0;
     Vector3 m_touchBall;
     float m_touchedFrom = 0.0f;
+    // The last touch: where it met the ball and how far it sent it.
+    bool m_touched = false;
+    Vector3 m_touchPoint;
+    float m_touchReach = 0.0f;
+    float m_overrun = 0.0f;
     int m_savedSide = 0;
 };
 
 // The touches meet the ball this close to the player. The ball then goes as
-// far as the first touch sends it; the players stand where they are until
-// their movement plans move them, so each test sees the first touch.
+// far as the touch sends it and stops there, never more than the touch ahead
+// (a touch of at most the player's sprint over 0.7 s, and a fifth more); the
+// players stand where they are until their movement plans move them, so
+// each test sees the first touch.
 constexpr float kAtTheFeet = 1.5f;
+constexpr float kOverrun = 0.05f;
+constexpr float kLongestTouch = 9.0f;
 
 TEST_F(PossessorInMatch, AComputerPossessorAloneDribblesTowardsGoal) {
     Start(nullptr, 0.0f);
@@ -185,6 +204,9 @@ TEST_F(PossessorInMatch, AComputerPossessorAloneDribblesTowardsGoal) {
     EXPECT_LE(m_controlEvents, m_touches);
     EXPECT_GT((BallPosition().x - ball.x) * AttackSign(), 1.0f);
     EXPECT_LT(m_touchedFrom, kAtTheFeet);
+    EXPECT_TRUE(m_touched);
+    EXPECT_LT(m_overrun, kOverrun);
+    EXPECT_LT(m_touchReach, kLongestTouch);
 }
 
 TEST_F(PossessorInMatch, ThePadsPlayerDribblesAlongTheStick) {
@@ -202,6 +224,9 @@ TEST_F(PossessorInMatch, ThePadsPlayerDribblesAlongTheStick) {
     EXPECT_LE(m_controlEvents, m_touches);
     EXPECT_GT(moved.x * stick.x + moved.z * stick.z, 1.0f);
     EXPECT_LT(m_touchedFrom, kAtTheFeet);
+    EXPECT_TRUE(m_touched);
+    EXPECT_LT(m_overrun, kOverrun);
+    EXPECT_LT(m_touchReach, kLongestTouch);
 }
 
 // The shot (near goal) and the pass or clearance (deep in the own third

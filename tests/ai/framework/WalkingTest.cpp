@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
@@ -99,6 +100,25 @@ TEST(AiWalking, SpeedPairStaysWithinTheProfilesBounds) {
         const float sum = player.GetTopSpeed() + player.GetSprintAddition();
         EXPECT_GE(sum, MotionUnit::kLowestTopSpeed) << e[0] << " " << e[1];
         EXPECT_LE(sum, MotionUnit::kHighestTopSpeed) << e[0] << " " << e[1];
+    }
+}
+
+// A player speeds up by 14.5 to 18 m/s^2 and slows down as hard, by his
+// acceleration; the keeper 1.5 times as sharply both ways. These are the
+// tuning profiles' acceleration and deceleration.
+TEST(AiWalking, SkillVariancesFollowTheAcceleration) {
+    MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Team& team = *match.GameRef().GetTeam(0);
+    for (int32_t i : {0, 4}) {
+        const Ai::Player& player = *team.GetPlayer(i);
+        ASSERT_NE(player.GetAbilities(), nullptr);
+        const float a = Ai::GetAbility(*player.GetAbilities(), Ai::kAcceleration);
+        const float outfield = 14.5f + 3.5f * a;
+        const float factor = player.IsKeeper() ? 1.5f : 1.0f;
+        EXPECT_EQ(player.IsKeeper(), i == 0);
+        EXPECT_NEAR(player.GetSkillVarianceUpper(), factor * outfield, 1e-4f) << i;
+        EXPECT_NEAR(player.GetSkillVarianceLower(), -factor * outfield, 1e-4f) << i;
     }
 }
 
