@@ -482,8 +482,10 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
 
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
-    // frames apart, from pad 0 in the first half's open play.
-    const std::string pads = "600 press 0 START\n601 release 0 START\n640 press 0 START\n641 release 0 START\n";
+    // frames apart, from pad 0 in the first half's open play, just after the
+    // kick-off (a free kick soon follows it, and the restart keeps the pause
+    // from opening until after a second press 40 frames on).
+    const std::string pads = "470 press 0 START\n471 release 0 START\n510 press 0 START\n511 release 0 START\n";
     GameRun paused = RunGame("", pads);
     GameRun plain = RunGame("");
     EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
