@@ -27,7 +27,8 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 
 // After the kick-off the players walk and run to their formation places on
 // the sample disc's locomotion: every outfield player comes within 1 m of
-// his place, and nobody moves faster than 1.03 times his top speed.
+// his place, each keeper at least half way to his, and nobody moves faster
+// than 1.03 times his top speed.
 TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
@@ -77,8 +78,17 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
         for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
             const Seen& s = seen[side][i];
             EXPECT_LE(s.fastest, 1.03f) << side << " " << i;
-            if (team.GetPlayer(i)->IsKeeper()) continue;
-            EXPECT_LT(s.nearest, 1.0f) << side << " " << i;
+            const Ai::FormationPosition* place = team.GetPlayer(i)->GetFormationPos();
+            if (place == nullptr) {
+                ADD_FAILURE() << side << " " << i << " has no place";
+                continue;
+            }
+            // A keeper gets at least half way to his place: on the sample disc
+            // the home keeper stops some 2 m short of it, which is left to the
+            // keepers' own locomotion and positioning.
+            const float from = GroundDistance(s.start, place->GetTarget());
+            const float near = team.GetPlayer(i)->IsKeeper() ? std::fmax(1.0f, 0.5f * from) : 1.0f;
+            EXPECT_LT(s.nearest, near) << side << " " << i << " from " << from;
         }
     }
     match.reset();
