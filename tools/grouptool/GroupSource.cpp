@@ -114,6 +114,9 @@ public:
     }
 };
 
+// A parameter value the build measures: the time to the contact event.
+const char* const kMeasuredContactTime = "contact";
+
 // A parameter's raw word by its definition's kind.
 uint32_t ParamWord(const Definition& def, const std::string& text) {
     if (def.kind == kParamFloat) {
@@ -324,9 +327,14 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
                 if (p < 0) return bad("no parameter reads chunk " + std::to_string(c.id));
                 float f;
                 long long v;
-                const bool fits = def->kind == kParamFloat ? ParseFloat(c.text, &f)
-                                                           : ParseInt(c.text, &v) &&
-                                                                 (def->kind != kParamShort || (v >= 0 && v <= 0xFFFF));
+                // "contact": a float the build measures, the time to the
+                // entry's contact.
+                const bool measured = c.text == kMeasuredContactTime && def->kind == kParamFloat &&
+                                      e.contactJoint >= 0;
+                const bool fits = measured || (def->kind == kParamFloat
+                                                   ? ParseFloat(c.text, &f)
+                                                   : ParseInt(c.text, &v) &&
+                                                         (def->kind != kParamShort || (v >= 0 && v <= 0xFFFF)));
                 if (!fits)
                     return bad("parameter chunk " + std::to_string(c.id) + ": '" + c.text + "' is not of kind " +
                                std::to_string(def->kind) + " (" + def->name + ")");
@@ -396,6 +404,8 @@ bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPa
                                                   {629, p.y}, {630, p.z}, {636, float(frame) / a.framesPerSecond}};
     for (const auto& [id, v] : kValues)
         if (!HasChunk(e.values, id)) e.values.push_back({id, Fmt(v), e.line});
+    for (Chunk& c : e.params)
+        if (c.text == kMeasuredContactTime) c.text = Fmt(float(frame) / a.framesPerSecond);
     return true;
 }
 

@@ -154,16 +154,15 @@ TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
 }
 
 // The strike comes from the pass motion's own strike frame, within one frame
-// of the contact the plan asked for, with the striking foot at the ball.
-// Disabled until the one-step planner plays type-3 plans: the sample disc's
-// ground passes lack the situation and direction values the request filters
-// on, so the plan is refused and the taker strikes after waiting for the frame.
-TEST_F(AnimatedMatch, DISABLED_TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
+// of the contact the plan asked for, with the striking foot at the ball, and
+// the pass arrives (the kicker's own body does not stop it).
+TEST_F(AnimatedMatch, TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
     const KickOffSeen seen = RunFirstKickOff();
     ASSERT_TRUE(seen.struck) << "no kick-off was struck";
     EXPECT_TRUE(seen.byFrameEvent);
     EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f);
     EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f);
+    EXPECT_LT(seen.ballToTarget, 2.0f);
 }
 
 // A keeper's catch frame gives him the ball, which the AI ball then holds
