@@ -374,6 +374,22 @@ int32_t ContactFrame(const IAL0_Animation& a) {
     return -1;
 }
 
+// The last event of a clip where the ball is met or leaves (hold 0, strike
+// 1, release 2, drop 4): its frame, or -1. A keeper's throw holds the ball
+// from its start and is timed by its release, a drop kick by its strike.
+int32_t LastBallEventFrame(const IAL0_Animation& a) {
+    const uint8_t* events =
+        a.header != nullptr ? AnimChunk::FindChild(a.header, AnimPackFormat::kContactEvents) : nullptr;
+    if (events == nullptr || AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4) return -1;
+    int32_t last = -1;
+    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
+        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
+        const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
+        if (type == 0 || type == 1 || type == 2 || type == 4) last = std::max(last, platform::ReadS32LE(r));
+    }
+    return last;
+}
+
 // Joints of the player skeleton: the left and right foot.
 constexpr int kLeftFoot = 22;
 constexpr int kRightFoot = 26;
@@ -404,8 +420,9 @@ bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPa
                                                   {629, p.y}, {630, p.z}, {636, float(frame) / a.framesPerSecond}};
     for (const auto& [id, v] : kValues)
         if (!HasChunk(e.values, id)) e.values.push_back({id, Fmt(v), e.line});
+    const int32_t last = LastBallEventFrame(a);
     for (Chunk& c : e.params)
-        if (c.text == kMeasuredContactTime) c.text = Fmt(float(frame) / a.framesPerSecond);
+        if (c.text == kMeasuredContactTime) c.text = Fmt(float(last) / a.framesPerSecond);
     return true;
 }
 
