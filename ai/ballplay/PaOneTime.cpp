@@ -543,6 +543,7 @@ void PaOneTime::FillMotionPlan(MotionUnit::CServerSidePlan& plan) {
 void PaOneTime::FillContactPlan(MotionUnit::CServerSidePlan& plan, const Vector3& point, float time) {
     FillMotionPlan(plan);
     SetPlanPoint(plan, point);
+    SetPlanBallPoint(plan, point);
     const float contactTime = time == -1.0f ? GetBallTimeToRest() : time;
     SetPlanContactTime(plan, contactTime);
     if (!m_reachTestWaived) {

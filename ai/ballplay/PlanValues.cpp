@@ -159,6 +159,12 @@ void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { plan.SetFloa
 
 void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetVectorParam(kIdTarget, point); }
 
+// The ball where the contact meets it: the control builders select their
+// motion from it and refuse a contact plan without it.
+void SetPlanBallPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) {
+    plan.SetVectorParam(kIdBallFirst, point);
+}
+
 void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) {
     plan.SetVectorParam(kIdFacingPoint, point);
 }

@@ -1090,6 +1090,15 @@ void Ball::AddTouch(const ClassRecord* action, Player* player) {
 
 float Ball::Random01() { return Random::FloatGenerator().GetFloat01(); }
 
+void Ball::LeaveKicker(Character* kicker) {
+    m_pLeftKicker = kicker;
+    m_kickerLeftUntil = GetAiTime() + kKickerClearSeconds;
+}
+
+bool Ball::IsLeavingKicker(const Character* character) const {
+    return character && character == m_pLeftKicker && GetAiTime() < m_kickerLeftUntil;
+}
+
 bool Ball::BodyContactsAllowed() const {
     return (m_allowContacts != 0 && IsFreeForContact()) || m_possessionState == kHeld;
 }

@@ -64,6 +64,8 @@ public:
     static constexpr float kUnset = -9e20f;
     // A goal needs the ball out within this long of passing between the posts.
     static constexpr float kGoalMouthWindow = 0.05f;
+    // How long a kick without an action keeps clear of its kicker's body.
+    static constexpr float kKickerClearSeconds = 0.1f;
     // A penalty shoot-out's drop sends the ball along the holder's facing.
     static constexpr float kShootoutDropSpeed = 12.0f;
 
@@ -187,6 +189,11 @@ public:
     // The last toucher: the player who last kicked, struck or took the ball.
     Character* GetLastPlayedBy() const { return m_pLastPlayedBy; }
     void SetLastPlayedBy(Character* character) { m_pLastPlayedBy = character; }
+    // A kick made without an action (the kick-off's stand-in) names its
+    // kicker here: the ball does not meet his body while it leaves his foot,
+    // as an action's strike is not met by its striker's follow-through.
+    void LeaveKicker(Character* kicker);
+    bool IsLeavingKicker(const Character* character) const;
     Character* GetLastOutfieldToucher() const { return m_pLastOutfieldToucher; }
     int32_t GetPossessionState() const { return m_possessionState; }
     void SetPossessionState(int32_t state) { m_possessionState = state; }
@@ -301,6 +308,8 @@ private:
     float m_holderChangeTime = 0.0f;
     float m_timeAtRest = 0.0f;
     Character* m_pLastPlayedBy = nullptr;
+    Character* m_pLeftKicker = nullptr;
+    float m_kickerLeftUntil = -1.0f;
     Character* m_pLastOutfieldToucher = nullptr;
     Character* m_pLastToucherSeen = nullptr;
     int32_t m_cleanRelease = 2;

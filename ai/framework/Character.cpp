@@ -447,6 +447,11 @@ BallVec Character::Body::GetMovementVelocity() const {
     return BallVec(v.x, v.y, v.z, 0.0f);
 }
 
+bool Character::Body::IsCollidable() const {
+    const Game* game = Game::m_pInstance;
+    return !(game && game->GetBall().IsLeavingKicker(m_pOwner));
+}
+
 bool Character::Body::HandleBallContact(int firstJoint, int secondJoint, int afterTheFact) {
     (void)secondJoint;
     // The body part decides the contact kind: feet and legs 0, body 1, head

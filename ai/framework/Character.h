@@ -209,6 +209,7 @@ public:
         BallVec GetPosition() const override;
         void GetBallJoints(BallVec joints[kJointCount]) const override;
         BallVec GetMovementVelocity() const override;
+        bool IsCollidable() const override;
         bool HandleBallContact(int firstJoint, int secondJoint, int afterTheFact) override;
         void DeflectBall(const BallVec& incoming, const BallVec& contactPoint, BallVec& outgoing,
                          int bodyPart) override;

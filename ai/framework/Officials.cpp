@@ -694,8 +694,11 @@ void EaLinesmanSignal::Enter() {
     plan->SetCharacterParam(MotionUnit::kParamCharacter, linesman);
     plan->SetParam(MotionUnit::kParamMotionId, me.z >= 0.0f ? kFirstLinesmanMotion : kSecondLinesmanMotion);
     plan->SetParam(MotionUnit::kParamLinesmanSignal, GetKind());
-    // He signals where he stands, pointing along the line.
-    plan->SetVectorParam(MotionUnit::kParamPlacement, me);
+    // He signals where he stands, pointing along the line. His position goes
+    // as the plan's target, not as a placement: a placed plan is put there
+    // by the placement planner, which starts only strikes and one-off
+    // motions, and he would stand instead of signalling.
+    plan->SetVectorParam(MotionUnit::kParamTarget, me);
     plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFacePoint);
     plan->SetVectorParam(MotionUnit::kParamActionFacingPoint,
                          Vector3(me.x + (GetDirection() ? 1.0f : -1.0f), 0.0f, me.z, 1.0f));

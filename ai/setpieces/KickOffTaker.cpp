@@ -155,6 +155,7 @@ void PrKickOffTaker::StrikePass(bool byFrameEvent) {
     // A kick without an action: the set piece's pass has no action yet.
     ball.Kick(nullptr, launch);
     ball.SetLastPlayedBy(taker);
+    ball.LeaveKicker(taker);
     ball.SetSetPieceTaken(1);
     DropPlan();
 }

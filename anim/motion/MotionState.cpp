@@ -270,17 +270,24 @@ void CRootMotionState::FrameUpdate(CSelectAnim* selection) {
     MoveCharacter(selection, *m_pTrack->GetRecord(), m_duration - StateTime());
 }
 
+bool CRootMotionState::ClipExitTime(float& time) const {
+    if (m_timed == 0) return false;
+    const CSelectAnim* s = m_pTrack != nullptr ? m_pTrack->GetSelection() : nullptr;
+    if (s == nullptr || s->motion == nullptr || s->entry == nullptr || s->entry->motionTemplate == nullptr ||
+        s->entry->motionTemplate->GetKind() != CMotionTemplate::kClip)
+        return false;
+    const auto* clip = static_cast<const CClipMotion*>(s->motion);
+    const auto* tmpl = static_cast<const CClipTemplate*>(s->entry->motionTemplate);
+    time = FrameFloor(tmpl->GetBlendOutTime() * clip->cycleScale);
+    return true;
+}
+
 bool CRootMotionState::IsFinished() {
     if (m_done != 0) return true;
     if (m_timed != 0) {
-        const CSelectAnim* s = m_pTrack != nullptr ? m_pTrack->GetSelection() : nullptr;
-        if (s == nullptr || s->motion == nullptr || s->entry == nullptr || s->entry->motionTemplate == nullptr ||
-            s->entry->motionTemplate->GetKind() != CMotionTemplate::kClip)
-            return false;
-        const auto* clip = static_cast<const CClipMotion*>(s->motion);
-        const auto* tmpl = static_cast<const CClipTemplate*>(s->entry->motionTemplate);
-        const float end = FrameFloor(tmpl->GetBlendOutTime() * clip->cycleScale) - 0.001f;
-        m_done = end < StateTime() ? 1 : 0;
+        float exit = 0.0f;
+        if (!ClipExitTime(exit)) return false;
+        m_done = exit - 0.001f < StateTime() ? 1 : 0;
     } else if (m_duration >= 0.0f) {
         m_done = m_duration - 0.001f < StateTime() ? 1 : 0;
     } else {

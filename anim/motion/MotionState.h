@@ -138,6 +138,10 @@ public:
     int32_t GetStateKind() const override { return 1; }
     bool IsFinished() override;
     void EndNow() override;
+    // A timed state ends at its clip's blend-out point (whole frames, state
+    // time), whatever its duration says: false when the state is not timed
+    // or the track runs no clip.
+    bool ClipExitTime(float& time) const;
     // Moves the record by the selection's step (or towards the contact
     // target); its velocity becomes the move times the frame rate.
     virtual int32_t MoveCharacter(CSelectAnim* selection, SMotionRecord& record, float timeLeft);  // 11

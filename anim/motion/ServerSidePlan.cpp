@@ -277,9 +277,17 @@ void CServerSidePlan::ComputeHandOver(int32_t type) {
     if (HandOverFlags(type) == 0) return;
     // The next exit point of the running motion: the end of the current
     // state, in whole frames.
+    // A timed root-motion state playing a clip ends at the clip's blend-out
+    // point, which may come before its duration (a looping clip's duration
+    // is its whole cycle): its exit is there.
     const CMotionState* state = track->GetCurrent();
     float left = 0.0f;
-    if (state != nullptr && state->GetDuration() >= 0.0f) left = state->GetDuration() - track->stateTime;
+    float exit = state != nullptr ? state->GetDuration() : -1.0f;
+    if (state != nullptr && state->GetStateKind() == 1) {
+        float clipExit = 0.0f;
+        if (static_cast<const CRootMotionState*>(state)->ClipExitTime(clipExit)) exit = clipExit;
+    }
+    if (exit >= 0.0f) left = exit - track->stateTime;
     if (left < 0.0f) left = 0.0f;
     const float fps = float(gMotionFramesPerSecond > 0 ? gMotionFramesPerSecond : 50);
     endTime = std::floor((left + 0.001f) * fps) / fps;

@@ -11,6 +11,7 @@
 #include "anim/motion/MotionState.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanQueries.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "anim/motion/StepSequenceState.h"
@@ -162,6 +163,7 @@ TEST_F(ContactPlanner, KeeperWaitsForHisContactTime) {
         int32_t firstKind;
     } cases[] = {
         {0.0f, 0.0f, 1, 1},  // at once
+        {0.1f, 0.0f, 1, 1},  // asked before the throw's own time to its release: at once
         {1.5f, 0.0f, 2, 2},  // a timed wait first
         {3.0f, 4.0f, 3, 2},  // braking, then the wait
     };
@@ -174,6 +176,11 @@ TEST_F(ContactPlanner, KeeperWaitsForHisContactTime) {
         p->SetVectorParam(kParamBallOffset, Vector3(0.0f, 0.0f, -1.0f, 0.0f));
         SMotionRecord h = Moving(*current, c.speed);
         ASSERT_EQ(PlanKeeperHandling(p, current, current->track, h), 1) << c.time;
+        // The disc's throw carries its time to the contact (parameter 49).
+        float toContact = 0.0f, lo = 0.0f, hi = 0.0f;
+        const CParamIdList* r = p->workRequests[p->workIndex & 1];
+        ASSERT_TRUE(r != nullptr && EntryParam(r->selectedEntry, 49, toContact, lo, hi)) << c.time;
+        EXPECT_GT(toContact, 0.1f);
         EXPECT_EQ(p->startRecord.count, c.count) << c.time;
         EXPECT_EQ(p->startRecord.first->GetStateKind(), c.firstKind) << c.time;
         EXPECT_EQ(p->startRecord.last->GetStateKind(), 1);

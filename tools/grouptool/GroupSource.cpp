@@ -114,6 +114,9 @@ public:
     }
 };
 
+// A parameter value the build measures: the time to the contact event.
+const char* const kMeasuredContactTime = "contact";
+
 // A parameter's raw word by its definition's kind.
 uint32_t ParamWord(const Definition& def, const std::string& text) {
     if (def.kind == kParamFloat) {
@@ -324,9 +327,14 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
                 if (p < 0) return bad("no parameter reads chunk " + std::to_string(c.id));
                 float f;
                 long long v;
-                const bool fits = def->kind == kParamFloat ? ParseFloat(c.text, &f)
-                                                           : ParseInt(c.text, &v) &&
-                                                                 (def->kind != kParamShort || (v >= 0 && v <= 0xFFFF));
+                // "contact": a float the build measures, the time to the
+                // entry's contact.
+                const bool measured = c.text == kMeasuredContactTime && def->kind == kParamFloat &&
+                                      e.contactJoint >= 0;
+                const bool fits = measured || (def->kind == kParamFloat
+                                                   ? ParseFloat(c.text, &f)
+                                                   : ParseInt(c.text, &v) &&
+                                                         (def->kind != kParamShort || (v >= 0 && v <= 0xFFFF)));
                 if (!fits)
                     return bad("parameter chunk " + std::to_string(c.id) + ": '" + c.text + "' is not of kind " +
                                std::to_string(def->kind) + " (" + def->name + ")");
@@ -366,6 +374,22 @@ int32_t ContactFrame(const IAL0_Animation& a) {
     return -1;
 }
 
+// The last event of a clip where the ball is met or leaves (hold 0, strike
+// 1, release 2, drop 4): its frame, or -1. A keeper's throw holds the ball
+// from its start and is timed by its release, a drop kick by its strike.
+int32_t LastBallEventFrame(const IAL0_Animation& a) {
+    const uint8_t* events =
+        a.header != nullptr ? AnimChunk::FindChild(a.header, AnimPackFormat::kContactEvents) : nullptr;
+    if (events == nullptr || AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4) return -1;
+    int32_t last = -1;
+    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
+        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
+        const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
+        if (type == 0 || type == 1 || type == 2 || type == 4) last = std::max(last, platform::ReadS32LE(r));
+    }
+    return last;
+}
+
 // Joints of the player skeleton: the left and right foot.
 constexpr int kLeftFoot = 22;
 constexpr int kRightFoot = 26;
@@ -396,6 +420,9 @@ bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPa
                                                   {629, p.y}, {630, p.z}, {636, float(frame) / a.framesPerSecond}};
     for (const auto& [id, v] : kValues)
         if (!HasChunk(e.values, id)) e.values.push_back({id, Fmt(v), e.line});
+    const int32_t last = LastBallEventFrame(a);
+    for (Chunk& c : e.params)
+        if (c.text == kMeasuredContactTime) c.text = Fmt(float(last) / a.framesPerSecond);
     return true;
 }
 

@@ -8,7 +8,10 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
 #include "tests/ai/ballplay/FakeTrajectory.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -322,10 +325,31 @@ TEST_F(OneTimeMeeting, MeetsTheBallAtThePlannedTime) {
     EXPECT_GT(ahead[1], 1.0f);
 }
 
+// The animation layer and the sample disc's motions, up before the match
+// (its players' entities are made with skeletons then) and down after it.
+struct AnimationLayerUp {
+    AnimationLayerUp() {
+        test::SampleDisc::Mount();
+        test::SetUpSkeletonLayer();
+        LoadMotionDatabase();
+    }
+    ~AnimationLayerUp() {
+        UnloadMotionDatabase();
+        ShutdownAnimationLayer();
+        ReleaseAllHierarchies();
+    }
+};
+
+// The meetings on the disc's animations: the motion unit plans the contact
+// motions and their own frame events strike.
+class AnimatedMeeting : private AnimationLayerUp, public OneTimeMeeting {};
+
 // The same meetings struck by the contact motions' own frame events alone.
-// Disabled until the contact motions' own frame events reach the action:
-// the type-4 plans are chosen, but no strike frame comes from them.
-TEST_F(OneTimeMeeting, DISABLED_MeetsTheBallOnTheMotionsOwnFrameEvents) {
+// Search kinds 4, 0 and 3 meet the ball on their motion's strike frame within
+// one frame of the planned contact. Disabled until the last two pass: with
+// kind 2 (the latest entry) the rolling ball meets the player's body before
+// his strike frame, and the ball at rest is never struck by its motion.
+TEST_F(AnimatedMeeting, DISABLED_MeetsTheBallOnTheMotionsOwnFrameEvents) {
     float ahead[5] = {};
     MeetBall(false, ahead);
 }

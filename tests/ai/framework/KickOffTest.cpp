@@ -8,11 +8,18 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionDatabase.h"
+#include "anim/motion/MotionGroups.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "data/MatchData.h"
 #include "camera/CutsceneManager.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
@@ -154,16 +161,15 @@ TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
 }
 
 // The strike comes from the pass motion's own strike frame, within one frame
-// of the contact the plan asked for, with the striking foot at the ball.
-// Disabled until the one-step planner plays type-3 plans: the sample disc's
-// ground passes lack the situation and direction values the request filters
-// on, so the plan is refused and the taker strikes after waiting for the frame.
-TEST_F(AnimatedMatch, DISABLED_TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
+// of the contact the plan asked for, with the striking foot at the ball, and
+// the pass arrives (the kicker's own body does not stop it).
+TEST_F(AnimatedMatch, TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
     const KickOffSeen seen = RunFirstKickOff();
     ASSERT_TRUE(seen.struck) << "no kick-off was struck";
     EXPECT_TRUE(seen.byFrameEvent);
     EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f);
     EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f);
+    EXPECT_LT(seen.ballToTarget, 2.0f);
 }
 
 // A keeper's catch frame gives him the ball, which the AI ball then holds
@@ -190,6 +196,38 @@ TEST_F(AnimatedMatch, AKeepersCatchIsHeldUntilHisRelease) {
     keeper.OnAnimationEvent(2, 0, 0.0f, 0.0f);
     EXPECT_EQ(ball.GetHolder(), nullptr);
     EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kLoose);
+}
+
+// A linesman's signal on the disc's animations plays one of his flag's
+// motions (his position goes as the plan's target; a placement would have
+// left him standing).
+TEST_F(AnimatedMatch, ALinesmansSignalPlaysHisFlag) {
+    const int32_t savedSwitch = gMatchData.lastSwitch;
+    m_match.reset();
+    gMatchData.lastSwitch = 1;  // a match with officials
+    m_match = std::make_unique<MatchHarness>();
+    m_match->StartMatchWithoutState();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &m_match->GameRef()))->Activate();
+    m_match->Run(2);
+    Ai::OfficialGroup* officials = m_match->GameRef().GetOfficials();
+    ASSERT_NE(officials, nullptr);
+    officials->LinesmanSignal(1, Vector3(20.0f, 0.0f, 5.0f, 1.0f), 1);
+    auto* signal = static_cast<Ai::EaOfficialAction*>(officials->GetMember(1)->GetAction());
+    ASSERT_NE(signal, nullptr);
+    ASSERT_NE(signal->GetPlan(), nullptr) << "the motion unit refused the signal";
+    // A turn onto his flag's side may come first (the sample's turn is long).
+    const int32_t group = MotionUnit::FindMotionGroup("ACTION_LINESMAN_SIGNAL");
+    bool flag = false;
+    for (int32_t f = 0; f < 400 && !flag && officials->GetMember(1)->GetAction() == signal; ++f) {
+        m_match->Run(1);
+        const MotionUnit::CServerSidePlan* plan = signal->GetPlan();
+        const MotionUnit::CSelectAnim* running = plan && plan->track ? plan->track->GetSelection() : nullptr;
+        for (int32_t i = 0; running && i < gMotionDatabase->GetEntryCount(group); ++i)
+            flag = flag || running->entry == gMotionDatabase->GetEntry(group, i);
+    }
+    EXPECT_TRUE(flag);
+    m_match.reset();
+    gMatchData.lastSwitch = savedSwitch;
 }
 
 }  // namespace
