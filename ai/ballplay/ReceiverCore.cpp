@@ -75,6 +75,11 @@ int32_t ReceiverCore::TestPair(const Character* mover, const Character* other) c
     return 0;
 }
 
+const ReceiverCore::SideCounts& ReceiverCore::GetSideCounts(int32_t side) const { return Self().m_sideCounts[side & 1]; }
+void ReceiverCore::ClearSideCounts() {
+    for (SideCounts& counts : Self().m_sideCounts) counts = SideCounts();
+}
+
 void ReceiverCore::Reset() { ++Self().m_resets; }
 void ReceiverCore::MatchStart() { Self().m_active = 1; }
 float ReceiverCore::GetSuspensionTime() const { return Self().m_suspensionTime; }
@@ -138,6 +143,13 @@ void ReceiverPrivateCore::Start() {
     m_active = 1;
     m_firstFrame = 1;
     ++m_starts;
+}
+
+void ReceiverPrivateCore::Update() { ++m_updates; }
+
+int32_t ReceiverPrivateCore::OnCharacterContact(Character* a, Character* b) {
+    (void)a, (void)b;
+    return 0;
 }
 
 void ReceiverPrivateCore::Stop() {
