@@ -29,6 +29,7 @@ class PaOneTime;
 class Player;
 class Receiver;
 class ReceiverPrivateCore;
+class ReceiverRequest;
 class ReceptionCandidate;
 class ReceptionPlan;
 
@@ -217,12 +218,6 @@ public:
     // age.
     float ComputeReactionTime(const Receiver& entry) const;
 
-    // ==== Serving requests and out-of-play decisions: begin ====
-    // (ReceiverServing.cpp and OutOfPlayDecisions.cpp; declared by their
-    // owner. The core calls ServeRequest(Receiver*, bool retry, float
-    // reactionTime) -> bool, CheckWinnerCommit(), DecideLetItRunOut() and
-    // TryKeepInPlay(int32_t index) -> bool.)
-    // ==== Serving requests and out-of-play decisions: end ====
 
     // ---- The reception: mode, window, trajectories ----
     // The per-frame decision between a ground and an air reception.
@@ -267,6 +262,39 @@ public:
     // Serving requests with contact actions comes later: the entry runs to
     // its intercept.
     void PlanEntryContact(Receiver* entry);
+
+    // ==== Serving requests with contact actions (ReceiverServing.cpp) and
+    // ==== out-of-play decisions (OutOfPlayDecisions.cpp) ====
+    // How the entry's player runs to his contact.
+    struct Approach {
+        float speedScale = 1.0f;
+        bool sprint = false;
+    };
+    // Serves the ball user's current request of the entry's role with a
+    // contact action; true when one was made (or the request counts as
+    // served). With retry a failed try is tried again in the same call on a
+    // reopened window; a reaction time of 0 or more stands in for the
+    // entry's own when the action's delay is worked out.
+    bool ServeRequest(Receiver* entry, bool retry, float reactionTime);
+    // Whether the request may be served now; a request meant for the air in
+    // a ground reception is made a ground request here.
+    bool IsRequestAllowed(Receiver* entry, ReceiverRequest& request, const ReceiverRequest* previous);
+    // The contact action for the request, made the entry's control action;
+    // null when no try got its contact motion.
+    PaOneTime* MakeContactAction(Receiver* entry, ReceiverRequest& request);
+    // The action's approach, window, contact mode, flags and delay from the
+    // entry.
+    void FillActionWindow(Receiver* entry, const ReceiverRequest& request, PaOneTime* action);
+    Approach ComputeApproach(const Receiver* entry, const ReceiverRequest& request) const;
+    // After a contact action was made: a winner who cannot quite reach a
+    // ball that goes out in his team's favour is committed.
+    void CheckWinnerCommit();
+    // A ball that will leave the pitch: who lets it run out, who chases on.
+    void DecideLetItRunOut();
+    // The entry's player keeps the ball in with a hook tackle; false when he
+    // will not or cannot.
+    bool TryKeepInPlay(int32_t index);
+    // ==== end of serving and out-of-play decisions ====
 
     // ---- Header candidates ----
     void SetHeaderCandidate(int32_t team, HeaderCandidate* candidate);
