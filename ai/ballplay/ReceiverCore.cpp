@@ -748,7 +748,9 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
     delete entry;
     m_newMarks[index] = 0;
     m_entryCount = uint8_t(CountEntries());
-    if (player) {
+    // A role that gives its own entry back asks without refresh: refreshing
+    // then would delete the role while it still runs.
+    if (player && refresh) {
         const PlayerRole* current = player->GetCurrentRole();
         const PlayerRole* pending = player->GetPendingRole();
         const bool receiverRole = (current && current->IsA(CLASS_PRRECEIVER)) || (pending && pending->IsA(CLASS_PRRECEIVER));
@@ -759,8 +761,8 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
         } else if (receiverRole) {
             player->RefreshRole();
         }
-        (void)mode;
     }
+    (void)mode;
     bool stop = false;
     if (m_winnerIndex == index) {
         m_winnerIndex = -1;
