@@ -303,6 +303,14 @@ public:
     // The entry's player keeps the ball in with a hook tackle; false when he
     // will not or cannot.
     bool TryKeepInPlay(int32_t index);
+    // How much a receiver wants to chase a ball that goes out over a goal
+    // line after his own team's touch: his reaction factor weighted by the
+    // exit kind as his team sees it, 0..1.
+    static float ComputeLeaveValue(int32_t exitKind, float reactionFactor);
+    // The time before the exit under which a receiver gives the ball up:
+    // from his intercept's lateness after the exit, his leave value, his
+    // WorkRate (0..1) and the ball's speed.
+    static float ComputeLeaveThreshold(float lateness, float leave, float workRate, float ballSpeed);
     // ==== end of serving and out-of-play decisions ====
 
     // ---- Header candidates ----
