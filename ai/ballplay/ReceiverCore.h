@@ -117,6 +117,9 @@ public:
     };
     const SideCounts& GetSideCounts(int32_t side) const;
     void ClearSideCounts();
+    // A player played the ball during an active reception: the side's
+    // receptions won (and won from the other side) count up.
+    void NoteReceptionTouch(Character* player);
 
 protected:
     ReceiverCore() = default;
@@ -162,6 +165,12 @@ public:
     void ReleaseReceiver(Character* character, bool refresh) override;
     bool HasEntry(const Character* character) const override { return FindReceiverIndex(character) >= 0; }
     int32_t OnCharacterContact(Character* a, Character* b) override;
+
+    // Until the full serving lands: the entry's player stops a ball that
+    // reaches his feet with an immediate touch (true when he did).
+    bool TouchAtTheFeet(Receiver* entry);
+    // A player played the ball during the reception: the counts.
+    void CountTouch(Character* player);
 
     // ---- The update's steps (each true when the frame ends there) ----
     // 1-2: after a play; stops once the lock has timed out, restarts after
@@ -392,6 +401,13 @@ private:
     int32_t m_lastTouchTeam = -1;
     int32_t m_countedWinner = -1;
     SideCounts m_sideCounts[2];
+    // Releases in progress by slot: a release that re-enters through the
+    // finished action completes there, and the outer one stops.
+    Receiver* m_pReleasing[kEntrySlots] = {};
+    // While set, a release that empties the core does not stop it (a stop
+    // or a play in progress does the rest).
+    int32_t m_holdStop = 0;
+    int32_t m_letRunOutCounted = 0;
 
     // What the reception counts, for tests and the tool.
     int32_t m_updates = 0;
