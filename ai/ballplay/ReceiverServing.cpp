@@ -149,7 +149,8 @@ bool ReceiverPrivateCore::ServeRequest(Receiver* entry, bool retry, float reacti
     const float now = GetAiTime();
     if (ball->IsOutOfPlay() || (ball->WillGoOut() && ball->GetPredictedExitTime() - now < kExitTooSoon)) return false;
     ReceiverRequest* request = role->GetCurrentRequest();
-    if (!request) return false;
+    // Without a request he still meets a ball that reaches his feet.
+    if (!request) return !entry->GetControlAction() && TouchAtTheFeet(entry);
     if (m_mode == kAirReception) request->m_sprint = 1;
     if (request->m_taken) return false;
     if (reactionTime >= 0.0f) entry->m_reactionTime = reactionTime;
@@ -224,6 +225,10 @@ bool ReceiverPrivateCore::ServeRequest(Receiver* entry, bool retry, float reacti
         if (!again || !retry) break;
     }
 
+    // The motion unit may refuse every contact plan: a receiver whom the
+    // ball reaches stops it all the same.
+    if (!served && !entry->GetControlAction()) served = TouchAtTheFeet(entry);
+
     if (const ReceiverRequest* previous = role->GetPreviousRequest()) {
         entry->SetFlag(kServedMark, previous->m_movement != 0);
     } else {
@@ -234,6 +239,32 @@ bool ReceiverPrivateCore::ServeRequest(Receiver* entry, bool retry, float reacti
         }
     }
     return served;
+}
+
+bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
+    Player* player = entry ? entry->GetPlayer() : nullptr;
+    if (!player || player->GetCurrentAction()) return false;
+    const Vector3 ball = reception::BallPosition();
+    if (ball.y > 0.5f || reception::GroundDistance(ball, player->GetPosition()) > 0.9f) {
+        // Meanwhile he runs to where he meets the ball.
+        const Ball* aiBall = reception::GetBall();
+        const bool atRest = aiBall && aiBall->GetPhysics().m_state == kBallAtRest;
+        const Vector3 target = atRest || entry->m_interceptTime >= kNever ? ball : entry->m_interceptPoint;
+        player->SetTargetPosition(target, 0.66f);
+        player->RequestMovement(1.0f, 0, 0, 0);
+        return false;
+    }
+    Vector3 direction = reception::GroundUnit(player->GetOrientation());
+    if (direction.LengthSquared() <= 0.0f) direction = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+    auto* control = new PaControl(player);
+    control->SetTouch(direction, false, 0.0f);
+    Vector3 target = player->GetPosition() + direction * 0.5f;
+    target.y = 0.0f;
+    target.w = 1.0f;
+    control->SetLaunch(target, 0.3f);
+    control->Configure(true, false, 1, 2);
+    control->Start();
+    return true;
 }
 
 // ---- Making the contact action -------------------------------------------------------
