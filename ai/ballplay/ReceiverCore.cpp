@@ -1281,37 +1281,8 @@ void ReceiverPrivateCore::ServeWinner(int32_t index) {
     ServeRequest(entry, false, -1.0f);
     if (GetEntry(index) != entry) return;
     entry->m_loser = 0;
-    if (!entry->GetControlAction() && !entry->HasFlag(Receiver::kKeeperEntry) && m_active) TouchAtTheFeet(entry);
 }
 
-bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
-    // The motion unit may refuse every contact plan (the disc's motion data
-    // lacks what it needs): a winner whom the ball reaches stops it with an
-    // immediate touch instead, and runs to meet it until then.
-    Player* player = entry ? entry->GetPlayer() : nullptr;
-    if (!player || player->GetCurrentAction()) return false;
-    const Vector3 ball = reception::BallPosition();
-    if (ball.y > 0.5f || reception::GroundDistance(ball, player->GetPosition()) > 0.9f) {
-        // Meanwhile he runs to where he meets the ball.
-        const Ball* aiBall = reception::GetBall();
-        const bool atRest = aiBall && aiBall->GetPhysics().m_state == kBallAtRest;
-        const Vector3 target = atRest || entry->m_interceptTime >= kNever ? ball : entry->m_interceptPoint;
-        player->SetTargetPosition(target, 0.66f);
-        player->RequestMovement(1.0f, 0, 0, 0);
-        return false;
-    }
-    Vector3 direction = reception::GroundUnit(player->GetOrientation());
-    if (direction.LengthSquared() <= 0.0f) direction = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-    auto* control = new PaControl(player);
-    control->SetTouch(direction, false, 0.0f);
-    Vector3 target = player->GetPosition() + direction * 0.5f;
-    target.y = 0.0f;
-    target.w = 1.0f;
-    control->SetLaunch(target, 0.3f);
-    control->Configure(true, false, 1, 2);
-    control->Start();
-    return true;
-}
 
 
 void ReceiverPrivateCore::ReopenLoserWindows() {
