@@ -227,7 +227,8 @@ bool ReceiverPrivateCore::ServeRequest(Receiver* entry, bool retry, float reacti
 
     // The motion unit may refuse every contact plan: a receiver whom the
     // ball reaches stops it all the same.
-    if (!served && !entry->GetControlAction()) served = TouchAtTheFeet(entry);
+    // The touch may end the reception and take the entry with it.
+    if (!served && !entry->GetControlAction() && TouchAtTheFeet(entry)) return true;
 
     if (const ReceiverRequest* previous = role->GetPreviousRequest()) {
         entry->SetFlag(kServedMark, previous->m_movement != 0);
