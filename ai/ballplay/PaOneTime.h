@@ -184,6 +184,46 @@ public:
     bool IsHurried() const { return m_hurried != 0; }
     void SetHurried(bool on) { m_hurried = on ? 1 : 0; }
 
+    // ---- What the receiver core hands a contact action it makes ----
+    // The reception's view of the contact: who presses, who contests, how
+    // long the player still reacts and which marks his entry carries.
+    struct ReceptionHints {
+        float pressure = 0.0f;
+        Character* opponent = nullptr;
+        // The contested winner's contact height (air receptions), -1 none.
+        float handedHeight = -1.0f;
+        // Seconds the player still reacts before the action may go.
+        float delay = 0.0f;
+        // Where a reception that is not quick sends the action.
+        Vector3 towards{0.0f, 0.0f, 0.0f, 1.0f};
+        uint8_t hasTowards = 0;
+        uint8_t air = 0;
+        uint8_t runDirection = 0;
+        uint8_t ownAction = 0;
+        uint8_t ground = 0;
+        uint8_t freeRequest = 0;
+        uint8_t timedStage = 0;
+        // The approach runs at a sprint.
+        uint8_t sprint = 0;
+    };
+    ReceptionHints& GetReceptionHints() { return m_receptionHints; }
+    const ReceptionHints& GetReceptionHints() const { return m_receptionHints; }
+    // The contact mode: the search kind of the action's contact request.
+    int32_t GetRequestKind() const { return m_nRequestKind; }
+    void SetRequestKind(int32_t kind) { m_nRequestKind = kind; }
+    // The window of the ball's flight (seconds after the release) the
+    // contact may use, and the time a timed search centres on.
+    float GetWindowStart() const { return m_fWindowStart; }
+    float GetWindowEnd() const { return m_fWindowEnd; }
+    void SetWindow(float start, float end) { m_fWindowStart = start, m_fWindowEnd = end; }
+    float GetTargetTime() const { return m_fTargetTime; }
+    void SetTargetTime(float time) { m_fTargetTime = time; }
+    const Vector3& GetStartPoint() const { return m_vStartPoint; }
+    void SetStartPoint(const Vector3& point) { m_vStartPoint = point; }
+    int32_t GetApproachSpeedId() const { return m_nApproachSpeedId; }
+    void SetApproachSpeedId(int32_t id) { m_nApproachSpeedId = id; }
+    bool HasSpeedWaiver() const { return m_speedWaiver != 0; }
+
 protected:
     // Each class's constructor stores its own record.
     void UseClass(int32_t classId);
@@ -262,6 +302,7 @@ protected:
     float m_fRequestTimeB = -1.0f;
     float m_fPlanTimeLimit = -1.0f;
     Character* m_pContactTarget = nullptr;
+    ReceptionHints m_receptionHints;
 };
 
 // A distance range in metres.

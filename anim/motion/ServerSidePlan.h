@@ -190,6 +190,9 @@ struct SPlanParams {
     Word words37[10] = {};               // ids 37-46
     int32_t words[25] = {};              // ids 0-24, by WordIndex
     uint8_t bytes[11] = {};              // ids 47-57
+    // The characters' positions as a query last read them: requests keep
+    // pointers to them past the query's own life.
+    float characterPositions[4][4] = {};
 
     // Where id (0-24, not 8) sits in `words`: 0-17, 19, 20, 18, 21, 24, 23, 22.
     static int32_t WordIndex(int32_t id);

@@ -3,6 +3,9 @@
 // the ground trajectory in turn, every candidate's contact request solved by
 // the motion unit) against the same candidate search with the arrival
 // estimate only. The ratio is the share the contact queries take.
+// Then the receiver core's update: a frame of a contested ground reception
+// (a through ball) and the first frame of the cross's air reception
+// (planning on both trajectories), against an idle frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,8 +15,10 @@
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "bench/RatioReporter.h"
+#include "platform/Print.h"
 #include "tests/common/BallPlayScene.h"
 #include "tests/common/MatchHarness.h"
 
@@ -76,10 +81,53 @@ void BM_ArrivalSearchOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrivalSearchOnly);
 
+void BM_CoreIdleFrame(benchmark::State& state) {
+    Scene();
+    Core().Stop();
+    for (auto _ : state) Ai::GameServices::BallPlay().UpdateReceiverCore();
+}
+BENCHMARK(BM_CoreIdleFrame);
+
+void BM_CoreAirFirstFrame(benchmark::State& state) {
+    Setup& setup = Scene();
+    setup.scene.Apply(setup.harness->GameRef());
+    setup.scene.ApplyKick(setup.harness->GameRef());
+    int64_t entries = 0;
+    for (auto _ : state) {
+        Core().Stop();
+        Core().Start();
+        Core().Update();
+        entries += Core().CountEntries();
+    }
+    benchmark::DoNotOptimize(entries);
+}
+BENCHMARK(BM_CoreAirFirstFrame);
+
+void BM_CoreGroundFrame(benchmark::State& state) {
+    Setup& setup = Scene();
+    test::BallPlayScene ground;
+    if (!ground.Load(FOOTBALL_SOURCE_DIR "/tests/ai/scenes/throughball.txt")) std::fprintf(stderr, "%s\n", ground.error.c_str());
+    ground.Apply(setup.harness->GameRef());
+    Core().Stop();
+    ground.ApplyKick(setup.harness->GameRef());
+    Core().Start();
+    Core().Update();
+    int64_t entries = 0;
+    for (auto _ : state) {
+        if (!Core().IsActive()) Core().Start();
+        Core().Update();
+        entries += Core().CountEntries();
+    }
+    benchmark::DoNotOptimize(entries);
+}
+BENCHMARK(BM_CoreGroundFrame);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Each iteration starts and stops receptions: keep their log out.
+    platform::SetPrintEnabled(false);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double step = reporter.Time("BM_PlanningStep");
@@ -88,6 +136,13 @@ int main(int argc, char** argv) {
     std::printf("planning step %.3f us, arrival search alone %.3f us, ratio %.2f (contact queries %.0f %%)\n",
                 step / 1000.0, search / 1000.0, search > 0.0 ? step / search : 0.0,
                 step > 0.0 ? 100.0 * (step - search) / step : 0.0);
+    const double idle = reporter.Time("BM_CoreIdleFrame");
+    const double air = reporter.Time("BM_CoreAirFirstFrame");
+    const double ground = reporter.Time("BM_CoreGroundFrame");
+    std::printf("receiver core: idle frame %.3f us, contested ground frame %.3f us (%.0f x idle), air first frame "
+                "%.3f us (%.0f x idle)\n",
+                idle / 1000.0, ground / 1000.0, idle > 0.0 ? ground / idle : 0.0, air / 1000.0,
+                idle > 0.0 ? air / idle : 0.0);
     Core().Stop();
     Scene().harness.reset();
     benchmark::Shutdown();

@@ -480,6 +480,38 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
     EXPECT_EQ(first.status, 5);
 }
 
+// Every kick-off's pass is chased: the log names the reception, its winner
+// and the first touch that takes the ball, then the possessor; the match
+// ends with each side's reception counts. Two runs log the same receptions
+// and give one digest.
+TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
+    GameRun first = RunGame("");
+    GameRun second = RunGame("");
+    auto receptionLines = [](const std::string& output) {
+        std::vector<std::string> lines;
+        for (size_t at = output.find("AI: reception"); at != std::string::npos; at = output.find("AI: reception", at + 1))
+            lines.push_back(output.substr(at, output.find('\n', at) - at));
+        return lines;
+    };
+    EXPECT_EQ(receptionLines(first.output), receptionLines(second.output));
+    const size_t digest = first.output.find("Match digest: ");
+    ASSERT_NE(digest, std::string::npos);
+    EXPECT_NE(second.output.find(first.output.substr(digest, 14 + 32)), std::string::npos);
+    const std::string kickOff = "AI: state GSKICKOFF -> GSNORMALPLAY";
+    int kickOffs = 0;
+    for (size_t at = first.output.find(kickOff); at != std::string::npos; at = first.output.find(kickOff, at + 1)) {
+        ++kickOffs;
+        const size_t next = first.output.find("AI: state ", at + kickOff.size());
+        const std::string play = first.output.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_TRUE(InOrder(play, {"AI: reception start", "AI: reception winner player", "AI: reception won by",
+                                   "AI: possessor "}))
+            << play;
+    }
+    EXPECT_GE(kickOffs, 2);
+    EXPECT_TRUE(InOrder(first.output, {"AI: receptions side 0: won ", "AI: receptions side 1: won ", "Match digest: "}));
+    EXPECT_EQ(first.status, 5);
+}
+
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
     // frames apart, from pad 0 in the first half's open play, just after the

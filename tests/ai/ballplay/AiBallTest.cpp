@@ -7,6 +7,7 @@
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PaBallCollision.h"
+#include "ai/ballplay/PaOneTime.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -158,7 +159,7 @@ TEST_F(AiBallMatch, ShotBetweenThePostsIsAGoalForTheKicker) {
 TEST_F(AiBallMatch, BallOverATouchLineIsOutOfPlay) {
     Ai::Player& passer = P(0, 6);
     KickFrom(Vector3(5.0f, 0.11f, HalfWidth() - 4.0f, 1.0f), Vector3(0.0f, 0.0f, 10.0f),
-             new TouchAction(&passer, Ai::CLASS_PAPASS));
+             new Ai::PaPass(&passer, Ai::CLASS_PAPASS));
     EXPECT_EQ(BallRef().GetPredictedExitKind(), 6);
     ASSERT_GT(RunUntilDecision(120), 0);
     EXPECT_EQ(BallRef().GetLastDecisionKind(), Ai::RefereeDecision::kOutOfPlay);
@@ -276,7 +277,7 @@ TEST_F(AiBallMatch, AThrowInsFlightLeavesAtItsSecondCrossing) {
 TEST_F(AiBallMatch, TimeUpEndsThePeriodWhenTheBallGoesOut) {
     Ai::Clock& clock = *Ai::Clock::m_pInstance;
     KickFrom(Vector3(30.0f, 0.11f, HalfWidth() - 4.0f, 1.0f), Vector3(0.0f, 0.0f, 10.0f),
-             new TouchAction(&P(0, 6), Ai::CLASS_PAPASS));
+             new Ai::PaPass(&P(0, 6), Ai::CLASS_PAPASS));
     clock.SetMatchClockForTest(clock.GetPeriodEnd());
     ASSERT_GT(RunUntilDecision(120), 0);
     EXPECT_TRUE(clock.IsTimeUp());
@@ -338,7 +339,7 @@ TEST_F(AiBallMatch, ShootoutDropLeavesAlongTheFacing) {
 // No field keeps a player who has left the pitch.
 TEST_F(AiBallMatch, ForgetsAPlayerTakenOff) {
     Ai::Player& player = P(0, 8);
-    KickFrom(Vector3(0.0f, 0.11f, 0.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f), new TouchAction(&player, Ai::CLASS_PAPASS));
+    KickFrom(Vector3(0.0f, 0.11f, 0.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f), new Ai::PaPass(&player, Ai::CLASS_PAPASS));
     BallRef().SetPossession(1, &player);
     BallRef().ForgetCharacter(&player);
     EXPECT_EQ(BallRef().GetHolder(), nullptr);
@@ -446,7 +447,7 @@ TEST_F(AiBallMatch, HeightBandSkipsALoftedKicksClimbOnlyBeforeTheFirstBounce) {
         }
         return count;
     };
-    KickFrom(Vector3(0.0f, 0.11f, 0.0f, 1.0f), Vector3(8.0f, 10.0f, 0.0f), new TouchAction(&P(0, 5), Ai::CLASS_PAPASS));
+    KickFrom(Vector3(0.0f, 0.11f, 0.0f, 1.0f), Vector3(8.0f, 10.0f, 0.0f), new Ai::PaPass(&P(0, 5), Ai::CLASS_PAPASS));
     Ai::BallTrajectory* kicked = cache.GetHeightBandTrajectory(2, heights, -9e20f, 9e20f);
     ASSERT_NE(kicked, nullptr);
     EXPECT_GT(kicked->GetCount(), 0);

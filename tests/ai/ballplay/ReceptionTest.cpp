@@ -10,6 +10,7 @@
 
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallUseRequest.h"
+#include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
@@ -223,7 +224,7 @@ TEST_F(Reception, AirWindowForLandingSamples) {
 
 TEST_F(Reception, RestartClearTimeAfterAKickOffPass) {
     Ai::Player& taker = P(0, 9);
-    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f), new TouchAction(&taker, Ai::CLASS_PAKICKOFFPASS));
+    Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f), new Ai::PaPass(&taker, Ai::CLASS_PAKICKOFFPASS));
     EXPECT_FLOAT_EQ(Core().ComputeRestartClearTime(-1.0f), 0.4f);
     EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), 0.4f);
     // After any other touch the fallback is answered and the time stays unset.
@@ -240,7 +241,7 @@ TEST_F(Reception, RestartClearTimeAfterAGoalKick) {
     ASSERT_TRUE(taker.ChangeRole(Ai::CLASS_PRGOALKICKTAKER));
     ASSERT_EQ(taker.GetCurrentRoleId(), Ai::CLASS_PRGOALKICKTAKER);
     Kick(Vector3(-46.0f, 0.108f, 5.0f, 1.0f), Vector3(14.0f, 6.0f, 0.0f, 0.0f),
-         new TouchAction(&taker, Ai::CLASS_PASETPIECEAIRPASS));
+         new Ai::PaPass(&taker, Ai::CLASS_PASETPIECEAIRPASS));
     const float clear = Core().ComputeRestartClearTime(0.0f);
     EXPECT_FLOAT_EQ(Core().GetRestartClearTime(), clear);
     // The first sample out of the area grown by 1 m.
@@ -343,7 +344,7 @@ TEST_F(Reception, TimingWindowBounds) {
     for (const Case& c : cases) {
         if (c.clear > 0.0f) {
             Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(-6.0f, 0.0f, 2.0f, 0.0f),
-                 new TouchAction(&P(0, 9), Ai::CLASS_PAKICKOFFPASS));
+                 new Ai::PaPass(&P(0, 9), Ai::CLASS_PAKICKOFFPASS));
             Core().ComputeRestartClearTime(-1.0f);
         }
         Receiver* entry = AddEntry(0, P(0, 6), 1.0f);
@@ -413,7 +414,7 @@ TEST_F(Reception, TheLastToucherNeedsMoreTime) {
         p->SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
     }
     Kick(Vector3(-20.0f, 0.108f, -30.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f, 0.0f),
-         new TouchAction(&toucher, Ai::CLASS_PACONTROL));
+         new Ai::PaControl(&toucher));
     Core().Start();
     Core().UpdateMode();
     Ai::TeamReceptionPlan team;

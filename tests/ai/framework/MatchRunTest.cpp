@@ -7,6 +7,7 @@
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
@@ -108,6 +109,8 @@ TEST(AiMatchRun, FatigueOverAHalfBySpeedClassAndStamina) {
             match.StartMatchWithoutState();
             Ai::Game& game = match.GameRef();
             (new TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+            // Nobody chases the loose ball: the runner keeps his own pace.
+            Ai::GameServices::BallPlay().SetReceptionSuspension(1e9f);
             Ai::Player& player = *game.GetTeam(0)->GetPlayer(3);
             test::RunningPlan run(&player, speedClass == 2 ? 0.3f * player.GetMaxSpeed() : 0.0f);
             if (speedClass > 1) run.Run();

@@ -1,0 +1,248 @@
+// The receiver core's arbitration in a harness match: the comparison of two
+// entries, the reaction time of new entries, the choice between a team's two
+// candidates, the end of a reception after a first-time strike, and releases
+// that re-enter through the entry's own action.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/Receiver.h"
+#include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceptionPlan.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
+#include "ai/framework/Team.h"
+#include "ball/BallLaunch.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using Ai::Receiver;
+using Ai::ReceiverCore;
+using Ai::ReceiverPrivateCore;
+using test::MatchHarness;
+
+// A contact action that does nothing of its own; with `releaseOnExit` its
+// end gives the entry back through the core, as a finishing action does.
+class EntryAction : public Ai::PaOneTime {
+public:
+    EntryAction(Ai::Player* player, bool releaseOnExit) : PaOneTime(player), m_releaseOnExit(releaseOnExit) {
+        UseClass(Ai::CLASS_PACONTROL);
+    }
+    void Exit() override {
+        PaOneTime::Exit();
+        if (m_releaseOnExit && ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->ReleaseReceiver(GetPlayer(), true);
+    }
+
+private:
+    bool m_releaseOnExit;
+};
+
+class CoreInMatch : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match = std::make_unique<MatchHarness>(1.0f / 60.0f);
+        m_match->StartMatchWithoutState();
+        Ai::Random::FloatGenerator().Seed(5);
+        Ai::Random::IntGenerator().Seed(5);
+        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+        m_match->Run(30);
+        Game().GetBall().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        Core().Stop();
+        Core().Start();
+    }
+    void TearDown() override {
+        Core().Stop();
+        m_match.reset();
+    }
+
+    Ai::Game& Game() { return m_match->GameRef(); }
+    ReceiverPrivateCore& Core() { return *static_cast<ReceiverPrivateCore*>(ReceiverCore::m_pInstance); }
+    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
+    float Now() { return Ai::GetAiTime(); }
+    Receiver* AddEntry(int32_t slot, Ai::Player& player, float interceptIn) {
+        auto* entry = new Receiver;
+        entry->SetPlayer(&player);
+        entry->m_interceptTime = Now() + interceptIn;
+        entry->m_interceptPoint = player.GetPosition();
+        Core().SetEntry(slot, entry);
+        return entry;
+    }
+
+    std::unique_ptr<MatchHarness> m_match;
+};
+
+// Within one frame on the ground the primary entry wins, else the current
+// winner keeps the ball; more than a frame apart the earlier one wins.
+TEST_F(CoreInMatch, GroundComparisonByTimeThenPrimaryThenCurrentWinner) {
+    const float frame = 1.0f / 60.0f;
+    struct Case {
+        float second;      // entry 1's time after entry 0's
+        bool primary0, primary1;
+        int32_t winner;    // the current winner
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0.5f * frame, false, true, 0, 1},   {0.5f * frame, true, false, 1, 0},
+        {0.5f * frame, false, false, 1, 1},  {0.5f * frame, false, false, 0, 0},
+        {2.0f * frame, false, true, 1, 0},   {-2.0f * frame, true, false, 0, 1},
+    };
+    Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
+    for (const Case& c : cases) {
+        Receiver* a = AddEntry(0, P(0, 5), 1.0f);
+        Receiver* b = AddEntry(1, P(1, 5), 1.0f + c.second);
+        a->SetFlag(Receiver::kPrimary, c.primary0);
+        b->SetFlag(Receiver::kPrimary, c.primary1);
+        Core().SetWinner(c.winner);
+        EXPECT_EQ(Core().CompareEntries(0, 1), c.expected) << c.second << " " << c.primary0 << c.primary1;
+        EXPECT_EQ(Core().CompareEntries(1, 0), c.expected);
+    }
+}
+
+// A goalkeeper entry without a contact action loses even when he is there
+// first; a leaving entry loses; a claimed ball wins.
+TEST_F(CoreInMatch, KeeperWithoutActionLeavingAndClaimedEntries) {
+    Receiver* keeper = AddEntry(2, P(1, 0), 0.2f);
+    keeper->SetFlag(Receiver::kKeeperEntry);
+    AddEntry(0, P(0, 9), 2.0f);
+    for (int32_t mode : {int32_t(ReceiverCore::kGroundReception), int32_t(ReceiverCore::kAirReception)}) {
+        Core().SetReception(mode, -1.0f, -1.0f, -1.0f);
+        EXPECT_EQ(Core().CompareEntries(0, 2), 0) << mode;
+        EXPECT_EQ(Core().CompareEntries(2, 0), 0) << mode;
+    }
+    Receiver* late = AddEntry(1, P(1, 9), 3.0f);
+    Core().GetEntry(0)->m_releaseTime = Now() + 0.1f;
+    EXPECT_EQ(Core().CompareEntries(0, 1), 1);
+    Core().GetEntry(0)->m_releaseTime = Receiver::kNever;
+    late->SetFlag(Receiver::kClaimed);
+    EXPECT_EQ(Core().CompareEntries(0, 1), 1);
+    EXPECT_EQ(Core().CompareEntries(-1, -1), -1);
+    EXPECT_EQ(Core().CompareEntries(0, -1), 0);
+}
+
+// New entries react after 0.5 s to an opponent's touch, 0.3 s to a
+// team-mate's, 0.1 s after the goal frame, with the quick mark, or when
+// nobody has touched the ball.
+TEST_F(CoreInMatch, ReactionTimeOfNewEntries) {
+    Ai::Ball& ball = Game().GetBall();
+    Receiver entry;
+    entry.SetPlayer(&P(0, 6));
+    ball.SetLastPlayedBy(nullptr);
+    EXPECT_FLOAT_EQ(Core().ComputeReactionTime(entry), 0.1f);
+    ball.SetLastPlayedBy(&P(1, 6));
+    EXPECT_FLOAT_EQ(Core().ComputeReactionTime(entry), 0.5f);
+    ball.SetLastPlayedBy(&P(0, 7));
+    EXPECT_FLOAT_EQ(Core().ComputeReactionTime(entry), 0.3f);
+    entry.SetFlag(Receiver::kQuick);
+    EXPECT_FLOAT_EQ(Core().ComputeReactionTime(entry), 0.1f);
+    entry.SetFlag(Receiver::kQuick, false);
+    ball.OnGoalFrameContact(0);
+    if (ball.GetReleaseKind() == Ai::Ball::kReleaseGoalFrame) {
+        EXPECT_FLOAT_EQ(Core().ComputeReactionTime(entry), 0.1f);
+    }
+}
+
+// Without an opposing entry: a primary chosen candidate stays, one without a
+// plan gives way to the goalkeeper's; with only one candidate, that one.
+TEST_F(CoreInMatch, ChoiceBetweenATeamsTwoCandidates) {
+    Ai::ReceptionCandidate chosen, extra;
+    chosen.SetPlayer(&P(0, 4));
+    extra.SetPlayer(&P(0, 0));
+    EXPECT_EQ(Core().ChooseTeamCandidate(&chosen, nullptr, nullptr), &chosen);
+    EXPECT_EQ(Core().ChooseTeamCandidate(nullptr, &extra, nullptr), &extra);
+    EXPECT_EQ(Core().ChooseTeamCandidate(&chosen, &extra, nullptr), &extra);
+    chosen.SetFlag(Receiver::kPrimary);
+    EXPECT_EQ(Core().ChooseTeamCandidate(&chosen, &extra, nullptr), &chosen);
+    // Against an opponent who gets there first, neither plan beats him: the
+    // chosen candidate.
+    Receiver* opponent = AddEntry(1, P(1, 4), 0.5f);
+    EXPECT_EQ(Core().ChooseTeamCandidate(&chosen, &extra, opponent), &chosen);
+}
+
+// After a first-time strike a locked reception ends five seconds after the
+// lock; an unlocked one at its next update.
+TEST_F(CoreInMatch, AStrikeEndsTheReceptionAtTheLockTimeout) {
+    for (bool locked : {true, false}) {
+        Core().Stop();
+        Core().Start();
+        AddEntry(0, P(0, 8), 1.0f);
+        Core().SetWinner(0);
+        if (locked) Core().LockWinner();
+        const int32_t stops = Core().GetStopCount();
+        Core().OnBallPlayed(&P(0, 8), true);
+        EXPECT_TRUE(Core().IsActive());
+        EXPECT_EQ(Core().CountEntries(), 0);
+        Core().Update();
+        if (!locked) {
+            EXPECT_EQ(Core().GetStopCount(), stops + 1);
+            continue;
+        }
+        EXPECT_EQ(Core().GetStopCount(), stops);
+        // The first stop comes with the timeout (later ones are new
+        // receptions of the loose ball).
+        const float lockedAt = Now();
+        float stoppedAt = -1.0f;
+        for (int i = 0; i < 6 * 60 && stoppedAt < 0.0f; ++i) {
+            m_match->Run(1);
+            if (Core().GetStopCount() != stops) stoppedAt = Now();
+        }
+        EXPECT_NEAR(stoppedAt - lockedAt, 5.0f, 2.5f / 60.0f);
+    }
+}
+
+// Releasing an entry whose own action gives the entry back again while it
+// finishes: the inner release completes, the outer one stops, nothing is
+// used after its deletion (the sanitizer run sees it). A missing entry's
+// release does nothing; a stop releases every slot.
+TEST_F(CoreInMatch, ReentrantReleasesAreSafe) {
+    Ai::Player& player = P(0, 3);
+    Receiver* entry = AddEntry(0, player, 1.0f);
+    AddEntry(1, P(1, 3), 1.2f);
+    auto* action = new EntryAction(&player, true);
+    entry->SetControlAction(action);
+    player.StartAction(action);
+    ASSERT_EQ(player.GetCurrentAction(), action);
+    Core().ReleaseReceiver(&player, true);
+    EXPECT_EQ(Core().GetEntry(0), nullptr);
+    EXPECT_EQ(Core().CountEntries(), 1);
+    Core().ReleaseReceiver(&player, true);
+    Core().ReleaseEntry(0, 0, true);
+    EXPECT_TRUE(Core().IsActive());
+    // The last entry's release ends the reception.
+    Core().ReleaseEntry(1, 0, true);
+    EXPECT_FALSE(Core().IsActive());
+}
+
+// A reception of a ground pass: the update plans entries for both teams,
+// names a winner and forecasts his team's possession.
+TEST_F(CoreInMatch, AGroundPassGetsEntriesAndAWinner) {
+    Core().Stop();
+    Ai::Ball& ball = Game().GetBall();
+    Ai::Player& passer = P(0, 6);
+    ball.PlaceAt(Vector3(-5.0f, 0.11f, 0.0f, 1.0f));
+    auto* touch = new Ai::PaPass(&passer, Ai::CLASS_PAGROUNDPASS);
+    touch->AddReference();
+    BallLaunch launch;
+    launch.SetupFromVelocity(ball.GetPhysics(), BallVec(8.0f, 0.0f, 2.0f, 0.0f), BallVec());
+    ball.Kick(touch, launch);
+    ball.SetLastPlayedBy(&passer);
+    ball.EnsurePrediction();
+    Core().Start();
+    ASSERT_TRUE(Core().IsActive());
+    bool winner = false;
+    for (int i = 0; i < 20 && Core().IsActive(); ++i) {
+        m_match->Run(1);
+        winner = winner || Core().GetWinner() != nullptr;
+    }
+    EXPECT_TRUE(winner);
+    EXPECT_GE(Core().GetStartCount(), 1);
+    touch->ReleaseReference();
+}
+
+}  // namespace
