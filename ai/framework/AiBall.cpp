@@ -250,6 +250,7 @@ void Ball::ExecuteKick() {
     m_kickedFromOutside = IsOutsidePitch(m_physics.GetPosition()) ? 1 : 0;
     m_trajectoryValid = 0;
     m_releaseTime = GetAiTime();
+    if (player && GameServices::BallPlay().IsReceptionActive()) GameServices::BallPlay().NoteReceptionTouch(player);
     ResetReception();
     // 2.
     m_physics.Launch(*m_pendingLaunch.m_pLaunch);
@@ -298,6 +299,7 @@ void Ball::ExecuteStrike() {
     const bool control = action && action->IsA(CLASS_PACONTROL) &&
                          GameServices::BallPlay().GetControlTouch(action, touchKind, requested, forced, hurried);
     const bool keeps = control && touchKind == 1 && (requested || forced);
+    if (player && GameServices::BallPlay().IsReceptionActive()) GameServices::BallPlay().NoteReceptionTouch(player);
     ResetReception();
     // 2.
     if (!strikeFlag && action) {
