@@ -529,6 +529,15 @@ void PaPass::Retarget() {
         ChooseTarget(m_target);
         return;
     }
+    if (m_pReceiver && m_pAssessment) {
+        Vector3 target;
+        if (ReassessPassTarget(*m_pAssessment, m_origin, m_bHasAimPoint ? m_vAimPoint : m_target, target)) {
+            m_target = target;
+            m_target.y = kBallRadius;
+            m_target.w = 1.0f;
+            return;
+        }
+    }
     if (m_pReceiver && !CreateAssessment()) {
         m_target = m_pReceiver->GetPosition();
         m_target.y = kBallRadius;

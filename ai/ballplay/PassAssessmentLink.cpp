@@ -1,31 +1,41 @@
 #include "ai/ballplay/PassAssessmentLink.h"
 
+#include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PassAssessment.h"
 #include "ai/framework/Player.h"
 
 namespace Ai {
 
-// Until the assessment of the reachable rim is in, the receiver is met
-// where he runs to: his position led by his velocity over the ball's
-// flight at a pass's mean speed.
 bool AssessPassTarget(PaPass& pass, Player* receiver, float power, PassAssessment*& out, Vector3& target) {
-    (void)power;
     out = nullptr;
-    if (!receiver) return false;
-    constexpr float kMeanSpeed = 15.0f;
-    const Vector3 from = pass.GetOrigin();
-    Vector3 at = receiver->GetPosition();
-    Vector3 run = receiver->GetDirection() * receiver->GetSpeed();
-    run.y = 0.0f;
-    run.w = 0.0f;
-    Vector3 gap = at - from;
-    gap.y = 0.0f;
-    const float lead = gap.Length() / kMeanSpeed;
-    target = at + run * lead;
-    target.w = 1.0f;
+    Player* passer = pass.GetPlayer();
+    if (!receiver || !passer) return false;
+    auto* context = static_cast<BallUserTactics*>(passer->GetBallUserContext());
+    // The power is the lead the receiver has before the ball is played:
+    // the pass's own (its time to contact).
+    (void)power;
+    PassAssessment* assessment = PassAssessment::CreateFor(&pass, receiver, context, -1.0f);
+    if (!assessment) return false;
+    const PassOption* option = assessment->GetReceiverOption();
+    if (!option) {
+        delete assessment;
+        return false;
+    }
+    target = option->target;
+    out = assessment;
     return true;
 }
 
-void DestroyPassAssessment(PassAssessment* assessment) { (void)assessment; }
+bool ReassessPassTarget(PassAssessment& assessment, const Vector3& origin, const Vector3& aimPoint, Vector3& target) {
+    assessment.Retarget(origin, aimPoint, -1.0f);
+    assessment.Update();
+    const PassOption* option = assessment.GetReceiverOption();
+    if (!option) return false;
+    target = option->target;
+    return true;
+}
+
+void DestroyPassAssessment(PassAssessment* assessment) { delete assessment; }
 
 }  // namespace Ai

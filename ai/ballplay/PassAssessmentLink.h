@@ -12,6 +12,8 @@ class Player;
 // The receiver's target for the pass; the assessment made for it (owned by
 // the pass) in out, when one was made. False when no target is found.
 bool AssessPassTarget(PaPass& pass, Player* receiver, float power, PassAssessment*& out, Vector3& target);
+// The same assessment again from a new origin, towards the aim point.
+bool ReassessPassTarget(PassAssessment& assessment, const Vector3& origin, const Vector3& aimPoint, Vector3& target);
 void DestroyPassAssessment(PassAssessment* assessment);
 
 }  // namespace Ai

@@ -334,6 +334,10 @@ public:
     SBlendRecord blend;
     // The two work records' requests and the index of the current one.
     CParamIdList* workRequests[2] = {nullptr, nullptr};
+    // The other characters' positions (ids 33-36) as the plan's queries last
+    // read them: the requests built from a query keep pointers to them, so
+    // they live with the plan rather than with the short-lived query.
+    float characterPositions[4][4] = {};
     int32_t workIndex = 0;
     // What the reach check and the one-step planner keep beside each work
     // record's request. Ground vectors in (z, x) order.

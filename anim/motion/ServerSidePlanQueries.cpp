@@ -42,7 +42,7 @@ const float* CServerSidePlanQuery::CharacterPosition(int32_t id) {
     CPlanCharacter* c = m_plan.GetCharacterParam(id);
     if (c == nullptr) return nullptr;
     const Vector3 p = c->GetAiPosition();
-    float* out = m_positions[id - 33];
+    float* out = m_plan.characterPositions[id - 33];
     out[0] = p.x, out[1] = p.y, out[2] = p.z, out[3] = 1.0f;
     return out;
 }

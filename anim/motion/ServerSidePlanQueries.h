@@ -55,7 +55,6 @@ public:
 private:
     CServerSidePlan& m_plan;
     CServerSidePlanQuery* m_others[4] = {};
-    float m_positions[4][4] = {};
 };
 
 }  // namespace MotionUnit
