@@ -570,21 +570,4 @@ void CpuBallUserTactics::Decide() {
     DecideDribble();
 }
 
-// ---- Option objects ---------------------------------------------------------
-
-int32_t PassAssessment::IsPlayerFree() const {
-    if (!m_pAssessed || m_pAssessed->IsHurt()) return 0;
-    const PlayerBehaviour* activity = m_pAssessed->GetActivity();
-    return activity && activity->IsA(CLASS_PATACKLED) ? 0 : 1;
-}
-
-int32_t UserPassAssessment::IsPlayerFree() const { return PassAssessment::IsPlayerFree() && HasCandidates() ? 1 : 0; }
-
-void UserPassAssessment::AddCandidate(Candidate& candidate) {
-    candidate.prev = m_head.prev;
-    candidate.next = &m_head;
-    m_head.prev->next = &candidate;
-    m_head.prev = &candidate;
-}
-
 }  // namespace Ai

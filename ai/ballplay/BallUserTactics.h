@@ -4,8 +4,8 @@
 // where everybody is believed to be, how close the nearest opponents are)
 // and, for a side without human controllers, decides what to do with the
 // ball. The objects of all players take turns for the full evaluation. Also
-// here: the vision that feeds the picture, and the option objects through
-// which passes are weighed.
+// here: the vision that feeds the picture. The weighing of a pass's target
+// is PassAssessment.h.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +22,7 @@ namespace Ai {
 
 class BallUserTactics;
 class Character;
+class PaPass;
 class Player;
 class Team;
 // How far and how wide the ball user sees. Every other player counts as
@@ -273,89 +274,12 @@ public:
     }
     // The ground-pass choice: looks before it chooses.
     void ChooseGroundPass() { SightStep(); }
-};
-
-// ---- The option objects -----------------------------------------------------
-
-// The weighing of one kind of target: three points (their meaning is each
-// class's), the origin, the timing hooks and the end point.
-class TargetAssessment {
-public:
-    static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-    static void operator delete(void* p) { FreeOnAiHeap(p); }
-
-    virtual ~TargetAssessment() = default;
-    virtual void SetUser(Player* player) { m_pUser = player; }
-    virtual void Refresh() {}
-    virtual void Reset() {}
-    virtual void Update() {}
-    // The origin, in two forms.
-    virtual Vector3 GetOrigin() const = 0;
-    virtual Vector3 GetOriginForTiming() const = 0;
-    virtual float GetFlightTime(float distance) const {
-        (void)distance;
-        return 0.0f;
-    }
-    virtual float GetReactionTime() const { return 0.0f; }
-    virtual float GetReachSpeedFactor() const { return 0.9f; }
-    virtual void OnTargetsTested() {}
-    virtual Vector3 GetEndPoint() const { return m_points[0]; }
-    virtual float GetRimWeight() const { return 0.0f; }
-    virtual void OnOptionsMade() {}
-
-    void SetPoint(int32_t index, const Vector3& point) { m_points[index] = point; }
-    Player* GetUser() const { return m_pUser; }
-
-protected:
-    Player* m_pUser = nullptr;
-    Vector3 m_points[3];
-};
-
-// The target of a plain pass to a team-mate or into space.
-class OptionAssessment : public TargetAssessment {
-public:
-    Vector3 GetOrigin() const override { return m_points[1]; }
-    Vector3 GetOriginForTiming() const override { return m_points[1]; }
-    Vector3 GetEndPoint() const override { return m_points[2]; }
-};
-
-class PassAssessment : public OptionAssessment {
-public:
-    void SetAssessedPlayer(Player* player) { m_pAssessed = player; }
-    // The assessed player can take a pass: not hurt and not reacting to a
-    // tackle.
-    virtual int32_t IsPlayerFree() const;
-
-protected:
-    Player* m_pAssessed = nullptr;
-};
-
-// The human's pass: also needs somebody among its candidates.
-class UserPassAssessment : public PassAssessment {
-public:
-    struct Candidate {
-        Candidate* next = nullptr;
-        Candidate* prev = nullptr;
-        Player* player = nullptr;
-    };
-
-    UserPassAssessment() { m_head.next = m_head.prev = &m_head; }
-    int32_t IsPlayerFree() const override;
-    // Links the candidate in after the last; the caller keeps it alive.
-    void AddCandidate(Candidate& candidate);
-    bool HasCandidates() const { return m_head.next != &m_head; }
-
-private:
-    Candidate m_head;
-};
-
-// A point off the ball: a run's end or a spot of open ground.
-class SpaceAssessment : public TargetAssessment {
-public:
-    Vector3 GetOrigin() const override { return m_points[0]; }
-    Vector3 GetOriginForTiming() const override { return m_points[1]; }
-    float GetReachSpeedFactor() const override { return 1.0f; }
-    float GetRimWeight() const override { return 0.5f; }
+    // The receiver of a human's pass along the stick: the team-mates in
+    // front of the stick, nearest first, up to three with a valid target,
+    // scored by how near their target towards goal lies to the stick's aim
+    // and how well they line up with the stick. The winner's index in the
+    // team (and his target in target), or -1 when nobody is in front.
+    int32_t ChooseHumanPassReceiver(PaPass* pass, const Vector3& stick, float power, Vector3& target);
 };
 
 }  // namespace Ai

@@ -325,11 +325,14 @@ int32_t PrPossessor::ApplyChosenAction() {
         const Vector3 direction = IsUnset(target) ? record->GetDirection() : DirectionTo(*player, target);
         accepted = static_cast<PaSpecialPass*>(action)->SetUpTowards(direction) ? 1 : 0;
     }
-    if (accepted)
+    if (accepted) {
         StartOwnAction(action, true);
-    else
-        DestroyRefused(action);
-    return 1;
+        return 1;
+    }
+    // A choice that cannot be played (the shot's set-up still refuses)
+    // leaves the decision to the tactics rather than holding the ball.
+    DestroyRefused(action);
+    return 0;
 }
 
 void PrPossessor::Dribble(const Vector3& direction, bool sprint, float power) {

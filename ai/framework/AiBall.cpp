@@ -503,6 +503,7 @@ void Ball::NoteTouch(Character* character) {
             for (int32_t side = 0; side < 2; ++side)
                 if (Team* team = game->GetTeam(side)) team->OnBallTouched(player);
     GameServices::TeamPlay().OnBallTouched(character);
+    m_passTally.OnTouched(player);
     m_previousDirection = m_direction;
 }
 
@@ -955,6 +956,7 @@ void Ball::MakeDecision(int32_t kind, Player* credited) {
     m_lastDecisionKind = kind;
     m_pLastDecisionPlayer = credited;
     const BallVec p = m_physics.GetPosition();
+    if (kind != RefereeDecision::kEndOfPeriod) m_passTally.OnOutOfPlay();
     switch (kind) {
         case RefereeDecision::kGoal:
             platform::Printf("AI: decision goal, credited player %d (team %d) at (%.1f, %.1f)\n",
