@@ -892,25 +892,16 @@ void PassAssessment::Update() {
     Evaluate();
 }
 
-void PassAssessment::Evaluate() {
-    m_groundCount = m_throughCount = 0;
-    if (!(m_timeScale > 0.0f) || !(m_referenceDistance > 0.0f)) {
-        BlockWholeRim();
-        return;
-    }
+void PassAssessment::SetUpIntervals() {
     const float R = m_disc.radius;
     const float reference = m_referenceDistance;
-
-    // 1. The interval list: its distance window, search arc and ball speed.
     float from, to;
     GetFlightWindow(from, to);
     Arc search = Arc::FullCircle();
     if (R < reference) {
         const float D = GroundDistance(m_origin, m_disc.centre);
-        const float ratio = D > R ? R / D : 1.0f;
-        float width = 2.0f * std::asin(ratio);
-        const float narrowest = kPi * 0.25f;
-        if (width < narrowest) width = narrowest;
+        float width = 2.0f * std::asin(D > R ? R / D : 1.0f);
+        if (width < kPi * 0.25f) width = kPi * 0.25f;
         if (width > kPi) width = kPi;
         const float middle = Heading(m_disc.centre - m_origin);
         search = Arc(WrapAngleAdd(middle, -width * 0.5f), WrapAngleAdd(middle, width * 0.5f));
@@ -921,22 +912,20 @@ void PassAssessment::Evaluate() {
         if (t > 0.0f) speed = reference / t;
     }
     m_intervals.Init(m_pContext, search, from, to, m_pUser, reference, speed);
+}
 
-    // 2. to 4. The opponents' reach discs against the target disc.
-    CollectObstacles();
+void PassAssessment::BlockIfSwallowed() {
+    const float R = m_disc.radius;
     for (int32_t i = 0; i < m_obstacleCount; ++i) {
         const Circle& reach = m_obstacles[i].reach;
         if (reach.radius > R && GroundDistance(reach.centre, m_disc.centre) < reach.radius - R) {
             BlockWholeRim();
-            break;
+            return;
         }
     }
-    TestCandidates();
+}
 
-    // 5. The directions from O the opponents cut off.
-    if (m_commonTiming != 1 && R < reference) m_intervals.BuildBlockedArcs();
-
-    // 6. The rim each cutting obstacle reaches.
+void PassAssessment::BlockRegions() {
     for (int32_t i = 0; i < m_regionCount; ++i) {
         const CircleCrossing& crossing = m_regions[i].crossing;
         const float a1 = AngleAroundCentre(crossing.points[0]);
@@ -945,13 +934,27 @@ void PassAssessment::Evaluate() {
         const Arc forward(a1, a2);
         m_blocked.AddMerged(forward.Contains(b) ? forward : Arc(a2, a1), 0.0f);
     }
+}
 
-    // 7. to 9.
+void PassAssessment::Evaluate() {
+    m_groundCount = m_throughCount = 0;
+    // Nothing to time the pass by: no option rather than a division by zero.
+    if (!(m_timeScale > 0.0f) || !(m_referenceDistance > 0.0f)) {
+        BlockWholeRim();
+        return;
+    }
+    const float R = m_disc.radius;
+    SetUpIntervals();
+    CollectObstacles();
+    BlockIfSwallowed();
+    TestCandidates();
+    // The directions from O the opponents cut off, for a pass along the
+    // ground.
+    if (m_commonTiming != 1 && R < m_referenceDistance) m_intervals.BuildBlockedArcs();
+    BlockRegions();
     CarryIntervalArcs();
     BuildAllowedArcs();
-    if (R < reference) m_intervals.BuildFreeArcs(2147483647);
-
-    // 10. and 11.
+    if (R < m_referenceDistance) m_intervals.BuildFreeArcs(2147483647);
     MakeOptions();
     for (int32_t i = 0; i < m_throughCount; ++i) m_through[i].arc = m_intervals.FindFreeArc(m_through[i].angle);
     if (m_commonTiming == 0)
