@@ -14,11 +14,18 @@ struct BallControlEvent {
     int32_t touchCode = 0;
 };
 
+// A ball kicked by a pass (or a shot): who, which kind of kick, how closely
+// he was pressed, where from and to, for whom and how fast.
 struct BallKickedEvent {
-    int16_t playerId;
-    int32_t team;
-    int32_t kickKind;  // 0..26
-    float ballSpeed;   // metres per second
+    int16_t playerId = 0;
+    int32_t team = 0;
+    int32_t kickKind = 0;         // 0..26
+    int32_t nearestOpponent = -1; // whole metres from the ball-use point, -1 none seen
+    int32_t noReceiver = 1;       // 1 when the pass has no receiver
+    Vector3 start{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 target{0.0f, 0.0f, 0.0f, 1.0f};
+    int16_t receiverId = -1;
+    float ballSpeed = 0.0f;       // metres per second
 };
 
 struct ShotEvent {

@@ -9,6 +9,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "platform/Print.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/Player.h"
@@ -59,7 +60,15 @@ public:
     void DestroyTrajectoryCache() override { BallTrajectoryCache::Destroy(); }
     void InvalidateTrajectories() override { BallTrajectoryCache::InvalidateAll(); }
     void CreateReceiverCore() override { ReceiverCore::Create(); }
-    void DestroyReceiverCore() override { ReceiverCore::Destroy(); }
+    void DestroyReceiverCore() override {
+        if (const ReceiverCore* core = ReceiverCore::m_pInstance)
+            for (int32_t side = 0; side < 2; ++side) {
+                const ReceiverCore::SideCounts& counts = core->GetSideCounts(side);
+                platform::Printf("AI: receptions side %d: won %d, let run out %d, won from the other side %d\n",
+                                 int(side), int(counts.won), int(counts.letRunOut), int(counts.wonFromOther));
+            }
+        ReceiverCore::Destroy();
+    }
     void ResetReceiverCore() override {
         if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Reset();
     }
@@ -110,6 +119,9 @@ public:
     }
     void StopReception() override {
         if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->Stop();
+    }
+    void NoteReceptionTouch(Character* character) override {
+        if (ReceiverCore::m_pInstance) ReceiverCore::m_pInstance->NoteReceptionTouch(character);
     }
     bool IsReceptionActive() override { return ReceiverCore::m_pInstance && ReceiverCore::m_pInstance->IsActive(); }
     float GetReceptionSuspension() override {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/ballplay/BallUserTactics.h"
-#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/PassRegionSolver.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -116,26 +116,21 @@ Vector3 KeepOnPitch(const Vector3& origin, Vector3 point) {
 }
 
 // ---- What the assessment reads of a pass --------------------------------------
-// The pass classes keep these; the few reads go through here.
 
 Vector3 PassStart(const PaPass& pass) { return Ground(pass.GetOrigin()); }
 
+// The pass's own range: its first distance range (none set: 0 to 9e20).
 void PassRange(const PaPass& pass, float& inner, float& outer) {
     const DistanceRange range = pass.GetRange(0);
     inner = range.min;
     outer = range.max > range.min ? range.max : 9e20f;
 }
 
-bool PassAimPoint(const PaPass& pass, Vector3& out) {
-    (void)pass, (void)out;
-    return false;
-}
+bool PassAimPoint(const PaPass& pass, Vector3& out) { return pass.GetAimPoint(out); }
 
-float PassAngleFigure(const PaPass& pass) {
-    (void)pass;
-    return kPi;
-}
+float PassAngleFigure(const PaPass& pass) { return pass.GetAngleTolerance(); }
 
+// The pass keeps no preferred receiver's index for others to read yet.
 int32_t PassPreferredReceiver(const PaPass& pass) {
     (void)pass;
     return -1;
@@ -150,48 +145,21 @@ float PassLead(const PaPass& pass) {
     return contact > now ? contact - now : 0.0f;
 }
 
+// A throw-in aimed far is the high throw.
 bool PassThrowsHigh(const PaPass& pass) {
     (void)pass;
     return false;
 }
 
-// ---- The flight-time curves of the pass classes ---------------------------------
+// ---- The pass classes' flight-time curves for a passer ----------------------------
 
-float WholeFrames(float seconds) {
-    float spf = GameServices::Program().GetSecondsPerFrame();
-    if (!(spf > 0.0f)) spf = 1.0f / 60.0f;
-    const float frames = std::floor(seconds / spf + 0.5f);
-    return frames * spf + 1e-6f;
+float FramesPerSecond() {
+    const float frame = GameServices::Program().GetSecondsPerFrame();
+    return frame > 0.0f ? 1.0f / frame : 60.0f;
 }
 
-float GroundPassCurve(float shape, float distance, float minimum) {
-    const float x = ((distance > 7.0f ? distance : 7.0f) - 7.0f) / 33.0f;
-    const float k = 1.3f, m = 0.9f;
-    const float fast = m * (0.3f + x * (1.3f * k - 0.3f));
-    const float middle = m * (0.527f + x * (1.61f * k - 0.527f));
-    const float slow = m * (0.7f + x * (2.2f * k - 0.7f));
-    float t = shape < 0.5f ? fast + (middle - fast) * 2.0f * shape : middle + (slow - middle) * 2.0f * (shape - 0.5f);
-    if (t < minimum) t = minimum < slow ? minimum : slow;
-    return WholeFrames(t);
-}
-
-float GroundPassTime(const Player* passer, bool slow, float distance, float minimum) {
-    const float speed = 18.0f + 9.0f * (passer ? Ability(passer, kKickPower) : 0.5f);
-    const float least = distance / speed;
-    return GroundPassCurve(slow ? 1.0f : 0.0f, distance, least > minimum ? least : minimum);
-}
-
-float AirPassCurve(float shape, float distance) {
-    float c = distance < 15.0f ? 15.0f : distance > 20.0f ? 20.0f : distance;
-    c = 1.0f - (c - 15.0f) / 5.0f;
-    const float a = shape + c - shape * c;
-    const float s0 = 0.03f * distance + 1.4f, s5 = 0.025f * distance + 1.2f, s1 = 0.012f * distance + 1.1f;
-    const float t = a < 0.5f ? s0 + (s5 - s0) * 2.0f * a : s5 + (s1 - s5) * 2.0f * (a - 0.5f);
-    return WholeFrames(t);
-}
-
-float ThrowTime(bool high, float distance) {
-    return high ? distance * distance / 450.0f + 0.35f : distance * distance / 500.0f + 0.45f;
+float GroundPassTimeFor(const Player* passer, bool slow, float distance, float minimum) {
+    return GroundPassTime(passer ? Ability(passer, kKickPower) : 0.5f, slow, distance, minimum, FramesPerSecond());
 }
 
 // Arcs into an array, in list order.
@@ -476,8 +444,8 @@ float OptionAssessment::CommonTimingShape(const Player* passer) {
 
 float OptionAssessment::GetFlightTime(float distance) const {
     const Player* passer = GetPasser();
-    if (m_commonTiming != 1) return GroundPassTime(passer, m_mode == kThrough, distance, 0.0f);
-    return AirPassCurve(CommonTimingShape(passer), distance);
+    if (m_commonTiming != 1) return GroundPassTimeFor(passer, m_mode == kThrough, distance, 0.0f);
+    return AirPassFlightTime(CommonTimingShape(passer), distance, FramesPerSecond());
 }
 
 void OptionAssessment::MakeOptions() {
@@ -657,7 +625,7 @@ float PassAssessment::GetFlightTime(float distance) const {
     const PlayerBehaviour* activity = passer ? passer->GetActivity() : nullptr;
     if (activity && activity->IsA(CLASS_PATHROWIN)) {
         const bool high = m_pPass && PassThrowsHigh(*m_pPass);
-        const float t = ThrowTime(high, distance);
+        const float t = ThrowInFlightTime(distance, high);
         return t < 1.0f ? t : 1.0f;
     }
     return OptionAssessment::GetFlightTime(distance);
@@ -908,7 +876,7 @@ void PassAssessment::SetUpIntervals() {
     }
     float speed = kDefaultBallSpeed;
     if (m_mode != kLofted) {
-        const float t = GroundPassTime(GetPasser(), m_mode == kThrough, reference, kLaneMinimumTime);
+        const float t = GroundPassTimeFor(GetPasser(), m_mode == kThrough, reference, kLaneMinimumTime);
         if (t > 0.0f) speed = reference / t;
     }
     m_intervals.Init(m_pContext, search, from, to, m_pUser, reference, speed);

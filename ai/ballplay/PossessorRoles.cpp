@@ -18,6 +18,8 @@
 #include "ai/framework/TimedActivity.h"
 #include "ai/teamplay/TeamTactics.h"
 
+#include "platform/Print.h"
+
 namespace Ai {
 
 namespace {
@@ -94,6 +96,7 @@ void PrPossessor::Enter() {
     if (oneTwo.IsActive() && oneTwo.GetReturnPasser() == player) m_bOneTwoReturnPending = 1;
     player->RequestMotion(kMotionId, 0);
     if (Ball* ball = TheBall(); ball && ball->GetHolder() != player) ball->SetHolder(player);
+    platform::Printf("AI: possessor %d has the ball\n", int(player->GetPlayerId()));
 }
 
 int32_t PrPossessor::UpdateUserControlled() {
@@ -331,6 +334,10 @@ int32_t PrPossessor::ApplyChosenAction() {
 
 void PrPossessor::Dribble(const Vector3& direction, bool sprint, float power) {
     if (!(power > 0.0f)) return;
+    if (!m_bDribbleLogged) {
+        m_bDribbleLogged = 1;
+        platform::Printf("AI: possessor %d dribbles\n", int(GetPlayer()->GetPlayerId()));
+    }
     auto* control = new PaControl(GetPlayer());
     control->SetTouch(direction, sprint, power);
     control->Configure(kTouchRequested, kTouchNotForced, kTouchSourceAtFeet, kTouchModeNormal);

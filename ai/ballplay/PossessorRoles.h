@@ -88,6 +88,8 @@ protected:
 
 private:
     uint8_t m_bOneTwoReturnPending = 0;
+    // The log names a possession's first dribble once.
+    uint8_t m_bDribbleLogged = 0;
     StickState m_stick;
 };
 

@@ -20,6 +20,7 @@ class PaOneTime;
 class Player;
 class PlayerAction;
 class PrReceiver;
+class ReceiverRequest;
 
 class Receiver : public ContactClient {
 public:
@@ -107,6 +108,10 @@ public:
     void SetTimingWindow(int32_t stage, float start, float end, float spread);
     void UpdateReactionStage();
     float GetKeepInFactor();
+    // The contact kinds to try, in order, for a request that is not a
+    // ground request (at most four; the count is the answer). With the
+    // receiver core's serving in ReceiverServing.cpp.
+    int32_t ListContactKinds(const ReceiverRequest& request, int32_t kinds[4]) const;
 
     // The two flag blocks as words (the exported view) and the control
     // action.

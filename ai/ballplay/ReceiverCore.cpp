@@ -5,6 +5,7 @@
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/Receiver.h"
@@ -15,10 +16,14 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
+#include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MotionHistory.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "data/MatchData.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -71,12 +76,31 @@ int32_t ReceiverCore::FindReceiverIndex(const Character* character) const {
 }
 
 int32_t ReceiverCore::TestPair(const Character* mover, const Character* other) const {
-    (void)mover, (void)other;
-    return 0;
+    // The run-in test asks only about an opposing receiver; the contact
+    // arbitration may swap the winner, hence the cast.
+    auto* self = const_cast<ReceiverPrivateCore*>(&Self());
+    return self->OnCharacterContact(const_cast<Character*>(mover), const_cast<Character*>(other));
 }
 
-void ReceiverCore::Reset() { ++Self().m_resets; }
-void ReceiverCore::MatchStart() { Self().m_active = 1; }
+const ReceiverCore::SideCounts& ReceiverCore::GetSideCounts(int32_t side) const { return Self().m_sideCounts[side & 1]; }
+void ReceiverCore::ClearSideCounts() {
+    for (SideCounts& counts : Self().m_sideCounts) counts = SideCounts();
+}
+
+void ReceiverCore::Reset() {
+    ReceiverPrivateCore& self = Self();
+    ++self.m_resets;
+    if (self.m_active) self.Stop();
+    self.m_suspensionTime = ReceiverPrivateCore::kNever;
+}
+
+void ReceiverCore::MatchStart() {
+    ReceiverPrivateCore& self = Self();
+    if (self.m_active) self.Stop();
+    self.ResetStateWords();
+    self.m_suspensionTime = ReceiverPrivateCore::kNever;
+    self.ClearSideCounts();
+}
 float ReceiverCore::GetSuspensionTime() const { return Self().m_suspensionTime; }
 void ReceiverCore::SetSuspensionTime(float time) { Self().m_suspensionTime = time; }
 bool ReceiverCore::IsActive() const { return Self().m_active != 0; }
@@ -132,51 +156,7 @@ void ReceiverPrivateCore::ResetStateWords() {
     m_lastContactTime = -1.0f;
 }
 
-void ReceiverPrivateCore::Start() {
-    m_suspensionTime = kNever;
-    ResetStateWords();
-    m_active = 1;
-    m_firstFrame = 1;
-    ++m_starts;
-}
-
-void ReceiverPrivateCore::Stop() {
-    DeletePlan();
-    for (int32_t i = 0; i < kEntrySlots; ++i)
-        if (m_pEntries[i]) ReleaseEntry(i, 0, true);
-    for (int32_t team = 0; team < 2; ++team) SetHeaderCandidate(team, nullptr);
-    DropTrajectories();
-    m_mode = m_firstMode = kUndecided;
-    m_lockTimeout = kUnset;
-    m_phase = 3;
-    m_active = 0;
-    m_entryCount = 0;
-    m_ballPlayed = 0;
-    m_ballPlayedValue = 0;
-    m_state.updateDone = 0;
-    m_state.letRunOut = 0;
-    ++m_stops;
-}
-
-void ReceiverPrivateCore::OnBallPlayed(Character* character, bool strikeFlag) {
-    (void)character, (void)strikeFlag;
-    ++m_plays;
-}
-
-void ReceiverPrivateCore::ReleaseHeaderCandidate(Player* player, bool refresh) {
-    for (int32_t team = 0; team < 2; ++team) {
-        HeaderCandidate* candidate = m_pHeaderCandidates[team];
-        if (!candidate || candidate->m_pPlayer != player) continue;
-        m_pHeaderCandidates[team] = nullptr;
-        delete candidate;
-        if (refresh && player) player->RefreshRole();
-    }
-}
-
-void ReceiverPrivateCore::ReleaseReceiver(Character* character, bool refresh) {
-    const int32_t index = FindReceiverIndex(character);
-    if (index >= 0) ReleaseEntry(index, 0, refresh);
-}
+// The reception's life, update and winner are in the second half of this file.
 
 // ---- Entries -----------------------------------------------------------------------
 
@@ -192,32 +172,6 @@ void ReceiverPrivateCore::SetEntry(int32_t index, Receiver* entry) {
 Receiver* ReceiverPrivateCore::GetReceiver(const Player* player) const {
     const int32_t index = FindReceiverIndex(player);
     return index >= 0 ? m_pEntries[index] : nullptr;
-}
-
-void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh) {
-    (void)mode;
-    Receiver* entry = GetEntry(index);
-    if (!entry) return;
-    m_pEntries[index] = nullptr;
-    for (Receiver* other : m_pEntries)
-        if (other && other->GetPairedEntry() == entry) other->SetPairedEntry(nullptr);
-    Player* player = entry->GetPlayer();
-    PrReceiver* role = entry->GetRole();
-    if (role) role->SetReceptionEntry(nullptr);
-    entry->DropMotionPlan();
-    entry->SetControlAction(nullptr);
-    delete entry;
-    if (m_winnerIndex == index) {
-        m_winnerIndex = -1;
-        m_state.winnerFixed = 0;
-    }
-    m_entryCount = uint8_t(CountEntries());
-    if (refresh && player) {
-        const PlayerRole* current = player->GetCurrentRole();
-        const PlayerRole* pending = player->GetPendingRole();
-        if ((current && current->IsA(CLASS_PRRECEIVER)) || (pending && pending->IsA(CLASS_PRRECEIVER)))
-            player->RefreshRole();
-    }
 }
 
 void ReceiverPrivateCore::ReleaseByEntry(Receiver* entry, bool refresh) {
@@ -355,8 +309,8 @@ void ReceiverPrivateCore::PlanEntryContact(Receiver* entry) {
             role->ApplyDecision(cpu->GetDecision());
         }
     }
-    // No request is served with a contact action yet: the entry runs to its
-    // intercept.
+    ServeRequest(entry, false, -1.0f);
+    if (FindEntryIndex(entry) < 0) return;
     const Ball* ball = reception::GetBall();
     if (entry->IsLost() && ball && ball->WillGoOut()) {
         entry->m_interceptPoint = m_pathPoint;
@@ -365,17 +319,6 @@ void ReceiverPrivateCore::PlanEntryContact(Receiver* entry) {
 }
 
 // ---- Header candidates ----------------------------------------------------------------
-
-void ReceiverPrivateCore::SetHeaderCandidate(int32_t team, HeaderCandidate* candidate) {
-    HeaderCandidate*& slot = m_pHeaderCandidates[team & 1];
-    if (slot && slot != candidate) {
-        Player* player = slot->m_pPlayer;
-        delete slot;
-        if (player) player->RefreshRole();
-    }
-    slot = candidate;
-    if (candidate) candidate->SubmitPlan();
-}
 
 // ---- Plan and trajectories --------------------------------------------------------------
 
@@ -621,6 +564,881 @@ void ReceiverPrivateCore::ComputeClaimChances() {
     second->m_claimChance = 100 - first->m_claimChance;
     const bool secondPreferred = Random::IntGenerator().GetInt(100) > first->m_claimChance;
     m_state.preferred[0] = (secondPreferred != swapped) ? 1 : 0;
+}
+
+}  // namespace Ai
+
+namespace Ai {
+
+namespace {
+
+const char* ModeName(int32_t mode) {
+    return mode == ReceiverCore::kGroundReception ? "ground" : mode == ReceiverCore::kAirReception ? "air" : "undecided";
+}
+
+int32_t PlayerIdOf(const Receiver* entry) {
+    return entry && entry->GetPlayer() ? int32_t(entry->GetPlayer()->GetPlayerId()) : -1;
+}
+
+// Seconds since the ball's release (since its goal-frame contact after a
+// hit on the frame).
+float TimeSinceRelease(const Ball& ball) {
+    const float from = ball.GetReleaseKind() == Ball::kReleaseGoalFrame ? ball.GetGoalFrameContactTime()
+                                                                         : ball.GetReleaseTime();
+    return GetAiTime() - from;
+}
+
+bool BallAtRest(const Ball* ball) { return ball && ball->GetPhysics().m_state == kBallAtRest; }
+
+bool StateIs(int32_t classId) {
+    const Game* game = Game::m_pInstance;
+    const GameState* state = game ? game->GetCurrentState() : nullptr;
+    return state && state->IsA(classId);
+}
+
+bool IsMovementRequest(const ReceiverRequest* request) { return request && request->m_movement; }
+
+// The one-two's return passer while his team runs the one-two.
+bool IsRunningReturnPasser(const Player* player) {
+    Team* team = player ? player->GetTeam() : nullptr;
+    return team && team->GetOneTwoTracker().IsActive() && team->GetOneTwoTracker().GetReturnPasser() == player;
+}
+
+}  // namespace
+
+// ---- Life ---------------------------------------------------------------------------------
+
+void ReceiverPrivateCore::Start() {
+    m_suspensionTime = kNever;
+    if (m_active && !m_ballPlayed) Stop();
+    // A touch that chained on into the player's next one-shot action keeps
+    // the ball his: no race.
+    if (PlayerAction* touch = reception::NewestTouch(); touch && touch->IsA(CLASS_PACONTROL)) {
+        auto* control = static_cast<PaControl*>(touch);
+        const Player* player = control->GetPlayer();
+        const PlayerAction* current = player ? player->GetCurrentAction() : nullptr;
+        const bool followUp = current && current->IsA(CLASS_PAONETIME) &&
+                              static_cast<const PaOneTime*>(current)->HasFollowUpFlag();
+        if (control->IsChained() && (followUp || current == touch)) return;
+    }
+    ResetStateWords();
+    m_phase = 3;
+    RefreshPhase();
+    m_active = 1;
+    m_firstFrame = 1;
+    m_planPasses = 0;
+    m_letRunOutCounted = 0;
+    m_countedWinner = -1;
+    ++m_starts;
+    const Ball* ball = reception::GetBall();
+    const Character* last = ball ? ball->GetLastPlayedBy() : nullptr;
+    m_lastTouchTeam = last ? last->GetTeamIndex() : -1;
+    if (ball) {
+        const Vector3 p = reception::BallPosition();
+        platform::Printf("AI: reception start at (%.1f, %.1f, %.1f), last touch side %d\n", double(p.x), double(p.y),
+                         double(p.z), int(m_lastTouchTeam));
+    }
+    SetParticipants(true);
+}
+
+void ReceiverPrivateCore::Stop() {
+    const bool wasActive = m_active != 0;
+    ++m_holdStop;
+    DeletePlan();
+    for (int32_t i = 0; i < kEntrySlots; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (!entry) continue;
+        const Player* player = entry->GetPlayer();
+        const bool keep = player && (player->HasBall() || IsRunningReturnPasser(player));
+        ReleaseEntry(i, 0, !keep);
+    }
+    for (int32_t team = 0; team < 2; ++team) SetHeaderCandidate(team, nullptr);
+    --m_holdStop;
+    DropTrajectories();
+    m_mode = m_firstMode = kUndecided;
+    m_lockTimeout = kUnset;
+    m_phase = 3;
+    m_active = 0;
+    m_entryCount = 0;
+    m_ballPlayed = 0;
+    m_ballPlayedValue = 0;
+    m_state.updateDone = 0;
+    m_state.letRunOut = 0;
+    m_winnerLocked = 0;
+    ++m_stops;
+    if (wasActive) platform::Printf("AI: reception stop\n");
+}
+
+void ReceiverPrivateCore::OnBallPlayed(Character* character, bool strikeFlag) {
+    ++m_plays;
+    if (!m_active || m_ballPlayed) return;
+    DeletePlan();
+    // The reception lives on until the next update decides: a release here
+    // never stops it.
+    ++m_holdStop;
+    for (int32_t i = 0; i < kEntrySlots; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (entry) ReleaseEntry(i, 0, entry->GetPlayer() != character);
+    }
+    for (int32_t team = 0; team < 2; ++team) SetHeaderCandidate(team, nullptr);
+    --m_holdStop;
+    DropTrajectories();
+    m_ballPlayedValue = strikeFlag ? 1 : 0;
+    m_ballPlayed = 1;
+    m_phase = 3;
+    m_mode = m_firstMode = kUndecided;
+}
+
+void ReceiverCore::NoteReceptionTouch(Character* player) {
+    Self().CountTouch(player);
+}
+
+void ReceiverPrivateCore::CountTouch(Character* player) {
+    if (!m_active || m_ballPlayed || !player) return;
+    const int32_t side = player->GetTeamIndex() & 1;
+    if (m_countedWinner >= 0) return;
+    m_countedWinner = side;
+    ++m_sideCounts[side].won;
+    const bool fromOther = m_lastTouchTeam >= 0 && m_lastTouchTeam != side;
+    if (fromOther) ++m_sideCounts[side].wonFromOther;
+    const PlayerAction* action = player->IsA(CLASS_PLAYER) ? static_cast<Player*>(player)->GetCurrentAction() : nullptr;
+    const ClassRecord* record = action ? &action->GetClassRecord() : nullptr;
+    platform::Printf("AI: reception won by player %d (side %d%s) with %s\n", int(player->GetPlayerId()), int(side),
+                     fromOther ? ", from the other side" : "", record ? record->GetName() : "a touch");
+}
+
+// ---- Releases ----------------------------------------------------------------------------
+
+void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh) {
+    Receiver* entry = GetEntry(index);
+    if (!entry) return;
+    Player* player = entry->GetPlayer();
+    const bool reentered = m_pReleasing[index] == entry;
+    if (!reentered) {
+        m_pReleasing[index] = entry;
+        if (PrReceiver* role = entry->GetRole()) role->ClearReceiverEntry();
+        entry->SetRole(nullptr);
+        if (entry->HasFlag(Receiver::kOwnMotion) && entry->GetKeptPlan() && player &&
+            player->GetMotionHandle() != entry->GetKeptPlan())
+            entry->DropMotionPlan();
+        PlayerAction* current = player ? player->GetCurrentAction() : nullptr;
+        if (current && (current->IsA(CLASS_PAKEEPERSAVE) || current->IsA(CLASS_PAKEEPERBLOCK))) {
+            refresh = false;
+        } else if (current && current->IsA(CLASS_PAONETIME) && !entry->HasFlag(Receiver::kOwnMotion) &&
+                   current == entry->GetControlAction()) {
+            // Finishing the entry's own action may release the entry again;
+            // that inner release completes the work.
+            auto* action = static_cast<PaOneTime*>(current);
+            action->SetSecondFlag(false);
+            action->Reposition(0);
+            action->Finish();
+            if (GetEntry(index) != entry) {
+                if (m_pReleasing[index] == entry) m_pReleasing[index] = nullptr;
+                return;
+            }
+        }
+    }
+    m_pReleasing[index] = nullptr;
+    m_pEntries[index] = nullptr;
+    for (Receiver* other : m_pEntries)
+        if (other && other->GetPairedEntry() == entry) other->SetPairedEntry(nullptr);
+    const bool ownMotion = entry->HasFlag(Receiver::kOwnMotion);
+    entry->SetControlAction(nullptr);
+    platform::Printf("AI: reception release player %d (slot %d)\n", int(PlayerIdOf(entry)), int(index));
+    delete entry;
+    m_newMarks[index] = 0;
+    m_entryCount = uint8_t(CountEntries());
+    if (player) {
+        const PlayerRole* current = player->GetCurrentRole();
+        const PlayerRole* pending = player->GetPendingRole();
+        const bool receiverRole = (current && current->IsA(CLASS_PRRECEIVER)) || (pending && pending->IsA(CLASS_PRRECEIVER));
+        if (ownMotion) {
+            refresh = false;
+            const PlayerRole* role = pending ? pending : current;
+            if (role && role->IsA(CLASS_PRRECEIVER)) player->RefreshRole();
+        } else if (receiverRole) {
+            player->RefreshRole();
+        }
+        (void)mode;
+    }
+    bool stop = false;
+    if (m_winnerIndex == index) {
+        m_winnerIndex = -1;
+        m_state.winnerFixed = 0;
+        stop = m_winnerLocked != 0;
+    }
+    if (m_entryCount == 0) stop = true;
+    if (refresh && player) player->RequestMovement(0.65f, 0, 0, 0);
+    if (stop && m_active && !m_holdStop) Stop();
+}
+
+void ReceiverPrivateCore::ReleaseReceiver(Character* character, bool refresh) {
+    const int32_t index = FindReceiverIndex(character);
+    if (index >= 0) ReleaseEntry(index, 0, refresh);
+}
+
+void ReceiverPrivateCore::ReleaseHeaderCandidate(Player* player, bool refresh) {
+    for (int32_t team = 0; team < 2; ++team) {
+        HeaderCandidate* candidate = m_pHeaderCandidates[team];
+        if (!candidate || candidate->m_pPlayer != player) continue;
+        m_pHeaderCandidates[team] = nullptr;
+        if (candidate->m_pRole) candidate->m_pRole->SetEntry(nullptr);
+        delete candidate;
+        const PlayerRole* pending = player ? player->GetPendingRole() : nullptr;
+        if (refresh && player && !(pending && pending->IsA(CLASS_PREFFECT))) player->RefreshRole();
+    }
+}
+
+void ReceiverPrivateCore::SetHeaderCandidate(int32_t team, HeaderCandidate* candidate) {
+    HeaderCandidate* old = m_pHeaderCandidates[team & 1];
+    if (old && old != candidate) ReleaseHeaderCandidate(old->m_pPlayer, true);
+    m_pHeaderCandidates[team & 1] = candidate;
+    if (!candidate) return;
+    Player* player = candidate->m_pPlayer;
+    if (player) {
+        PlayerRole* role = player->GetCurrentRole();
+        if (role && role->IsA(CLASS_PREFFECT)) {
+            candidate->m_pRole = static_cast<PrEffect*>(role);
+        } else {
+            auto* effect = new PrEffect(player);
+            candidate->m_pRole = effect;
+            player->SetRole(effect);
+        }
+    }
+    candidate->SubmitPlan();
+}
+
+void ReceiverPrivateCore::StartDeliberateDive(Player* player) {
+    const int32_t index = FindReceiverIndex(player);
+    Receiver* entry = GetEntry(index);
+    if (!entry) return;
+    entry->SetControlAction(nullptr);
+    if (PlayerAction* current = player->GetCurrentAction()) {
+        if (current->IsA(CLASS_PAONETIME)) static_cast<PaOneTime*>(current)->Interrupt(1);
+        current->Finish();
+    }
+    entry = GetEntry(index);
+    if (entry) {
+        if (PrReceiver* role = entry->GetRole()) role->ClearReceiverEntry();
+        m_pEntries[index] = nullptr;
+        for (Receiver* other : m_pEntries)
+            if (other && other->GetPairedEntry() == entry) other->SetPairedEntry(nullptr);
+        delete entry;
+        m_entryCount = uint8_t(CountEntries());
+        bool stop = false;
+        if (m_winnerIndex == index) {
+            m_winnerIndex = -1;
+            m_state.winnerFixed = 0;
+            stop = m_winnerLocked || m_ballPlayed;
+        } else {
+            const Receiver* third = m_pEntries[2];
+            const bool onlyThird = m_entryCount == 1 && third;
+            stop = m_entryCount == 0 ||
+                   (onlyThird && (third->GetPlayer() == nullptr || third->GetPlayer()->GetTeam() == player->GetTeam() ||
+                                  !third->GetControlAction()));
+        }
+        if (stop && m_active) Stop();
+    }
+    if (const PlayerRole* role = player->GetCurrentRole(); role && role->IsA(CLASS_PRRECEIVER)) player->RefreshRole();
+    if (Object* made = CreateById(CLASS_PADELIBERATEDIVE, player)) {
+        auto* dive = static_cast<PlayerAction*>(made);
+        player->StartAction(dive);
+    }
+    if (Ball* ball = reception::GetBall()) ball->SetLoose(-1.0f);
+}
+
+// ---- The per-frame update ----------------------------------------------------------------
+
+void ReceiverPrivateCore::Update() {
+    ++m_updates;
+    if (UpdateAfterPlay() || !m_active) return;
+    RefreshPhase();
+    const bool released = ReleaseDueEntries();
+    if (!m_active) return;
+    if (PlanAndUpdateRoles(released) || !m_active) return;
+    if (UpdateEntries() || !m_active) return;
+    if (ArbitrateWinner() || !m_active) return;
+    ReleaseClaimedKeeperEntry();
+    if (!m_active) return;
+    AdvanceRotation();
+    if (m_state.letRunOut && !m_letRunOutCounted) {
+        m_letRunOutCounted = 1;
+        const Ball* ball = reception::GetBall();
+        const Character* last = ball ? ball->GetLastPlayedBy() : nullptr;
+        // The side that gives the ball up: the one that did not touch it last.
+        const int32_t side = last ? 1 - (last->GetTeamIndex() & 1) : 0;
+        ++m_sideCounts[side].letRunOut;
+        platform::Printf("AI: reception let run out (side %d)\n", int(side));
+    }
+}
+
+bool ReceiverPrivateCore::UpdateAfterPlay() {
+    const Ball* ball = reception::GetBall();
+    const bool held = ball && ball->GetPossessionState() == Ball::kHeld;
+    if ((m_ballPlayed && m_ballPlayedValue) || held) {
+        if (m_lockTimeout <= GetAiTime()) Stop();
+        return true;
+    }
+    if (m_ballPlayed) {
+        Start();
+        return !m_active;
+    }
+    return false;
+}
+
+void ReceiverPrivateCore::RefreshPhase() {
+    const Game* game = Game::m_pInstance;
+    const GameState* state = game ? game->GetCurrentState() : nullptr;
+    if (state) {
+        if (state->IsA(CLASS_GSSETPIECE))
+            m_phase = 1;
+        else if (!state->IsA(CLASS_GSDEADBALL) && !state->IsA(CLASS_GSCUTSCENE))
+            m_phase = 0;
+    }
+    if (!m_active) return;
+    m_ballRestedDelayed = m_ballRested;
+    if (BallAtRest(reception::GetBall())) m_ballRested = 1;
+    UpdateMode();
+}
+
+bool ReceiverPrivateCore::ReleaseDueEntries() {
+    const float now = GetAiTime();
+    bool released = false;
+    for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (!entry) continue;
+        if (!entry->HasFlag(Receiver::kOwnMotion)) {
+            if (entry->m_releaseTime <= now) {
+                if (i < 2) m_emptySlotMarks[i] = 1;
+                ReleaseEntry(i, 0, true);
+            }
+            continue;
+        }
+        const Player* player = entry->GetPlayer();
+        const bool replaced = player && player->GetMotionHandle() != entry->GetKeptPlan();
+        if (!replaced || entry->CheckMotionPlan()) continue;
+        const int32_t team = GetEntryTeam(i);
+        m_state.released = 1;
+        released = true;
+        ReleaseEntry(i, 0, true);
+        if (m_pPlan && team >= 0) {
+            m_pPlan->m_takesPart[team] = 1;
+            m_pPlan->m_firstStep[team] = 1;
+            m_pPlan->m_pCurrentReceiver[team] = nullptr;
+            m_pPlan->m_thirdEntry = 1;
+        }
+    }
+    return released;
+}
+
+bool ReceiverPrivateCore::PlanAndUpdateRoles(bool released) {
+    m_entryCount = uint8_t(CountEntries());
+    if (m_state.updateDone) return true;
+    bool emptied = false;
+    if (m_entryCount == 0 || released) {
+        if (m_state.letRunOut) {
+            m_state.updateDone = 1;
+            return true;
+        }
+    } else {
+        for (int32_t team = 0; team < 2; ++team)
+            if (!m_pEntries[team] && !m_emptySlotMarks[team]) {
+                m_emptySlotMarks[team] = 1;
+                emptied = true;
+            }
+    }
+    const Game* game = Game::m_pInstance;
+    const bool liveState = game && game->IsStateFlagSet(2);
+    const Ball* ball = reception::GetBall();
+    const bool toPlan = m_firstFrame || emptied || m_entryCount == 0 || released;
+    if (ball && !ball->IsOutOfPlay() && toPlan && liveState && (m_ballRested || !m_winnerLocked)) Plan();
+    if (!m_active) return true;
+    if (!liveState) {
+        if (CountEntries() == 0) Stop();
+        return true;
+    }
+    for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (!entry || entry->HasFlag(Receiver::kKeeperEntry) || entry->HasFlag(Receiver::kOwnMotion) ||
+            entry->HasFlag(Receiver::kOneTwoRunner) || entry->m_releaseTime < kNever)
+            continue;
+        if (PrReceiver* role = entry->GetRole()) role->UpdateReception();
+    }
+    return !m_active;
+}
+
+bool ReceiverPrivateCore::UpdateEntries() {
+    m_entryCount = uint8_t(CountEntries());
+    if (m_entryCount == 0) {
+        if (StateIs(CLASS_GSDEADBALL) || StateIs(CLASS_GSCUTSCENE)) {
+            m_firstFrame = 0;
+            Stop();
+            return true;
+        }
+        return false;
+    }
+    if (m_entryCount == 1) {
+        for (int32_t i = 0; i < kEntrySlots; ++i)
+            if (m_pEntries[i]) {
+                UpdateSingleEntry(i);
+                break;
+            }
+    } else {
+        UpdateEntryPairs();
+    }
+    return !m_active;
+}
+
+void ReceiverPrivateCore::UpdateSingleEntry(int32_t index) {
+    Receiver* entry = GetEntry(index);
+    if (!entry) return;
+    entry->SetPairedEntry(nullptr);
+    if (entry->m_releaseTime < kNever || entry->HasFlag(Receiver::kDone)) return;
+    if (!m_winnerLocked) {
+        if (entry->HasFlag(Receiver::kPrimary) && !m_ballRested) entry->UpdateReactionStage();
+        RefreshEntry(entry);
+        if (GetEntry(index) != entry) return;
+        ServeRequest(entry, false, -1.0f);
+        if (GetEntry(index) != entry) return;
+    }
+    if (!entry->HasFlag(Receiver::kDone)) entry->UpdateEntry();
+}
+
+void ReceiverPrivateCore::UpdateEntryPairs() {
+    Receiver* first = m_pEntries[0];
+    Receiver* second = m_pEntries[1];
+    if (first) first->SetPairedEntry(second);
+    if (second) second->SetPairedEntry(first);
+    if (Receiver* third = m_pEntries[2]) {
+        const int32_t team = GetEntryTeam(2);
+        Receiver* other = team >= 0 ? m_pEntries[1 - team] : nullptr;
+        third->SetPairedEntry(other);
+        if (other && !other->GetPairedEntry()) other->SetPairedEntry(third);
+    }
+    if (!m_winnerLocked) {
+        for (int32_t i = 0; i < 2; ++i) {
+            Receiver* entry = m_pEntries[i];
+            if (!entry || !entry->HasFlag(Receiver::kPrimary) || entry->HasFlag(Receiver::kDone) ||
+                entry->m_releaseTime < kNever)
+                continue;
+            if (!m_ballRested) entry->UpdateReactionStage();
+            break;
+        }
+        if (!m_state.noChange) {
+            for (int32_t i = 0; i < kEntrySlots && m_active; ++i)
+                if (Receiver* entry = m_pEntries[i]) RefreshEntry(entry);
+            for (int32_t i = 0; i < kEntrySlots && m_active; ++i)
+                if (Receiver* entry = m_pEntries[i]) ServeRequest(entry, false, -1.0f);
+        } else {
+            const int32_t i = m_state.rotatingIndex;
+            if (Receiver* entry = GetEntry(i)) RefreshEntry(entry);
+            if (Receiver* entry = GetEntry(i); entry && m_active) ServeRequest(entry, false, -1.0f);
+        }
+    }
+    for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (entry && !entry->HasFlag(Receiver::kDone) && entry->m_releaseTime >= kNever) entry->UpdateEntry();
+    }
+}
+
+bool ReceiverPrivateCore::ArbitrateWinner() {
+    if (m_winnerLocked) {
+        if (!GetEntry(m_winnerIndex) || CountEntries() == 0) {
+            platform::Printf("AI: reception restarts: the locked winner is gone\n");
+            Stop();
+            Start();
+            return true;
+        }
+        ServeWinner(m_winnerIndex);
+    } else {
+        ChooseWinner();
+        if (!m_active) return true;
+        UpdatePossessionForecast();
+        for (int32_t i = 0; i < kEntrySlots; ++i)
+            if (Receiver* entry = m_pEntries[i]; entry && i != m_winnerIndex) entry->m_loser = 1;
+    }
+    if (!m_active) return true;
+    const Clock* clock = Clock::m_pInstance;
+    if (clock && (clock->GetFrameCount() & 1) && !m_winnerLocked) {
+        if (Player* blocker = FindHumanBlocker(GetEntryTeam(m_winnerIndex))) {
+            StartBlockerTouch(blocker);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {
+    Receiver* third = m_pEntries[2];
+    if (!third || !third->HasFlag(Receiver::kKeeperEntry) || third->GetControlAction()) return;
+    const PrReceiver* role = third->GetRole();
+    const Player* player = third->GetPlayer();
+    // The keeper's role claims the ball by holding it.
+    if (role && role->IsA(CLASS_PRKEEPERRCV) && player && player->HasBall()) ReleaseEntry(2, 0, true);
+}
+
+void ReceiverPrivateCore::AdvanceRotation() {
+    m_firstFrame = 0;
+    if (!m_state.noChange) return;
+    int32_t index = m_state.rotatingIndex;
+    for (int32_t step = 0; step < 4; ++step) {
+        index = (index + 1) % kEntrySlots;
+        if (m_pEntries[index]) break;
+    }
+    m_state.rotatingIndex = index;
+}
+
+// ---- The winner --------------------------------------------------------------------------
+
+void ReceiverPrivateCore::LockWinner() {
+    Receiver* winner = GetEntry(m_winnerIndex);
+    if (!winner) return;
+    m_lockTimeout = GetAiTime() + 5.0f;
+    m_winnerLocked = 1;
+    platform::Printf("AI: reception winner %d locked (intercept in %.2f s)\n", int(PlayerIdOf(winner)),
+                     double(winner->m_interceptTime - GetAiTime()));
+    for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever) GiveUp(entry, true);
+    }
+    winner = GetEntry(m_winnerIndex);
+    if (winner && winner->m_committed) {
+        Commit(winner, 0.1f);
+        m_state.letRunOut = 1;
+    }
+}
+
+void ReceiverPrivateCore::ChooseWinner() {
+    const float now = GetAiTime();
+    Receiver* winner = GetEntry(m_winnerIndex);
+    if (winner && ((winner->m_committed && winner->m_interceptTime - now < 0.3f) || winner->IsArriving())) {
+        LockWinner();
+        return;
+    }
+    if (winner) {
+        for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
+            Receiver* entry = m_pEntries[i];
+            if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever && entry->IsArriving())
+                GiveUp(entry, entry->HasFlag(Receiver::kKeeperEntry));
+        }
+        if (!m_active) return;
+        winner = GetEntry(m_winnerIndex);
+    }
+    if (!winner) m_state.winnerFixed = 0;
+    bool changed = false;
+    bool kept = false;
+    if (!m_state.winnerFixed) {
+        const int32_t result = CompareEntries(CompareEntries(0, 1), 2);
+        if (result < 0) return;
+        if (result == m_winnerIndex) {
+            kept = true;
+            if (m_mode == kAirReception && winner->m_interceptTime - now < 0.1f) m_state.winnerFixed = 1;
+        } else {
+            const PaOneTime* action = m_pEntries[result]->GetControlAction();
+            if (action && action->IsTimedMode()) {
+                ServeWinner(result);
+                if (!m_active) return;
+                const Receiver* challenger = GetEntry(result);
+                const PaOneTime* served = challenger ? challenger->GetControlAction() : nullptr;
+                changed = served && !served->IsTimedMode();
+            } else {
+                changed = true;
+            }
+            if (changed) {
+                SetWinner(result);
+                const Receiver* entry = GetEntry(result);
+                platform::Printf("AI: reception winner player %d (side %d, %s), intercept in %.2f s\n",
+                                 int(PlayerIdOf(entry)), int(GetEntryTeam(result)), ModeName(m_mode),
+                                 double(entry->m_interceptTime - now));
+            }
+        }
+    }
+    if (changed || (kept && m_state.yieldRequested))
+        for (int32_t i = 0; i < kEntrySlots && m_active; ++i)
+            if (i != m_winnerIndex) YieldToWinner(i);
+    if (!m_active || m_winnerIndex < 0) return;
+    ServeWinner(m_winnerIndex);
+    if (!m_active) return;
+    if (GetEntry(m_winnerIndex) && !m_firstFrame) DecideLetItRunOut();
+    if (!m_active) return;
+    ReopenLoserWindows();
+}
+
+void ReceiverPrivateCore::YieldToWinner(int32_t index) {
+    Receiver* entry = GetEntry(index);
+    Receiver* winner = GetEntry(m_winnerIndex);
+    if (!entry || index >= 2 || index == m_winnerIndex || entry->m_releaseTime < kNever) return;
+    if (m_mode == kGroundReception) {
+        if (entry->m_reactionStage == 2 || entry->m_reactionStage == 3) {
+            entry->SetTimingWindow(1, Receiver::kUnset, kNever, 0.0f);
+            ReinstateRequest(entry);
+        }
+        return;
+    }
+    if (!winner) return;
+    PaOneTime* own = entry->GetControlAction();
+    const PaOneTime* theirs = winner->GetControlAction();
+    if (!own || !theirs || theirs->IsTimedMode()) return;
+    const PrReceiver* role = entry->GetRole();
+    if (!role || !role->GetPreviousRequest()) return;
+    const PrReceiver* winnerRole = winner->GetRole();
+    const ReceiverRequest* winnerPrevious = winnerRole ? winnerRole->GetPreviousRequest() : nullptr;
+    if (winnerPrevious ? winnerPrevious->m_dive != 0 : !winner->HasFlag(Receiver::kKeeperEntry)) return;
+    const Vector3 point = theirs->GetPlan() ? theirs->GetContactPoint() : winner->m_interceptPoint;
+    m_state.duelFlag = winner->m_interceptTime <= m_landingTime && point.y > 1.3f ? 1 : 0;
+    own->MoveToAndWait(point, winner->m_interceptTime, m_state.duelFlag != 0);
+}
+
+int32_t ReceiverPrivateCore::CompareEntries(int32_t a, int32_t b) {
+    Receiver* ea = GetEntry(a);
+    Receiver* eb = GetEntry(b);
+    if (!ea) return eb ? b : -1;
+    if (!eb) return a;
+    Random& random = Random::IntGenerator();
+    // 1. A leaving entry loses.
+    if (ea->m_releaseTime < kNever) return b;
+    if (eb->m_releaseTime < kNever) return a;
+    // 2. A claimed ball.
+    if (ea->HasFlag(Receiver::kClaimed)) return a;
+    if (eb->HasFlag(Receiver::kClaimed)) return b;
+    // 3. Lost entries.
+    const bool lostA = ea->IsLost(), lostB = eb->IsLost();
+    if (lostA && lostB) {
+        if (a == m_winnerIndex) return a;
+        if (b == m_winnerIndex) return b;
+        return random.GetInt(2) ? b : a;
+    }
+    if (lostA) return b;
+    if (lostB) return a;
+    // 4. A goalkeeper entry needs a live contact action.
+    auto keeperOut = [](const Receiver* e) {
+        if (!e->HasFlag(Receiver::kKeeperEntry)) return false;
+        const PaOneTime* action = e->GetControlAction();
+        return !action || action->IsInterrupted() || action->IsTimedMode();
+    };
+    if (keeperOut(ea)) return b;
+    if (keeperOut(eb)) return a;
+    // 5. A contact action with a request behind it.
+    auto ready = [](const Receiver* e) {
+        if (!e->GetControlAction()) return false;
+        return e->HasFlag(Receiver::kKeeperEntry) || reception::RoleHasPreviousRequest(e->GetRole());
+    };
+    const bool readyA = ready(ea), readyB = ready(eb);
+    if (readyA != readyB) return readyA ? a : b;
+    // 6. The earlier intercept.
+    const float frame = reception::FrameTime() + 1e-5f;
+    if (std::fabs(ea->m_interceptTime - eb->m_interceptTime) > frame)
+        return ea->m_interceptTime < eb->m_interceptTime ? a : b;
+    if (m_mode == kAirReception) {
+        // 7. Equal times in the air.
+        const bool keeperA = ea->HasFlag(Receiver::kKeeperEntry), keeperB = eb->HasFlag(Receiver::kKeeperEntry);
+        if (keeperA != keeperB) return keeperA ? a : b;
+        const Player* pa = ea->GetPlayer();
+        const Player* pb = eb->GetPlayer();
+        if (pa && pb) {
+            const float da = reception::GroundDistance(pa->GetPosition(), ea->m_interceptPoint);
+            const float db = reception::GroundDistance(pb->GetPosition(), eb->m_interceptPoint);
+            const Vector3 ball = reception::BallPosition();
+            if (da <= 2.5f && db <= 2.5f)
+                return reception::GroundDistance(pa->GetPosition(), ball) <= reception::GroundDistance(pb->GetPosition(), ball)
+                           ? a
+                           : b;
+            if (da <= 2.5f && db > 5.0f) return a;
+            if (db <= 2.5f && da > 5.0f) return b;
+        }
+        auto previous = [](const Receiver* e) {
+            const PrReceiver* role = e->GetRole();
+            return role ? role->GetPreviousRequest() : nullptr;
+        };
+        const ReceiverRequest* qa = previous(ea);
+        const ReceiverRequest* qb = previous(eb);
+        const bool moveA = IsMovementRequest(qa), moveB = IsMovementRequest(qb);
+        const bool otherA = keeperA || (qa && !moveA), otherB = keeperB || (qb && !moveB);
+        if (otherA && moveB) return a;
+        if (otherB && moveA) return b;
+        const int32_t* preferred = m_state.preferred;
+        if (moveA && moveB) {
+            for (int32_t k = 1; k >= 0; --k)
+                if (preferred[k] == a || preferred[k] == b) return preferred[k];
+        } else if (preferred[0] == a || preferred[0] == b) {
+            return preferred[0];
+        }
+        return random.GetInt(100) <= ea->m_claimChance ? a : b;
+    }
+    // 8. Equal times on the ground.
+    const bool primaryA = ea->HasFlag(Receiver::kPrimary), primaryB = eb->HasFlag(Receiver::kPrimary);
+    if (primaryA != primaryB) return primaryA ? a : b;
+    if (a == m_winnerIndex) return a;
+    if (b == m_winnerIndex) return b;
+    return random.GetInt(2) ? b : a;
+}
+
+void ReceiverPrivateCore::ServeWinner(int32_t index) {
+    Receiver* entry = GetEntry(index);
+    if (!entry) return;
+    ServeRequest(entry, false, -1.0f);
+    if (Receiver* still = GetEntry(index); still == entry) entry->m_loser = 0;
+}
+
+void ReceiverPrivateCore::ReopenLoserWindows() {
+    for (int32_t i = 0; i < kEntrySlots; ++i) {
+        Receiver* entry = m_pEntries[i];
+        if (entry && i != m_winnerIndex && entry->m_reactionStage > 1)
+            entry->SetTimingWindow(1, Receiver::kUnset, kNever, 0.0f);
+    }
+}
+
+void ReceiverPrivateCore::HoldBackComputer() {
+    Receiver* entries[2] = {m_pEntries[0], m_pEntries[1]};
+    if (!entries[0] || !entries[1]) return;
+    bool chooser[2];
+    for (int32_t side = 0; side < 2; ++side) {
+        const Player* player = entries[side]->GetPlayer();
+        const Team* team = player ? player->GetTeam() : nullptr;
+        chooser[side] = team && team->GetChosenActionRecord() != nullptr;
+    }
+    if (chooser[0] == chooser[1]) return;
+    for (const Receiver* entry : entries) {
+        const PaOneTime* action = entry->GetControlAction();
+        if ((action && action->IsLocked()) || entry->IsLost()) return;
+    }
+    static const float kBase[4] = {0.1f, 0.2f, 0.3f, 0.5f};
+    const int32_t difficulty = gMatchData.difficulty;
+    float delay = difficulty >= 0 && difficulty < 4 ? kBase[difficulty] : 0.0f;
+    if (m_firstMode == kAirReception) delay *= 0.5f;
+    const Ball* ball = reception::GetBall();
+    if (ball) delay -= TimeSinceRelease(*ball);
+    if (delay > 0.0f) entries[chooser[0] ? 0 : 1]->m_holdBack = delay;
+}
+
+void ReceiverPrivateCore::UpdatePossessionForecast() {
+    const Receiver* winner = GetEntry(m_winnerIndex);
+    const Ball* ball = reception::GetBall();
+    Game* game = Game::m_pInstance;
+    if (!winner || !ball || !game || m_state.forecastDone || m_firstFrame || m_phase == 1) return;
+    if (m_pEntries[0] && m_pEntries[1]) return;
+    if (TimeSinceRelease(*ball) <= 2.0f * reception::FrameTime()) return;
+    if (m_winnerIndex == kThirdSlot) {
+        m_state.forecastDone = 1;
+        return;
+    }
+    Player* player = winner->GetPlayer();
+    if (player && player->GetTeamIndex() != game->GetLastControllingSide()) game->OnPossessionGained(1, player);
+}
+
+Player* ReceiverPrivateCore::FindHumanBlocker(int32_t skipTeam) {
+    const Ball* ball = reception::GetBall();
+    const Game* game = Game::m_pInstance;
+    if (!ball || !game || ball->GetPossessionState() != Ball::kLoose) return nullptr;
+    const float since = TimeSinceRelease(*ball);
+    const Vector3 at = reception::BallPosition();
+    if (since <= 0.1f || at.y > 0.2f) return nullptr;
+    static const float kRadius[4] = {0.4f, 0.38f, 0.35f, 0.33f};
+    const int32_t difficulty = gMatchData.difficulty;
+    const float radius = difficulty >= 0 && difficulty < 4 ? kRadius[difficulty] : 0.25f;
+    const bool atRest = BallAtRest(ball);
+    const float reach = radius * radius * (atRest ? 1.2f : 1.0f);
+    const Character* kicker = ball->GetLastPlayedBy();
+    Player* best = nullptr;
+    float bestDistance = 9e20f;
+    for (int32_t side = 0; side < 2; ++side) {
+        if (side == skipTeam) continue;
+        Team* team = game->GetTeam(side);
+        if (!team) continue;
+        for (int32_t i = 0; i < team->GetPlayerCount(); ++i) {
+            Player* player = team->GetPlayer(i);
+            if (!player || !player->GetController() || player->IsHurt() || player->IsLyingDown()) continue;
+            if (const PlayerAction* action = player->GetCurrentAction(); action && action->IsA(CLASS_PATACKLE)) continue;
+            if (player == kicker || since <= 0.05f || player->GetPlanType() != 12) continue;
+            const MotionHistory* history = player->GetMotionHistory();
+            if (!history || history->GetLatestSpeedValue() <= 0.5f) continue;
+            auto distance2 = [&](int32_t joint) {
+                const Vector3 d = player->GetJointPosition(joint) - at;
+                return d.x * d.x + d.y * d.y + d.z * d.z;
+            };
+            float d = distance2(26);
+            const float other = distance2(22);
+            if (other < d) d = other;
+            bool near = d <= reach;
+            if (!near && atRest) {
+                const float body = distance2(2);
+                if (body <= reach * 0.7f) near = true, d = body;
+            }
+            if (near && d < bestDistance) best = player, bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void ReceiverPrivateCore::StartBlockerTouch(Player* blocker) {
+    platform::Printf("AI: reception ended by player %d at the ball\n", int(blocker->GetPlayerId()));
+    ++m_holdStop;
+    for (int32_t i = 0; i < kEntrySlots; ++i)
+        if (m_pEntries[i]) ReleaseEntry(i, 0, true);
+    --m_holdStop;
+    Stop();
+    Vector3 direction = reception::GroundUnit(blocker->GetDirection());
+    if (direction.LengthSquared() <= 0.0f) direction = reception::GroundUnit(blocker->GetOrientation());
+    const float top = blocker->GetMaxSpeed();
+    const float share = top > 0.0f ? blocker->GetSpeed() / top : 0.0f;
+    const bool soft = share <= 0.65f;
+    auto* control = new PaControl(blocker);
+    control->SetTouch(direction, !soft, 1.0f);
+    control->Configure(true, false, 1, 2);
+    Vector3 target = reception::BallPosition() + direction * (2.0f + 5.0f * share);
+    target.y = 0.0f;
+    target.w = 1.0f;
+    control->SetLaunch(target, 1.2f);
+    control->Start();
+}
+
+// ---- Character contact -------------------------------------------------------------------------
+
+int32_t ReceiverPrivateCore::OnCharacterContact(Character* a, Character* b) {
+    const float now = GetAiTime();
+    if (now - m_lastContactTime <= reception::FrameTime() + 1e-5f || !StateIs(CLASS_GSNORMALPLAY)) return 1;
+    const int32_t ia = FindReceiverIndex(a), ib = FindReceiverIndex(b);
+    if (ia < 0 || ib < 0 || m_mode != kAirReception) return 0;
+    m_lastContactTime = now;
+    Receiver* ea = m_pEntries[ia];
+    Receiver* eb = m_pEntries[ib];
+    const PaOneTime* actionA = ea->GetControlAction();
+    const Vector3 pa = actionA && !actionA->IsTimedMode() ? actionA->GetContactPoint() : ea->m_interceptPoint;
+    const Vector3 pb = eb->m_interceptPoint;
+    if (a->GetSpeed() <= 0.2f && b->GetSpeed() <= 0.2f) return 1;
+    auto near2 = [](const Vector3& x, const Vector3& y) {
+        const float dx = x.x - y.x, dz = x.z - y.z;
+        return dx * dx + dz * dz;
+    };
+    const bool nearA = near2(a->GetPosition(), pa) <= 0.3f;
+    const bool nearB = near2(b->GetPosition(), pb) <= 0.3f;
+    if (!nearA) {
+        const Vector3 ab = reception::GroundUnit(b->GetPosition() - a->GetPosition());
+        const bool along = ab.x * m_receptionDirection.x + ab.z * m_receptionDirection.z >= 0.9f;
+        if ((nearB || along) && !m_swapDone) {
+            ServeWinner(ib);
+            eb = GetEntry(ib);
+            const PaOneTime* actionB = eb ? eb->GetControlAction() : nullptr;
+            if (actionB && !actionB->IsTimedMode()) {
+                m_swapDone = 1;
+                SetWinner(ib);
+                m_state.preferred[0] = m_state.preferred[1] = ib;
+                platform::Printf("AI: reception winner player %d by the run-in\n", int(PlayerIdOf(eb)));
+                YieldToWinner(ia);
+                return 4;
+            }
+        }
+        return 2;
+    }
+    if (PaOneTime* actionB = eb->GetControlAction(); actionB && actionB->IsTimedMode()) {
+        Vector3 point = b->GetPosition();
+        if (near2(b->GetPosition(), a->GetPosition()) < 0.16f)
+            point = a->GetPosition() + reception::GroundUnit(b->GetPosition() - a->GetPosition()) * 0.7f;
+        point.w = 1.0f;
+        actionB->MoveToPoint(point);
+        eb->m_interceptPoint = point;
+    }
+    return 1;
 }
 
 }  // namespace Ai

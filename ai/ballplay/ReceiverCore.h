@@ -6,11 +6,13 @@
 // reception mode and window, the two reception trajectories and the state
 // words of the arbitration.
 //
-// The reception's mode, window and trajectories are worked out here; the
-// start, the per-frame arbitration and the winner's choice come with the
-// receiver core's own update, so for now a reception only counts its starts
-// and updates: nobody wins the race and no side has a receiver unless
-// entries are given to the core (the ball-play tool and tests do).
+// Each frame of a reception the core plans the entries from the team
+// reception plans, lets every entry's role and entry update, compares the
+// entries and names the winner, serves the winner's request with a contact
+// action and decides whether a ball leaving the pitch is let run out.
+// The planning of entries lives in ReceiverEntryPlanning.cpp, the serving of
+// requests in ReceiverServing.cpp and the out-of-play decisions in
+// OutOfPlayDecisions.cpp.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,10 +22,15 @@ namespace Ai {
 
 class BallTrajectory;
 class Character;
+class ActionRequest;
+class BallUseRequest;
 class HeaderCandidate;
+class PaOneTime;
 class Player;
 class Receiver;
 class ReceiverPrivateCore;
+class ReceiverRequest;
+class ReceptionCandidate;
 class ReceptionPlan;
 
 class ReceiverCore {
@@ -101,6 +108,19 @@ public:
     int32_t GetStopCount() const;
     int32_t GetPlayedCount() const;
 
+    // What a match's log ends with: per side, receptions won, balls let run
+    // out and loose balls won from the other side.
+    struct SideCounts {
+        int32_t won = 0;
+        int32_t letRunOut = 0;
+        int32_t wonFromOther = 0;
+    };
+    const SideCounts& GetSideCounts(int32_t side) const;
+    void ClearSideCounts();
+    // A player played the ball during an active reception: the side's
+    // receptions won (and won from the other side) count up.
+    void NoteReceptionTouch(Character* player);
+
 protected:
     ReceiverCore() = default;
 
@@ -138,17 +158,75 @@ public:
     ReceiverPrivateCore& operator=(const ReceiverPrivateCore&) = delete;
 
     void Start() override;
-    void Update() override { ++m_updates; }
+    void Update() override;
     void Stop() override;
     void OnBallPlayed(Character* character, bool strikeFlag) override;
     void ReleaseHeaderCandidate(Player* player, bool refresh) override;
     void ReleaseReceiver(Character* character, bool refresh) override;
     bool HasEntry(const Character* character) const override { return FindReceiverIndex(character) >= 0; }
-    // The contact arbitration comes with the core's update: nobody is held.
-    int32_t OnCharacterContact(Character* a, Character* b) override {
-        (void)a, (void)b;
-        return 0;
-    }
+    int32_t OnCharacterContact(Character* a, Character* b) override;
+
+    // Until the full serving lands: the entry's player stops a ball that
+    // reaches his feet with an immediate touch (true when he did).
+    bool TouchAtTheFeet(Receiver* entry);
+    // A player played the ball during the reception: the counts.
+    void CountTouch(Character* player);
+
+    // ---- The update's steps (each true when the frame ends there) ----
+    // 1-2: after a play; stops once the lock has timed out, restarts after
+    // a plain play.
+    bool UpdateAfterPlay();
+    // 3: the phase from the game state, then the mode, window, trajectories.
+    void RefreshPhase();
+    // 4: entries due for release and entries whose followed motion ended;
+    // true when one of the latter was released.
+    bool ReleaseDueEntries();
+    // 5: planning when something is to be planned, then the roles'
+    // reception steps.
+    bool PlanAndUpdateRoles(bool released);
+    // 6: the entries' own updates.
+    bool UpdateEntries();
+    void UpdateSingleEntry(int32_t index);
+    void UpdateEntryPairs();
+    // 7: the winner (or the locked winner's service) and the human blocker.
+    bool ArbitrateWinner();
+    // 8: a goalkeeper entry whose role has claimed the ball goes.
+    void ReleaseClaimedKeeperEntry();
+    // 9: the first frame ends; the rotating index moves on.
+    void AdvanceRotation();
+
+    // ---- The winner ----
+    void ChooseWinner();
+    void LockWinner();
+    void YieldToWinner(int32_t index);
+    // The better of two slots, or -1 when neither holds an entry.
+    int32_t CompareEntries(int32_t a, int32_t b);
+    void ServeWinner(int32_t index);
+    void ReopenLoserWindows();
+    void HoldBackComputer();
+    void UpdatePossessionForecast();
+    // A human player whose foot is at the loose ball; null when none.
+    Player* FindHumanBlocker(int32_t skipTeam);
+    // Ends the reception and gives the blocker an immediate touch.
+    void StartBlockerTouch(Player* blocker);
+    void StartDeliberateDive(Player* player);
+
+    // ---- Entry planning (ReceiverEntryPlanning.cpp) ----
+    void SetParticipants(bool onStart);
+    void Plan();
+    void SetEntryFromCandidate(int32_t index, ReceptionCandidate* candidate);
+    Receiver* MakeEntry(ReceptionCandidate& candidate);
+    ReceptionCandidate* ChooseTeamCandidate(ReceptionCandidate* chosen, ReceptionCandidate* extra,
+                                            const Receiver* opposing);
+    bool Replan(int32_t team, float timeLimit);
+    void PruneEntries(bool planning);
+    void HandOverControl(int32_t index);
+    void ChoosePreferredEntry();
+    void AssignRoles();
+    // The reaction time of a new entry from the last touch and the state's
+    // age.
+    float ComputeReactionTime(const Receiver& entry) const;
+
 
     // ---- The reception: mode, window, trajectories ----
     // The per-frame decision between a ground and an air reception.
@@ -193,6 +271,39 @@ public:
     // Serving requests with contact actions comes later: the entry runs to
     // its intercept.
     void PlanEntryContact(Receiver* entry);
+
+    // ==== Serving requests with contact actions (ReceiverServing.cpp) and
+    // ==== out-of-play decisions (OutOfPlayDecisions.cpp) ====
+    // How the entry's player runs to his contact.
+    struct Approach {
+        float speedScale = 1.0f;
+        bool sprint = false;
+    };
+    // Serves the ball user's current request of the entry's role with a
+    // contact action; true when one was made (or the request counts as
+    // served). With retry a failed try is tried again in the same call on a
+    // reopened window; a reaction time of 0 or more stands in for the
+    // entry's own when the action's delay is worked out.
+    bool ServeRequest(Receiver* entry, bool retry, float reactionTime);
+    // Whether the request may be served now; a request meant for the air in
+    // a ground reception is made a ground request here.
+    bool IsRequestAllowed(Receiver* entry, ReceiverRequest& request, const ReceiverRequest* previous);
+    // The contact action for the request, made the entry's control action;
+    // null when no try got its contact motion.
+    PaOneTime* MakeContactAction(Receiver* entry, ReceiverRequest& request);
+    // The action's approach, window, contact mode, flags and delay from the
+    // entry.
+    void FillActionWindow(Receiver* entry, const ReceiverRequest& request, PaOneTime* action);
+    Approach ComputeApproach(const Receiver* entry, const ReceiverRequest& request) const;
+    // After a contact action was made: a winner who cannot quite reach a
+    // ball that goes out in his team's favour is committed.
+    void CheckWinnerCommit();
+    // A ball that will leave the pitch: who lets it run out, who chases on.
+    void DecideLetItRunOut();
+    // The entry's player keeps the ball in with a hook tackle; false when he
+    // will not or cannot.
+    bool TryKeepInPlay(int32_t index);
+    // ==== end of serving and out-of-play decisions ====
 
     // ---- Header candidates ----
     void SetHeaderCandidate(int32_t team, HeaderCandidate* candidate);
@@ -274,7 +385,23 @@ private:
     float m_lastContactTime = -1.0f;
     int32_t m_swapDone = 0;
 
-    // What the stand-in arbitration counts.
+    // Frames of the first-frame air planning: the second pass plans on the
+    // other trajectory.
+    int32_t m_planPasses = 0;
+    // The winner's team when the reception started (-1 none), for the
+    // counts of balls won from the other side.
+    int32_t m_lastTouchTeam = -1;
+    int32_t m_countedWinner = -1;
+    SideCounts m_sideCounts[2];
+    // Releases in progress by slot: a release that re-enters through the
+    // finished action completes there, and the outer one stops.
+    Receiver* m_pReleasing[kEntrySlots] = {};
+    // While set, a release that empties the core does not stop it (a stop
+    // or a play in progress does the rest).
+    int32_t m_holdStop = 0;
+    int32_t m_letRunOutCounted = 0;
+
+    // What the reception counts, for tests and the tool.
     int32_t m_updates = 0;
     int32_t m_resets = 0;
     int32_t m_starts = 0;

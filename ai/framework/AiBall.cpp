@@ -250,6 +250,7 @@ void Ball::ExecuteKick() {
     m_kickedFromOutside = IsOutsidePitch(m_physics.GetPosition()) ? 1 : 0;
     m_trajectoryValid = 0;
     m_releaseTime = GetAiTime();
+    if (player && GameServices::BallPlay().IsReceptionActive()) GameServices::BallPlay().NoteReceptionTouch(player);
     ResetReception();
     // 2.
     m_physics.Launch(*m_pendingLaunch.m_pLaunch);
@@ -298,6 +299,7 @@ void Ball::ExecuteStrike() {
     const bool control = action && action->IsA(CLASS_PACONTROL) &&
                          GameServices::BallPlay().GetControlTouch(action, touchKind, requested, forced, hurried);
     const bool keeps = control && touchKind == 1 && (requested || forced);
+    if (player && GameServices::BallPlay().IsReceptionActive()) GameServices::BallPlay().NoteReceptionTouch(player);
     ResetReception();
     // 2.
     if (!strikeFlag && action) {
@@ -501,6 +503,7 @@ void Ball::NoteTouch(Character* character) {
             for (int32_t side = 0; side < 2; ++side)
                 if (Team* team = game->GetTeam(side)) team->OnBallTouched(player);
     GameServices::TeamPlay().OnBallTouched(character);
+    m_passTally.OnTouched(player);
     m_previousDirection = m_direction;
 }
 
@@ -953,6 +956,7 @@ void Ball::MakeDecision(int32_t kind, Player* credited) {
     m_lastDecisionKind = kind;
     m_pLastDecisionPlayer = credited;
     const BallVec p = m_physics.GetPosition();
+    if (kind != RefereeDecision::kEndOfPeriod) m_passTally.OnOutOfPlay();
     switch (kind) {
         case RefereeDecision::kGoal:
             platform::Printf("AI: decision goal, credited player %d (team %d) at (%.1f, %.1f)\n",

@@ -10,6 +10,7 @@
 
 #include "ai/framework/ActionList.h"
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/PassTally.h"
 #include "ball/BallPhysics.h"
 #include "core/Vector3.h"
 
@@ -197,6 +198,8 @@ public:
     // AI time of the last kick, strike, drop, deflection or change of holder.
     float GetLastEventTime() const { return m_releaseTime; }
     float GetReleaseTime() const { return m_releaseTime; }
+    // The match's passes, settled by the touches and decisions seen here.
+    PassTally& GetPassTally() { return m_passTally; }
     int32_t GetReleaseKind() const { return m_releaseKind; }
     int32_t GetCleanRelease() const { return m_cleanRelease; }
     float GetGoalFrameContactTime() const { return m_goalFrameContactTime; }
@@ -303,6 +306,7 @@ private:
     Character* m_pLastPlayedBy = nullptr;
     Character* m_pLastOutfieldToucher = nullptr;
     Character* m_pLastToucherSeen = nullptr;
+    PassTally m_passTally;
     int32_t m_cleanRelease = 2;
     float m_releaseTime = kUnset;
     float m_goalFrameContactTime = kUnset;

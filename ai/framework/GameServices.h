@@ -95,6 +95,8 @@ public:
     virtual float GetReceptionSuspension() { return 9e20f; }
     virtual void SetReceptionSuspension(float until) { (void)until; }
     virtual void OnBallPlayed(Character* character, bool flag) { (void)character, (void)flag; }
+    // A player plays the loose ball while a reception runs (its counts).
+    virtual void NoteReceptionTouch(Character* character) { (void)character; }
     // The AI ball's own trajectory, made on the AI heap with a reference
     // held by the ball; null without ball play.
     virtual BallTrajectory* MakeBallTrajectory(Ball& ball) {

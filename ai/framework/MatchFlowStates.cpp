@@ -430,6 +430,7 @@ void GsEndOfMatch::Enter() {
     TestTrophy(false);
     GsCutscene::Enter();
     GameServices::BallPlay().ResetReceiverCore();
+    if (Game* game = GetOwner()) game->GetBall().GetPassTally().Print();
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);
 }

@@ -74,7 +74,7 @@ TEST_F(VibrationEventsTest, BallKickedByKindAndSpeed) {
     };
     for (const auto& c : cases) {
         Fresh();
-        m_events->Emit(BallKickedEvent{1, 0, c.kind, c.speed});
+        m_events->Emit(BallKickedEvent{.playerId = 1, .team = 0, .kickKind = c.kind, .ballSpeed = c.speed});
         std::vector<P> expected(kVibrationRecords, P::Count);
         expected[1] = c.expected;
         EXPECT_EQ(All(), expected) << "kind " << c.kind << " speed " << c.speed;

@@ -8,6 +8,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PossessorRoles.h"
 #include "ai/ballplay/ReceiverRoles.h"
+#include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
@@ -204,10 +205,11 @@ TEST_F(PossessorInMatch, ThePadsPlayerDribblesAlongTheStick) {
     EXPECT_LT(m_touchedFrom, kAtTheFeet);
 }
 
-// The shot (near goal) and the pass or clearance (deep in the own third
-// with an opponent close) cannot be played yet: each frame's action is
-// refused and destroyed, and the player keeps the ball.
-TEST_F(PossessorInMatch, ARefusedPassOrShotIsDestroyedAndTheBallKept) {
+// Near goal and deep in the own third with an opponent close: a pass, cross
+// or clearance decided is set up and played at once (the ball leaves the
+// player); a shot cannot be played yet: each frame's shot is refused and
+// destroyed, and the player keeps the ball.
+TEST_F(PossessorInMatch, ARefusedShotIsDestroyedAndAPassIsPlayed) {
     const struct {
         float x;
         bool opponentClose;
@@ -218,12 +220,26 @@ TEST_F(PossessorInMatch, ARefusedPassOrShotIsDestroyedAndTheBallKept) {
         Ai::Game& game = m_match->GameRef();
         if (c.opponentClose)
             game.GetTeam(1)->GetPlayer(5)->SetPosition(m_player->GetPosition() + Vector3(0.0f, 0.0f, 3.0f, 0.0f));
-        Run(30);
+        const Ai::PassTally& tally = game.GetBall().GetPassTally();
+        auto tried = [&tally]() {
+            int32_t n = 0;
+            for (int32_t side = 0; side < 2; ++side)
+                for (int32_t row = 0; row < Ai::PassTally::kRows; ++row) n += tally.Get(side, row, Ai::PassTally::kTried);
+            return n;
+        };
+        // A pass decided is set up and played at once: the ball leaves him.
+        for (int32_t frame = 0; frame < 90 && tried() == 0; ++frame) Run(1);
+        if (tried() > 0) {
+            Run(5);
+            EXPECT_NE(game.GetBall().GetHolder(), m_player) << c.x;
+            EXPECT_EQ(tried(), 1) << c.x;
+            continue;
+        }
         auto* tactics = static_cast<Ai::CpuBallUserTactics*>(m_player->GetBallUserContext());
         ASSERT_NE(tactics, nullptr);
         const int32_t decided = tactics->GetDecision().m_classId;
         const Ai::ClassRecord* record = Ai::GetClassRecord(decided);
-        ASSERT_TRUE(record && (record->IsA(Ai::CLASS_PAPASS) || record->IsA(Ai::CLASS_PASHOT))) << c.x << " " << decided;
+        ASSERT_TRUE(record && record->IsA(Ai::CLASS_PASHOT)) << c.x << " " << decided;
         const int32_t blocks = Ai::MemMngr::m_pInstance->GetLiveBlockCount();
         Run(30);
         EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), blocks) << c.x;

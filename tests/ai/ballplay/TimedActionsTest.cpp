@@ -136,7 +136,8 @@ TEST(DefensiveClearance, RangesAndLaunchByContactKind) {
     kicked.SetRanges();
     EXPECT_EQ(kicked.GetRange(0).min, 40.0f);
     EXPECT_EQ(kicked.GetRange(1).max, 60.0f);
-    EXPECT_EQ(kicked.GetEventKind(), Ai::PaPass::kNoEvent);
+    // The clearance's own kicked kind: the long range leaves it.
+    EXPECT_EQ(kicked.GetEventKind(), 13);
     EXPECT_FLOAT_EQ(kicked.SetUpLaunch(10.0f), 1.44f);
     EXPECT_EQ(kicked.GetLaunchKind(), 0);
 }

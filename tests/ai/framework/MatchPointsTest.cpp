@@ -96,7 +96,7 @@ TEST_F(PointsMatch, RunsLongerThanFourMetres) {
         Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 0, 1, 10, striker.GetPlayerId(), 0});
         EXPECT_EQ(Points().GetRecordedBallPlayer(), &striker);
         striker.SetPosition(Vector3(run, 0.0f, 0.0f, 1.0f));
-        Emit(BallKickedEvent{striker.GetPlayerId(), 0, 1, 10.0f});
+        Emit(BallKickedEvent{.playerId = striker.GetPlayerId(), .team = 0, .kickKind = 1, .ballSpeed = 10.0f});
         EXPECT_EQ(Stat(0, 7, PlayerMatchStats::kGoodDribbles), run > 4.0f ? 1u : 0u) << run;
     }
 }
