@@ -189,6 +189,14 @@ Player* PaPass::FindReceiverInCone(const Vector3& direction) const {
     const Player* passer = GetPlayer();
     const Team* team = passer ? passer->GetTeam() : nullptr;
     if (!team) return nullptr;
+    // A human's pass: the human receiver choice of his ball-use context.
+    auto* context = static_cast<BallUserTactics*>(passer->GetBallUserContext());
+    if (context && !context->IsCpu()) {
+        Vector3 target;
+        const int32_t index = static_cast<UserBallUserTactics*>(context)->ChooseHumanPassReceiver(
+            const_cast<PaPass*>(this), direction, m_fPower, target);
+        return index >= 0 && index < team->GetPlayerCount() ? team->GetPlayer(index) : nullptr;
+    }
     const Vector3 u = GroundUnit(direction);
     if (u.LengthSquared() == 0.0f) return nullptr;
     const float cosine = std::cos(m_fAngleTolerance < kPi ? m_fAngleTolerance : kPi);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/ballplay/BallUserTactics.h"
-#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/PassRegionSolver.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -116,26 +116,21 @@ Vector3 KeepOnPitch(const Vector3& origin, Vector3 point) {
 }
 
 // ---- What the assessment reads of a pass --------------------------------------
-// The pass classes keep these; the few reads go through here.
 
 Vector3 PassStart(const PaPass& pass) { return Ground(pass.GetOrigin()); }
 
+// The pass's own range: its first distance range (none set: 0 to 9e20).
 void PassRange(const PaPass& pass, float& inner, float& outer) {
     const DistanceRange range = pass.GetRange(0);
     inner = range.min;
     outer = range.max > range.min ? range.max : 9e20f;
 }
 
-bool PassAimPoint(const PaPass& pass, Vector3& out) {
-    (void)pass, (void)out;
-    return false;
-}
+bool PassAimPoint(const PaPass& pass, Vector3& out) { return pass.GetAimPoint(out); }
 
-float PassAngleFigure(const PaPass& pass) {
-    (void)pass;
-    return kPi;
-}
+float PassAngleFigure(const PaPass& pass) { return pass.GetAngleTolerance(); }
 
+// The pass keeps no preferred receiver's index for others to read yet.
 int32_t PassPreferredReceiver(const PaPass& pass) {
     (void)pass;
     return -1;
@@ -150,48 +145,21 @@ float PassLead(const PaPass& pass) {
     return contact > now ? contact - now : 0.0f;
 }
 
+// A throw-in aimed far is the high throw.
 bool PassThrowsHigh(const PaPass& pass) {
     (void)pass;
     return false;
 }
 
-// ---- The flight-time curves of the pass classes ---------------------------------
+// ---- The pass classes' flight-time curves for a passer ----------------------------
 
-float WholeFrames(float seconds) {
-    float spf = GameServices::Program().GetSecondsPerFrame();
-    if (!(spf > 0.0f)) spf = 1.0f / 60.0f;
-    const float frames = std::floor(seconds / spf + 0.5f);
-    return frames * spf + 1e-6f;
+float FramesPerSecond() {
+    const float frame = GameServices::Program().GetSecondsPerFrame();
+    return frame > 0.0f ? 1.0f / frame : 60.0f;
 }
 
-float GroundPassCurve(float shape, float distance, float minimum) {
-    const float x = ((distance > 7.0f ? distance : 7.0f) - 7.0f) / 33.0f;
-    const float k = 1.3f, m = 0.9f;
-    const float fast = m * (0.3f + x * (1.3f * k - 0.3f));
-    const float middle = m * (0.527f + x * (1.61f * k - 0.527f));
-    const float slow = m * (0.7f + x * (2.2f * k - 0.7f));
-    float t = shape < 0.5f ? fast + (middle - fast) * 2.0f * shape : middle + (slow - middle) * 2.0f * (shape - 0.5f);
-    if (t < minimum) t = minimum < slow ? minimum : slow;
-    return WholeFrames(t);
-}
-
-float GroundPassTime(const Player* passer, bool slow, float distance, float minimum) {
-    const float speed = 18.0f + 9.0f * (passer ? Ability(passer, kKickPower) : 0.5f);
-    const float least = distance / speed;
-    return GroundPassCurve(slow ? 1.0f : 0.0f, distance, least > minimum ? least : minimum);
-}
-
-float AirPassCurve(float shape, float distance) {
-    float c = distance < 15.0f ? 15.0f : distance > 20.0f ? 20.0f : distance;
-    c = 1.0f - (c - 15.0f) / 5.0f;
-    const float a = shape + c - shape * c;
-    const float s0 = 0.03f * distance + 1.4f, s5 = 0.025f * distance + 1.2f, s1 = 0.012f * distance + 1.1f;
-    const float t = a < 0.5f ? s0 + (s5 - s0) * 2.0f * a : s5 + (s1 - s5) * 2.0f * (a - 0.5f);
-    return WholeFrames(t);
-}
-
-float ThrowTime(bool high, float distance) {
-    return high ? distance * distance / 450.0f + 0.35f : distance * distance / 500.0f + 0.45f;
+float GroundPassTimeFor(const Player* passer, bool slow, float distance, float minimum) {
+    return GroundPassTime(passer ? Ability(passer, kKickPower) : 0.5f, slow, distance, minimum, FramesPerSecond());
 }
 
 // Arcs into an array, in list order.
@@ -476,8 +444,8 @@ float OptionAssessment::CommonTimingShape(const Player* passer) {
 
 float OptionAssessment::GetFlightTime(float distance) const {
     const Player* passer = GetPasser();
-    if (m_commonTiming != 1) return GroundPassTime(passer, m_mode == kThrough, distance, 0.0f);
-    return AirPassCurve(CommonTimingShape(passer), distance);
+    if (m_commonTiming != 1) return GroundPassTimeFor(passer, m_mode == kThrough, distance, 0.0f);
+    return AirPassFlightTime(CommonTimingShape(passer), distance, FramesPerSecond());
 }
 
 void OptionAssessment::MakeOptions() {
@@ -657,7 +625,7 @@ float PassAssessment::GetFlightTime(float distance) const {
     const PlayerBehaviour* activity = passer ? passer->GetActivity() : nullptr;
     if (activity && activity->IsA(CLASS_PATHROWIN)) {
         const bool high = m_pPass && PassThrowsHigh(*m_pPass);
-        const float t = ThrowTime(high, distance);
+        const float t = ThrowInFlightTime(distance, high);
         return t < 1.0f ? t : 1.0f;
     }
     return OptionAssessment::GetFlightTime(distance);
@@ -892,51 +860,40 @@ void PassAssessment::Update() {
     Evaluate();
 }
 
-void PassAssessment::Evaluate() {
-    m_groundCount = m_throughCount = 0;
-    if (!(m_timeScale > 0.0f) || !(m_referenceDistance > 0.0f)) {
-        BlockWholeRim();
-        return;
-    }
+void PassAssessment::SetUpIntervals() {
     const float R = m_disc.radius;
     const float reference = m_referenceDistance;
-
-    // 1. The interval list: its distance window, search arc and ball speed.
     float from, to;
     GetFlightWindow(from, to);
     Arc search = Arc::FullCircle();
     if (R < reference) {
         const float D = GroundDistance(m_origin, m_disc.centre);
-        const float ratio = D > R ? R / D : 1.0f;
-        float width = 2.0f * std::asin(ratio);
-        const float narrowest = kPi * 0.25f;
-        if (width < narrowest) width = narrowest;
+        float width = 2.0f * std::asin(D > R ? R / D : 1.0f);
+        if (width < kPi * 0.25f) width = kPi * 0.25f;
         if (width > kPi) width = kPi;
         const float middle = Heading(m_disc.centre - m_origin);
         search = Arc(WrapAngleAdd(middle, -width * 0.5f), WrapAngleAdd(middle, width * 0.5f));
     }
     float speed = kDefaultBallSpeed;
     if (m_mode != kLofted) {
-        const float t = GroundPassTime(GetPasser(), m_mode == kThrough, reference, kLaneMinimumTime);
+        const float t = GroundPassTimeFor(GetPasser(), m_mode == kThrough, reference, kLaneMinimumTime);
         if (t > 0.0f) speed = reference / t;
     }
     m_intervals.Init(m_pContext, search, from, to, m_pUser, reference, speed);
+}
 
-    // 2. to 4. The opponents' reach discs against the target disc.
-    CollectObstacles();
+void PassAssessment::BlockIfSwallowed() {
+    const float R = m_disc.radius;
     for (int32_t i = 0; i < m_obstacleCount; ++i) {
         const Circle& reach = m_obstacles[i].reach;
         if (reach.radius > R && GroundDistance(reach.centre, m_disc.centre) < reach.radius - R) {
             BlockWholeRim();
-            break;
+            return;
         }
     }
-    TestCandidates();
+}
 
-    // 5. The directions from O the opponents cut off.
-    if (m_commonTiming != 1 && R < reference) m_intervals.BuildBlockedArcs();
-
-    // 6. The rim each cutting obstacle reaches.
+void PassAssessment::BlockRegions() {
     for (int32_t i = 0; i < m_regionCount; ++i) {
         const CircleCrossing& crossing = m_regions[i].crossing;
         const float a1 = AngleAroundCentre(crossing.points[0]);
@@ -945,13 +902,27 @@ void PassAssessment::Evaluate() {
         const Arc forward(a1, a2);
         m_blocked.AddMerged(forward.Contains(b) ? forward : Arc(a2, a1), 0.0f);
     }
+}
 
-    // 7. to 9.
+void PassAssessment::Evaluate() {
+    m_groundCount = m_throughCount = 0;
+    // Nothing to time the pass by: no option rather than a division by zero.
+    if (!(m_timeScale > 0.0f) || !(m_referenceDistance > 0.0f)) {
+        BlockWholeRim();
+        return;
+    }
+    const float R = m_disc.radius;
+    SetUpIntervals();
+    CollectObstacles();
+    BlockIfSwallowed();
+    TestCandidates();
+    // The directions from O the opponents cut off, for a pass along the
+    // ground.
+    if (m_commonTiming != 1 && R < m_referenceDistance) m_intervals.BuildBlockedArcs();
+    BlockRegions();
     CarryIntervalArcs();
     BuildAllowedArcs();
-    if (R < reference) m_intervals.BuildFreeArcs(2147483647);
-
-    // 10. and 11.
+    if (R < m_referenceDistance) m_intervals.BuildFreeArcs(2147483647);
     MakeOptions();
     for (int32_t i = 0; i < m_throughCount; ++i) m_through[i].arc = m_intervals.FindFreeArc(m_through[i].angle);
     if (m_commonTiming == 0)

@@ -307,8 +307,7 @@ public:
     void BlockOffPitchRim(bool nearLines);
     // A through ground pass: the rim straight beyond the receiver.
     void BlockBeyondReceiver();
-    // Step 7 of the evaluation: the interval list's blocked directions
-    // carried onto the rim.
+    // The interval list's blocked directions carried onto the rim.
     void CarryIntervalArcs();
 
     // ---- Fallback options ----
@@ -346,8 +345,13 @@ public:
     const Circle& GetSavedDisc() const { return m_savedDisc; }
 
 protected:
-    // The interval list's distance window (step 1 of the evaluation).
+    // The evaluation's steps: the interval list's set-up (its distance
+    // window: where a lofted ball flies above the reach height), a rim wholly
+    // inside one opponent's reach, and the rim each cutting opponent reaches.
+    void SetUpIntervals();
     void GetFlightWindow(float& from, float& to) const;
+    void BlockIfSwallowed();
+    void BlockRegions();
     // The sector's origin: the pass's, the set-piece ball, or the passer.
     Vector3 FindPasserOrigin() const;
 

@@ -23,6 +23,7 @@ bool AssessPassTarget(PaPass& pass, Player* receiver, float power, PassAssessmen
         return false;
     }
     target = option->target;
+    target.w = 1.0f;
     out = assessment;
     return true;
 }
@@ -33,6 +34,7 @@ bool ReassessPassTarget(PassAssessment& assessment, const Vector3& origin, const
     const PassOption* option = assessment.GetReceiverOption();
     if (!option) return false;
     target = option->target;
+    target.w = 1.0f;
     return true;
 }
 

@@ -2,8 +2,10 @@
 // match is set up headless, the scene's 22 players and the ball are placed,
 // and the chosen ball user looks: the tool prints what he believes of every
 // player, the computer's decision (class, target, power), the free arcs from
-// the ball-use point, and for each of the scene's target discs the largest
-// safe disc the pass geometry solver finds. A scene with a kick shows the
+// the ball-use point, for each of the scene's target discs the largest safe
+// disc the pass geometry solver finds, and every team-mate assessed as the
+// receiver of a ground, a through and an air pass (target disc, flight time,
+// obstacles, options) with the human's receiver choice along the facing. A scene with a kick shows the
 // reception instead: its mode and window, each team's candidates with their
 // arrival estimates and contact times, the chosen ones, the header duel and
 // the claim chances.
@@ -13,6 +15,8 @@
 
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/IntervalList.h"
+#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PassAssessment.h"
 #include "ai/ballplay/PassRegionSolver.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
@@ -152,6 +156,68 @@ int ReportReception(const test::BallPlayScene& scene, Ai::Game& game) {
     return 0;
 }
 
+void PrintOption(const Ai::PassOption& option) {
+    std::printf(" (%.2f, %.2f) at %.1f", option.target.x, option.target.z, option.angle * kRadToDeg);
+}
+
+// Each team-mate assessed as the receiver of a ground, a through and an air
+// pass from the ball-use point, then the human's receiver choice along the
+// user's facing.
+void ReportAssessments(Ai::BallUserTactics& tactics, Ai::Player* user) {
+    const Vector3 origin = tactics.GetMemory().GetBallUsePoint();
+    const int32_t classes[] = {Ai::CLASS_PAGROUNDPASS, Ai::CLASS_PATHROUGHGROUNDPASS, Ai::CLASS_PAAIRPASS};
+    std::printf("assessed options (power 0.5 s):\n");
+    const Ai::Team* team = user->GetTeam();
+    for (int32_t classId : classes) {
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(classId, user));
+        if (!pass) continue;
+        pass->SetOrigin(origin);
+        for (int32_t i = 0; i < team->GetPlayerCount(); ++i) {
+            Ai::Player* mate = team->GetPlayer(i);
+            if (mate == user) continue;
+            // An air pass is lofted from 30 m.
+            pass->SetTargetPoint(mate->GetPosition());
+            Ai::PassAssessment* a = Ai::PassAssessment::CreateFor(pass, mate, &tactics, 0.5f);
+            const Ai::Circle& disc = a->GetTargetDisc();
+            std::printf("  %s to player %2d: disc (%.2f, %.2f) r %.2f, flight %.3f s, %d obstacles, %d cut",
+                        ClassName(classId), int(i), disc.centre.x, disc.centre.z, disc.radius, a->GetTimeScale(),
+                        int(a->GetObstacleCount()), int(a->GetRegionCount()));
+            if (a->IsWholeRimBlocked()) std::printf(", whole rim blocked");
+            if (a->GetThroughOptionCount() > 0) {
+                std::printf("; through");
+                for (int32_t k = 0; k < a->GetThroughOptionCount(); ++k) PrintOption(a->GetThroughOption(k));
+            }
+            if (a->GetGroundOptionCount() > 0) {
+                std::printf("; ground");
+                for (int32_t k = 0; k < a->GetGroundOptionCount(); ++k) PrintOption(a->GetGroundOption(k));
+            }
+            if (const Ai::PassOption* chosen = a->GetReceiverOption())
+                std::printf("; chosen (%.2f, %.2f)\n", chosen->target.x, chosen->target.z);
+            else
+                std::printf("; no option\n");
+            delete a;
+        }
+        delete pass;
+    }
+    // The human's choice needs a human's context: one made for the user.
+    auto* human = new Ai::UserBallUserTactics(user);
+    human->EvaluateShared();
+    const Vector3 stick = user->GetOrientation();
+    for (int32_t classId : {Ai::CLASS_PAGROUNDPASS, Ai::CLASS_PATHROUGHGROUNDPASS}) {
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(classId, user));
+        pass->SetOrigin(origin);
+        Vector3 target;
+        const int32_t chosen = human->ChooseHumanPassReceiver(pass, stick, 0.5f, target);
+        if (chosen >= 0)
+            std::printf("human %s along the facing: player %d at (%.2f, %.2f)\n", ClassName(classId), int(chosen),
+                        target.x, target.z);
+        else
+            std::printf("human %s along the facing: nobody in front\n", ClassName(classId));
+        delete pass;
+    }
+    delete human;
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: football-ballplay --scene FILE\n");
     return 2;
@@ -264,6 +330,7 @@ int main(int argc, char** argv) {
         else
             std::printf("no safe disc in [%.1f, %.1f]\n", arc.GetStart() * kRadToDeg, arc.GetEnd() * kRadToDeg);
     }
+    ReportAssessments(*tactics, user);
     user->ReleaseBallUserContext();
     return 0;
 }
