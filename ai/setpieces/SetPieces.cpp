@@ -8,6 +8,7 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -191,6 +192,16 @@ TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId, bool awarded) {
 
 TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(team), m_awarded(awarded ? 1 : 0) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+}
+
+void TrSetPiece::Enter() {
+    TeamRole::Enter();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr) formation->SetUpForTeamRole(this);
+}
+
+void TrSetPiece::Update() {
+    TeamRole::Update();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr) formation->Update();
 }
 
 int32_t TrKickOff::SelectPlayerRole(Player* player) {

@@ -5,6 +5,7 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/TeamFormation.h"
 
 namespace Ai {
 
@@ -58,6 +59,15 @@ public:
     void CheckPendingChallenge() override {
         if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
     }
+    TeamFormation* CreateFormation(Team* team) override { return new TeamFormation(team); }
+    void DeleteFormation(TeamFormation* formation) override { delete formation; }
+    void InitFormation(TeamFormation* formation) override { formation->Init(formation->GetTeam()); }
+    void ReloadFormation(TeamFormation* formation) override { formation->Reload(); }
+    void SetUpFormationForTeamRole(TeamFormation* formation, TeamRole* role) override {
+        formation->SetUpForTeamRole(role);
+    }
+    void UpdateFormation(TeamFormation* formation) override { formation->Update(); }
+    FormationPosition* CreateFormationPosition(Player* player) override { return new FormationPosition(player); }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
@@ -94,6 +104,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+    RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
 
 struct Registration {
