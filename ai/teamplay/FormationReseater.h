@@ -4,6 +4,7 @@
 // least every half second it rebuilds the seating so that players back on
 // formation duty return to their default slots. The line balancer moves
 // players between lines through it.
+#include <cstddef>
 #include <cstdint>
 
 namespace Ai {
@@ -16,10 +17,7 @@ class FormationReseater {
 public:
     static constexpr float kRebuildInterval = 0.5f;
 
-    void Bind(TeamFormation* formation, Team* team) {
-        m_pFormation = formation;
-        m_pTeam = team;
-    }
+    explicit FormationReseater(TeamFormation* owner) : m_pOwner(owner) {}
     // Normal play only, while the next swap time lies in the past: a swap
     // pass, then the rebuild check.
     void Update();
@@ -51,8 +49,9 @@ private:
     // positions and compacts them into the pattern for their number.
     void Repack(int32_t line, Player* extra);
 
-    TeamFormation* m_pFormation = nullptr;
-    Team* m_pTeam = nullptr;
+    Team* GetTeam() const;
+
+    TeamFormation* m_pOwner;
     bool m_changed = false;
     float m_nextSwapTime = -9.0e20f;
     float m_lastRebuildTime = -9.0e20f;

@@ -5,6 +5,7 @@
 // line for the all-out strategies and the full phases; the line balancer
 // moves one player at a time between lines to meet those numbers. Both live
 // in the team formation, which runs them first in its update.
+#include <cstddef>
 #include <cstdint>
 
 class XmlNode;
@@ -39,24 +40,30 @@ int32_t GetFormationThirdValue(int32_t table, int32_t line);
 const char* GetFormationThirdKey(int32_t table, int32_t line);
 constexpr int32_t kFormationThirdTables = 6;
 
-class PhaseTracker {
+// The phase tracker of a team formation.
+class TeamPhase {
 public:
     // Transition times of a group change.
     static constexpr float kImmediate = 1.0f;
     static constexpr float kDelayedToAttack = 2.0f;
     static constexpr float kDelayedToDefence = 2.5f;
 
-    void Bind(Team* team) { m_pTeam = team; }
+    explicit TeamPhase(TeamFormation* owner = nullptr) : m_pOwner(owner) {}
+    // The team whose phase this is: the owner formation's, else the one
+    // bound here (a tracker without a formation, for tests).
+    Team* GetTeam() const;
+    void BindTeam(Team* team) { m_pTeam = team; }
     // Mode -1 (nothing happens in normal play until a routine sets it).
     void Reset();
     // First in every formation update, at its set-up and on entering a
     // routine team role.
     void Update();
 
-    int32_t GetMode() const { return m_mode; }
+    int32_t GetPhaseMode() const { return m_mode; }
     bool IsAttacking() const { return IsAttackingPhase(m_mode); }
     float GetDecisionTime() const { return m_decisionTime; }
     float GetGroupChangeTime() const { return m_groupChangeTime; }
+    // The last group change's transition time D.
     float GetTransitionTime() const { return m_transitionTime; }
 
     // The two switch tests (for a team in or out of possession).
@@ -71,6 +78,7 @@ private:
     // The ball's distance from the team's own goal line.
     float GetBallDistanceFromOwnGoal() const;
 
+    TeamFormation* m_pOwner;
     Team* m_pTeam = nullptr;
     int32_t m_mode = kPhaseNone;
     float m_decisionTime = -9.0e20f;
@@ -78,18 +86,19 @@ private:
     float m_transitionTime = kImmediate;
 };
 
+// Moves one player at a time between the lines of a team formation to meet
+// the players-per-line numbers (switched by
+// `FormationPosition::ms_lineBalancing`).
 class LineBalancer {
 public:
-    // Switched on; tests turn it off.
-    static bool ms_enabled;
-
-    void Bind(TeamFormation* formation) { m_pFormation = formation; }
+    explicit LineBalancer(TeamFormation* owner) : m_pOwner(owner) {}
     // Second in every formation update.
     void Step();
+    TeamFormation* GetOwner() const { return m_pOwner; }
     float GetNextStepTime() const { return m_nextStepTime; }
 
     // The player line `line` gives up to the line in front (up) or behind;
-    // null when nobody is bound to formation duty there.
+    // null when nobody there is bound to formation duty.
     Player* ChoosePlayerToMoveUp(int32_t line) const;
     Player* ChoosePlayerToMoveBack(int32_t line) const;
 
@@ -97,8 +106,13 @@ private:
     void BalanceAttackLine();
     void BalanceDefenceLine();
 
-    TeamFormation* m_pFormation = nullptr;
+    TeamFormation* m_pOwner;
     float m_nextStepTime = 0.0f;
 };
+
+// At a kick-off: one line with the team's formation (players per line),
+// phase mode and the six line depths (attacking then defending shape,
+// defence to attack).
+void LogKickOffShape(Team& team);
 
 }  // namespace Ai

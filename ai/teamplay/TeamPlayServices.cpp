@@ -5,20 +5,9 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/TeamPhase.h"
 
 namespace Ai {
-
-OpponentDistanceTable* OpponentDistanceTable::m_pInstance = nullptr;
-void* OpponentDistanceTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void OpponentDistanceTable::operator delete(void* p) { FreeOnAiHeap(p); }
-void OpponentDistanceTable::Create() {
-    Destroy();
-    m_pInstance = new OpponentDistanceTable;
-}
-void OpponentDistanceTable::Destroy() {
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
 
 ChallengeTable* ChallengeTable::m_pInstance = nullptr;
 void* ChallengeTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
@@ -58,6 +47,10 @@ public:
     void CheckPendingChallenge() override {
         if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
     }
+    Player* FindNearestOpponent(const Player* player) override {
+        if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
+        return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
+    }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
@@ -94,6 +87,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+    RegisterTuningReader("FormationThird", ReadFormationThird);
 }
 
 struct Registration {
