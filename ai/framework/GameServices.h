@@ -137,8 +137,8 @@ public:
     virtual bool IsTackleWinnerPending() { return false; }
     // The tackle contact hears of every touch of the ball.
     virtual void OnBallTouched(Character* character) { (void)character; }
-    // The player's nearest opponent (a plain distance search until the
-    // opponent distance table ranks players); null without one.
+    // The player's nearest opponent (team play asks its opponent distance
+    // table; this plain search serves without it); null without one.
     virtual Player* FindNearestOpponent(const Player* player);
     // Tied up by a tackle or blocking a shot; nobody is, until tackling.
     virtual bool IsTackledOrBlockingShot(const Player* player) {
@@ -448,6 +448,12 @@ public:
     virtual void RecordAbandonment(int32_t side) { (void)side; }
     // Goals the scoring side still needs (aggregate-aware); 0 when level.
     virtual int32_t GetRemainingDeficit(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    // The tie's aggregate goals of the side minus the other's (this match
+    // and earlier legs).
+    virtual int32_t GetAggregateGoalDifference(int32_t side) {
         (void)side;
         return 0;
     }

@@ -435,7 +435,7 @@ bool Player::IsOutOfPosition() {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     Team* opponents = m_pTeam ? m_pTeam->GetOpponent() : nullptr;
-    if (opponents && f > k * opponents->GetAttackingness().GetValue(0)) return true;
+    if (opponents && f > k * opponents->GetAttackingness().GetOffsideLine()) return true;
     if (const Pitch* pitch = Pitch::m_pInstance)
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
     float value = 0.0f;
@@ -751,7 +751,7 @@ bool Player::IsInOffsidePosition(float* distance) {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     if (opponents && opponents->GetPlayerCount() >= 2 && f > 0.0f) {
-        const float line = k * opponents->GetAttackingness().GetValue(0);
+        const float line = k * opponents->GetAttackingness().GetOffsideLine();
         const float ballF = ball ? k * ball->GetPhysics().GetPosition().x : 0.0f;
         if (f > line && f >= ballF) {
             offside = true;

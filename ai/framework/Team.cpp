@@ -107,7 +107,7 @@ void Team::Init(int32_t playerCount) {
     const int32_t startEnd = options ? options->GetStartingSideEnd() : 0;
     m_pitchEnd = m_startingSide ? startEnd : 1 - startEnd;
     // 7.
-    m_pAttackingness = new TeamAttackingness;
+    m_pAttackingness = new TeamAttackingness(this);
     if (m_pFormation) GameServices::TeamPlay().InitFormation(m_pFormation);
     m_pSwitcher = new PlayerSwitcher(this);
     m_pSetPieceChoice[0] = m_pSetPieceChoice[1] = nullptr;
@@ -269,6 +269,7 @@ bool Team::IsOffFrame() const {
 
 void Team::PreUpdate() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PreUpdate();
+    if (m_pAttackingness) m_pAttackingness->Rebuild();
     if (m_pFormation) m_pFormation->BeginFrame();
     if (m_pMarking) m_pMarking->ResetFrame();
 }
@@ -505,35 +506,17 @@ void Team::RenumberPlayers() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->SetIndex(i);
 }
 
-void Team::RankAttackingness() {
-    if (!m_pAttackingness) return;
-    Player* ranked[kMaxPlayers];
-    const float k = GetDefendingSign();
-    int32_t count = 0;
-    for (int32_t i = 0; i < m_playerCount; ++i) {
-        Player* player = m_pPlayers[i];
-        // Deepest first: smallest x times the defending sign.
-        int32_t at = count;
-        while (at > 0 && k * ranked[at - 1]->GetPosition().x > k * player->GetPosition().x) {
-            ranked[at] = ranked[at - 1];
-            --at;
-        }
-        ranked[at] = player;
-        ++count;
-    }
-    const float line = count >= 2 ? ranked[1]->GetPosition().x : 0.0f;
-    m_pAttackingness->SetRanking(ranked, count, line);
-}
-
 TeamAttackingness& Team::GetAttackingness() {
-    if (!m_pAttackingness) m_pAttackingness = new TeamAttackingness;
-    if (!m_pAttackingness->IsValid()) RankAttackingness();
+    if (!m_pAttackingness) {
+        m_pAttackingness = new TeamAttackingness(this);
+        m_pAttackingness->Rebuild();
+    }
     return *m_pAttackingness;
 }
 
 void Team::RebuildFormationData() {
     if (m_pFormation) GameServices::TeamPlay().ReloadFormation(m_pFormation);
-    if (m_pAttackingness) m_pAttackingness->MarkStale();
+    if (m_pAttackingness) m_pAttackingness->Rebuild();
     if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
     if (m_pSwitcher) m_pSwitcher->Rebuild();
 }

@@ -8,7 +8,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "ai/teamplay/TeamTactics.h"
+#include "ai/teamplay/TeamSituation.h"
 
 namespace Ai {
 namespace formation {
@@ -72,25 +72,12 @@ float MatchNow() { return Clock::m_pInstance ? Clock::m_pInstance->GetMatchClock
 
 float SideSign(const Team* team) { return team ? -team->GetDefendingSign() : 1.0f; }
 
-// Read from the team's situation: its offside line is the second deepest
-// player's x; the most advanced is the last of its depth ranking.
-float OffsideLine(Team* team) { return team ? team->GetAttackingness().GetValue(0) : 0.0f; }
-
-float MostAdvancedX(Team* team) {
-    const Player* player = team ? team->GetAttackingness().GetMostAdvanced() : nullptr;
-    return player ? player->GetPosition().x : 0.0f;
-}
-
+float OffsideLine(Team* team) { return team ? team->GetAttackingness().GetOffsideLine(nullptr) : 0.0f; }
+float MostAdvancedX(Team* team) { return team ? team->GetAttackingness().GetMostAdvancedX() : 0.0f; }
 float SecondDeepestX(Team* team) {
-    const Player* player = team ? team->GetAttackingness().GetDeepest(1) : nullptr;
-    return player ? player->GetPosition().x : SideSign(team) * PitchLength() * 0.5f;
+    return team ? team->GetAttackingness().GetSecondDeepestX() : SideSign(team) * PitchLength() * 0.5f;
 }
-
-// The situation has no defensive rating yet: a middling one.
-float DefensiveRating(Team* team) {
-    (void)team;
-    return 0.5f;
-}
+float DefensiveRating(Team* team) { return team ? team->GetAttackingness().GetDefensiveRating() : 0.5f; }
 
 }  // namespace formation
 }  // namespace Ai

@@ -1,8 +1,12 @@
+// Stand-in until the re-seating rules land: no swaps or rebuilds; the line
+// balancer's move into another line works.
 #include "ai/teamplay/FormationReseater.h"
 
 #include "ai/teamplay/TeamFormation.h"
 
 namespace Ai {
+
+void FormationReseater::Update() {}
 
 bool FormationReseater::MoveToLine(Player* player, int32_t line) {
     if (!m_pOwner || !player || line < 0 || line > 2) return false;

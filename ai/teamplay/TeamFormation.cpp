@@ -299,6 +299,7 @@ TeamFormation::~TeamFormation() {
 void TeamFormation::Init(Team* team) {
     m_pTeam = team;
     m_heights.Bind(this);
+    m_pPhase->BindTeam(team);
     m_pPhase->Reset();
     UpdatePhase();
     for (int32_t i = 0; i < kLines; ++i) {

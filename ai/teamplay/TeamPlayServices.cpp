@@ -6,20 +6,9 @@
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamPhase.h"
 
 namespace Ai {
-
-OpponentDistanceTable* OpponentDistanceTable::m_pInstance = nullptr;
-void* OpponentDistanceTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void OpponentDistanceTable::operator delete(void* p) { FreeOnAiHeap(p); }
-void OpponentDistanceTable::Create() {
-    Destroy();
-    m_pInstance = new OpponentDistanceTable;
-}
-void OpponentDistanceTable::Destroy() {
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
 
 ChallengeTable* ChallengeTable::m_pInstance = nullptr;
 void* ChallengeTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
@@ -68,6 +57,10 @@ public:
     }
     void UpdateFormation(TeamFormation* formation) override { formation->Update(); }
     FormationPosition* CreateFormationPosition(Player* player) override { return new FormationPosition(player); }
+    Player* FindNearestOpponent(const Player* player) override {
+        if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
+        return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
+    }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
@@ -104,6 +97,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+    RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
 

@@ -103,6 +103,11 @@ public:
         const int32_t other = side == 1 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals;
         return other > own ? other - own : 0;
     }
+    int32_t GetAggregateGoalDifference(int32_t side) override {
+        int32_t home = 0, away = 0, homeAway = 0, awayAway = 0;
+        gMatchAdmin.GetAggregateScore(home, away, homeAway, awayAway);
+        return side == 1 ? away - home : home - away;
+    }
     void OnSendingOff(const Ai::SendingOff& sendingOff) override {
         gMatchManager.GetTeamManager(Side(sendingOff.side)).OnSendingOff(sendingOff.playerId);
     }
