@@ -147,7 +147,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
         m_pKeeper = new KeeperData;
     else
         m_pCover = new DefensiveCover;
-    if (!m_pFormationPos) m_pFormationPos = new FormationPosition;
+    if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
     if (!GetMotionHistory()) SetMotionHistory(new (AllocateOnAiHeap(sizeof(MotionHistory))) MotionHistory(this));
     m_energy = 1.0f;
     m_tiredness = 0.0f;
@@ -440,8 +440,10 @@ bool Player::IsOutOfPosition() {
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
     float value = 0.0f;
     if (!GetMotionHandle() || GetMotionHandle()->GetMotionValue(kOutOfPositionValue, value, 0, 0.0f) == 0) return true;
-    if (m_pTeam && m_pTeam->GetFormation() && f < k * m_pTeam->GetFormation()->GetLineValue(0) - kBehindLine)
-        return true;
+    if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
+        const float depth = formation->GetCurrentLineDepth(0);
+        if (depth > -1e20f && f < k * depth - kBehindLine) return true;
+    }
     return m_pRole && m_pRole->IsA(CLASS_PRTRANSITIONARYSUPPORT) &&
            m_pRole->GetElapsedTime(GetAiTime()) > kTransitionaryTime;
 }

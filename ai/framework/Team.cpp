@@ -83,7 +83,7 @@ void Team::Init(int32_t playerCount) {
     *m_pHeapWord = 0;
     // 2.
     m_pMarking = new TeamMarking;
-    m_pFormation = new TeamFormation;
+    m_pFormation = GameServices::TeamPlay().CreateFormation(this);
     m_pSupport = new SupportPlanner;
     m_pRotation = new AbilityRotation;
     // 3.
@@ -108,9 +108,8 @@ void Team::Init(int32_t playerCount) {
     m_pitchEnd = m_startingSide ? startEnd : 1 - startEnd;
     // 7.
     m_pAttackingness = new TeamAttackingness(this);
-    int32_t lines[3] = {4, 4, 2};
-    GameServices::Management().GetFormation(m_index, lines);
-    m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
+    m_pAttackingness->Rebuild();
+    if (m_pFormation) GameServices::TeamPlay().InitFormation(m_pFormation);
     m_pSwitcher = new PlayerSwitcher(this);
     m_pSetPieceChoice[0] = m_pSetPieceChoice[1] = nullptr;
     m_captainId = GameServices::Management().GetCaptain(m_index);
@@ -130,7 +129,7 @@ void Team::Release() {
     if (m_pSupport) m_pSupport->ReleaseSlots();
     delete m_pSupport;
     m_pSupport = nullptr;
-    delete m_pFormation;
+    if (m_pFormation) GameServices::TeamPlay().DeleteFormation(m_pFormation);
     m_pFormation = nullptr;
     delete m_pAttackingness;
     m_pAttackingness = nullptr;
@@ -272,7 +271,7 @@ bool Team::IsOffFrame() const {
 void Team::PreUpdate() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PreUpdate();
     if (m_pAttackingness) m_pAttackingness->Rebuild();
-    if (m_pFormation) m_pFormation->ResetFrame();
+    if (m_pFormation) m_pFormation->BeginFrame();
     if (m_pMarking) m_pMarking->ResetFrame();
 }
 
@@ -382,7 +381,6 @@ void Team::OnBallControl(Player* player) {
     if (!player->GetController() && HasHumanControllers() &&
         !(m_oneTwo.IsActive() && m_oneTwo.GetReceiver() == player))
         if (Controller* controller = PickControllerFor(player, 0, nullptr, 0)) player->AttachController(controller);
-    if (m_pFormation) m_pFormation->OnBallControl(player);
 }
 
 // ---- Controllers ----
@@ -518,24 +516,15 @@ TeamAttackingness& Team::GetAttackingness() {
 }
 
 void Team::RebuildFormationData() {
-    if (m_pFormation) {
-        m_pFormation->SetDirection(GetDefendingSign());
-        for (int32_t i = 0; i < m_playerCount; ++i)
-            if (FormationPosition* position = m_pPlayers[i]->GetFormationPos())
-                m_pFormation->PlaceFor(m_pPlayers[i]->IsKeeper() ? 0 : (i == 0 ? 1 : i), *position);
-    }
+    if (m_pFormation) GameServices::TeamPlay().ReloadFormation(m_pFormation);
     if (m_pAttackingness) m_pAttackingness->Rebuild();
     if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
     if (m_pSwitcher) m_pSwitcher->Rebuild();
 }
 
 void Team::RefreshFormation() {
-    int32_t lines[3] = {4, 4, 2};
-    GameServices::Management().GetFormation(m_index, lines);
-    if (m_pFormation) {
-        m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
-        if (m_pGame && m_pGame->GetStateId() == CLASS_GSNORMALPLAY) m_pFormation->MarkForRebuild();
-    }
+    // The lines reload from the management formation; the re-seater
+    // rebuilds the seating at its next run.
     RebuildFormationData();
 }
 

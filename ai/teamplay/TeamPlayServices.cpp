@@ -6,6 +6,7 @@
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamPhase.h"
+#include "ai/teamplay/TeamFormation.h"
 
 namespace Ai {
 
@@ -51,6 +52,15 @@ public:
         if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
         return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
     }
+    TeamFormation* CreateFormation(Team* team) override { return new TeamFormation(team); }
+    void DeleteFormation(TeamFormation* formation) override { delete formation; }
+    void InitFormation(TeamFormation* formation) override { formation->Init(formation->GetTeam()); }
+    void ReloadFormation(TeamFormation* formation) override { formation->Reload(); }
+    void SetUpFormationForTeamRole(TeamFormation* formation, TeamRole* role) override {
+        formation->SetUpForTeamRole(role);
+    }
+    void UpdateFormation(TeamFormation* formation) override { formation->Update(); }
+    FormationPosition* CreateFormationPosition(Player* player) override { return new FormationPosition(player); }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
@@ -88,6 +98,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
     RegisterTuningReader("FormationThird", ReadFormationThird);
+    RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
 
 struct Registration {

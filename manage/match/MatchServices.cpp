@@ -148,6 +148,18 @@ public:
     bool StepFormation(int32_t side, bool forward, int32_t lines[3]) override {
         return gMatchManager.GetTeamManager(side).StepFormation(forward, lines);
     }
+    int32_t GetNextPlayerIdInThird(int32_t side, int32_t third, int32_t& iterator) override {
+        return gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().NextPlayerInLine(third, iterator);
+    }
+    int32_t GetPlayerFlagInThird(int32_t side, int32_t third, int32_t position) override {
+        return gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().GetFlagAtCell(third, position);
+    }
+    int32_t GetThirdStackStart(int32_t side, int32_t third) override {
+        const LineLayout* layout =
+            third >= 0 && third < 3 ? gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().GetLineLayout(third)
+                                    : nullptr;
+        return layout ? layout->stackStart : -1;
+    }
     int16_t GetOnPitchPlayerId(int32_t side, int32_t index) override {
         return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);
     }
