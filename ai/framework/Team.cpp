@@ -108,6 +108,7 @@ void Team::Init(int32_t playerCount) {
     m_pitchEnd = m_startingSide ? startEnd : 1 - startEnd;
     // 7.
     m_pAttackingness = new TeamAttackingness(this);
+    m_pAttackingness->Rebuild();
     if (m_pFormation) GameServices::TeamPlay().InitFormation(m_pFormation);
     m_pSwitcher = new PlayerSwitcher(this);
     m_pSetPieceChoice[0] = m_pSetPieceChoice[1] = nullptr;

@@ -117,6 +117,8 @@ public:
 class TrKickOff : public TrSetPieceOf<CLASS_TRKICKOFF> {
 public:
     using TrSetPieceOf::TrSetPieceOf;
+    // Logs the team's shape once the formation is set up for the kick-off.
+    void Enter() override;
     int32_t SelectPlayerRole(Player* player) override;
 };
 using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, CLASS_PRPENALTYINVOLVED>;

@@ -9,6 +9,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamPhase.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -207,6 +208,11 @@ void TrSetPiece::Update() {
 int32_t TrKickOff::SelectPlayerRole(Player* player) {
     if (player && player == GetSetPieceTaker()) return CLASS_PRKICKOFFTAKER;
     return TrSetPiece::SelectPlayerRole(player);
+}
+
+void TrKickOff::Enter() {
+    TrSetPiece::Enter();
+    if (Team* team = GetTeam()) LogKickOffShape(*team);
 }
 
 Player* TrSetPiece::GetSetPieceTaker() const {

@@ -10,6 +10,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
@@ -99,7 +100,7 @@ int32_t GetWantedPlayersInLine(int32_t strategy, int32_t mode, int32_t line, int
 
 // ---- Phase tracker ----
 
-Team* TeamPhase::GetTeam() const { return m_pTeam; }
+Team* TeamPhase::GetTeam() const { return m_pOwner ? m_pOwner->GetTeam() : m_pTeam; }
 
 void TeamPhase::Reset() {
     m_mode = kPhaseNone;

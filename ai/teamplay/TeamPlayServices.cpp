@@ -5,8 +5,8 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
-#include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamPhase.h"
+#include "ai/teamplay/TeamFormation.h"
 
 namespace Ai {
 
@@ -48,6 +48,10 @@ public:
     void CheckPendingChallenge() override {
         if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
     }
+    Player* FindNearestOpponent(const Player* player) override {
+        if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
+        return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
+    }
     TeamFormation* CreateFormation(Team* team) override { return new TeamFormation(team); }
     void DeleteFormation(TeamFormation* formation) override { delete formation; }
     void InitFormation(TeamFormation* formation) override { formation->Init(formation->GetTeam()); }
@@ -57,10 +61,6 @@ public:
     }
     void UpdateFormation(TeamFormation* formation) override { formation->Update(); }
     FormationPosition* CreateFormationPosition(Player* player) override { return new FormationPosition(player); }
-    Player* FindNearestOpponent(const Player* player) override {
-        if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
-        return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
-    }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
