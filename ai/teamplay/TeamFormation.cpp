@@ -308,6 +308,11 @@ void TeamFormation::Init(Team* team) {
     }
     m_pReseater->ClearChanged();
     ComputeLineHeights();
+    // The match starts seated from the management formation, every player
+    // with a target before any team role is entered.
+    for (FormationLine& line : m_lines) line.RefreshSlots();
+    RenumberCodes();
+    UpdateAllPositions();
 }
 
 void TeamFormation::Reload() {
