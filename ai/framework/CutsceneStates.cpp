@@ -366,10 +366,15 @@ TrCutscene::TrCutscene(Team* team) : TeamRole(team) {
 void TrCutscene::Enter() {
     TeamRole::Enter();
     if (Team* team = GetTeam())
-        if (TeamFormation* formation = team->GetFormation()) formation->OnTeamRoleEntered();
+        if (TeamFormation* formation = team->GetFormation())
+            GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
 }
 
-void TrCutscene::Update() { TeamRole::Update(); }
+void TrCutscene::Update() {
+    TeamRole::Update();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
+        GameServices::TeamPlay().UpdateFormation(formation);
+}
 
 int32_t TrCutscene::GetDefaultPlayerRoleId() {
     const Game* game = Game::m_pInstance;

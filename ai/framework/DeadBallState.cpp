@@ -257,10 +257,15 @@ TrDeadBall::TrDeadBall(Team* team) : TeamRole(team) {
 void TrDeadBall::Enter() {
     TeamRole::Enter();
     if (Team* team = GetTeam())
-        if (TeamFormation* formation = team->GetFormation()) formation->OnTeamRoleEntered();
+        if (TeamFormation* formation = team->GetFormation())
+            GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
 }
 
-void TrDeadBall::Update() { TeamRole::Update(); }
+void TrDeadBall::Update() {
+    TeamRole::Update();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
+        GameServices::TeamPlay().UpdateFormation(formation);
+}
 
 Player* TrDeadBall::SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
                                           float directionZ) {

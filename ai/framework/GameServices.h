@@ -17,11 +17,13 @@ class Ball;
 class BallTrajectory;
 class BallUserContext;
 class Character;
+class FormationPosition;
 class Game;
 class GameState;
 class Player;
 class PlayerAction;
 class Team;
+class TeamFormation;
 class TeamRole;
 
 // Ball play: the reception arbitration, the trajectory cache and the ball
@@ -137,13 +139,31 @@ public:
     virtual bool IsTackleWinnerPending() { return false; }
     // The tackle contact hears of every touch of the ball.
     virtual void OnBallTouched(Character* character) { (void)character; }
-    // The player's nearest opponent (a plain distance search until the
-    // opponent distance table ranks players); null without one.
+    // The player's nearest opponent (team play asks its opponent distance
+    // table; this plain search serves without it); null without one.
     virtual Player* FindNearestOpponent(const Player* player);
     // Tied up by a tackle or blocking a shot; nobody is, until tackling.
     virtual bool IsTackledOrBlockingShot(const Player* player) {
         (void)player;
         return false;
+    }
+    // The team's formation and each player's formation position are made,
+    // set up and driven through team play; null without it.
+    virtual TeamFormation* CreateFormation(Team* team) {
+        (void)team;
+        return nullptr;
+    }
+    virtual void DeleteFormation(TeamFormation* formation) { (void)formation; }
+    // Match start, after the players are made.
+    virtual void InitFormation(TeamFormation* formation) { (void)formation; }
+    // The line-up or the management formation changed.
+    virtual void ReloadFormation(TeamFormation* formation) { (void)formation; }
+    // A routine team role's entry and update.
+    virtual void SetUpFormationForTeamRole(TeamFormation* formation, TeamRole* role) { (void)formation, (void)role; }
+    virtual void UpdateFormation(TeamFormation* formation) { (void)formation; }
+    virtual FormationPosition* CreateFormationPosition(Player* player) {
+        (void)player;
+        return nullptr;
     }
     virtual void CreateOpponentDistances() {}
     virtual void DeleteOpponentDistances() {}
@@ -342,6 +362,24 @@ public:
         (void)side;
         lines[0] = 4, lines[1] = 4, lines[2] = 2;
     }
+    // The side's formation settings by third (0 defence, 1 midfield, 2
+    // attack): the next player id after the iterator (start at -1; it moves
+    // over the third's positions 0 to 4; -1 at the end), the sub-formation
+    // flag of a position (-1 none) and the sub-formation's stack start (-1
+    // none).
+    virtual int32_t GetNextPlayerIdInThird(int32_t side, int32_t third, int32_t& iterator) {
+        (void)side, (void)third;
+        iterator = 5;
+        return -1;
+    }
+    virtual int32_t GetPlayerFlagInThird(int32_t side, int32_t third, int32_t position) {
+        (void)side, (void)third, (void)position;
+        return -1;
+    }
+    virtual int32_t GetThirdStackStart(int32_t side, int32_t third) {
+        (void)side, (void)third;
+        return -1;
+    }
     // Steps to the next (or previous) formation of the catalogue; false when
     // the current one is not listed.
     virtual bool StepFormation(int32_t side, bool forward, int32_t lines[3]) {
@@ -412,6 +450,12 @@ public:
     virtual void RecordAbandonment(int32_t side) { (void)side; }
     // Goals the scoring side still needs (aggregate-aware); 0 when level.
     virtual int32_t GetRemainingDeficit(int32_t side) {
+        (void)side;
+        return 0;
+    }
+    // The tie's aggregate goals of the side minus the other's (this match
+    // and earlier legs).
+    virtual int32_t GetAggregateGoalDifference(int32_t side) {
         (void)side;
         return 0;
     }

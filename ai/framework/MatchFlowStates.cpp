@@ -170,7 +170,14 @@ Player* GsNormalPlay::GetKeyPlayer() {
 
 void TrNormalPlay::Enter() {
     TeamRole::Enter();
-    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr) formation->OnTeamRoleEntered();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
+        GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
+}
+
+void TrNormalPlay::Update() {
+    TeamRole::Update();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
+        GameServices::TeamPlay().UpdateFormation(formation);
 }
 
 int32_t TrNormalPlay::SelectPlayerRole(Player* player) {

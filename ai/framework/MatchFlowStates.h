@@ -39,7 +39,9 @@ public:
 class TrNormalPlay : public TeamRole {
 public:
     explicit TrNormalPlay(Team* team) : TeamRole(team) {}
+    // The formation is set up on entry and updated every frame.
     void Enter() override;
+    void Update() override;
     // The keeper keeps his own role; the others take the side's default.
     int32_t SelectPlayerRole(Player* player) override;
     // The team's player switcher chooses; the base rule when it finds

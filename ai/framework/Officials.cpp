@@ -526,8 +526,8 @@ Vector3 ErLinesman::GetTouchlinePosition() const {
             Team* team = game->GetTeam(side);
             if (!team || (team->GetPitchEnd() == 1) != first) continue;
             TeamAttackingness& ranking = team->GetAttackingness();
-            if (ranking.GetCount() >= 2) x = ranking.GetEntry(1)->GetPosition().x;
-            else if (ranking.GetCount() == 1) x = ranking.GetEntry(0)->GetPosition().x;
+            if (Player* second = ranking.GetDeepest(1)) x = second->GetPosition().x;
+            else if (Player* deepest = ranking.GetDeepest(0)) x = deepest->GetPosition().x;
         }
     x = first ? std::fmax(x, 0.5f) : std::fmin(x, -0.5f);
     return Vector3(x, 0.0f, first ? m_touchlineZ : -m_touchlineZ, 1.0f);

@@ -151,7 +151,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
         m_pKeeper = new KeeperData;
     else
         m_pCover = new DefensiveCover;
-    if (!m_pFormationPos) m_pFormationPos = new FormationPosition;
+    if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
     if (!GetMotionHistory()) SetMotionHistory(new (AllocateOnAiHeap(sizeof(MotionHistory))) MotionHistory(this));
     m_energy = 1.0f;
     m_tiredness = 0.0f;
@@ -439,13 +439,15 @@ bool Player::IsOutOfPosition() {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     Team* opponents = m_pTeam ? m_pTeam->GetOpponent() : nullptr;
-    if (opponents && f > k * opponents->GetAttackingness().GetValue(0)) return true;
+    if (opponents && f > k * opponents->GetAttackingness().GetOffsideLine()) return true;
     if (const Pitch* pitch = Pitch::m_pInstance)
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
     float value = 0.0f;
     if (!GetMotionHandle() || GetMotionHandle()->GetMotionValue(kOutOfPositionValue, value, 0, 0.0f) == 0) return true;
-    if (m_pTeam && m_pTeam->GetFormation() && f < k * m_pTeam->GetFormation()->GetLineValue(0) - kBehindLine)
-        return true;
+    if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
+        const float depth = formation->GetCurrentLineDepth(0);
+        if (depth > -1e20f && f < k * depth - kBehindLine) return true;
+    }
     return m_pRole && m_pRole->IsA(CLASS_PRTRANSITIONARYSUPPORT) &&
            m_pRole->GetElapsedTime(GetAiTime()) > kTransitionaryTime;
 }
@@ -753,7 +755,7 @@ bool Player::IsInOffsidePosition(float* distance) {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     if (opponents && opponents->GetPlayerCount() >= 2 && f > 0.0f) {
-        const float line = k * opponents->GetAttackingness().GetValue(0);
+        const float line = k * opponents->GetAttackingness().GetOffsideLine();
         const float ballF = ball ? k * ball->GetPhysics().GetPosition().x : 0.0f;
         if (f > line && f >= ballF) {
             offside = true;

@@ -149,7 +149,7 @@ void DrawPossessionMarkers(MarkerContext& context, const OsdDrawArgs& args) {
     display.BeginMarkerGroup(1);
     if (context.playerId != -1 && facade->TeamHasHumanController(context.side)) {
         if (Team* team = game->GetTeam(context.side)) {
-            const TeamAttackingness& ranking = team->GetAttackingness();
+            TeamAttackingness& ranking = team->GetAttackingness();
             for (int32_t i = 0; i < ranking.GetCount(); ++i) {
                 Player* player = ranking.GetEntry(i);
                 // Booked players are told apart by the hurt test.

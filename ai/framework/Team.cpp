@@ -83,7 +83,7 @@ void Team::Init(int32_t playerCount) {
     *m_pHeapWord = 0;
     // 2.
     m_pMarking = new TeamMarking;
-    m_pFormation = new TeamFormation;
+    m_pFormation = GameServices::TeamPlay().CreateFormation(this);
     m_pSupport = new SupportPlanner;
     m_pRotation = new AbilityRotation;
     // 3.
@@ -107,10 +107,9 @@ void Team::Init(int32_t playerCount) {
     const int32_t startEnd = options ? options->GetStartingSideEnd() : 0;
     m_pitchEnd = m_startingSide ? startEnd : 1 - startEnd;
     // 7.
-    m_pAttackingness = new TeamAttackingness;
-    int32_t lines[3] = {4, 4, 2};
-    GameServices::Management().GetFormation(m_index, lines);
-    m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
+    m_pAttackingness = new TeamAttackingness(this);
+    m_pAttackingness->Rebuild();
+    if (m_pFormation) GameServices::TeamPlay().InitFormation(m_pFormation);
     m_pSwitcher = new PlayerSwitcher(this);
     m_pSetPieceChoice[0] = m_pSetPieceChoice[1] = nullptr;
     m_captainId = GameServices::Management().GetCaptain(m_index);
@@ -130,7 +129,7 @@ void Team::Release() {
     if (m_pSupport) m_pSupport->ReleaseSlots();
     delete m_pSupport;
     m_pSupport = nullptr;
-    delete m_pFormation;
+    if (m_pFormation) GameServices::TeamPlay().DeleteFormation(m_pFormation);
     m_pFormation = nullptr;
     delete m_pAttackingness;
     m_pAttackingness = nullptr;
@@ -271,7 +270,8 @@ bool Team::IsOffFrame() const {
 
 void Team::PreUpdate() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PreUpdate();
-    if (m_pFormation) m_pFormation->ResetFrame();
+    if (m_pAttackingness) m_pAttackingness->Rebuild();
+    if (m_pFormation) m_pFormation->BeginFrame();
     if (m_pMarking) m_pMarking->ResetFrame();
 }
 
@@ -381,7 +381,6 @@ void Team::OnBallControl(Player* player) {
     if (!player->GetController() && HasHumanControllers() &&
         !(m_oneTwo.IsActive() && m_oneTwo.GetReceiver() == player))
         if (Controller* controller = PickControllerFor(player, 0, nullptr, 0)) player->AttachController(controller);
-    if (m_pFormation) m_pFormation->OnBallControl(player);
 }
 
 // ---- Controllers ----
@@ -508,51 +507,24 @@ void Team::RenumberPlayers() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->SetIndex(i);
 }
 
-void Team::RankAttackingness() {
-    if (!m_pAttackingness) return;
-    Player* ranked[kMaxPlayers];
-    const float k = GetDefendingSign();
-    int32_t count = 0;
-    for (int32_t i = 0; i < m_playerCount; ++i) {
-        Player* player = m_pPlayers[i];
-        // Deepest first: smallest x times the defending sign.
-        int32_t at = count;
-        while (at > 0 && k * ranked[at - 1]->GetPosition().x > k * player->GetPosition().x) {
-            ranked[at] = ranked[at - 1];
-            --at;
-        }
-        ranked[at] = player;
-        ++count;
-    }
-    const float line = count >= 2 ? ranked[1]->GetPosition().x : 0.0f;
-    m_pAttackingness->SetRanking(ranked, count, line);
-}
-
 TeamAttackingness& Team::GetAttackingness() {
-    if (!m_pAttackingness) m_pAttackingness = new TeamAttackingness;
-    if (!m_pAttackingness->IsValid()) RankAttackingness();
+    if (!m_pAttackingness) {
+        m_pAttackingness = new TeamAttackingness(this);
+        m_pAttackingness->Rebuild();
+    }
     return *m_pAttackingness;
 }
 
 void Team::RebuildFormationData() {
-    if (m_pFormation) {
-        m_pFormation->SetDirection(GetDefendingSign());
-        for (int32_t i = 0; i < m_playerCount; ++i)
-            if (FormationPosition* position = m_pPlayers[i]->GetFormationPos())
-                m_pFormation->PlaceFor(m_pPlayers[i]->IsKeeper() ? 0 : (i == 0 ? 1 : i), *position);
-    }
-    if (m_pAttackingness) m_pAttackingness->MarkStale();
+    if (m_pFormation) GameServices::TeamPlay().ReloadFormation(m_pFormation);
+    if (m_pAttackingness) m_pAttackingness->Rebuild();
     if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
     if (m_pSwitcher) m_pSwitcher->Rebuild();
 }
 
 void Team::RefreshFormation() {
-    int32_t lines[3] = {4, 4, 2};
-    GameServices::Management().GetFormation(m_index, lines);
-    if (m_pFormation) {
-        m_pFormation->SetUp(lines[0], lines[1], lines[2], GetDefendingSign());
-        if (m_pGame && m_pGame->GetStateId() == CLASS_GSNORMALPLAY) m_pFormation->MarkForRebuild();
-    }
+    // The lines reload from the management formation; the re-seater
+    // rebuilds the seating at its next run.
     RebuildFormationData();
 }
 

@@ -173,7 +173,6 @@ private:
     void RemovePlayerAt(int32_t index);
     void RenumberPlayers();
     void RebuildFormationData();
-    void RankAttackingness();
 
     int32_t m_index;
     Game* m_pGame;

@@ -41,14 +41,7 @@ Player* TeamRole::SelectPlayerToControl(Controller* controller, int32_t preferen
                                         float directionZ) {
     (void)controller, (void)preference, (void)directionX, (void)directionZ;
     if (!m_pTeam) return nullptr;
-    TeamAttackingness& ranking = m_pTeam->GetAttackingness();
-    const bool human = m_pTeam->HasHumanControllers();
-    for (int32_t i = 0; i < ranking.GetCount(); ++i) {
-        Player* player = ranking.GetEntry(i);
-        if (!human) return player;
-        if (!player->GetController() && !player->IsKeeper()) return player;
-    }
-    return nullptr;
+    return m_pTeam->GetAttackingness().GetFirstCpuPlayer();
 }
 
 Player* TeamRole::SelectThroughSwitcher(Controller* controller, int32_t preference, float directionX,

@@ -45,6 +45,12 @@ public:
     // 1: installing the role deletes all older roles, and players it receives
     // lose their controllers.
     virtual int32_t ReplacesImmediately() { return 0; }
+    // A set-piece role's depths of the defence, midfield and attack lines
+    // from its play data; false (nothing written) when it has none.
+    virtual bool GetSetPieceLineDepths(float depths[3]) const {
+        (void)depths;
+        return false;
+    }
 
     // The owning team installs the role.
     void Install();

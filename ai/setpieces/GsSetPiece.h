@@ -75,6 +75,10 @@ public:
     // A team role of the set-piece class id (a TRSETPIECE kind): made by the
     // registry, or directly for an id without a factory.
     static TrSetPiece* Make(Team* team, int32_t classId, bool awarded);
+    // The formation re-seats the team for the set piece on entry and keeps
+    // its lines up to date each frame.
+    void Enter() override;
+    void Update() override;
 
     int32_t GetPhase() const { return m_phase; }
     void SetPhase(int32_t phase) { m_phase = phase; }
@@ -113,6 +117,8 @@ public:
 class TrKickOff : public TrSetPieceOf<CLASS_TRKICKOFF> {
 public:
     using TrSetPieceOf::TrSetPieceOf;
+    // Logs the team's shape once the formation is set up for the kick-off.
+    void Enter() override;
     int32_t SelectPlayerRole(Player* player) override;
 };
 using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, CLASS_PRPENALTYINVOLVED>;

@@ -8,6 +8,8 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamPhase.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -193,9 +195,24 @@ TrSetPiece::TrSetPiece(Team* team, int32_t classId, bool awarded) : TeamRole(tea
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
 }
 
+void TrSetPiece::Enter() {
+    TeamRole::Enter();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr) formation->SetUpForTeamRole(this);
+}
+
+void TrSetPiece::Update() {
+    TeamRole::Update();
+    if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr) formation->Update();
+}
+
 int32_t TrKickOff::SelectPlayerRole(Player* player) {
     if (player && player == GetSetPieceTaker()) return CLASS_PRKICKOFFTAKER;
     return TrSetPiece::SelectPlayerRole(player);
+}
+
+void TrKickOff::Enter() {
+    TrSetPiece::Enter();
+    if (Team* team = GetTeam()) LogKickOffShape(*team);
 }
 
 Player* TrSetPiece::GetSetPieceTaker() const {

@@ -1,43 +1,17 @@
 #pragma once
 // What team play keeps for the match as a whole: the distances between the
-// two sides' players, the tackle support's challenge table and pending
-// challenge, the shared tackle record and the tackling anger. Stand-ins until
-// team play lands: they exist for the match's life and answer "nobody".
+// two sides' players (OpponentDistanceTable, TeamSituation.h), the tackle
+// support's challenge table and pending challenge, the shared tackle record
+// and the tackling anger. Stand-ins until team play lands, except the
+// distances: they exist for the match's life and answer "nobody".
 #include <cstddef>
 #include <cstdint>
+
+#include "ai/teamplay/TeamSituation.h"
 
 namespace Ai {
 
 class Player;
-
-// The lazily computed distances between the players of the two sides.
-class OpponentDistanceTable {
-public:
-    static OpponentDistanceTable* m_pInstance;
-    static void Create();
-    static void Destroy();
-    static void* operator new(size_t bytes);
-    static void operator delete(void* p);
-
-    static constexpr float kNotListed = 9.0e20f;
-
-    void Reset() {
-        m_stale = true;
-        ++m_resets;
-    }
-    void MarkStale() { m_stale = true; }
-    bool IsStale() const { return m_stale; }
-    // A player's distance from the ball; no player is listed yet.
-    float GetBallDistance(const Player* player) const {
-        (void)player;
-        return kNotListed;
-    }
-    int32_t GetResetCount() const { return m_resets; }
-
-private:
-    bool m_stale = true;
-    int32_t m_resets = 0;
-};
 
 class ChallengeTable {
 public:

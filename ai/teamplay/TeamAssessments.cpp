@@ -38,6 +38,19 @@ ResponseCurve* const* DefensiveAttackingnessAssessment::GetCurves() const { retu
 const float* DefensiveAttackingnessAssessment::GetAheadRow() const { return kDefensiveAhead; }
 const float* DefensiveAttackingnessAssessment::GetBehindRow() const { return kDefensiveBehind; }
 
+float DefensiveAttackingnessAssessment::Rate(float scoreDifference, int32_t aggregateDifference, float elapsed,
+                                             float difficulty) {
+    SetInput(0, scoreDifference);
+    SetInput(1, GetScoreDifferenceValue(aggregateDifference));
+    SetInput(2, elapsed < 0.0f ? 0.0f : elapsed > 1.0f ? 1.0f : elapsed);
+    SetInput(3, difficulty);
+    SetInput(4, 0.0f);
+    float rating = AverageRating(0, 3);
+    MultiplyRating(rating, 1);
+    PushRating(rating, 2);
+    return rating;
+}
+
 ResponseCurve* const* TacklingAngerAssessment::GetCurves() const { return gAngerCurves; }
 
 ResponseCurve* const* CoverAssessment::GetCurves() const { return gCoverCurves; }

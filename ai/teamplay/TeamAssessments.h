@@ -56,6 +56,13 @@ protected:
 class DefensiveAttackingnessAssessment : public AttackingnessAssessment {
 public:
     ResponseCurve* const* GetCurves() const override;
+    // How defensively the team should play, 0..1, from its score value
+    // minus the opponents', the tie's aggregate goal difference (through
+    // the score-difference values), the elapsed fraction of the match and
+    // the difficulty / 3: the weighted mean of the score and difficulty
+    // curves, scaled by the aggregate curve, pushed away from 0.5 by the
+    // time curve.
+    float Rate(float scoreDifference, int32_t aggregateDifference, float elapsed, float difficulty);
 
 protected:
     const float* GetAheadRow() const override;

@@ -5,20 +5,10 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/TeamPhase.h"
+#include "ai/teamplay/TeamFormation.h"
 
 namespace Ai {
-
-OpponentDistanceTable* OpponentDistanceTable::m_pInstance = nullptr;
-void* OpponentDistanceTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void OpponentDistanceTable::operator delete(void* p) { FreeOnAiHeap(p); }
-void OpponentDistanceTable::Create() {
-    Destroy();
-    m_pInstance = new OpponentDistanceTable;
-}
-void OpponentDistanceTable::Destroy() {
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
 
 ChallengeTable* ChallengeTable::m_pInstance = nullptr;
 void* ChallengeTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
@@ -58,6 +48,19 @@ public:
     void CheckPendingChallenge() override {
         if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
     }
+    Player* FindNearestOpponent(const Player* player) override {
+        if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
+        return OpponentDistanceTable::m_pInstance->FindNearestOpponent(player);
+    }
+    TeamFormation* CreateFormation(Team* team) override { return new TeamFormation(team); }
+    void DeleteFormation(TeamFormation* formation) override { delete formation; }
+    void InitFormation(TeamFormation* formation) override { formation->Init(formation->GetTeam()); }
+    void ReloadFormation(TeamFormation* formation) override { formation->Reload(); }
+    void SetUpFormationForTeamRole(TeamFormation* formation, TeamRole* role) override {
+        formation->SetUpForTeamRole(role);
+    }
+    void UpdateFormation(TeamFormation* formation) override { formation->Update(); }
+    FormationPosition* CreateFormationPosition(Player* player) override { return new FormationPosition(player); }
     void CreateOpponentDistances() override { OpponentDistanceTable::Create(); }
     void DeleteOpponentDistances() override { OpponentDistanceTable::Destroy(); }
     void ResetOpponentDistances() override {
@@ -94,6 +97,8 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+    RegisterTuningReader("FormationThird", ReadFormationThird);
+    RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
 
 struct Registration {

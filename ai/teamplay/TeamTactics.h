@@ -1,14 +1,15 @@
 #pragma once
-// The per-team helpers of team play: marking, attackingness, the one-two
-// tracker, the support planner, the ability rotation and the tackling-anger
-// record. Stand-ins until team play lands: marking keeps its players,
-// attackingness ranks the players by depth (the team computes the ranking),
-// the others keep the little state their callers read.
+// The per-team helpers of team play: marking, attackingness (the team
+// situation, TeamSituation.h), the one-two tracker, the support planner,
+// the ability rotation and the tackling-anger record. Stand-ins until team
+// play lands: marking keeps its players, the others keep the little state
+// their callers read.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
 #include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/TeamSituation.h"
 
 namespace Ai {
 
@@ -32,39 +33,6 @@ public:
 private:
     Player* m_pPlayers[kMaxPlayers] = {};
     int32_t m_count = 0;
-};
-
-class TeamAttackingness {
-public:
-    AI_TEAMPLAY_ON_AI_HEAP
-    static constexpr int32_t kMaxEntries = 11;
-
-    bool IsValid() const { return m_valid; }
-    void MarkStale() { m_valid = false; }
-    // The ranking, deepest first, and the depth line (value 0, the offside
-    // line: the x of the second deepest player).
-    void SetRanking(Player* const* ranked, int32_t count, float offsideLine) {
-        m_count = count < kMaxEntries ? count : kMaxEntries;
-        for (int32_t i = 0; i < m_count; ++i) m_pRanked[i] = ranked[i];
-        m_values[0] = offsideLine;
-        m_valid = true;
-    }
-    float GetValue(int32_t index) const { return m_values[index]; }
-    int32_t GetCount() const { return m_count; }
-    Player* GetEntry(int32_t index) const { return m_pRanked[index]; }
-    // The three deepest players, deepest first, and the most advanced.
-    Player* GetDeepest(int32_t index) const { return index < m_count ? m_pRanked[index] : nullptr; }
-    Player* GetMostAdvanced() const { return m_count ? m_pRanked[m_count - 1] : nullptr; }
-    AttackingAttackingnessAssessment& GetAttackingAssessment() { return m_attacking; }
-    DefensiveAttackingnessAssessment& GetDefensiveAssessment() { return m_defensive; }
-
-private:
-    AttackingAttackingnessAssessment m_attacking;
-    DefensiveAttackingnessAssessment m_defensive;
-    Player* m_pRanked[kMaxEntries] = {};
-    int32_t m_count = 0;
-    float m_values[2] = {0.0f, 0.0f};
-    bool m_valid = false;
 };
 
 class OneTwoTracker {

@@ -5,6 +5,7 @@
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
 #include "data/StatsFiles.h"
+#include "platform/Print.h"
 
 FormationCatalogue gFormationCatalogue;
 
@@ -71,16 +72,13 @@ static int32_t RequiredInt(const XmlNode* node, const char* key, const char* nam
     return child->NodeIntValue();
 }
 
-static int32_t OptionalInt(const XmlNode* node, const char* key, int32_t fallback) {
-    const XmlNode* child = node->SelectSingleNode(key);
-    return child ? child->NodeIntValue() : fallback;
-}
-
-void ReadFormations(const XmlNode* formations, const XmlNode* subFormations, const char* name) {
-    gFormationCatalogue.Clear();
-    if (!formations || !subFormations) FatalErrorf("%s: no root element", name);
+// One FormationDetail per "FORMATION", in file order; past the catalogue's
+// room the rest are dropped with a warning.
+static void ReadFormationDetails(const XmlNode* root, const char* name) {
+    if (!root) FatalErrorf("%s: no root element", name);
     XmlNodeList list;
-    formations->SelectNodes("FORMATION", list);
+    root->SelectNodes("FORMATION", list);
+    int32_t dropped = 0;
     while (const XmlNode* node = list.NextNode()) {
         FormationDetail formation;
         static const char* const kLines[3] = {"DEFENCE", "MIDFIELD", "ATTACK"};
@@ -93,12 +91,24 @@ void ReadFormations(const XmlNode* formations, const XmlNode* subFormations, con
         }
         // The place numbering and the squads count on ten outfield players.
         if (total != 10) FatalErrorf("%s: a FORMATION of %d outfield players, not 10", name, total);
-        if (!gFormationCatalogue.AddFormation(formation))
-            FatalErrorf("%s: more than %d formations", name, FormationCatalogue::kMaxFormations);
+        if (!gFormationCatalogue.AddFormation(formation)) ++dropped;
     }
+    if (dropped > 0)
+        platform::Printf("%s: %d FORMATION element(s) past the first %d dropped\n", name, int(dropped),
+                         int(FormationCatalogue::kMaxFormations));
+    if (gFormationCatalogue.GetFormationCount() == 0) FatalErrorf("%s: no FORMATION", name);
+}
+
+// One SubFormationDetail per "SUBFORMATION", in file order. Each element
+// starts with no flags and no stack values: the stack values are kept only
+// when the element has a "STACKEND".
+static void ReadSubFormationDetails(const XmlNode* root, const char* name) {
+    if (!root) FatalErrorf("%s: no root element", name);
     XmlNodeList layouts;
-    subFormations->SelectNodes("SUBFORMATION", layouts);
+    root->SelectNodes("SUBFORMATION", layouts);
+    int32_t dropped = 0, index = 0;
     while (const XmlNode* node = layouts.NextNode()) {
+        ++index;
         LineLayout layout;
         const int32_t third = RequiredInt(node, "THIRD", name);
         const int32_t size = RequiredInt(node, "SIZE", name);
@@ -106,30 +116,48 @@ void ReadFormations(const XmlNode* formations, const XmlNode* subFormations, con
             FatalErrorf("%s: a SUBFORMATION of THIRD %d and SIZE %d (0-2, 1-5)", name, third, size);
         layout.third = uint8_t(third);
         layout.size = uint8_t(size);
-        layout.stackStart = OptionalInt(node, "STACKSTART", -1);
-        layout.stackEnd = OptionalInt(node, "STACKEND", -1);
+        const XmlNode* start = node->SelectSingleNode("STACKSTART");
+        if (const XmlNode* end = node->SelectSingleNode("STACKEND")) {
+            layout.stackStart = start ? start->NodeIntValue() : -1;
+            layout.stackEnd = end->NodeIntValue();
+        }
         if (const XmlNode* flags = node->SelectSingleNode("FLAGS")) {
             XmlNodeList flagList;
             flags->SelectNodes("FLAG", flagList);
-            int32_t i = 0;
+            int32_t i = 0, surplus = 0;
             while (const XmlNode* flag = flagList.NextNode()) {
-                if (i == 5) FatalErrorf("%s: a SUBFORMATION with more than 5 FLAG values", name);
+                if (i == 5) {
+                    ++surplus;
+                    continue;
+                }
                 const int32_t value = flag->NodeIntValue();
                 // The slot kinds know flags 0-2 only.
                 if (value < -1 || value > 2) FatalErrorf("%s: a FLAG of %d, not -1-2", name, value);
                 layout.flags.flags[i++] = int8_t(value);
             }
+            if (surplus > 0)
+                platform::Printf("%s: SUBFORMATION %d has %d FLAG value(s) past the first 5, dropped\n", name,
+                                 int(index), int(surplus));
         }
-        if (!gFormationCatalogue.AddLineLayout(layout))
-            FatalErrorf("%s: more than %d line layouts", name, FormationCatalogue::kMaxLineLayouts);
+        if (!gFormationCatalogue.AddLineLayout(layout)) ++dropped;
     }
-    if (gFormationCatalogue.GetFormationCount() == 0) FatalErrorf("%s: no FORMATION", name);
+    if (dropped > 0)
+        platform::Printf("%s: %d SUBFORMATION element(s) past the first %d dropped\n", name, int(dropped),
+                         int(FormationCatalogue::kMaxLineLayouts));
+}
+
+void ReadFormations(const XmlNode* formations, const XmlNode* subFormations, const char* name) {
+    gFormationCatalogue.Clear();
+    ReadFormationDetails(formations, name);
+    ReadSubFormationDetails(subFormations, name);
 }
 
 void ReadFormations(StatsFileSource& files) {
     const StatsDocument formations(files, "formations/Formations.xml");
     const StatsDocument subFormations(files, "formations/SubFormations.xml");
-    ReadFormations(formations.Root(), subFormations.Root(), "formations/Formations.xml, formations/SubFormations.xml");
+    gFormationCatalogue.Clear();
+    ReadFormationDetails(formations.Root(), "formations/Formations.xml");
+    ReadSubFormationDetails(subFormations.Root(), "formations/SubFormations.xml");
 }
 
 void ReadFormations() {

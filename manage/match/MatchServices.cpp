@@ -103,6 +103,11 @@ public:
         const int32_t other = side == 1 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m_awayGoals;
         return other > own ? other - own : 0;
     }
+    int32_t GetAggregateGoalDifference(int32_t side) override {
+        int32_t home = 0, away = 0, homeAway = 0, awayAway = 0;
+        gMatchAdmin.GetAggregateScore(home, away, homeAway, awayAway);
+        return side == 1 ? away - home : home - away;
+    }
     void OnSendingOff(const Ai::SendingOff& sendingOff) override {
         gMatchManager.GetTeamManager(Side(sendingOff.side)).OnSendingOff(sendingOff.playerId);
     }
@@ -142,6 +147,18 @@ public:
     }
     bool StepFormation(int32_t side, bool forward, int32_t lines[3]) override {
         return gMatchManager.GetTeamManager(side).StepFormation(forward, lines);
+    }
+    int32_t GetNextPlayerIdInThird(int32_t side, int32_t third, int32_t& iterator) override {
+        return gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().NextPlayerInLine(third, iterator);
+    }
+    int32_t GetPlayerFlagInThird(int32_t side, int32_t third, int32_t position) override {
+        return gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().GetFlagAtCell(third, position);
+    }
+    int32_t GetThirdStackStart(int32_t side, int32_t third) override {
+        const LineLayout* layout =
+            third >= 0 && third < 3 ? gMatchManager.GetTeamManager(Side(side)).GetFormationSettings().GetLineLayout(third)
+                                    : nullptr;
+        return layout ? layout->stackStart : -1;
     }
     int16_t GetOnPitchPlayerId(int32_t side, int32_t index) override {
         return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);

@@ -169,7 +169,7 @@ TEST_F(TeamTest, ChangeStrategyInputSidewaysStrategyOtherwiseFormation) {
     EXPECT_EQ(lines[1], 3);
     EXPECT_EQ(GetFormationNoticeCount(), formationNotices + 1);
     EXPECT_EQ(admin.GetStrategy(0), 5);
-    EXPECT_EQ(Home().GetFormation()->GetLineCount(2), 3);
+    EXPECT_EQ(Home().GetFormation()->GetLine(2).GetManagementCount(), 3);
     // In the fixed-tactics match mode nothing changes.
     gMatchData.matchOption = 4;
     role->OnChangeStrategy(1.0f, 0.0f);

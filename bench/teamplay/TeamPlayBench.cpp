@@ -1,0 +1,102 @@
+// The team shape's cost, in one run inside a harness match in normal play
+// with 22 players: a whole AI frame (update and post-update) against the
+// same frame without both teams' formation and situation work (the frame's
+// time less the time of that work measured alone: the formation's frame
+// start and update, the situation's rebuild and first question, the
+// opponent distance table), and the AI heap's high-water mark after ten
+// minutes of play.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MemMngr.h"
+#include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamSituation.h"
+#include "bench/RatioReporter.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+std::unique_ptr<test::MatchHarness>& Harness() {
+    static std::unique_ptr<test::MatchHarness> harness;
+    if (!harness) {
+        harness = std::make_unique<test::MatchHarness>(1.0f / 60.0f);
+        harness->StartMatch();
+        // Past the kick-off into open play.
+        for (int32_t i = 0; i < 600 && harness->GameRef().GetStateId() != Ai::CLASS_GSNORMALPLAY; ++i)
+            harness->Run(1);
+        if (harness->GameRef().GetStateId() != Ai::CLASS_GSNORMALPLAY)
+            static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &harness->GameRef()))->Activate();
+        harness->Run(60);
+    }
+    return harness;
+}
+
+void ShapeWork(Ai::Game& game) {
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Team* team = game.GetTeam(side);
+        team->GetAttackingness().Rebuild();
+        benchmark::DoNotOptimize(team->GetAttackingness().GetOffsideLine());
+        if (Ai::TeamFormation* formation = team->GetFormation()) {
+            formation->BeginFrame();
+            formation->Update();
+        }
+    }
+    if (Ai::OpponentDistanceTable* table = Ai::OpponentDistanceTable::m_pInstance) {
+        table->Reset();
+        benchmark::DoNotOptimize(table->GetCount());
+    }
+}
+
+void BM_AiFrame(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state) {
+        Ai::Update(game);
+        Ai::PostUpdate(game);
+    }
+}
+BENCHMARK(BM_AiFrame);
+
+void BM_TeamShapeWork(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state) ShapeWork(game);
+}
+BENCHMARK(BM_TeamShapeWork);
+
+// Ten minutes of AI time in a fresh match: the heap's high-water mark in
+// bytes and the most blocks live at once.
+void ReportHeapAfterTenMinutes() {
+    Harness().reset();
+    test::MatchHarness match(1.0f / 60.0f);
+    match.StartMatch();
+    Ai::MemMngr& heap = *Ai::MemMngr::m_pInstance;
+    int32_t blocks = heap.GetLiveBlockCount();
+    constexpr int32_t kFrames = 10 * 60 * 60;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        match.Run(1);
+        if (heap.GetLiveBlockCount() > blocks) blocks = heap.GetLiveBlockCount();
+    }
+    std::printf("AI heap after 10 minutes: high-water %u of %u bytes, at most %d of %d blocks live\n",
+                heap.GetHighWaterBytes(), heap.GetSize(), blocks, Ai::MemMngr::kHeaderCount - 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double frame = reporter.Time("BM_AiFrame");
+    const double shape = reporter.Time("BM_TeamShapeWork");
+    const double without = frame - shape;
+    // The reporter's times are nanoseconds per iteration.
+    std::printf("AI frame %.3f us with the team shape, %.3f us without (the shape alone %.3f us), ratio %.2f\n",
+                frame / 1000.0, without / 1000.0, shape / 1000.0, without > 0.0 ? frame / without : 0.0);
+    ReportHeapAfterTenMinutes();
+    benchmark::Shutdown();
+    return 0;
+}
