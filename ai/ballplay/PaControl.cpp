@@ -286,7 +286,7 @@ void PaControl::RateTouchTechnique() {
     const Player* owner = GetPlayer();
     const uint8_t* raw = owner ? owner->GetRawAttributes() : nullptr;
     if (!raw) return;
-    m_iTechnique = TouchTechniqueLevel(raw[4 + kDribbling], raw[4 + kBallControl]);
+    m_iTechnique = TouchTechniqueLevel(raw[kDribbling], raw[kBallControl]);
 }
 
 void PaControl::CheckTouchRoom() {

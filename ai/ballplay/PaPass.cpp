@@ -108,7 +108,7 @@ PaPass::PaPass(Player* player, int32_t classId) : PaOneTime(player) {
     m_mayKnockOn = 1;
     m_ranges[0] = m_ranges[1] = DistanceRange{kUnset, kUnset};
     if (const uint8_t* raw = player ? player->GetRawAttributes() : nullptr)
-        m_fSkill = (float(raw[4 + kKickPower]) + float(raw[4 + kPassingAccuracy])) * 0.005f;
+        m_fSkill = (float(raw[kKickPower]) + float(raw[kPassingAccuracy])) * 0.005f;
 }
 
 PaPass::~PaPass() { DestroyPassAssessment(m_pAssessment); }

@@ -105,7 +105,7 @@ int32_t Receiver::ListContactKinds(const ReceiverRequest& request, int32_t kinds
     const Team* team = player ? player->GetTeam() : nullptr;
     const Team* opponents = team ? team->GetOpponent() : nullptr;
     const uint8_t* raw = player ? player->GetRawAttributes() : nullptr;
-    const int32_t finishing = raw ? raw[4 + kFinishing] : 0;
+    const int32_t finishing = raw ? raw[kFinishing] : 0;
     Random& random = Random::IntGenerator();
     if (finishing >= 51 && random.GetInt(100) <= finishing && random.GetInt(2) != 0) {
         if (random.GetInt(2) != 0) {

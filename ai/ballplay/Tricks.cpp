@@ -104,7 +104,7 @@ int32_t PaSpecialPass::AdjustMoveClassFor(int32_t ballControl, int32_t dribbling
 int32_t PaSpecialPass::AdjustMoveClass(const Player* player, int32_t classId) {
     const uint8_t* raw = player ? player->GetRawAttributes() : nullptr;
     if (!raw) return classId;
-    return AdjustMoveClassFor(raw[4 + kBallControl], raw[4 + kDribbling], classId);
+    return AdjustMoveClassFor(raw[kBallControl], raw[kDribbling], classId);
 }
 
 float PaSpecialPass::MeetDistance(const Vector3& p, const Vector3& q, const Vector3& r, float vb, float vo) {

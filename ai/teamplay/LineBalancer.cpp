@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Pitch.h"
@@ -94,7 +95,7 @@ Player* ChooseMover(TeamFormation& formation, int32_t line, int32_t target, bool
         const int32_t third = seating::DefaultThird(*position);
         const int32_t stacking = seating::ChosenStacking(*position);
         const uint8_t* raw = player->GetRawAttributes();
-        const float attribute = raw ? float(raw[4 + 15]) / 100.0f : 0.5f;
+        const float attribute = raw ? float(raw[kAttackingMindedness]) / 100.0f : 0.5f;
         const Vector3& at = player->GetPosition();
         float score;
         if (up) {

@@ -221,12 +221,12 @@ TEST_F(Serving, SpecialKindsOnlyForFinishersOfFiftyOneOrMore) {
     entry->m_interceptPoint = Vector3(40.0f * end, 1.0f, 0.0f, 1.0f);
     auto* raw = const_cast<uint8_t*>(player.GetRawAttributes());
     ASSERT_NE(raw, nullptr);
-    const uint8_t kept = raw[4 + Ai::kFinishing];
+    const uint8_t kept = raw[Ai::kFinishing];
     ReceiverRequest shot;
     shot.m_shot = 1;
     shot.m_classId = Ai::CLASS_PASHOT;
     for (int32_t finishing : {0, 50, 51, 100}) {
-        raw[4 + Ai::kFinishing] = uint8_t(finishing);
+        raw[Ai::kFinishing] = uint8_t(finishing);
         int32_t specials = 0;
         for (int32_t draw = 0; draw < 200; ++draw) {
             int32_t kinds[4];
@@ -242,7 +242,7 @@ TEST_F(Serving, SpecialKindsOnlyForFinishersOfFiftyOneOrMore) {
         else
             EXPECT_GT(specials, 0) << finishing;
     }
-    raw[4 + Ai::kFinishing] = kept;
+    raw[Ai::kFinishing] = kept;
 }
 
 // ---- The action's window and approach ------------------------------------------------------

@@ -274,9 +274,22 @@ TEST_F(SpecialMovesInMatch, DirectionTurnsAwayFromTheThreat) {
     // The adjusted class by the player's raw bytes.
     const uint8_t* raw = m_player->GetRawAttributes();
     ASSERT_NE(raw, nullptr);
-    const bool low = (raw[4 + Ai::kBallControl] + raw[4 + Ai::kDribbling]) < 140;
+    const bool low = (raw[Ai::kBallControl] + raw[Ai::kDribbling]) < 140;
     EXPECT_EQ(PaSpecialPass::AdjustMoveClass(m_player, Ai::CLASS_PASPINFEINT),
               low ? Ai::CLASS_PASTEPOVER : Ai::CLASS_PASPINFEINT);
+    // The pointer starts at the abilities: only ball control and dribbling
+    // count, not the bytes four further on (vision, shooting accuracy).
+    auto* bytes = const_cast<uint8_t*>(raw);
+    const uint8_t kept[4] = {bytes[Ai::kBallControl], bytes[Ai::kDribbling], bytes[Ai::kPassingVision],
+                             bytes[Ai::kShootingAccuracy]};
+    bytes[Ai::kBallControl] = bytes[Ai::kDribbling] = 20;
+    bytes[Ai::kPassingVision] = bytes[Ai::kShootingAccuracy] = 100;
+    EXPECT_EQ(PaSpecialPass::AdjustMoveClass(m_player, Ai::CLASS_PASPINFEINT), Ai::CLASS_PASTEPOVER);
+    bytes[Ai::kBallControl] = bytes[Ai::kDribbling] = 100;
+    bytes[Ai::kPassingVision] = bytes[Ai::kShootingAccuracy] = 20;
+    EXPECT_EQ(PaSpecialPass::AdjustMoveClass(m_player, Ai::CLASS_PASPINFEINT), Ai::CLASS_PASPINFEINT);
+    bytes[Ai::kBallControl] = kept[0], bytes[Ai::kDribbling] = kept[1];
+    bytes[Ai::kPassingVision] = kept[2], bytes[Ai::kShootingAccuracy] = kept[3];
     knock->ReleaseReference();
     spin->ReleaseReference();
     shimmy->ReleaseReference();
