@@ -360,10 +360,11 @@ TEST_F(Serving, RefusedPassFallsBackToAPlainTouchAfterTwoFailures) {
     ReceiverRequest& pass = role->NewRequest();
     pass.m_pass = 1;
     pass.m_ground = 1;
-    pass.m_classId = Ai::CLASS_PAGROUNDPASS;
+    // The request names a timed action that cannot pass the ball (a first
+    // touch), so every set-up is refused.
+    pass.m_classId = Ai::CLASS_PACONTROL;
     pass.m_target = Vector3(20.0f, 0.0f, 0.0f, 1.0f);
     pass.m_power = 0.6f;
-    // The passes cannot be set up yet: every try fails.
     for (int32_t attempt = 1; attempt <= 2; ++attempt) {
         EXPECT_FALSE(Core().ServeRequest(entry, false, -1.0f)) << attempt;
         EXPECT_EQ(entry->GetControlAction(), nullptr);
