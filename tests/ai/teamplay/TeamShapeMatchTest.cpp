@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -37,6 +38,9 @@ TEST(TeamShapeMatch, TheShapeFollowsTheBallAlongThePitch) {
         const float t = frame < kFrames ? float(frame) / kFrames : float(2 * kFrames - frame) / kFrames;
         const float x = s * (halfLength - 5.0f) * (1.0f - 2.0f * t);
         game.GetBall().PlaceAt(Vector3(x, 0.11f, 4.0f, 1.0f));
+        // A moved ball ends the reception planned for where it lay: the
+        // shape then follows the ball, not a stale meeting point.
+        Ai::GameServices::BallPlay().StopReception();
         match.Run(1);
         ASSERT_EQ(game.GetStateId(), Ai::CLASS_GSNORMALPLAY) << frame;
         for (int32_t side = 0; side < 2; ++side) {
