@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ai/framework/GameServices.h"
+
 #include <memory>
 
 #include "ai/framework/AiClock.h"
@@ -81,10 +83,20 @@ TEST_F(FormationReseaterTest, AForwardBehindHisMidfieldSwapsAtOnce) {
 // Two defenders bound to duty who swapped slots are back at theirs at the
 // next rebuild, at most half a second later.
 TEST_F(FormationReseaterTest, BoundPlayersReturnToTheirDefaultSlots) {
+    // The stacking shuffle trades middle players' default places at random
+    // once they are seated: a first rebuild seats the bound ones there.
+    Ai::GameServices::BallPlay().StopReception();
+    Reseater().CheckRebuild(true);
+    StandOnSlots();
     Ai::FormationLine& defence = Formation().GetLine(0);
     int32_t slots[2], found = 0;
+    // Two defenders on formation duty: the receiver core may have sent one
+    // for the loose ball, and he keeps the slot he stands in.
     for (int32_t slot = 0; slot < 9 && found < 2; ++slot)
-        if (defence.GetOccupant(slot)) slots[found++] = slot;
+        if (Ai::Player* p = defence.GetOccupant(slot))
+            if (p->GetFormationPos()->IsFormationBound(false) &&
+                p->GetFormationPos()->GetCurrentCode() == p->GetFormationPos()->GetDefaultCode())
+                slots[found++] = slot;
     ASSERT_EQ(found, 2);
     Ai::Player* a = defence.GetOccupant(slots[0]);
     Ai::Player* b = defence.GetOccupant(slots[1]);
