@@ -222,6 +222,9 @@ TEST_F(ControllerMatchTest, ThePadChangesTheStrategyAndSwitchesPlayer) {
         test::MatchHarness match;
         match.RunPadsOnly(4);
         match.StartMatchWithoutState();
+        // The loose ball would start a reception whose receiver the pad is
+        // given; only the pad's own switch is followed here.
+        Ai::GameServices::BallPlay().SetReceptionSuspension(Ai::GetAiTime() + 1000.0f);
         (new RoleState(&match.GameRef(), Ai::CLASS_GSNORMALPLAY))->Activate();
         match.Run(4);
         Ai::Team& home = *match.GameRef().GetTeam(0);

@@ -188,6 +188,9 @@ Ai::GsDeadBall* EnterDeadBall(MatchHarness& match, int32_t restartId, int32_t aw
     Ai::Game& game = match.GameRef();
     (new TestState(&game, beforeId))->Activate();
     match.Run(1);
+    // The ball going out of play ends any reception in flight; entering the
+    // dead ball by hand must end it too, or the receiver still holds his role.
+    Ai::GameServices::BallPlay().ResetReceiverCore();
     auto* restart = static_cast<Ai::GsSetPiece*>(Ai::CreateById(restartId, &game));
     restart->SetIncident(game.GetTeam(awardedSide));
     auto* deadBall = static_cast<Ai::GsDeadBall*>(Ai::CreateById(Ai::CLASS_GSDEADBALL, &game));

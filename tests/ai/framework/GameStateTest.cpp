@@ -6,6 +6,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/Player.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
@@ -122,7 +123,10 @@ TEST_F(GameStateTest, ActivationInsideUpdateFreesTheCallerAfterwards) {
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "back in GSKICKOFF");
     EXPECT_EQ(log.back(), "GSKICKOFF destroyed");
-    // The kick-off and its team roles are gone, the new roles came.
+    // The kick-off and its team roles are gone, the new roles came. Normal
+    // play starts a reception for the moving ball, whose blocks are no
+    // concern here: ending it leaves the states' and roles' count.
+    Ai::GameServices::BallPlay().ResetReceiverCore();
     EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), before - 1);
 }
 

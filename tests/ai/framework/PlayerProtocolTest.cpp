@@ -2,6 +2,7 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchEvents.h"
 #include "anim/motion/PlanManager.h"
@@ -214,6 +215,10 @@ struct StrikeListener {
 TEST_F(PlayerProtocol, BallContactsLightAndHard) {
     Ai::Game& game = m_match.GameRef();
     (new test::TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    // The ball off his body would start a reception that makes a receiver of
+    // him and takes over his role; only the contact and the knock are
+    // followed here.
+    Ai::GameServices::BallPlay().SetReceptionSuspension(Ai::GetAiTime() + 1000.0f);
     PlaceThroughTheMotionUnit();
     StrikeListener listener;
     EventManager::ms_instance.Connect(&listener, &StrikeListener::On);

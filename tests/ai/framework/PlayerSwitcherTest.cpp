@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ai/framework/GameServices.h"
+
 #include <string>
 
 #include "ai/framework/AiClock.h"
@@ -135,6 +137,9 @@ TEST_F(PlayerSwitcherTest, SwitchPlayerPressesFollowTheSwitchersScores) {
     test::MatchHarness match;
     match.RunPadsOnly(2);
     match.StartMatch();
+    // The loose ball would start a reception whose receiver the controller
+    // is given; only the switcher's own choices are followed here.
+    Ai::GameServices::BallPlay().SetReceptionSuspension(Ai::GetAiTime() + 1000.0f);
     (new SwitchingState(&match.GameRef()))->Activate();
     match.Run(4);
     Ai::Team& home = *match.GameRef().GetTeam(0);
@@ -176,6 +181,9 @@ TEST_F(PlayerSwitcherTest, AnIdleUserIsMovedToABetterPlacedPlayer) {
     test::MatchHarness match;
     match.RunPadsOnly(2);
     match.StartMatch();
+    // The loose ball would start a reception whose receiver the controller
+    // is given; only the switcher's own choices are followed here.
+    Ai::GameServices::BallPlay().SetReceptionSuspension(Ai::GetAiTime() + 1000.0f);
     (new SwitchingState(&match.GameRef()))->Activate();
     match.Run(2);
     Ai::Team& home = *match.GameRef().GetTeam(0);

@@ -2,6 +2,7 @@
 
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/MatchPoints.h"
@@ -120,6 +121,10 @@ public:
 };
 
 TEST_F(TeamTest, ARefusingPlayerStaysWhileTheHandOverTimeGrows) {
+    // The loose ball in normal play would start a reception, whose receiver
+    // leaves his team role for the reception's; only the hand-over is
+    // followed here.
+    Ai::GameServices::BallPlay().SetReceptionSuspension(Ai::GetAiTime() + 1000.0f);
     Ai::TeamRole* old = Home().GetFrontRole();
     static_cast<TestRole*>(Home().GetPlayer(2)->GetCurrentRole())->m_mayLeave = 0;
     Home().SetTeamRole(new AttackRole(&Home()));
