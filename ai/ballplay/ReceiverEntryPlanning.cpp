@@ -180,6 +180,12 @@ void ReceiverPrivateCore::SetEntryFromCandidate(int32_t index, ReceptionCandidat
     if (!candidate || index < 0 || index >= kEntrySlots) return;
     Player* player = candidate->GetPlayer();
     if (!player) return;
+    // The kicker does not receive his own kick while it is still at his
+    // feet: the ball is in reach, so he would play it again at once.
+    constexpr float kOwnKickLockout = 0.3f;
+    if (const Ball* ball = reception::GetBall();
+        ball && ball->GetLastPlayedBy() == player && GetAiTime() - ball->GetReleaseTime() < kOwnKickLockout)
+        return;
     Receiver* old = m_pEntries[index];
     if (index == kThirdSlot && old && old->GetPlayer() != player) return;
     const float now = GetAiTime();

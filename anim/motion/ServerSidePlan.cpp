@@ -279,13 +279,15 @@ void CServerSidePlan::ComputeHandOver(int32_t type) {
     // state, in whole frames.
     // A timed root-motion state playing a clip ends at the clip's blend-out
     // point, which may come before its duration (a looping clip's duration
-    // is its whole cycle): its exit is there.
+    // is its whole cycle): its exit is there. It never comes later than the
+    // duration: a state without a length of its own (a stand, a signal that
+    // may go on at once) is left now, not at its clip's blend-out.
     const CMotionState* state = track->GetCurrent();
     float left = 0.0f;
     float exit = state != nullptr ? state->GetDuration() : -1.0f;
-    if (state != nullptr && state->GetStateKind() == 1) {
+    if (exit > 0.0f && state->GetStateKind() == 1) {
         float clipExit = 0.0f;
-        if (static_cast<const CRootMotionState*>(state)->ClipExitTime(clipExit)) exit = clipExit;
+        if (static_cast<const CRootMotionState*>(state)->ClipExitTime(clipExit) && clipExit < exit) exit = clipExit;
     }
     if (exit >= 0.0f) left = exit - track->stateTime;
     if (left < 0.0f) left = 0.0f;

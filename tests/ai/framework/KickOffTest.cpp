@@ -134,11 +134,29 @@ protected:
         seen.releaseKind = ball.GetReleaseKind();
         seen.releaseTime = ball.GetReleaseTime();
         seen.lastPlayedBy = ball.GetLastPlayedBy();
-        // Where the ball is once its flight time is over.
+        // Where the ball is once its flight time is over. Players now move
+        // to meet the pass, and a body that meets it on its way ends the
+        // pass's own flight: then what counts is that the ball was on the
+        // line to its target and not past it.
         const float arrival = seen.strikeTime + seen.flightTime;
-        while (Ai::GetAiTime() + 0.5f * m_frame < arrival) m_match->Run(1);
+        bool touched = false;
+        while (!touched && Ai::GetAiTime() + 0.5f * m_frame < arrival) {
+            m_match->Run(1);
+            touched = game.GetBall().GetReleaseTime() != seen.releaseTime;
+        }
         const BallVec b = game.GetBall().GetPhysics().GetPosition();
-        seen.ballToTarget = GroundDistance(Vector3(b.x, 0.0f, b.z, 1.0f), seen.target);
+        const Vector3 at(b.x, 0.0f, b.z, 1.0f);
+        seen.ballToTarget = GroundDistance(at, seen.target);
+        if (touched) {
+            const float ax = seen.ballAtStrike.x, az = seen.ballAtStrike.z;
+            const float dx = seen.target.x - ax, dz = seen.target.z - az;
+            const float length = std::sqrt(dx * dx + dz * dz);
+            if (length > 1e-3f) {
+                const float along = ((at.x - ax) * dx + (at.z - az) * dz) / length;
+                const float across = std::fabs((at.x - ax) * dz - (at.z - az) * dx) / length;
+                seen.ballToTarget = along <= length ? across : seen.ballToTarget;
+            }
+        }
         return seen;
     }
 
@@ -148,7 +166,7 @@ protected:
 
 // The kick-off's taker passes to his nearest team-mate: the pass is launched
 // at the strike, the kick-off is taken there and the ball arrives within 2 m
-// of the pass's target.
+// of the pass's target (or is met on its line to it before then).
 TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
     const KickOffSeen seen = RunFirstKickOff();
     ASSERT_TRUE(seen.struck) << "no kick-off was struck";

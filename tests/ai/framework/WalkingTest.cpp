@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "ai/framework/AbilityStats.h"
+#include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -26,9 +28,9 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 }
 
 // After the kick-off the players walk and run to their formation places on
-// the sample disc's locomotion: every outfield player comes within 1 m of
-// his place, each keeper at least half way to his, and nobody moves faster
-// than 1.03 times his top speed.
+// the sample disc's locomotion: every outfield player not about the ball
+// comes within 1 m of his place (held still), each keeper at least half way
+// to his, and nobody moves faster than 1.03 times his top speed.
 TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
@@ -46,13 +48,18 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
         float nearest = 1e9f;
         float fastest = 0.0f;
         float farthest = 0.0f;  // from where he stood when play began
+        bool onBall = false;    // played or went for the ball: not walking to his place
         Vector3 start;
     };
     Seen seen[2][11];
+    // Open play moves the places with the ball and the phase: here they are
+    // held where normal play found them.
     for (int side = 0; side < 2; ++side)
-        for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && i < 11; ++i)
-            seen[side][i].start = game.GetTeam(side)->GetPlayer(i)->GetPosition();
-    // The formation places are held still: the teams keep their line-ups.
+        for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && i < 11; ++i) {
+            Ai::Player* player = game.GetTeam(side)->GetPlayer(i);
+            seen[side][i].start = player->GetPosition();
+            if (Ai::FormationPosition* place = player->GetFormationPos()) place->SetNextUpdateTime(1e9f);
+        }
     for (int f = 0; f < 60 * 20; ++f) {
         match->Run(1);
         for (int side = 0; side < 2; ++side) {
@@ -63,6 +70,10 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
                 if (const Ai::FormationPosition* place = p.GetFormationPos())
                     s.nearest = std::fmin(s.nearest, GroundDistance(p.GetPosition(), place->GetTarget()));
                 s.farthest = std::fmax(s.farthest, GroundDistance(p.GetPosition(), s.start));
+                const Ai::Ball& ball = game.GetBall();
+                if (ball.GetHolder() == &p || ball.GetLastPlayedBy() == &p ||
+                    Ai::GameServices::BallPlay().IsReceiver(&p) != 0)
+                    s.onBall = true;
                 if (!p.IsMotionLocked()) s.fastest = std::fmax(s.fastest, p.GetSpeed() / p.GetMaxSpeed());
             }
         }
@@ -73,6 +84,11 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
         for (const Seen& s : team) farthest = std::fmax(farthest, s.farthest), fastest = std::fmax(fastest, s.fastest);
     EXPECT_GT(farthest, 20.0f);
     EXPECT_GT(fastest, 0.25f);
+    // Only the few about the ball are let off their places.
+    int aboutBall = 0;
+    for (const auto& team : seen)
+        for (const Seen& s : team) aboutBall += s.onBall ? 1 : 0;
+    EXPECT_LE(aboutBall, 4);
     for (int side = 0; side < 2; ++side) {
         Ai::Team& team = *game.GetTeam(side);
         for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
@@ -83,12 +99,16 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
                 ADD_FAILURE() << side << " " << i << " has no place";
                 continue;
             }
+            // The kick-off is played on now: whoever plays or chases the ball
+            // is about the ball, not his place.
+            if (s.onBall) continue;
             // A keeper gets at least half way to his place: on the sample disc
             // the home keeper stops some 2 m short of it, which is left to the
             // keepers' own locomotion and positioning.
             const float from = GroundDistance(s.start, place->GetTarget());
             const float near = team.GetPlayer(i)->IsKeeper() ? std::fmax(1.0f, 0.5f * from) : 1.0f;
-            EXPECT_LT(s.nearest, near) << side << " " << i << " from " << from;
+            EXPECT_LT(s.nearest, near) << side << " " << i << " (player " << team.GetPlayer(i)->GetPlayerId()
+                                       << ") from " << from;
         }
     }
     match.reset();
