@@ -19,6 +19,7 @@
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
 #include "ball/BallLaunch.h"
+#include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -44,38 +45,9 @@ private:
     bool m_releaseOnExit;
 };
 
-class CoreInMatch : public testing::Test {
+class CoreInMatch : public test::ReceptionFixture {
 protected:
-    void SetUp() override {
-        m_match = std::make_unique<MatchHarness>(1.0f / 60.0f);
-        m_match->StartMatchWithoutState();
-        Ai::Random::FloatGenerator().Seed(5);
-        Ai::Random::IntGenerator().Seed(5);
-        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
-        m_match->Run(30);
-        Game().GetBall().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-        Core().Stop();
-        Core().Start();
-    }
-    void TearDown() override {
-        Core().Stop();
-        m_match.reset();
-    }
-
-    Ai::Game& Game() { return m_match->GameRef(); }
-    ReceiverPrivateCore& Core() { return *static_cast<ReceiverPrivateCore*>(ReceiverCore::m_pInstance); }
-    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
-    float Now() { return Ai::GetAiTime(); }
-    Receiver* AddEntry(int32_t slot, Ai::Player& player, float interceptIn) {
-        auto* entry = new Receiver;
-        entry->SetPlayer(&player);
-        entry->m_interceptTime = Now() + interceptIn;
-        entry->m_interceptPoint = player.GetPosition();
-        Core().SetEntry(slot, entry);
-        return entry;
-    }
-
-    std::unique_ptr<MatchHarness> m_match;
+    CoreInMatch() : ReceptionFixture(5, 30, true) {}
 };
 
 // Within one frame on the ground the primary entry wins, else the current

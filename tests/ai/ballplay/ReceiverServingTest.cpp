@@ -24,6 +24,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ball/BallLaunch.h"
+#include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -34,48 +35,10 @@ using Ai::ReceiverPrivateCore;
 using Ai::ReceiverRequest;
 using test::MatchHarness;
 
-class Serving : public testing::Test {
+class Serving : public test::ReceptionFixture {
 protected:
-    void SetUp() override {
-        m_match = std::make_unique<MatchHarness>(1.0f / 60.0f);
-        m_match->StartMatchWithoutState();
-        Ai::Random::FloatGenerator().Seed(5);
-        Ai::Random::IntGenerator().Seed(5);
-        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
-        m_match->Run(1);
-        BallRef().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-        Core().Start();
-    }
-    void TearDown() override {
-        Core().Stop();
-        m_match.reset();
-    }
+    Serving() : ReceptionFixture(5, 1, false) {}
 
-    Ai::Game& Game() { return m_match->GameRef(); }
-    Ai::Ball& BallRef() { return Game().GetBall(); }
-    ReceiverPrivateCore& Core() { return *static_cast<ReceiverPrivateCore*>(ReceiverCore::m_pInstance); }
-    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
-    float Now() { return Ai::GetAiTime(); }
-
-    // The ball rolls (or flies) from the point with the velocity, loose; a
-    // new reception begins.
-    void Roll(const Vector3& at, const Vector3& velocity) {
-        Core().Stop();
-        BallRef().PlaceAt(at);
-        BallLaunch launch;
-        launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(velocity.x, velocity.y, velocity.z, 0.0f), BallVec());
-        BallRef().Kick(nullptr, launch);
-        BallRef().EnsurePrediction();
-        Core().Start();
-    }
-    Receiver* AddEntry(int32_t slot, Ai::Player& player, float interceptIn) {
-        auto* entry = new Receiver;
-        entry->SetPlayer(&player);
-        entry->m_interceptTime = Now() + interceptIn;
-        entry->m_interceptPoint = player.GetPosition();
-        Core().SetEntry(slot, entry);
-        return entry;
-    }
     // An entry whose player holds a receiver role linked to it.
     Receiver* AddServedEntry(int32_t slot, Ai::Player& player, float interceptIn) {
         Receiver* entry = AddEntry(slot, player, interceptIn);
@@ -88,7 +51,6 @@ protected:
         return entry;
     }
 
-    std::unique_ptr<MatchHarness> m_match;
 };
 
 // ---- Which requests are served ------------------------------------------------------
@@ -149,7 +111,7 @@ TEST_F(Serving, HumanAirRequestWaitsForAnEarlierAirPass) {
 }
 
 TEST_F(Serving, DiveAndExhaustedRequestsAreNeverServed) {
-    Roll(Vector3(0.0f, 0.108f, 12.0f, 1.0f), Vector3(3.0f, 0.0f, 1.0f, 0.0f));
+    Kick(Vector3(0.0f, 0.108f, 12.0f, 1.0f), Vector3(3.0f, 0.0f, 1.0f, 0.0f));
     Receiver* entry = AddServedEntry(0, P(1, 7), 1.0f);
     auto* role = entry->GetRole();
     for (int32_t kind = 0; kind < 2; ++kind) {
@@ -352,7 +314,7 @@ TEST_F(Serving, RefusedPassFallsBackToAPlainTouchAfterTwoFailures) {
     Ai::Player& player = P(1, 7);
     player.SetPosition(Vector3(6.0f, 0.0f, 12.0f, 1.0f));
     player.SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
-    Roll(Vector3(0.0f, 0.108f, 12.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f, 0.0f));
+    Kick(Vector3(0.0f, 0.108f, 12.0f, 1.0f), Vector3(5.0f, 0.0f, 0.0f, 0.0f));
     m_match->Run(1);
     Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
     Receiver* entry = AddServedEntry(1, player, 1.5f);
@@ -441,7 +403,7 @@ TEST_F(Serving, KeeperNeverLetsItRunOutOverHisLineNearTheGoal) {
     const float end = 0.5f * Ai::Pitch::m_pInstance->GetLength();
     const Case cases[] = {{0.0f, false}, {2.4f * halfGoal, false}, {2.6f * halfGoal, true}};
     for (const Case& c : cases) {
-        Roll(Vector3(end - 1.0f, 0.108f, c.z, 1.0f), Vector3(12.0f, 0.0f, 0.0f, 0.0f));
+        Kick(Vector3(end - 1.0f, 0.108f, c.z, 1.0f), Vector3(12.0f, 0.0f, 0.0f, 0.0f));
         ASSERT_TRUE(BallRef().WillGoOut()) << c.z;
         Core().SetFirstFrame(0);
         const float late = BallRef().GetPredictedExitTime() - Now() + 2.0f;
@@ -458,7 +420,7 @@ TEST_F(Serving, KeeperNeverLetsItRunOutOverHisLineNearTheGoal) {
 }
 
 TEST_F(Serving, ChasersWhoCannotCatchTheWinnerGiveUp) {
-    Roll(Vector3(0.0f, 0.108f, 30.0f, 1.0f), Vector3(0.0f, 0.0f, 9.0f, 0.0f));
+    Kick(Vector3(0.0f, 0.108f, 30.0f, 1.0f), Vector3(0.0f, 0.0f, 9.0f, 0.0f));
     ASSERT_TRUE(BallRef().WillGoOut());
     Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
     Core().SetFirstFrame(0);

@@ -28,6 +28,7 @@
 #include "ball/BallLaunch.h"
 #include "data/MatchData.h"
 #include "tests/common/BallPlayScene.h"
+#include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/common/TestPaths.h"
 
@@ -67,50 +68,10 @@ private:
     bool m_claim;
 };
 
-class Reception : public testing::Test {
+class Reception : public test::ReceptionFixture {
 protected:
-    void SetUp() override {
-        m_match = std::make_unique<MatchHarness>(1.0f / 60.0f);
-        m_match->StartMatchWithoutState();
-        Ai::Random::FloatGenerator().Seed(11);
-        Ai::Random::IntGenerator().Seed(11);
-        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
-        m_match->Run(1);
-        BallRef().PlaceAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-        Core().Start();
-    }
-    void TearDown() override {
-        Core().Stop();
-        m_match.reset();
-    }
+    Reception() : ReceptionFixture(11, 1, false) {}
 
-    Ai::Game& Game() { return m_match->GameRef(); }
-    Ai::Ball& BallRef() { return Game().GetBall(); }
-    ReceiverPrivateCore& Core() { return *static_cast<ReceiverPrivateCore*>(ReceiverCore::m_pInstance); }
-    Ai::Player& P(int32_t side, int32_t index) { return *Game().GetTeam(side)->GetPlayer(index); }
-    float Now() { return Ai::GetAiTime(); }
-
-    // The ball from the point with the velocity, by the action (none: loose);
-    // a new reception begins.
-    void Kick(const Vector3& at, const Vector3& velocity, Ai::PlayerAction* action) {
-        Core().Stop();
-        BallRef().PlaceAt(at);
-        BallLaunch launch;
-        launch.SetupFromVelocity(BallRef().GetPhysics(), BallVec(velocity.x, velocity.y, velocity.z, 0.0f), BallVec());
-        BallRef().Kick(action, launch);
-        if (action) BallRef().SetLastPlayedBy(action->GetPlayer());
-        BallRef().EnsurePrediction();
-        Core().Start();
-    }
-    // An entry of the player in the slot.
-    Receiver* AddEntry(int32_t slot, Ai::Player& player, float interceptIn) {
-        auto* entry = new Receiver;
-        entry->SetPlayer(&player);
-        entry->m_interceptTime = Now() + interceptIn;
-        entry->m_interceptPoint = player.GetPosition();
-        Core().SetEntry(slot, entry);
-        return entry;
-    }
     void LoadScene(const char* name) {
         ASSERT_TRUE(m_scene.Load((test::SourceDir() + "/tests/ai/scenes/" + name).c_str())) << m_scene.error;
         m_scene.Apply(Game());
@@ -122,7 +83,6 @@ protected:
         Core().Start();
     }
 
-    std::unique_ptr<MatchHarness> m_match;
     test::BallPlayScene m_scene;
 };
 
