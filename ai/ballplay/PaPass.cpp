@@ -1,4 +1,5 @@
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/ReceptionSupport.h"
 
 #include <cmath>
 
@@ -37,18 +38,8 @@ constexpr float kFeetReach = 1.2f;
 constexpr float kGiveUpAfter = 1.0f;
 constexpr float kLaneHorizon = 0.5f;
 
-Ball* AiBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
-
-Vector3 Ground(Vector3 v) {
-    v.y = 0.0f;
-    v.w = 0.0f;
-    return v;
-}
-
-Vector3 GroundUnit(const Vector3& v) {
-    const Vector3 g = Ground(v);
-    return g.LengthSquared() > 1e-10f ? g.Normalised() : g;
-}
+using reception::Ground;
+using reception::GroundUnit;
 
 float Ability(const Player* player, int32_t id, float fallback = 0.0f) {
     const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
@@ -121,7 +112,7 @@ void PaPass::SetReceiver(Player* receiver) {
 }
 
 Vector3 PaPass::BallPoint() {
-    const Ball* ball = AiBall();
+    const Ball* ball = reception::GetBall();
     if (!ball) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
     const BallVec p = ball->GetPhysics().GetPosition();
     return Vector3(p.x, p.y, p.z, 1.0f);
@@ -577,7 +568,7 @@ void PaPass::Enter() {
     const Player* passer = GetPlayer();
     m_bStartedWithBall = passer && passer->HasBall() ? 1 : 0;
     if (IsSetPieceVariant()) {
-        if (Ball* ball = AiBall()) ball->AddBallUser(this);
+        if (Ball* ball = reception::GetBall()) ball->AddBallUser(this);
         if (!m_bPlanSubmitted && m_pPlan) m_bPlanSubmitted = SubmitPlan(*m_pPlan) ? 1 : 0;
     }
     UpdatePass();
@@ -652,7 +643,7 @@ int32_t PaPass::OnBallStrikeFrame(float first, float second) {
         Vector3 point;
         float time = 0.0f;
         if (GetStrikeData(Vector3(0.0f, 0.0f, 0.0f, 0.0f), 0.0f, point, time))
-            if (Ball* ball = AiBall()) ball->GetPhysics().SetPosition(BallVec(point.x, point.y, point.z, 1.0f));
+            if (Ball* ball = reception::GetBall()) ball->GetPhysics().SetPosition(BallVec(point.x, point.y, point.z, 1.0f));
     }
     // The strike frame meets the ball: the pass is played here, and the
     // release frame that follows finds it struck.
@@ -788,7 +779,7 @@ void PaPass::CheckPassLane() {
 
 void PaPass::OnStrike() {
     Launch();
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     m_launch.SetupGroundPass(ball->GetPhysics(), BallVec(m_target.x, 0.0f, m_target.z, 1.0f), m_fFlightTime,
                              BallVec(m_vSpin.x, m_vSpin.y, m_vSpin.z, 0.0f), 0);
@@ -796,7 +787,7 @@ void PaPass::OnStrike() {
 
 void PaPass::Strike() {
     Player* passer = GetPlayer();
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!passer || !passer->GetBallUserContext() || !ball) return;
     PlayerSwitcher::ResetAll();
     m_origin = BallPoint();

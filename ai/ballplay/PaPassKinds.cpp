@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/ballplay/PlanValues.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
@@ -24,13 +25,7 @@ namespace {
 constexpr float kBallRadius = 0.108f;
 constexpr float kLoftedDistance = 30.0f;
 
-Ball* AiBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
-
-Vector3 Ground(Vector3 v) {
-    v.y = 0.0f;
-    v.w = 0.0f;
-    return v;
-}
+using reception::Ground;
 
 float Ability(const Player* player, int32_t id, float fallback = 0.0f) {
     const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
@@ -156,7 +151,7 @@ void PaGroundPass::ComputeLaunch() {
 void PaGroundPass::OnStrike() {
     Launch();
     m_vSpin.x = 0.0f;
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     m_launch.SetupGroundPass(ball->GetPhysics(), BallVec(m_target.x, 0.0f, m_target.z, 1.0f), m_fFlightTime,
                              BallVec(m_vSpin.x, m_vSpin.y, m_vSpin.z, 0.0f), 0);
@@ -206,7 +201,7 @@ void PaKnockDown::OnStrike() {
     }
     Launch();
     m_vSpin.z = 0.4f;
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     const float time = m_fFlightTime * (m_nContactKind == 1 ? 0.6f : 0.8f);
     m_launch.SetupAirPassTimed(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f), time,
@@ -228,7 +223,7 @@ PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaSetPieceGroundPass(pl
 void PaKeeperGroundPass::OnStrike() {
     m_target.y = 0.125f;
     m_vSpin = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     m_launch.SetupGroundPass(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f), 0.5f, BallVec(),
                              0);
@@ -362,7 +357,7 @@ void PaAirPass::ComputeLaunch() {
 }
 
 void PaAirPass::LaunchTimed(bool allowLow) {
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     const BallPhysics& physics = ball->GetPhysics();
     const float ballHeight = physics.GetPosition().y;
@@ -565,7 +560,7 @@ void PaSetPieceAirPass::OnStrike() {
         PaAirPass::OnStrike();
         return;
     }
-    Ball* ball = AiBall();
+    Ball* ball = reception::GetBall();
     if (!ball) return;
     const Vector3 v = DirectLaunchVelocity(m_direction, m_fPower, m_fLift, m_bDriven != 0);
     m_launch.SetupFromVelocity(ball->GetPhysics(), BallVec(v.x, v.y, v.z, 0.0f),
