@@ -36,10 +36,7 @@ float Heading(const Vector3& v) {
     return a;
 }
 
-float Ability(const Player* player, int32_t id) {
-    const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
-    return block ? GetBaseAbility(*block, id) : 0.0f;
-}
+float Ability(const Player* player, int32_t id) { return GetBaseAbility(player, id, 0.0f); }
 
 }  // namespace
 

@@ -41,10 +41,7 @@ constexpr float kLaneHorizon = 0.5f;
 using reception::Ground;
 using reception::GroundUnit;
 
-float Ability(const Player* player, int32_t id, float fallback = 0.0f) {
-    const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
-    return block ? GetBaseAbility(*block, id) : fallback;
-}
+float Ability(const Player* player, int32_t id, float fallback = 0.0f) { return GetBaseAbility(player, id, fallback); }
 
 float Heading(const Vector3& v) {
     float a = std::atan2(v.z, v.x);

@@ -71,10 +71,7 @@ Vector3 GroundUnit(const Vector3& v) {
 
 Vector3 Direction(float angle) { return Vector3(std::cos(angle), 0.0f, std::sin(angle), 0.0f); }
 
-float Ability(const Player* player, int32_t id) {
-    const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
-    return block ? GetBaseAbility(*block, id) : 0.5f;
-}
+float Ability(const Player* player, int32_t id) { return GetBaseAbility(player, id, 0.5f); }
 
 bool InSetPiece() {
     const Game* game = Game::m_pInstance;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/framework/Player.h"
 #include "ai/framework/TuningFiles.h"
 #include "core/CrashScreen.h"
 #include "core/SmallBlockAllocator.h"
@@ -280,6 +281,15 @@ void ReleaseAbilityStats() {
             SmallBlockAllocator::Free(recipe.components, unsigned(recipe.count) * sizeof(AbilityComponent));
         recipe = {nullptr, 0};
     }
+}
+
+}  // namespace Ai
+
+namespace Ai {
+
+float GetBaseAbility(const Player* player, int32_t index, float fallback) {
+    const AbilityBlock* block = player ? player->GetAbilities() : nullptr;
+    return block ? GetBaseAbility(*block, index) : fallback;
 }
 
 }  // namespace Ai

@@ -13,6 +13,8 @@ class XmlNode;
 
 namespace Ai {
 
+class Player;
+
 constexpr int32_t kBaseAbilityCount = kNumAbilities;
 constexpr int32_t kDerivedAbilityCount = 20;
 constexpr int32_t kAbilityCount = kBaseAbilityCount + kDerivedAbilityCount;
@@ -127,6 +129,8 @@ float InterpolateByAbilityAuto(const AbilityBlock& block, int32_t index, const A
 float GetAbility(const AbilityBlock& block, int32_t id);
 float GetDerivedAbility(const AbilityBlock& block, int32_t id);
 inline float GetBaseAbility(const AbilityBlock& block, int32_t index) { return block.GetValue(index); }
+// A player without an ability block (an official, a bare test body) reads as the fallback.
+float GetBaseAbility(const Player* player, int32_t index, float fallback);
 
 // Derived names first, then the ability records' display names (exact
 // case); kAbilityNone when neither.
