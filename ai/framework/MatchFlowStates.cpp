@@ -437,7 +437,10 @@ void GsEndOfMatch::Enter() {
     TestTrophy(false);
     GsCutscene::Enter();
     GameServices::BallPlay().ResetReceiverCore();
-    if (Game* game = GetOwner()) game->GetBall().GetPassTally().Print();
+    if (Game* game = GetOwner()) {
+        game->GetBall().GetPassTally().Print();
+        game->GetBall().GetShotTally().Print();
+    }
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);
 }
