@@ -61,6 +61,8 @@ void ShotOpening::SetOrigin() {
         m_vOrigin = m_pShot->GetBallStart();
     else if (m_pMotion)
         m_vOrigin = m_pMotion->GetMemory().GetBallUsePoint();
+    // A memory not yet worked out has no ball-use point: the ball stands in.
+    if (!(m_vOrigin.x > -9e19f)) m_vOrigin = reception::BallPosition();
     m_vOrigin.w = 1.0f;
 }
 

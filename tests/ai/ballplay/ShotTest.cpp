@@ -11,6 +11,7 @@
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/ShotTally.h"
 #include "ai/framework/Team.h"
@@ -116,19 +117,20 @@ TEST(ShotCurves, EffectiveSpeedIsContinuous) {
 }
 
 TEST(ShotCurves, LobElevationClearsTheReachAndDipsUnderTheBar) {
-    // The keeper 10 m out of a 20 m shot, reaching 2.6 m: a 20 m/s ball needs
+    // The keeper 10 m out of a 20 m shot, reaching 2.6 m: a 15 m/s ball needs
     // some lift to pass over him, and comes down under the bar.
-    const float e = Ai::PaShot::BisectLobElevation(20.0f, 0.0f, 10.0f, 2.8f, 20.0f, 2.2f);
+    const float e = Ai::PaShot::BisectLobElevation(15.0f, 0.0f, 10.0f, 2.8f, 20.0f, 2.2f);
     ASSERT_GT(e, 0.0f);
     const auto height = [](float v, float a, float x) {
         const float t = x / (v * std::cos(a));
         return v * std::sin(a) * t - 4.905f * t * t;
     };
-    EXPECT_NEAR(height(20.0f, e, 10.0f), 2.8f, 1e-3f);
-    EXPECT_LE(height(20.0f, e, 20.0f), 2.2f);
+    EXPECT_NEAR(height(15.0f, e, 10.0f), 2.8f, 1e-3f);
+    EXPECT_LE(height(15.0f, e, 20.0f), 2.2f);
     // Already high enough: the shot's own elevation stands.
     EXPECT_NEAR(Ai::PaShot::BisectLobElevation(20.0f, 0.5f, 10.0f, 2.8f, 20.0f, 9.0f), 0.5f, 1e-6f);
-    // Too fast to come down under the bar at the line; too far to clear him.
+    // Too fast to come down under the bar at the line; too slow to clear him.
+    EXPECT_LT(Ai::PaShot::BisectLobElevation(20.0f, 0.0f, 10.0f, 2.8f, 20.0f, 2.2f), 0.0f);
     EXPECT_LT(Ai::PaShot::BisectLobElevation(40.0f, 0.0f, 10.0f, 2.8f, 20.0f, 2.2f), 0.0f);
     EXPECT_LT(Ai::PaShot::BisectLobElevation(5.0f, 0.0f, 10.0f, 2.8f, 20.0f, 2.2f), 0.0f);
 }
@@ -159,7 +161,8 @@ protected:
         m_sign = game.GetTeam(0)->GetPitchEnd() == 0 ? 1.0f : -1.0f;
         m_shooter = game.GetTeam(0)->GetPlayer(9);
         m_keeper = game.GetTeam(1)->GetKeeper();
-        Place(m_keeper, 51.5f, 0.0f);
+        m_goal = Ai::Pitch::m_pInstance->GetLength() * 0.5f;
+        Place(m_keeper, m_goal - 1.0f, 0.0f);
     }
     void Place(Ai::Player* player, float x, float z) { player->SetPosition(Vector3(x * m_sign, 0.0f, z, 1.0f)); }
     // The shooter with the ball at his feet, x metres up the pitch (along
@@ -176,6 +179,7 @@ protected:
     Ai::Player* m_shooter = nullptr;
     Ai::Player* m_keeper = nullptr;
     float m_sign = 1.0f;
+    float m_goal = 52.5f;  // the goal line's distance from halfway
 };
 
 TEST_F(ShotScene, AimSpeedAndElevationOfTheSetUp) {
@@ -194,7 +198,7 @@ TEST_F(ShotScene, AimSpeedAndElevationOfTheSetUp) {
         shot.SetContactKind(2);
         EXPECT_EQ(shot.SetTarget(Vector3(c.targetX * m_sign, 0.0f, c.targetZ, 1.0f), c.power, 0), 1) << c.why;
         const Vector3 aim = shot.GetAim();
-        EXPECT_NEAR(std::fabs(aim.x), 52.5f, 1e-3f) << c.why;
+        EXPECT_NEAR(std::fabs(aim.x), m_goal, 1e-3f) << c.why;
         EXPECT_LE(std::fabs(aim.z), 0.95f * 3.66f + 1e-4f) << c.why;
         if (c.targetZ > 20.0f) {
             EXPECT_NEAR(std::fabs(aim.z), 0.95f * 3.66f, 1e-4f) << c.why;
@@ -207,7 +211,7 @@ TEST_F(ShotScene, AimSpeedAndElevationOfTheSetUp) {
         EXPECT_FALSE(shot.IsReverse()) << c.why;
         // Power 0: 0.85 of the distance speed, 2.5 degrees and the
         // accuracy's lift on top.
-        const float distance = std::fabs(52.5f - 30.3f);
+        const float distance = std::fabs(m_goal - 30.3f);
         EXPECT_NEAR(shot.GetSpeed(), 0.85f * Ai::PaShot::DistanceSpeed(distance, Ability(Ai::kKickPower)), 1e-3f)
             << c.why;
         EXPECT_GE(shot.GetElevation(), 2.5f * kDeg - 1e-6f) << c.why;
@@ -228,7 +232,7 @@ TEST_F(ShotScene, HeadedAndVolleyKindsOutOfRangeAreRefused) {
         m_match.GameRef().GetBall().PlaceAt(Vector3(c.x * m_sign, 0.11f, 0.0f, 1.0f));
         Ai::PaShot shot(m_shooter);
         shot.SetContactKind(c.kind);
-        EXPECT_EQ(shot.SetTarget(Vector3(52.5f * m_sign, 0.0f, 0.0f, 1.0f), 1.0f, 0), c.accepted)
+        EXPECT_EQ(shot.SetTarget(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f), 1.0f, 0), c.accepted)
             << c.kind << " at " << c.x;
     }
 }
@@ -237,7 +241,7 @@ TEST_F(ShotScene, TheLobOverAnOutKeeperOnAReachRecord) {
     ShooterAt(32.0f, 0.0f);
     Ai::PaShot shot(m_shooter);
     shot.SetBallStart(Vector3(32.0f * m_sign, 0.11f, 0.0f, 1.0f));
-    shot.SetAim(Vector3(52.5f * m_sign, 0.0f, 0.0f, 1.0f));
+    shot.SetAim(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f));
     shot.SetElevation(-1.0f);
     Ai::KeeperReach reach;
     reach.canReach = true;
@@ -275,19 +279,19 @@ TEST_F(ShotScene, DangerFactors) {
     };
     const Case cases[] = {
         {-0.5f, 0, 0, 1.0f, 0.0f, 0.0f},       // 53 m: the distance factor is whole
-        {30.0f, 2, 0, 22.5f / 52.0f, 1.0f, 0.0f},
-        {30.0f, 1, 1, 22.5f / 52.0f, 1.0f, 0.5f},  // the presser stands on the line too
+        {30.0f, 2, 0, -1.0f, 1.0f, 0.0f},
+        {30.0f, 1, 1, -1.0f, 1.0f, 0.5f},  // the presser stands on the line too
     };
     Ai::Game& game = m_match.GameRef();
     for (const Case& c : cases) {
         SetUp();
         const Vector3 ball(c.ballX * m_sign, 0.11f, 0.0f, 1.0f);
-        const Vector3 aim(52.5f * m_sign, 0.0f, 0.0f, 1.0f);
+        const Vector3 aim(m_goal * m_sign, 0.0f, 0.0f, 1.0f);
         Place(m_keeper, 60.0f, 30.0f);
         for (int32_t i = 0; i < c.onLine; ++i) Place(game.GetTeam(i % 2)->GetPlayer(3), c.ballX + 5.0f + 3.0f * i, 1.0f);
         for (int32_t i = 0; i < c.pressing; ++i) Place(game.GetTeam(1)->GetPlayer(5), c.ballX + 1.0f, 0.5f);
         const Ai::ShotDanger danger = Ai::RateShotDanger(m_shooter, ball, aim);
-        EXPECT_NEAR(danger.distance, c.distance, 1e-4f) << c.ballX;
+        EXPECT_NEAR(danger.distance, c.distance < 0.0f ? (m_goal - c.ballX) / 52.0f : c.distance, 1e-4f) << c.ballX;
         EXPECT_NEAR(danger.angle, 0.0f, 1e-5f) << c.ballX;
         EXPECT_NEAR(danger.block, c.block, 1e-5f) << c.onLine;
         EXPECT_NEAR(danger.pressure, c.pressure, 1e-5f) << c.pressing;
@@ -298,8 +302,9 @@ TEST_F(ShotScene, OpenAimWithAndWithoutOpenArcs) {
     ShooterAt(36.0f, 0.0f);
     auto* tactics = static_cast<Ai::BallUserTactics*>(m_shooter->GetBallUserContext());
     ASSERT_NE(tactics, nullptr);
+    tactics->Refresh();
     Ai::ShotOpening opening(tactics, nullptr);
-    const Vector3 target(52.5f * m_sign, 1.0f, 2.0f, 1.0f);
+    const Vector3 target(m_goal * m_sign, 1.0f, 2.0f, 1.0f);
     // Nothing worked out yet: no open arc, the target stands.
     const Vector3 kept = opening.ChooseOpenAim(target);
     EXPECT_EQ(kept.x, target.x);
@@ -309,7 +314,7 @@ TEST_F(ShotScene, OpenAimWithAndWithoutOpenArcs) {
     opening.Update();
     EXPECT_NEAR(opening.GetOpenShare(), 1.0f, 1e-4f);
     const Vector3 middle = opening.ChooseOpenAim(target);
-    EXPECT_NEAR(middle.x, 52.5f * m_sign, 1e-3f);
+    EXPECT_NEAR(middle.x, m_goal * m_sign, 1e-3f);
     EXPECT_NEAR(middle.z, 0.0f, 0.05f);
     EXPECT_NEAR(middle.y, target.y, 1e-6f);
 }
@@ -328,7 +333,7 @@ TEST_F(ShotScene, AShotIsStruckTowardsGoalAndTallied) {
     Place(m_keeper, 60.0f, 30.0f);  // an open goal
     auto* shot = new Ai::PaShot(m_shooter);
     shot->SetContactKind(2);
-    ASSERT_EQ(shot->SetTarget(Vector3(52.5f * m_sign, 0.0f, 0.0f, 1.0f), 0.9f, 0), 1);
+    ASSERT_EQ(shot->SetTarget(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f), 0.9f, 0), 1);
     m_shooter->StartAction(shot);
     const Ai::ShotTally& tally = m_match.GameRef().GetBall().GetShotTally();
     for (int32_t frame = 0; frame < 90 && tally.Get(0, Ai::ShotTally::kTaken) == 0; ++frame) m_match.Run(1);
