@@ -688,7 +688,8 @@ void PaShot::PlanFlight() {
                     const Vector3 m = moved - b;
                     const float dPlus = std::fabs(m.x * plus.z - m.z * plus.x);
                     const float dMinus = std::fabs(m.x * minus.z - m.z * minus.x);
-                    if ((dPlus < dMinus && s < 0.0f) || (dMinus < dPlus && s > 0.0f)) moved = moved - (k - c) * (2.0f * s);
+                    if ((dPlus < dMinus && s < 0.0f) || (dMinus < dPlus && s > 0.0f))
+                        moved = moved - (k - c) * (2.0f * s);
                     m_vLaunchTarget = Vector3(moved.x, m_vLaunchTarget.y, moved.z, 1.0f);
                 } else {
                     reach.canReach = false;
@@ -1036,17 +1037,78 @@ void PaSetPieceShot::ComputeShot() {
         m_bLaunchBuilt = 1;
         return;
     }
-    // The keeper can reach it: aimed at the goal line past his side.
-    const float half = HalfLength();
-    const float t = std::fabs(v.x) > 1e-5f ? (half - std::fabs(b.x)) / std::fabs(v.x) : 0.0f;
-    Vector3 aim = b + v * t;
-    aim.x = b.x > 0.0f ? half : -half;
-    aim.y = Clamp(aim.y, 0.0f, BarHeight() - kBallRadius);
-    aim.w = 1.0f;
+    const Vector3 k = keeper->GetPosition();
+    const Vector3 aim = AimPastKeeper(b, v, k, reach);
     m_vLaunchTarget = aim;
+    m_vRawAim = aim;
     m_bAimFlag = 1;
     m_launch.SetupShot(physics, BallVec(aim.x, aim.y, aim.z, 1.0f), spin, false, LaunchHeightBand(), v.Length());
     m_bLaunchBuilt = 1;
+}
+
+Vector3 PaSetPieceShot::AimPastKeeper(const Vector3& b, const Vector3& v, const Vector3& k, const KeeperReach& reach) {
+    const float half = HalfLength();
+    const float lineX = b.x > 0.0f ? half : -half;
+    const float bar = BarHeight();
+    Random& random = Random::FloatGenerator();
+    // Where the set-up line meets the goal line, and its elevation.
+    const float t = std::fabs(v.x) > 1e-5f ? (half - std::fabs(b.x)) / std::fabs(v.x) : 0.0f;
+    const Vector3 p(b.x + v.x * t, 0.0f, b.z + v.z * t, 1.0f);
+    const float horizontalSpeed = Ground(v).Length();
+    const float elevation = horizontalSpeed > 0.0f ? std::atan2(v.y, horizontalSpeed) : 0.0f;
+    // The keeper's side line: turned from his view up the pitch by where
+    // the ball lies, and the aim where the shot line crosses it.
+    const Vector3 fromKeeper = Ground(b - k);
+    const float a = WrapAngleDiff(GetHeading(fromKeeper), GetHeading(Vector3(-k.x, 0.0f, 0.0f, 0.0f)));
+    const float r = a > kPi / 6.0f ? a - kPi / 3.0f : (a < -kPi / 6.0f ? a : a - kPi / 6.0f);
+    const Vector3 d1 = Turn(fromKeeper, r);
+    const Vector3 d2 = GroundUnit(Turn(d1, kPi * 0.5f));
+    const Vector3 shot = GroundUnit(p - b);
+    Vector3 x = p;
+    const float denominator = shot.x * d2.z - shot.z * d2.x;
+    if (std::fabs(denominator) > 1e-5f) {
+        const Vector3 kb = Ground(k - b);
+        const float u = (kb.x * d2.z - kb.z * d2.x) / denominator;
+        x = Ground(b) + shot * u;
+        x.w = 1.0f;
+    }
+    x = x - d2 * (0.16f * m_vSpin.y * Ground(x - b).Length());
+    x.w = 1.0f;
+    if (Pitch::m_pInstance && !Pitch::m_pInstance->Contains(x, 0.5f, true)) {
+        // Outside the pitch: the shot line's crossing of the line along z
+        // half a metre in front of the keeper.
+        const float frontX = k.x + (k.x > 0.0f ? -0.5f : 0.5f);
+        const float s = std::fabs(shot.x) > 1e-5f ? (frontX - b.x) / shot.x : 0.0f;
+        x = Vector3(frontX, 0.0f, b.z + shot.z * s, 1.0f);
+    }
+    // The flight's height at X: a plain ballistic arc at the set-up's pace.
+    const float h = b.y + HeightAt(v.Length(), elevation, Ground(x - b).Length());
+    const float toKeeper = Ground(x - k).Length();
+    const float sideOfKeeper = (x.z - k.z) >= 0.0f ? 1.0f : -1.0f;
+    const float post = kHalfGoal - 0.3f;
+    Vector3 aim = x;
+    if (h > bar - 0.6f && h <= bar && random.GetFloat(100.0f) > 90.0f) {
+        aim = Vector3(lineX, bar - random.GetFloat(0.1f), x.z, 1.0f);
+    } else if (h > reach.r[7] + 0.2f) {
+        aim = Vector3(lineX, h, x.z, 1.0f);
+    } else if (h > reach.r[6] - 0.5f || h > reach.r[4] - 0.5f) {
+        // Our band placement: a ball in the reach of his upper body goes up
+        // over the band's top by the weight's share of the room under the
+        // bar, and out along the line away from him by the same share of its
+        // distance from him.
+        const float top = h > reach.r[6] - 0.5f ? reach.r[6] : reach.r[4];
+        const float weight = h > reach.r[6] - 0.5f ? 0.5f : 0.375f;
+        const float height = Clamp(top + weight * (bar - top), 0.0f, bar - kBallRadius);
+        const float z = Clamp(x.z + sideOfKeeper * weight * toKeeper, -post, post);
+        aim = Vector3(lineX, height, z, 1.0f);
+    } else {
+        // Our low placement: kept along the ground and pushed wide of him,
+        // 0.8 of its distance from him, inside the posts.
+        const float z = Clamp(x.z + sideOfKeeper * 0.8f * (toKeeper > 1.0f ? toKeeper : 1.0f), -post, post);
+        aim = Vector3(lineX, reach.r[0] * 0.8f + kBallRadius, z, 1.0f);
+    }
+    if (std::fabs(aim.z) > kHalfGoal) aim.z = aim.z > 0.0f ? post : -post;
+    return aim;
 }
 
 void PaSetPieceShot::Strike() {

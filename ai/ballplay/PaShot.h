@@ -212,6 +212,10 @@ public:
     static float SetUpSpeed(float kickPowerAbility, float a, float b);
     // Whether the velocity heads away from the goal of the ball's half.
     static bool HeadsAwayFromGoal(const Vector3& ball, const Vector3& velocity);
+    // The aim past a keeper who can reach the set-up's flight, for the ball,
+    // the set-up velocity and the keeper's position.
+    Vector3 AimPastKeeper(const Vector3& ball, const Vector3& velocity, const Vector3& keeper,
+                          const KeeperReach& reach);
 
     const Vector3& GetShotVelocity() const { return m_vShotVelocity; }
     const Vector3& GetShotTarget() const { return m_vShotTarget; }
