@@ -1,3 +1,4 @@
+#include "ai/framework/MatchBallStats.h"
 #include "ai/framework/MatchFlowStates.h"
 
 #include <algorithm>
@@ -437,7 +438,10 @@ void GsEndOfMatch::Enter() {
     TestTrophy(false);
     GsCutscene::Enter();
     GameServices::BallPlay().ResetReceiverCore();
-    if (Game* game = GetOwner()) game->GetBall().GetPassTally().Print();
+    if (Game* game = GetOwner()) {
+        game->GetBall().GetPassTally().Print();
+        if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally());
+    }
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);
 }
