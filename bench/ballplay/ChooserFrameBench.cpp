@@ -1,9 +1,10 @@
 // What ball play adds to a match frame of 22 players, in one run: the frame
 // of the loose-ball scene of the sample disc (the ball kicked loose between
 // two midfielders, so the receiver core contests it and a tactics turn
-// runs) with both sides' ball-play evaluations for the action chooser,
-// against the same frame with the ball at rest out of everybody's way and
-// no evaluation. Prints microseconds and the ratio.
+// runs) with both sides' ball-play evaluations for the action chooser (each
+// made for one of the two midfielders on the ball), against the same frame
+// with the ball at rest out of everybody's way and no evaluation. Prints
+// microseconds and the ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +30,20 @@ struct Fixture {
         Ai::Game& game = match.GameRef();
         scene.Apply(game);
         scene.ApplyKick(game);
+        for (int side = 0; side < 2; ++side) {
+            Ai::Player* player = game.GetTeam(side)->GetPlayer(6);
+            if (!player->GetBallUserContext()) player->AcquireBallUserContext();
+        }
+    }
+    // Each side's evaluation with its midfielder on the ball.
+    void Evaluate() {
+        Ai::Game& game = match.GameRef();
+        Ai::BallPlayEvaluation e;
+        for (int side = 0; side < 2; ++side) {
+            game.GetBall().SetHolder(game.GetTeam(side)->GetPlayer(6));
+            evaluated += Ai::EvaluateBallPlay(side, e);
+        }
+        game.GetBall().SetHolder(nullptr);
     }
     void Quiet() {
         Ai::Game& game = match.GameRef();
@@ -49,14 +64,12 @@ Fixture& TheFixture() {
 
 void BM_FrameWithBallPlay(benchmark::State& state) {
     Fixture& f = TheFixture();
-    Ai::BallPlayEvaluation e;
     for (auto _ : state) {
         state.PauseTiming();
         f.Contested();
         state.ResumeTiming();
         f.match.RunFrame(false, nullptr);
-        f.evaluated += Ai::EvaluateBallPlay(0, e);
-        f.evaluated += Ai::EvaluateBallPlay(1, e);
+        f.Evaluate();
     }
     benchmark::DoNotOptimize(f.evaluated);
 }
