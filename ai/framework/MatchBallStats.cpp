@@ -42,21 +42,19 @@ MatchBallStats::~MatchBallStats() {
 void MatchBallStats::Update() {
     Game* game = Game::m_pInstance;
     if (!game) return;
-    const Character* holder = game->GetBall().GetHolder();
+    const Ball& ball = game->GetBall();
+    const Character* holder = ball.GetHolder();
     if (holder && holder != m_pLastHolder) {
         const int32_t side = holder->GetTeamIndex();
-        if ((side == 0 || side == 1) && side != m_lastHolderSide) {
-            // The first holder of a match or a restart wins no loose ball.
-            if (m_pLastHolder) ++m_sides[side].looseBalls;
-            m_lastHolderSide = side;
-        }
+        if ((side == 0 || side == 1) && m_lastSide >= 0 && side != m_lastSide) ++m_sides[side].looseBalls;
         m_pLastHolder = holder;
     }
-    if (game->GetStateId() != CLASS_GSNORMALPLAY) {
-        // A restart gives the ball to whoever takes it: nobody holds it.
-        if (!holder) m_pLastHolder = nullptr, m_lastHolderSide = -1;
-        return;
-    }
+    // Who had the ball last, for the next change: its holder, else the
+    // player who played it (a pass, a kick-off, a throw-in).
+    const Character* last = holder ? holder : ball.GetLastPlayedBy();
+    if (last && (last->GetTeamIndex() == 0 || last->GetTeamIndex() == 1)) m_lastSide = last->GetTeamIndex();
+    if (!holder) m_pLastHolder = nullptr;
+    if (game->GetStateId() != CLASS_GSNORMALPLAY) return;
     const int32_t side = game->GetLastControllingSide();
     if (side == 0 || side == 1) ++m_sides[side].possessionFrames;
 }

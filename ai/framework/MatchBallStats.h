@@ -5,8 +5,9 @@
 // knock-aheads, loose balls won, header duels won and possession.
 //   dribbles          possessions in which the possessor ran with the ball
 //   tricks            special moves other than the knock-ahead
-//   loose balls won   the ball held by a side after the other side or nobody
-//                     held it last (interceptions among them)
+//   loose balls won   the ball held by a side after the other side held or
+//                     played it last (interceptions and kick-offs, throw-ins
+//                     and clearances of the other side won among them)
 //   header duels won  first touches with the head while the other side also
 //                     had a receiver for the ball
 //   possession        normal-play frames by the side that last controlled it
@@ -53,7 +54,7 @@ public:
 
 private:
     Side m_sides[2];
-    int32_t m_lastHolderSide = -1;
+    int32_t m_lastSide = -1;
     const Character* m_pLastHolder = nullptr;
 };
 
