@@ -367,6 +367,9 @@ struct ClearanceSetting {
     DistanceRange range;
 };
 Vector3 ChooseClearancePoint(const ClearanceSetting& setting, Random& random);
+// The same from the two draws in [0, 1) (side, then length); 0 and 0.5
+// give the point without its chance.
+Vector3 ChooseClearancePoint(const ClearanceSetting& setting, float sideDraw, float lengthDraw);
 
 class PaKeeperAirPass : public PaAirPass {
 public:

@@ -389,6 +389,12 @@ void PaDefensiveClearance::SetRanges() {
 }
 
 Vector3 ChooseClearancePoint(const ClearanceSetting& setting, Random& random) {
+    const float sideDraw = random.GetFloat01();
+    const float lengthDraw = random.GetFloat01();
+    return ChooseClearancePoint(setting, sideDraw, lengthDraw);
+}
+
+Vector3 ChooseClearancePoint(const ClearanceSetting& setting, float sideDraw, float lengthDraw) {
     const Vector3& origin = setting.origin;
     const float base = setting.defendsPositiveEnd ? kPi : 0.0f;
     // 0 up to 10 m inside the touchline, 1 from 2 m beyond it.
@@ -397,7 +403,7 @@ Vector3 ChooseClearancePoint(const ClearanceSetting& setting, Random& random) {
     if (z < lo) z = lo;
     if (z > hi) z = hi;
     const float t = (z - lo) / (hi - lo);
-    const float r = random.GetFloat((1.0f - t) * 0.2f);
+    const float r = sideDraw * ((1.0f - t) * 0.2f);
     float angle = origin.x * origin.z > 0.0f ? WrapAngleAdd(base, -r) : WrapAngleAdd(base, r);
     Arc reach(setting.facing, setting.facing);
     reach.Widen(2.0943952f);
@@ -412,7 +418,7 @@ Vector3 ChooseClearancePoint(const ClearanceSetting& setting, Random& random) {
         const float limit = (line - origin.x) / u.x;
         if (limit > 0.0f && limit < length) length = limit;
     }
-    const float k = 0.95f + random.GetFloat(0.09999996f);
+    const float k = 0.95f + lengthDraw * 0.09999996f;
     Vector3 out = origin + u * (length * k);
     out.y = 0.0f;
     out.w = origin.w;

@@ -7,6 +7,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Tricks.h"
+#include "ai/framework/MatchBallStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
@@ -340,6 +341,7 @@ void PrPossessor::Dribble(const Vector3& direction, bool sprint, float power) {
     if (!m_bDribbleLogged) {
         m_bDribbleLogged = 1;
         platform::Printf("AI: possessor %d dribbles\n", int(GetPlayer()->GetPlayerId()));
+        if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->NoteDribble(GetPlayer()->GetTeamIndex());
     }
     auto* control = new PaControl(GetPlayer());
     control->SetTouch(direction, sprint, power);

@@ -15,6 +15,7 @@
 #include "ai/framework/InputConfig.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/AiController.h"
+#include "ai/framework/MatchBallStats.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/MotionLink.h"
@@ -291,6 +292,7 @@ void StartUp() {
     // 6.
     MatchStartOptions::Create();
     MatchPoints::Create();
+    MatchBallStats::Create();
     Pitch::Create(1.0f);
     Clock::Create();
     DecisionList::Create();
@@ -378,6 +380,7 @@ void Update(Game& game) {
     if (game.m_pOfficials && (!kHalfRate || odd)) game.m_pOfficials->Update();
     // 14.
     if (MatchPoints::m_pInstance) MatchPoints::m_pInstance->Update();
+    if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->Update();
     // 15.
     GameServices::TeamPlay().UpdateTacklingAnger();
     // Control has left every state that went during the update.
@@ -463,6 +466,7 @@ void ShutDown() {
     Pitch::Destroy();
     ReleaseAbilityStats();
     MatchPoints::Destroy();
+    MatchBallStats::Destroy();
     MatchStartOptions::Destroy();
     delete game;
     Game::m_pInstance = nullptr;

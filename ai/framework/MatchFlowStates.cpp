@@ -1,3 +1,4 @@
+#include "ai/framework/MatchBallStats.h"
 #include "ai/framework/MatchFlowStates.h"
 
 #include <algorithm>
@@ -440,6 +441,7 @@ void GsEndOfMatch::Enter() {
     if (Game* game = GetOwner()) {
         game->GetBall().GetPassTally().Print();
         game->GetBall().GetShotTally().Print();
+        if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally());
     }
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);

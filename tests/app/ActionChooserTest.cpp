@@ -418,7 +418,10 @@ TEST_F(ModuleTest, BadKnowledgeIsReportedAndDrivesNothing) {
         const char* message;
     } cases[] = {
         {"mode scripted\nat 4 kind 5 target 16 0 0\n", "ackn0001.ack2 line 2: target INDEX X Z"},
-        {"mode sometimes\n", "ackn0001.ack2 line 1: mode is idle or scripted"},
+        {"mode sometimes\n", "ackn0001.ack2 line 1: mode is idle, scripted or heuristic"},
+        {"mode heuristic\nweight loss\n", "ackn0001.ack2 line 2: weight NAME VALUE"},
+        {"mode heuristic\nweight speed 2\n", "ackn0001.ack2 line 2: weight NAME VALUE"},
+        {"mode heuristic\nweight loss 1.5x\n", "ackn0001.ack2 line 2: weight NAME VALUE"},
         {"at 1 kind 5\n", "ackn0001.ack2 line 1: an action before the mode"},
         {"# nothing\n", "ackn0001.ack2 line 1: no mode line"},
         {"mode scripted\nat 4 speed 3\n", "ackn0001.ack2 line 2: an action needs its kind"},

@@ -118,10 +118,10 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "Disc: " + disc + ", pack \\ZELHOME\\pack_ee.pak mounted",
                                      "Phase 1 (front end)", "ogmenus: loaded", "ogmenus: next match",
                                      "Phase 3 (match)", "ogmenus: unloaded", "ac: loaded",
-                                     // The default teams' knowledge: both scripted; in the demo
-                                     // the computer plays both sides.
-                                     "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (scripted",
-                                     "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0002.ack2 (scripted",
+                                     // The default teams' knowledge: both on the heuristic; in
+                                     // the demo the computer plays both sides.
+                                     "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
+                                     "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                      "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: officials ",
                                      "Match: side 0 chosen action 1",
                                      // The away side waits idle for the ball before it asks the chooser.
@@ -536,3 +536,44 @@ TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
 }
 
 }  // namespace
+
+// The demo with both sides on the chooser's heuristic: the states open with
+// the start of the match, the kick-off and normal play and close with the
+// end of the match, every goal is followed by a kick-off, both sides try
+// passes, the end of the match prints each side's ball play, and two runs
+// give one digest.
+TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
+    GameRun first = RunGame("");
+    GameRun second = RunGame("");
+    ASSERT_EQ(first.status, 5) << first.output;
+    EXPECT_TRUE(InOrder(first.output, {"ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
+                                       "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)"}));
+    std::vector<std::string> states;
+    const std::string arrow = " -> ";
+    for (size_t at = first.output.find("AI: state "); at != std::string::npos;
+         at = first.output.find("AI: state ", at + 1)) {
+        const size_t to = first.output.find(arrow, at);
+        states.push_back(first.output.substr(to + arrow.size(), first.output.find('\n', to) - to - arrow.size()));
+    }
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(states[0], "GSSTARTOFMATCH");
+    EXPECT_EQ(states[1], "GSKICKOFF");
+    EXPECT_EQ(states[2], "GSNORMALPLAY");
+    EXPECT_EQ(states.back(), "GSENDOFMATCH");
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (states[i] != "GSGOALSCORED") continue;
+        bool kickOff = false;
+        for (size_t j = i + 1; j < states.size() && !kickOff && states[j] != "GSGOALSCORED"; ++j)
+            kickOff = states[j] == "GSKICKOFF";
+        EXPECT_TRUE(kickOff) << "goal at state " << i;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const std::string line = "AI: match stats side " + std::to_string(side) + ": passes tried ";
+        EXPECT_GT(NumberAfter(first.output, line), 0) << line;
+    }
+    EXPECT_TRUE(InOrder(first.output, {"AI: match stats side 0: ", "; possession ", "AI: match stats side 1: ",
+                                       "; possession ", "Match timing: ", " times real time", "Match digest: "}));
+    const size_t digest = first.output.find("Match digest: ");
+    ASSERT_NE(digest, std::string::npos);
+    EXPECT_NE(second.output.find(first.output.substr(digest, 14 + 32)), std::string::npos);
+}

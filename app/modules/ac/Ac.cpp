@@ -3,26 +3,32 @@
 //   "mode idle"      the controller exists but does not act: the side's own
 //                    ball play decides;
 //   "mode scripted"  it acts, handing out the file's actions by frame, for
-//                    tests and demonstrations of the program's side.
+//                    tests and demonstrations of the program's side;
+//   "mode heuristic" it acts, choosing from the executable's ball-play
+//                    evaluation (AcHeuristic.h) with the file's weights.
 // Format of a knowledge file (text; '#' starts a comment):
-//   mode idle|scripted
+//   mode idle|scripted|heuristic
 //   at FRAME kind K [dir X Y Z] [target INDEX X Z] [speed N] [strength N]
 //                   [option N] [word OFFSET N]
+//   weight NAME VALUE                  (heuristic; names in AcHeuristic.h)
 // FRAME counts the side's frame starts since Init; an action is handed out
 // from that frame on, in file order, one at a time. Directions and strength
 // are in 1/4096, target x and z in eighths of a metre (-8192..8191), INDEX
 // 0..15 in the side's player list; "word" sets any other word of the record
 // by its byte offset. Every call the module receives is logged at --log steps.
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ai/ballplay/BallPlayEvaluation.h"
 #include "ai/framework/AcKnowledge.h"
 #include "ai/framework/AcModule.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/modules/ac/AcHeuristic.h"
 
 namespace {
 
@@ -47,6 +53,19 @@ struct ZELAC2ControlZv::Knowledge {
     std::vector<ScriptedAction> actions;
     size_t next = 0;         // the first action not yet popped
     bool handedOut = false;  // GetAction filled in actions[next]
+
+    bool heuristic = false;
+    ac::Weights weights;
+    ac::State state;
+    // The last decision: for whom, when, its words and how many times in a
+    // row it went out to him.
+    int32_t lastUser = -1;  // user index * 2 + possessor
+    int32_t lastFrame = 0;
+    Info lastInfo;
+    int32_t handOuts = 0;
+
+    bool Acting() const { return scripted || heuristic; }
+    const char* ModeName() const { return heuristic ? "heuristic" : (scripted ? "scripted" : "drive nothing"); }
 };
 
 namespace {
@@ -74,9 +93,18 @@ public:
             const std::string& word = m_tokens[m_next++];
             if (word == "mode") {
                 std::string mode = Next();
-                if (mode != "idle" && mode != "scripted") return Fail(line, "mode is idle or scripted");
+                if (mode != "idle" && mode != "scripted" && mode != "heuristic")
+                    return Fail(line, "mode is idle, scripted or heuristic");
                 m_k.scripted = mode == "scripted";
+                m_k.heuristic = mode == "heuristic";
                 haveMode = true;
+            } else if (word == "weight") {
+                const std::string name = Next();
+                const std::string value = Next();
+                char* end = nullptr;
+                const double v = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !std::isfinite(v) || !ac::SetWeight(m_k.weights, name, v))
+                    return Fail(line, "weight NAME VALUE: a weight's name and a number");
             } else if (word == "at") {
                 if (!haveMode) return Fail(line, "an action before the mode");
                 ScriptedAction action;
@@ -169,6 +197,7 @@ private:
     bool Fail(int line, const char* why) {
         LogPrintf(kLogInfo, "ac: %s line %d: %s; the side drives nothing\n", m_k.name.c_str(), line, why);
         m_k.scripted = false;
+        m_k.heuristic = false;
         m_k.actions.clear();
         return false;
     }
@@ -200,6 +229,51 @@ struct ModuleLife {
 
 int SideOf(const ZELAC2ControlZv* control) { return control->m_chooser.m_side; }
 
+// A new decision for a new ball user at once, else at most every
+// decideFrames frames; between, the last one again. A one-time action is
+// asked for again as it starts (its start resets the record) and once more
+// if it ends without the ball leaving him: a third time for the same ball
+// user means he cannot carry it out, and it is not offered to him again.
+int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info& info) {
+    Ai::BallPlayEvaluation e;
+    if (Ai::EvaluateBallPlay(side, e, 1) != 1) {
+        LogPrintf(kLogSteps, "ac: side %d GetAction: no ball user\n", side);
+        return 0;
+    }
+    const int32_t user = e.userIndex * 2 + e.possessor;
+    const int32_t lastKind = k.lastInfo.Word(Info::kKind);
+    const int32_t lastTarget = k.lastInfo.Word(Info::kTarget) & 0xF;
+    bool failed = false;
+    if (user != k.lastUser) {
+        k.state.excludedCount = 0;
+        k.handOuts = 0;
+    } else if (ac::IsOneTime(lastKind) && k.handOuts >= 2) {
+        k.state.Exclude(lastKind, lastTarget);
+        k.handOuts = 0;
+        failed = true;
+    }
+    if (!failed && user == k.lastUser && frame - k.lastFrame < static_cast<int32_t>(k.weights.decideFrames)) {
+        ++k.handOuts;
+        for (int offset : {Info::kKind, Info::kDirectionX, Info::kDirectionY, Info::kDirectionZ, Info::kTarget,
+                           Info::kSpeed, Info::kStrength})
+            info.SetWord(offset, k.lastInfo.Word(offset));
+        LogPrintf(kLogSteps, "ac: side %d GetAction: kind %d again\n", side, info.Word(Info::kKind));
+        return 1;
+    }
+    if (Ai::EvaluateBallPlay(side, e) != 1) return 0;
+    const bool again = ac::Choose(e, k.weights, k.state, info);
+    const bool same = user == k.lastUser && info.Word(Info::kKind) == lastKind &&
+                      (info.Word(Info::kTarget) & 0xF) == lastTarget;
+    k.handOuts = same ? k.handOuts + 1 : 1;
+    k.lastUser = user;
+    // Taking the ball on decides again at the next ask.
+    k.lastFrame = again ? frame - static_cast<int32_t>(k.weights.decideFrames) : frame;
+    k.lastInfo = info;
+    LogPrintf(kLogSteps, "ac: side %d GetAction: kind %d for player %d at frame %d\n", side, info.Word(Info::kKind),
+              e.userIndex, frame);
+    return 1;
+}
+
 }  // namespace
 
 FBPosition::FBPosition(short x_, short y_, short z_) : x(x_), y(y_), z(z_) {
@@ -228,8 +302,11 @@ void ZELAC2ControlZv::Init() {
         // The buffer is the program's and goes after Init: parse it now.
         if (Ai::AcKnowledge::GetCurrentAcKnowledge(side, data, size) == 1 && data != nullptr && size > 0) {
             KnowledgeParser(k).Parse(static_cast<const char*>(data), size);
-            LogPrintf(kLogInfo, "ac: Init: side %d knowledge %s (%s, %zu actions)\n", side, k.name.c_str(),
-                      k.scripted ? "scripted" : "drive nothing", k.actions.size());
+            if (k.heuristic)
+                LogPrintf(kLogInfo, "ac: Init: side %d knowledge %s (heuristic)\n", side, k.name.c_str());
+            else
+                LogPrintf(kLogInfo, "ac: Init: side %d knowledge %s (%s, %zu actions)\n", side, k.name.c_str(),
+                          k.ModeName(), k.actions.size());
         } else {
             LogPrintf(kLogInfo, "ac: Init: side %d knowledge %s not loaded (drive nothing)\n", side, k.name.c_str());
         }
@@ -254,7 +331,7 @@ ZELAC2ControlZv* ZELAC2ControlZv::GetInstance(signed char side) {
 }
 
 int ZELAC2ControlZv::IsActing() const {
-    const int acting = m_knowledge != nullptr && m_knowledge->scripted ? 1 : 0;
+    const int acting = m_knowledge != nullptr && m_knowledge->Acting() ? 1 : 0;
     LogPrintf(kLogSteps, "ac: side %d IsActing: %d\n", SideOf(this), acting);
     return acting;
 }
@@ -267,6 +344,7 @@ void ZELAC2ControlZv::OnNewState() { LogPrintf(kLogSteps, "ac: side %d OnNewStat
 
 int ZELAC2ControlZv::GetAction(ZELACHighLevelActionInfo& info) {
     Knowledge* k = m_knowledge;
+    if (k != nullptr && k->heuristic) return ChooseHeuristic(*k, SideOf(this), m_chooser.m_frame, info);
     if (k == nullptr || !k->scripted || k->next >= k->actions.size() || k->actions[k->next].frame > m_chooser.m_frame) {
         if (k != nullptr) k->handedOut = false;
         LogPrintf(kLogSteps, "ac: side %d GetAction: none\n", SideOf(this));

@@ -1,0 +1,222 @@
+#include "ai/ballplay/BallPlayEvaluation.h"
+
+#include <cmath>
+
+#include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/IntervalList.h"
+#include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PassAssessment.h"
+#include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/Arc.h"
+#include "ai/framework/ClassRegistry.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+
+namespace Ai {
+
+namespace {
+
+constexpr float kUnknown = 9e20f;
+// A ball above this at a keeper's feet is in his hands.
+constexpr float kHandsHeight = 0.5f;
+// The free arcs: opponents within this reach count, a dribbled ball moves
+// at about this speed.
+constexpr float kDribbleLookDistance = 15.0f;
+constexpr float kDribbleBallSpeed = 7.0f;
+constexpr float kShootingRange = 25.0f;
+// The clearance's kicked range.
+constexpr DistanceRange kClearanceRange{40.0f, 60.0f};
+
+// An atan2 angle as 0..2pi.
+float Positive(float a) { return a < 0.0f ? a + kTwoPi : a; }
+
+// The user's picture of a player: his memory's perceived position when he
+// has one, else where the player stands.
+Vector3 Perceived(BallUserTactics* tactics, const Player* player) {
+    if (tactics) {
+        const Vector3 q = tactics->GetMemory().GetPerceivedPositionNow(player->GetIndex(), player->GetTeamIndex());
+        if (q.x < kUnknown) return q;
+    }
+    return player->GetPosition();
+}
+
+void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origin, const Team& team,
+                    BallPlayEvaluation& out) {
+    static constexpr int32_t kClasses[BallPlayEvaluation::kPassKinds] = {CLASS_PAGROUNDPASS,
+                                                                         CLASS_PATHROUGHGROUNDPASS, CLASS_PAAIRPASS};
+    for (int32_t kind = 0; kind < BallPlayEvaluation::kPassKinds; ++kind) {
+        Object* made = CreateById(kClasses[kind], user);
+        if (!made) continue;
+        auto* pass = static_cast<PaPass*>(made);
+        pass->SetOrigin(origin);
+        for (int32_t i = 0; i < out.playerCount; ++i) {
+            Player* mate = team.GetPlayer(i);
+            if (!mate || mate == user) continue;
+            // One assessment at a time: each goes before the next is made.
+            PassAssessment* assessment = PassAssessment::CreateFor(pass, mate, tactics, -1.0f);
+            if (!assessment) continue;
+            if (const PassOption* option = assessment->GetReceiverOption(); option && assessment->IsValid()) {
+                BallPlayPassOption& o = out.passes[i][kind];
+                o.valid = 1;
+                o.x = option->target.x;
+                o.z = option->target.z;
+                o.margin = assessment->GetTargetDisc().radius;
+                o.flightTime = assessment->GetFlightTime(reception::GroundDistance(origin, option->target));
+            }
+            delete assessment;
+        }
+        delete pass;
+    }
+}
+
+// Until the shot's opening, range and danger factors are in: within 25 m of
+// the goal, the share of the goal mouth's angle that no opponent's 1 m disc
+// nearer than the goal line covers, the distance over 52 m and the
+// opponents within 2 m of the ball (two make it 1).
+void EvaluateShot(BallUserTactics* tactics, const Team& opponents, const Vector3& p, BallPlayEvaluation& out) {
+    const float goalX = out.attackSign * out.halfLength;
+    const float left = std::atan2(-out.halfGoalWidth - p.z, goalX - p.x);
+    const float right = std::atan2(out.halfGoalWidth - p.z, goalX - p.x);
+    float from = std::fmin(left, right), to = std::fmax(left, right);
+    if (out.attackSign < 0.0f) {
+        // Seen towards -x the mouth straddles the +-pi seam: measure from pi.
+        from = std::fmin(Positive(left), Positive(right));
+        to = std::fmax(Positive(left), Positive(right));
+    }
+    const float width = to - from;
+    const float distance = std::hypot(goalX - p.x, p.z);
+    out.shotDistanceFactor = std::fmin(1.0f, distance / 52.0f);
+    int32_t pressing = 0;
+    // Covered pieces, merged by sweeping a fixed number of slices.
+    constexpr int32_t kSlices = 64;
+    bool covered[kSlices] = {};
+    for (int32_t i = 0; i < opponents.GetPlayerCount(); ++i) {
+        const Player* o = opponents.GetPlayer(i);
+        if (!o) continue;
+        const Vector3 q = Perceived(tactics, o);
+        const float d = std::hypot(q.x - p.x, q.z - p.z);
+        if (d < 2.0f) ++pressing;
+        if (d < 0.1f || d > distance || width <= 0.0f) continue;
+        float a = std::atan2(q.z - p.z, q.x - p.x);
+        if (out.attackSign < 0.0f) a = Positive(a);
+        const float half = std::asin(std::fmin(1.0f, 1.0f / d));
+        for (int32_t s = 0; s < kSlices; ++s) {
+            const float at = from + width * (float(s) + 0.5f) / float(kSlices);
+            if (std::fabs(at - a) <= half) covered[s] = true;
+        }
+    }
+    int32_t open = 0;
+    for (bool c : covered) open += c ? 0 : 1;
+    out.shotOpenShare = width > 0.0f && distance <= kShootingRange ? float(open) / float(kSlices) : 0.0f;
+    out.shotPressureFactor = std::fmin(1.0f, float(pressing) * 0.5f);
+}
+
+void EvaluateArcs(Player* user, BallUserTactics* tactics, const Team& opponents, const Vector3& p,
+                  BallPlayEvaluation& out) {
+    for (int32_t i = 0; i < opponents.GetPlayerCount(); ++i) {
+        const Player* o = opponents.GetPlayer(i);
+        if (!o) continue;
+        const Vector3 q = Perceived(tactics, o);
+        const float d = std::hypot(q.x - p.x, q.z - p.z);
+        if (d < out.nearestOpponent) {
+            out.nearestOpponent = d;
+            out.nearestOpponentX = q.x;
+            out.nearestOpponentZ = q.z;
+        }
+    }
+    if (!tactics) return;
+    // A window no opponent stands in: every one near enough blocks.
+    IntervalList list;
+    list.Init(tactics, Arc::FullCircle(), -1.0f, -1.0f, user, kDribbleLookDistance, kDribbleBallSpeed);
+    list.BuildBlockedArcs();
+    list.BuildFreeArcs();
+    Arc arcs[16];
+    const int32_t count = list.GetFreeArcs().GetArcs(arcs, 16);
+    for (int32_t n = 0; n < BallPlayEvaluation::kArcs; ++n) {
+        int32_t widest = -1;
+        for (int32_t i = 0; i < count; ++i)
+            if (arcs[i].GetWidth() > 0.0f && (widest < 0 || arcs[i].GetWidth() > arcs[widest].GetWidth())) widest = i;
+        if (widest < 0) break;
+        out.arcHeading[n] = arcs[widest].IsFullCircle() ? GetHeading(tactics->GetAttackedGoalCentre() - p)
+                                                        : arcs[widest].GetMidAngle();
+        out.arcWidth[n] = arcs[widest].IsFullCircle() ? kTwoPi : arcs[widest].GetWidth();
+        arcs[widest] = Arc(0.0f, 0.0f);
+        ++out.arcCount;
+    }
+}
+
+}  // namespace
+
+int32_t EvaluateBallPlay(int32_t side, BallPlayEvaluation& out, int32_t userOnly) {
+    out = BallPlayEvaluation{};
+    Game* game = Game::m_pInstance;
+    const Pitch* pitch = Pitch::m_pInstance;
+    if (!game || !pitch || (side != 0 && side != 1)) return 0;
+    Team* team = game->GetTeam(side);
+    Team* opponents = team ? team->GetOpponent() : nullptr;
+    if (!team || !opponents) return 0;
+    Ball& ball = game->GetBall();
+    Player* user = nullptr;
+    if (Character* holder = ball.GetHolder(); holder && team->OwnsCharacter(holder)) {
+        user = static_cast<Player*>(holder);
+        out.possessor = 1;
+    } else if (const ReceiverCore* core = ReceiverCore::m_pInstance) {
+        if (Character* receiver = core->GetReceiver(side); receiver && team->OwnsCharacter(receiver))
+            user = static_cast<Player*>(receiver);
+    }
+    if (!user) return 0;
+    auto* tactics = static_cast<BallUserTactics*>(user->GetBallUserContext());
+    if (tactics && !userOnly) tactics->EvaluateShared();
+    const Vector3 p = tactics ? tactics->GetMemory().GetBallUsePoint() : user->GetPosition();
+
+    out.side = side;
+    for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+        if (team->GetPlayer(i) == user) out.userIndex = i;
+    out.keeperHolding = out.possessor && user->IsKeeper() && ball.GetPhysics().GetPosition().y > kHandsHeight;
+    out.x = p.x;
+    out.z = p.z;
+    const BallVec ballAt = ball.GetPhysics().GetPosition();
+    const Vector3 feet = user->GetPosition();
+    out.ballDistance = std::hypot(ballAt.x - feet.x, ballAt.z - feet.z);
+    if (userOnly) return 1;
+    out.attackSign = team->GetPitchEnd() == 0 ? 1.0f : -1.0f;
+    out.halfLength = pitch->GetLength() * 0.5f;
+    out.halfWidth = pitch->GetWidth() * 0.5f;
+    out.halfGoalWidth = pitch->GetGoalMouth().GetHalfGoalWidth();
+    const PitchPenaltyArea& area = pitch->GetPenaltyArea(opponents->GetPitchEnd());
+    out.penaltySpotX = area.GetPenaltySpotX();
+    out.playerCount = team->GetPlayerCount() < BallPlayEvaluation::kMaxPlayers ? team->GetPlayerCount()
+                                                                                : BallPlayEvaluation::kMaxPlayers;
+
+    Vector3 origin = p;
+    origin.w = 1.0f;
+    EvaluatePasses(user, tactics, origin, *team, out);
+    EvaluateShot(tactics, *opponents, p, out);
+    EvaluateArcs(user, tactics, *opponents, p, out);
+
+    ClearanceSetting setting;
+    setting.origin = origin;
+    setting.facing = GetHeading(user->GetOrientation());
+    setting.defendsPositiveEnd = team->GetPitchEnd() == 1;
+    setting.halfWidth = out.halfWidth;
+    setting.range = kClearanceRange;
+    const Vector3 clearance = ChooseClearancePoint(setting, 0.0f, 0.5f);
+    out.clearanceX = clearance.x;
+    out.clearanceZ = clearance.z;
+
+    if (pitch->IsInCrossingZone(user->GetPosition(), team->GetPitchEnd())) {
+        out.inCrossingZone = 1;
+        for (int32_t i = 0; i < out.playerCount; ++i) {
+            const Player* mate = team->GetPlayer(i);
+            if (mate && mate != user && area.Contains(mate->GetPosition(), 0.0f, true)) ++out.matesInArea;
+        }
+    }
+    return 1;
+}
+
+}  // namespace Ai

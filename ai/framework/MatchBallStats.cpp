@@ -1,0 +1,119 @@
+#include "ai/framework/MatchBallStats.h"
+
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Character.h"
+#include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/framework/PassTally.h"
+#include "core/EventManager.h"
+#include "platform/Print.h"
+
+namespace Ai {
+
+MatchBallStats* MatchBallStats::m_pInstance = nullptr;
+
+void MatchBallStats::Create() {
+    Destroy();
+    m_pInstance = new MatchBallStats;
+}
+
+void MatchBallStats::Destroy() {
+    delete m_pInstance;
+    m_pInstance = nullptr;
+}
+
+MatchBallStats::MatchBallStats() {
+    EventManager& events = EventManager::ms_instance;
+    events.Connect(this, &MatchBallStats::OnShot);
+    events.Connect(this, &MatchBallStats::OnSpecialMove);
+    events.Connect(this, &MatchBallStats::OnBallControl);
+}
+
+MatchBallStats::~MatchBallStats() {
+    EventManager& events = EventManager::ms_instance;
+    events.Disconnect(this, &MatchBallStats::OnShot);
+    events.Disconnect(this, &MatchBallStats::OnSpecialMove);
+    events.Disconnect(this, &MatchBallStats::OnBallControl);
+}
+
+void MatchBallStats::Update() {
+    Game* game = Game::m_pInstance;
+    if (!game) return;
+    const Ball& ball = game->GetBall();
+    const Character* holder = ball.GetHolder();
+    if (holder && holder != m_pLastHolder) {
+        const int32_t side = holder->GetTeamIndex();
+        if ((side == 0 || side == 1) && m_lastSide >= 0 && side != m_lastSide) ++m_sides[side].looseBalls;
+        m_pLastHolder = holder;
+    }
+    // Who had the ball last, for the next change: its holder, else the
+    // player who played it (a pass, a kick-off, a throw-in).
+    const Character* last = holder ? holder : ball.GetLastPlayedBy();
+    if (last && (last->GetTeamIndex() == 0 || last->GetTeamIndex() == 1)) m_lastSide = last->GetTeamIndex();
+    if (!holder) m_pLastHolder = nullptr;
+    if (game->GetStateId() != CLASS_GSNORMALPLAY) return;
+    const int32_t side = game->GetLastControllingSide();
+    if (side == 0 || side == 1) ++m_sides[side].possessionFrames;
+}
+
+void MatchBallStats::NoteDribble(int32_t side) {
+    if (side == 0 || side == 1) ++m_sides[side].dribbles;
+}
+
+void MatchBallStats::OnShot(const ShotEvent& e) {
+    if (e.side != 0 && e.side != 1) return;
+    Side& s = m_sides[e.side];
+    switch (e.outcome) {
+        case 1: ++s.ownGoals; break;
+        case 2:
+        case 8:
+        case 9: ++s.goals; break;
+        case 4: ++s.saved; break;
+        case 3:
+        case 10: ++s.offTarget; break;
+        default: break;
+    }
+}
+
+void MatchBallStats::OnSpecialMove(const SpecialMoveEvent& e) {
+    if (e.side != 0 && e.side != 1) return;
+    if (e.kind == 4)
+        ++m_sides[e.side].knockAheads;
+    else
+        ++m_sides[e.side].tricks;
+}
+
+void MatchBallStats::OnBallControl(const BallControlEvent& e) {
+    constexpr int32_t kHead = 2;
+    if ((e.team != 0 && e.team != 1) || e.controlType != kHead) return;
+    if (GameServices::BallPlay().GetReceiver(1 - e.team)) ++m_sides[e.team].headerDuels;
+}
+
+void MatchBallStats::Print(const PassTally& tally) const {
+    const int32_t total = m_sides[0].possessionFrames + m_sides[1].possessionFrames;
+    for (int32_t side = 0; side < 2; ++side) {
+        int32_t tried = 0, completed = 0, intercepted = 0;
+        for (int32_t row = 0; row < PassTally::kRows; ++row) {
+            tried += tally.Get(side, row, PassTally::kTried);
+            completed += tally.Get(side, row, PassTally::kCompleted);
+            intercepted += tally.Get(side, row, PassTally::kIntercepted);
+        }
+        const int32_t crosses = tally.Get(side, PassTally::RowFor(CLASS_PACROSS), PassTally::kTried);
+        const int32_t clearances = tally.Get(side, PassTally::RowFor(CLASS_PADEFENSIVECLEARANCE), PassTally::kTried);
+        const Side& s = m_sides[side];
+        const int32_t shots = s.goals + s.saved + s.offTarget;
+        platform::Printf(
+            "AI: match stats side %d: passes tried %d, completed %d, intercepted %d; crosses %d; clearances %d; "
+            "shots %d (goals %d, saved %d, off target %d; own goals %d); dribbles %d; tricks %d; knock-aheads %d; "
+            "loose balls won %d; header duels won %d; possession %.1f %%\n",
+            int(side), int(tried), int(completed), int(intercepted), int(crosses), int(clearances), int(shots),
+            int(s.goals), int(s.saved), int(s.offTarget), int(s.ownGoals), int(s.dribbles), int(s.tricks),
+            int(s.knockAheads), int(s.looseBalls), int(s.headerDuels),
+            total > 0 ? 100.0 * s.possessionFrames / total : 0.0);
+    }
+}
+
+}  // namespace Ai

@@ -1,0 +1,61 @@
+#pragma once
+// The match's ball play per side, printed at the end of the match beside the
+// pass tally: passes (tried, completed, intercepted, from the tally), crosses
+// and clearances (the tally's rows), shots by outcome, dribbles, tricks and
+// knock-aheads, loose balls won, header duels won and possession.
+//   dribbles          possessions in which the possessor ran with the ball
+//   tricks            special moves other than the knock-ahead
+//   loose balls won   the ball held by a side after the other side held or
+//                     played it last (interceptions and kick-offs, throw-ins
+//                     and clearances of the other side won among them)
+//   header duels won  first touches with the head while the other side also
+//                     had a receiver for the ball
+//   possession        normal-play frames by the side that last controlled it
+#include <cstdint>
+
+struct BallControlEvent;
+struct ShotEvent;
+struct SpecialMoveEvent;
+
+namespace Ai {
+
+class Character;
+class PassTally;
+
+class MatchBallStats {
+public:
+    static MatchBallStats* m_pInstance;
+    static void Create();
+    static void Destroy();
+
+    MatchBallStats();
+    ~MatchBallStats();
+    MatchBallStats(const MatchBallStats&) = delete;
+    MatchBallStats& operator=(const MatchBallStats&) = delete;
+
+    // Once per frame: possession and the holder's changes.
+    void Update();
+    // A possessor started running with the ball.
+    void NoteDribble(int32_t side);
+
+    void OnShot(const ShotEvent& e);
+    void OnSpecialMove(const SpecialMoveEvent& e);
+    void OnBallControl(const BallControlEvent& e);
+
+    struct Side {
+        int32_t goals = 0, saved = 0, offTarget = 0, ownGoals = 0;
+        int32_t dribbles = 0, tricks = 0, knockAheads = 0;
+        int32_t looseBalls = 0, headerDuels = 0;
+        int32_t possessionFrames = 0;
+    };
+    const Side& Get(int32_t side) const { return m_sides[side ? 1 : 0]; }
+    // One line per side.
+    void Print(const PassTally& tally) const;
+
+private:
+    Side m_sides[2];
+    int32_t m_lastSide = -1;
+    const Character* m_pLastHolder = nullptr;
+};
+
+}  // namespace Ai

@@ -1,0 +1,254 @@
+#include "app/modules/ac/AcHeuristic.h"
+
+#include <cmath>
+
+namespace ac {
+
+namespace {
+
+using Eval = Ai::BallPlayEvaluation;
+using Info = ZELACHighLevelActionInfo;
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kDegree = kPi / 180.0;
+// The packed target's index for no player: past any side's list.
+constexpr int32_t kNoPlayer = 15;
+
+constexpr double kNone = -1e30;
+
+struct Candidate {
+    int32_t kind = 0;
+    double score = kNone;
+    double x = 0.0, z = 0.0;  // the end point
+    int32_t target = kNoPlayer;
+    double distance = 0.0;    // from the ball-use point
+};
+
+struct Named {
+    const char* name;
+    double Weights::*field;
+};
+constexpr Named kNames[] = {
+    {"advance", &Weights::advance},
+    {"mouth", &Weights::mouth},
+    {"mouthFull", &Weights::mouthFull},
+    {"loss", &Weights::loss},
+    {"passMargin", &Weights::passMargin},
+    {"passDecay", &Weights::passDecay},
+    {"goalValue", &Weights::goalValue},
+    {"arcFull", &Weights::arcFull},
+    {"opponentFull", &Weights::opponentFull},
+    {"dribbleLength", &Weights::dribbleLength},
+    {"clearance", &Weights::clearance},
+    {"crossPerMate", &Weights::crossPerMate},
+    {"crossMax", &Weights::crossMax},
+    {"decideFrames", &Weights::decideFrames},
+    {"sprintFree", &Weights::sprintFree},
+    {"trickNear", &Weights::trickNear},
+    {"knockAheadFree", &Weights::knockAheadFree},
+    {"shotStrength", &Weights::shotStrength},
+    {"throwShort", &Weights::throwShort},
+    {"throwLong", &Weights::throwLong},
+    {"dropFree", &Weights::dropFree},
+    {"touchReach", &Weights::touchReach},
+};
+
+class Scorer {
+public:
+    Scorer(const Eval& e, const Weights& w, const State& state) : m_e(e), m_w(w), m_state(state) {}
+
+    double Score(double chance, double x, double z, double value) const {
+        const double theirs = PlaceValue(m_e, m_w, -m_e.attackSign, x, z);
+        return chance * value - (1.0 - chance) * m_w.loss * theirs;
+    }
+    double Score(double chance, double x, double z) const {
+        return Score(chance, x, z, PlaceValue(m_e, m_w, m_e.attackSign, x, z));
+    }
+    // Keeps the candidate when it scores strictly higher: earlier ones win ties.
+    void Offer(Candidate& best, const Candidate& c) const {
+        if (c.score > best.score && !m_state.IsExcluded(c.kind, c.target)) best = c;
+    }
+    Candidate Make(int32_t kind, double chance, double x, double z, int32_t target = kNoPlayer) const {
+        Candidate c;
+        c.kind = kind;
+        c.x = x;
+        c.z = z;
+        c.target = target;
+        c.distance = std::hypot(x - m_e.x, z - m_e.z);
+        // An option that cannot come off is none, whatever it would hand over.
+        c.score = chance > 0.0 ? Score(chance, x, z) : kNone;
+        return c;
+    }
+
+    Candidate Shot() const {
+        Candidate c;
+        c.kind = kShot;
+        c.x = m_e.attackSign * m_e.halfLength;
+        c.z = 0.0;
+        c.distance = std::hypot(c.x - m_e.x, m_e.z);
+        const double chance =
+            m_e.shotOpenShare * (1.0 - m_e.shotDistanceFactor) * (1.0 - m_e.shotPressureFactor / 2.0);
+        c.score = chance > 0.0 ? Score(chance, c.x, c.z, m_w.goalValue) : kNone;
+        return c;
+    }
+    // The best pass of the list into best.
+    void Passes(Candidate& best) const {
+        static constexpr int32_t kKinds[Eval::kPassKinds] = {kGroundPass, kThroughPass, kAirPass};
+        for (int32_t i = 0; i < m_e.playerCount; ++i)
+            for (int32_t k = 0; k < Eval::kPassKinds; ++k) {
+                const Ai::BallPlayPassOption& o = m_e.passes[i][k];
+                if (!o.valid) continue;
+                const double chance =
+                    std::fmin(1.0, o.margin / m_w.passMargin) * std::pow(m_w.passDecay, double(o.flightTime));
+                Offer(best, Make(kKinds[k], chance, o.x, o.z, i));
+            }
+    }
+    void Cross(Candidate& best) const {
+        if (!m_e.inCrossingZone || m_e.matesInArea <= 0) return;
+        Offer(best, Make(kCross, std::fmin(m_w.crossMax, m_w.crossPerMate * m_e.matesInArea), m_e.penaltySpotX, 0.0));
+    }
+    void Dribbles(Candidate& best) const {
+        const double near = std::fmin(1.0, m_e.nearestOpponent / m_w.opponentFull);
+        for (int32_t a = 0; a < m_e.arcCount; ++a) {
+            const double chance = std::fmin(1.0, m_e.arcWidth[a] / (m_w.arcFull * kDegree)) * near;
+            const double x = m_e.x + m_w.dribbleLength * std::cos(m_e.arcHeading[a]);
+            const double z = m_e.z + m_w.dribbleLength * std::sin(m_e.arcHeading[a]);
+            // Not off the pitch.
+            if (std::fabs(x) > m_e.halfLength - 1.0 || std::fabs(z) > m_e.halfWidth - 1.0) continue;
+            Offer(best, Make(kRun, chance, x, z));
+        }
+    }
+    void Clearance(Candidate& best) const {
+        Offer(best, Make(kClearance, m_w.clearance, m_e.clearanceX, m_e.clearanceZ));
+    }
+
+private:
+    const Eval& m_e;
+    const Weights& m_w;
+    const State& m_state;
+};
+
+int32_t Round(double v, int32_t low, int32_t high) {
+    const double r = std::floor(v + 0.5);
+    return r < low ? low : (r > high ? high : int32_t(r));
+}
+
+// Direction and target as Apply reads them: z negated in both.
+void Fill(const Eval& e, const Candidate& c, int32_t kind, bool sprint, double strength, Info& info) {
+    double dx = c.x - e.x, dz = c.z - e.z;
+    const double length = std::hypot(dx, dz);
+    if (length > 1e-6) {
+        dx /= length;
+        dz /= length;
+    } else {
+        dx = e.attackSign;
+        dz = 0.0;
+    }
+    info.SetWord(Info::kKind, kind);
+    info.SetWord(Info::kDirectionX, Round(dx * 4096.0, -4096, 4096));
+    info.SetWord(Info::kDirectionY, 0);
+    info.SetWord(Info::kDirectionZ, Round(-dz * 4096.0, -4096, 4096));
+    const uint32_t x = uint32_t(Round(c.x * 8.0, -8192, 8191)) & 0x3FFF;
+    const uint32_t z = uint32_t(Round(-c.z * 8.0, -8192, 8191)) & 0x3FFF;
+    info.SetWord(Info::kTarget, int32_t(uint32_t(c.target & 0xF) | (x << 4) | (z << 18)));
+    info.SetWord(Info::kSpeed, sprint ? 101 : 50);
+    info.SetWord(Info::kStrength, Round(strength * 4096.0, 0, 4096));
+}
+
+}  // namespace
+
+bool SetWeight(Weights& weights, const std::string& name, double value) {
+    for (const Named& n : kNames)
+        if (name == n.name) {
+            weights.*n.field = value;
+            return true;
+        }
+    return false;
+}
+
+double PlaceValue(const Eval& e, const Weights& w, double attackSign, double x, double z) {
+    const double length = 2.0 * e.halfLength;
+    double advance = length > 0.0 ? (attackSign * x + e.halfLength) / length : 0.0;
+    advance = advance < 0.0 ? 0.0 : (advance > 1.0 ? 1.0 : advance);
+    // The angle the goal mouth fills seen from the point.
+    const double goalX = attackSign * e.halfLength;
+    const double a = std::atan2(e.halfGoalWidth - z, std::fabs(goalX - x));
+    const double b = std::atan2(-e.halfGoalWidth - z, std::fabs(goalX - x));
+    const double mouth = std::fabs(a - b);
+    return w.advance * advance + w.mouth * std::fmin(1.0, mouth / (w.mouthFull * kDegree));
+}
+
+bool IsOneTime(int32_t kind) { return kind > 1 && kind != kRun; }
+
+bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
+    const Scorer scorer(e, w, state);
+    const bool sprintRoom = e.nearestOpponent >= w.sprintFree;
+
+    if (e.keeperHolding) {
+        Candidate pass;
+        scorer.Passes(pass);
+        if (pass.score > 0.0 && pass.distance <= w.throwLong) {
+            Fill(e, pass, pass.distance <= w.throwShort ? kKeeperThrow : kKeeperLongThrow, false, 1.0, info);
+            return false;
+        }
+        Candidate upfield = scorer.Make(kKeeperPunt, w.clearance, e.clearanceX, e.clearanceZ);
+        Fill(e, upfield, e.nearestOpponent >= w.dropFree ? kKeeperDrop : kKeeperPunt, false, 1.0, info);
+        return false;
+    }
+
+    Candidate best;
+    scorer.Offer(best, scorer.Shot());
+    scorer.Passes(best);
+    if (!e.possessor) {
+        // A receiver runs to the ball unless a first-time shot or pass is
+        // worth more than having it there.
+        const Candidate run = scorer.Make(kRun, 1.0, e.x, e.z, e.userIndex);
+        if (best.score > run.score) {
+            Fill(e, best, best.kind, false, best.kind == kShot ? w.shotStrength : 1.0, info);
+        } else {
+            Candidate there = run;
+            there.target = kNoPlayer;
+            Fill(e, there, kRun, sprintRoom, 1.0, info);
+        }
+        return false;
+    }
+    scorer.Cross(best);
+    scorer.Dribbles(best);
+    scorer.Clearance(best);
+
+    if (best.score == kNone) {
+        // Nothing is left to him: on with the ball towards the goal.
+        best = scorer.Make(kRun, 1.0, e.x + e.attackSign * w.dribbleLength, e.z);
+    }
+    if (best.kind != kRun && e.ballDistance > w.touchReach) {
+        double dx = best.x - e.x, dz = best.z - e.z;
+        const double length = std::hypot(dx, dz);
+        if (length > w.dribbleLength) {
+            dx *= w.dribbleLength / length;
+            dz *= w.dribbleLength / length;
+        }
+        const Candidate on = scorer.Make(kRun, 1.0, e.x + dx, e.z + dz);
+        Fill(e, on, kRun, false, 1.0, info);
+        return true;
+    }
+    if (best.kind != kRun) {
+        Fill(e, best, best.kind, false, best.kind == kShot ? w.shotStrength : 1.0, info);
+        return false;
+    }
+    // A dribble: past a near opponent ahead with a trick, into open space
+    // with a knock ahead, else a run with the ball.
+    const double ox = e.nearestOpponentX - e.x, oz = e.nearestOpponentZ - e.z;
+    const bool ahead = ox * (best.x - e.x) + oz * (best.z - e.z) > 0.0;
+    int32_t kind = kRun;
+    if (e.nearestOpponent < w.trickNear && ahead) {
+        static constexpr int32_t kTricks[3] = {kSpinFeint, kStepOver, kShimmy};
+        kind = kTricks[state.trickTurn];
+        state.trickTurn = (state.trickTurn + 1) % 3;
+    } else if (e.nearestOpponent >= w.knockAheadFree) {
+        kind = kKnockAhead;
+    }
+    Fill(e, best, kind, sprintRoom, 1.0, info);
+    return false;
+}
+
+}  // namespace ac

@@ -1,0 +1,105 @@
+#pragma once
+// The module's own chooser ("mode heuristic"): every on-ball option of the
+// ball play evaluation gets a chance c of coming off and an end point e, and
+// scores
+//     c * V(e) - (1 - c) * loss * V'(e)
+// where V is the place value for the side (advance up the pitch and the
+// angle of the goal mouth) and V' the same for the opponents: what a failed
+// option hands them. The best score wins; ties go to the shot, then passes
+// by team-mate index (ground, through, air), the cross, dribbles (widest
+// arc first) and the clearance. No random numbers: the same picture gives
+// the same choice. An option whose chance is 0 is not offered.
+#include <cstdint>
+#include <string>
+
+#include "ai/ballplay/BallPlayEvaluation.h"
+#include "ai/framework/AcModule.h"
+
+namespace ac {
+
+// The weights, settable by the knowledge file ("weight NAME VALUE").
+struct Weights {
+    double advance = 0.6;        // V: share of the advance (0 own goal line, 1 the other)
+    double mouth = 0.4;          // V: share of the goal-mouth angle
+    double mouthFull = 90.0;     // degrees of goal-mouth angle that count as 1
+    double loss = 1.5;           // weight of the opponents' value when an option fails
+    double passMargin = 2.0;     // m of target-disc radius that make a pass sure
+    double passDecay = 0.95;     // a pass's chance per second of flight
+    double goalValue = 3.0;      // V of a shot's end
+    double arcFull = 60.0;       // degrees of free arc that make a dribble sure
+    double opponentFull = 6.0;   // m to the nearest opponent that make a dribble sure
+    double dribbleLength = 5.0;  // m along the arc
+    double clearance = 0.5;      // a clearance's chance
+    double crossPerMate = 0.3;   // a cross's chance per team-mate in the area
+    double crossMax = 0.9;
+    double decideFrames = 10.0;  // frames between decisions for the same ball user
+    double sprintFree = 6.0;     // m free to sprint
+    double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick
+    double knockAheadFree = 15.0;
+    double shotStrength = 0.8;
+    double throwShort = 20.0;    // m: a keeper's throw (35) ...
+    double throwLong = 30.0;     // ... and his long throw (36)
+    double dropFree = 15.0;      // m free for the keeper to drop the ball
+    double touchReach = 1.0;     // m: farther from his feet the ball is first run on to
+};
+
+// Sets the named weight; false for a name that is none.
+bool SetWeight(Weights& weights, const std::string& name, double value);
+
+// The action kinds the chooser hands out.
+enum Kind : int32_t {
+    kAirPass = 4,
+    kGroundPass = 5,
+    kThroughPass = 13,
+    kClearance = 16,
+    kRun = 17,
+    kKnockAhead = 18,
+    kShot = 20,
+    kSpinFeint = 27,
+    kStepOver = 28,
+    kShimmy = 29,
+    kKeeperDrop = 34,
+    kKeeperThrow = 35,
+    kKeeperLongThrow = 36,
+    kKeeperPunt = 37,
+    kCross = 62,
+};
+
+// What is carried between decisions of one side.
+struct State {
+    static constexpr int32_t kMaxExcluded = 16;
+    int32_t trickTurn = 0;  // 0, 1, 2: the next trick's kind
+    // Choices (kind, target index) the ball user could not carry out: not
+    // offered to him again while he keeps the ball.
+    int32_t excluded[kMaxExcluded][2] = {};
+    int32_t excludedCount = 0;
+
+    void Exclude(int32_t kind, int32_t target) {
+        if (excludedCount < kMaxExcluded) {
+            excluded[excludedCount][0] = kind;
+            excluded[excludedCount][1] = target;
+            ++excludedCount;
+        }
+    }
+    bool IsExcluded(int32_t kind, int32_t target) const {
+        for (int32_t i = 0; i < excludedCount; ++i)
+            if (excluded[i][0] == kind && excluded[i][1] == target) return true;
+        return false;
+    }
+};
+
+// Whether the kind is one action played once (a pass, shot, cross,
+// clearance, trick or keeper's release), rather than a run.
+bool IsOneTime(int32_t kind);
+
+// V at (x, z) for a side attacking attackSign's goal.
+double PlaceValue(const Ai::BallPlayEvaluation& e, const Weights& w, double attackSign, double x, double z);
+
+// Fills the record's kind, direction, target, speed and strength words (the
+// others stay as given) for the evaluation's ball user. A possessor whose
+// ball has run more than touchReach from his feet takes it on towards the
+// chosen option first (a run, 17) rather than striking at a ball he cannot
+// reach: answers true then, and the choice is made again at the next ask.
+bool Choose(const Ai::BallPlayEvaluation& e, const Weights& w, State& state, ZELACHighLevelActionInfo& info);
+
+}  // namespace ac

@@ -1,0 +1,194 @@
+// The heuristic chooser of the module "ac" on ball-play scenes of a started
+// match: the executable's evaluation, the module's choice and the record as
+// the bridge's Apply reads it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/ballplay/BallPlayEvaluation.h"
+#include "ai/ballplay/BallUserTactics.h"
+#include "ai/framework/AcKnowledge.h"
+#include "ai/framework/ActionChooser.h"
+#include "ai/framework/ChosenActionRecord.h"
+#include "ai/framework/Team.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "core/DllManager.h"
+#include "tests/common/BallPlayScene.h"
+#include "tests/common/MatchHarness.h"
+#include "tests/common/TestPaths.h"
+
+namespace {
+
+using Info = ZELACHighLevelActionInfo;
+
+struct Move {
+    int side, index;
+    float x, z;
+};
+
+struct SceneCase {
+    const char* name;
+    const char* scene;
+    int user;  // the home player on the ball
+    std::vector<Move> moves;
+    int32_t kind;
+    int target;  // the target player's index, -1 none
+    float ballHeight = 0.108f;
+};
+
+class ChooserScenes : public testing::Test {
+protected:
+    void SetUp() override {
+        m_savedLevel = gLogLevel;
+        gLogLevel = kLogQuiet;
+        m_match.StartMatchWithoutState();
+        m_game = &m_match.GameRef();
+        DllManager::LoadDll(DllManager::kAc);
+        // Teams the disc's map does not list: the default knowledge, the
+        // heuristic.
+        m_knowledge.LoadKnowledgeMap(5, 6);
+        Ai::StartActionChooser(m_knowledge, 0);
+        for (int side = 0; side < 2; ++side) m_game->GetTeam(side)->RefreshChosenActionRecord();
+    }
+    void TearDown() override {
+        for (Ai::Player* player : m_acquired) player->ReleaseBallUserContext();
+        for (int side = 0; side < 2; ++side) m_game->GetTeam(side)->GetChosenActionRecord()->Reset();
+        Ai::EndActionChooser(0);
+        for (int side = 0; side < 2; ++side) m_game->GetTeam(side)->RefreshChosenActionRecord();
+        DllManager::UnloadDll(DllManager::kAc);
+        gLogLevel = m_savedLevel;
+    }
+
+    Ai::Player* Player(int side, int index) { return m_game->GetTeam(side)->GetPlayer(index); }
+
+    // The scene with the home player on the ball, then one request of the
+    // bridge after the chooser's ten frames.
+    const Ai::ChosenActionRecord& Decide(const SceneCase& c) {
+        test::BallPlayScene scene;
+        EXPECT_TRUE(scene.Load((test::SourceDir() + "/tests/ai/scenes/" + c.scene).c_str())) << scene.error;
+        scene.Apply(*m_game);
+        for (const Move& m : c.moves) Player(m.side, m.index)->SetPosition(Vector3(m.x, 0.0f, m.z, 1.0f));
+        Ai::Player* user = Player(0, c.user);
+        const Vector3 at = user->GetPosition();
+        m_game->GetBall().PlaceAt(Vector3(at.x + 0.3f, c.ballHeight, at.z, 1.0f));
+        m_game->GetBall().SetHolder(user);
+        if (!user->GetBallUserContext()) {
+            m_acquired.push_back(user);
+            user->AcquireBallUserContext();
+        }
+        m_game->GetTeam(0)->SetPossessionState(Ai::Team::kInPossession, false);
+        m_game->GetTeam(1)->SetPossessionState(Ai::Team::kDefending, false);
+        for (int i = 0; i < 10; ++i) Ai::OnFrameStart();
+        Ai::ChosenActionRecord& record = *m_game->GetTeam(0)->GetChosenActionRecord();
+        record.Reset();
+        Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
+        return record;
+    }
+
+    static std::string Describe(int side) {
+        Ai::BallPlayEvaluation e;
+        if (Ai::EvaluateBallPlay(side, e) != 1) return "no ball user";
+        std::string s = "user " + std::to_string(e.userIndex) + " shot " + std::to_string(e.shotOpenShare) + "/" +
+                        std::to_string(e.shotDistanceFactor) + " nearest " + std::to_string(e.nearestOpponent) +
+                        " arcs " + std::to_string(e.arcCount) + " cross " + std::to_string(e.matesInArea) + "\n";
+        for (int i = 0; i < e.playerCount; ++i)
+            for (int k = 0; k < Ai::BallPlayEvaluation::kPassKinds; ++k)
+                if (e.passes[i][k].valid)
+                    s += "  pass " + std::to_string(i) + "/" + std::to_string(k) + " margin " +
+                         std::to_string(e.passes[i][k].margin) + " t " + std::to_string(e.passes[i][k].flightTime) +
+                         " at " + std::to_string(e.passes[i][k].x) + "," + std::to_string(e.passes[i][k].z) + "\n";
+        return s;
+    }
+
+    int m_savedLevel = kLogInfo;
+    test::MatchHarness m_match;
+    Ai::Game* m_game = nullptr;
+    Ai::AcKnowledge m_knowledge;
+    std::vector<Ai::Player*> m_acquired;
+};
+
+TEST_F(ChooserScenes, EachSceneGetsItsActionAsTheRecordReadsIt) {
+    const SceneCase cases[] = {
+        // 10 m out, the keeper and every defender out of the way.
+        {"open goal", "shoot.txt", 9, {{0, 9, 42.0f, 0.0f}, {1, 0, 40.0f, 30.0f}, {1, 3, 20.0f, -12.0f}, {1, 2, 20.0f, 12.0f}},
+         20, -1},
+        // Two forwards ahead: the free one, not the one with a defender on him.
+        {"free team-mate ahead", "press.txt", 9,
+         {{0, 10, 28.0f, -10.0f}, {0, 8, 28.0f, 12.0f}, {1, 5, 28.8f, 12.0f}, {1, 3, 42.0f, -2.0f}}, 5, 10},
+        // In midfield with room ahead, every team-mate behind him.
+        {"dribble into space", "ownthird.txt", 9,
+         {{0, 9, 0.0f, 0.0f}, {1, 9, -6.0f, 3.0f}, {1, 10, -6.0f, -4.0f}, {0, 1, -40.0f, -20.0f}, {0, 2, -42.0f, -7.0f},
+          {0, 3, -42.0f, 7.0f}, {0, 4, -40.0f, 20.0f}, {0, 5, -35.0f, -18.0f}, {0, 6, -38.0f, -5.0f},
+          {0, 7, -38.0f, 6.0f}, {0, 8, -35.0f, 18.0f}, {0, 10, -36.0f, 0.0f}},
+         17, -1},
+        // The keeper with the ball in his hands and a forward 3.6 m from
+        // him: no throw is worth more than the ball upfield, he punts.
+        {"keeper's punt", "keeper.txt", 0, {}, 37, -1, 1.0f},
+    };
+    for (const SceneCase& c : cases) {
+        const Ai::ChosenActionRecord& r = Decide(c);
+        EXPECT_EQ(r.GetKind(), c.kind) << c.name << " target " << (r.GetInfo().Word(Info::kTarget) & 0xF) << "\n"
+                                       << Describe(0);
+        EXPECT_EQ(r.GetTargetPlayer(), c.target < 0 ? nullptr : Player(0, c.target)) << c.name;
+        EXPECT_NEAR(std::hypot(r.GetDirection().x, r.GetDirection().z), 1.0f, 1e-3f) << c.name;
+        // The strength as Apply reads it: shots 0.8, everything else 1.
+        EXPECT_NEAR(r.GetStrength(), c.kind == 20 ? 0.8f : 1.0f, 1e-3f) << c.name;
+        const Vector3 at = Player(0, c.user)->GetPosition();
+        if (c.kind == 20) {
+            // At the goal centre, straight ahead.
+            EXPECT_NEAR(r.GetTargetPosition().z, 0.0f, 0.2f) << c.name;
+            EXPECT_GT(r.GetTargetPosition().x, 50.0f) << c.name;
+            EXPECT_GT(r.GetDirection().x, 0.99f) << c.name;
+        } else if (c.kind == 62) {
+            // A cross aims at no player and no place: its direction points
+            // at the penalty spot's side of the pitch.
+            EXPECT_EQ(r.GetTargetPosition().x, Ai::ChosenActionRecord::kUnset) << c.name;
+            EXPECT_GT(r.GetDirection().z, 0.5f) << c.name;
+        } else {
+            // The direction leads to the target position.
+            const Vector3 to = r.GetTargetPosition() - at;
+            const float length = std::sqrt(to.x * to.x + to.z * to.z);
+            ASSERT_GT(length, 0.5f) << c.name;
+            EXPECT_NEAR(r.GetDirection().x, to.x / length, 0.05f) << c.name;
+            EXPECT_NEAR(r.GetDirection().z, to.z / length, 0.05f) << c.name;
+        }
+        if (c.kind == 17) {
+            EXPECT_NEAR(std::sqrt((r.GetTargetPosition().x - at.x) * (r.GetTargetPosition().x - at.x) +
+                                  (r.GetTargetPosition().z - at.z) * (r.GetTargetPosition().z - at.z)),
+                        5.0f, 0.5f)
+                << c.name;
+        }
+    }
+}
+
+// Between decisions the same ball user gets the same action again; a new
+// one is decided for at once; and two runs of the same scenes agree.
+TEST_F(ChooserScenes, DecidesEveryTenFramesAndAtOnceForANewBallUser) {
+    const SceneCase shot{"open goal", "shoot.txt", 9, {{0, 9, 42.0f, 0.0f}, {1, 0, 40.0f, 30.0f}}, 20, -1};
+    Ai::ChosenActionRecord& r = const_cast<Ai::ChosenActionRecord&>(Decide(shot));
+    ASSERT_EQ(r.GetKind(), 20);
+    // The keeper comes back into the goal: within ten frames the shot holds.
+    Player(1, 0)->SetPosition(Vector3(51.0f, 0.0f, 0.0f, 1.0f));
+    Player(1, 3)->SetPosition(Vector3(43.5f, 0.0f, 0.0f, 1.0f));
+    Player(1, 2)->SetPosition(Vector3(44.0f, 0.0f, 1.5f, 1.0f));
+    r.Reset();
+    Ai::OnFrameStart();
+    Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
+    EXPECT_EQ(r.GetKind(), 20);
+    // A new ball user is decided for at once.
+    Ai::Player* other = Player(0, 10);
+    other->SetPosition(Vector3(-10.0f, 0.0f, 0.0f, 1.0f));
+    m_game->GetBall().SetHolder(other);
+    m_acquired.push_back(other);
+    other->AcquireBallUserContext();
+    r.Reset();
+    Ai::OnFrameStart();
+    Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
+    EXPECT_NE(r.GetKind(), 20);
+    EXPECT_NE(r.GetKind(), 1);
+}
+
+}  // namespace
