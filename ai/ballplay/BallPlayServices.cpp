@@ -33,19 +33,6 @@ void ReceiverCore::Destroy() {
     m_pInstance = nullptr;
 }
 
-// The shot event tells of a shot's outcome. The shot's kind and flag come
-// with the shots themselves; until then every shot is of kind 1.
-void ReportShotOutcome(int32_t outcome, Player* player, bool ownGoal, const Vector3& position, float speed) {
-    (void)ownGoal, (void)position, (void)speed;
-    ShotEvent event{};
-    event.playerId = player ? player->GetPlayerId() : int16_t(0);
-    event.side = player ? player->GetTeamIndex() : 0;
-    event.outcome = outcome;
-    event.shotKind = 1;
-    event.flag = 0;
-    EventManager::ms_instance.Emit(event);
-}
-
 namespace {
 
 class BallPlayLink : public BallPlayServices {

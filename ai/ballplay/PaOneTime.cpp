@@ -818,33 +818,4 @@ Vector3 PaOneTime::GetDirection() const { return m_direction; }
 
 int32_t PaOneTime::IsPostContactFrame() const { return m_postContact ? 1 : 0; }
 
-// ---- Special moves, the shot ---------------------------------------
-
-PaShot::PaShot(Player* player, int32_t classId) : PaOneTime(player) { UseClass(classId); }
-
-void PaShot::SetTarget(const Vector3& target, float power) {
-    m_target = target;
-    m_power = power;
-    Player* player = GetPlayer();
-    if (player) {
-        m_origin = player->GetPosition();
-        m_strikeKind = ChooseStrikeKind(player, target, 1);
-    }
-    m_launch.SetEndpoints(BallVec(m_origin.x, m_origin.y, m_origin.z, 1.0f),
-                          BallVec(target.x, target.y, target.z, 1.0f));
-}
-
-// ---- Factories --------------------------------------------------------------
-
-namespace {
-
-template <typename T>
-Object* Make(void* owner) {
-    return new T(static_cast<Player*>(owner));
-}
-
-ClassRecord gShotRecord(CLASS_PASHOT, &Make<PaShot>);
-
-}  // namespace
-
 }  // namespace Ai

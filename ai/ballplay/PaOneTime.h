@@ -309,39 +309,7 @@ protected:
 
 // The special moves with the ball: Tricks.h.
 
-class PaShot : public PaOneTime {
-public:
-    explicit PaShot(Player* player, int32_t classId = CLASS_PASHOT);
-    void EmitBallKicked() override {}
-    // The shot's ball launch, set up when its target is set.
-    virtual BallLaunch& GetLaunch() { return m_launch; }
-    // Aims the shot: stores the target and its strike kind.
-    void SetTarget(const Vector3& target, float power);
-    // The ball users' set-ups: aimed with a power (kind non-zero for a
-    // human's aim), or at an explicit point. 1 when the shot can be struck;
-    // the shot cannot plan its kick yet, so both aim it and refuse.
-    int32_t SetTarget(const Vector3& target, float power, int32_t kind) {
-        (void)kind;
-        SetTarget(target, power);
-        return 0;
-    }
-    int32_t SetTargetPoint(const Vector3& target, bool groundRequest) {
-        (void)groundRequest;
-        SetTarget(target, m_power);
-        return 0;
-    }
-    int32_t GetStrikeKind() const { return m_strikeKind; }
-    float GetPower() const { return m_power; }
-
-private:
-    BallLaunch m_launch;
-    int32_t m_strikeKind = 10;
-    float m_power = 0.0f;
-};
-class PaSetPieceShot : public PaShot {
-public:
-    explicit PaSetPieceShot(Player* player) : PaShot(player, CLASS_PASETPIECESHOT) {}
-};
+// The shot and the set-piece shot: PaShot.h (included below).
 
 // The first touch, PaControl: PaControl.h.
 
@@ -349,3 +317,4 @@ public:
 
 // Every file that knew the passes through this header still does.
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PaShot.h"

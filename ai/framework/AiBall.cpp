@@ -444,6 +444,7 @@ void Ball::OnGoalFrameContact(int part) {
         event.outcome = 10;
         event.shotKind = 1;
         EventManager::ms_instance.Emit(event);
+        m_shotTally.OnReport(event.outcome);
     }
     m_releaseKind = kReleaseGoalFrame;
     m_cleanRelease = -1;
@@ -504,6 +505,7 @@ void Ball::NoteTouch(Character* character) {
                 if (Team* team = game->GetTeam(side)) team->OnBallTouched(player);
     GameServices::TeamPlay().OnBallTouched(character);
     m_passTally.OnTouched(player);
+    m_shotTally.OnTouched(player);
     m_previousDirection = m_direction;
 }
 
@@ -521,6 +523,7 @@ void Ball::EmitShotTouched(Player* player) {
         event.outcome = 5;
     event.shotKind = 1;
     EventManager::ms_instance.Emit(event);
+    m_shotTally.OnReport(event.outcome);
 }
 
 void Ball::EmitKeeperTouch(Player* player) {
@@ -957,6 +960,8 @@ void Ball::MakeDecision(int32_t kind, Player* credited) {
     m_pLastDecisionPlayer = credited;
     const BallVec p = m_physics.GetPosition();
     if (kind != RefereeDecision::kEndOfPeriod) m_passTally.OnOutOfPlay();
+    // A goal settles the shot by its own report.
+    if (kind != RefereeDecision::kEndOfPeriod && kind != RefereeDecision::kGoal) m_shotTally.OnOutOfPlay();
     switch (kind) {
         case RefereeDecision::kGoal:
             platform::Printf("AI: decision goal, credited player %d (team %d) at (%.1f, %.1f)\n",

@@ -11,6 +11,7 @@
 #include "ai/framework/ActionList.h"
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/PassTally.h"
+#include "ai/framework/ShotTally.h"
 #include "ball/BallPhysics.h"
 #include "core/Vector3.h"
 
@@ -207,6 +208,8 @@ public:
     float GetReleaseTime() const { return m_releaseTime; }
     // The match's passes, settled by the touches and decisions seen here.
     PassTally& GetPassTally() { return m_passTally; }
+    // The match's shots, settled the same way.
+    ShotTally& GetShotTally() { return m_shotTally; }
     int32_t GetReleaseKind() const { return m_releaseKind; }
     int32_t GetCleanRelease() const { return m_cleanRelease; }
     float GetGoalFrameContactTime() const { return m_goalFrameContactTime; }
@@ -316,6 +319,7 @@ private:
     Character* m_pLastOutfieldToucher = nullptr;
     Character* m_pLastToucherSeen = nullptr;
     PassTally m_passTally;
+    ShotTally m_shotTally;
     int32_t m_cleanRelease = 2;
     float m_releaseTime = kUnset;
     float m_goalFrameContactTime = kUnset;

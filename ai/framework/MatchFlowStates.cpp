@@ -440,7 +440,9 @@ void GsEndOfMatch::Enter() {
     GameServices::BallPlay().ResetReceiverCore();
     if (Game* game = GetOwner()) {
         game->GetBall().GetPassTally().Print();
-        if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally());
+        game->GetBall().GetShotTally().Print();
+        if (MatchBallStats::m_pInstance)
+            MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally(), game->GetBall().GetShotTally());
     }
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);

@@ -122,6 +122,11 @@ const StaticPlayerData* Player::GetRecord() const {
     return &gMatchData.Team(m_recordSide).players[m_recordSlot];
 }
 
+const char* Player::GetSurname() const {
+    const StaticPlayerData* record = GetRecord();
+    return record ? record->surnameAscii : "";
+}
+
 void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool reinitialise, int32_t recordSlot) {
     SetIndex(index);
     m_defaultRoleId = defaultRoleId;

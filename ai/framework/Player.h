@@ -176,6 +176,8 @@ public:
 
     // The player struck the ball with the action: the strike event.
     void EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind);
+    // The surname from the match's squad record, "" without one (for the log).
+    const char* GetSurname() const;
 
 private:
     friend class ActivityCall;

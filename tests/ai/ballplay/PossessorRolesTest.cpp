@@ -230,11 +230,10 @@ TEST_F(PossessorInMatch, ThePadsPlayerDribblesAlongTheStick) {
     EXPECT_LT(m_touchReach, kLongestTouch);
 }
 
-// Near goal and deep in the own third with an opponent close: a pass, cross
-// or clearance decided is set up and played at once (the ball leaves the
-// player); a shot cannot be played yet: each frame's shot is refused and
-// destroyed, and the player keeps the ball.
-TEST_F(PossessorInMatch, ARefusedShotIsDestroyedAndAPassIsPlayed) {
+// Near goal and deep in the own third with an opponent close: a pass, cross,
+// clearance or shot decided is set up and played at once (the ball leaves
+// the player, and only one ball is played).
+TEST_F(PossessorInMatch, ADecidedShotOrPassIsPlayedAtOnce) {
     const struct {
         float x;
         bool opponentClose;
@@ -245,32 +244,22 @@ TEST_F(PossessorInMatch, ARefusedShotIsDestroyedAndAPassIsPlayed) {
         Ai::Game& game = m_match->GameRef();
         if (c.opponentClose)
             game.GetTeam(1)->GetPlayer(5)->SetPosition(m_player->GetPosition() + Vector3(0.0f, 0.0f, 3.0f, 0.0f));
-        const Ai::PassTally& tally = game.GetBall().GetPassTally();
-        auto tried = [&tally]() {
+        const Ai::PassTally& passes = game.GetBall().GetPassTally();
+        const Ai::ShotTally& shots = game.GetBall().GetShotTally();
+        auto played = [&passes, &shots]() {
             int32_t n = 0;
-            for (int32_t side = 0; side < 2; ++side)
-                for (int32_t row = 0; row < Ai::PassTally::kRows; ++row) n += tally.Get(side, row, Ai::PassTally::kTried);
+            for (int32_t side = 0; side < 2; ++side) {
+                for (int32_t row = 0; row < Ai::PassTally::kRows; ++row)
+                    n += passes.Get(side, row, Ai::PassTally::kTried);
+                n += shots.Get(side, Ai::ShotTally::kTaken);
+            }
             return n;
         };
-        // A pass decided is set up and played at once: the ball leaves him.
-        for (int32_t frame = 0; frame < 90 && tried() == 0; ++frame) Run(1);
-        if (tried() > 0) {
-            Run(5);
-            EXPECT_NE(game.GetBall().GetHolder(), m_player) << c.x;
-            EXPECT_EQ(tried(), 1) << c.x;
-            continue;
-        }
-        auto* tactics = static_cast<Ai::CpuBallUserTactics*>(m_player->GetBallUserContext());
-        ASSERT_NE(tactics, nullptr);
-        const int32_t decided = tactics->GetDecision().m_classId;
-        const Ai::ClassRecord* record = Ai::GetClassRecord(decided);
-        ASSERT_TRUE(record && record->IsA(Ai::CLASS_PASHOT)) << c.x << " " << decided;
-        const int32_t blocks = Ai::MemMngr::m_pInstance->GetLiveBlockCount();
-        Run(30);
-        EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), blocks) << c.x;
-        EXPECT_EQ(m_player->GetCurrentAction(), nullptr) << c.x;
-        EXPECT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR) << c.x;
-        EXPECT_EQ(game.GetBall().GetHolder(), m_player) << c.x;
+        for (int32_t frame = 0; frame < 90 && played() == 0; ++frame) Run(1);
+        ASSERT_EQ(played(), 1) << c.x;
+        Run(5);
+        EXPECT_NE(game.GetBall().GetHolder(), m_player) << c.x;
+        EXPECT_EQ(played(), 1) << c.x;
     }
 }
 
