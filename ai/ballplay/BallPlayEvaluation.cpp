@@ -8,6 +8,7 @@
 #include "ai/ballplay/PassAssessment.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceptionSupport.h"
+#include "ai/ballplay/ShotOpening.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
@@ -31,9 +32,6 @@ constexpr float kDribbleBallSpeed = 7.0f;
 constexpr float kShootingRange = 25.0f;
 // The clearance's kicked range.
 constexpr DistanceRange kClearanceRange{40.0f, 60.0f};
-
-// An atan2 angle as 0..2pi.
-float Positive(float a) { return a < 0.0f ? a + kTwoPi : a; }
 
 // The user's picture of a player: his memory's perceived position when he
 // has one, else where the player stands.
@@ -74,46 +72,19 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
     }
 }
 
-// Until the shot's opening, range and danger factors are in: within 25 m of
-// the goal, the share of the goal mouth's angle that no opponent's 1 m disc
-// nearer than the goal line covers, the distance over 52 m and the
-// opponents within 2 m of the ball (two make it 1).
-void EvaluateShot(BallUserTactics* tactics, const Team& opponents, const Vector3& p, BallPlayEvaluation& out) {
-    const float goalX = out.attackSign * out.halfLength;
-    const float left = std::atan2(-out.halfGoalWidth - p.z, goalX - p.x);
-    const float right = std::atan2(out.halfGoalWidth - p.z, goalX - p.x);
-    float from = std::fmin(left, right), to = std::fmax(left, right);
-    if (out.attackSign < 0.0f) {
-        // Seen towards -x the mouth straddles the +-pi seam: measure from pi.
-        from = std::fmin(Positive(left), Positive(right));
-        to = std::fmax(Positive(left), Positive(right));
-    }
-    const float width = to - from;
-    const float distance = std::hypot(goalX - p.x, p.z);
-    out.shotDistanceFactor = std::fmin(1.0f, distance / 52.0f);
-    int32_t pressing = 0;
-    // Covered pieces, merged by sweeping a fixed number of slices.
-    constexpr int32_t kSlices = 64;
-    bool covered[kSlices] = {};
-    for (int32_t i = 0; i < opponents.GetPlayerCount(); ++i) {
-        const Player* o = opponents.GetPlayer(i);
-        if (!o) continue;
-        const Vector3 q = Perceived(tactics, o);
-        const float d = std::hypot(q.x - p.x, q.z - p.z);
-        if (d < 2.0f) ++pressing;
-        if (d < 0.1f || d > distance || width <= 0.0f) continue;
-        float a = std::atan2(q.z - p.z, q.x - p.x);
-        if (out.attackSign < 0.0f) a = Positive(a);
-        const float half = std::asin(std::fmin(1.0f, 1.0f / d));
-        for (int32_t s = 0; s < kSlices; ++s) {
-            const float at = from + width * (float(s) + 0.5f) / float(kSlices);
-            if (std::fabs(at - a) <= half) covered[s] = true;
-        }
-    }
-    int32_t open = 0;
-    for (bool c : covered) open += c ? 0 : 1;
-    out.shotOpenShare = width > 0.0f && distance <= kShootingRange ? float(open) / float(kSlices) : 0.0f;
-    out.shotPressureFactor = std::fmin(1.0f, float(pressing) * 0.5f);
+// The shot from the ball-use point: the opening's open share of the goal
+// arc and the danger factors of a shot at the goal's centre. Beyond the
+// chooser's shooting range (the built-in tactics' own) no shot is offered.
+void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, BallPlayEvaluation& out) {
+    const Vector3 goal(out.attackSign * out.halfLength, 0.0f, 0.0f, 1.0f);
+    const float distance = std::hypot(goal.x - p.x, goal.z - p.z);
+    const ShotDanger danger = RateShotDanger(user, p, goal);
+    out.shotDistanceFactor = danger.distance;
+    out.shotPressureFactor = danger.pressure;
+    if (!tactics || distance > kShootingRange) return;
+    ShotOpening opening(tactics, nullptr);
+    opening.Update();
+    out.shotOpenShare = opening.GetOpenShare();
 }
 
 void EvaluateArcs(Player* user, BallUserTactics* tactics, const Team& opponents, const Vector3& p,
@@ -196,7 +167,7 @@ int32_t EvaluateBallPlay(int32_t side, BallPlayEvaluation& out, int32_t userOnly
     Vector3 origin = p;
     origin.w = 1.0f;
     EvaluatePasses(user, tactics, origin, *team, out);
-    EvaluateShot(tactics, *opponents, p, out);
+    EvaluateShot(user, tactics, p, out);
     EvaluateArcs(user, tactics, *opponents, p, out);
 
     ClearanceSetting setting;

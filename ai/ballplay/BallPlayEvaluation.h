@@ -45,9 +45,8 @@ struct BallPlayEvaluation {
     int32_t playerCount = 0;
     BallPlayPassOption passes[kMaxPlayers][kPassKinds];
 
-    // The shot, in shooting range only (else an open share of 0): the open
-    // share of the goal arc and two danger factors (each 0..1: distance,
-    // pressure).
+    // The shot: the open share of the goal arc (0 beyond 25 m of the goal)
+    // and two danger factors (each 0..1: distance, pressure).
     float shotOpenShare = 0.0f;
     float shotDistanceFactor = 1.0f;
     float shotPressureFactor = 1.0f;

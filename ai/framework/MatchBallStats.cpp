@@ -8,6 +8,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/PassTally.h"
+#include "ai/framework/ShotTally.h"
 #include "core/EventManager.h"
 #include "platform/Print.h"
 
@@ -27,14 +28,12 @@ void MatchBallStats::Destroy() {
 
 MatchBallStats::MatchBallStats() {
     EventManager& events = EventManager::ms_instance;
-    events.Connect(this, &MatchBallStats::OnShot);
     events.Connect(this, &MatchBallStats::OnSpecialMove);
     events.Connect(this, &MatchBallStats::OnBallControl);
 }
 
 MatchBallStats::~MatchBallStats() {
     EventManager& events = EventManager::ms_instance;
-    events.Disconnect(this, &MatchBallStats::OnShot);
     events.Disconnect(this, &MatchBallStats::OnSpecialMove);
     events.Disconnect(this, &MatchBallStats::OnBallControl);
 }
@@ -63,21 +62,6 @@ void MatchBallStats::NoteDribble(int32_t side) {
     if (side == 0 || side == 1) ++m_sides[side].dribbles;
 }
 
-void MatchBallStats::OnShot(const ShotEvent& e) {
-    if (e.side != 0 && e.side != 1) return;
-    Side& s = m_sides[e.side];
-    switch (e.outcome) {
-        case 1: ++s.ownGoals; break;
-        case 2:
-        case 8:
-        case 9: ++s.goals; break;
-        case 4: ++s.saved; break;
-        case 3:
-        case 10: ++s.offTarget; break;
-        default: break;
-    }
-}
-
 void MatchBallStats::OnSpecialMove(const SpecialMoveEvent& e) {
     if (e.side != 0 && e.side != 1) return;
     if (e.kind == 4)
@@ -92,27 +76,27 @@ void MatchBallStats::OnBallControl(const BallControlEvent& e) {
     if (GameServices::BallPlay().GetReceiver(1 - e.team)) ++m_sides[e.team].headerDuels;
 }
 
-void MatchBallStats::Print(const PassTally& tally) const {
+void MatchBallStats::Print(const PassTally& passes, const ShotTally& shots) const {
     const int32_t total = m_sides[0].possessionFrames + m_sides[1].possessionFrames;
     for (int32_t side = 0; side < 2; ++side) {
         int32_t tried = 0, completed = 0, intercepted = 0;
         for (int32_t row = 0; row < PassTally::kRows; ++row) {
-            tried += tally.Get(side, row, PassTally::kTried);
-            completed += tally.Get(side, row, PassTally::kCompleted);
-            intercepted += tally.Get(side, row, PassTally::kIntercepted);
+            tried += passes.Get(side, row, PassTally::kTried);
+            completed += passes.Get(side, row, PassTally::kCompleted);
+            intercepted += passes.Get(side, row, PassTally::kIntercepted);
         }
-        const int32_t crosses = tally.Get(side, PassTally::RowFor(CLASS_PACROSS), PassTally::kTried);
-        const int32_t clearances = tally.Get(side, PassTally::RowFor(CLASS_PADEFENSIVECLEARANCE), PassTally::kTried);
+        const int32_t crosses = passes.Get(side, PassTally::RowFor(CLASS_PACROSS), PassTally::kTried);
+        const int32_t clearances = passes.Get(side, PassTally::RowFor(CLASS_PADEFENSIVECLEARANCE), PassTally::kTried);
         const Side& s = m_sides[side];
-        const int32_t shots = s.goals + s.saved + s.offTarget;
         platform::Printf(
             "AI: match stats side %d: passes tried %d, completed %d, intercepted %d; crosses %d; clearances %d; "
-            "shots %d (goals %d, saved %d, off target %d; own goals %d); dribbles %d; tricks %d; knock-aheads %d; "
+            "shots %d (goals %d, saved %d, wide %d, blocked %d); dribbles %d; tricks %d; knock-aheads %d; "
             "loose balls won %d; header duels won %d; possession %.1f %%\n",
-            int(side), int(tried), int(completed), int(intercepted), int(crosses), int(clearances), int(shots),
-            int(s.goals), int(s.saved), int(s.offTarget), int(s.ownGoals), int(s.dribbles), int(s.tricks),
-            int(s.knockAheads), int(s.looseBalls), int(s.headerDuels),
-            total > 0 ? 100.0 * s.possessionFrames / total : 0.0);
+            int(side), int(tried), int(completed), int(intercepted), int(crosses), int(clearances),
+            int(shots.Get(side, ShotTally::kTaken)), int(shots.Get(side, ShotTally::kGoal)),
+            int(shots.Get(side, ShotTally::kSaved)), int(shots.Get(side, ShotTally::kWide)),
+            int(shots.Get(side, ShotTally::kBlocked)), int(s.dribbles), int(s.tricks), int(s.knockAheads),
+            int(s.looseBalls), int(s.headerDuels), total > 0 ? 100.0 * s.possessionFrames / total : 0.0);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The match's ball play per side, printed at the end of the match beside the
-// pass tally: passes (tried, completed, intercepted, from the tally), crosses
-// and clearances (the tally's rows), shots by outcome, dribbles, tricks and
-// knock-aheads, loose balls won, header duels won and possession.
+// pass and shot tallies: passes (tried, completed, intercepted), crosses and
+// clearances (the pass tally's rows), shots by outcome (the shot tally's),
+// dribbles, tricks and knock-aheads, loose balls won, header duels won and
+// possession.
 //   dribbles          possessions in which the possessor ran with the ball
 //   tricks            special moves other than the knock-ahead
 //   loose balls won   the ball held by a side after the other side held or
@@ -14,13 +15,13 @@
 #include <cstdint>
 
 struct BallControlEvent;
-struct ShotEvent;
 struct SpecialMoveEvent;
 
 namespace Ai {
 
 class Character;
 class PassTally;
+class ShotTally;
 
 class MatchBallStats {
 public:
@@ -38,19 +39,17 @@ public:
     // A possessor started running with the ball.
     void NoteDribble(int32_t side);
 
-    void OnShot(const ShotEvent& e);
     void OnSpecialMove(const SpecialMoveEvent& e);
     void OnBallControl(const BallControlEvent& e);
 
     struct Side {
-        int32_t goals = 0, saved = 0, offTarget = 0, ownGoals = 0;
         int32_t dribbles = 0, tricks = 0, knockAheads = 0;
         int32_t looseBalls = 0, headerDuels = 0;
         int32_t possessionFrames = 0;
     };
     const Side& Get(int32_t side) const { return m_sides[side ? 1 : 0]; }
     // One line per side.
-    void Print(const PassTally& tally) const;
+    void Print(const PassTally& passes, const ShotTally& shots) const;
 
 private:
     Side m_sides[2];

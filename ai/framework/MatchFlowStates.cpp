@@ -441,7 +441,8 @@ void GsEndOfMatch::Enter() {
     if (Game* game = GetOwner()) {
         game->GetBall().GetPassTally().Print();
         game->GetBall().GetShotTally().Print();
-        if (MatchBallStats::m_pInstance) MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally());
+        if (MatchBallStats::m_pInstance)
+            MatchBallStats::m_pInstance->Print(game->GetBall().GetPassTally(), game->GetBall().GetShotTally());
     }
     m_phase = kCutscenePhase;
     if (Interface::m_pInstance) Interface::m_pInstance->SetEndOfMatch(1);

@@ -200,16 +200,13 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
     scorer.Offer(best, scorer.Shot());
     scorer.Passes(best);
     if (!e.possessor) {
-        // A receiver runs to the ball unless a first-time shot or pass is
-        // worth more than having it there.
-        const Candidate run = scorer.Make(kRun, 1.0, e.x, e.z, e.userIndex);
-        if (best.score > run.score) {
-            Fill(e, best, best.kind, false, best.kind == kShot ? w.shotStrength : 1.0, info);
-        } else {
-            Candidate there = run;
-            there.target = kNoPlayer;
-            Fill(e, there, kRun, sprintRoom, 1.0, info);
-        }
+        // A receiver is left to his reception (kind 1): a run to the
+        // picture's ball-use point takes him off the ball's real path, and a
+        // first-time strike asked for while the reception's control is on
+        // its way displaces the control and is never struck. He is decided
+        // for once he has the ball.
+        (void)best;
+        info.SetWord(Info::kKind, 1);
         return false;
     }
     scorer.Cross(best);

@@ -1,5 +1,5 @@
-// Each side's ball play at the end of the match: shots by outcome, tricks
-// and knock-aheads, contested headers and the balls a side takes over.
+// Each side's ball play at the end of the match: tricks and knock-aheads,
+// contested headers and the balls a side takes over.
 #include <gtest/gtest.h>
 
 #include "ai/ballplay/BallPlayEvents.h"
@@ -24,10 +24,6 @@ protected:
 
 TEST_F(BallStatsMatch, EventsCountForTheirSide) {
     const struct {
-        int32_t side, outcome;
-    } shots[] = {{0, 9}, {0, 2}, {0, 8}, {0, 4}, {0, 3}, {0, 10}, {0, 1}, {1, 4}, {1, 7}, {2, 9}, {-1, 9}};
-    for (const auto& s : shots) EventManager::ms_instance.Emit(ShotEvent{0, s.side, s.outcome, 1, 0});
-    const struct {
         int32_t side, kind;
     } moves[] = {{0, 0}, {0, 1}, {0, 3}, {0, 4}, {1, 4}, {5, 1}};
     for (const auto& m : moves) EventManager::ms_instance.Emit(SpecialMoveEvent{0, 0, m.side, m.kind, 0});
@@ -35,12 +31,6 @@ TEST_F(BallStatsMatch, EventsCountForTheirSide) {
     EventManager::ms_instance.Emit(BallControlEvent{0, 1, 2, 0});
     const Ai::MatchBallStats::Side& home = Stats().Get(0);
     const Ai::MatchBallStats::Side& away = Stats().Get(1);
-    EXPECT_EQ(home.goals, 3);
-    EXPECT_EQ(home.saved, 1);
-    EXPECT_EQ(home.offTarget, 2);
-    EXPECT_EQ(home.ownGoals, 1);
-    EXPECT_EQ(away.saved, 1);
-    EXPECT_EQ(away.goals + away.offTarget + away.ownGoals, 0);  // outcome 7 is none of them
     EXPECT_EQ(home.tricks, 3);
     EXPECT_EQ(home.knockAheads, 1);
     EXPECT_EQ(away.knockAheads, 1);
