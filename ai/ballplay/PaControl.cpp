@@ -545,8 +545,12 @@ void PaControl::CheckMissedStrike() {
     const float late = now - m_fContactTime;
     const Player* owner = GetPlayer();
     if (m_fContactTime < 0.0f || late < 2.0f * FrameTime() || !owner) return;
-    // A motion playing with its frame events on strikes by its own event.
-    if (m_bAnimEventsOn && m_pPlan && IsPlanRunning(*m_pPlan) && late <= kGiveUpAfter) return;
+    // A motion playing on a skeleton with its frame events on strikes by
+    // its own event.
+    const AiAnimEntity* entity = owner->GetAnimEntity();
+    if (m_bAnimEventsOn && entity && entity->GetSkeleton() && m_pPlan && IsPlanRunning(*m_pPlan) &&
+        late <= kGiveUpAfter)
+        return;
     if (BallWithinFeetReach()) {
         m_bStruckWithoutEvent = 1;
         OnBallStrikeFrame(0.0f, 0.0f);
