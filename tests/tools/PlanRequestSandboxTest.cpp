@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/TestPaths.h"
 #include "tests/tools/ToolRun.h"
@@ -37,6 +39,33 @@ TEST(PlanRequestSandboxTest, SampleTablePrintsBuilderGroupAndEntry) {
              "plan P type 1: BuildStrikeRequest, group none (0 criteria), entry: nothing selected",
          })
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// On the disc's own ground passes the strike's direction picks the motion:
+// ahead, a 30 or 60 degree turn either way (a mirrored entry turns the other
+// way), and a pass behind the striker still finds one.
+TEST(PlanRequestSandboxTest, StrikeDirectionPicksTheDiscsGroundPass) {
+    const std::string out = TempPath("directions.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/strike-directions.motion") + " >" + out, err),
+              0)
+        << err;
+    std::vector<std::string> entries;
+    std::istringstream lines(ReadFile(out));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(", entry ");
+        if (line.rfind("plan ", 0) == 0 && at != std::string::npos) entries.push_back(line.substr(at + 8));
+    }
+    const std::vector<std::string> expected = {
+        "4 psGR00Pass mirrored",  // ahead
+        "7 psGRm30Pass mirrored", // 30 degrees to +x
+        "6 psGR60Pass",           // 60 degrees to +x
+        "7 psGRm30Pass",          // 30 degrees to -x
+        "6 psGR60Pass mirrored",  // 60 degrees to -x
+        "6 psGR60Pass mirrored",  // behind
+        "4 psGR00Pass mirrored",  // ahead of a striker facing +x
+    };
+    EXPECT_EQ(entries, expected);
 }
 
 TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
