@@ -20,6 +20,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
 
@@ -97,6 +98,12 @@ PaPass::PaPass(Player* player, int32_t classId) : PaOneTime(player) {
     m_ranges[0] = m_ranges[1] = DistanceRange{kUnset, kUnset};
     if (const uint8_t* raw = player ? player->GetRawAttributes() : nullptr)
         m_fSkill = (float(raw[kKickPower]) + float(raw[kPassingAccuracy])) * 0.005f;
+    // The passer's formation point on the ground; left at the origin (unset)
+    // until his formation position has worked one out.
+    if (const FormationPosition* position = player ? player->GetFormationPos() : nullptr) {
+        const Vector3& home = position->GetTarget();
+        if (home.x > kUnset * 0.5f && home.z > kUnset * 0.5f) m_vHome = Vector3(home.x, 0.0f, home.z, 1.0f);
+    }
 }
 
 PaPass::~PaPass() { DestroyPassAssessment(m_pAssessment); }

@@ -11,8 +11,10 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"
 
@@ -325,6 +327,30 @@ protected:
     Ai::Player* m_receiver = nullptr;
     float m_sign = 1.0f;
 };
+
+// In open play a cross takes its type from where the crosser's formation
+// point lies across the pitch, seen from the side he stands on: towards the
+// far side type 2, his own side type 0, the middle and an unset point type 1.
+TEST_F(PassPlayed, AnOpenPlayCrossTakesItsTypeFromThePassersFormationPoint) {
+    Start();
+    const float half = Ai::Pitch::m_pInstance->GetWidth() * 0.5f;
+    Ai::FormationPosition* position = m_passer->GetFormationPos();
+    ASSERT_NE(position, nullptr);
+    const struct {
+        float standZ;     // where the crosser stands across the pitch
+        float homeZ;      // his formation point's lateral fraction; 9: unset
+        int32_t type;
+    } cases[] = {{20.0f, -0.5f, 2}, {20.0f, 0.5f, 0}, {20.0f, 0.2f, 1}, {-20.0f, 0.5f, 2}, {-20.0f, -0.5f, 0},
+                 {20.0f, 9.0f, 1}};
+    for (const auto& c : cases) {
+        m_passer->SetPosition(Vector3(30.0f * m_sign, 0.0f, c.standZ, 1.0f));
+        position->SetTarget(c.homeZ > 1.0f ? Vector3(-9e20f, -9e20f, -9e20f, 1.0f)
+                                           : Vector3(25.0f * m_sign, 0.0f, c.homeZ * half, 1.0f));
+        Ai::PaCross cross(m_passer);
+        cross.ChooseCrossType(0.5f);
+        EXPECT_EQ(cross.GetCrossType(), c.type) << c.standZ << " " << c.homeZ;
+    }
+}
 
 TEST_F(PassPlayed, TheReceiverIsToldUntilTheStrikeAndTheBallHeadsForHim) {
     struct Case {
