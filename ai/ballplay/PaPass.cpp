@@ -280,6 +280,7 @@ int32_t PaPass::SetUpTowards(const Vector3& direction, float power) {
         ChooseTarget(m_target);
         m_targetFlags = found ? kTargetFailedAssessment : kTargetAlongDirection;
     }
+    if (!m_bRetargetRequested && !CheckOneTwo()) return 0;
     StartContactMotion();
     if (m_followUpFlag) Retarget();
     return 1;
@@ -306,6 +307,7 @@ int32_t PaPass::SetUpToReceiver(Player* receiver, float power) {
     m_targetFlags = kTargetNamed;
     TakeStart();
     SetReceiver(receiver);
+    if (!CheckOneTwo()) return 0;
     m_direction = GroundUnit(receiver->GetPosition() - m_origin);
     m_fPower = power;
     if (!CreateAssessment()) {
@@ -325,6 +327,7 @@ int32_t PaPass::PassTo(Player* receiver) {
     m_bReceiverFixed = 1;
     if (!IsAirPass()) return SetUpToReceiver(receiver, 1.0f);
     SetReceiver(receiver);
+    if (!CheckOneTwo()) return 0;
     m_fPower = 1.0f;
     m_targetFlags = kTargetNamed;
     TakeStart();
@@ -575,7 +578,25 @@ void PaPass::Enter() {
         if (Ball* ball = reception::GetBall()) ball->AddBallUser(this);
         if (!m_bPlanSubmitted && m_pPlan) m_bPlanSubmitted = SubmitPlan(*m_pPlan) ? 1 : 0;
     }
+    // A pass set up as a one-two ends any pair still tracked and starts its
+    // own with the receiver.
+    Team* team = passer ? passer->GetTeam() : nullptr;
+    if (m_bOneTwoStarted && team) team->GetOneTwoTracker().Stop(0);
     UpdatePass();
+    if (m_bOneTwoStarted && team && m_pReceiver) {
+        team->GetOneTwoTracker().Start(m_nOneTwoKind, GetPlayer(), m_pReceiver);
+        m_bOneTwoPass = 1;
+    }
+}
+
+bool PaPass::CheckOneTwo() {
+    m_bOneTwoStarted = 0;
+    if (m_nOneTwoKind < 0 || !m_pReceiver) return true;
+    Player* passer = GetPlayer();
+    Team* team = passer ? passer->GetTeam() : nullptr;
+    if (!team || !team->GetOneTwoTracker().CanStart(passer, m_pReceiver)) return false;
+    m_bOneTwoStarted = 1;
+    return true;
 }
 
 void PaPass::Exit() {

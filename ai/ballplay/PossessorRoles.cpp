@@ -221,6 +221,9 @@ void PrPossessor::StartRequestedAction() {
             power = BarFraction(bar.GetDuration(), kPowerBarFullTime, bar.GetStartTime() >= 0.0f);
         }
         auto* pass = static_cast<PaPass*>(action);
+        // A one-two request's pass starts the pair; its return is a through
+        // ground pass.
+        if (request->m_oneTwo) pass->AskForOneTwo(0);
         const int32_t accepted = request->m_pTargetPlayer ? pass->PassTo(request->m_pTargetPlayer)
                                                           : pass->SetUpToPoint(request->m_target, power);
         if (accepted) {
@@ -424,7 +427,7 @@ void PrPossessor::PlayOneTwoReturn() {
     OneTwoTracker& oneTwo = player->GetTeam()->GetOneTwoTracker();
     Player* runner = oneTwo.GetRunner();
     if (!oneTwo.IsActive() || !runner) return;
-    const int32_t classId = oneTwo.GetReturnKind() == 1 ? CLASS_PAAIRPASS : CLASS_PATHROUGHGROUNDPASS;
+    const int32_t classId = oneTwo.GetKind() == 1 ? CLASS_PAAIRPASS : CLASS_PATHROUGHGROUNDPASS;
     Vector3 aim = Flat(runner->GetDirection()) * runner->GetSpeed();
     if (aim.x * aim.x + aim.z * aim.z < kRunnerStillSpeed2) {
         const Controller* pad = runner->GetController();

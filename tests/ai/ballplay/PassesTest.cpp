@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ai/ballplay/BallPlayEvents.h"
+#include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/framework/AbilityStats.h"
@@ -15,6 +16,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamTactics.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"
 
@@ -349,6 +351,33 @@ TEST_F(PassPlayed, AnOpenPlayCrossTakesItsTypeFromThePassersFormationPoint) {
         Ai::PaCross cross(m_passer);
         cross.ChooseCrossType(0.5f);
         EXPECT_EQ(cross.GetCrossType(), c.type) << c.standZ << " " << c.homeZ;
+    }
+}
+
+// A pass asked to start a one-two starts the team's tracker as it begins:
+// the passer runs on for the return, the receiver is to play it back; a
+// plain pass leaves the tracker alone, and a running pair makes the runner's
+// own requests wait while the return passer's go on.
+TEST_F(PassPlayed, AOneTwoPassStartsTheTrackerWithThePasserAsRunner) {
+    for (const bool oneTwo : {false, true}) {
+        Start();
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+        ASSERT_NE(pass, nullptr);
+        pass->SetContactKind(2);
+        if (oneTwo) pass->AskForOneTwo(1);
+        ASSERT_EQ(pass->PassTo(m_receiver), 1);
+        EXPECT_EQ(pass->IsOneTwoStarted(), oneTwo);
+        m_passer->StartAction(pass);
+        m_match->Run(1);
+        const Ai::OneTwoTracker& tracker = m_passer->GetTeam()->GetOneTwoTracker();
+        EXPECT_EQ(tracker.IsActive() != 0, oneTwo);
+        if (!oneTwo) continue;
+        EXPECT_EQ(tracker.GetRunner(), m_passer);
+        EXPECT_EQ(tracker.GetReturnPasser(), m_receiver);
+        EXPECT_EQ(tracker.GetKind(), 1);
+        ASSERT_TRUE(m_receiver->GetCurrentRole() && m_receiver->GetCurrentRole()->IsA(Ai::CLASS_PRBALLUSER));
+        EXPECT_TRUE(static_cast<Ai::PrBallUser*>(m_receiver->GetCurrentRole())->IsOneTwoLockFree());
+        m_passer->GetTeam()->GetOneTwoTracker().Stop(0);
     }
 }
 

@@ -300,7 +300,7 @@ TEST_F(PossessorInMatch, AnIdleReceiverGoesBackAfterFiveSecondsUnlessInAOneTwo) 
         Start(nullptr, 0.0f);
         Ai::Player* receiver = m_match->GameRef().GetTeam(0)->GetPlayer(6);
         ASSERT_TRUE(receiver->ChangeRole(Ai::CLASS_PRRECEIVER));
-        if (oneTwo) m_match->GameRef().GetTeam(0)->GetOneTwoTracker().Start(m_player, receiver);
+        if (oneTwo) m_match->GameRef().GetTeam(0)->GetOneTwoTracker().Start(0, m_player, receiver);
         Run(int(4.8f / m_match->GetSecondsPerFrame()));
         EXPECT_EQ(receiver->GetCurrentRoleId(), Ai::CLASS_PRRECEIVER) << oneTwo;
         Run(int(0.5f / m_match->GetSecondsPerFrame()));
