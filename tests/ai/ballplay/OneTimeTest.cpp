@@ -8,10 +8,8 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "anim/layer/SkeletonHierarchy.h"
-#include "anim/motion/MotionDatabase.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/ballplay/FakeTrajectory.h"
-#include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -345,24 +343,9 @@ TEST_F(OneTimeMeeting, MeetsTheBallAtThePlannedTime) {
     EXPECT_GT(ahead[1], 1.0f);
 }
 
-// The animation layer and the sample disc's motions, up before the match
-// (its players' entities are made with skeletons then) and down after it.
-struct AnimationLayerUp {
-    AnimationLayerUp() {
-        test::SampleDisc::Mount();
-        test::SetUpSkeletonLayer();
-        LoadMotionDatabase();
-    }
-    ~AnimationLayerUp() {
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-        ReleaseAllHierarchies();
-    }
-};
-
 // The meetings on the disc's animations: the motion unit plans the contact
 // motions and their own frame events strike.
-class AnimatedMeeting : private AnimationLayerUp, public OneTimeMeeting {};
+class AnimatedMeeting : private test::AnimationLayerUp, public OneTimeMeeting {};
 
 // The same meetings struck by the contact motions' own frame events alone:
 // every search kind and the ball at rest meet the ball on their motion's
