@@ -229,6 +229,10 @@ TEST_F(PassInMatch, KnockDownHeaderIsPlannedForSeventeenMetres) {
 }
 
 TEST_F(PassInMatch, CrossTakesTheHeaderTableForAHighTarget) {
+    // Without a formation point the cross is of the standard type, which
+    // has both tables at 20 m.
+    if (Ai::FormationPosition* position = m_passer->GetFormationPos())
+        position->SetTarget(Vector3(-9e20f, -9e20f, -9e20f, 1.0f));
     Ai::PaCross cross(m_passer);
     cross.SetContactKind(2);
     cross.SetReceiver(m_team->GetPlayer(9));
