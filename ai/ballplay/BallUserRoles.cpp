@@ -246,7 +246,7 @@ bool PrBallUser::IsOneTwoLockFree() const {
     Team* team = player ? player->GetTeam() : nullptr;
     if (!team) return true;
     const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
-    if (!oneTwo.IsActive() || oneTwo.GetReceiver() != player) return true;
+    if (!oneTwo.IsActive() || oneTwo.GetRunner() != player) return true;
     const ReceiverCore* core = ReceiverCore::m_pInstance;
     return oneTwo.GetState() == 1 && core && core->IsReceiver(player);
 }
@@ -423,7 +423,7 @@ int32_t PrBallUser::RequestDeliberateDive() {
 int32_t PrBallUser::RequestOneTwoPass(const Vector3& target, int32_t receiverIndex, int32_t flag) {
     Player* player = GetPlayer();
     Team* team = player ? player->GetTeam() : nullptr;
-    if (team && team->GetOneTwoTracker().IsActive() && team->GetOneTwoTracker().GetReceiver() == player) return 0;
+    if (team && team->GetOneTwoTracker().IsActive() && team->GetOneTwoTracker().GetRunner() == player) return 0;
     if (!MayRequestNow(true)) return 0;
     const float now = GetAiTime();
     const bool quick = !m_pCurrentRequest && m_pPreviousRequest && m_pPreviousRequest->m_ground == 1 &&
@@ -451,7 +451,7 @@ int32_t PrBallUser::RequestOneTwoReturn() {
     Team* team = player ? player->GetTeam() : nullptr;
     if (!team) return 0;
     const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
-    Player* runner = oneTwo.GetReceiver();
+    Player* runner = oneTwo.GetRunner();
     if (!runner) return 0;
     ReceiverRequest& r = NewRequest();
     r.m_classId = oneTwo.GetKind() != 0 ? CLASS_PAAIRPASS : CLASS_PATHROUGHGROUNDPASS;
@@ -807,7 +807,7 @@ bool PrBallUser::ApplyOneTwoModifier(InputTrigger* trigger, int32_t index) {
         return false;
     }
     OneTwoTracker& oneTwo = team->GetOneTwoTracker();
-    if (oneTwo.IsActive() && oneTwo.GetReceiver() == player && oneTwo.GetKind() == index) {
+    if (oneTwo.IsActive() && oneTwo.GetRunner() == player && oneTwo.GetKind() == index) {
         if (HasStage(trigger, kStageOnStop)) oneTwo.SetTrigger(1);
         return true;
     }

@@ -359,6 +359,8 @@ bool PaControl::BuildContactPlan() {
     SetPlanValue(*plan, kPlanValueType, kPlanKindTouch);
     SetPlanTargetCharacter(*plan, owner);
     SetPlanPoint(*plan, m_vBallStart);
+    // The ground control's motions are chosen by where the ball is met.
+    SetPlanBallPoint(*plan, m_vBallStart);
     SetPlanValue(*plan, kPlanValueDetail, kPlanStepDirect);
     SetPlanSpeed(*plan, m_iTouchKind == kTouchPush ? 1.0f : 0.65f);
     FillTouchPlan(*plan);
@@ -462,6 +464,8 @@ void PaControl::LaunchTouch(int32_t how, float lift) {
         case kPlainGround: launch.SetupGroundPass(physics, target, m_fFlightTime, BallVec(), 0); break;
         default: SetupGroundTimed(launch, physics, m_vLaunchTarget, m_fFlightTime, lift); break;
     }
+    // The ball leaves his foot: his own body does not stop it on its way.
+    ball->LeaveKicker(GetPlayer());
     ball->Strike(this, launch, false);
 }
 
@@ -517,6 +521,13 @@ void PaControl::Update() {
         }
         if (m_bInputTouch) ReadTouchInput();
     }
+    // A touch of the ball at the feet plays its motion at once, and the
+    // ground controls have no contact window to turn the frame events on
+    // when it is reached: they are on while its motion plays.
+    if (m_iSource == 2 && !m_bAnimEventsOn && !m_bDone && owner && m_pPlan && IsPlanRunning(*m_pPlan)) {
+        owner->EnableAnimEvents();
+        m_bAnimEventsOn = 1;
+    }
     if (!m_bDone && !m_bStruck && m_bContactMotionPending) CheckMissedStrike();
     if (m_bDone && m_bStruck && m_bLocked) {
         SetSecondFlag(false);
@@ -534,12 +545,24 @@ void PaControl::CheckMissedStrike() {
     const float late = now - m_fContactTime;
     const Player* owner = GetPlayer();
     if (m_fContactTime < 0.0f || late < 2.0f * FrameTime() || !owner) return;
-    if (Ground(BallPosition() - owner->GetPosition()).LengthSquared() <= kFeetReach * kFeetReach) {
+    // A motion playing on a skeleton with its frame events on strikes by
+    // its own event.
+    const AiAnimEntity* entity = owner->GetAnimEntity();
+    if (m_bAnimEventsOn && entity && entity->GetSkeleton() && m_pPlan && IsPlanRunning(*m_pPlan) &&
+        late <= kGiveUpAfter)
+        return;
+    if (BallWithinFeetReach()) {
+        m_bStruckWithoutEvent = 1;
         OnBallStrikeFrame(0.0f, 0.0f);
     } else if (late > kGiveUpAfter) {
         m_bInterrupted = 1;
         MarkDone();
     }
+}
+
+bool PaControl::BallWithinFeetReach() const {
+    const Player* owner = GetPlayer();
+    return owner && Ground(BallPosition() - owner->GetPosition()).LengthSquared() <= kFeetReach * kFeetReach;
 }
 
 void PaControl::ReadTouchInput() {
@@ -574,6 +597,13 @@ void PaControl::RearmTouch(bool keep) {
 void PaControl::OnPossessionChanged(bool gained) {
     if (gained) return;
     Player* owner = GetPlayer();
+    // A touch that leaves the ball under the player's control (he is its
+    // second holder) keeps him on the ball: he runs on to touch it again.
+    // The strike frame lets the ball go just before this touch strikes it:
+    // the strike decides.
+    const Ball* ball = AiBall();
+    if (owner && ball && ball->GetSecondHolder() == owner) return;
+    if (m_iSource == 2 && !m_bStruck && !m_bInterrupted && !m_bDone) return;
     if (owner && owner->GetCurrentRole() && owner->GetCurrentRole()->IsA(CLASS_PRBALLUSER)) owner->RefreshRole();
 }
 
@@ -688,6 +718,13 @@ int32_t PaControl::OnBallStrikeFrame(float first, float second) {
             m_bInterrupted = 1;
             MarkDone();
         }
+        return 1;
+    }
+    // A touch of the ball at the feet whose motion reaches its strike frame
+    // with the ball gone from them misses it.
+    if (m_iSource == 2 && !m_bStruck && !BallWithinFeetReach()) {
+        m_bInterrupted = 1;
+        MarkDone();
         return 1;
     }
     contact = SnapFlightTime(contact, FramesPerSecond());

@@ -131,6 +131,9 @@ public:
     bool IsRequested() const { return m_bRequested != 0; }
     bool IsDone() const { return m_bDone != 0; }
     bool IsChained() const { return m_bChained != 0; }
+    // The touch was played without its motion's strike frame (a motion
+    // without one, or long past the contact).
+    bool IsStruckWithoutEvent() const { return m_bStruckWithoutEvent != 0; }
     int32_t GetTouchCount() const { return m_iTouchCount; }
     int32_t GetTechnique() const { return m_iTechnique; }
     float GetPressure() const { return m_fPressure; }
@@ -154,6 +157,8 @@ private:
     void MarkDone() { m_bDone = 1, m_bStruck = 1, m_bLocked = 1; }
     void ArmOpponentsIntercept();
     void CheckMissedStrike();
+    // The ball lies within a stride of the player on the ground.
+    bool BallWithinFeetReach() const;
     void NoteForcedTouchFigures();
     void FillTouchPlan(MotionUnit::CServerSidePlan& plan);
 
@@ -196,6 +201,7 @@ private:
     uint8_t m_bNoChain = 0;
     uint8_t m_bRepeatMark = 0;
     uint8_t m_bFullSpeed = 0;
+    uint8_t m_bStruckWithoutEvent = 0;
     int32_t m_iContactStyle = 0;
     int32_t m_iContactStep = 0;
 };

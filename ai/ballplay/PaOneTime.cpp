@@ -85,6 +85,9 @@ constexpr float kLiftAboveGround = 0.2f;
 constexpr float kStrikeLift = 0.002f;
 constexpr int32_t kRunUpStance = 6;
 constexpr int32_t kFaceBall = 2;
+// What a contact with a ball at rest allows beyond the run to it: a start
+// and the contact motion up to its strike.
+constexpr float kRestContactLead = 0.6f;
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
 
@@ -539,7 +542,11 @@ void PaOneTime::FillContactPlan(MotionUnit::CServerSidePlan& plan, const Vector3
     FillMotionPlan(plan);
     SetPlanPoint(plan, point);
     SetPlanBallPoint(plan, point);
-    const float contactTime = time == -1.0f ? GetBallTimeToRest() : time;
+    float contactTime = time == -1.0f ? GetBallTimeToRest() : time;
+    // A ball already at rest keeps no time of its own: the contact is timed
+    // by the run to it at top speed and the contact motion's lead, so the
+    // motion unit fits the strike to a time the action knows.
+    if (time == -1.0f && contactTime < 0.0f) contactTime = RestContactTime(point);
     SetPlanContactTime(plan, contactTime);
     if (!m_reachTestWaived) {
         if (CanReachInTime(point, contactTime)) {
@@ -552,6 +559,13 @@ void PaOneTime::FillContactPlan(MotionUnit::CServerSidePlan& plan, const Vector3
         }
     }
     if (m_add57) SetPlanValue(plan, kPlanValueSubclass57, 1);
+}
+
+float PaOneTime::RestContactTime(const Vector3& point) const {
+    const Player* owner = GetPlayer();
+    const float speed = owner ? owner->GetMaxSpeed() : 0.0f;
+    const float run = speed > 0.0f ? Ground(point - owner->GetPosition()).Length() / speed : 0.0f;
+    return run + kRestContactLead;
 }
 
 // ---- Waiting, moving and the run-up -------------------------------------------------

@@ -131,6 +131,8 @@ public:
     // ---- Plans ----
     void FillMotionPlan(MotionUnit::CServerSidePlan& plan);
     void FillContactPlan(MotionUnit::CServerSidePlan& plan, const Vector3& point, float time);
+    // Seconds from now to meet a ball at rest at the point.
+    float RestContactTime(const Vector3& point) const;
 
     // ---- Tests for the subclasses ----
     bool IsRequiredSpeedAcceptable(float speed);

@@ -20,6 +20,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
 
@@ -97,6 +98,12 @@ PaPass::PaPass(Player* player, int32_t classId) : PaOneTime(player) {
     m_ranges[0] = m_ranges[1] = DistanceRange{kUnset, kUnset};
     if (const uint8_t* raw = player ? player->GetRawAttributes() : nullptr)
         m_fSkill = (float(raw[kKickPower]) + float(raw[kPassingAccuracy])) * 0.005f;
+    // The passer's formation point on the ground; left at the origin (unset)
+    // until his formation position has worked one out.
+    if (const FormationPosition* position = player ? player->GetFormationPos() : nullptr) {
+        const Vector3& home = position->GetTarget();
+        if (home.x > kUnset * 0.5f && home.z > kUnset * 0.5f) m_vHome = Vector3(home.x, 0.0f, home.z, 1.0f);
+    }
 }
 
 PaPass::~PaPass() { DestroyPassAssessment(m_pAssessment); }
@@ -273,6 +280,7 @@ int32_t PaPass::SetUpTowards(const Vector3& direction, float power) {
         ChooseTarget(m_target);
         m_targetFlags = found ? kTargetFailedAssessment : kTargetAlongDirection;
     }
+    if (!m_bRetargetRequested && !CheckOneTwo()) return 0;
     StartContactMotion();
     if (m_followUpFlag) Retarget();
     return 1;
@@ -299,6 +307,7 @@ int32_t PaPass::SetUpToReceiver(Player* receiver, float power) {
     m_targetFlags = kTargetNamed;
     TakeStart();
     SetReceiver(receiver);
+    if (!CheckOneTwo()) return 0;
     m_direction = GroundUnit(receiver->GetPosition() - m_origin);
     m_fPower = power;
     if (!CreateAssessment()) {
@@ -318,6 +327,7 @@ int32_t PaPass::PassTo(Player* receiver) {
     m_bReceiverFixed = 1;
     if (!IsAirPass()) return SetUpToReceiver(receiver, 1.0f);
     SetReceiver(receiver);
+    if (!CheckOneTwo()) return 0;
     m_fPower = 1.0f;
     m_targetFlags = kTargetNamed;
     TakeStart();
@@ -568,7 +578,25 @@ void PaPass::Enter() {
         if (Ball* ball = reception::GetBall()) ball->AddBallUser(this);
         if (!m_bPlanSubmitted && m_pPlan) m_bPlanSubmitted = SubmitPlan(*m_pPlan) ? 1 : 0;
     }
+    // A pass set up as a one-two ends any pair still tracked and starts its
+    // own with the receiver.
+    Team* team = passer ? passer->GetTeam() : nullptr;
+    if (m_bOneTwoStarted && team) team->GetOneTwoTracker().Stop(0);
     UpdatePass();
+    if (m_bOneTwoStarted && team && m_pReceiver) {
+        team->GetOneTwoTracker().Start(m_nOneTwoKind, GetPlayer(), m_pReceiver);
+        m_bOneTwoPass = 1;
+    }
+}
+
+bool PaPass::CheckOneTwo() {
+    m_bOneTwoStarted = 0;
+    if (m_nOneTwoKind < 0 || !m_pReceiver) return true;
+    Player* passer = GetPlayer();
+    Team* team = passer ? passer->GetTeam() : nullptr;
+    if (!team || !team->GetOneTwoTracker().CanStart(passer, m_pReceiver)) return false;
+    m_bOneTwoStarted = 1;
+    return true;
 }
 
 void PaPass::Exit() {

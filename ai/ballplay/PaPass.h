@@ -156,6 +156,15 @@ public:
     void SetReceiver(Player* receiver);
     void ReleaseReceiver();
     void ForceLock();
+    // The pass is to start a one-two whose return is of the kind (0 a
+    // through ground pass, 1 an air pass): its set-up asks the team's
+    // one-two tracker (CheckOneTwo), its entry starts the pair.
+    void AskForOneTwo(int32_t returnKind) { m_nOneTwoKind = returnKind; }
+    // False when the pass is to start a one-two with its receiver and the
+    // tracker does not allow it (the set-up then fails).
+    bool CheckOneTwo();
+    bool IsOneTwoStarted() const { return m_bOneTwoStarted != 0; }
+    bool IsOneTwoPass() const { return m_bOneTwoPass != 0; }
     bool GetAimPoint(Vector3& out) const;
     void SetAimPoint(const Vector3& point);
     // Chains a pass onto a touch: set up along the direction and struck at
@@ -239,6 +248,7 @@ protected:
     float m_launchSkill = 0.0f;
     float m_launchDistance = 0.0f;
 
+    int32_t m_nOneTwoKind = -1;
     uint8_t m_bOneTwoStarted = 0;
     uint8_t m_bCallerFlag = 0;
     uint8_t m_bRetargetRequested = 0;

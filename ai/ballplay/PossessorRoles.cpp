@@ -7,6 +7,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Tricks.h"
+#include "ai/framework/AiBall.h"
 #include "ai/framework/MatchBallStats.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
@@ -41,6 +42,17 @@ constexpr bool kTouchRequested = true;
 constexpr bool kTouchNotForced = false;
 constexpr int32_t kTouchSourceAtFeet = 2;
 constexpr int32_t kTouchModeNormal = 1;
+// The run after a dribbled ball is asked for again this often, or when its
+// target moved this far; he is there within the tolerance (square metres).
+constexpr float kChaseRequestInterval = 0.25f;
+constexpr float kChaseRetarget = 0.5f;
+constexpr float kChaseTolerance = 0.05f;
+// A ball faster than this (m/s) has just left his foot: not touched yet.
+constexpr float kTouchableBallSpeed = 4.0f;
+constexpr float kChaseRunDistance = 3.0f;
+// He stops this far short of the ball, where the touch's motion meets it.
+constexpr float kChaseShortOfBall = 0.3f;
+constexpr int32_t kChaseMotion = 0;
 
 Ball* TheBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
 
@@ -101,6 +113,7 @@ void PrPossessor::Enter() {
 }
 
 int32_t PrPossessor::UpdateUserControlled() {
+    if (!KeepsTheBall()) return 1;
     const float overrun = kOverrunFrames * GameServices::Program().GetSecondsPerFrame();
     const TimedActivity& shot = *GetPowerBar(kShotPowerBar);
     const TimedActivity& pass = *GetPowerBar(kPassPowerBar);
@@ -111,7 +124,17 @@ int32_t PrPossessor::UpdateUserControlled() {
     return 1;
 }
 
+bool PrPossessor::KeepsTheBall() {
+    const Ball* ball = TheBall();
+    const Player* player = GetPlayer();
+    if (!ball || ball->GetHolder() == player || ball->GetSecondHolder() == player) return true;
+    // His touch missed the ball, or it went to somebody else.
+    GetPlayer()->RefreshRole();
+    return false;
+}
+
 void PrPossessor::Update() {
+    if (!KeepsTheBall()) return;
     if (m_bOneTwoReturnPending) {
         PlayOneTwoReturn();
         return;
@@ -199,6 +222,9 @@ void PrPossessor::StartRequestedAction() {
             power = BarFraction(bar.GetDuration(), kPowerBarFullTime, bar.GetStartTime() >= 0.0f);
         }
         auto* pass = static_cast<PaPass*>(action);
+        // A one-two request's pass starts the pair; its return is a through
+        // ground pass.
+        if (request->m_oneTwo) pass->AskForOneTwo(0);
         const int32_t accepted = request->m_pTargetPlayer ? pass->PassTo(request->m_pTargetPlayer)
                                                           : pass->SetUpToPoint(request->m_target, power);
         if (accepted) {
@@ -336,8 +362,57 @@ int32_t PrPossessor::ApplyChosenAction() {
     return 0;
 }
 
+bool PrPossessor::FollowDribbledBall(bool sprint) {
+    Player* player = GetPlayer();
+    Ball* ball = TheBall();
+    if (!ball || ball->GetSecondHolder() != player || ball->GetPossessionState() != Ball::kLoose) {
+        m_fChaseStart = -1.0f;
+        return false;
+    }
+    const BallPhysics& physics = ball->GetPhysics();
+    const BallVec now = physics.GetPosition();
+    const Vector3 here = player->GetPosition();
+    const float dx = now.x - here.x, dz = now.z - here.z;
+    const BallVec velocity = physics.GetVelocity();
+    const float speed2 = velocity.x * velocity.x + velocity.z * velocity.z;
+    const float distance2 = dx * dx + dz * dz;
+    if (distance2 <= kDribbleReach * kDribbleReach && speed2 <= kTouchableBallSpeed * kTouchableBallSpeed) {
+        m_fChaseStart = -1.0f;
+        return false;
+    }
+    const float time = GetAiTime();
+    if (m_fChaseStart < 0.0f) m_fChaseStart = time;
+    if (time - m_fChaseStart > kChaseLimit) {
+        // He cannot get back to it: the ball is anybody's.
+        m_fChaseStart = -1.0f;
+        ReleaseBall();
+        player->RefreshRole();
+        return true;
+    }
+    // Where the ball comes to rest, met from behind so that he does not run
+    // into it on the way.
+    const int32_t last = physics.LastValidSample();
+    const BallVec rest = last > physics.CurrentSample() ? physics.Samples()[last] : now;
+    Vector3 target(rest.x, 0.0f, rest.z, 1.0f);
+    const Vector3 back = Flat(here - target);
+    if (back.x * back.x + back.z * back.z > kDribbleReach * kDribbleReach)
+        target = target + back.Normalised() * kChaseShortOfBall;
+    const Vector3 moved = Flat(target - m_vChaseTarget);
+    if (m_fChaseRequestTime >= 0.0f && time - m_fChaseRequestTime < kChaseRequestInterval &&
+        moved.x * moved.x + moved.z * moved.z < kChaseRetarget * kChaseRetarget)
+        return true;
+    m_fChaseRequestTime = time;
+    m_vChaseTarget = target;
+    player->SetTargetPosition(target, kChaseTolerance);
+    // Well behind the ball he runs; close to it at the touch's pace.
+    const bool far = distance2 > kChaseRunDistance * kChaseRunDistance;
+    player->RequestMovement(sprint || far ? 1.0f : kStickPower, kChaseMotion, 0, 0);
+    return true;
+}
+
 void PrPossessor::Dribble(const Vector3& direction, bool sprint, float power) {
     if (!(power > 0.0f)) return;
+    if (FollowDribbledBall(sprint)) return;
     if (!m_bDribbleLogged) {
         m_bDribbleLogged = 1;
         platform::Printf("AI: possessor %d dribbles\n", int(GetPlayer()->GetPlayerId()));
@@ -354,7 +429,7 @@ void PrPossessor::PlayOneTwoReturn() {
     OneTwoTracker& oneTwo = player->GetTeam()->GetOneTwoTracker();
     Player* runner = oneTwo.GetRunner();
     if (!oneTwo.IsActive() || !runner) return;
-    const int32_t classId = oneTwo.GetReturnKind() == 1 ? CLASS_PAAIRPASS : CLASS_PATHROUGHGROUNDPASS;
+    const int32_t classId = oneTwo.GetKind() == 1 ? CLASS_PAAIRPASS : CLASS_PATHROUGHGROUNDPASS;
     Vector3 aim = Flat(runner->GetDirection()) * runner->GetSpeed();
     if (aim.x * aim.x + aim.z * aim.z < kRunnerStillSpeed2) {
         const Controller* pad = runner->GetController();

@@ -29,6 +29,10 @@ public:
     // A held button fires by itself once its bar ran this many frames past
     // its maximum.
     static constexpr int32_t kOverrunFrames = 5;
+    // A dribbled ball is touched again within this ground distance of the
+    // player; a chase after it is given up after this long.
+    static constexpr float kDribbleReach = 0.6f;
+    static constexpr float kChaseLimit = 4.0f;
 
     // What the stick did since its last change.
     struct StickState {
@@ -65,8 +69,17 @@ public:
     // Gives the pass its receiver and aim (or its direction and power) and
     // starts it; a refused pass is destroyed. 1 when it started.
     int32_t StartPass(PaPass* pass, const BallUseRequest& request);
-    // A dribbling touch along the direction; nothing for no power.
+    // A dribbling touch along the direction; nothing for no power. A ball
+    // his last touch sent on is run on to first (FollowDribbledBall).
     void Dribble(const Vector3& direction, bool sprint, float power);
+    // While the ball runs loose from the player's own touch (he is its
+    // second holder) and is not yet at his feet: runs him to where it comes
+    // to rest and answers true; a chase that lasts too long lets the ball go
+    // to the reception. False once the ball may be touched again.
+    bool FollowDribbledBall(bool sprint);
+    // False, the role refreshed, once the ball is neither held by the
+    // player nor his by his last touch.
+    bool KeepsTheBall();
     void PlayOneTwoReturn();
 
     bool IsOneTwoReturnPending() const { return m_bOneTwoReturnPending != 0; }
@@ -90,6 +103,11 @@ private:
     uint8_t m_bOneTwoReturnPending = 0;
     // The log names a possession's first dribble once.
     uint8_t m_bDribbleLogged = 0;
+    // The run after a dribbled ball: when it began (-1 none), when the
+    // movement was last asked for and where to.
+    float m_fChaseStart = -1.0f;
+    float m_fChaseRequestTime = -1.0f;
+    Vector3 m_vChaseTarget{0.0f, 0.0f, 0.0f, 1.0f};
     StickState m_stick;
 };
 

@@ -315,6 +315,9 @@ void Ball::ExecuteStrike() {
     m_physics.Launch(*m_pendingLaunch.m_pLaunch);
     DirectionFromVelocity();
     m_exitPredicted = 0;
+    // The striker's follow-through does not meet the ball it sends off; a
+    // touch he keeps at his feet stays his to meet.
+    if (player && (!keeps || strikeFlag)) LeaveKicker(player);
     // 5.
     if (!keeps || strikeFlag) {
         m_pLastPlayedBy = player;

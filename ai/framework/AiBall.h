@@ -66,7 +66,8 @@ public:
     static constexpr float kUnset = -9e20f;
     // A goal needs the ball out within this long of passing between the posts.
     static constexpr float kGoalMouthWindow = 0.05f;
-    // How long a kick without an action keeps clear of its kicker's body.
+    // How long a kick without an action, or a strike, keeps clear of its
+    // kicker's body.
     static constexpr float kKickerClearSeconds = 0.1f;
     // A penalty shoot-out's drop sends the ball along the holder's facing.
     static constexpr float kShootoutDropSpeed = 12.0f;
@@ -192,8 +193,8 @@ public:
     Character* GetLastPlayedBy() const { return m_pLastPlayedBy; }
     void SetLastPlayedBy(Character* character) { m_pLastPlayedBy = character; }
     // A kick made without an action (the kick-off's stand-in) names its
-    // kicker here: the ball does not meet his body while it leaves his foot,
-    // as an action's strike is not met by its striker's follow-through.
+    // kicker here, and every strike its striker: the ball does not meet his
+    // body while it leaves his foot (his follow-through).
     void LeaveKicker(Character* kicker);
     bool IsLeavingKicker(const Character* character) const;
     Character* GetLastOutfieldToucher() const { return m_pLastOutfieldToucher; }

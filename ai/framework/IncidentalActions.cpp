@@ -472,7 +472,7 @@ int32_t Player::PushAside(Player* mover, Player* other, const Vector3& direction
     // 5.
     if (Team* team = other->GetTeam()) {
         OneTwoTracker& oneTwo = team->GetOneTwoTracker();
-        if (oneTwo.IsActive() && oneTwo.GetReceiver() == other) oneTwo.Stop();
+        if (oneTwo.IsActive() && oneTwo.GetRunner() == other) oneTwo.Stop(0);
     }
     push->Start();
     return 1;

@@ -37,30 +37,50 @@ private:
 
 class OneTwoTracker {
 public:
-    void Start(Player* passer, Player* receiver) {
-        m_pPasser = passer;
-        m_pReceiver = receiver;
+    // Pairs started in quick succession beyond this are not reported as
+    // fresh starts.
+    static constexpr int32_t kRepeatLimit = 2;
+
+    // The runner passed to the return passer, who is to play the ball back
+    // (kind: 0 a through ground pass, 1 an air pass). True while the pair
+    // is not a repeat beyond the limit (the stand-in counts no repeats).
+    bool Start(int32_t kind, Player* runner, Player* returnPasser) {
+        m_pRunner = runner;
+        m_pReturnPasser = returnPasser;
+        m_kind = kind;
+        m_state = 0;
+        m_trigger = 0;
         m_active = 1;
+        return true;
+    }
+    // Whether the runner and the return passer may start a pair now. The
+    // stand-in asks only for two different players.
+    bool CanStart(const Player* runner, const Player* returnPasser) const {
+        return runner && returnPasser && runner != returnPasser;
     }
     void Update() {}
-    void Stop() {
+    // Ends the tracked pair; with keepReceiver the runner's human control
+    // is left where it is. Always -1.
+    int32_t Stop(int32_t keepReceiver = 0) {
+        (void)keepReceiver;
         m_active = 0;
-        m_pPasser = m_pReceiver = nullptr;
+        m_kind = -1;
+        m_trigger = 0;
+        m_pRunner = m_pReturnPasser = nullptr;
+        return -1;
     }
     void OnBallTouched() { ++m_touches; }
     int32_t IsActive() const { return m_active; }
-    Player* GetReceiver() const { return m_pReceiver; }
-    // The first passer runs on for the return; the first receiver plays it.
-    Player* GetRunner() const { return m_active ? m_pPasser : nullptr; }
-    Player* GetReturnPasser() const { return m_active ? m_pReceiver : nullptr; }
-    // The return pass: 0 a through ground pass, 1 an air pass.
-    int32_t GetReturnKind() const { return m_returnKind; }
-    void SetReturnKind(int32_t kind) { m_returnKind = kind; }
+    // The runner made the first pass and receives the return; the return
+    // passer received the first pass and plays it back.
+    Player* GetRunner() const { return m_active ? m_pRunner : nullptr; }
+    Player* GetReturnPasser() const { return m_active ? m_pReturnPasser : nullptr; }
+    // The first pass's receiver, the runner's partner: the return passer.
+    Player* GetReceiver() const { return GetReturnPasser(); }
     int32_t GetTouchCount() const { return m_touches; }
     // The return pass's kind (-1 none, 0 through ground pass, 1 air pass),
     // the tracker's state and the runner's trigger.
     int32_t GetKind() const { return m_kind; }
-    void SetKind(int32_t kind) { m_kind = kind; }
     int32_t GetState() const { return m_state; }
     void SetState(int32_t state) { m_state = state; }
     int32_t GetTrigger() const { return m_trigger; }
@@ -70,11 +90,10 @@ private:
     int32_t m_kind = -1;
     int32_t m_state = 0;
     int32_t m_trigger = 0;
-    Player* m_pPasser = nullptr;
-    Player* m_pReceiver = nullptr;
+    Player* m_pRunner = nullptr;
+    Player* m_pReturnPasser = nullptr;
     int32_t m_active = 0;
     int32_t m_touches = 0;
-    int32_t m_returnKind = 0;
 };
 
 class SupportPlanner {

@@ -12,6 +12,7 @@
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionTemplates.h"
 #include "anim/motion/ParamProposition.h"
+#include "anim/motion/PlanQueries.h"
 #include "anim/motion/SelectTemplate.h"
 #include "tests/anim/ParamChunkFixture.h"
 #include "tests/common/SampleDisc.h"
@@ -334,8 +335,9 @@ TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
     std::ifstream in(test::BuildDir() + "/disc-stage/animation/PLAYER01_SKEL.hir", std::ios::binary);
     const std::vector<uint8_t> hir((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     grouptool::Description d = Parse(
-        "group ACTION_PASS_GROUND\nentry psLeft\nclip psGL00\np 701 1\ncontact\n"
-        "entry psLeftOnRight\nclip psGL00\np 701 0\ncontact\n");
+        "param 765 4 window_open\nparam 764 4 window_close\n"
+        "group ACTION_PASS_GROUND\nentry psLeft\nclip psGL00\np 701 1\np 765 contact-0.1\np 764 contact+0.05\n"
+        "contact\nentry psLeftOnRight\nclip psGL00\np 701 0\np 765 contact-0.1\np 764 contact+0.05\ncontact\n");
     std::string error;
     ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
     grouptool::Description noSkeleton = d;
@@ -358,6 +360,16 @@ TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
     EXPECT_FLOAT_EQ(left.contactVector.x, left.contactOffset[2]);
     EXPECT_FLOAT_EQ(right.contactTime, left.contactTime);
     EXPECT_GT(left.contactOffset[0], right.contactOffset[0]);
+    // The contact window measured around the strike, by the given offsets.
+    float value = 0.0f, open = 0.0f, close = 0.0f;
+    ASSERT_TRUE(EntryParam(&left, 68, value, open, close));
+    EXPECT_NEAR(open, left.contactTime - 0.1f, 1e-4f);
+    EXPECT_NEAR(close, left.contactTime + 0.05f, 1e-4f);
+    // An offset that is not a number is refused.
+    grouptool::Description bad = Parse(
+        "param 765 4 window_open\ngroup ACTION_PASS_GROUND\nentry psLeft\nclip psGL00\np 765 contact-x\ncontact\n");
+    EXPECT_FALSE(grouptool::CheckDescription(bad, animations, &error));
+    EXPECT_NE(error.find("contact-x"), std::string::npos) << error;
 }
 
 // Clips of one second (31 frames at 30 a second) without channels, each with
@@ -429,6 +441,23 @@ TEST_F(MotionDatabaseTest, SampleDiscBuildsWhole) {
     const CSelectTemplate* turn = d.GetEntry(kGroupMoveTurn, 0);
     ASSERT_NE(turn->paramList->Find(6), nullptr);
     EXPECT_FLOAT_EQ(Word(turn->paramList->Find(5)->value), 1.0f);
+    // Every impact entry has a contact window for its action to lock on in;
+    // a ground pass's opens before its contact and closes after it.
+    int32_t impacts = 0;
+    for (int32_t g = 0; g < kMotionGroupCount; ++g)
+        for (int32_t i = 0; i < d.GetEntryCount(g); ++i) {
+            const CSelectTemplate* e = d.GetEntry(g, i);
+            if (e == nullptr || e->IsImpact() == 0) continue;
+            ++impacts;
+            float value = 0.0f, open = 0.0f, close = 0.0f;
+            ASSERT_TRUE(EntryParam(e, ContactWindowParam(e, 0), value, open, close)) << g << " " << i;
+            EXPECT_LT(open, close) << g << " " << i;
+            if (g != kPassGround) continue;
+            const float contact = static_cast<const CSelectTemplateImpact*>(e)->contactTime;
+            EXPECT_LT(open, contact) << i;
+            EXPECT_GT(close, contact) << i;
+        }
+    EXPECT_GT(impacts, 30);
     UnloadMotionDatabase();
     EXPECT_EQ(gMotionDatabase, nullptr);
     ReleaseAllHierarchies();

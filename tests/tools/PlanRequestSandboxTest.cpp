@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/common/TestPaths.h"
 #include "tests/tools/ToolRun.h"
@@ -39,6 +41,37 @@ TEST(PlanRequestSandboxTest, SampleTablePrintsBuilderGroupAndEntry) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
+// On the disc's own ground passes the strike's direction picks the motion:
+// ahead, a 30 or 60 degree turn either way (a mirrored entry turns the other
+// way), and a pass behind the striker still finds one. A pass played for its
+// planned contact strikes on that frame.
+TEST(PlanRequestSandboxTest, StrikeDirectionPicksTheDiscsGroundPass) {
+    const std::string out = TempPath("directions.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/strike-directions.motion") + " >" + out, err),
+              0)
+        << err;
+    const std::string text = ReadFile(out);
+    EXPECT_NE(text.find("S: strike event at 1.500 s, planned contact 1.500 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("S: strike within a frame of its planned contact"), std::string::npos) << text;
+    std::vector<std::string> entries;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(", entry ");
+        if (line.rfind("plan ", 0) == 0 && at != std::string::npos) entries.push_back(line.substr(at + 8));
+    }
+    const std::vector<std::string> expected = {
+        "4 psGR00Pass mirrored",  // ahead
+        "7 psGRm30Pass mirrored", // 30 degrees to +x
+        "6 psGR60Pass",           // 60 degrees to +x
+        "7 psGRm30Pass",          // 30 degrees to -x
+        "6 psGR60Pass mirrored",  // 60 degrees to -x
+        "6 psGR60Pass mirrored",  // behind
+        "4 psGR00Pass mirrored",  // ahead of a striker facing +x
+    };
+    EXPECT_EQ(entries, expected);
+}
+
 TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
     struct Case {
         const char* script;
@@ -48,6 +81,8 @@ TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
                           Case{"character A 0 0 0\nplan A 5 v25=1,2\n", "cannot use \"v25=1,2\""},
                           Case{"character A 0 0 0\nplan A 8 other=B\n", "line 2: no character B"},
                           Case{"character A 0 0 0\nplan A 28\n", "line 2: cannot read"},
+                          Case{"character A 0 0 0\nstrike A 0 10 at 0.2\n", "line 2: the contact comes before A"},
+                          Case{"character A 0 0 0\nstrike A 0 10 at\n", "line 2: cannot read"},
                           Case{"groups /nonexistent.groups.txt\n", "/nonexistent.groups.txt: cannot be read"}}) {
         const std::string path = TempPath("badplan.motion");
         WriteFile(path, c.script);

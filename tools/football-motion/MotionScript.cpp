@@ -63,6 +63,10 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
             s.kind = Statement::kSteer, s.name = w[1];
             ok = Number(w[2], s.x) && Number(w[3], s.z) &&
                  (w.size() == 4 || (Number(w[5], s.cruise) && s.cruise > 0.0f && s.cruise <= 12.0f));
+        } else if (op == "strike" && w.size() == 6 && w[4] == "at") {
+            s.kind = Statement::kStrike, s.name = w[1];
+            ok = Number(w[2], s.x) && Number(w[3], s.z) && Number(w[5], s.seconds) && s.seconds > 0.0f &&
+                 s.seconds <= 60.0f;
         } else if (op == "contact" && w.size() == 3) {
             s.kind = Statement::kContact, s.name = w[1], s.other = w[2];
         } else if (op == "run" && w.size() == 2 && Number(w[1], v) && v > 0.0f && v <= 600.0f) {

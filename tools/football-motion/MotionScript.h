@@ -17,6 +17,13 @@
 //                                NAME over the sample's forward running
 //                                speed set to (x, z) and stops there
 //                                (cruise S m/s, default 6)
+//   strike NAME X Z at SECONDS   NAME strikes a ground pass from his feet
+//                                to (x, z), its contact planned SECONDS
+//                                ahead: the strike request chooses from the
+//                                disc's groups, NAME stands until the
+//                                chosen motion's contact time before then
+//                                and plays it; its strike event must come
+//                                within one frame of the planned contact
 //   run SECONDS                  plays the queued motions
 //   groups FILE                  builds a group description (grouptool's
 //                                form) on the disc's animations: the
@@ -40,7 +47,7 @@
 namespace sandbox {
 
 struct Statement {
-    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer, kGroups, kPlan } kind = kRun;
+    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer, kGroups, kPlan, kStrike } kind = kRun;
     int32_t line = 0;
     std::string name, other;  // character names; for play: the animation or group
     int32_t entry = -1;       // play: the group's entry, -1 for a clip

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "anim/layer/AnimPack.h"
+#include "anim/layer/AnimPackFormat.h"
+#include "anim/layer/FrameCard.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/motion/AnimParams.h"
 #include "anim/motion/AnimationRequest.h"
@@ -31,10 +33,12 @@
 #include "anim/motion/MotionTemplates.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/QueryPlanRecord.h"
+#include "anim/motion/RequestBuilders.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/StepSequenceState.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
+#include "platform/ByteOrder.h"
 #include "platform/Disc.h"
 #include "tools/football-motion/MotionScript.h"
 #include "tools/football-motion/PlanRequests.h"
@@ -119,6 +123,9 @@ public:
         auto* request = new CParamIdList;
         request->selectedEntry = p.entry;
         request->selectedMirrored = p.mirror ? 1 : 0;
+        // The sandbox gives no contact targets: an impact clip plays on its
+        // own root step.
+        request->contactMode = CParamIdList::kContactPlain;
         // The end facing: the way the character faces now, turned by the
         // motion's end direction.
         CSelectAnim* running = track.GetSelection();
@@ -223,6 +230,27 @@ public:
         if (speed > 0.0f && (speed < rangeLow - 1e-4f || speed > speedCap + 1e-4f)) ++outOfRange;
     }
 
+    // The strike watched for: the clip's strike event (a strike or release
+    // frame of its ball events) against the planned contact.
+    void WatchStrike(const CSelectTemplate* entry, float eventTime, float planned) {
+        strikeEntry = entry;
+        strikeEventTime = eventTime;
+        plannedContact = planned;
+        struckAt = -1.0f;
+    }
+
+    void CheckStrike() {
+        CSelectAnim* s = track.GetSelection();
+        if (strikeEntry == nullptr || struckAt >= 0.0f || s == nullptr || s->entry != strikeEntry ||
+            s->motion == nullptr || s->motion->GetCard() == nullptr)
+            return;
+        if (s->motion->GetCard()->GetTime() * 0.001f + 1e-4f < strikeEventTime) return;
+        struckAt = now;
+        char text[128];
+        std::snprintf(text, sizeof text, "strike event at %.3f s, planned contact %.3f s", now, plannedContact);
+        Event(text);
+    }
+
     // One frame of the track, in the plan manager's order, with the check of
     // the plain step.
     void Frame(float dt) {
@@ -258,6 +286,7 @@ public:
         track.Constrain();
         track.UpdateFacing();
         track.LimitTurn();
+        CheckStrike();
     }
 
     void Print() const {
@@ -291,7 +320,28 @@ public:
     float worst = 0.0f;
     int32_t checked = 0;
     bool ended = false;
+    const CSelectTemplate* strikeEntry = nullptr;
+    float strikeEventTime = 0.0f, plannedContact = 0.0f, struckAt = -1.0f;
 };
+
+// The time of the clip's strike event: its first strike or release frame (a
+// pass is struck on either), or -1.
+float StrikeEventTime(const CSelectTemplate* entry) {
+    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
+    if (t == nullptr || t->GetKind() != CMotionTemplate::kClip) return -1.0f;
+    const IAL0_Animation* a = static_cast<const CClipTemplate*>(t)->GetAnimation();
+    const uint8_t* events =
+        a != nullptr && a->header != nullptr ? AnimChunk::FindChild(a->header, AnimPackFormat::kContactEvents) : nullptr;
+    if (events == nullptr || a->framesPerSecond <= 0.0f ||
+        AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4)
+        return -1.0f;
+    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
+        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
+        const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
+        if (type == 1 || type == 2) return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
+    }
+    return -1.0f;
+}
 
 std::string ReadText(const char* path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -432,6 +482,65 @@ int main(int argc, char** argv) {
             sandbox::PrintPlanRequest(s.name, plan, options, c->record, groups);
             break;
         }
+        case sandbox::Statement::kStrike: {
+            Character* c = find(s.name);
+            if (c == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
+                return 1;
+            }
+            // The ball at his feet, the target and the contact time.
+            CQueryPlanRecord plan;
+            sandbox::PlanOptions options;
+            std::string why;
+            const Vector3 at = c->GetAiPosition();
+            char ball[64], target[64], when[32];
+            std::snprintf(ball, sizeof ball, "v25=%g,0,%g", at.x, at.z);
+            std::snprintf(target, sizeof target, "v29=%g,0,%g", s.x, s.z);
+            std::snprintf(when, sizeof when, "f40=%g", s.seconds);
+            if (!sandbox::PlanFromWords(1, {"p1=2", "p19=1", ball, target, when}, plan, options, why)) {
+                std::fprintf(stderr, "football-motion: line %d: %s\n", s.line, why.c_str());
+                return 1;
+            }
+            plan.track = &c->track;
+            plan.profile = planProfile;
+            plan.endTime = 0.0f;
+            plan.groups = gMotionDatabase;
+            CParamIdList* r = BuildStrikeRequest(plan, c->record);
+            if (r != nullptr) {
+                r->AddReference();
+                r->ComputeTargetsFromMotion(c->record);
+                r->RefreshTargets();
+                r->SelectFromGroup(1);
+            }
+            const CSelectTemplate* e = r != nullptr ? r->selectedEntry : nullptr;
+            const bool mirrored = r != nullptr && r->selectedMirrored != 0;
+            if (r != nullptr) r->Release();
+            const float event = StrikeEventTime(e);
+            if (e == nullptr || e->IsImpact() == 0 || event < 0.0f) {
+                std::fprintf(stderr, "football-motion: line %d: no ground pass with a strike event for %s\n", s.line,
+                             s.name.c_str());
+                return 1;
+            }
+            const float contact = static_cast<const CSelectTemplateImpact*>(e)->contactTime;
+            const float wait = std::round((s.seconds - contact) * static_cast<float>(fps)) * dt;
+            if (wait < dt) {
+                std::fprintf(stderr, "football-motion: line %d: the contact comes before %s can strike\n", s.line,
+                             s.name.c_str());
+                return 1;
+            }
+            const int32_t stand = FindMotionGroup("ACTION_STAND");
+            if (stand < 0 || gMotionDatabase->GetEntryCount(stand) <= 0) {
+                std::fprintf(stderr, "football-motion: the disc's motion database has no stand\n");
+                return 1;
+            }
+            const float start = static_cast<float>(frame) * dt;
+            c->pending.push_back(Play{"ACTION_STAND 0", gMotionDatabase->GetEntry(stand, 0), wait, false, 0});
+            c->pending.push_back(Play{e->motionTemplate->name, const_cast<CSelectTemplate*>(e), 0.0f, mirrored, 0});
+            c->WatchStrike(e, event, start + s.seconds);
+            std::printf("%s strikes with %s%s, contact %.3f s into it, planned at %.3f s\n", s.name.c_str(),
+                        e->motionTemplate->name, mirrored ? " mirrored" : "", contact, start + s.seconds);
+            break;
+        }
         case sandbox::Statement::kContact: {
             Character* a = find(s.name);
             Character* b = find(s.other);
@@ -508,6 +617,13 @@ int main(int argc, char** argv) {
         std::printf("%s: %d frames checked, largest deviation from the root step %.4f mm\n", c->name.c_str(),
                     c->checked, c->worst * 1000.0f);
         if (c->worst > 0.001f) status = 1;
+        if (c->strikeEntry != nullptr) {
+            const bool onTime = c->struckAt >= 0.0f && std::fabs(c->struckAt - c->plannedContact) <= dt + 1e-4f;
+            std::printf("%s: strike %s\n", c->name.c_str(),
+                        c->struckAt < 0.0f ? "never came" : onTime ? "within a frame of its planned contact"
+                                                                    : "off its planned contact");
+            if (!onTime) status = 1;
+        }
         if (c->steered) {
             std::printf("%s: steered, stopped %.3f m from its target, fastest %.2f m/s, %d frames outside the running "
                         "range\n",

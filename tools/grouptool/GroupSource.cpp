@@ -114,8 +114,17 @@ public:
     }
 };
 
-// A parameter value the build measures: the time to the contact event.
+// A parameter value the build measures: the time to the contact event,
+// optionally moved by a signed number of seconds ("contact-0.1").
 const char* const kMeasuredContactTime = "contact";
+
+bool MeasuredContactOffset(const std::string& text, float* offset) {
+    const size_t n = std::strlen(kMeasuredContactTime);
+    if (text.compare(0, n, kMeasuredContactTime) != 0) return false;
+    *offset = 0.0f;
+    if (text.size() == n) return true;
+    return (text[n] == '+' || text[n] == '-') && ParseFloat(text.substr(n), offset);
+}
 
 // A parameter's raw word by its definition's kind.
 uint32_t ParamWord(const Definition& def, const std::string& text) {
@@ -329,7 +338,8 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
                 long long v;
                 // "contact": a float the build measures, the time to the
                 // entry's contact.
-                const bool measured = c.text == kMeasuredContactTime && def->kind == kParamFloat &&
+                float offset = 0.0f;
+                const bool measured = MeasuredContactOffset(c.text, &offset) && def->kind == kParamFloat &&
                                       e.contactJoint >= 0;
                 const bool fits = measured || (def->kind == kParamFloat
                                                    ? ParseFloat(c.text, &f)
@@ -422,7 +432,8 @@ bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPa
         if (!HasChunk(e.values, id)) e.values.push_back({id, Fmt(v), e.line});
     const int32_t last = LastBallEventFrame(a);
     for (Chunk& c : e.params)
-        if (c.text == kMeasuredContactTime) c.text = Fmt(float(last) / a.framesPerSecond);
+        if (float offset = 0.0f; MeasuredContactOffset(c.text, &offset))
+            c.text = Fmt(std::max(0.0f, float(last) / a.framesPerSecond + offset));
     return true;
 }
 

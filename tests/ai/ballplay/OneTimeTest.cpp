@@ -8,10 +8,8 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "anim/layer/SkeletonHierarchy.h"
-#include "anim/motion/MotionDatabase.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/ballplay/FakeTrajectory.h"
-#include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -209,6 +207,26 @@ TEST_F(OneTimeTest, LowKindTwoContactLeavesThePredictionAlone) {
     EXPECT_NEAR(physics.Samples()[sample].y, 1.3f, 1e-3f);
 }
 
+// A ball at rest has no time of its own: its contact plan is timed by the
+// run to it at top speed and the contact motion's lead, never left at -1
+// (an untimed plan the action could not strike on time).
+TEST_F(OneTimeTest, ABallAtRestIsMetAfterTheRunToIt) {
+    Ai::Ball& ball = m_match.GameRef().GetBall();
+    TestOneTime action(m_player);
+    for (float distance : {0.0f, 9.0f}) {
+        const Vector3 point = m_player->GetPosition() + Vector3(distance, 0.0f, 0.0f, 0.0f);
+        ball.PlaceAt(Vector3(point.x, 0.108f, point.z, 1.0f));
+        ASSERT_LT(Ai::GetBallTimeToRest(), 0.0f);
+        MotionUnit::CServerSidePlan* plan = Ai::CreatePlan(m_player);
+        plan->AddReference();
+        action.FillContactPlan(*plan, Vector3(point.x, 0.108f, point.z, 1.0f), -1.0f);
+        float time = -1.0f;
+        EXPECT_TRUE(Ai::GetPlanValue(*plan, Ai::kPlanValueContactTime, time));
+        EXPECT_NEAR(time, distance / m_player->GetMaxSpeed() + 0.6f, 1e-4f) << distance;
+        plan->Release();
+    }
+}
+
 TEST_F(OneTimeTest, EnterJoinsTheBallUsersAndExitLeavesTheHeapAsItWas) {
     Ai::Ball& ball = m_match.GameRef().GetBall();
     const int32_t users = ball.GetBallUserCount();
@@ -325,31 +343,15 @@ TEST_F(OneTimeMeeting, MeetsTheBallAtThePlannedTime) {
     EXPECT_GT(ahead[1], 1.0f);
 }
 
-// The animation layer and the sample disc's motions, up before the match
-// (its players' entities are made with skeletons then) and down after it.
-struct AnimationLayerUp {
-    AnimationLayerUp() {
-        test::SampleDisc::Mount();
-        test::SetUpSkeletonLayer();
-        LoadMotionDatabase();
-    }
-    ~AnimationLayerUp() {
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-        ReleaseAllHierarchies();
-    }
-};
-
 // The meetings on the disc's animations: the motion unit plans the contact
 // motions and their own frame events strike.
-class AnimatedMeeting : private AnimationLayerUp, public OneTimeMeeting {};
+class AnimatedMeeting : private test::AnimationLayerUp, public OneTimeMeeting {};
 
-// The same meetings struck by the contact motions' own frame events alone.
-// Search kinds 4, 0 and 3 meet the ball on their motion's strike frame within
-// one frame of the planned contact. Disabled until the last two pass: with
-// kind 2 (the latest entry) the rolling ball meets the player's body before
-// his strike frame, and the ball at rest is never struck by its motion.
-TEST_F(AnimatedMeeting, DISABLED_MeetsTheBallOnTheMotionsOwnFrameEvents) {
+// The same meetings struck by the contact motions' own frame events alone:
+// every search kind and the ball at rest meet the ball on their motion's
+// strike frame within one frame of the planned contact, and the struck ball
+// leaves the striker's follow-through (the last release is the strike).
+TEST_F(AnimatedMeeting, MeetsTheBallOnTheMotionsOwnFrameEvents) {
     float ahead[5] = {};
     MeetBall(false, ahead);
 }

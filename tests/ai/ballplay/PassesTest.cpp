@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ai/ballplay/BallPlayEvents.h"
+#include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/framework/AbilityStats.h"
@@ -11,8 +12,11 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamTactics.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"
 
@@ -225,6 +229,10 @@ TEST_F(PassInMatch, KnockDownHeaderIsPlannedForSeventeenMetres) {
 }
 
 TEST_F(PassInMatch, CrossTakesTheHeaderTableForAHighTarget) {
+    // Without a formation point the cross is of the standard type, which
+    // has both tables at 20 m.
+    if (Ai::FormationPosition* position = m_passer->GetFormationPos())
+        position->SetTarget(Vector3(-9e20f, -9e20f, -9e20f, 1.0f));
     Ai::PaCross cross(m_passer);
     cross.SetContactKind(2);
     cross.SetReceiver(m_team->GetPlayer(9));
@@ -325,6 +333,57 @@ protected:
     Ai::Player* m_receiver = nullptr;
     float m_sign = 1.0f;
 };
+
+// In open play a cross takes its type from where the crosser's formation
+// point lies across the pitch, seen from the side he stands on: towards the
+// far side type 2, his own side type 0, the middle and an unset point type 1.
+TEST_F(PassPlayed, AnOpenPlayCrossTakesItsTypeFromThePassersFormationPoint) {
+    Start();
+    const float half = Ai::Pitch::m_pInstance->GetWidth() * 0.5f;
+    Ai::FormationPosition* position = m_passer->GetFormationPos();
+    ASSERT_NE(position, nullptr);
+    const struct {
+        float standZ;     // where the crosser stands across the pitch
+        float homeZ;      // his formation point's lateral fraction; 9: unset
+        int32_t type;
+    } cases[] = {{20.0f, -0.5f, 2}, {20.0f, 0.5f, 0}, {20.0f, 0.2f, 1}, {-20.0f, 0.5f, 2}, {-20.0f, -0.5f, 0},
+                 {20.0f, 9.0f, 1}};
+    for (const auto& c : cases) {
+        m_passer->SetPosition(Vector3(30.0f * m_sign, 0.0f, c.standZ, 1.0f));
+        position->SetTarget(c.homeZ > 1.0f ? Vector3(-9e20f, -9e20f, -9e20f, 1.0f)
+                                           : Vector3(25.0f * m_sign, 0.0f, c.homeZ * half, 1.0f));
+        Ai::PaCross cross(m_passer);
+        cross.ChooseCrossType(0.5f);
+        EXPECT_EQ(cross.GetCrossType(), c.type) << c.standZ << " " << c.homeZ;
+    }
+}
+
+// A pass asked to start a one-two starts the team's tracker as it begins:
+// the passer runs on for the return, the receiver is to play it back; a
+// plain pass leaves the tracker alone, and a running pair makes the runner's
+// own requests wait while the return passer's go on.
+TEST_F(PassPlayed, AOneTwoPassStartsTheTrackerWithThePasserAsRunner) {
+    for (const bool oneTwo : {false, true}) {
+        Start();
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+        ASSERT_NE(pass, nullptr);
+        pass->SetContactKind(2);
+        if (oneTwo) pass->AskForOneTwo(1);
+        ASSERT_EQ(pass->PassTo(m_receiver), 1);
+        EXPECT_EQ(pass->IsOneTwoStarted(), oneTwo);
+        m_passer->StartAction(pass);
+        m_match->Run(1);
+        const Ai::OneTwoTracker& tracker = m_passer->GetTeam()->GetOneTwoTracker();
+        EXPECT_EQ(tracker.IsActive() != 0, oneTwo);
+        if (!oneTwo) continue;
+        EXPECT_EQ(tracker.GetRunner(), m_passer);
+        EXPECT_EQ(tracker.GetReturnPasser(), m_receiver);
+        EXPECT_EQ(tracker.GetKind(), 1);
+        ASSERT_TRUE(m_receiver->GetCurrentRole() && m_receiver->GetCurrentRole()->IsA(Ai::CLASS_PRBALLUSER));
+        EXPECT_TRUE(static_cast<Ai::PrBallUser*>(m_receiver->GetCurrentRole())->IsOneTwoLockFree());
+        m_passer->GetTeam()->GetOneTwoTracker().Stop(0);
+    }
+}
 
 TEST_F(PassPlayed, TheReceiverIsToldUntilTheStrikeAndTheBallHeadsForHim) {
     struct Case {

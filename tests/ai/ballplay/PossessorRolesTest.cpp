@@ -19,6 +19,7 @@
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "platform/Pad.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/core/PadFixture.h"
 
@@ -288,13 +289,63 @@ TEST_F(PossessorInMatch, AnIdleReceiverGoesBackAfterFiveSecondsUnlessInAOneTwo) 
         Start(nullptr, 0.0f);
         Ai::Player* receiver = m_match->GameRef().GetTeam(0)->GetPlayer(6);
         ASSERT_TRUE(receiver->ChangeRole(Ai::CLASS_PRRECEIVER));
-        if (oneTwo) m_match->GameRef().GetTeam(0)->GetOneTwoTracker().Start(m_player, receiver);
+        if (oneTwo) m_match->GameRef().GetTeam(0)->GetOneTwoTracker().Start(0, m_player, receiver);
         Run(int(4.8f / m_match->GetSecondsPerFrame()));
         EXPECT_EQ(receiver->GetCurrentRoleId(), Ai::CLASS_PRRECEIVER) << oneTwo;
         Run(int(0.5f / m_match->GetSecondsPerFrame()));
         EXPECT_EQ(receiver->GetCurrentRoleId() == Ai::CLASS_PRRECEIVER, oneTwo) << oneTwo;
         m_match->GameRef().GetTeam(0)->GetOneTwoTracker().Stop();
     }
+}
+
+// ---- On the disc's animations -------------------------------------------------------
+
+// The same match with the animation layer and the disc's motions up: each
+// touch is played by the motion unit's ground-control motion and struck on
+// its strike frame, and the player runs on to the ball between touches.
+class AnimatedPossessor : private test::AnimationLayerUp, public PossessorInMatch {
+protected:
+    // At each touch: whether the motion's strike frame played it.
+    void OnTouch(const BallControlEvent& e) {
+        if (!m_player || e.playerId != m_player->GetPlayerId()) return;
+        Ai::PlayerAction* action = m_player->GetCurrentAction();
+        if (!action || !action->IsA(Ai::CLASS_PACONTROL)) return;
+        ++m_struck;
+        m_withoutEvent += static_cast<Ai::PaControl*>(action)->IsStruckWithoutEvent() ? 1 : 0;
+    }
+    void SetUp() override {
+        PossessorInMatch::SetUp();
+        EventManager::ms_instance.Connect(this, &AnimatedPossessor::OnTouch);
+    }
+    void TearDown() override {
+        EventManager::ms_instance.Disconnect(this, &AnimatedPossessor::OnTouch);
+        PossessorInMatch::TearDown();
+    }
+    int m_struck = 0;
+    int m_withoutEvent = 0;
+};
+
+// A computer possessor alone runs 20 m with the ball: every touch is a
+// control event struck on its motion's strike frame with the ball at his
+// feet, the ball stops where the touch sends it, and he stays on the ball
+// (never further from it than one touch sends it).
+TEST_F(AnimatedPossessor, AComputerPossessorRunsTwentyMetresWithTheBall) {
+    Start(nullptr, -10.0f);
+    const Vector3 start = BallPosition();
+    const float frame = m_match->GetSecondsPerFrame();
+    float gap = 0.0f;
+    int32_t frames = 0;
+    for (; frames < int32_t(15.0f / frame) && Ground(BallPosition() - start) < 20.0f; ++frames) {
+        Run(1);
+        gap = std::fmax(gap, Ground(BallPosition() - m_player->GetPosition()));
+        ASSERT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR) << "frame " << frames;
+    }
+    EXPECT_GE(Ground(BallPosition() - start), 20.0f) << "after " << frames << " frames";
+    EXPECT_GE(m_struck, 3);
+    EXPECT_EQ(m_withoutEvent, 0);
+    EXPECT_LT(m_touchedFrom, kAtTheFeet);
+    EXPECT_LT(m_overrun, kOverrun);
+    EXPECT_LT(gap, kLongestTouch);
 }
 
 }  // namespace
