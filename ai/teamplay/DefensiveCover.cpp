@@ -393,7 +393,7 @@ bool DefensiveCover::Update() {
         Player* carrier = marking->GetAssistedCarrier();
         if (carrier && carrier == m_pTarget && m_mode == kModeAssist)
             RefreshMarkingParameters();
-        else if (carrier)
+        else if (carrier && MayMark(carrier))
             SetMarkTarget(carrier, kModeAssist);
         return m_changed != 0;
     }
@@ -444,6 +444,11 @@ void DefensiveCover::ReExamine() {
     Player* target = m_pTarget;
     const bool key = target == marking->GetKeyAttacker();
     const bool human = IsHumanTeam(m_pPlayer);
+    // Out of a marking activity he only keeps his point up to date.
+    if (!MayMark(target)) {
+        RefreshMarkingParameters();
+        return;
+    }
     if (m_mode == kModeOther || m_mode == kModeSetPiece || m_mode == kModeAssist) {
         if (!key) {
             RefreshMarkingParameters();
