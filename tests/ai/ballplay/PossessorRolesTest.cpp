@@ -16,6 +16,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "platform/Pad.h"
@@ -265,8 +266,12 @@ TEST_F(PossessorInMatch, ARefusedShotIsDestroyedAndAPassIsPlayed) {
         const int32_t decided = tactics->GetDecision().m_classId;
         const Ai::ClassRecord* record = Ai::GetClassRecord(decided);
         ASSERT_TRUE(record && record->IsA(Ai::CLASS_PASHOT)) << c.x << " " << decided;
+        // The defenders' marking would change their roles and tackle
+        // brains meanwhile: only the refused shot's blocks are counted.
+        Ai::TeamMarking::ms_enabled = false;
         const int32_t blocks = Ai::MemMngr::m_pInstance->GetLiveBlockCount();
         Run(30);
+        Ai::TeamMarking::ms_enabled = true;
         EXPECT_EQ(Ai::MemMngr::m_pInstance->GetLiveBlockCount(), blocks) << c.x;
         EXPECT_EQ(m_player->GetCurrentAction(), nullptr) << c.x;
         EXPECT_EQ(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR) << c.x;

@@ -176,4 +176,17 @@ TEST_F(MarkingInMatch, TheAssistEndsWhenReleasedOrTheCarrierChanges) {
     EXPECT_EQ(marking.GetAssister()->GetDefensiveCover()->GetMarkTarget(), m_away->GetPlayer(7));
 }
 
+TEST_F(MarkingInMatch, AKeeperHoldingTheBallIsNeitherMarkedNorPressed) {
+    Start(40.0f);
+    Ai::Player* keeper = m_away->GetKeeper();
+    ASSERT_TRUE(keeper->ChangeRole(Ai::CLASS_PRKEEPERPOSSESSOR));
+    Game().GetBall().SetHolder(keeper);
+    m_match->Run(5);
+    ASSERT_EQ(Marking().GetKeyAttacker(), keeper);
+    EXPECT_LT(Marking().GetDanger(keeper), 0.0f);
+    EXPECT_EQ(MarkerOf(keeper), nullptr);
+    Marking().RequestDefensiveAssist(true);
+    EXPECT_EQ(Marking().GetAssister(), nullptr);
+}
+
 }  // namespace
