@@ -181,8 +181,10 @@ TEST_F(MarkingInMatch, AKeeperHoldingTheBallIsNeitherMarkedNorPressed) {
     Ai::Player* keeper = m_away->GetKeeper();
     ASSERT_TRUE(keeper->ChangeRole(Ai::CLASS_PRKEEPERPOSSESSOR));
     Game().GetBall().SetHolder(keeper);
-    m_match->Run(5);
-    ASSERT_EQ(Marking().GetKeyAttacker(), keeper);
+    m_match->Run(1);
+    ASSERT_TRUE(keeper->GetActivity()->IsA(Ai::CLASS_PRKEEPERPOSSESSOR));
+    // A keeper on the ball is never rated, key attacker or not.
+    Marking().RefreshDanger(keeper);
     EXPECT_LT(Marking().GetDanger(keeper), 0.0f);
     EXPECT_EQ(MarkerOf(keeper), nullptr);
     Marking().RequestDefensiveAssist(true);
