@@ -40,6 +40,7 @@ namespace {
 class MatchProgramLink : public Ai::ProgramServices {
 public:
     float GetSecondsPerFrame() override { return ApplicationSettings::ms_secondsPerFrame; }
+    bool IsLoggingSteps() override { return gLogLevel >= kLogSteps; }
     void RequestMenus() override {
         LogPrintf(kLogInfo, "Match: the match asks for the front end\n");
         gProgramManager.RequestMenus();

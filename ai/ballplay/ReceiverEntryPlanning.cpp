@@ -20,6 +20,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/DefensiveCover.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -580,6 +581,8 @@ void ReceiverPrivateCore::AssignRoles() {
         } else {
             role = new PrReceiver(player);
             player->SetRole(role);
+            // A defender going for the ball keeps the man he marked.
+            if (DefensiveCover* cover = player->GetDefensiveCover()) cover->RestoreMarkTarget();
         }
         entry->SetRole(role);
         role->SetReceiverEntry(entry);

@@ -468,6 +468,9 @@ class ProgramServices {
 public:
     virtual ~ProgramServices() = default;
     virtual float GetSecondsPerFrame() { return 1.0f / 60.0f; }
+    // The run logs every step ("--log steps"): the AI's decisions are
+    // printed as they are made.
+    virtual bool IsLoggingSteps() { return false; }
     virtual void RequestMenus() {}
     virtual void RequestMode(int32_t mode) { (void)mode; }
     // The end of a match that stays in the match program: the in-game menus

@@ -197,12 +197,23 @@ void TrNormalPlayDef::Enter() {
     // The assister starts idle: a pad calls him in.
     m_words[0] = 0;
     m_pAssisted = nullptr;
+    if (TeamMarking* marking = GetTeam() ? GetTeam()->GetMarking() : nullptr) marking->Start(false);
 }
 
 void TrNormalPlayDef::Exit() {
     m_words[0] = 0;
     m_pAssisted = nullptr;
+    // A set-piece role in front has started the marking for itself.
+    const TeamRole* front = GetTeam() ? GetTeam()->GetFrontRole() : nullptr;
+    if (TeamMarking* marking = GetTeam() ? GetTeam()->GetMarking() : nullptr)
+        if (!front || front == this || !front->IsA(CLASS_TRSETPIECE)) marking->Stop();
     TrNormalPlay::Exit();
+}
+
+void TrNormalPlayDef::Update() {
+    TrNormalPlay::Update();
+    if (!IsCurrentRole()) return;
+    if (TeamMarking* marking = GetTeam()->GetMarking()) marking->Update();
 }
 
 void TrNormalPlayDef::RegisterInputHandlers(InputSet& set) {
@@ -224,6 +235,8 @@ int32_t TrNormalPlayDef::OnDefensiveAssistInput(InputTrigger* trigger) {
         m_words[0] = 0;
         m_pAssisted = nullptr;
     }
+    if (TeamMarking* marking = GetTeam() ? GetTeam()->GetMarking() : nullptr)
+        marking->RequestDefensiveAssist(stage == kStageOn && player);
     return 0;
 }
 

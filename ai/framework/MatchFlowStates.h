@@ -72,8 +72,10 @@ public:
     static constexpr int32_t kStageOff = 16;
 
     explicit TrNormalPlayDef(Team* team);
+    // The team's marking starts, runs and stops with the role.
     void Enter() override;
     void Exit() override;
+    void Update() override;
     int32_t GetDefaultPlayerRoleId() override { return CLASS_PRDEFAULTDEF; }
     void RegisterInputHandlers(InputSet& set) override;
     int32_t OnDefensiveAssistInput(InputTrigger* trigger);

@@ -155,7 +155,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     if (defaultRoleId == kKeeperRole)
         m_pKeeper = new KeeperData;
     else
-        m_pCover = new DefensiveCover;
+        m_pCover = new DefensiveCover(this);
     if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
     if (!GetMotionHistory()) SetMotionHistory(new (AllocateOnAiHeap(sizeof(MotionHistory))) MotionHistory(this));
     m_energy = 1.0f;
@@ -747,6 +747,12 @@ bool Player::HasBall() const {
 const uint8_t* Player::GetRawAttributes() const {
     const StaticPlayerData* record = GetRecord();
     return record ? record->ability.abilities : nullptr;
+}
+
+bool Player::IsFreeForDuty() const {
+    if (IsKeeper() || m_pController || IsHurt()) return false;
+    const PlayerBehaviour* activity = GetActivity();
+    return !(activity && activity->IsA(CLASS_PATACKLED));
 }
 
 float Player::GetDefendingSign() const { return m_pTeam ? m_pTeam->GetDefendingSign() : 1.0f; }

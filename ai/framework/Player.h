@@ -163,6 +163,9 @@ public:
     // Makes, re-kinds or removes the tackle brain for the mode.
     void SetUpTackleBrain(int32_t mode);
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
+    // Free for a new duty (the defensive assist): not the keeper, not
+    // human-controlled, not hurt, not in a tackled reaction.
+    bool IsFreeForDuty() const;
 
     // ---- Ball use ----
     BallUserContext* AcquireBallUserContext();

@@ -128,7 +128,7 @@ void PlayerRole::Enter() {
     PlayerBehaviour::Enter();
     Player* player = GetPlayer();
     player->GetRoleRecord() = PlayerRoleRecord{};
-    if (DefensiveCover* cover = player->GetDefensiveCover()) cover->OnBehaviourEntered(GetClassRecord().GetId());
+    if (DefensiveCover* cover = player->GetDefensiveCover()) cover->OnRoleChange(this);
     player->SetUpTackleBrain(m_tackleBrainMode);
 }
 
@@ -176,7 +176,7 @@ PlayerAction::~PlayerAction() {
 void PlayerAction::Enter() {
     PlayerBehaviour::Enter();
     SetUserControlEnabled(false);
-    if (DefensiveCover* cover = GetPlayer()->GetDefensiveCover()) cover->OnBehaviourEntered(GetClassRecord().GetId());
+    if (DefensiveCover* cover = GetPlayer()->GetDefensiveCover()) cover->OnActionStart(this);
 }
 
 void PlayerAction::Exit() {

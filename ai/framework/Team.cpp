@@ -82,7 +82,7 @@ void Team::Init(int32_t playerCount) {
     m_pHeapWord = static_cast<int32_t*>(AllocateOnAiHeap(sizeof(int32_t)));
     *m_pHeapWord = 0;
     // 2.
-    m_pMarking = new TeamMarking;
+    m_pMarking = new TeamMarking(this);
     m_pFormation = GameServices::TeamPlay().CreateFormation(this);
     m_pSupport = new SupportPlanner;
     m_pRotation = new AbilityRotation;
@@ -118,7 +118,6 @@ void Team::Init(int32_t playerCount) {
     m_pSupport->Reset();
     m_pRotation->Reset();
     RebuildFormationData();
-    if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
 }
 
 void Team::Release() {
@@ -272,7 +271,7 @@ void Team::PreUpdate() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->PreUpdate();
     if (m_pAttackingness) m_pAttackingness->Rebuild();
     if (m_pFormation) m_pFormation->BeginFrame();
-    if (m_pMarking) m_pMarking->ResetFrame();
+    if (m_pMarking) m_pMarking->BeginFrame();
 }
 
 void Team::Update() {
@@ -518,7 +517,10 @@ TeamAttackingness& Team::GetAttackingness() {
 void Team::RebuildFormationData() {
     if (m_pFormation) GameServices::TeamPlay().ReloadFormation(m_pFormation);
     if (m_pAttackingness) m_pAttackingness->Rebuild();
-    if (m_pMarking) m_pMarking->SyncPlayers(m_pPlayers, m_playerCount);
+    // Both sides' marking records hold the other side's players.
+    if (m_pMarking) m_pMarking->SyncPlayers();
+    if (Team* other = GetOpponent())
+        if (TeamMarking* marking = other->GetMarking()) marking->SyncPlayers();
     if (m_pSwitcher) m_pSwitcher->Rebuild();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/framework/Player.h"
+#include "ai/teamplay/DefensiveCover.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -35,6 +36,9 @@ int32_t PrPlaceRole::OnTeamRoleChange(TeamRole* teamRole) {
 
 void PrPlaceRole::Update() {
     Player* player = GetPlayer();
+    // A defender's marking decides first: it may hand him a marker's role.
+    if (IsA(CLASS_PRDEFAULTDEF) && player)
+        if (DefensiveCover* cover = player->GetDefensiveCover(); cover && cover->Update()) return;
     // An action of his own moves him meanwhile.
     if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
     const Vector3 place = GetHoldPoint();

@@ -9,6 +9,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerBehaviour.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/DefensiveCover.h"
 #include "ai/teamplay/FormationQueries.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamPhase.h"
@@ -69,8 +70,9 @@ bool FormationPosition::IsFormationBound(bool strict) const {
     if (!m_pPlayer || m_pPlayer->GetController()) return false;
     const PlayerBehaviour* activity = m_pPlayer->GetActivity();
     if (!activity || !activity->IsA(CLASS_PRDEFAULT) || MatchNow() < m_nextUpdateTime) return false;
-    // The cover keeps no marking assignment yet.
-    return !strict || m_lane.side == 0;
+    if (!strict) return true;
+    const DefensiveCover* cover = m_pPlayer->GetDefensiveCover();
+    return m_lane.side == 0 && !(cover && cover->GetMarkTarget());
 }
 
 void FormationPosition::RedrawVariation() {

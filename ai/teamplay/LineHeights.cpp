@@ -67,14 +67,6 @@ DefensiveLineTables MakeDefaults() {
 
 DefensiveLineTables gTables = MakeDefaults();
 
-float ReadKey(XmlNode* section, const char* name, const char* key) {
-    const XmlNode* node = section->SelectSingleNode(key);
-    if (!node) FatalErrorf("AI tuning section \"%s\" has no %s", name, key);
-    const float value = node->NodeFloatValue();
-    if (!(value >= 0.0f && value <= 1.0f)) FatalErrorf("AI tuning section \"%s\": %s is not within 0..1", name, key);
-    return value;
-}
-
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 bool IsUnset(float depth) { return depth <= -1e20f; }
@@ -82,6 +74,14 @@ bool IsUnset(float depth) { return depth <= -1e20f; }
 }  // namespace
 
 DefensiveLineTables& GetDefensiveLineTables() { return gTables; }
+
+float ReadTuningFraction(XmlNode* section, const char* name, const char* key) {
+    const XmlNode* node = section->SelectSingleNode(key);
+    if (!node) FatalErrorf("AI tuning section \"%s\" has no %s", name, key);
+    const float value = node->NodeFloatValue();
+    if (!(value >= 0.0f && value <= 1.0f)) FatalErrorf("AI tuning section \"%s\": %s is not within 0..1", name, key);
+    return value;
+}
 
 void ReadDefensiveLineUtil(XmlNode* section, const char* name) {
     gTables = MakeDefaults();
@@ -93,13 +93,13 @@ void ReadDefensiveLineUtil(XmlNode* section, const char* name) {
             const char* suffix = kSuffixes[strategy][shape];
             for (int32_t i = 0; i < 5; ++i) {
                 std::snprintf(key, sizeof key, "DefLine%d_%s", int(i), suffix);
-                gTables.defLine[strategy][shape][i] = ReadKey(section, name, key);
+                gTables.defLine[strategy][shape][i] = ReadTuningFraction(section, name, key);
             }
             float* zone = gTables.zone[strategy][shape];
             zone[0] = 0.0f;
             for (int32_t i = 1; i <= 3; ++i) {
                 std::snprintf(key, sizeof key, "ZoneLine%d_%s", int(i), suffix);
-                zone[i] = ReadKey(section, name, key);
+                zone[i] = ReadTuningFraction(section, name, key);
                 if (zone[i] < zone[i - 1])
                     FatalErrorf("AI tuning section \"%s\": %s lies below the zone before it", name, key);
             }

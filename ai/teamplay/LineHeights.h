@@ -27,6 +27,9 @@ struct DefensiveLineTables {
 DefensiveLineTables& GetDefensiveLineTables();
 // The section reader; a missing section or key stops naming it.
 void ReadDefensiveLineUtil(XmlNode* section, const char* name);
+// A tuning key holding a fraction 0..1; a missing key or a value outside
+// stops naming the section and the key.
+float ReadTuningFraction(XmlNode* section, const char* name, const char* key);
 // Strategy 4 -> 1, 5 -> 2, anything else 0.
 int32_t DefensiveLineStrategyIndex(int32_t strategy);
 // The defence line's distance from its own goal line (metres): ball point,

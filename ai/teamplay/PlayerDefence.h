@@ -1,32 +1,14 @@
 #pragma once
-// A player's share of defending: the defensive cover (told on every role
-// entry) and the tackle brain (made, re-kinded or removed by the role's
-// tackle-brain mode). Stand-ins until team play lands.
+// A player's share of defending: the defensive cover (DefensiveCover.h, told
+// on every role and action entry) and the tackle brain (made, re-kinded or
+// removed by the role's tackle-brain mode; a stand-in until tackling lands).
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
-#include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/DefensiveCover.h"
 
 namespace Ai {
-
-class DefensiveCover {
-public:
-    static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-    static void operator delete(void* p) { FreeOnAiHeap(p); }
-    void OnBehaviourEntered(int32_t classId) {
-        m_lastClassId = classId;
-        ++m_entries;
-    }
-    int32_t GetEntryCount() const { return m_entries; }
-    int32_t GetLastClassId() const { return m_lastClassId; }
-    CoverAssessment& GetAssessment() { return m_assessment; }
-
-private:
-    CoverAssessment m_assessment;
-    int32_t m_lastClassId = 0;
-    int32_t m_entries = 0;
-};
 
 class TackleBrain {
 public:

@@ -85,6 +85,8 @@ public:
     int32_t GetChosenStacking() const { return m_chosenStacking; }
     int32_t GetShape() const { return m_shape; }
     void SetShape(int32_t shape) { m_shape = shape; }
+    // The AI time of the last shape decision.
+    float GetLastShapeTime() const { return m_lastShapeTime; }
     // The slot's lateral position for a shape, stored when the line loads.
     float GetSlotLateral(int32_t shape) const { return m_slotLateral[shape ? 1 : 0]; }
     void SetSlotLateral(int32_t shape, float z) { m_slotLateral[shape ? 1 : 0] = z; }

@@ -3,6 +3,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamPhase.h"
@@ -88,6 +89,7 @@ void ReadTackle(XmlNode* section, const char*) {
 // The readers run in this order at every match start.
 void RegisterTuningReaders() {
     RegisterTuningReader("CoverAssessment", ReadCoverAssessment);
+    RegisterTuningReader("ShowASide", ReadShowASide);
     RegisterTuningReader("AttackingAttackingnessAssessment", ReadAttackingAttackingness);
     RegisterTuningReader("DefensiveAttackingnessAssessment", ReadDefensiveAttackingness);
     RegisterTuningReader(GetTackleSectionName(kTackleDeliberateFoul), ReadTackle<kTackleDeliberateFoul>);

@@ -1,14 +1,15 @@
 #pragma once
-// The per-team helpers of team play: marking, attackingness (the team
-// situation, TeamSituation.h), the one-two tracker, the support planner,
-// the ability rotation and the tackling-anger record. Stand-ins until team
-// play lands: marking keeps its players, the others keep the little state
-// their callers read.
+// The per-team helpers of team play: marking (TeamMarking.h), attackingness
+// (the team situation, TeamSituation.h), the one-two tracker, the support
+// planner, the ability rotation and the tackling-anger record. The last four
+// are stand-ins until team play lands: they keep the little state their
+// callers read.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
 #include "ai/teamplay/TeamAssessments.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/TeamSituation.h"
 
 namespace Ai {
@@ -18,22 +19,6 @@ class Player;
 #define AI_TEAMPLAY_ON_AI_HEAP                                                  \
     static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); } \
     static void operator delete(void* p) { FreeOnAiHeap(p); }
-
-class TeamMarking {
-public:
-    AI_TEAMPLAY_ON_AI_HEAP
-    static constexpr int32_t kMaxPlayers = 11;
-    void SyncPlayers(Player* const* players, int32_t count) {
-        m_count = count < kMaxPlayers ? count : kMaxPlayers;
-        for (int32_t i = 0; i < m_count; ++i) m_pPlayers[i] = players[i];
-    }
-    void ResetFrame() {}
-    int32_t GetPlayerCount() const { return m_count; }
-
-private:
-    Player* m_pPlayers[kMaxPlayers] = {};
-    int32_t m_count = 0;
-};
 
 class OneTwoTracker {
 public:

@@ -4,7 +4,8 @@
 // time less the time of that work measured alone: the formation's frame
 // start and update, the situation's rebuild and first question, the
 // opponent distance table), and the AI heap's high-water mark after ten
-// minutes of play.
+// minutes of play. Then marking: the same frame with and without marking,
+// and the defending team's marking update with its eleven covers alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +14,10 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/DefensiveCover.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "bench/RatioReporter.h"
@@ -67,6 +71,34 @@ void BM_TeamShapeWork(benchmark::State& state) {
 }
 BENCHMARK(BM_TeamShapeWork);
 
+void BM_AiFrameWithoutMarking(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    Ai::TeamMarking::ms_enabled = false;
+    for (auto _ : state) {
+        Ai::Update(game);
+        Ai::PostUpdate(game);
+    }
+    Ai::TeamMarking::ms_enabled = true;
+}
+BENCHMARK(BM_AiFrameWithoutMarking);
+
+// The defending side's marking update and its players' covers, every
+// cover due as if each marked the key attacker.
+void BM_MarkingWork(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    Ai::Team* team = game.GetTeam(0)->GetPossessionState() == Ai::Team::kDefending ? game.GetTeam(0) : game.GetTeam(1);
+    Ai::TeamMarking& marking = *team->GetMarking();
+    if (!marking.IsStarted()) marking.Start(false);
+    for (auto _ : state) {
+        marking.BeginFrame();
+        marking.Update();
+        for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+            if (Ai::DefensiveCover* cover = team->GetPlayer(i)->GetDefensiveCover())
+                benchmark::DoNotOptimize(cover->Update());
+    }
+}
+BENCHMARK(BM_MarkingWork);
+
 // Ten minutes of AI time in a fresh match: the heap's high-water mark in
 // bytes and the most blocks live at once.
 void ReportHeapAfterTenMinutes() {
@@ -96,6 +128,11 @@ int main(int argc, char** argv) {
     // The reporter's times are nanoseconds per iteration.
     std::printf("AI frame %.3f us with the team shape, %.3f us without (the shape alone %.3f us), ratio %.2f\n",
                 frame / 1000.0, without / 1000.0, shape / 1000.0, without > 0.0 ? frame / without : 0.0);
+    const double withMarking = reporter.Time("BM_AiFrame");
+    const double withoutMarking = reporter.Time("BM_AiFrameWithoutMarking");
+    std::printf("AI frame %.3f us with marking, %.3f us without, ratio %.2f; marking update and covers alone %.3f us\n",
+                withMarking / 1000.0, withoutMarking / 1000.0,
+                withoutMarking > 0.0 ? withMarking / withoutMarking : 0.0, reporter.Time("BM_MarkingWork") / 1000.0);
     ReportHeapAfterTenMinutes();
     benchmark::Shutdown();
     return 0;

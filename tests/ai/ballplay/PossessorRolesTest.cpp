@@ -16,6 +16,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "platform/Pad.h"
