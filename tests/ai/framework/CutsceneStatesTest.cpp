@@ -287,7 +287,7 @@ TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
     Ai::Game& game = match.GameRef();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 1);
     auto* setPiece = static_cast<Ai::GsSetPiece*>(deadBall->GetNextState());
-    setPiece->ComputeRestartPoint();
+    setPiece->PlaceBallAtSpot();
     Ai::Player* player = game.GetTeam(0)->GetPlayer(5);
     player->SetPosition(setPiece->GetRestartPoint() + Vector3(-8.0f, 0.0f, -8.0f, 0.0f));
     int turns = 0;
