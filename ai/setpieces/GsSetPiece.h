@@ -140,7 +140,9 @@ public:
     int32_t GetDefaultPlayerRoleId() override { return CLASS_PRSETPIECE; }
     Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
                                   float directionZ) override;
-    int32_t ReplacesImmediately() override { return 1; }
+    // Older roles hand their players over as they may, and controllers stay
+    // with their players.
+    int32_t ReplacesImmediately() override { return 0; }
     bool GetSetPieceLineDepths(float depths[3]) const override;
 
     virtual void OnKickStarted() {}

@@ -135,6 +135,8 @@ Vector3 GsSetPiece::IncidentPoint() const {
         const BallVec p = game->GetBall().GetPhysics().GetPosition();
         return Vector3(p.x, p.y, p.z, 1.0f);
     }
+    // The match-start position, drawn once for the set piece.
+    if (m_spotPlaced) return m_ballSpot;
     if (const MatchStartOptions* options = MatchStartOptions::m_pInstance) return options->GetBallPosition(m_ballSpot);
     if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
     const BallVec p = game->GetBall().GetPhysics().GetPosition();
@@ -170,6 +172,7 @@ void GsSetPiece::PlaceBallAtSpot() {
         pitch->ClampInside(point, kFreeKickInset);
     }
     m_ballSpot = point;
+    m_spotPlaced = 1;
 }
 
 void GsSetPiece::Enter() {
@@ -195,7 +198,6 @@ void GsSetPiece::LoadSetPieceData() {
         MatchStartOptions* options = MatchStartOptions::m_pInstance;
         // Loaded ahead of its turn: the spot that picks the zone's list.
         if (GetStartTime() < 0.0f && !m_spotPlaced) PlaceBallAtSpot();
-        m_spotPlaced = 1;
         if (!options) {
             m_loadState = 2;
             return;

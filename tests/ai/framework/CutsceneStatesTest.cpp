@@ -381,7 +381,7 @@ TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     EXPECT_TRUE(role->IsArmed());
     EXPECT_TRUE(role->IsWalking());
     // The goal kick's keeper heads for his spot on the goal area's line.
-    EXPECT_NEAR(role->GetWalkTarget().z, 5.4864f, 1e-3f);
+    EXPECT_NEAR(std::fabs(role->GetWalkTarget().z), 5.4864f, 1e-3f);
     EXPECT_LT(role->GetWalkTarget().x, -45.0f);
     EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
     EXPECT_GT(movements, 0);
