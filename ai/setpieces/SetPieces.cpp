@@ -213,7 +213,7 @@ void GsSetPiece::LoadSetPieceData() {
         }
         // A ".xml" name (any case) is read from its compiled ".cml" twin.
         const size_t length = std::strlen(name);
-        if (length >= 4 && strcasecmp(name + length - 4, ".xml") == 0) name[length - 1] = 'c';
+        if (length >= 4 && strcasecmp(name + length - 4, ".xml") == 0) name[length - 3] = 'c';
         std::snprintf(m_playFileName, sizeof(m_playFileName), "%s", name);
         m_pPlay->Start(m_playFileName);
         m_loadState = 1;

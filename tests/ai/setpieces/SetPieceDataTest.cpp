@@ -289,6 +289,12 @@ TEST_F(SetPieceData, TheComputerTakersKick) {
         const auto* role = static_cast<const Ai::TrSetPiece*>(team->GetFrontRole());
         Ai::Player* taker = role->GetSetPieceTaker();
         ASSERT_EQ(taker, team->GetPlayer(5)) << c.state;
+        // Its play file is read from the compiled twin of the listed name.
+        for (int32_t f = 0; f < 30 && !setPiece->IsSetPieceDataLoaded(); ++f) m_match.Run(1);
+        const std::string file = setPiece->GetPlayFileName();
+        ASSERT_GT(file.size(), 4u);
+        EXPECT_EQ(file.substr(file.size() - 4), ".cml");
+        EXPECT_NE(setPiece->GetPlayDocument(), nullptr) << file;
         int32_t action = 0;
         for (int32_t f = 0; f < 120 && !action; ++f) {
             m_match.Run(1);
