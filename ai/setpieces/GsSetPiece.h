@@ -171,7 +171,8 @@ public:
     // Both teams' phases move together through the taker's SetPhase.
     void SetPhase(int32_t phase);
     float GetPhaseStartTime() const { return m_phaseStart; }
-    Player* GetSetPieceTaker() const { return m_pTaker; }
+    // Out of line: the modules resolve it by name.
+    Player* GetSetPieceTaker() const;
     void SetSetPieceTaker(Player* taker) { m_pTaker = taker; }
     // The player ChooseTaker would choose now, the taker unchanged.
     Player* WhoWouldTake() const { return ChooseTaker(); }

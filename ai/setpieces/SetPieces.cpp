@@ -404,6 +404,8 @@ void TrSetPiece::Update() {
     }
 }
 
+Player* TrSetPiece::GetSetPieceTaker() const { return m_pTaker; }
+
 void TrSetPiece::SetPhase(int32_t phase) {
     m_phase = phase;
     m_phaseStart = GetAiTime();
