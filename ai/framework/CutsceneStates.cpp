@@ -150,7 +150,7 @@ void GsCutscene::Exit() {
 void GsCutscene::Update() {
     GameState::Update();
     if (GameState* restart = FindRestart(*this); restart && restart->IsA(CLASS_GSSETPIECE))
-        static_cast<GsSetPiece*>(restart)->Prepare();
+        static_cast<GsSetPiece*>(restart)->LoadSetPieceData();
     if (m_cutsceneType >= 0) {
         CutsceneManager& manager = CutsceneManager::Instance();
         const int32_t state = manager.GetState();
@@ -178,7 +178,7 @@ void GsCutscene::Finish() {
     Game* game = GetOwner();
     GameServices::BallPlay().ResetReceiverCore();
     if (GameState* restart = FindRestart(*this); restart && restart->IsA(CLASS_GSSETPIECE))
-        if (!static_cast<GsSetPiece*>(restart)->IsReadyFor(GsSetPiece::kCutsceneReady)) return;
+        if (!static_cast<GsSetPiece*>(restart)->IsSetPieceDataLoaded()) return;
     CutsceneManager& manager = CutsceneManager::Instance();
     if (m_cutsceneType >= 0 && manager.GetState() != CutsceneManager::kIdle) {
         if (m_skipRequested) manager.Stop();

@@ -135,12 +135,12 @@ void GsDeadBall::Update() {
     Game* game = GetOwner();
     GameState* restart = GetNextState();
     GsSetPiece* setPiece = restart && restart->IsA(CLASS_GSSETPIECE) ? static_cast<GsSetPiece*>(restart) : nullptr;
-    if (setPiece) setPiece->Prepare();
+    if (setPiece) setPiece->LoadSetPieceData();
     if (GetElapsedTime(GetAiTime()) < kSettleTime) return;
     GameServices::BallPlay().ResetReceiverCore();
     // The referee's signals hold the restart once the officials' bodies
     // come; until then nothing signals.
-    if (setPiece && !setPiece->IsReady()) return;
+    if (setPiece && !setPiece->IsSetPieceDataLoaded()) return;
     GsCutscene::FinishTeamActions(game);
     if (!m_wipeStarted) {
         m_wipeStarted = 1;
@@ -292,7 +292,7 @@ void PrDeadBall::Enter() {
     GameState* restart = deadBall ? deadBall->GetNextState() : nullptr;
     if (restart && restart->IsA(CLASS_GSSETPIECE)) {
         GsSetPiece* setPiece = static_cast<GsSetPiece*>(restart);
-        setPiece->ComputeRestartPoint();
+        setPiece->PlaceBallAtSpot();
         SetFocusPoint(setPiece->GetRestartPoint());
     }
     PlayerRole::Enter();

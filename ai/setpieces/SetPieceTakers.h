@@ -1,8 +1,8 @@
 #pragma once
-// The set-piece takers' roles. How a taker lines up, aims and kicks comes
-// with the set pieces; what is here is the class tree, the aim record the
-// aim indicator reads, the targets the target markers read and the
-// operations other code reads.
+// The set-piece takers' roles: the taker waits, starts both teams' phases
+// and kicks (the computer's kick; a human taker's default choice once his
+// time is up until the target selectors land); the aim record the aim
+// indicator reads and the targets the target markers read.
 #include <cstdint>
 
 #include "ai/framework/PlayerRole.h"
@@ -33,18 +33,34 @@ struct SetPieceTarget {
     Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
+class PlayerAction;
+class TrSetPiece;
+
 class PrSetPieceTaker : public PlayerRole {
 public:
     static constexpr int32_t kTargetSlots = 4;
     // The longest kick a free target may lie away from the ball (metres).
     static constexpr float kTargetReach = 60.0f;
+    // A computer taker kicks this long after he took the role.
+    static constexpr float kComputerWait = 0.8f;
+    // A human taker's default choice is kicked after this long (the shorter
+    // time when he has no controller).
+    static constexpr float kHumanDefaultAfter = 12.0f;
+    static constexpr float kNoControllerDefaultAfter = 2.0f;
+    // The computer kick looks for a long pass beyond this distance from goal.
+    static constexpr float kLongPassFrom = 38.0f;
+    // How far behind the ball the taker stands.
+    static constexpr float kStandBack = 0.6f;
 
     explicit PrSetPieceTaker(Player* player, int32_t classId = CLASS_PRSETPIECETAKER);
 
-    // Takes the targets on at once.
+    // Stands behind the ball facing the goal his team attacks, takes the
+    // targets on and holds a ball-use context.
     void Enter() override;
-    // Both keep the targets up to date; the human's is handled here.
+    void Exit() override;
+    // The human taker: kicks his default choice once the time is up.
     int32_t UpdateUserControlled() override;
+    // The computer taker: kicks once his wait is over.
     void Update() override;
     int32_t OnTeamRoleChange(TeamRole* teamRole) override {
         (void)teamRole;
@@ -60,9 +76,34 @@ public:
     virtual void OnKickTaken() {}
     // How many of the four icons show team-mates; the others show zones.
     virtual int32_t GetChoiceCount() const { return 2; }
+    // 0.4 + 0.2 of the passing accuracy for choice 1, of the shooting
+    // accuracy for choice 3, else 0.
+    virtual float GetKickSkill(int32_t choice) const;
+    // Sets the phase of both teams to 1.
+    virtual void StartRunUp() { SetPhase(1); }
+    virtual float GetMinimumWait() const { return kComputerWait; }
+    // The concrete takers' kick; until their own land, the computer kick.
+    virtual void TakeKick(int32_t computer) {
+        (void)computer;
+        ComputerKick();
+    }
     // Whether the taker shows his targets on the pitch: only the takers that
     // choose from zones, and only while they choose by icons.
     virtual int32_t MarksTargets() const { return 0; }
+
+    // The phase of the taker's team role and of the other team's, stamped
+    // now; phase 2 tells both the kick has started.
+    void SetPhase(int32_t phase);
+    // Writes the set piece's direction: the team role's until the selectors
+    // aim.
+    void UpdateDirection();
+    // The computer's kick: a long air pass to the best-placed team-mate when
+    // the ball lies far from goal, else what the ball-use tactics decide
+    // (asked even while the side's chosen action acts), else a ground pass
+    // along the facing. True when an action was started.
+    bool ComputerKick();
+    bool IsStarted() const { return m_started != 0; }
+    TrSetPiece* GetSetPieceRole() const;
 
     // The aim record, null when the taker has none.
     AimRecord* GetAimRecord() { return m_hasAim ? &m_aim : nullptr; }
@@ -78,22 +119,36 @@ public:
     void RefreshTargets();
     const SetPieceTarget& GetTarget(int32_t slot) const { return m_targets[slot]; }
 
+protected:
+    // Once the wait is over and no wipe runs: both phases to 0, then
+    // TakeKick.
+    void StartOnce(int32_t computer);
+
 private:
+    bool StartPass(PlayerAction* action);
+
     AimRecord m_aim;
     int32_t m_hasAim = 0;
     int32_t m_zoneSelection = 0;
     SetPieceTarget m_targets[kTargetSlots];
+    uint8_t m_started = 0;
+    int32_t m_armed = 0;
+    int32_t m_defaultChoice = 1;
+    int32_t m_chosenChoice = -1;
+    int32_t m_kicked = 0;
 };
 
-// The kick-off's taker. Until the kick-off pass of ball play lands he passes
-// to his nearest team-mate himself: once the kick-off is ready he asks the
-// motion unit for a pass strike (a type-3 plan: selection 2, strike detail 1,
-// the ball as the place to act, the team-mate as where the ball goes, a
-// contact time) and steps to the ball; the strike frame of that motion
-// launches a solved ground pass through the AI ball (a kick without an
-// action), and the kick-off is taken. Should no strike frame come (the motion
+// The kick-off's taker: placed beside the ball on the halfway line, he plays
+// the kick-off pass to his team's kick-off receiver, into the space 1.6 m
+// into the other half and 2 m across. The pass is his own strike: once he
+// starts he asks the motion unit for a pass strike (a type-3 plan:
+// selection 2, strike detail 1, the ball as the place to act, the pass's
+// target as where the ball goes, a contact time) and steps to the ball; the
+// strike frame of that motion launches a solved ground pass through the AI
+// ball (a kick without an action). Should no strike frame come (the motion
 // unit refused the plan, or its motion carries no strike), he strikes at the
-// planned contact time and says so.
+// planned contact time and says so. A computer taker starts 1 s in; a human
+// one on "KICKOFF" or after 12 s. The icon and pass inputs do nothing.
 class PrKickOffTaker : public PrSetPieceTaker {
 public:
     // Contact times: the approach at this speed, never sooner than the
@@ -101,19 +156,37 @@ public:
     static constexpr float kApproachSpeed = 3.0f;
     static constexpr float kMinContactTime = 1.0f;
     static constexpr float kStrikeGrace = 0.5f;
+    static constexpr float kComputerStart = 1.0f;
+    static constexpr float kComputerWaitOver = 2.0f;
     // The pass rolls at about this speed.
     static constexpr float kPassSpeed = 9.0f;
     // The feet of the skeleton (the strike foot's 10 is the left one).
     static constexpr int32_t kLeftFootJoint = 22;
     static constexpr int32_t kRightFootJoint = 26;
+    static constexpr int32_t kStartMotion = 9;
 
     explicit PrKickOffTaker(Player* player);
     ~PrKickOffTaker() override;
 
+    void Enter() override;
     void Exit() override;
     int32_t UpdateUserControlled() override;
     void Update() override;
     int32_t OnBallStrikeFrame(float first, float second) override;
+    int32_t OnTeamRoleChange(TeamRole* teamRole) override;
+    void TakeKick(int32_t computer) override { (void)computer; }
+    void RegisterInputHandlers(InputSet& set) override;
+    int32_t OnKickOffInput(InputTrigger* trigger);
+    int32_t IgnoreInput(InputTrigger* trigger) {
+        (void)trigger;
+        return 0;
+    }
+
+    // 2 s in the role, 12 s with a human controller.
+    bool IsWaitOver() const;
+    // Plays the kick-off pass while the team role waits in phase 0.
+    void TakeKickOff();
+    Vector3 GetTargetPosition() const;
 
     // What the kick-off tests and the log read.
     bool IsPassPlanned() const { return m_planned != 0; }
@@ -130,7 +203,8 @@ public:
     const Vector3& GetFootAtStrike() const { return m_footAtStrike; }
 
 private:
-    void KickOffStep();
+    void StartKickOff();
+    void StrikeStep();
     void PlanPass();
     void StrikePass(bool byFrameEvent);
     void DropPlan();
@@ -143,10 +217,25 @@ private:
     float m_plannedContact = -1.0f;
     float m_strikeTime = -1.0f;
     float m_flightTime = 0.0f;
+    uint8_t m_kickOffStarted = 0;
     int32_t m_planned = 0;
     int32_t m_struck = 0;
     int32_t m_struckByEvent = 0;
 };
+
+// The computer kick's long-pass score of a team-mate: the cosine between
+// the way to goal and the way to him, whole from 30 to 60 m, growing from 0
+// at 10 m to 0.9 at 30 m, else 0.
+float LongPassScore(const Vector3& ball, const Vector3& toGoal, const Vector3& mate);
+
+// The set pieces' rankings (true when a ranks before b): keepers last, the
+// injured after the others; attackers by their third's weight (defence
+// 0.7, midfield 0.9, attack 1.0) times their set-piece attacking
+// suitability at a corner or shooting accuracy otherwise; defenders by
+// their set-piece defending suitability at a corner or defensive
+// positioning otherwise.
+bool CompareSetPieceAttackers(const Player* a, const Player* b, bool corner);
+bool CompareSetPieceDefenders(const Player* a, const Player* b, bool corner);
 
 // A human-aimed kick from a dead ball: carries an aim record.
 class PrAimedTaker : public PrSetPieceTaker {
@@ -164,6 +253,7 @@ public:
 class PrFreeKickTaker : public PrZoneTaker {
 public:
     explicit PrFreeKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRFREEKICKTAKER) {}
+    float GetMinimumWait() const override { return 1.0f; }
 };
 class PrThrowInTaker : public PrAimedTaker {
 public:

@@ -78,6 +78,12 @@ public:
         CutsceneManager::Instance().Reset();
         ScreenWipe::Instance().Reset();
         Ai::StartUp();
+        // The tests' matches start with the home side kicking off from end 0
+        // (the options' own texts toss for both).
+        if (Ai::MatchStartOptions* options = Ai::MatchStartOptions::m_pInstance) {
+            options->SetStartingSide(0);
+            options->SetStartingSideEnd(0);
+        }
     }
 
     ~MatchHarness() override {

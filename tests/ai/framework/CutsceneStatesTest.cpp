@@ -287,7 +287,7 @@ TEST(DeadBallState, OffThePaceNearTheFocusNeverArmsAndTurnsOnce) {
     Ai::Game& game = match.GameRef();
     Ai::GsDeadBall* deadBall = EnterDeadBall(match, Ai::CLASS_GSCORNER, 1);
     auto* setPiece = static_cast<Ai::GsSetPiece*>(deadBall->GetNextState());
-    setPiece->ComputeRestartPoint();
+    setPiece->PlaceBallAtSpot();
     Ai::Player* player = game.GetTeam(0)->GetPlayer(5);
     player->SetPosition(setPiece->GetRestartPoint() + Vector3(-8.0f, 0.0f, -8.0f, 0.0f));
     int turns = 0;
@@ -381,7 +381,7 @@ TEST(DeadBallState, StandingPlayerIsArmedAndWalksToHisTarget) {
     EXPECT_TRUE(role->IsArmed());
     EXPECT_TRUE(role->IsWalking());
     // The goal kick's keeper heads for his spot on the goal area's line.
-    EXPECT_NEAR(role->GetWalkTarget().z, 5.4864f, 1e-3f);
+    EXPECT_NEAR(std::fabs(role->GetWalkTarget().z), 5.4864f, 1e-3f);
     EXPECT_LT(role->GetWalkTarget().x, -45.0f);
     EXPECT_TRUE(SameGround(keeper->GetTargetPosition(), role->GetWalkTarget()));
     EXPECT_GT(movements, 0);

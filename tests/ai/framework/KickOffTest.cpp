@@ -12,6 +12,7 @@
 #include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/KickOff.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/AnimationSelection.h"
@@ -51,8 +52,10 @@ struct KickOffSeen {
     float releaseTime = -1.0f;
     const Ai::Character* lastPlayedBy = nullptr;
     float ballToTarget = -1.0f;
-    float nearestMateAtPlan = -1.0f;
+    const Ai::Player* receiver = nullptr;
+    const Ai::Player* pairReceiver = nullptr;
     float receiverAtPlan = -1.0f;
+    const Ai::Team* team = nullptr;
 };
 
 // A match of the sample disc on its animations (each test starts it).
@@ -83,14 +86,29 @@ protected:
         return nullptr;
     }
 
-    // From the start of the match to the first kick-off's strike, then on
-    // until the pass is due. The taker's role goes with the kick-off, so what
-    // it keeps is copied every frame it is there.
+    // From the start of the match to the first kick-off's strike (or, for
+    // the second half, on to a kick-off by the other side after the change
+    // of ends), then on until the pass is due. The taker's role goes with
+    // the kick-off, so what it keeps is copied every frame it is there.
     KickOffSeen RunFirstKickOff() {
         m_match->StartMatch();
         // The program plays the opening cut-scene as the match appears.
         CutsceneManager::Instance().Play();
+        return Follow(WatchKickOff());
+    }
+    // After the first: the start of the second period, where the ends
+    // change and the other side kicks off.
+    KickOffSeen RunSecondHalfKickOff() {
         Ai::Game& game = m_match->GameRef();
+        m_match->Run(60);
+        for (int side = 0; side < 2; ++side) game.GetTeam(side)->TogglePitchEnd();
+        auto* kickOff = static_cast<Ai::GsSetPiece*>(Ai::CreateById(Ai::CLASS_GSKICKOFF, &game));
+        kickOff->SetTakingTeam(game.GetTeam(game.GetStartingSide() == 1 ? 0 : 1));
+        kickOff->Activate();
+        return Follow(WatchKickOff());
+    }
+
+    KickOffSeen WatchKickOff() {
         KickOffSeen seen;
         bool found = false;
         for (int f = 0; f < 60 * 30 && !seen.struck; ++f) {
@@ -102,20 +120,13 @@ protected:
             }
             found = true;
             seen.passer = taker->GetPlayer();
-            if (taker->IsPassPlanned() && seen.nearestMateAtPlan < 0.0f) {
-                // The receiver is the nearest outfield team-mate when the
-                // pass is planned.
-                const Ai::Team& team = *seen.passer->GetTeam();
-                seen.nearestMateAtPlan = 1e9f;
-                for (int i = 0; i < team.GetPlayerCount(); ++i) {
-                    const Ai::Player* mate = team.GetPlayer(i);
-                    if (mate == seen.passer || mate->IsKeeper()) continue;
-                    seen.nearestMateAtPlan = std::fmin(seen.nearestMateAtPlan,
-                                                       GroundDistance(mate->GetPosition(), seen.passer->GetPosition()));
-                }
-                if (taker->GetPassReceiver())
-                    seen.receiverAtPlan =
-                        GroundDistance(taker->GetPassReceiver()->GetPosition(), seen.passer->GetPosition());
+            seen.team = seen.passer->GetTeam();
+            if (taker->IsPassPlanned() && seen.receiverAtPlan < 0.0f && taker->GetPassReceiver()) {
+                seen.receiver = taker->GetPassReceiver();
+                seen.receiverAtPlan = GroundDistance(seen.receiver->GetPosition(), seen.passer->GetPosition());
+                const Ai::TeamRole* role = seen.passer->GetTeamRole();
+                if (role && role->IsA(Ai::CLASS_TRKICKOFF))
+                    seen.pairReceiver = static_cast<const Ai::TrKickOff*>(role)->GetKickOffReceiver();
             }
             seen.struck = taker->IsStruck();
             seen.byFrameEvent = taker->WasStruckByFrameEvent();
@@ -126,6 +137,11 @@ protected:
             seen.ballAtStrike = taker->GetBallAtStrike();
             seen.footAtStrike = taker->GetFootAtStrike();
         }
+        return seen;
+    }
+
+    KickOffSeen Follow(KickOffSeen seen) {
+        Ai::Game& game = m_match->GameRef();
         if (!seen.struck) return seen;
         // The kick-off is taken at the strike: normal play next frame.
         m_match->Run(1);
@@ -164,30 +180,42 @@ protected:
     float m_frame = 0.0f;
 };
 
-// The kick-off's taker passes to his nearest team-mate: the pass is launched
-// at the strike, the kick-off is taken there and the ball arrives within 2 m
-// of the pass's target (or is met on its line to it before then).
-TEST_F(AnimatedMatch, TheTakerPassesToHisNearestTeamMate) {
-    const KickOffSeen seen = RunFirstKickOff();
-    ASSERT_TRUE(seen.struck) << "no kick-off was struck";
-    EXPECT_NEAR(seen.receiverAtPlan, seen.nearestMateAtPlan, 1e-3f);
-    EXPECT_EQ(seen.stateAfterStrike, Ai::CLASS_GSNORMALPLAY);
-    EXPECT_EQ(seen.releaseKind, Ai::Ball::kReleaseBodyCollision) << "a kick without an action";
-    EXPECT_NEAR(seen.releaseTime, seen.strikeTime, 1e-4f);
-    EXPECT_EQ(seen.lastPlayedBy, seen.passer);
-    EXPECT_LT(seen.ballToTarget, 2.0f);
+// The kick-off's taker passes into the space in front of his kick-off
+// receiver, who stands beside him: the pass is launched at the strike, the
+// kick-off is taken there and the ball arrives within 2 m of the pass's
+// target (or is met on its line to it before then). In both halves.
+TEST_F(AnimatedMatch, TheTakerPassesToHisKickOffReceiver) {
+    for (bool secondHalf : {false, true}) {
+        const KickOffSeen seen = secondHalf ? RunSecondHalfKickOff() : RunFirstKickOff();
+        ASSERT_TRUE(seen.struck) << "no kick-off was struck, second half " << secondHalf;
+        ASSERT_NE(seen.receiver, nullptr);
+        EXPECT_EQ(seen.receiver, seen.pairReceiver);
+        EXPECT_LT(seen.receiverAtPlan, 3.0f);
+        // 1.6 m into the other half, 2 m towards the receiver's side.
+        const float s = seen.team->GetPitchEnd() == 1 ? 1.0f : -1.0f;
+        EXPECT_NEAR(seen.target.x, -1.6f * s, 1e-4f);
+        EXPECT_NEAR(seen.target.z, -2.0f * s, 1e-4f);
+        EXPECT_EQ(seen.stateAfterStrike, Ai::CLASS_GSNORMALPLAY);
+        EXPECT_EQ(seen.releaseKind, Ai::Ball::kReleaseBodyCollision) << "a kick without an action";
+        EXPECT_NEAR(seen.releaseTime, seen.strikeTime, 1e-4f);
+        EXPECT_EQ(seen.lastPlayedBy, seen.passer);
+        EXPECT_LT(seen.ballToTarget, 2.0f);
+    }
 }
 
 // The strike comes from the pass motion's own strike frame, within one frame
 // of the contact the plan asked for, with the striking foot at the ball, and
-// the pass arrives (the kicker's own body does not stop it).
+// the pass arrives (the kicker's own body does not stop it): at the first
+// kick-off and at the second half's, after the change of ends.
 TEST_F(AnimatedMatch, TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
-    const KickOffSeen seen = RunFirstKickOff();
-    ASSERT_TRUE(seen.struck) << "no kick-off was struck";
-    EXPECT_TRUE(seen.byFrameEvent);
-    EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f);
-    EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f);
-    EXPECT_LT(seen.ballToTarget, 2.0f);
+    for (bool secondHalf : {false, true}) {
+        const KickOffSeen seen = secondHalf ? RunSecondHalfKickOff() : RunFirstKickOff();
+        ASSERT_TRUE(seen.struck) << "no kick-off was struck, second half " << secondHalf;
+        EXPECT_TRUE(seen.byFrameEvent) << secondHalf;
+        EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f) << secondHalf;
+        EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f) << secondHalf;
+        EXPECT_LT(seen.ballToTarget, 2.0f) << secondHalf;
+    }
 }
 
 // A keeper's catch frame gives him the ball, which the AI ball then holds

@@ -53,10 +53,16 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
     };
     Seen seen[2][11];
     // Open play moves the places with the ball and the phase: here they are
-    // held where normal play found them.
+    // held where normal play found them. The kick-off put everybody on his
+    // place: the outfield players are moved 25 m off it, across the pitch.
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && i < 11; ++i) {
             Ai::Player* player = game.GetTeam(side)->GetPlayer(i);
+            if (!player->IsKeeper()) {
+                const Vector3 at = player->GetPosition();
+                player->PlaceWithMotion(Vector3(at.x, 0.0f, at.z > 0.0f ? at.z - 25.0f : at.z + 25.0f, 1.0f),
+                                        player->GetOrientation(), 17);
+            }
             seen[side][i].start = player->GetPosition();
             if (Ai::FormationPosition* place = player->GetFormationPos()) place->SetNextUpdateTime(1e9f);
         }

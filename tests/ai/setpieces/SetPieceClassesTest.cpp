@@ -20,14 +20,16 @@ protected:
     test::MatchHarness m_match;
 };
 
-TEST_F(SetPieceClasses, OnlyTheCornerHasAZoneFile) {
+TEST_F(SetPieceClasses, OnlyTheCornerAndTheFreeKickHaveZoneFiles) {
     for (int32_t id : {Ai::CLASS_GSKICKOFF, Ai::CLASS_GSPENALTY, Ai::CLASS_GSGOALKICK, Ai::CLASS_GSCORNER,
-                       Ai::CLASS_GSTHROWIN, Ai::CLASS_GSPENALTYSHOOTOUT}) {
+                       Ai::CLASS_GSFREEKICK, Ai::CLASS_GSTHROWIN, Ai::CLASS_GSPENALTYSHOOTOUT}) {
         Ai::Object* made = Ai::CreateById(id, &Game());
         ASSERT_NE(made, nullptr) << id;
         const char* zones = static_cast<Ai::GsSetPiece*>(made)->GetZoneFileName();
         if (id == Ai::CLASS_GSCORNER)
             EXPECT_STREQ(zones, "ai//cornerzones.cml");
+        else if (id == Ai::CLASS_GSFREEKICK)
+            EXPECT_STREQ(zones, "Ai/FreeKickZipZones.xml");
         else
             EXPECT_EQ(zones, nullptr) << id;
         delete made;
@@ -46,22 +48,17 @@ TEST_F(SetPieceClasses, TeamRolesNameTheirInvolvedRole) {
     };
     Ai::Team* team = Game().GetTeam(0);
     for (const Case& c : cases) {
-        Ai::TrSetPiece* role = Ai::TrSetPiece::Make(team, c.teamRole, true);
+        Ai::TrSetPiece* role = Ai::TrSetPiece::Make(team, c.teamRole);
         EXPECT_EQ(role->GetClassRecord().GetId(), c.teamRole);
         EXPECT_EQ(role->GetInvolvedRoleId(), c.involved) << c.teamRole;
         Vector3 spot(1.0f, 2.0f, 3.0f, 1.0f);
-        EXPECT_EQ(role->GetSpotPosition(team->GetPlayer(1), spot), 0);
+        EXPECT_FALSE(role->GetSpotPosition(team->GetPlayer(1), spot));
         EXPECT_EQ(spot.x, 1.0f);
-        // The awarded side's first outfield player takes it; the other side
-        // has no taker.
-        Ai::Player* taker = role->GetSetPieceTaker();
-        ASSERT_NE(taker, nullptr);
-        EXPECT_FALSE(taker->IsKeeper());
+        // Made, a role has no phase and no taker until it is entered.
+        EXPECT_EQ(role->GetPhase(), -1);
+        EXPECT_EQ(role->GetSetPieceTaker(), nullptr);
         delete role;
     }
-    Ai::TrSetPiece* defending = Ai::TrSetPiece::Make(Game().GetTeam(1), Ai::CLASS_TRCORNER, false);
-    EXPECT_EQ(defending->GetSetPieceTaker(), nullptr);
-    delete defending;
 }
 
 TEST_F(SetPieceClasses, TakersAnswerTheirConstantsAndAim) {
@@ -92,9 +89,6 @@ TEST_F(SetPieceClasses, TeamRolesAreMadeByTheirIds) {
         auto* role = static_cast<Ai::TrSetPiece*>(made);
         EXPECT_TRUE(role->IsA(Ai::CLASS_TRSETPIECE));
         EXPECT_EQ(role->GetTeam(), team);
-        // Made by id, a role is not the awarded side's until the set piece
-        // says so.
-        EXPECT_FALSE(role->IsAwarded());
         EXPECT_EQ(role->GetSetPieceTaker(), nullptr);
         delete made;
     }

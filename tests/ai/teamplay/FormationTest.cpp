@@ -286,12 +286,14 @@ TEST_F(FormationInMatch, KickOffTargetsKeepApartAndOutOfTheCircle) {
                 EXPECT_EQ(target.z, 0.0f);
                 continue;
             }
+            // The kick-off's taker holds the place he was put in, at the ball.
+            if (player->GetCurrentRoleId() == Ai::CLASS_PRKICKOFFTAKER) continue;
             EXPECT_GE(GroundDistance(target, Vector3(0, 0, 0, 1)), 10.0f - 1e-3f) << side << " " << i;
             EXPECT_GE(s * target.x, 0.0f) << side << " " << i;
             // Checked against every later team-mate's target (the one he
             // might have stood on is pushed away).
             const Ai::Player* next = i + 1 < team.GetPlayerCount() ? team.GetPlayer(i + 1) : nullptr;
-            if (!next || next->IsKeeper()) continue;
+            if (!next || next->IsKeeper() || next->GetCurrentRoleId() == Ai::CLASS_PRKICKOFFTAKER) continue;
             EXPECT_GE(GroundDistance(target, next->GetFormationPos()->GetTarget()), 7.5f - 1e-3f) << side << " " << i;
         }
     }

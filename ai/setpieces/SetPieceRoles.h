@@ -1,0 +1,63 @@
+#pragma once
+// The roles of the players at a set piece who do not take it: they are put
+// on their spot (or formation place) as the set piece begins, facing the
+// ball, and walk back to it should they be moved off it.
+#include <cstdint>
+
+#include "ai/framework/PlayerRole.h"
+#include "core/Vector3.h"
+
+namespace Ai {
+
+class TrSetPiece;
+
+class PrSetPiece : public PlayerRole {
+public:
+    // A team role younger than this places its players directly.
+    static constexpr int32_t kPlaceFrames = 5;
+    static constexpr float kTargetTolerance = 0.66f;
+    static constexpr int32_t kStandMotion = 17;
+
+    explicit PrSetPiece(Player* player, int32_t classId = CLASS_PRSETPIECE);
+    void Enter() override;
+    int32_t UpdateUserControlled() override;
+    void Update() override;
+    // Kept while the player's team role is a set-piece role.
+    int32_t OnTeamRoleChange(TeamRole* teamRole) override;
+
+    // The player's spot from his team role, else his formation place.
+    virtual Vector3 GetTargetPosition() const;
+    TrSetPiece* GetSetPieceRole() const;
+
+protected:
+    // Puts the player on his target, facing the ball.
+    void PlaceOnTarget();
+
+private:
+    float m_reactionTimer = -1.0f;
+    int32_t m_retarget = 0;
+    int32_t m_moving = 0;
+};
+
+class PrSetPieceInvolved : public PrSetPiece {
+public:
+    explicit PrSetPieceInvolved(Player* player, int32_t classId = CLASS_PRSETPEICEINVOLVED)
+        : PrSetPiece(player, classId) {}
+};
+
+class PrSetPieceMarker : public PrSetPiece {
+public:
+    explicit PrSetPieceMarker(Player* player, int32_t classId = CLASS_PRSETPEICEMARKER) : PrSetPiece(player, classId) {}
+};
+
+// The goalkeeper at a set piece: placed a metre off his goal line, then
+// left alone.
+class PrSetPieceKeeper : public PrSetPiece {
+public:
+    explicit PrSetPieceKeeper(Player* player, int32_t classId = CLASS_PRSETPEICEKEEPER) : PrSetPiece(player, classId) {}
+    void Enter() override;
+    int32_t UpdateUserControlled() override { return 0; }
+    void Update() override {}
+};
+
+}  // namespace Ai
