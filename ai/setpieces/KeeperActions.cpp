@@ -428,8 +428,12 @@ bool PaKeeperSave::SearchContact() {
     MakeTrajectory();
     Trajectory* trajectory = GetHeldTrajectory();
     if (!trajectory || trajectory->GetCount() == 0) return false;
-    const int32_t first = trajectory->GetFirstEntryAhead();
-    for (int32_t i = first < 0 ? 0 : first; i < trajectory->GetCount(); ++i) {
+    // The latest contact first, back towards the ball: the parries stop
+    // once in front of the keeper, the catches once the path leaves him.
+    int32_t first = trajectory->GetFirstEntryAhead();
+    if (first < 0) first = 0;
+    m_fLastCandidateDistance = -1.0f;
+    for (int32_t i = trajectory->GetCount() - 1; i >= first; --i) {
         MotionUnit::CServerSidePlan* plan = CreatePlan(keeper);
         plan->AddReference();
         PrimePlan(*plan);
@@ -551,7 +555,11 @@ int32_t PaKeeperSave::FillSaveContactPlan(MotionUnit::CServerSidePlan& plan, Vec
         take(-q);
         m_vBestCatchPoint = point;
     }
-    const bool leaving = velocity.LengthSquared() > 0.0f && Ground(velocity).Dot(Ground(point - k)) > 0.0f;
+    // Walking back along the path: it leaves him once the candidates grow
+    // farther away.
+    const float distance = GroundDistance(point, k);
+    const bool leaving = m_fLastCandidateDistance >= 0.0f && distance > m_fLastCandidateDistance;
+    m_fLastCandidateDistance = distance;
     return leaving || point.y > 1.5f ? kStop : kRejectGoOn;
 }
 

@@ -161,6 +161,7 @@ private:
     Vector3 m_vBestPoint{0.0f, 0.0f, 0.0f, 1.0f};
     float m_fBestTime = -1.0f;
     Vector3 m_vBestVelocity{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fLastCandidateDistance = -1.0f;
 };
 
 class PaKeeperBlock : public PaOneTime {

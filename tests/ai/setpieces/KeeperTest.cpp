@@ -4,6 +4,7 @@
 
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/TeamRole.h"
@@ -256,12 +257,16 @@ TEST_F(KeeperActions, HandsRuleAndFailingAim) {
     };
     const Area areas[] = {
         {10.0f, 0.0f, 0.2f, true},    {0.1f, 0.0f, 0.2f, false}, {0.25f, 0.0f, 0.2f, true},
-        {16.3f, 0.0f, 0.2f, false},   // beyond the area's line (less 0.3 m)
         {10.0f, 19.9f, 0.2f, false},  // beyond its side
         {-0.05f, 0.0f, -0.108f, true},  // the goal mouth allows the ball's radius behind the line
     };
     for (const Area& a : areas)
         EXPECT_EQ(Ai::IsInHandsArea(m_keeper, At(a.x, a.z, 1.0f), 0.3f, a.lineGap), a.inside) << a.x << " " << a.z;
+    // Inside the area's line by less than the 0.3 m inset.
+    const float front = std::fabs(m_team->GetOwnPenaltyArea()->GetFrontLineX());
+    const float depth = std::fabs(m_gx) - front;
+    EXPECT_FALSE(Ai::IsInHandsArea(m_keeper, At(depth - 0.2f, 0.0f, 1.0f), 0.3f, 0.2f));
+    EXPECT_TRUE(Ai::IsInHandsArea(m_keeper, At(depth - 0.4f, 0.0f, 1.0f), 0.3f, 0.2f));
 
     struct Aim {
         float distance, height, back, snapped;
@@ -459,8 +464,8 @@ TEST_F(KeeperInPlay, NormalPlayKeepsHisRole) {
     EXPECT_FALSE(role.IsOutsideArea());
 }
 
-// A shot from 18 m at the goal: the save finds a contact on its path and
-// plays it; the ball ends in his hands or leaves him again.
+// A shot from 18 m at the goal: the save finds a contact on its path inside
+// his area and plays it.
 TEST_F(KeeperInPlay, SavesAShotFrom18Metres) {
     static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
     m_match.Run(1);
@@ -480,6 +485,10 @@ TEST_F(KeeperInPlay, SavesAShotFrom18Metres) {
     save->Start();
     const Vector3 contact = save->GetContactPoint();
     EXPECT_TRUE(Ai::IsInHandsArea(m_keeper, contact, 0.3f, -1e9f));
+    // He plays it: the save is his action with its contact motion.
+    EXPECT_EQ(m_keeper->GetCurrentAction(), save);
+    EXPECT_NE(save->GetPlan(), nullptr);
+    EXPECT_GT(save->GetContactTime(), Ai::GetAiTime());
     save->ReleaseReference();
 }
 
