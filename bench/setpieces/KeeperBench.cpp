@@ -11,6 +11,7 @@
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/KeeperActions.h"
