@@ -40,6 +40,8 @@ constexpr float kMaxComeOutRadius = 27.4f;
 constexpr float kNoPoint = 999.0f;
 // The carrier's run is stepped for at most this many steps of 0.2 s.
 constexpr int32_t kMaxRunSteps = 600;
+constexpr float kShortRun = 6.0f;
+constexpr float kShortRunPace = 0.3f;
 
 const Team* TeamOf(const Player* player) { return player ? player->GetTeam() : nullptr; }
 
@@ -419,14 +421,18 @@ float WinnerArrival() {
 }
 
 bool IssueMovement(Player* keeper, const Vector3& target, bool urgent, float arrival, int32_t stance) {
-    MotionUnit::CServerSidePlan* plan = CreatePlan(keeper);
-    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanMovement);
-    SetPlanPoint(*plan, target);
-    SetPlanSpeed(*plan, 1.0f);
-    if (urgent) SetPlanValue(*plan, kPlanValueApproach, 2);
-    if (arrival >= 0.0f) SetPlanContactTime(*plan, arrival);
-    SetPlanValue(*plan, kPlanValueMotionId, stance);
-    return keeper->PlanAndSubmit(plan);
+    (void)target;
+    // The character's movement request runs to his movement target (set
+    // just before); the sample disc has no fast run for a short way, so
+    // within 6 m the keeper steps there at the walking pace the outfield
+    // roles use. Urgency and the arrival time wait for the motion unit's
+    // keeper movement.
+    (void)urgent, (void)arrival;
+    const float pace =
+        GroundDistance(keeper->GetTargetPosition(), keeper->GetPosition()) > kShortRun ? 1.0f : kShortRunPace;
+    if (keeper->IsMotionLocked()) return false;
+    keeper->RequestMovement(pace, stance, 0, 0);
+    return keeper->GetPlanType() == MotionUnit::kPlanMovement;
 }
 
 }  // namespace
@@ -444,8 +450,11 @@ void KeeperData::UpdateMovement(const Vector3& wanted) {
     int32_t stance = kStancePlain;
     ChooseStance(mode, stance);
     const Vector3 k = m_pPlayer->GetPosition();
-    const bool moved = Ground(target - m_pPlayer->GetTargetPosition()).LengthSquared() > 0.09f &&
-                       Ground(target - k).LengthSquared() > 0.09f;
+    const bool away = Ground(target - k).LengthSquared() > 0.09f;
+    // A stance played when a motion ended replaces his run: he sets off
+    // again while he is still away from the target.
+    const bool standing = m_pPlayer->GetPlanType() != MotionUnit::kPlanMovement;
+    const bool moved = away && (standing || Ground(target - m_pPlayer->GetTargetPosition()).LengthSquared() > 0.09f);
     if (mode != m_nLastMode || moved) {
         m_bPlanIssued = 1;
         m_pPlayer->SetTargetPosition(target, 0.09f);

@@ -493,3 +493,32 @@ TEST_F(KeeperInPlay, SavesAShotFrom18Metres) {
 }
 
 }  // namespace
+
+namespace {
+
+// In normal play both keepers take their role and make for their guard
+// positions: each is sent there with a movement plan.
+TEST(KeeperInMatch, KeepersMakeForTheirGuardPositions) {
+    test::MatchHarness match;
+    match.StartMatchWithoutState();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &match.GameRef()))->Activate();
+    match.GameRef().GetBall().PlaceAt(Vector3(8.0f, 0.108f, 10.0f, 1.0f));
+    // Each keeper 6 m out and 4 m aside of his goal.
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Team* team = match.GameRef().GetTeam(side);
+        const float gx = team->GetOwnGoal()->GetGoalLineX();
+        team->GetKeeper()->SetPosition(Vector3(gx - (gx > 0.0f ? 6.0f : -6.0f), 0.0f, -4.0f, 1.0f));
+    }
+    match.Run(2);
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Player* keeper = match.GameRef().GetTeam(side)->GetKeeper();
+        ASSERT_NE(keeper, nullptr);
+        ASSERT_EQ(keeper->GetCurrentRoleId(), Ai::CLASS_PRKEEPER) << side;
+        const Vector3 guard = keeper->GetKeeperData()->GetGuardPosition(false);
+        EXPECT_LT(Ai::reception::GroundDistance(keeper->GetTargetPosition(), guard), 0.31f) << side;
+        EXPECT_GT(Ai::reception::GroundDistance(keeper->GetPosition(), guard), 0.3f) << side;
+        EXPECT_EQ(keeper->GetPlanType(), MotionUnit::kPlanMovement) << side;
+    }
+}
+
+}  // namespace
