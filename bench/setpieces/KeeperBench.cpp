@@ -41,7 +41,10 @@ test::MatchHarness& Match() {
         Ai::Ball& ball = harness->GameRef().GetBall();
         ball.PlaceAt(Vector3(gx - s * 20.0f, 0.108f, 2.0f, 1.0f));
         shot.SetupFromVelocity(ball.GetPhysics(), BallVec(s * 24.0f, 2.5f, 1.0f, 0.0f), BallVec());
-        ball.GetPhysics().Launch(shot);
+        // Struck through the AI ball, so that its flight's clock starts.
+        ball.Kick(nullptr, shot);
+        harness->Run(1);
+        keeper->SetPosition(Vector3(gx - s * 1.0f, 0.0f, 0.0f, 1.0f));
         ball.CalculatePrediction();
     }
     return *harness;
@@ -60,6 +63,7 @@ void BM_SaveSetUp(benchmark::State& state) {
         save->ReleaseReference();
     }
     benchmark::DoNotOptimize(feasible);
+    state.counters["feasible"] = double(feasible) / double(state.iterations());
 }
 BENCHMARK(BM_SaveSetUp);
 
