@@ -38,6 +38,12 @@ constexpr int32_t kIdRunUp = 51;
 constexpr int32_t kIdStepped = 52;
 constexpr int32_t kIdBlockedPush = 55;
 constexpr int32_t kIdSubclass57 = 57;
+constexpr int32_t kIdKeeperPositioning = 13;
+constexpr int32_t kIdKeeperDive = 14;
+constexpr int32_t kIdKeeperSave = 15;
+constexpr int32_t kIdKeeperDistribution = 16;
+constexpr int32_t kIdKeeperSaveDetail = 18;
+constexpr int32_t kIdKeeperCatch = 54;
 
 const PlanValueRow kRows[] = {
     {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
@@ -50,6 +56,16 @@ const PlanValueRow kRows[] = {
      "the approach's facing mode: 2 faces the ball, 1 the facing point (32)"},
     {kPlanValueMotionId, false, Route::kParameter, kIdMotionId, nullptr, "the stance or the action's detail"},
     {kPlanValueSkill, false, Route::kParameter, kIdSkill, nullptr, "the rolled skill level the motion plays"},
+    {kPlanValueKeeperCommit, false, Route::kParameter, kIdKeeperPositioning, nullptr,
+     "the keeper's commit: the motion unit's keeper positioning word, 1 once committed"},
+    {kPlanValueKeeperBand, false, Route::kParameter, kIdKeeperDive, nullptr,
+     "the height band of a keeper's block or miss (0 low to 3 high)"},
+    {kPlanValueKeeperDiveSide, false, Route::kParameter, kIdKeeperSave, nullptr,
+     "the keeper's dive side: 0 and 1 a side, 2 no dive"},
+    {kPlanValueKeeperSide, false, Route::kParameter, kIdKeeperDistribution, nullptr,
+     "the side the ball passes the keeper: 0, 1, or 2 straight at him"},
+    {kPlanValueKeeperRecovery, false, Route::kParameter, kIdKeeperSaveDetail, nullptr,
+     "how the keeper recovers from a save or dive: 2 at once, 0 in his own time"},
     {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
@@ -60,6 +76,8 @@ const PlanValueRow kRows[] = {
     {kPlanValueSide, false, Route::kParameter, kIdSide, nullptr, "the side a trick turns to"},
     {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
     {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueKeeperCatchFlag, false, Route::kParameter, kIdKeeperCatch, nullptr,
+     "a quick catch: the motion unit's byte 54"},
     {kPlanValueBlockedPush, false, Route::kParameter, kIdBlockedPush, nullptr,
      "a first touch pushed where the pitch leaves no room: the motion unit's byte 55"},
     {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},

@@ -42,6 +42,13 @@ enum PlanValue : int32_t {
     kPlanValueSubclass52 = 52,
     kPlanValueBlockedPush = 55,    // set: 1 for a first touch pushed into a blocked room
     kPlanValueSubclass57 = 57,
+    // The goalkeeper's plans.
+    kPlanValueKeeperCommit = 13,     // set: 1 once the keeper is committed to his motion
+    kPlanValueKeeperBand = 14,       // set: the height band of a block or miss
+    kPlanValueKeeperDiveSide = 15,   // set: the dive side (2 none)
+    kPlanValueKeeperSide = 16,       // set: the side the ball passes
+    kPlanValueKeeperRecovery = 18,   // set: the recovery after a save (0 or 2)
+    kPlanValueKeeperCatchFlag = 54,  // set: 1 for a quick catch
 };
 
 // Plan types ball play asks for.

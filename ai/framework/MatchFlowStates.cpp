@@ -246,7 +246,10 @@ int32_t TrNormalPlayDef::OnKeeperPanicInput(InputTrigger* trigger) {
     if (!keeper) return 0;
     const int32_t role = keeper->GetCurrentRoleId();
     if (role != CLASS_PRKEEPER && role != CLASS_PRKEEPERRCV) return 0;
-    if (KeeperData* data = keeper->GetKeeperData()) data->m_rushOut = trigger->GetCurrentStage() != kStageOff ? 1 : 0;
+    // Held: come out; released: stay.
+    if (KeeperData* data = keeper->GetKeeperData())
+        data->PostRequest(trigger->GetCurrentStage() != kStageOff ? KeeperData::kRequestComeOut
+                                                                  : KeeperData::kRequestStay);
     return 0;
 }
 

@@ -153,7 +153,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     delete m_pCover;
     m_pCover = nullptr;
     if (defaultRoleId == kKeeperRole)
-        m_pKeeper = new KeeperData;
+        m_pKeeper = new KeeperData(this);
     else
         m_pCover = new DefensiveCover(this);
     if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
@@ -627,13 +627,16 @@ void Player::OnMotionCharacterCollision() {
 }
 
 int32_t Player::OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject) {
-    (void)incoming, (void)point, (void)outgoing, (void)subject;
+    (void)incoming, (void)subject;
     // 1. The wall's reflection comes with the free-kick roles; a player of
     // such a role does not deflect on his own.
     if (m_pRole && m_pRole->IsA(CLASS_PRFREEKICK)) return 0;
     PlayerBehaviour* activity = GetActivity();
     // 2. The keeper's block handles its own collision.
-    if (IsKeeper() && activity && activity->IsA(CLASS_PAKEEPERBLOCK)) return 0;
+    if (IsKeeper() && activity && activity->IsA(CLASS_PAKEEPERBLOCK)) {
+        ActivityCall call(*this, activity);
+        return activity->OnBodyDeflection(point, outgoing);
+    }
     // 3. So does an aimed tackle, which keeps the deflection.
     if (activity && activity->IsA(CLASS_PAAIMEDTACKLE)) return 1;
     return 0;

@@ -8,6 +8,7 @@
 
 #include "ai/framework/InputHandler.h"
 #include "ai/framework/Object.h"
+#include "core/Vector3.h"
 
 namespace MotionUnit {
 class CServerSidePlan;
@@ -53,6 +54,13 @@ public:
     // The ball was touched; the toucher when known, else null.
     virtual void OnBallTouched(Character* toucher) { (void)toucher; }
     virtual int32_t OnMotionSecondCollision() { return 0; }
+    // The ball struck the player's body while the activity runs: 1 when it
+    // replaced the outgoing velocity (the keeper's block decides his
+    // rebound).
+    virtual int32_t OnBodyDeflection(const Vector3& point, Vector3& outgoing) {
+        (void)point, (void)outgoing;
+        return 0;
+    }
     // Moves a human-controlled player from the stick.
     virtual void ApplyUserControl();
     virtual int32_t CanLeaveTeamRole(int32_t classId, float handOverTime) {

@@ -1,17 +1,157 @@
 #pragma once
-// What the goalkeeper keeps for the match. Stand-in until goalkeeping lands.
+// What the goalkeeper keeps across his roles: the requests to come off his
+// line, the come-out delay, where he stands and how he moves there, and his
+// save bookkeeping. Every player owns one (only the keeper uses it) so that
+// the keeper's open-play, receiving and possession roles share it.
 #include <cstddef>
 #include <cstdint>
 
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/PlayerAction.h"
+#include "core/Vector3.h"
 
 namespace Ai {
+
+class Character;
+class PaKeeperBlock;
+class Player;
 
 class KeeperData {
 public:
     static void* operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
     static void operator delete(void* p) { FreeOnAiHeap(p); }
-    int32_t m_rushOut = 0;
+
+    // Request kinds and the modes of a movement decision.
+    enum : int32_t { kRequestStay = 0, kRequestComeOut = 1 };
+    enum : int32_t { kModeGuard = 0, kModeComeOut = 1, kModeReturning = 2, kModeReset = 3, kModeFarOut = 4 };
+    // Stances kept while positioning: plain, and set for a shot.
+    enum : int32_t { kStancePlain = 0, kStanceSet = 19 };
+    // The save counters.
+    enum : int32_t { kSaveFailed = 0, kSaveParried = 1, kSaveCaught = 2, kSaveUncertain = 3 };
+
+    explicit KeeperData(Player* player = nullptr) { Init(player); }
+    ~KeeperData() { SetPendingAction(nullptr); }
+    KeeperData(const KeeperData&) = delete;
+    KeeperData& operator=(const KeeperData&) = delete;
+
+    // Binds the record to its player and sets every field to its start
+    // (inline: the player makes the record in the AI's core).
+    void Init(Player* player) {
+        SetPendingAction(nullptr);
+        m_pPlayer = player;
+        m_bFailingSave = 0;
+        for (uint16_t& count : m_anSaveCounts) count = 0;
+        // Twice the depth of the penalty area.
+        m_fDepth = 0.0f;
+        if (const Pitch* pitch = Pitch::m_pInstance) {
+            const float x = pitch->GetPenaltyArea(1).GetFrontLineX();
+            m_fDepth = pitch->GetLength() - 2.0f * (x < 0.0f ? -x : x);
+        }
+        m_nCloseCheckCount = 2;
+        m_nRequestCount = 0;
+        m_nRequestKind = kRequestStay;
+        m_bReset = m_bPlanIssued = m_bPending = m_bOut = 0;
+        m_nLastMode = -1;
+        m_nGoalsConceded = m_nLastConceded = 0;
+        m_nComeOutDelay = 0;
+    }
+
+    // ---- Requests and modes ----
+    // Inline: the team's "KEEPERPANIC" handler in the AI's core posts too.
+    void PostRequest(int32_t kind) {
+        ++m_nRequestCount;
+        m_bPending = 1;
+        if (m_bReset || kind != m_nRequestKind) m_nRequestCount = 0;
+        m_nRequestKind = kind;
+        m_bReset = 0;
+    }
+    int32_t GetMode(bool consume);
+
+    // ---- Where he stands ----
+    Vector3 GetTargetPosition();
+    Vector3 GetGuardPosition(bool flag);
+    Vector3 GetComeOutPosition(bool returning);
+    bool ShouldComeOut();
+    void ResetComeOutDelay();
+    // The eight reach values the shot reads for a ball of that speed; false
+    // when the keeper cannot reach it at all.
+    bool GetReach(float ballSpeed, float reach[8]) const;
+    // The same from its inputs: the keeper's ground distances from his goal
+    // centre and from the ball, and his body scale (inline, so that the
+    // shot can ask it of any keeper).
+    static bool ComputeReach(float keeperFromGoal, float ballFromKeeper, float ballSpeed, float bodyScale,
+                             float reach[8]) {
+        if (keeperFromGoal > 20.0f) return false;
+        float speed = ballSpeed < 0.0f ? 30.0f : ballSpeed;
+        speed = speed < 20.0f ? 20.0f : speed > 35.0f ? 35.0f : speed;
+        if (ballFromKeeper > 25.0f + 8.0f * (speed - 20.0f) / 15.0f) return false;
+        const float h = bodyScale;
+        const bool far = ballFromKeeper > 30.0f;
+        const float values[8] = {0.106f, 0.106f, 0.7f * h, 0.7f * h, (far ? 1.8f : 1.1f) * h,
+                                 (far ? 2.0f : 1.2f) * h, 1.8f * h, 2.0f * h};
+        for (int32_t i = 0; i < 8; ++i) reach[i] = values[i];
+        return true;
+    }
+    // Answers 0 when a change of stance is due, else 1; the stance in out.
+    int32_t ChooseStance(int32_t mode, int32_t& stance) const;
+    void RefreshStance();
+    void UpdateMovement(const Vector3& target);
+    // A block against a close shot, made and set up (not started); null for
+    // none.
+    PaKeeperBlock* CheckCloseShotBlock();
+    bool CheckTackle();
+    // 2 for the quick recovery after a save or dive, else 0.
+    int32_t GetRecoveryStyle(float speed, float time) const;
+
+    // ---- Pieces the tests and the other keeper code use ----
+    // The carrier: the ball's holder, else its second holder, else the
+    // reception winner, else null.
+    static Character* GetCarrier();
+    // The come-out radius for a ball at that angle from the goal centre.
+    float GetComeOutRadius(const Vector3& ball) const;
+    // Where the player meets the carrier's run (true with a usable point)
+    // and the time it takes.
+    static bool EstimateInterception(const Player* player, const Character* carrier, Vector3& point, float& time);
+    // The pending keeper action goes to the caller with its reference (null
+    // when none); setting one takes a reference.
+    PlayerAction* TakePendingAction() {
+        PlayerAction* action = m_pPendingAction;
+        m_pPendingAction = nullptr;
+        return action;
+    }
+    void SetPendingAction(PlayerAction* action) {
+        if (action) action->AddReference();
+        if (m_pPendingAction) m_pPendingAction->ReleaseReference();
+        m_pPendingAction = action;
+    }
+
+    Player* m_pPlayer = nullptr;
+    int32_t m_bFailingSave = 0;
+    uint16_t m_anSaveCounts[6] = {};
+    float m_fDepth = 0.0f;
+    int16_t m_nCloseCheckCount = 2;
+    int32_t m_nRequestCount = 0;
+    int32_t m_nRequestKind = kRequestStay;
+    int32_t m_bReset = 0;
+    int32_t m_bPlanIssued = 0;
+    int32_t m_bPending = 0;
+    int32_t m_bOut = 0;
+    Vector3 m_vComeOutPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_nLastMode = -1;
+    uint16_t m_nGoalsConceded = 0;
+    uint16_t m_nLastConceded = 0;
+    PlayerAction* m_pPendingAction = nullptr;
+    float m_fLastShotSeen = -9e20f;
+    int16_t m_nComeOutDelay = 0;
+    int32_t m_bSlowShot = 0;
+    float m_fMissTime = -1.0f;
+    Vector3 m_vMissPoint{9e20f, 0.0f, 0.0f, 1.0f};
+    float m_fMissMargin = 9e20f;
+    Vector3 m_vMissDirection{0.0f, 0.0f, 0.0f, 0.0f};
+    // The AI time the keeper's current role was entered (the stance's
+    // frame count runs from it).
+    float m_fRoleEnterTime = 0.0f;
 };
 
 }  // namespace Ai

@@ -1,36 +1,110 @@
-// The goalkeeper's role in normal play (PRKEEPER), made by class id.
-// Stand-in until goalkeeping lands: like the outfield default roles the
-// keeper makes for his place and stands there - his formation place, or
-// without one a spot in front of the middle of his goal - and a new team
-// role gives him his role afresh.
+#include "ai/setpieces/KeeperRole.h"
+
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiController.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
-#include "ai/teamplay/DefaultRoles.h"
+#include "ai/framework/TeamRole.h"
+#include "ai/setpieces/KeeperActions.h"
+#include "ai/setpieces/KeeperData.h"
 
 namespace Ai {
 
 namespace {
+// Team-mates give way to the keeper.
+constexpr int32_t kKeeperAvoidance = 3;
+constexpr int32_t kPushableBelow = 4;
+}  // namespace
 
-// How far in front of his goal line a keeper without a formation place stands.
-constexpr float kGoalLineDepth = 2.5f;
+PrKeeper::PrKeeper(Player* player) : PlayerRole(player) {
+    if (const ClassRecord* record = Ai::GetClassRecord(CLASS_PRKEEPER)) SetClassRecord(*record);
+    SetAvoidancePriority(kKeeperAvoidance);
+}
 
-class PrKeeperPlace : public PrPlaceRole {
-public:
-    explicit PrKeeperPlace(Player* player) : PrPlaceRole(player, CLASS_PRKEEPER) {}
+KeeperData* PrKeeper::Data() const { return GetPlayer() ? GetPlayer()->GetKeeperData() : nullptr; }
 
-    Vector3 GetHoldPoint() const override {
-        const Player* player = GetPlayer();
-        if (player->GetFormationPos() != nullptr) return PrPlaceRole::GetHoldPoint();
-        const Team* team = player->GetTeam();
-        const PitchGoal* goal = team != nullptr ? team->GetOwnGoal() : nullptr;
-        if (goal == nullptr) return player->GetPosition();
-        const Vector3& n = goal->GetNormal();
-        return Vector3(goal->GetGoalLineX() + kGoalLineDepth * n.x, 0.0f, kGoalLineDepth * n.z, 1.0f);
+void PrKeeper::Enter() {
+    PlayerRole::Enter();
+    KeeperData* data = Data();
+    if (!data) return;
+    data->m_fRoleEnterTime = GetAiTime();
+    if (PlayerAction* pending = data->TakePendingAction()) {
+        pending->Start();
+        pending->ReleaseReference();
     }
-};
+}
 
-Object* MakeKeeper(void* owner) { return new PrKeeperPlace(static_cast<Player*>(owner)); }
+int32_t PrKeeper::UpdateUserControlled() {
+    Player* keeper = GetPlayer();
+    Controller* controller = keeper ? keeper->GetController() : nullptr;
+    TeamRole* teamRole = keeper ? keeper->GetTeamRole() : nullptr;
+    if (!controller || !teamRole) return 1;
+    Player* next = teamRole->SelectPlayerToControl(controller, 0, 0.0f, 0.0f);
+    if (next && next != keeper) next->AttachController(controller);
+    return 1;
+}
+
+void PrKeeper::Update() {
+    Player* keeper = GetPlayer();
+    KeeperData* data = Data();
+    if (!keeper || !data) return;
+    // 1. A block plays to its end.
+    if (keeper->GetPlanType() == MotionUnit::kPlanKeeperHandling) return;
+    // 2. A close shot.
+    if (PaKeeperBlock* block = data->CheckCloseShotBlock()) {
+        block->Start();
+        return;
+    }
+    // 3. A tackle.
+    if (data->CheckTackle()) return;
+    // 4. Requests: the computer decides; a human side only stays while it
+    // has or contests the ball, and comes out by its panic input.
+    const Team* team = keeper->GetTeam();
+    if (team && !team->HasHumanControllers()) {
+        data->PostRequest(data->ShouldComeOut() ? KeeperData::kRequestComeOut : KeeperData::kRequestStay);
+    } else if (team) {
+        const int32_t state = team->GetPossessionState();
+        if (state == Team::kInPossession || state == Team::kContested) data->PostRequest(KeeperData::kRequestStay);
+    }
+    // 5. Move.
+    data->UpdateMovement(data->GetTargetPosition());
+}
+
+int32_t PrKeeper::OnCharacterCollision(Character* other) {
+    if (other && !other->IsOfficial()) {
+        auto* player = static_cast<Player*>(other);
+        if (player->GetCollisionPriority() < kPushableBelow) Player::CheckRunIntoPlayer(GetPlayer(), player);
+    }
+    return 0;
+}
+
+int32_t PrKeeper::OnMotionEnded() {
+    if (KeeperData* data = Data()) data->RefreshStance();
+    return 1;
+}
+
+Vector3 PrKeeper::GetHoldPoint() const {
+    KeeperData* data = Data();
+    return data ? data->GetTargetPosition() : PlayerRole::GetHoldPoint();
+}
+
+int32_t PrKeeper::OnTeamRoleChange(TeamRole* teamRole) {
+    return teamRole && teamRole->IsA(CLASS_TRNORMALPLAY) ? 1 : 0;
+}
+
+bool PrKeeper::IsOutsideArea() const {
+    const Player* keeper = GetPlayer();
+    const Team* team = keeper ? keeper->GetTeam() : nullptr;
+    const PitchPenaltyArea* area = team ? team->GetOwnPenaltyArea() : nullptr;
+    if (!area || !Pitch::m_pInstance) return false;
+    const Vector3 k = keeper->GetPosition();
+    return Pitch::m_pInstance->Contains(k, 0.0f, true) && !area->Contains(k, 0.0f, true);
+}
+
+namespace {
+
+Object* MakeKeeper(void* owner) { return new PrKeeper(static_cast<Player*>(owner)); }
 
 ClassRecord gKeeperRecord(CLASS_PRKEEPER, &MakeKeeper);
 
