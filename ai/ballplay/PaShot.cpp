@@ -18,6 +18,8 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/KeeperData.h"
+#include "anim/motion/MotionTrack.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
 
@@ -82,10 +84,19 @@ float HeightAt(float speed, float elevation, float distance) {
 }  // namespace
 
 KeeperReach GetKeeperReach(const Player* keeper, const Vector3& ball, const Vector3& aim, float speed) {
-    // The keeper keeps no reach figures yet: no shot bends round him, none
-    // is lobbed over him, the set-piece shot is launched plainly.
-    (void)keeper, (void)ball, (void)aim, (void)speed;
-    return KeeperReach{};
+    (void)aim;
+    KeeperReach out;
+    const Team* team = keeper ? keeper->GetTeam() : nullptr;
+    const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
+    if (!goal) return out;
+    const Vector3 k = keeper->GetPosition();
+    float bodyScale = 1.0f;
+    if (keeper->GetMotionHandle())
+        if (const MotionUnit::CMotionTrack* track = keeper->GetMotionTrack()) bodyScale = track->GetBodyScale();
+    const Vector3 goalCentre(goal->GetGoalLineX(), 0.0f, 0.0f, 1.0f);
+    out.canReach = KeeperData::ComputeReach(reception::GroundDistance(k, goalCentre),
+                                            reception::GroundDistance(ball, k), speed, bodyScale, out.r);
+    return out;
 }
 
 bool IsAimAtCentre() { return gAimAtCentre; }

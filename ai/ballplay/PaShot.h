@@ -22,8 +22,8 @@ struct KeeperReach {
     bool canReach = false;
     float r[8] = {};
 };
-// The keeper's reach for a shot at the speed (-1: any speed). Answers
-// "cannot reach" until the goalkeeper keeps his own reach figures.
+// The keeper's reach for a shot at the speed (-1: any speed), from his
+// distances to his goal and to the ball and his body scale.
 KeeperReach GetKeeperReach(const Player* keeper, const Vector3& ball, const Vector3& aim, float speed);
 
 // Whether the aim-at-centre switch is on: kind 0 shots then measure their

@@ -100,6 +100,7 @@ Vector3 TurnGround(const Vector3& v, float angle) {
 float KeeperShotView::GetSpeed(const PaShot& shot) {
     const float launched = const_cast<PaShot&>(shot).GetLaunch().speed;
     if (launched > 0.0f) return launched;
+    if (shot.GetSpeed() > 0.0f) return shot.GetSpeed();
     if (shot.IsStruck()) {
         const Vector3 v = BallVelocity();
         if (v.LengthSquared() > 1.0f) return v.Length();
@@ -108,20 +109,14 @@ float KeeperShotView::GetSpeed(const PaShot& shot) {
     return 25.0f;
 }
 
-bool KeeperShotView::IsReverse(const PaShot& shot) {
-    (void)shot;
-    return false;
-}
+bool KeeperShotView::IsReverse(const PaShot& shot) { return shot.IsReverse(); }
 
 bool KeeperShotView::IsKeeperAware(const PaShot& shot) {
     (void)shot;
     return false;
 }
 
-bool KeeperShotView::HasElevation(const PaShot& shot) {
-    (void)shot;
-    return false;
-}
+bool KeeperShotView::HasElevation(const PaShot& shot) { return shot.GetElevation() > 0.0f; }
 
 bool KeeperShotView::IsInStrikePhase(const PaShot& shot) {
     if (shot.IsStruck()) return true;

@@ -14,6 +14,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -376,6 +377,19 @@ GsSetPiece* TrSetPiece::GetSetPiece() const {
     return state && state->IsA(CLASS_GSSETPIECE) ? static_cast<GsSetPiece*>(state) : nullptr;
 }
 
+namespace {
+
+// The defending side marks at every restart but a penalty or a shoot-out,
+// where only the taker and the keeper play the ball.
+TeamMarking* MarkingOf(const TrSetPiece& role, int32_t possession) {
+    Team* team = role.GetTeam();
+    if (!team || possession == Team::kInPossession) return nullptr;
+    if (role.IsA(CLASS_TRPENALTY) || role.IsA(CLASS_TRPENALTYSHOOTOUT)) return nullptr;
+    return team->GetMarking();
+}
+
+}  // namespace
+
 void TrSetPiece::Enter() {
     Team* team = GetTeam();
     m_defending = team ? team->GetPossessionState() : 0;
@@ -385,15 +399,17 @@ void TrSetPiece::Enter() {
     for (SpotRecord& record : m_records) record.Reset();
     if (const GsSetPiece* setPiece = GetSetPiece()) m_spot = setPiece->GetRestartPoint();
     m_pTaker = m_defending == Team::kInPossession ? ChooseTaker() : nullptr;
-    // MARKING: a defending team (not at a penalty or shoot-out) starts its
-    // marking with the set-piece flag and updates it once here, and again in
-    // Update, when team play's marking (TeamMarking::Start(true), Update)
-    // joins this branch.
+    if (TeamMarking* marking = MarkingOf(*this, m_defending)) {
+        marking->Start(true);
+        marking->Update();
+    }
 }
 
 void TrSetPiece::Update() {
     TeamRole::Update();
     Team* team = GetTeam();
+    if (team && team->GetFrontRole() == this)
+        if (TeamMarking* marking = MarkingOf(*this, m_defending)) marking->Update();
     if (team && team->GetFrontRole() == this)
         if (TeamFormation* formation = team->GetFormation()) formation->Update();
     switch (m_phase) {
