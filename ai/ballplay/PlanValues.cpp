@@ -38,6 +38,9 @@ constexpr int32_t kIdRunUp = 51;
 constexpr int32_t kIdStepped = 52;
 constexpr int32_t kIdBlockedPush = 55;
 constexpr int32_t kIdSubclass57 = 57;
+constexpr int32_t kIdGait = 22;
+constexpr int32_t kIdComputerTackle = 53;
+constexpr int32_t kIdTimedArrival = 56;
 
 const PlanValueRow kRows[] = {
     {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
@@ -53,6 +56,7 @@ const PlanValueRow kRows[] = {
     {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
+    {kPlanValueGait, false, Route::kParameter, kIdGait, nullptr, "the approach's gait class"},
     {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
      "the flag ball-prediction plans carry (1 when the point can be reached)"},
     {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,
@@ -60,8 +64,12 @@ const PlanValueRow kRows[] = {
     {kPlanValueSide, false, Route::kParameter, kIdSide, nullptr, "the side a trick turns to"},
     {kPlanValueRunUp, false, Route::kParameter, kIdRunUp, nullptr, "the run-up's byte, left to the motion unit"},
     {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
+    {kPlanValueComputerTackle, false, Route::kParameter, kIdComputerTackle, nullptr,
+     "a computer player's tackle: the motion unit's byte 53"},
     {kPlanValueBlockedPush, false, Route::kParameter, kIdBlockedPush, nullptr,
      "a first touch pushed where the pitch leaves no room: the motion unit's byte 55"},
+    {kPlanValueNoContactTime, false, Route::kParameter, kIdTimedArrival, nullptr,
+     "a tackle's contact candidate without a time: the motion unit's byte 56"},
     {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},
     {kPlanValueOneTime, true, Route::kParameter, kIdFacingPoint, nullptr,
      "whether the plan carries its facing point: the presence of 32"},

@@ -4,7 +4,8 @@
 // time less the time of that work measured alone: the formation's frame
 // start and update, the situation's rebuild and first question, the
 // opponent distance table), and the AI heap's high-water mark after ten
-// minutes of play.
+// minutes of play. Then frames with two tackles in their contact phase
+// against the same frames without them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "ai/framework/GameState.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "bench/RatioReporter.h"
@@ -67,6 +69,31 @@ void BM_TeamShapeWork(benchmark::State& state) {
 }
 BENCHMARK(BM_TeamShapeWork);
 
+// Two hook tackles struck and stepping their contact each frame; one that
+// has ended is started again.
+void KeepTackling(Ai::Game& game) {
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Player* tackler = game.GetTeam(side)->GetPlayer(6);
+        Ai::Player* victim = game.GetTeam(1 - side)->GetPlayer(6);
+        Ai::PlayerAction* action = tackler->GetCurrentAction();
+        if (action && action->IsA(Ai::CLASS_PATACKLE)) continue;
+        auto* tackle = new Ai::PaHookTackle(tackler, victim);
+        tackler->StartAction(tackle);
+        tackle->SetPostContact(true);
+    }
+}
+
+void BM_AiFrameWithTackles(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state) {
+        KeepTackling(game);
+        Ai::Update(game);
+        Ai::PostUpdate(game);
+    }
+    for (int32_t side = 0; side < 2; ++side) game.GetTeam(side)->GetPlayer(6)->FinishAction();
+}
+BENCHMARK(BM_AiFrameWithTackles);
+
 // Ten minutes of AI time in a fresh match: the heap's high-water mark in
 // bytes and the most blocks live at once.
 void ReportHeapAfterTenMinutes() {
@@ -96,6 +123,9 @@ int main(int argc, char** argv) {
     // The reporter's times are nanoseconds per iteration.
     std::printf("AI frame %.3f us with the team shape, %.3f us without (the shape alone %.3f us), ratio %.2f\n",
                 frame / 1000.0, without / 1000.0, shape / 1000.0, without > 0.0 ? frame / without : 0.0);
+    const double tackling = reporter.Time("BM_AiFrameWithTackles");
+    std::printf("AI frame %.3f us with two tackles in contact, %.3f us without, ratio %.2f\n", tackling / 1000.0,
+                frame / 1000.0, frame > 0.0 ? tackling / frame : 0.0);
     ReportHeapAfterTenMinutes();
     benchmark::Shutdown();
     return 0;
