@@ -510,8 +510,10 @@ void TackleChallenge::Foul() {
     if (victim && victim != tackler) {
         const int32_t type = m_pOwner->IsAimed() ? m_pOwner->GetTypeIndex() : -1;
         const Vector3 point = m_contactMade ? m_victimPosition : victim->GetPosition();
+        // The referee rates the foul by the contact distance and judges a
+        // foul on a keeper in possession by his time on the ball.
         RefereeDecision::Make(
-            new TackleDecision(victim, tackler, point, type, m_victimKeeperTime, m_contactDistance, false));
+            new TackleDecision(victim, tackler, point, type, m_contactDistance, m_victimKeeperTime, false));
     }
     RollInjury();
 }

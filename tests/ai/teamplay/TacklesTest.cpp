@@ -435,23 +435,29 @@ TEST_F(TacklesInMatch, AgainstADribblerWinsOrFoulsToAFreeKick) {
     EXPECT_EQ(m_log.events.back().outcome, 2);
     tackler.FinishAction();
 
-    const uint16_t fouls = Counter(1, 0);
-    auto* foul = new PaSlideTackle(&dribbler, &tackler);
-    dribbler.StartAction(foul);
-    foul->GetChallenge().RecordContact(&tackler);
-    dribbler.FinishAction();  // the exit resolves it
-    EXPECT_EQ(Counter(1, 0), fouls + 1);
+    // The other side's dribbler fouled through the contact path: a body hit
+    // before any touch of the ball.
+    Player& fouler = P(0, 7);
+    Player& victim = P(1, 7);
+    victim.SetPosition(Vector3(-10.0f, 0.0f, -5.0f, 1.0f));
+    victim.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    fouler.SetPosition(Vector3(-10.25f, 0.0f, -5.0f, 1.0f));
+    fouler.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ball.PlaceAt(Vector3(-9.7f, 0.1f, -5.0f, 1.0f));
+    ball.SetHolder(&victim);
+    const uint16_t fouls = Counter(0, 0);
+    auto* foul = new PaSlideTackle(&fouler, &victim);
+    fouler.StartAction(foul);
+    foul->SetPostContact(true);
+    EXPECT_EQ(foul->OnCharacterCollision(&victim), 1);
+    ASSERT_TRUE(foul->GetChallenge().IsContactMade());
+    EXPECT_NE(ball.GetHolder(), &victim);
+    EXPECT_TRUE(victim.GetCurrentAction() && victim.GetCurrentAction()->IsA(CLASS_PATACKLED));
+    fouler.FinishAction();  // the exit resolves it
+    EXPECT_EQ(Counter(0, 0), fouls + 1);
     EXPECT_TRUE(DecisionList::m_pInstance->HasPending(RefereeDecision::kTackle));
-    RefereeDecision* decision = nullptr;
-    for (int32_t frame = 0; frame < 120 && !decision; ++frame) {
-        decision = DecisionList::m_pInstance->FindReady(RefereeDecision::kTackle);
-        if (!decision) m_match.Run(1);
-    }
-    ASSERT_NE(decision, nullptr);
-    auto* tackleDecision = static_cast<TackleDecision*>(decision);
-    tackleDecision->SetRatingOverride(99.0f);
-    tackleDecision->SetNoAdvantage();
-    m_match.Run(8);
+    for (int32_t frame = 0; frame < 120 && m_match.GameRef().GetStateId() == CLASS_GSNORMALPLAY; ++frame)
+        m_match.Run(1);
     ASSERT_EQ(m_match.GameRef().GetStateId(), CLASS_GSDEADBALL);
     const int32_t next = m_match.GameRef().GetCurrentState()->GetNextStateId();
     EXPECT_TRUE(next == CLASS_GSFREEKICK || next == CLASS_GSPENALTY) << next;
