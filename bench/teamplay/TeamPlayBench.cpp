@@ -14,6 +14,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
