@@ -20,6 +20,7 @@
 #include "anim/motion/Quantisers.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/Xml.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -99,6 +100,13 @@ void TackleConfig::Build(const MotionUnit::IMotionGroups* groups, float frameTim
         }
     }
     Finish();
+    if (!groups) return;
+    int32_t timed = 0;
+    for (const TackleContactEntry& entry : m_entries) timed += entry.timeCount > 0 ? 1 : 0;
+    const TackleContactEntry& block = m_entries[kVariantBlockStanding];
+    platform::Printf("AI: tackle motions: %d of %d kinds timed, standing block %.2f-%.2f s, reach below %.2f m\n",
+                     timed, kEntries, block.timeCount ? block.earliest : 0.0f, block.timeCount ? block.latest : 0.0f,
+                     std::sqrt(m_standingBlockReachSq));
 }
 
 void TackleConfig::TrackHolder(Character* holder, bool keeperCatch, float now) {
