@@ -15,6 +15,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
@@ -54,11 +55,9 @@ float PresenceNear(const Team* team, const Vector3& point, const Player* leftOut
     return sum;
 }
 
-// The hook tackle's set-up for keeping a ball in comes with the tackles of
-// team play; until then it refuses either way (strictly, and the other way).
+// The hook tackle's set-up for keeping a ball in: team play's.
 bool SetUpKeepInTackle(PaOneTime& tackle, bool strict) {
-    (void)tackle, (void)strict;
-    return false;
+    return GameServices::TeamPlay().SetUpKeepInTackle(&tackle, strict);
 }
 
 void Discard(PaOneTime* action) {

@@ -44,6 +44,9 @@ constexpr int32_t kIdKeeperSave = 15;
 constexpr int32_t kIdKeeperDistribution = 16;
 constexpr int32_t kIdKeeperSaveDetail = 18;
 constexpr int32_t kIdKeeperCatch = 54;
+constexpr int32_t kIdGait = 22;
+constexpr int32_t kIdComputerTackle = 53;
+constexpr int32_t kIdTimedArrival = 56;
 
 const PlanValueRow kRows[] = {
     {kPlanValueType, false, Route::kParameter, kIdType, nullptr, "the plan type is the same number on both sides"},
@@ -69,6 +72,7 @@ const PlanValueRow kRows[] = {
     {kPlanValueStrikeDetail, false, Route::kParameter, kIdStrikeDetail, nullptr, "the strike detail"},
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
+    {kPlanValueGait, false, Route::kParameter, kIdGait, nullptr, "the approach's gait class"},
     {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
      "the flag ball-prediction plans carry (1 when the point can be reached)"},
     {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,
@@ -78,8 +82,12 @@ const PlanValueRow kRows[] = {
     {kPlanValueSubclass52, false, Route::kParameter, kIdStepped, nullptr, "a subclass's byte, 1 when set"},
     {kPlanValueKeeperCatchFlag, false, Route::kParameter, kIdKeeperCatch, nullptr,
      "a quick catch: the motion unit's byte 54"},
+    {kPlanValueComputerTackle, false, Route::kParameter, kIdComputerTackle, nullptr,
+     "a computer player's tackle: the motion unit's byte 53"},
     {kPlanValueBlockedPush, false, Route::kParameter, kIdBlockedPush, nullptr,
      "a first touch pushed where the pitch leaves no room: the motion unit's byte 55"},
+    {kPlanValueNoContactTime, false, Route::kParameter, kIdTimedArrival, nullptr,
+     "a tackle's contact candidate without a time: the motion unit's byte 56"},
     {kPlanValueSubclass57, false, Route::kParameter, kIdSubclass57, nullptr, "a subclass's byte, 1 when set"},
     {kPlanValueOneTime, true, Route::kParameter, kIdFacingPoint, nullptr,
      "whether the plan carries its facing point: the presence of 32"},

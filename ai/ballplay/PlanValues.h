@@ -35,12 +35,15 @@ enum PlanValue : int32_t {
     kPlanValueStrikeTransform = 18,
     kPlanValueStrikeDetail = 19,
     kPlanValueActionFacing = 20,
+    kPlanValueGait = 22,           // set: the approach's gait class (2 for a tackle)
     kPlanValueFlag = 47,
     kPlanValueOutOfReach = 48,
     kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side
     kPlanValueRunUp = 51,
     kPlanValueSubclass52 = 52,
+    kPlanValueComputerTackle = 53, // set: 1 for a computer player's tackle
     kPlanValueBlockedPush = 55,    // set: 1 for a first touch pushed into a blocked room
+    kPlanValueNoContactTime = 56,  // set: 1 when a tackle's candidate came without a time
     kPlanValueSubclass57 = 57,
     // The goalkeeper's plans.
     kPlanValueKeeperCommit = 13,     // set: 1 once the keeper is committed to his motion
@@ -60,6 +63,10 @@ enum BallPlayPlanType : int32_t {
     kBallPlayPlanMovement = 5,
     kBallPlayPlanKeeperContact = 6,
     kBallPlayPlanOneOff = 8,
+    kBallPlayPlanTackledReaction = 10,  // the tackled player's fall, stumble or ride
+    kBallPlayPlanTackle = 11,           // a tackle at a given ball position
+    kBallPlayPlanDive = 15,             // a deliberate dive along a direction
+    kBallPlayPlanFreeTackle = 16,       // a tackle along an aim, not locked on the ball
     kBallPlayPlanSpecialStanding = 18,  // a trick by the player with the ball at his feet
     kBallPlayPlanSpecialRequest = 19,   // a trick meeting the ball, or handed over by a first touch
 };

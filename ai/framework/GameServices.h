@@ -147,6 +147,13 @@ public:
         (void)player;
         return false;
     }
+    // The receiver core's hook tackle that keeps a ball in play: set up
+    // strictly (it must pass its approach) or along its aim; false when it
+    // cannot be played.
+    virtual bool SetUpKeepInTackle(PlayerAction* tackle, bool strict) {
+        (void)tackle, (void)strict;
+        return false;
+    }
     // The team's formation and each player's formation position are made,
     // set up and driven through team play; null without it.
     virtual TeamFormation* CreateFormation(Team* team) {

@@ -1,12 +1,16 @@
 #pragma once
 // The tackles and the defenders' shot reactions: timed actions aimed at the
-// ball or the man on it. The approach, the contact and its outcome come with
-// team play; what is here is the class tree with each type's tuning records
-// and the operations other code reads (is it a foul, has the contact failed).
+// ball or the man on it. A tackle runs an approach and a tackle motion whose
+// contact frame is meant to meet the ball or the man in possession; the
+// contact itself and its outcome are kept by the challenge every tackle
+// embeds (TackleChallenge.h). The tackled player's reactions are in
+// TackleReactions.h.
 #include <cstdint>
 
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/framework/SkillVariance.h"
+#include "ai/teamplay/TackleChallenge.h"
+#include "ai/teamplay/TackleReactions.h"
 
 class XmlNode;
 
@@ -35,7 +39,8 @@ struct TackleTuning {
     TackleDistances distances;
 };
 
-// The six tackle types in their index order.
+// The six tackle types in their index order (the score table, the tackle
+// decision's list and CreateTackle share it).
 enum TackleType : int32_t {
     kTackleDeliberateFoul,
     kTackleBlock,
@@ -46,47 +51,210 @@ enum TackleType : int32_t {
     kTackleTypeCount
 };
 
-// The tuning section name of each type, and its record.
+// The motion variants a tackle plays, each with the action kind it asks the
+// motion unit for.
+enum TackleVariant : int32_t {
+    kVariantFoul,
+    kVariantFoulClose,  // at the side, closer than a metre
+    kVariantBlockStanding,
+    kVariantBlockBacking,
+    kVariantBlockLunging,
+    kVariantHook,
+    kVariantSlide,
+    kVariantKeeperGrab,
+    kVariantKeeperKnockAway,
+    kTackleVariantCount
+};
+
+// The tackle categories the events and statistics use; 6 is no tackle.
+enum TackleCategory : int32_t {
+    kCategoryHook = 1,
+    kCategorySlide = 2,
+    kCategoryBlock = 3,
+    kCategoryFoul = 4,
+    kCategoryKeeper = 5,
+    kCategoryNone = 6,
+};
+
+// The block stance from the forward speed: at most -0.1 m/s backing off,
+// below 0.1 m/s standing, else moving forwards.
+enum BlockStance : int32_t { kStanceBacking, kStanceStanding, kStanceForward };
+int32_t GetBlockStance(float forwardSpeed);
+
+int32_t GetVariantActionKind(int32_t variant);
+// The default half-angle of the variant's arc (radians).
+float GetVariantHalfAngle(int32_t variant);
+// A computer tackler's approach factor, and the free tackle's second one.
+float GetVariantApproachFactor(int32_t variant);
+float GetVariantFreeFactor(int32_t variant);
+// The category of an action kind (6 for one that is not a tackle).
+int32_t GetTackleCategoryForKind(int32_t actionKind);
+
+// The section name of each type, and its record.
 const char* GetTackleSectionName(int32_t type);
 TackleTuning& GetTackleTuning(int32_t type);
 // Reads "MaxTimeAfterReceiver" (when present), "TackleCones" and
 // "TackleDistances"; an absent key leaves its value.
 void ReadTackleSection(XmlNode* section, TackleTuning& tuning);
 
-// A non-deliberate tackle is judged a foul this often, in percent.
+// A tackle that is not a deliberate foul is judged a foul this often, in
+// percent.
 constexpr float kChanceFoulPercent = 0.33f;
+
+// Bearings (radians, [0, 2pi)) of an arc that may wrap through 0.
+struct TackleArc {
+    bool computed = false;
+    bool valid = false;
+    float start = 0.0f;
+    float end = 0.0f;
+};
+float NormaliseBearing(float bearing);
+// The ground bearing of a direction (x, z plane), [0, 2pi).
+float BearingOf(const Vector3& direction);
+// Whether the bearing lies in the arc, ends included.
+bool IsBearingInArc(float bearing, const TackleArc& arc);
+TackleArc MakeArc(float centre, float halfAngle);
+// The overlap of two arcs; not valid when they do not meet.
+TackleArc IntersectArcs(const TackleArc& a, const TackleArc& b);
+
+// The approach speed factor of a tackler: 1 for a tackle that is not aimed
+// or a keeper tackle; 0 at rest or moving backwards; else min(speed, 8) / 8
+// times the cosine between velocity and facing, times the variant's factor
+// for a computer tackler.
+float ComputeApproachSpeedFactor(bool aimedOutfield, bool human, int32_t variant, const Vector3& velocity,
+                                 const Vector3& facing);
 
 class PaTackle : public PaOneTime {
 public:
-    explicit PaTackle(Player* player, int32_t classId = CLASS_PATACKLE);
+    // Without a target the opponent the team's marking presses is taken,
+    // failing that the tackler himself until a contact sets one.
+    explicit PaTackle(Player* player, int32_t classId = CLASS_PATACKLE, Player* target = nullptr);
 
-    // Before the contact frame: holds the player's timer and interrupts;
-    // after it: nothing.
+    void Enter() override;
+    void Exit() override;
+    int32_t UpdateUserControlled() override;
+    void Update() override;
+    int32_t OnCharacterCollision(Character* other) override;
+    int32_t OnMotionEnded() override;
+    void OnBallTouched(Character* toucher) override;
+    // Before the strike: holds the player's timer and interrupts; after it:
+    // nothing.
     void Interrupt(int32_t value) override;
-    void MakeTrajectory() override {}
+    ActionRequest* CreateRequest() override;
+    void OnInterruptedStrike() override {}
+    void Strike() override;
     void EmitBallKicked() override {}
+    bool IsForcedAccept() const override;
+
     virtual const TackleCones* GetTackleCones() const { return nullptr; }
     virtual const TackleDistances* GetTackleDistances() const { return nullptr; }
-    // Whether the tackle is judged a foul: a small chance, drawn each time.
-    virtual int32_t IsFoul();
+    // Whether this contact counts as a foul: a small chance, drawn each
+    // time; the deliberate foul always.
+    virtual int32_t RollFoul();
     virtual int32_t HasContactFailed() { return 0; }
     virtual float GetMaxTimeAfterReceiver() const { return 0.0f; }
-    virtual void FillMotionRequest() {}
+    // The team's attempt statistics: the total and the type's own.
+    virtual void CountAttempt();
+    virtual int32_t IsReadyToCommit() { return 0; }
+    virtual bool IsAimed() const { return false; }
+    virtual bool IsKeeperTackle() const { return false; }
+    virtual bool IsShotReaction() const { return false; }
+    // The type index (0-5); -1 for the shot reactions.
+    virtual int32_t GetTypeIndex() const { return -1; }
 
-    // The contact-candidate test: a tackle never takes a candidate and
-    // leaves the out value alone.
-    int32_t TestContactCandidate(Character* candidate, float& out) const {
-        (void)candidate, (void)out;
-        return 0;
-    }
+    // ---- The tackle decision's check modes ----
+    // Mode 0: the approach test.
+    bool TestApproach();
+    // Mode 1: the free tackle towards the aim (plan kind 16).
+    bool RequestFreeTackle();
+    // The direct tackle at a ball position (plan kind 11).
+    bool RequestDirectTackle(const Vector3& ballPosition, const Vector3& secondPosition, float contactTime);
+
+    // ---- Candidate contact times offered by the motion layer ----
+    // The time test; `hasTime` false for a candidate without one.
+    bool TestCandidateTime(float time, float frameTime);
+    // Keepers in their own roles stay in (keeper tackles) or out of (the
+    // others) their own penalty area; everybody else passes.
+    bool TestCandidatePosition(const Vector3& ballPosition) const;
+    // Both tests for a candidate; a candidate that passes is the one the
+    // plan gets. Without a time the stored ball position stands in.
+    int32_t TestContactCandidate(Character* candidate, float& out);
+
+    // ---- What the tackle keeps ----
+    TackleChallenge& GetChallenge() { return m_challenge; }
+    const TackleChallenge& GetChallenge() const { return m_challenge; }
+    Player* GetTarget() const { return m_pTarget; }
+    void SetTarget(Player* target) { m_pTarget = target; }
+    int32_t GetVariant() const { return m_variant; }
+    int32_t GetActionKind() const { return GetVariantActionKind(m_variant); }
+    int32_t GetCategory() const { return GetTackleCategoryForKind(GetActionKind()); }
+    bool IsCounted() const { return m_counted != 0; }
+    bool CountsForStatistics() const { return m_countsForStats != 0; }
+    void SetCountsForStatistics(bool on) { m_countsForStats = on ? 1 : 0; }
+    bool IsVictimReactionAccepted() const { return m_victimReactionAccepted != 0; }
+    void SetVictimReactionAccepted(bool on) { m_victimReactionAccepted = on ? 1 : 0; }
+    void SetUserAim(const Vector3& direction) { m_userAimed = 1, m_userAim = direction; }
+    bool IsInContactPhase() const { return m_contactPhase != 0; }
+    const Vector3& GetBallPosition() const { return m_vBall; }
+    float GetPredictedLockTime() const { return m_lockTime; }
+    // Once per tackle.
+    float GetApproachSpeedFactor();
+    float GetSpeedFraction();
+    float GetConeAngle();
+    int32_t GetBlockStance();
+    const TackleArc& GetArc();
+    float GetEffectiveMaxTimeAfterReceiver() const;
+    bool IsHumanTackler() const;
+
+protected:
+    void SetVariant(int32_t variant) { m_variant = variant; }
+    // The ball predicted at the variant's latest contact time, in whole
+    // frames of the game's frame time.
+    Vector3 PredictBallAtLatestContact() const;
+    void UpdateTackle();
+    void TakeOffTracker();
+
+    TackleChallenge m_challenge;
+    Vector3 m_approachPosition[2];
+    Vector3 m_approachDirection[2];
+    Player* m_pTarget = nullptr;
+    Vector3 m_vBall{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_lockTime = -1.0f;
+    float m_maxTimeAfterReceiver = 0.0f;
+    float m_lastCandidateTime = kUnset;
+    int32_t m_firstTouchHandled = 0;
+    int32_t m_ownTouchHandled = 0;
+    int32_t m_otherTouchHandled = 0;
+    int32_t m_counted = 0;
+    int32_t m_victimReactionAccepted = 0;
+    int32_t m_userAimed = 0;
+    Vector3 m_userAim{1.0f, 0.0f, 0.0f, 0.0f};
+    TackleArc m_arc;
+    bool m_aimPointComputed = false;
+    Vector3 m_aimPoint{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_coneComputed = false;
+    float m_cone = 0.0f;
+    bool m_speedFractionComputed = false;
+    float m_speedFraction = 0.0f;
+    bool m_stanceComputed = false;
+    int32_t m_stance = kStanceStanding;
+    int32_t m_variant = kVariantBlockStanding;
+    int32_t m_countsForStats = 1;
+    // Each tackle its own: two live tackles never share it.
+    float m_approachSpeedFactor = -1.0f;
+    int32_t m_contactPhase = 0;
+    int32_t m_defenceInputsOff = 0;
 };
 
 class PaAimedTackle : public PaTackle {
 public:
-    explicit PaAimedTackle(Player* player, int32_t classId = CLASS_PAAIMEDTACKLE) : PaTackle(player, classId) {}
-    // After the contact frame: 1 when the player's motion reports its
-    // contact met the target.
+    explicit PaAimedTackle(Player* player, int32_t classId = CLASS_PAAIMEDTACKLE, Player* target = nullptr)
+        : PaTackle(player, classId, target) {}
+    // After the strike: 1 when the player's motion reports its contact past.
     int32_t HasContactFailed() override;
+    int32_t IsReadyToCommit() override;
+    void MakeTrajectory() override;
+    bool IsAimed() const override { return true; }
 };
 
 // A tackle type with its tuning.
@@ -96,65 +264,102 @@ public:
     using Base::Base;
     const TackleCones* GetTackleCones() const override { return &GetTackleTuning(Type).cones; }
     const TackleDistances* GetTackleDistances() const override { return &GetTackleTuning(Type).distances; }
+    int32_t GetTypeIndex() const override { return Type; }
 };
 
 class PaOutfieldTackle : public PaAimedTackle {
 public:
-    explicit PaOutfieldTackle(Player* player, int32_t classId = CLASS_PAOUTFIELDTACKLE)
-        : PaAimedTackle(player, classId) {}
+    explicit PaOutfieldTackle(Player* player, int32_t classId = CLASS_PAOUTFIELDTACKLE, Player* target = nullptr)
+        : PaAimedTackle(player, classId, target) {}
     float GetMaxTimeAfterReceiver() const override;
-
-protected:
-    virtual int32_t GetTackleType() const = 0;
 };
 
 template <int32_t Type, int32_t Id>
 class OutfieldTackle : public TunedTackle<Type, PaOutfieldTackle> {
 public:
-    explicit OutfieldTackle(Player* player) : TunedTackle<Type, PaOutfieldTackle>(player, Id) {}
-
-protected:
-    int32_t GetTackleType() const override { return Type; }
+    explicit OutfieldTackle(Player* player, Player* target = nullptr)
+        : TunedTackle<Type, PaOutfieldTackle>(player, Id, target) {}
 };
 
-using PaBlockTackle = OutfieldTackle<kTackleBlock, CLASS_PABLOCKTACKLE>;
-using PaHookTackle = OutfieldTackle<kTackleHook, CLASS_PAHOOKTACKLE>;
-using PaSlideTackle = OutfieldTackle<kTackleSlide, CLASS_PASLIDETACKLE>;
+class PaBlockTackle : public OutfieldTackle<kTackleBlock, CLASS_PABLOCKTACKLE> {
+public:
+    explicit PaBlockTackle(Player* player, Player* target = nullptr);
+};
+
+class PaHookTackle : public OutfieldTackle<kTackleHook, CLASS_PAHOOKTACKLE> {
+public:
+    explicit PaHookTackle(Player* player, Player* target = nullptr) : OutfieldTackle(player, target) {
+        SetVariant(kVariantHook);
+    }
+};
+
+class PaSlideTackle : public OutfieldTackle<kTackleSlide, CLASS_PASLIDETACKLE> {
+public:
+    explicit PaSlideTackle(Player* player, Player* target = nullptr) : OutfieldTackle(player, target) {
+        SetVariant(kVariantSlide);
+    }
+};
 
 class PaDeliberateFoul : public OutfieldTackle<kTackleDeliberateFoul, CLASS_PADELIBERATEFOUL> {
 public:
-    using OutfieldTackle::OutfieldTackle;
+    explicit PaDeliberateFoul(Player* player, Player* target = nullptr);
     void Strike() override {}
-    int32_t IsFoul() override { return 1; }
+    int32_t RollFoul() override { return 1; }
+    // A slow target (at most 1.2 m/s) is met at any time.
+    bool IsForcedAccept() const override;
+    int32_t IsReadyToCommit() override;
+    void MakeTrajectory() override;
 };
 
 class PaKeeperTackle : public PaAimedTackle {
 public:
-    explicit PaKeeperTackle(Player* player, int32_t classId = CLASS_PAKEEPERTACKLE)
-        : PaAimedTackle(player, classId) {}
+    explicit PaKeeperTackle(Player* player, int32_t classId = CLASS_PAKEEPERTACKLE, Player* target = nullptr)
+        : PaAimedTackle(player, classId, target) {}
     // The keeper met the ball without taking hold of it.
     void OnContactFrameWithoutHold() override { SetPostContact(true); }
-    void FillMotionRequest() override {}
+    bool IsKeeperTackle() const override { return true; }
+    void CountAttempt() override {}
 };
 
 template <int32_t Type, int32_t Id>
 class KeeperTackle : public TunedTackle<Type, PaKeeperTackle> {
 public:
-    explicit KeeperTackle(Player* player) : TunedTackle<Type, PaKeeperTackle>(player, Id) {}
+    explicit KeeperTackle(Player* player, Player* target = nullptr) : TunedTackle<Type, PaKeeperTackle>(player, Id, target) {}
     float GetMaxTimeAfterReceiver() const override { return 0.0f; }
 };
 
-using PaKeeperGrab = KeeperTackle<kTackleKeeperGrab, CLASS_PAKEEPERGRAB>;
-using PaKeeperKnockAway = KeeperTackle<kTackleKeeperKnockAway, CLASS_PAKEEPERKNOCKAWAY>;
+class PaKeeperGrab : public KeeperTackle<kTackleKeeperGrab, CLASS_PAKEEPERGRAB> {
+public:
+    explicit PaKeeperGrab(Player* player, Player* target = nullptr) : KeeperTackle(player, target) {
+        SetVariant(kVariantKeeperGrab);
+    }
+    // Gaining the ball marks the strike made and gives the keeper the
+    // possessor's role.
+    void OnPossessionChanged(bool gained) override;
+    // Unless interrupted the keeper turns along his goal line.
+    int32_t OnMotionEnded() override;
+};
+
+class PaKeeperKnockAway : public KeeperTackle<kTackleKeeperKnockAway, CLASS_PAKEEPERKNOCKAWAY> {
+public:
+    explicit PaKeeperKnockAway(Player* player, Player* target = nullptr) : KeeperTackle(player, target) {
+        SetVariant(kVariantKeeperKnockAway);
+    }
+};
 
 // A defender throwing himself in the way of a shot, or shielding from it.
 class PaShotReaction : public PaTackle {
 public:
-    explicit PaShotReaction(Player* player, int32_t classId = CLASS_PASHOTREACTION) : PaTackle(player, classId) {}
+    // Not a tackle motion: no variant, no tackle category.
+    explicit PaShotReaction(Player* player, int32_t classId = CLASS_PASHOTREACTION) : PaTackle(player, classId) {
+        SetVariant(-1);
+    }
     void Strike() override {}
     // Done once the strike frame has passed.
     int32_t HasContactFailed() override { return IsPostContactFrame(); }
     float GetMaxTimeAfterReceiver() const override { return 0.0f; }
+    bool IsShotReaction() const override { return true; }
+    void CountAttempt() override {}
 };
 
 class PaShotBlock : public PaShotReaction {
@@ -167,31 +372,12 @@ public:
     explicit PaShotProtect(Player* player) : PaShotReaction(player, CLASS_PASHOTPROTECT) {}
 };
 
-// The tackled player's reaction: the fall, ride, stumble or fouled motion
-// chosen from the tackle, and the deliberate dive without a tackler.
-class PaTackled : public PaOneTime {
-public:
-    explicit PaTackled(Player* player, int32_t classId = CLASS_PATACKLED) : PaOneTime(player) { UseClass(classId); }
-    Player* GetTackler() const { return m_pTackler; }
-    void SetTackler(Player* tackler) { m_pTackler = tackler; }
-    // Read by the tests of who is tied up in a tackle.
-    int32_t IsTiedUp() const { return m_tiedUp; }
-
-private:
-    Player* m_pTackler = nullptr;
-    int32_t m_tiedUp = 1;
-};
-
-template <int32_t Id>
-class TackledReaction : public PaTackled {
-public:
-    explicit TackledReaction(Player* player) : PaTackled(player, Id) {}
-};
-
-using PaReactTackled = TackledReaction<CLASS_PAREACTTACKLED>;
-using PaRideTackled = TackledReaction<CLASS_PARIDETACKLED>;
-using PaFouled = TackledReaction<CLASS_PAFOULED>;
-using PaDeliberateDive = TackledReaction<CLASS_PADELIBERATEDIVE>;
-using PaStumbleTackled = TackledReaction<CLASS_PASTUMBLETACKLED>;
+// Builds the tackle of a type index (0-5); null for another.
+PaTackle* CreateTackle(int32_t type, Player* player, Player* target);
+// The type index of an action's class (any tackle class not listed, the
+// block, answers 1).
+int32_t GetTackleTypeIndex(const PlayerAction* action);
+// The category of a tackle action; 6 for anything else.
+int32_t GetTackleCategory(const PlayerAction* action);
 
 }  // namespace Ai

@@ -1,5 +1,7 @@
 // Team play's part in the match, registered with the AI's core before main.
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
@@ -8,23 +10,16 @@
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamPhase.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "anim/motion/MotionDatabase.h"
 
 namespace Ai {
-
-ChallengeTable* ChallengeTable::m_pInstance = nullptr;
-void* ChallengeTable::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void ChallengeTable::operator delete(void* p) { FreeOnAiHeap(p); }
-
-PendingChallenge* PendingChallenge::m_pInstance = nullptr;
-void* PendingChallenge::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
-void PendingChallenge::operator delete(void* p) { FreeOnAiHeap(p); }
 
 namespace {
 SharedTackleRecord gSharedTackleRecord;
 TacklingAnger gTacklingAnger;
 }  // namespace
 
-void InitTackleSupportTables() {}
+void InitTackleSupportTables() { GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0; }
 
 SharedTackleRecord& GetSharedTackleRecord() { return gSharedTackleRecord; }
 
@@ -37,17 +32,34 @@ public:
     void InitTackleSupportTables() override { Ai::InitTackleSupportTables(); }
     void CreateTackleSupport() override {
         FreeTackleSupport();
-        ChallengeTable::m_pInstance = new ChallengeTable;
-        PendingChallenge::m_pInstance = new PendingChallenge;
+        TackleConfig::m_pInstance = new TackleConfig;
+        TackleConfig::m_pInstance->Build(gMotionDatabase, reception::FrameTime());
+        TackleTracker::m_pInstance = new TackleTracker;
+        GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0;
     }
     void FreeTackleSupport() override {
-        delete PendingChallenge::m_pInstance;
-        PendingChallenge::m_pInstance = nullptr;
-        delete ChallengeTable::m_pInstance;
-        ChallengeTable::m_pInstance = nullptr;
+        delete TackleTracker::m_pInstance;
+        TackleTracker::m_pInstance = nullptr;
+        delete TackleConfig::m_pInstance;
+        TackleConfig::m_pInstance = nullptr;
     }
     void CheckPendingChallenge() override {
-        if (PendingChallenge::m_pInstance) PendingChallenge::m_pInstance->Check();
+        if (TackleTracker::m_pInstance) TackleTracker::m_pInstance->Update();
+    }
+    bool IsTackleWinnerPending() override {
+        return TackleConfig::m_pInstance && TackleConfig::m_pInstance->m_ballLoose != 0;
+    }
+    void OnBallTouched(Character* character) override {
+        Player* player = character && character->IsA(CLASS_PLAYER) ? static_cast<Player*>(character) : nullptr;
+        OnBallTouch(player);
+    }
+    bool IsTackledOrBlockingShot(const Player* player) override { return Ai::IsTackledOrBlockingShot(player); }
+    bool SetUpKeepInTackle(PlayerAction* action, bool strict) override {
+        if (!action || !action->IsA(CLASS_PATACKLE)) return false;
+        auto* tackle = static_cast<PaTackle*>(action);
+        // Strictly the tackle must pass its approach; otherwise it goes
+        // for the ball along its aim.
+        return strict ? tackle->TestApproach() : (tackle->RequestFreeTackle(), true);
     }
     Player* FindNearestOpponent(const Player* player) override {
         if (!OpponentDistanceTable::m_pInstance) return TeamPlayServices::FindNearestOpponent(player);
@@ -99,6 +111,8 @@ void RegisterTuningReaders() {
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperGrab), ReadTackle<kTackleKeeperGrab>);
     RegisterTuningReader(GetTackleSectionName(kTackleKeeperKnockAway), ReadTackle<kTackleKeeperKnockAway>);
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
+    RegisterTuningReader("TackleScore", ReadTackleScore);
+    RegisterTuningReader("TackleGen", ReadTackleGen);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }

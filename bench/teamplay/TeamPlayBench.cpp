@@ -6,6 +6,8 @@
 // opponent distance table), and the AI heap's high-water mark after ten
 // minutes of play. Then marking: the same frame with and without marking,
 // and the defending team's marking update with its eleven covers alone.
+// Then frames with two tackles in their contact phase against the same
+// frames without them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/DefensiveCover.h"
 #include "ai/teamplay/TeamMarking.h"
+#include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "bench/RatioReporter.h"
@@ -99,6 +102,31 @@ void BM_MarkingWork(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkingWork);
 
+// Two hook tackles struck and stepping their contact each frame; one that
+// has ended is started again.
+void KeepTackling(Ai::Game& game) {
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Player* tackler = game.GetTeam(side)->GetPlayer(6);
+        Ai::Player* victim = game.GetTeam(1 - side)->GetPlayer(6);
+        Ai::PlayerAction* action = tackler->GetCurrentAction();
+        if (action && action->IsA(Ai::CLASS_PATACKLE)) continue;
+        auto* tackle = new Ai::PaHookTackle(tackler, victim);
+        tackler->StartAction(tackle);
+        tackle->SetPostContact(true);
+    }
+}
+
+void BM_AiFrameWithTackles(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state) {
+        KeepTackling(game);
+        Ai::Update(game);
+        Ai::PostUpdate(game);
+    }
+    for (int32_t side = 0; side < 2; ++side) game.GetTeam(side)->GetPlayer(6)->FinishAction();
+}
+BENCHMARK(BM_AiFrameWithTackles);
+
 // Ten minutes of AI time in a fresh match: the heap's high-water mark in
 // bytes and the most blocks live at once.
 void ReportHeapAfterTenMinutes() {
@@ -133,6 +161,9 @@ int main(int argc, char** argv) {
     std::printf("AI frame %.3f us with marking, %.3f us without, ratio %.2f; marking update and covers alone %.3f us\n",
                 withMarking / 1000.0, withoutMarking / 1000.0,
                 withoutMarking > 0.0 ? withMarking / withoutMarking : 0.0, reporter.Time("BM_MarkingWork") / 1000.0);
+    const double tackling = reporter.Time("BM_AiFrameWithTackles");
+    std::printf("AI frame %.3f us with two tackles in contact, %.3f us without, ratio %.2f\n", tackling / 1000.0,
+                frame / 1000.0, frame > 0.0 ? tackling / frame : 0.0);
     ReportHeapAfterTenMinutes();
     benchmark::Shutdown();
     return 0;

@@ -175,7 +175,7 @@ TEST(AiGameMatch, HalfRateSteps) {
     Ai::Game& game = match.GameRef();
     ASSERT_NE(game.GetOfficials(), nullptr);
     match.Run(9);
-    EXPECT_EQ(Ai::PendingChallenge::m_pInstance->GetCheckCount(), 5);
+    EXPECT_EQ(Ai::TackleTracker::m_pInstance->GetCheckCount(), 5);
     EXPECT_EQ(game.GetOfficials()->GetUpdateCount(), 4);
     EXPECT_EQ(game.GetOfficials()->GetPreUpdateCount(), 9);
     EXPECT_EQ(game.GetOfficials()->GetPostUpdateCount(), 9);

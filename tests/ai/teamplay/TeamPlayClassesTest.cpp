@@ -161,10 +161,10 @@ TEST_F(TeamPlayInMatch, FoulsByChanceButADeliberateFoulAlways) {
     Ai::Random::FloatGenerator().Seed(12345);
     constexpr int32_t kDraws = 300000;
     int32_t fouls = 0;
-    for (int32_t i = 0; i < kDraws; ++i) fouls += hook.IsFoul() + block.IsFoul();
+    for (int32_t i = 0; i < kDraws; ++i) fouls += hook.RollFoul() + block.RollFoul();
     const double rate = double(fouls) / (2.0 * kDraws);
     EXPECT_NEAR(rate, 0.0033, 0.0006);
-    for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(foul.IsFoul(), 1);
+    for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(foul.RollFoul(), 1);
 }
 
 TEST_F(TeamPlayInMatch, FactoriesOfTheTackles) {

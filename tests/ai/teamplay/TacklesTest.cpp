@@ -1,0 +1,466 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/MatchPoints.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/RefereeDecision.h"
+#include "ai/framework/Team.h"
+#include "ai/teamplay/TackleEvent.h"
+#include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/Tackles.h"
+#include "core/EventManager.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using namespace Ai;
+
+// ---- Rules without a match ---------------------------------------------------------
+
+TEST(TackleRules, BlockStanceBounds) {
+    struct Case {
+        float speed;
+        int32_t stance;
+    } cases[] = {{-0.5f, kStanceBacking}, {-0.1f, kStanceBacking}, {-0.09f, kStanceStanding},
+                 {0.0f, kStanceStanding}, {0.099f, kStanceStanding}, {0.1f, kStanceForward}};
+    for (const Case& c : cases) EXPECT_EQ(GetBlockStance(c.speed), c.stance) << c.speed;
+}
+
+TEST(TackleRules, CategoriesByActionKind) {
+    const int32_t kinds[] = {24, 25, 26, 27, 28, 29, 31, 32, 33, 34, -1};
+    const int32_t categories[] = {3, 3, 2, 1, 3, 6, 4, 4, 5, 5, 6};
+    for (size_t i = 0; i < std::size(kinds); ++i)
+        EXPECT_EQ(GetTackleCategoryForKind(kinds[i]), categories[i]) << kinds[i];
+    // Every variant's kind is a tackle.
+    for (int32_t v = 0; v < kTackleVariantCount; ++v)
+        EXPECT_NE(GetTackleCategoryForKind(GetVariantActionKind(v)), kCategoryNone) << v;
+}
+
+TEST(TackleRules, ApproachSpeedFactor) {
+    const Vector3 facing(1.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        bool aimed, human;
+        int32_t variant;
+        Vector3 velocity;
+        float factor;
+    } cases[] = {
+        {true, false, kVariantHook, Vector3(0.0f, 0.0f, 0.0f, 0.0f), 0.0f},  // at rest: no direction, 0
+        {true, false, kVariantHook, Vector3(-3.0f, 0.0f, 0.0f, 0.0f), 0.0f}, // backwards
+        {true, true, kVariantHook, Vector3(4.0f, 0.0f, 0.0f, 0.0f), 0.5f},
+        {true, false, kVariantHook, Vector3(4.0f, 0.0f, 0.0f, 0.0f), 0.25f},  // the hook's 0.5
+        {true, true, kVariantSlide, Vector3(12.0f, 0.0f, 0.0f, 0.0f), 1.0f},  // capped at 8 m/s
+        {true, true, kVariantSlide, Vector3(0.0f, 0.0f, 4.0f, 0.0f), 0.0f},   // sideways
+        {false, false, kVariantHook, Vector3(0.0f, 0.0f, 0.0f, 0.0f), 1.0f},  // not aimed
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ComputeApproachSpeedFactor(c.aimed, c.human, c.variant, c.velocity, facing), c.factor, 1e-5f);
+}
+
+TEST(TackleRules, ArcsWrapAndIntersect) {
+    const TackleArc wrapped = MakeArc(0.1f, 0.5f);  // through 0
+    EXPECT_TRUE(IsBearingInArc(0.0f, wrapped));
+    EXPECT_TRUE(IsBearingInArc(6.0f, wrapped));
+    EXPECT_FALSE(IsBearingInArc(3.0f, wrapped));
+    const TackleArc overlap = IntersectArcs(wrapped, MakeArc(0.5f, 0.2f));
+    ASSERT_TRUE(overlap.valid);
+    EXPECT_NEAR(overlap.start, 0.3f, 1e-5f);
+    EXPECT_NEAR(overlap.end, 0.6f, 1e-5f);
+    EXPECT_FALSE(IntersectArcs(MakeArc(1.0f, 0.2f), MakeArc(3.0f, 0.2f)).valid);
+    const TackleArc acrossZero = IntersectArcs(wrapped, MakeArc(6.2f, 0.2f));
+    ASSERT_TRUE(acrossZero.valid);
+    EXPECT_TRUE(IsBearingInArc(0.0f, acrossZero));
+    EXPECT_FALSE(IsBearingInArc(0.2f, acrossZero));
+}
+
+// The contact 0.15 s before the ball touch, with and without the victim's
+// reaction accepted, and the other limits.
+TEST(TackleRules, ContactTiming) {
+    struct Case {
+        bool touched;
+        float contact, touch;
+        bool accepted, hook, upper;
+        bool fair;
+    } cases[] = {
+        {true, 10.0f, 10.15f, false, true, false, true},    // hook: fair
+        {true, 10.0f, 10.15f, false, false, false, false},  // slide: foul
+        {true, 10.0f, 10.15f, true, true, false, true},
+        {true, 10.0f, 10.15f, true, false, false, true},
+        {true, 10.0f, 10.25f, false, false, true, true},    // upper body lowers the limit
+        {true, 10.0f, 10.45f, false, true, true, false},
+        {false, 10.0f, -9e20f, true, true, false, false},   // no ball touched: foul
+        {true, 10.2f, 10.0f, false, false, false, true},    // ball first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tackle_rules::IsContactFair(c.touched, c.contact, c.touch, c.accepted, c.hook, c.upper), c.fair)
+            << c.touch - c.contact << " " << c.hook;
+}
+
+TEST(TackleRules, RanIntoAndKnock) {
+    EXPECT_TRUE(tackle_rules::RanInto(0.1f, 3.0f, 0.0f, 0.5f));   // standing tackler
+    EXPECT_FALSE(tackle_rules::RanInto(0.0f, 0.1f, 0.0f, 0.0f));  // both standing
+    EXPECT_FALSE(tackle_rules::RanInto(4.0f, 0.0f, 0.3f, 0.0f));  // standing victim
+    EXPECT_TRUE(tackle_rules::RanInto(4.0f, 3.0f, 0.6f, 0.3f));
+    EXPECT_FALSE(tackle_rules::RanInto(4.0f, 3.0f, 0.55f, 0.3f));
+    // Near the own goal the far end; beyond three quarters the near one;
+    // no usable record: 7 to 10 m.
+    EXPECT_NEAR(tackle_rules::KnockDistance(0.0f, 0.0f, 10.0f, 100.0f, 0.0f, 1.0f), 10.0f, 1e-5f);
+    EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 80.0f, 100.0f, 0.0f, 1.0f), 4.0f, 1e-5f);
+    EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 37.5f, 100.0f, 10.0f, -1.0f), 6.0f + 1.5f, 1e-4f);
+    EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 37.5f, 100.0f, 10.0f, 1.0f), 6.0f + 3.5f, 1e-4f);
+}
+
+TEST(TackleRules, InjuryChanceAndKind) {
+    const float base = 0.5f * 0.05f + 40.0f * 0.05f;
+    EXPECT_NEAR(tackle_rules::InjuryChance(0.5f, 60.0f, kTackleBlock), base, 1e-5f);
+    EXPECT_NEAR(tackle_rules::InjuryChance(0.5f, 60.0f, kTackleHook), base * 2.0f, 1e-5f);
+    EXPECT_NEAR(tackle_rules::InjuryChance(0.5f, 60.0f, kTackleKeeperGrab), base * 2.0f, 1e-5f);
+    EXPECT_NEAR(tackle_rules::InjuryChance(0.5f, 60.0f, kTackleDeliberateFoul), base * 6.0f, 1e-5f);
+    EXPECT_NEAR(tackle_rules::InjuryChance(0.5f, 60.0f, -1), base, 1e-5f);
+    const int32_t kinds[] = {4, 1, 2, 3, 2, 2};
+    for (int32_t t = 0; t < kTackleTypeCount; ++t) EXPECT_EQ(tackle_rules::InjuryKind(t), kinds[t]) << t;
+}
+
+TEST(TackleRules, ReactionKinds) {
+    // Fouled: block 41, hook and keeper 42, slide 43, deliberate foul 44.
+    const int32_t tackleKinds[] = {24, 25, 28, 27, 33, 34, 26, 31, 32, 5};
+    const int32_t fouled[] = {41, 41, 41, 42, 42, 42, 43, 44, 44, 43};
+    const int32_t reacted[] = {37, 37, 37, 40, 40, 40, 39, 44, 44, 40};
+    for (size_t i = 0; i < std::size(tackleKinds); ++i) {
+        EXPECT_EQ(FouledReactionKind(tackleKinds[i]), fouled[i]) << tackleKinds[i];
+        EXPECT_EQ(ReactReactionKind(tackleKinds[i], true), reacted[i]) << tackleKinds[i];
+    }
+    EXPECT_EQ(ReactReactionKind(24, false), 38);
+    EXPECT_EQ(BaseReactionKind(27, true), 37);
+}
+
+TEST(TackleRules, Urgency) {
+    EXPECT_EQ(GetTackleUrgency(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(GetTackleUrgency(2.0f, 1.0f), 0.0f);
+    EXPECT_EQ(GetTackleUrgency(20.0f, 0.0f), 1.0f);
+    EXPECT_EQ(GetTackleUrgency(0.0f, 3.0f), 1.0f);
+    EXPECT_NEAR(GetTackleUrgency(11.0f, 2.0f), 0.5f + 0.5f - 0.25f, 1e-6f);
+}
+
+// A score table row whose memberships are all 1 unless the test narrows them.
+struct ScoreRow {
+    explicit ScoreRow(int32_t type) : m_type(type), m_saved(GetTackleScore(type)) {
+        TackleScore& s = GetTackleScore(type);
+        s = TackleScore();
+        s.attackerAngle = s.defenderAngle = FuzzyTrapezoid(-10.0f, -10.0f, 10.0f, 10.0f);
+        s.attackerSpeed = s.defenderSpeed = FuzzyTrapezoid(-20.0f, -20.0f, 20.0f, 20.0f);
+        s.m_fMinDist = s.m_fMaxDist = 2.0f;
+        s.m_fMinRelDist = 0.0f, s.m_fMaxRelDist = 1.0f, s.inverseRelRange = 1.0f;
+    }
+    ~ScoreRow() { GetTackleScore(m_type) = m_saved; }
+    TackleScore& operator*() { return GetTackleScore(m_type); }
+    int32_t m_type;
+    TackleScore m_saved;
+};
+
+TEST(TackleScoring, DistanceStepSpeedTermAndKeeperRange) {
+    TackleSituation s;
+    s.relativeDistance = -5.0f;  // the relative factor 0: only closeness counts
+    {
+        ScoreRow row(kTackleBlock);
+        struct Case {
+            float distance, score;
+        } cases[] = {{1.99f, 1.0f}, {2.0f, 0.0f}, {3.0f, 0.0f}};
+        for (const Case& c : cases) {
+            s.defenderDistance = c.distance;
+            EXPECT_EQ(ScoreTackle(s, kTackleBlock).score, c.score) << c.distance;
+        }
+        // Both speed memberships 0: only the hook still scores.
+        (*row).attackerSpeed = (*row).defenderSpeed = FuzzyTrapezoid(50.0f, 51.0f, 52.0f, 53.0f);
+        s.defenderDistance = 1.0f;
+        EXPECT_EQ(ScoreTackle(s, kTackleBlock).score, 0.0f);
+    }
+    {
+        ScoreRow row(kTackleHook);
+        (*row).attackerSpeed = (*row).defenderSpeed = FuzzyTrapezoid(50.0f, 51.0f, 52.0f, 53.0f);
+        EXPECT_EQ(ScoreTackle(s, kTackleHook).score, 1.0f);
+    }
+    {
+        ScoreRow row(kTackleKeeperGrab);
+        s.defenderIsKeeper = true;
+        s.openPlayOrHeld = true;
+        s.urgency = 0.5f;
+        s.keeperBallDistanceSq = 49.0f;
+        EXPECT_EQ(ScoreTackle(s, kTackleKeeperGrab).score, 1.0f);
+        EXPECT_EQ(ScoreTackle(s, kTackleKeeperGrab).urgentScore, 1.0f);
+        s.keeperBallDistanceSq = 49.01f;
+        EXPECT_EQ(ScoreTackle(s, kTackleKeeperGrab).score, 0.0f);
+        EXPECT_EQ(ScoreTackle(s, kTackleKeeperGrab).urgentScore, 0.0f);
+        s.openPlayOrHeld = false;
+        EXPECT_EQ(ScoreTackle(s, kTackleKeeperGrab).score, 1.0f);
+    }
+}
+
+TEST(TackleConfiguration, ContactTimesAndReach) {
+    TackleConfig config;
+    const float frame = 1.0f / 50.0f;
+    config.AddAnimation(kVariantBlockStanding, 0.30f, true, 0.3f, 1.4f, frame);
+    config.AddAnimation(kVariantBlockStanding, 0.305f, true, 0.5f, 1.25f, frame);  // within half a frame
+    config.AddAnimation(kVariantBlockStanding, 0.20f, true, 0.2f, 2.0f, frame);
+    config.Finish();
+    const TackleContactEntry& e = config.GetEntry(kVariantBlockStanding);
+    EXPECT_EQ(e.motionKind, 24);
+    EXPECT_EQ(e.animationCount, 3);
+    EXPECT_EQ(e.timeCount, 2);
+    EXPECT_FLOAT_EQ(e.earliest, 0.20f);
+    EXPECT_FLOAT_EQ(e.latest, 0.30f);
+    EXPECT_FLOAT_EQ(e.minReach, 0.5f);
+    EXPECT_FLOAT_EQ(e.maxReach, 1.25f);
+    EXPECT_FLOAT_EQ(config.GetStandingBlockReachSq(), 1.0f);
+    EXPECT_EQ(config.GetEntry(kVariantKeeperKnockAway).motionKind, 34);
+}
+
+// ---- In a match ------------------------------------------------------------------------
+
+struct EventLog {
+    void OnTackle(const TackleEvent& e) { events.push_back(e); }
+    std::vector<TackleEvent> events;
+};
+
+class TacklesInMatch : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match.StartMatch();
+        static_cast<GameState*>(CreateById(CLASS_GSNORMALPLAY, &m_match.GameRef()))->Activate();
+        m_match.Run(2);
+        EventManager::ms_instance.Connect(&m_log, &EventLog::OnTackle);
+    }
+    void TearDown() override { EventManager::ms_instance.Disconnect(&m_log, &EventLog::OnTackle); }
+    Player& P(int32_t side, int32_t index) { return *m_match.GameRef().GetTeam(side)->GetPlayer(index); }
+    uint16_t Counter(int32_t side, int32_t index) {
+        return MatchPoints::m_pInstance->GetTackleCounters(side)[index];
+    }
+
+    test::MatchHarness m_match;
+    EventLog m_log;
+};
+
+TEST_F(TacklesInMatch, CreateTackleAndTypeIndex) {
+    Player& me = P(0, 4);
+    for (int32_t type = 0; type < kTackleTypeCount; ++type) {
+        PaTackle* tackle = CreateTackle(type, &me, &P(1, 4));
+        ASSERT_NE(tackle, nullptr) << type;
+        EXPECT_EQ(GetTackleTypeIndex(tackle), type);
+        EXPECT_EQ(tackle->GetTypeIndex(), type);
+        EXPECT_NE(GetTackleCategory(tackle), kCategoryNone);
+        delete tackle;
+    }
+    EXPECT_EQ(CreateTackle(6, &me, nullptr), nullptr);
+    EXPECT_EQ(CreateTackle(-1, &me, nullptr), nullptr);
+    PaShotBlock block(&me);
+    EXPECT_EQ(GetTackleCategory(&block), kCategoryNone);
+}
+
+TEST_F(TacklesInMatch, DeliberateFoulNeverLocksOnAndAlwaysFouls) {
+    Player& me = P(0, 4);
+    Player& victim = P(1, 4);
+    victim.SetPosition(me.GetPosition() + Vector3(5.0f, 0.0f, 0.0f, 0.0f));
+    PaDeliberateFoul foul(&me, &victim);
+    EXPECT_TRUE(foul.IsInterrupted());
+    EXPECT_EQ(foul.GetVariant(), kVariantFoul);
+    for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(foul.RollFoul(), 1);
+    // Close at the side: the second variant, which the approach refuses.
+    me.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    victim.SetPosition(me.GetPosition() + Vector3(0.3f, 0.0f, 0.6f, 0.0f));
+    PaDeliberateFoul close(&me, &victim);
+    EXPECT_EQ(close.GetVariant(), kVariantFoulClose);
+    EXPECT_FALSE(close.TestApproach());
+}
+
+TEST_F(TacklesInMatch, EachTackleItsOwnApproachFactor) {
+    Player& a = P(0, 4);
+    Player& b = P(0, 5);
+    PaHookTackle first(&a, &P(1, 4));
+    PaSlideTackle second(&b, &P(1, 5));
+    const float f = first.GetApproachSpeedFactor();
+    PaHookTackle third(&b, &P(1, 5));  // a later tackle leaves the first's alone
+    EXPECT_EQ(first.GetApproachSpeedFactor(), f);
+    EXPECT_GE(f, 0.0f);
+}
+
+TEST_F(TacklesInMatch, ComputerTackleCountAndDefenceInputs) {
+    Player& me = P(0, 4);
+    const int32_t before = GetComputerTackleCount(0);
+    auto* tackle = new PaHookTackle(&me, &P(1, 4));
+    me.StartAction(tackle);
+    if (!me.GetController()) {
+        EXPECT_EQ(GetComputerTackleCount(0), before + 1);
+        EXPECT_TRUE(tackle->IsCounted());
+    }
+    me.FinishAction();
+    EXPECT_EQ(GetComputerTackleCount(0), before);
+}
+
+TEST_F(TacklesInMatch, CollisionWithATacklingOpponentIsHandledWithoutReaction) {
+    Player& me = P(0, 4);
+    Player& other = P(1, 4);
+    other.SetPosition(me.GetPosition() + Vector3(0.5f, 0.0f, 0.0f, 0.0f));
+    auto* theirs = new PaHookTackle(&other, &me);
+    other.StartAction(theirs);
+    auto* mine = new PaSlideTackle(&me, &other);
+    me.StartAction(mine);
+    mine->SetPostContact(true);
+    EXPECT_EQ(mine->OnCharacterCollision(&other), 1);
+    EXPECT_EQ(other.GetCurrentAction(), theirs);
+    EXPECT_FALSE(mine->GetChallenge().IsContactMade());
+    // A team-mate is always handled.
+    EXPECT_EQ(mine->OnCharacterCollision(&P(0, 5)), 1);
+    me.FinishAction();
+    other.FinishAction();
+}
+
+TEST_F(TacklesInMatch, DecidedChallengeIsAFoulWithDecisionCountsAndEvent) {
+    Player& me = P(0, 4);
+    Player& victim = P(1, 4);
+    victim.SetPosition(me.GetPosition() + Vector3(0.6f, 0.0f, 0.0f, 0.0f));
+    const uint16_t fouls = Counter(0, 0);
+    PaSlideTackle tackle(&me, &victim);
+    tackle.GetChallenge().RecordContact(&victim);  // a body contact before any ball touch
+    EXPECT_TRUE(tackle.GetChallenge().IsDecided());
+    EXPECT_EQ(tackle.GetChallenge().Resolve(), kOutcomeFoul);
+    EXPECT_EQ(tackle.GetChallenge().Resolve(), kOutcomeFoul);  // once
+    EXPECT_EQ(Counter(0, 0), fouls + 1);
+    ASSERT_EQ(m_log.events.size(), 1u);
+    EXPECT_EQ(m_log.events[0].outcome, 0);
+    EXPECT_EQ(m_log.events[0].kind, kCategorySlide);
+    EXPECT_EQ(m_log.events[0].victimId, victim.GetPlayerId());
+    EXPECT_TRUE(DecisionList::m_pInstance->HasPending(RefereeDecision::kTackle));
+}
+
+TEST_F(TacklesInMatch, MissesWonBallAndNotCounted) {
+    Player& me = P(0, 4);
+    Player& victim = P(1, 4);
+    me.SetPosition(Vector3(30.0f, 0.0f, 30.0f, 1.0f));
+    {
+        PaHookTackle plain(&me, &victim);  // never near the ball
+        EXPECT_EQ(plain.GetChallenge().Resolve(), kOutcomeMiss);
+        EXPECT_TRUE(m_log.events.empty());
+    }
+    const uint16_t missed = Counter(0, 8);
+    {
+        PaHookTackle near(&me, &victim);
+        near.GetChallenge().SetNearBall(true);
+        EXPECT_EQ(near.GetChallenge().Resolve(), kOutcomeMissedAttempt);
+        EXPECT_EQ(Counter(0, 8), missed + 1);
+        ASSERT_EQ(m_log.events.size(), 1u);
+        EXPECT_EQ(m_log.events[0].outcome, 3);
+    }
+    {
+        PaBlockTackle won(&me, &victim);
+        won.GetChallenge().MarkTouched(kLockOwnTouch, true, 1.0f);
+        EXPECT_EQ(won.GetChallenge().Resolve(), kOutcomeWon);
+        ASSERT_EQ(m_log.events.size(), 2u);
+        EXPECT_EQ(m_log.events[1].outcome, 2);
+        EXPECT_EQ(m_log.events[1].kind, kCategoryBlock);
+    }
+    {
+        PaHookTackle uncounted(&me, &victim);
+        uncounted.SetCountsForStatistics(false);
+        EXPECT_EQ(uncounted.GetChallenge().Resolve(), kOutcomeNotCounted);
+    }
+    EXPECT_EQ(m_log.events.size(), 2u);
+}
+
+TEST_F(TacklesInMatch, FoulsNeverInjureAKeeper) {
+    Player& me = P(0, 4);
+    Player* keeper = m_match.GameRef().GetTeam(1)->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        Random::FloatGenerator().Seed(seed);
+        PaDeliberateFoul foul(&me, keeper);
+        foul.GetChallenge().RecordContact(keeper);
+        EXPECT_EQ(foul.GetChallenge().ChooseReaction(), CLASS_PAFOULED);
+        EXPECT_EQ(foul.GetChallenge().Resolve(), kOutcomeFoul);
+        EXPECT_FALSE(keeper->IsHurt());
+    }
+}
+
+TEST_F(TacklesInMatch, ReactionsNeedAContactExceptTheRide) {
+    Player& me = P(0, 4);
+    Player& victim = P(1, 4);
+    PaHookTackle tackle(&me, &victim);
+    PaFouled fouled(&victim);
+    EXPECT_FALSE(fouled.SetUp(&me, &tackle, false));
+    PaRideTackled ride(&victim);
+    EXPECT_TRUE(ride.SetUp(&me, &tackle, false));
+    EXPECT_EQ(ride.GetTackler(), &me);
+    tackle.GetChallenge().RecordContact(&victim);
+    PaFouled fouledAfter(&victim);
+    EXPECT_TRUE(fouledAfter.SetUp(&me, &tackle, false));
+    EXPECT_EQ(fouledAfter.GetActionKind(), 42);
+}
+
+TEST_F(TacklesInMatch, DiveHasNoTacklerNorNearestContact) {
+    Player& diver = P(0, 9);
+    diver.SetNearestContact(nullptr);
+    auto* dive = static_cast<PaDeliberateDive*>(CreateById(CLASS_PADELIBERATEDIVE, &diver));
+    ASSERT_NE(dive, nullptr);
+    EXPECT_TRUE(dive->GetActionKind() == 46 || dive->GetActionKind() == 47);
+    diver.StartAction(dive);
+    EXPECT_EQ(dive->GetTackler(), nullptr);
+    EXPECT_EQ(diver.GetNearestContact(), nullptr);
+    EXPECT_TRUE(DecisionList::m_pInstance->HasPending(RefereeDecision::kDive));
+    diver.FinishAction();
+}
+
+// A tackle started against a player on the ball: its strike knocks the ball
+// away and wins it; a body contact before any touch is a foul the referee
+// turns into a free kick, counted in the match points.
+TEST_F(TacklesInMatch, AgainstADribblerWinsOrFoulsToAFreeKick) {
+    Player& tackler = P(0, 6);
+    Player& dribbler = P(1, 6);
+    Ball& ball = m_match.GameRef().GetBall();
+    dribbler.SetPosition(Vector3(10.0f, 0.0f, 5.0f, 1.0f));
+    tackler.SetPosition(Vector3(9.2f, 0.0f, 5.0f, 1.0f));
+    tackler.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ball.PlaceAt(Vector3(10.3f, 0.1f, 5.0f, 1.0f));
+    ball.SetHolder(&dribbler);
+    auto* tackle = new PaBlockTackle(&tackler, &dribbler);
+    tackler.StartAction(tackle);
+    tackle->Strike();
+    EXPECT_TRUE(tackle->GetChallenge().IsBallTouched());
+    EXPECT_NE(ball.GetHolder(), &dribbler);
+    EXPECT_EQ(tackle->GetChallenge().Resolve(), kOutcomeWon);
+    ASSERT_FALSE(m_log.events.empty());
+    EXPECT_EQ(m_log.events.back().outcome, 2);
+    tackler.FinishAction();
+
+    // The other side's dribbler fouled through the contact path: a body hit
+    // before any touch of the ball.
+    Player& fouler = P(0, 7);
+    Player& victim = P(1, 7);
+    victim.SetPosition(Vector3(-10.0f, 0.0f, -5.0f, 1.0f));
+    victim.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    fouler.SetPosition(Vector3(-10.25f, 0.0f, -5.0f, 1.0f));
+    fouler.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ball.PlaceAt(Vector3(-9.7f, 0.1f, -5.0f, 1.0f));
+    ball.SetHolder(&victim);
+    const uint16_t fouls = Counter(0, 0);
+    auto* foul = new PaSlideTackle(&fouler, &victim);
+    fouler.StartAction(foul);
+    foul->SetPostContact(true);
+    EXPECT_EQ(foul->OnCharacterCollision(&victim), 1);
+    ASSERT_TRUE(foul->GetChallenge().IsContactMade());
+    EXPECT_NE(ball.GetHolder(), &victim);
+    EXPECT_TRUE(victim.GetCurrentAction() && victim.GetCurrentAction()->IsA(CLASS_PATACKLED));
+    fouler.FinishAction();  // the exit resolves it
+    EXPECT_EQ(Counter(0, 0), fouls + 1);
+    EXPECT_TRUE(DecisionList::m_pInstance->HasPending(RefereeDecision::kTackle));
+    for (int32_t frame = 0; frame < 120 && m_match.GameRef().GetStateId() == CLASS_GSNORMALPLAY; ++frame)
+        m_match.Run(1);
+    ASSERT_EQ(m_match.GameRef().GetStateId(), CLASS_GSDEADBALL);
+    const int32_t next = m_match.GameRef().GetCurrentState()->GetNextStateId();
+    EXPECT_TRUE(next == CLASS_GSFREEKICK || next == CLASS_GSPENALTY) << next;
+}
+
+}  // namespace
