@@ -75,6 +75,9 @@ void GsKickOff::Enter() {
         ball.Reset();
         ball.PlaceAt(GetRestartPoint());
         ball.SetSetPieceTaken(0);
+        // A reception of the ball as it was has nothing left to meet, and
+        // its receiver would not leave his role for his kick-off place.
+        GameServices::BallPlay().ResetReceiverCore();
     }
     if (Team* taking = GetTakingTeam()) {
         taking->SetPossessionState(Team::kInPossession, false);

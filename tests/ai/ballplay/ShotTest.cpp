@@ -398,6 +398,7 @@ TEST_F(ShotScene, SetPieceShotWithoutAReachingKeeperIsAPlainVelocityLaunch) {
     };
     for (const Case& c : {Case{20.0f, "towards goal, the keeper cannot reach"}, Case{-20.0f, "away from the goal"}}) {
         ShooterAt(30.0f, 5.0f);
+        Place(m_keeper, 60.0f, 30.0f);  // over 20 m off his goal: out of reach
         Ai::PaSetPieceShot shot(m_shooter);
         shot.SetUpShot(Vector3(c.offsetX * m_sign, 0.0f, -5.0f, 0.0f), 1.0f, 0.5f, 0.5f);
         const Vector3 v = shot.GetShotVelocity();

@@ -10,6 +10,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/TuningProfiles.h"
@@ -29,9 +30,15 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 
 // After the kick-off the players walk and run to their formation places on
 // the sample disc's locomotion: every outfield player not about the ball
-// comes within 1 m of his place (held still), each keeper at least half way
+// comes within 1 m of his place (held still, nobody marking), each keeper at least half way
 // to his, and nobody moves faster than 1.03 times his top speed.
 TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
+    // Markers leave their places for the opponents they mark: this is about
+    // the way to the places alone.
+    struct MarkingOff {
+        MarkingOff() { Ai::TeamMarking::ms_enabled = false; }
+        ~MarkingOff() { Ai::TeamMarking::ms_enabled = true; }
+    } markingOff;
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
     test::SetUpSkeletonLayer();
