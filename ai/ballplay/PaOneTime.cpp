@@ -832,4 +832,22 @@ Vector3 PaOneTime::GetDirection() const { return m_direction; }
 
 int32_t PaOneTime::IsPostContactFrame() const { return m_postContact ? 1 : 0; }
 
+void PaOneTime::StrikeIfFrameMissed(const Vector3& ball) {
+    constexpr float kFeetReach = 1.2f;
+    constexpr float kGiveUpAfter = 1.0f;
+    if (m_bStruck || m_bInterrupted || m_fContactTime < 0.0f) return;
+    const float late = GetAiTime() - m_fContactTime;
+    const Player* owner = GetPlayer();
+    if (late < 2.0f * GameServices::Program().GetSecondsPerFrame() || !owner) return;
+    if (Ground(ball - owner->GetPosition()).LengthSquared() <= kFeetReach * kFeetReach) {
+        Strike();
+        m_bStruck = 1;
+        m_postContact = 1;
+        m_bLocked = 1;
+    } else if (late > kGiveUpAfter) {
+        m_bInterrupted = 1;
+        m_bLocked = 1;
+    }
+}
+
 }  // namespace Ai

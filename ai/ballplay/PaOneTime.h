@@ -241,6 +241,10 @@ protected:
     void DropChainedFollowUp();
     void Lock() { m_bLocked = 1; }
     bool StartRunUp();
+    // A kick whose motion brings no strike frame: struck two frames after
+    // its contact time with the ball (at `ball`) at his feet, given up a
+    // second late.
+    void StrikeIfFrameMissed(const Vector3& ball);
 
     Vector3 m_direction{1.0f, 0.0f, 0.0f, 0.0f};
     uint8_t m_postContact = 0;

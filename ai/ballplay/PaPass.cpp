@@ -35,8 +35,6 @@ constexpr float kRetargetEvery = 0.3f;
 constexpr float kRetargetEveryKindTwo = 0.1f;
 constexpr float kGroundPassDistance = 14.5f;
 constexpr float kShortOfReceiver = 1.5f;
-constexpr float kFeetReach = 1.2f;
-constexpr float kGiveUpAfter = 1.0f;
 constexpr float kLaneHorizon = 0.5f;
 
 using reception::Ground;
@@ -606,22 +604,7 @@ void PaPass::Exit() {
     PaOneTime::Exit();
 }
 
-void PaPass::CheckMissedStrike() {
-    if (m_bStruck || m_bInterrupted || m_fContactTime < 0.0f) return;
-    const float late = GetAiTime() - m_fContactTime;
-    const Player* owner = GetPlayer();
-    if (late < 2.0f * GameServices::Program().GetSecondsPerFrame() || !owner) return;
-    if (Ground(BallPoint() - owner->GetPosition()).LengthSquared() <= kFeetReach * kFeetReach) {
-        // A motion without a frame event still meets the ball.
-        Strike();
-        m_bStruck = 1;
-        m_postContact = 1;
-        m_bLocked = 1;
-    } else if (late > kGiveUpAfter) {
-        m_bInterrupted = 1;
-        m_bLocked = 1;
-    }
-}
+void PaPass::CheckMissedStrike() { StrikeIfFrameMissed(BallPoint()); }
 
 void PaPass::Update() {
     UpdatePass();

@@ -34,8 +34,6 @@ constexpr float kGoalWidth = 2.0f * kHalfGoal;
 constexpr float kAimClamp = 0.95f;
 constexpr float kReverseFold = 0.9599311f;  // 55 degrees
 constexpr float kHeadedFloor = 12.852f, kKickFloor = 18.711f;
-constexpr float kFeetReach = 1.2f;
-constexpr float kGiveUpAfter = 1.0f;
 constexpr float kLobMaxElevation = 0.7853982f;  // 45 degrees
 constexpr float kLobKeeperOffLine = 4.0f;
 constexpr float kLobReachMargin = 0.2f;
@@ -818,21 +816,7 @@ void PaShot::Exit() {
     PaOneTime::Exit();
 }
 
-void PaShot::CheckMissedStrike() {
-    if (m_bStruck || m_bInterrupted || m_fContactTime < 0.0f) return;
-    const float late = GetAiTime() - m_fContactTime;
-    const Player* owner = GetPlayer();
-    if (late < 2.0f * GameServices::Program().GetSecondsPerFrame() || !owner) return;
-    if (Ground(BallPosition() - owner->GetPosition()).LengthSquared() <= kFeetReach * kFeetReach) {
-        Strike();
-        m_bStruck = 1;
-        m_postContact = 1;
-        m_bLocked = 1;
-    } else if (late > kGiveUpAfter) {
-        m_bInterrupted = 1;
-        m_bLocked = 1;
-    }
-}
+void PaShot::CheckMissedStrike() { StrikeIfFrameMissed(BallPosition()); }
 
 void PaShot::Update() {
     CheckMissedStrike();
