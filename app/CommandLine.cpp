@@ -100,7 +100,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             value = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
         } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log" ||
-                   opt == "--shots" ||
+                   opt == "--shots" || opt == "--match" ||
                    opt == "--memcard") {
             if (i + 1 >= argc) {
                 *error = opt + " needs a value";
@@ -122,6 +122,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
                 return false;
             }
             out->memcard = value;
+        } else if (opt == "--match") {
+            if (!IsMatchName(value)) {
+                *error = "--match wants a name of 1 to 32 letters, digits, - or _, not " + value;
+                return false;
+            }
+            out->match = value;
         } else if (opt == "--clock") {
             if (!ParseClockValue(value.c_str(), record)) {
                 *error = "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not " + value;
@@ -159,6 +165,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
     return true;
 }
 
+bool IsMatchName(const std::string& name) {
+    if (name.empty() || name.size() > 32) return false;
+    for (char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
 const char* HostOptionsHelp() {
     return "usage: football [host options] [-- game arguments]\n"
            "\n"
@@ -171,6 +185,8 @@ const char* HostOptionsHelp() {
            "  --memcard DIR     the memory card directory (default: $XDG_DATA_HOME/football/memcard,\n"
            "                    else ~/.local/share/football/memcard)\n"
            "  --frames N        stop after N frames and print the frame rate\n"
+           "  --match NAME      the match the front end sets up: demo (default) or a document\n"
+           "                    menus/matches/NAME.xml on the disc (full: two 45-minute halves)\n"
            "  --log LEVEL       quiet, info (default) or steps\n"
            "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_NNNNNN.png\n"
            "                    (NNNNNN the count of vertical blanks)\n"

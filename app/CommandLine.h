@@ -29,6 +29,7 @@ struct HostOptions {
     std::string pads;         // pad script file, empty for none
     std::string clock;        // fixed real-time clock "YYYY-MM-DDTHH:MM:SS", empty for the host's
     std::string memcard;      // memory card directory, empty for the default
+    std::string match;        // --match: the match set-up document's name, empty for the demo
     long frames = -1;         // hard stop after this many frame-loop passes; -1 none
     int logLevel = kLogInfo;
     std::string shotsDir;      // --shots: frame shots into this directory
@@ -42,6 +43,10 @@ struct HostOptions {
 // Reads the host options. False with a message for an unknown option, a
 // missing or malformed value.
 bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::string* error);
+
+// Whether NAME may name a match set-up document: 1 to 32 letters, digits,
+// '-' or '_' (it becomes part of a disc path).
+bool IsMatchName(const std::string& name);
 
 // The --help text.
 const char* HostOptionsHelp();

@@ -25,7 +25,20 @@ int32_t ReadValue(const XmlNode* root, const char* source, const char* name, int
     return value;
 }
 
+int32_t ReadOptionalValue(const XmlNode* root, const char* source, const char* name, int32_t low, int32_t high) {
+    return root->SelectSingleNode(name) ? ReadValue(root, source, name, low, high) : -1;
+}
+
+std::string gNextMatchName;
+
 }  // namespace
+
+void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
+
+std::string NextMatchDocumentPath() {
+    if (gNextMatchName.empty() || gNextMatchName == "demo") return kNextMatchDocument;
+    return "menus/matches/" + gNextMatchName + ".xml";
+}
 
 NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source) {
     if (root == nullptr) FatalErrorf("%s: the document is empty", source);
@@ -37,6 +50,10 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     s.matchOption = ReadValue(root, source, "matchOption", 1, 11);
     s.officials = ReadValue(root, source, "officials", 0, 1);
     s.autoReplays = ReadValue(root, source, "autoReplays", 0, 1);
+    s.difficulty = ReadOptionalValue(root, source, "difficulty", 0, 3);
+    s.fouls = ReadOptionalValue(root, source, "fouls", 0, 1);
+    s.offside = ReadOptionalValue(root, source, "offside", 0, 1);
+    s.bookings = ReadOptionalValue(root, source, "bookings", 0, 1);
     const XmlNode* pads = root->SelectSingleNode("padSides");
     if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
     int pad = 0;
@@ -53,8 +70,9 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
 void StandInSetUpNextMatch() {
     // TODO(frontend): the front-end program reads the database as it starts.
     if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
-    XmlFile document(kNextMatchDocument);
-    const NextMatchSettings next = ReadNextMatchSettings(document.RootNode(), kNextMatchDocument);
+    const std::string path = NextMatchDocumentPath();
+    XmlFile document(path.c_str());
+    const NextMatchSettings next = ReadNextMatchSettings(document.RootNode(), path.c_str());
     const int16_t home = next.homeTeam >= 0 ? next.homeTeam : gUserProfile.defaultTeamA;
     const int16_t away = next.awayTeam >= 0 ? next.awayTeam : gUserProfile.defaultTeamB;
     gMatchData.ResetValues();
@@ -67,6 +85,10 @@ void StandInSetUpNextMatch() {
     gMatchData.halfMinutes = next.halfMinutes;
     gMatchData.matchType = next.matchType;
     gMatchData.matchOption = next.matchOption;
+    if (next.difficulty >= 0) gMatchData.difficulty = next.difficulty;
+    if (next.fouls >= 0) gMatchData.settings.fouls = next.fouls;
+    if (next.offside >= 0) gMatchData.settings.offside = next.offside;
+    if (next.bookings >= 0) gMatchData.settings.bookings = next.bookings;
     gMatchData.lastSwitch = next.officials;
     gUserProfile.autoReplays = next.autoReplays;
     // The pads' sides and users are taken for the match from here on.

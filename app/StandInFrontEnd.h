@@ -6,10 +6,17 @@
 // replays), kits chosen, the home team's stadium picked, the teams added to
 // the recent ones, then the profile saved.
 #include <cstdint>
+#include <string>
 
 class XmlNode;
 
 inline constexpr const char* kNextMatchDocument = "menus/demo/NextMatch.xml";
+
+// The host's --match: "demo" (or empty) is the document above, any other
+// name "menus/matches/NAME.xml". The name is checked by the command line
+// (letters, digits, '-' and '_'), so the path stays inside the disc.
+void SetNextMatchName(const std::string& name);
+std::string NextMatchDocumentPath();
 
 // The next match as the document gives it.
 struct NextMatchSettings {
@@ -21,6 +28,11 @@ struct NextMatchSettings {
     int32_t officials = 0;
     int32_t autoReplays = 1;
     int32_t padSides[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    // Optional elements; -1 keeps the match data's setting.
+    int32_t difficulty = -1;
+    int32_t fouls = -1;
+    int32_t offside = -1;
+    int32_t bookings = -1;
 };
 
 // Reads the document's root; a missing element or a value out of range

@@ -806,7 +806,9 @@ void PaPass::Strike() {
     if (!m_bLaunched && !IsA(CLASS_PACROSS) && !IsA(CLASS_PATHROUGHGROUNDPASS)) CheckPassLane();
     OnStrike();
     passer->EmitStrikeEvent(this, m_strikeKind);
-    ball->Strike(this, m_launch, false);
+    // A pass is kicked, not struck: the ball leaves the passer (no second
+    // holder stays on it), so the post-update starts the reception at once.
+    ball->Kick(this, m_launch);
     EmitBallKicked();
     m_bLaunched = 1;
     if (!m_bTallied) {

@@ -139,10 +139,15 @@ void PrPossessor::Update() {
         PlayOneTwoReturn();
         return;
     }
-    if (GetPlayer()->GetTeam()->HasHumanControllers())
+    if (GetPlayer()->GetTeam()->HasHumanControllers()) {
         ClaimController();
-    else
-        ApplyTacticsChoice();
+        return;
+    }
+    // Whatever he chooses next, a ball his last touch left beyond his feet is
+    // fetched first; a ball left lying would hold every reception off.
+    const PlayerAction* current = GetPlayer()->GetCurrentAction();
+    if (!(current && current->IsA(CLASS_PAONETIME)) && FollowDribbledBall(false)) return;
+    ApplyTacticsChoice();
 }
 
 void PrPossessor::OnPossessionChanged(bool gained) {
@@ -365,7 +370,10 @@ int32_t PrPossessor::ApplyChosenAction() {
 bool PrPossessor::FollowDribbledBall(bool sprint) {
     Player* player = GetPlayer();
     Ball* ball = TheBall();
-    if (!ball || ball->GetSecondHolder() != player || ball->GetPossessionState() != Ball::kLoose) {
+    // The touch that kept the ball makes him its holder, a dribble touch its
+    // second holder: either way a ball out of his reach is to be chased.
+    if (!ball || (ball->GetSecondHolder() != player && ball->GetHolder() != player) ||
+        ball->GetPossessionState() != Ball::kLoose) {
         m_fChaseStart = -1.0f;
         return false;
     }

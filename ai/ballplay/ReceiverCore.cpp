@@ -572,6 +572,9 @@ namespace Ai {
 
 namespace {
 
+// How long a locked winner's lock lasts.
+constexpr float kLockSeconds = 5.0f;
+
 const char* ModeName(int32_t mode) {
     return mode == ReceiverCore::kGroundReception ? "ground" : mode == ReceiverCore::kAirReception ? "air" : "undecided";
 }
@@ -1051,6 +1054,20 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
             Start();
             return true;
         }
+        // A locked winner whose contact never came would hold the reception
+        // for ever: race for the ball again once the ball has come to rest
+        // or 1.5 s have passed since the lock with no action of his on it
+        // (a lock comes under 0.3 s before the intercept), and in any case
+        // when the lock has run its 5 s.
+        const Receiver* winner = GetEntry(m_winnerIndex);
+        const float now = GetAiTime();
+        const bool idle = !winner->GetControlAction() && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f);
+        if (idle || m_lockTimeout <= now) {
+            platform::Printf("AI: reception restarts: the locked winner never played the ball\n");
+            Stop();
+            Start();
+            return true;
+        }
         ServeWinner(m_winnerIndex);
     } else {
         ChooseWinner();
@@ -1095,7 +1112,7 @@ void ReceiverPrivateCore::AdvanceRotation() {
 void ReceiverPrivateCore::LockWinner() {
     Receiver* winner = GetEntry(m_winnerIndex);
     if (!winner) return;
-    m_lockTimeout = GetAiTime() + 5.0f;
+    m_lockTimeout = GetAiTime() + kLockSeconds;
     m_winnerLocked = 1;
     platform::Printf("AI: reception winner %d locked (intercept in %.2f s)\n", int(PlayerIdOf(winner)),
                      double(winner->m_interceptTime - GetAiTime()));

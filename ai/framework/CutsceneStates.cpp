@@ -74,8 +74,14 @@ GameState* GsCutscene::FindRestart(const GameState& state) {
 void GsCutscene::FinishTeamActions(Game* game) {
     if (!game) return;
     for (int32_t side = 0; side < 2; ++side)
-        if (Team* team = game->GetTeam(side))
+        if (Team* team = game->GetTeam(side)) {
             if (TeamRole* role = team->GetFrontRole()) role->FinishRunningActions(nullptr);
+            // A player still busy with an action has not joined the
+            // presentation's role yet (he joins once it ends): end it too, or
+            // an action that never strikes would hold the presentation.
+            for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+                if (Player* player = team->GetPlayer(i); player && player->GetCurrentAction()) player->FinishAction();
+        }
 }
 
 bool GsCutscene::AreAllPlayersPlaced(Game* game) {

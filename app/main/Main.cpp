@@ -13,6 +13,7 @@
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "app/ProfileCard.h"
+#include "app/StandInFrontEnd.h"
 #include "core/DllManager.h"
 #include "platform/Print.h"
 #include "platform/Disc.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     gLogLevel = options.logLevel;
+    SetNextMatchName(options.match);
     platform::SetPrintEnabled(gLogLevel != kLogQuiet);
     if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());
     SetMemCardDirectory(options.memcard.empty() ? platform::DefaultMemCardDirectory() : options.memcard);

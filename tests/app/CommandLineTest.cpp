@@ -56,9 +56,10 @@ HostOptions Parse(std::vector<const char*> args, bool expectOk = true, std::stri
 
 TEST(HostOptions, ValuesAndGameArguments) {
     HostOptions o = Parse({"--disc", "d", "--pads=p.pads", "--clock", "2026-01-01T12:00:00", "--frames", "120",
-                           "--log", "steps", "--memcard", "cards", "--", "1", "0", "1", "900", "0", "-Language", "2"});
+                           "--log", "steps", "--memcard", "cards", "--match", "full", "--", "1", "0", "1", "900", "0", "-Language", "2"});
     EXPECT_EQ(o.disc, "d");
     EXPECT_EQ(o.memcard, "cards");
+    EXPECT_EQ(o.match, "full");
     EXPECT_EQ(o.pads, "p.pads");
     EXPECT_EQ(o.clock, "2026-01-01T12:00:00");
     EXPECT_EQ(o.frames, 120);
@@ -93,6 +94,10 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--fast=1"}, "unknown option --fast (game arguments go after --)"},
         {{"--memcard"}, "--memcard needs a value"},
         {{"--memcard="}, "--memcard wants a directory"},
+        // The name becomes part of a disc path: nothing that could leave it.
+        {{"--match", "../x"}, "--match wants a name of 1 to 32 letters, digits, - or _, not ../x"},
+        {{"--match="}, "--match wants a name of 1 to 32 letters, digits, - or _, not "},
+        {{"--match", "a/b"}, "--match wants a name of 1 to 32 letters, digits, - or _, not a/b"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -581,3 +581,19 @@ TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
     ASSERT_NE(digest, std::string::npos);
     EXPECT_NE(second.output.find(first.output.substr(digest, 14 + 32)), std::string::npos);
 }
+
+// A longer match ("--match short": two 5-minute halves): open play keeps
+// going (no reception or possession hangs), both sides complete passes, and
+// the match reaches its end and the launcher.
+TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
+    GameRun run = RunGame("--match short");
+    ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_NE(run.output.find("halves of 5 min"), std::string::npos);
+    for (int side = 0; side < 2; ++side) {
+        const std::string stats = "AI: match stats side " + std::to_string(side) + ": passes tried ";
+        const size_t at = run.output.find(stats);
+        ASSERT_NE(at, std::string::npos) << stats;
+        EXPECT_GE(NumberAfter(run.output.substr(at), "completed "), 1) << run.output.substr(at, 200);
+    }
+    EXPECT_TRUE(InOrder(run.output, {" -> GSENDOFMATCH", "Match: final score", "Match digest: "}));
+}

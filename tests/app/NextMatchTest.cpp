@@ -58,6 +58,37 @@ TEST(NextMatch, TheSampleDocumentIsTheDemo) {
     EXPECT_EQ(s.officials, 1);  // the demo has its referee and linesmen
     EXPECT_EQ(s.autoReplays, 1);
     for (int32_t side : s.padSides) EXPECT_EQ(side, MatchData::kSideNotPlaying);
+    // The rules' optional elements are absent: the match data keeps its own.
+    EXPECT_EQ(s.difficulty, -1);
+    EXPECT_EQ(s.bookings, -1);
+}
+
+// "--match full" and "--match short" name documents beside the demo's; the
+// demo's name (or none) is the demo.
+TEST(NextMatch, NamedDocumentsAreTheFullAndShortMatches) {
+    test::SampleDisc::Mount();
+    SetNextMatchName("");
+    EXPECT_EQ(NextMatchDocumentPath(), kNextMatchDocument);
+    SetNextMatchName("demo");
+    EXPECT_EQ(NextMatchDocumentPath(), kNextMatchDocument);
+    const struct {
+        const char* name;
+        int32_t halfMinutes;
+    } cases[] = {{"full", 45}, {"short", 5}};
+    for (const auto& c : cases) {
+        SetNextMatchName(c.name);
+        const std::string path = NextMatchDocumentPath();
+        EXPECT_EQ(path, std::string("menus/matches/") + c.name + ".xml");
+        XmlFile document(path.c_str());
+        const NextMatchSettings s = ReadNextMatchSettings(document.RootNode(), path.c_str());
+        EXPECT_EQ(s.halfMinutes, c.halfMinutes) << c.name;
+        EXPECT_EQ(s.difficulty, 1) << c.name;
+        EXPECT_EQ(s.fouls, 1) << c.name;
+        EXPECT_EQ(s.offside, 1) << c.name;
+        EXPECT_EQ(s.bookings, 1) << c.name;
+        for (int32_t side : s.padSides) EXPECT_EQ(side, MatchData::kSideNotPlaying) << c.name;
+    }
+    SetNextMatchName("");
 }
 
 TEST(NextMatch, ValuesAndPadsAreRead) {
