@@ -5,6 +5,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/TacklingAnger.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
@@ -16,14 +17,11 @@ namespace Ai {
 
 namespace {
 SharedTackleRecord gSharedTackleRecord;
-TacklingAnger gTacklingAnger;
 }  // namespace
 
 void InitTackleSupportTables() { GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0; }
 
 SharedTackleRecord& GetSharedTackleRecord() { return gSharedTackleRecord; }
-
-TacklingAnger& TacklingAnger::GetInstance() { return gTacklingAnger; }
 
 namespace {
 
@@ -84,10 +82,11 @@ public:
     }
     void OnStateEntered() override {
         gSharedTackleRecord.pending = 0;
-        gTacklingAnger.Reset();
+        TacklingAnger::GetInstance().Stop();
     }
-    void UpdateTacklingAnger() override {
-        if (gTacklingAnger.GetPlayer()) gTacklingAnger.Update();
+    void UpdateTacklingAnger() override { TacklingAnger::GetInstance().Update(); }
+    int32_t TryStartContest(Player* mover, Player* other) override {
+        return TacklingAnger::GetInstance().TryStart(mover, other);
     }
 };
 
