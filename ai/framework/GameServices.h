@@ -181,6 +181,8 @@ public:
     virtual void OnStateEntered() {}
     // The end of the AI update: the anger runs while it has a player.
     virtual void UpdateTacklingAnger() {}
+    // A pass or a shot was struck: the other side's defenders may react.
+    virtual void NotifyShot(Player* striker) { (void)striker; }
     // Non-zero when the tackling anger says the pair is engaged in a tackle.
     virtual int32_t IsPairEngaged(const Character* mover, const Character* other) {
         (void)mover, (void)other;

@@ -30,6 +30,13 @@ struct PlayerRoleRecord {
 };
 static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes");
 
+// The computer shot reaction scheduled for the player (team play's
+// ShotReactions.h): its index (-1 none) and the AI time it falls due.
+struct ShotReactionSchedule {
+    int32_t index = -1;
+    float due = -9e20f;
+};
+
 class Player : public Character {
 public:
     static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
@@ -162,6 +169,7 @@ public:
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
     // Makes, re-kinds or removes the tackle brain for the mode.
     void SetUpTackleBrain(int32_t mode);
+    ShotReactionSchedule& GetShotReactionSchedule() { return m_shotReaction; }
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
     // Free for a new duty (the defensive assist): not the keeper, not
     // human-controlled, not hurt, not in a tackled reaction.
@@ -218,6 +226,7 @@ private:
     DefensiveCover* m_pCover = nullptr;
     KeeperData* m_pKeeper = nullptr;
     TackleBrain* m_pTackleBrain = nullptr;
+    ShotReactionSchedule m_shotReaction;
     int32_t m_speedClass = 1;
     float m_speedClassStart = 0.0f;
     uint8_t m_ballWatchLatch = 0;

@@ -5,6 +5,7 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
@@ -54,6 +55,7 @@ public:
         OnBallTouch(player);
     }
     bool IsTackledOrBlockingShot(const Player* player) override { return Ai::IsTackledOrBlockingShot(player); }
+    void NotifyShot(Player* striker) override { CpuShotReaction::NotifyShot(striker); }
     bool SetUpKeepInTackle(PlayerAction* action, bool strict) override {
         if (!action || !action->IsA(CLASS_PATACKLE)) return false;
         auto* tackle = static_cast<PaTackle*>(action);
@@ -113,6 +115,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
     RegisterTuningReader("TackleScore", ReadTackleScore);
     RegisterTuningReader("TackleGen", ReadTackleGen);
+    RegisterTuningReader("CpuShotReaction", CpuShotReaction::ReadSection);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
