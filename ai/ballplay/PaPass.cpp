@@ -807,6 +807,8 @@ void PaPass::Strike() {
     OnStrike();
     passer->EmitStrikeEvent(this, m_strikeKind);
     ball->Strike(this, m_launch, false);
+    // The defenders judge the flight the ball has just been given.
+    GameServices::TeamPlay().NotifyShot(passer);
     EmitBallKicked();
     m_bLaunched = 1;
     if (!m_bTallied) {

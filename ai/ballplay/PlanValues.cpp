@@ -32,6 +32,7 @@ constexpr int32_t kIdSecondTime = 41;
 constexpr int32_t kIdMoveFlag = 47;
 constexpr int32_t kIdOneTime = 48;
 constexpr int32_t kIdActionDetail = 2;
+constexpr int32_t kIdSetPieceDetail = 3;
 constexpr int32_t kIdSkill = 11;
 constexpr int32_t kIdSide = 50;
 constexpr int32_t kIdRunUp = 51;
@@ -54,6 +55,8 @@ const PlanValueRow kRows[] = {
     {kPlanValueSelection, false, Route::kParameter, kIdActionKind, nullptr,
      "the selection key of the action (0 for a run-up)"},
     {kPlanValueDetail, false, Route::kParameter, kIdActionDetail, nullptr, "the action's detail"},
+    {kPlanValueSetPieceDetail, false, Route::kParameter, kIdSetPieceDetail, nullptr,
+     "the set-piece motion's detail word; 3 picks the shot block's lunge"},
     {kPlanValueOneTime, false, Route::kParameter, kIdReceive, nullptr,
      "1 for one-time actions and receptions, the motion unit's receive flag"},
     {kPlanValueApproach, false, Route::kParameter, kIdFacingMode, nullptr,

@@ -181,6 +181,8 @@ public:
     virtual void OnStateEntered() {}
     // The end of the AI update: the contest pair runs.
     virtual void UpdateTacklingAnger() {}
+    // A pass or a shot was struck: the other side's defenders may react.
+    virtual void NotifyShot(Player* striker) { (void)striker; }
     // The run-in test: 1 when the two are (or now become) the contest pair,
     // which leaves them out of further run-in handling.
     virtual int32_t TryStartContest(Player* mover, Player* other) {

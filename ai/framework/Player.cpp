@@ -667,7 +667,9 @@ int32_t Player::OnMotionSecondCollision() {
 }
 
 void Player::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
-    (void)plan;
+    // A role's movement request may add its facing and sprint to the plan.
+    if (plan.GetType() == MotionUnit::kPlanMovement)
+        if (PlayerBehaviour* activity = GetActivity()) activity->OnMovementPlan(plan);
     // The playing area's rectangle and the set-piece distances come with
     // the motion unit's movement; nobody walks yet.
 }

@@ -30,6 +30,13 @@ struct PlayerRoleRecord {
 };
 static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes");
 
+// The computer shot reaction scheduled for the player (team play's
+// ShotReactions.h): its index (-1 none) and the AI time it falls due.
+struct ShotReactionSchedule {
+    int32_t index = -1;
+    float due = -9e20f;
+};
+
 class Player : public Character {
 public:
     static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
@@ -178,6 +185,7 @@ public:
     // How angry the opponents' tackling makes him (0 when not registered).
     float GetTacklingAnger() const { return m_tacklingAnger; }
     void SetTacklingAnger(float anger) { m_tacklingAnger = anger; }
+    ShotReactionSchedule& GetShotReactionSchedule() { return m_shotReaction; }
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
     // Free for a new duty (the defensive assist): not the keeper, not
     // human-controlled, not hurt, not in a tackled reaction.
@@ -238,6 +246,7 @@ private:
     int32_t m_tackleAssistCounter = 0;
     float m_tacklingAnger = 0.0f;
     float m_tackleDecisionTime = -9e20f;
+    ShotReactionSchedule m_shotReaction;
     int32_t m_speedClass = 1;
     float m_speedClassStart = 0.0f;
     uint8_t m_ballWatchLatch = 0;

@@ -4,7 +4,9 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/TacklingAnger.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
@@ -52,6 +54,7 @@ public:
         OnBallTouch(player);
     }
     bool IsTackledOrBlockingShot(const Player* player) override { return Ai::IsTackledOrBlockingShot(player); }
+    void NotifyShot(Player* striker) override { CpuShotReaction::NotifyShot(striker); }
     bool SetUpKeepInTackle(PlayerAction* action, bool strict) override {
         if (!action || !action->IsA(CLASS_PATACKLE)) return false;
         auto* tackle = static_cast<PaTackle*>(action);
@@ -112,6 +115,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
     RegisterTuningReader("TackleScore", ReadTackleScore);
     RegisterTuningReader("TackleGen", ReadTackleGen);
+    RegisterTuningReader("CpuShotReaction", CpuShotReaction::ReadSection);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
@@ -120,6 +124,8 @@ struct Registration {
     Registration() {
         GameServices::Register(&gTeamPlayLink);
         RegisterTuningReaders();
+        // A computer defender's due shot reaction runs before his tackles.
+        SetDueShotReactionHook(&CpuShotReaction::PopDueReaction);
     }
 } gRegistration;
 
