@@ -46,6 +46,7 @@ constexpr int32_t kIdKeeperDistribution = 16;
 constexpr int32_t kIdKeeperSaveDetail = 18;
 constexpr int32_t kIdKeeperCatch = 54;
 constexpr int32_t kIdGait = 22;
+constexpr int32_t kIdContactMode = 23;
 constexpr int32_t kIdComputerTackle = 53;
 constexpr int32_t kIdTimedArrival = 56;
 
@@ -76,6 +77,9 @@ const PlanValueRow kRows[] = {
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
     {kPlanValueGait, false, Route::kParameter, kIdGait, nullptr, "the approach's gait class"},
+    {kPlanValueContest, false, Route::kParameter, kIdContactMode, nullptr,
+     "a contest between two players who ran into each other: contact mode 1, paired with the other as the "
+     "contact character (34)"},
     {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
      "the flag ball-prediction plans carry (1 when the point can be reached)"},
     {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,

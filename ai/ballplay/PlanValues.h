@@ -37,6 +37,7 @@ enum PlanValue : int32_t {
     kPlanValueStrikeDetail = 19,
     kPlanValueActionFacing = 20,
     kPlanValueGait = 22,           // set: the approach's gait class (2 for a tackle)
+    kPlanValueContest = 23,        // set: 1 while two players who ran into each other contest
     kPlanValueFlag = 47,
     kPlanValueOutOfReach = 48,
     kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side

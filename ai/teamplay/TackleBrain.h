@@ -125,6 +125,8 @@ public:
     // After a considered tackle, and after an intercept tackle (seconds).
     static constexpr float kTacklePause = 3.0f;
     static constexpr float kInterceptPause = 2.5f;
+    // Tackle decisions on (the game) or skipped (a comparison run).
+    static bool ms_enabled;
 
     TackleBrain(Player* player, int32_t mode);
     ~TackleBrain();

@@ -6,6 +6,8 @@
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/TackleBrain.h"
+#include "ai/teamplay/TacklingAnger.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
@@ -17,14 +19,11 @@ namespace Ai {
 
 namespace {
 SharedTackleRecord gSharedTackleRecord;
-TacklingAnger gTacklingAnger;
 }  // namespace
 
 void InitTackleSupportTables() { GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0; }
 
 SharedTackleRecord& GetSharedTackleRecord() { return gSharedTackleRecord; }
-
-TacklingAnger& TacklingAnger::GetInstance() { return gTacklingAnger; }
 
 namespace {
 
@@ -86,10 +85,11 @@ public:
     }
     void OnStateEntered() override {
         gSharedTackleRecord.pending = 0;
-        gTacklingAnger.Reset();
+        TacklingAnger::GetInstance().Stop();
     }
-    void UpdateTacklingAnger() override {
-        if (gTacklingAnger.GetPlayer()) gTacklingAnger.Update();
+    void UpdateTacklingAnger() override { TacklingAnger::GetInstance().Update(); }
+    int32_t TryStartContest(Player* mover, Player* other) override {
+        return TacklingAnger::GetInstance().TryStart(mover, other);
     }
 };
 
@@ -124,6 +124,8 @@ struct Registration {
     Registration() {
         GameServices::Register(&gTeamPlayLink);
         RegisterTuningReaders();
+        // A computer defender's due shot reaction runs before any tackle.
+        SetDueShotReactionHook(&CpuShotReaction::PopDueReaction);
     }
 } gRegistration;
 
