@@ -171,6 +171,7 @@ public:
     // make or change it, 2 only for a team without human controllers, -1
     // releases it).
     void SetUpTackleBrain(int32_t mode);
+    ShotReactionSchedule& GetShotReactionSchedule() { return m_shotReaction; }
     // Once a frame (a second call in the same AI time does nothing): the due
     // shot reaction, else the tackle assist of a human defender in the
     // defending default role or a defensive assister, else the tackle
@@ -185,7 +186,6 @@ public:
     // How angry the opponents' tackling makes him (0 when not registered).
     float GetTacklingAnger() const { return m_tacklingAnger; }
     void SetTacklingAnger(float anger) { m_tacklingAnger = anger; }
-    ShotReactionSchedule& GetShotReactionSchedule() { return m_shotReaction; }
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
     // Free for a new duty (the defensive assist): not the keeper, not
     // human-controlled, not hurt, not in a tackled reaction.
@@ -242,11 +242,11 @@ private:
     DefensiveCover* m_pCover = nullptr;
     KeeperData* m_pKeeper = nullptr;
     TackleBrain* m_pTackleBrain = nullptr;
+    ShotReactionSchedule m_shotReaction;
     float m_tacklePause = -9e20f;
     int32_t m_tackleAssistCounter = 0;
     float m_tacklingAnger = 0.0f;
     float m_tackleDecisionTime = -9e20f;
-    ShotReactionSchedule m_shotReaction;
     int32_t m_speedClass = 1;
     float m_speedClassStart = 0.0f;
     uint8_t m_ballWatchLatch = 0;

@@ -23,6 +23,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/teamplay/DefensiveCover.h"
 #include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
@@ -323,7 +324,7 @@ int32_t PrDefaultDef::RequestTackle(int32_t classId, InputTrigger* trigger) {
     Vector3 aim = stick ? Vector3(stick[0], 0.0f, stick[2], 0.0f) : Vector3(0.0f, 0.0f, 0.0f, 0.0f);
     aim = aim.LengthSquared() > 0.0f ? aim.Normalised() : reception::GroundUnit(player->GetOrientation());
     tackle->SetUserAim(aim);
-    if (!tackle->TestApproach() && !tackle->RequestFreeTackle()) {
+    if (!TackleBrain::CheckTackle(tackle, TackleBrain::kCheckApproachOrFree)) {
         delete tackle;
         return 0;
     }

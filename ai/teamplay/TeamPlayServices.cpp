@@ -4,9 +4,9 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
-#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TacklingAnger.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
@@ -124,7 +124,7 @@ struct Registration {
     Registration() {
         GameServices::Register(&gTeamPlayLink);
         RegisterTuningReaders();
-        // A computer defender's due shot reaction runs before his tackles.
+        // A computer defender's due shot reaction runs before any tackle.
         SetDueShotReactionHook(&CpuShotReaction::PopDueReaction);
     }
 } gRegistration;

@@ -194,6 +194,25 @@ TEST_F(DefendingInMatch, ShotsThroughACrowdedAreaMeetBlocks) {
     EXPECT_GT(protects, 0);
 }
 
+// In the match the player's tackle update starts the reaction once due.
+TEST_F(DefendingInMatch, TheTackleUpdateStartsADueShotBlock) {
+    ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    block.modifier = 1.0f;
+    block.skillRelated = 0;
+    Shoot();
+    Player& p = Defender(4, 8.0f, 0.0f);
+    CpuShotReaction::NotifyShot(&P(1, 9));
+    ASSERT_EQ(p.GetShotReactionSchedule().index, kShotReactionBlock);
+    bool blocked = false;
+    for (int32_t frame = 0; frame < 40 && !blocked; ++frame) {
+        m_match.Run(1);
+        const PlayerAction* action = p.GetCurrentAction();
+        blocked = action && action->IsA(CLASS_PASHOTBLOCK);
+    }
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(p.GetShotReactionSchedule().index, -1);
+}
+
 // ---- Default roles --------------------------------------------------------------------
 
 TEST_F(DefendingInMatch, SpeedByTheOffsideLine) {
