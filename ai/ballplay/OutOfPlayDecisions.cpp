@@ -20,6 +20,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/TacklingAnger.h"
 
 namespace Ai {
 
@@ -172,7 +173,8 @@ void ReceiverPrivateCore::DecideLetItRunOut() {
         }
         if (entry->HasFlag(Receiver::kKeeperEntry)) f *= 0.5f;
         const TacklingAnger& anger = TacklingAnger::GetInstance();
-        if (winnerPlayer && anger.GetPlayer() == winnerPlayer && anger.TestPair(winnerPlayer, entry->GetPlayer()))
+        if (winnerPlayer && anger.IsActive() && anger.GetFirst() == winnerPlayer &&
+            anger.GetSecond() == entry->GetPlayer())
             f *= 4.0f;
         const float gap = std::fmin(std::fabs(winner->m_interceptTime - entry->m_interceptTime), 1.0f);
         if (gap * f > winner->m_interceptTime - now) {

@@ -41,7 +41,6 @@ constexpr float kLateContact = 8.0f;
 constexpr float kMinimumArrival = 0.1f;
 constexpr float kRaisedBall = 0.2f;
 constexpr float kModeTwoGround = 0.2f;
-constexpr float kArmTurn = 30.0f * kDegrees;
 constexpr int32_t kPlanKindTouch = 4;
 constexpr int32_t kPlanStepDirect = 5;
 constexpr int32_t kClassRequested = 7;
@@ -435,22 +434,8 @@ void PaControl::NoteForcedTouchFigures() {
 }
 
 void PaControl::ArmOpponentsIntercept() {
-    Player* owner = GetPlayer();
-    Team* team = owner ? owner->GetTeam() : nullptr;
-    Team* opponents = team ? team->GetOpponent() : nullptr;
-    if (!opponents || !m_pPlan || !m_bContactMotionPending) return;
-    if (PlayerRole* role = owner->GetCurrentRole(); role && role->IsA(CLASS_PRBALLUSER)) {
-        const ReceiverRequest* request = static_cast<PrBallUser*>(role)->GetCurrentRequest();
-        if (request && (request->m_pass || request->m_shot)) return;
-    }
-    // Where the planned touch sends the ball: its facing point seen from
-    // the player.
-    Vector3 facing;
-    if (!GetPlanDirection(*m_pPlan, facing)) return;
-    if (AngleBetween(facing - owner->GetPosition(), m_vDesiredDirection) <= kArmTurn) return;
-    for (int32_t i = 0; i < opponents->GetPlayerCount(); ++i)
-        if (Player* p = opponents->GetPlayer(i))
-            if (TackleBrain* brain = p->GetTackleBrain()) brain->ArmInterceptTackle(GetAiTime());
+    // The nearest opponent may go for a touch gone astray.
+    TackleBrain::ArmInterceptTackle(this);
 }
 
 void PaControl::LaunchTouch(int32_t how, float lift) {

@@ -809,6 +809,8 @@ void PaPass::Strike() {
     // A pass is kicked, not struck: the ball leaves the passer (no second
     // holder stays on it), so the post-update starts the reception at once.
     ball->Kick(this, m_launch);
+    // The defenders judge the flight the ball has just been given.
+    GameServices::TeamPlay().NotifyShot(passer);
     EmitBallKicked();
     m_bLaunched = 1;
     if (!m_bTallied) {

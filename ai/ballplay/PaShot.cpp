@@ -868,6 +868,8 @@ void PaShot::Strike() {
     PlanFlight();
     if (!m_bLaunchBuilt) return;
     ball->Kick(this, GetLaunch());
+    // The defenders judge the flight the ball has just been given.
+    GameServices::TeamPlay().NotifyShot(player);
     player->EmitStrikeEvent(this, m_iFoot);
     EmitBallKicked();
     RateDanger();

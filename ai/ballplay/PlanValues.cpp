@@ -32,6 +32,7 @@ constexpr int32_t kIdSecondTime = 41;
 constexpr int32_t kIdMoveFlag = 47;
 constexpr int32_t kIdOneTime = 48;
 constexpr int32_t kIdActionDetail = 2;
+constexpr int32_t kIdSetPieceDetail = 3;
 constexpr int32_t kIdSkill = 11;
 constexpr int32_t kIdSide = 50;
 constexpr int32_t kIdRunUp = 51;
@@ -45,6 +46,7 @@ constexpr int32_t kIdKeeperDistribution = 16;
 constexpr int32_t kIdKeeperSaveDetail = 18;
 constexpr int32_t kIdKeeperCatch = 54;
 constexpr int32_t kIdGait = 22;
+constexpr int32_t kIdContactMode = 23;
 constexpr int32_t kIdComputerTackle = 53;
 constexpr int32_t kIdTimedArrival = 56;
 
@@ -53,6 +55,8 @@ const PlanValueRow kRows[] = {
     {kPlanValueSelection, false, Route::kParameter, kIdActionKind, nullptr,
      "the selection key of the action (0 for a run-up)"},
     {kPlanValueDetail, false, Route::kParameter, kIdActionDetail, nullptr, "the action's detail"},
+    {kPlanValueSetPieceDetail, false, Route::kParameter, kIdSetPieceDetail, nullptr,
+     "the set-piece motion's detail word; 3 picks the shot block's lunge"},
     {kPlanValueOneTime, false, Route::kParameter, kIdReceive, nullptr,
      "1 for one-time actions and receptions, the motion unit's receive flag"},
     {kPlanValueApproach, false, Route::kParameter, kIdFacingMode, nullptr,
@@ -73,6 +77,9 @@ const PlanValueRow kRows[] = {
     {kPlanValueActionFacing, false, Route::kParameter, kIdActionFacingMode, nullptr,
      "facing during the action, used instead of 5 when present"},
     {kPlanValueGait, false, Route::kParameter, kIdGait, nullptr, "the approach's gait class"},
+    {kPlanValueContest, false, Route::kParameter, kIdContactMode, nullptr,
+     "a contest between two players who ran into each other: contact mode 1, paired with the other as the "
+     "contact character (34)"},
     {kPlanValueFlag, false, Route::kParameter, kIdMoveFlag, nullptr,
      "the flag ball-prediction plans carry (1 when the point can be reached)"},
     {kPlanValueOutOfReach, false, Route::kParameter, kIdOneTime, nullptr,

@@ -23,6 +23,7 @@ enum PlanValue : int32_t {
     kPlanValueType = 0,
     kPlanValueSelection = 1,
     kPlanValueDetail = 2,          // set: the action's detail (12 for a trick at the feet)
+    kPlanValueSetPieceDetail = 3,  // set: the set-piece motion's detail (3 the shot block's lunge)
     kPlanValueOneTime = 4,         // set: 1 for one-time actions; read: the facing point is carried
     kPlanValueApproach = 5,        // the facing mode of the approach (2 the ball)
     kPlanValueContactTime = 7,     // read: time to the contact
@@ -36,6 +37,7 @@ enum PlanValue : int32_t {
     kPlanValueStrikeDetail = 19,
     kPlanValueActionFacing = 20,
     kPlanValueGait = 22,           // set: the approach's gait class (2 for a tackle)
+    kPlanValueContest = 23,        // set: 1 while two players who ran into each other contest
     kPlanValueFlag = 47,
     kPlanValueOutOfReach = 48,
     kPlanValueSide = 50,           // set: 1 when a trick turns to the player's one side
@@ -63,10 +65,12 @@ enum BallPlayPlanType : int32_t {
     kBallPlayPlanMovement = 5,
     kBallPlayPlanKeeperContact = 6,
     kBallPlayPlanOneOff = 8,
-    kBallPlayPlanTackledReaction = 10,  // the tackled player's fall, stumble or ride
+    kBallPlayPlanTackledReaction = 10,
+    kBallPlayPlanShotBlock = 13,        // a defender's lunge into a shot's path (the set-piece motion family)  // the tackled player's fall, stumble or ride
     kBallPlayPlanTackle = 11,           // a tackle at a given ball position
     kBallPlayPlanDive = 15,             // a deliberate dive along a direction
     kBallPlayPlanFreeTackle = 16,       // a tackle along an aim, not locked on the ball
+    kBallPlayPlanShotProtect = 16,      // a defender turning away from a shot (the free tackle's family)
     kBallPlayPlanSpecialStanding = 18,  // a trick by the player with the ball at his feet
     kBallPlayPlanSpecialRequest = 19,   // a trick meeting the ball, or handed over by a first touch
 };

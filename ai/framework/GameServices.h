@@ -179,10 +179,13 @@ public:
     // Every game-state entry: the shared tackle record's pending word and the
     // tackling anger are cleared.
     virtual void OnStateEntered() {}
-    // The end of the AI update: the anger runs while it has a player.
+    // The end of the AI update: the contest pair runs.
     virtual void UpdateTacklingAnger() {}
-    // Non-zero when the tackling anger says the pair is engaged in a tackle.
-    virtual int32_t IsPairEngaged(const Character* mover, const Character* other) {
+    // A pass or a shot was struck: the other side's defenders may react.
+    virtual void NotifyShot(Player* striker) { (void)striker; }
+    // The run-in test: 1 when the two are (or now become) the contest pair,
+    // which leaves them out of further run-in handling.
+    virtual int32_t TryStartContest(Player* mover, Player* other) {
         (void)mover, (void)other;
         return 0;
     }

@@ -401,7 +401,7 @@ int32_t Player::CheckRunIntoPlayer(Player* mover, Player* other) {
                      activity->IsA(CLASS_PATACKLE)))
         return 0;
     if (other->IsLyingDown() || other->GetDefaultRoleId() == CLASS_PRKEEPER) return 0;
-    if (GameServices::TeamPlay().IsPairEngaged(mover, other)) return 0;
+    if (GameServices::TeamPlay().TryStartContest(mover, other)) return 0;
     BallPlayServices& play = GameServices::BallPlay();
     const bool opponents = mover->GetTeamIndex() != other->GetTeamIndex();
     if (opponents && play.IsReceiver(other) && play.TestReceiverPair(mover, other)) return 0;

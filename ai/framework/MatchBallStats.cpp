@@ -7,6 +7,7 @@
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
+#include "ai/framework/MatchPoints.h"
 #include "ai/framework/PassTally.h"
 #include "ai/framework/ShotTally.h"
 #include "core/EventManager.h"
@@ -88,15 +89,24 @@ void MatchBallStats::Print(const PassTally& passes, const ShotTally& shots) cons
         const int32_t crosses = passes.Get(side, PassTally::RowFor(CLASS_PACROSS), PassTally::kTried);
         const int32_t clearances = passes.Get(side, PassTally::RowFor(CLASS_PADEFENSIVECLEARANCE), PassTally::kTried);
         const Side& s = m_sides[side];
+        // The tackles as the match points count them.
+        int32_t tackles = 0, won = 0, fouls = 0;
+        if (MatchPoints* points = MatchPoints::m_pInstance) {
+            const uint16_t* counters = points->GetTackleCounters(side);
+            tackles = counters[MatchPoints::kTackleAttempts];
+            fouls = counters[MatchPoints::kTackleFouls];
+            won = points->GetTacklesWon(side);
+        }
         platform::Printf(
             "AI: match stats side %d: passes tried %d, completed %d, intercepted %d; crosses %d; clearances %d; "
             "shots %d (goals %d, saved %d, wide %d, blocked %d); dribbles %d; tricks %d; knock-aheads %d; "
-            "loose balls won %d; header duels won %d; possession %.1f %%\n",
+            "loose balls won %d; header duels won %d; possession %.1f %%; tackles tried %d, won %d, fouls %d\n",
             int(side), int(tried), int(completed), int(intercepted), int(crosses), int(clearances),
             int(shots.Get(side, ShotTally::kTaken)), int(shots.Get(side, ShotTally::kGoal)),
             int(shots.Get(side, ShotTally::kSaved)), int(shots.Get(side, ShotTally::kWide)),
             int(shots.Get(side, ShotTally::kBlocked)), int(s.dribbles), int(s.tricks), int(s.knockAheads),
-            int(s.looseBalls), int(s.headerDuels), total > 0 ? 100.0 * s.possessionFrames / total : 0.0);
+            int(s.looseBalls), int(s.headerDuels), total > 0 ? 100.0 * s.possessionFrames / total : 0.0,
+            int(tackles), int(won), int(fouls));
     }
 }
 

@@ -12,6 +12,7 @@
 //   header duels won  first touches with the head while the other side also
 //                     had a receiver for the ball
 //   possession        normal-play frames by the side that last controlled it
+//   tackles           tried, won and fouls, as the match points count them
 #include <cstdint>
 
 struct BallControlEvent;

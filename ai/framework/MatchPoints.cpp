@@ -326,6 +326,18 @@ void MatchPoints::OnTackle(const TackleEvent& e) {
     Bump(e.side, e.playerId, kTacklesLost);
 }
 
+int32_t MatchPoints::GetTacklesWon(int32_t side) const {
+    const Team* team = TeamOfSide(side);
+    if (!team) return 0;
+    int32_t won = 0;
+    for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+        if (const Player* player = team->GetPlayer(i)) {
+            const int32_t value = Admin().GetPlayerStat(side, player->GetPlayerId(), kTacklesWon);
+            if (value > 0) won += value;
+        }
+    return won;
+}
+
 void MatchPoints::OnRefereeIncident(const RefereeIncidentEvent& e) {
     const int32_t zone = CurrentZone();
     const bool record = e.cause != 7 && Admin().GetPlayerStat(e.side, e.mainPlayer, kCautions) >= 0;

@@ -49,6 +49,9 @@ private:
 class MatchPoints {
 public:
     static constexpr int32_t kTackleCounters = 9;
+    // The per-side tackle counters: fouls, attempts in all, attempts by
+    // tackle type (six), missed attempts.
+    enum : int32_t { kTackleFouls = 0, kTackleAttempts = 1, kTackleMisses = 8 };
 
     static MatchPoints* m_pInstance;
     static void Create();
@@ -82,6 +85,9 @@ public:
     static void MarkInjuryShown(Player* player);
 
     uint16_t* GetTackleCounters(int32_t side) { return m_tackleCounters[side ? 1 : 0]; }
+    // The tackles the side's players on the pitch won, from the players'
+    // match statistics these points keep.
+    int32_t GetTacklesWon(int32_t side) const;
     MatchScoreCounters* GetScoreCounters() const { return m_pScoreCounters; }
     Character* GetRecordedBallPlayer() const { return m_pRecordedPlayer; }
     int32_t GetUpdateCount() const { return m_updates; }

@@ -244,12 +244,14 @@ void Player::Update(int32_t skip) {
         }
     if (skip) return;
     if (m_pBallUse) m_pBallUse->Update();
-    if (!IsKeeper() && m_pTackleBrain) m_pTackleBrain->Update();
     m_updatedThisFrame = 1;
     if (PlayerBehaviour* activity = GetActivity()) {
         ActivityCall call(*this, activity);
         activity->DoUpdate();
     }
+    // After his role and action: the tackle decision (the keeper's role
+    // runs it itself when a tackle is worth a look).
+    if (!m_pRole || !m_pRole->IsA(CLASS_PRKEEPER)) UpdateTackleDecision();
     if (const int32_t requested = m_requestedRoleId) {
         m_requestedRoleId = 0;
         ChangeRole(requested);
@@ -474,7 +476,6 @@ void Player::RefreshRole() {
 }
 
 void Player::SetUpTackleBrain(int32_t mode) {
-    if (IsKeeper()) return;
     const bool computerSide = !m_pTeam || !m_pTeam->HasHumanControllers();
     if (mode < 0 || mode > PlayerRole::kComputerOnlyBrain || (mode == PlayerRole::kComputerOnlyBrain && !computerSide)) {
         delete m_pTackleBrain;
@@ -482,9 +483,25 @@ void Player::SetUpTackleBrain(int32_t mode) {
         return;
     }
     if (m_pTackleBrain)
-        m_pTackleBrain->SetKind(mode);
+        m_pTackleBrain->SetMode(mode);
     else
-        m_pTackleBrain = new TackleBrain(mode);
+        m_pTackleBrain = new TackleBrain(this, mode);
+}
+
+int32_t Player::UpdateTackleDecision() {
+    const float now = GetAiTime();
+    if (m_tackleDecisionTime == now || !TackleBrain::ms_enabled) return 0;
+    m_tackleDecisionTime = now;
+    PlayerAction* action = nullptr;
+    if (DueShotReactionHook hook = GetDueShotReactionHook()) action = hook(this);
+    const PlayerRole* role = m_pRole;
+    const bool assisted = role && ((m_pController && role->IsA(CLASS_PRDEFAULTDEF)) ||
+                                   role->IsA(CLASS_PRDEFENSIVEASSISTER));
+    if (!action && assisted) action = TackleBrain::RunTackleAssist(this);
+    if (!action && !assisted && m_pTackleBrain) action = m_pTackleBrain->Update();
+    if (!action) return 0;
+    action->Start();
+    return 1;
 }
 
 // ---- Controllers ----
@@ -650,7 +667,9 @@ int32_t Player::OnMotionSecondCollision() {
 }
 
 void Player::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
-    (void)plan;
+    // A role's movement request may add its facing and sprint to the plan.
+    if (plan.GetType() == MotionUnit::kPlanMovement)
+        if (PlayerBehaviour* activity = GetActivity()) activity->OnMovementPlan(plan);
     // The playing area's rectangle and the set-piece distances come with
     // the motion unit's movement; nobody walks yet.
 }

@@ -30,6 +30,13 @@ struct PlayerRoleRecord {
 };
 static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes");
 
+// The computer shot reaction scheduled for the player (team play's
+// ShotReactions.h): its index (-1 none) and the AI time it falls due.
+struct ShotReactionSchedule {
+    int32_t index = -1;
+    float due = -9e20f;
+};
+
 class Player : public Character {
 public:
     static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
@@ -160,8 +167,25 @@ public:
     // The keeper's own data; null for an outfield player.
     KeeperData* GetKeeperData() const { return m_pKeeper; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
-    // Makes, re-kinds or removes the tackle brain for the mode.
+    // Makes, changes or releases the tackle brain for the mode (0 and 1
+    // make or change it, 2 only for a team without human controllers, -1
+    // releases it).
     void SetUpTackleBrain(int32_t mode);
+    ShotReactionSchedule& GetShotReactionSchedule() { return m_shotReaction; }
+    // Once a frame (a second call in the same AI time does nothing): the due
+    // shot reaction, else the tackle assist of a human defender in the
+    // defending default role or a defensive assister, else the tackle
+    // brain. An action returned starts at once: 1 then.
+    int32_t UpdateTackleDecision();
+    // No considered tackle before this AI time.
+    float GetTacklePause() const { return m_tacklePause; }
+    void ExtendTacklePause(float until) { m_tacklePause = until > m_tacklePause ? until : m_tacklePause; }
+    // The tackle assist runs when this counts down to 0.
+    int32_t GetTackleAssistCounter() const { return m_tackleAssistCounter; }
+    void SetTackleAssistCounter(int32_t count) { m_tackleAssistCounter = count; }
+    // How angry the opponents' tackling makes him (0 when not registered).
+    float GetTacklingAnger() const { return m_tacklingAnger; }
+    void SetTacklingAnger(float anger) { m_tacklingAnger = anger; }
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
     // Free for a new duty (the defensive assist): not the keeper, not
     // human-controlled, not hurt, not in a tackled reaction.
@@ -218,6 +242,11 @@ private:
     DefensiveCover* m_pCover = nullptr;
     KeeperData* m_pKeeper = nullptr;
     TackleBrain* m_pTackleBrain = nullptr;
+    ShotReactionSchedule m_shotReaction;
+    float m_tacklePause = -9e20f;
+    int32_t m_tackleAssistCounter = 0;
+    float m_tacklingAnger = 0.0f;
+    float m_tackleDecisionTime = -9e20f;
     int32_t m_speedClass = 1;
     float m_speedClassStart = 0.0f;
     uint8_t m_ballWatchLatch = 0;

@@ -303,6 +303,16 @@ void PlayerSwitcher::Update() {
         PendingSwitch();
 }
 
+void PlayerSwitcher::LockTo(const Controller* controller) {
+    const int32_t slot = SlotOf(controller);
+    if (slot >= 0) m_locked[slot] = 1;
+}
+
+bool PlayerSwitcher::IsLocked(const Controller* controller) const {
+    const int32_t slot = SlotOf(controller);
+    return slot >= 0 && m_locked[slot] != 0;
+}
+
 void PlayerSwitcher::AutomaticSwitch() {
     if (!m_pTeam) return;
     const Game* game = TheGame();
@@ -320,6 +330,11 @@ void PlayerSwitcher::AutomaticSwitch() {
         if (gMatchData.GetControllerOption(controller->GetPad()) == 0) continue;
         const PlayerBehaviour* activity = player->GetActivity();
         const bool inAction = activity && activity->IsA(CLASS_PLAYERACTION);
+        // A tackle input locked the controller to him while the action runs.
+        if (m_locked[slot]) {
+            if (inAction) continue;
+            m_locked[slot] = 0;
+        }
         // A tackle that asks for the switch comes with the tackles.
         const bool force = player->IsLyingDown() && !inAction;
         const bool want = clock - m_lastInput[slot] > m_idleThreshold;

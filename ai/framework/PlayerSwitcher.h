@@ -51,6 +51,10 @@ public:
     // shot).
     static void ResetAll();
     void ResetController(const Controller* controller);
+    // The controller keeps its player while he makes a tackle input: no
+    // automatic switch takes him away until his action is over.
+    void LockTo(const Controller* controller);
+    bool IsLocked(const Controller* controller) const;
     // Whether the player who matters for the ball now belongs to the side;
     // evaluated at most once per AI time.
     bool IsBallOurs();
@@ -106,6 +110,7 @@ private:
     float m_lastInput[kControllerSlots];
     int32_t m_pending = 0;
     int32_t m_ballOurs = 0;
+    uint8_t m_locked[kControllerSlots] = {};
 };
 
 }  // namespace Ai

@@ -78,7 +78,7 @@ void Team::Init(int32_t playerCount) {
     if (playerCount < 0) playerCount = 0;
     if (playerCount > kMaxPlayers) playerCount = kMaxPlayers;
     m_startingPlayerCount = playerCount;
-    m_tacklingAnger.Resize(playerCount);
+    m_tacklingAnger.Reserve(playerCount);
     m_pHeapWord = static_cast<int32_t*>(AllocateOnAiHeap(sizeof(int32_t)));
     *m_pHeapWord = 0;
     // 2.

@@ -135,6 +135,8 @@ public:
     TeamAttackingness& GetAttackingness();
     TeamFormation* GetFormation() const { return m_pFormation; }
     TeamMarking* GetMarking() const { return m_pMarking; }
+    // The players registered by their tackle brains, with the anger assessment.
+    TeamTacklingAnger& GetTacklingAnger() { return m_tacklingAnger; }
     OneTwoTracker& GetOneTwoTracker() { return m_oneTwo; }
     PlayerSwitcher* GetPlayerSwitcher() const { return m_pSwitcher; }
     TimedActivity& GetPowerBar(int32_t index) {

@@ -502,15 +502,14 @@ PaKeeperBlock* KeeperData::CheckCloseShotBlock() {
 }
 
 bool KeeperData::CheckTackle() {
-    // Until the tackle decision lands the keeper's tackle brain takes its
-    // frame, and a tackle it started is his current action.
-    TackleBrain* brain = m_pPlayer ? m_pPlayer->GetTackleBrain() : nullptr;
+    // A keeper with a tackle brain and an opponent on the ball, after the
+    // other side touched it last: his tackle decision runs.
+    const TackleBrain* brain = m_pPlayer ? m_pPlayer->GetTackleBrain() : nullptr;
     const Ball* ball = reception::GetBall();
     const Character* last = ball ? ball->GetLastPlayedBy() : nullptr;
-    if (!brain || !last || last->IsOfficial() || last->GetTeamIndex() == m_pPlayer->GetTeamIndex()) return false;
-    brain->Update();
-    const PlayerAction* action = m_pPlayer->GetCurrentAction();
-    return action && action->IsA(CLASS_PATACKLE);
+    if (!brain || !TackleBrain::FindTarget(m_pPlayer)) return false;
+    if (!last || last->IsOfficial() || last->GetTeamIndex() == m_pPlayer->GetTeamIndex()) return false;
+    return m_pPlayer->UpdateTackleDecision() != 0;
 }
 
 int32_t KeeperData::GetRecoveryStyle(float speed, float time) const {

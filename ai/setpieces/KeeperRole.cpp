@@ -8,6 +8,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
+#include "ai/teamplay/TackleBrain.h"
 
 namespace Ai {
 
@@ -20,6 +21,7 @@ constexpr int32_t kPushableBelow = 4;
 PrKeeper::PrKeeper(Player* player) : PlayerRole(player) {
     if (const ClassRecord* record = Ai::GetClassRecord(CLASS_PRKEEPER)) SetClassRecord(*record);
     SetAvoidancePriority(kKeeperAvoidance);
+    SetTackleBrainMode(TackleBrain::kModeKeeper);
 }
 
 KeeperData* PrKeeper::Data() const { return GetPlayer() ? GetPlayer()->GetKeeperData() : nullptr; }

@@ -3,7 +3,8 @@
 // two sides' players (OpponentDistanceTable, TeamSituation.h), the tackle
 // configuration (the tackle motions' contact times and reaches, the ball
 // holder's tracking), the tackle tracker with its ride check, the tackle
-// score tables, the shared tackle record and the tackling anger.
+// score tables and the shared tackle record (the tackling anger is in
+// TacklingAnger.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -177,30 +178,5 @@ struct SharedTackleRecord {
     Player* lastToucher = nullptr;
 };
 SharedTackleRecord& GetSharedTackleRecord();
-
-class TacklingAnger {
-public:
-    static TacklingAnger& GetInstance();
-    void Reset() {
-        m_pPlayer = nullptr;
-        m_level = 0.0f;
-    }
-    // Runs while a player is recorded.
-    void Update() { ++m_updates; }
-    Player* GetPlayer() const { return m_pPlayer; }
-    void SetPlayer(Player* player) { m_pPlayer = player; }
-    int32_t GetUpdateCount() const { return m_updates; }
-    // Non-zero when the pair is engaged in a tackle.
-    int32_t TestPair(const Player* mover, const Player* other) const {
-        (void)mover;
-        (void)other;
-        return 0;
-    }
-
-private:
-    Player* m_pPlayer = nullptr;
-    float m_level = 0.0f;
-    int32_t m_updates = 0;
-};
 
 }  // namespace Ai

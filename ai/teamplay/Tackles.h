@@ -347,30 +347,8 @@ public:
     }
 };
 
-// A defender throwing himself in the way of a shot, or shielding from it.
-class PaShotReaction : public PaTackle {
-public:
-    // Not a tackle motion: no variant, no tackle category.
-    explicit PaShotReaction(Player* player, int32_t classId = CLASS_PASHOTREACTION) : PaTackle(player, classId) {
-        SetVariant(-1);
-    }
-    void Strike() override {}
-    // Done once the strike frame has passed.
-    int32_t HasContactFailed() override { return IsPostContactFrame(); }
-    float GetMaxTimeAfterReceiver() const override { return 0.0f; }
-    bool IsShotReaction() const override { return true; }
-    void CountAttempt() override {}
-};
-
-class PaShotBlock : public PaShotReaction {
-public:
-    explicit PaShotBlock(Player* player) : PaShotReaction(player, CLASS_PASHOTBLOCK) {}
-};
-
-class PaShotProtect : public PaShotReaction {
-public:
-    explicit PaShotProtect(Player* player) : PaShotReaction(player, CLASS_PASHOTPROTECT) {}
-};
+// The shot reactions (PaShotReaction, PaShotBlock, PaShotProtect) are in
+// ShotReactions.h.
 
 // Builds the tackle of a type index (0-5); null for another.
 PaTackle* CreateTackle(int32_t type, Player* player, Player* target);

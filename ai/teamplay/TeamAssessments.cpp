@@ -8,7 +8,6 @@ namespace {
 
 ResponseCurve* gAttackingCurves[5] = {};
 ResponseCurve* gDefensiveCurves[5] = {};
-ResponseCurve* gAngerCurves[5] = {};
 ResponseCurve* gCoverCurves[2] = {};
 
 // Attacking: level a draw, sit on a one-goal lead, press on with a bigger one;
@@ -51,13 +50,10 @@ float DefensiveAttackingnessAssessment::Rate(float scoreDifference, int32_t aggr
     return rating;
 }
 
-ResponseCurve* const* TacklingAngerAssessment::GetCurves() const { return gAngerCurves; }
-
 ResponseCurve* const* CoverAssessment::GetCurves() const { return gCoverCurves; }
 
 void ReadAttackingAttackingness(XmlNode* section, const char*) { ReadCurves(section, gAttackingCurves, 5); }
 void ReadDefensiveAttackingness(XmlNode* section, const char*) { ReadCurves(section, gDefensiveCurves, 5); }
-void ReadTacklingAnger(XmlNode* section, const char*) { ReadCurves(section, gAngerCurves, 5); }
 void ReadCoverAssessment(XmlNode* section, const char*) { ReadCurves(section, gCoverCurves, 2); }
 
 }  // namespace Ai

@@ -1,8 +1,7 @@
 #pragma once
 // Team play's assessments: how attacking a team should be (an attacking and
-// a defensive judgement, each with its value for the score difference), how
-// angry a player is about the tackles against his side, and a defender's
-// cover. Each reads its curves from its own tuning section at every match
+// a defensive judgement, each with its value for the score difference) and
+// a defender's cover (the tackling anger's is in TacklingAnger.h). Each reads its curves from its own tuning section at every match
 // start; what they are fed comes with team play.
 #include <cstdint>
 
@@ -69,20 +68,15 @@ protected:
     const float* GetBehindRow() const override;
 };
 
-class TacklingAngerAssessment : public FedAssessment<5> {
-public:
-    ResponseCurve* const* GetCurves() const override;
-};
-
 class CoverAssessment : public FedAssessment<2> {
 public:
     ResponseCurve* const* GetCurves() const override;
 };
 
-// The readers of the four assessment sections.
+// The readers of the three assessment sections (the tackling anger's is in
+// TacklingAnger.h).
 void ReadAttackingAttackingness(XmlNode* section, const char* name);
 void ReadDefensiveAttackingness(XmlNode* section, const char* name);
-void ReadTacklingAnger(XmlNode* section, const char* name);
 void ReadCoverAssessment(XmlNode* section, const char* name);
 
 }  // namespace Ai

@@ -5,6 +5,9 @@
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/TackleBrain.h"
+#include "ai/teamplay/TacklingAnger.h"
 #include "ai/teamplay/ShowASide.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
@@ -16,14 +19,11 @@ namespace Ai {
 
 namespace {
 SharedTackleRecord gSharedTackleRecord;
-TacklingAnger gTacklingAnger;
 }  // namespace
 
 void InitTackleSupportTables() { GetComputerTackleCount(0) = GetComputerTackleCount(1) = 0; }
 
 SharedTackleRecord& GetSharedTackleRecord() { return gSharedTackleRecord; }
-
-TacklingAnger& TacklingAnger::GetInstance() { return gTacklingAnger; }
 
 namespace {
 
@@ -54,6 +54,7 @@ public:
         OnBallTouch(player);
     }
     bool IsTackledOrBlockingShot(const Player* player) override { return Ai::IsTackledOrBlockingShot(player); }
+    void NotifyShot(Player* striker) override { CpuShotReaction::NotifyShot(striker); }
     bool SetUpKeepInTackle(PlayerAction* action, bool strict) override {
         if (!action || !action->IsA(CLASS_PATACKLE)) return false;
         auto* tackle = static_cast<PaTackle*>(action);
@@ -84,10 +85,11 @@ public:
     }
     void OnStateEntered() override {
         gSharedTackleRecord.pending = 0;
-        gTacklingAnger.Reset();
+        TacklingAnger::GetInstance().Stop();
     }
-    void UpdateTacklingAnger() override {
-        if (gTacklingAnger.GetPlayer()) gTacklingAnger.Update();
+    void UpdateTacklingAnger() override { TacklingAnger::GetInstance().Update(); }
+    int32_t TryStartContest(Player* mover, Player* other) override {
+        return TacklingAnger::GetInstance().TryStart(mover, other);
     }
 };
 
@@ -113,6 +115,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader("TacklingAngerAssessment", ReadTacklingAnger);
     RegisterTuningReader("TackleScore", ReadTackleScore);
     RegisterTuningReader("TackleGen", ReadTackleGen);
+    RegisterTuningReader("CpuShotReaction", CpuShotReaction::ReadSection);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
 }
@@ -121,6 +124,8 @@ struct Registration {
     Registration() {
         GameServices::Register(&gTeamPlayLink);
         RegisterTuningReaders();
+        // A computer defender's due shot reaction runs before any tackle.
+        SetDueShotReactionHook(&CpuShotReaction::PopDueReaction);
     }
 } gRegistration;
 

@@ -1,9 +1,10 @@
 #pragma once
 // The per-team helpers of team play: marking (TeamMarking.h), attackingness
 // (the team situation, TeamSituation.h), the one-two tracker, the support
-// planner, the ability rotation and the tackling-anger record. The last four
-// are stand-ins until team play lands: they keep the little state their
-// callers read.
+// planner and the ability rotation, and the tackling-anger list
+// (TacklingAnger.h). The one-two tracker, the planner and the rotation are
+// stand-ins until team play lands: they keep the little state their callers
+// read.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/TeamSituation.h"
+#include "ai/teamplay/TacklingAnger.h"
 
 namespace Ai {
 
@@ -97,21 +99,6 @@ public:
 
 private:
     int32_t m_next = 0;
-};
-
-// The team's record of how angry each player is about being tackled.
-class TeamTacklingAnger {
-public:
-    static constexpr int32_t kMaxPlayers = 11;
-    void Resize(int32_t count) { m_count = count < kMaxPlayers ? (count < 0 ? 0 : count) : kMaxPlayers; }
-    int32_t GetCount() const { return m_count; }
-    void Clear() { m_count = 0; }
-    TacklingAngerAssessment& GetAssessment() { return m_assessment; }
-
-private:
-    TacklingAngerAssessment m_assessment;
-    float m_levels[kMaxPlayers] = {};
-    int32_t m_count = 0;
 };
 
 #undef AI_TEAMPLAY_ON_AI_HEAP

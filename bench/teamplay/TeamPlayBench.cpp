@@ -7,7 +7,9 @@
 // minutes of play. Then marking: the same frame with and without marking,
 // and the defending team's marking update with its eleven covers alone.
 // Then frames with two tackles in their contact phase against the same
-// frames without them.
+// frames without them. Then the 22 players' tackle decisions (brain, assist,
+// shot reactions) with the ball carried by each team in turn, against the
+// same frames with the decisions skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/DefensiveCover.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -127,6 +130,33 @@ void BM_AiFrameWithTackles(benchmark::State& state) {
 }
 BENCHMARK(BM_AiFrameWithTackles);
 
+// Every two seconds the ball goes to the other team's number 9.
+void CarryInTurn(Ai::Game& game, int64_t frame) {
+    if (frame % 120 != 0) return;
+    Ai::Team* team = game.GetTeam(int32_t(frame / 120 % 2));
+    Ai::Player* carrier = team->GetPlayer(9);
+    game.GetBall().PlaceAt(carrier->GetPosition());
+    game.GetBall().SetPossession(1, carrier);
+    team->SetPossessionState(Ai::Team::kInPossession, false);
+    if (Ai::Team* other = team->GetOpponent()) other->SetPossessionState(Ai::Team::kDefending, false);
+}
+
+void CarriedFrames(benchmark::State& state, bool decisions) {
+    Ai::Game& game = Harness()->GameRef();
+    Ai::TackleBrain::ms_enabled = decisions;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        CarryInTurn(game, frame++);
+        Ai::Update(game);
+        Ai::PostUpdate(game);
+    }
+    Ai::TackleBrain::ms_enabled = true;
+}
+void BM_AiFrameCarriedWithTackleDecisions(benchmark::State& state) { CarriedFrames(state, true); }
+void BM_AiFrameCarriedWithoutTackleDecisions(benchmark::State& state) { CarriedFrames(state, false); }
+BENCHMARK(BM_AiFrameCarriedWithTackleDecisions);
+BENCHMARK(BM_AiFrameCarriedWithoutTackleDecisions);
+
 // Ten minutes of AI time in a fresh match: the heap's high-water mark in
 // bytes and the most blocks live at once.
 void ReportHeapAfterTenMinutes() {
@@ -164,6 +194,10 @@ int main(int argc, char** argv) {
     const double tackling = reporter.Time("BM_AiFrameWithTackles");
     std::printf("AI frame %.3f us with two tackles in contact, %.3f us without, ratio %.2f\n", tackling / 1000.0,
                 frame / 1000.0, frame > 0.0 ? tackling / frame : 0.0);
+    const double decisions = reporter.Time("BM_AiFrameCarriedWithTackleDecisions");
+    const double skipped = reporter.Time("BM_AiFrameCarriedWithoutTackleDecisions");
+    std::printf("AI frame %.3f us with the 22 players' tackle decisions, %.3f us without, ratio %.2f\n",
+                decisions / 1000.0, skipped / 1000.0, skipped > 0.0 ? decisions / skipped : 0.0);
     ReportHeapAfterTenMinutes();
     benchmark::Shutdown();
     return 0;

@@ -13,6 +13,7 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleEvent.h"
 #include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/Tackles.h"
 #include "core/EventManager.h"
 #include "tests/common/MatchHarness.h"

@@ -8,6 +8,7 @@
 #include "ai/framework/Team.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/PlayerDefence.h"
+#include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamTactics.h"

@@ -1,0 +1,377 @@
+// The defenders' shot reactions and the default open-play roles in a match
+// of the sample disc: the scenes place the players and fly the ball
+// themselves, so the match's own play never runs between the steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ai/ballplay/PaShot.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/ClassRegistry.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/InputConfig.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "ai/framework/TeamRole.h"
+#include "ai/teamplay/DefaultRoles.h"
+#include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/TackleSupport.h"
+#include "ai/teamplay/TeamSituation.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "ball/BallLaunch.h"
+#include "tests/common/MatchHarness.h"
+
+namespace {
+
+using namespace Ai;
+
+// A shot its player has already struck.
+class StruckShot : public PaShot {
+public:
+    explicit StruckShot(Player* player) : PaShot(player) { m_bStruck = 1; }
+};
+
+// A defending default role whose formation target the test sets.
+class HeldDefender : public PrDefaultDef {
+public:
+    using PrDefaultDef::PrDefaultDef;
+    Vector3 GetHoldPoint() const override { return target; }
+    Vector3 target{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+class DefendingInMatch : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match.StartMatch();
+        static_cast<GameState*>(CreateById(CLASS_GSNORMALPLAY, &m_match.GameRef()))->Activate();
+        m_match.Run(2);
+        m_sign = Home().GetDefendingSign();
+        for (int32_t i = 0; i < kShotReactionCount; ++i) m_saved[i] = CpuShotReaction::GetTuning(i);
+    }
+    void TearDown() override {
+        for (int32_t i = 0; i < kShotReactionCount; ++i) CpuShotReaction::GetTuning(i) = m_saved[i];
+    }
+    Team& Home() { return *m_match.GameRef().GetTeam(0); }
+    Team& Away() { return *m_match.GameRef().GetTeam(1); }
+    Player& P(int32_t side, int32_t index) { return *m_match.GameRef().GetTeam(side)->GetPlayer(index); }
+    // A point by its distance from the home goal line along the pitch.
+    Vector3 FromHomeGoal(float metres, float z) const {
+        const float half = Pitch::m_pInstance->GetLength() * 0.5f;
+        return Vector3(-m_sign * (half - metres), 0.0f, z, 1.0f);
+    }
+    // The away striker's shot from 30 m at the home goal, the ball 1 m in
+    // front of him flying at 25 m/s and rising at 5 m/s.
+    StruckShot* Shoot() {
+        Player& striker = P(1, 9);
+        striker.SetPosition(FromHomeGoal(31.0f, 0.0f));
+        auto* shot = new StruckShot(&striker);
+        shot->SetAim(FromHomeGoal(0.0f, 0.0f) + Vector3(0.0f, 1.0f, 0.0f, 0.0f));
+        striker.StartAction(shot);
+        Ball& ball = m_match.GameRef().GetBall();
+        ball.PlaceAt(FromHomeGoal(30.0f, 0.0f));
+        BallLaunch launch;
+        launch.SetupFromVelocity(ball.GetPhysics(), BallVec(-m_sign * 25.0f, 5.0f, 0.0f, 0.0f), BallVec());
+        ball.Kick(shot, launch);
+        ball.SetLastPlayedBy(&striker);
+        ball.EnsurePrediction();
+        return shot;
+    }
+    // A defender on the shot's way, that far from the ball and off its line,
+    // facing the ball.
+    Player& Defender(int32_t index, float fromBall, float offLine) {
+        Player& p = P(0, index);
+        p.SetPosition(FromHomeGoal(30.0f - fromBall, offLine));
+        p.SetOrientation(Vector3(m_sign, 0.0f, 0.0f, 0.0f));
+        p.GetShotReactionSchedule() = ShotReactionSchedule{};
+        return p;
+    }
+
+    test::MatchHarness m_match;
+    float m_sign = 1.0f;
+    ShotReactionTuning m_saved[kShotReactionCount];
+};
+
+// ---- Shot reactions -------------------------------------------------------------------
+
+TEST_F(DefendingInMatch, TheDiscsReactionTuning) {
+    const ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    const ShotReactionTuning& protect = CpuShotReaction::GetTuning(kShotReactionProtect);
+    EXPECT_LT(block.modifier, protect.modifier);
+    EXPECT_EQ(block.skillRelated, 1);    // "Yes"
+    EXPECT_EQ(protect.skillRelated, 0);  // "No": anything but "Yes" is off
+    EXPECT_NEAR(block.minDelay, 0.1f, 1e-6f);
+    EXPECT_NEAR(block.delayRange, 0.2f, 1e-6f);  // MaxDelay 0.3 less MinDelay
+    EXPECT_GT(protect.minDelay + protect.delayRange, protect.minDelay);
+}
+
+TEST_F(DefendingInMatch, ShotBlockGeometryBounds) {
+    Shoot();
+    const float max = GetShotReactionBounds(kShotReactionBlock).maxDistFromBall;
+    const struct {
+        float fromBall, offLine;
+        bool facingBall;
+        bool ok;
+    } cases[] = {
+        {6.0f, 0.0f, true, true},     // on the line, facing the ball
+        {max, 0.0f, true, true},      // exactly at the greatest distance
+        {max + 0.05f, 0.0f, true, false},
+        {1.0f, 0.0f, true, false},    // too close to the ball
+        {6.0f, 1.0f, true, true},     // beside the line, reaching into it
+        {6.0f, 3.0f, true, false},    // too far off the line and out of the cone
+        {6.0f, 0.0f, false, false},   // his back to the ball
+        {-4.0f, 0.0f, true, false},   // behind the striker
+    };
+    for (const auto& c : cases) {
+        Player& p = Defender(4, c.fromBall, c.offLine);
+        if (!c.facingBall) p.SetOrientation(Vector3(-m_sign, 0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(CpuShotReaction::CheckGeometry(&p, kShotReactionBlock), c.ok) << c.fromBall << " " << c.offLine;
+    }
+    // Without a strike under way nothing fits.
+    m_match.GameRef().GetBall().PlaceAt(FromHomeGoal(30.0f, 0.0f));
+    P(1, 9).FinishAction();
+    EXPECT_FALSE(CpuShotReaction::CheckGeometry(&Defender(4, 6.0f, 0.0f), kShotReactionBlock));
+}
+
+TEST_F(DefendingInMatch, OneScheduledReactionAtATimeAndTheModifierAlone) {
+    Shoot();
+    ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    // A sure chance unless the skill scales it: anything but "Yes" leaves
+    // the modifier alone, so every try schedules.
+    block.modifier = 1.0f;
+    block.skillRelated = 0;
+    block.minDelay = 0.2f;
+    block.delayRange = 0.2f;
+    Player& p = Defender(4, 6.0f, 0.0f);
+    Random::FloatGenerator().Seed(99);
+    for (int32_t i = 0; i < 40; ++i) {
+        p.GetShotReactionSchedule() = ShotReactionSchedule{};
+        ASSERT_TRUE(CpuShotReaction::TryTrigger(&p, kShotReactionBlock, &P(1, 9))) << i;
+        const float due = p.GetShotReactionSchedule().due - GetAiTime();
+        EXPECT_GE(due, 0.2f - 1e-5f);
+        EXPECT_LT(due, 0.4f + 1e-5f);
+    }
+    // Scheduled: no second reaction of either kind until it starts.
+    const ShotReactionSchedule scheduled = p.GetShotReactionSchedule();
+    EXPECT_FALSE(CpuShotReaction::TryTrigger(&p, kShotReactionBlock, &P(1, 9)));
+    EXPECT_FALSE(CpuShotReaction::TryTrigger(&p, kShotReactionProtect, &P(1, 9)));
+    EXPECT_EQ(p.GetShotReactionSchedule().due, scheduled.due);
+    // Not yet due; then due once: made, and the schedule cleared.
+    EXPECT_EQ(CpuShotReaction::PopDueReaction(&p), nullptr);
+    p.GetShotReactionSchedule().due = GetAiTime();
+    PlayerAction* reaction = CpuShotReaction::PopDueReaction(&p);
+    ASSERT_NE(reaction, nullptr);
+    EXPECT_TRUE(reaction->IsA(CLASS_PASHOTBLOCK));
+    EXPECT_EQ(p.GetShotReactionSchedule().index, -1);
+    EXPECT_EQ(CpuShotReaction::PopDueReaction(&p), nullptr);
+    delete reaction;
+    // Team-mates of the striker, the keeper and a player busy with an action
+    // never react.
+    EXPECT_FALSE(CpuShotReaction::TryTrigger(Home().GetKeeper(), kShotReactionBlock, &P(1, 9)));
+}
+
+// Shots through a crowded area meet blocks: a wall of defenders across the
+// shot's way, each offered the shot in turn.
+TEST_F(DefendingInMatch, ShotsThroughACrowdedAreaMeetBlocks) {
+    Random::FloatGenerator().Seed(4242);
+    int32_t blocks = 0, protects = 0;
+    for (int32_t shot = 0; shot < 20; ++shot) {
+        Shoot();
+        for (int32_t i = 1; i <= 8; ++i) Defender(i, 1.5f + float(i), (i % 3) * 0.4f - 0.4f);
+        CpuShotReaction::NotifyShot(&P(1, 9));
+        for (int32_t i = 1; i <= 8; ++i) {
+            const int32_t index = P(0, i).GetShotReactionSchedule().index;
+            blocks += index == kShotReactionBlock;
+            protects += index == kShotReactionProtect;
+        }
+        P(1, 9).FinishAction();
+    }
+    EXPECT_GT(blocks, 0);
+    EXPECT_GT(protects, 0);
+}
+
+// In the match the player's tackle update starts the reaction once due.
+TEST_F(DefendingInMatch, TheTackleUpdateStartsADueShotBlock) {
+    ShotReactionTuning& block = CpuShotReaction::GetTuning(kShotReactionBlock);
+    block.modifier = 1.0f;
+    block.skillRelated = 0;
+    Shoot();
+    Player& p = Defender(4, 8.0f, 0.0f);
+    CpuShotReaction::NotifyShot(&P(1, 9));
+    ASSERT_EQ(p.GetShotReactionSchedule().index, kShotReactionBlock);
+    bool blocked = false;
+    for (int32_t frame = 0; frame < 40 && !blocked; ++frame) {
+        m_match.Run(1);
+        const PlayerAction* action = p.GetCurrentAction();
+        blocked = action && action->IsA(CLASS_PASHOTBLOCK);
+    }
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(p.GetShotReactionSchedule().index, -1);
+}
+
+// ---- Default roles --------------------------------------------------------------------
+
+TEST_F(DefendingInMatch, SpeedByTheOffsideLine) {
+    Player& me = P(0, 9);
+    HeldDefender role(&me);
+    const float line = Away().GetAttackingness().GetOffsideLine();
+    const struct {
+        float fromLine, toTarget, speed;
+    } cases[] = {
+        {2.0f, 5.0f, 0.7f},    // beyond the line: by the distance
+        {-2.0f, 5.0f, 1.0f},   // his own side of it: full speed
+        {2.0f, 2.0f, 0.4f},
+        {2.0f, 9.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        me.SetPosition(Vector3(line + m_sign * c.fromLine, 0.0f, 25.0f, 1.0f));
+        role.RequestMovementTo(me.GetPosition() + Vector3(0.0f, 0.0f, c.toTarget, 0.0f), true);
+        EXPECT_NEAR(role.GetLastRequestedSpeed(), c.speed, 1e-4f) << c.fromLine << " " << c.toTarget;
+    }
+}
+
+TEST_F(DefendingInMatch, NearTargetHysteresisAndMovedTargets) {
+    Player& me = P(0, 9);
+    me.SetPosition(Vector3(0.0f, 0.0f, 25.0f, 1.0f));
+    HeldDefender role(&me);
+    auto request = [&](float ahead, bool moved) {
+        const int32_t before = role.GetRequestCount();
+        role.RequestMovementTo(me.GetPosition() + Vector3(ahead, 0.0f, 0.0f, 0.0f), moved);
+        return role.GetRequestCount() - before;
+    };
+    EXPECT_EQ(request(10.0f, false), 0);  // far: the flag clears, nothing asked
+    EXPECT_FALSE(role.IsNearTarget());
+    EXPECT_EQ(request(8.0f, false), 0);
+    EXPECT_EQ(request(2.5f, false), 1);  // he has just come within 3 m
+    EXPECT_TRUE(role.IsNearTarget());
+    EXPECT_EQ(request(5.5f, false), 0);  // kept within 6 m
+    EXPECT_TRUE(role.IsNearTarget());
+    EXPECT_EQ(request(6.5f, false), 0);  // lost beyond 6 m
+    EXPECT_FALSE(role.IsNearTarget());
+    EXPECT_EQ(request(6.5f, true), 1);   // a moved target always asks
+}
+
+// Without a game state nobody else has a role: the frames run the plans
+// alone.
+class DefaultRoleAlone : public testing::Test {
+protected:
+    void SetUp() override {
+        m_match.StartMatchWithoutState();
+        m_match.Run(2);
+    }
+    test::MatchHarness m_match;
+};
+
+TEST_F(DefaultRoleAlone, AMovingPlayersTargetShiftingLessThanThreeMetresRenewsNothing) {
+    Player& me = *m_match.GameRef().GetTeam(0)->GetPlayer(9);
+    const float sign = me.GetTeam()->GetDefendingSign();
+    me.SetPosition(Vector3(0.0f, 0.0f, 25.0f, 1.0f));
+    HeldDefender role(&me);
+    role.target = me.GetPosition() + Vector3(sign * 20.0f, 0.0f, 0.0f, 0.0f);
+    role.MoveToFormationTarget();
+    ASSERT_EQ(role.GetRequestCount(), 1);
+    m_match.Run(1);
+    ASSERT_EQ(me.GetPlanType(), MotionUnit::kPlanMovement);
+    const Vector3 first = me.GetTargetPosition();
+    for (const float shift : {1.0f, 2.0f, 2.9f}) {
+        role.target = first + Vector3(0.0f, 0.0f, shift, 0.0f);
+        role.MoveToFormationTarget();
+        EXPECT_EQ(role.GetRequestCount(), 1) << shift;
+        EXPECT_EQ(me.GetTargetPosition().z, first.z) << shift;
+    }
+    role.target = first + Vector3(0.0f, 0.0f, 3.5f, 0.0f);
+    role.MoveToFormationTarget();
+    EXPECT_EQ(role.GetRequestCount(), 2);
+    EXPECT_EQ(me.GetTargetPosition().z, role.target.z);
+    // Coming within 3 m of an unmoved target asks again.
+    me.SetPosition(role.target - Vector3(0.0f, 0.0f, 2.0f, 0.0f));
+    role.MoveToFormationTarget();
+    EXPECT_EQ(role.GetRequestCount(), 3);
+}
+
+TEST_F(DefendingInMatch, RequestsAreSpacedFromEachOtherAndFromPossessionChanges) {
+    Player& me = P(0, 9);
+    HeldDefender role(&me);
+    Ball& ball = m_match.GameRef().GetBall();
+    const float gap = 2.0f * GameServices::Program().GetSecondsPerFrame();
+    std::vector<float> grants;
+    for (int32_t frame = 0; frame < 60; ++frame) {
+        if (frame == 20 || frame == 41) ball.SetHolder(frame == 20 ? &P(1, 5) : nullptr);
+        if (role.GrantMovementRequest()) {
+            grants.push_back(GetAiTime());
+            EXPECT_GT(ball.GetTimeSinceHolderChange(), gap) << frame;
+            EXPECT_TRUE(role.IsMovementDue());
+        }
+        m_match.Run(1);
+    }
+    ASSERT_GE(grants.size(), 8u);
+    for (size_t i = 1; i < grants.size(); ++i) EXPECT_GT(grants[i] - grants[i - 1], gap) << i;
+}
+
+TEST_F(DefendingInMatch, AnInjuredDefenderHasNoTackleInputs) {
+    InputConfig* config = InputConfig::FindConfig("CONFIG_P");
+    ASSERT_NE(config, nullptr);
+    for (const bool hurt : {false, true}) {
+        Player& me = P(0, 6);
+        me.SetHurt(hurt);
+        PrDefaultDef role(&me);
+        InputSet* set = config->CreateInputSet(CLASS_PRDEFAULTDEF);
+        ASSERT_NE(set, nullptr);
+        role.RegisterInputHandlers(*set);
+        InputGroup* defence = set->FindGroup("DEFENSE");
+        ASSERT_NE(defence, nullptr);
+        EXPECT_EQ(defence->IsEnabled(), !hurt);
+        for (const char* name : {"BLOCKTACKLE", "SLIDETACKLE", "HOOKTACKLE", "DELIBERATEFOUL"}) {
+            const InputEvent* event = set->FindEvent(name);
+            ASSERT_NE(event, nullptr) << name;
+            EXPECT_TRUE(event->IsBound()) << name;
+        }
+        InputSet::DestroyChain(set);
+        me.SetHurt(false);
+    }
+}
+
+TEST_F(DefendingInMatch, BlockTackleInAShotBlockPositionStartsTheShotBlock) {
+    Shoot();
+    Player& me = Defender(4, 6.0f, 0.0f);
+    PrDefaultDef role(&me);
+    ASSERT_EQ(role.OnBlockTackleInput(nullptr), 1);
+    const PlayerAction* action = me.GetCurrentAction();
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(action->IsA(CLASS_PASHOTBLOCK));
+    // A human's block does not count for the statistics.
+    EXPECT_FALSE(static_cast<const PaTackle*>(action)->CountsForStatistics());
+    me.FinishAction();
+    // Out of the shot's way the button asks for a block tackle instead.
+    Player& other = Defender(5, 6.0f, 6.0f);
+    PrDefaultDef second(&other);
+    second.OnBlockTackleInput(nullptr);
+    const PlayerAction* next = other.GetCurrentAction();
+    EXPECT_TRUE(next == nullptr || next->IsA(CLASS_PABLOCKTACKLE));
+}
+
+TEST_F(DefendingInMatch, TheTeamRolesThatKeepTheDefaultRoles) {
+    Object* defending = CreateById(CLASS_TRNORMALPLAYDEF, &Home());
+    Object* attacking = CreateById(CLASS_TRNORMALPLAYATT, &Home());
+    ASSERT_NE(defending, nullptr);
+    ASSERT_NE(attacking, nullptr);
+    PrDefaultDef def(&P(0, 5));
+    PrDefaultAtt att(&P(0, 6));
+    EXPECT_EQ(def.OnTeamRoleChange(static_cast<TeamRole*>(defending)), 1);
+    EXPECT_EQ(def.OnTeamRoleChange(static_cast<TeamRole*>(attacking)), 0);
+    EXPECT_EQ(att.OnTeamRoleChange(static_cast<TeamRole*>(attacking)), 1);
+    EXPECT_EQ(att.OnTeamRoleChange(static_cast<TeamRole*>(defending)), 0);
+    delete defending;
+    delete attacking;
+    // The pitch clamp keeps a target on the pitch.
+    const float half = Pitch::m_pInstance->GetLength() * 0.5f;
+    const Vector3 clamped = PrDefault::ClampToPitch(Vector3(half + 5.0f, 0.0f, -200.0f, 1.0f));
+    EXPECT_LE(clamped.x, half);
+    EXPECT_GE(clamped.z, -Pitch::m_pInstance->GetWidth() * 0.5f);
+}
+
+}  // namespace
