@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
@@ -15,9 +17,11 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TackleBrain.h"
+#include "ai/teamplay/TackleEvent.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TacklingAnger.h"
+#include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "tests/common/MatchHarness.h"
 
@@ -363,6 +367,82 @@ TEST_F(TackleBrainScene, ContestPairRules) {
     static_cast<GameState*>(CreateById(CLASS_GSNORMALPLAY, &m_match.GameRef()))->Activate();
     EXPECT_FALSE(anger.IsActive());
     EXPECT_EQ(anger.GetFirst(), nullptr);
+}
+
+
+// ---- Two computer sides ----------------------------------------------------------------
+
+struct TackleOutcomes {
+    void OnTackle(const TackleEvent& e) { ++counts[e.outcome >= 0 && e.outcome < 5 ? e.outcome : 0]; }
+    int32_t counts[5] = {};
+};
+
+// Two computer sides play three match minutes from the kick-off (at 30
+// frames a second, to stay quick under the sanitizers): their tackle brains
+// make tackles that win the ball, miss, or foul, and a foul becomes a free
+// kick or a penalty. Until the reception brings a loose ball under control
+// in the harness, a ball left loose for a second goes to the nearest
+// outfield player, who carries it on.
+// Disabled until a tackle's contact motion can be requested in the harness:
+// the brains become eligible and pick their tackles (a block, mostly), but
+// every pick's approach test fails at its contact-motion request, so no
+// considered tackle starts yet.
+TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
+    test::MatchHarness match(1.0f / 30.0f);
+    match.StartMatch();
+    // Straight to the kick-off (the start-of-match scene waits for the
+    // presentation).
+    static_cast<GameState*>(CreateById(CLASS_GSKICKOFF, &match.GameRef()))->Activate();
+    TackleOutcomes outcomes;
+    EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnTackle);
+    Game& game = match.GameRef();
+    for (int32_t side = 0; side < 2; ++side) ASSERT_FALSE(game.GetTeam(side)->HasHumanControllers());
+    constexpr int32_t kFrames = 3 * 60 * 30;
+    int32_t looseFrames = 0;
+    for (int32_t f = 0; f < kFrames; ++f) {
+        match.Run(1);
+        Ball& ball = game.GetBall();
+        const bool loose = !ball.GetHolder() && !ball.GetSecondHolder() && ball.GetBallUserCount() == 0;
+        looseFrames = loose && game.GetStateId() == CLASS_GSNORMALPLAY ? looseFrames + 1 : 0;
+        if (looseFrames < 30) continue;
+        looseFrames = 0;
+        Player* nearest = nullptr;
+        float best = 9e20f;
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 1; i < game.GetTeam(side)->GetPlayerCount(); ++i) {
+                Player* p = game.GetTeam(side)->GetPlayer(i);
+                const Vector3 d = p->GetPosition() - reception::BallPosition();
+                const float dd = d.x * d.x + d.z * d.z;
+                if (dd < best) best = dd, nearest = p;
+            }
+        if (!nearest) continue;
+        ball.PlaceAt(nearest->GetPosition() + nearest->GetOrientation() * 0.4f);
+        ball.SetPossession(1, nearest);
+        nearest->ChangeRole(CLASS_PRPOSSESSOR);
+    }
+    EventManager::ms_instance.Disconnect(&outcomes, &TackleOutcomes::OnTackle);
+    int32_t attempts = 0, fouls = 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        const uint16_t* c = MatchPoints::m_pInstance->GetTackleCounters(side);
+        attempts += c[1];
+        fouls += c[0];
+        // The brain never fouls on purpose.
+        EXPECT_EQ(c[2 + kTackleDeliberateFoul], 0) << side;
+    }
+    int32_t freeKicks = 0;
+    for (const test::MatchHarness::Event& e : match.Events())
+        if (e.kind == test::MatchHarness::Event::kStateChanged && (e.second == CLASS_GSFREEKICK || e.second == CLASS_GSPENALTY))
+            ++freeKicks;
+    std::printf("tackles: %d attempts, %d won, %d missed, %d fouls (%d counted), %d free kicks or penalties\n",
+                attempts, outcomes.counts[2] + outcomes.counts[4], outcomes.counts[3],
+                outcomes.counts[0] + outcomes.counts[1], fouls, freeKicks);
+    EXPECT_GT(attempts, 0);
+    EXPECT_GT(outcomes.counts[2] + outcomes.counts[4], 0) << "a tackle won the ball";
+    EXPECT_GT(outcomes.counts[3], 0) << "a tackle missed";
+    EXPECT_GT(outcomes.counts[0] + outcomes.counts[1], 0) << "a tackle fouled";
+    if (outcomes.counts[0] + outcomes.counts[1] > 0) {
+        EXPECT_GT(freeKicks, 0);
+    }
 }
 
 }  // namespace
