@@ -9,6 +9,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamMarking.h"
 #include "anim/motion/MotionDatabase.h"
@@ -33,11 +34,11 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 // comes within 1 m of his place (held still, nobody marking), each keeper at least half way
 // to his, and nobody moves faster than 1.03 times his top speed.
 TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
-    // Markers leave their places for the opponents they mark: this is about
-    // the way to the places alone.
+    // Markers leave their places for the opponents they mark, and tacklers
+    // lunge at the ball: this is about the way to the places alone.
     struct MarkingOff {
-        MarkingOff() { Ai::TeamMarking::ms_enabled = false; }
-        ~MarkingOff() { Ai::TeamMarking::ms_enabled = true; }
+        MarkingOff() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = false; }
+        ~MarkingOff() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = true; }
     } markingOff;
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
