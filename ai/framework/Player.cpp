@@ -24,6 +24,7 @@
 #include "ai/setpieces/KeeperData.h"
 #include "ai/teamplay/PlayerDefence.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "scene/PlayerEntity.h"
@@ -157,6 +158,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     else
         m_pCover = new DefensiveCover(this);
     if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
+    if (!m_pAvoid) m_pAvoid = new TeamMateAvoid(this);
     if (!GetMotionHistory()) SetMotionHistory(new (AllocateOnAiHeap(sizeof(MotionHistory))) MotionHistory(this));
     m_energy = 1.0f;
     m_tiredness = 0.0f;
@@ -183,6 +185,8 @@ void Player::ReleaseMatchData() {
     m_pTackleBrain = nullptr;
     delete m_pKeeper;
     m_pKeeper = nullptr;
+    delete m_pAvoid;
+    m_pAvoid = nullptr;
     if (m_pBallUse) {
         BallUserContext* context = m_pBallUse;
         m_pBallUse = nullptr;
@@ -655,6 +659,12 @@ void Player::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
     // the motion unit's movement; nobody walks yet.
 }
 
+void Player::AvoidOthers(MovementRequest& request) {
+    if (!m_pAvoid) return;
+    m_pAvoid->Update(request);
+    m_pAvoid->FillMotionParameters(request);
+}
+
 int32_t Player::SetTargetPosition(const Vector3& target, float threshold) {
     m_requestedTarget = target;
     return Character::SetTargetPosition(target, threshold);
@@ -750,6 +760,11 @@ bool Player::HasBall() const {
 const uint8_t* Player::GetRawAttributes() const {
     const StaticPlayerData* record = GetRecord();
     return record ? record->ability.abilities : nullptr;
+}
+
+uint16_t Player::GetOverallRatingSum() const {
+    const StaticPlayerData* record = GetRecord();
+    return record ? record->ability.rating : uint16_t(0);
 }
 
 bool Player::IsFreeForDuty() const {

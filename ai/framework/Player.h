@@ -21,6 +21,7 @@ class PlayerBehaviour;
 class PlayerRole;
 class TackleBrain;
 class Team;
+class TeamMateAvoid;
 class TeamRole;
 
 // What a role keeps about the player while it is his role; cleared on every
@@ -133,6 +134,9 @@ public:
     FormationPosition* GetFormationPos() const { return m_pFormationPos; }
     bool HasBall() const;
     const uint8_t* GetRawAttributes() const;
+    // The overall rating of his record: the weighted sum of his attributes
+    // (0 without a record).
+    uint16_t GetOverallRatingSum() const;
     const AbilityBlock* GetAbilities() const { return m_pAbilities; }
     float GetEnergy() const { return m_energy; }
     float GetTiredness() const { return m_tiredness; }
@@ -174,6 +178,8 @@ public:
     // The keeper's own data; null for an outfield player.
     KeeperData* GetKeeperData() const { return m_pKeeper; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
+    // His team-mate avoidance (made with his other match objects).
+    TeamMateAvoid* GetTeamMateAvoid() const { return m_pAvoid; }
     // Makes, re-kinds or removes the tackle brain for the mode.
     void SetUpTackleBrain(int32_t mode);
     bool WasUpdatedThisFrame() const { return m_updatedThisFrame != 0; }
@@ -195,6 +201,9 @@ public:
     void EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind);
     // The surname from the match's squad record, "" without one (for the log).
     const char* GetSurname() const;
+
+protected:
+    void AvoidOthers(MovementRequest& request) override;
 
 private:
     friend class ActivityCall;
@@ -252,6 +261,7 @@ private:
     int32_t m_activityDepth = 0;
     PlayerRole* m_pRetired = nullptr;
     PlayerRotationRecord m_rotation;
+    TeamMateAvoid* m_pAvoid = nullptr;
 };
 
 }  // namespace Ai

@@ -81,6 +81,7 @@ PrMarker::PrMarker(Player* player, int32_t classId) : PlayerRole(player) {
     SetTackleBrainMode(plain ? kComputerOnlyBrain : 0);
     SetSuggestedRoleId(FollowOnRole());
     SetAvoidancePriority(plain ? 1 : 2);
+    SetRotationValue(plain ? 0.5f : 0.9f);
 }
 
 PrPwbMarker::PrPwbMarker(Player* player) : PrPwbMarker(player, CLASS_PRPWBMARKER) {}

@@ -642,8 +642,21 @@ int32_t SupportPlanner::GetCurrentCount() const {
     return m_slots[0].m_occupied + m_slots[1].m_occupied + m_slots[2].m_occupied;
 }
 
+void SupportPlanner::FreeDepartedEntries() {
+    for (SupportSlot& slot : m_slots)
+        for (int32_t e = 0; e < slot.m_count; ++e) {
+            Player* occupant = slot.m_pEntries[e].occupant;
+            if (!occupant) continue;
+            bool present = false;
+            for (int32_t i = 0; i < m_pTeam->GetPlayerCount() && !present; ++i) present = m_pTeam->GetPlayer(i) == occupant;
+            if (!present) RemoveMember(&slot, e, occupant);
+        }
+}
+
 void SupportPlanner::Update() {
     if (!m_pTeam || !m_slots[0].m_pEntries) return;
+    // A player taken off or sent off leaves his entry without his role's exit.
+    FreeDepartedEntries();
     m_pReference = FindReference();
     const float now = formation::MatchNow();
     if (!IsAttackingFor(m_pReference) || !(now > m_fNextDecisionTime)) return;
@@ -702,8 +715,11 @@ bool SupportPlanner::FillSlots(Player* only) {
             order[players++] = only;
         else if (const AbilityRotation* rotation = m_pTeam->GetRotation())
             players = rotation->GetOrder(order, Team::kMaxPlayers);
-        for (int32_t p = 0; p < players; ++p)
+        for (int32_t p = 0; p < players; ++p) {
+            // A player the rotation scored out is not asked.
+            if (!(order[p]->GetRotationRecord().m_fScore > kUnset)) continue;
             if (IsEligible(slot, *order[p]) && TryEntries(slot, order[p], free, count)) return true;
+        }
     }
     return false;
 }

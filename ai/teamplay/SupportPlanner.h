@@ -187,6 +187,7 @@ public:
 
 private:
     bool IsAttackingFor(const Player* reference) const;
+    void FreeDepartedEntries();
     // The longest occupant of the first kind holding more than its share of
     // the fill sequence has his role re-chosen.
     void DropOneOverQuota(const int8_t* sequence, int32_t length, float now);

@@ -10,6 +10,7 @@
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamPhase.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "anim/motion/MotionDatabase.h"
 
 namespace Ai {
@@ -115,6 +116,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader("TackleGen", ReadTackleGen);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
+    RegisterTuningReader("TeamMateAvoid", ReadTeamMateAvoid);
 }
 
 struct Registration {
