@@ -376,6 +376,7 @@ void TrCutscene::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    if (Team* team = GetTeam()) team->UpdateSupport(this, false);
 }
 
 int32_t TrCutscene::GetDefaultPlayerRoleId() {

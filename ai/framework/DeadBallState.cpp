@@ -267,6 +267,7 @@ void TrDeadBall::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    if (Team* team = GetTeam()) team->UpdateSupport(this, false);
 }
 
 Player* TrDeadBall::SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,

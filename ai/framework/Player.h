@@ -30,6 +30,18 @@ struct PlayerRoleRecord {
 };
 static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes");
 
+// The team's player rotation's record of the player (team play's
+// AbilityRotation): the match time he last held the ball or was reset, his
+// total score (-9e20: not to be chosen) and its four components.
+struct PlayerRotationRecord {
+    float m_fSelectedTime = -9e20f;
+    float m_fScore = 0.0f;
+    float m_fAbilityScore = 0.0f;
+    float m_fRoleValue = 0.0f;
+    float m_fRecency = 0.0f;
+    float m_fDistanceScore = 0.0f;
+};
+
 class Player : public Character {
 public:
     static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
@@ -83,6 +95,8 @@ public:
     int32_t CanLeaveTeamRole(int32_t classId, float handOverTime);
     int32_t CanChangeRole(int32_t roleId);
     PlayerRoleRecord& GetRoleRecord() { return m_roleRecord; }
+    PlayerRotationRecord& GetRotationRecord() { return m_rotation; }
+    const PlayerRotationRecord& GetRotationRecord() const { return m_rotation; }
 
     // ---- Controllers ----
     void AttachController(Controller* controller);
@@ -240,6 +254,7 @@ private:
     // Control is inside the activity this deep; roles retired meanwhile wait.
     int32_t m_activityDepth = 0;
     PlayerRole* m_pRetired = nullptr;
+    PlayerRotationRecord m_rotation;
 };
 
 }  // namespace Ai

@@ -26,6 +26,7 @@ bool ActivityIs(const Player* player, int32_t classId) {
 }
 
 void LogPair(const char* what, const Player* runner, const Player* returnPasser, int32_t extra) {
+    if (!GameServices::Program().IsLoggingSteps()) return;
     const Player* any = runner ? runner : returnPasser;
     platform::Printf("AI one-two: team %d %s, runner %d, return passer %d (%d)\n", any ? int(any->GetTeamIndex()) : -1,
                      what, runner ? int(runner->GetIndex()) : -1, returnPasser ? int(returnPasser->GetIndex()) : -1,
