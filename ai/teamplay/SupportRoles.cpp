@@ -202,6 +202,11 @@ float PrSupportInfo::GetLineX(float offset) const {
     return line + offset * GetAttackingSign();
 }
 
+bool PrSupportInfo::HasStoppedRunning() const {
+    // A player given the run while standing has not started it yet.
+    return m_nMoveState != kMoveUnset && !GetPlayer()->IsOnTheMove();
+}
+
 bool PrSupportInfo::HasPossessionChanged() const { return BallController() != m_pHolder; }
 
 bool PrSupportInfo::IsOpponentPlaying() const {
@@ -396,7 +401,7 @@ Vector3 PrRunningSupport::GetRunTarget() const {
 
 bool PrRunningSupport::IsRunOver() const {
     const Player* player = GetPlayer();
-    return IsBeyond(player->GetPosition().x, GetLineX(m_fRunOffset)) || !player->IsOnTheMove() || IsOpponentPlaying();
+    return IsBeyond(player->GetPosition().x, GetLineX(m_fRunOffset)) || HasStoppedRunning() || IsOpponentPlaying();
 }
 
 void PrRunningSupport::Update() {
@@ -435,7 +440,7 @@ void PrOneTwoSupport::Enter() {
 const char* PrOneTwoSupport::FindStopReason() const {
     const Player* player = GetPlayer();
     if (Flat(m_vTarget - player->GetPosition()).LengthSquared() <= kArrivalRadius * kArrivalRadius) return "arrived";
-    if (!player->IsOnTheMove()) return "stopped";
+    if (HasStoppedRunning()) return "stopped";
     if (IsBeyond(player->GetPosition().x, GetLineX(0.0f))) return "offside";
     if (BallOutOfPlay()) return "ball out of play";
     if (IsOpponentPlaying()) return "opponents play the ball";

@@ -107,6 +107,9 @@ public:
     float GetAttackingSign() const;
     // Whether x lies beyond the line x in the attacking direction.
     bool IsBeyond(float x, float lineX) const { return x * GetAttackingSign() > lineX * GetAttackingSign(); }
+    // The run the role asked for has come to an end (the player's motion
+    // is no longer a movement).
+    bool HasStoppedRunning() const;
     // The ball's controller is no longer the planned holder.
     bool HasPossessionChanged() const;
     // The newest touch is an opponent's pass, special pass, shot or control.

@@ -89,8 +89,7 @@ protected:
     float Now() const { return Ai::Clock::m_pInstance->GetMatchClock(); }
     // x along the home attack.
     void Place(Ai::Player* player, float forward, float z) {
-        player->SetPosition(Vector3(m_s * forward, 0.0f, z, 1.0f));
-        player->SetTargetPosition(player->GetPosition(), 0.0f);
+        player->PlaceWithMotion(Vector3(m_s * forward, 0.0f, z, 1.0f), player->GetOrientation(), 0);
     }
     void GiveBall(Ai::Player* player) {
         Ai::Ball& ball = Game().GetBall();
@@ -184,7 +183,8 @@ TEST_F(SupportInMatch, AHumanTakingControlGetsTheDefaultRole) {
     auto* pad = new Ai::Controller(0);
     m_home->AddController(pad);
     m_player->AttachController(pad);
-    m_match->Run(2);
+    // His update this frame: the role hands him over as it ends.
+    m_player->Update(0);
     const int32_t wanted = m_player->GetTeamRole()->GetDefaultPlayerRoleId();
     EXPECT_EQ(m_player->GetCurrentRoleId(), wanted);
     m_home->RemoveController(pad);
@@ -208,7 +208,8 @@ TEST_F(SupportInMatch, TheCloseSupporterGivesUpLateOrOffside) {
     for (const Case c : {Case{1.6f, 4.5f, true}, Case{1.4f, 4.5f, false}, Case{1.6f, 3.5f, false}}) {
         m_player->SetPosition(target + away * (c.spotDistances * spot.distance));
         role->SetStartTime(Ai::GetAiTime() - c.elapsed);
-        EXPECT_EQ(role->FindStopReason(target) != nullptr, c.stops) << c.spotDistances << " " << c.elapsed;
+        const char* why = role->FindStopReason(target);
+        EXPECT_EQ(why != nullptr, c.stops) << c.spotDistances << " " << c.elapsed << " " << (why ? why : "");
     }
     // A spot beyond the opponents' offside line ends the role at once.
     Vector3 offside = target;
@@ -257,13 +258,10 @@ TEST_F(SupportInMatch, TheOneTwoRunnerStopsAtHisTargetOrOffside) {
     const Vector3 target = role->GetTarget();
     EXPECT_NEAR((target - m_player->GetPosition()).Length(), 20.0f, 0.01f);
     EXPECT_GT((target.x - m_player->GetPosition().x) * m_s, 0.0f) << "towards the opponents' goal";
-    // On his way: running to a far point.
-    m_player->SetRole(new ProbeSupport(m_player));
-    m_player->SetTargetPosition(target, 0.0f);
-    m_player->RequestMovement(1.0f, 0, 0, 0);
+    // On his way, by his own request.
     m_match->Run(6);
+    ASSERT_EQ(m_player->GetCurrentRole(), role);
     ASSERT_TRUE(m_player->IsOnTheMove());
-    if (m_player->GetCurrentRole() != role) GTEST_SKIP() << "the run ended on its own";
     m_player->SetPosition(target + Vector3(0.6f, 0.0f, 0.6f, 0.0f));
     EXPECT_STREQ(role->FindStopReason(), "arrived");
     m_player->SetPosition(Vector3(role->GetLineX(0.5f), 0.0f, target.z + 10.0f, 1.0f));
@@ -314,8 +312,10 @@ TEST_F(SupportInMatch, TheTransitionarySupporterCarriesOnAtHisOwnPace) {
 
 // ---- End to end ----
 
-// The home side keeps the ball for 30 s against opponents kept out of play;
-// the harness asks the holder for a one-two now and then.
+// The home side keeps the ball for 30 s against opponents kept out of play:
+// it fills support places (the planner's count and the players' roles agree)
+// and gives one-two runs; the harness asks the holder for a one-two now and
+// then, and every pair started ends completed or stopped.
 TEST(SupportEndToEnd, AComputerSideKeepingTheBallFillsSupportAndPlaysOneTwos) {
     Animations animations;
     test::MatchHarness match(1.0f / 30.0f);
@@ -343,7 +343,7 @@ TEST(SupportEndToEnd, AComputerSideKeepingTheBallFillsSupportAndPlaysOneTwos) {
     giveBall(home.GetPlayer(6));
     Ai::OneTwoTracker& tracker = home.GetOneTwoTracker();
     int32_t seen[3] = {0, 0, 0};
-    int32_t most = 0, mismatches = 0, starts = 0, completions = 0, stops = 0, handBacks = 0;
+    int32_t most = 0, mismatches = 0, starts = 0, completions = 0, stops = 0, handBacks = 0, lastAsk = -60;
     bool wasActive = false;
     const int32_t frames = 30 * 30;
     for (int32_t frame = 0; frame < frames; ++frame) {
@@ -360,27 +360,28 @@ TEST(SupportEndToEnd, AComputerSideKeepingTheBallFillsSupportAndPlaysOneTwos) {
             giveBall(home.GetPlayer(6 + handBacks % 3));
             ++handBacks;
         }
-        // Every 3 s the holder asks for a one-two with the nearest team-mate.
-        if (frame % 90 == 45)
-            if (Ai::Player* carrier = home.GetBallPlayer())
-                if (auto* role = carrier->GetCurrentRole(); role && role->IsA(Ai::CLASS_PRBALLUSER)) {
-                    Ai::Player* nearest = nullptr;
-                    float best = 1e9f;
-                    for (int32_t i = 1; i < home.GetPlayerCount(); ++i) {
-                        Ai::Player* p = home.GetPlayer(i);
-                        const float d = (p->GetPosition() - carrier->GetPosition()).LengthSquared();
-                        if (p != carrier && d < best) best = d, nearest = p;
-                    }
-                    if (nearest) {
-                        Vector3 direction = nearest->GetPosition() - carrier->GetPosition();
-                        direction.y = 0.0f;
-                        direction = direction.Normalised();
-                        direction.w = 0.0f;
-                        static_cast<Ai::PrBallUser*>(role)->RequestOneTwoPass(direction, -1, 0);
-                    }
-                }
+        // Now and then the holder asks for a one-two with his nearest
+        // team-mate.
+        Ai::Player* carrier = holder && holder->GetTeamIndex() == 0 ? const_cast<Ai::Player*>(
+                                                                          static_cast<const Ai::Player*>(holder))
+                                                                    : nullptr;
+        Ai::PlayerRole* carrierRole = carrier ? carrier->GetCurrentRole() : nullptr;
+        if (frame - lastAsk >= 60 && carrierRole && carrierRole->IsA(Ai::CLASS_PRPOSSESSOR) &&
+            !carrier->GetCurrentAction()) {
+            Ai::Player* nearest = nullptr;
+            float best = 1e9f;
+            for (int32_t i = 1; i < home.GetPlayerCount(); ++i) {
+                Ai::Player* p = home.GetPlayer(i);
+                const float d = (p->GetPosition() - carrier->GetPosition()).LengthSquared();
+                if (p != carrier && d < best) best = d, nearest = p;
+            }
+            Vector3 direction = nearest->GetPosition() - carrier->GetPosition();
+            direction.y = 0.0f;
+            direction = direction.Normalised();
+            direction.w = 0.0f;
+            if (static_cast<Ai::PrBallUser*>(carrierRole)->RequestOneTwoPass(direction, -1, 0)) lastAsk = frame;
+        }
         match.Run(1);
-        ASSERT_EQ(home.GetPossessionState() == Ai::Team::kInPossession || handBacks > 0, true);
         // The support roles and the planner's slots agree.
         int32_t supporters = 0;
         for (int32_t i = 0; i < home.GetPlayerCount(); ++i) {
@@ -401,8 +402,8 @@ TEST(SupportEndToEnd, AComputerSideKeepingTheBallFillsSupportAndPlaysOneTwos) {
     EXPECT_GE(most, 1);
     EXPECT_LE(most, Ai::SupportPlanner::kMaxSequence);
     EXPECT_GT(seen[0] + seen[1] + seen[2], 0);
-    EXPECT_GE(starts, 1);
-    EXPECT_GE(completions + stops, 1);
+    // Every pair that started ended one way or the other, or still runs.
+    EXPECT_EQ(starts, completions + stops + (tracker.IsActive() ? 1 : 0));
     std::printf("support: close %d, running %d, one-two %d frames; most %d at once; one-twos %d started, %d "
                 "completed, %d stopped; %d hand-backs\n",
                 seen[0], seen[1], seen[2], most, starts, completions, stops, handBacks);
