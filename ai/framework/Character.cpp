@@ -9,6 +9,8 @@
 #include "ai/framework/MotionLink.h"
 #include "ai/framework/Pitch.h"
 #include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanQueries.h"
+#include "anim/motion/ServerSidePlanQueries.h"
 #include "scene/PlayerEntity.h"
 
 namespace Ai {
@@ -21,6 +23,8 @@ constexpr float kSameFacingDot = 0.99f;
 constexpr float kGoalBarrierReach = 8.0f;
 // The motion value of a plan that is its speed.
 constexpr int32_t kSpeedValue = 5;
+// The motion unit's test of a plan: a dynamic move under way.
+constexpr int32_t kMovementTest = 12;
 // The keep-out kind of the goal-frame barriers.
 constexpr int32_t kGoalBarrierKind = 1;
 constexpr float kReferenceInterval = 0.25f;
@@ -97,6 +101,13 @@ Vector3 Character::GetPlannedOrientation() const {
 }
 
 int32_t Character::GetPlanType() const { return m_pMotion ? m_pMotion->GetType() : -1; }
+
+bool Character::IsOnTheMove() const {
+    int32_t value = 0;
+    if (!m_pMotion) return false;
+    MotionUnit::CServerSidePlanQuery query(*m_pMotion);
+    return MotionUnit::TestMotion(query, kMovementTest, value) != 0;
+}
 
 bool Character::IsPlayingMotion(int32_t motionId) const {
     int32_t id = -1;

@@ -149,6 +149,9 @@ public:
     MotionUnit::CServerSidePlan* GetMotionHandle() const override { return m_pMotion; }
     // The running plan's type, -1 without one.
     int32_t GetPlanType() const;
+    // The running plan plays a movement (the motion unit's test 12): the
+    // character is still on his way somewhere.
+    bool IsOnTheMove() const;
     bool IsPlayingMotion(int32_t motionId) const;
     void SetBallExclusion(float radius);
     void ClearBallExclusion();

@@ -365,6 +365,8 @@ TrCutscene::TrCutscene(Team* team) : TeamRole(team) {
 
 void TrCutscene::Enter() {
     TeamRole::Enter();
+    // A one-two does not survive the break in play.
+    if (Team* team = GetTeam()) team->GetOneTwoTracker().Stop(0);
     if (Team* team = GetTeam())
         if (TeamFormation* formation = team->GetFormation())
             GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);

@@ -35,8 +35,6 @@ namespace {
 constexpr float kHistoryInterval = MotionHistory::kSampleInterval;
 constexpr float kMovingSpeed = 0.15f;  // a tenth of his speed: 1.5 m/s
 constexpr float kOutOfPositionMargin = 3.0f;
-// The motion value the out-of-position test asks of the running plan.
-constexpr int32_t kOutOfPositionValue = 12;
 constexpr float kBehindLine = 2.0f;
 constexpr float kTransitionaryTime = 5.0f;
 constexpr float kFallenWindow = 0.5f;
@@ -444,19 +442,19 @@ int32_t Player::CanChangeRole(int32_t roleId) {
     return m_pRole->CanChangeRole(roleId);
 }
 
-bool Player::IsOutOfPosition() {
+bool Player::ShouldDropSupport() {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     Team* opponents = m_pTeam ? m_pTeam->GetOpponent() : nullptr;
     if (opponents && f > k * opponents->GetAttackingness().GetOffsideLine()) return true;
     if (const Pitch* pitch = Pitch::m_pInstance)
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
-    float value = 0.0f;
-    if (!GetMotionHandle() || GetMotionHandle()->GetMotionValue(kOutOfPositionValue, value, 0, 0.0f) == 0) return true;
-    if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
-        const float depth = formation->GetCurrentLineDepth(0);
-        if (depth > -1e20f && f < k * depth - kBehindLine) return true;
-    }
+    // Still running, and deep behind his own defence.
+    if (IsOnTheMove())
+        if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
+            const float depth = formation->GetCurrentLineDepth(0);
+            if (depth > -1e20f && f < k * depth - kBehindLine) return true;
+        }
     return m_pRole && m_pRole->IsA(CLASS_PRTRANSITIONARYSUPPORT) &&
            m_pRole->GetElapsedTime(GetAiTime()) > kTransitionaryTime;
 }
@@ -468,7 +466,7 @@ void Player::RefreshRole() {
     const bool controlOk =
         !m_pController || (activity && (activity->IsA(CLASS_PAPASS) || activity->IsA(CLASS_PASHOT)));
     const bool moving = GetSpeed() * 0.1f >= kMovingSpeed && GetPlanType() != MotionUnit::kPlanOneOffMotion;
-    if (m_pRole && !IsKeeper() && controlOk && moving && !IsOutOfPosition()) wanted = m_pRole->GetSuggestedRoleId();
+    if (m_pRole && !IsKeeper() && controlOk && moving && !ShouldDropSupport()) wanted = m_pRole->GetSuggestedRoleId();
     if (wanted == 0) wanted = m_pTeamRole ? m_pTeamRole->GetDefaultPlayerRoleId() : m_defaultRoleId;
     if (m_pPendingRole && m_pPendingRole->GetClassRecord().GetId() == wanted) return;
     if (GetCurrentRoleId() != wanted)

@@ -146,7 +146,10 @@ public:
     // The distance beyond the line into distance when asked.
     bool IsInOffsidePosition(float* distance = nullptr);
     bool IsInAttackingGoalMouth();
-    bool IsOutOfPosition();
+    // His support run is spent: beyond the opponents' offside line, within
+    // 3 m of a pitch line or off it, running more than 2 m behind his own
+    // defence, or in the transitionary support role for more than 5 s.
+    bool ShouldDropSupport();
     float GetAngleToGoal() const;
     float GetDistanceToGoal() const;
     float GetHurtTackleFactor() const { return IsHurt() ? 0.15f : 1.0f; }

@@ -36,7 +36,7 @@ PlayerEntity* MakeEntity(int32_t side, int32_t index) { return new PlayerEntity(
 void* Team::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void Team::operator delete(void* p) { FreeOnAiHeap(p); }
 
-Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game) {
+Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game), m_oneTwo(this) {
     m_roles.next = m_roles.previous = &m_roles;
     m_roles.role = nullptr;
 }
@@ -57,7 +57,6 @@ Team::~Team() {
     }
     m_playerCount = 0;
     m_tacklingAnger.Clear();
-    m_oneTwo.Stop();
     DeleteAllRoles();
     FreeReleasedRoles();
 }
@@ -123,6 +122,7 @@ void Team::Init(int32_t playerCount) {
 }
 
 void Team::Release() {
+    m_oneTwo.Clear();
     delete m_pChosenAction;
     m_pChosenAction = nullptr;
     delete m_pRotation;
@@ -379,7 +379,8 @@ void Team::SetPossessionState(int32_t state, bool rerole) {
 void Team::OnBallTouched(Player* player, Player* toucher) {
     const float now = GetAiTime();
     if (m_lastTouchTime - now <= kTouchTolerance && now - m_lastTouchTime <= kTouchTolerance) return;
-    m_oneTwo.OnBallTouched();
+    // Some callers cannot name the player; the toucher stands in for him.
+    m_oneTwo.Update(player ? player : toucher);
     if (m_pChosenAction) m_pChosenAction->OnBallTouched(player);
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched(toucher);
     m_lastTouchTime = now;
