@@ -22,7 +22,7 @@ namespace {
 using Ai::SupportPlanner;
 using Ai::SupportSlot;
 
-class SupportInMatch : public testing::Test {
+class SupportPlannerInMatch : public testing::Test {
 protected:
     void SetUp() override {
         m_match = std::make_unique<test::MatchHarness>();
@@ -76,7 +76,7 @@ TEST(SupportFillOrder, SequencesAndDecisionDelays) {
 
 // The length band changes only once the ball is 0.05 of a band (1/80 of the
 // length) past a border; the lateral band has its own two thresholds.
-TEST_F(SupportInMatch, SituationBandsHaveHysteresis) {
+TEST_F(SupportPlannerInMatch, SituationBandsHaveHysteresis) {
     SupportPlanner& planner = Planner();
     planner.Reset();
     const struct {
@@ -100,7 +100,7 @@ TEST_F(SupportInMatch, SituationBandsHaveHysteresis) {
 
 // An entry vacated 1.5 s ago is not offered; after 2 s it is. Occupying an
 // entry blocks its neighbours and counts in its slot.
-TEST_F(SupportInMatch, EntriesComeBackTwoSecondsAfterTheyAreVacated) {
+TEST_F(SupportPlannerInMatch, EntriesComeBackTwoSecondsAfterTheyAreVacated) {
     SupportPlanner& planner = Planner();
     SupportSlot& close = planner.GetSlot(SupportSlot::kClose);
     ASSERT_EQ(close.GetEntryCount(), 6);
@@ -140,7 +140,7 @@ TEST_F(SupportInMatch, EntriesComeBackTwoSecondsAfterTheyAreVacated) {
 // With the team's keeper holding the ball nobody gets a rotation score and
 // no support position is filled; with an outfield holder the scores are the
 // weighted components.
-TEST_F(SupportInMatch, AKeeperHoldingTheBallStopsTheRotationAndTheFill) {
+TEST_F(SupportPlannerInMatch, AKeeperHoldingTheBallStopsTheRotationAndTheFill) {
     Ai::Game& game = m_match->GameRef();
     Ai::Player* keeper = m_home->GetKeeper();
     ASSERT_NE(keeper, nullptr);
@@ -184,7 +184,7 @@ TEST(AbilityRotationScores, ComponentsAreClamped) {
 
 // Only a default attacking (or transitionary support) outfield player may
 // support; a back-line player never runs.
-TEST_F(SupportInMatch, WhoMaySupport) {
+TEST_F(SupportPlannerInMatch, WhoMaySupport) {
     SupportPlanner& planner = Planner();
     Ai::Player* back = nullptr;
     Ai::Player* forward = nullptr;
