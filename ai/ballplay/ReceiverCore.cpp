@@ -220,7 +220,7 @@ void ReceiverPrivateCore::GiveUp(Receiver* entry, bool forced) {
     entry->m_loser = 1;
     Player* player = entry->GetPlayer();
     if (entry->HasFlag(Receiver::kOneTwoRunner) && player && player->GetTeam())
-        player->GetTeam()->GetOneTwoTracker().Stop();
+        player->GetTeam()->GetOneTwoTracker().Stop(1);
     PaOneTime* action = entry->GetControlAction();
     if (action && forced) {
         if (m_mode == kAirReception) {

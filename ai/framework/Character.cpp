@@ -9,6 +9,8 @@
 #include "ai/framework/MotionLink.h"
 #include "ai/framework/Pitch.h"
 #include "anim/motion/PlanManager.h"
+#include "anim/motion/PlanQueries.h"
+#include "anim/motion/ServerSidePlanQueries.h"
 #include "scene/PlayerEntity.h"
 
 namespace Ai {
@@ -21,12 +23,17 @@ constexpr float kSameFacingDot = 0.99f;
 constexpr float kGoalBarrierReach = 8.0f;
 // The motion value of a plan that is its speed.
 constexpr int32_t kSpeedValue = 5;
+// The motion unit's test of a plan: a dynamic move under way.
+constexpr int32_t kMovementTest = 12;
 // The keep-out kind of the goal-frame barriers.
 constexpr int32_t kGoalBarrierKind = 1;
 constexpr float kReferenceInterval = 0.25f;
 constexpr float kLyingHeight = 0.5f;
 // The restart flag of a motion request.
 constexpr int32_t kRestartFlag = 1;
+// The one-off stand a player makes instead of a movement while he stands
+// aside for somebody.
+constexpr int32_t kStandAsideMotion = 0;
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
 
@@ -95,6 +102,13 @@ Vector3 Character::GetPlannedOrientation() const {
 
 int32_t Character::GetPlanType() const { return m_pMotion ? m_pMotion->GetType() : -1; }
 
+bool Character::IsOnTheMove() const {
+    int32_t value = 0;
+    if (!m_pMotion) return false;
+    MotionUnit::CServerSidePlanQuery query(*m_pMotion);
+    return MotionUnit::TestMotion(query, kMovementTest, value) != 0;
+}
+
 bool Character::IsPlayingMotion(int32_t motionId) const {
     int32_t id = -1;
     return m_pMotion && m_pMotion->endTold == 0 && m_pMotion->GetParam(MotionUnit::kParamMotionId, id) &&
@@ -152,15 +166,38 @@ MotionUnit::CServerSidePlan* Character::SubmitPlan(int32_t type, int32_t motionI
 void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags) {
     (void)flags;
     if (m_motionLocked) return;
+    MovementRequest request;
+    request.target = m_target;
+    request.speedFactor = speedFactor;
+    request.motionId = motionId;
+    if (!SubmitMovement(request)) return;
     if (m_hurt) {
-        speedFactor = kHurtSpeedFactor;
-        motionId = kLimpMotion;
+        request.speedFactor = kHurtSpeedFactor;
+        request.motionId = kLimpMotion;
     } else if (option == 0) {
-        speedFactor = speedFactor < kMinSpeedFactor ? kMinSpeedFactor : speedFactor > 1.0f ? 1.0f : speedFactor;
+        const float f = request.speedFactor;
+        request.speedFactor = f < kMinSpeedFactor ? kMinSpeedFactor : f > 1.0f ? 1.0f : f;
     }
-    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, motionId, speedFactor);
-    plan->SetVectorParam(MotionUnit::kParamTarget, m_target);
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, request.motionId, request.speedFactor);
+    plan->SetVectorParam(MotionUnit::kParamTarget, request.target);
+    if (request.facePoint) SetFacingTowards(*plan, m_position, request.facing - m_position);
     PlanAndSubmit(plan);
+}
+
+bool Character::SubmitMovement(MovementRequest& request) {
+    AvoidOthers(request);
+    if (!request.stand) return true;
+    // Standing aside: turned towards the ball.
+    Vector3 toBall(1.0f, 0.0f, 0.0f, 0.0f);
+    if (const Game* game = Game::m_pInstance) {
+        const BallVec ball = game->GetBall().GetPhysics().GetPosition();
+        toBall = Vector3(ball.x - m_position.x, 0.0f, ball.z - m_position.z, 0.0f);
+    }
+    if (toBall.LengthSquared() > 1e-6f)
+        RequestFacingMotion(kStandAsideMotion, toBall, 0);
+    else
+        RequestMotion(kStandAsideMotion, 0);
+    return false;
 }
 
 void Character::RequestMotion(int32_t motionId, int32_t flags) {
@@ -171,13 +208,20 @@ void Character::RequestMotion(int32_t motionId, int32_t flags) {
 
 void Character::RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt) {
     if (m_motionLocked) return;
+    MovementRequest request;
+    request.target = m_target;
+    request.speedFactor = speedFactor;
+    request.motionId = motionId;
+    request.facePoint = 1;
+    request.facing = lookAt;
+    if (!SubmitMovement(request)) return;
     if (m_hurt) {
-        speedFactor = kHurtSpeedFactor;
-        motionId = kLimpMotion;
+        request.speedFactor = kHurtSpeedFactor;
+        request.motionId = kLimpMotion;
     }
-    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, motionId, speedFactor);
-    plan->SetVectorParam(MotionUnit::kParamTarget, m_target);
-    SetFacingTowards(*plan, m_position, lookAt - m_position);
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, request.motionId, request.speedFactor);
+    plan->SetVectorParam(MotionUnit::kParamTarget, request.target);
+    SetFacingTowards(*plan, m_position, request.facing - m_position);
     PlanAndSubmit(plan);
 }
 

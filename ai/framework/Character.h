@@ -19,6 +19,21 @@ class PlayerEntity;
 
 namespace Ai {
 
+// A movement request on its way to the motion unit, as a player's team-mate
+// avoidance sees and changes it.
+struct MovementRequest {
+    Vector3 target;
+    float speedFactor = 1.0f;
+    int32_t motionId = 0;
+    // No movement: the player stands facing the ball instead.
+    int32_t stand = 0;
+    // Moves while facing the point (backing off).
+    int32_t facePoint = 0;
+    Vector3 facing;
+    // Side-stepping round somebody.
+    int32_t avoiding = 0;
+};
+
 class Character : public MotionOwner, public MotionUnit::CPlanCharacter, public AiAnimEntity::Subject {
 public:
     static constexpr float kTopSpeed = 6.0f;
@@ -109,6 +124,9 @@ public:
     // locked; option 0 keeps the factor within 0.15-1.0; a hurt character
     // limps (motion 21 at 0.15).
     void RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags);
+    // Runs the avoidance on the request; false when it made the character
+    // stand instead (nothing more to submit).
+    bool SubmitMovement(MovementRequest& request);
     // A one-off motion; nothing while locked or while the same motion runs
     // and no restart is asked.
     void RequestMotion(int32_t motionId, int32_t flags);
@@ -131,6 +149,9 @@ public:
     MotionUnit::CServerSidePlan* GetMotionHandle() const override { return m_pMotion; }
     // The running plan's type, -1 without one.
     int32_t GetPlanType() const;
+    // The running plan plays a movement (the motion unit's test 12): the
+    // character is still on his way somewhere.
+    bool IsOnTheMove() const;
     bool IsPlayingMotion(int32_t motionId) const;
     void SetBallExclusion(float radius);
     void ClearBallExclusion();
@@ -246,6 +267,8 @@ public:
     static float GetSharpTurnThreshold();
 
 protected:
+    // A player's team-mate avoidance works on every movement request first.
+    virtual void AvoidOthers(MovementRequest& request) { (void)request; }
     void SetClassRecord(const ClassRecord& record) { m_pClassRecord = &record; }
     void SetTeamIndex(int32_t index) { m_teamIndex = index; }
     void SetPlayerId(int16_t id) { m_playerId = id; }

@@ -371,6 +371,8 @@ TrCutscene::TrCutscene(Team* team) : TeamRole(team) {
 
 void TrCutscene::Enter() {
     TeamRole::Enter();
+    // A one-two does not survive the break in play.
+    if (Team* team = GetTeam()) team->GetOneTwoTracker().Stop(0);
     if (Team* team = GetTeam())
         if (TeamFormation* formation = team->GetFormation())
             GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
@@ -380,6 +382,7 @@ void TrCutscene::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    if (Team* team = GetTeam()) team->UpdateSupport(this, false);
 }
 
 int32_t TrCutscene::GetDefaultPlayerRoleId() {

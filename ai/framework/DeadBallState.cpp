@@ -256,6 +256,8 @@ TrDeadBall::TrDeadBall(Team* team) : TeamRole(team) {
 
 void TrDeadBall::Enter() {
     TeamRole::Enter();
+    // A one-two does not survive the break in play.
+    if (Team* team = GetTeam()) team->GetOneTwoTracker().Stop(0);
     if (Team* team = GetTeam())
         if (TeamFormation* formation = team->GetFormation())
             GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
@@ -265,6 +267,7 @@ void TrDeadBall::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    if (Team* team = GetTeam()) team->UpdateSupport(this, false);
 }
 
 Player* TrDeadBall::SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,

@@ -179,6 +179,7 @@ void TrNormalPlay::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    if (Team* team = GetTeam()) team->UpdateSupport(this, true);
 }
 
 int32_t TrNormalPlay::SelectPlayerRole(Player* player) {

@@ -24,6 +24,7 @@
 #include "ai/setpieces/KeeperData.h"
 #include "ai/teamplay/PlayerDefence.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "scene/PlayerEntity.h"
@@ -34,8 +35,6 @@ namespace {
 constexpr float kHistoryInterval = MotionHistory::kSampleInterval;
 constexpr float kMovingSpeed = 0.15f;  // a tenth of his speed: 1.5 m/s
 constexpr float kOutOfPositionMargin = 3.0f;
-// The motion value the out-of-position test asks of the running plan.
-constexpr int32_t kOutOfPositionValue = 12;
 constexpr float kBehindLine = 2.0f;
 constexpr float kTransitionaryTime = 5.0f;
 constexpr float kFallenWindow = 0.5f;
@@ -157,6 +156,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     else
         m_pCover = new DefensiveCover(this);
     if (!m_pFormationPos) m_pFormationPos = GameServices::TeamPlay().CreateFormationPosition(this);
+    if (!m_pAvoid) m_pAvoid = new TeamMateAvoid(this);
     if (!GetMotionHistory()) SetMotionHistory(new (AllocateOnAiHeap(sizeof(MotionHistory))) MotionHistory(this));
     m_energy = 1.0f;
     m_tiredness = 0.0f;
@@ -183,6 +183,8 @@ void Player::ReleaseMatchData() {
     m_pTackleBrain = nullptr;
     delete m_pKeeper;
     m_pKeeper = nullptr;
+    delete m_pAvoid;
+    m_pAvoid = nullptr;
     if (m_pBallUse) {
         BallUserContext* context = m_pBallUse;
         m_pBallUse = nullptr;
@@ -442,19 +444,19 @@ int32_t Player::CanChangeRole(int32_t roleId) {
     return m_pRole->CanChangeRole(roleId);
 }
 
-bool Player::IsOutOfPosition() {
+bool Player::ShouldDropSupport() {
     const float k = GetDefendingSign();
     const float f = k * GetPosition().x;
     Team* opponents = m_pTeam ? m_pTeam->GetOpponent() : nullptr;
     if (opponents && f > k * opponents->GetAttackingness().GetOffsideLine()) return true;
     if (const Pitch* pitch = Pitch::m_pInstance)
         if (!pitch->Contains(GetPosition(), kOutOfPositionMargin, false)) return true;
-    float value = 0.0f;
-    if (!GetMotionHandle() || GetMotionHandle()->GetMotionValue(kOutOfPositionValue, value, 0, 0.0f) == 0) return true;
-    if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
-        const float depth = formation->GetCurrentLineDepth(0);
-        if (depth > -1e20f && f < k * depth - kBehindLine) return true;
-    }
+    // Still running, and deep behind his own defence.
+    if (IsOnTheMove())
+        if (const TeamFormation* formation = m_pTeam ? m_pTeam->GetFormation() : nullptr) {
+            const float depth = formation->GetCurrentLineDepth(0);
+            if (depth > -1e20f && f < k * depth - kBehindLine) return true;
+        }
     return m_pRole && m_pRole->IsA(CLASS_PRTRANSITIONARYSUPPORT) &&
            m_pRole->GetElapsedTime(GetAiTime()) > kTransitionaryTime;
 }
@@ -466,7 +468,7 @@ void Player::RefreshRole() {
     const bool controlOk =
         !m_pController || (activity && (activity->IsA(CLASS_PAPASS) || activity->IsA(CLASS_PASHOT)));
     const bool moving = GetSpeed() * 0.1f >= kMovingSpeed && GetPlanType() != MotionUnit::kPlanOneOffMotion;
-    if (m_pRole && !IsKeeper() && controlOk && moving && !IsOutOfPosition()) wanted = m_pRole->GetSuggestedRoleId();
+    if (m_pRole && !IsKeeper() && controlOk && moving && !ShouldDropSupport()) wanted = m_pRole->GetSuggestedRoleId();
     if (wanted == 0) wanted = m_pTeamRole ? m_pTeamRole->GetDefaultPlayerRoleId() : m_defaultRoleId;
     if (m_pPendingRole && m_pPendingRole->GetClassRecord().GetId() == wanted) return;
     if (GetCurrentRoleId() != wanted)
@@ -674,6 +676,12 @@ void Player::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
     // the motion unit's movement; nobody walks yet.
 }
 
+void Player::AvoidOthers(MovementRequest& request) {
+    if (!m_pAvoid) return;
+    m_pAvoid->Update(request);
+    m_pAvoid->FillMotionParameters(request);
+}
+
 int32_t Player::SetTargetPosition(const Vector3& target, float threshold) {
     m_requestedTarget = target;
     return Character::SetTargetPosition(target, threshold);
@@ -769,6 +777,11 @@ bool Player::HasBall() const {
 const uint8_t* Player::GetRawAttributes() const {
     const StaticPlayerData* record = GetRecord();
     return record ? record->ability.abilities : nullptr;
+}
+
+uint16_t Player::GetOverallRatingSum() const {
+    const StaticPlayerData* record = GetRecord();
+    return record ? record->ability.rating : uint16_t(0);
 }
 
 bool Player::IsFreeForDuty() const {

@@ -21,6 +21,7 @@ class PlayerBehaviour;
 class PlayerRole;
 class TackleBrain;
 class Team;
+class TeamMateAvoid;
 class TeamRole;
 
 // What a role keeps about the player while it is his role; cleared on every
@@ -35,6 +36,18 @@ static_assert(sizeof(PlayerRoleRecord) == 112, "the per-role record is 112 bytes
 struct ShotReactionSchedule {
     int32_t index = -1;
     float due = -9e20f;
+};
+
+// The team's player rotation's record of the player (team play's
+// AbilityRotation): the match time he last held the ball or was reset, his
+// total score (-9e20: not to be chosen) and its four components.
+struct PlayerRotationRecord {
+    float m_fSelectedTime = -9e20f;
+    float m_fScore = 0.0f;
+    float m_fAbilityScore = 0.0f;
+    float m_fRoleValue = 0.0f;
+    float m_fRecency = 0.0f;
+    float m_fDistanceScore = 0.0f;
 };
 
 class Player : public Character {
@@ -90,6 +103,8 @@ public:
     int32_t CanLeaveTeamRole(int32_t classId, float handOverTime);
     int32_t CanChangeRole(int32_t roleId);
     PlayerRoleRecord& GetRoleRecord() { return m_roleRecord; }
+    PlayerRotationRecord& GetRotationRecord() { return m_rotation; }
+    const PlayerRotationRecord& GetRotationRecord() const { return m_rotation; }
 
     // ---- Controllers ----
     void AttachController(Controller* controller);
@@ -126,6 +141,9 @@ public:
     FormationPosition* GetFormationPos() const { return m_pFormationPos; }
     bool HasBall() const;
     const uint8_t* GetRawAttributes() const;
+    // The overall rating of his record: the weighted sum of his attributes
+    // (0 without a record).
+    uint16_t GetOverallRatingSum() const;
     const AbilityBlock* GetAbilities() const { return m_pAbilities; }
     float GetEnergy() const { return m_energy; }
     float GetTiredness() const { return m_tiredness; }
@@ -135,7 +153,10 @@ public:
     // The distance beyond the line into distance when asked.
     bool IsInOffsidePosition(float* distance = nullptr);
     bool IsInAttackingGoalMouth();
-    bool IsOutOfPosition();
+    // His support run is spent: beyond the opponents' offside line, within
+    // 3 m of a pitch line or off it, running more than 2 m behind his own
+    // defence, or in the transitionary support role for more than 5 s.
+    bool ShouldDropSupport();
     float GetAngleToGoal() const;
     float GetDistanceToGoal() const;
     float GetHurtTackleFactor() const { return IsHurt() ? 0.15f : 1.0f; }
@@ -167,6 +188,8 @@ public:
     // The keeper's own data; null for an outfield player.
     KeeperData* GetKeeperData() const { return m_pKeeper; }
     TackleBrain* GetTackleBrain() const { return m_pTackleBrain; }
+    // His team-mate avoidance (made with his other match objects).
+    TeamMateAvoid* GetTeamMateAvoid() const { return m_pAvoid; }
     // Makes, changes or releases the tackle brain for the mode (0 and 1
     // make or change it, 2 only for a team without human controllers, -1
     // releases it).
@@ -205,6 +228,9 @@ public:
     void EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind);
     // The surname from the match's squad record, "" without one (for the log).
     const char* GetSurname() const;
+
+protected:
+    void AvoidOthers(MovementRequest& request) override;
 
 private:
     friend class ActivityCall;
@@ -266,6 +292,8 @@ private:
     // Control is inside the activity this deep; roles retired meanwhile wait.
     int32_t m_activityDepth = 0;
     PlayerRole* m_pRetired = nullptr;
+    PlayerRotationRecord m_rotation;
+    TeamMateAvoid* m_pAvoid = nullptr;
 };
 
 }  // namespace Ai

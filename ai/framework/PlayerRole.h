@@ -53,6 +53,10 @@ public:
     int32_t GetSuggestedRoleId() const { return m_suggestedRoleId; }
     void SetSuggestedRoleId(int32_t id) { m_suggestedRoleId = id; }
     void SetAvoidancePriority(int32_t priority) { m_avoidancePriority = priority; }
+    // What the role is worth to the player rotation (team play's support
+    // planner asks the best first); 0 unless the role sets it.
+    float GetRotationValue() const { return m_rotationValue; }
+    void SetRotationValue(float value) { m_rotationValue = value; }
 
     // Roles retired while control was inside them wait here to be freed.
     PlayerRole* m_pNextRetired = nullptr;
@@ -64,6 +68,7 @@ private:
     int32_t m_tackleBrainMode = kNoTackleBrain;
     int32_t m_suggestedRoleId = 0;
     int32_t m_avoidancePriority = 0;
+    float m_rotationValue = 0.0f;
     void* m_pExtra = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/MatchStartOptions.h"
+#include "ai/teamplay/SupportPlanner.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "anim/motion/PlanManager.h"
 #include "core/EventManager.h"
@@ -35,7 +36,7 @@ PlayerEntity* MakeEntity(int32_t side, int32_t index) { return new PlayerEntity(
 void* Team::operator new(size_t bytes) { return AllocateOnAiHeap(bytes); }
 void Team::operator delete(void* p) { FreeOnAiHeap(p); }
 
-Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game) {
+Team::Team(Game* game, int32_t index) : m_index(index), m_pGame(game), m_oneTwo(this) {
     m_roles.next = m_roles.previous = &m_roles;
     m_roles.role = nullptr;
 }
@@ -56,7 +57,6 @@ Team::~Team() {
     }
     m_playerCount = 0;
     m_tacklingAnger.Clear();
-    m_oneTwo.Stop();
     DeleteAllRoles();
     FreeReleasedRoles();
 }
@@ -84,8 +84,9 @@ void Team::Init(int32_t playerCount) {
     // 2.
     m_pMarking = new TeamMarking(this);
     m_pFormation = GameServices::TeamPlay().CreateFormation(this);
-    m_pSupport = new SupportPlanner;
-    m_pRotation = new AbilityRotation;
+    m_pSupport = new SupportPlanner(this);
+    m_pSupport->Init();
+    m_pRotation = new AbilityRotation(this);
     // 3.
     RefreshChosenActionRecord();
     // 4.
@@ -121,13 +122,11 @@ void Team::Init(int32_t playerCount) {
 }
 
 void Team::Release() {
+    m_oneTwo.Clear();
     delete m_pChosenAction;
     m_pChosenAction = nullptr;
     delete m_pRotation;
     m_pRotation = nullptr;
-    if (m_pSupport) m_pSupport->ReleaseSlots();
-    delete m_pSupport;
-    m_pSupport = nullptr;
     if (m_pFormation) GameServices::TeamPlay().DeleteFormation(m_pFormation);
     m_pFormation = nullptr;
     delete m_pAttackingness;
@@ -156,6 +155,10 @@ void Team::Release() {
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->ReleaseMatchData();
     DeleteAllRoles();
     FreeReleasedRoles();
+    // After the players' roles, which may still name their support entries.
+    if (m_pSupport) m_pSupport->Release();
+    delete m_pSupport;
+    m_pSupport = nullptr;
     m_pLastControl = m_pBallPlayer = nullptr;
 }
 
@@ -353,7 +356,15 @@ void Team::Resume() {
 
 void Team::OnStateChanged() {
     if (!m_pGame) return;
+    if (m_pSupport) m_pSupport->Reset();
     if (TeamRole* role = m_pGame->CreateTeamRole(this)) SetTeamRole(role);
+}
+
+void Team::UpdateSupport(const TeamRole* role, bool advanceRotation) {
+    // Once a frame, by the team's current role.
+    if (!role || GetFrontRole() != role) return;
+    if (advanceRotation && m_pRotation) m_pRotation->Evaluate();
+    if (m_pSupport) m_pSupport->Update();
 }
 
 void Team::SetPossessionState(int32_t state, bool rerole) {
@@ -368,7 +379,8 @@ void Team::SetPossessionState(int32_t state, bool rerole) {
 void Team::OnBallTouched(Player* player, Player* toucher) {
     const float now = GetAiTime();
     if (m_lastTouchTime - now <= kTouchTolerance && now - m_lastTouchTime <= kTouchTolerance) return;
-    m_oneTwo.OnBallTouched();
+    // Some callers cannot name the player; the toucher stands in for him.
+    m_oneTwo.Update(player ? player : toucher);
     if (m_pChosenAction) m_pChosenAction->OnBallTouched(player);
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->OnBallTouched(toucher);
     m_lastTouchTime = now;

@@ -53,8 +53,11 @@ public:
     void Release();
     void Pause();
     void Resume();
-    // Installs the new state's team role.
+    // Installs the new state's team role; the support planner starts afresh.
     void OnStateChanged();
+    // The team's current role (normal play, dead ball, cut-scene) updates the
+    // support planner, normal play advancing the player rotation by one.
+    void UpdateSupport(const TeamRole* role, bool advanceRotation);
     // At most once per AI time.
     // The chosen-action record hears the player (null: a touch it cannot
     // credit); the players' activities hear the toucher.
@@ -137,6 +140,8 @@ public:
     TeamMarking* GetMarking() const { return m_pMarking; }
     // The players registered by their tackle brains, with the anger assessment.
     TeamTacklingAnger& GetTacklingAnger() { return m_tacklingAnger; }
+    SupportPlanner* GetSupportPlanner() const { return m_pSupport; }
+    AbilityRotation* GetRotation() const { return m_pRotation; }
     OneTwoTracker& GetOneTwoTracker() { return m_oneTwo; }
     PlayerSwitcher* GetPlayerSwitcher() const { return m_pSwitcher; }
     TimedActivity& GetPowerBar(int32_t index) {

@@ -81,6 +81,10 @@ public:
     Player* GetPlayer(int32_t index) const { return m_pPlayers[index]; }
     bool HasPlayer(const Player* player) const;
     float GetHandOverTime() const { return m_handOverTime; }
+    // The AI time before which the role's players avoid nobody (a role that
+    // lines its players up close together may hold avoidance off).
+    float GetAvoidanceStartTime() const { return m_avoidanceStartTime; }
+    void SetAvoidanceStartTime(float time) { m_avoidanceStartTime = time; }
     InputHandler& GetInputHandler() { return m_inputHandler; }
 
     // Roles released while control may be inside them wait here.
@@ -89,6 +93,7 @@ public:
 private:
     InputHandler m_inputHandler;
     float m_handOverTime = 0.0f;
+    float m_avoidanceStartTime = -9e20f;
     Team* m_pTeam;
     Player* m_pPlayers[kMaxPlayers] = {};
     int32_t m_playerCount = 0;

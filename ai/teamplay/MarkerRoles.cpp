@@ -30,11 +30,9 @@ constexpr int32_t kMarkerShadowMotion = 8;
 
 Vector3 Flat(const Vector3& v) { return Vector3(v.x, 0.0f, v.z, 0.0f); }
 
-// The role a still-moving player takes afterwards, once it can be made.
-int32_t FollowOnRole() {
-    const ClassRecord* record = GetClassRecord(CLASS_PRTRANSITIONARYSUPPORT);
-    return record && record->GetFactory() ? CLASS_PRTRANSITIONARYSUPPORT : 0;
-}
+// The role a still-moving player takes afterwards: he carries on and looks
+// for a support place.
+constexpr int32_t kFollowOnRole = CLASS_PRTRANSITIONARYSUPPORT;
 
 }  // namespace
 
@@ -79,8 +77,9 @@ PrMarker::PrMarker(Player* player, int32_t classId) : PlayerRole(player) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
     const bool plain = classId == CLASS_PRMARKER;
     SetTackleBrainMode(plain ? kComputerOnlyBrain : 0);
-    SetSuggestedRoleId(FollowOnRole());
+    SetSuggestedRoleId(kFollowOnRole);
     SetAvoidancePriority(plain ? 1 : 2);
+    SetRotationValue(plain ? 0.5f : 0.9f);
 }
 
 PrPwbMarker::PrPwbMarker(Player* player) : PrPwbMarker(player, CLASS_PRPWBMARKER) {}

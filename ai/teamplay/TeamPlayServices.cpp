@@ -13,6 +13,7 @@
 #include "ai/teamplay/TeamAssessments.h"
 #include "ai/teamplay/TeamPhase.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "anim/motion/MotionDatabase.h"
 
 namespace Ai {
@@ -118,6 +119,7 @@ void RegisterTuningReaders() {
     RegisterTuningReader("CpuShotReaction", CpuShotReaction::ReadSection);
     RegisterTuningReader("FormationThird", ReadFormationThird);
     RegisterTuningReader("DefensiveLineUtil", ReadDefensiveLineUtil);
+    RegisterTuningReader("TeamMateAvoid", ReadTeamMateAvoid);
 }
 
 struct Registration {

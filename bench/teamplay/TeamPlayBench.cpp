@@ -9,7 +9,10 @@
 // Then frames with two tackles in their contact phase against the same
 // frames without them. Then the 22 players' tackle decisions (brain, assist,
 // shot reactions) with the ball carried by each team in turn, against the
-// same frames with the decisions skipped.
+// same frames with the decisions skipped. Then the movement requests of the 20 outfield
+// players with team-mate avoidance against the same requests without it,
+// and both teams' support work with a decision due (the rotation's step,
+// the situation and one fill).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -22,6 +25,9 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/DefensiveCover.h"
 #include "ai/teamplay/TackleBrain.h"
+#include "ai/teamplay/FormationQueries.h"
+#include "ai/teamplay/SupportPlanner.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -157,6 +163,48 @@ void BM_AiFrameCarriedWithoutTackleDecisions(benchmark::State& state) { CarriedF
 BENCHMARK(BM_AiFrameCarriedWithTackleDecisions);
 BENCHMARK(BM_AiFrameCarriedWithoutTackleDecisions);
 
+// The 20 outfield players' movement requests towards their formation
+// targets, as their roles make them once a frame.
+void RequestOutfieldMovements(Ai::Game& game) {
+    for (int32_t side = 0; side < 2; ++side) {
+        Ai::Team* team = game.GetTeam(side);
+        for (int32_t i = 0; i < team->GetPlayerCount(); ++i) {
+            Ai::Player* player = team->GetPlayer(i);
+            if (player->IsKeeper()) continue;
+            if (const Ai::FormationPosition* position = player->GetFormationPos())
+                player->SetTargetPosition(position->GetTarget(), 0.0f);
+            player->RequestMovement(1.0f, 0, 0, 0);
+        }
+    }
+}
+
+void BM_MovementRequestsWithAvoidance(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state) RequestOutfieldMovements(game);
+}
+BENCHMARK(BM_MovementRequestsWithAvoidance);
+
+void BM_MovementRequestsWithoutAvoidance(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    Ai::TeamMateAvoid::ms_enabled = false;
+    for (auto _ : state) RequestOutfieldMovements(game);
+    Ai::TeamMateAvoid::ms_enabled = true;
+}
+BENCHMARK(BM_MovementRequestsWithoutAvoidance);
+
+void BM_SupportPlannerWork(benchmark::State& state) {
+    Ai::Game& game = Harness()->GameRef();
+    for (auto _ : state)
+        for (int32_t side = 0; side < 2; ++side) {
+            Ai::Team* team = game.GetTeam(side);
+            team->GetRotation()->Evaluate();
+            Ai::SupportPlanner& planner = *team->GetSupportPlanner();
+            planner.UpdateSituation(Ai::formation::BallPosition());
+            benchmark::DoNotOptimize(planner.FillSlots(nullptr));
+        }
+}
+BENCHMARK(BM_SupportPlannerWork);
+
 // Ten minutes of AI time in a fresh match: the heap's high-water mark in
 // bytes and the most blocks live at once.
 void ReportHeapAfterTenMinutes() {
@@ -198,6 +246,12 @@ int main(int argc, char** argv) {
     const double skipped = reporter.Time("BM_AiFrameCarriedWithoutTackleDecisions");
     std::printf("AI frame %.3f us with the 22 players' tackle decisions, %.3f us without, ratio %.2f\n",
                 decisions / 1000.0, skipped / 1000.0, skipped > 0.0 ? decisions / skipped : 0.0);
+    const double avoiding = reporter.Time("BM_MovementRequestsWithAvoidance");
+    const double plain = reporter.Time("BM_MovementRequestsWithoutAvoidance");
+    std::printf("20 movement requests %.3f us with team-mate avoidance, %.3f us without, ratio %.2f; "
+                "support planner and rotation of both teams %.3f us\n",
+                avoiding / 1000.0, plain / 1000.0, plain > 0.0 ? avoiding / plain : 0.0,
+                reporter.Time("BM_SupportPlannerWork") / 1000.0);
     ReportHeapAfterTenMinutes();
     benchmark::Shutdown();
     return 0;
