@@ -17,6 +17,7 @@
 #include "ai/teamplay/FormationQueries.h"
 #include "ai/teamplay/SupportPlanner.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "platform/Print.h"
 
@@ -67,11 +68,10 @@ const char* RoleName(const PlayerRole& role) {
 }
 
 // Whether the player is giving way to a team-mate: his requests are then
-// renewed at once. Team-mate avoidance answers it once it runs in the
-// movement requests; until then nobody evades.
+// renewed at once.
 bool IsEvading(const Player& player) {
-    (void)player;
-    return false;
+    const TeamMateAvoid* avoid = player.GetTeamMateAvoid();
+    return avoid && avoid->GetEvadeState() != TeamMateAvoid::kNone;
 }
 
 // The planner hands its made roles their entry through this.
