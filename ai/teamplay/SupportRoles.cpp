@@ -18,6 +18,7 @@
 #include "ai/teamplay/SupportPlanner.h"
 #include "ai/teamplay/TeamMateAvoid.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "platform/Print.h"
 

@@ -61,7 +61,7 @@ struct Animations {
     }
 };
 
-class SupportInMatch : public testing::Test {
+class SupportRolesInMatch : public testing::Test {
 protected:
     void SetUp() override { Start(1.0f / 60.0f); }
     void TearDown() override {
@@ -119,7 +119,7 @@ protected:
 
 // ---- The base ----
 
-TEST_F(SupportInMatch, TheMoveStateFollowsTheDistanceToTheTarget) {
+TEST_F(SupportRolesInMatch, TheMoveStateFollowsTheDistanceToTheTarget) {
     auto* probe = new ProbeSupport(m_player);
     m_player->SetRole(probe);
     probe->SetHolder(m_holder);
@@ -147,7 +147,7 @@ TEST_F(SupportInMatch, TheMoveStateFollowsTheDistanceToTheTarget) {
     EXPECT_EQ(probe->walks, 1);
 }
 
-TEST_F(SupportInMatch, WalkingRequestsAreRepeatedAtMostEveryThirtyFiveHundredths) {
+TEST_F(SupportRolesInMatch, WalkingRequestsAreRepeatedAtMostEveryThirtyFiveHundredths) {
     auto* probe = new ProbeSupport(m_player);
     m_player->SetRole(probe);
     probe->SetHolder(m_holder);
@@ -161,7 +161,7 @@ TEST_F(SupportInMatch, WalkingRequestsAreRepeatedAtMostEveryThirtyFiveHundredths
     EXPECT_EQ(probe->walks, 3);
 }
 
-TEST_F(SupportInMatch, ReDecisionsWaitByStrategyLevel) {
+TEST_F(SupportRolesInMatch, ReDecisionsWaitByStrategyLevel) {
     struct Case {
         int32_t strategy;
         float delay;
@@ -177,7 +177,7 @@ TEST_F(SupportInMatch, ReDecisionsWaitByStrategyLevel) {
     EXPECT_FLOAT_EQ(probe->GetNextReconsiderTime(), next) << "not due again yet";
 }
 
-TEST_F(SupportInMatch, AHumanTakingControlGetsTheDefaultRole) {
+TEST_F(SupportRolesInMatch, AHumanTakingControlGetsTheDefaultRole) {
     auto* probe = new ProbeSupport(m_player);
     m_player->SetRole(probe);
     auto* pad = new Ai::Controller(0);
@@ -193,7 +193,7 @@ TEST_F(SupportInMatch, AHumanTakingControlGetsTheDefaultRole) {
 
 // ---- The roles ----
 
-TEST_F(SupportInMatch, TheCloseSupporterGivesUpLateOrOffside) {
+TEST_F(SupportRolesInMatch, TheCloseSupporterGivesUpLateOrOffside) {
     m_match->Run(5 * 60);
     GiveBall(m_holder);
     auto* role = Give<Ai::PrCloseSupport>(m_player, Ai::SupportSlot::kClose, 4);
@@ -217,7 +217,7 @@ TEST_F(SupportInMatch, TheCloseSupporterGivesUpLateOrOffside) {
     EXPECT_NE(role->FindStopReason(offside), nullptr);
 }
 
-TEST_F(SupportInMatch, TheCloseTargetWandersWithinItsAmplitude) {
+TEST_F(SupportRolesInMatch, TheCloseTargetWandersWithinItsAmplitude) {
     Ai::Wander wander(3.0f, 0.5f);
     EXPECT_NEAR(wander.GetAmplitude(), 1.7320508f, 1e-5f);
     for (int32_t i = 0; i < 2000; ++i) {
@@ -229,7 +229,7 @@ TEST_F(SupportInMatch, TheCloseTargetWandersWithinItsAmplitude) {
     EXPECT_GT(wander.GetZ(), wander.GetAmplitude() - 2.0f * wander.GetStepLength());
 }
 
-TEST_F(SupportInMatch, ARunnerMustStandMoreThanFiveMetresFromHisLine) {
+TEST_F(SupportRolesInMatch, ARunnerMustStandMoreThanFiveMetresFromHisLine) {
     auto* role = Give<Ai::PrRunningSupport>(m_player, Ai::SupportSlot::kRunning, 0);
     for (const float gap : {5.0f, 5.1f}) {
         const float line = role->GetLineX(role->GetRunOffset());
@@ -238,7 +238,7 @@ TEST_F(SupportInMatch, ARunnerMustStandMoreThanFiveMetresFromHisLine) {
     }
 }
 
-TEST_F(SupportInMatch, AWingRunLandsNearTheLinesEdge) {
+TEST_F(SupportRolesInMatch, AWingRunLandsNearTheLinesEdge) {
     for (int32_t i = 0; i < 40; ++i) {
         auto* role = Give<Ai::PrRunningSupport>(m_player, Ai::SupportSlot::kWing, 0);
         const float width = role->GetLineWidth();
@@ -253,7 +253,7 @@ TEST_F(SupportInMatch, AWingRunLandsNearTheLinesEdge) {
     }
 }
 
-TEST_F(SupportInMatch, TheOneTwoRunnerStopsAtHisTargetOrOffside) {
+TEST_F(SupportRolesInMatch, TheOneTwoRunnerStopsAtHisTargetOrOffside) {
     auto* role = Give<Ai::PrOneTwoSupport>(m_player, Ai::SupportSlot::kRunning, 8);
     const Vector3 target = role->GetTarget();
     EXPECT_NEAR((target - m_player->GetPosition()).Length(), 20.0f, 0.01f);
@@ -268,7 +268,7 @@ TEST_F(SupportInMatch, TheOneTwoRunnerStopsAtHisTargetOrOffside) {
     EXPECT_STREQ(role->FindStopReason(), "offside");
 }
 
-TEST_F(SupportInMatch, TheOpponentsPlayingTheBallEndEverySupportRole) {
+TEST_F(SupportRolesInMatch, TheOpponentsPlayingTheBallEndEverySupportRole) {
     auto* close = Give<Ai::PrCloseSupport>(m_player, Ai::SupportSlot::kClose, 0);
     EXPECT_FALSE(close->IsOpponentPlaying());
     // An opponent passes the ball.
@@ -293,7 +293,7 @@ TEST_F(SupportInMatch, TheOpponentsPlayingTheBallEndEverySupportRole) {
     EXPECT_NE(again->FindStopReason(spot), nullptr);
 }
 
-TEST_F(SupportInMatch, TheTransitionarySupporterCarriesOnAtHisOwnPace) {
+TEST_F(SupportRolesInMatch, TheTransitionarySupporterCarriesOnAtHisOwnPace) {
     struct Case {
         float speed, factor;
     };
