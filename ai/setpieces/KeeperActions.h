@@ -104,6 +104,11 @@ public:
     void SetCatchFallback(bool on) { m_bCatchFallback = on ? 1 : 0; }
     const Vector3& GetDeflectDirection() const { return m_vDeflectDirection; }
     float GetMissMargin() const { return m_fMissMargin; }
+    // The best contact the search found out of reach: seconds from now,
+    // where, and the ball's velocity there (9e20 time when none).
+    float GetMissTime() const { return m_fMissTime; }
+    const Vector3& GetMissPoint() const { return m_vMissPoint; }
+    const Vector3& GetMissVelocity() const { return m_vMissVelocity; }
 
     // Finds the contact; IsFeasible tells whether one was found.
     void SetUp(int32_t kind, bool reverseHigh, float danger, float deadline);

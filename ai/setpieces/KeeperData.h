@@ -138,6 +138,21 @@ public:
     PaKeeperMiss* MakeWideMiss(int32_t kind);
     PaKeeperBlock* MakeBodyBlock();
 
+    // The pieces of those decisions that need no scene.
+    // The failure roll's quality from the keeper's abilities (0..1) and the
+    // score difference (opponents' goals less his team's).
+    static float SaveFailureQuality(float shotStopping, float agility, int32_t scoreDifference);
+    // Whether a draw in [0, 100) fails a save of that danger.
+    static bool IsSaveFailure(float danger, float quality, float draw);
+    // The point a predicted exit is backed off to along the ball's velocity
+    // there, so that a ball crossing the line is judged on it.
+    static Vector3 BackOffExit(const Vector3& exit, const Vector3& velocity);
+    // How much earlier than anyone else the keeper must meet a cross at that
+    // contact height to catch or to punch it (body scale k of the earlier
+    // receiver, 0 for none); negative: never.
+    static float CrossCatchMargin(float height, float bodyScale);
+    static float CrossPunchMargin(float height, float bodyScale, bool aimAway);
+
     bool IsFastShot() const;
     bool IsReverseHighShot() const;
     bool IsPathContested() const;
