@@ -120,6 +120,8 @@ double TimeFlight(Call call, int64_t& frames) {
         physics.Update(false);
     }
     flightFrames = frames - flightStart;
+    // A match frame lets go what the AI keeps for a frame.
+    harness->Run(1);
     return seconds;
 }
 
@@ -144,7 +146,7 @@ void BM_ShotResponse(benchmark::State& state) {
     state.counters["actions"] = double(actions) / double(state.iterations());
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_ShotResponse)->UseManualTime();
+BENCHMARK(BM_ShotResponse)->UseManualTime()->Iterations(20);
 
 void BM_ClosestSample(benchmark::State& state) {
     int64_t frames = 0;
@@ -163,7 +165,7 @@ void BM_ClosestSample(benchmark::State& state) {
     }
     state.SetItemsProcessed(frames);
 }
-BENCHMARK(BM_ClosestSample)->UseManualTime();
+BENCHMARK(BM_ClosestSample)->UseManualTime()->Iterations(20);
 
 }  // namespace
 
@@ -177,8 +179,8 @@ int main(int argc, char** argv) {
                 predict / 1000.0, predict > 0.0 ? save / predict : 0.0);
     // Per call: each iteration is one flight.
     const double frames = flightFrames > 0 ? double(flightFrames) : 1.0;
-    const double response = reporter.Time("BM_ShotResponse/manual_time") / frames;
-    const double closest = reporter.Time("BM_ClosestSample/manual_time") / frames;
+    const double response = reporter.Time("BM_ShotResponse/iterations:20/manual_time") / frames;
+    const double closest = reporter.Time("BM_ClosestSample/iterations:20/manual_time") / frames;
     std::printf("keeper shot response %.3f us a frame, the nearest sample %.3f us, ratio %.2f\n", response / 1000.0,
                 closest / 1000.0, closest > 0.0 ? response / closest : 0.0);
     harness.reset();

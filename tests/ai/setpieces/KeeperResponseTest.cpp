@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PaShot.h"
+#include "ai/framework/MemMngr.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiMaths.h"
@@ -228,6 +230,29 @@ TEST_F(KeeperResponse, RescueCreditsAfterConceding) {
     m_data->m_nGoalsConceded = 0;
     m_data->UpdateRescueCredits();
     EXPECT_EQ(m_data->m_nGoalsConceded, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The decision's actions let go leave the AI heap as it was.
+TEST_F(KeeperResponse, DecisionsLeaveTheHeapAsItWas) {
+    Shoot(18.0f, 0.0f, 0.4f, 20.0f, 2.0f, 1.0f);
+    m_match.Run(1);
+    auto forget = [] { Ai::BallTrajectoryCache::InvalidateAll(); };
+    forget();
+    const uint32_t used = Ai::MemMngr::m_pInstance->GetUsedBytes();
+    for (int i = 0; i < 3; ++i) {
+        Ai::PlayerAction* out = nullptr;
+        m_data->ChooseShotResponse(out, true);
+        if (out) {
+            out->AddReference();
+            out->ReleaseReference();
+        }
+        forget();
+        EXPECT_EQ(Ai::MemMngr::m_pInstance->GetUsedBytes(), used) << i;
+    }
 }
 
 }  // namespace
