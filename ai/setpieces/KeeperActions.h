@@ -104,6 +104,11 @@ public:
     void SetCatchFallback(bool on) { m_bCatchFallback = on ? 1 : 0; }
     const Vector3& GetDeflectDirection() const { return m_vDeflectDirection; }
     float GetMissMargin() const { return m_fMissMargin; }
+    // The best contact the search found out of reach: seconds from now,
+    // where, and the ball's velocity there (9e20 time when none).
+    float GetMissTime() const { return m_fMissTime; }
+    const Vector3& GetMissPoint() const { return m_vMissPoint; }
+    const Vector3& GetMissVelocity() const { return m_vMissVelocity; }
 
     // Finds the contact; IsFeasible tells whether one was found.
     void SetUp(int32_t kind, bool reverseHigh, float danger, float deadline);
@@ -126,6 +131,10 @@ public:
                                 bool bounce);
     void FinishContactPlan(MotionUnit::CServerSidePlan& plan);
     void Parry(int32_t factor);
+    // Where a parry sends the ball met at the point, and how fast.
+    void ChooseParry(const Vector3& point, int32_t factor, Vector3& direction, float& speed);
+    // The ball met his body before the strike: a parry plays it there.
+    int32_t OnBodyDeflection(const Vector3& point, Vector3& outgoing) override;
     void Deflect(const Vector3& direction, float speed);
     // The ball's velocity leaving a deflection: along the unit direction at
     // no less than 15 m/s.

@@ -15,6 +15,7 @@ namespace Ai {
 
 class Character;
 class PaKeeperBlock;
+class PaKeeperMiss;
 class Player;
 
 class KeeperData {
@@ -55,6 +56,7 @@ public:
         m_nLastMode = -1;
         m_nGoalsConceded = m_nLastConceded = 0;
         m_nComeOutDelay = 0;
+        m_bGuardReached = 0;
     }
 
     // ---- Requests and modes ----
@@ -104,6 +106,75 @@ public:
     // 2 for the quick recovery after a save or dive, else 0.
     int32_t GetRecoveryStyle(float speed, float time) const;
 
+    // ---- Shot and cross response ----
+    // Shot classes: not at goal, then from well wide to on target.
+    enum : int32_t { kShotNotAtGoal = -1, kShotWide = 0, kShotNearWide = 1, kShotClose = 2, kShotAtKeeper = 3,
+                     kShotOnTarget = 4 };
+    // Each frame his receiving role watches a shot: true when the frame is
+    // handled; out gets the action to start (null for none), made and set up
+    // but not started (the caller owns it).
+    bool ChooseShotResponse(PlayerAction*& out, bool earlyReaction);
+    // A catch or punch against a cross or long ball; true with one in out.
+    bool ChooseCrossResponse(PlayerAction*& out);
+    // A loose ball cleared first time by an air pass upfield; true with one
+    // in out.
+    bool TryFirstTimeClearance(PlayerAction*& out);
+
+    int32_t ClassifyShot();
+    // The class of a point where the ball reaches the goal line.
+    static int32_t ClassifyGoalPoint(const Vector3& point);
+    float GetShotDanger() const;
+    bool RollSaveFailure(float danger) const;
+    // The save kind: 0 parry, 2 catch, 3 uncertain parry.
+    int32_t ChooseSaveType(float danger) const;
+    // The earliest reception time of either team's receiver (AI time) in
+    // time; answers whether a receiving action stands behind it.
+    bool GetEarliestReception(float& time) const;
+    // A save into out; answers 1 only when none was made and a receiver
+    // with an action stands in the way.
+    int32_t ChooseSave(PlayerAction*& out, float danger, bool isShot);
+    void RespondToFailure(PlayerAction*& out, float danger);
+    void RespondWithoutSave(PlayerAction*& out, int32_t shotClass);
+    // A wide miss (kind 0 leaving late, 1 soon), set up; null for none.
+    PaKeeperMiss* MakeWideMiss(int32_t kind);
+    PaKeeperBlock* MakeBodyBlock();
+
+    // The pieces of those decisions that need no scene.
+    // The failure roll's quality from the keeper's abilities (0..1) and the
+    // score difference (opponents' goals less his team's).
+    static float SaveFailureQuality(float shotStopping, float agility, int32_t scoreDifference);
+    // Whether a draw in [0, 100) fails a save of that danger.
+    static bool IsSaveFailure(float danger, float quality, float draw);
+    // The point a predicted exit is backed off to along the ball's velocity
+    // there, so that a ball crossing the line is judged on it.
+    static Vector3 BackOffExit(const Vector3& exit, const Vector3& velocity);
+    // How much earlier than anyone else the keeper must meet a cross at that
+    // contact height to catch or to punch it (body scale k of the earlier
+    // receiver, 0 for none); negative: never.
+    static float CrossCatchMargin(float height, float bodyScale);
+    static float CrossPunchMargin(float height, float bodyScale, bool aimAway);
+    // Whether a ball far from goal is left unpunched: the receivers' AI
+    // times (own, opponents', the earlier) against now.
+    static bool RefusesFarPunch(float ownTime, float oppTime, float earliest, float now);
+
+    // Rescue credits: one for each goal his team conceded since he last
+    // looked; a credit turns a failing on-target save of an early reaction
+    // into a save with chance 1 - danger/100. Answers whether it still fails.
+    void UpdateRescueCredits();
+    bool Rescue(bool fail, bool earlyReaction, int32_t shotClass, float danger);
+
+    bool IsFastShot() const;
+    bool IsReverseHighShot() const;
+    bool IsPathContested() const;
+    bool IsShotUnscreened() const;
+    // Forgets the best unreachable save.
+    void ClearMissData() {
+        m_fMissTime = 9e20f;
+        m_vMissPoint = Vector3(9e20f, 0.0f, 0.0f, 1.0f);
+        m_fMissMargin = 9e20f;
+        m_vMissDirection = Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
     // ---- Pieces the tests and the other keeper code use ----
     // The carrier: the ball's holder, else its second holder, else the
     // reception winner, else null.
@@ -152,6 +223,8 @@ public:
     // The AI time the keeper's current role was entered (the stance's
     // frame count runs from it).
     float m_fRoleEnterTime = 0.0f;
+    // He has stood at his guard position in this match (the log's once).
+    int32_t m_bGuardReached = 0;
 };
 
 }  // namespace Ai
