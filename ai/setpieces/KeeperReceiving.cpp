@@ -114,8 +114,9 @@ bool PrKeeperRcv::MayHandleBall(const Player* keeper) {
     facts.keeperDiving = activity && activity->IsA(CLASS_PADELIBERATEDIVE);
     const PlayerAction* touch = NewestTouch(*ball);
     facts.hasTouch = touch != nullptr;
-    if (touch && touch->IsA(CLASS_PAONETIME)) {
-        const auto* oneTime = static_cast<const PaOneTime*>(touch);
+    // Touches that only carry a one-shot class (no one-shot record of
+    // their own) count as kicks from the feet.
+    if (const auto* oneTime = touch && touch->IsA(CLASS_PAONETIME) ? dynamic_cast<const PaOneTime*>(touch) : nullptr) {
         facts.movingBallTouch = oneTime->StartedWithoutBall();
         facts.contactKind = oneTime->GetContactKind();
         facts.contactHeight = oneTime->GetContactPoint().y;
