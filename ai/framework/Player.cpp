@@ -632,8 +632,8 @@ int32_t Player::OnBallDeflection(const Vector3& incoming, const Vector3& point, 
     // such a role does not deflect on his own.
     if (m_pRole && m_pRole->IsA(CLASS_PRFREEKICK)) return 0;
     PlayerBehaviour* activity = GetActivity();
-    // 2. The keeper's block handles its own collision.
-    if (IsKeeper() && activity && activity->IsA(CLASS_PAKEEPERBLOCK)) {
+    // 2. The keeper's block handles its own collision, and so does his save.
+    if (IsKeeper() && activity && (activity->IsA(CLASS_PAKEEPERBLOCK) || activity->IsA(CLASS_PAKEEPERSAVE))) {
         ActivityCall call(*this, activity);
         return activity->OnBodyDeflection(point, outgoing);
     }

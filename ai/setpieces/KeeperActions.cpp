@@ -640,6 +640,8 @@ void PaKeeperSave::OnPossessionChanged(bool gained) {
 }
 
 void PaKeeperSave::Strike() {
+    // The ball met his body first and was parried there.
+    if (m_bContactMade) return;
     m_bContactMade = 1;
     if (m_nSaveKind == kParry) {
         Parry(0);
@@ -664,24 +666,48 @@ void PaKeeperSave::Strike() {
 
 void PaKeeperSave::Parry(int32_t factor) {
     Ball* ball = TheBall();
-    Player* keeper = GetPlayer();
-    if (!ball || !keeper) return;
+    if (!ball || !GetPlayer()) return;
     const BallPhysics& physics = ball->GetPhysics();
     const int32_t next = physics.CurrentSample() + 1 <= physics.LastValidSample() ? physics.CurrentSample() + 1
                                                                                   : physics.CurrentSample();
     const BallVec p = physics.Samples()[next];
-    const Vector3 point(p.x, p.y, p.z, 1.0f);
+    Vector3 direction;
+    float speed = 0.0f;
+    ChooseParry(Vector3(p.x, p.y, p.z, 1.0f), factor, direction, speed);
+    Deflect(direction, speed);
+}
+
+void PaKeeperSave::ChooseParry(const Vector3& point, int32_t factor, Vector3& direction, float& speed) {
+    Player* keeper = GetPlayer();
     const float s = Ground(BallVelocity()).Length();
     KeeperDeflection deflection(keeper, nullptr);
     if (GroundDistance(point, keeper->GetPosition()) > 0.5f && point.y < 2.0f) {
-        Deflect(deflection.ChooseWide(factor != 0, false), s * (0.25f + Uniform(0.25f)));
+        direction = deflection.ChooseWide(factor != 0, false);
+        speed = s * (0.25f + Uniform(0.25f));
     } else if (point.y > 1.5f) {
-        Deflect(deflection.ChooseOverBar(factor == 0), 0.8f * s * (0.25f + Uniform(0.25f)));
+        direction = deflection.ChooseOverBar(factor == 0);
+        speed = 0.8f * s * (0.25f + Uniform(0.25f));
     } else {
         float v = 0.0f;
-        const Vector3 d = deflection.ChooseLow(v, true);
-        Deflect(d, 0.7f * v * (0.25f + Uniform(0.25f)));
+        direction = deflection.ChooseLow(v, true);
+        speed = 0.7f * v * (0.25f + Uniform(0.25f));
     }
+}
+
+int32_t PaKeeperSave::OnBodyDeflection(const Vector3& point, Vector3& outgoing) {
+    // His motion is timed to its contact, so a shot may meet his body on
+    // its way there: a parry plays the ball where it meets him. Catches and
+    // failing saves leave the rebound to the ball.
+    if (!m_bParry || m_nSaveKind == kFailingSave || m_bContactMade || !GetPlayer()) return 0;
+    m_bContactMade = 1;
+    Vector3 direction;
+    float speed = 0.0f;
+    ChooseParry(point, m_nSaveKind == kUncertainParry ? 1 : 0, direction, speed);
+    outgoing = DeflectionVelocity(direction, speed);
+    outgoing.w = 0.0f;
+    if (Ball* ball = TheBall()) ball->SetKeepDeflection(true);
+    EmitSaveEvent();
+    return 1;
 }
 
 Vector3 PaKeeperSave::DeflectionVelocity(const Vector3& direction, float speed) {
@@ -1037,7 +1063,11 @@ void PaKeeperBlock::DeflectOffBody(Vector3& velocity, const Vector3& point) {
 }
 
 int32_t PaKeeperBlock::OnBodyDeflection(const Vector3& point, Vector3& outgoing) {
+    const bool rebound = m_nBlockMotion != 0;
     DeflectOffBody(outgoing, point);
+    // The rebound stands as chosen (the ball would otherwise slow it to a
+    // plain touch off the body).
+    if (Ball* ball = TheBall(); ball && rebound) ball->SetKeepDeflection(true);
     return 1;
 }
 

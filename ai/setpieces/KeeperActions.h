@@ -131,6 +131,10 @@ public:
                                 bool bounce);
     void FinishContactPlan(MotionUnit::CServerSidePlan& plan);
     void Parry(int32_t factor);
+    // Where a parry sends the ball met at the point, and how fast.
+    void ChooseParry(const Vector3& point, int32_t factor, Vector3& direction, float& speed);
+    // The ball met his body before the strike: a parry plays it there.
+    int32_t OnBodyDeflection(const Vector3& point, Vector3& outgoing) override;
     void Deflect(const Vector3& direction, float speed);
     // The ball's velocity leaving a deflection: along the unit direction at
     // no less than 15 m/s.

@@ -56,6 +56,7 @@ public:
         m_nLastMode = -1;
         m_nGoalsConceded = m_nLastConceded = 0;
         m_nComeOutDelay = 0;
+        m_bGuardReached = 0;
     }
 
     // ---- Requests and modes ----
@@ -152,6 +153,15 @@ public:
     // receiver, 0 for none); negative: never.
     static float CrossCatchMargin(float height, float bodyScale);
     static float CrossPunchMargin(float height, float bodyScale, bool aimAway);
+    // Whether a ball far from goal is left unpunched: the receivers' AI
+    // times (own, opponents', the earlier) against now.
+    static bool RefusesFarPunch(float ownTime, float oppTime, float earliest, float now);
+
+    // Rescue credits: one for each goal his team conceded since he last
+    // looked; a credit turns a failing on-target save of an early reaction
+    // into a save with chance 1 - danger/100. Answers whether it still fails.
+    void UpdateRescueCredits();
+    bool Rescue(bool fail, bool earlyReaction, int32_t shotClass, float danger);
 
     bool IsFastShot() const;
     bool IsReverseHighShot() const;
@@ -213,6 +223,8 @@ public:
     // The AI time the keeper's current role was entered (the stance's
     // frame count runs from it).
     float m_fRoleEnterTime = 0.0f;
+    // He has stood at his guard position in this match (the log's once).
+    int32_t m_bGuardReached = 0;
 };
 
 }  // namespace Ai

@@ -180,6 +180,15 @@ float KeeperData::CrossPunchMargin(float height, float bodyScale, bool aimAway) 
     return -1.0f;
 }
 
+bool KeeperData::RefusesFarPunch(float ownTime, float oppTime, float earliest, float now) {
+    // A far ball is punched only in a race with the opponents: not when his
+    // own team's receiver is well ahead, nor when nobody is due (the
+    // no-entry markers lie far beyond any match's length). The marker test
+    // is against now: an absolute 100 s would refuse every far punch after
+    // the first 100 s of a match.
+    return ownTime < oppTime - 0.2f || earliest > now + 100.0f;
+}
+
 // ---- Classes ----
 
 int32_t KeeperData::ClassifyGoalPoint(const Vector3& p) {
@@ -561,18 +570,33 @@ void KeeperData::RespondWithoutSave(PlayerAction*& out, int32_t shotClass) {
 
 // ---- The decisions ----
 
+void KeeperData::UpdateRescueCredits() {
+    if (!m_pPlayer) return;
+    const int32_t conceded = GameServices::Management().GetGoals(1 - (m_pPlayer->GetTeamIndex() & 1));
+    if (conceded > int32_t(m_nLastConceded)) ++m_nGoalsConceded;
+    m_nLastConceded = uint16_t(conceded < 0 ? 0 : conceded);
+}
+
+bool KeeperData::Rescue(bool fail, bool earlyReaction, int32_t shotClass, float danger) {
+    if (m_nGoalsConceded > 0 && fail && earlyReaction && shotClass == kShotOnTarget && Uniform(100.0f) >= danger) {
+        fail = false;
+        --m_nGoalsConceded;
+    }
+    // The goal he expects earns no credit.
+    if (fail) ++m_nLastConceded;
+    return fail;
+}
+
 bool KeeperData::ChooseShotResponse(PlayerAction*& out, bool earlyReaction) {
     out = nullptr;
     Flight f;
     const Team* team = m_pPlayer ? m_pPlayer->GetTeam() : nullptr;
     const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
     if (!goal || !f.Load()) return false;
-    // 1. Rescue credits: one for each goal conceded since last seen.
+    // 1.
     ClearMissData();
+    UpdateRescueCredits();
     const int32_t side = m_pPlayer->GetTeamIndex() & 1;
-    const int32_t conceded = GameServices::Management().GetGoals(1 - side);
-    if (conceded > int32_t(m_nLastConceded)) ++m_nGoalsConceded;
-    m_nLastConceded = uint16_t(conceded < 0 ? 0 : conceded);
     // 2.
     const int32_t shotClass = ClassifyShot();
     if (shotClass == kShotWide) return false;
@@ -629,13 +653,7 @@ bool KeeperData::ChooseShotResponse(PlayerAction*& out, bool earlyReaction) {
     }
     // 6-8. The danger, the failure roll and the rescue.
     const float danger = GetShotDanger();
-    bool fail = RollSaveFailure(danger);
-    if (m_nGoalsConceded > 0 && fail && earlyReaction && shotClass == kShotOnTarget && Uniform(100.0f) >= danger) {
-        fail = false;
-        --m_nGoalsConceded;
-    }
-    // The goal he expects earns no credit.
-    if (fail) ++m_nLastConceded;
+    const bool fail = Rescue(RollSaveFailure(danger), earlyReaction, shotClass, danger);
     m_bSlowShot = IsFastShot() ? 0 : 1;
     // 9. The save.
     if (!fail) {
@@ -738,10 +756,7 @@ bool KeeperData::ChooseCrossResponse(PlayerAction*& out) {
     if (punch->IsFeasible()) {
         const float m = CrossPunchMargin(punch->GetContactPoint().y, bodyScale, punch->IsAimAway());
         punchOk = m >= 0.0f && punchTime < earliest - m && punchTime >= earliest - m - 1.0f;
-        // A far ball is punched only in a race with the opponents: not when
-        // his own team's receiver is well ahead, nor when nobody is due
-        // within 100 s.
-        if (far && (ownTime < oppTime - 0.2f || earliest > now + 100.0f)) punchOk = false;
+        if (far && RefusesFarPunch(ownTime, oppTime, earliest, now)) punchOk = false;
     }
     // 6. Both: a keeper who would be late or hurried for the catch punches.
     PlayerAction* chosen = nullptr;

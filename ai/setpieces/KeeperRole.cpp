@@ -8,6 +8,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -69,6 +70,18 @@ void PrKeeper::Update() {
     }
     // 5. Move.
     data->UpdateMovement(data->GetTargetPosition());
+    // The log tells once a match when he first stands where he guards.
+    if (!data->m_bGuardReached && data->GetMode(false) == KeeperData::kModeGuard) {
+        const Vector3 guard = data->GetGuardPosition(false);
+        const Vector3 k = keeper->GetPosition();
+        const float dx = k.x - guard.x, dz = k.z - guard.z;
+        if (dx * dx + dz * dz < 1.0f) {
+            data->m_bGuardReached = 1;
+            platform::Printf("AI: keeper %d (team %d) at his guard position (%.1f, %.1f) at %.2f s\n",
+                             int(keeper->GetPlayerId()), int(keeper->GetTeamIndex()), double(guard.x),
+                             double(guard.z), double(GetAiTime()));
+        }
+    }
 }
 
 int32_t PrKeeper::OnCharacterCollision(Character* other) {

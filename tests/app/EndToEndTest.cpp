@@ -581,3 +581,14 @@ TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
     ASSERT_NE(digest, std::string::npos);
     EXPECT_NE(second.output.find(first.output.substr(digest, 14 + 32)), std::string::npos);
 }
+
+// Both keepers of the demo take their places: each reaches his guard
+// position in open play.
+TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
+    GameRun run = RunGame("");
+    ASSERT_EQ(run.status, 5) << run.output;
+    for (int side = 0; side < 2; ++side) {
+        const std::string team = "(team " + std::to_string(side) + ") at his guard position";
+        EXPECT_NE(run.output.find(team), std::string::npos) << team;
+    }
+}

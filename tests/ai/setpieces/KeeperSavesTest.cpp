@@ -1,0 +1,216 @@
+// The keeper's saves played out on the disc's motions: the motion unit
+// plans his dives and catches and their own frame events meet the ball.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "ai/ballplay/PaShot.h"
+#include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
+#include "ai/framework/GameState.h"
+#include "ai/framework/Player.h"
+#include "ai/setpieces/KeeperActions.h"
+#include "ai/setpieces/KeeperData.h"
+#include "ball/BallLaunch.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
+#include "tests/ai/setpieces/KeeperFixture.h"
+
+namespace {
+
+using Ai::KeeperData;
+using Ai::PaKeeperSave;
+
+class StruckShot : public Ai::PaShot {
+public:
+    explicit StruckShot(Ai::Player* player) : Ai::PaShot(player) { m_bStruck = 1; }
+};
+
+// Normal play on the disc's motions, the keeper standing on his line.
+class AnimatedKeeper : private test::AnimationLayerUp, public test::KeeperFixture {
+protected:
+    void SetUp() override {
+        test::KeeperFixture::SetUp();
+        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+        m_match.Run(1);
+    }
+    // The keeper placed with his motion, facing out, and settled.
+    void Stand(float x, float z) {
+        m_keeper->PlaceWithMotion(At(x, z), Vector3(-m_s, 0.0f, 0.0f, 0.0f), 0);
+        m_keeper->SetTargetPosition(At(x, z), 0.0f);
+        m_match.Run(2);
+    }
+    // An opponent strikes the ball from (x, z) at `height` with the velocity
+    // towards the goal, up and across; a null shooter kicks it without a
+    // shot (a ball rolled in).
+    void Strike(float x, float z, float height, float towards, float up, float across, bool shot = true) {
+        Ai::Ball& ball = Game().GetBall();
+        ball.SetHolder(nullptr);
+        PutBall(x, z, height);
+        StruckShot* action = nullptr;
+        if (shot) {
+            Ai::Player& shooter = Opponent(9);
+            Place(shooter, x + 0.5f, z);
+            action = new StruckShot(&shooter);
+            action->SetOrigin(At(x, z, height));
+        }
+        BallLaunch launch;
+        launch.SetupFromVelocity(ball.GetPhysics(), BallVec(towards * m_s, up, across, 0.0f), BallVec());
+        ball.Kick(action, launch);
+        // The shot aimed where the ball reaches the line.
+        if (action) static_cast<Ai::PaOneTime*>(action)->SetTargetPoint(LineCrossing());
+    }
+    // Frames until the action is over (at most `frames`).
+    void PlayOut(const Ai::PlayerAction* action, int frames) {
+        for (int f = 0; f < frames && m_keeper->GetCurrentAction() == action; ++f) m_match.Run(1);
+    }
+};
+
+TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
+    Stand(1.0f, 0.0f);
+    Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
+    m_match.Run(1);
+    auto* save = new PaKeeperSave(m_keeper);
+    save->AddReference();
+    save->SetUp(PaKeeperSave::kCatch, false, 30.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    save->Start();
+    PlayOut(save, 240);
+    EXPECT_EQ(Game().GetBall().GetHolder(), m_keeper);
+    save->ReleaseReference();
+}
+
+// Head high, 1 m aside of him at 18 m/s: his parry sends the ball away at
+// 15 m/s or more, out of his goal's mouth, even where the ball meets his
+// body before the dive's strike.
+TEST_F(AnimatedKeeper, AParryingSaveSendsTheBallAwayFast) {
+    Stand(1.0f, 0.0f);
+    Strike(18.0f, 0.0f, 0.3f, 18.0f, 0.9f + 4.905f, 1.0f);
+    m_match.Run(1);
+    auto* save = new PaKeeperSave(m_keeper);
+    save->AddReference();
+    save->SetUp(PaKeeperSave::kParry, false, 70.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    save->Start();
+    Ai::Ball& ball = Game().GetBall();
+    const int notices = ball.GetGoalNoticeCount();
+    for (int f = 0; f < 240 && ball.GetLastPlayedBy() != m_keeper; ++f) m_match.Run(1);
+    ASSERT_EQ(ball.GetLastPlayedBy(), m_keeper);
+    const BallVec v = ball.GetPhysics().GetVelocity();
+    // 15 m/s at the parry, less what a frame of flight takes.
+    EXPECT_GE(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 14.5f);
+    Ai::KeeperDeflection deflection(m_keeper, nullptr);
+    Vector3 d(v.x, v.y, v.z, 0.0f);
+    EXPECT_TRUE(deflection.Validate(d, false));
+    m_match.Run(30);
+    EXPECT_EQ(ball.GetGoalNoticeCount(), notices);
+    save->ReleaseReference();
+}
+
+// Rolled from 10 m out and 6 m aside at 7 m/s to pass 1 m in front of him.
+TEST_F(AnimatedKeeper, ARolledBallIsCaught) {
+    Stand(3.0f, 0.0f);
+    const float dx = 6.0f, dz = 6.0f, l = std::sqrt(dx * dx + dz * dz);
+    Strike(10.0f, -6.0f, 0.108f, 7.0f * dx / l, 0.0f, 7.0f * dz / l, false);
+    m_match.Run(1);
+    auto* save = new PaKeeperSave(m_keeper);
+    save->AddReference();
+    save->SetUp(PaKeeperSave::kCatch, false, 0.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    save->Start();
+    PlayOut(save, 300);
+    EXPECT_EQ(Game().GetBall().GetHolder(), m_keeper);
+    save->ReleaseReference();
+}
+
+// A fast shot 2 m aside of him, head high: no catch reaches it, so the save
+// is tried as a parry; the parry falls just short and its shortfall makes
+// the dive that misses (kind 4).
+TEST_F(AnimatedKeeper, ACatchOutOfReachBecomesAParryThenADiveThatMisses) {
+    Stand(1.0f, 0.0f);
+    const float t = 18.0f / 24.0f;
+    Strike(18.0f, 0.0f, 0.3f, 24.0f, 0.9f / t + 4.905f * t, 2.0f / t);
+    m_match.Run(1);
+    m_data->ClearMissData();
+    m_data->m_bSlowShot = 0;
+    Ai::PlayerAction* out = nullptr;
+    EXPECT_EQ(m_data->ChooseSave(out, 0.0f, true), 0);
+    ASSERT_EQ(out, nullptr);
+    // The parry's shortfall is kept.
+    EXPECT_LE(m_data->m_fMissMargin, 0.3f);
+    EXPECT_LT(m_data->m_fMissTime, 9e20f);
+    m_data->RespondToFailure(out, 0.0f);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(out->IsA(Ai::CLASS_PAKEEPERMISS));
+    EXPECT_EQ(static_cast<Ai::PaKeeperMiss*>(out)->GetMissKind(), 4);
+    out->AddReference();
+    out->ReleaseReference();
+}
+
+// Twenty seeded shots from 16 to 25 m at the computer keeper, who answers
+// each through his shot response as his receiving role does: the first
+// frames react early, a frame without a decision ends the watching. The
+// shots give saves, goals and misses, each reported.
+TEST_F(AnimatedKeeper, SeededShotsGiveSavesGoalsAndMisses) {
+    std::mt19937 draw(2026);
+    auto uniform = [&draw](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(draw); };
+    Ai::Random::FloatGenerator().Seed(11);
+    int saves = 0, goals = 0, misses = 0;
+    const char* names[] = {"save", "goal", "miss", "other"};
+    for (int i = 0; i < 20; ++i) {
+        Stand(1.0f, 0.0f);
+        const float x = uniform(16.0f, 25.0f), z = uniform(-8.0f, 8.0f);
+        const float aimZ = uniform(-5.5f, 5.5f), aimY = uniform(0.2f, 2.3f);
+        const float speed = uniform(18.0f, 28.0f);
+        const float across = aimZ - z, run = std::sqrt(x * x + across * across);
+        const float t = run / speed;
+        const float up = (aimY - 0.108f) / t + 0.5f * Ai::kGravity * t;
+        Strike(x, z, 0.108f, speed * x / run, up, speed * across / run);
+        Ai::Ball& ball = Game().GetBall();
+        const int notices = ball.GetGoalNoticeCount();
+        bool early = true, watching = true;
+        const char* answer = "none";
+        int outcome = 3;
+        for (int f = 0; f < 180 && outcome == 3; ++f) {
+            m_match.Run(1);
+            const Ai::PlayerAction* current = m_keeper->GetCurrentAction();
+            const bool busy = current && (current->IsA(Ai::CLASS_PAKEEPERSAVE) || current->IsA(Ai::CLASS_PAKEEPERBLOCK) ||
+                                          current->IsA(Ai::CLASS_PAKEEPERMISS));
+            if (watching && !busy && ball.GetLastPlayedBy() == &Opponent(9)) {
+                Ai::PlayerAction* out = nullptr;
+                const bool handled = m_data->ChooseShotResponse(out, early);
+                if (out) {
+                    answer = out->GetClassRecord().GetName();
+                    out->Start();
+                    watching = false;
+                } else if (!handled) {
+                    watching = early = false;
+                }
+            }
+            if (ball.GetGoalNoticeCount() > notices)
+                outcome = 1;
+            else if (ball.GetHolder() == m_keeper || ball.GetLastPlayedBy() == m_keeper)
+                outcome = 0;
+            else if (ball.IsOutOfPlay())
+                outcome = 2;
+        }
+        std::printf("shot %2d from %.1f m at (%.1f, %.1f) %.1f m/s: keeper %s, %s\n", i, double(run), double(aimZ),
+                    double(aimY), double(speed), answer, names[outcome]);
+        saves += outcome == 0;
+        goals += outcome == 1;
+        misses += outcome == 2;
+        m_keeper->FinishAction();
+        ball.SetHolder(nullptr);
+        m_match.Run(1);
+    }
+    std::printf("saves %d, goals %d, misses %d\n", saves, goals, misses);
+    EXPECT_GT(saves, 0);
+    EXPECT_GT(goals, 0);
+    EXPECT_GT(misses, 0);
+}
+
+}  // namespace
