@@ -272,6 +272,12 @@ void ReceiverPrivateCore::RefreshEntry(Receiver* entry) {
     if (entry->HasFlag(Receiver::kKeeperEntry)) {
         if (entry->CheckMotionPlan()) return;
         PrReceiver* role = entry->GetRole();
+        // A role the keeper no longer holds (his catch or a restart replaced
+        // it) serves the entry no more.
+        if (role && player && role != player->GetCurrentRole() && role != player->GetPendingRole()) {
+            entry->SetRole(nullptr);
+            role = nullptr;
+        }
         PrReceiver* keeperRole = role && role->IsA(CLASS_PRKEEPERRCV) ? role : nullptr;
         SetPieceServices& keeping = GameServices::SetPieces();
         if (keeperRole && keeping.KeeperShouldClaimLooseBall(keeperRole)) {
@@ -1077,9 +1083,11 @@ void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {
     Receiver* third = m_pEntries[2];
     if (!third || !third->HasFlag(Receiver::kKeeperEntry) || third->GetControlAction()) return;
     PrReceiver* role = third->GetRole();
-    // The keeper's role claims the ball: a block or miss of his waits to be
-    // started, or he went into a tackle.
-    if (role && role->IsA(CLASS_PRKEEPERRCV) && GameServices::SetPieces().KeeperCheckClaim(role))
+    const Player* player = third->GetPlayer();
+    // The keeper's role claims the ball: he holds it, a block or miss of his
+    // waits to be started, or he went into a tackle.
+    if (role && role->IsA(CLASS_PRKEEPERRCV) &&
+        ((player && player->HasBall()) || GameServices::SetPieces().KeeperCheckClaim(role)))
         ReleaseEntry(2, 0, true);
 }
 

@@ -571,8 +571,14 @@ void ReceiverPrivateCore::AssignRoles() {
         const bool keeperEntry = entry->HasFlag(Receiver::kKeeperEntry) && player->IsKeeper();
         PrReceiver* role = nullptr;
         if (keeperEntry && !entry->HasFlag(Receiver::kPrimary)) {
+            // A keeper busy with an action holds the role he is to take as
+            // pending: it is reused, not replaced under an entry that
+            // still serves it.
+            PlayerRole* pending = player->GetPendingRole();
             if (current && current->IsA(CLASS_PRKEEPERRCV)) {
                 role = static_cast<PrReceiver*>(current);
+            } else if (pending && pending->IsA(CLASS_PRKEEPERRCV)) {
+                role = static_cast<PrReceiver*>(pending);
             } else {
                 // The goalkeeper's receiving role lives with the keeper's
                 // code; without it he receives as a field player.
