@@ -161,6 +161,8 @@ public:
     bool IsInterrupted() const { return m_bInterrupted != 0; }
     void SetPostContact(bool on) { m_postContact = on ? 1 : 0; }
     int32_t GetContactKind() const { return m_nContactKind; }
+    // The action met a moving ball rather than one at the player's feet.
+    bool StartedWithoutBall() const { return m_bStartedWithoutBall != 0; }
     const Vector3& GetOrigin() const { return m_origin; }
     const Vector3& GetTarget() const { return m_target; }
     void SetOrigin(const Vector3& origin) { m_origin = origin; }

@@ -314,11 +314,6 @@ public:
     explicit PaSetPieceGroundPass(Player* player, int32_t classId = CLASS_PASETPIECEGROUNDPASS);
     void OnPossessionChanged(bool gained) override { (void)gained; }
 };
-class PaKeeperGroundPass : public PaSetPieceGroundPass {
-public:
-    explicit PaKeeperGroundPass(Player* player);
-    void OnStrike() override;
-};
 // Registered but never made.
 class PaKickOffPass : public PaSetPieceGroundPass {
 public:
@@ -380,11 +375,6 @@ Vector3 ChooseClearancePoint(const ClearanceSetting& setting, Random& random);
 // The same from the two draws in [0, 1) (side, then length); 0 and 0.5
 // give the point without its chance.
 Vector3 ChooseClearancePoint(const ClearanceSetting& setting, float sideDraw, float lengthDraw);
-
-class PaKeeperAirPass : public PaAirPass {
-public:
-    explicit PaKeeperAirPass(Player* player) : PaAirPass(player, CLASS_PAKEEPERAIRPASS) {}
-};
 
 class PaCross : public PaAirPass {
 public:

@@ -212,21 +212,6 @@ PaSetPieceGroundPass::PaSetPieceGroundPass(Player* player, int32_t classId) : Pa
     m_mayKnockOn = 0;
 }
 
-PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKEEPERGROUNDPASS) {
-    m_eventKind = 9;
-    m_ranges[0] = DistanceRange{1.3f, 3.0f};
-}
-
-void PaKeeperGroundPass::OnStrike() {
-    m_target.y = 0.125f;
-    m_vSpin = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    Ball* ball = reception::GetBall();
-    if (!ball) return;
-    m_launch.SetupGroundPass(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f), 0.5f, BallVec(),
-                             0);
-    m_fFlightTime = 0.5f;
-}
-
 // ---- The air pass ------------------------------------------------------------------------
 
 PaAirPass::PaAirPass(Player* player, int32_t classId) : PaPass(player) {
@@ -625,12 +610,8 @@ Object* Make(void* owner) {
 ClassRecord gGroundPassRecord(CLASS_PAGROUNDPASS, &Make<PaGroundPass>);
 ClassRecord gThroughPassRecord(CLASS_PATHROUGHGROUNDPASS, &Make<PaThroughGroundPass>);
 ClassRecord gKnockDownRecord(CLASS_PAKNOCKDOWN, &Make<PaKnockDown>);
-// The keeper's passes made by id carry the keeper's own records, as the ones
-// his distribution builds do.
-ClassRecord gKeeperGroundPassRecord(CLASS_PAKEEPERGROUNDPASS, &Make<PaKeeperGroundPass>);
 ClassRecord gAirPassRecord(CLASS_PAAIRPASS, &Make<PaAirPass>);
 ClassRecord gClearanceRecord(CLASS_PADEFENSIVECLEARANCE, &Make<PaDefensiveClearance>);
-ClassRecord gKeeperAirPassRecord(CLASS_PAKEEPERAIRPASS, &Make<PaKeeperAirPass>);
 ClassRecord gCrossRecord(CLASS_PACROSS, &Make<PaCross>);
 
 }  // namespace

@@ -90,7 +90,8 @@ const PlanValueRow kRows[] = {
     {kPlanValueKeeperCatchFlag, false, Route::kParameter, kIdKeeperCatch, nullptr,
      "a quick catch: the motion unit's byte 54"},
     {kPlanValueComputerTackle, false, Route::kParameter, kIdComputerTackle, nullptr,
-     "a computer player's tackle: the motion unit's byte 53"},
+     "a computer player's tackle, or a computer keeper's special hold (his stand motion 4): the motion unit's "
+     "byte 53"},
     {kPlanValueBlockedPush, false, Route::kParameter, kIdBlockedPush, nullptr,
      "a first touch pushed where the pitch leaves no room: the motion unit's byte 55"},
     {kPlanValueNoContactTime, false, Route::kParameter, kIdTimedArrival, nullptr,

@@ -44,6 +44,7 @@ enum PlanValue : int32_t {
     kPlanValueRunUp = 51,
     kPlanValueSubclass52 = 52,
     kPlanValueComputerTackle = 53, // set: 1 for a computer player's tackle
+    kPlanValueKeeperHold = 53,     // set: 1 for the computer keeper's special hold motion
     kPlanValueBlockedPush = 55,    // set: 1 for a first touch pushed into a blocked room
     kPlanValueNoContactTime = 56,  // set: 1 when a tackle's candidate came without a time
     kPlanValueSubclass57 = 57,

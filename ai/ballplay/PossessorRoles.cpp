@@ -478,7 +478,6 @@ Object* Make(void* owner) {
 }
 
 ClassRecord gPossessorRecord(CLASS_PRPOSSESSOR, &Make<PrPossessor>);
-ClassRecord gKeeperPossessorRecord(CLASS_PRKEEPERPOSSESSOR, &Make<PrKeeperPossessor>);
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// The roles of the player who has the ball: the possessor and the
-// goalkeeper's possessor. The possessor turns the ball user's requests, the
-// action chooser's choice or the computer tactics' decision straight into a
+// The role of the player who has the ball: the possessor (the goalkeeper's
+// possessor, in ai/setpieces, builds on it). The possessor turns the ball
+// user's requests, the action chooser's choice or the computer tactics' decision straight into a
 // running player action (a pass, cross, clearance, shot, special move, dive
 // or a dribbling touch); a human possessor also dribbles from a steady stick.
 #include "ai/ballplay/BallUserRoles.h"
@@ -109,11 +109,6 @@ private:
     float m_fChaseRequestTime = -1.0f;
     Vector3 m_vChaseTarget{0.0f, 0.0f, 0.0f, 1.0f};
     StickState m_stick;
-};
-
-class PrKeeperPossessor : public PrPossessor {
-public:
-    explicit PrKeeperPossessor(Player* player) : PrPossessor(player, CLASS_PRKEEPERPOSSESSOR) {}
 };
 
 }  // namespace Ai

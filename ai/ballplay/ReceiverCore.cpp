@@ -11,6 +11,7 @@
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -271,10 +272,17 @@ void ReceiverPrivateCore::RefreshEntry(Receiver* entry) {
     if (entry->HasFlag(Receiver::kKeeperEntry)) {
         if (entry->CheckMotionPlan()) return;
         PrReceiver* role = entry->GetRole();
-        auto* keeperRole = role && role->IsA(CLASS_PRKEEPERRCV) ? static_cast<PrKeeperRcv*>(role) : nullptr;
-        if (keeperRole && keeperRole->ShouldClaimLooseBall()) {
+        // A role the keeper no longer holds (his catch or a restart replaced
+        // it) serves the entry no more.
+        if (role && player && role != player->GetCurrentRole() && role != player->GetPendingRole()) {
+            entry->SetRole(nullptr);
+            role = nullptr;
+        }
+        PrReceiver* keeperRole = role && role->IsA(CLASS_PRKEEPERRCV) ? role : nullptr;
+        SetPieceServices& keeping = GameServices::SetPieces();
+        if (keeperRole && keeping.KeeperShouldClaimLooseBall(keeperRole)) {
             // He goes for it as a field player: an ordinary receiver.
-            keeperRole->SetReceptionEntry(nullptr);
+            keeperRole->ClearReceiverEntry();
             auto* fieldRole = new PrReceiver(player);
             fieldRole->SetReceptionEntry(entry);
             entry->SetRole(fieldRole);
@@ -282,8 +290,9 @@ void ReceiverPrivateCore::RefreshEntry(Receiver* entry) {
             entry->SetFlag(Receiver::kAttached);
             entry->SetFlag(Receiver::kKeeperEntry, false);
         } else if (keeperRole) {
-            if (PaOneTime* action = keeperRole->Decide()) {
-                entry->SetControlAction(action);
+            PlayerAction* decided = keeping.KeeperDecide(keeperRole);
+            if (decided && decided->IsA(CLASS_PAONETIME)) {
+                entry->SetControlAction(static_cast<PaOneTime*>(decided));
                 entry->SetFlag(Receiver::kAttached);
                 entry->SetFlag(Receiver::kLost, false);
             }
@@ -1090,10 +1099,13 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
 void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {
     Receiver* third = m_pEntries[2];
     if (!third || !third->HasFlag(Receiver::kKeeperEntry) || third->GetControlAction()) return;
-    const PrReceiver* role = third->GetRole();
+    PrReceiver* role = third->GetRole();
     const Player* player = third->GetPlayer();
-    // The keeper's role claims the ball by holding it.
-    if (role && role->IsA(CLASS_PRKEEPERRCV) && player && player->HasBall()) ReleaseEntry(2, 0, true);
+    // The keeper's role claims the ball: he holds it, a block or miss of his
+    // waits to be started, or he went into a tackle.
+    if (role && role->IsA(CLASS_PRKEEPERRCV) &&
+        ((player && player->HasBall()) || GameServices::SetPieces().KeeperCheckClaim(role)))
+        ReleaseEntry(2, 0, true);
 }
 
 void ReceiverPrivateCore::AdvanceRotation() {

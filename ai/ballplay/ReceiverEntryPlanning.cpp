@@ -12,6 +12,7 @@
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -570,10 +571,23 @@ void ReceiverPrivateCore::AssignRoles() {
         const bool keeperEntry = entry->HasFlag(Receiver::kKeeperEntry) && player->IsKeeper();
         PrReceiver* role = nullptr;
         if (keeperEntry && !entry->HasFlag(Receiver::kPrimary)) {
+            // A keeper busy with an action holds the role he is to take as
+            // pending: it is reused, not replaced under an entry that
+            // still serves it.
+            PlayerRole* pending = player->GetPendingRole();
             if (current && current->IsA(CLASS_PRKEEPERRCV)) {
                 role = static_cast<PrReceiver*>(current);
+            } else if (pending && pending->IsA(CLASS_PRKEEPERRCV)) {
+                role = static_cast<PrReceiver*>(pending);
             } else {
-                role = new PrKeeperRcv(player);
+                // The goalkeeper's receiving role lives with the keeper's
+                // code; without it he receives as a field player.
+                Object* made = CreateById(CLASS_PRKEEPERRCV, player);
+                role = made && made->IsA(CLASS_PRRECEIVER) ? static_cast<PrReceiver*>(made) : nullptr;
+                if (!role) {
+                    delete made;
+                    role = new PrReceiver(player);
+                }
                 player->SetRole(role);
             }
         } else if (current && current->IsA(CLASS_PRRECEIVER)) {

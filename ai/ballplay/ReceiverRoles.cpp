@@ -465,7 +465,6 @@ Object* Make(void* owner) {
 }
 
 ClassRecord gReceiverRecord(CLASS_PRRECEIVER, &Make<PrReceiver>);
-ClassRecord gKeeperReceiverRecord(CLASS_PRKEEPERRCV, &Make<PrKeeperRcv>);
 ClassRecord gEffectRecord(CLASS_PREFFECT, &Make<PrEffect>);
 
 }  // namespace

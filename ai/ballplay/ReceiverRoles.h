@@ -1,7 +1,8 @@
 #pragma once
-// The roles of the player who is to receive the ball: the receiver and the
-// goalkeeper's receiver, and the effect role of a player whose only link to
-// the ball is a reception entry to give back.
+// The roles of the player who is to receive the ball: the receiver (the
+// goalkeeper's receiving role, in ai/setpieces, builds on it), and the
+// effect role of a player whose only link to the ball is a reception entry
+// to give back.
 #include <cstdint>
 
 #include "ai/ballplay/BallUserRoles.h"
@@ -108,18 +109,6 @@ private:
     float m_fHeldFullSince = -1.0f;
     // The intercept search's working buffers: the points it tried.
     int32_t m_interceptCounts[3] = {0, 0, 0};
-};
-
-class PrKeeperRcv : public PrReceiver {
-public:
-    explicit PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
-
-    // Goalkeeping's answers until the keeper's receiving role lands: he may
-    // not take the ball in his hands, goes for a loose ball as a field
-    // player and offers no contact action of his own.
-    virtual bool MayHandleBall() const { return false; }
-    virtual bool ShouldClaimLooseBall() { return true; }
-    virtual PaOneTime* Decide() { return nullptr; }
 };
 
 // A player whose only link to the ball is a reception entry that must be

@@ -11,6 +11,7 @@
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -48,10 +49,10 @@ bool IsFouled(const Player* player) {
     return action && action->IsA(CLASS_PAFOULED);
 }
 
-// The goalkeeper may take the ball in his hands: his receiving role says.
+// The goalkeeper may take the ball in his hands: the handling rule of his
+// receiving role says.
 bool KeeperMayHandleBall(const Player* keeper) {
-    const PlayerRole* role = keeper ? keeper->GetCurrentRole() : nullptr;
-    return role && role->IsA(CLASS_PRKEEPERRCV) && static_cast<const PrKeeperRcv*>(role)->MayHandleBall();
+    return keeper && GameServices::SetPieces().KeeperMayHandleBall(keeper);
 }
 
 bool BallAtRest() {

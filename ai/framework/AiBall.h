@@ -233,6 +233,11 @@ public:
     float GetGoalMouthEntryTime() const { return m_goalMouthEntryTime; }
     int32_t GetSetPieceTaken() const { return m_setPieceTaken; }
     void SetSetPieceTaken(int32_t taken) { m_setPieceTaken = taken; }
+    // The last goalkeeper's hold of the ball in his hands: his team and the
+    // AI time he took it (-1 and -9e20 before any).
+    void SetKeeperHold(int32_t team, float time) { m_keeperHoldTeam = team, m_keeperHoldTime = time; }
+    int32_t GetKeeperHoldTeam() const { return m_keeperHoldTeam; }
+    float GetKeeperHoldTime() const { return m_keeperHoldTime; }
     int32_t GetContactThisFrame() const { return m_contactThisFrame; }
     ExtraAction* GetOfficialCollision() const { return m_pOfficialCollision; }
     const PendingBallLaunch& GetPendingLaunch() const { return m_pendingLaunch; }
@@ -344,6 +349,8 @@ private:
     int32_t m_goalMouthEntry = 0;
     float m_goalMouthEntryTime = kUnset;
     int32_t m_setPieceTaken = 0;
+    int32_t m_keeperHoldTeam = -1;
+    float m_keeperHoldTime = -9e20f;
     float m_deflectionTime = kUnset;
     float m_deflectionAngle = 0.0f;
     int32_t m_contactThisFrame = 0;

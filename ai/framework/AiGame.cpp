@@ -297,6 +297,7 @@ void StartUp() {
     Clock::Create();
     DecisionList::Create();
     GameServices::BallPlay().StartUpTactics();
+    GameServices::SetPieces().StartUpKeepers();
     GameServices::BallPlay().CreateTrajectoryCache();
     GameServices::TeamPlay().InitTackleSupportTables();
     StartUpInputLayer();

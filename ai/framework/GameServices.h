@@ -22,6 +22,7 @@ class Game;
 class GameState;
 class Player;
 class PlayerAction;
+class PlayerRole;
 class Team;
 class TeamFormation;
 class TeamRole;
@@ -212,6 +213,29 @@ public:
 
     virtual ~SetPieceServices() = default;
     virtual GameState* WrapStartingSetPiece(Game& game, GameState* setPiece, int32_t awardedSide);
+    // The goalkeeper's receiving role, reached by ball play's reception:
+    // whether the keeper may take the ball in his hands (without set pieces
+    // never), whether his role gives up the ball to play it as a field
+    // player, the role's per-frame decision (a one-shot action, or null)
+    // and whether it claimed the ball (the reception then lets his entry go).
+    virtual bool KeeperMayHandleBall(const Player* keeper) {
+        (void)keeper;
+        return false;
+    }
+    virtual bool KeeperShouldClaimLooseBall(PlayerRole* role) {
+        (void)role;
+        return true;
+    }
+    virtual PlayerAction* KeeperDecide(PlayerRole* role) {
+        (void)role;
+        return nullptr;
+    }
+    virtual bool KeeperCheckClaim(PlayerRole* role) {
+        (void)role;
+        return false;
+    }
+    // At AI start-up: what the keepers share across a match starts afresh.
+    virtual void StartUpKeepers() {}
     // False when the state is no set piece.
     virtual bool GetAimView(GameState* state, SetPieceAimView& view) {
         (void)state, (void)view;

@@ -350,10 +350,11 @@ void PaKeeperSave::SetUp(int32_t kind, bool reverseHigh, float danger, float dea
     m_fBestScore = 9e20f;
     m_fMissTime = m_fMissMargin = 9e20f;
     const PlayerAction* newest = reception::NewestTouch();
+    // Only a real shot's record is read (a touch may carry the class alone).
+    const PaShot* shot = newest && newest->IsA(CLASS_PASHOT) ? dynamic_cast<const PaShot*>(newest) : nullptr;
     Ball* ball = TheBall();
     bool direct = false;
-    if (newest && newest->IsA(CLASS_PASHOT) && ball &&
-        KeeperShotView::IsKeeperAware(*static_cast<const PaShot*>(newest))) {
+    if (shot && ball && KeeperShotView::IsKeeperAware(*shot)) {
         ball->EnsurePrediction();
         if (ball->WillGoOut()) {
             const BallPhysics& physics = ball->GetPhysics();
@@ -367,7 +368,7 @@ void PaKeeperSave::SetUp(int32_t kind, bool reverseHigh, float danger, float dea
             const Vector3 k = GetPlayer()->GetPosition();
             physics.FindClosestSample(BallVec(k.x, k.y, k.z, 1.0f), &sample, &distance, true);
             if (sample >= 0 && physics.GetTimeOfSample(sample) - (GetAiTime() - GetBallReleaseTime()) <= 1.0f) {
-                SetUpForShot(static_cast<const PaShot*>(newest)->GetTarget());
+                SetUpForShot(shot->GetTarget());
                 direct = true;
             }
         }

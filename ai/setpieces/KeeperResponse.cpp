@@ -64,7 +64,7 @@ void Discard(PlayerAction* action) {
 
 const PaShot* NewestShot() {
     const PlayerAction* newest = reception::NewestTouch();
-    return newest && newest->IsA(CLASS_PASHOT) ? static_cast<const PaShot*>(newest) : nullptr;
+    return newest && newest->IsA(CLASS_PASHOT) ? dynamic_cast<const PaShot*>(newest) : nullptr;
 }
 
 // The ball's prediction as the decisions read it: samples, the current one,

@@ -8,6 +8,8 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/KeeperPossession.h"
+#include "ai/setpieces/KeeperReceiving.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
@@ -104,6 +106,19 @@ public:
         return setPiece ? setPiece->GetSetPieceTaker() : nullptr;
     }
     void ReadZones(int32_t kind, XmlNode* root) override { ZoneReaders::Read(kind, root); }
+
+    // The goalkeeper's receiving role answers the reception.
+    bool KeeperMayHandleBall(const Player* keeper) override { return PrKeeperRcv::MayHandleBall(keeper); }
+    bool KeeperShouldClaimLooseBall(PlayerRole* role) override {
+        return role && role->IsA(CLASS_PRKEEPERRCV) ? static_cast<PrKeeperRcv*>(role)->ShouldClaimLooseBall() : true;
+    }
+    PlayerAction* KeeperDecide(PlayerRole* role) override {
+        return role && role->IsA(CLASS_PRKEEPERRCV) ? static_cast<PrKeeperRcv*>(role)->Decide() : nullptr;
+    }
+    bool KeeperCheckClaim(PlayerRole* role) override {
+        return role && role->IsA(CLASS_PRKEEPERRCV) && static_cast<PrKeeperRcv*>(role)->CheckClaim();
+    }
+    void StartUpKeepers() override { PrKeeperPossessor::ResetCarryCoolDown(); }
 };
 
 SetPieceLink gSetPieceLink;

@@ -25,6 +25,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/KeeperReceiving.h"
 #include "ball/BallLaunch.h"
 #include "data/MatchData.h"
 #include "tests/common/BallPlayScene.h"

@@ -14,6 +14,8 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "core/MathUtil.h"
+#include "ai/setpieces/KeeperPossession.h"
+#include "ai/setpieces/KeeperReceiving.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {

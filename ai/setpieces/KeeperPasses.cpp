@@ -1,0 +1,262 @@
+#include "ai/setpieces/KeeperPasses.h"
+
+#include "ai/ballplay/PlanValues.h"
+#include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "anim/motion/ServerSidePlan.h"
+
+namespace Ai {
+
+namespace {
+
+// The release motion's plan: a pass motion (type 1) whose motion id 4 makes
+// it the keeper's, facing the other goal.
+constexpr int32_t kReleaseMotionId = 4;
+constexpr int32_t kOverarmRelease = 10;
+constexpr int32_t kUnderarmRelease = 11;
+constexpr int32_t kAirSelection = 1;
+constexpr int32_t kGroundSelection = 2;
+constexpr int32_t kFacePoint = 1;
+// The air releases are thrown or kicked from the hands: contact kind 4.
+constexpr int32_t kHandsContact = 4;
+
+Ball* TheBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
+
+Vector3 BallPosition() {
+    const Ball* ball = TheBall();
+    if (!ball) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const BallVec p = ball->GetPhysics().GetPosition();
+    return Vector3(p.x, p.y, p.z, 1.0f);
+}
+
+// The centre of the goal the keeper's team attacks, on the ground.
+Vector3 OtherGoalCentre(const Player* keeper) {
+    const Pitch* pitch = Pitch::m_pInstance;
+    const Team* team = keeper ? keeper->GetTeam() : nullptr;
+    if (!pitch || !team) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    return Vector3(pitch->GetGoal(1 - team->GetPitchEnd()).GetGoalLineX(), 0.0f, 0.0f, 1.0f);
+}
+
+// The release motion for the keeper: false when the motion unit cannot play
+// it (the plan is then let go).
+// The strike is where the ball is (on the ground under it), the release's
+// line runs from there to the target, and the contact comes at the time the
+// pass gave.
+MotionUnit::CServerSidePlan* MakeReleasePlan(Player* keeper, int32_t detail, int32_t selection, int32_t passType,
+                                             const Vector3& target, float toContact) {
+    MotionUnit::CServerSidePlan* plan = CreatePlan(keeper);
+    plan->AddReference();
+    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanStrike);
+    SetPlanValue(*plan, kPlanValueDetail, detail);
+    const Vector3 ball = BallPosition();
+    SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
+    plan->SetVectorParam(MotionUnit::kParamBallSecond, target);
+    SetPlanContactTime(*plan, toContact > 0.0f ? toContact : 0.0f);
+    SetPlanValue(*plan, kPlanValueStrikeDetail, passType);
+    SetPlanValue(*plan, kPlanValueMotionId, kReleaseMotionId);
+    SetPlanValue(*plan, kPlanValueSelection, selection);
+    SetPlanValue(*plan, kPlanValueApproach, kFacePoint);
+    SetPlanFacingPoint(*plan, OtherGoalCentre(keeper));
+    if (ValidatePlan(*plan)) return plan;
+    plan->Release();
+    return nullptr;
+}
+
+}  // namespace
+
+float KeeperReleaseFlightTime(float distance) {
+    if (distance >= 40.0f) return 2.5f;
+    if (distance >= 20.0f) return distance / 25.0f + 0.4f;
+    return distance / 25.0f + 0.6f;
+}
+
+// ---- The air release ---------------------------------------------------------
+
+PaKeeperAirPass::PaKeeperAirPass(Player* player) : PaAirPass(player, CLASS_PAKEEPERAIRPASS) {
+    SetContactKind(kHandsContact);
+    PaAirPass::SetRanges();
+    m_bStartedWithoutBall = 0;
+    m_bApproachFirst = 0;
+    m_mayKnockOn = 0;
+}
+
+void PaKeeperAirPass::SetDistribution(int32_t kind, DistanceRange range) {
+    m_ranges[0] = m_ranges[1] = range;
+    m_eventKind = kind;
+}
+
+void PaKeeperAirPass::KeepBallInHands() {
+    if (m_bStruck) return;
+    Player* keeper = GetPlayer();
+    const Ball* ball = TheBall();
+    if (keeper && ball && ball->GetHolder() == keeper) keeper->HoldBall();
+}
+
+void PaKeeperAirPass::Enter() {
+    PaAirPass::Enter();
+    m_mayKnockOn = 0;
+}
+
+int32_t PaKeeperAirPass::UpdateUserControlled() {
+    KeepBallInHands();
+    return PaAirPass::UpdateUserControlled();
+}
+
+void PaKeeperAirPass::Update() {
+    KeepBallInHands();
+    PaAirPass::Update();
+}
+
+int32_t PaKeeperAirPass::StartPassMotion() {
+    Player* keeper = GetPlayer();
+    if (!keeper) return 0;
+    if (IsDrop()) {
+        m_target = m_vStartPoint;
+        m_target.y = KeeperRelease::kDropDepth;
+    }
+    const float toContact = m_fContactTime - GetAiTime();
+    MotionUnit::CServerSidePlan* plan = MakeReleasePlan(keeper, kOverarmRelease, kAirSelection, GetLoftKind(), m_target, toContact);
+    if (!plan) return 0;
+    KeepPlanRef(plan);
+    m_bPlanSubmitted = 0;
+    float planned = 0.0f;
+    if (GetPlanValue(*plan, kPlanValueContactTime, planned) && planned > 0.0f) m_fContactTime = GetAiTime() + planned;
+    plan->Release();
+    return 1;
+}
+
+float PaKeeperAirPass::SetUpLaunch(float distance) {
+    m_origin = BallPosition();
+    if (IsDrop()) return KeeperRelease::kDropTime;
+    const DistanceRange range = m_ranges[0];
+    if (distance < range.min) distance = range.min;
+    if (distance > range.max) distance = range.max;
+    RecordLaunch(2, 1.0f, distance);
+    return KeeperReleaseFlightTime(distance);
+}
+
+void PaKeeperAirPass::CheckPassLane() {
+    m_vStartPoint = BallPosition();
+    if (!IsDrop()) {
+        PaAirPass::CheckPassLane();
+        return;
+    }
+    const Player* keeper = GetPlayer();
+    const Vector3 facing = keeper ? reception::Ground(keeper->GetOrientation()) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+    m_target = m_vStartPoint + facing * 0.0001f;
+    m_target.y = KeeperRelease::kDropDepth;
+    m_target.w = 1.0f;
+}
+
+void PaKeeperAirPass::OnStrike() {
+    Ball* ball = TheBall();
+    if (!ball) return;
+    if (IsDrop()) {
+        // The ball falls at his feet and is his to play on.
+        SetReceiver(GetPlayer());
+        m_targetFlags = kTargetAimed;
+        m_fFlightTime = KeeperRelease::kDropTime;
+        m_launch.SetupAirPassTimed(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f),
+                                   KeeperRelease::kDropTime, BallVec(0.0f, 0.0f, 0.0f, 0.0f));
+        return;
+    }
+    Launch();
+    LaunchTimed(true);
+}
+
+// ---- The ground release ------------------------------------------------------
+
+PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKEEPERGROUNDPASS) {
+    m_eventKind = kDistributionGroundThrow;
+    m_bStartedWithoutBall = 0;
+    m_bApproachFirst = 0;
+    m_mayKnockOn = 0;
+}
+
+void PaKeeperGroundPass::SetDistribution(int32_t kind, DistanceRange range) {
+    m_ranges[0] = m_ranges[1] = range;
+    m_eventKind = kind;
+}
+
+void PaKeeperGroundPass::KeepBallInHands() {
+    if (m_bStruck) return;
+    Player* keeper = GetPlayer();
+    const Ball* ball = TheBall();
+    if (keeper && ball && ball->GetHolder() == keeper) keeper->HoldBall();
+}
+
+void PaKeeperGroundPass::Enter() {
+    PaSetPieceGroundPass::Enter();
+    m_mayKnockOn = 0;
+}
+
+int32_t PaKeeperGroundPass::UpdateUserControlled() {
+    KeepBallInHands();
+    return PaSetPieceGroundPass::UpdateUserControlled();
+}
+
+void PaKeeperGroundPass::Update() {
+    KeepBallInHands();
+    PaSetPieceGroundPass::Update();
+}
+
+int32_t PaKeeperGroundPass::StartPassMotion() {
+    Player* keeper = GetPlayer();
+    if (!keeper) return 0;
+    const float toContact = m_fContactTime - GetAiTime();
+    MotionUnit::CServerSidePlan* plan = MakeReleasePlan(keeper, kUnderarmRelease, kGroundSelection, GetLoftKind(), m_target, toContact);
+    if (!plan) return 0;
+    KeepPlanRef(plan);
+    m_bPlanSubmitted = 0;
+    float planned = 0.0f;
+    if (GetPlanValue(*plan, kPlanValueContactTime, planned) && planned > 0.0f) m_fContactTime = GetAiTime() + planned;
+    plan->Release();
+    return 1;
+}
+
+float PaKeeperGroundPass::SetUpLaunch(float distance) {
+    (void)distance;
+    m_origin = BallPosition();
+    return kRollTime;
+}
+
+void PaKeeperGroundPass::CheckPassLane() {
+    m_vStartPoint = BallPosition();
+    if (!IsDrop()) {
+        PaSetPieceGroundPass::CheckPassLane();
+        return;
+    }
+    m_target = m_vStartPoint;
+    m_target.y = 0.0f;
+    SetReceiver(GetPlayer());
+}
+
+void PaKeeperGroundPass::OnStrike() {
+    Ball* ball = TheBall();
+    if (!ball) return;
+    Launch();
+    m_fFlightTime = kRollTime;
+    m_launch.SetupGroundPass(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f), kRollTime,
+                             BallVec(m_vSpin.x, m_vSpin.y, m_vSpin.z, 0.0f), 0);
+}
+
+namespace {
+
+template <typename T>
+Object* Make(void* owner) {
+    return new T(static_cast<Player*>(owner));
+}
+
+// Made by id they are the keeper's own classes, as his distribution makes
+// them.
+ClassRecord gKeeperAirPassRecord(CLASS_PAKEEPERAIRPASS, &Make<PaKeeperAirPass>);
+ClassRecord gKeeperGroundPassRecord(CLASS_PAKEEPERGROUNDPASS, &Make<PaKeeperGroundPass>);
+
+}  // namespace
+
+}  // namespace Ai

@@ -1,0 +1,302 @@
+#include "ai/setpieces/KeeperReceiving.h"
+
+#include <cmath>
+
+#include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/Receiver.h"
+#include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
+#include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/KeeperActions.h"
+#include "ai/setpieces/KeeperData.h"
+#include "platform/Print.h"
+
+namespace Ai {
+
+namespace {
+
+Ball* TheBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
+
+float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
+
+// The newest action of the ball's touch history, or null.
+PlayerAction* NewestTouch(const Ball& ball) {
+    const BallTouchList& touches = ball.GetLastTouchers();
+    return touches.GetCount() > 0 ? touches.GetAt(0) : nullptr;
+}
+
+bool IsBlockOrMiss(const PlayerAction* action) {
+    return action && (action->IsA(CLASS_PAKEEPERBLOCK) || action->IsA(CLASS_PAKEEPERMISS));
+}
+
+const char* ClassName(const PlayerAction* action) {
+    if (!action) return "none";
+    if (action->IsA(CLASS_PAKEEPERCROSS)) return "cross";
+    if (action->IsA(CLASS_PAKEEPERSAVE)) return "save";
+    if (action->IsA(CLASS_PAKEEPERBLOCK)) return "block";
+    if (action->IsA(CLASS_PAKEEPERMISS)) return "miss";
+    if (action->IsA(CLASS_PAAIRPASS)) return "clearance";
+    return "action";
+}
+
+}  // namespace
+
+bool HandlingAllowed(const HandlingFacts& facts) {
+    // 1.
+    if (facts.freeTouch) return true;
+    // 2.
+    if (facts.releaseKind == Ball::kReleaseSetLoose) return !facts.keeperDiving;
+    if (facts.releaseKind != Ball::kReleaseKicked) return true;
+    // 3.
+    if (!facts.hasTouch) return true;
+    if (facts.movingBallTouch) {
+        if (facts.contactKind == 0 || facts.contactKind == 5) return true;
+        if (facts.contactKind == 4 && facts.contactHeight >= 0.75f * facts.toucherHeight) return true;
+    }
+    return facts.keeperAction;
+}
+
+PrKeeperRcv::PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
+
+KeeperData* PrKeeperRcv::Data() const { return GetPlayer() ? GetPlayer()->GetKeeperData() : nullptr; }
+
+float PrKeeperRcv::GetAge() const {
+    const float age = GetElapsedTime(GetAiTime());
+    return age < 0.0f ? 0.0f : age;
+}
+
+void PrKeeperRcv::Enter() {
+    PrBallUser::Enter();
+    m_bCrossCheck = 1;
+    m_bShotCheck = 1;
+    m_bClearanceCheck = 0;
+    m_nFrameCount = 0;
+    if (KeeperData* data = Data()) data->m_fRoleEnterTime = GetAiTime();
+}
+
+void PrKeeperRcv::Update() {
+    // The reception drives the role; one left without an entry for long
+    // goes back to his own role rather than stand idle.
+    if (!GetReceptionEntry() && GetAge() > kIdleRoleTime) GetPlayer()->RefreshRole();
+}
+
+int32_t PrKeeperRcv::OnMotionEnded() {
+    if (KeeperData* data = Data()) data->RefreshStance();
+    return 1;
+}
+
+bool PrKeeperRcv::IsOutsideArea() const {
+    const Player* keeper = GetPlayer();
+    const Team* team = keeper ? keeper->GetTeam() : nullptr;
+    const PitchPenaltyArea* area = team ? team->GetOwnPenaltyArea() : nullptr;
+    if (!area || !Pitch::m_pInstance) return false;
+    const Vector3 k = keeper->GetPosition();
+    return Pitch::m_pInstance->Contains(k, 0.0f, true) && !area->Contains(k, 0.0f, true);
+}
+
+// ---- The handling rule ----
+
+bool PrKeeperRcv::MayHandleBall(const Player* keeper) {
+    const Ball* ball = TheBall();
+    if (!keeper || !ball) return false;
+    HandlingFacts facts;
+    const Character* last = ball->GetLastPlayedBy();
+    facts.freeTouch = !last || last->GetTeamIndex() != keeper->GetTeamIndex();
+    facts.releaseKind = ball->GetReleaseKind();
+    const PlayerBehaviour* activity = keeper->GetActivity();
+    facts.keeperDiving = activity && activity->IsA(CLASS_PADELIBERATEDIVE);
+    const PlayerAction* touch = NewestTouch(*ball);
+    facts.hasTouch = touch != nullptr;
+    // Touches that only carry a one-shot class (no one-shot record of
+    // their own) count as kicks from the feet.
+    if (const auto* oneTime = touch && touch->IsA(CLASS_PAONETIME) ? dynamic_cast<const PaOneTime*>(touch) : nullptr) {
+        facts.movingBallTouch = oneTime->StartedWithoutBall();
+        facts.contactKind = oneTime->GetContactKind();
+        facts.contactHeight = oneTime->GetContactPoint().y;
+        facts.toucherHeight = kPlayerHeight;
+    }
+    facts.keeperAction = touch && (touch->IsA(CLASS_PAKEEPERSAVE) || touch->IsA(CLASS_PAKEEPERCROSS));
+    return HandlingAllowed(facts);
+}
+
+bool PrKeeperRcv::ShouldClaimLooseBall() {
+    const Player* keeper = GetPlayer();
+    const PlayerAction* action = keeper ? keeper->GetCurrentAction() : nullptr;
+    if (action && action->IsA(CLASS_PLAYERACTION)) return false;
+    if (GetAge() <= 3.0f * FrameTime()) return false;
+    if (MayHandleBall(keeper)) return false;
+    const ReceiverCore* core = ReceiverCore::m_pInstance;
+    if (!core) return true;
+    return !core->GetReceiver(0) && !core->GetReceiver(1);
+}
+
+// ---- The decisions ----
+
+void PrKeeperRcv::HandOverPending(PlayerAction* action) {
+    KeeperData* data = Data();
+    if (!data) {
+        delete action;
+        return;
+    }
+    LogDecision(action->IsA(CLASS_PAKEEPERBLOCK) ? "block" : "miss", action);
+    data->SetPendingAction(action);
+    m_bClaimPending = 1;
+}
+
+void PrKeeperRcv::LogDecision(const char* kind, const PlayerAction* action) const {
+    const KeeperData* data = Data();
+    platform::Printf("AI: keeper %d decides: %s (%s, class %d), danger %.0f\n", int(GetPlayer()->GetPlayerId()), kind,
+                     ClassName(action), action ? int(action->GetClassRecord().GetId()) : 0,
+                     data ? double(data->GetShotDanger()) : 0.0);
+}
+
+PaOneTime* PrKeeperRcv::Decide() {
+    Player* keeper = GetPlayer();
+    Ball* ball = TheBall();
+    KeeperData* data = Data();
+    // 1.
+    if (!keeper || !ball || !data || !ball->GetLastPlayedBy() || ball->IsOutOfPlay()) return nullptr;
+    if (const PlayerAction* action = keeper->GetCurrentAction(); action && action->IsA(CLASS_PLAYERACTION))
+        return nullptr;
+    // 2. A set-piece shot that passes him by: he keeps his stance.
+    if (const PlayerAction* touch = NewestTouch(*ball); touch && touch->IsA(CLASS_PASETPIECESHOT)) {
+        ball->EnsurePrediction();
+        const Vector3 k = keeper->GetPosition();
+        int32_t sample = -1;
+        float d = 0.0f;
+        ball->GetPhysics().FindClosestSample(BallVec(k.x, k.y, k.z, 1.0f), &sample, &d, false);
+        const bool leavesLater = !ball->IsExitPredicted() || ball->GetPredictedExitTime() - GetAiTime() > kSetPieceShotExit;
+        if (leavesLater && d > kSetPieceShotReach && GetAge() < kSetPieceShotAge) {
+            data->RefreshStance();
+            return nullptr;
+        }
+    }
+    // 3.
+    if (MayHandleBall(keeper))
+        if (PaOneTime* action = DecideWithHands()) return action;
+    // 4.
+    Receiver* entry = GetReceptionEntry();
+    if (m_bClaimPending || (entry && entry->GetControlAction())) return nullptr;
+    // 5. Positioning as in open play.
+    const Team* team = keeper->GetTeam();
+    if (team && !team->HasHumanControllers())
+        data->PostRequest(data->ShouldComeOut() ? KeeperData::kRequestComeOut : KeeperData::kRequestStay);
+    Vector3 target = data->GetTargetPosition();
+    if (data->m_bReset) {
+        // Where the ball first bounces.
+        const BallPhysics& physics = ball->GetPhysics();
+        int32_t sample = physics.BounceCount() > 0 ? physics.BounceList()[0] : physics.LastValidSample();
+        if (sample > physics.LastValidSample()) sample = physics.LastValidSample();
+        if (sample >= 0) {
+            const BallVec p = physics.Samples()[sample];
+            target = Vector3(p.x, p.y, p.z, 1.0f);
+        }
+    }
+    data->UpdateMovement(target);
+    return nullptr;
+}
+
+PaOneTime* PrKeeperRcv::DecideWithHands() {
+    Player* keeper = GetPlayer();
+    Ball* ball = TheBall();
+    KeeperData* data = Data();
+    Receiver* entry = GetReceptionEntry();
+    if (!keeper || !ball || !data) return nullptr;
+    // 1.
+    const BallVec position = ball->GetPhysics().GetPosition();
+    if (std::fabs(position.x) < kHalfwayBand && GetAge() < 2.0f * FrameTime()) return nullptr;
+    // 2. A save an opponent reaches first is dropped and the shot looked at
+    // again.
+    const auto* core = static_cast<const ReceiverPrivateCore*>(ReceiverCore::m_pInstance);
+    const Receiver* theirs = core ? core->GetEntry(1 - keeper->GetTeamIndex()) : nullptr;
+    PaOneTime* control = entry ? entry->GetControlAction() : nullptr;
+    if (theirs && !theirs->IsLost() && control && control->IsA(CLASS_PAKEEPERSAVE) &&
+        theirs->m_interceptTime < control->GetContactTime()) {
+        platform::Printf("AI: keeper %d drops his save: an opponent reaches the ball first\n",
+                         int(keeper->GetPlayerId()));
+        entry->SetControlAction(nullptr);
+        control = nullptr;
+        m_bShotCheck = 1;
+        m_bEarlyReaction = 1;
+    }
+    // 3. A cross.
+    if ((m_bCrossCheck || data->m_nRequestCount == 0) && !(control && control->IsA(CLASS_PAKEEPERCROSS))) {
+        PlayerAction* action = nullptr;
+        if (data->ChooseCrossResponse(action)) {
+            if (action) {
+                m_bCrossCheck = 0;
+                LogDecision("cross", action);
+                return static_cast<PaOneTime*>(action);
+            }
+        } else {
+            m_bCrossCheck = 0;
+        }
+    }
+    // 4. A shot.
+    if (m_bShotCheck && !control) {
+        PlayerAction* action = nullptr;
+        if (data->ChooseShotResponse(action, m_bEarlyReaction != 0)) {
+            if (IsBlockOrMiss(action)) {
+                HandOverPending(action);
+                return nullptr;
+            }
+            if (action) {
+                m_bShotCheck = 0;
+                LogDecision("shot", action);
+                return static_cast<PaOneTime*>(action);
+            }
+        } else {
+            m_bEarlyReaction = 0;
+            m_bShotCheck = 0;
+        }
+    }
+    // 5. A first-time clearance.
+    if (m_bClearanceCheck && m_nFrameCount >= kClearanceFrame && !control) {
+        PlayerAction* action = nullptr;
+        if (data->TryFirstTimeClearance(action) && action) {
+            LogDecision("clearance", action);
+            return static_cast<PaOneTime*>(action);
+        }
+        m_bClearanceCheck = 0;
+    }
+    // 6.
+    if (control) return nullptr;
+    // 7. The checks are armed again every 32 counted frames.
+    const int16_t previous = m_nFrameCount++;
+    if (previous >= kRearmFrame) {
+        m_nFrameCount = 0;
+        m_bClearanceCheck = 1;
+        ball->EnsurePrediction();
+        if (!ball->IsExitPredicted()) m_bShotCheck = 1;
+    }
+    // 8. A close shot.
+    if (PaKeeperBlock* block = data->CheckCloseShotBlock()) HandOverPending(block);
+    return nullptr;
+}
+
+bool PrKeeperRcv::CheckClaim() {
+    KeeperData* data = Data();
+    const bool claim = m_bClaimPending || (data && data->CheckTackle());
+    if (!claim) return false;
+    const Receiver* entry = GetReceptionEntry();
+    if (entry && entry->GetControlAction()) return false;
+    m_bClaimPending = 0;
+    return true;
+}
+
+namespace {
+
+Object* MakeKeeperReceiver(void* owner) { return new PrKeeperRcv(static_cast<Player*>(owner)); }
+
+ClassRecord gKeeperReceiverRecord(CLASS_PRKEEPERRCV, &MakeKeeperReceiver);
+
+}  // namespace
+
+}  // namespace Ai
