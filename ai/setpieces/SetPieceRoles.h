@@ -28,6 +28,10 @@ public:
     // The player's spot from his team role, else his formation place.
     virtual Vector3 GetTargetPosition() const;
     TrSetPiece* GetSetPieceRole() const;
+    // The corner's and the free kick's rule for leaving the set piece (true:
+    // he may go back to open play), bound being the ball's |x| beyond which
+    // he waits no more.
+    bool ShouldReturnToPlay(float bound);
 
 protected:
     // Puts the player on his target, facing the ball.

@@ -65,12 +65,6 @@ protected:
 
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
 using GsGoalKick = SetPiece<CLASS_GSGOALKICK, CLASS_TRGOALKICK>;
-// The free kick's taker chooses his target from the free-kick zones.
-class GsFreeKick : public SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK> {
-public:
-    using SetPiece::SetPiece;
-    const char* GetZoneFileName() const override { return "Ai/FreeKickZipZones.xml"; }
-};
 // The corner's taker chooses his target from the corner zones.
 class GsCorner : public SetPiece<CLASS_GSCORNER, CLASS_TRCORNER> {
 public:
@@ -99,7 +93,6 @@ private:
 
 ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
 ClassRecord gGoalKickRecord(CLASS_GSGOALKICK, &MakeGameState<GsGoalKick>);
-ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &MakeGameState<GsFreeKick>);
 ClassRecord gCornerRecord(CLASS_GSCORNER, &MakeGameState<GsCorner>);
 ClassRecord gThrowInRecord(CLASS_GSTHROWIN, &MakeGameState<GsThrowIn>);
 ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
@@ -335,7 +328,6 @@ Object* MakeTeamRole(void* owner) {
 
 ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
 ClassRecord gTrGoalKickRecord(CLASS_TRGOALKICK, &MakeTeamRole<TrGoalKick>);
-ClassRecord gTrFreeKickRecord(CLASS_TRFREEKICK, &MakeTeamRole<TrFreeKick>);
 ClassRecord gTrCornerRecord(CLASS_TRCORNER, &MakeTeamRole<TrCorner>);
 ClassRecord gTrThrowInRecord(CLASS_TRTHROWIN, &MakeTeamRole<TrThrowIn>);
 ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);

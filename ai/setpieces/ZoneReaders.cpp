@@ -1,5 +1,6 @@
 #include "ai/setpieces/ZoneReaders.h"
 
+#include "ai/setpieces/FreeKickTaker.h"
 #include "core/Xml.h"
 
 namespace Ai {
@@ -15,6 +16,7 @@ void ZoneReaders::Read(int32_t kind, XmlNode* root) {
     int32_t zones = 0;
     for (XmlNode* child = root ? root->FirstChild() : nullptr; child; child = child->NextSibling()) ++zones;
     gZones[kind] = zones;
+    if (kind == kFreeKicks) PrFreeKickTaker::ReadZones(root);
 }
 
 int32_t ZoneReaders::GetReadCount(int32_t kind) { return kind >= 0 && kind < kKinds ? gReads[kind] : 0; }
