@@ -370,9 +370,6 @@ Object* Make(void* owner) {
 }
 
 ClassRecord gFreeKickTakerRecord(CLASS_PRFREEKICKTAKER, &Make<PrFreeKickTaker>);
-ClassRecord gThrowInTakerRecord(CLASS_PRTHROWINTAKER, &Make<PrThrowInTaker>);
-ClassRecord gCornerTakerRecord(CLASS_PRCORNERTAKER, &Make<PrCornerTaker>);
-ClassRecord gGoalKickTakerRecord(CLASS_PRGOALKICKTAKER, &Make<PrGoalKickTaker>);
 
 }  // namespace
 

@@ -66,6 +66,8 @@ public:
         (void)teamRole;
         return 0;
     }
+    // The ball in a thrower's hands leaves him the taker (no possessor).
+    void OnPossessionChanged(bool gained) override { (void)gained; }
     // Binds "SWITCHMODE" besides the role's own events.
     void RegisterInputHandlers(InputSet& set) override;
     int32_t OnSwitchModeInput(InputTrigger* trigger);
@@ -254,20 +256,6 @@ class PrFreeKickTaker : public PrZoneTaker {
 public:
     explicit PrFreeKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRFREEKICKTAKER) {}
     float GetMinimumWait() const override { return 1.0f; }
-};
-class PrThrowInTaker : public PrAimedTaker {
-public:
-    explicit PrThrowInTaker(Player* player) : PrAimedTaker(player, CLASS_PRTHROWINTAKER) {}
-};
-// One team-mate icon, three zones.
-class PrCornerTaker : public PrZoneTaker {
-public:
-    explicit PrCornerTaker(Player* player) : PrZoneTaker(player, CLASS_PRCORNERTAKER) {}
-    int32_t GetChoiceCount() const override { return 1; }
-};
-class PrGoalKickTaker : public PrZoneTaker {
-public:
-    explicit PrGoalKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRGOALKICKTAKER) {}
 };
 
 }  // namespace Ai

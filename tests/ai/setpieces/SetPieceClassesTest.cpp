@@ -7,7 +7,9 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperActions.h"
+#include "ai/setpieces/Corner.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ThrowInTaker.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {

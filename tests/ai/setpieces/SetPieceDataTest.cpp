@@ -288,7 +288,14 @@ TEST_F(SetPieceData, TheComputerTakersKick) {
         m_match.Run(1);
         const auto* role = static_cast<const Ai::TrSetPiece*>(team->GetFrontRole());
         Ai::Player* taker = role->GetSetPieceTaker();
-        ASSERT_EQ(taker, team->GetPlayer(5)) << c.state;
+        if (c.state == Ai::CLASS_GSCORNER) {
+            // The corner has its designated taker of the ball's side.
+            const int16_t id = Ai::GameServices::Management().GetSetPieceTaker(0, 3);
+            Ai::Player* designated = team->FindPlayerById(id, 0);
+            ASSERT_EQ(taker, designated ? designated : team->GetPlayer(team->GetPlayerCount() - 1));
+        } else {
+            ASSERT_EQ(taker, team->GetPlayer(5)) << c.state;
+        }
         // Its play file is read from the compiled twin of the listed name.
         for (int32_t f = 0; f < 30 && !setPiece->IsSetPieceDataLoaded(); ++f) m_match.Run(1);
         const std::string file = setPiece->GetPlayFileName();
