@@ -330,15 +330,17 @@ bool TrThrowIn::GetOptionSpot(Player* player, Vector3& position) {
     const float a = ArcCos(aim.x * u.x + aim.z * u.z);
     const Vector3& ball = GetSpot();
     const bool sideSet = team->GetPitchEnd() == 1;
+    // c is the vertical part of aim x u taken as aim.x u.z - aim.z u.x: the
+    // sign with which the highlight moves to the option the arrow turns to.
     if (m_shortOptionCount == 3) {
         if (a > kHighlightTurn) {
-            const float c = aim.z * u.x - aim.x * u.z;
+            const float c = aim.x * u.z - aim.z * u.x;
             const bool t = (ball.z > 0.0f && !sideSet) || (ball.z < 0.0f && sideSet);
             const bool up = (t && c < 0.0f) || (!t && c >= 0.0f);
             m_highlight = std::clamp(highlighted + (up ? 1 : -1), 0, 2);
         }
     } else if (m_shortOptionCount == 2) {
-        const float c = aim.x * ball.z;
+        const float c = -aim.x * ball.z;
         const bool t = (ball.x < 0.0f) == (ball.z < 0.0f);
         if (a > kHighlightTurn && ((t && c > 0.0f) || (!t && c < 0.0f))) m_highlight = 1 - highlighted;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ai/framework/AiBall.h"
+#include "ai/framework/AiController.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
@@ -338,6 +339,51 @@ TEST_F(Restarts, AnInjuredOutermostDefenderStillThrows) {
     EXPECT_EQ(role->GetSetPieceTaker(), outermost);
     for (int32_t i = 0; i < role->GetShortOptionCount(); ++i) EXPECT_NE(role->GetShortOption(i), outermost);
     outermost->SetHurt(false);
+}
+
+// For a human thrower the straight-in option is highlighted first and the
+// highlight follows the arrow once it turns more than 0.629 rad off him.
+TEST_F(Restarts, TheHighlightFollowsTheArrow) {
+    struct Case {
+        float x;
+        float turn;  // radians, towards +x (the opponents' goal line)
+        int32_t first, then;
+    };
+    const Case cases[] = {
+        {0.0f, 0.5f, 1, 1},     {0.0f, 0.7f, 1, 2},     {0.0f, -0.7f, 1, 0},  // three options
+        {-40.0f, 0.7f, 0, 1},   {-40.0f, -0.7f, 0, 0},                          // own half: 1 ahead
+        {40.0f, -0.7f, 1, 0},   {40.0f, 0.7f, 1, 1},                            // other half: 0 behind
+    };
+    Ai::Controller pad(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.x << " turned " << c.turn);
+        auto* state = EnterDirectly(Ai::CLASS_GSTHROWIN, 0, c.x, 36.5f);
+        auto* role = RoleOf<Ai::TrThrowIn>(0, Ai::CLASS_TRTHROWIN);
+        ASSERT_NE(role, nullptr);
+        EXPECT_EQ(role->GetHighlightedOption(), c.first);
+        T(0).AddController(&pad);
+        role->SetPhase(0);
+        // The thrower stands at the ball.
+        const Vector3 taker(role->GetSpot().x, 0.0f, role->GetSpot().z, 1.0f);
+        role->GetSetPieceTaker()->SetPosition(taker);
+        Ai::Player* first = role->GetShortOption(c.first);
+        const Vector3 spot = role->GetSpotRecord(first->GetIndex()).position;
+        const float dx = spot.x - taker.x, dz = spot.z - taker.z, r = std::sqrt(dx * dx + dz * dz);
+        const float ux = dx / r, uz = dz / r, cs = std::cos(c.turn), sn = std::sin(c.turn);
+        const Vector3 aim(ux * cs - uz * sn, 0.0f, ux * sn + uz * cs, 1.0f);
+        state->SetDirection(aim);
+        EXPECT_GT(aim.x * std::copysign(1.0f, c.turn), 0.0f);
+        Vector3 position = spot;
+        ASSERT_TRUE(role->GetSpotPosition(first, position));
+        EXPECT_EQ(role->GetHighlightedOption(), c.then);
+        // The highlighted option walks into the arrow's line.
+        Ai::Player* now = role->GetShortOption(c.then);
+        position = role->GetSpotRecord(now->GetIndex()).position;
+        ASSERT_TRUE(role->GetSpotPosition(now, position));
+        const Vector3& ball = role->GetSpot();
+        EXPECT_NEAR((position.x - ball.x) * aim.z - (position.z - ball.z) * aim.x, 0.0f, 1e-3f);
+        T(0).RemoveController(&pad);
+    }
 }
 
 // ---- The thrower ----
