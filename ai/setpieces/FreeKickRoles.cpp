@@ -63,47 +63,6 @@ float PenaltyDepth(const Player* player) {
 
 }  // namespace
 
-// ---- The set pieces' rule for going back to play ----
-
-bool PrSetPiece::ShouldReturnToPlay(float bound) {
-    Player* player = GetPlayer();
-    Game* game = Game::m_pInstance;
-    TrSetPiece* role = GetSetPieceRole();
-    if (!player || !game) return true;
-    const int32_t state = CurrentStateId();
-    if (state == CLASS_GSDEADBALL || state == CLASS_GSCUTSCENE) return true;
-    if (role && role->GetElapsedTime(GetAiTime()) > 15.0f) return true;
-    const Vector3 ball = BallAt();
-    const Vector3 at = player->GetPosition();
-    const float dx = ball.x - at.x, dz = ball.z - at.z;
-    if (dx * dx + dz * dz < 49.0f) return true;
-    Team* team = player->GetTeam();
-    const int32_t possession = team ? team->GetPossessionState() : 0;
-    const bool defending = role ? role->IsDefending() : false;
-    if (defending && (possession == 0 || possession == 2)) return true;
-    if (m_reactionTimer >= 0.0f) {
-        m_reactionTimer -= FrameTime();
-        if (m_reactionTimer <= 0.0f) return true;
-    }
-    const Ball& aiBall = game->GetBall();
-    if (!aiBall.GetHolder()) {
-        const Character* last = aiBall.GetLastOutfieldToucher();
-        const bool ours = last && last->GetTeamIndex() == player->GetTeamIndex();
-        if (!defending && ours) return false;
-        if (defending && last && !ours) return false;
-    }
-    const bool changedSides = defending ? (possession == 0 || possession == 2) : possession == 1;
-    if (changedSides) return true;
-    if (std::fabs(ball.x) < bound) {
-        if (m_reactionTimer < 0.0f) m_reactionTimer = 0.3f + Random::FloatGenerator().GetFloat(0.7f);
-        const int32_t ability = defending ? kDefensivePositioning : kOffensivePositioning;
-        m_reactionTimer *= 1.0f - GetBaseAbility(player, ability, 0.5f);
-        return false;
-    }
-    m_reactionTimer = -1.0f;
-    return false;
-}
-
 // ---- The plain free-kick role ----
 
 PrFreeKick::PrFreeKick(Player* player) : PrSetPiece(player, CLASS_PRFREEKICK) {}

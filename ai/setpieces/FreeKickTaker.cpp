@@ -72,7 +72,7 @@ void PrFreeKickTaker::ReadZones(const XmlNode* root) {
     for (int32_t set = 0; set < kZoneSets; ++set) {
         char name[16];
         std::snprintf(name, sizeof(name), "ZONESET%d", int(set + 1));
-        gZoneTable.count[set] = ReadTakerZones(taker->SelectSingleNode(name), gZoneTable.zones[set], kMaxZones);
+        ZoneReaders::ReadTable(taker->SelectSingleNode(name), gZoneTable.sets[set], ZoneReaders::GetFileName(ZoneReaders::kFreeKicks));
     }
 }
 
@@ -162,18 +162,18 @@ int32_t PrFreeKickTaker::GetChoiceCount() const {
 void PrFreeKickTaker::AddZones(IconTargetSelector& selector) {
     const Vector3 spot = GetSpotInFrame();
     if (IsWide()) {
-        selector.AddZones(gZoneTable.zones[2], gZoneTable.count[2]);
+        selector.AddZones(gZoneTable.sets[2].zones, gZoneTable.sets[2].count);
     } else if (IsNear()) {
         return;
     } else if (spot.x > 0.0f) {
-        selector.AddZones(gZoneTable.zones[1], gZoneTable.count[1]);
+        selector.AddZones(gZoneTable.sets[1].zones, gZoneTable.sets[1].count);
     } else {
         const float shift = std::min(20.0f, spot.x + HalfLength() - 20.0f);
-        selector.AddZones(gZoneTable.zones[0], gZoneTable.count[0], shift > 0.0f ? shift : 0.0f);
+        selector.AddZones(gZoneTable.sets[0].zones, gZoneTable.sets[0].count, shift > 0.0f ? shift : 0.0f);
     }
 }
 
-float PrFreeKickTaker::ScoreTeamMate(Player* mate) {
+float PrFreeKickTaker::ScoreTeamMate(const Player* mate) const {
     const Player* taker = GetPlayer();
     if (!mate || !taker) return -9e20f;
     // Every team-mate counts as on screen (the match AI has no camera view).

@@ -31,13 +31,12 @@ public:
     // The arrow's reach near a touch line.
     static constexpr float kArrowReach = 13.0f;
     static constexpr int32_t kZoneSets = 3;
-    static constexpr int32_t kMaxZones = 16;
 
-    // The free-kick zone table, one for the whole program: read from the
-    // "PrFreeKickTaker" element of "Ai/FreeKickZipZones.xml".
+    // The free-kick zone table, one for the whole program: the three sets
+    // "ZONESET1".."ZONESET3" of the "PrFreeKickTaker" element of
+    // "Ai/FreeKickZipZones.xml".
     struct ZoneTable {
-        int32_t count[kZoneSets] = {0, 0, 0};
-        TakerZone zones[kZoneSets][kMaxZones] = {};
+        TakerZoneTable sets[kZoneSets];
     };
     // A null root empties the table.
     static void ReadZones(const XmlNode* root);
@@ -50,7 +49,7 @@ public:
     int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     int32_t GetChoiceCount() const override;
     void AddZones(IconTargetSelector& selector) override;
-    float ScoreTeamMate(Player* mate) override;
+    float ScoreTeamMate(const Player* mate) const override;
     bool CanRun(Player* player) const override;
     void GetArrowLimits(Vector3& left, Vector3& right) const override;
     int32_t OnShot(InputTrigger* trigger) override;

@@ -9,6 +9,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ThrowInTaker.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
 
@@ -109,7 +110,10 @@ public:
 SetPieceLink gSetPieceLink;
 
 struct Registration {
-    Registration() { GameServices::Register(&gSetPieceLink); }
+    Registration() {
+        GameServices::Register(&gSetPieceLink);
+        RegisterThrowInReaders();
+    }
 } gRegistration;
 
 }  // namespace

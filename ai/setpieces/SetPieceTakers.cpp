@@ -426,7 +426,7 @@ void PrSetPieceTaker::RefreshTargets() {
 
 // ---- The selectors ----
 
-float PrSetPieceTaker::ScoreTeamMate(Player* mate) {
+float PrSetPieceTaker::ScoreTeamMate(const Player* mate) const {
     const Player* taker = GetPlayer();
     if (!mate || !taker || mate->IsHurt()) return -9e20f;
     return -GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
@@ -506,18 +506,4 @@ bool PrSetPieceTaker::Choose(int32_t choice, bool now, const Vector3& aim) {
     action->Start();
     return true;
 }
-
-namespace {
-
-template <typename T>
-Object* Make(void* owner) {
-    return new T(static_cast<Player*>(owner));
-}
-
-ClassRecord gThrowInTakerRecord(CLASS_PRTHROWINTAKER, &Make<PrThrowInTaker>);
-ClassRecord gCornerTakerRecord(CLASS_PRCORNERTAKER, &Make<PrCornerTaker>);
-ClassRecord gGoalKickTakerRecord(CLASS_PRGOALKICKTAKER, &Make<PrGoalKickTaker>);
-
-}  // namespace
-
 }  // namespace Ai

@@ -69,6 +69,8 @@ public:
         (void)teamRole;
         return 0;
     }
+    // The ball in a thrower's hands leaves him the taker (no possessor).
+    void OnPossessionChanged(bool gained) override { (void)gained; }
     // Binds "SWITCHMODE", "CYCLEICONS", "SELECTICON1" .. "SELECTICON4",
     // "GROUNDPASS", "AIRPASS", "THROUGHBALL" and "SHOT" besides the role's
     // own events.
@@ -112,7 +114,7 @@ public:
     // into a zone (base: not injured); GetArrowLimits: the arrow's left and
     // right limits (base: 1.05 rad either side of the attacking direction).
     virtual void AddZones(IconTargetSelector& selector) { (void)selector; }
-    virtual float ScoreTeamMate(Player* mate);
+    virtual float ScoreTeamMate(const Player* mate) const;
     virtual bool CanRun(Player* player) const;
     virtual void GetArrowLimits(Vector3& left, Vector3& right) const;
     // "SHOT": nothing for most takers.
@@ -304,19 +306,5 @@ public:
     int32_t MarksTargets() const override { return IsZoneSelectionMode() ? 1 : 0; }
 };
 
-class PrThrowInTaker : public PrAimedTaker {
-public:
-    explicit PrThrowInTaker(Player* player) : PrAimedTaker(player, CLASS_PRTHROWINTAKER) {}
-};
-// One team-mate icon, three zones.
-class PrCornerTaker : public PrZoneTaker {
-public:
-    explicit PrCornerTaker(Player* player) : PrZoneTaker(player, CLASS_PRCORNERTAKER) {}
-    int32_t GetChoiceCount() const override { return 1; }
-};
-class PrGoalKickTaker : public PrZoneTaker {
-public:
-    explicit PrGoalKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRGOALKICKTAKER) {}
-};
 
 }  // namespace Ai

@@ -86,31 +86,6 @@ void MoveOntoPitch(Vector3& point) {
 
 }  // namespace
 
-int32_t ReadTakerZones(const XmlNode* set, TakerZone* out, int32_t room) {
-    if (!set || !out || room <= 0) return 0;
-    const XmlNode* countNode = set->SelectSingleNode("NUM_ZONES");
-    int32_t count = countNode ? countNode->NodeIntValue() : 0;
-    if (count < 0) count = 0;
-    if (count > room) count = room;
-    for (int32_t i = 0; i < count; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof(name), "Zone%d", int(i + 1));
-        const XmlNode* zone = set->SelectSingleNode(name);
-        TakerZone& z = out[i];
-        z = TakerZone();
-        if (!zone) continue;
-        auto read = [zone](const char* attribute) {
-            const XmlNode* a = zone->GetAttribute(attribute);
-            return a ? a->AttributeFloatValue() : 0.0f;
-        };
-        z.topX = read("topX");
-        z.topZ = read("topZ");
-        z.bottomX = read("bottomX");
-        z.bottomZ = read("bottomZ");
-    }
-    return count;
-}
-
 // ---- The base ----
 
 SetPieceTargetSelector::SetPieceTargetSelector(PrSetPieceTaker* owner, int32_t mode)

@@ -8,30 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/setpieces/ZoneReaders.h"
 #include "core/Vector3.h"
-
-class XmlNode;
 
 namespace Ai {
 
 class Player;
 class PlayerAction;
 class PrSetPieceTaker;
-
-// One zone of a taker zone file, in the frame of a team attacking +x with
-// the ball at positive z (metres).
-struct TakerZone {
-    float topX = 0.0f;
-    float topZ = 0.0f;
-    float bottomX = 0.0f;
-    float bottomZ = 0.0f;
-};
-
-// Reads the zones of one zone set: "NUM_ZONES" (its node value) and
-// "Zone1" .. "ZoneN" with "topX", "topZ", "bottomX", "bottomZ". At most room
-// zones are kept; a missing zone node reads as zeros. Answers the count kept
-// (0 for a null node).
-int32_t ReadTakerZones(const XmlNode* set, TakerZone* out, int32_t room);
 
 class SetPieceTargetSelector {
 public:

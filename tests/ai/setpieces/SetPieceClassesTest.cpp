@@ -7,8 +7,10 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperActions.h"
+#include "ai/setpieces/Corner.h"
 #include "ai/setpieces/FreeKickTaker.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ThrowInTaker.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -174,7 +176,7 @@ TEST_F(SetPieceClasses, TakersOfferTheirTargets) {
         EXPECT_FALSE(target.player->IsKeeper());
     }
     EXPECT_NE(freeKick.GetTarget(0).player, freeKick.GetTarget(1).player);
-    const bool zonesRead = Ai::PrFreeKickTaker::GetZoneTable().count[2] >= 2;
+    const bool zonesRead = Ai::PrFreeKickTaker::GetZoneTable().sets[2].count >= 2;
     for (int32_t slot = 2; slot < 4; ++slot) {
         const Ai::SetPieceTarget& target = freeKick.GetTarget(slot);
         EXPECT_EQ(target.used, zonesRead ? 1 : 0) << slot;

@@ -289,13 +289,15 @@ TEST_F(SetPieceData, TheComputerTakersKick) {
         const auto* role = static_cast<const Ai::TrSetPiece*>(team->GetFrontRole());
         Ai::Player* taker = role->GetSetPieceTaker();
         ASSERT_NE(taker, nullptr) << c.state;
-        // The free kick's taker away from his own half is the team's
-        // designated one: the long pass's receiver is somebody else.
         if (c.state == Ai::CLASS_GSCORNER) {
-            ASSERT_EQ(taker, team->GetPlayer(5)) << c.state;
-        }
-        Ai::Player* receiver = team->GetPlayer(taker == team->GetPlayer(9) ? 8 : 9);
-        if (taker != team->GetPlayer(5)) {
+            // The corner has its designated taker of the ball's side.
+            const int16_t id = Ai::GameServices::Management().GetSetPieceTaker(0, 3);
+            Ai::Player* designated = team->FindPlayerById(id, 0);
+            ASSERT_EQ(taker, designated ? designated : team->GetPlayer(team->GetPlayerCount() - 1));
+        } else if (taker != team->GetPlayer(5)) {
+            // The free kick's taker away from his own half is the team's
+            // designated one: the long pass's receiver is somebody else.
+            Ai::Player* receiver = team->GetPlayer(taker == team->GetPlayer(9) ? 8 : 9);
             team->GetPlayer(5)->SetPosition(Vector3(-10.0f - 5.0f, 0.0f, 25.0f, 1.0f));
             receiver->SetPosition(Vector3(c.ball.x + 45.0f, 0.0f, c.ball.z, 1.0f));
         }
