@@ -79,6 +79,11 @@ protected:
     // A new set piece of this class with the same taking team and play file,
     // to run after the given state.
     GsSetPiece* MakeRestart() const;
+    // The concrete restarts' PlaceBallAtSpot: the spot placed.
+    void SetPlacedSpot(const Vector3& spot) {
+        m_ballSpot = spot;
+        m_spotPlaced = 1;
+    }
     // Where the ball was when the set piece was given: the position of the
     // decision that led to it.
     Vector3 IncidentPoint() const;
@@ -225,10 +230,6 @@ public:
 };
 
 using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>;
-using TrGoalKick = TrSetPieceOf<CLASS_TRGOALKICK, CLASS_PRGOALKICKTAKER>;
-using TrFreeKick = TrSetPieceOf<CLASS_TRFREEKICK, CLASS_PRFREEKICKTAKER, CLASS_PRFREEKICKINVOLVED>;
-using TrCorner = TrSetPieceOf<CLASS_TRCORNER, CLASS_PRCORNERTAKER, CLASS_PRCORNERINVOLVED>;
-using TrThrowIn = TrSetPieceOf<CLASS_TRTHROWIN, CLASS_PRTHROWINTAKER>;
 using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT, 0>;
 
 // The set pieces' groups of players.

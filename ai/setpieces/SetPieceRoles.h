@@ -28,6 +28,13 @@ public:
     // The player's spot from his team role, else his formation place.
     virtual Vector3 GetTargetPosition() const;
     TrSetPiece* GetSetPieceRole() const;
+    // Whether the player may go back to open play (his role's
+    // CanLeaveTeamRole): at once in a dead ball or cut-scene, after 15 s,
+    // with the ball within 7 m or once the sides have changed; with the ball
+    // nearer the halfway line than bound (|x|), after a reaction time his
+    // positioning shortens; never while the ball his own side played is in
+    // flight.
+    int32_t ShouldReturnToPlay(float bound);
 
 protected:
     // Puts the player on his target, facing the ball.

@@ -11,6 +11,7 @@
 #include "ai/setpieces/KeeperPossession.h"
 #include "ai/setpieces/KeeperReceiving.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ThrowInTaker.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
 
@@ -124,7 +125,10 @@ public:
 SetPieceLink gSetPieceLink;
 
 struct Registration {
-    Registration() { GameServices::Register(&gSetPieceLink); }
+    Registration() {
+        GameServices::Register(&gSetPieceLink);
+        RegisterThrowInReaders();
+    }
 } gRegistration;
 
 }  // namespace

@@ -27,9 +27,6 @@ namespace {
 
 constexpr float kBallRadius = 0.108f;
 constexpr float kFreeKickInset = 5.0f;
-// The corner spot and the goal kick's spot in the goal area.
-constexpr float kCornerInset = 0.5f;
-constexpr float kGoalKickDepth = 5.5f;
 
 Team* OtherTeam(Game* game, const Team* team) {
     if (!game || !team) return nullptr;
@@ -64,20 +61,6 @@ protected:
 };
 
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
-using GsGoalKick = SetPiece<CLASS_GSGOALKICK, CLASS_TRGOALKICK>;
-// The free kick's taker chooses his target from the free-kick zones.
-class GsFreeKick : public SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK> {
-public:
-    using SetPiece::SetPiece;
-    const char* GetZoneFileName() const override { return "Ai/FreeKickZipZones.xml"; }
-};
-// The corner's taker chooses his target from the corner zones.
-class GsCorner : public SetPiece<CLASS_GSCORNER, CLASS_TRCORNER> {
-public:
-    using SetPiece::SetPiece;
-    const char* GetZoneFileName() const override { return "ai//cornerzones.cml"; }
-};
-using GsThrowIn = SetPiece<CLASS_GSTHROWIN, CLASS_TRTHROWIN>;
 
 // The shoot-out is not taken like the others: it stays until its own
 // time-up decision, made once, ends it.
@@ -98,10 +81,6 @@ private:
 };
 
 ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
-ClassRecord gGoalKickRecord(CLASS_GSGOALKICK, &MakeGameState<GsGoalKick>);
-ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &MakeGameState<GsFreeKick>);
-ClassRecord gCornerRecord(CLASS_GSCORNER, &MakeGameState<GsCorner>);
-ClassRecord gThrowInRecord(CLASS_GSTHROWIN, &MakeGameState<GsThrowIn>);
 ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
 
 }  // namespace
@@ -158,17 +137,6 @@ void GsSetPiece::PlaceBallAtSpot() {
     } else if (pitch && (id == CLASS_GSPENALTY || id == CLASS_GSPENALTYSHOOTOUT)) {
         const float spot = std::fabs(pitch->GetPenaltyArea(0).GetPenaltySpotX());
         point = Vector3(attackSign * spot, kBallRadius, 0.0f, 1.0f);
-    } else if (pitch && id == CLASS_GSCORNER) {
-        const float x = 0.5f * pitch->GetLength() - kCornerInset, z = 0.5f * pitch->GetWidth() - kCornerInset;
-        point = Vector3(attackSign * x, kBallRadius, point.z < 0.0f ? -z : z, 1.0f);
-    } else if (pitch && id == CLASS_GSGOALKICK) {
-        const float x = 0.5f * pitch->GetLength() - kGoalKickDepth;
-        point = Vector3(-attackSign * x, kBallRadius, point.z < 0.0f ? -kGoalKickDepth : kGoalKickDepth, 1.0f);
-    } else if (pitch && id == CLASS_GSTHROWIN) {
-        const float z = 0.5f * pitch->GetWidth();
-        point.z = point.z < 0.0f ? -z : z;
-        pitch->ClampInside(point, 0.0f);
-        point.z = point.z < 0.0f ? -z : z;
     } else if (pitch) {
         pitch->ClampInside(point, kFreeKickInset);
     }
@@ -334,10 +302,6 @@ Object* MakeTeamRole(void* owner) {
 }
 
 ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
-ClassRecord gTrGoalKickRecord(CLASS_TRGOALKICK, &MakeTeamRole<TrGoalKick>);
-ClassRecord gTrFreeKickRecord(CLASS_TRFREEKICK, &MakeTeamRole<TrFreeKick>);
-ClassRecord gTrCornerRecord(CLASS_TRCORNER, &MakeTeamRole<TrCorner>);
-ClassRecord gTrThrowInRecord(CLASS_TRTHROWIN, &MakeTeamRole<TrThrowIn>);
 ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.
