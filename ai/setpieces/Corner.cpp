@@ -298,7 +298,7 @@ bool PrCornerTaker::CanRun(Player* player) const {
     return player && !player->IsHurt() && !player->IsInOffsidePosition();
 }
 
-float PrCornerTaker::ScoreTeamMate(const Player* player) const {
+float PrCornerTaker::ScoreTeamMate(Player* player) {
     const Player* taker = GetPlayer();
     const Pitch* pitch = Pitch::m_pInstance;
     if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;

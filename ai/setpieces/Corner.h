@@ -92,7 +92,7 @@ public:
     Vector3 GetTargetPosition() const;
     int32_t GetRunUpSide() const { return m_runUpSide; }
     bool CanRun(Player* player) const;
-    float ScoreTeamMate(const Player* player) const;
+    float ScoreTeamMate(Player* player);
     void GetArrowLimits(Vector3& left, Vector3& right) const;
     bool HasRunUp() const { return m_runUp != 0; }
 

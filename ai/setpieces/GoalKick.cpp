@@ -164,8 +164,8 @@ void PrGoalKickTaker::StartRunUp() {
     const Pitch* pitch = Pitch::m_pInstance;
     const float goalX = (team->GetPitchEnd() == 0 ? 0.5f : -0.5f) * (pitch ? pitch->GetLength() : 103.8f);
     const float turn = 0.1745329f - Random::FloatGenerator().GetFloat(0.3490658f);
-    const Vector3 direction =
-        Restart::TurnAboutVertical(Restart::GroundDirection(taker->GetPosition(), Vector3(goalX, 0.0f, 0.0f, 1.0f)), turn);
+    const Vector3 goal(goalX, 0.0f, 0.0f, 1.0f);
+    const Vector3 direction = Restart::TurnAboutVertical(Restart::GroundDirection(taker->GetPosition(), goal), turn);
     auto* kick = new PaGoalKick(taker);
     if (!kick->SetUpTowards(direction, 1.0f)) {
         platform::Printf("AI: goal kick: player %d found no goal kick to play\n", int(taker->GetPlayerId()));
@@ -189,7 +189,7 @@ bool PrGoalKickTaker::CanRun(Player* player) const {
     return player && !player->IsHurt() && !player->IsInOffsidePosition();
 }
 
-float PrGoalKickTaker::ScoreTeamMate(const Player* player) const {
+float PrGoalKickTaker::ScoreTeamMate(Player* player) {
     const Player* taker = GetPlayer();
     const Pitch* pitch = Pitch::m_pInstance;
     if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;

@@ -70,7 +70,7 @@ public:
     // Whether a team-mate may be offered: not injured, not offside.
     bool CanRun(Player* player) const;
     // Nearer team-mates rank higher: L^2 - d^2; 0 for one not present.
-    float ScoreTeamMate(const Player* player) const;
+    float ScoreTeamMate(Player* player);
     void GetArrowLimits(Vector3& left, Vector3& right) const;
     bool HasRunUp() const { return m_runUp != 0; }
 

@@ -91,7 +91,9 @@ float ThrowInPassAssessment::GetRating() const {
     return MultiplyRating(rating, 2);
 }
 
-void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*) { ReadCurves(section, gThrowInCurves, kCurveCount); }
+void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*) {
+    ReadCurves(section, gThrowInCurves, kCurveCount);
+}
 
 ThruThrowInPassAssessment::ThruThrowInPassAssessment(Player* subject, const Vector3& point, Player* thrower)
     : m_pSubject(subject), m_pThrower(thrower ? thrower : ThrowerOf(subject)), m_point(point) {}
@@ -179,7 +181,8 @@ int32_t PrThrowInTaker::UpdateUserControlled() {
     // Until a selector chooses for him, a human thrower's time-out throws
     // the computer's choice.
     const float limit = player && player->GetController() ? kHumanDefaultAfter : kNoControllerDefaultAfter;
-    if (!m_thrown && IsStarted() && GetElapsedTime(GetAiTime()) > limit) StartRunUp();
+    if (!m_thrown && IsStarted() && role && role->GetPhase() == 0 && GetElapsedTime(GetAiTime()) > limit)
+        StartRunUp();
     return 1;
 }
 
@@ -228,7 +231,7 @@ float PrThrowInTaker::ScoreByDistance(float distance, float draw) {
     return 1.0f - (distance - 2.0f) / 28.0f + draw;
 }
 
-float PrThrowInTaker::ScoreTeamMate(const Player* player) const {
+float PrThrowInTaker::ScoreTeamMate(Player* player) {
     const Player* thrower = GetPlayer();
     if (!player || !thrower) return -1.0f;
     const float d = std::sqrt(Restart::GroundDistanceSquared(player->GetPosition(), thrower->GetPosition()));

@@ -85,7 +85,7 @@ public:
     bool CanRun(Player* player) const;
     // -1 below 2 m and from 30 m; else nearer scores higher, with a random
     // bonus below 0.3.
-    float ScoreTeamMate(const Player* player) const;
+    float ScoreTeamMate(Player* player);
     static float ScoreByDistance(float distance, float draw);
     // The arrow's limits for a thrower at ball, pulled in near a goal line.
     static void ArrowLimits(const Vector3& ball, float length, Vector3& left, Vector3& right);
