@@ -429,6 +429,8 @@ public:
     void SetDirectLaunch(bool on) { m_bDirectLaunch = on ? 1 : 0; }
     void SetDriven(bool on) { m_bDriven = on ? 1 : 0; }
     void SetLift(float lift) { m_fLift = lift; }
+    // The spin of a directly launched pass (the arrow's air pass).
+    void SetSpin(const Vector3& spin) { m_vSpin = spin; }
     void SetRanges() override;
 
 protected:

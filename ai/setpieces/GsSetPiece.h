@@ -230,7 +230,6 @@ public:
 };
 
 using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>;
-using TrFreeKick = TrSetPieceOf<CLASS_TRFREEKICK, CLASS_PRFREEKICKTAKER, CLASS_PRFREEKICKINVOLVED>;
 using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT, 0>;
 
 // The set pieces' groups of players.

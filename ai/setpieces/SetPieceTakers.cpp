@@ -14,6 +14,8 @@
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaPass.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/TargetSelectors.h"
+#include "ai/framework/AiController.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
 #include "screens/ScreenWipe.h"
@@ -44,18 +46,13 @@ TrSetPiece* SetPieceRoleOf(Team* team) {
     return front && front->IsA(CLASS_TRSETPIECE) ? static_cast<TrSetPiece*>(front) : nullptr;
 }
 
-// The free points on the zone icons until the zone tables are read: near
-// post, penalty spot, far post and the edge of the area, on the attacked
-// goal, the near post being on the ball's side.
-constexpr int32_t kFreePoints = 4;
-constexpr float kFreePointDepth[kFreePoints] = {6.0f, 11.0f, 6.0f, 18.0f};
-constexpr float kFreePointSide[kFreePoints] = {6.0f, 0.0f, -6.0f, 0.0f};
-
 }  // namespace
 
 PrSetPieceTaker::PrSetPieceTaker(Player* player, int32_t classId) : PlayerRole(player) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
 }
+
+PrSetPieceTaker::~PrSetPieceTaker() { DropSelector(); }
 
 TrSetPiece* PrSetPieceTaker::GetSetPieceRole() const {
     const Player* player = GetPlayer();
@@ -85,6 +82,7 @@ void PrSetPieceTaker::Enter() {
 void PrSetPieceTaker::Exit() {
     PlayerRole::Exit();
     if (Player* player = GetPlayer()) player->ReleaseBallUserContext();
+    DropSelector();
 }
 
 void PrSetPieceTaker::SetPhase(int32_t phase) {
@@ -103,7 +101,20 @@ void PrSetPieceTaker::UpdateDirection() {
     GameState* state = game ? game->GetCurrentState() : nullptr;
     if (!state || !state->IsA(CLASS_GSSETPIECE)) return;
     const TrSetPiece* role = GetSetPieceRole();
-    if (role) static_cast<GsSetPiece*>(state)->SetDirection(role->GetSetPieceDirection());
+    if (!role) return;
+    Vector3 direction = role->GetSetPieceDirection();
+    if (m_pSelector && m_pSelector->GetMode() == SetPieceTargetSelector::kArrowMode) {
+        const auto* arrow = static_cast<const ArrowTargetSelector*>(m_pSelector);
+        direction = arrow->GetAim();
+        // The aim record the aim indicator and the markers read.
+        m_aim.direction = arrow->GetAim();
+        m_aim.maximum = arrow->GetChargeLimit() > 0.0f ? arrow->GetChargeLimit() : 1.0f;
+        m_aim.value = arrow->IsFixed() ? arrow->GetCharge() * m_aim.maximum : 0.0f;
+    } else if (m_pSelector && m_storedAim.x < 1e20f) {
+        direction = m_storedAim;
+    }
+    direction.w = 1.0f;
+    static_cast<GsSetPiece*>(state)->SetDirection(direction);
 }
 
 float PrSetPieceTaker::GetKickSkill(int32_t choice) const {
@@ -132,18 +143,28 @@ int32_t PrSetPieceTaker::UpdateUserControlled() {
         if (age > GetMinimumWait() && ScreenWipe::Instance().IsOver()) {
             SetPhase(0);
             m_started = 1;
+            TakeKick(0);
         }
         return 1;
     }
-    // Until the target selectors land a human taker has nothing to choose
-    // from: once his time is up his default choice is the computer's kick
-    // (a choice without a selector would leave the set piece waiting).
     const Player* player = GetPlayer();
     const float limit = player && player->GetController() ? kHumanDefaultAfter : kNoControllerDefaultAfter;
-    if (!m_kicked && age > limit) {
-        m_chosenChoice = m_defaultChoice;
+    if (!m_kicked && age > limit && !(m_pSelector && m_pSelector->IsFixed())) {
         m_kicked = 1;
-        TakeKick(0);
+        if (m_pSelector) {
+            Choose(m_defaultChoice, true, Vector3(0.0f, 0.0f, 1.0f, 0.0f));
+        } else {
+            // A taker without a selector has nothing to choose from: his
+            // default choice is the computer's kick.
+            m_chosenChoice = m_defaultChoice;
+            ComputerKick();
+        }
+        return 1;
+    }
+    if (m_pSelector) {
+        m_pSelector->Update();
+        if (const Controller* controller = player ? player->GetController() : nullptr)
+            m_pSelector->ApplyInput(controller->m_physicalLeft[0], controller->m_physicalLeft[1]);
     }
     return 1;
 }
@@ -301,12 +322,80 @@ bool CompareSetPieceDefenders(const Player* a, const Player* b, bool corner) {
 void PrSetPieceTaker::RegisterInputHandlers(InputSet& set) {
     PlayerRole::RegisterInputHandlers(set);
     set.Bind("SWITCHMODE", this, &PrSetPieceTaker::OnSwitchModeInput);
+    set.Bind("CYCLEICONS", this, &PrSetPieceTaker::OnCycleIconsInput);
+    set.Bind("SELECTICON1", this, &PrSetPieceTaker::OnSelectIcon1Input);
+    set.Bind("SELECTICON2", this, &PrSetPieceTaker::OnSelectIcon2Input);
+    set.Bind("SELECTICON3", this, &PrSetPieceTaker::OnSelectIcon3Input);
+    set.Bind("SELECTICON4", this, &PrSetPieceTaker::OnSelectIcon4Input);
+    set.Bind("GROUNDPASS", this, &PrSetPieceTaker::OnGroundPassInput);
+    set.Bind("AIRPASS", this, &PrSetPieceTaker::OnAirPassInput);
+    set.Bind("THROUGHBALL", this, &PrSetPieceTaker::OnThroughBallInput);
+    set.Bind("SHOT", this, &PrSetPieceTaker::OnShotInput);
 }
 
+Vector3 PrSetPieceTaker::EventAim(const InputTrigger* trigger) {
+    if (!trigger) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const float* d = trigger->GetDirectionRecorded();
+    return Vector3(d[0], 0.0f, d[2], 0.0f);
+}
+
+namespace {
+bool IsFreshPress(const InputTrigger* trigger) {
+    return trigger && (trigger->GetCurrentStage() & kStageOnStart) != 0;
+}
+bool IsRelease(const InputTrigger* trigger) { return trigger && (trigger->GetCurrentStage() & kStageOnStop) != 0; }
+}  // namespace
+
 int32_t PrSetPieceTaker::OnSwitchModeInput(InputTrigger* trigger) {
+    if (!m_started) return 0;
+    if (IsFreshPress(trigger)) m_armed = 1;
+    if (!m_armed) return 0;
+    if (!m_pSelector) {
+        SetZoneSelectionMode(!IsZoneSelectionMode());
+        return 1;
+    }
+    if (m_pSelector->IsFixed()) return 0;
+    SetSelectionMode(m_pSelector->GetMode() == SetPieceTargetSelector::kIconMode ? 0 : 1);
+    return 1;
+}
+
+int32_t PrSetPieceTaker::OnCycleIconsInput(InputTrigger* trigger) {
+    if (!m_started) return 0;
+    if (IsFreshPress(trigger)) m_armed = 1;
+    if (!m_armed || !m_pSelector || m_pSelector->IsFixed()) return 0;
+    m_pSelector->Cycle();
+    RefreshTargets();
+    return 1;
+}
+
+int32_t PrSetPieceTaker::SelectIcon(int32_t button, InputTrigger* trigger) {
+    if (!m_started) return 0;
+    return Choose(button, true, EventAim(trigger)) ? 1 : 0;
+}
+
+int32_t PrSetPieceTaker::OnGroundPassInput(InputTrigger* trigger) {
     (void)trigger;
-    SetZoneSelectionMode(!IsZoneSelectionMode());
+    if (!m_started) return 0;
+    return Choose(SetPieceTargetSelector::kGroundPass, true, Vector3(0.0f, 0.0f, 0.0f, 1.0f)) ? 1 : 0;
+}
+
+int32_t PrSetPieceTaker::OnAirPassInput(InputTrigger* trigger) {
+    if (!m_started) return 0;
+    if (IsFreshPress(trigger)) {
+        m_armed = 1;
+        Choose(SetPieceTargetSelector::kAirPass, false, EventAim(trigger));
+        return 1;
+    }
+    if (!m_armed || !m_pSelector) return 0;
+    const bool full = m_pSelector->IsFixed() && m_pSelector->GetCharge() >= 1.0f;
+    if (IsRelease(trigger) || full) return Choose(SetPieceTargetSelector::kAirPass, true, EventAim(trigger)) ? 1 : 0;
     return 0;
+}
+
+int32_t PrSetPieceTaker::OnThroughBallInput(InputTrigger* trigger) {
+    (void)trigger;
+    if (!m_started) return 0;
+    return Choose(SetPieceTargetSelector::kThroughBall, true, Vector3(0.0f, 0.0f, 0.0f, 1.0f)) ? 1 : 0;
 }
 
 void PrSetPieceTaker::SetZoneSelectionMode(bool on) {
@@ -316,61 +405,105 @@ void PrSetPieceTaker::SetZoneSelectionMode(bool on) {
 
 void PrSetPieceTaker::RefreshTargets() {
     for (SetPieceTarget& target : m_targets) target = SetPieceTarget();
-    Player* taker = GetPlayer();
-    Team* team = taker ? taker->GetTeam() : nullptr;
-    if (!team) return;
-    const Vector3 from = taker->GetPosition();
-    int32_t mates = GetChoiceCount();
-    if (mates < 0) mates = 0;
-    if (mates > kTargetSlots) mates = kTargetSlots;
-    // The team-mate icons: the nearest team-mates who can take a kick.
-    for (int32_t slot = 0; slot < mates; ++slot) {
-        Player* best = nullptr;
-        float bestDistance = 0.0f;
-        for (int32_t i = 0; i < team->GetPlayerCount(); ++i) {
-            Player* mate = team->GetPlayer(i);
-            if (!mate || mate == taker || mate->IsKeeper() || mate->IsHurt()) continue;
-            bool shown = false;
-            for (int32_t s = 0; s < slot; ++s) shown = shown || m_targets[s].player == mate;
-            if (shown) continue;
-            const float distance = GroundDistanceSquared(from, mate->GetPosition());
-            if (!best || distance < bestDistance) best = mate, bestDistance = distance;
-        }
-        if (!best) break;
-        SetPieceTarget& target = m_targets[slot];
-        target.used = 1;
-        target.reachable = 1;
-        target.player = best;
-        target.position = best->GetPosition();
-    }
-    // The zone icons: free points of the attacked penalty area.
+    if (!m_pSelector || m_pSelector->GetMode() != SetPieceTargetSelector::kIconMode) return;
+    const auto* icons = static_cast<const IconTargetSelector*>(m_pSelector);
     const Game* game = Game::m_pInstance;
-    const Pitch* pitch = Pitch::m_pInstance;
-    if (!game || !pitch) return;
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    const Vector3 ball(b.x, b.y, b.z, 1.0f);
-    // The end the team attacks lies at positive x when it defends end 0.
-    const float forward = team->GetPitchEnd() == 0 ? 1.0f : -1.0f;
-    const float near = ball.z < 0.0f ? -1.0f : 1.0f;
-    const float goalLine = forward * pitch->GetLength() * 0.5f;
-    for (int32_t slot = mates, point = 0; slot < kTargetSlots && point < kFreePoints; ++slot, ++point) {
-        SetPieceTarget& target = m_targets[slot];
-        target.used = 1;
-        target.position =
-            Vector3(goalLine - forward * kFreePointDepth[point], 0.0f, near * kFreePointSide[point], 1.0f);
-        target.reachable = GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
+    const Vector3 ball = game ? BallPoint(*game) : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    for (int32_t button = 0; button < kTargetSlots; ++button) {
+        SetPieceTarget& target = m_targets[button];
+        if (Player* mate = icons->GetIconPlayer(button)) {
+            target.used = 1;
+            target.reachable = icons->IsSelectable(mate) ? 1 : 0;
+            target.player = mate;
+            target.position = mate->GetPosition();
+        } else if (const IconTargetSelector::ZoneCandidate* zone = icons->GetButtonZone(button)) {
+            target.used = 1;
+            target.position = Vector3(0.5f * (zone->lowX + zone->highX), 0.0f, 0.5f * (zone->lowZ + zone->highZ), 1.0f);
+            target.reachable = GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
+        }
     }
 }
 
-namespace {
+// ---- The selectors ----
 
-template <typename T>
-Object* Make(void* owner) {
-    return new T(static_cast<Player*>(owner));
+float PrSetPieceTaker::ScoreTeamMate(const Player* mate) const {
+    const Player* taker = GetPlayer();
+    if (!mate || !taker || mate->IsHurt()) return -9e20f;
+    return -GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
 }
 
-ClassRecord gFreeKickTakerRecord(CLASS_PRFREEKICKTAKER, &Make<PrFreeKickTaker>);
+bool PrSetPieceTaker::CanRun(Player* player) const { return player && !player->IsHurt(); }
 
-}  // namespace
+void PrSetPieceTaker::GetArrowLimits(Vector3& left, Vector3& right) const {
+    const Vector3 d = AttackDirection(GetPlayer() ? GetPlayer()->GetTeam() : nullptr);
+    const float c = std::cos(1.05f), s = std::sin(1.05f);
+    left = Vector3(d.x * c - d.z * s, 0.0f, d.x * s + d.z * c, 0.0f);
+    right = Vector3(d.x * c + d.z * s, 0.0f, -d.x * s + d.z * c, 0.0f);
+}
 
+void PrSetPieceTaker::DropSelector() {
+    if (!m_pSelector) return;
+    if (m_pSelector->GetMode() == SetPieceTargetSelector::kArrowMode)
+        m_storedAim = static_cast<ArrowTargetSelector*>(m_pSelector)->GetAim();
+    delete m_pSelector;
+    m_pSelector = nullptr;
+}
+
+void PrSetPieceTaker::SetSelectionMode(int32_t mode) {
+    DropSelector();
+    if (mode == SetPieceTargetSelector::kIconMode) {
+        m_pSelector = new IconTargetSelector(this);
+        m_pSelector->Start();
+    } else {
+        auto* arrow = new ArrowTargetSelector(this);
+        m_pSelector = arrow;
+        arrow->Start();
+        if (m_storedAim.x < 1e20f) arrow->SetAim(m_storedAim);
+    }
+    SetZoneSelectionMode(mode == SetPieceTargetSelector::kIconMode);
+    Player* player = GetPlayer();
+    if (player && player->GetController()) {
+        InputHandler& handler = GetInputHandler();
+        for (int32_t i = 0; i < handler.GetSetCount(); ++i) {
+            InputSet* set = handler.GetSet(i);
+            if (InputGroup* icons = set->FindGroup("ICONSELECTION")) icons->SetEnabled(mode == 1);
+            if (InputGroup* arrow = set->FindGroup("ARROWEXECUTION")) arrow->SetEnabled(mode == 0);
+        }
+    }
+    RefreshTargets();
+}
+
+bool PrSetPieceTaker::Choose(int32_t choice, bool now, const Vector3& aim) {
+    if (!m_pSelector) return false;
+    if (m_chosenChoice >= 0 && m_chosenChoice != choice) return false;
+    if (m_pSelector->GetMode() == SetPieceTargetSelector::kIconMode) {
+        const auto* icons = static_cast<const IconTargetSelector*>(m_pSelector);
+        if (!icons->IsZoneButton(choice) && !icons->IsSelectable(icons->GetIconPlayer(choice))) return false;
+    }
+    m_chosenChoice = choice;
+    const bool wasFixed = m_pSelector->IsFixed();
+    Game* game = Game::m_pInstance;
+    GameState* state = game ? game->GetCurrentState() : nullptr;
+    auto* setPiece = state && state->IsA(CLASS_GSSETPIECE) ? static_cast<GsSetPiece*>(state) : nullptr;
+    if (!wasFixed) {
+        if (setPiece) setPiece->SetChoosing(true);
+        m_pSelector->Select(choice);
+    }
+    if (!now && !wasFixed) return false;
+    if (setPiece) setPiece->SetChoosing(false);
+    SetPhase(1);
+    const int32_t mode = m_pSelector->GetMode();
+    PrepareKick();
+    PlayerAction* action = m_pSelector->MakeAction(aim);
+    DropSelector();
+    if (!action) {
+        // Refused: the taker waits for another choice with a fresh selector.
+        m_chosenChoice = -1;
+        SetSelectionMode(mode);
+        return false;
+    }
+    m_kicked = 1;
+    action->Start();
+    return true;
+}
 }  // namespace Ai

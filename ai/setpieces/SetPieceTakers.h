@@ -33,7 +33,9 @@ struct SetPieceTarget {
     Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
+class IconTargetSelector;
 class PlayerAction;
+class SetPieceTargetSelector;
 class TrSetPiece;
 
 class PrSetPieceTaker : public PlayerRole {
@@ -53,6 +55,7 @@ public:
     static constexpr float kStandBack = 0.6f;
 
     explicit PrSetPieceTaker(Player* player, int32_t classId = CLASS_PRSETPIECETAKER);
+    ~PrSetPieceTaker() override;
 
     // Stands behind the ball facing the goal his team attacks, takes the
     // targets on and holds a ball-use context.
@@ -68,9 +71,33 @@ public:
     }
     // The ball in a thrower's hands leaves him the taker (no possessor).
     void OnPossessionChanged(bool gained) override { (void)gained; }
-    // Binds "SWITCHMODE" besides the role's own events.
+    // Binds "SWITCHMODE", "CYCLEICONS", "SELECTICON1" .. "SELECTICON4",
+    // "GROUNDPASS", "AIRPASS", "THROUGHBALL" and "SHOT" besides the role's
+    // own events.
     void RegisterInputHandlers(InputSet& set) override;
     int32_t OnSwitchModeInput(InputTrigger* trigger);
+    int32_t OnCycleIconsInput(InputTrigger* trigger);
+    int32_t OnSelectIcon1Input(InputTrigger* trigger) { return SelectIcon(0, trigger); }
+    int32_t OnSelectIcon2Input(InputTrigger* trigger) { return SelectIcon(1, trigger); }
+    int32_t OnSelectIcon3Input(InputTrigger* trigger) { return SelectIcon(2, trigger); }
+    int32_t OnSelectIcon4Input(InputTrigger* trigger) { return SelectIcon(3, trigger); }
+    int32_t OnGroundPassInput(InputTrigger* trigger);
+    int32_t OnAirPassInput(InputTrigger* trigger);
+    int32_t OnThroughBallInput(InputTrigger* trigger);
+    int32_t OnShotInput(InputTrigger* trigger) { return OnShot(trigger); }
+
+    // The selector: 1 icons, 0 the arrow. The old one goes (an arrow's aim
+    // is kept for the next arrow).
+    void SetSelectionMode(int32_t mode);
+    SetPieceTargetSelector* GetSelector() const { return m_pSelector; }
+    void DropSelector();
+    // A choice: the first press only selects unless now; a fixed choice
+    // then makes the selector's action and starts it. True when started.
+    bool Choose(int32_t choice, bool now, const Vector3& aim);
+    // The arrow's aim kept while the selector is replaced (x 9e20 none).
+    const Vector3& GetStoredAim() const { return m_storedAim; }
+    void SetStoredAim(const Vector3& aim) { m_storedAim = aim; }
+    int32_t GetChosenChoice() const { return m_chosenChoice; }
 
     virtual int32_t IsReadyToKick() const { return 0; }
     virtual void OnAimChanged() {}
@@ -81,13 +108,28 @@ public:
     // 0.4 + 0.2 of the passing accuracy for choice 1, of the shooting
     // accuracy for choice 3, else 0.
     virtual float GetKickSkill(int32_t choice) const;
+    // The target selectors' hooks. AddZones fills the icon selector's zone
+    // candidates (base: none); ScoreTeamMate ranks a team-mate for an icon
+    // (base: the nearer the better; -9e20 or less never); CanRun: may he run
+    // into a zone (base: not injured); GetArrowLimits: the arrow's left and
+    // right limits (base: 1.05 rad either side of the attacking direction).
+    virtual void AddZones(IconTargetSelector& selector) { (void)selector; }
+    virtual float ScoreTeamMate(const Player* mate) const;
+    virtual bool CanRun(Player* player) const;
+    virtual void GetArrowLimits(Vector3& left, Vector3& right) const;
+    // "SHOT": nothing for most takers.
+    virtual int32_t OnShot(InputTrigger* trigger) {
+        (void)trigger;
+        return 0;
+    }
     // Sets the phase of both teams to 1.
     virtual void StartRunUp() { SetPhase(1); }
     virtual float GetMinimumWait() const { return kComputerWait; }
-    // The concrete takers' kick; until their own land, the computer kick.
+    // The concrete takers' kick: the computer's kick for a computer taker;
+    // a human taker waits for his choice (a taker with a selector makes it
+    // here through SetSelectionMode).
     virtual void TakeKick(int32_t computer) {
-        (void)computer;
-        ComputerKick();
+        if (computer) ComputerKick();
     }
     // Whether the taker shows his targets on the pitch: only the takers that
     // choose from zones, and only while they choose by icons.
@@ -115,20 +157,32 @@ public:
     // by icons.
     void SetZoneSelectionMode(bool on);
 
-    // Fills the targets: the team-mates nearest the taker on the team-mate
-    // icons, then the free points of the attacked penalty area on the zone
-    // icons, each reachable when it lies within the kick's reach of the ball.
+    // Fills the targets from the icon selector: its team-mates on their
+    // icons, the centres of its shown zones on the zone icons (reachable
+    // within the kick's reach of the ball). Empty without an icon selector.
     void RefreshTargets();
     const SetPieceTarget& GetTarget(int32_t slot) const { return m_targets[slot]; }
+
+    bool IsKicked() const { return m_kicked != 0; }
 
 protected:
     // Once the wait is over and no wipe runs: both phases to 0, then
     // TakeKick.
     void StartOnce(int32_t computer);
+    void SetKicked() { m_kicked = 1; }
+    void SetStarted() { m_started = 1; }
+    // Called once a choice is to be kicked, before its action is made: a
+    // taker standing back from the ball steps up to it.
+    virtual void PrepareKick() {}
 
 private:
     bool StartPass(PlayerAction* action);
+    int32_t SelectIcon(int32_t button, InputTrigger* trigger);
+    // The stick of the event (x, z), or none.
+    static Vector3 EventAim(const InputTrigger* trigger);
 
+    SetPieceTargetSelector* m_pSelector = nullptr;
+    Vector3 m_storedAim{9e20f, 0.0f, 0.0f, 1.0f};
     AimRecord m_aim;
     int32_t m_hasAim = 0;
     int32_t m_zoneSelection = 0;
@@ -252,10 +306,5 @@ public:
     int32_t MarksTargets() const override { return IsZoneSelectionMode() ? 1 : 0; }
 };
 
-class PrFreeKickTaker : public PrZoneTaker {
-public:
-    explicit PrFreeKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRFREEKICKTAKER) {}
-    float GetMinimumWait() const override { return 1.0f; }
-};
 
 }  // namespace Ai

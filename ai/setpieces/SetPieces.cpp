@@ -61,12 +61,6 @@ protected:
 };
 
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
-// The free kick's taker chooses his target from the free-kick zones.
-class GsFreeKick : public SetPiece<CLASS_GSFREEKICK, CLASS_TRFREEKICK> {
-public:
-    using SetPiece::SetPiece;
-    const char* GetZoneFileName() const override { return "Ai/FreeKickZipZones.xml"; }
-};
 
 // The shoot-out is not taken like the others: it stays until its own
 // time-up decision, made once, ends it.
@@ -87,7 +81,6 @@ private:
 };
 
 ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
-ClassRecord gFreeKickRecord(CLASS_GSFREEKICK, &MakeGameState<GsFreeKick>);
 ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
 
 }  // namespace
@@ -309,7 +302,6 @@ Object* MakeTeamRole(void* owner) {
 }
 
 ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
-ClassRecord gTrFreeKickRecord(CLASS_TRFREEKICK, &MakeTeamRole<TrFreeKick>);
 ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/setpieces/FreeKickTaker.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 
@@ -81,6 +82,7 @@ void ZoneReaders::Read(int32_t kind, XmlNode* root) {
         int32_t zones = 0;
         for (const XmlNode* child = root ? root->FirstChild() : nullptr; child; child = child->NextSibling()) ++zones;
         gZones[kind] = zones;
+        PrFreeKickTaker::ReadZones(root);
         return;
     }
     const XmlNode* element = FindElement(root, GetElementName(kind));

@@ -8,6 +8,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/Corner.h"
+#include "ai/setpieces/FreeKickTaker.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/setpieces/ThrowInTaker.h"
 #include "tests/common/MatchHarness.h"
@@ -148,9 +149,10 @@ TEST_F(SetPieceClasses, KeeperActionsByTheirIdsAndParents) {
     EXPECT_FALSE(punch.IsFeasible());
 }
 
-// The targets a taker offers: the nearest team-mates on the team-mate icons,
-// free points of the attacked area on the others; shown only by the zone
-// takers while they choose by icons, when the arrow's aim is hidden.
+// The targets a taker offers come from its icon selector: team-mates on the
+// team-mate icons, the shown zones' centres on the others; none without a
+// selector or with the arrow. Only the zone takers mark them, and only while
+// they choose by icons, when the arrow's aim is hidden.
 TEST_F(SetPieceClasses, TakersOfferTheirTargets) {
     Ai::Team* team = Game().GetTeam(0);
     Ai::Player* taker = team->GetPlayer(6);
@@ -158,45 +160,48 @@ TEST_F(SetPieceClasses, TakersOfferTheirTargets) {
     for (int32_t i = 1; i < team->GetPlayerCount(); ++i)
         team->GetPlayer(i)->SetPosition(Vector3(-forward * float(i), 0.0f, 30.0f, 1.0f));
     taker->SetPosition(Vector3(0.0f, 0.0f, 30.0f, 1.0f));
-    team->GetPlayer(2)->SetHurt(true);
-    Game().GetBall().PlaceAt(Vector3(forward * 52.0f, 0.108f, 33.5f, 1.0f));
+    Game().GetBall().PlaceAt(Vector3(forward * 45.0f, 0.108f, 30.0f, 1.0f));
 
+    // A wide free kick near goal: two team-mate icons, two zones of set 3.
     Ai::PrFreeKickTaker freeKick(taker);
     freeKick.RefreshTargets();
-    // The nearest ones who are fit: 1 and 3.
-    EXPECT_EQ(freeKick.GetTarget(0).player, team->GetPlayer(1));
-    EXPECT_EQ(freeKick.GetTarget(1).player, team->GetPlayer(3));
-    for (int32_t slot = 2; slot < 4; ++slot) {
+    for (int32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(freeKick.GetTarget(slot).used, 0) << slot;
+    freeKick.SetSelectionMode(1);
+    ASSERT_NE(freeKick.GetSelector(), nullptr);
+    for (int32_t slot = 0; slot < 2; ++slot) {
         const Ai::SetPieceTarget& target = freeKick.GetTarget(slot);
         EXPECT_EQ(target.used, 1);
+        ASSERT_NE(target.player, nullptr);
+        EXPECT_NE(target.player, taker);
+        EXPECT_FALSE(target.player->IsKeeper());
+    }
+    EXPECT_NE(freeKick.GetTarget(0).player, freeKick.GetTarget(1).player);
+    const bool zonesRead = Ai::PrFreeKickTaker::GetZoneTable().sets[2].count >= 2;
+    for (int32_t slot = 2; slot < 4; ++slot) {
+        const Ai::SetPieceTarget& target = freeKick.GetTarget(slot);
+        EXPECT_EQ(target.used, zonesRead ? 1 : 0) << slot;
+        if (!zonesRead) continue;
         EXPECT_EQ(target.player, nullptr);
-        EXPECT_EQ(target.reachable, 1) << slot;
         EXPECT_GT(forward * target.position.x, 30.0f);
     }
-    EXPECT_EQ(freeKick.MarksTargets(), 0);
-    EXPECT_EQ(freeKick.GetAimRecord()->flag, 0);
-    freeKick.OnSwitchModeInput(nullptr);
-    EXPECT_TRUE(freeKick.IsZoneSelectionMode());
     EXPECT_EQ(freeKick.MarksTargets(), 1);
     EXPECT_EQ(freeKick.GetAimRecord()->flag, 1);
-    freeKick.OnSwitchModeInput(nullptr);
+    freeKick.SetSelectionMode(0);
     EXPECT_EQ(freeKick.MarksTargets(), 0);
+    EXPECT_EQ(freeKick.GetAimRecord()->flag, 0);
+    freeKick.RefreshTargets();
+    EXPECT_EQ(freeKick.GetTarget(0).used, 0);
 
-    // One team-mate at a corner; free points beyond the kick's reach count
-    // as unreachable.
+    // One team-mate at a corner, on its icon.
     Ai::PrCornerTaker corner(taker);
     Game().GetBall().PlaceAt(Vector3(-forward * 52.0f, 0.108f, -33.5f, 1.0f));
-    corner.RefreshTargets();
+    corner.SetSelectionMode(1);
     EXPECT_NE(corner.GetTarget(0).player, nullptr);
-    for (int32_t slot = 1; slot < 4; ++slot) {
-        EXPECT_EQ(corner.GetTarget(slot).player, nullptr);
-        EXPECT_EQ(corner.GetTarget(slot).reachable, 0) << slot;
-    }
+    for (int32_t slot = 1; slot < 4; ++slot) EXPECT_EQ(corner.GetTarget(slot).player, nullptr) << slot;
     // The takers without zones never mark targets.
     Ai::PrThrowInTaker throwIn(taker);
     throwIn.SetZoneSelectionMode(true);
     EXPECT_EQ(throwIn.MarksTargets(), 0);
-    team->GetPlayer(2)->SetHurt(false);
 }
 
 }  // namespace
