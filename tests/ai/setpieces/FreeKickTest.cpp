@@ -429,4 +429,26 @@ TEST_F(FreeKickMatch, AHumanWallStepsAndJumps) {
     delete trigger;
 }
 
+// The involved role's return to open play: within 7 m of the spot at once;
+// from a kick in the taking team's own half everybody at once; near goal and
+// 20 m into the other half a far attacker stays while his side keeps the
+// ball, nobody is offside and the ball lies at the spot.
+TEST_F(FreeKickMatch, InvolvedPlayersLeaveByTheSpot) {
+    struct Case {
+        float d;       // the spot's distance from the goal line
+        float back;    // the attacker this far behind the spot
+        int32_t leaves;
+    };
+    const float length = 2.0f * GoalX();
+    const Case cases[] = {
+        {18.0f, 5.0f, 1}, {18.0f, 20.0f, 0}, {0.5f * length - 20.0f, 20.0f, 0}, {0.5f * length + 20.0f, 20.0f, 1},
+    };
+    for (const Case& c : cases) {
+        Award(c.d, 0.0f);
+        Ai::Player* attacker = Game().GetTeam(0)->GetPlayer(7);
+        attacker->SetPosition(Vector3(GoalX() - c.d - c.back, 0.0f, 3.0f, 1.0f));
+        Ai::PrFreeKickInvolved involved(attacker);
+        EXPECT_EQ(involved.CanLeaveTeamRole(Ai::CLASS_TRNORMALPLAY, 0.0f), c.leaves) << c.d << " " << c.back;
+    }
+}
 }  // namespace
