@@ -13,6 +13,8 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "ai/setpieces/TargetSelectors.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
 #include "screens/ScreenWipe.h"
@@ -235,17 +237,6 @@ int32_t PrCornerTaker::OnTeamRoleChange(TeamRole* teamRole) {
     return teamRole && teamRole->IsA(CLASS_TRCORNER) ? 1 : 0;
 }
 
-int32_t PrCornerTaker::UpdateUserControlled() {
-    const int32_t handled = PrZoneTaker::UpdateUserControlled();
-    // Until a selector chooses for him, a human taker's time-out kicks the
-    // computer's corner.
-    const Player* player = GetPlayer();
-    const float limit = player && player->GetController() ? kHumanDefaultAfter : kNoControllerDefaultAfter;
-    const TrSetPiece* role = GetSetPieceRole();
-    if (!m_runUp && IsStarted() && role && role->GetPhase() == 0 && GetElapsedTime(GetAiTime()) > limit) StartRunUp();
-    return handled;
-}
-
 void PrCornerTaker::Update() {
     Player* player = GetPlayer();
     Team* team = player ? player->GetTeam() : nullptr;
@@ -288,10 +279,19 @@ void PrCornerTaker::StartRunUp() {
     }
 }
 
+void PrCornerTaker::AddZones(IconTargetSelector& selector) {
+    const TakerZoneTable& table = ZoneReaders::GetTable(ZoneReaders::kCorners);
+    selector.AddZones(table.zones, table.count);
+}
+
+void PrCornerTaker::PrepareKick() {
+    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, KickDirection(), true);
+}
+
 void PrCornerTaker::TakeKick(int32_t computer) {
     (void)computer;
     const Player* player = GetPlayer();
-    if (player && player->GetController()) SetZoneSelectionMode(false);
+    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 bool PrCornerTaker::CanRun(Player* player) const {

@@ -79,21 +79,24 @@ public:
 
     explicit PrCornerTaker(Player* player);
     void Enter() override;
-    int32_t UpdateUserControlled() override;
     void Update() override;
     int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     int32_t GetChoiceCount() const override { return 1; }
     void StartRunUp() override;
     void TakeKick(int32_t computer) override;
+    // A human's choice is kicked from the ball: he steps up to it.
+    void PrepareKick() override;
 
     // The run-up spot by the ball's quadrant and the foot flag (the pitch's
     // own corners); side 1 when he comes from the pitch side of the ball.
     static Vector3 RunUpSpot(const Vector3& ball, bool footFlag, int32_t* side);
     Vector3 GetTargetPosition() const;
     int32_t GetRunUpSide() const { return m_runUpSide; }
-    bool CanRun(Player* player) const;
-    float ScoreTeamMate(const Player* player) const;
-    void GetArrowLimits(Vector3& left, Vector3& right) const;
+    bool CanRun(Player* player) const override;
+    // The zones of the restart's zone table on the icon selector.
+    void AddZones(IconTargetSelector& selector) override;
+    float ScoreTeamMate(const Player* player) const override;
+    void GetArrowLimits(Vector3& left, Vector3& right) const override;
     bool HasRunUp() const { return m_runUp != 0; }
 
 private:

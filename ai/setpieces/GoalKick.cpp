@@ -10,6 +10,8 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "ai/setpieces/TargetSelectors.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
 #include "screens/ScreenWipe.h"
 
@@ -117,17 +119,6 @@ int32_t PrGoalKickTaker::OnTeamRoleChange(TeamRole* teamRole) {
     return teamRole && teamRole->IsA(CLASS_TRGOALKICK) ? 1 : 0;
 }
 
-int32_t PrGoalKickTaker::UpdateUserControlled() {
-    const int32_t handled = PrZoneTaker::UpdateUserControlled();
-    // Until a selector chooses for him, a human taker's time-out kicks the
-    // computer's goal kick.
-    const Player* player = GetPlayer();
-    const float limit = player && player->GetController() ? kHumanDefaultAfter : kNoControllerDefaultAfter;
-    const TrSetPiece* role = GetSetPieceRole();
-    if (!m_runUp && IsStarted() && role && role->GetPhase() == 0 && GetElapsedTime(GetAiTime()) > limit) StartRunUp();
-    return handled;
-}
-
 void PrGoalKickTaker::Update() {
     Player* player = GetPlayer();
     Team* team = player ? player->GetTeam() : nullptr;
@@ -164,8 +155,8 @@ void PrGoalKickTaker::StartRunUp() {
     const Pitch* pitch = Pitch::m_pInstance;
     const float goalX = (team->GetPitchEnd() == 0 ? 0.5f : -0.5f) * (pitch ? pitch->GetLength() : 103.8f);
     const float turn = 0.1745329f - Random::FloatGenerator().GetFloat(0.3490658f);
-    const Vector3 direction =
-        Restart::TurnAboutVertical(Restart::GroundDirection(taker->GetPosition(), Vector3(goalX, 0.0f, 0.0f, 1.0f)), turn);
+    const Vector3 goal(goalX, 0.0f, 0.0f, 1.0f);
+    const Vector3 direction = Restart::TurnAboutVertical(Restart::GroundDirection(taker->GetPosition(), goal), turn);
     auto* kick = new PaGoalKick(taker);
     if (!kick->SetUpTowards(direction, 1.0f)) {
         platform::Printf("AI: goal kick: player %d found no goal kick to play\n", int(taker->GetPlayerId()));
@@ -178,11 +169,20 @@ void PrGoalKickTaker::StartRunUp() {
     kick->Start();
 }
 
+void PrGoalKickTaker::AddZones(IconTargetSelector& selector) {
+    const TakerZoneTable& table = ZoneReaders::GetTable(ZoneReaders::kGoalKicks);
+    selector.AddZones(table.zones, table.count);
+}
+
+void PrGoalKickTaker::PrepareKick() {
+    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, UpFieldDirection(), true);
+}
+
 void PrGoalKickTaker::TakeKick(int32_t computer) {
     (void)computer;
     const Player* player = GetPlayer();
     // A human taker aims with the arrow first; "SWITCHMODE" gives the icons.
-    if (player && player->GetController()) SetZoneSelectionMode(false);
+    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 bool PrGoalKickTaker::CanRun(Player* player) const {

@@ -56,22 +56,25 @@ public:
 
     explicit PrGoalKickTaker(Player* player);
     void Enter() override;
-    int32_t UpdateUserControlled() override;
     void Update() override;
     int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     int32_t GetChoiceCount() const override { return 2; }
     void StartRunUp() override;
     void TakeKick(int32_t computer) override;
+    // A human's choice is kicked from the ball: he steps up to it.
+    void PrepareKick() override;
 
     // 3.5 to 5.5 m behind the ball, 25 to 45 degrees off the line to the
     // centre spot (drawn once on entry).
     Vector3 GetTargetPosition() const { return m_target; }
     Vector3 DrawTargetPosition() const;
     // Whether a team-mate may be offered: not injured, not offside.
-    bool CanRun(Player* player) const;
+    bool CanRun(Player* player) const override;
+    // The zones of the restart's zone table on the icon selector.
+    void AddZones(IconTargetSelector& selector) override;
     // Nearer team-mates rank higher: L^2 - d^2; 0 for one not present.
-    float ScoreTeamMate(const Player* player) const;
-    void GetArrowLimits(Vector3& left, Vector3& right) const;
+    float ScoreTeamMate(const Player* player) const override;
+    void GetArrowLimits(Vector3& left, Vector3& right) const override;
     bool HasRunUp() const { return m_runUp != 0; }
 
 private:

@@ -171,6 +171,8 @@ protected:
     void StartOnce(int32_t computer);
     void SetKicked() { m_kicked = 1; }
     void SetStarted() { m_started = 1; }
+    // The choice the time-out kicks (1 unless a taker says otherwise).
+    void SetDefaultChoice(int32_t choice) { m_defaultChoice = choice; }
     // Called once a choice is to be kicked, before its action is made: a
     // taker standing back from the ball steps up to it.
     virtual void PrepareKick() {}

@@ -16,6 +16,7 @@
 #include "ai/framework/Team.h"
 #include "ai/framework/TuningFiles.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ThrowIn.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
@@ -91,7 +92,9 @@ float ThrowInPassAssessment::GetRating() const {
     return MultiplyRating(rating, 2);
 }
 
-void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*) { ReadCurves(section, gThrowInCurves, kCurveCount); }
+void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*) {
+    ReadCurves(section, gThrowInCurves, kCurveCount);
+}
 
 ThruThrowInPassAssessment::ThruThrowInPassAssessment(Player* subject, const Vector3& point, Player* thrower)
     : m_pSubject(subject), m_pThrower(thrower ? thrower : ThrowerOf(subject)), m_point(point) {}
@@ -129,6 +132,7 @@ Vector3 PrThrowInTaker::IntoPitch() const {
 
 void PrThrowInTaker::Enter() {
     PrAimedTaker::Enter();
+    SetDefaultChoice(kThrowChoice);
     m_quickThrow = 0;
     m_thrown = 0;
     Player* player = GetPlayer();
@@ -169,17 +173,15 @@ int32_t PrThrowInTaker::UpdateUserControlled() {
     const GsSetPiece* setPiece = role ? role->GetSetPiece() : nullptr;
     const float frame = GameServices::Program().GetSecondsPerFrame();
     const int32_t frames = frame > 0.0f ? int32_t(GetElapsedTime(GetAiTime()) / frame) : 0;
-    if (player && setPiece && !IsZoneSelectionMode() && (frames & 1)) {
+    const SetPieceTargetSelector* selector = GetSelector();
+    const bool arrow = selector && selector->GetMode() == SetPieceTargetSelector::kArrowMode;
+    if (player && setPiece && arrow && !m_armed && (frames & 1)) {
         const Vector3 aim = setPiece->GetDirection();
         const Vector3 facing = player->GetOrientation();
         const float turn = std::atan2(facing.x * aim.z - facing.z * aim.x, facing.x * aim.x + facing.z * aim.z);
         if (std::fabs(turn) > 0.01f) player->RequestFacingMotion(kThrowMotion, aim, 2);
     }
     PrAimedTaker::UpdateUserControlled();
-    // Until a selector chooses for him, a human thrower's time-out throws
-    // the computer's choice.
-    const float limit = player && player->GetController() ? kHumanDefaultAfter : kNoControllerDefaultAfter;
-    if (!m_thrown && IsStarted() && GetElapsedTime(GetAiTime()) > limit) StartRunUp();
     return 1;
 }
 
@@ -211,7 +213,7 @@ void PrThrowInTaker::StartRunUp() {
 void PrThrowInTaker::TakeKick(int32_t computer) {
     (void)computer;
     const Player* player = GetPlayer();
-    if (player && player->GetController()) SetZoneSelectionMode(false);
+    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 float PrThrowInTaker::GetKickSkill(int32_t choice) const {
@@ -358,31 +360,53 @@ bool PrThrowInTaker::ChooseCpuThrow() {
 
 void PrThrowInTaker::RegisterInputHandlers(InputSet& set) {
     PrAimedTaker::RegisterInputHandlers(set);
-    set.Bind("GROUNDPASS", this, &PrThrowInTaker::OnGroundPassInput);
-    set.Bind("THROUGHBALL", this, &PrThrowInTaker::OnThroughBallInput);
-    set.Bind("AIRPASS", this, &PrThrowInTaker::OnAirPassInput);
+    // The thrower's own pass buttons replace the taker's.
+    set.Bind("GROUNDPASS", this, &PrThrowInTaker::OnGroundPassThrow);
+    set.Bind("THROUGHBALL", this, &PrThrowInTaker::OnThroughBallThrow);
+    set.Bind("AIRPASS", this, &PrThrowInTaker::OnAirPassThrow);
 }
 
-int32_t PrThrowInTaker::QuickThrow() {
-    if (!IsStarted() || m_thrown) return 0;
-    StartRunUp();
+int32_t PrThrowInTaker::ThrowNow() {
+    if (m_thrown) return 0;
+    const Vector3 none(0.0f, 0.0f, 0.0f, 1.0f);
+    if (!GetSelector()) {
+        // No selector to throw with: the computer's choice.
+        StartRunUp();
+        return 1;
+    }
+    Choose(kThrowChoice, false, none);
+    if (!Choose(kThrowChoice, true, none)) return 0;
+    m_thrown = 1;
     return 1;
 }
 
-int32_t PrThrowInTaker::OnGroundPassInput(InputTrigger* trigger) {
+int32_t PrThrowInTaker::OnGroundPassThrow(InputTrigger* trigger) {
     (void)trigger;
     if (!IsStarted()) return 0;
     m_quickThrow = 1;
-    return QuickThrow();
+    return ThrowNow();
 }
 
-int32_t PrThrowInTaker::OnThroughBallInput(InputTrigger* trigger) { return OnGroundPassInput(trigger); }
+int32_t PrThrowInTaker::OnThroughBallThrow(InputTrigger* trigger) { return OnGroundPassThrow(trigger); }
 
-int32_t PrThrowInTaker::OnAirPassInput(InputTrigger* trigger) {
-    if (!IsStarted() || !trigger) return 0;
-    // A press arms; the release throws.
-    if (trigger->GetCurrentStage() == kStageOnStop) return QuickThrow();
-    return 0;
+int32_t PrThrowInTaker::OnAirPassThrow(InputTrigger* trigger) {
+    if (!IsStarted() || !trigger || m_thrown) return 0;
+    const Vector3 none(0.0f, 0.0f, 0.0f, 1.0f);
+    const int32_t stage = trigger->GetCurrentStage();
+    if (stage & kStageOnStart) {
+        // A fresh press arms and selects the throw.
+        m_armed = 1;
+        Choose(kThrowChoice, false, none);
+        return 1;
+    }
+    if (!m_armed) return 0;
+    const SetPieceTargetSelector* selector = GetSelector();
+    if (!selector) return (stage & kStageOnStop) ? ThrowNow() : 0;
+    const bool full = selector->IsFixed() && selector->GetCharge() >= 1.0f;
+    if (!(stage & kStageOnStop) && !full) return 0;
+    if (!Choose(kThrowChoice, true, none)) return 0;
+    m_thrown = 1;
+    return 1;
 }
 
 namespace {

@@ -76,20 +76,22 @@ public:
     void StartRunUp() override;
     void TakeKick(int32_t computer) override;
     void RegisterInputHandlers(InputSet& set) override;
-    int32_t OnGroundPassInput(InputTrigger* trigger);
-    int32_t OnThroughBallInput(InputTrigger* trigger);
-    int32_t OnAirPassInput(InputTrigger* trigger);
+    // "GROUNDPASS" and "THROUGHBALL" throw at once; "AIRPASS" arms on a
+    // fresh press and throws on release or at full charge.
+    int32_t OnGroundPassThrow(InputTrigger* trigger);
+    int32_t OnThroughBallThrow(InputTrigger* trigger);
+    int32_t OnAirPassThrow(InputTrigger* trigger);
 
     // The thrower stands at the ball.
     Vector3 GetTargetPosition() const;
-    bool CanRun(Player* player) const;
+    bool CanRun(Player* player) const override;
     // -1 below 2 m and from 30 m; else nearer scores higher, with a random
     // bonus below 0.3.
-    float ScoreTeamMate(const Player* player) const;
+    float ScoreTeamMate(const Player* player) const override;
     static float ScoreByDistance(float distance, float draw);
     // The arrow's limits for a thrower at ball, pulled in near a goal line.
     static void ArrowLimits(const Vector3& ball, float length, Vector3& left, Vector3& right);
-    void GetArrowLimits(Vector3& left, Vector3& right) const;
+    void GetArrowLimits(Vector3& left, Vector3& right) const override;
 
     // The computer's throw: true when a throw was started.
     bool ChooseCpuThrow();
@@ -108,13 +110,13 @@ public:
 private:
     Vector3 IntoPitch() const;
     void PutBallInHands();
-    // The quick throw of the pass buttons (the computer's throw until the
-    // selectors land).
-    int32_t QuickThrow();
+    // The selector's throw now (the computer's choice without a selector).
+    int32_t ThrowNow();
 
     int32_t m_holdPending = 1;
     int32_t m_quickThrow = 0;
     int32_t m_thrown = 0;
+    int32_t m_armed = 0;
 };
 
 // Registers the two assessments' tuning sections (the set pieces' start-up).

@@ -87,7 +87,8 @@ void ZoneReaders::Read(int32_t kind, XmlNode* root) {
     }
     const XmlNode* element = FindElement(root, GetElementName(kind));
     if (root && !element)
-        platform::Printf("AI: %s: no \"%s\" element; the taker has no zones\n", GetFileName(kind), GetElementName(kind));
+        platform::Printf("AI: %s: no \"%s\" element; the taker has no zones\n", GetFileName(kind),
+                         GetElementName(kind));
     gZones[kind] = ReadTable(element, gTables[kind], GetFileName(kind));
 }
 

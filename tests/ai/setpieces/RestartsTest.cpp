@@ -449,7 +449,7 @@ TEST_F(Restarts, ThroughBallThrowsAtOnceAndTheComputerWaits) {
     ASSERT_TRUE(taker->IsStarted());
     EXPECT_FALSE(taker->HasThrown());
     EXPECT_FALSE(taker->IsHoldPending());  // the ball is in his hands
-    EXPECT_EQ(taker->OnThroughBallInput(nullptr), 1);
+    EXPECT_EQ(taker->OnThroughBallThrow(nullptr), 1);
     EXPECT_TRUE(taker->HasThrown());
     EXPECT_TRUE(taker->IsQuickThrow());
     ASSERT_NE(thrower->GetCurrentAction(), nullptr);
