@@ -23,6 +23,7 @@
 #include "ai/framework/TeamRole.h"
 #include "ai/teamplay/DefensiveCover.h"
 #include "ai/teamplay/ShotReactions.h"
+#include "ai/teamplay/SupportPlanner.h"
 #include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -97,8 +98,9 @@ void LockSwitcher(Player* player, InputTrigger* trigger) {
 // The support planner's running support (slot kind 2) for a player fresh
 // from the kick-off. The planner fills it in once it hands out entries.
 bool TryRunningSupport(Player* player) {
-    (void)player;
-    return false;
+    Team* team = player ? player->GetTeam() : nullptr;
+    SupportPlanner* planner = team ? team->GetSupportPlanner() : nullptr;
+    return planner && planner->TryPlayer(planner->GetSlot(SupportSlot::kRunning), player);
 }
 
 }  // namespace

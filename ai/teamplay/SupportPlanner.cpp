@@ -653,8 +653,10 @@ void SupportPlanner::FreeDepartedEntries() {
         }
 }
 
+bool SupportPlanner::ms_enabled = true;
+
 void SupportPlanner::Update() {
-    if (!m_pTeam || !m_slots[0].m_pEntries) return;
+    if (!ms_enabled || !m_pTeam || !m_slots[0].m_pEntries) return;
     // A player taken off or sent off leaves his entry without his role's exit.
     FreeDepartedEntries();
     m_pReference = FindReference();

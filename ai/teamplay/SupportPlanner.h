@@ -147,6 +147,10 @@ public:
     // unset, the next decision at once.
     void Init();
     // A state change: every entry freed, both bands unset.
+    // Support on (the game) or off (a comparison run, a test of the
+    // formation places): off, the planner gives no roles.
+    static bool ms_enabled;
+
     void Reset();
     // The match's end: the entry arrays go.
     void Release();

@@ -29,14 +29,19 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
     // compiler in optimised sanitizer builds.
     const size_t at = output.find("Animation: ");
     ASSERT_NE(at, std::string::npos) << output;
-    unsigned skeletons = 0, players = 0, evaluations = 0, frames = 0;
+    unsigned skeletons = 0, players = 0, frames = 0;
+    double evaluations = 0.0;
     ASSERT_EQ(std::sscanf(output.c_str() + at,
-                          "Animation: %u skeletons (%u players and officials), %u.00 evaluations a frame over %u frames",
+                          "Animation: %u skeletons (%u players and officials), %lf evaluations a frame over %u frames",
                           &skeletons, &players, &evaluations, &frames),
               4)
         << output.substr(at, 120);
     EXPECT_GE(players, 22u);
-    EXPECT_EQ(players, evaluations);
+    // Each of them once a frame; beyond that only the ball's own skeleton,
+    // placed in the frames a player carries it in his hands (a throw-in, a
+    // keeper's catch).
+    EXPECT_GE(evaluations, double(players));
+    EXPECT_LT(evaluations, double(players) + 1.0);
     EXPECT_GT(frames, 0u);
 }
 

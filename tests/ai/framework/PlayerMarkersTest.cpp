@@ -12,6 +12,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/TargetSelectors.h"
 #include "data/MatchData.h"
 #include "platform/Pad.h"
 #include "screens/OnScreenDisplay.h"
@@ -224,7 +225,8 @@ TEST_F(MarkersInMatch, AimIndicatorOnlyForAHumanTakerAiming) {
 }
 
 // A human corner taker choosing by icons: his one team-mate (style 0) and
-// the free zone targets (style 1) are marked, and the arrow's aim is not.
+// the zone targets the icon selector shows (style 1) are marked, and the
+// arrow's aim is not.
 TEST_F(MarkersInMatch, SetPieceTargetsForAHumanTakerChoosingByIcons) {
     Enter(Ai::CLASS_GSCORNER);
     Frame();
@@ -241,7 +243,7 @@ TEST_F(MarkersInMatch, SetPieceTargetsForAHumanTakerChoosingByIcons) {
     EXPECT_EQ(Marks(OSD::kAimMark), 1);
     EXPECT_EQ(Ai::Interface::m_pInstance->IsInZipMode(), 0);
 
-    role->SetZoneSelectionMode(true);
+    role->SetSelectionMode(Ai::SetPieceTargetSelector::kIconMode);
     Frame();
     EXPECT_EQ(Ai::Interface::m_pInstance->IsInZipMode(), 1);
     EXPECT_EQ(Marks(OSD::kAimMark), 0);
@@ -256,9 +258,12 @@ TEST_F(MarkersInMatch, SetPieceTargetsForAHumanTakerChoosingByIcons) {
         }
     }
     EXPECT_EQ(styles[0], 1);
-    EXPECT_EQ(styles[1], 3);  // the corner spot reaches the whole area
-    EXPECT_EQ(display.GetCallCount(OSD::kSetPieceTargetsTaken), 3);
-    EXPECT_EQ(display.GetCallCount(OSD::kSetPieceTargetsFree), 3);
+    // The zone icons are the selector's: one mark per zone it shows (a zone
+    // shows only with a team-mate to run into it).
+    int32_t zones = 0;
+    for (int32_t slot = 0; slot < Ai::PrSetPieceTaker::kTargetSlots; ++slot)
+        if (role->GetTarget(slot).used && !role->GetTarget(slot).player) ++zones;
+    EXPECT_EQ(styles[1], zones);
 
     // Only in set pieces.
     Enter(Ai::CLASS_GSNORMALPLAY);

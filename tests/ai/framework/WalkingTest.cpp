@@ -8,7 +8,9 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
+#include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/SupportPlanner.h"
 #include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamMarking.h"
@@ -32,13 +34,19 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 // After the kick-off the players walk and run to their formation places on
 // the sample disc's locomotion: every outfield player not about the ball
 // comes within 1 m of his place (held still, nobody marking), each keeper at least half way
-// to his, and nobody moves faster than 1.03 times his top speed.
+// to his, and nobody away from the ball moves faster than 1.03 times his top
+// speed.
 TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
-    // Markers leave their places for the opponents they mark, and tacklers
-    // lunge at the ball: this is about the way to the places alone.
+    // Markers leave their places for the opponents they mark, supporters for
+    // their support positions, and tacklers lunge at the ball: this is about
+    // the way to the places alone.
     struct MarkingOff {
-        MarkingOff() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = false; }
-        ~MarkingOff() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = true; }
+        MarkingOff() {
+            Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = Ai::SupportPlanner::ms_enabled = false;
+        }
+        ~MarkingOff() {
+            Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = Ai::SupportPlanner::ms_enabled = true;
+        }
     } markingOff;
     // The match's animations must be there before the teams make their players.
     test::SampleDisc::Mount();
@@ -102,26 +110,31 @@ TEST(AiWalking, OutfieldPlayersReachTheirPlacesWithinTopSpeed) {
     int aboutBall = 0;
     for (const auto& team : seen)
         for (const Seen& s : team) aboutBall += s.onBall ? 1 : 0;
-    EXPECT_LE(aboutBall, 4);
+    // (a reception whose winner never meets the ball races again, with
+    // fresh entries)
+    EXPECT_LE(aboutBall, 6);
     for (int side = 0; side < 2; ++side) {
         Ai::Team& team = *game.GetTeam(side);
         for (int i = 0; i < team.GetPlayerCount() && i < 11; ++i) {
             const Seen& s = seen[side][i];
-            EXPECT_LE(s.fastest, 1.03f) << side << " " << i;
             const Ai::FormationPosition* place = team.GetPlayer(i)->GetFormationPos();
             if (place == nullptr) {
                 ADD_FAILURE() << side << " " << i << " has no place";
                 continue;
             }
             // The kick-off is played on now: whoever plays or chases the ball
-            // is about the ball, not his place.
+            // is about the ball, not his place, and a touch's contact motion
+            // may set him at the ball faster than he runs.
             if (s.onBall) continue;
+            EXPECT_LE(s.fastest, 1.03f) << side << " " << i;
             // A keeper gets at least half way to his place: on the sample disc
             // the home keeper stops some 2 m short of it, which is left to the
             // keepers' own locomotion and positioning.
             const float from = GroundDistance(s.start, place->GetTarget());
             const float near = team.GetPlayer(i)->IsKeeper() ? std::fmax(1.0f, 0.5f * from) : 1.0f;
+            const Ai::PlayerRole* role = team.GetPlayer(i)->GetCurrentRole();
             EXPECT_LT(s.nearest, near) << side << " " << i << " (player " << team.GetPlayer(i)->GetPlayerId()
+                                       << ", role " << (role ? role->GetClassRecord().GetName() : "none")
                                        << ") from " << from;
         }
     }

@@ -200,6 +200,12 @@ TEST_F(SupportRolesInMatch, TheCloseSupporterGivesUpLateOrOffside) {
     const Ai::SupportSpot& spot = Planner().GetSlot(Ai::SupportSlot::kClose).GetPosition(4).spot;
     const Vector3 target = Ai::PrCloseSupport::SpotPoint(*m_holder, spot.distance, spot.angle, m_s);
     const Vector3 away = (target - m_holder->GetPosition()).Normalised();
+    // His place by the spot, wherever play took the holder, held there:
+    // this is about the give-up rules, not the distance from his place.
+    if (Ai::FormationPosition* place = m_player->GetFormationPos()) {
+        place->SetTarget(target);
+        place->SetNextUpdateTime(1e9f);
+    }
     struct Case {
         float spotDistances;
         float elapsed;
