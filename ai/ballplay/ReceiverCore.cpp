@@ -796,7 +796,12 @@ void ReceiverPrivateCore::ReleaseHeaderCandidate(Player* player, bool refresh) {
         HeaderCandidate* candidate = m_pHeaderCandidates[team];
         if (!candidate || candidate->m_pPlayer != player) continue;
         m_pHeaderCandidates[team] = nullptr;
-        if (candidate->m_pRole) candidate->m_pRole->SetEntry(nullptr);
+        // The effect role may have gone meanwhile (a push or a state change
+        // gave him another): only a role he still holds forgets the entry.
+        const PlayerRole* current = player ? player->GetCurrentRole() : nullptr;
+        const PlayerRole* waiting = player ? player->GetPendingRole() : nullptr;
+        if (candidate->m_pRole && (current == candidate->m_pRole || waiting == candidate->m_pRole))
+            candidate->m_pRole->SetEntry(nullptr);
         delete candidate;
         const PlayerRole* pending = player ? player->GetPendingRole() : nullptr;
         if (refresh && player && !(pending && pending->IsA(CLASS_PREFFECT))) player->RefreshRole();
