@@ -294,19 +294,6 @@ void PrCornerTaker::TakeKick(int32_t computer) {
     if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
-bool PrCornerTaker::CanRun(Player* player) const {
-    return player && !player->IsHurt() && !player->IsInOffsidePosition();
-}
-
-float PrCornerTaker::ScoreTeamMate(const Player* player) const {
-    const Player* taker = GetPlayer();
-    const Pitch* pitch = Pitch::m_pInstance;
-    if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
-    // Every team-mate on the pitch counts as on screen.
-    const float length = pitch ? pitch->GetLength() : 103.8f;
-    return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
-}
-
 void PrCornerTaker::GetArrowLimits(Vector3& left, Vector3& right) const {
     const Player* player = GetPlayer();
     const Team* team = player ? player->GetTeam() : nullptr;

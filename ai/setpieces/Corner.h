@@ -92,10 +92,8 @@ public:
     static Vector3 RunUpSpot(const Vector3& ball, bool footFlag, int32_t* side);
     Vector3 GetTargetPosition() const;
     int32_t GetRunUpSide() const { return m_runUpSide; }
-    bool CanRun(Player* player) const override;
     // The zones of the restart's zone table on the icon selector.
     void AddZones(IconTargetSelector& selector) override;
-    float ScoreTeamMate(const Player* player) const override;
     void GetArrowLimits(Vector3& left, Vector3& right) const override;
     bool HasRunUp() const { return m_runUp != 0; }
 

@@ -185,19 +185,6 @@ void PrGoalKickTaker::TakeKick(int32_t computer) {
     if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
-bool PrGoalKickTaker::CanRun(Player* player) const {
-    return player && !player->IsHurt() && !player->IsInOffsidePosition();
-}
-
-float PrGoalKickTaker::ScoreTeamMate(const Player* player) const {
-    const Player* taker = GetPlayer();
-    const Pitch* pitch = Pitch::m_pInstance;
-    if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
-    // Every team-mate on the pitch counts as present.
-    const float length = pitch ? pitch->GetLength() : 103.8f;
-    return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
-}
-
 void PrGoalKickTaker::GetArrowLimits(Vector3& left, Vector3& right) const {
     const float s = std::sin(kArrowHalfAngle), c = std::cos(kArrowHalfAngle);
     left = Vector3(s, 0.0f, c, 0.0f);

@@ -68,12 +68,8 @@ public:
     // centre spot (drawn once on entry).
     Vector3 GetTargetPosition() const { return m_target; }
     Vector3 DrawTargetPosition() const;
-    // Whether a team-mate may be offered: not injured, not offside.
-    bool CanRun(Player* player) const override;
     // The zones of the restart's zone table on the icon selector.
     void AddZones(IconTargetSelector& selector) override;
-    // Nearer team-mates rank higher: L^2 - d^2; 0 for one not present.
-    float ScoreTeamMate(const Player* player) const override;
     void GetArrowLimits(Vector3& left, Vector3& right) const override;
     bool HasRunUp() const { return m_runUp != 0; }
 

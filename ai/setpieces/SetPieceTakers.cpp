@@ -14,6 +14,7 @@
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaPass.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
 #include "ai/framework/AiController.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -506,4 +507,18 @@ bool PrSetPieceTaker::Choose(int32_t choice, bool now, const Vector3& aim) {
     action->Start();
     return true;
 }
+// ---- Zone takers ----
+
+bool PrZoneTaker::CanRun(Player* player) const {
+    return player && !player->IsHurt() && !player->IsInOffsidePosition();
+}
+
+float PrZoneTaker::ScoreTeamMate(const Player* player) const {
+    const Player* taker = GetPlayer();
+    const Pitch* pitch = Pitch::m_pInstance;
+    if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
+    const float length = pitch ? pitch->GetLength() : 103.8f;
+    return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
+}
+
 }  // namespace Ai

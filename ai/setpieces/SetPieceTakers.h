@@ -306,6 +306,11 @@ class PrZoneTaker : public PrAimedTaker {
 public:
     using PrAimedTaker::PrAimedTaker;
     int32_t MarksTargets() const override { return IsZoneSelectionMode() ? 1 : 0; }
+    // Whether a team-mate may be offered: not injured, not offside.
+    bool CanRun(Player* player) const override;
+    // Nearer team-mates rank higher: L^2 - d^2 (every team-mate on the pitch
+    // counts as on screen); 0 for one of the other side.
+    float ScoreTeamMate(const Player* player) const override;
 };
 
 
