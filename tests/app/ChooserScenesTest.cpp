@@ -67,6 +67,16 @@ protected:
     // The scene with the home player on the ball, then one request of the
     // bridge after the chooser's ten frames.
     const Ai::ChosenActionRecord& Decide(const SceneCase& c) {
+        Stage(c);
+        for (int i = 0; i < 10; ++i) Ai::OnFrameStart();
+        Ai::ChosenActionRecord& record = *m_game->GetTeam(0)->GetChosenActionRecord();
+        record.Reset();
+        Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
+        return record;
+    }
+
+    // The scene with the home player on the ball.
+    void Stage(const SceneCase& c) {
         test::BallPlayScene scene;
         EXPECT_TRUE(scene.Load((test::SourceDir() + "/tests/ai/scenes/" + c.scene).c_str())) << scene.error;
         scene.Apply(*m_game);
@@ -81,11 +91,6 @@ protected:
         }
         m_game->GetTeam(0)->SetPossessionState(Ai::Team::kInPossession, false);
         m_game->GetTeam(1)->SetPossessionState(Ai::Team::kDefending, false);
-        for (int i = 0; i < 10; ++i) Ai::OnFrameStart();
-        Ai::ChosenActionRecord& record = *m_game->GetTeam(0)->GetChosenActionRecord();
-        record.Reset();
-        Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
-        return record;
     }
 
     static std::string Describe(int side) {
@@ -160,6 +165,50 @@ TEST_F(ChooserScenes, EachSceneGetsItsActionAsTheRecordReadsIt) {
                                   (r.GetTargetPosition().z - at.z) * (r.GetTargetPosition().z - at.z)),
                         5.0f, 0.5f)
                 << c.name;
+        }
+    }
+}
+
+// The shot's two open shares: the keeper alone covers part of the goal in
+// the clear share's place, an outfield opponent in the way closes both, and
+// beyond 35 m neither is measured (the distance still is).
+TEST_F(ChooserScenes, TheClearShareLeavesOnlyTheKeeperOut) {
+    // Every away outfield player but one far away; the keeper on his line.
+    std::vector<Move> away;
+    for (int i = 1; i <= 10; ++i) away.push_back({1, i, -20.0f, -30.0f + 6.0f * i});
+    away.push_back({1, 0, 51.5f, 0.0f});
+    struct Case {
+        const char* name;
+        float x;
+        std::vector<Move> extra;
+        float distance;
+        bool clearOpen;
+    };
+    const Case cases[] = {
+        {"keeper alone at 17 m", 35.0f, {}, 17.0f, true},
+        {"defender on the line", 35.0f, {{1, 3, 37.0f, 0.0f}}, 17.0f, false},
+        {"beyond the range", 10.0f, {}, 42.0f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Move> moves = away;
+        moves.push_back({0, 9, c.x, 0.0f});
+        moves.insert(moves.end(), c.extra.begin(), c.extra.end());
+        Stage({c.name, "shoot.txt", 9, moves, 20, -1});
+        Ai::BallPlayEvaluation e;
+        ASSERT_EQ(Ai::EvaluateBallPlay(0, e), 1) << c.name;
+        EXPECT_NEAR(e.shotDistance, c.distance, 0.5f) << c.name;
+        if (c.distance > 35.0f) {
+            EXPECT_EQ(e.shotOpenShare, 0.0f) << c.name;
+            EXPECT_EQ(e.shotClearShare, 0.0f) << c.name;
+            continue;
+        }
+        // The keeper covers part of the goal: the open share is the smaller.
+        if (c.clearOpen) {
+            EXPECT_GT(e.shotClearShare, 0.99f) << c.name;
+            EXPECT_LT(e.shotOpenShare, e.shotClearShare) << c.name;
+        } else {
+            EXPECT_LT(e.shotClearShare, 0.99f) << c.name;
+            EXPECT_LE(e.shotOpenShare, e.shotClearShare) << c.name;
         }
     }
 }

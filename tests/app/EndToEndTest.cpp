@@ -583,17 +583,28 @@ TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
 }
 
 // A longer match ("--match short": two 5-minute halves): open play keeps
-// going (no reception or possession hangs), both sides complete passes, and
-// the match reaches its end and the launcher.
+// going (no reception or possession hangs), both sides complete passes, the
+// chooser shoots, every goal is followed by a kick-off, and the match
+// reaches its end and the launcher.
 TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
     GameRun run = RunGame("--match short");
     ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     EXPECT_NE(run.output.find("halves of 5 min"), std::string::npos);
+    long shots = 0;
     for (int side = 0; side < 2; ++side) {
         const std::string stats = "AI: match stats side " + std::to_string(side) + ": passes tried ";
         const size_t at = run.output.find(stats);
         ASSERT_NE(at, std::string::npos) << stats;
         EXPECT_GE(NumberAfter(run.output.substr(at), "completed "), 1) << run.output.substr(at, 200);
+        shots += NumberAfter(run.output.substr(at), "; shots ");
+    }
+    EXPECT_GE(shots, 1);
+    for (size_t at = run.output.find("-> GSGOALSCORED"); at != std::string::npos;
+         at = run.output.find("-> GSGOALSCORED", at + 1)) {
+        const size_t kickOff = run.output.find("-> GSKICKOFF", at);
+        const size_t next = run.output.find("-> GSGOALSCORED", at + 1);
+        EXPECT_TRUE(kickOff != std::string::npos && (next == std::string::npos || kickOff < next))
+            << "a goal without its kick-off";
     }
     EXPECT_TRUE(InOrder(run.output, {" -> GSENDOFMATCH", "Match: final score", "Match digest: "}));
 }

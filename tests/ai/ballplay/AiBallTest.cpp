@@ -304,6 +304,20 @@ TEST_F(AiBallMatch, TwoTouchesInOneAiTimeComputeOneDeflection) {
     EXPECT_NEAR(BallRef().GetDeflectionAngle(), Ai::kPi, 1e-3f);
 }
 
+// A kick launched for its action (a throw-in's throw among them) leaves its
+// kicker's body for a moment: a throw through his own body must not stick
+// to him.
+TEST_F(AiBallMatch, AKickLeavesItsKickersBody) {
+    Ai::Player& kicker = P(0, 6);
+    KickFrom(Vector3(30.0f, 1.5f, HalfWidth() - 1.0f, 1.0f), Vector3(0.0f, 2.0f, -9.0f),
+             new Ai::PaPass(&kicker, Ai::CLASS_PAPASS));
+    ASSERT_EQ(BallRef().GetReleaseKind(), Ball::kReleaseKicked);
+    EXPECT_TRUE(BallRef().IsLeavingKicker(&kicker));
+    EXPECT_FALSE(BallRef().IsLeavingKicker(&P(0, 5)));
+    m_match->Run(30);
+    EXPECT_FALSE(BallRef().IsLeavingKicker(&kicker));
+}
+
 TEST_F(AiBallMatch, HoldingDroppingAndReleaseKinds) {
     Ai::Player& keeper = *Game().GetTeam(0)->GetKeeper();
     BallRef().SetPossession(1, &keeper);
