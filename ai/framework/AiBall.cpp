@@ -989,12 +989,31 @@ void Ball::MakeDecision(int32_t kind, Player* credited) {
     if (game) game->SetRestartPending(true);
 }
 
+namespace {
+// Slower than this outside the pitch, a ball no longer comes back on.
+constexpr float kStillOutsideSpeed = 0.5f;
+// ... and this long after its release, it is given up.
+constexpr float kStillOutsideSeconds = 2.0f;
+float SpeedOf(const BallVec& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+}  // namespace
+
 void Ball::CheckOutOfPlay() {
     const Game* game = Game::m_pInstance;
     if (!game || &game->GetBall() != this || !Pitch::m_pInstance) return;
     // 1.
     if (InThrowInWindow()) return;
     const bool outside = IsOutsidePitch(m_physics.GetPosition());
+    // A restart's ball that never came onto the pitch (a throw that struck
+    // its thrower) and lies still outside in normal play would wait for a
+    // restart for ever, nobody going for it: it goes out of play afresh, off
+    // the one who played it last.
+    if (outside && game->GetStateId() == CLASS_GSNORMALPLAY && !game->IsRestartPending() &&
+        (m_outOfPlay || m_kickedFromOutside) && !m_pHolder && m_possessionState != kHeld &&
+        SpeedOf(m_physics.GetVelocity()) < kStillOutsideSpeed && GetAiTime() - m_releaseTime > kStillOutsideSeconds) {
+        platform::Printf("AI: the ball lies still outside the pitch after its restart\n");
+        m_outOfPlay = 0;
+        m_kickedFromOutside = 0;
+    }
     // 2.
     if (m_outOfPlay) {
         m_outOfPlay = outside ? 1 : 0;

@@ -150,7 +150,10 @@ int32_t PrFreeKickInvolved::CanLeaveTeamRole(int32_t classId, float handOverTime
     Game* game = Game::m_pInstance;
     if (!player || !role || !game) return 1;
     const int32_t state = CurrentStateId();
-    if (state == CLASS_GSDEADBALL || state == CLASS_GSCUTSCENE) return 1;
+    // Every presentation (a goal's, a booking's) is a cut-scene: a player held
+    // back from one would keep it from ever finishing.
+    const GameState* current = game->GetCurrentState();
+    if (state == CLASS_GSDEADBALL || (current && current->IsA(CLASS_GSCUTSCENE))) return 1;
     // The spot in the taking team's frame.
     const GsSetPiece* setPiece = role->GetSetPiece();
     const Team* taking = setPiece ? setPiece->GetTakingTeam() : (role->IsDefending() ? player->GetTeam()->GetOpponent()
@@ -163,7 +166,6 @@ int32_t PrFreeKickInvolved::CanLeaveTeamRole(int32_t classId, float handOverTime
     const float spotX = spot.x * s;
     if (spotX > 25.0f) return ShouldReturnToPlay(HalfLength() - 1.2f * PenaltyDepth(player)) ? 1 : 0;
     if (spotX <= 0.0f) return 1;
-    const GameState* current = game->GetCurrentState();
     if (state == CLASS_GSNORMALPLAY && current && current->GetElapsedTime(GetAiTime()) > 5.0f) return 1;
     const Team* team = player->GetTeam();
     const int32_t possession = team ? team->GetPossessionState() : 0;

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/football-matches/MatchLines.h"
@@ -28,6 +31,7 @@ struct Options {
     std::string match = "full";
     std::string football = FOOTBALL_PATH;
     std::string disc;
+    int timeout = 1800;  // seconds a match may take before it counts as hung
     bool ranges = true;
 };
 
@@ -40,6 +44,8 @@ void Usage(FILE* out) {
                  "  --match NAME   the game's --match (default full)\n"
                  "  --football P   the game (default the one built beside this tool)\n"
                  "  --disc DIR     the game's --disc (default its own choice)\n"
+                 "  --timeout S    seconds of wall time a match may take (default 1800); a match\n"
+                 "                 still running then is stopped and counts as a fault\n"
                  "  --no-ranges    print the ranges' verdicts but do not fail on them\n"
                  "exit status: 0 all checks hold, 1 a check failed, 2 a bad option\n");
 }
@@ -69,6 +75,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!ParseCount(value, 2, 1000, o.runs)) return false;
         } else if (opt == "--jobs") {
             if (!ParseCount(value, 1, 64, o.jobs)) return false;
+        } else if (opt == "--timeout") {
+            if (!ParseCount(value, 1, 86400, o.timeout)) return false;
         } else if (opt == "--match") {
             o.match = value;
         } else if (opt == "--football") {
@@ -89,6 +97,8 @@ struct Run {
     std::string card;
     std::string outputPath;
     pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
+    bool hung = false;
     int status = -1;
     matches::MatchFigures figures;
 };
@@ -123,6 +133,7 @@ bool Start(const Options& o, const std::string& work, Run& run) {
         _exit(127);
     }
     run.pid = pid;
+    run.started = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -140,8 +151,19 @@ bool PlayAll(const Options& o, const std::string& work, std::vector<Run>& runs) 
             playing[run.pid] = &run;
         }
         int raw = 0;
-        const pid_t done = waitpid(-1, &raw, 0);
+        const pid_t done = waitpid(-1, &raw, WNOHANG);
         if (done < 0) return false;
+        if (done == 0) {
+            // A match past its time is stopped; its wait comes next round.
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& [pid, run] : playing)
+                if (!run->hung && now - run->started > std::chrono::seconds(o.timeout)) {
+                    run->hung = true;
+                    kill(pid, SIGKILL);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         auto it = playing.find(done);
         if (it == playing.end()) continue;
         Run& run = *it->second;
@@ -175,6 +197,7 @@ int main(int argc, char** argv) {
         runs[size_t(i)].clock = matches::ClockOfRun(i < o.runs ? i : 0);
     }
     runs.back().again = true;
+    runs.back().index = 0;
     std::printf("football-matches: %d matches of \"%s\", %d at once, and the first again\n", o.runs, o.match.c_str(),
                 o.jobs);
     std::fflush(stdout);
@@ -186,6 +209,10 @@ int main(int argc, char** argv) {
         const bool again = run.again;
         std::printf("%-6s %s  %s\n", again ? "again" : std::to_string(run.index + 1).c_str(), run.clock.c_str(),
                     run.figures.complete ? matches::MatchLine(run.figures).c_str() : "(no statistics)");
+        if (run.hung)
+            faults.push_back("match " + std::to_string(run.index + 1) + (again ? " again" : "") + " (" + run.clock +
+                             ", " + run.outputPath + "): still playing after " + std::to_string(o.timeout) +
+                             " s, stopped");
         for (const std::string& fault : matches::CheckRun(run.figures, run.status))
             faults.push_back("match " + std::to_string(run.index + 1) + (again ? " again" : "") + " (" + run.clock +
                              ", " + run.outputPath + "): " + fault);

@@ -232,6 +232,19 @@ TEST_F(AiBallMatch, KickFromOutsideWaitsUntilTheBallIsIn) {
     EXPECT_EQ(RunUntilDecision(1), 1);
 }
 
+// A kick from outside that never comes on (a throw that struck its thrower)
+// and lies still there is given up 2 s after its release: out of play off
+// the kicker, rather than a match waiting for ever with nobody on the ball.
+TEST_F(AiBallMatch, AKickFromOutsideLyingStillThereGoesOutAfresh) {
+    BallRef().SetLastPlayedBy(&P(0, 3));
+    KickFrom(Vector3(0.0f, 0.11f, HalfWidth() + 0.5f, 1.0f), Vector3(0.0f, 0.0f, 0.1f), nullptr);
+    const int frames = RunUntilDecision(180);
+    ASSERT_GT(frames, 0) << "no decision within 3 s";
+    EXPECT_GE(frames, 100) << "given up before 2 s";
+    EXPECT_EQ(BallRef().GetLastDecisionKind(), Ai::RefereeDecision::kOutOfPlay);
+    EXPECT_EQ(BallRef().GetLastDecisionPlayer(), &P(0, 3));
+}
+
 // A throw starts outside the pitch: its flight leaves only at its second
 // crossing. The same flight in normal play leaves at once, over the near line.
 TEST_F(AiBallMatch, AThrowInsFlightLeavesAtItsSecondCrossing) {
