@@ -189,7 +189,7 @@ bool TeamReceptionPlan::FindObviousCandidate() {
         candidate.SetFlag(Receiver::kPassNotAir, (pass->m_targetFlags & 8) != 0);
         candidate.SetFlag(Receiver::kPassAssessed, (pass->m_targetFlags & 2) != 0 && pass->m_aimFlags[0] == 0);
         candidate.SetFlag(Receiver::kPassUnaimed, (pass->m_targetFlags & 4) == 0);
-        candidate.SetFlag(Receiver::kOneTwoRunner, oneTwo.IsActive() && oneTwo.GetRunner() == receiver);
+        candidate.SetFlag(Receiver::kOneTwoRunner, oneTwo.TakesRunnerMark(receiver));
         bool run = touch->IsA(CLASS_PATHROUGHGROUNDPASS) || pass->m_aimFlags[0] == 1;
         if (touch->IsA(CLASS_PAAIRPASS) && !touch->IsA(CLASS_PAKEEPERAIRPASS) && pass->m_aimFlags[1]) run = true;
         candidate.SetFlag(Receiver::kRunDirection, run);

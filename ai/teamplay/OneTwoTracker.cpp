@@ -124,6 +124,12 @@ void OneTwoTracker::Update(Player* player) {
         Stop(0);
 }
 
+bool OneTwoTracker::TakesRunnerMark(const Player* player) const {
+    if (!IsActive() || !player || player != m_pRunner) return false;
+    const Team* team = player->GetTeam();
+    return player->GetController() || (team && team->HasHumanControllers());
+}
+
 bool OneTwoTracker::IsPassArriving(const Player* player) const {
     // The one the pair's next pass is meant for.
     const Player* due = m_nState == kStarted ? m_pReturnPasser : m_nState == kReturnPasserHasBall ? m_pRunner : nullptr;

@@ -49,6 +49,11 @@ public:
     Player* GetReturnPasser() const { return m_pReturnPasser; }
     // The first pass's receiver, the runner's partner: the return passer.
     Player* GetReceiver() const { return m_pReturnPasser; }
+    // Whether the player's reception entry takes the one-two runner mark:
+    // he is the runner and a human plays him or may take him over. A
+    // computer runner has nobody to play his reception for him, so he
+    // receives the return like any other pass.
+    bool TakesRunnerMark(const Player* player) const;
     // The one of the pair a pass by the passer is meant for: the return
     // passer for the runner's pass, the runner for the return; none for
     // anybody else's pass or without a pair.
