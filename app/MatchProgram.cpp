@@ -60,7 +60,9 @@ MatchProgram::~MatchProgram() {
         gpBlendTreeLimiter = nullptr;
     }
     UnloadMotionDatabase();
-    LogPrintf(kLogInfo, "Match digest: %s\n", m_digest.Hex().c_str());
+    const std::string digest = m_digest.Hex();
+    LogPrintf(kLogInfo, "Match digest: %s\n", digest.c_str());
+    m_report.Print(gMatchAdmin, digest);
 }
 
 void MatchProgram::StartAi() {
@@ -102,6 +104,7 @@ void MatchProgram::EndAi(int restart) {
                       gProgramManager.GetInGameProgram() ? gProgramManager.GetInGameProgram()->GetFrameCount() : 0,
                       heap->GetHighWaterBytes(), heap->GetSize(),
                       heap->GetLiveBlockCount(), Ai::MemMngr::kHeaderCount - 1);
+        if (heap) m_report.NoteHeap(*heap);
     }
     Ai::ShutDown();
     if (restart == 0)
@@ -111,6 +114,7 @@ void MatchProgram::EndAi(int restart) {
 
 void MatchProgram::Restart() {
     EndAi(1);
+    m_report.Reset();
     gMatchManager.ResetMatch(true);
     IAL0_AnimatedSkeleton::ReleaseAllSkeletonCards();
     StartAi();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/MatchDigest.h"
+#include "app/MatchReport.h"
 #include "app/Program.h"
 
 namespace MotionUnit {
@@ -35,6 +36,7 @@ public:
 
     MotionUnit::CPlanManager* GetPlanManager() const { return m_pPlanManager; }
     const MatchDigest& GetDigest() const { return m_digest; }
+    const MatchReport& GetReport() const { return m_report; }
     int GetFrameCount() const { return m_frames; }
     int GetHeldPlanFrames() const { return m_heldPlanFrames; }
 
@@ -46,6 +48,7 @@ private:
     void EndAi(int restart);
 
     MatchDigest m_digest;
+    MatchReport m_report;
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     int m_frames = 0;
     uint64_t m_evaluationsAtStart = 0;

@@ -29,7 +29,9 @@ constexpr float kHandsHeight = 0.5f;
 // at about this speed.
 constexpr float kDribbleLookDistance = 15.0f;
 constexpr float kDribbleBallSpeed = 7.0f;
-constexpr float kShootingRange = 25.0f;
+// The farthest shot the chooser is told about; its own weight sets the
+// range it shoots from within this.
+constexpr float kShootingRange = 35.0f;
 // The clearance's kicked range.
 constexpr DistanceRange kClearanceRange{40.0f, 60.0f};
 
@@ -73,18 +75,29 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
 }
 
 // The shot from the ball-use point: the opening's open share of the goal
-// arc and the danger factors of a shot at the goal's centre. Beyond the
-// chooser's shooting range (the built-in tactics' own) no shot is offered.
+// arc, with and without the keeper, and the danger factors of a shot at the
+// goal's centre. Beyond the shooting range no open share is measured.
 void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, BallPlayEvaluation& out) {
     const Vector3 goal(out.attackSign * out.halfLength, 0.0f, 0.0f, 1.0f);
     const float distance = std::hypot(goal.x - p.x, goal.z - p.z);
     const ShotDanger danger = RateShotDanger(user, p, goal);
     out.shotDistanceFactor = danger.distance;
     out.shotPressureFactor = danger.pressure;
+    out.shotDistance = distance;
     if (!tactics || distance > kShootingRange) return;
     ShotOpening opening(tactics, nullptr);
     opening.Update();
     out.shotOpenShare = opening.GetOpenShare();
+    const Team* opponents = user->GetTeam() ? user->GetTeam()->GetOpponent() : nullptr;
+    const Player* keeper = opponents ? opponents->GetKeeper() : nullptr;
+    if (!keeper) {
+        out.shotClearShare = out.shotOpenShare;
+        return;
+    }
+    ShotOpening outfield(tactics, nullptr);
+    outfield.SetExcluded(keeper);
+    outfield.Update();
+    out.shotClearShare = outfield.GetOpenShare();
 }
 
 void EvaluateArcs(Player* user, BallUserTactics* tactics, const Team& opponents, const Vector3& p,

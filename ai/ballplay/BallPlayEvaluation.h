@@ -45,9 +45,13 @@ struct BallPlayEvaluation {
     int32_t playerCount = 0;
     BallPlayPassOption passes[kMaxPlayers][kPassKinds];
 
-    // The shot: the open share of the goal arc (0 beyond 25 m of the goal)
-    // and two danger factors (each 0..1: distance, pressure).
+    // The shot: the open share of the goal arc (0 beyond 35 m of the goal),
+    // the share the outfield opponents leave open (the keeper left out: a
+    // well-struck shot still beats him at times), the distance to the
+    // goal's centre and two danger factors (each 0..1: distance, pressure).
     float shotOpenShare = 0.0f;
+    float shotClearShare = 0.0f;
+    float shotDistance = 9e20f;
     float shotDistanceFactor = 1.0f;
     float shotPressureFactor = 1.0f;
 

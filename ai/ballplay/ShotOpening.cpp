@@ -120,7 +120,7 @@ void ShotOpening::Update() {
         if (!GetDistancesAtHeightForLaunch(m_vOrigin, speed, kShotElevation, m_vOrigin.y + kLobClearance, window))
             window[0] = window[1] = 0.0f;
     }
-    m_Intervals.Init(m_pMotion, Arc(m_fGoalArcStart, m_fGoalArcEnd), window[0], window[1], nullptr,
+    m_Intervals.Init(m_pMotion, Arc(m_fGoalArcStart, m_fGoalArcEnd), window[0], window[1], m_pExcluded,
                      m_fDistance + 5.0f, s);
     if (m_pMotion) m_Intervals.BuildBlockedArcs();
     m_Intervals.BuildFreeArcs();

@@ -54,6 +54,9 @@ public:
     static float SpeedToReach(const Vector3& origin, const Vector3& point);
 
     void SetGround(bool on) { m_bGround = on ? 1 : 0; }
+    // An opponent left out of the open arcs (none by default): the chooser
+    // reads the goal left open by the outfield players alone.
+    void SetExcluded(const Player* player) { m_pExcluded = player; }
     bool IsGround() const { return m_bGround != 0; }
     const Vector3& GetOrigin() const { return m_vOrigin; }
     const Vector3& GetGoal() const { return m_vGoal; }
@@ -77,6 +80,7 @@ private:
     Vector3 m_vToGoal{0.0f, 0.0f, 0.0f, 0.0f};
     float m_fDistance = 0.0f;
     PaShot* m_pShot = nullptr;
+    const Player* m_pExcluded = nullptr;
     uint8_t m_bUpdated = 0;
 };
 

@@ -254,6 +254,9 @@ void Ball::ExecuteKick() {
     ResetReception();
     // 2.
     m_physics.Launch(*m_pendingLaunch.m_pLaunch);
+    // A throw or kick sent off from in front of his body does not meet it
+    // on the way out: a throw-in into his own back stuck against him.
+    if (player) LeaveKicker(player);
     // 3.
     if (action) {
         m_touchHistory.Push(action);

@@ -103,6 +103,7 @@ void* MemMngr::Allocate(uint32_t bytes) {
     m_usedBytes += Units(m_headers[block]) * kUnitBytes;
     if (m_usedBytes > m_highWaterBytes) m_highWaterBytes = m_usedBytes;
     ++m_liveBlocks;
+    if (m_liveBlocks > m_highWaterBlocks) m_highWaterBlocks = m_liveBlocks;
     while (m_firstFree != kNoBlock && IsAllocated(m_headers[m_firstFree])) m_firstFree = m_headers[m_firstFree].next;
     return m_base + uint32_t(m_headers[block].start) * kUnitBytes;
 }

@@ -68,6 +68,8 @@ public:
     uint32_t GetUsedBytes() const { return m_usedBytes; }
     uint32_t GetHighWaterBytes() const { return m_highWaterBytes; }
     int32_t GetLiveBlockCount() const { return m_liveBlocks; }
+    // The most blocks allocated at once since the heap was made.
+    int32_t GetHighWaterBlocks() const { return m_highWaterBlocks; }
     uint32_t GetSize() const { return m_size; }
 
 private:
@@ -102,6 +104,7 @@ private:
     uint32_t m_usedBytes = 0;
     uint32_t m_highWaterBytes = 0;
     int32_t m_liveBlocks = 0;
+    int32_t m_highWaterBlocks = 0;
     PageEntry* m_pages = nullptr;
     uint32_t m_pageCount = 0;
     BlockHeader m_headers[kHeaderCount];

@@ -20,6 +20,7 @@
 #include "platform/GsShots.h"
 #include "platform/MemCard.h"
 #include "platform/Pad.h"
+#include "core/Clock.h"
 #include "core/MathUtil.h"
 #include "platform/CycleCounter.h"
 #include "platform/RealTimeClock.h"
@@ -75,6 +76,12 @@ int main(int argc, char** argv) {
         // The draws seeded from the cycle counter repeat under one clock too.
         platform::SetFixedCycleCounter(MathUtil::SeedFromRtcRecord(record));
     }
+    // A console has counted frames since it was switched on, and a person
+    // spends a while in the menus, so no two sessions start a match on the
+    // same frame count, from which the match AI's draws are seeded. Headless
+    // nothing varies, so the count starts from the real-time clock: one
+    // --clock always plays one match, another clock another.
+    if (uint8_t now[8]; platform::ReadRealTimeClock(now)) Clock::m_Instance.SetFrameCount(MathUtil::SeedFromRtcRecord(now));
     if (options.shotsEvery != 0) {
         if (!platform::SetFrameShots(options.shotsDir, options.shotsEvery)) {
             std::fprintf(stderr, "football: cannot make the shots directory %s\n", options.shotsDir.c_str());

@@ -247,8 +247,9 @@ public:
     int32_t m_simulated = 0;
     // Per side: frames in possession during normal play, corners (counted
     // against the side that put the ball out) and ball-touch offences;
-    // cleared with the match counters.
-    uint16_t m_possessionFrames[2] = {0, 0};
+    // cleared with the match counters. The possession frames are 32-bit: a
+    // side holds the ball for more than 65,535 frames of a whole match.
+    uint32_t m_possessionFrames[2] = {0, 0};
     uint16_t m_corners[2] = {0, 0};
     uint16_t m_ballTouchOffences[2] = {0, 0};
     int32_t m_fullTimeUpdates = 0;

@@ -127,7 +127,7 @@ public:
     // One counter for side 1, one for every other side.
     void AddCorner(int32_t side) override { ++gMatchAdmin.m_corners[side == 1 ? 1 : 0]; }
     void AddBallTouchOffence(int32_t side) override { ++gMatchAdmin.m_ballTouchOffences[Side(side)]; }
-    int32_t GetPossessionFrames(int32_t side) override { return gMatchAdmin.m_possessionFrames[Side(side)]; }
+    int32_t GetPossessionFrames(int32_t side) override { return int32_t(gMatchAdmin.m_possessionFrames[Side(side)]); }
     int32_t GetCornerCount(int32_t side) override { return gMatchAdmin.m_corners[Side(side)]; }
     int32_t GetTeamStatTotal(int32_t side, int32_t type) override {
         return int32_t(gMatchManager.GetTeamManager(Side(side)).GetStatTotal(type));

@@ -34,8 +34,12 @@ constexpr Named kNames[] = {
     {"mouthFull", &Weights::mouthFull},
     {"loss", &Weights::loss},
     {"passMargin", &Weights::passMargin},
+    {"throughMargin", &Weights::throughMargin},
+    {"airMargin", &Weights::airMargin},
     {"passDecay", &Weights::passDecay},
     {"goalValue", &Weights::goalValue},
+    {"shotRange", &Weights::shotRange},
+    {"keeperShare", &Weights::keeperShare},
     {"arcFull", &Weights::arcFull},
     {"opponentFull", &Weights::opponentFull},
     {"dribbleLength", &Weights::dribbleLength},
@@ -86,20 +90,26 @@ public:
         c.x = m_e.attackSign * m_e.halfLength;
         c.z = 0.0;
         c.distance = std::hypot(c.x - m_e.x, m_e.z);
-        const double chance =
-            m_e.shotOpenShare * (1.0 - m_e.shotDistanceFactor) * (1.0 - m_e.shotPressureFactor / 2.0);
+        // The goal the outfield players leave open counts in full where the
+        // keeper cannot reach either, and in part where only he can.
+        const double clear = std::fmax(m_e.shotClearShare, m_e.shotOpenShare);
+        const double open = m_e.shotOpenShare + m_w.keeperShare * (clear - m_e.shotOpenShare);
+        const double chance = m_e.shotDistance > m_w.shotRange
+                                  ? 0.0
+                                  : open * (1.0 - m_e.shotDistanceFactor) * (1.0 - m_e.shotPressureFactor / 2.0);
         c.score = chance > 0.0 ? Score(chance, c.x, c.z, m_w.goalValue) : kNone;
         return c;
     }
     // The best pass of the list into best.
     void Passes(Candidate& best) const {
         static constexpr int32_t kKinds[Eval::kPassKinds] = {kGroundPass, kThroughPass, kAirPass};
+        const double margins[Eval::kPassKinds] = {m_w.passMargin, m_w.throughMargin, m_w.airMargin};
         for (int32_t i = 0; i < m_e.playerCount; ++i)
             for (int32_t k = 0; k < Eval::kPassKinds; ++k) {
                 const Ai::BallPlayPassOption& o = m_e.passes[i][k];
                 if (!o.valid) continue;
                 const double chance =
-                    std::fmin(1.0, o.margin / m_w.passMargin) * std::pow(m_w.passDecay, double(o.flightTime));
+                    std::fmin(1.0, o.margin / margins[k]) * std::pow(m_w.passDecay, double(o.flightTime));
                 Offer(best, Make(kKinds[k], chance, o.x, o.z, i));
             }
     }

@@ -23,9 +23,13 @@ struct Weights {
     double mouth = 0.4;          // V: share of the goal-mouth angle
     double mouthFull = 90.0;     // degrees of goal-mouth angle that count as 1
     double loss = 1.5;           // weight of the opponents' value when an option fails
-    double passMargin = 2.0;     // m of target-disc radius that make a pass sure
+    double passMargin = 2.0;     // m of target-disc radius that make a ground pass sure
+    double throughMargin = 2.0;  // ... a through pass
+    double airMargin = 2.0;      // ... an air pass (its disc grows with its flight)
     double passDecay = 0.95;     // a pass's chance per second of flight
     double goalValue = 3.0;      // V of a shot's end
+    double shotRange = 25.0;     // m from the goal's centre: no shot from farther
+    double keeperShare = 0.35;   // the share of the arc only the keeper covers that counts open
     double arcFull = 60.0;       // degrees of free arc that make a dribble sure
     double opponentFull = 6.0;   // m to the nearest opponent that make a dribble sure
     double dribbleLength = 5.0;  // m along the arc
