@@ -18,6 +18,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TimedActivity.h"
+#include "ai/teamplay/OneTwoChance.h"
 #include "ai/teamplay/TeamTactics.h"
 
 #include "platform/Print.h"
@@ -204,6 +205,13 @@ PlayerAction* MakeAction(int32_t classId, Player* player) {
     return static_cast<PlayerAction*>(made);
 }
 
+// A computer passer's ground pass to a close team-mate with room ahead of
+// him asks for a one-two: its return comes as a through ground pass.
+void OfferOneTwo(PaPass* pass, Player* passer, Player* mate) {
+    if (mate && OneTwoChance::Offers(passer, mate, pass->GetClassRecord().GetId()))
+        pass->AskForOneTwo(OneTwoTracker::kThroughGroundPass);
+}
+
 }  // namespace
 
 void PrPossessor::StartRequestedAction() {
@@ -260,6 +268,7 @@ void PrPossessor::StartRequestedAction() {
 
 int32_t PrPossessor::StartPass(PaPass* pass, const BallUseRequest& request) {
     pass->SetContactKind(2);
+    OfferOneTwo(pass, GetPlayer(), request.m_pTargetPlayer);
     const int32_t accepted = request.m_pTargetPlayer ? pass->PassTo(request.m_pTargetPlayer)
                                                      : pass->SetUpToPoint(request.m_target, request.m_power);
     if (!accepted) {
@@ -349,6 +358,7 @@ int32_t PrPossessor::ApplyChosenAction() {
     int32_t accepted = 0;
     if (action->IsA(CLASS_PAPASS)) {
         auto* pass = static_cast<PaPass*>(action);
+        OfferOneTwo(pass, player, record->GetTargetPlayer());
         accepted = record->GetTargetPlayer() ? pass->PassTo(record->GetTargetPlayer())
                                              : pass->SetUpToPoint(target, power);
     } else if (action->IsA(CLASS_PASHOT)) {

@@ -562,7 +562,7 @@ void ReceiverPrivateCore::AssignRoles() {
         Team* team = player->GetTeam();
         if (team && team->GetOneTwoTracker().IsActive()) {
             const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
-            if (oneTwo.GetRunner() == player) entry->SetFlag(Receiver::kOneTwoRunner);
+            if (oneTwo.TakesRunnerMark(player)) entry->SetFlag(Receiver::kOneTwoRunner);
             if (oneTwo.GetReturnPasser() == player && oneTwo.GetTouchCount() > 2) entry->SetFlag(Receiver::kOneTwoRepeat);
         }
         entry->m_reactionTime = ComputeReactionTime(*entry);

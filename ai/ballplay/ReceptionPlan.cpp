@@ -181,13 +181,15 @@ bool TeamReceptionPlan::FindObviousCandidate() {
         const auto* pass = static_cast<const PaPass*>(touch);
         Player* receiver = pass->GetReceiver();
         OneTwoTracker& oneTwo = m_pTeam->GetOneTwoTracker();
-        if (oneTwo.IsActive() && oneTwo.GetReceiver()) receiver = oneTwo.GetReceiver();
+        // The pair's partner of the passer: the return passer for the first
+        // pass, the runner for the return (never the player who kicked it).
+        if (Player* partner = oneTwo.GetPartnerOf(pass->GetPlayer())) receiver = partner;
         if (!receiver || receiver->GetTeam() != m_pTeam || IsFouled(receiver)) return false;
         ReceptionCandidate& candidate = MakeSingle(receiver);
         candidate.SetFlag(Receiver::kPassNotAir, (pass->m_targetFlags & 8) != 0);
         candidate.SetFlag(Receiver::kPassAssessed, (pass->m_targetFlags & 2) != 0 && pass->m_aimFlags[0] == 0);
         candidate.SetFlag(Receiver::kPassUnaimed, (pass->m_targetFlags & 4) == 0);
-        candidate.SetFlag(Receiver::kOneTwoRunner, oneTwo.IsActive() && oneTwo.GetReceiver() == receiver);
+        candidate.SetFlag(Receiver::kOneTwoRunner, oneTwo.TakesRunnerMark(receiver));
         bool run = touch->IsA(CLASS_PATHROUGHGROUNDPASS) || pass->m_aimFlags[0] == 1;
         if (touch->IsA(CLASS_PAAIRPASS) && !touch->IsA(CLASS_PAKEEPERAIRPASS) && pass->m_aimFlags[1]) run = true;
         candidate.SetFlag(Receiver::kRunDirection, run);

@@ -99,6 +99,7 @@ void OneTwoTracker::Update(Player* player) {
     // 2.
     const Ball* ball = TheBall();
     const bool kicked = !ball || ball->GetReleaseKind() == Ball::kReleaseKicked;
+    if (!kicked && IsPassArriving(player)) return;
     if (!kicked || !m_pRunner || !m_pReturnPasser || !player ||
         (player != m_pRunner && player != m_pReturnPasser)) {
         Stop(0);
@@ -121,6 +122,28 @@ void OneTwoTracker::Update(Player* player) {
         m_nState = kReturnPasserHasBall;
     else
         Stop(0);
+}
+
+bool OneTwoTracker::TakesRunnerMark(const Player* player) const {
+    if (!IsActive() || !player || player != m_pRunner) return false;
+    const Team* team = player->GetTeam();
+    return player->GetController() || (team && team->HasHumanControllers());
+}
+
+bool OneTwoTracker::IsPassArriving(const Player* player) const {
+    // The one the pair's next pass is meant for.
+    const Player* due = m_nState == kStarted ? m_pReturnPasser : m_nState == kReturnPasserHasBall ? m_pRunner : nullptr;
+    const Player* from = due == m_pRunner ? m_pReturnPasser : m_pRunner;
+    const Ball* ball = TheBall();
+    if (!player || player != due || !ball) return false;
+    // The newest kick before the collision is that pass.
+    const BallTouchList& touches = ball->GetLastTouchers();
+    for (int32_t i = 0; i < touches.GetCount(); ++i) {
+        const PlayerAction* touch = touches.GetAt(i);
+        if (!touch || touch->GetPlayer() == player) continue;
+        return touch->IsA(CLASS_PAPASS) && touch->GetPlayer() == from;
+    }
+    return false;
 }
 
 void OneTwoTracker::Complete() {

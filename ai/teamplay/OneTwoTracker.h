@@ -49,6 +49,18 @@ public:
     Player* GetReturnPasser() const { return m_pReturnPasser; }
     // The first pass's receiver, the runner's partner: the return passer.
     Player* GetReceiver() const { return m_pReturnPasser; }
+    // Whether the player's reception entry takes the one-two runner mark:
+    // he is the runner and a human plays him or may take him over. A
+    // computer runner has nobody to play his reception for him, so he
+    // receives the return like any other pass.
+    bool TakesRunnerMark(const Player* player) const;
+    // The one of the pair a pass by the passer is meant for: the return
+    // passer for the runner's pass, the runner for the return; none for
+    // anybody else's pass or without a pair.
+    Player* GetPartnerOf(const Player* passer) const {
+        if (!IsActive() || !passer) return nullptr;
+        return passer == m_pRunner ? m_pReturnPasser : passer == m_pReturnPasser ? m_pRunner : nullptr;
+    }
     int32_t GetKind() const { return m_nKind; }
     int32_t GetState() const { return m_nState; }
     void SetState(int32_t state) { m_nState = state; }
@@ -62,6 +74,11 @@ public:
     int32_t GetTouchCount() const { return m_touches; }
 
 private:
+    // A ball released by its body collision with the pair's player whom
+    // the pair's latest pass is meant for: the pass reaching him (players
+    // often meet a pass with the body before their control), neither his
+    // touch nor an interruption.
+    bool IsPassArriving(const Player* player) const;
     void Complete();
     void HandOverControl();
 

@@ -14,6 +14,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/FormationQueries.h"
+#include "ai/teamplay/OneTwoTracker.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamPhase.h"
 #include "platform/Print.h"
@@ -660,6 +661,7 @@ void SupportPlanner::Update() {
     // A player taken off or sent off leaves his entry without his role's exit.
     FreeDepartedEntries();
     m_pReference = FindReference();
+    GiveOneTwoRun();
     const float now = formation::MatchNow();
     if (!IsAttackingFor(m_pReference) || !(now > m_fNextDecisionTime)) return;
     float lo = 0.0f, hi = 0.0f;
@@ -772,6 +774,37 @@ bool SupportPlanner::IsEligible(const SupportSlot& slot, const Player& player) c
     }
     const int32_t activity = player.GetActivityId();
     return activity == CLASS_PRDEFAULTATT || activity == CLASS_PRTRANSITIONARYSUPPORT;
+}
+
+bool SupportPlanner::CanGiveOneTwoRun(const Player& player) const {
+    if (player.GetDefaultRoleId() == CLASS_PRKEEPER || player.IsKeeper()) return false;
+    const FormationPosition* position = PositionOf(player);
+    return !(position && position->GetDefaultThird() == 0);
+}
+
+bool SupportPlanner::GiveOneTwoRun() {
+    if (!m_pTeam || !m_slots[SupportSlot::kRunning].m_pEntries) return false;
+    const OneTwoTracker& tracker = m_pTeam->GetOneTwoTracker();
+    Player* runner = tracker.GetRunner();
+    if (!tracker.IsActive() || !runner || runner->GetController() || tracker.GetStartTime() == m_fOneTwoRunStart)
+        return false;
+    SupportSlot& slot = m_slots[SupportSlot::kRunning];
+    if (slot.m_count <= kOneTwoEntry || slot.m_pEntries[kOneTwoEntry].occupant) return false;
+    // Still striking, or not back in open play yet.
+    if (runner->GetCurrentAction() || !CanGiveOneTwoRun(*runner) || !IsEligible(slot, *runner)) return false;
+    m_fOneTwoRunStart = tracker.GetStartTime();
+    Object* made = CreateById(slot.GetPosition(kOneTwoEntry).roleClassId, runner);
+    if (!made) return false;
+    auto* role = static_cast<PlayerRole*>(made);
+    if (!made->IsA(CLASS_PLAYERROLE) || !gRoleBinder || !gRoleBinder(role, &slot, kOneTwoEntry)) {
+        delete role;
+        return false;
+    }
+    if (GameServices::Program().IsLoggingSteps())
+        platform::Printf("AI one-two: team %d runner %d takes his run\n", int(m_pTeam->GetIndex()),
+                         int(runner->GetIndex()));
+    role->Assign();
+    return true;
 }
 
 void SupportPlanner::AddMember(SupportSlot* slot, int32_t entry, Player* player) {

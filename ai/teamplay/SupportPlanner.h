@@ -132,6 +132,8 @@ public:
     // An entry vacated less than this long ago is not offered.
     static constexpr float kReuseDelay = 2.0f;
     static constexpr int32_t kMaxSequence = 6;
+    // The Running slot's entry of the one-two run.
+    static constexpr int32_t kOneTwoEntry = 8;
 
     // Hands the made role its slot entry (and this planner through the
     // slot); answers the role's CanStart. Registered by the support roles.
@@ -163,6 +165,14 @@ public:
     // given.
     bool TryPlayer(SupportSlot& slot, Player* player);
     bool IsEligible(const SupportSlot& slot, const Player& player) const;
+    // The one-two run (the Running slot's last entry) for the runner of the
+    // team's tracked pair once his pass is away and he is back in open
+    // play: given at most once a pair, whatever the fill sequence asks,
+    // when the entry is free. True when given.
+    bool GiveOneTwoRun();
+    // Whether the player may take the one-two run (his current activity
+    // aside): no keeper, no player of the back line.
+    bool CanGiveOneTwoRun(const Player& player) const;
     // Called by the support roles' entry and exit.
     void AddMember(SupportSlot* slot, int32_t entry, Player* player);
     void RemoveMember(SupportSlot* slot, int32_t entry, Player* player);
@@ -205,6 +215,8 @@ private:
     Team* m_pTeam;
     Player* m_pReference = nullptr;
     float m_fNextDecisionTime = kUnset;
+    // The start time (AI time) of the tracked pair whose run was given.
+    float m_fOneTwoRunStart = kUnset;
 };
 
 }  // namespace Ai
