@@ -80,8 +80,13 @@ int main(int argc, char** argv) {
     // spends a while in the menus, so no two sessions start a match on the
     // same frame count, from which the match AI's draws are seeded. Headless
     // nothing varies, so the count starts from the real-time clock: one
-    // --clock always plays one match, another clock another.
-    if (uint8_t now[8]; platform::ReadRealTimeClock(now)) Clock::m_Instance.SetFrameCount(MathUtil::SeedFromRtcRecord(now));
+    // --clock always plays one match, another clock another. It counts from
+    // noon on 1 January 2026, the clock the tests run at, which so plays
+    // the match it always played.
+    if (uint8_t now[8], reference[8]; platform::ReadRealTimeClock(now)) {
+        ParseClockValue("2026-01-01T12:00:00", reference);
+        Clock::m_Instance.SetFrameCount(MathUtil::SeedFromRtcRecord(now) - MathUtil::SeedFromRtcRecord(reference));
+    }
     if (options.shotsEvery != 0) {
         if (!platform::SetFrameShots(options.shotsDir, options.shotsEvery)) {
             std::fprintf(stderr, "football: cannot make the shots directory %s\n", options.shotsDir.c_str());

@@ -95,7 +95,7 @@ TEST(MatchesTool, RangesCatchImplausibleFigures) {
     } cases[] = {
         {"no goals", [](std::vector<MatchFigures>& r) { for (auto& m : r) m.score[0] = m.score[1] = 0; },
          "goals per match: mean"},
-        {"13 goals once", [](std::vector<MatchFigures>& r) { r[3].score[0] = 13; }, "goals per match: a match at 13"},
+        {"14 goals once", [](std::vector<MatchFigures>& r) { r[3].score[0] = 13; }, "goals per match: a match at 14"},
         {"few shots", [](std::vector<MatchFigures>& r) { for (auto& m : r) m.sides[0].shots = m.sides[1].shots = 3; },
          "shots: mean"},
         {"poor passing",

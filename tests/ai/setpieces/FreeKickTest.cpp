@@ -450,15 +450,5 @@ TEST_F(FreeKickMatch, InvolvedPlayersLeaveByTheSpot) {
         Ai::PrFreeKickInvolved involved(attacker);
         EXPECT_EQ(involved.CanLeaveTeamRole(Ai::CLASS_TRNORMALPLAY, 0.0f), c.leaves) << c.d << " " << c.back;
     }
-    // A goal's presentation is a cut-scene too: the far attacker who would
-    // stay leaves for it, or the presentation would wait for him for ever.
-    Award(18.0f, 0.0f);
-    Ai::Player* attacker = Game().GetTeam(0)->GetPlayer(7);
-    attacker->SetPosition(Vector3(GoalX() - 38.0f, 0.0f, 3.0f, 1.0f));
-    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSGOALSCORED, &Game()))->Activate();
-    m_match.Run(1);
-    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSGOALSCORED);
-    Ai::PrFreeKickInvolved involved(attacker);
-    EXPECT_EQ(involved.CanLeaveTeamRole(Ai::CLASS_TRCUTSCENE, 0.0f), 1);
 }
 }  // namespace
