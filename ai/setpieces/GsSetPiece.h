@@ -229,7 +229,6 @@ public:
     int32_t GetTakerRoleId() const override { return TakerId; }
 };
 
-using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>;
 using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT, 0>;
 
 // The set pieces' groups of players.

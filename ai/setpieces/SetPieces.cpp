@@ -301,7 +301,7 @@ Object* MakeTeamRole(void* owner) {
     return new T(static_cast<Team*>(owner));
 }
 
-ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
+ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>>);
 ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.
