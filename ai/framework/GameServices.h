@@ -495,6 +495,16 @@ public:
     }
     // The side that takes the next shoot-out kick, without taking it.
     virtual int32_t PeekNextShootoutKick() { return 0; }
+    // The next shoot-out kick's side and round (rounds count from 0); the
+    // turn is taken unless peeking.
+    virtual void NextShootoutKick(int32_t& side, int32_t& round, bool peekOnly) {
+        (void)peekOnly;
+        side = 0;
+        round = 0;
+    }
+    // The shoot-out's winner (0 home, 1 away) once the kicks taken decide
+    // it, -1 while it is open.
+    virtual int32_t GetShootoutWinner() { return -1; }
 };
 
 // The program running the match: its frame length and its requests.

@@ -88,6 +88,8 @@ protected:
     // decision that led to it.
     Vector3 IncidentPoint() const;
     void LogSetPiece();
+    // A set piece without a play file has nothing to load.
+    void MarkSetPieceDataLoaded() { m_loadState = 2; }
 
 private:
     // The restart check of the waiting phase.
@@ -228,8 +230,6 @@ public:
     int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
     int32_t GetTakerRoleId() const override { return TakerId; }
 };
-
-using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT, 0>;
 
 // The set pieces' groups of players.
 class SetPieceGroup {

@@ -62,26 +62,7 @@ protected:
 
 using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
 
-// The shoot-out is not taken like the others: it stays until its own
-// time-up decision, made once, ends it.
-class GsPenaltyShootout : public SetPiece<CLASS_GSPENALTYSHOOTOUT, CLASS_TRPENALTYSHOOTOUT> {
-public:
-    static constexpr float kEndsAfter = 2.0f;
-    using SetPiece::SetPiece;
-    void Update() override {
-        if (!IsSetPieceDataLoaded()) LoadSetPieceData();
-        if (!m_ended && GetElapsedTime(GetAiTime()) >= kEndsAfter) {
-            m_ended = true;
-            RefereeDecision::Make(new EndOfPeriodDecision(this));
-        }
-    }
-
-private:
-    bool m_ended = false;
-};
-
 ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
-ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
 
 }  // namespace
 
@@ -302,7 +283,6 @@ Object* MakeTeamRole(void* owner) {
 }
 
 ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>>);
-ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.
 int32_t SpotKind(const char* word) {

@@ -75,6 +75,15 @@ public:
             gMatchAdmin.RecordAwayGoal(playerId, minute, ownGoal, penalty);
     }
     void AddShootoutGoal(int32_t side) override { ++gMatchAdmin.m_shootoutGoals[Side(side)]; }
+    int32_t PeekNextShootoutKick() override {
+        int32_t side = 0, round = 0;
+        gMatchAdmin.NextShootoutKick(side, round, true);
+        return side;
+    }
+    void NextShootoutKick(int32_t& side, int32_t& round, bool peekOnly) override {
+        gMatchAdmin.NextShootoutKick(side, round, peekOnly);
+    }
+    int32_t GetShootoutWinner() override { return gMatchAdmin.GetShootoutWinner(); }
     bool CanMakeSubstitution(int32_t side) override {
         return gMatchManager.GetTeamManager(Side(side)).CanMakeSubstitution();
     }
