@@ -88,6 +88,9 @@ protected:
     // decision that led to it.
     Vector3 IncidentPoint() const;
     void LogSetPiece();
+    // The kick is under way, normal play not yet: the restarts that hand
+    // over a few frames after the kick.
+    void MarkKicked() { m_kicked = 1; }
 
 private:
     // The restart check of the waiting phase.

@@ -60,8 +60,6 @@ protected:
     int32_t GetTeamRoleId() const override { return RoleId; }
 };
 
-using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
-
 // The shoot-out is not taken like the others: it stays until its own
 // time-up decision, made once, ends it.
 class GsPenaltyShootout : public SetPiece<CLASS_GSPENALTYSHOOTOUT, CLASS_TRPENALTYSHOOTOUT> {
@@ -80,7 +78,6 @@ private:
     bool m_ended = false;
 };
 
-ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
 ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
 
 }  // namespace
@@ -301,7 +298,6 @@ Object* MakeTeamRole(void* owner) {
     return new T(static_cast<Team*>(owner));
 }
 
-ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>>);
 ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.
