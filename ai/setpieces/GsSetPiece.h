@@ -90,6 +90,9 @@ protected:
     void LogSetPiece();
     // A set piece without a play file has nothing to load.
     void MarkSetPieceDataLoaded() { m_loadState = 2; }
+    // The kick is under way, normal play not yet: the restarts that hand
+    // over a few frames after the kick.
+    void MarkKicked() { m_kicked = 1; }
 
 private:
     // The restart check of the waiting phase.

@@ -26,6 +26,7 @@ public:
     // The record of the team's current team role, null when that is no
     // penalty or shoot-out role.
     static PenaltyKickRecord* Of(const Team* team);
+    static PenaltyKickRecord* Of(TeamRole* role);
 
 private:
     int32_t m_kickZone = -1;

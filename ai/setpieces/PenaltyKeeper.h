@@ -37,6 +37,13 @@ public:
     void RegisterInputHandlers(InputSet& set) override;
     int32_t OnSaveInput(InputTrigger* trigger);
 
+    // What the dive becomes.
+    enum Response : int32_t { kNoResponse = 0, kSave = 1, kStandingMiss = 2, kWrongWayMiss = 3, kLateDive = 4 };
+    // A save only for a read kick on target; otherwise the miss the zones
+    // call for (the dive zone is the final one).
+    static int32_t ChooseResponse(bool read, int32_t kickMiss, int32_t diveZone, int32_t kickZone);
+    // The reaction delay of a keeper updated every frame or every other.
+    static float ReactionDelay(bool halfRate) { return halfRate ? kHalfRateReactionDelay : kReactionDelay; }
     // The computer's dive zone for the kick's zone (-1 none).
     static int32_t ChooseCpuDive(int32_t kickZone);
     // Whether the stick's zone matches the kick's zone; the dive zone then.
@@ -48,7 +55,7 @@ public:
     int32_t GetDiveZone() const { return m_diveZone; }
     int32_t GetKickZone() const { return m_kickZone; }
     int32_t GetKickMiss() const { return m_kickMiss; }
-    // What his dive started: 1 a save, 2 a miss, 0 nothing yet.
+    // What his dive started (a Response), 0 nothing yet.
     int32_t GetOutcome() const { return m_outcome; }
     const Vector3& GetLinePosition() const { return m_linePosition; }
 

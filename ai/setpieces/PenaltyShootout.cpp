@@ -53,13 +53,6 @@ const RefereeDecision* JudgedSince(int32_t kind, float since) {
     return record && record->decision && record->judgeTime >= since ? record->decision : nullptr;
 }
 
-// The penalty duel's roles until they are registered: the plain set-piece
-// taker and the open-play keeper.
-int32_t RegisteredOr(int32_t classId, int32_t fallback) {
-    const ClassRecord* record = GetClassRecord(classId);
-    return record && record->GetFactory() ? classId : fallback;
-}
-
 const char* OutcomeName(int32_t outcome) {
     switch (outcome) {
         case kScored: return "scored";
@@ -191,15 +184,11 @@ TrPenaltyShootout::TrPenaltyShootout(Team* team) : TrSetPiece(team, CLASS_TRPENA
 
 void TrPenaltyShootout::Enter() { TrSetPiece::Enter(); }
 
-int32_t TrPenaltyShootout::GetTakerRoleId() const {
-    return RegisteredOr(CLASS_PRPENALTYTAKER, CLASS_PRSETPIECETAKER);
-}
-
 int32_t TrPenaltyShootout::SelectPlayerRole(Player* player) {
     if (!player) return 0;
     if (GetPhase() == 2) return TrSetPiece::SelectPlayerRole(player);
     if (player == GetSetPieceTaker()) return GetTakerRoleId();
-    if (player->IsKeeper() && IsDefending()) return RegisteredOr(CLASS_PRPENALTYKEEPER, CLASS_PRKEEPER);
+    if (player->IsKeeper() && IsDefending()) return CLASS_PRPENALTYKEEPER;
     return TeamRole::SelectPlayerRole(player);
 }
 

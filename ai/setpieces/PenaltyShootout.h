@@ -95,7 +95,7 @@ public:
     Vector3 GetSetPieceDirection() const override;
     // PickTaker for the team and the current kick's round.
     Player* ChooseTaker() const override;
-    int32_t GetTakerRoleId() const override;
+    int32_t GetTakerRoleId() const override { return CLASS_PRPENALTYTAKER; }
 
     // The team's taker for the round, null when nobody may take it.
     Player* PickTaker(int32_t teamIndex, int32_t round) const;

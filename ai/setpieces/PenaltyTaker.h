@@ -14,6 +14,14 @@ namespace Ai {
 class PenaltyKickRecord;
 class TrSetPiece;
 
+// The penalty shot event: code 0 opens the power panel, 1 closes it; the
+// meter's rate and the accurate zone's width with it.
+struct PenaltyShotEvent {
+    int32_t code;
+    float meterRate;
+    float zoneWidth;
+};
+
 // The nine goal zones: the taker's target rectangle (lateral from, to and
 // height) and the keeper's dive point (lateral, height), in metres across
 // the goal as seen from the positive-x end. Zones 0-2 are the centre

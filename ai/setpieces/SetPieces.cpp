@@ -51,19 +51,6 @@ const char* KindName(int32_t id) {
     }
 }
 
-template <int32_t Id, int32_t RoleId>
-class SetPiece : public GsSetPiece {
-public:
-    explicit SetPiece(Game* owner) : GsSetPiece(owner) { SetStateClass(*Ai::GetClassRecord(Id)); }
-
-protected:
-    int32_t GetTeamRoleId() const override { return RoleId; }
-};
-
-using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
-
-ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
-
 }  // namespace
 
 // ---- The set-piece state ----
@@ -276,13 +263,6 @@ void SpotRecord::Reset() {
 }
 
 namespace {
-
-template <typename T>
-Object* MakeTeamRole(void* owner) {
-    return new T(static_cast<Team*>(owner));
-}
-
-ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>>);
 
 // The play file's role words.
 int32_t SpotKind(const char* word) {

@@ -104,6 +104,11 @@ public:
         gMatchManager.GetTeamManager(Side(side)).CompleteSubstitutions();
     }
     bool HasLineupChange() override { return gMatchManager.TakeLineupChange(); }
+    int32_t PeekShootoutRound() override {
+        int32_t side = 0, round = 0;
+        gMatchAdmin.NextShootoutKick(side, round, true);
+        return round;
+    }
     int16_t GetSetPieceTaker(int32_t side, int32_t role) override {
         return gMatchManager.GetTeamManager(Side(side)).GetSetPieceTaker(role);
     }
