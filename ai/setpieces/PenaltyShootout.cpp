@@ -138,6 +138,10 @@ void GsPenaltyShootout::Update() {
         // Nobody may take the kick: it would never start.
         platform::Printf("AI: shoot-out kick: team %d has no taker\n", int(m_side));
         Resolve(kNotScored, nullptr, keeper);
+    } else if (elapsed >= kNoKickAfter) {
+        // A taker whose kick never reaches the ball must not hold the match.
+        platform::Printf("AI: shoot-out kick: not taken in %.0f s\n", double(kNoKickAfter));
+        Resolve(kNotScored, taker, keeper);
     }
     if (!m_resolved || !game) return;
 
@@ -316,9 +320,9 @@ void PrPenaltyShootout::Enter() {
     const GsPenaltyShootout* state = GsPenaltyShootout::Current();
     const float frame = GameServices::Program().GetSecondsPerFrame();
     if (!player || !state || state->GetElapsedTime(GetAiTime()) >= 3.0f * frame) return;
-    const Vector3 at = GetTargetPosition();
-    player->PlaceWithMotion(at, Facing(at, BallAt()), kStandMotion);
-    player->SetTargetPosition(at, kPace);
+    m_place = GetTargetPosition();
+    player->PlaceWithMotion(m_place, Facing(m_place, BallAt()), kStandMotion);
+    player->SetTargetPosition(m_place, kPace);
 }
 
 int32_t PrPenaltyShootout::UpdateUserControlled() { return 1; }
@@ -328,11 +332,14 @@ void PrPenaltyShootout::Update() { GoToWaitingPlace(); }
 void PrPenaltyShootout::GoToWaitingPlace() {
     Player* player = GetPlayer();
     if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
-    const Vector3 target = GetTargetPosition();
+    // The place is drawn afresh only when he is sent to one: a place drawn
+    // every frame would keep him stepping about inside his box.
+    if (m_place.x > 1e20f) m_place = GetTargetPosition();
     const Vector3 here = player->GetPosition();
-    const float dx = target.x - here.x, dz = target.z - here.z;
+    const float dx = m_place.x - here.x, dz = m_place.z - here.z;
     if (dx * dx + dz * dz <= 1.0f) return;
-    player->SetTargetPosition(target, kPace);
+    m_place = GetTargetPosition();
+    player->SetTargetPosition(m_place, kPace);
     player->RequestMovementLookingAt(kPace, kStandMotion, BallAt());
 }
 

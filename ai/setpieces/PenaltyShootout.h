@@ -20,7 +20,9 @@ namespace Ai {
 class GsPenaltyShootout : public GsSetPiece {
 public:
     // A kick that has started and is neither a goal nor out of play after
-    // this long counts as not scored; so does one that never starts.
+    // this long counts as not scored; so does one nobody may take. A kick
+    // that has not started by the set pieces' no-kick time counts as not
+    // scored too.
     static constexpr float kResolveAfter = 1.5f;
     // The match-phase event's kind once the shoot-out has a winner.
     static constexpr int32_t kDecidedPhase = 9;
@@ -131,6 +133,9 @@ public:
 
 private:
     void GoToWaitingPlace();
+
+    // Where he was last sent (x 9e20 none yet).
+    Vector3 m_place{9e20f, 0.0f, 0.0f, 1.0f};
 };
 
 // A presentation of a shoot-out moment: the featured player and his

@@ -208,6 +208,22 @@ TEST_F(Shootout, AnUnresolvedKickCountsAsNotScoredAfterOneAndAHalfSeconds) {
     }
 }
 
+// A taker whose kick never comes does not hold the match: the kick counts as
+// not scored at the set pieces' no-kick time.
+TEST_F(Shootout, AKickNeverTakenCountsAsNotScoredAtTheNoKickTime) {
+    GsPenaltyShootout* state = Enter();
+    m_match->Run(1);
+    Ai::Player* taker = static_cast<TrPenaltyShootout*>(T(0).GetFrontRole())->GetSetPieceTaker();
+    ASSERT_NE(taker, nullptr);
+    taker->ChangeRole(Ai::CLASS_PRPENALTYSHOOTOUT);
+    const float start = state->GetStartTime();
+    m_match->Run(int(Ai::GsSetPiece::kNoKickAfter / kFrame) - 3);
+    EXPECT_EQ(Game().GetCurrentState(), state);
+    RunWhileCurrent(state);
+    EXPECT_GE(Ai::GetAiTime() - start, Ai::GsSetPiece::kNoKickAfter);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSDEADBALL);
+}
+
 // A goal after the kick started scores; the same goal decision does not
 // count for the next kick, which began after it.
 TEST_F(Shootout, OnlyAGoalDecisionOfTheKicksOwnStateCounts) {
