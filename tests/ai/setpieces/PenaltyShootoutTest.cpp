@@ -254,8 +254,9 @@ TEST_F(Shootout, OnlyAGoalDecisionOfTheKicksOwnStateCounts) {
     EXPECT_EQ(gMatchAdmin.m_shootoutGoals[1], 0);
 }
 
-// The kick that decides the shoot-out ends the period: the celebrant is the
-// scorer, and while its decision waits no second one is raised.
+// The kick that decides the shoot-out ends the period: the goal is the
+// kicking team's whoever touched the ball last, the celebrant is the taker,
+// and while its decision waits no second one is raised.
 TEST_F(Shootout, TheDecidingKickRaisesOneEndOfPeriodDecision) {
     // 3-3 after four rounds and team 0's fifth kick: team 1 kicks last.
     gMatchAdmin.m_shootoutGoals[0] = gMatchAdmin.m_shootoutGoals[1] = 3;
@@ -265,8 +266,8 @@ TEST_F(Shootout, TheDecidingKickRaisesOneEndOfPeriodDecision) {
     ASSERT_EQ(state->GetKickingSide(), 1);
     m_match->Run(2);
     Touch(state);
-    Ai::Player* scorer = T(1).GetPlayer(9);
-    Ai::RefereeDecision::Make(new Ai::GoalDecision(scorer));
+    // The keeper fumbles the ball over his line: the kicking team scores.
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(T(0).GetKeeper()));
     for (int i = 0; i < 14 && !state->IsEnded(); ++i) m_match->Run(1);
     ASSERT_TRUE(state->IsEnded());
     EXPECT_EQ(gMatchAdmin.GetShootoutWinner(), 1);
