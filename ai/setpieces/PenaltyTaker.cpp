@@ -335,6 +335,8 @@ void PrPenaltyTaker::CreatePenaltyShot(float quality) {
     // The motion layer gives no side factor for a keeper facing a penalty.
     const float sideFactor = 1.0f;
     const Vector3 target = PenaltyTarget(m_zone, quality, m_miss, lineX, halfWidth, bar, sideFactor);
+    // The run-up ends at the ball: he strikes from beside it.
+    Restart::RunUpToBall(*taker, Vector3(target.x - ball.x, 0.0f, target.z - ball.z, 0.0f), true);
     auto* shot = new PaSetPieceShot(taker);
     shot->SetAimPoint(target);
     shot->SetAim(target);

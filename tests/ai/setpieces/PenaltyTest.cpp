@@ -354,7 +354,7 @@ TEST_F(PenaltyMatch, TheDesignatedTakerElseTheHighestIndexedOutfieldPlayer) {
         bool designatedHurt;
         int32_t taker;  // -1 nobody
     };
-    for (const Case& c : {Case{5, 11, false, 5}, Case{5, 11, true, 10}, Case{5, 9, true, 8}, Case{5, 1, false, 5},
+    for (const Case& c : {Case{5, 11, false, 5}, Case{5, 11, true, 10}, Case{5, 9, true, 8}, Case{5, 6, false, 5}, Case{5, 6, true, 4},
                           Case{5, 1, true, -1}, Case{0, 11, false, 0}}) {
         for (int32_t i = 0; i < 11; ++i) P(1, i).SetHurt(i >= c.hurtFrom || (c.designatedHurt && i == c.designated));
         Designate(1, c.designated);
