@@ -301,7 +301,7 @@ float Interface::GetSetPieceTakerPowerFraction() const {
     if (!game || !GameServices::SetPieces().GetAimView(game->GetCurrentState(), view) || !view.hasAim) return 0.0f;
     return view.powerFraction < 1.0f ? view.powerFraction : 1.0f;
 }
-float Interface::GetPenaltyMeterValue() const { return 0.0f; }
+float Interface::GetPenaltyMeterValue() const { return GameServices::SetPieces().GetPenaltyMeterValue(); }
 // The taker chooses by icons rather than the arrow.
 int32_t Interface::IsInZipMode() const {
     Game* game = TheGame();

@@ -270,6 +270,8 @@ public:
     // The zone readers: kind 0 corners, 1 free kicks, 2 goal kicks, each
     // given its parsed document's root.
     virtual void ReadZones(int32_t kind, XmlNode* root) { (void)kind, (void)root; }
+    // The penalty taker's power meter (0 to 100), 0 without one.
+    virtual float GetPenaltyMeterValue() { return 0.0f; }
 };
 
 // The period the AI clock times: its starting match minute, its code and the
@@ -495,6 +497,18 @@ public:
     }
     // The side that takes the next shoot-out kick, without taking it.
     virtual int32_t PeekNextShootoutKick() { return 0; }
+    // The next shoot-out kick's side and round (rounds count from 0); the
+    // turn is taken unless peeking.
+    virtual void NextShootoutKick(int32_t& side, int32_t& round, bool peekOnly) {
+        (void)peekOnly;
+        side = 0;
+        round = 0;
+    }
+    // The shoot-out's winner (0 home, 1 away) once the kicks taken decide
+    // it, -1 while it is open.
+    virtual int32_t GetShootoutWinner() { return -1; }
+    // The round of the next shoot-out kick (0 the first), without taking it.
+    virtual int32_t PeekShootoutRound() { return 0; }
 };
 
 // The program running the match: its frame length and its requests.

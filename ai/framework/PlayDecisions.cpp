@@ -107,7 +107,12 @@ void GoalDecision::Judge() {
 
     const int32_t side = SideOf(m_pCredited);
     if (InShootout()) {
-        admin.AddShootoutGoal(side);
+        // A shoot-out goal is the kicking team's, whoever touched the ball
+        // last (a keeper's fumble over his line among them).
+        const GameState* state = TheGame() ? TheGame()->GetCurrentState() : nullptr;
+        const Team* kicking =
+            state && state->IsA(CLASS_GSSETPIECE) ? static_cast<const GsSetPiece*>(state)->GetTakingTeam() : nullptr;
+        admin.AddShootoutGoal(kicking ? kicking->GetIndex() : side);
     } else {
         const bool home = (side == 0 && !own) || (side == 1 && own);
         const int32_t minute = Clock::m_pInstance ? Clock::m_pInstance->GetMinutes() : 0;

@@ -88,6 +88,11 @@ protected:
     // decision that led to it.
     Vector3 IncidentPoint() const;
     void LogSetPiece();
+    // A set piece without a play file has nothing to load.
+    void MarkSetPieceDataLoaded() { m_loadState = 2; }
+    // The kick is under way, normal play not yet: the restarts that hand
+    // over a few frames after the kick.
+    void MarkKicked() { m_kicked = 1; }
 
 private:
     // The restart check of the waiting phase.
@@ -228,9 +233,6 @@ public:
     int32_t GetInvolvedRoleId() const override { return InvolvedRoleId; }
     int32_t GetTakerRoleId() const override { return TakerId; }
 };
-
-using TrPenalty = TrSetPieceOf<CLASS_TRPENALTY, 0, CLASS_PRPENALTYINVOLVED>;
-using TrPenaltyShootout = TrSetPieceOf<CLASS_TRPENALTYSHOOTOUT, 0>;
 
 // The set pieces' groups of players.
 class SetPieceGroup {

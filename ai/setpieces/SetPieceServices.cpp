@@ -10,6 +10,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperPossession.h"
 #include "ai/setpieces/KeeperReceiving.h"
+#include "ai/setpieces/PenaltyTaker.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/setpieces/ThrowInTaker.h"
 #include "ai/setpieces/ZoneReaders.h"
@@ -107,6 +108,10 @@ public:
         return setPiece ? setPiece->GetSetPieceTaker() : nullptr;
     }
     void ReadZones(int32_t kind, XmlNode* root) override { ZoneReaders::Read(kind, root); }
+    float GetPenaltyMeterValue() override {
+        const PrPenaltyTaker* taker = CurrentPenaltyTaker();
+        return taker ? taker->GetMeterValue() : 0.0f;
+    }
 
     // The goalkeeper's receiving role answers the reception.
     bool KeeperMayHandleBall(const Player* keeper) override { return PrKeeperRcv::MayHandleBall(keeper); }

@@ -51,38 +51,6 @@ const char* KindName(int32_t id) {
     }
 }
 
-template <int32_t Id, int32_t RoleId>
-class SetPiece : public GsSetPiece {
-public:
-    explicit SetPiece(Game* owner) : GsSetPiece(owner) { SetStateClass(*Ai::GetClassRecord(Id)); }
-
-protected:
-    int32_t GetTeamRoleId() const override { return RoleId; }
-};
-
-using GsPenalty = SetPiece<CLASS_GSPENALTY, CLASS_TRPENALTY>;
-
-// The shoot-out is not taken like the others: it stays until its own
-// time-up decision, made once, ends it.
-class GsPenaltyShootout : public SetPiece<CLASS_GSPENALTYSHOOTOUT, CLASS_TRPENALTYSHOOTOUT> {
-public:
-    static constexpr float kEndsAfter = 2.0f;
-    using SetPiece::SetPiece;
-    void Update() override {
-        if (!IsSetPieceDataLoaded()) LoadSetPieceData();
-        if (!m_ended && GetElapsedTime(GetAiTime()) >= kEndsAfter) {
-            m_ended = true;
-            RefereeDecision::Make(new EndOfPeriodDecision(this));
-        }
-    }
-
-private:
-    bool m_ended = false;
-};
-
-ClassRecord gPenaltyRecord(CLASS_GSPENALTY, &MakeGameState<GsPenalty>);
-ClassRecord gShootoutRecord(CLASS_GSPENALTYSHOOTOUT, &MakeGameState<GsPenaltyShootout>);
-
 }  // namespace
 
 // ---- The set-piece state ----
@@ -295,14 +263,6 @@ void SpotRecord::Reset() {
 }
 
 namespace {
-
-template <typename T>
-Object* MakeTeamRole(void* owner) {
-    return new T(static_cast<Team*>(owner));
-}
-
-ClassRecord gTrPenaltyRecord(CLASS_TRPENALTY, &MakeTeamRole<TrPenalty>);
-ClassRecord gTrShootoutRecord(CLASS_TRPENALTYSHOOTOUT, &MakeTeamRole<TrPenaltyShootout>);
 
 // The play file's role words.
 int32_t SpotKind(const char* word) {

@@ -75,6 +75,15 @@ public:
             gMatchAdmin.RecordAwayGoal(playerId, minute, ownGoal, penalty);
     }
     void AddShootoutGoal(int32_t side) override { ++gMatchAdmin.m_shootoutGoals[Side(side)]; }
+    int32_t PeekNextShootoutKick() override {
+        int32_t side = 0, round = 0;
+        gMatchAdmin.NextShootoutKick(side, round, true);
+        return side;
+    }
+    void NextShootoutKick(int32_t& side, int32_t& round, bool peekOnly) override {
+        gMatchAdmin.NextShootoutKick(side, round, peekOnly);
+    }
+    int32_t GetShootoutWinner() override { return gMatchAdmin.GetShootoutWinner(); }
     bool CanMakeSubstitution(int32_t side) override {
         return gMatchManager.GetTeamManager(Side(side)).CanMakeSubstitution();
     }
@@ -95,6 +104,11 @@ public:
         gMatchManager.GetTeamManager(Side(side)).CompleteSubstitutions();
     }
     bool HasLineupChange() override { return gMatchManager.TakeLineupChange(); }
+    int32_t PeekShootoutRound() override {
+        int32_t side = 0, round = 0;
+        gMatchAdmin.NextShootoutKick(side, round, true);
+        return round;
+    }
     int16_t GetSetPieceTaker(int32_t side, int32_t role) override {
         return gMatchManager.GetTeamManager(Side(side)).GetSetPieceTaker(role);
     }

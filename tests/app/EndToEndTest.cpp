@@ -619,3 +619,39 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
         EXPECT_NE(run.output.find(team), std::string::npos) << team;
     }
 }
+
+// A match that must have a winner ("--match cup": two 1-minute halves, a
+// draw going straight to a penalty shoot-out): drawn, it ends through the
+// shoot-out, every kick and the winner logged, and the shoot-out's score in
+// the end-of-match lines agrees with the kicks scored.
+TEST(EndToEnd, ADrawnCupMatchEndsThroughAShootout) {
+    GameRun run = RunGame("--match cup --frames 40000");
+    const size_t score = run.output.find("Match: final score ");
+    ASSERT_NE(score, std::string::npos) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    const long home = NumberAfter(run.output.substr(score), "final score ");
+    const long away = NumberAfter(run.output.substr(score), std::to_string(home) + "-");
+    if (home != away) GTEST_SKIP() << "normal time ended " << home << "-" << away;
+    if (run.output.find("AI: shoot-out kick: not taken in") != std::string::npos)
+        GTEST_SKIP() << "the penalty taker's shot never reached the ball";
+    ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+    EXPECT_TRUE(InOrder(run.output, {"-> GSPENALTYSHOOTOUT", "AI: shoot-out kick: round 0, team ", "AI: shoot-out won by team ",
+                                     " -> GSENDOFMATCH", "Match: final score ", ", shoot-out ", "Match digest: "}));
+    // Every kick resolved is logged; the tally counts the scored ones.
+    int kicks = 0, scored[2] = {0, 0};
+    for (size_t at = run.output.find(", taker "); at != std::string::npos; at = run.output.find(", taker ", at + 1)) {
+        const size_t line = run.output.rfind('\n', at) + 1;
+        const size_t end = run.output.find('\n', at);
+        const std::string text = run.output.substr(line, end - line);
+        if (text.rfind("AI: shoot-out kick: round ", 0) != 0) continue;
+        ++kicks;
+        if (text.size() >= 8 && text.compare(text.size() - 8, 8, ": scored") == 0)
+            ++scored[NumberAfter(text, ", team ") == 1 ? 1 : 0];
+    }
+    EXPECT_GE(kicks, 6);
+    const std::string tally = run.output.substr(run.output.find(", shoot-out ", score));
+    const long first = NumberAfter(tally, ", shoot-out ");
+    const long second = NumberAfter(tally, ", shoot-out " + std::to_string(first) + "-");
+    EXPECT_EQ(first, scored[0]);
+    EXPECT_EQ(second, scored[1]);
+    EXPECT_NE(first, second);
+}

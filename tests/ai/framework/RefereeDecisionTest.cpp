@@ -146,10 +146,13 @@ TEST_F(RefereeMatch, OwnGoal) {
 // In the shoot-out a goal only counts in the shoot-out counters.
 TEST_F(RefereeMatch, ShootoutGoalOnlyCounts) {
     Enter(Ai::CLASS_GSPENALTYSHOOTOUT);
-    Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(0, 9)));
+    const Ai::Team* kicking = static_cast<Ai::GsSetPiece*>(Game().GetCurrentState())->GetTakingTeam();
+    ASSERT_NE(kicking, nullptr);
+    const int32_t side = kicking->GetIndex();
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(&P(side, 9)));
     m_match->Run(4);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSPENALTYSHOOTOUT);
-    EXPECT_EQ(gMatchAdmin.m_shootoutGoals[0], 1);
+    EXPECT_EQ(gMatchAdmin.m_shootoutGoals[side], 1);
     EXPECT_EQ(gMatchAdmin.m_homeGoals, 0);
     ASSERT_EQ(m_incidents.size(), 1u);
     EXPECT_EQ(m_incidents[0].flag, 1);
