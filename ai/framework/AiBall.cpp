@@ -1037,8 +1037,10 @@ void Ball::CheckOutOfPlay() {
         m_goalMouthEntry = 0;
     } else {
         // 5.
+        // The shoot-out runs on a clock whose time is up: a kick out of
+        // play there is a miss, never the end of the period.
         const Clock* clock = Clock::m_pInstance;
-        if (clock && clock->IsTimeUp())
+        if (clock && clock->IsTimeUp() && state != CLASS_GSPENALTYSHOOTOUT)
             MakeDecision(RefereeDecision::kEndOfPeriod, nullptr);
         else
             MakeDecision(RefereeDecision::kOutOfPlay, AsPlayer(m_pLastPlayedBy));

@@ -328,6 +328,9 @@ void PrPenaltyTaker::CreatePenaltyShot(float quality) {
     if (!taker) return;
     m_kickTaken = 1;
     const Vector3 ball = Restart::BallOnGround();
+    // The goal of the spot's end: every shoot-out kick is taken at one end,
+    // whichever end the kicking team attacks.
+    if (goal && team && (goal->GetGoalLineX() < 0.0f) != (ball.x < 0.0f)) goal = team->GetOwnGoal();
     const float half = Pitch::m_pInstance ? 0.5f * Pitch::m_pInstance->GetLength() : 52.5f;
     const float lineX = goal ? goal->GetGoalLineX() : (ball.x < 0.0f ? -half : half);
     const float halfWidth = goal && goal->GetMouthWidth() > 0.0f ? 0.5f * std::fabs(goal->GetMouthWidth()) : 3.66f;
