@@ -106,23 +106,10 @@ void RoutineJointTable(platform::VuContext& c) {
 void RoutineFinish(platform::VuContext& c) {
     platform::VuUnit& vu = c.unit;
     const Vector3 q = PopRotation(vu);
-    const float* s = vu.vf[2];
-    const float* t = vu.vf[3];
+    const float sx = vu.vf[2][0], sy = vu.vf[2][1], sz = vu.vf[2][2];
+    const float tx = vu.vf[3][0], ty = vu.vf[3][1], tz = vu.vf[3][2];
     Vector3 rows[3];
     MathUtil::QuaternionToRows(rows, q);
-    // animated x bind, in plain floats: the rotation rows scaled, the
-    // translation below them.
-    float animated[4][4];
-    for (int i = 0; i < 3; ++i) {
-        animated[i][0] = rows[i].x * s[0];
-        animated[i][1] = rows[i].y * s[1];
-        animated[i][2] = rows[i].z * s[2];
-        animated[i][3] = 0.0f;
-    }
-    animated[3][0] = t[0];
-    animated[3][1] = t[1];
-    animated[3][2] = t[2];
-    animated[3][3] = 1.0f;
     float bind[4][4];
     const uint32_t j = vu.vi[1];
     if ((4 * j + 4) * 16 <= vu.dataBytes) {
@@ -130,10 +117,14 @@ void RoutineFinish(platform::VuContext& c) {
     } else {
         for (uint32_t r = 0; r < 4; ++r) std::memcpy(bind[r], vu.DataQuad(4 * j + r), sizeof bind[r]);
     }
-    for (int i = 0; i < 4; ++i)
+    // animated x bind, row by row in plain floats: the animated matrix's rows
+    // are the rotation rows scaled (w 0) and the translation (w 1).
+    auto product = [&](int out, float a0, float a1, float a2, float a3) {
         for (int k = 0; k < 4; ++k)
-            vu.vf[4 + i][k] = animated[i][0] * bind[0][k] + animated[i][1] * bind[1][k] + animated[i][2] * bind[2][k] +
-                              animated[i][3] * bind[3][k];
+            vu.vf[out][k] = a0 * bind[0][k] + a1 * bind[1][k] + a2 * bind[2][k] + a3 * bind[3][k];
+    };
+    for (int i = 0; i < 3; ++i) product(4 + i, rows[i].x * sx, rows[i].y * sy, rows[i].z * sz, 0.0f);
+    product(7, tx, ty, tz, 1.0f);
 }
 
 void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
