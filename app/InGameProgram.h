@@ -67,6 +67,8 @@ public:
     // prints theirs. At the match's end.
     void ReportMatchTiming();
     int GetFrameCount() const { return m_frames; }
+    // Frames the match component ran so far. For the match benchmark.
+    int GetMatchFrameCount() const { return m_matchFrames; }
 
 private:
     void RestartMatch();

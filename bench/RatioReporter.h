@@ -14,8 +14,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                m_cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     // The time of a benchmark that ran, else 0.
@@ -23,9 +25,15 @@ public:
         auto it = m_times.find(name);
         return it == m_times.end() ? 0.0 : it->second;
     }
+    // Its processor time, else 0.
+    double CpuTime(const std::string& name) const {
+        auto it = m_cpuTimes.find(name);
+        return it == m_cpuTimes.end() ? 0.0 : it->second;
+    }
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, double> m_cpuTimes;
 };
 
 }  // namespace bench

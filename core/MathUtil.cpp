@@ -121,11 +121,6 @@ Vector3 VuSinCos(const Vector3& v) {
             ZelLibm::SinTurnPoly(ZelLibm::CosTurn(std::fabs(v.w - 1.570796f)), kVuSinPoly)};
 }
 
-Vector3 QuaternionMultiply(const Vector3& a, const Vector3& b) {
-    return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
-            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
-}
-
 void EulerToQuaternion(Vector3* out, float x, float y, float z) {
     const Vector3 qx(std::sin(x * 0.5f), 0.0f, 0.0f, std::cos(x * 0.5f));
     const Vector3 qy(0.0f, std::sin(y * 0.5f), 0.0f, std::cos(y * 0.5f));
@@ -156,13 +151,6 @@ Vector3 MatrixToQuaternion(const Vector3 rows[3]) {
     }
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     return len > 0.0f ? Vector3(q.x / len, q.y / len, q.z / len, q.w / len) : Vector3(0, 0, 0, 1);
-}
-
-void QuaternionToRows(Vector3 out[3], const Vector3& q) {
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    out[0] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * w), 2.0f * (x * z + y * w), 0.0f};
-    out[1] = {2.0f * (x * y + z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * w), 0.0f};
-    out[2] = {2.0f * (x * z - y * w), 2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f};
 }
 
 }  // namespace MathUtil

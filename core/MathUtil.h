@@ -55,13 +55,21 @@ inline Vector3 VuSinCos(float angle) { return VuSinCos(Vector3(angle, angle, ang
 //   R1 = (2(xy + zw), 1 - 2(x^2 + z^2), 2(yz - xw))
 //   R2 = (2(xz - yw), 2(yz + xw), 1 - 2(x^2 + y^2)).
 // a x b (Hamilton): b's rotation is applied first.
-Vector3 QuaternionMultiply(const Vector3& a, const Vector3& b);
+inline Vector3 QuaternionMultiply(const Vector3& a, const Vector3& b) {
+    return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
+            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
+}
 // qz x qy x qx, each factor the axis-angle quaternion of its angle (radians):
 // the rotation about x is applied first.
 void EulerToQuaternion(Vector3* out, float x, float y, float z);
 // The unit quaternion of three orthonormal rotation rows (rows[i] = Ri).
 Vector3 MatrixToQuaternion(const Vector3 rows[3]);
 // Writes the three rotation rows (w of each 0).
-void QuaternionToRows(Vector3 out[3], const Vector3& q);
+inline void QuaternionToRows(Vector3 out[3], const Vector3& q) {
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    out[0] = {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * w), 2.0f * (x * z + y * w), 0.0f};
+    out[1] = {2.0f * (x * y + z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * w), 0.0f};
+    out[2] = {2.0f * (x * z - y * w), 2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f};
+}
 
 }  // namespace MathUtil

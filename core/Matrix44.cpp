@@ -37,14 +37,6 @@ Matrix44 Matrix44::RotZ(float angle) {
 
 Matrix44 Matrix44::FromEuler(float x, float y, float z) { return RotX(x) * RotY(y) * RotZ(z); }
 
-Matrix44 Matrix44::operator*(const Matrix44& b) const {
-    Matrix44 r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
-    return r;
-}
-
 Vector3 Matrix44::Transform(const Vector3& v) const {
     float out[4];
     for (int j = 0; j < 4; ++j) out[j] = v.x * m[0][j] + v.y * m[1][j] + v.z * m[2][j] + v.w * m[3][j];

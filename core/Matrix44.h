@@ -27,7 +27,15 @@ struct alignas(16) Matrix44 {
     void PrependRotY(float angle) { *this = RotY(angle) * *this; }
     void PrependRotZ(float angle) { *this = RotZ(angle) * *this; }
 
-    Matrix44 operator*(const Matrix44& b) const;
+    // Inline: skeleton evaluation and the AI multiply matrices many times a
+    // frame.
+    Matrix44 operator*(const Matrix44& b) const {
+        Matrix44 r;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
+        return r;
+    }
     bool operator==(const Matrix44&) const = default;
 
     Vector3 Row(int i) const { return {m[i][0], m[i][1], m[i][2], m[i][3]}; }

@@ -1,5 +1,6 @@
 #include "platform/Vu.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -32,6 +33,7 @@ struct Routines {
     std::mutex lock;
     std::map<uint32_t, VuRoutine> byKey;
     uint16_t nextImage = 1;
+    std::atomic<uint32_t> generation{0};
 };
 
 Routines& Table() {
@@ -99,6 +101,7 @@ void RegisterVuRoutine(uint16_t imageId, uint32_t index, VuRoutine routine) {
     Routines& r = Table();
     std::lock_guard<std::mutex> g(r.lock);
     r.byKey[Key(imageId, index)] = routine;
+    ++r.generation;
 }
 
 VuRoutine FindVuRoutine(uint16_t imageId, uint32_t index) {
@@ -112,7 +115,10 @@ void ClearVuRoutines() {
     Routines& r = Table();
     std::lock_guard<std::mutex> g(r.lock);
     r.byKey.clear();
+    ++r.generation;
 }
+
+uint32_t VuRoutineTableGeneration() { return Table().generation.load(std::memory_order_acquire); }
 
 void VuCall(VuUnit& unit, uint32_t microAddress, DmaSink& sink) {
     const uint32_t at = microAddress % unit.microInstructions;

@@ -44,7 +44,9 @@ struct VuUnit {
     float vf[32][4] = {};
     uint32_t vi[16] = {};
 
-    uint8_t* DataQuad(uint32_t qwAddress) const { return data + (qwAddress * 16u) % dataBytes; }
+    // Both units' data memories are a power of two in size, so the address
+    // wraps with a mask.
+    uint8_t* DataQuad(uint32_t qwAddress) const { return data + ((qwAddress * 16u) & (dataBytes - 1u)); }
 };
 
 // What a routine sees while it runs.
@@ -75,6 +77,9 @@ bool ReadVuHostInstruction(const uint8_t* instruction, uint16_t* imageId, uint32
 void RegisterVuRoutine(uint16_t imageId, uint32_t index, VuRoutine routine);
 VuRoutine FindVuRoutine(uint16_t imageId, uint32_t index);
 void ClearVuRoutines();
+// Counts the changes to the routine table, so a caller that looked routines
+// up once can tell when it must look again.
+uint32_t VuRoutineTableGeneration();
 
 // Starts the program at the micro address (MSCAL and friends): finds the host
 // image instruction there and runs its routine, telling the sink. Stops the

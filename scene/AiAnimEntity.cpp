@@ -115,10 +115,13 @@ bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
     if (m_pSkeleton == nullptr || m_poseBuffer < 0) return false;
     if (m_mirrored != 0) joint = MirrorJoint(joint);
     if (joint < 0 || joint >= m_pSkeleton->jointCount) return false;
-    const Matrix44 world = m_pSkeleton->matrices[m_poseBuffer * m_pSkeleton->jointCount + joint] *
-                           m_pSkeleton->worldMatrix;
+    // Only the translation row of joint x world is wanted.
+    const float* t = m_pSkeleton->matrices[m_poseBuffer * m_pSkeleton->jointCount + joint].m[3];
+    const Matrix44& w = m_pSkeleton->worldMatrix;
+    float world[3];
+    for (int c = 0; c < 3; ++c) world[c] = t[0] * w.m[0][c] + t[1] * w.m[1][c] + t[2] * w.m[2][c] + t[3] * w.m[3][c];
     const float s = 1.0f / kUnitsPerMetre;
-    out = Vector3(world.m[3][0] * s, world.m[3][1] * s, world.m[3][2] * s, 1.0f);
+    out = Vector3(world[0] * s, world[1] * s, world[2] * s, 1.0f);
     return true;
 }
 

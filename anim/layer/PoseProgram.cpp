@@ -1,5 +1,6 @@
 #include "anim/layer/PoseProgram.h"
 
+#include <bit>
 #include <cstring>
 
 #include "anim/layer/PoseMath.h"
@@ -32,19 +33,21 @@ const char* const kRoutineNames[kRoutineCount] = {"",       "decode", "blend",  
 
 constexpr uint32_t kStackLowest = 202;  // one more would write quadword 201
 
-Vector3 LoadQuad(const platform::VuUnit& vu, uint32_t qw) {
-    const uint8_t* p = vu.DataQuad(qw);
-    return {platform::ReadF32LE(p), platform::ReadF32LE(p + 4), platform::ReadF32LE(p + 8),
-            platform::ReadF32LE(p + 12)};
+// A quadword of the units' memories (little-endian, as the host is) moves as
+// one 16-byte copy: a value pushed is read back at once, and a load that
+// spans several smaller stores is slow.
+static_assert(std::endian::native == std::endian::little, "the vector units' memories are little-endian");
+static_assert(sizeof(Vector3) == 16);
+Vector3 LoadQuadAt(const uint8_t* p) {
+    Vector3 v;
+    std::memcpy(&v, p, 16);
+    return v;
 }
 
-void StoreQuad(platform::VuUnit& vu, uint32_t qw, const Vector3& v) {
-    uint8_t* p = vu.DataQuad(qw);
-    platform::WriteF32LE(p, v.x);
-    platform::WriteF32LE(p + 4, v.y);
-    platform::WriteF32LE(p + 8, v.z);
-    platform::WriteF32LE(p + 12, v.w);
-}
+void StoreQuadAt(uint8_t* p, const Vector3& v) { std::memcpy(p, &v, 16); }
+
+Vector3 LoadQuad(const platform::VuUnit& vu, uint32_t qw) { return LoadQuadAt(vu.DataQuad(qw)); }
+void StoreQuad(platform::VuUnit& vu, uint32_t qw, const Vector3& v) { StoreQuadAt(vu.DataQuad(qw), v); }
 
 Vector3 Reg(const platform::VuUnit& vu, int r) { return {vu.vf[r][0], vu.vf[r][1], vu.vf[r][2], vu.vf[r][3]}; }
 void SetReg(platform::VuUnit& vu, int r, const Vector3& v) {
@@ -103,17 +106,25 @@ void RoutineJointTable(platform::VuContext& c) {
 void RoutineFinish(platform::VuContext& c) {
     platform::VuUnit& vu = c.unit;
     const Vector3 q = PopRotation(vu);
-    const Vector3 s = Reg(vu, 2), t = Reg(vu, 3);
+    const float sx = vu.vf[2][0], sy = vu.vf[2][1], sz = vu.vf[2][2];
+    const float tx = vu.vf[3][0], ty = vu.vf[3][1], tz = vu.vf[3][2];
     Vector3 rows[3];
     MathUtil::QuaternionToRows(rows, q);
-    Matrix44 animated;
-    for (int i = 0; i < 3; ++i) animated.SetRow(i, Vector3(rows[i].x * s.x, rows[i].y * s.y, rows[i].z * s.z, 0.0f));
-    animated.SetRow(3, Vector3(t.x, t.y, t.z, 1.0f));
-    Matrix44 bind;
+    float bind[4][4];
     const uint32_t j = vu.vi[1];
-    for (int r = 0; r < 4; ++r) bind.SetRow(r, LoadQuad(vu, 4 * j + r));
-    const Matrix44 local = animated * bind;
-    for (int r = 0; r < 4; ++r) SetReg(vu, 4 + r, local.Row(r));
+    if ((4 * j + 4) * 16 <= vu.dataBytes) {
+        std::memcpy(bind, vu.DataQuad(4 * j), sizeof bind);
+    } else {
+        for (uint32_t r = 0; r < 4; ++r) std::memcpy(bind[r], vu.DataQuad(4 * j + r), sizeof bind[r]);
+    }
+    // animated x bind, row by row in plain floats: the animated matrix's rows
+    // are the rotation rows scaled (w 0) and the translation (w 1).
+    auto product = [&](int out, float a0, float a1, float a2, float a3) {
+        for (int k = 0; k < 4; ++k)
+            vu.vf[out][k] = a0 * bind[0][k] + a1 * bind[1][k] + a2 * bind[2][k] + a3 * bind[3][k];
+    };
+    for (int i = 0; i < 3; ++i) product(4 + i, rows[i].x * sx, rows[i].y * sy, rows[i].z * sz, 0.0f);
+    product(7, tx, ty, tz, 1.0f);
 }
 
 void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
@@ -123,21 +134,36 @@ const platform::VuRoutine kRoutines[kRoutineCount] = {nullptr,           Routine
                                                       RoutineAdd,        RoutineReflect, RoutineJointTable,
                                                       RoutineFinish,     RoutineCapture, RoutineReplay};
 
-// The routines as VU0's micro memory holds them now.
-struct ResolvedRoutines {
-    platform::VuRoutine at[kRoutineCount] = {};
-    ResolvedRoutines() {
-        platform::VuUnit& vu0 = platform::Vu0();
-        for (uint32_t i = 1; i < kRoutineCount; ++i) {
-            uint16_t image = 0;
-            uint32_t index = 0;
-            if (!platform::ReadVuHostInstruction(vu0.micro + i * platform::kVuInstructionBytes, &image, &index) ||
-                (at[i] = platform::FindVuRoutine(image, index)) == nullptr || at[i] != kRoutines[i])
-                FatalErrorf("VU0: the skeleton program's %s routine is not at 0x%03X in micro memory",
-                            kRoutineNames[i], i);
-        }
+// Checks that VU0's micro memory holds the skeleton program's routines, as a
+// call into it would find them. A pose program runs for every skeleton every
+// frame, so the look-up is kept while the routines' instructions and the
+// routine table stay as they were when it was made.
+void CheckResolvedRoutines() {
+    struct Resolution {
+        uint8_t instructions[kRoutineCount * platform::kVuInstructionBytes] = {};
+        uint32_t generation = 0;
+        bool valid = false;
+    };
+    static Resolution last;
+    platform::VuUnit& vu0 = platform::Vu0();
+    const uint32_t generation = platform::VuRoutineTableGeneration();
+    if (last.valid && last.generation == generation &&
+        std::memcmp(last.instructions, vu0.micro, sizeof last.instructions) == 0)
+        return;
+    last.valid = false;
+    for (uint32_t i = 1; i < kRoutineCount; ++i) {
+        uint16_t image = 0;
+        uint32_t index = 0;
+        platform::VuRoutine at = nullptr;
+        if (!platform::ReadVuHostInstruction(vu0.micro + i * platform::kVuInstructionBytes, &image, &index) ||
+            (at = platform::FindVuRoutine(image, index)) == nullptr || at != kRoutines[i])
+            FatalErrorf("VU0: the skeleton program's %s routine is not at 0x%03X in micro memory",
+                        kRoutineNames[i], i);
     }
-};
+    std::memcpy(last.instructions, vu0.micro, sizeof last.instructions);
+    last.generation = generation;
+    last.valid = true;
+}
 
 // Memory behind a DMA-form address, checked.
 uint8_t* Mem(uint32_t address, size_t bytes, const char* what) {
@@ -177,14 +203,8 @@ public:
 
 private:
     Vector3 Empty() const { return {m_empty, m_empty, m_empty, 1.0f}; }
-    Vector3 Load(int i) const { return ReadTriple(m_base + 16 * i, platform::ReadF32LE(m_base + 16 * i + 12)); }
-    void Store(int i, const Vector3& v) {
-        uint8_t* p = m_base + 16 * i;
-        platform::WriteF32LE(p, v.x);
-        platform::WriteF32LE(p + 4, v.y);
-        platform::WriteF32LE(p + 8, v.z);
-        platform::WriteF32LE(p + 12, v.w);
-    }
+    Vector3 Load(int i) const { return LoadQuadAt(m_base + 16 * i); }
+    void Store(int i, const Vector3& v) { StoreQuadAt(m_base + 16 * i, v); }
     uint8_t* m_base;
     const char* m_name;
     float m_empty;
@@ -235,12 +255,23 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
     if (skeleton.jointCount > kPoseMaxJoints)
         FatalErrorf("pose program: %d joints; vector unit 0 holds the bind matrices of at most %d",
                     skeleton.jointCount, kPoseMaxJoints);
-    const ResolvedRoutines routines;
+    CheckResolvedRoutines();
     platform::VuUnit& vu = platform::Vu0();
     platform::VuContext ctx{vu, 0};
+    // The routines found are the ones above, so they are called directly.
     auto call = [&](Routine r) {
         ctx.entry = r;
-        routines.at[r](ctx);
+        switch (r) {
+        case kDecode: RoutineDecode(ctx); break;
+        case kBlend: RoutineBlend(ctx); break;
+        case kAdd: RoutineAdd(ctx); break;
+        case kReflect: RoutineReflect(ctx); break;
+        case kJointTable: RoutineJointTable(ctx); break;
+        case kFinish: RoutineFinish(ctx); break;
+        case kCapture: RoutineCapture(ctx); break;
+        case kReplay: RoutineReplay(ctx); break;
+        default: break;
+        }
     };
     const uint32_t dataAddress = platform::DmaAddressOf(dataStart);
     uint8_t* stacks = Mem(platform::DmaAddressOf(stackBase), kPoseValueStackBytes, "the value stacks");

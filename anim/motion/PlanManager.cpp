@@ -96,23 +96,56 @@ void UnregisterCharacter(CPlanCharacter* character) {
     if (g_pCharacterTable != nullptr) UnregisterCharacter(*g_pCharacterTable, character);
 }
 
-bool TestCharacterPair(const CPlanCharacter& a, const CPlanCharacter& b, const IPlanWorld* world) {
-    if (a.IsMotionLocked() || b.IsMotionLocked()) return false;
-    const Vector3 pa = a.GetAiPosition(), pb = b.GetAiPosition();
-    const float dx = pa.x - pb.x, dz = pa.z - pb.z;
+namespace {
+
+// What the pair test reads of a character. The pass over the table reads each
+// once, at the first test that needs it (the reach is cached by the character
+// when first asked); a collision handler may change anything, so after one
+// every character is read again.
+struct PairFacts {
+    int8_t locked = -1;  // -1 not read yet
+    bool placed = false;
+    Vector3 position;
+    float radius = 0.0f;
+    int32_t team = 0;
+
+    bool Locked(const CPlanCharacter& c) {
+        if (locked < 0) locked = c.IsMotionLocked() ? 1 : 0;
+        return locked != 0;
+    }
+    void Place(const CPlanCharacter& c) {
+        if (placed) return;
+        placed = true;
+        position = c.GetAiPosition();
+        radius = std::sqrt(std::fmax(c.GetReachRadiusSq(), 0.0f));
+        if (radius < 0.4f) radius = 0.4f;
+        team = c.GetTeamValue();
+    }
+};
+
+bool TestPair(const CPlanCharacter& a, PairFacts& fa, const CPlanCharacter& b, PairFacts& fb,
+              const IPlanWorld* world) {
+    if (fa.Locked(a) || fb.Locked(b)) return false;
+    fa.Place(a);
+    fb.Place(b);
+    const float dx = fa.position.x - fb.position.x, dz = fa.position.z - fb.position.z;
     const float d2 = dx * dx + dz * dz;
-    float ra = std::sqrt(std::fmax(a.GetReachRadiusSq(), 0.0f));
-    float rb = std::sqrt(std::fmax(b.GetReachRadiusSq(), 0.0f));
-    if (ra < 0.4f) ra = 0.4f;
-    if (rb < 0.4f) rb = 0.4f;
+    float ra = fa.radius, rb = fb.radius;
     // Two team-mates racing for the same ball: the winner reaches far, so
     // the other gives way early.
-    if (world != nullptr && a.GetTeamValue() == b.GetTeamValue() && world->IsReceiver(&a) && world->IsReceiver(&b)) {
+    if (world != nullptr && fa.team == fb.team && world->IsReceiver(&a) && world->IsReceiver(&b)) {
         const CPlanCharacter* winner = world->GetReceiverWinner();
         if (winner == &a) ra = 5.0f;
         if (winner == &b) rb = 5.0f;
     }
     return d2 < (ra + rb) * (ra + rb);
+}
+
+}  // namespace
+
+bool TestCharacterPair(const CPlanCharacter& a, const CPlanCharacter& b, const IPlanWorld* world) {
+    PairFacts fa, fb;
+    return TestPair(a, fa, b, fb, world);
 }
 
 void UpdateCharacterPairs(SCharacterTable& table, IPlanWorld* world) {
@@ -128,6 +161,7 @@ void UpdateCharacterPairs(SCharacterTable& table, IPlanWorld* world) {
             row.entries[j] = SPairEntry{other, {0, 0}};
         }
     }
+    PairFacts facts[SCharacterTable::kRows];
     for (int32_t i = 0; i < n; ++i) {
         SCharacterRow& row = table.rows[i];
         for (int32_t j = 0; j < n; ++j) {
@@ -135,8 +169,14 @@ void UpdateCharacterPairs(SCharacterTable& table, IPlanWorld* world) {
             if ((row.pairMask & bit) == 0 || (row.testedMask & bit) != 0) continue;
             table.rows[j].testedMask |= 1u << i;
             row.testedMask |= bit;
-            if (TestCharacterPair(*row.character, *row.entries[j].other, world) && world != nullptr)
-                world->OnCharacterCollision(row.character, row.entries[j].other);
+            CPlanCharacter* other = row.entries[j].other;
+            // The entry's character is row j's, whose facts these are.
+            PairFacts fresh;
+            PairFacts& otherFacts = other == table.rows[j].character ? facts[j] : fresh;
+            if (TestPair(*row.character, facts[i], *other, otherFacts, world) && world != nullptr) {
+                world->OnCharacterCollision(row.character, other);
+                for (PairFacts& f : facts) f = PairFacts{};
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "anim/layer/AnimationLayer.h"
@@ -76,11 +77,16 @@ public:
         return false;
     }
     const CPlanCharacter* GetReceiverWinner() const override { return winner; }
-    void OnCharacterCollision(CPlanCharacter* a, CPlanCharacter* b) override { contacts.push_back({a, b}); }
+    void OnCharacterCollision(CPlanCharacter* a, CPlanCharacter* b) override {
+        contacts.push_back({a, b});
+        if (onContact) onContact();
+    }
 
     std::vector<const CPlanCharacter*> receivers;
     const CPlanCharacter* winner = nullptr;
     std::vector<std::pair<CPlanCharacter*, CPlanCharacter*>> contacts;
+    // Runs after each contact is recorded, as a game state's handler may.
+    std::function<void()> onContact;
 };
 
 // The animation layer, a 50 Hz frame and the manager (with its pools).
@@ -346,6 +352,40 @@ TEST_F(Plans, EachPairOnceAFrameAndLockedRowsJoinNone) {
     manager->SetPairTesting(false);
     manager->Update();
     EXPECT_TRUE(world.contacts.empty());
+}
+
+TEST_F(Plans, PairsAfterAHandledContactSeeWhatTheHandlerChanged) {
+    // Pairs run ab, ac, bc; the handler of the first contact (ab) changes a
+    // character the pass has read already.
+    const struct {
+        const char* change;
+        bool moveB;
+        bool lockA;
+        bool ac, bc;
+    } cases[] = {
+        {"b sent far away", true, false, true, false},
+        {"a locked", false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        Figure a(0.0f, 0.0f), b(0.3f, 0.0f), cc(0.0f, 0.3f);
+        for (Figure* f : {&a, &b, &cc}) RegisterCharacter(f);
+        world.contacts.clear();
+        world.onContact = [&] {
+            if (world.contacts.size() != 1) return;
+            if (c.moveB) b.position = Vector3(20.0f, 0.0f, 0.0f, 1.0f);
+            if (c.lockA) a.locked = true;
+        };
+        manager->Update();
+        world.onContact = nullptr;
+        auto met = [&](const Figure& x, const Figure& y) {
+            for (const auto& [p, q] : world.contacts)
+                if (p == &x && q == &y) return true;
+            return false;
+        };
+        EXPECT_TRUE(met(a, b)) << c.change;
+        EXPECT_EQ(met(a, cc), c.ac) << c.change;
+        EXPECT_EQ(met(b, cc), c.bc) << c.change;
+    }
 }
 
 TEST_F(Plans, UnregisteringKeepsTheOrder) {

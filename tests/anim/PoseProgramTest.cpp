@@ -259,4 +259,17 @@ TEST_F(PoseProgramDeathTest, DepthsStreamAndBindLimitsStopWithAMessage) {
     EXPECT_DEATH(bench.Run({kPoseFinish, kPoseEnd}), "skeleton program's decode routine is not at 0x001");
 }
 
+TEST_F(PoseProgramDeathTest, RoutinesLookedUpOnceAreLookedUpAgainWhenTheTableChanges) {
+    test::PoseBench bench;
+    bench.Upload();
+    bench.Run({kPoseFinish, kPoseEnd});  // found and kept
+    // The micro memory still holds the program, but its routines are gone.
+    EXPECT_DEATH(
+        {
+            platform::ClearVuRoutines();
+            bench.Run({kPoseFinish, kPoseEnd});
+        },
+        "skeleton program's decode routine is not at 0x001");
+}
+
 }  // namespace
