@@ -142,6 +142,33 @@ TEST_F(OneTwoInMatch, ABodyCollisionEndsThePair) {
     EXPECT_FALSE(tracker.IsActive());
 }
 
+// A ball that reaches the return passer off his body after the runner's pass
+// is the pass arriving: the pair goes on. Anybody else's such touch ends it.
+TEST_F(OneTwoInMatch, TheFirstPassMetWithTheBodyKeepsThePair) {
+    ASSERT_NO_FATAL_FAILURE(KickFromRunner());
+    const struct {
+        const char* what;
+        int32_t toucher;  // 0 runner, 1 return passer, 2 third player
+        bool active;
+    } cases[] = {
+        {"the return passer", 1, true},
+        {"the runner", 0, false},
+        {"a third player", 2, false},
+    };
+    Ai::Player* who[3] = {m_runner, m_passer, m_third};
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(GiveRunnerTheReturn());
+        OneTwoTracker tracker(&Home());
+        tracker.Start(0, m_runner, m_passer);
+        tracker.Update(m_runner);  // his own strike
+        Game().GetBall().SetLoose(0.0f);
+        ASSERT_NE(Game().GetBall().GetReleaseKind(), Ai::Ball::kReleaseKicked);
+        tracker.Update(who[c.toucher]);
+        EXPECT_EQ(tracker.IsActive(), c.active) << c.what;
+        EXPECT_EQ(tracker.GetState(), OneTwoTracker::kStarted) << c.what;
+    }
+}
+
 TEST_F(OneTwoInMatch, HumanSidesHandTheControlOverAndStartFewerPairs) {
     ASSERT_NO_FATAL_FAILURE(GiveRunnerTheReturn());
     auto* pad = new Ai::Controller(0);
