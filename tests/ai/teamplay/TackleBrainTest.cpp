@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/ballplay/PlanValues.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -23,6 +24,7 @@
 #include "ai/teamplay/TacklingAnger.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -328,7 +330,34 @@ TEST_F(TackleBrainScene, AngerListKeepsOrderAndAssessesTheOpponentsTackling) {
     EXPECT_EQ(list.GetPlayer(before + 1), &c);
 }
 
-TEST_F(TackleBrainScene, ContestPairRules) {
+// The scene with the sample disc's motions: players run and report their
+// speed.
+class TackleBrainMovingScene : private test::AnimationLayerUp, public TackleBrainScene {};
+
+// A considered tackle's approach test asks the motion unit for the tackle's
+// own motion (plan kind 11), not for a ball control: each outfield tackle
+// in front of a carrier gets it.
+TEST_F(TackleBrainMovingScene, ApproachTestGetsTheTackleMotion) {
+    Player& defender = P(0, 6);
+    Player& carrier = P(1, 9);
+    Carry(carrier, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    struct Case {
+        int32_t type;
+        float apart;
+    } cases[] = {{kTackleBlock, 1.6f}, {kTackleHook, 1.6f}, {kTackleSlide, 2.5f}};
+    for (const Case& c : cases) {
+        defender.SetPosition(Vector3(0.4f + c.apart, 0.0f, 0.0f, 1.0f));
+        defender.SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+        PaTackle* tackle = Ai::CreateTackle(c.type, &defender, &carrier);
+        ASSERT_NE(tackle, nullptr);
+        ASSERT_TRUE(tackle->TestApproach()) << c.type;
+        ASSERT_NE(tackle->GetPlan(), nullptr) << c.type;
+        EXPECT_EQ(GetPlanType(*tackle->GetPlan()), kBallPlayPlanTackle) << c.type;
+        delete tackle;
+    }
+}
+
+TEST_F(TackleBrainMovingScene, ContestPairRules) {
     TacklingAnger& anger = TacklingAnger::GetInstance();
     anger.Stop();
     Player& a = P(0, 6);
@@ -383,11 +412,10 @@ struct TackleOutcomes {
 // kick or a penalty. Until the reception brings a loose ball under control
 // in the harness, a ball left loose for a second goes to the nearest
 // outfield player, who carries it on.
-// Disabled until a tackle's contact motion can be requested in the harness:
-// the brains become eligible and pick their tackles (a block, mostly), but
-// every pick's approach test fails at its contact-motion request, so no
-// considered tackle starts yet.
-TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
+// The sample disc's motions are loaded: the tackles ask the motion unit for
+// their own motions.
+TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
+    test::AnimationLayerUp animations;
     test::MatchHarness match(1.0f / 30.0f);
     match.StartMatch();
     // Straight to the kick-off (the start-of-match scene waits for the
@@ -397,7 +425,7 @@ TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
     EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnTackle);
     Game& game = match.GameRef();
     for (int32_t side = 0; side < 2; ++side) ASSERT_FALSE(game.GetTeam(side)->HasHumanControllers());
-    constexpr int32_t kFrames = 3 * 60 * 30;
+    constexpr int32_t kFrames = 10 * 60 * 30;
     int32_t looseFrames = 0;
     for (int32_t f = 0; f < kFrames; ++f) {
         match.Run(1);
