@@ -22,6 +22,7 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/Xml.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -334,6 +335,11 @@ void PaTackle::Enter() {
     if (!IsShotReaction() && player && !player->GetController() && team) {
         ++GetComputerTackleCount(player->GetTeamIndex());
         m_counted = 1;
+    }
+    if (!IsShotReaction() && player) {
+        const Vector3 at = player->GetPosition();
+        platform::Printf("AI: tackle %s by %d (team %d) at (%.1f, %.1f)\n", GetClassRecord().GetName(),
+                         int(player->GetPlayerId()), int(player->GetTeamIndex()), double(at.x), double(at.z));
     }
     if (!IsShotReaction()) {
         if (!IsInterrupted() && m_pTarget && m_pTarget != player) {
