@@ -406,7 +406,7 @@ struct TackleOutcomes {
     int32_t counts[5] = {};
 };
 
-// Two computer sides play three match minutes from the kick-off (at 30
+// Two computer sides play ten match minutes from the kick-off (at 30
 // frames a second, to stay quick under the sanitizers): their tackle brains
 // make tackles that win the ball, miss, or foul, and a foul becomes a free
 // kick or a penalty. Until the reception brings a loose ball under control
