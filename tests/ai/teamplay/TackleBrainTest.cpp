@@ -12,6 +12,7 @@
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -403,7 +404,11 @@ TEST_F(TackleBrainMovingScene, ContestPairRules) {
 
 struct TackleOutcomes {
     void OnTackle(const TackleEvent& e) { ++counts[e.outcome >= 0 && e.outcome < 5 ? e.outcome : 0]; }
+    // The referee's calls on tackles (causes 4, a tackle, and 5, a
+    // deliberate foul), whether he gives the foul or not.
+    void OnIncident(const RefereeIncidentEvent& e) { judged += e.cause == 4 || e.cause == 5 ? 1 : 0; }
     int32_t counts[5] = {};
+    int32_t judged = 0;
 };
 
 // Two computer sides play ten match minutes from the kick-off (at 30
@@ -423,6 +428,7 @@ TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
     static_cast<GameState*>(CreateById(CLASS_GSKICKOFF, &match.GameRef()))->Activate();
     TackleOutcomes outcomes;
     EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnTackle);
+    EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnIncident);
     Game& game = match.GameRef();
     for (int32_t side = 0; side < 2; ++side) ASSERT_FALSE(game.GetTeam(side)->HasHumanControllers());
     constexpr int32_t kFrames = 10 * 60 * 30;
@@ -449,6 +455,7 @@ TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
         nearest->ChangeRole(CLASS_PRPOSSESSOR);
     }
     EventManager::ms_instance.Disconnect(&outcomes, &TackleOutcomes::OnTackle);
+    EventManager::ms_instance.Disconnect(&outcomes, &TackleOutcomes::OnIncident);
     int32_t attempts = 0, fouls = 0;
     for (int32_t side = 0; side < 2; ++side) {
         const uint16_t* c = MatchPoints::m_pInstance->GetTackleCounters(side);
@@ -468,8 +475,10 @@ TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
     EXPECT_GT(outcomes.counts[2] + outcomes.counts[4], 0) << "a tackle won the ball";
     EXPECT_GT(outcomes.counts[3], 0) << "a tackle missed";
     EXPECT_GT(outcomes.counts[0] + outcomes.counts[1], 0) << "a tackle fouled";
+    // Every foul goes to the referee; he may judge it no foul, so a free
+    // kick is not certain.
     if (outcomes.counts[0] + outcomes.counts[1] > 0) {
-        EXPECT_GT(freeKicks, 0);
+        EXPECT_GT(outcomes.judged, 0);
     }
 }
 
