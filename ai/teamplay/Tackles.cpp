@@ -22,6 +22,7 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/Xml.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -335,6 +336,11 @@ void PaTackle::Enter() {
         ++GetComputerTackleCount(player->GetTeamIndex());
         m_counted = 1;
     }
+    if (!IsShotReaction() && player) {
+        const Vector3 at = player->GetPosition();
+        platform::Printf("AI: tackle %s by %d (team %d) at (%.1f, %.1f)\n", GetClassRecord().GetName(),
+                         int(player->GetPlayerId()), int(player->GetTeamIndex()), double(at.x), double(at.z));
+    }
     if (!IsShotReaction()) {
         if (!IsInterrupted() && m_pTarget && m_pTarget != player) {
             if (BallUserContext* context = m_pTarget->GetBallUserContext())
@@ -541,31 +547,44 @@ bool PaTackle::RequestFreeTackle() {
     return accepted;
 }
 
+Character* PaTackle::GetPlanTarget() const {
+    Player* player = GetPlayer();
+    Character* target = m_pTarget != player ? m_pTarget : nullptr;
+    if (!target && TheBall()) target = TheBall()->GetHolder() ? TheBall()->GetHolder() : TheBall()->GetSecondHolder();
+    if (!target && ReceiverCore::m_pInstance) target = ReceiverCore::m_pInstance->GetWinner();
+    return target ? target : player;
+}
+
+void PaTackle::FillTacklePlan(MotionUnit::CServerSidePlan& plan, const Vector3& ballPosition,
+                              const Vector3& secondPosition, float contactTime) {
+    Player* player = GetPlayer();
+    SetPlanValue(plan, kPlanValueType, kBallPlayPlanTackle);
+    SetPlanValue(plan, kPlanValueSelection, GetActionKind());
+    SetPlanTargetCharacter(plan, GetPlanTarget());
+    SetPlanValue(plan, kPlanValueSkill, player->RollSkillLevel(kTackling));
+    SetPlanValue(plan, kPlanValueMotionId, 7);
+    SetPlanValue(plan, kPlanValueGait, 2);
+    SetPlanValue(plan, kPlanValueApproach, 2);
+    if (!player->GetController()) SetPlanValue(plan, kPlanValueComputerTackle, 1);
+    if (CountsForStatistics()) SetPlanSpeed(plan, player->GetHurtTackleFactor());
+    if (contactTime >= 0.0f)
+        SetPlanContactTime(plan, contactTime);
+    else
+        SetPlanValue(plan, kPlanValueNoContactTime, 1);
+    SetPlanBallPoint(plan, ballPosition);
+    SetPlanPoint(plan, secondPosition);
+}
+
 bool PaTackle::RequestDirectTackle(const Vector3& ballPosition, const Vector3& secondPosition, float contactTime) {
     Player* player = GetPlayer();
     if (!player) return false;
     const TackleArc def = MakeArc(BearingOf(player->GetOrientation()), GetVariantHalfAngle(m_variant));
     if (!IsBearingInArc(BearingOf(ballPosition - player->GetPosition()), def)) return false;
     if (!TestCandidatePosition(ballPosition)) return false;
-    Character* target = m_pTarget != player ? m_pTarget : nullptr;
-    if (!target && TheBall()) target = TheBall()->GetHolder() ? TheBall()->GetHolder() : TheBall()->GetSecondHolder();
-    if (!target && ReceiverCore::m_pInstance) target = ReceiverCore::m_pInstance->GetWinner();
-    if (!target) target = player;
     MotionUnit::CServerSidePlan* plan = CreatePlan(player);
     if (!plan) return false;
     plan->AddReference();
-    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanTackle);
-    SetPlanValue(*plan, kPlanValueSelection, GetActionKind());
-    SetPlanTargetCharacter(*plan, target);
-    SetPlanValue(*plan, kPlanValueSkill, player->RollSkillLevel(kTackling));
-    SetPlanValue(*plan, kPlanValueMotionId, 7);
-    SetPlanValue(*plan, kPlanValueGait, 2);
-    SetPlanValue(*plan, kPlanValueApproach, 2);
-    if (!player->GetController()) SetPlanValue(*plan, kPlanValueComputerTackle, 1);
-    if (CountsForStatistics()) SetPlanSpeed(*plan, player->GetHurtTackleFactor());
-    SetPlanContactTime(*plan, contactTime);
-    SetPlanBallPoint(*plan, ballPosition);
-    SetPlanPoint(*plan, secondPosition);
+    FillTacklePlan(*plan, ballPosition, secondPosition, contactTime);
     const bool accepted = SubmitPlan(*plan);
     if (accepted) {
         KeepPlanRef(plan);
@@ -629,7 +648,9 @@ int32_t PaAimedTackle::IsReadyToCommit() {
         const Ball* ball = TheBall();
         if (core && core->GetWinner() && core->GetPredictedInterceptTime() < 9e19f)
             m_lockTime = core->GetPredictedInterceptTime();
-        else if (open && ball && ball->GetHolder())
+        else if (open && ball && (ball->GetHolder() || ball->GetSecondHolder()))
+            // A dribbler keeps the ball at his feet as its second holder:
+            // he holds it as much as a player with the ball in his hands.
             m_lockTime = GetAiTime() + 0.5f;
         else
             m_lockTime = -1.0f;
@@ -641,6 +662,30 @@ int32_t PaAimedTackle::IsReadyToCommit() {
         return 0;
     m_contactPhase = 1;
     return RequestContactMotion() ? 1 : 0;
+}
+
+void PaAimedTackle::PrimePlan(MotionUnit::CServerSidePlan& plan) {
+    SetPlanValue(plan, kPlanValueType, kBallPlayPlanTackle);
+}
+
+int32_t PaAimedTackle::FillPlan(MotionUnit::CServerSidePlan& plan, const Try& attempt,
+                                MotionUnit::CServerSidePlan*& out) {
+    out = nullptr;
+    if (!GetPlayer()) return kGiveUp;
+    const bool timed = attempt.time >= 0.0f;
+    Vector3 ball = attempt.point;
+    if (timed) {
+        if (attempt.time < m_fWindowStart - 1e-5f) return kTooEarly;
+        if (!TestCandidateTime(attempt.time, reception::FrameTime())) return kTooLate;
+    } else {
+        if (!IsForcedAccept()) return kGiveUp;
+        ball = m_vBall;
+    }
+    if (!TestCandidatePosition(ball)) return kTooLate;
+    FillTacklePlan(plan, ball, ball, timed ? attempt.time : -1.0f);
+    if (!ValidatePlan(plan)) return kTooLate;
+    out = &plan;
+    return kFits;
 }
 
 void PaAimedTackle::MakeTrajectory() {

@@ -169,6 +169,11 @@ public:
     bool RequestFreeTackle();
     // The direct tackle at a ball position (plan kind 11).
     bool RequestDirectTackle(const Vector3& ballPosition, const Vector3& secondPosition, float contactTime);
+    // The tackle motion's plan (kind 11): the variant's action kind, the
+    // target, the rolled skill, the contact time (a negative one marks the
+    // plan untimed), the ball and the second position.
+    void FillTacklePlan(MotionUnit::CServerSidePlan& plan, const Vector3& ballPosition, const Vector3& secondPosition,
+                        float contactTime);
 
     // ---- Candidate contact times offered by the motion layer ----
     // The time test; `hasTime` false for a candidate without one.
@@ -213,6 +218,10 @@ protected:
     Vector3 PredictBallAtLatestContact() const;
     void UpdateTackle();
     void TakeOffTracker();
+    // The character the tackle motion is aimed at: the target, else the
+    // ball's holder or second holder, else the receiver core's winner, else
+    // the tackler himself.
+    Character* GetPlanTarget() const;
 
     TackleChallenge m_challenge;
     Vector3 m_approachPosition[2];
@@ -255,6 +264,13 @@ public:
     int32_t IsReadyToCommit() override;
     void MakeTrajectory() override;
     bool IsAimed() const override { return true; }
+    // The contact request asks for the tackle motion itself: each entry the
+    // request offers is a candidate that must pass the time and position
+    // tests; a candidate without a time (the ball at rest or held) needs the
+    // forced accept and meets the stored ball position.
+    void PrimePlan(MotionUnit::CServerSidePlan& plan) override;
+    int32_t FillPlan(MotionUnit::CServerSidePlan& plan, const Try& attempt,
+                     MotionUnit::CServerSidePlan*& out) override;
 };
 
 // A tackle type with its tuning.

@@ -372,6 +372,36 @@ TEST_F(MotionDatabaseTest, GroupToolMeasuresTheContactOnTheStrikingFoot) {
     EXPECT_NE(error.find("contact-x"), std::string::npos) << error;
 }
 
+// A two-handed catch measured with `contact hands` meets the ball between
+// the hands (the sample chest catch holds it at 1.15 m, 0.28 m ahead), where
+// one hand's joint lies a ball's radius and more to its side.
+TEST_F(MotionDatabaseTest, GroupToolMeasuresACatchBetweenTheHands) {
+    std::ifstream in(test::BuildDir() + "/disc-stage/animation/PLAYER01_SKEL.hir", std::ios::binary);
+    const std::vector<uint8_t> hir((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    grouptool::Description d = Parse("group ACTION_KEEPER_GRAB\nentry kpBoth\nclip kpCatchChest\ncontact hands\n"
+                                     "entry kpLeft\nclip kpCatchChest\ncontact 10\n");
+    std::string error;
+    ASSERT_TRUE(grouptool::CheckDescription(d, animations, &error)) << error;
+    ASSERT_TRUE(grouptool::MeasureDescription(&d, animations, &hir, &error)) << error;
+    bytes = grouptool::WriteGroupPack(d);
+    groups.SetBuffer(bytes.data(), uint32_t(bytes.size()), "measured group pack");
+    MotionDatabase base(&animations, &groups);
+    constexpr int32_t kKeeperGrab = 76;
+    ASSERT_EQ(base.GetEntry(kKeeperGrab, 0)->IsImpact(), 1);
+    const auto& both = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kKeeperGrab, 0));
+    const auto& left = static_cast<const CSelectTemplateImpact&>(*base.GetEntry(kKeeperGrab, 1));
+    EXPECT_NEAR(both.contactOffset[0], 0.0f, 0.005f);
+    EXPECT_NEAR(both.contactOffset[1], 1.15f, 0.01f);
+    EXPECT_NEAR(both.contactOffset[2], 0.28f, 0.01f);
+    EXPECT_GT(std::fabs(left.contactOffset[0] - both.contactOffset[0]), 0.11f);
+    EXPECT_FLOAT_EQ(left.contactTime, both.contactTime);
+    // A word other than a joint or "hands" is refused.
+    grouptool::Description bad;
+    EXPECT_FALSE(grouptool::ParseDescription("group ACTION_KEEPER_GRAB\nentry kpBoth\nclip kpCatchChest\ncontact feet\n",
+                                             "bad.groups.txt", &bad, &error));
+    EXPECT_NE(error.find("hands"), std::string::npos) << error;
+}
+
 // Clips of one second (31 frames at 30 a second) without channels, each with
 // one frame event: the end-time and event rules of impact clips.
 TEST_F(MotionDatabaseTest, ContactEventsMoveTheEndTimeOrRefuseTheClip) {

@@ -190,7 +190,7 @@ TEST(AnimTool, DumpClipPrintsTheRootTheFeetAndTheEvents) {
     while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
     EXPECT_EQ(pclose(p), 0);
     for (const char* text : {"tkSlideR (PLAYER01_SKEL): frames 31", "left foot  right foot", "event 126", "event 127",
-                             "event 128 type 3", "   30 "})
+                             "event 128 type 2", "   30 "})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 

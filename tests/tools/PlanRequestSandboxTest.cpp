@@ -72,6 +72,32 @@ TEST(PlanRequestSandboxTest, StrikeDirectionPicksTheDiscsGroundPass) {
     EXPECT_EQ(entries, expected);
 }
 
+// The keeper's catches and throws on the disc's keeper groups: each catch
+// height picks its own grab and holds the ball between the hands (their
+// place evaluated on the clip's pose) at its contact frame, on the planned
+// contact; each throw releases on its planned time, its hands moving towards
+// the target. A ball above every catch's reach is not held, and fails.
+TEST(PlanRequestSandboxTest, KeeperCatchesHoldTheBallAndThrowsReleaseOnTime) {
+    const std::string out = TempPath("keeper.out");
+    std::string err;
+    ASSERT_EQ(RunTool(Sandbox(test::SourceDir() + "/tools/football-motion/keeper-hands.motion") + " >" + out, err), 0)
+        << err;
+    const std::string text = ReadFile(out);
+    for (const char* line : {"L catches with kpCatchLowGrab", "C catches with kpCatchChestGrab",
+                             "H catches with kpCatchHighGrab", "L: catch contact at 1.200 s, planned contact 1.200 s",
+                             "H: catch contact at 2.000 s, planned contact 2.000 s", "L: the ball between his hands",
+                             "C: the ball between his hands", "H: the ball between his hands",
+                             "T throws with kpThrowOut", "T: release within a frame of its planned release",
+                             "U: release within a frame of its planned release", "T: thrown towards its target",
+                             "U: thrown towards its target"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    const std::string path = TempPath("toohigh.motion");
+    WriteFile(path, "character K 0 0 0\ncatch K 0 3.5 2 at 1.5\nrun 2\n");
+    EXPECT_EQ(RunTool(Sandbox(path) + " >" + out, err), 1);
+    EXPECT_NE(ReadFile(out).find("K: the ball not between his hands"), std::string::npos) << ReadFile(out);
+}
+
 TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
     struct Case {
         const char* script;
@@ -83,6 +109,10 @@ TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
                           Case{"character A 0 0 0\nplan A 28\n", "line 2: cannot read"},
                           Case{"character A 0 0 0\nstrike A 0 10 at 0.2\n", "line 2: the contact comes before A"},
                           Case{"character A 0 0 0\nstrike A 0 10 at\n", "line 2: cannot read"},
+                          Case{"character A 0 0 0\ncatch A 0 -1 2 at 1\n", "line 2: cannot read"},
+                          Case{"character A 0 0 0\ncatch A 0 1 2 at 0.2\n", "line 2: the catch comes before A"},
+                          Case{"character A 0 0 0\nthrow A 0 10 at 0.3\n", "line 2: the throw comes before A"},
+                          Case{"catch B 0 1 2 at 1\n", "line 1: no character B"},
                           Case{"groups /nonexistent.groups.txt\n", "/nonexistent.groups.txt: cannot be read"}}) {
         const std::string path = TempPath("badplan.motion");
         WriteFile(path, c.script);

@@ -927,14 +927,16 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
         }
         for (int s = 0; s < 2; ++s) p.arm[s].abduct = dive ? (s == side ? 160.0f : 120.0f) * u + 10 : 30 * u + 10;
     }
+    // A tackle meets the ball at its contact frame with a release (type 2):
+    // the tackle action's strike knocks the ball there.
     if (kind == "slide") {
         out->Event(126, 4);
         out->Event(127, frames - 6);
-        out->Contact(3, frames / 2);
+        out->Contact(2, frames / 2);
     } else if (dive) {
         out->Contact(0, frames / 2);
     } else if (kind == "poke" || kind == "block" || kind == "hook") {
-        out->Contact(3, frames / 2);
+        out->Contact(2, frames / 2);
     }
     return true;
 }

@@ -67,6 +67,14 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
             s.kind = Statement::kStrike, s.name = w[1];
             ok = Number(w[2], s.x) && Number(w[3], s.z) && Number(w[5], s.seconds) && s.seconds > 0.0f &&
                  s.seconds <= 60.0f;
+        } else if (op == "catch" && w.size() == 7 && w[5] == "at") {
+            s.kind = Statement::kCatch, s.name = w[1];
+            ok = Number(w[2], s.x) && Number(w[3], s.y) && Number(w[4], s.z) && s.y >= 0.0f &&
+                 Number(w[6], s.seconds) && s.seconds > 0.0f && s.seconds <= 60.0f;
+        } else if (op == "throw" && w.size() == 6 && w[4] == "at") {
+            s.kind = Statement::kThrow, s.name = w[1];
+            ok = Number(w[2], s.x) && Number(w[3], s.z) && Number(w[5], s.seconds) && s.seconds > 0.0f &&
+                 s.seconds <= 60.0f;
         } else if (op == "contact" && w.size() == 3) {
             s.kind = Statement::kContact, s.name = w[1], s.other = w[2];
         } else if (op == "run" && w.size() == 2 && Number(w[1], v) && v > 0.0f && v <= 600.0f) {

@@ -24,6 +24,23 @@
 //                                chosen motion's contact time before then
 //                                and plays it; its strike event must come
 //                                within one frame of the planned contact
+//   catch NAME X Y Z at SECONDS  NAME, a keeper, catches a ball arriving at
+//                                (x, y, z) SECONDS ahead: the keeper save
+//                                request chooses from the disc's keeper
+//                                groups, NAME steps to where the chosen
+//                                catch's measured contact meets the ball,
+//                                stands until its contact time before then
+//                                and plays it; at its contact frame the
+//                                ball must lie between his hands (their
+//                                place evaluated on the clip's own pose)
+//   throw NAME X Z at SECONDS    NAME, a keeper, throws the ball to (x, z),
+//                                its release planned SECONDS ahead: the
+//                                keeper handling request (a throw) chooses
+//                                from the disc's groups, NAME turns to the
+//                                target, stands until the release time
+//                                before then and plays it; the release
+//                                must come within one frame of the plan
+//                                and the hands must move towards the target
 //   run SECONDS                  plays the queued motions
 //   groups FILE                  builds a group description (grouptool's
 //                                form) on the disc's animations: the
@@ -47,11 +64,11 @@
 namespace sandbox {
 
 struct Statement {
-    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer, kGroups, kPlan, kStrike } kind = kRun;
+    enum Kind { kFps, kPrint, kCharacter, kPlay, kContact, kRun, kSteer, kGroups, kPlan, kStrike, kCatch, kThrow } kind = kRun;
     int32_t line = 0;
     std::string name, other;  // character names; for play: the animation or group
     int32_t entry = -1;       // play: the group's entry, -1 for a clip
-    float x = 0.0f, z = 0.0f, heading = 0.0f;
+    float x = 0.0f, y = 0.0f, z = 0.0f, heading = 0.0f;  // catch: the ball at (x, y, z)
     float seconds = 0.0f;  // play: its duration (0 timed by the clip); run: how long
     int32_t value = 0;     // fps; print: 1 every frame, 0 every second
     bool mirror = false;

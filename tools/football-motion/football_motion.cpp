@@ -7,6 +7,9 @@
 // are checked against the rule of the root-motion state's plain step: the
 // character moves by its running clip's own root step turned by the end
 // facing; the largest deviation is printed and more than 1 mm fails the run.
+// A keeper's catch and throw are checked on the clip's own pose (the player
+// skeleton on the disc): the ball between the hands at the catch's contact
+// frame, the release on time and the hands moving towards the target.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +43,7 @@
 #include "core/FileSystem.h"
 #include "platform/ByteOrder.h"
 #include "platform/Disc.h"
+#include "tools/animtool/ClipGen.h"
 #include "tools/football-motion/MotionScript.h"
 #include "tools/football-motion/PlanRequests.h"
 
@@ -66,7 +70,20 @@ struct Play {
     // A steered run to (x, z) instead of a clip.
     bool steer = false;
     float x = 0.0f, z = 0.0f, cruise = 0.0f;
+    // Played turned to this heading (radians) instead of the running one.
+    bool faced = false;
+    float facing = 0.0f;
 };
+
+// The player skeleton's hands (the catches hold the ball between them).
+constexpr int32_t kLeftHand = 10, kRightHand = 16;
+// How near the hands' place must come to the ball at a catch's contact: on
+// the ground within 3 cm; in height within the ball's radius (a catch is
+// played at its clip's own height), and how far a throw's hands may move
+// off the target's direction.
+constexpr float kCatchTolerance = 0.03f;
+constexpr float kCatchHeightTolerance = 0.11f;
+constexpr float kThrowToleranceDegrees = 10.0f;
 
 // The entry steered runs play: the sample's forward running speed set (the
 // first entry of "ACTION_MOVE_DYN_NORMAL_FAST"), once the database is built.
@@ -129,7 +146,9 @@ public:
         // The end facing: the way the character faces now, turned by the
         // motion's end direction.
         CSelectAnim* running = track.GetSelection();
-        if (running != nullptr) {
+        if (p.faced) {
+            heading = p.facing;
+        } else if (running != nullptr) {
             MotionVector f = running->endFacing;
             f.Resolve();
             if (f.HasPolar()) heading = f.angle;
@@ -239,6 +258,63 @@ public:
         struckAt = -1.0f;
     }
 
+    // A keeper's catch of the ball at `point` or throw to `point` (x, y, z),
+    // watched on the clip's evaluated pose.
+    void WatchHands(int32_t kind, const animtool::ClipFrames* frames, bool mirrored, const float point[3]) {
+        watchKind = kind;
+        handFrames = frames;
+        handsMirrored = mirrored;
+        for (int32_t i = 0; i < 3; ++i) handsPoint[i] = point[i];
+    }
+
+    // Clip space (x to the left, z ahead) to the world by the selection's
+    // facing; a mirrored selection flips x.
+    void ClipToWorld(const CSelectAnim* s, float cx, float cz, float& dx, float& dz) const {
+        MotionVector f = s->endFacing;
+        f.Resolve();
+        const float fx = f.HasXY() ? f.x : 1.0f, fy = f.HasXY() ? f.y : 0.0f;
+        if (handsMirrored) cx = -cx;
+        dz = fx * cz - fy * cx;
+        dx = fy * cz + fx * cx;
+    }
+
+    // The hands' place between them on frame `f` of the clip, and the root.
+    Vector3 HandsAt(int32_t f) const {
+        const Vector3 l = handFrames->Pos(f, kLeftHand), r = handFrames->Pos(f, kRightHand);
+        return Vector3((l.x + r.x) * 0.5f, (l.y + r.y) * 0.5f, (l.z + r.z) * 0.5f);
+    }
+
+    void CheckHands(const CSelectAnim* s) {
+        const IAL0_Animation* a = static_cast<const CClipTemplate*>(s->entry->motionTemplate)->GetAnimation();
+        const int32_t last = static_cast<int32_t>(handFrames->world.size() / size_t(handFrames->joints)) - 1;
+        const int32_t f = std::clamp(
+            static_cast<int32_t>(std::lround(s->motion->GetCard()->GetTime() * 0.001f * a->framesPerSecond)), 0, last);
+        // The record stands where the clip's root is now: the hands relative
+        // to the root, turned into the world.
+        const Vector3 root = handFrames->Pos(f, 0), hands = HandsAt(f);
+        float dx = 0.0f, dz = 0.0f;
+        ClipToWorld(s, hands.x - root.x, hands.z - root.z, dx, dz);
+        const float hx = record.position.y + dx, hz = record.position.x + dz;
+        char text[160];
+        if (watchKind == kWatchCatch) {
+            const float ex = hx - handsPoint[0], ez = hz - handsPoint[2];
+            handsMiss = std::sqrt(ex * ex + ez * ez);
+            heightMiss = std::fabs(hands.y - handsPoint[1]);
+            std::snprintf(text, sizeof text, "hands at (%.3f, %.3f, %.3f), %.3f m from the ball, %.3f m in height", hx,
+                          hands.y, hz, handsMiss, heightMiss);
+        } else {
+            // The hands' way through the release against the target's.
+            const Vector3 before = HandsAt(std::max(f - 1, 0)), after = HandsAt(std::min(f + 1, last));
+            float mx = 0.0f, mz = 0.0f;
+            ClipToWorld(s, after.x - before.x, after.z - before.z, mx, mz);
+            const float moving = std::atan2(mx, mz), wanted = std::atan2(handsPoint[0] - hx, handsPoint[2] - hz);
+            throwError = std::fabs(std::remainder(moving - wanted, 2.0f * 3.14159265f)) / kDegrees;
+            std::snprintf(text, sizeof text, "released at (%.3f, %.3f, %.3f), the hands %.1f deg off the target",
+                          hx, hands.y, hz, throwError);
+        }
+        Event(text);
+    }
+
     void CheckStrike() {
         CSelectAnim* s = track.GetSelection();
         if (strikeEntry == nullptr || struckAt >= 0.0f || s == nullptr || s->entry != strikeEntry ||
@@ -247,8 +323,13 @@ public:
         if (s->motion->GetCard()->GetTime() * 0.001f + 1e-4f < strikeEventTime) return;
         struckAt = now;
         char text[128];
-        std::snprintf(text, sizeof text, "strike event at %.3f s, planned contact %.3f s", now, plannedContact);
+        std::snprintf(text, sizeof text, "%s at %.3f s, planned %s %.3f s",
+                      watchKind == kWatchCatch   ? "catch contact"
+                      : watchKind == kWatchThrow ? "release event"
+                                                 : "strike event",
+                      now, watchKind == kWatchThrow ? "release" : "contact", plannedContact);
         Event(text);
+        if (watchKind != kWatchStrike && handFrames != nullptr) CheckHands(s);
     }
 
     // One frame of the track, in the plan manager's order, with the check of
@@ -322,6 +403,12 @@ public:
     bool ended = false;
     const CSelectTemplate* strikeEntry = nullptr;
     float strikeEventTime = 0.0f, plannedContact = 0.0f, struckAt = -1.0f;
+    enum WatchKind : int32_t { kWatchStrike, kWatchCatch, kWatchThrow };
+    int32_t watchKind = kWatchStrike;
+    const animtool::ClipFrames* handFrames = nullptr;
+    bool handsMirrored = false;
+    float handsPoint[3] = {0.0f, 0.0f, 0.0f};
+    float handsMiss = -1.0f, heightMiss = -1.0f, throwError = -1.0f;
 };
 
 // The time of the clip's strike event: its first strike or release frame (a
@@ -341,6 +428,36 @@ float StrikeEventTime(const CSelectTemplate* entry) {
         if (type == 1 || type == 2) return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
     }
     return -1.0f;
+}
+
+// The time of the clip's first ball event of `type` (0 a hold, 2 a
+// release), or -1.
+float BallEventTime(const CSelectTemplate* entry, int32_t type) {
+    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
+    if (t == nullptr || t->GetKind() != CMotionTemplate::kClip) return -1.0f;
+    const IAL0_Animation* a = static_cast<const CClipTemplate*>(t)->GetAnimation();
+    const uint8_t* events =
+        a != nullptr && a->header != nullptr ? AnimChunk::FindChild(a->header, AnimPackFormat::kContactEvents) : nullptr;
+    if (events == nullptr || a->framesPerSecond <= 0.0f ||
+        AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4)
+        return -1.0f;
+    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
+        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
+        if (platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset) == type)
+            return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
+    }
+    return -1.0f;
+}
+
+// The pack's name of the animation an entry's clip plays; null when none.
+const char* ClipNameOf(const CSelectTemplate* entry) {
+    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
+    if (t == nullptr || t->GetKind() != CMotionTemplate::kClip || gMotionDatabase == nullptr) return nullptr;
+    const IAL0_Animation* a = static_cast<const CClipTemplate*>(t)->GetAnimation();
+    for (int32_t i = 0; a != nullptr && i < gMotionDatabase->GetAnimationCount(); ++i)
+        if (gMotionDatabase->FindAnimation(gMotionDatabase->GetAnimationName(i)) == a)
+            return gMotionDatabase->GetAnimationName(i);
+    return nullptr;
 }
 
 std::string ReadText(const char* path, bool& ok) {
@@ -401,6 +518,28 @@ int main(int argc, char** argv) {
         }
         gRunEntry = gMotionDatabase->GetEntry(kSteerGroup, 0);
     }
+
+    // The keepers' hands are evaluated on the disc's player skeleton.
+    std::unique_ptr<animtool::ClipEvaluator> evaluator;
+    for (const sandbox::Statement& s : script) {
+        if ((s.kind != sandbox::Statement::kCatch && s.kind != sandbox::Statement::kThrow) || evaluator != nullptr)
+            continue;
+        const char* hirPath = "animation/PLAYER01_SKEL.hir";
+        const uint32_t bytes = FileSystem::GetFileSize(hirPath, 1);
+        std::vector<uint8_t> hir((bytes + 15u) & ~15u);
+        if (bytes == 0 || LoadFile_func(nullptr, hirPath, hir.data()) != static_cast<int>(bytes)) {
+            std::fprintf(stderr, "football-motion: cannot load %s from the disc\n", hirPath);
+            return 1;
+        }
+        hir.resize(bytes);
+        std::string why;
+        evaluator = std::make_unique<animtool::ClipEvaluator>(hir, "PLAYER01_SKEL.hir", &why);
+        if (!evaluator->Ok()) {
+            std::fprintf(stderr, "football-motion: %s: %s\n", hirPath, why.c_str());
+            return 1;
+        }
+    }
+    std::vector<std::unique_ptr<animtool::ClipFrames>> handFrames;
 
     std::vector<std::unique_ptr<Character>> characters;
     std::vector<std::unique_ptr<Clip>> clips;
@@ -541,6 +680,102 @@ int main(int argc, char** argv) {
                         e->motionTemplate->name, mirrored ? " mirrored" : "", contact, start + s.seconds);
             break;
         }
+        case sandbox::Statement::kCatch:
+        case sandbox::Statement::kThrow: {
+            Character* c = find(s.name);
+            if (c == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no character %s\n", s.line, s.name.c_str());
+                return 1;
+            }
+            const bool catching = s.kind == sandbox::Statement::kCatch;
+            const char* what = catching ? "catch" : "throw";
+            // The catch: a keeper save met where the ball is (no offset,
+            // so a grab at its height); the throw: a keeper handling plan of
+            // the throw's detail.
+            CQueryPlanRecord plan;
+            sandbox::PlanOptions options;
+            std::string why;
+            char ball[96];
+            std::snprintf(ball, sizeof ball, "v25=%g,%g,%g", s.x, s.y, s.z);
+            const std::vector<std::string> words =
+                catching ? std::vector<std::string>{"kind=keeper", ball, "v30=0,0,0"}
+                         : std::vector<std::string>{"kind=keeper", "p2=1", ball};
+            if (!sandbox::PlanFromWords(catching ? 6 : 22, words, plan, options, why)) {
+                std::fprintf(stderr, "football-motion: line %d: %s\n", s.line, why.c_str());
+                return 1;
+            }
+            plan.track = &c->track;
+            plan.profile = planProfile;
+            plan.endTime = 0.0f;
+            plan.groups = gMotionDatabase;
+            // A throw faces its target.
+            const float facing = catching ? c->heading : std::atan2(s.x - c->record.position.y, s.z - c->record.position.x);
+            if (!catching) {
+                c->heading = facing;
+                c->record.facing = MotionVector::Polar(1.0f, facing);
+                c->record.facing.Resolve();
+            }
+            CParamIdList* r = catching ? BuildKeeperSaveRequest(plan, c->record) : BuildKeeperHandlingRequest(plan, c->record);
+            if (r != nullptr) {
+                r->AddReference();
+                r->ComputeTargetsFromMotion(c->record);
+                r->RefreshTargets();
+                r->SelectFromGroup(1);
+            }
+            const CSelectTemplate* e = r != nullptr ? r->selectedEntry : nullptr;
+            const bool mirrored = r != nullptr && r->selectedMirrored != 0;
+            if (r != nullptr) r->Release();
+            const float event = catching ? BallEventTime(e, 0) : BallEventTime(e, 2);
+            const char* clipName = ClipNameOf(e);
+            if (e == nullptr || e->IsImpact() == 0 || event < 0.0f || clipName == nullptr) {
+                std::fprintf(stderr, "football-motion: line %d: no keeper %s with a %s event for %s\n", s.line, what,
+                             catching ? "hold" : "release", s.name.c_str());
+                return 1;
+            }
+            auto frames = std::make_unique<animtool::ClipFrames>();
+            if (!evaluator->Evaluate(pack, clipName, frames.get(), &why) || frames->joints <= kRightHand) {
+                std::fprintf(stderr, "football-motion: line %d: %s\n", s.line,
+                             why.empty() ? "the skeleton has no hands" : why.c_str());
+                return 1;
+            }
+            const auto* impact = static_cast<const CSelectTemplateImpact*>(e);
+            const float wait = std::round((s.seconds - event) * static_cast<float>(fps)) * dt;
+            if (wait < dt) {
+                std::fprintf(stderr, "football-motion: line %d: the %s comes before %s can play it\n", s.line, what,
+                             s.name.c_str());
+                return 1;
+            }
+            const int32_t stand = FindMotionGroup("ACTION_STAND");
+            if (stand < 0 || gMotionDatabase->GetEntryCount(stand) <= 0) {
+                std::fprintf(stderr, "football-motion: the disc's motion database has no stand\n");
+                return 1;
+            }
+            if (catching) {
+                // He stands where the catch's measured contact (from where
+                // the clip starts, turned by his facing, mirrored with the
+                // entry) meets the ball.
+                const float ox = mirrored ? -impact->contactOffset[0] : impact->contactOffset[0];
+                const float oz = impact->contactOffset[2];
+                const float fz = std::cos(facing), fx = std::sin(facing);
+                const float px = s.x - (fx * oz + fz * ox), pz = s.z - (fz * oz - fx * ox);
+                c->record.position = MotionVector(pz, px, kUnsetFloat, kUnsetFloat);
+                c->record.position.Resolve();
+                std::printf("%s stands at (%.3f, %.3f) for the catch\n", s.name.c_str(), px, pz);
+            }
+            const float start = static_cast<float>(frame) * dt;
+            c->pending.push_back(Play{"ACTION_STAND 0", gMotionDatabase->GetEntry(stand, 0), wait, false, 0});
+            Play act{e->motionTemplate->name, const_cast<CSelectTemplate*>(e), 0.0f, mirrored, 0};
+            act.faced = true, act.facing = facing;
+            c->pending.push_back(act);
+            c->WatchStrike(e, event, start + s.seconds);
+            const float point[3] = {s.x, s.y, s.z};
+            c->WatchHands(catching ? Character::kWatchCatch : Character::kWatchThrow, frames.get(), mirrored, point);
+            handFrames.push_back(std::move(frames));
+            std::printf("%s %s with %s%s, %s %.3f s into it, planned at %.3f s\n", s.name.c_str(),
+                        catching ? "catches" : "throws", e->motionTemplate->name, mirrored ? " mirrored" : "",
+                        catching ? "contact" : "release", event, start + s.seconds);
+            break;
+        }
         case sandbox::Statement::kContact: {
             Character* a = find(s.name);
             Character* b = find(s.other);
@@ -619,10 +854,24 @@ int main(int argc, char** argv) {
         if (c->worst > 0.001f) status = 1;
         if (c->strikeEntry != nullptr) {
             const bool onTime = c->struckAt >= 0.0f && std::fabs(c->struckAt - c->plannedContact) <= dt + 1e-4f;
-            std::printf("%s: strike %s\n", c->name.c_str(),
-                        c->struckAt < 0.0f ? "never came" : onTime ? "within a frame of its planned contact"
-                                                                    : "off its planned contact");
+            const char* what = c->watchKind == Character::kWatchCatch   ? "catch"
+                               : c->watchKind == Character::kWatchThrow ? "release"
+                                                                        : "strike";
+            const char* planned = c->watchKind == Character::kWatchThrow ? "release" : "contact";
+            std::printf("%s: %s %s%s\n", c->name.c_str(), what,
+                        c->struckAt < 0.0f ? "never came" : onTime ? "within a frame of its planned " : "off its planned ",
+                        c->struckAt < 0.0f ? "" : planned);
             if (!onTime) status = 1;
+            if (c->watchKind == Character::kWatchCatch) {
+                const bool held = c->handsMiss >= 0.0f && c->handsMiss <= kCatchTolerance &&
+                                  c->heightMiss <= kCatchHeightTolerance;
+                std::printf("%s: the ball %s his hands\n", c->name.c_str(), held ? "between" : "not between");
+                if (!held) status = 1;
+            } else if (c->watchKind == Character::kWatchThrow) {
+                const bool aimed = c->throwError >= 0.0f && c->throwError <= kThrowToleranceDegrees;
+                std::printf("%s: thrown %s its target\n", c->name.c_str(), aimed ? "towards" : "away from");
+                if (!aimed) status = 1;
+            }
         }
         if (c->steered) {
             std::printf("%s: steered, stopped %.3f m from its target, fastest %.2f m/s, %d frames outside the running "

@@ -242,8 +242,10 @@ bool ParseDescription(const std::string& text, const std::string& path, Descript
                 entry->sources.push_back(w[1]);
             } else if (op == "contact" && w.size() <= 2) {
                 long long joint = 0;
-                if (w.size() == 2 && (!ParseInt(w[1], &joint) || joint < 1 || joint > 31))
-                    return fail("contact takes a joint from 1 to 31, or none for the striking foot");
+                if (w.size() == 2 && w[1] == "hands")
+                    joint = kContactBetweenHands;
+                else if (w.size() == 2 && (!ParseInt(w[1], &joint) || joint < 1 || joint > 31))
+                    return fail("contact takes a joint from 1 to 31, hands, or none for the striking foot");
                 entry->contactJoint = int(joint);
             } else if (op == "follow" && w.size() == 2) {
                 entry->followOns.push_back(w[1]);
@@ -400,9 +402,11 @@ int32_t LastBallEventFrame(const IAL0_Animation& a) {
     return last;
 }
 
-// Joints of the player skeleton: the left and right foot.
+// Joints of the player skeleton: the left and right foot and hand.
 constexpr int kLeftFoot = 22;
 constexpr int kRightFoot = 26;
+constexpr int kLeftHand = 10;
+constexpr int kRightHand = 16;
 
 bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPack& animations,
                     animtool::ClipEvaluator& evaluator, std::string* error) {
@@ -424,8 +428,16 @@ bool MeasureContact(const Description& d, const Group& g, Entry& e, const AnimPa
     }
     animtool::ClipFrames frames;
     if (!evaluator.Evaluate(animations, e.clip, &frames, error)) return false;
-    if (joint >= frames.joints) return fail("joint " + std::to_string(joint) + " is not in the skeleton");
-    const Vector3 p = frames.Pos(frame, joint);
+    const bool hands = joint == kContactBetweenHands;
+    if (hands ? kRightHand >= frames.joints : joint >= frames.joints)
+        return fail(hands ? std::string("the skeleton has no hands")
+                          : "joint " + std::to_string(joint) + " is not in the skeleton");
+    // A two-handed hold meets the ball between the hands.
+    Vector3 p = hands ? frames.Pos(frame, kLeftHand) : frames.Pos(frame, joint);
+    if (hands) {
+        const Vector3 r = frames.Pos(frame, kRightHand);
+        p = Vector3((p.x + r.x) * 0.5f, (p.y + r.y) * 0.5f, (p.z + r.z) * 0.5f);
+    }
     const std::pair<uint32_t, float> kValues[] = {{625, p.x}, {627, p.z}, {628, p.x},
                                                   {629, p.y}, {630, p.z}, {636, float(frame) / a.framesPerSecond}};
     for (const auto& [id, v] : kValues)

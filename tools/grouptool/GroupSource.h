@@ -24,6 +24,9 @@ struct Chunk {
     int line = 0;
 };
 
+// An entry's contact measured between the hands (a two-handed hold).
+constexpr int kContactBetweenHands = 64;
+
 struct Entry {
     std::string name;
     std::string clip;                  // clip groups
@@ -32,7 +35,8 @@ struct Entry {
     std::vector<Chunk> values;
     std::vector<std::string> followOns;
     // Measure the contact on this joint at the clip's first contact event
-    // (0: the striking foot by parameter chunk 701, 1 the left); -1 not.
+    // (0: the striking foot by parameter chunk 701, 1 the left;
+    // kContactBetweenHands: the point between the two hands); -1 not.
     int contactJoint = -1;
     int line = 0;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "ai/ballplay/PlanValues.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -11,6 +12,7 @@
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -23,6 +25,7 @@
 #include "ai/teamplay/TacklingAnger.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -328,7 +331,34 @@ TEST_F(TackleBrainScene, AngerListKeepsOrderAndAssessesTheOpponentsTackling) {
     EXPECT_EQ(list.GetPlayer(before + 1), &c);
 }
 
-TEST_F(TackleBrainScene, ContestPairRules) {
+// The scene with the sample disc's motions: players run and report their
+// speed.
+class TackleBrainMovingScene : private test::AnimationLayerUp, public TackleBrainScene {};
+
+// A considered tackle's approach test asks the motion unit for the tackle's
+// own motion (plan kind 11), not for a ball control: each outfield tackle
+// in front of a carrier gets it.
+TEST_F(TackleBrainMovingScene, ApproachTestGetsTheTackleMotion) {
+    Player& defender = P(0, 6);
+    Player& carrier = P(1, 9);
+    Carry(carrier, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    struct Case {
+        int32_t type;
+        float apart;
+    } cases[] = {{kTackleBlock, 1.6f}, {kTackleHook, 1.6f}, {kTackleSlide, 2.5f}};
+    for (const Case& c : cases) {
+        defender.SetPosition(Vector3(0.4f + c.apart, 0.0f, 0.0f, 1.0f));
+        defender.SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+        PaTackle* tackle = Ai::CreateTackle(c.type, &defender, &carrier);
+        ASSERT_NE(tackle, nullptr);
+        ASSERT_TRUE(tackle->TestApproach()) << c.type;
+        ASSERT_NE(tackle->GetPlan(), nullptr) << c.type;
+        EXPECT_EQ(GetPlanType(*tackle->GetPlan()), kBallPlayPlanTackle) << c.type;
+        delete tackle;
+    }
+}
+
+TEST_F(TackleBrainMovingScene, ContestPairRules) {
     TacklingAnger& anger = TacklingAnger::GetInstance();
     anger.Stop();
     Player& a = P(0, 6);
@@ -374,20 +404,23 @@ TEST_F(TackleBrainScene, ContestPairRules) {
 
 struct TackleOutcomes {
     void OnTackle(const TackleEvent& e) { ++counts[e.outcome >= 0 && e.outcome < 5 ? e.outcome : 0]; }
+    // The referee's calls on tackles (causes 4, a tackle, and 5, a
+    // deliberate foul), whether he gives the foul or not.
+    void OnIncident(const RefereeIncidentEvent& e) { judged += e.cause == 4 || e.cause == 5 ? 1 : 0; }
     int32_t counts[5] = {};
+    int32_t judged = 0;
 };
 
-// Two computer sides play three match minutes from the kick-off (at 30
+// Two computer sides play ten match minutes from the kick-off (at 30
 // frames a second, to stay quick under the sanitizers): their tackle brains
 // make tackles that win the ball, miss, or foul, and a foul becomes a free
 // kick or a penalty. Until the reception brings a loose ball under control
 // in the harness, a ball left loose for a second goes to the nearest
 // outfield player, who carries it on.
-// Disabled until a tackle's contact motion can be requested in the harness:
-// the brains become eligible and pick their tackles (a block, mostly), but
-// every pick's approach test fails at its contact-motion request, so no
-// considered tackle starts yet.
-TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
+// The sample disc's motions are loaded: the tackles ask the motion unit for
+// their own motions.
+TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
+    test::AnimationLayerUp animations;
     test::MatchHarness match(1.0f / 30.0f);
     match.StartMatch();
     // Straight to the kick-off (the start-of-match scene waits for the
@@ -395,9 +428,10 @@ TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
     static_cast<GameState*>(CreateById(CLASS_GSKICKOFF, &match.GameRef()))->Activate();
     TackleOutcomes outcomes;
     EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnTackle);
+    EventManager::ms_instance.Connect(&outcomes, &TackleOutcomes::OnIncident);
     Game& game = match.GameRef();
     for (int32_t side = 0; side < 2; ++side) ASSERT_FALSE(game.GetTeam(side)->HasHumanControllers());
-    constexpr int32_t kFrames = 3 * 60 * 30;
+    constexpr int32_t kFrames = 10 * 60 * 30;
     int32_t looseFrames = 0;
     for (int32_t f = 0; f < kFrames; ++f) {
         match.Run(1);
@@ -421,6 +455,7 @@ TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
         nearest->ChangeRole(CLASS_PRPOSSESSOR);
     }
     EventManager::ms_instance.Disconnect(&outcomes, &TackleOutcomes::OnTackle);
+    EventManager::ms_instance.Disconnect(&outcomes, &TackleOutcomes::OnIncident);
     int32_t attempts = 0, fouls = 0;
     for (int32_t side = 0; side < 2; ++side) {
         const uint16_t* c = MatchPoints::m_pInstance->GetTackleCounters(side);
@@ -440,8 +475,10 @@ TEST(TackleBrainMatch, DISABLED_ComputerSidesTackleWinMissAndFoul) {
     EXPECT_GT(outcomes.counts[2] + outcomes.counts[4], 0) << "a tackle won the ball";
     EXPECT_GT(outcomes.counts[3], 0) << "a tackle missed";
     EXPECT_GT(outcomes.counts[0] + outcomes.counts[1], 0) << "a tackle fouled";
+    // Every foul goes to the referee; he may judge it no foul, so a free
+    // kick is not certain.
     if (outcomes.counts[0] + outcomes.counts[1] > 0) {
-        EXPECT_GT(freeKicks, 0);
+        EXPECT_GT(outcomes.judged, 0);
     }
 }
 
