@@ -326,7 +326,9 @@ protected:
                 if (action->IsStruck() || !standInEvents) continue;
                 if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
             }
-            if (kind == 2 || kind == kRest) EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
+            if (kind == 2 || kind == kRest) {
+                EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
+            }
             ahead[kind == kRest ? 1 : kind] = planned - startTime;
             EXPECT_EQ(action->strikes, 1) << kind;
             EXPECT_NEAR(action->strikeTime, planned, frame + 1e-4f) << kind;
