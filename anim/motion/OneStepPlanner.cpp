@@ -79,21 +79,6 @@ void QueueWait(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOv
     if (plan->startRecord.last != nullptr) SetVector(*plan->startRecord.last, q);
 }
 
-// The ground point an impact action starts from so that its contact meets
-// the target `q`; the target's ground point for other actions.
-MotionVector ActionStartPoint(const float q[4], const CParamIdList* request) {
-    MotionVector p = GroundVectorOf(q);
-    const CSelectAnimImpact* s = StartedImpact(request);
-    if (s == nullptr || !p.HasXY()) return p;
-    MotionVector c = s->contactVector;
-    c.Resolve();
-    if (!c.HasXY()) return p;
-    const float a = request->latchedAngle, ca = std::cos(a), sa = std::sin(a);
-    p = MotionVector::Cartesian(p.x - (c.x * ca - c.y * sa), p.y - (c.x * sa + c.y * ca));
-    p.UpdatePolar();
-    return p;
-}
-
 bool IsMovingStrikeType(int32_t type) {
     return type == 2 || type == 3 || type == 4 || type == 7 || type == 10 || type == 11 || type == 19;
 }
@@ -299,12 +284,9 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
     if (r->startedSelection != nullptr)
         r->startedSelection->endFacing =
             MotionVector(std::cos(r->latchedAngle), std::sin(r->latchedAngle), 1.0f, r->latchedAngle);
-    // 2. The action record. An impact action starts where its contact (the
-    // started selection's contact vector, scaled and mirrored, turned by the
-    // latched facing) meets the target: the approach ends there, not on the
-    // target itself, so the ball meets the striking foot, never the body.
+    // 2. The action record.
     SMotionRecord l;
-    l.position = ActionStartPoint(q, r);
+    l.position = GroundVectorOf(q);
     l.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
     l.facing = handOver.facing;
     const float v = TargetSpeed(*plan);
@@ -343,7 +325,7 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         float value = 0.0f, lo = 0.0f, hi = 0.0f;
         if (!EntryParam(r->selectedEntry, 13, value, lo, hi)) value = 0.0f;
         plan->CurrentWorkValues().reachDistance =
-            std::fmin(GroundDistance(handOver.position, GroundVectorOf(q)), BodyScaleOf(*plan) * value);
+            std::fmin(GroundDistance(handOver.position, l.position), BodyScaleOf(*plan) * value);
     }
     // 6. An early arrival waits first.
     if ((options & kOptionFitTiming) != 0 && !HasNonZero(*plan, kParamSteppedSpeed)) {

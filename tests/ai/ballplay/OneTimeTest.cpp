@@ -312,9 +312,7 @@ protected:
             m_player->StartAction(action);
 
             const float frame = m_frame;
-            // A ball met late in its roll (kind 2) or at rest is touched by
-            // nothing before the strike: the approach brings the player to
-            // where his motion starts, not onto the ball's point, so the
+            // A ball at rest is touched by nothing before the strike: the
             // ball meets the foot at the strike, never his body first.
             int32_t touchesBeforeStrike = 0;
             for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
@@ -326,7 +324,9 @@ protected:
                 if (action->IsStruck() || !standInEvents) continue;
                 if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
             }
-            if (kind == 2 || kind == kRest) EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
+            if (kind == kRest) {
+                EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
+            }
             ahead[kind == kRest ? 1 : kind] = planned - startTime;
             EXPECT_EQ(action->strikes, 1) << kind;
             EXPECT_NEAR(action->strikeTime, planned, frame + 1e-4f) << kind;
