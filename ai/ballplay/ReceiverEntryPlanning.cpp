@@ -563,7 +563,7 @@ void ReceiverPrivateCore::AssignRoles() {
         if (team && team->GetOneTwoTracker().IsActive()) {
             const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
             if (oneTwo.TakesRunnerMark(player)) entry->SetFlag(Receiver::kOneTwoRunner);
-            if (oneTwo.GetReturnPasser() == player && oneTwo.GetTouchCount() > 2) entry->SetFlag(Receiver::kOneTwoRepeat);
+            if (oneTwo.GetReturnPasser() == player && oneTwo.GetRepeatCount() > 2) entry->SetFlag(Receiver::kOneTwoRepeat);
         }
         entry->m_reactionTime = ComputeReactionTime(*entry);
         entry->m_startTime = now;

@@ -8,8 +8,13 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
-inline std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
+// ctest runs each test in its own process, side by side, in one temporary
+// directory: the process id keeps two tests' files of one name apart.
+inline std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(static_cast<long>(getpid())) + "-" + name;
+}
 
 inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
