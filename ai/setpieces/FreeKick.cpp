@@ -23,18 +23,12 @@
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
 
 namespace Ai {
 
 namespace {
-
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, 0.0f, b.z, 1.0f);
-}
 
 float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -83,7 +77,7 @@ void TrFreeKick::Enter() {
     }
     const GsSetPiece* setPiece = GetSetPiece();
     if (IsDefending() && setPiece && setPiece->GetTakingTeam() && GetTeam() != setPiece->GetTakingTeam()) {
-        const Vector3 ball = BallAt();
+        const Vector3 ball = Restart::BallOnGround();
         platform::Printf("AI: free kick at (%.1f, %.1f): %s\n", double(ball.x), double(ball.z),
                          m_pWall ? "a wall" : "no wall");
         if (m_pWall)
@@ -179,7 +173,7 @@ Player* TrFreeKick::ChooseTaker() const {
     Game* game = Game::m_pInstance;
     const Pitch* pitch = Pitch::m_pInstance;
     if (!team || !game || team->GetPlayerCount() == 0) return nullptr;
-    const Vector3 ball = BallAt();
+    const Vector3 ball = Restart::BallOnGround();
     Player* chosen = nullptr;
     const PitchPenaltyArea* area = team->GetOwnPenaltyArea();
     const PitchGoal* goal = team->GetOwnGoal();
@@ -253,7 +247,7 @@ void TrFreeKick::SetSpotPosition(Player* player, const Vector3& position) {
 bool TrFreeKick::KeepOnPitch(Vector3& position, bool clamp) const {
     bool acceptable = TrSetPiece::KeepOnPitch(position, clamp);
     if (GetPhase() == 2) return acceptable;
-    const Vector3 ball = BallAt();
+    const Vector3 ball = Restart::BallOnGround();
     const float r = IsDefending() ? kDefendingDistance : kTakingDistance;
     const float d2 = GroundDistanceSquared(position, ball);
     if (d2 < 1.05f * r * r) {

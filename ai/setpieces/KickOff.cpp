@@ -13,6 +13,7 @@
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamPhase.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -20,19 +21,6 @@ namespace Ai {
 namespace {
 
 constexpr float kBallRadius = 0.108f;
-
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, 0.0f, b.z, 1.0f);
-}
-
-Vector3 Facing(const Vector3& from, const Vector3& to) {
-    const float dx = to.x - from.x, dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    return length > 1e-4f ? Vector3(dx / length, 0.0f, dz / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 bool IsKickOffRole(const TeamRole* role) { return role && role->IsA(CLASS_TRKICKOFF); }
 
@@ -190,7 +178,7 @@ void PrKickOffReceiver::Enter() {
     Player* player = GetPlayer();
     if (!player) return;
     const Vector3 at = GetTargetPosition();
-    player->PlaceWithMotion(at, Facing(at, BallAt()), PrSetPiece::kStandMotion);
+    player->PlaceWithMotion(at, Restart::GroundDirection(at, Restart::BallOnGround()), PrSetPiece::kStandMotion);
     player->SetTargetPosition(at, PrSetPiece::kTargetTolerance);
 }
 
@@ -228,7 +216,7 @@ void PrSetPiece::PlaceOnTarget() {
         role->KeepOnPitch(target, true);
         if (player->GetIndex() != 0) role->AvoidOtherSpots(player, target, true);
     }
-    player->PlaceWithMotion(target, Facing(target, BallAt()), kStandMotion);
+    player->PlaceWithMotion(target, Restart::GroundDirection(target, Restart::BallOnGround()), kStandMotion);
     player->SetTargetPosition(target, kTargetTolerance);
 }
 
@@ -255,7 +243,7 @@ void PrSetPiece::Update() {
     }
     if (player->SetTargetPosition(target, kTargetTolerance) == 0 && m_moving) return;
     m_moving = 1;
-    player->RequestMovementLookingAt(0.66f, kStandMotion, BallAt());
+    player->RequestMovementLookingAt(0.66f, kStandMotion, Restart::BallOnGround());
 }
 
 int32_t PrSetPiece::OnTeamRoleChange(TeamRole* teamRole) {
@@ -272,7 +260,7 @@ void PrSetPieceKeeper::Enter() {
     const float x = (pitch ? 0.5f * pitch->GetLength() : 52.5f) - 1.0f;
     const Team* team = player->GetTeam();
     const Vector3 at(team && team->GetPitchEnd() == 1 ? x : -x, 0.0f, 0.0f, 1.0f);
-    player->PlaceWithMotion(at, Facing(at, BallAt()), kStandMotion);
+    player->PlaceWithMotion(at, Restart::GroundDirection(at, Restart::BallOnGround()), kStandMotion);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/RefereeSupport.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -27,19 +28,6 @@ constexpr float kCentreCircle = 9.144f;
 constexpr int32_t kNotScored = 0;
 constexpr int32_t kScored = 1;
 constexpr int32_t kOut = 2;
-
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, 0.0f, b.z, 1.0f);
-}
-
-Vector3 Facing(const Vector3& from, const Vector3& to) {
-    const float dx = to.x - from.x, dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    return length > 1e-4f ? Vector3(dx / length, 0.0f, dz / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 TrSetPiece* SetPieceRoleOf(const Team* team) {
     TeamRole* front = team ? team->GetFrontRole() : nullptr;
@@ -210,7 +198,7 @@ Player* TrPenaltyShootout::SelectPlayerToControl(Controller* controller, int32_t
 bool TrPenaltyShootout::KeepOnPitch(Vector3& position, bool clamp) const {
     Vector3 test = position;
     const bool on = TrSetPiece::KeepOnPitch(test, false);
-    const float s = BallAt().x > 0.0f ? 1.0f : -1.0f;
+    const float s = Restart::BallOnGround().x > 0.0f ? 1.0f : -1.0f;
     const bool inKicksHalf = position.x * s > 0.0f;
     if (inKicksHalf && clamp) {
         const Team* team = GetTeam();
@@ -223,7 +211,7 @@ bool TrPenaltyShootout::KeepOnPitch(Vector3& position, bool clamp) const {
 }
 
 Vector3 TrPenaltyShootout::GetSetPieceDirection() const {
-    return Vector3(BallAt().x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f);
+    return Vector3(Restart::BallOnGround().x > 0.0f ? 1.0f : -1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 Player* TrPenaltyShootout::ChooseTaker() const {
@@ -301,7 +289,7 @@ Vector3 PrPenaltyShootout::OutfieldPlace(int32_t playerIndex, int32_t teamIndex,
 Vector3 PrPenaltyShootout::GetTargetPosition() const {
     Player* player = GetPlayer();
     const Team* team = player ? player->GetTeam() : nullptr;
-    const float ballX = BallAt().x;
+    const float ballX = Restart::BallOnGround().x;
     if (team && team->GetKeeper() == player) {
         const Pitch* pitch = Pitch::m_pInstance;
         const float half = (pitch ? 0.5f * pitch->GetLength() : 52.5f) - 0.00001f;
@@ -321,7 +309,7 @@ void PrPenaltyShootout::Enter() {
     const float frame = GameServices::Program().GetSecondsPerFrame();
     if (!player || !state || state->GetElapsedTime(GetAiTime()) >= 3.0f * frame) return;
     m_place = GetTargetPosition();
-    player->PlaceWithMotion(m_place, Facing(m_place, BallAt()), kStandMotion);
+    player->PlaceWithMotion(m_place, Restart::GroundDirection(m_place, Restart::BallOnGround()), kStandMotion);
     player->SetTargetPosition(m_place, kPace);
 }
 
@@ -340,7 +328,7 @@ void PrPenaltyShootout::GoToWaitingPlace() {
     if (dx * dx + dz * dz <= 1.0f) return;
     m_place = GetTargetPosition();
     player->SetTargetPosition(m_place, kPace);
-    player->RequestMovementLookingAt(kPace, kStandMotion, BallAt());
+    player->RequestMovementLookingAt(kPace, kStandMotion, Restart::BallOnGround());
 }
 
 // ---- The presentation ----

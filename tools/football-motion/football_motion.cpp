@@ -411,9 +411,8 @@ public:
     float handsMiss = -1.0f, heightMiss = -1.0f, throwError = -1.0f;
 };
 
-// The time of the clip's strike event: its first strike or release frame (a
-// pass is struck on either), or -1.
-float StrikeEventTime(const CSelectTemplate* entry) {
+// The time of the clip's first event of type `first` or `second`, or -1.
+float FirstEventTime(const CSelectTemplate* entry, int32_t first, int32_t second) {
     const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
     if (t == nullptr || t->GetKind() != CMotionTemplate::kClip) return -1.0f;
     const IAL0_Animation* a = static_cast<const CClipTemplate*>(t)->GetAnimation();
@@ -425,29 +424,18 @@ float StrikeEventTime(const CSelectTemplate* entry) {
     for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
         const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
         const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
-        if (type == 1 || type == 2) return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
+        if (type == first || type == second) return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
     }
     return -1.0f;
 }
 
+// The time of the clip's strike event: its first strike or release frame (a
+// pass is struck on either), or -1.
+float StrikeEventTime(const CSelectTemplate* entry) { return FirstEventTime(entry, 1, 2); }
+
 // The time of the clip's first ball event of `type` (0 a hold, 2 a
 // release), or -1.
-float BallEventTime(const CSelectTemplate* entry, int32_t type) {
-    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
-    if (t == nullptr || t->GetKind() != CMotionTemplate::kClip) return -1.0f;
-    const IAL0_Animation* a = static_cast<const CClipTemplate*>(t)->GetAnimation();
-    const uint8_t* events =
-        a != nullptr && a->header != nullptr ? AnimChunk::FindChild(a->header, AnimPackFormat::kContactEvents) : nullptr;
-    if (events == nullptr || a->framesPerSecond <= 0.0f ||
-        AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4)
-        return -1.0f;
-    for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
-        const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
-        if (platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset) == type)
-            return static_cast<float>(platform::ReadS32LE(r)) / a->framesPerSecond;
-    }
-    return -1.0f;
-}
+float BallEventTime(const CSelectTemplate* entry, int32_t type) { return FirstEventTime(entry, type, type); }
 
 // The pack's name of the animation an entry's clip plays; null when none.
 const char* ClipNameOf(const CSelectTemplate* entry) {
