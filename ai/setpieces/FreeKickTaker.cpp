@@ -19,6 +19,7 @@
 #include "ai/setpieces/FreeKick.h"
 #include "ai/setpieces/FreeKickWall.h"
 #include "ai/setpieces/KeeperData.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 
@@ -29,23 +30,6 @@ namespace {
 constexpr int32_t kStandMotion = 17;
 
 PrFreeKickTaker::ZoneTable gZoneTable;
-
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
-
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-Vector3 GroundUnit(const Vector3& v) {
-    const float length = std::sqrt(v.x * v.x + v.z * v.z);
-    return length > 1e-6f ? Vector3(v.x / length, 0.0f, v.z / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 float HalfLength() { return Pitch::m_pInstance ? 0.5f * Pitch::m_pInstance->GetLength() : 52.5f; }
 float HalfWidth() { return Pitch::m_pInstance ? 0.5f * Pitch::m_pInstance->GetWidth() : 34.0f; }
@@ -82,7 +66,7 @@ PrFreeKickTaker::PrFreeKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRF
 
 Vector3 PrFreeKickTaker::GetSpotInFrame() const {
     const TrSetPiece* role = GetSetPieceRole();
-    const Vector3 spot = role ? role->GetSpot() : BallAt();
+    const Vector3 spot = role ? role->GetSpot() : Restart::BallPosition();
     const float s = AttackSign(GetPlayer() ? GetPlayer()->GetTeam() : nullptr);
     return Vector3(spot.x * s, 0.0f, spot.z, 1.0f);
 }
@@ -100,19 +84,19 @@ void PrFreeKickTaker::Enter() {
     PrSetPieceTaker::Enter();
     Player* player = GetPlayer();
     if (!player) return;
-    const Vector3 ball = BallAt();
-    m_shootingAllowed = GroundDistance(ball, AttackedGoalCentre(player->GetTeam())) < kShootingRange ? 1 : 0;
+    const Vector3 ball = Restart::BallPosition();
+    m_shootingAllowed = Restart::GroundDistance(ball, AttackedGoalCentre(player->GetTeam())) < kShootingRange ? 1 : 0;
     m_runUpStarted = 0;
     m_kickTaken = 0;
     const Vector3 spot = GetTargetPosition();
     m_runUpSpot = spot;
-    player->PlaceWithMotion(spot, GroundUnit(ball - spot), kStandMotion);
+    player->PlaceWithMotion(spot, Restart::GroundUnit(ball - spot), kStandMotion);
     player->SetTargetPosition(spot, 0.66f);
 }
 
 Vector3 PrFreeKickTaker::GetStrikePoint() const {
-    const Vector3 ball = BallAt();
-    const Vector3 back = GroundUnit(m_runUpSpot - ball);
+    const Vector3 ball = Restart::BallPosition();
+    const Vector3 back = Restart::GroundUnit(m_runUpSpot - ball);
     return Vector3(ball.x + back.x * kStrikeDistance, 0.0f, ball.z + back.z * kStrikeDistance, 1.0f);
 }
 
@@ -122,14 +106,14 @@ void PrFreeKickTaker::PrepareKick() {
     // The motion unit does not carry a striker to the ball: the last of the
     // run-up is a step onto the strike point.
     const Vector3 at = GetStrikePoint();
-    player->PlaceWithMotion(at, GroundUnit(BallAt() - at), kStandMotion);
+    player->PlaceWithMotion(at, Restart::GroundUnit(Restart::BallPosition() - at), kStandMotion);
     player->SetTargetPosition(at, 0.1f);
 }
 
 Vector3 PrFreeKickTaker::GetTargetPosition() const {
     const Player* player = GetPlayer();
     const Team* team = player ? player->GetTeam() : nullptr;
-    const Vector3 ball = BallAt();
+    const Vector3 ball = Restart::BallPosition();
     Vector3 aim = AttackedGoalCentre(team);
     const bool wide = IsWide();
     if (wide) {
@@ -143,7 +127,7 @@ Vector3 PrFreeKickTaker::GetTargetPosition() const {
     if (player && player->GetFootFlag()) angle = -angle;
     const float distance = 3.66f - random.GetFloat(2.0f);
     // Away from the aim point, turned off the line through the ball.
-    const Vector3 back = GroundUnit(ball - aim);
+    const Vector3 back = Restart::GroundUnit(ball - aim);
     const float c = std::cos(angle), s = std::sin(angle);
     const Vector3 d(back.x * c - back.z * s, 0.0f, back.x * s + back.z * c, 0.0f);
     return Vector3(ball.x + d.x * distance, 0.0f, ball.z + d.z * distance, 1.0f);
@@ -199,24 +183,24 @@ bool PrFreeKickTaker::CanRun(Player* player) const {
 
 void PrFreeKickTaker::ArrowLimits(const Vector3& spot, const Vector3& goalCentre, float sigma, float halfWidth,
                                   Vector3& left, Vector3& right) {
-    const Vector3 d = GroundUnit(goalCentre - spot);
+    const Vector3 d = Restart::GroundUnit(goalCentre - spot);
     const float c = std::cos(1.05f), s = std::sin(1.05f);
-    left = GroundUnit(Vector3(d.x * c - d.z * s, 0.0f, d.x * s + d.z * c, 0.0f));
-    right = GroundUnit(Vector3(d.x * c + d.z * s, 0.0f, -d.x * s + d.z * c, 0.0f));
+    left = Restart::GroundUnit(Vector3(d.x * c - d.z * s, 0.0f, d.x * s + d.z * c, 0.0f));
+    right = Restart::GroundUnit(Vector3(d.x * c + d.z * s, 0.0f, -d.x * s + d.z * c, 0.0f));
     const float room = halfWidth - std::fabs(spot.z);
     const float e2 = kArrowReach * kArrowReach - room * room;
     const float e = e2 > 0.0f ? std::sqrt(e2) : 0.0f;
     if (std::fabs(spot.z + kArrowReach * left.z) > halfWidth) {
-        left = GroundUnit(Vector3(sigma * e, 0.0f, sigma * halfWidth - spot.z, 0.0f));
+        left = Restart::GroundUnit(Vector3(sigma * e, 0.0f, sigma * halfWidth - spot.z, 0.0f));
     } else if (std::fabs(spot.z + kArrowReach * right.z) > halfWidth) {
-        right = GroundUnit(Vector3(sigma * e, 0.0f, -sigma * halfWidth - spot.z, 0.0f));
+        right = Restart::GroundUnit(Vector3(sigma * e, 0.0f, -sigma * halfWidth - spot.z, 0.0f));
     }
 }
 
 void PrFreeKickTaker::GetArrowLimits(Vector3& left, Vector3& right) const {
     const TrSetPiece* role = GetSetPieceRole();
     const Team* team = GetPlayer() ? GetPlayer()->GetTeam() : nullptr;
-    const Vector3 spot = role ? role->GetSpot() : BallAt();
+    const Vector3 spot = role ? role->GetSpot() : Restart::BallPosition();
     ArrowLimits(spot, AttackedGoalCentre(team), AttackSign(team), HalfWidth(), left, right);
 }
 
@@ -258,11 +242,11 @@ void PrFreeKickTaker::Update() {
         m_runUpStarted = 1;
         m_runUpStart = now;
         const Vector3 at = GetStrikePoint();
-        if (player->SetTargetPosition(at, 0.1f)) player->RequestMovementLookingAt(0.8f, kStandMotion, BallAt());
+        if (player->SetTargetPosition(at, 0.1f)) player->RequestMovementLookingAt(0.8f, kStandMotion, Restart::BallPosition());
         return;
     }
     const Vector3 here = player->GetPosition();
-    if (GroundDistance(here, GetStrikePoint()) > 0.3f && now - m_runUpStart < kRunUpTime) return;
+    if (Restart::GroundDistance(here, GetStrikePoint()) > 0.3f && now - m_runUpStart < kRunUpTime) return;
     StartRunUp();
 }
 
@@ -287,7 +271,7 @@ float PrFreeKickTaker::DirectFreeKickPassChance(float setPieceShooting, const Ve
     float p = 10.0f * (1.0f - setPieceShooting);
     const float d = halfLength - std::fabs(spot.x);
     p += d < 26.0f ? (d - 26.0f) / -9.0f * 10.0f : 200.0f;
-    const Vector3 u = GroundUnit(spot - goalCentre);
+    const Vector3 u = Restart::GroundUnit(spot - goalCentre);
     float a = std::acos(std::clamp(u.x, -1.0f, 1.0f));
     if (a > 0.5f * kPi) a = kPi - a;
     p += a < 0.34901f ? (a - 0.34901f) / -0.34901f * 10.0f : (a - 0.34901f) / 0.52369f * 10.0f;
@@ -298,7 +282,7 @@ bool PrFreeKickTaker::DecideDirectFreeKick() {
     Player* taker = GetPlayer();
     const Team* team = taker ? taker->GetTeam() : nullptr;
     const TrSetPiece* role = GetSetPieceRole();
-    const Vector3 spot = role ? role->GetSpot() : BallAt();
+    const Vector3 spot = role ? role->GetSpot() : Restart::BallPosition();
     const float p = DirectFreeKickPassChance(DerivedAbility(taker, kSetPieceShooting), spot, AttackedGoalCentre(team),
                                              HalfLength());
     const bool keeper = taker && taker->IsKeeper();
@@ -344,8 +328,8 @@ Vector3 PrFreeKickTaker::ChooseShotAim() {
                           Vector3(L2, 0.0f, zIn, 1.0f), Vector3(L2, 0.0f, -zIn, 1.0f)};
     for (Vector3& p : corners) p.x *= flip, p.z *= flip;
     // Without a keeper both corners count as equally far.
-    const float d1 = keeper ? GroundDistance(keeper->GetPosition(), corners[0]) : 1.0f;
-    const float d2 = keeper ? GroundDistance(keeper->GetPosition(), corners[1]) : 1.0f;
+    const float d1 = keeper ? Restart::GroundDistance(keeper->GetPosition(), corners[0]) : 1.0f;
+    const float d2 = keeper ? Restart::GroundDistance(keeper->GetPosition(), corners[1]) : 1.0f;
     int32_t weights[4];
     CornerWeights(d1, d2, weights);
     Random& random = Random::FloatGenerator();
@@ -379,20 +363,20 @@ Vector3 PrFreeKickTaker::ChooseShotAim() {
 bool PrFreeKickTaker::FindWallCrossing(const Vector3& aim, float& toLast, float& toFirst) const {
     const FreeKickWall* wall = FreeKickWall::FindDefendingWall();
     if (!wall || wall->GetMemberCount() < 2) return false;
-    const Vector3 ball = BallAt();
+    const Vector3 ball = Restart::BallPosition();
     const Player* first = wall->GetMember(0);
     const Player* last = wall->GetMember(wall->GetMemberCount() - 1);
     if (!first || !last) return false;
     const Vector3 F = first->GetPosition(), E = last->GetPosition();
-    const Vector3 along = GroundUnit(wall->GetWallSlotPosition(0) - wall->GetWallSlotPosition(1));
-    const Vector3 shot = GroundUnit(aim - ball);
+    const Vector3 along = Restart::GroundUnit(wall->GetWallSlotPosition(0) - wall->GetWallSlotPosition(1));
+    const Vector3 shot = Restart::GroundUnit(aim - ball);
     // ball + t shot = F + u along.
     const float denominator = shot.x * along.z - shot.z * along.x;
     if (std::fabs(denominator) < 1e-6f) return false;
     const float t = ((F.x - ball.x) * along.z - (F.z - ball.z) * along.x) / denominator;
     const Vector3 X(ball.x + shot.x * t, 0.0f, ball.z + shot.z * t, 1.0f);
-    const float span = GroundDistance(F, E);
-    const float xLast = GroundDistance(X, E), xFirst = GroundDistance(X, F);
+    const float span = Restart::GroundDistance(F, E);
+    const float xLast = Restart::GroundDistance(X, E), xFirst = Restart::GroundDistance(X, F);
     if (xLast < span && xFirst < span) {
         toLast = xLast;
         toFirst = xFirst;
@@ -448,7 +432,7 @@ void PrFreeKickTaker::TakeDirectShot() {
                                         aim.y > 0.5f * bar, Random::FloatGenerator());
     shot->SetSpin(spin);
     shot->SetFoot(right ? 11 : 10);
-    shot->SetUpShot(Vector3(aim.x - BallAt().x, 0.0f, aim.z - BallAt().z, 0.0f), 1.0f, 0.0f, 0.0f);
+    shot->SetUpShot(Vector3(aim.x - Restart::BallPosition().x, 0.0f, aim.z - Restart::BallPosition().z, 0.0f), 1.0f, 0.0f, 0.0f);
     shot->SetAimPoint(aim);
     shot->SetSpin(spin);
     platform::Printf("AI: free kick: player %d shoots at (%.2f, %.2f, %.2f), %.3f m/s, curl %.2f%s\n",

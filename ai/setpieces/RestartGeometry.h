@@ -22,6 +22,22 @@ inline float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
     return dx * dx + dz * dz;
 }
 
+// The ball where it is, height included.
+inline Vector3 BallPosition() {
+    const Game* game = Game::m_pInstance;
+    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const BallVec b = game->GetBall().GetPhysics().GetPosition();
+    return Vector3(b.x, b.y, b.z, 1.0f);
+}
+
+inline float GroundDistance(const Vector3& a, const Vector3& b) { return std::sqrt(GroundDistanceSquared(a, b)); }
+
+// The vector's unit ground direction; +x for a vector without one.
+inline Vector3 GroundUnit(const Vector3& v) {
+    const float length = std::sqrt(v.x * v.x + v.z * v.z);
+    return length > 1e-6f ? Vector3(v.x / length, 0.0f, v.z / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
 // The unit ground direction from one point to another; +x when they meet.
 inline Vector3 GroundDirection(const Vector3& from, const Vector3& to) {
     const float dx = to.x - from.x, dz = to.z - from.z;

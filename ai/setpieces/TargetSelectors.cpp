@@ -17,29 +17,13 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/teamplay/TeamSituation.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "core/Xml.h"
 
 namespace Ai {
 
 namespace {
 
-
-Vector3 BallNow() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
-
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-Vector3 GroundUnitOf(const Vector3& v) {
-    const float length = std::sqrt(v.x * v.x + v.z * v.z);
-    return length > 1e-6f ? Vector3(v.x / length, 0.0f, v.z / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 int32_t StateId() {
     Game* game = Game::m_pInstance;
@@ -129,7 +113,7 @@ void IconTargetSelector::AddZones(const TakerZone* zones, int32_t count, float s
     const Team* team = m_pTaker ? m_pTaker->GetTeam() : nullptr;
     const bool human = m_pTaker && m_pTaker->GetController();
     const bool mirrorX = team && team->GetPitchEnd() == 1;
-    const Vector3 ball = BallNow();
+    const Vector3 ball = Restart::BallPosition();
     const bool mirrorZ = ball.z < 0.0f;
     const int32_t perPage = kButtons - m_fixedCount;
     int32_t pages = 0;
@@ -192,7 +176,7 @@ void IconTargetSelector::Cycle() {
 void IconTargetSelector::FillIconSlots() {
     Team* team = m_pTaker ? m_pTaker->GetTeam() : nullptr;
     if (!team || !m_pOwner) return;
-    const Vector3 ball = BallNow();
+    const Vector3 ball = Restart::BallPosition();
     for (IconSlot& slot : m_slots) {
         if (slot.player) continue;
         Player* best = nullptr;
@@ -212,7 +196,7 @@ void IconTargetSelector::FillIconSlots() {
         slot.hideTimer = kHideTime;
         // A far team-mate is called in towards the ball.
         const Vector3 at = best->GetPosition();
-        const float distance = GroundDistance(at, ball);
+        const float distance = Restart::GroundDistance(at, ball);
         if (distance > kSelectableDistance) {
             const float f = kCallInDistance / distance;
             const Vector3 point(ball.x + (at.x - ball.x) * f, 0.0f, ball.z + (at.z - ball.z) * f, 1.0f);
@@ -223,7 +207,7 @@ void IconTargetSelector::FillIconSlots() {
 
 Vector3 IconTargetSelector::RunnerPoint(const ZoneCandidate& zone, const Player* runner) const {
     const Vector3 centre(0.5f * (zone.lowX + zone.highX), 0.0f, 0.5f * (zone.lowZ + zone.highZ), 1.0f);
-    const Vector3 toRunner = GroundUnitOf(runner->GetPosition() - centre);
+    const Vector3 toRunner = Restart::GroundUnit(runner->GetPosition() - centre);
     const float r = ZoneRadius(zone) * (0.5f + 0.5f * (1.0f - Ability(runner, kOffensivePositioning)));
     Random& random = Random::FloatGenerator();
     Vector3 point = centre;
@@ -271,7 +255,7 @@ void IconTargetSelector::GiveRunner(ZoneCandidate& zone) {
         return;
     }
     best->SetTargetPosition(point, 0.66f);
-    best->RequestMovementLookingAt(0.66f, 17, BallNow());
+    best->RequestMovementLookingAt(0.66f, 17, Restart::BallPosition());
 }
 
 void IconTargetSelector::Update() {
@@ -305,7 +289,7 @@ bool IconTargetSelector::IsSelectable(const Player* player) const {
     if (!player) return false;
     for (const IconSlot& slot : m_slots) {
         if (slot.player != player) continue;
-        return slot.shown && GroundDistance(player->GetPosition(), BallNow()) <= kSelectableDistance;
+        return slot.shown && Restart::GroundDistance(player->GetPosition(), Restart::BallPosition()) <= kSelectableDistance;
     }
     return true;
 }
@@ -347,8 +331,8 @@ void IconTargetSelector::Select(int32_t choice) {
 bool IconTargetSelector::IsOverWall(const Vector3& ball, const Vector3& point) {
     const FreeKickWall* wall = FreeKickWall::FindDefendingWall();
     if (!wall) return false;
-    const Vector3 d = GroundUnitOf(point - ball);
-    const float length = GroundDistance(point, ball);
+    const Vector3 d = Restart::GroundUnit(point - ball);
+    const float length = Restart::GroundDistance(point, ball);
     for (int32_t i = 0; i < wall->GetMemberCount(); ++i) {
         const Player* member = wall->GetMember(i);
         if (!member) continue;
@@ -364,7 +348,7 @@ bool IconTargetSelector::IsOverWall(const Vector3& ball, const Vector3& point) {
 PlayerAction* IconTargetSelector::MakeAction(const Vector3& aim) {
     Player* taker = m_pTaker;
     if (!taker) return nullptr;
-    const Vector3 ball = BallNow();
+    const Vector3 ball = Restart::BallPosition();
     const bool aimed = std::fabs(aim.x) > 0.1f || std::fabs(aim.z) > 0.1f;
     if (const ZoneCandidate* zone = GetSelectedZone()) {
         // A set-piece air pass into the zone, scattered by the passer's
@@ -376,7 +360,7 @@ PlayerAction* IconTargetSelector::MakeAction(const Vector3& aim) {
         const float angle = Random::FloatGenerator().GetFloat(kTwoPi);
         const Vector3 centre(0.5f * (zone->lowX + zone->highX), 0.0f, 0.5f * (zone->lowZ + zone->highZ), 1.0f);
         const Vector3 point(centre.x + std::cos(angle) * distance, 0.0f, centre.z + std::sin(angle) * distance, 1.0f);
-        const float d = GroundDistance(ball, point);
+        const float d = Restart::GroundDistance(ball, point);
         const float w = 0.5f * std::fabs(zone->highX - zone->lowX);
         auto* pass = new PaSetPieceAirPass(taker);
         pass->PaPass::SetRanges(DistanceRange{d - w > 0.0f ? d - w : 0.0f, d + w}, DistanceRange{d - w > 0.0f ? d - w : 0.0f, d + w});
@@ -388,7 +372,7 @@ PlayerAction* IconTargetSelector::MakeAction(const Vector3& aim) {
     }
     Player* mate = m_pTargetPlayer;
     if (!mate) return nullptr;
-    const float d = GroundDistance(ball, mate->GetPosition());
+    const float d = Restart::GroundDistance(ball, mate->GetPosition());
     PaPass* pass = nullptr;
     const int32_t state = StateId();
     if (state == CLASS_GSTHROWIN) {
@@ -408,7 +392,7 @@ PlayerAction* IconTargetSelector::MakeAction(const Vector3& aim) {
     if (aimed) {
         Vector3 lead(mate->GetPosition().x + 7.0f * aim.x, 0.0f, mate->GetPosition().z + 7.0f * aim.z, 1.0f);
         const Pitch* pitch = Pitch::m_pInstance;
-        const bool usable = GroundDistance(lead, taker->GetPosition()) >= 5.0f && (!pitch || pitch->Contains(lead, 0.0f, true));
+        const bool usable = Restart::GroundDistance(lead, taker->GetPosition()) >= 5.0f && (!pitch || pitch->Contains(lead, 0.0f, true));
         if (usable) {
             MoveOntoPitch(lead);
             pass->SetReceiver(mate);
@@ -430,8 +414,8 @@ ArrowTargetSelector::ArrowTargetSelector(PrSetPieceTaker* owner) : SetPieceTarge
 void ArrowTargetSelector::Start() {
     Vector3 left(1.0f, 0.0f, 0.0f, 0.0f), right(1.0f, 0.0f, 0.0f, 0.0f);
     if (m_pOwner) m_pOwner->GetArrowLimits(left, right);
-    m_left = GroundUnitOf(left);
-    m_right = GroundUnitOf(right);
+    m_left = Restart::GroundUnit(left);
+    m_right = Restart::GroundUnit(right);
     // Halfway between them.
     const float a = AngleOf(m_left), b = a + Wrap(AngleOf(m_right) - a);
     const float mid = 0.5f * (a + b);
@@ -439,7 +423,7 @@ void ArrowTargetSelector::Start() {
 }
 
 void ArrowTargetSelector::SetAim(const Vector3& aim) {
-    m_aim = GroundUnitOf(aim);
+    m_aim = Restart::GroundUnit(aim);
     TurnAim(0.0f);
 }
 
@@ -463,7 +447,7 @@ void ArrowTargetSelector::ApplyInput(float stickX, float stickZ) {
     if (stickX == 0.0f || m_fixed) return;
     float x = stickX;
     const int32_t state = StateId();
-    if ((state == CLASS_GSCORNER || state == CLASS_GSTHROWIN) && BallNow().z < 0.0f) x = -x;
+    if ((state == CLASS_GSCORNER || state == CLASS_GSTHROWIN) && Restart::BallPosition().z < 0.0f) x = -x;
     TurnAim(x * kTurnRate * GameServices::Program().GetSecondsPerFrame());
 }
 
@@ -486,7 +470,7 @@ PlayerAction* ArrowTargetSelector::MakeAction(const Vector3& stickIn) {
     if (!taker) return nullptr;
     Update();
     const float charge = GetCharge();
-    const Vector3 ball = BallNow();
+    const Vector3 ball = Restart::BallPosition();
     Vector3 stick = stickIn;
     switch (m_choice) {
         case kGroundPass:
@@ -544,7 +528,7 @@ PlayerAction* ArrowTargetSelector::MakeAction(const Vector3& stickIn) {
                     for (int32_t i = 0; i < team->GetPlayerCount(); ++i) {
                         Player* mate = team->GetPlayer(i);
                         if (!mate || mate == taker) continue;
-                        const Vector3 to = GroundUnitOf(mate->GetPosition() - ball);
+                        const Vector3 to = Restart::GroundUnit(mate->GetPosition() - ball);
                         const float c = to.x * m_aim.x + to.z * m_aim.z;
                         if (c > bestCos) best = mate, bestCos = c;
                     }
