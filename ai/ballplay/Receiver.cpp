@@ -178,6 +178,13 @@ bool Receiver::UpdateEntry() {
     if (PaOneTime* action = m_pControlAction) {
         if (!action->GetSecondFlag()) {
             action->RefreshContactMotion(0);
+            // The action's contact motion runs only once the action starts:
+            // until then a computer player gets himself to where it meets
+            // the ball (a human's pad moves his).
+            if (m_pPlayer && !m_pPlayer->GetController() && !m_pPlayer->GetCurrentAction()) {
+                m_pPlayer->SetTargetPosition(action->GetContactPoint(), 0.66f);
+                m_pPlayer->RequestMovement(1.0f, 0, 0, 0);
+            }
         } else {
             SetFlag(kDone);
             if (m_pPlayer && m_pPlayer->GetCurrentAction() != action) m_pPlayer->StartAction(action);

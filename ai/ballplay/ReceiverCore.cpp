@@ -1075,13 +1075,19 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         // when the lock has run its 5 s.
         const Receiver* winner = GetEntry(m_winnerIndex);
         const float now = GetAiTime();
-        const bool idle = !winner->GetControlAction() && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f);
+        // His action counts only once it runs: one still waiting for its
+        // contact has not played the ball.
+        const PaOneTime* action = winner->GetControlAction();
+        const Player* player = winner->GetPlayer();
+        const bool acting = action && player && player->GetCurrentAction() == action;
+        const bool idle = !acting && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f);
         if (idle || m_lockTimeout <= now) {
             platform::Printf("AI: reception restarts: the locked winner never played the ball\n");
             Stop();
             Start();
             return true;
         }
+        if (MeetAtTheFeet(GetEntry(m_winnerIndex))) return true;
         ServeWinner(m_winnerIndex);
     } else {
         ChooseWinner();
@@ -1099,6 +1105,18 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         }
     }
     return false;
+}
+
+bool ReceiverPrivateCore::MeetAtTheFeet(Receiver* winner) {
+    PaOneTime* pending = winner ? winner->GetControlAction() : nullptr;
+    Player* player = winner ? winner->GetPlayer() : nullptr;
+    // A contact action that has not started by the time the ball reaches
+    // the winner would let it run through him: he stops it as it comes.
+    if (!pending || !player || player->GetCurrentAction()) return false;
+    const Vector3 ball = reception::BallPosition();
+    if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) return false;
+    winner->ReleaseControlAction();
+    return TouchAtTheFeet(winner);
 }
 
 void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {

@@ -166,9 +166,15 @@ public:
     bool HasEntry(const Character* character) const override { return FindReceiverIndex(character) >= 0; }
     int32_t OnCharacterContact(Character* a, Character* b) override;
 
-    // Until the full serving lands: the entry's player stops a ball that
-    // reaches his feet with an immediate touch (true when he did).
+    // The entry's player stops a ball that reaches his feet (within
+    // kFeetReach on the ground, no higher than kFeetHeight) with an
+    // immediate touch (true when he did).
+    static constexpr float kFeetReach = 0.9f;
+    static constexpr float kFeetHeight = 0.5f;
     bool TouchAtTheFeet(Receiver* entry);
+    // The locked winner whose contact action is still waiting when the ball
+    // reaches his feet drops it and touches the ball there (true when he did).
+    bool MeetAtTheFeet(Receiver* winner);
     // A player played the ball during the reception: the counts.
     void CountTouch(Character* player);
 

@@ -246,7 +246,7 @@ bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
     Player* player = entry ? entry->GetPlayer() : nullptr;
     if (!player || player->GetCurrentAction()) return false;
     const Vector3 ball = reception::BallPosition();
-    if (ball.y > 0.5f || reception::GroundDistance(ball, player->GetPosition()) > 0.9f) {
+    if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) {
         // Meanwhile he runs to where he meets the ball.
         const Ball* aiBall = reception::GetBall();
         const bool atRest = aiBall && aiBall->GetPhysics().m_state == kBallAtRest;

@@ -602,6 +602,9 @@ void OnBallTouch(Player* player) {
     if (player && IsBallSecuredByKeeper(player)) return;
     const Ball* ball = reception::GetBall();
     if (TackleConfig* config = TackleConfig::m_pInstance) {
+        // Whoever touched the ball has taken it from the tackle: a reception
+        // may start again.
+        config->m_ballLoose = 0;
         config->CountTouch();
         Character* holder = ball ? ball->GetHolder() : nullptr;
         const bool keeperCatch = holder && holder->IsA(CLASS_PLAYER) && static_cast<Player*>(holder)->IsKeeper();

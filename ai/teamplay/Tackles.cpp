@@ -365,6 +365,9 @@ void PaTackle::Exit() {
         m_counted = 0;
     }
     m_challenge.Resolve();
+    // The wait for the tackle's winner ends with the tackle: a loose ball
+    // nobody took would otherwise never be received again.
+    if (TackleConfig::m_pInstance) TackleConfig::m_pInstance->m_ballLoose = 0;
     TakeOffTracker();
     m_defenceInputsOff = 0;
     KeepLastChallenge(m_challenge);

@@ -281,6 +281,34 @@ TEST_F(TackleBrainScene, TackleCountsAndPausesThreeSeconds) {
     EXPECT_LT(other.GetTacklePause(), Now());
 }
 
+// A tackle that knocks the ball off its victim makes the ball wait for the
+// tackle's winner; the wait ends with the next touch of the ball or with the
+// tackle itself, else no reception would ever start again.
+TEST_F(TackleBrainScene, TheWaitForATacklesWinnerEndsWithATouchOrTheTackle) {
+    Player& defender = P(0, 6);
+    Player& carrier = P(1, 9);
+    Carry(carrier, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    defender.SetPosition(Vector3(-1.5f, 0.0f, 0.0f, 1.0f));
+    defender.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    TeamPlayServices& teamPlay = GameServices::TeamPlay();
+    ASSERT_NE(TackleConfig::m_pInstance, nullptr);
+    for (const bool byTouch : {true, false}) {
+        PaTackle* tackle = TackleBrain::CreateTackle(&defender, &carrier, kTackleSlide, TackleBrain::kCheckFree);
+        ASSERT_NE(tackle, nullptr);
+        tackle->AddReference();
+        defender.StartAction(tackle);
+        TackleConfig::m_pInstance->m_ballLoose = 1;
+        ASSERT_TRUE(teamPlay.IsTackleWinnerPending());
+        if (byTouch)
+            teamPlay.OnBallTouched(&P(0, 7));
+        else
+            defender.FinishAction();
+        EXPECT_FALSE(teamPlay.IsTackleWinnerPending()) << (byTouch ? "after a touch" : "after the tackle");
+        if (defender.GetCurrentAction() == tackle) defender.FinishAction();
+        tackle->ReleaseReference();
+    }
+}
+
 // The intercept tackle: an armed defender refused after two frames, and a
 // started one paused for 2.5 s.
 TEST_F(TackleBrainScene, InterceptStatesAndPause) {
