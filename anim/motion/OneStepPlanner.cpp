@@ -83,24 +83,6 @@ bool IsMovingStrikeType(int32_t type) {
     return type == 2 || type == 3 || type == 4 || type == 7 || type == 10 || type == 11 || type == 19;
 }
 
-// A ball given as the plan's target is met by the clip's contact point (the
-// foot, the head, the chest), not by the character's root: the clip is played
-// from the target less its contact offset (forward and to the side, mirrored
-// and scaled with the entry) turned by the facing at contact. Keeper saves
-// and plans whose reach check set an offset of their own already place the
-// body, and an arc approach aims with its own offsets.
-void PlaceContactOnTarget(const CServerSidePlan& plan, const CParamIdList& request, float q[4]) {
-    if (!plan.IsParamPresent(kParamTarget) || plan.GetType() == kPlanKeeperSave || IsArcApproach(request)) return;
-    const CServerSidePlan::SWorkValues& w = plan.workValues[plan.workIndex & 1];
-    if (w.offsetVector[0] != 0.0f || w.offsetVector[1] != 0.0f) return;
-    const CSelectAnimImpact* s = StartedImpact(&request);
-    if (s == nullptr) return;
-    const float forward = s->contactOffset[2], side = s->contactOffset[0];
-    const float a = request.latchedAngle, ca = std::cos(a), sa = std::sin(a);
-    q[2] -= forward * ca - side * sa;
-    q[0] -= forward * sa + side * ca;
-}
-
 }  // namespace
 
 bool IsArcApproach(const CParamIdList& request) { return (request.plannerWords[0] & kArcApproachBit) != 0; }
@@ -302,7 +284,6 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
     if (r->startedSelection != nullptr)
         r->startedSelection->endFacing =
             MotionVector(std::cos(r->latchedAngle), std::sin(r->latchedAngle), 1.0f, r->latchedAngle);
-    PlaceContactOnTarget(*plan, *r, q);
     // 2. The action record.
     SMotionRecord l;
     l.position = GroundVectorOf(q);
