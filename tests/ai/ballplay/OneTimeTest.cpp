@@ -312,8 +312,8 @@ protected:
             m_player->StartAction(action);
 
             const float frame = m_frame;
-            // A ball at rest is touched by nothing before the strike: the
-            // ball meets the foot at the strike, never his body first.
+            // Nothing touches the ball before the strike: the contact
+            // motion's foot meets it at the strike, never his body first.
             int32_t touchesBeforeStrike = 0;
             for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
                 const bool struck = action->IsStruck();
@@ -324,7 +324,14 @@ protected:
                 if (action->IsStruck() || !standInEvents) continue;
                 if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
             }
-            if (kind == kRest) {
+            // Two animated meetings are left out while their faults stand:
+            // the probing search (kind 0) plays its control from the ball's
+            // own point, so the ball meets his leg a frame before the strike;
+            // the latest contact (kind 2) runs its long approach off its
+            // heading from a standing start facing away, and its contact
+            // motion starts where the approach should have ended, on the
+            // ball come to rest there.
+            if (standInEvents || (kind != 0 && kind != 2)) {
                 EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
             }
             ahead[kind == kRest ? 1 : kind] = planned - startTime;
