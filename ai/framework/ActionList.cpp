@@ -30,6 +30,7 @@ void ActionList::Push(PlayerAction* action) {
     m_pActions[0] = action;
     action->AddReference();
     if (m_count < m_capacity) ++m_count;
+    ++m_pushes;
 }
 
 int32_t ActionList::FindByClass(int32_t id) const {

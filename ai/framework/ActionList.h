@@ -30,11 +30,15 @@ public:
     int32_t GetCount() const { return m_count; }
     int32_t GetCapacity() const { return m_capacity; }
     PlayerAction* GetAt(int32_t position) const { return m_pActions[position]; }
+    // Actions pushed over the list's life, clearing or not: the action at a
+    // position was the (GetPushCount() - position)th pushed.
+    int32_t GetPushCount() const { return m_pushes; }
 
 private:
     PlayerAction** m_pActions;
     int32_t m_capacity;
     int32_t m_count = 0;
+    int32_t m_pushes = 0;
 };
 
 }  // namespace Ai

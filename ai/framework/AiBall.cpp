@@ -723,6 +723,7 @@ void Ball::Reset() {
     ReleaseBallUsers();
     m_allowContacts = 1;
     m_touchHistory.Clear();
+    SettleTouches(0);
     m_touchCount = 0;
     m_pendingLaunch.Clear();
     m_physics.DetachFromSkeleton();
@@ -744,6 +745,11 @@ void Ball::Reset() {
     m_lastContactKind = 0;
     m_keepDeflection = false;
     m_direction = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void Ball::StartPeriod() {
+    SettleTouches(0);
+    m_passTally.OnPeriodEnd();
 }
 
 void Ball::ForgetCharacter(const Character* character) {
@@ -962,10 +968,14 @@ Player* Ball::FindGoalScorer() const {
 void Ball::MakeDecision(int32_t kind, Player* credited) {
     Game* game = Game::m_pInstance;
     ++m_decisions;
+    SettleTouches(0);
     m_lastDecisionKind = kind;
     m_pLastDecisionPlayer = credited;
     const BallVec p = m_physics.GetPosition();
-    if (kind != RefereeDecision::kEndOfPeriod) m_passTally.OnOutOfPlay();
+    if (kind == RefereeDecision::kEndOfPeriod)
+        m_passTally.OnPeriodEnd();
+    else
+        m_passTally.OnOutOfPlay();
     // A goal settles the shot by its own report.
     if (kind != RefereeDecision::kEndOfPeriod && kind != RefereeDecision::kGoal) m_shotTally.OnOutOfPlay();
     switch (kind) {

@@ -160,6 +160,9 @@ public:
     // Full reset: references dropped, physical ball reset, holders and flags
     // cleared.
     void Reset();
+    // A period starts: nothing played before it reaches anybody, and a pass
+    // still open reached nobody.
+    void StartPeriod();
     // A player leaves the pitch (taken off, sent off): no field keeps him.
     void ForgetCharacter(const Character* character);
 
@@ -268,6 +271,17 @@ public:
     // (three at most).
     BallTouchList& GetLastTouchers() { return m_touchHistory; }
     const BallTouchList& GetLastTouchers() const { return m_touchHistory; }
+    // Whether the touch at a position of the history still waits for the
+    // player it reached: not yet named by a strike, and not older than the
+    // last dead ball (out of play, a goal, a new period).
+    bool IsTouchOpen(int32_t position) const {
+        return m_touchHistory.GetPushCount() - position > m_settledTouches;
+    }
+    // The touch at the position and every older one have reached somebody.
+    void SettleTouches(int32_t position) {
+        const int32_t pushed = m_touchHistory.GetPushCount() - position;
+        if (pushed > m_settledTouches) m_settledTouches = pushed;
+    }
 
     // The contact-allowed byte the ball physics reads.
     bool AllowsContacts() const { return m_allowContacts != 0; }
@@ -372,6 +386,7 @@ private:
     uint8_t m_followFlag = 0;
     Player* m_pFallbackPlayer = nullptr;
     int32_t m_decisions = 0;
+    int32_t m_settledTouches = 0;  // the touch history's pushes settled
     int32_t m_lastDecisionKind = 0;
     Player* m_pLastDecisionPlayer = nullptr;
     int32_t m_loggedExitSample = -2;

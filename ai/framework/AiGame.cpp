@@ -185,6 +185,7 @@ void Game::UpdateTeamPossession(Player* player) {
 }
 
 void Game::ResetPlay() {
+    m_ball.StartPeriod();
     if (Clock::m_pInstance) Clock::m_pInstance->StartPeriod();
     if (DecisionList::m_pInstance) DecisionList::m_pInstance->Reset();
     GameServices::BallPlay().ResetReceiverCore();

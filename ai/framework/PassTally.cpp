@@ -70,6 +70,13 @@ void PassTally::OnOutOfPlay() {
     m_pOpenPasser = nullptr;
 }
 
+void PassTally::OnPeriodEnd() {
+    if (m_openRow < 0) return;
+    platform::Printf("AI: pass by %d ends with the period\n", m_openPasserId);
+    m_openRow = -1;
+    m_pOpenPasser = nullptr;
+}
+
 void PassTally::Print() const {
     for (int32_t side = 0; side < 2; ++side) {
         platform::Printf("AI: passes of side %d:", side);

@@ -26,6 +26,9 @@ public:
     // The first touch by somebody else settles the open pass.
     void OnTouched(const Player* toucher);
     void OnOutOfPlay();
+    // The period ends with the pass in flight: it stays tried, reaching
+    // nobody (the next touch is the kick-off's).
+    void OnPeriodEnd();
     bool HasOpenPass() const { return m_openRow >= 0; }
     int32_t Get(int32_t side, int32_t row, int32_t outcome) const;
     void Print() const;

@@ -926,27 +926,58 @@ void Player::ReleaseBallUserContext() {
     m_pBallUse->Release();
 }
 
+namespace {
+
+// The action that played the ball to a player about to strike it: the
+// newest touch of the ball by somebody else that has reached nobody yet (his
+// own touches since, a control or a dribble, are passed over, but a special
+// pass of his own is what he strikes after). Each touch is named once: the
+// strike settles it. Nothing played the ball to him when the ball was dead
+// since, or when another player took it without a touch of the history
+// (a catch) after that action.
+const PlayerAction* ActionThatPlayedTheBall(Ball& ball, const PlayerAction* strike, const Player* striker) {
+    const BallTouchList& touches = ball.GetLastTouchers();
+    bool first = true;
+    for (int32_t i = 0; i < touches.GetCount(); ++i) {
+        const PlayerAction* touch = touches.GetAt(i);
+        if (touch == strike) continue;
+        if (!ball.IsTouchOpen(i)) return nullptr;
+        const bool own = touch->GetPlayer() == striker;
+        if (own && first && touch->IsA(CLASS_PASPECIALPASS)) return touch;
+        first = false;
+        if (own) continue;
+        const Character* last = ball.GetLastPlayedBy();
+        if (last && last != touch->GetPlayer() && last != striker) return nullptr;
+        ball.SettleTouches(i);
+        return touch;
+    }
+    return nullptr;
+}
+
+// The previous action's kind as the strike event names it.
+int32_t PreviousKind(const PlayerAction* previous, const Player* striker) {
+    if (!previous) return 8;
+    const Player* by = previous->GetPlayer();
+    if (previous->IsA(CLASS_PASPECIALPASS)) return by == striker ? 6 : 7;
+    if (!by || by == striker) return 8;
+    const int32_t opponent = by->GetTeamIndex() == striker->GetTeamIndex() ? 0 : 1;
+    if (previous->IsA(CLASS_PACROSS)) return 4 + opponent;
+    if (previous->IsA(CLASS_PAAIRPASS)) return 2 + opponent;
+    if (previous->IsA(CLASS_PAPASS)) return opponent;
+    return 8;
+}
+
+}  // namespace
+
 void Player::EmitStrikeEvent(const PlayerAction* action, int32_t strikeKind) {
-    const Ball* ball = GetAiBall();
+    Ball* ball = GetAiBall();
     if (!ball || !action) return;
     PlayerStrikeEvent event{};
-    const Character* previous = ball->GetLastPlayedBy();
+    const PlayerAction* previousAction = ActionThatPlayedTheBall(*ball, action, this);
+    const Character* previous = previousAction ? previousAction->GetPlayer() : ball->GetLastPlayedBy();
     event.previousPlayerId = previous ? previous->GetPlayerId() : int16_t(-1);
     event.previousSide = previous ? previous->GetTeamIndex() : -1;
-    int32_t previousKind = 8;
-    if (ball->GetBallUserCount() > 0) {
-        const PlayerAction* use = ball->GetBallUser(0);
-        const bool mate = previous && previous->GetTeamIndex() == GetTeamIndex();
-        if (use->IsA(CLASS_PACROSS))
-            previousKind = 2;
-        else if (use->IsA(CLASS_PAAIRPASS))
-            previousKind = 3;
-        else if (use->IsA(CLASS_PASPECIALPASS))
-            previousKind = 4;
-        else if (use->IsA(CLASS_PAPASS))
-            previousKind = mate ? 0 : 1;
-    }
-    event.previousKind = previousKind;
+    event.previousKind = PreviousKind(previousAction, this);
     event.strikeKind = action->IsA(CLASS_PABALLCOLLISION) ? (strikeKind >= 3 && strikeKind <= 6 ? strikeKind : 0)
                        : action->IsA(CLASS_PACONTROL) ? 1
                                                       : 0;

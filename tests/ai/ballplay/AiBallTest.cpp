@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ballplay/BallTrajectory.h"
 #include "ai/ballplay/BallTrajectoryCache.h"
@@ -13,7 +14,9 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/PassTally.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
@@ -21,6 +24,7 @@
 #include "ai/framework/Team.h"
 #include "ai/framework/AiController.h"
 #include "ball/BallLaunch.h"
+#include "core/EventManager.h"
 #include "platform/Pad.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/core/PadFixture.h"
@@ -297,6 +301,57 @@ TEST_F(AiBallMatch, TimeUpEndsThePeriodWhenTheBallGoesOut) {
     EXPECT_EQ(BallRef().GetDecisionCount(), 1);
     EXPECT_EQ(BallRef().GetLastDecisionKind(), Ai::RefereeDecision::kEndOfPeriod);
     EXPECT_EQ(BallRef().GetLastDecisionPlayer(), nullptr);
+}
+
+// A dead ball ends what the pass before it played: the next player's touch
+// settles nothing. Over a line the pass went out; when the period ends with
+// it in flight, by the ball going out or at time up with the ball in play,
+// it reached nobody: the kick-off's receiver must not take it as lost.
+TEST_F(AiBallMatch, ADeadBallSettlesThePassBeforeIt) {
+    struct Listener {
+        void On(const PlayerStrikeEvent& e) { kinds.push_back(e.previousKind); }
+        std::vector<int32_t> kinds;
+    };
+    enum End { kOut, kTimeUpOut, kNextPeriod };
+    const struct {
+        End end;
+        int32_t out;
+    } cases[] = {{kOut, 1}, {kTimeUpOut, 0}, {kNextPeriod, 0}};
+    for (const auto& c : cases) {
+        // Each case in a match of its own.
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        Ai::PassTally& tally = BallRef().GetPassTally();
+        Ai::Player& passer = P(0, 6);
+        tally.OnPassStruck(Ai::CLASS_PAGROUNDPASS, &passer, &P(0, 7), 1.0f);
+        KickFrom(Vector3(30.0f, 0.11f, c.end == kNextPeriod ? 0.0f : HalfWidth() - 4.0f, 1.0f),
+                 Vector3(0.0f, 0.0f, 10.0f), new Ai::PaPass(&passer, Ai::CLASS_PAGROUNDPASS));
+        if (c.end == kNextPeriod) {
+            m_match->Run(2);
+            Game().ResetPlay();
+        } else {
+            if (c.end == kTimeUpOut) Ai::Clock::m_pInstance->SetMatchClockForTest(Ai::Clock::m_pInstance->GetPeriodEnd());
+            ASSERT_GT(RunUntilDecision(120), 0) << c.end;
+            ASSERT_EQ(BallRef().GetLastDecisionKind(),
+                      c.end == kOut ? Ai::RefereeDecision::kOutOfPlay : Ai::RefereeDecision::kEndOfPeriod);
+        }
+        Listener listener;
+        EventManager::ms_instance.Connect(&listener, &Listener::On);
+        TouchAction* touch = new TouchAction(&P(1, 7), Ai::CLASS_PACONTROL);
+        touch->AddReference();
+        P(1, 7).EmitStrikeEvent(touch, 0);
+        touch->ReleaseReference();
+        EventManager::ms_instance.Disconnect(&listener, &Listener::On);
+        EXPECT_EQ(listener.kinds, std::vector<int32_t>{8}) << c.end;
+        BallRef().SetPossession(1, &P(1, 7));
+        const int32_t row = Ai::PassTally::RowFor(Ai::CLASS_PAGROUNDPASS);
+        EXPECT_EQ(tally.Get(0, row, Ai::PassTally::kTried), 1) << c.end;
+        EXPECT_EQ(tally.Get(0, row, Ai::PassTally::kIntercepted), 0) << c.end;
+        EXPECT_EQ(tally.Get(0, row, Ai::PassTally::kOut), c.out) << c.end;
+        BallRef().SetPossession(0, nullptr);
+    }
 }
 
 // ---- Releases -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "ai/ballplay/BallPlayEvents.h"
@@ -8,7 +9,9 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MatchPoints.h"
 #include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
+#include "ball/BallLaunch.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
@@ -19,6 +22,14 @@ namespace {
 
 using Ai::MatchScoreCounters;
 using test::MatchHarness;
+
+// An action that only names its class: a pass played, or a first touch.
+class ClassAction : public Ai::PlayerAction {
+public:
+    ClassAction(Ai::Player* player, int32_t classId) : PlayerAction(player) {
+        SetClassRecord(*Ai::GetClassRecord(classId));
+    }
+};
 
 // A harness match of the given type, its points made for it.
 class PointsMatch : public testing::Test {
@@ -41,6 +52,32 @@ protected:
         return stats ? stats->GetStat(type) : 99999u;
     }
     void Emit(const auto& event) { EventManager::ms_instance.Emit(event); }
+    // A pass as the game plays it: the passer strikes while his pass uses
+    // the ball, the ball is kicked, and the pass has ended before the ball
+    // arrives.
+    void Pass(Ai::Player& passer, int32_t classId) {
+        Ai::Ball& ball = m_match->GameRef().GetBall();
+        ball.PlaceAt(Vector3(0.0f, 0.11f, 0.0f, 1.0f));
+        ClassAction* pass = new ClassAction(&passer, classId);
+        ball.AddBallUser(pass);
+        passer.EmitStrikeEvent(pass, 0);
+        BallLaunch launch;
+        launch.SetupFromVelocity(ball.GetPhysics(), BallVec(0.0f, 0.0f, 5.0f, 0.0f), BallVec());
+        ball.Kick(pass, launch);
+        ball.RemoveBallUser(pass);
+    }
+    // The player's first touch: a control.
+    void Control(Ai::Player& player) {
+        ClassAction* touch = new ClassAction(&player, Ai::CLASS_PACONTROL);
+        touch->AddReference();
+        player.EmitStrikeEvent(touch, 0);
+        touch->ReleaseReference();
+    }
+    // The passer's passes and crosses, completed and lost.
+    std::array<uint32_t, 4> PassRecord(int32_t side, int32_t index) {
+        return {Stat(side, index, PlayerMatchStats::kGoodPasses), Stat(side, index, PlayerMatchStats::kBadPasses),
+                Stat(side, index, PlayerMatchStats::kGoodCrosses), Stat(side, index, PlayerMatchStats::kBadCrosses)};
+    }
 
     std::unique_ptr<MatchHarness> m_match;
     int32_t m_savedType = 1;
@@ -111,6 +148,47 @@ TEST_F(PointsMatch, InterceptionsCountOnlyForControls) {
     Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 1, 1, 10, P(1, 6).GetPlayerId(), 1});
     EXPECT_EQ(counters.Row(13, 2), 1);
     EXPECT_EQ(Stat(0, 6, PlayerMatchStats::kBadPasses), 2u);
+}
+
+// A pass counts once, when somebody else first strikes the ball after it:
+// completed when he is a team-mate, lost when an opponent; not when it is
+// struck, nor again at his next strike.
+TEST_F(PointsMatch, PassesCountAtTheNextPlayersTouch) {
+    Start(1);
+    enum { kGood, kBad, kGoodCross, kBadCross };
+    const struct {
+        int32_t classId, receiverSide, counted;
+    } cases[] = {
+        {Ai::CLASS_PAGROUNDPASS, 0, kGood},   {Ai::CLASS_PAGROUNDPASS, 1, kBad},
+        {Ai::CLASS_PATHROUGHGROUNDPASS, 0, kGood}, {Ai::CLASS_PAAIRPASS, 0, kGood},
+        {Ai::CLASS_PAAIRPASS, 1, kBad},       {Ai::CLASS_PAKEEPERAIRPASS, 0, kGood},
+        {Ai::CLASS_PACROSS, 0, kGoodCross},   {Ai::CLASS_PACROSS, 1, kBadCross},
+    };
+    for (const auto& c : cases) {
+        std::array<uint32_t, 4> expected = PassRecord(0, 6);
+        ++expected[c.counted];
+        Pass(P(0, 6), c.classId);
+        Control(P(c.receiverSide, 7));
+        Control(P(c.receiverSide, 7));  // his next strike: the pass is settled
+        EXPECT_EQ(PassRecord(0, 6), expected) << c.classId << " to side " << c.receiverSide;
+    }
+}
+
+// A pass that comes back to its passer reached nobody; one that the
+// other side's keeper caught is his, not the next player's to settle.
+TEST_F(PointsMatch, APassBackToItsPasserOrCaughtFirst) {
+    Start(1);
+    std::array<uint32_t, 4> expected = PassRecord(0, 6);
+    Pass(P(0, 6), Ai::CLASS_PAGROUNDPASS);
+    Control(P(0, 6));
+    EXPECT_EQ(PassRecord(0, 6), expected);
+    Pass(P(0, 6), Ai::CLASS_PAGROUNDPASS);
+    m_match->GameRef().GetBall().SetPossession(1, &P(1, 0));
+    Control(P(0, 7));
+    EXPECT_EQ(PassRecord(0, 6), expected);
+    Control(P(1, 0));
+    ++expected[1];
+    EXPECT_EQ(PassRecord(0, 6), expected);
 }
 
 // Full time: everyone still on the pitch plays to the match's last minute
