@@ -16,6 +16,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "ai/framework/AiController.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
@@ -519,6 +520,60 @@ float PrZoneTaker::ScoreTeamMate(const Player* player) const {
     if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
     const float length = pitch ? pitch->GetLength() : 103.8f;
     return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
+}
+
+// ---- The run-up takers ----
+
+PrRunUpTaker::PrRunUpTaker(Player* player, int32_t classId, int32_t teamRoleClassId, int32_t zoneKind,
+                           int32_t placeMotion)
+    : PrZoneTaker(player, classId),
+      m_teamRoleClassId(teamRoleClassId),
+      m_zoneKind(zoneKind),
+      m_placeMotion(placeMotion) {}
+
+void PrRunUpTaker::Enter() {
+    PrZoneTaker::Enter();
+    m_runUp = 0;
+    const Vector3 at = TakeStandSpot();
+    if (Player* player = GetPlayer())
+        player->PlaceWithMotion(at, Restart::GroundDirection(at, Restart::BallOnGround()), m_placeMotion);
+}
+
+int32_t PrRunUpTaker::OnTeamRoleChange(TeamRole* teamRole) {
+    return teamRole && teamRole->IsA(m_teamRoleClassId) ? 1 : 0;
+}
+
+void PrRunUpTaker::Update() {
+    Player* player = GetPlayer();
+    Team* team = player ? player->GetTeam() : nullptr;
+    if (team && team->HasHumanControllers() && player && !player->GetController()) {
+        ClaimController();
+        return;
+    }
+    const TrSetPiece* role = GetSetPieceRole();
+    if (role && role->GetPhase() == 2) return;
+    PrZoneTaker::Update();
+    if (m_runUp || !IsStarted() || !player) return;
+    // He comes up to the ball over his wait, and kicks once it is over.
+    const float age = GetElapsedTime(GetAiTime());
+    Restart::RunUpToBall(*player, KickDirection(), age > kComputerRunUp - kPlaceBefore);
+    if (age > kComputerRunUp && ScreenWipe::Instance().IsOver()) StartRunUp();
+}
+
+void PrRunUpTaker::AddZones(IconTargetSelector& selector) {
+    const TakerZoneTable& table = ZoneReaders::GetTable(m_zoneKind);
+    selector.AddZones(table.zones, table.count);
+}
+
+void PrRunUpTaker::PrepareKick() {
+    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, KickDirection(), true);
+}
+
+void PrRunUpTaker::TakeKick(int32_t computer) {
+    (void)computer;
+    const Player* player = GetPlayer();
+    // A human taker aims with the arrow first; "SWITCHMODE" gives the icons.
+    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 }  // namespace Ai
