@@ -8,6 +8,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -26,13 +27,6 @@ constexpr int32_t kFacePoint = 1;
 constexpr int32_t kHandsContact = 4;
 
 Ball* TheBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
-
-Vector3 BallPosition() {
-    const Ball* ball = TheBall();
-    if (!ball) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec p = ball->GetPhysics().GetPosition();
-    return Vector3(p.x, p.y, p.z, 1.0f);
-}
 
 // The centre of the goal the keeper's team attacks, on the ground.
 Vector3 OtherGoalCentre(const Player* keeper) {
@@ -53,7 +47,7 @@ MotionUnit::CServerSidePlan* MakeReleasePlan(Player* keeper, int32_t detail, int
     plan->AddReference();
     SetPlanValue(*plan, kPlanValueType, kBallPlayPlanStrike);
     SetPlanValue(*plan, kPlanValueDetail, detail);
-    const Vector3 ball = BallPosition();
+    const Vector3 ball = Restart::BallPosition();
     SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
     plan->SetVectorParam(MotionUnit::kParamBallSecond, target);
     SetPlanContactTime(*plan, toContact > 0.0f ? toContact : 0.0f);
@@ -149,7 +143,7 @@ int32_t PaKeeperAirPass::StartPassMotion() {
 }
 
 float PaKeeperAirPass::SetUpLaunch(float distance) {
-    m_origin = BallPosition();
+    m_origin = Restart::BallPosition();
     if (IsDrop()) return KeeperRelease::kDropTime;
     const DistanceRange range = m_ranges[0];
     if (distance < range.min) distance = range.min;
@@ -159,7 +153,7 @@ float PaKeeperAirPass::SetUpLaunch(float distance) {
 }
 
 void PaKeeperAirPass::CheckPassLane() {
-    m_vStartPoint = BallPosition();
+    m_vStartPoint = Restart::BallPosition();
     if (!IsDrop()) {
         PaAirPass::CheckPassLane();
         return;
@@ -197,12 +191,12 @@ int32_t PaKeeperGroundPass::StartPassMotion() { return StartReleaseMotion(kUnder
 
 float PaKeeperGroundPass::SetUpLaunch(float distance) {
     (void)distance;
-    m_origin = BallPosition();
+    m_origin = Restart::BallPosition();
     return kRollTime;
 }
 
 void PaKeeperGroundPass::CheckPassLane() {
-    m_vStartPoint = BallPosition();
+    m_vStartPoint = Restart::BallPosition();
     if (!IsDrop()) {
         PaSetPieceGroundPass::CheckPassLane();
         return;

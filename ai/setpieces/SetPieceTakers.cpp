@@ -26,17 +26,7 @@ namespace Ai {
 
 namespace {
 
-float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
 constexpr int32_t kStandMotion = 17;
-
-Vector3 BallPoint(const Game& game) {
-    const BallVec b = game.GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
 
 // Towards the goal the team attacks (positive x for a team defending end 0).
 Vector3 AttackDirection(const Team* team) {
@@ -68,7 +58,7 @@ void PrSetPieceTaker::Enter() {
     Game* game = Game::m_pInstance;
     if (player && game && !IsA(CLASS_PRKICKOFFTAKER)) {
         // Behind the ball, facing the goal his team attacks.
-        const Vector3 ball = BallPoint(*game);
+        const Vector3 ball = Restart::BallPosition();
         const Vector3 forward = AttackDirection(player->GetTeam());
         const Vector3 at(ball.x - forward.x * kStandBack, 0.0f, ball.z - forward.z * kStandBack, 1.0f);
         player->PlaceWithMotion(at, forward, kStandMotion);
@@ -194,11 +184,11 @@ bool PrSetPieceTaker::ComputerKick() {
     Team* team = taker ? taker->GetTeam() : nullptr;
     const Pitch* pitch = Pitch::m_pInstance;
     if (!taker || !game || !team) return false;
-    const Vector3 ball = BallPoint(*game);
+    const Vector3 ball = Restart::BallPosition();
     const Vector3 forward = AttackDirection(team);
     const float goalX = forward.x * (pitch ? 0.5f * pitch->GetLength() : 52.5f);
     const Vector3 goal(goalX, 0.0f, 0.0f, 1.0f);
-    const float toGoal = std::sqrt(GroundDistanceSquared(ball, goal));
+    const float toGoal = std::sqrt(Restart::GroundDistanceSquared(ball, goal));
     const char* kind = "ground pass along his facing";
     // 1. Far from goal: a long air pass to the best-placed team-mate.
     if (toGoal > kLongPassFrom) {
@@ -409,8 +399,7 @@ void PrSetPieceTaker::RefreshTargets() {
     for (SetPieceTarget& target : m_targets) target = SetPieceTarget();
     if (!m_pSelector || m_pSelector->GetMode() != SetPieceTargetSelector::kIconMode) return;
     const auto* icons = static_cast<const IconTargetSelector*>(m_pSelector);
-    const Game* game = Game::m_pInstance;
-    const Vector3 ball = game ? BallPoint(*game) : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vector3 ball = Restart::BallPosition();
     for (int32_t button = 0; button < kTargetSlots; ++button) {
         SetPieceTarget& target = m_targets[button];
         if (Player* mate = icons->GetIconPlayer(button)) {
@@ -421,7 +410,7 @@ void PrSetPieceTaker::RefreshTargets() {
         } else if (const IconTargetSelector::ZoneCandidate* zone = icons->GetButtonZone(button)) {
             target.used = 1;
             target.position = Vector3(0.5f * (zone->lowX + zone->highX), 0.0f, 0.5f * (zone->lowZ + zone->highZ), 1.0f);
-            target.reachable = GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
+            target.reachable = Restart::GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
         }
     }
 }
@@ -431,7 +420,7 @@ void PrSetPieceTaker::RefreshTargets() {
 float PrSetPieceTaker::ScoreTeamMate(const Player* mate) const {
     const Player* taker = GetPlayer();
     if (!mate || !taker || mate->IsHurt()) return -9e20f;
-    return -GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
+    return -Restart::GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
 }
 
 bool PrSetPieceTaker::CanRun(Player* player) const { return player && !player->IsHurt(); }
