@@ -497,6 +497,17 @@ bool PrSetPieceTaker::Choose(int32_t choice, bool now, const Vector3& aim) {
     action->Start();
     return true;
 }
+bool PrSetPieceTaker::EndsFrameEarly() {
+    Player* player = GetPlayer();
+    Team* team = player ? player->GetTeam() : nullptr;
+    if (team && team->HasHumanControllers() && player && !player->GetController()) {
+        ClaimController();
+        return true;
+    }
+    const TrSetPiece* role = GetSetPieceRole();
+    return role && role->GetPhase() == 2;
+}
+
 // ---- Zone takers ----
 
 bool PrZoneTaker::CanRun(Player* player) const {
@@ -533,14 +544,8 @@ int32_t PrRunUpTaker::OnTeamRoleChange(TeamRole* teamRole) {
 }
 
 void PrRunUpTaker::Update() {
+    if (EndsFrameEarly()) return;
     Player* player = GetPlayer();
-    Team* team = player ? player->GetTeam() : nullptr;
-    if (team && team->HasHumanControllers() && player && !player->GetController()) {
-        ClaimController();
-        return;
-    }
-    const TrSetPiece* role = GetSetPieceRole();
-    if (role && role->GetPhase() == 2) return;
     PrZoneTaker::Update();
     if (m_runUp || !IsStarted() || !player) return;
     // He comes up to the ball over his wait, and kicks once it is over.

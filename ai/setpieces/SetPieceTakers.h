@@ -173,6 +173,10 @@ protected:
     void SetStarted() { m_started = 1; }
     // The choice the time-out kicks (1 unless a taker says otherwise).
     void SetDefaultChoice(int32_t choice) { m_defaultChoice = choice; }
+    // A computer frame ends before the taker's own work while his side has
+    // human controllers and none on him (he claims one), and once the kick
+    // has started. True when it ends there.
+    bool EndsFrameEarly();
     // Called once a choice is to be kicked, before its action is made: a
     // taker standing back from the ball steps up to it.
     virtual void PrepareKick() {}
