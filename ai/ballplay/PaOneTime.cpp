@@ -123,6 +123,14 @@ void PaOneTime::KeepPlanRef(MotionUnit::CServerSidePlan* plan) {
     m_pPlan = plan;
 }
 
+void PaOneTime::AdoptStrikePlan(MotionUnit::CServerSidePlan* plan) {
+    KeepPlanRef(plan);
+    m_bPlanSubmitted = 0;
+    float toContact = 0.0f;
+    if (GetPlanValue(*plan, kPlanValueContactTime, toContact) && toContact > 0.0f)
+        m_fContactTime = GetAiTime() + toContact;
+}
+
 void PaOneTime::ReleaseRequests() {
     SetTrajectory(nullptr);
     delete m_pRequest;

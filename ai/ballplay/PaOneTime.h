@@ -233,6 +233,9 @@ protected:
     void UseClass(int32_t classId);
     // Takes one reference on the plan and drops the old one.
     void KeepPlanRef(MotionUnit::CServerSidePlan* plan);
+    // A strike plan the motion unit accepted becomes the action's, to be
+    // submitted afresh; the contact comes when the plan says, if it says.
+    void AdoptStrikePlan(MotionUnit::CServerSidePlan* plan);
     // The request's plan and contact become the action's.
     void AdoptRequestResult();
     // The kept request with its plans dropped, or a new one linked back.

@@ -390,11 +390,7 @@ int32_t PaPass::StartPassMotion() {
     SetPlanContactTime(*plan, m_fContactTime - GetAiTime());
     int32_t kept = 0;
     if (ValidatePlan(*plan)) {
-        KeepPlanRef(plan);
-        m_bPlanSubmitted = 0;
-        float toContact = 0.0f;
-        if (GetPlanValue(*plan, kPlanValueContactTime, toContact) && toContact > 0.0f)
-            m_fContactTime = GetAiTime() + toContact;
+        AdoptStrikePlan(plan);
         kept = 1;
     }
     plan->Release();

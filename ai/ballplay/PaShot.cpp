@@ -767,13 +767,7 @@ int32_t PaShot::BuildPlan() {
     SetPlanValue(*plan, kPlanValueMotionId, 5);
     SetPlanPoint(*plan, m_vLaunchTarget);
     SetPlanContactTime(*plan, m_fContactTime - GetAiTime());
-    if (ValidatePlan(*plan)) {
-        KeepPlanRef(plan);
-        m_bPlanSubmitted = 0;
-        float toContact = 0.0f;
-        if (GetPlanValue(*plan, kPlanValueContactTime, toContact) && toContact > 0.0f)
-            m_fContactTime = GetAiTime() + toContact;
-    }
+    if (ValidatePlan(*plan)) AdoptStrikePlan(plan);
     plan->Release();
     // Without a motion the kick is still struck at its time.
     return 1;

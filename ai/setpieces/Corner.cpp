@@ -13,11 +13,9 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/RestartGeometry.h"
-#include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
-#include "screens/ScreenWipe.h"
 
 namespace Ai {
 
@@ -207,7 +205,8 @@ void TrCorner::OnKickStarted() {
 
 // ---- The taker ----
 
-PrCornerTaker::PrCornerTaker(Player* player) : PrZoneTaker(player, CLASS_PRCORNERTAKER) {}
+PrCornerTaker::PrCornerTaker(Player* player)
+    : PrRunUpTaker(player, CLASS_PRCORNERTAKER, CLASS_TRCORNER, ZoneReaders::kCorners, kPlaceMotion) {}
 
 Vector3 PrCornerTaker::RunUpSpot(const Vector3& ball, bool footFlag, int32_t* side) {
     // Behind the corner along the goal line (side 0), or off the touch line
@@ -223,39 +222,12 @@ Vector3 PrCornerTaker::GetTargetPosition() const {
     return RunUpSpot(Restart::BallOnGround(), player && player->GetFootFlag(), nullptr);
 }
 
-void PrCornerTaker::Enter() {
-    PrZoneTaker::Enter();
-    m_runUp = 0;
-    Player* player = GetPlayer();
-    if (!player) return;
-    const Vector3 ball = Restart::BallOnGround();
-    const Vector3 at = RunUpSpot(ball, player->GetFootFlag(), &m_runUpSide);
-    player->PlaceWithMotion(at, Restart::GroundDirection(at, ball), kPlaceMotion);
-}
-
-int32_t PrCornerTaker::OnTeamRoleChange(TeamRole* teamRole) {
-    return teamRole && teamRole->IsA(CLASS_TRCORNER) ? 1 : 0;
-}
-
-void PrCornerTaker::Update() {
-    Player* player = GetPlayer();
-    Team* team = player ? player->GetTeam() : nullptr;
-    if (team && team->HasHumanControllers() && player && !player->GetController()) {
-        ClaimController();
-        return;
-    }
-    const TrSetPiece* role = GetSetPieceRole();
-    if (role && role->GetPhase() == 2) return;
-    PrZoneTaker::Update();
-    if (m_runUp || !IsStarted() || !player) return;
-    // He comes up to the ball over his wait, and kicks once it is over.
-    const float age = GetElapsedTime(GetAiTime());
-    Restart::RunUpToBall(*player, KickDirection(), age > kComputerRunUp - kPlaceBefore);
-    if (age > kComputerRunUp && ScreenWipe::Instance().IsOver()) StartRunUp();
+Vector3 PrCornerTaker::TakeStandSpot() {
+    const Player* player = GetPlayer();
+    return RunUpSpot(Restart::BallOnGround(), player && player->GetFootFlag(), &m_runUpSide);
 }
 
 Vector3 PrCornerTaker::KickDirection() const {
-    // Towards the attacked goal's penalty spot.
     const Player* taker = GetPlayer();
     const Team* team = taker ? taker->GetTeam() : nullptr;
     const Team* other = team ? team->GetOpponent() : nullptr;
@@ -266,32 +238,17 @@ Vector3 PrCornerTaker::KickDirection() const {
 
 void PrCornerTaker::StartRunUp() {
     // The computer kick starts its pass through here again: only the phase.
-    if (m_runUp) {
-        PrZoneTaker::StartRunUp();
+    if (HasRunUp()) {
+        PrRunUpTaker::StartRunUp();
         return;
     }
-    m_runUp = 1;
+    MarkRunUp();
     if (Player* taker = GetPlayer()) Restart::RunUpToBall(*taker, KickDirection(), true);
-    PrZoneTaker::StartRunUp();
+    PrRunUpTaker::StartRunUp();
     if (!ComputerKick()) {
         const Player* player = GetPlayer();
         platform::Printf("AI: corner: player %d found no kick to play\n", player ? int(player->GetPlayerId()) : -1);
     }
-}
-
-void PrCornerTaker::AddZones(IconTargetSelector& selector) {
-    const TakerZoneTable& table = ZoneReaders::GetTable(ZoneReaders::kCorners);
-    selector.AddZones(table.zones, table.count);
-}
-
-void PrCornerTaker::PrepareKick() {
-    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, KickDirection(), true);
-}
-
-void PrCornerTaker::TakeKick(int32_t computer) {
-    (void)computer;
-    const Player* player = GetPlayer();
-    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 void PrCornerTaker::GetArrowLimits(Vector3& left, Vector3& right) const {

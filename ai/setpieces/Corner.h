@@ -71,37 +71,28 @@ private:
     int32_t AddMarkerSpots(SpotRecord* list, int32_t count, int32_t room);
 };
 
-class PrCornerTaker : public PrZoneTaker {
+class PrCornerTaker : public PrRunUpTaker {
 public:
-    static constexpr float kComputerRunUp = 1.5f;
     static constexpr int32_t kPlaceMotion = 10;
-    static constexpr float kPlaceBefore = 0.3f;
 
     explicit PrCornerTaker(Player* player);
-    void Enter() override;
-    void Update() override;
-    int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     int32_t GetChoiceCount() const override { return 1; }
     void StartRunUp() override;
-    void TakeKick(int32_t computer) override;
-    // A human's choice is kicked from the ball: he steps up to it.
-    void PrepareKick() override;
 
     // The run-up spot by the ball's quadrant and the foot flag (the pitch's
     // own corners); side 1 when he comes from the pitch side of the ball.
     static Vector3 RunUpSpot(const Vector3& ball, bool footFlag, int32_t* side);
     Vector3 GetTargetPosition() const;
     int32_t GetRunUpSide() const { return m_runUpSide; }
-    // The zones of the restart's zone table on the icon selector.
-    void AddZones(IconTargetSelector& selector) override;
     void GetArrowLimits(Vector3& left, Vector3& right) const override;
-    bool HasRunUp() const { return m_runUp != 0; }
+
+protected:
+    Vector3 TakeStandSpot() override;
+    // Towards the attacked goal's penalty spot.
+    Vector3 KickDirection() const override;
 
 private:
-    Vector3 KickDirection() const;
-
     int32_t m_runUpSide = 0;
-    int32_t m_runUp = 0;
 };
 
 class PrCorner : public PrSetPiece {

@@ -30,11 +30,6 @@ namespace Ai {
 
 namespace {
 
-float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
 // +1 for a team attacking +x.
 float AttackSign(const Team* team) { return team && team->GetPitchEnd() == 1 ? -1.0f : 1.0f; }
 
@@ -82,7 +77,7 @@ void TrFreeKick::Enter() {
                          m_pWall ? "a wall" : "no wall");
         if (m_pWall)
             platform::Printf("AI: free kick: wall of %d at %.3f m from the ball\n", int(m_pWall->GetMemberCount()),
-                             double(std::sqrt(GroundDistanceSquared(m_pWall->GetCentre(), ball))));
+                             double(std::sqrt(Restart::GroundDistanceSquared(m_pWall->GetCentre(), ball))));
     }
 }
 
@@ -136,7 +131,7 @@ void TrFreeKick::LayOut() {
                 for (int32_t j = 0; j < count; ++j) {
                     Player* mine = ranked[j];
                     if (IsInWall(mine) || GetSpotRecord(mine->GetIndex()).marked) continue;
-                    const float d = GroundDistanceSquared(mine->GetPosition(), attacker->GetPosition());
+                    const float d = Restart::GroundDistanceSquared(mine->GetPosition(), attacker->GetPosition());
                     if (d < bestDistance) best = mine, bestDistance = d;
                 }
                 if (!best) break;
@@ -187,7 +182,7 @@ Player* TrFreeKick::ChooseTaker() const {
             if (!player || player->IsKeeper()) continue;
             const FormationPosition* position = player->GetFormationPos();
             const Vector3 place = position ? position->GetTarget() : player->GetPosition();
-            const float d = GroundDistanceSquared(place, ball);
+            const float d = Restart::GroundDistanceSquared(place, ball);
             if (d < best) best = d, chosen = player;
         }
     } else {
@@ -249,7 +244,7 @@ bool TrFreeKick::KeepOnPitch(Vector3& position, bool clamp) const {
     if (GetPhase() == 2) return acceptable;
     const Vector3 ball = Restart::BallOnGround();
     const float r = IsDefending() ? kDefendingDistance : kTakingDistance;
-    const float d2 = GroundDistanceSquared(position, ball);
+    const float d2 = Restart::GroundDistanceSquared(position, ball);
     if (d2 < 1.05f * r * r) {
         acceptable = false;
         if (clamp) {
@@ -276,7 +271,7 @@ bool TrFreeKick::KeepOnPitch(Vector3& position, bool clamp) const {
     // Not in front of the wall's middle.
     if (m_pWall && clamp && m_pWall->GetMemberCount() > 0) {
         const Vector3& middle = m_pWall->GetCentre();
-        if (GroundDistanceSquared(position, middle) < 2.5f * 2.5f) position.z += position.z < 0.0f ? -3.5f : 3.5f;
+        if (Restart::GroundDistanceSquared(position, middle) < 2.5f * 2.5f) position.z += position.z < 0.0f ? -3.5f : 3.5f;
     }
     return acceptable;
 }

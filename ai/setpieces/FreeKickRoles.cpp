@@ -14,6 +14,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/FreeKick.h"
 #include "ai/setpieces/FreeKickWall.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -26,19 +27,6 @@ constexpr int32_t kKeeperReadyMotion = 1;
 // One last keeper step direction for the whole program; it is forgotten
 // whenever a free-kick keeper role begins.
 int32_t gLastKeeperStep = -1;
-
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
-
-Vector3 FacingTo(const Vector3& from, const Vector3& to) {
-    const float dx = to.x - from.x, dz = to.z - from.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    return length > 1e-4f ? Vector3(dx / length, 0.0f, dz / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-}
 
 float FrameTime() { return GameServices::Program().GetSecondsPerFrame(); }
 
@@ -96,7 +84,7 @@ void PrFreeKick::Enter() {
     const bool young = role && role->GetElapsedTime(GetAiTime()) < float(kPlaceFrames) * FrameTime();
     if (young && role->GetWallPlace(player, place)) {
         PlayerRole::Enter();
-        player->PlaceWithMotion(place, FacingTo(place, BallAt()), FreeKickWall::kWallMotion);
+        player->PlaceWithMotion(place, Restart::GroundDirection(place, Restart::BallPosition()), FreeKickWall::kWallMotion);
         player->SetTargetPosition(place, kTargetTolerance);
         SetInWall(true);
         return;
@@ -160,9 +148,7 @@ int32_t PrFreeKickInvolved::CanLeaveTeamRole(int32_t classId, float handOverTime
                                                                                       : player->GetTeam());
     const float s = taking && taking->GetPitchEnd() == 1 ? -1.0f : 1.0f;
     const Vector3 spot = role->GetSpot();
-    const Vector3 at = player->GetPosition();
-    const float dx = at.x - spot.x, dz = at.z - spot.z;
-    if (dx * dx + dz * dz < 49.0f) return 1;
+    if (Restart::GroundDistanceSquared(player->GetPosition(), spot) < 49.0f) return 1;
     const float spotX = spot.x * s;
     if (spotX > 25.0f) return ShouldReturnToPlay(HalfLength() - 1.2f * PenaltyDepth(player)) ? 1 : 0;
     if (spotX <= 0.0f) return 1;
@@ -172,7 +158,7 @@ int32_t PrFreeKickInvolved::CanLeaveTeamRole(int32_t classId, float handOverTime
     if (role->IsDefending() && (possession == 0 || possession == 2)) return 1;
     if (!role->IsDefending() && possession == 1) return 1;
     if (player->IsInOffsidePosition()) return 1;
-    const float ballX = BallAt().x;
+    const float ballX = Restart::BallPosition().x;
     const bool flipped = team && team->GetPitchEnd() == 1;
     return (!flipped && ballX < spot.x) || (flipped && ballX > spot.x) ? 1 : 0;
 }
@@ -221,10 +207,10 @@ void PrFreeKickKeeper::Enter() {
     if (!goal) return;
     const float width = goal->GetMouthWidth() > 0.0f ? goal->GetMouthWidth() : 7.32f;
     const float otherX = otherGoal ? otherGoal->GetGoalLineX() : -goal->GetGoalLineX();
-    m_place = KeeperPlace(BallAt(), goal->GetGoalLineX(), otherX, width);
+    m_place = KeeperPlace(Restart::BallPosition(), goal->GetGoalLineX(), otherX, width);
     const TrSetPiece* role = GetSetPieceRole();
     if (role && role->GetElapsedTime(GetAiTime()) < 3.0f * FrameTime())
-        player->PlaceWithMotion(m_place, FacingTo(m_place, BallAt()), kKeeperReadyMotion);
+        player->PlaceWithMotion(m_place, Restart::GroundDirection(m_place, Restart::BallPosition()), kKeeperReadyMotion);
 }
 
 int32_t PrFreeKickKeeper::UpdateUserControlled() {

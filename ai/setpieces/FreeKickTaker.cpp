@@ -162,9 +162,7 @@ float PrFreeKickTaker::ScoreTeamMate(const Player* mate) const {
     if (!mate || !taker) return -9e20f;
     // Every team-mate counts as on screen (the match AI has no camera view).
     const float length = Pitch::m_pInstance ? Pitch::m_pInstance->GetLength() : 105.0f;
-    const float dx = mate->GetPosition().x - taker->GetPosition().x;
-    const float dz = mate->GetPosition().z - taker->GetPosition().z;
-    const float score = length * length - (dx * dx + dz * dz);
+    const float score = length * length - Restart::GroundDistanceSquared(mate->GetPosition(), taker->GetPosition());
     if (IsNear()) {
         if (const SetPieceTargetSelector* selector = GetSelector();
             selector && selector->GetMode() == SetPieceTargetSelector::kIconMode)

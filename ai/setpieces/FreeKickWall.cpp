@@ -16,34 +16,18 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/FreeKick.h"
 #include "ai/setpieces/FreeKickRoles.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
 
 namespace {
 
-Vector3 BallAt() {
-    Game* game = Game::m_pInstance;
-    if (!game) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec b = game->GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
-
 float BallSpeed() {
     Game* game = Game::m_pInstance;
     if (!game) return 0.0f;
     const BallVec v = game->GetBall().GetPhysics().GetVelocity();
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-Vector3 GroundUnit(const Vector3& v) {
-    const float length = std::sqrt(v.x * v.x + v.z * v.z);
-    return length > 1e-6f ? Vector3(v.x / length, 0.0f, v.z / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
 Vector3 Unit3(const Vector3& v) {
@@ -75,10 +59,10 @@ int32_t FreeKickWall::ComputeWallSize(const Vector3& ball, const Vector3& goalCe
                                       int32_t minimum) {
     if (minimum >= 0) minimum = std::clamp(minimum, 2, 4);
     if (!threatening) return 0;
-    const float d = GroundDistance(ball, goalCentre);
+    const float d = Restart::GroundDistance(ball, goalCentre);
     const float t = 1.0f - std::clamp((d - 18.0f) / 19.0f, 0.0f, 1.0f);
     if (t <= 0.0f) return minimum > 0 ? minimum : 0;
-    const Vector3 toGoal = GroundUnit(goalCentre - ball);
+    const Vector3 toGoal = Restart::GroundUnit(goalCentre - ball);
     const float c = std::fabs(toGoal.x);
     const float g = std::clamp((c - 0.1f) / 0.9f * 0.5f + 0.5f, 0.0f, 1.0f);
     int32_t size = int32_t(2.0f + 4.0f * t * g + 1e-4f);
@@ -90,9 +74,9 @@ void FreeKickWall::PlaceWall(const Vector3& ball, const Vector3& goalCentre, flo
                              Vector3& facing) {
     const float side = ball.z < 0.0f ? -1.0f : 1.0f;
     const Vector3 aim(goalCentre.x, 0.0f, goalCentre.z + side * 0.2f * goalWidth, 1.0f);
-    const Vector3 d = GroundUnit(aim - ball);
+    const Vector3 d = Restart::GroundUnit(aim - ball);
     centre = Vector3(ball.x + d.x * kDistance, 0.0f, ball.z + d.z * kDistance, 1.0f);
-    facing = GroundUnit(ball - centre);
+    facing = Restart::GroundUnit(ball - centre);
 }
 
 FreeKickWall* FreeKickWall::FindDefendingWall() {
@@ -109,11 +93,11 @@ bool FreeKickWall::Make(int32_t minimum) {
     Team* team = m_pOwner ? m_pOwner->GetTeam() : nullptr;
     const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
     if (!goal) return false;
-    m_ballSpot = BallAt();
+    m_ballSpot = Restart::BallPosition();
     const Vector3 goalCentre(goal->GetGoalLineX(), 0.0f, 0.0f, 1.0f);
     // The facade's test of the kick's danger decides whether there is a wall.
     const bool threatening = Interface::m_pInstance ? Interface::m_pInstance->IsThreateningFreeKick() != 0
-                                                    : GroundDistance(m_ballSpot, goalCentre) < 35.0f;
+                                                    : Restart::GroundDistance(m_ballSpot, goalCentre) < 35.0f;
     m_size = ComputeWallSize(m_ballSpot, goalCentre, threatening, minimum);
     if (m_size <= 0) return false;
     m_pKeeper = team->GetKeeper();
@@ -121,7 +105,7 @@ bool FreeKickWall::Make(int32_t minimum) {
     m_farPoint = Vector3(kNever, 0.0f, 0.0f, 1.0f);
     m_lastStepDirection = -1;
     m_referenceDistance = kNever;
-    const Vector3 toBall = GroundUnit(m_ballSpot - m_centre);
+    const Vector3 toBall = Restart::GroundUnit(m_ballSpot - m_centre);
     m_stepAxis = Vector3(-toBall.z, 0.0f, toBall.x, 0.0f);
     return true;
 }
@@ -249,22 +233,22 @@ bool FreeKickWall::Step(int32_t direction) {
     if (m_sinceStep < float(kStepFrames) * FrameTime() - 1e-5f || AnyMemberJumping()) return false;
     Vector3 U = m_stepAxis;
     if (direction == 1) U = Vector3(-U.x, 0.0f, -U.z, 0.0f);
-    U = GroundUnit(U);
+    U = Restart::GroundUnit(U);
     int32_t k = direction;
     const Vector3 M = m_members.front().player ? m_members.front().player->GetPosition() : m_members.front().place;
     if (direction == 0 || direction == 1) {
         // The keeper rule: he steps against U until he stands 2 m from his
         // goal's centre and a further metre would take him farther.
         if (m_farPoint.x >= kNever) m_farPoint = Vector3(m_centre.x + 20.0f * U.x, 0.0f, m_centre.z + 20.0f * U.z, 1.0f);
-        const float dFar = GroundDistance(M, m_farPoint);
+        const float dFar = Restart::GroundDistance(M, m_farPoint);
         const Team* team = m_pOwner ? m_pOwner->GetTeam() : nullptr;
         const Player* keeper = team ? team->GetKeeper() : nullptr;
         const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
         if (keeper && goal) {
             const Vector3 K = keeper->GetPosition();
             const Vector3 G(goal->GetGoalLineX(), 0.0f, 0.0f, 1.0f);
-            const float kG = GroundDistance(K, G);
-            const float kG2 = GroundDistance(Vector3(K.x - U.x, 0.0f, K.z - U.z, 1.0f), G);
+            const float kG = Restart::GroundDistance(K, G);
+            const float kG2 = Restart::GroundDistance(Vector3(K.x - U.x, 0.0f, K.z - U.z, 1.0f), G);
             const bool referenceSet = m_referenceDistance < kNever;
             if ((kG >= kKeeperReach && kG < kG2) ||
                 (referenceSet && ((m_referenceDistance <= dFar && m_referenceFlag) ||
@@ -273,7 +257,7 @@ bool FreeKickWall::Step(int32_t direction) {
                 if (!referenceSet) {
                     m_referenceDistance = dFar;
                     const Vector3 further(M.x + U.x, 0.0f, M.z + U.z, 1.0f);
-                    m_referenceFlag = GroundDistance(further, m_farPoint) > dFar ? 1 : 0;
+                    m_referenceFlag = Restart::GroundDistance(further, m_farPoint) > dFar ? 1 : 0;
                 }
             } else if (referenceSet && ((dFar < m_referenceDistance && m_referenceFlag) ||
                                         (m_referenceDistance < dFar && !m_referenceFlag))) {
@@ -284,9 +268,9 @@ bool FreeKickWall::Step(int32_t direction) {
     // The wall's own stop, 1.2 m from its nominal first slot and still
     // moving away.
     const Vector3 P0 = GetWallSlotPosition(0);
-    const float fromSlot = GroundDistance(M, P0);
+    const float fromSlot = Restart::GroundDistance(M, P0);
     if (direction >= 0 && fromSlot >= kStepReach &&
-        GroundDistance(Vector3(M.x + U.x, 0.0f, M.z + U.z, 1.0f), P0) > fromSlot) {
+        Restart::GroundDistance(Vector3(M.x + U.x, 0.0f, M.z + U.z, 1.0f), P0) > fromSlot) {
         direction = -1;
         k = -1;
     }
@@ -301,7 +285,7 @@ bool FreeKickWall::Step(int32_t direction) {
         m_sidestepping = 0;
         for (Member& member : m_members) {
             if (!member.player) continue;
-            const Vector3 toBall = GroundUnit(BallAt() - member.player->GetPosition());
+            const Vector3 toBall = Restart::GroundUnit(Restart::BallPosition() - member.player->GetPosition());
             member.player->RequestFacingMotion(kWallMotion, toBall, 2);
         }
         return true;
@@ -354,8 +338,8 @@ void FreeKickWall::Jump() {
         const BallVec s = physics.Samples()[sample];
         const Vector3 S(s.x, s.y, s.z, 1.0f);
         const Player* other = m_members[size_t(i == 0 ? last : 0)].player;
-        if (!other || GroundDistance(S, at) > 0.8f) continue;
-        if (GroundDistance(other->GetPosition(), at) < GroundDistance(S, at)) {
+        if (!other || Restart::GroundDistance(S, at) > 0.8f) continue;
+        if (Restart::GroundDistance(other->GetPosition(), at) < Restart::GroundDistance(S, at)) {
             const uint8_t* raw = member.player->GetRawAttributes();
             const float strength = raw ? float(raw[4 + 1]) : 50.0f;
             if (Draws().GetFloat01() > (1.0f - strength) / 5.0f + 0.8f) member.jumpRequest = 2;
@@ -376,7 +360,7 @@ void FreeKickWall::ExecuteJumps() {
             continue;
         }
         const Vector3 at = member.player->GetPosition();
-        Vector3 direction = Unit3(at - BallAt());
+        Vector3 direction = Unit3(at - Restart::BallPosition());
         if (member.jumpRequest == 2 && game) {
             const BallPhysics& physics = game->GetBall().GetPhysics();
             int sample = 0;

@@ -3,17 +3,14 @@
 #include <cmath>
 
 #include "ai/ballplay/PaPass.h"
-#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/RestartGeometry.h"
-#include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "platform/Print.h"
-#include "screens/ScreenWipe.h"
 
 namespace Ai {
 
@@ -94,7 +91,8 @@ bool TrGoalKick::KeepOnPitch(Vector3& position, bool clamp) const {
 
 // ---- The taker ----
 
-PrGoalKickTaker::PrGoalKickTaker(Player* player) : PrZoneTaker(player, CLASS_PRGOALKICKTAKER) {}
+PrGoalKickTaker::PrGoalKickTaker(Player* player)
+    : PrRunUpTaker(player, CLASS_PRGOALKICKTAKER, CLASS_TRGOALKICK, ZoneReaders::kGoalKicks, kPlaceMotion) {}
 
 Vector3 PrGoalKickTaker::DrawTargetPosition() const {
     const Vector3 ball = Restart::BallOnGround();
@@ -107,36 +105,12 @@ Vector3 PrGoalKickTaker::DrawTargetPosition() const {
     return Vector3(ball.x - r * u.x, 0.0f, ball.z - r * u.z, 1.0f);
 }
 
-void PrGoalKickTaker::Enter() {
-    PrZoneTaker::Enter();
-    m_runUp = 0;
+Vector3 PrGoalKickTaker::TakeStandSpot() {
     m_target = DrawTargetPosition();
-    if (Player* player = GetPlayer())
-        player->PlaceWithMotion(m_target, Restart::GroundDirection(m_target, Restart::BallOnGround()), kPlaceMotion);
+    return m_target;
 }
 
-int32_t PrGoalKickTaker::OnTeamRoleChange(TeamRole* teamRole) {
-    return teamRole && teamRole->IsA(CLASS_TRGOALKICK) ? 1 : 0;
-}
-
-void PrGoalKickTaker::Update() {
-    Player* player = GetPlayer();
-    Team* team = player ? player->GetTeam() : nullptr;
-    if (team && team->HasHumanControllers() && player && !player->GetController()) {
-        ClaimController();
-        return;
-    }
-    const TrSetPiece* role = GetSetPieceRole();
-    if (role && role->GetPhase() == 2) return;
-    PrZoneTaker::Update();
-    if (m_runUp || !IsStarted() || !player) return;
-    // He walks up to the ball over his wait, and kicks once it is over.
-    const float age = GetElapsedTime(GetAiTime());
-    Restart::RunUpToBall(*player, UpFieldDirection(), age > kComputerRunUp - kPlaceBefore);
-    if (age > kComputerRunUp && ScreenWipe::Instance().IsOver()) StartRunUp();
-}
-
-Vector3 PrGoalKickTaker::UpFieldDirection() const {
+Vector3 PrGoalKickTaker::KickDirection() const {
     const Player* taker = GetPlayer();
     const Team* team = taker ? taker->GetTeam() : nullptr;
     const Pitch* pitch = Pitch::m_pInstance;
@@ -145,13 +119,13 @@ Vector3 PrGoalKickTaker::UpFieldDirection() const {
 }
 
 void PrGoalKickTaker::StartRunUp() {
-    if (m_runUp) return;
-    m_runUp = 1;
-    PrZoneTaker::StartRunUp();
+    if (HasRunUp()) return;
+    MarkRunUp();
+    PrRunUpTaker::StartRunUp();
     Player* taker = GetPlayer();
     const Team* team = taker ? taker->GetTeam() : nullptr;
     if (!taker || !team) return;
-    Restart::RunUpToBall(*taker, UpFieldDirection(), true);
+    Restart::RunUpToBall(*taker, KickDirection(), true);
     const Pitch* pitch = Pitch::m_pInstance;
     const float goalX = (team->GetPitchEnd() == 0 ? 0.5f : -0.5f) * (pitch ? pitch->GetLength() : 103.8f);
     const float turn = 0.1745329f - Random::FloatGenerator().GetFloat(0.3490658f);
@@ -167,22 +141,6 @@ void PrGoalKickTaker::StartRunUp() {
     platform::Printf("AI: goal kick: player %d kicks long to player %d\n", int(taker->GetPlayerId()),
                      receiver ? int(receiver->GetPlayerId()) : -1);
     kick->Start();
-}
-
-void PrGoalKickTaker::AddZones(IconTargetSelector& selector) {
-    const TakerZoneTable& table = ZoneReaders::GetTable(ZoneReaders::kGoalKicks);
-    selector.AddZones(table.zones, table.count);
-}
-
-void PrGoalKickTaker::PrepareKick() {
-    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, UpFieldDirection(), true);
-}
-
-void PrGoalKickTaker::TakeKick(int32_t computer) {
-    (void)computer;
-    const Player* player = GetPlayer();
-    // A human taker aims with the arrow first; "SWITCHMODE" gives the icons.
-    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 void PrGoalKickTaker::GetArrowLimits(Vector3& left, Vector3& right) const {

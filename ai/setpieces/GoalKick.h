@@ -44,41 +44,29 @@ public:
     Player* ChooseTaker() const override;
 };
 
-class PrGoalKickTaker : public PrZoneTaker {
+class PrGoalKickTaker : public PrRunUpTaker {
 public:
-    // The computer taker runs up once the role is this old.
-    static constexpr float kComputerRunUp = 1.5f;
     static constexpr int32_t kPlaceMotion = 13;
-    // Not at the ball this long before he kicks, he is put there.
-    static constexpr float kPlaceBefore = 0.3f;
     // The arrow turns this far either side of straight up the pitch.
     static constexpr float kArrowHalfAngle = 0.8727f;
 
     explicit PrGoalKickTaker(Player* player);
-    void Enter() override;
-    void Update() override;
-    int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     int32_t GetChoiceCount() const override { return 2; }
     void StartRunUp() override;
-    void TakeKick(int32_t computer) override;
-    // A human's choice is kicked from the ball: he steps up to it.
-    void PrepareKick() override;
 
     // 3.5 to 5.5 m behind the ball, 25 to 45 degrees off the line to the
     // centre spot (drawn once on entry).
     Vector3 GetTargetPosition() const { return m_target; }
     Vector3 DrawTargetPosition() const;
-    // The zones of the restart's zone table on the icon selector.
-    void AddZones(IconTargetSelector& selector) override;
     void GetArrowLimits(Vector3& left, Vector3& right) const override;
-    bool HasRunUp() const { return m_runUp != 0; }
+
+protected:
+    Vector3 TakeStandSpot() override;
+    // From the ball towards the centre of the goal his team attacks.
+    Vector3 KickDirection() const override;
 
 private:
-    // From the ball towards the centre of the goal his team attacks.
-    Vector3 UpFieldDirection() const;
-
     Vector3 m_target{0.0f, 0.0f, 0.0f, 1.0f};
-    int32_t m_runUp = 0;
 };
 
 class PrGoalKick : public PrSetPiece {

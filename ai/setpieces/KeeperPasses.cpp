@@ -8,6 +8,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "anim/motion/ServerSidePlan.h"
 
 namespace Ai {
@@ -26,13 +27,6 @@ constexpr int32_t kFacePoint = 1;
 constexpr int32_t kHandsContact = 4;
 
 Ball* TheBall() { return Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr; }
-
-Vector3 BallPosition() {
-    const Ball* ball = TheBall();
-    if (!ball) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
-    const BallVec p = ball->GetPhysics().GetPosition();
-    return Vector3(p.x, p.y, p.z, 1.0f);
-}
 
 // The centre of the goal the keeper's team attacks, on the ground.
 Vector3 OtherGoalCentre(const Player* keeper) {
@@ -53,7 +47,7 @@ MotionUnit::CServerSidePlan* MakeReleasePlan(Player* keeper, int32_t detail, int
     plan->AddReference();
     SetPlanValue(*plan, kPlanValueType, kBallPlayPlanStrike);
     SetPlanValue(*plan, kPlanValueDetail, detail);
-    const Vector3 ball = BallPosition();
+    const Vector3 ball = Restart::BallPosition();
     SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
     plan->SetVectorParam(MotionUnit::kParamBallSecond, target);
     SetPlanContactTime(*plan, toContact > 0.0f ? toContact : 0.0f);
@@ -75,63 +69,81 @@ float KeeperReleaseFlightTime(float distance) {
     return distance / 25.0f + 0.6f;
 }
 
-// ---- The air release ---------------------------------------------------------
+// ---- What both releases share ---------------------------------------------------
 
-PaKeeperAirPass::PaKeeperAirPass(Player* player) : PaAirPass(player, CLASS_PAKEEPERAIRPASS) {
-    SetContactKind(kHandsContact);
-    PaAirPass::SetRanges();
-    m_bStartedWithoutBall = 0;
-    m_bApproachFirst = 0;
-    m_mayKnockOn = 0;
+template <class Pass>
+PaKeeperRelease<Pass>::PaKeeperRelease(Player* player, int32_t classId) : Pass(player, classId) {
+    this->m_bStartedWithoutBall = 0;
+    this->m_bApproachFirst = 0;
+    this->m_mayKnockOn = 0;
 }
 
-void PaKeeperAirPass::SetDistribution(int32_t kind, DistanceRange range) {
-    m_ranges[0] = m_ranges[1] = range;
-    m_eventKind = kind;
+template <class Pass>
+void PaKeeperRelease<Pass>::SetDistribution(int32_t kind, DistanceRange range) {
+    this->m_ranges[0] = this->m_ranges[1] = range;
+    this->m_eventKind = kind;
 }
 
-void PaKeeperAirPass::KeepBallInHands() {
-    if (m_bStruck) return;
-    Player* keeper = GetPlayer();
+template <class Pass>
+void PaKeeperRelease<Pass>::KeepBallInHands() {
+    if (this->m_bStruck) return;
+    Player* keeper = this->GetPlayer();
     const Ball* ball = TheBall();
     if (keeper && ball && ball->GetHolder() == keeper) keeper->HoldBall();
 }
 
-void PaKeeperAirPass::Enter() {
-    PaAirPass::Enter();
-    m_mayKnockOn = 0;
+template <class Pass>
+void PaKeeperRelease<Pass>::Enter() {
+    Pass::Enter();
+    this->m_mayKnockOn = 0;
 }
 
-int32_t PaKeeperAirPass::UpdateUserControlled() {
+template <class Pass>
+int32_t PaKeeperRelease<Pass>::UpdateUserControlled() {
     KeepBallInHands();
-    return PaAirPass::UpdateUserControlled();
+    return Pass::UpdateUserControlled();
 }
 
-void PaKeeperAirPass::Update() {
+template <class Pass>
+void PaKeeperRelease<Pass>::Update() {
     KeepBallInHands();
-    PaAirPass::Update();
+    Pass::Update();
 }
 
-int32_t PaKeeperAirPass::StartPassMotion() {
-    Player* keeper = GetPlayer();
+template <class Pass>
+int32_t PaKeeperRelease<Pass>::StartReleaseMotion(int32_t detail, int32_t selection) {
+    Player* keeper = this->GetPlayer();
     if (!keeper) return 0;
-    if (IsDrop()) {
-        m_target = m_vStartPoint;
-        m_target.y = KeeperRelease::kDropDepth;
-    }
-    const float toContact = m_fContactTime - GetAiTime();
-    MotionUnit::CServerSidePlan* plan = MakeReleasePlan(keeper, kOverarmRelease, kAirSelection, GetLoftKind(), m_target, toContact);
+    const float toContact = this->m_fContactTime - GetAiTime();
+    MotionUnit::CServerSidePlan* plan =
+        MakeReleasePlan(keeper, detail, selection, this->GetLoftKind(), this->m_target, toContact);
     if (!plan) return 0;
-    KeepPlanRef(plan);
-    m_bPlanSubmitted = 0;
-    float planned = 0.0f;
-    if (GetPlanValue(*plan, kPlanValueContactTime, planned) && planned > 0.0f) m_fContactTime = GetAiTime() + planned;
+    this->AdoptStrikePlan(plan);
     plan->Release();
     return 1;
 }
 
+template class PaKeeperRelease<PaAirPass>;
+template class PaKeeperRelease<PaSetPieceGroundPass>;
+
+// ---- The air release ---------------------------------------------------------
+
+PaKeeperAirPass::PaKeeperAirPass(Player* player) : PaKeeperRelease(player, CLASS_PAKEEPERAIRPASS) {
+    SetContactKind(kHandsContact);
+    PaAirPass::SetRanges();
+}
+
+int32_t PaKeeperAirPass::StartPassMotion() {
+    if (!GetPlayer()) return 0;
+    if (IsDrop()) {
+        m_target = m_vStartPoint;
+        m_target.y = KeeperRelease::kDropDepth;
+    }
+    return StartReleaseMotion(kOverarmRelease, kAirSelection);
+}
+
 float PaKeeperAirPass::SetUpLaunch(float distance) {
-    m_origin = BallPosition();
+    m_origin = Restart::BallPosition();
     if (IsDrop()) return KeeperRelease::kDropTime;
     const DistanceRange range = m_ranges[0];
     if (distance < range.min) distance = range.min;
@@ -141,7 +153,7 @@ float PaKeeperAirPass::SetUpLaunch(float distance) {
 }
 
 void PaKeeperAirPass::CheckPassLane() {
-    m_vStartPoint = BallPosition();
+    m_vStartPoint = Restart::BallPosition();
     if (!IsDrop()) {
         PaAirPass::CheckPassLane();
         return;
@@ -171,62 +183,20 @@ void PaKeeperAirPass::OnStrike() {
 
 // ---- The ground release ------------------------------------------------------
 
-PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKEEPERGROUNDPASS) {
+PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaKeeperRelease(player, CLASS_PAKEEPERGROUNDPASS) {
     m_eventKind = kDistributionGroundThrow;
-    m_bStartedWithoutBall = 0;
-    m_bApproachFirst = 0;
-    m_mayKnockOn = 0;
 }
 
-void PaKeeperGroundPass::SetDistribution(int32_t kind, DistanceRange range) {
-    m_ranges[0] = m_ranges[1] = range;
-    m_eventKind = kind;
-}
-
-void PaKeeperGroundPass::KeepBallInHands() {
-    if (m_bStruck) return;
-    Player* keeper = GetPlayer();
-    const Ball* ball = TheBall();
-    if (keeper && ball && ball->GetHolder() == keeper) keeper->HoldBall();
-}
-
-void PaKeeperGroundPass::Enter() {
-    PaSetPieceGroundPass::Enter();
-    m_mayKnockOn = 0;
-}
-
-int32_t PaKeeperGroundPass::UpdateUserControlled() {
-    KeepBallInHands();
-    return PaSetPieceGroundPass::UpdateUserControlled();
-}
-
-void PaKeeperGroundPass::Update() {
-    KeepBallInHands();
-    PaSetPieceGroundPass::Update();
-}
-
-int32_t PaKeeperGroundPass::StartPassMotion() {
-    Player* keeper = GetPlayer();
-    if (!keeper) return 0;
-    const float toContact = m_fContactTime - GetAiTime();
-    MotionUnit::CServerSidePlan* plan = MakeReleasePlan(keeper, kUnderarmRelease, kGroundSelection, GetLoftKind(), m_target, toContact);
-    if (!plan) return 0;
-    KeepPlanRef(plan);
-    m_bPlanSubmitted = 0;
-    float planned = 0.0f;
-    if (GetPlanValue(*plan, kPlanValueContactTime, planned) && planned > 0.0f) m_fContactTime = GetAiTime() + planned;
-    plan->Release();
-    return 1;
-}
+int32_t PaKeeperGroundPass::StartPassMotion() { return StartReleaseMotion(kUnderarmRelease, kGroundSelection); }
 
 float PaKeeperGroundPass::SetUpLaunch(float distance) {
     (void)distance;
-    m_origin = BallPosition();
+    m_origin = Restart::BallPosition();
     return kRollTime;
 }
 
 void PaKeeperGroundPass::CheckPassLane() {
-    m_vStartPoint = BallPosition();
+    m_vStartPoint = Restart::BallPosition();
     if (!IsDrop()) {
         PaSetPieceGroundPass::CheckPassLane();
         return;

@@ -34,13 +34,38 @@ public:
     static constexpr float kDropRangeLimit = 2.0f;
 };
 
-class PaKeeperAirPass : public PaAirPass {
+// What both releases share, over the air or the ground pass they are: the
+// ball stays in his hands until the strike, the distribution's range and
+// kind, and the keeper's release motion.
+template <class Pass>
+class PaKeeperRelease : public Pass {
 public:
-    explicit PaKeeperAirPass(Player* player);
+    PaKeeperRelease(Player* player, int32_t classId);
 
     void Enter() override;
     int32_t UpdateUserControlled() override;
     void Update() override;
+
+    // The distribution's range and kind (4 throw, 5 ground throw, 6 punt,
+    // 7 drop).
+    void SetDistribution(int32_t kind, DistanceRange range);
+    bool IsDrop() const { return this->m_ranges[0].max < KeeperRelease::kDropRangeLimit; }
+    int32_t GetDistributionKind() const { return this->m_eventKind; }
+
+protected:
+    // The release motion towards the pass's target, the strike at its
+    // contact time; 0 when the motion unit cannot play it.
+    int32_t StartReleaseMotion(int32_t detail, int32_t selection);
+
+private:
+    // While the ball is not struck he holds it.
+    void KeepBallInHands();
+};
+
+class PaKeeperAirPass : public PaKeeperRelease<PaAirPass> {
+public:
+    explicit PaKeeperAirPass(Player* player);
+
     int32_t StartPassMotion() override;
     void CheckPassLane() override;
     void OnStrike() override;
@@ -50,38 +75,22 @@ public:
     void SetRanges() override {}
     // The range the distribution asked for stays as it is.
     void TailorRange(float strength) override { (void)strength; }
-
-    // The distribution's range and kind (4 throw, 6 punt, 7 drop).
-    void SetDistribution(int32_t kind, DistanceRange range);
-    bool IsDrop() const { return m_ranges[0].max < KeeperRelease::kDropRangeLimit; }
-    int32_t GetDistributionKind() const { return m_eventKind; }
-
-private:
-    // While the ball is not struck he holds it.
-    void KeepBallInHands();
 };
 
-class PaKeeperGroundPass : public PaSetPieceGroundPass {
+class PaKeeperGroundPass : public PaKeeperRelease<PaSetPieceGroundPass> {
 public:
     explicit PaKeeperGroundPass(Player* player);
 
-    void Enter() override;
-    int32_t UpdateUserControlled() override;
-    void Update() override;
     int32_t StartPassMotion() override;
     void CheckPassLane() override;
     void OnStrike() override;
     float SetUpLaunch(float distance) override;
 
-    void SetDistribution(int32_t kind, DistanceRange range);
-    bool IsDrop() const { return m_ranges[0].max < KeeperRelease::kDropRangeLimit; }
-    int32_t GetDistributionKind() const { return m_eventKind; }
-
     // The roll's flight time at the strike.
     static constexpr float kRollTime = 0.7f;
-
-private:
-    void KeepBallInHands();
 };
+
+extern template class PaKeeperRelease<PaAirPass>;
+extern template class PaKeeperRelease<PaSetPieceGroundPass>;
 
 }  // namespace Ai

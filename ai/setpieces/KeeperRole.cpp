@@ -9,6 +9,7 @@
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
 #include "ai/teamplay/TackleBrain.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -75,9 +76,7 @@ void PrKeeper::Update() {
     // The log tells once a match when he first stands where he guards.
     if (!data->m_bGuardReached && data->GetMode(false) == KeeperData::kModeGuard) {
         const Vector3 guard = data->GetGuardPosition(false);
-        const Vector3 k = keeper->GetPosition();
-        const float dx = k.x - guard.x, dz = k.z - guard.z;
-        if (dx * dx + dz * dz < 1.0f) {
+        if (Restart::GroundDistanceSquared(keeper->GetPosition(), guard) < 1.0f) {
             data->m_bGuardReached = 1;
             platform::Printf("AI: keeper %d (team %d) at his guard position (%.1f, %.1f) at %.2f s\n",
                              int(keeper->GetPlayerId()), int(keeper->GetTeamIndex()), double(guard.x),

@@ -235,9 +235,7 @@ void PrSetPiece::Update() {
     // Walks back to his target should he have been moved off it.
     Vector3 target = GetTargetPosition();
     if (TrSetPiece* role = GetSetPieceRole()) role->KeepOnPitch(target, true);
-    const Vector3 here = player->GetPosition();
-    const float dx = target.x - here.x, dz = target.z - here.z;
-    if (dx * dx + dz * dz < 1.0f) {
+    if (Restart::GroundDistanceSquared(target, player->GetPosition()) < 1.0f) {
         m_moving = 0;
         return;
     }

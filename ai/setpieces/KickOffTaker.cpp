@@ -14,6 +14,7 @@
 #include "ai/teamplay/TeamFormation.h"
 #include "screens/ScreenWipe.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
 #include "platform/Print.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr int32_t kPassPlanType = 3;
 constexpr int32_t kPassSelection = 2;
 constexpr int32_t kGroundStrike = 1;
-
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
-Vector3 BallPosition(const Game& game) {
-    const BallVec b = game.GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
 
 }  // namespace
 
@@ -62,11 +53,8 @@ void PrKickOffTaker::Enter() {
     // holds where he stands for half a second, the formation is not
     // re-seated for three.
     const Vector3 at = GetTargetPosition();
-    const Vector3 ball = BallPosition(*game);
-    const float dx = ball.x - at.x, dz = ball.z - at.z;
-    const float length = std::sqrt(dx * dx + dz * dz);
-    const Vector3 facing = length > 1e-4f ? Vector3(dx / length, 0.0f, dz / length, 0.0f) : Vector3(1.0f, 0.0f, 0.0f, 0.0f);
-    player->PlaceWithMotion(at, facing, kStartMotion);
+    const Vector3 ball = Restart::BallPosition();
+    player->PlaceWithMotion(at, Restart::GroundDirection(at, ball), kStartMotion);
     if (FormationPosition* position = player->GetFormationPos()) {
         position->SetTarget(at);
         position->SetNextUpdateTime(GetAiTime() + 0.5f);
@@ -159,11 +147,11 @@ void PrKickOffTaker::PlanPass() {
     Player* taker = GetPlayer();
     if (!game || !taker) return;
     m_planned = 1;
-    const Vector3 ball = BallPosition(*game);
+    const Vector3 ball = Restart::BallPosition();
     const Vector3 from = taker->GetPosition();
     m_target = TrKickOff::PassTarget(taker->GetTeam());
     m_target.w = 1.0f;
-    float contact = GroundDistance(from, ball) / kApproachSpeed + 0.5f;
+    float contact = Restart::GroundDistance(from, ball) / kApproachSpeed + 0.5f;
     if (contact < kMinContactTime) contact = kMinContactTime;
     m_plannedContact = GetAiTime() + contact;
 
@@ -203,7 +191,7 @@ void PrKickOffTaker::StrikePass(bool byFrameEvent) {
     m_struckByEvent = byFrameEvent ? 1 : 0;
     m_strikeTime = GetAiTime();
     Ball& ball = game->GetBall();
-    m_ballAtStrike = BallPosition(*game);
+    m_ballAtStrike = Restart::BallPosition();
     // The striking foot the motion reports, else the nearer one.
     const int32_t foot = m_pPlan ? m_pPlan->GetStrikeFoot() : 0;
     const Vector3 left = taker->GetJointPosition(kLeftFootJoint), right = taker->GetJointPosition(kRightFootJoint);
@@ -212,8 +200,8 @@ void PrKickOffTaker::StrikePass(bool byFrameEvent) {
     else if (foot == 11)
         m_footAtStrike = right;
     else
-        m_footAtStrike = GroundDistance(left, m_ballAtStrike) <= GroundDistance(right, m_ballAtStrike) ? left : right;
-    const float distance = GroundDistance(m_ballAtStrike, m_target);
+        m_footAtStrike = Restart::GroundDistance(left, m_ballAtStrike) <= Restart::GroundDistance(right, m_ballAtStrike) ? left : right;
+    const float distance = Restart::GroundDistance(m_ballAtStrike, m_target);
     // The receiver runs onto the pass.
     if (m_pReceiver) m_pReceiver->SetTargetPosition(Vector3(m_target.x, 0.0f, m_target.z, 1.0f), 0.66f);
     m_flightTime = distance / kPassSpeed;

@@ -323,9 +323,7 @@ void PrPenaltyShootout::GoToWaitingPlace() {
     // The place is drawn afresh only when he is sent to one: a place drawn
     // every frame would keep him stepping about inside his box.
     if (m_place.x > 1e20f) m_place = GetTargetPosition();
-    const Vector3 here = player->GetPosition();
-    const float dx = m_place.x - here.x, dz = m_place.z - here.z;
-    if (dx * dx + dz * dz <= 1.0f) return;
+    if (Restart::GroundDistanceSquared(m_place, player->GetPosition()) <= 1.0f) return;
     m_place = GetTargetPosition();
     player->SetTargetPosition(m_place, kPace);
     player->RequestMovementLookingAt(kPace, kStandMotion, Restart::BallOnGround());

@@ -16,6 +16,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
+#include "ai/setpieces/ZoneReaders.h"
 #include "ai/framework/AiController.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "platform/Print.h"
@@ -25,17 +26,7 @@ namespace Ai {
 
 namespace {
 
-float GroundDistanceSquared(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return dx * dx + dz * dz;
-}
-
 constexpr int32_t kStandMotion = 17;
-
-Vector3 BallPoint(const Game& game) {
-    const BallVec b = game.GetBall().GetPhysics().GetPosition();
-    return Vector3(b.x, b.y, b.z, 1.0f);
-}
 
 // Towards the goal the team attacks (positive x for a team defending end 0).
 Vector3 AttackDirection(const Team* team) {
@@ -67,7 +58,7 @@ void PrSetPieceTaker::Enter() {
     Game* game = Game::m_pInstance;
     if (player && game && !IsA(CLASS_PRKICKOFFTAKER)) {
         // Behind the ball, facing the goal his team attacks.
-        const Vector3 ball = BallPoint(*game);
+        const Vector3 ball = Restart::BallPosition();
         const Vector3 forward = AttackDirection(player->GetTeam());
         const Vector3 at(ball.x - forward.x * kStandBack, 0.0f, ball.z - forward.z * kStandBack, 1.0f);
         player->PlaceWithMotion(at, forward, kStandMotion);
@@ -193,11 +184,11 @@ bool PrSetPieceTaker::ComputerKick() {
     Team* team = taker ? taker->GetTeam() : nullptr;
     const Pitch* pitch = Pitch::m_pInstance;
     if (!taker || !game || !team) return false;
-    const Vector3 ball = BallPoint(*game);
+    const Vector3 ball = Restart::BallPosition();
     const Vector3 forward = AttackDirection(team);
     const float goalX = forward.x * (pitch ? 0.5f * pitch->GetLength() : 52.5f);
     const Vector3 goal(goalX, 0.0f, 0.0f, 1.0f);
-    const float toGoal = std::sqrt(GroundDistanceSquared(ball, goal));
+    const float toGoal = std::sqrt(Restart::GroundDistanceSquared(ball, goal));
     const char* kind = "ground pass along his facing";
     // 1. Far from goal: a long air pass to the best-placed team-mate.
     if (toGoal > kLongPassFrom) {
@@ -408,8 +399,7 @@ void PrSetPieceTaker::RefreshTargets() {
     for (SetPieceTarget& target : m_targets) target = SetPieceTarget();
     if (!m_pSelector || m_pSelector->GetMode() != SetPieceTargetSelector::kIconMode) return;
     const auto* icons = static_cast<const IconTargetSelector*>(m_pSelector);
-    const Game* game = Game::m_pInstance;
-    const Vector3 ball = game ? BallPoint(*game) : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vector3 ball = Restart::BallPosition();
     for (int32_t button = 0; button < kTargetSlots; ++button) {
         SetPieceTarget& target = m_targets[button];
         if (Player* mate = icons->GetIconPlayer(button)) {
@@ -420,7 +410,7 @@ void PrSetPieceTaker::RefreshTargets() {
         } else if (const IconTargetSelector::ZoneCandidate* zone = icons->GetButtonZone(button)) {
             target.used = 1;
             target.position = Vector3(0.5f * (zone->lowX + zone->highX), 0.0f, 0.5f * (zone->lowZ + zone->highZ), 1.0f);
-            target.reachable = GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
+            target.reachable = Restart::GroundDistanceSquared(ball, target.position) <= kTargetReach * kTargetReach ? 1 : 0;
         }
     }
 }
@@ -430,7 +420,7 @@ void PrSetPieceTaker::RefreshTargets() {
 float PrSetPieceTaker::ScoreTeamMate(const Player* mate) const {
     const Player* taker = GetPlayer();
     if (!mate || !taker || mate->IsHurt()) return -9e20f;
-    return -GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
+    return -Restart::GroundDistanceSquared(taker->GetPosition(), mate->GetPosition());
 }
 
 bool PrSetPieceTaker::CanRun(Player* player) const { return player && !player->IsHurt(); }
@@ -507,6 +497,17 @@ bool PrSetPieceTaker::Choose(int32_t choice, bool now, const Vector3& aim) {
     action->Start();
     return true;
 }
+bool PrSetPieceTaker::EndsFrameEarly() {
+    Player* player = GetPlayer();
+    Team* team = player ? player->GetTeam() : nullptr;
+    if (team && team->HasHumanControllers() && player && !player->GetController()) {
+        ClaimController();
+        return true;
+    }
+    const TrSetPiece* role = GetSetPieceRole();
+    return role && role->GetPhase() == 2;
+}
+
 // ---- Zone takers ----
 
 bool PrZoneTaker::CanRun(Player* player) const {
@@ -519,6 +520,54 @@ float PrZoneTaker::ScoreTeamMate(const Player* player) const {
     if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
     const float length = pitch ? pitch->GetLength() : 103.8f;
     return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
+}
+
+// ---- The run-up takers ----
+
+PrRunUpTaker::PrRunUpTaker(Player* player, int32_t classId, int32_t teamRoleClassId, int32_t zoneKind,
+                           int32_t placeMotion)
+    : PrZoneTaker(player, classId),
+      m_teamRoleClassId(teamRoleClassId),
+      m_zoneKind(zoneKind),
+      m_placeMotion(placeMotion) {}
+
+void PrRunUpTaker::Enter() {
+    PrZoneTaker::Enter();
+    m_runUp = 0;
+    const Vector3 at = TakeStandSpot();
+    if (Player* player = GetPlayer())
+        player->PlaceWithMotion(at, Restart::GroundDirection(at, Restart::BallOnGround()), m_placeMotion);
+}
+
+int32_t PrRunUpTaker::OnTeamRoleChange(TeamRole* teamRole) {
+    return teamRole && teamRole->IsA(m_teamRoleClassId) ? 1 : 0;
+}
+
+void PrRunUpTaker::Update() {
+    if (EndsFrameEarly()) return;
+    Player* player = GetPlayer();
+    PrZoneTaker::Update();
+    if (m_runUp || !IsStarted() || !player) return;
+    // He comes up to the ball over his wait, and kicks once it is over.
+    const float age = GetElapsedTime(GetAiTime());
+    Restart::RunUpToBall(*player, KickDirection(), age > kComputerRunUp - kPlaceBefore);
+    if (age > kComputerRunUp && ScreenWipe::Instance().IsOver()) StartRunUp();
+}
+
+void PrRunUpTaker::AddZones(IconTargetSelector& selector) {
+    const TakerZoneTable& table = ZoneReaders::GetTable(m_zoneKind);
+    selector.AddZones(table.zones, table.count);
+}
+
+void PrRunUpTaker::PrepareKick() {
+    if (Player* player = GetPlayer()) Restart::RunUpToBall(*player, KickDirection(), true);
+}
+
+void PrRunUpTaker::TakeKick(int32_t computer) {
+    (void)computer;
+    const Player* player = GetPlayer();
+    // A human taker aims with the arrow first; "SWITCHMODE" gives the icons.
+    if (player && player->GetController()) SetSelectionMode(SetPieceTargetSelector::kArrowMode);
 }
 
 }  // namespace Ai

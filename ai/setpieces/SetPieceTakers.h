@@ -173,6 +173,10 @@ protected:
     void SetStarted() { m_started = 1; }
     // The choice the time-out kicks (1 unless a taker says otherwise).
     void SetDefaultChoice(int32_t choice) { m_defaultChoice = choice; }
+    // A computer frame ends before the taker's own work while his side has
+    // human controllers and none on him (he claims one), and once the kick
+    // has started. True when it ends there.
+    bool EndsFrameEarly();
     // Called once a choice is to be kicked, before its action is made: a
     // taker standing back from the ball steps up to it.
     virtual void PrepareKick() {}
@@ -311,6 +315,43 @@ public:
     // Nearer team-mates rank higher: L^2 - d^2 (every team-mate on the pitch
     // counts as on screen); 0 for one of the other side.
     float ScoreTeamMate(const Player* player) const override;
+};
+
+// The corner's and the goal kick's takers: placed at a stand spot on entry,
+// a computer taker comes up to the ball over his wait and kicks once it is
+// over; a human one aims with the arrow, the restart's zones on the icons.
+class PrRunUpTaker : public PrZoneTaker {
+public:
+    // The computer taker runs up once the role is this old.
+    static constexpr float kComputerRunUp = 1.5f;
+    // Not at the ball this long before he kicks, he is put there.
+    static constexpr float kPlaceBefore = 0.3f;
+
+    // The restart's team role (the class it keeps him for), its zone
+    // table's kind and the motion that places him at his stand spot.
+    PrRunUpTaker(Player* player, int32_t classId, int32_t teamRoleClassId, int32_t zoneKind, int32_t placeMotion);
+
+    void Enter() override;
+    void Update() override;
+    int32_t OnTeamRoleChange(TeamRole* teamRole) override;
+    void TakeKick(int32_t computer) override;
+    void AddZones(IconTargetSelector& selector) override;
+    // A human's choice is kicked from the ball: he steps up to it.
+    void PrepareKick() override;
+    bool HasRunUp() const { return m_runUp != 0; }
+
+protected:
+    // Where he stands on entry (drawn or worked out once).
+    virtual Vector3 TakeStandSpot() = 0;
+    // The way he kicks the ball; he stands behind it against this way.
+    virtual Vector3 KickDirection() const = 0;
+    void MarkRunUp() { m_runUp = 1; }
+
+private:
+    int32_t m_teamRoleClassId;
+    int32_t m_zoneKind;
+    int32_t m_placeMotion;
+    int32_t m_runUp = 0;
 };
 
 

@@ -18,6 +18,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 
@@ -446,8 +447,7 @@ bool TrSetPiece::AvoidOtherSpots(const Player* player, Vector3& position, bool m
         for (int32_t i = 0; i < kSpotRecords && !found; ++i) {
             if (ours && player->GetIndex() == i) continue;
             const Vector3& spot = m_records[i].position;
-            const float dx = spot.x - position.x, dz = spot.z - position.z;
-            if (dx * dx + dz * dz >= 1.0f) continue;
+            if (Restart::GroundDistanceSquared(spot, position) >= 1.0f) continue;
             found = true;
         }
         if (!found) break;

@@ -241,8 +241,7 @@ void IconTargetSelector::GiveRunner(ZoneCandidate& zone) {
         for (const ZoneCandidate& other : m_candidates) busy = busy || other.runner == mate;
         for (const IconSlot& slot : m_slots) busy = busy || slot.player == mate;
         if (busy) continue;
-        const float dx = mate->GetPosition().x - centre.x, dz = mate->GetPosition().z - centre.z;
-        const float d = dx * dx + dz * dz;
+        const float d = Restart::GroundDistanceSquared(mate->GetPosition(), centre);
         if (d < bestDistance) best = mate, bestDistance = d;
     }
     zone.runner = best;

@@ -186,14 +186,7 @@ int32_t PrThrowInTaker::UpdateUserControlled() {
 }
 
 void PrThrowInTaker::Update() {
-    Player* player = GetPlayer();
-    Team* team = player ? player->GetTeam() : nullptr;
-    if (team && team->HasHumanControllers() && player && !player->GetController()) {
-        ClaimController();
-        return;
-    }
-    const TrSetPiece* role = GetSetPieceRole();
-    if (role && role->GetPhase() == 2) return;
+    if (EndsFrameEarly()) return;
     PutBallInHands();
     PrAimedTaker::Update();
     if (!m_thrown && IsStarted() && GetElapsedTime(GetAiTime()) > kComputerThrow && ScreenWipe::Instance().IsOver())

@@ -16,6 +16,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/Corner.h"
 #include "ai/setpieces/GoalKick.h"
+#include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ThrowIn.h"
 #include "ai/setpieces/ThrowInTaker.h"
 #include "ai/setpieces/ZoneReaders.h"
@@ -504,6 +505,34 @@ TEST_F(Restarts, ZoneTablesAreRead) {
     EXPECT_GE(Ai::ZoneReaders::GetTable(Ai::ZoneReaders::kGoalKicks).count, 2);
     const Ai::TakerZone& zone = Ai::ZoneReaders::GetTable(Ai::ZoneReaders::kCorners).zones[0];
     EXPECT_GT(zone.topX, zone.bottomX);
+}
+
+// The corner's and the goal kick's takers share their run-up role: each
+// stays only under his own restart and offers its own zone table.
+TEST_F(Restarts, RunUpTakersKeepTheirOwnRestartAndZones) {
+    Ai::Interface::LoadZoneFiles();
+    struct Case {
+        int32_t takerClass, ownRole, otherRole, zoneKind;
+    };
+    for (const Case c : {Case{Ai::CLASS_PRCORNERTAKER, Ai::CLASS_TRCORNER, Ai::CLASS_TRGOALKICK, Ai::ZoneReaders::kCorners},
+                         Case{Ai::CLASS_PRGOALKICKTAKER, Ai::CLASS_TRGOALKICK, Ai::CLASS_TRCORNER,
+                              Ai::ZoneReaders::kGoalKicks}}) {
+        std::unique_ptr<Ai::PrRunUpTaker> taker(
+            static_cast<Ai::PrRunUpTaker*>(Ai::CreateById(c.takerClass, &P(0, 9))));
+        std::unique_ptr<Ai::TrSetPiece> own(Ai::TrSetPiece::Make(&T(0), c.ownRole));
+        std::unique_ptr<Ai::TrSetPiece> other(Ai::TrSetPiece::Make(&T(0), c.otherRole));
+        EXPECT_EQ(taker->OnTeamRoleChange(own.get()), 1) << c.takerClass;
+        EXPECT_EQ(taker->OnTeamRoleChange(other.get()), 0) << c.takerClass;
+        Ai::IconTargetSelector offered(taker.get()), expected(taker.get());
+        taker->AddZones(offered);
+        const Ai::TakerZoneTable& table = Ai::ZoneReaders::GetTable(c.zoneKind);
+        expected.AddZones(table.zones, table.count);
+        ASSERT_EQ(offered.GetCandidates().size(), expected.GetCandidates().size()) << c.takerClass;
+        for (size_t i = 0; i < offered.GetCandidates().size(); ++i) {
+            EXPECT_EQ(offered.GetCandidates()[i].lowX, expected.GetCandidates()[i].lowX) << c.takerClass;
+            EXPECT_EQ(offered.GetCandidates()[i].highZ, expected.GetCandidates()[i].highZ) << c.takerClass;
+        }
+    }
 }
 
 }  // namespace
