@@ -36,6 +36,11 @@ constexpr float kRetargetEveryKindTwo = 0.1f;
 constexpr float kGroundPassDistance = 14.5f;
 constexpr float kShortOfReceiver = 1.5f;
 constexpr float kLaneHorizon = 0.5f;
+// The runner's lead: the flight and the run settle within a few rounds
+// (the ball is several times faster than he is); a contact further off
+// than this is not waited for.
+constexpr int32_t kLeadRounds = 4;
+constexpr float kLeadLongestWait = 1.0f;
 
 using reception::Ground;
 using reception::GroundUnit;
@@ -308,7 +313,10 @@ int32_t PaPass::SetUpToReceiver(Player* receiver, float power) {
     if (!CheckOneTwo()) return 0;
     m_direction = GroundUnit(receiver->GetPosition() - m_origin);
     m_fPower = power;
-    if (!CreateAssessment()) {
+    if (LeadsOneTwoRunner()) {
+        m_target = RunnerLeadPoint();
+        if (Ground(m_target - m_origin).LengthSquared() > 0.0f) m_direction = GroundUnit(m_target - m_origin);
+    } else if (!CreateAssessment()) {
         // No target from the assessment: the receiver's own position.
         m_target = receiver->GetPosition();
         m_target.y = kBallRadius;
@@ -481,6 +489,40 @@ void PaPass::SetReceiverTarget() {
     m_fReceiverTime = time;
 }
 
+bool PaPass::LeadsOneTwoRunner() const {
+    if (!m_pReceiver || !IsA(CLASS_PATHROUGHGROUNDPASS)) return false;
+    const Player* passer = GetPlayer();
+    Team* team = passer ? passer->GetTeam() : nullptr;
+    if (!team) return false;
+    const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
+    return oneTwo.IsActive() && oneTwo.GetReturnPasser() == passer && oneTwo.GetRunner() == m_pReceiver;
+}
+
+Vector3 PaPass::RunnerLeadPoint() {
+    const Vector3 at = Ground(m_pReceiver->GetPosition());
+    const Vector3 velocity = Ground(m_pReceiver->GetDirection()) * m_pReceiver->GetSpeed();
+    const float now = GetAiTime();
+    float wait = m_fContactTime > now ? m_fContactTime - now : 0.0f;
+    if (wait > kLeadLongestWait) wait = kLeadLongestWait;
+    // The flight is the class's own for each trial target, without the
+    // receiver's time (the lead is what that time is measured to).
+    const Vector3 keptTarget = m_target;
+    const float keptTime = m_fReceiverTime;
+    m_fReceiverTime = 0.0f;
+    float flight = 0.0f;
+    Vector3 lead = at;
+    for (int32_t round = 0; round < kLeadRounds; ++round) {
+        lead = at + velocity * (wait + flight);
+        lead.y = kBallRadius;
+        lead.w = 1.0f;
+        m_target = lead;
+        flight = SetUpLaunch(Ground(lead - m_origin).Length());
+    }
+    m_target = keptTarget;
+    m_fReceiverTime = keptTime;
+    return lead;
+}
+
 void PaPass::ReleaseReceiver() {
     if (m_bReceiverTold && !m_bStruck && m_pReceiver) {
         const ReceiverCore* core = ReceiverCore::m_pInstance;
@@ -525,6 +567,10 @@ void PaPass::RequestRetarget(int32_t index, int32_t mode) {
 void PaPass::Retarget() {
     m_fLastRetargetTime = GetAiTime();
     m_bRetargetRequested = 0;
+    if (LeadsOneTwoRunner()) {
+        m_target = RunnerLeadPoint();
+        return;
+    }
     if (m_targetFlags == kTargetAlongDirection || (m_targetFlags & kTargetAlongDirection) != 0) {
         ChooseTarget(m_target);
         return;

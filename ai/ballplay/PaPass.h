@@ -181,6 +181,13 @@ public:
     void LimitSpin(const Vector3& natural);
     void SetReceiverTarget();
     void MoveReceiverToTarget();
+    // A through ground pass from the return passer of his team's running
+    // one-two to its runner.
+    bool LeadsOneTwoRunner() const;
+    // Where the ball, struck at the contact, meets the receiver going on
+    // along his run at his own pace: a runner at support pace is not
+    // sent after a ball aimed for a sprinter.
+    Vector3 RunnerLeadPoint();
     // The distance a pass without a receiver goes: 14.5 m for a ground pass,
     // else the middle of the speed range.
     float GetGroundPassDistance() const;

@@ -99,7 +99,12 @@ void OneTwoTracker::Update(Player* player) {
     // 2.
     const Ball* ball = TheBall();
     const bool kicked = !ball || ball->GetReleaseKind() == Ball::kReleaseKicked;
-    if (!kicked && IsPassArriving(player)) return;
+    if (!kicked && IsPassArriving(player)) {
+        // The return has reached the runner: he has received it, whoever
+        // then wins the loose ball.
+        if (player == m_pRunner) Complete();
+        return;
+    }
     if (!kicked || !m_pRunner || !m_pReturnPasser || !player ||
         (player != m_pRunner && player != m_pReturnPasser)) {
         Stop(0);

@@ -76,8 +76,9 @@ public:
 private:
     // A ball released by its body collision with the pair's player whom
     // the pair's latest pass is meant for: the pass reaching him (players
-    // often meet a pass with the body before their control), neither his
-    // touch nor an interruption.
+    // often meet a pass with the body before their control), not an
+    // interruption. For the return passer it is not yet his touch; for the
+    // runner it completes the pair.
     bool IsPassArriving(const Player* player) const;
     void Complete();
     void HandOverControl();

@@ -186,7 +186,10 @@ TEST_F(OneTwoPlay, AComputerPossessorWithRoomStartsOneTwosAndRunsOn) {
     EXPECT_EQ(runs, starts);
     EXPECT_GE(forward, starts / 2);
     // Whether the team-mate gets the ball and plays it back depends on the
-    // receptions (see the README's "Not yet"): counted, not required.
+    // receptions (see the README's "Not yet"); a return that is played is
+    // led to where the runner, going on at his own pace, meets it.
+    EXPECT_GE(completions, 1);
+    EXPECT_EQ(completions, returns);
 }
 
 }  // namespace

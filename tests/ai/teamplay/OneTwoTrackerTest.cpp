@@ -37,10 +37,11 @@ protected:
     Ai::Team& Home() { return *Game().GetTeam(0); }
     // The ball leaves the runner's foot with a pass of his: the touches that
     // follow come after a kick.
-    void KickFromRunner() {
+    void KickFromRunner() { KickFrom(m_runner, Ai::CLASS_PAGROUNDPASS); }
+    void KickFrom(Ai::Player* kicker, int32_t passClass) {
         Ai::Ball& ball = Game().GetBall();
-        ball.PlaceAt(m_runner->GetPosition() + Vector3(0.5f, 0.11f, 0.0f, 0.0f));
-        auto* pass = static_cast<Ai::PlayerAction*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_runner));
+        ball.PlaceAt(kicker->GetPosition() + Vector3(0.5f, 0.11f, 0.0f, 0.0f));
+        auto* pass = static_cast<Ai::PlayerAction*>(Ai::CreateById(passClass, kicker));
         BallLaunch launch;
         launch.SetupFromVelocity(ball.GetPhysics(), BallVec(6.0f, 0.0f, 0.0f, 0.0f), BallVec());
         ball.Kick(pass, launch);
@@ -166,6 +167,37 @@ TEST_F(OneTwoInMatch, TheFirstPassMetWithTheBodyKeepsThePair) {
         tracker.Update(who[c.toucher]);
         EXPECT_EQ(tracker.IsActive(), c.active) << c.what;
         EXPECT_EQ(tracker.GetState(), OneTwoTracker::kStarted) << c.what;
+    }
+}
+
+// The return met with the runner's body has reached him: the pair is
+// complete. Met so by anybody else, it is lost.
+TEST_F(OneTwoInMatch, TheReturnMetWithTheRunnersBodyCompletesThePair) {
+    const struct {
+        const char* what;
+        int32_t toucher;  // 0 runner, 1 return passer, 2 third player
+        int32_t state;
+    } cases[] = {
+        {"the runner", 0, OneTwoTracker::kCompleted},
+        {"the return passer", 1, OneTwoTracker::kReturnPasserHasBall},
+        {"a third player", 2, OneTwoTracker::kReturnPasserHasBall},
+    };
+    Ai::Player* who[3] = {m_runner, m_passer, m_third};
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(GiveRunnerTheReturn());
+        ASSERT_NO_FATAL_FAILURE(KickFromRunner());
+        OneTwoTracker tracker(&Home());
+        tracker.Start(0, m_runner, m_passer);
+        tracker.Update(m_runner);  // his own strike
+        ASSERT_NO_FATAL_FAILURE(KickFrom(m_passer, Ai::CLASS_PATHROUGHGROUNDPASS));
+        tracker.Update(m_passer);
+        ASSERT_EQ(tracker.GetState(), OneTwoTracker::kReturnPasserHasBall) << c.what;
+        Game().GetBall().SetLoose(0.0f);
+        ASSERT_NE(Game().GetBall().GetReleaseKind(), Ai::Ball::kReleaseKicked);
+        tracker.Update(who[c.toucher]);
+        EXPECT_FALSE(tracker.IsActive()) << c.what;
+        EXPECT_EQ(tracker.GetState(), c.state) << c.what;
+        EXPECT_EQ(tracker.GetRepeatCount(), c.state == OneTwoTracker::kCompleted ? 1 : 0) << c.what;
     }
 }
 
