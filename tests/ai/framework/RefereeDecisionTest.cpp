@@ -418,4 +418,39 @@ TEST_F(RefereeMatch, AdvantageFollowsTheBallWinner) {
     Ai::GameServices::Register(saved);
 }
 
+// A foul in the offenders' own area is a penalty, anywhere else a free
+// kick; a caution goes through the booking first.
+TEST_F(RefereeMatch, FoulRestartByPlaceAndCard) {
+    const float ownGoalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(0)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+    struct Case {
+        float x;  // a fraction of the offenders' goal line x
+        float rating;
+        int32_t state, restart, discipline;
+    };
+    const Case cases[] = {
+        {0.0f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSFREEKICK, -1},
+        {0.85f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSPENALTY, -1},
+        {-0.85f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSFREEKICK, -1},
+        {0.85f, 60, Ai::CLASS_GSBOOKING, Ai::CLASS_GSPENALTY, 1},
+    };
+    for (const Case& c : cases) {
+        List().Reset();
+        Enter(Ai::CLASS_GSNORMALPLAY);
+        P(0, 5).SetDisciplineStatus(-1);
+        auto* foul =
+            new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(c.x * ownGoalX, 0, 0, 1), -1, 1.0f, 0.0f, false);
+        foul->SetRatingOverride(c.rating);
+        foul->SetNoAdvantage();
+        Ai::RefereeDecision::Make(foul);
+        m_match->Run(8);
+        EXPECT_EQ(Game().GetStateId(), c.state) << c.x << " " << c.rating;
+        // A booking may show a replay before the restart.
+        Ai::GameState* restart = Game().GetCurrentState()->GetNextState();
+        while (restart && restart->GetNextState()) restart = restart->GetNextState();
+        ASSERT_NE(restart, nullptr) << c.x << " " << c.rating;
+        EXPECT_TRUE(restart->IsA(c.restart)) << c.x << " " << c.rating;
+        EXPECT_EQ(P(0, 5).GetDisciplineStatus(), c.discipline) << c.x << " " << c.rating;
+    }
+}
+
 }  // namespace
