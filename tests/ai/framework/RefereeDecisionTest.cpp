@@ -372,10 +372,10 @@ TEST_F(RefereeMatch, SampleDiscFoulRatings) {
         float low, high;
     };
     const Case cases[] = {
-        {0.1f, true, false, 0, 35},    // at the ball, face to face: no foul
-        {0.6f, false, false, 35, 50},  // late from behind: a free kick
-        {1.5f, false, false, 45, 75},  // nowhere near the ball: a caution
-        {1.5f, false, true, 75, 999},  // the last man: sent off
+        {0.1f, true, false, 0, 35},     // at the ball, face to face: no foul
+        {0.35f, false, false, 35, 50},  // a clumsy one from behind: a free kick
+        {1.5f, false, false, 45, 75},   // nowhere near the ball: a caution
+        {1.5f, false, true, 75, 999},   // the last man: sent off
     };
     for (const Case& c : cases) {
         PlaceFoul(Game(), c.lastMan);
