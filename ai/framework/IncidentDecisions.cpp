@@ -51,6 +51,10 @@ float AngleBetween(const Vector3& a, const Vector3& b) {
     return std::acos(c) * kRadToDeg;
 }
 
+// The referee sees how the two players face, not where they run: a player
+// stopped by a tackle from behind still faces away from the tackler.
+float FacingAngle(const Player* a, const Player* b) { return AngleBetween(a->GetOrientation(), b->GetOrientation()); }
+
 // The two referee assessments read their curves from the tuning files.
 ResponseCurve* gDiveCurves[5] = {};
 ResponseCurve* gTackleCurves[4] = {};
@@ -201,7 +205,7 @@ float DiveDecision::ComputeRating() {
     if (m_ratingOverride >= 0.0f) return m_ratingOverride;
     float inputs[5] = {};
     inputs[0] = m_closest;
-    if (m_pVictim && m_pOffender) inputs[1] = AngleBetween(m_pVictim->GetDirection(), m_pOffender->GetDirection());
+    if (m_pVictim && m_pOffender) inputs[1] = FacingAngle(m_pVictim, m_pOffender);
     // The referee's distance and view of the diver come with the officials'
     // bodies; without them both inputs are 0.
     const bool tackling = m_defenderInTackle || (ActionIs(m_pVictim, CLASS_PATACKLE) &&
@@ -327,7 +331,7 @@ float TackleDecision::ComputeRating() {
     if (m_ratingOverride >= 0.0f) return m_ratingOverride;
     float inputs[4];
     inputs[0] = m_contact;
-    inputs[1] = m_pVictim && m_pOffender ? AngleBetween(m_pVictim->GetDirection(), m_pOffender->GetDirection()) : 0.0f;
+    inputs[1] = m_pVictim && m_pOffender ? FacingAngle(m_pVictim, m_pOffender) : 0.0f;
     inputs[2] = GoalChanceFactor();
     const ClassRecord* action = GetClassRecord(m_offenderActionId);
     inputs[3] = action && (action->IsA(CLASS_PADELIBERATEFOUL) || action->IsA(CLASS_PASLIDETACKLE)) ? 0.75f
@@ -422,9 +426,11 @@ int32_t TackleDecision::PlayAdvantage() {
     }
     if (touch && touch->action && touch->action->IsA(CLASS_PASHOT)) return 1;
     // A cross's receiver and the ball's flight come with ball play; the
-    // player on the ball decides.
+    // player on the ball decides: the one winning the loose ball before its
+    // last holder, so that a fouled side that lost the ball gets its kick.
     Team* fouled = GetFouledTeam();
-    Character* on = ball.GetHolder() ? ball.GetHolder() : ball.GetLastHolder();
+    Character* on = GameServices::BallPlay().GetReceptionWinner();
+    if (!on) on = ball.GetHolder() ? ball.GetHolder() : ball.GetLastHolder();
     if (!on || !fouled || on->GetTeamIndex() != fouled->GetIndex() || !Pitch::m_pInstance) return 0;
     const Team* offending = GetOffendingTeam();
     const int32_t third = Pitch::m_pInstance->GetThird(on->GetPosition(), fouled->GetPitchEnd());

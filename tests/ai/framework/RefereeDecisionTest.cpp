@@ -6,8 +6,10 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Character.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/MatchFlowStates.h"
 #include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
@@ -173,12 +175,16 @@ TEST_F(RefereeMatch, SecondTackleOfAPassIsRejected) {
 }
 
 // A goal while a foul by the scoring team waits is rejected; a goal by the
-// fouled team cancels the foul.
+// fouled team cancels the foul. The foul lies in the offenders' own area,
+// where no advantage is played, so the ball crossing the line does not end
+// it as well.
 TEST_F(RefereeMatch, GoalAgainstAWaitingFoul) {
+    const float ownGoalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(0)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
     for (int32_t scorerSide : {0, 1}) {
         List().Reset();
         Enter(Ai::CLASS_GSNORMALPLAY);
-        auto* foul = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 0.5f, 0.5f, false);
+        auto* foul = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(0.85f * ownGoalX, 0, 0, 1), -1, 0.5f, 0.5f,
+                                            false);
         foul->SetRatingOverride(50.0f);
         Ai::RefereeDecision::Make(foul);
         Pass();
@@ -315,6 +321,136 @@ TEST_F(RefereeMatch, SameSeedSameRatings) {
         rating = foul.GetRating();
     }
     EXPECT_EQ(ratings[0], ratings[1]);
+}
+
+// Side 0's players for a foul by P(0, 5) on P(1, 5) at the centre spot: the
+// victim half a metre ahead, both facing along +x unless told; the
+// offender's team-mates between him and his goal, or, for a last man, all
+// but the keeper upfield.
+void PlaceFoul(Ai::Game& game, bool lastMan) {
+    const float goalX = Ai::Pitch::m_pInstance->GetGoal(game.GetTeam(0)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+    Ai::Team& offenders = *game.GetTeam(0);
+    for (int32_t i = 0; i < offenders.GetPlayerCount(); ++i) {
+        const float z = -20.0f + 4.0f * float(i);
+        const float x = i == 0 ? goalX : lastMan ? -0.5f * goalX : 0.5f * goalX;
+        offenders.GetPlayer(i)->SetPosition(Vector3(x, 0, i == 0 ? 0.0f : z, 1));
+    }
+    offenders.GetPlayer(5)->SetPosition(Vector3(0, 0, 0, 1));
+    game.GetTeam(1)->GetPlayer(5)->SetPosition(Vector3(0.5f, 0, 0, 1));
+    for (Ai::Player* p : {offenders.GetPlayer(5), game.GetTeam(1)->GetPlayer(5)}) {
+        p->SetOrientation(Vector3(1, 0, 0, 1));
+        p->SetDirection(Vector3(1, 0, 0, 1));
+    }
+}
+
+// The referee rates a tackle by how the two players face: where they run
+// changes nothing, turning the victim round does.
+TEST_F(RefereeMatch, TackleRatingReadsTheFacings) {
+    PlaceFoul(Game(), false);
+    auto rate = [&](float victimFacingX, float victimRunningX) {
+        P(1, 5).SetOrientation(Vector3(victimFacingX, 0, 0, 1));
+        P(1, 5).SetDirection(Vector3(victimRunningX, 0, 0, 1));
+        Ai::Random::FloatGenerator().Seed(11);
+        Ai::TackleDecision foul(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 0.8f, 0.0f, false);
+        foul.Watch();
+        return foul.GetRating();
+    };
+    const float fromBehind = rate(1, 1);
+    EXPECT_EQ(rate(1, -1), fromBehind);
+    EXPECT_NE(rate(-1, 1), fromBehind);
+}
+
+// The sample disc's foul curves at level 1 (foul from 35, caution from 50,
+// sending-off from 75): the tackling foot's distance from the ball, a
+// tackle from behind and the last man decide; every band holds for the
+// whole random spread of the rating.
+TEST_F(RefereeMatch, SampleDiscFoulRatings) {
+    struct Case {
+        float contact;
+        bool faceToFace;
+        bool lastMan;
+        float low, high;
+    };
+    const Case cases[] = {
+        {0.1f, true, false, 0, 35},     // at the ball, face to face: no foul
+        {0.35f, false, false, 35, 50},  // a clumsy one from behind: a free kick
+        {1.5f, false, false, 45, 75},   // nowhere near the ball: a caution
+        {1.5f, false, true, 75, 999},   // the last man: sent off
+    };
+    for (const Case& c : cases) {
+        PlaceFoul(Game(), c.lastMan);
+        if (c.faceToFace) P(1, 5).SetOrientation(Vector3(-1, 0, 0, 1));
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            Ai::Random::FloatGenerator().Seed(seed);
+            Ai::TackleDecision foul(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, c.contact, 0.0f, false);
+            foul.Watch();
+            EXPECT_GE(foul.GetRating(), c.low) << c.contact << " " << c.lastMan << " seed " << seed;
+            EXPECT_LT(foul.GetRating(), c.high) << c.contact << " " << c.lastMan << " seed " << seed;
+        }
+    }
+}
+
+// Ball play whose race to the ball is won by a given player.
+struct WinnerBallPlay : Ai::BallPlayServices {
+    Ai::Character* winner = nullptr;
+    Ai::Character* GetReceptionWinner() override { return winner; }
+};
+
+// Advantage goes with the player who has the ball now: a fouled side that
+// lost the loose ball to the offenders gets its free kick.
+TEST_F(RefereeMatch, AdvantageFollowsTheBallWinner) {
+    PlaceFoul(Game(), false);
+    Game().GetBall().SetPossession(1, &P(1, 5));
+    WinnerBallPlay ballPlay;
+    Ai::BallPlayServices* saved = &Ai::GameServices::BallPlay();
+    Ai::GameServices::Register(&ballPlay);
+    struct Case {
+        Ai::Character* winner;
+        int32_t advantage;
+    };
+    const Case cases[] = {{nullptr, 1}, {&P(1, 7), 1}, {&P(0, 7), 0}};
+    for (const Case& c : cases) {
+        if (c.winner) c.winner->SetPosition(Vector3(2, 0, 0, 1));
+        ballPlay.winner = c.winner;
+        Ai::TackleDecision foul(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 1.0f, 0.0f, false);
+        EXPECT_EQ(foul.PlayAdvantage(), c.advantage) << (c.winner ? c.winner->GetTeamIndex() : -1);
+    }
+    Ai::GameServices::Register(saved);
+}
+
+// A foul in the offenders' own area is a penalty, anywhere else a free
+// kick; a caution goes through the booking first.
+TEST_F(RefereeMatch, FoulRestartByPlaceAndCard) {
+    const float ownGoalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(0)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+    struct Case {
+        float x;  // a fraction of the offenders' goal line x
+        float rating;
+        int32_t state, restart, discipline;
+    };
+    const Case cases[] = {
+        {0.0f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSFREEKICK, -1},
+        {0.85f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSPENALTY, -1},
+        {-0.85f, 40, Ai::CLASS_GSDEADBALL, Ai::CLASS_GSFREEKICK, -1},
+        {0.85f, 60, Ai::CLASS_GSBOOKING, Ai::CLASS_GSPENALTY, 1},
+    };
+    for (const Case& c : cases) {
+        List().Reset();
+        Enter(Ai::CLASS_GSNORMALPLAY);
+        P(0, 5).SetDisciplineStatus(-1);
+        auto* foul =
+            new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(c.x * ownGoalX, 0, 0, 1), -1, 1.0f, 0.0f, false);
+        foul->SetRatingOverride(c.rating);
+        foul->SetNoAdvantage();
+        Ai::RefereeDecision::Make(foul);
+        m_match->Run(8);
+        EXPECT_EQ(Game().GetStateId(), c.state) << c.x << " " << c.rating;
+        // A booking may show a replay before the restart.
+        Ai::GameState* restart = Game().GetCurrentState()->GetNextState();
+        while (restart && restart->GetNextState()) restart = restart->GetNextState();
+        ASSERT_NE(restart, nullptr) << c.x << " " << c.rating;
+        EXPECT_TRUE(restart->IsA(c.restart)) << c.x << " " << c.rating;
+        EXPECT_EQ(P(0, 5).GetDisciplineStatus(), c.discipline) << c.x << " " << c.rating;
+    }
 }
 
 }  // namespace
