@@ -255,7 +255,13 @@ bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
         player->RequestMovement(1.0f, 0, 0, 0);
         return false;
     }
-    Vector3 direction = reception::GroundUnit(player->GetOrientation());
+    // The touch sets the ball up towards the goal he attacks: his facing
+    // at the feet is mostly towards where the ball came from.
+    const Team* team = player->GetTeam();
+    const float half = Pitch::m_pInstance ? Pitch::m_pInstance->GetLength() * 0.5f : 52.5f;
+    const Vector3 goal(team && team->GetPitchEnd() == 1 ? -half : half, 0.0f, 0.0f, 1.0f);
+    Vector3 direction = reception::GroundUnit(goal - player->GetPosition());
+    if (direction.LengthSquared() <= 0.0f) direction = reception::GroundUnit(player->GetOrientation());
     if (direction.LengthSquared() <= 0.0f) direction = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
     auto* control = new PaControl(player);
     control->SetTouch(direction, false, 0.0f);
