@@ -18,6 +18,9 @@ namespace {
 
 TEST(Xmlc, CompilesTextByDefaultAndTypesOnRequest) {
     WriteFile(TempPath("pack.bin"), std::string("\x01\x02\x00\x03", 4));
+    // The file element reads its name beside the document: the pack written
+    // under this process's own name.
+    const std::string pack = TempPath("pack.bin").substr(::testing::TempDir().size());
     const std::string source = R"(<?xml version="1.0"?>
 <!-- a comment is dropped -->
 <SETTINGS>
@@ -28,7 +31,7 @@ TEST(Xmlc, CompilesTextByDefaultAndTypesOnRequest) {
   <LIST xmlc:type="ints">1, 2 0x10</LIST>
   <CURVE xmlc:type="floats">0.5 1</CURVE>
   <BLOB xmlc:type="bytes">0aff 10</BLOB>
-  <PACK xmlc:file="pack.bin"/>
+  <PACK xmlc:file=")" + pack + R"("/>
   <NAME><![CDATA[A & B]]></NAME>
   <EMPTY/>
 </SETTINGS>
@@ -62,9 +65,9 @@ TEST(Xmlc, CompilesTextByDefaultAndTypesOnRequest) {
     const uint8_t* blob = static_cast<const uint8_t*>(root->SelectSingleNode("BLOB")->NodeBlobValue());
     EXPECT_EQ(platform::ReadU32LE(blob), 3u);
     EXPECT_EQ(blob[5], 0xFF);
-    const uint8_t* pack = static_cast<const uint8_t*>(root->SelectSingleNode("PACK")->NodeBlobValue());
-    EXPECT_EQ(platform::ReadU32LE(pack), 4u);
-    EXPECT_EQ(pack[7], 3);
+    const uint8_t* packed = static_cast<const uint8_t*>(root->SelectSingleNode("PACK")->NodeBlobValue());
+    EXPECT_EQ(platform::ReadU32LE(packed), 4u);
+    EXPECT_EQ(packed[7], 3);
     EXPECT_STREQ(root->SelectSingleNode("NAME")->NodeValue(), "A & B");
     EXPECT_STREQ(root->SelectSingleNode("EMPTY")->NodeValue(), "");
 }
