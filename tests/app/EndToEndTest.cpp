@@ -522,7 +522,9 @@ TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     GameRun plain = RunGame("");
     EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
         << paused.output;
-    EXPECT_EQ(plain.output.find("Match: mode"), std::string::npos);
+    // Without the presses the pause never opens (an automatic replay may
+    // change the mode all the same).
+    EXPECT_EQ(plain.output.find("Match: mode 1 -> 64"), std::string::npos);
     // The AI's clock stands while the menu is up: the frames it did not
     // count grow by the pause.
     const long pausedAi = NumberAfter(paused.output.substr(paused.output.find("Match AI: ")), "s of AI time in ");
