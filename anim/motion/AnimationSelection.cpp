@@ -100,13 +100,22 @@ void CSelectAnim::SetRequest(CParamIdList* newRequest) {
     if (old != nullptr) old->Release();
 }
 
+float CSelectAnim::CardHeading() const {
+    MotionVector facing = endFacing;
+    facing.Resolve();
+    return facing.HasPolar() ? facing.angle : 0.0f;
+}
+
 IAL0_FrameCard* CSelectAnim::GetCard() {
     if (motion == nullptr) return nullptr;
-    if (fade.previous == nullptr || !fade.IsFading()) return motion->AcquireCard();
+    // The clip's root runs from its own heading 0: the motion's card is
+    // turned to the selection's facing so the root heads where the character
+    // does. An outgoing selection keeps its own turn inside the cross-fade.
+    if (fade.previous == nullptr || !fade.IsFading()) return motion->SetCardYawOffset(CardHeading());
     float x = fade.fraction > 1.0f ? 1.0f : fade.fraction;
     if (x < 0.0f) x = 0.0f;
     if (card == nullptr) card = new IAL0_BlendCard(1.0f);
-    card->childA = motion->AcquireCard();
+    card->childA = motion->SetCardYawOffset(CardHeading());
     card->childB = fade.previous->GetCard();
     // Weight 0 is all input 0 (the new motion): the new motion fades in.
     card->weight = 1.0f - x;

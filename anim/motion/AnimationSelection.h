@@ -124,8 +124,11 @@ public:
     MotionVector GetStartVector() const { return startVector; }
     // Takes a reference on the new request, then drops the old one.
     void SetRequest(CParamIdList* request);
-    // The card tree to evaluate this frame.
+    // The card tree to evaluate this frame, each motion's card turned to its
+    // selection's facing.
     IAL0_FrameCard* GetCard();
+    // The angle the motion's card is turned by: the facing's, 0 when unset.
+    float CardHeading() const;
     // Outgoing selections keep playing under a time-driven fade: the motion
     // and the selection advance by dt.
     void UpdateOutgoing(float dt);

@@ -22,10 +22,22 @@ float Clamp01(float w) { return w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w; }
 
 float Lerp(float a, float b, float w) { return (1.0f - w) * a + w * b; }
 
+void SetYawOffsetOf(IAL0_FrameCard* card, float angle) {
+    if (card == nullptr) return;
+    if (card->GetType() == IAL0_FrameCard::kBlendCard)
+        static_cast<IAL0_BlendCard*>(card)->SetYawOffset(angle);
+    else if (card->GetType() == IAL0_FrameCard::kAnimationCard)
+        static_cast<AL0_QuatAnimationCard*>(card)->SetYawOffset(angle);
+}
+
 // A blend card made once and rewired each frame; its inputs belong to the
-// instances, so they are unhooked before the card goes.
+// instances, so they are unhooked before the card goes. Only the top card of
+// an instance is turned to the heading: an input turned while it played
+// alone would otherwise be turned twice inside the blend.
 IAL0_BlendCard* WireBlend(IAL0_BlendCard*& card, IAL0_FrameCard* a, IAL0_FrameCard* b, float w) {
     if (card == nullptr) card = new IAL0_BlendCard(1.0f);
+    SetYawOffsetOf(a, 0.0f);
+    SetYawOffsetOf(b, 0.0f);
     card->childA = a;
     card->childB = b;
     card->weight = w;
@@ -48,12 +60,8 @@ float CMotion::WantedSpeed() const { return m_pTrack != nullptr ? m_pTrack->GetW
 float CMotion::BodyScale() const { return m_pTrack != nullptr ? m_pTrack->GetBodyScale() : 1.0f; }
 
 IAL0_FrameCard* CMotion::SetCardYawOffset(float angle) {
-    IAL0_FrameCard* card = GetCard();
-    if (card == nullptr) return nullptr;
-    if (card->GetType() == IAL0_FrameCard::kBlendCard)
-        static_cast<IAL0_BlendCard*>(card)->SetYawOffset(angle);
-    else if (card->GetType() == IAL0_FrameCard::kAnimationCard)
-        static_cast<AL0_QuatAnimationCard*>(card)->SetYawOffset(angle);
+    IAL0_FrameCard* card = AcquireCard();
+    SetYawOffsetOf(card, angle);
     return card;
 }
 
@@ -258,7 +266,7 @@ float CSpeedSetMotion::GetMirroredValueB() const {
     return m_mirrored ? -b : b;
 }
 
-// Value A is a speed: it is mixed as the Part's angles are, but a mirrored
+// Value A is a speed: it is mixed as the angles are, but a mirrored
 // motion runs as fast as the plain one.
 float CSpeedSetMotion::GetScaledValueA() const {
     if (!Blended()) return SingleMember()->GetScaledValueA();

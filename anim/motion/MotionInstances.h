@@ -45,7 +45,8 @@ public:
     // The card to evaluate this frame (a blend is wired and weighted first).
     virtual IAL0_FrameCard* AcquireCard() = 0;    // 14
     virtual IAL0_FrameCard* GetCard() const = 0;  // 15
-    // Turns the instance's card about the vertical axis and returns it.
+    // The card to evaluate this frame, turned about the vertical axis by
+    // angle (the heading the clip's own root motion starts from).
     IAL0_FrameCard* SetCardYawOffset(float angle);
 
     // How far the phase moves in dt at the track's wanted speed (the rate a

@@ -172,6 +172,36 @@ TEST_F(AnimationCardTest, BlendReportsOnlyIdsBothChildrenFired) {
     EXPECT_EQ(IAL0_BlendCard::g_Pool->used(), 0u);
 }
 
+// The yaw offset gives the absolute root its heading whether the clip turns
+// its root or has no root channel at all, once only across the cache, and a
+// blend's offset is added to what its children report.
+TEST_F(AnimationCardTest, YawOffsetHeadsTheAbsoluteRoot) {
+    struct Case {
+        int animation;
+        float yaw;
+    };
+    const Case cases[] = {{0, 0.7f}, {0, -2.0f}, {1, 0.7f}, {1, 3.0f}, {2, -1.2f}};
+    for (const Case& c : cases) {
+        AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(&animations[c.animation], 100.0f);
+        card->SetYawOffset(c.yaw);
+        card->Advance(300.0f);
+        for (int pass = 0; pass < 2; ++pass) {  // computed, then cached
+            JointTransform delta, absolute;
+            card->GetRootTransforms(delta, absolute);
+            ASSERT_TRUE(absolute.HasRotation()) << c.animation;
+            EXPECT_NEAR(JointTransform::GetYaw(absolute), c.yaw, 1e-3f) << c.animation << " pass " << pass;
+            EXPECT_NEAR(JointTransform::GetYaw(delta), 0.0f, 1e-6f);
+        }
+        auto* blend = new IAL0_BlendCard(0.0f);
+        blend->childA = card;
+        blend->SetYawOffset(0.5f);
+        JointTransform delta, absolute;
+        blend->GetRootTransforms(delta, absolute);
+        EXPECT_NEAR(std::remainder(JointTransform::GetYaw(absolute) - c.yaw - 0.5f, 6.2831853f), 0.0f, 1e-3f);
+        blend->Destroy();
+    }
+}
+
 TEST_F(AnimationCardTest, BlendEmitsByItsCutOffsAndWeighsTheRoot) {
     test::PoseBench bench;
     auto* blend = new IAL0_BlendCard(0.00005f);

@@ -94,12 +94,16 @@ TEST_F(MotionInstanceTest, SpeedSetBlendsInsideAndPlaysOneMemberOutside) {
     motion->Update(0.02f);
     EXPECT_EQ(motion->GetSegment(), 1);
     EXPECT_NEAR(motion->GetPhase() - before, 0.02f * 5.0f / 6.0f, 1e-6f);
-    EXPECT_EQ(motion->AcquireCard(), motion->GetMember(1)->GetCard());
+    EXPECT_EQ(motion->SetCardYawOffset(0.8f), motion->GetMember(1)->GetCard());
+    EXPECT_EQ(motion->GetMember(1)->GetClipCard()->yawOffset, 0.8f);
     EXPECT_EQ(motion->GetMotionDuration(), 1.5f);
-    // The blend card is made once and kept.
+    // The blend card is made once and kept; only it is turned, not the
+    // member that was turned while it played alone.
     track.wantedSpeed = 3.0f;
     motion->Update(0.02f);
-    EXPECT_EQ(motion->AcquireCard(), card);
+    EXPECT_EQ(motion->SetCardYawOffset(0.8f), card);
+    EXPECT_EQ(blend->yawOffset, 0.8f);
+    EXPECT_EQ(motion->GetMember(1)->GetClipCard()->yawOffset, 0.0f);
     delete motion;
     EXPECT_EQ(IAL0_BlendCard::g_Pool->used(), 0u);
 }

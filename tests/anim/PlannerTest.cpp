@@ -197,6 +197,33 @@ TEST_F(Planner, ForwardRunnerReversingTurnsFirst) {
     EXPECT_EQ(turn->GetGroup(), kGroupMoveTurn);
 }
 
+// A runner's motion record faces the way he runs, whichever way he set out
+// from facing +z: the running clip is turned to his heading.
+TEST_F(Planner, RunnerFacesTheWayHeRuns) {
+    struct Case {
+        float x, z;
+    };
+    const Case cases[] = {{20.0f, 0.0f}, {-20.0f, 0.0f}, {14.0f, 14.0f}, {0.0f, 20.0f}, {-5.0f, -20.0f}};
+    for (const Case& c : cases) {
+        Place(0.0f, 0.0f);
+        CServerSidePlan* run = NewPlan(kPlanMovement);
+        run->SetVectorParam(kParamTarget, Vector3(c.x, 0.0f, c.z, 1.0f));
+        ASSERT_TRUE(run->Plan());
+        run->Submit();
+        Frames(100);
+        ASSERT_EQ(walker.GetMotionHandle(), run);
+        const float speed = std::sqrt(walker.velocity.x * walker.velocity.x + walker.velocity.z * walker.velocity.z);
+        ASSERT_GT(speed, 2.0f) << c.x << " " << c.z;
+        MotionVector facing = walker.record.facing;
+        facing.Resolve();
+        ASSERT_TRUE(facing.HasPolar());
+        // Ground order (z, x): heading atan2(x, z).
+        const float wanted = std::atan2(c.x - walker.position.x, c.z - walker.position.z);
+        EXPECT_NEAR(WrapAngle(facing.angle - wanted), 0.0f, 0.25f) << c.x << " " << c.z;
+        EXPECT_NEAR(facing.length, 1.0f, 1e-4f);
+    }
+}
+
 // ---- Placement ----
 
 TEST_F(Planner, PlacementOfAMovementBuildsNoRequest) {
