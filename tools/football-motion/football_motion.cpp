@@ -433,6 +433,21 @@ float FirstEventTime(const CSelectTemplate* entry, int32_t first, int32_t second
 // pass is struck on either), or -1.
 float StrikeEventTime(const CSelectTemplate* entry) { return FirstEventTime(entry, 1, 2); }
 
+// The entry a built request selects from its first group for the record, and
+// whether it plays mirrored; the request is released (null when none was built).
+const CSelectTemplate* SelectEntry(CParamIdList* request, const SMotionRecord& record, bool& mirrored) {
+    mirrored = false;
+    if (request == nullptr) return nullptr;
+    request->AddReference();
+    request->ComputeTargetsFromMotion(record);
+    request->RefreshTargets();
+    request->SelectFromGroup(1);
+    const CSelectTemplate* entry = request->selectedEntry;
+    mirrored = request->selectedMirrored != 0;
+    request->Release();
+    return entry;
+}
+
 // The time of the clip's first ball event of `type` (0 a hold, 2 a
 // release), or -1.
 float BallEventTime(const CSelectTemplate* entry, int32_t type) { return FirstEventTime(entry, type, type); }
@@ -632,16 +647,8 @@ int main(int argc, char** argv) {
             plan.profile = planProfile;
             plan.endTime = 0.0f;
             plan.groups = gMotionDatabase;
-            CParamIdList* r = BuildStrikeRequest(plan, c->record);
-            if (r != nullptr) {
-                r->AddReference();
-                r->ComputeTargetsFromMotion(c->record);
-                r->RefreshTargets();
-                r->SelectFromGroup(1);
-            }
-            const CSelectTemplate* e = r != nullptr ? r->selectedEntry : nullptr;
-            const bool mirrored = r != nullptr && r->selectedMirrored != 0;
-            if (r != nullptr) r->Release();
+            bool mirrored = false;
+            const CSelectTemplate* e = SelectEntry(BuildStrikeRequest(plan, c->record), c->record, mirrored);
             const float event = StrikeEventTime(e);
             if (e == nullptr || e->IsImpact() == 0 || event < 0.0f) {
                 std::fprintf(stderr, "football-motion: line %d: no ground pass with a strike event for %s\n", s.line,
@@ -703,16 +710,10 @@ int main(int argc, char** argv) {
                 c->record.facing = MotionVector::Polar(1.0f, facing);
                 c->record.facing.Resolve();
             }
-            CParamIdList* r = catching ? BuildKeeperSaveRequest(plan, c->record) : BuildKeeperHandlingRequest(plan, c->record);
-            if (r != nullptr) {
-                r->AddReference();
-                r->ComputeTargetsFromMotion(c->record);
-                r->RefreshTargets();
-                r->SelectFromGroup(1);
-            }
-            const CSelectTemplate* e = r != nullptr ? r->selectedEntry : nullptr;
-            const bool mirrored = r != nullptr && r->selectedMirrored != 0;
-            if (r != nullptr) r->Release();
+            bool mirrored = false;
+            const CSelectTemplate* e = SelectEntry(
+                catching ? BuildKeeperSaveRequest(plan, c->record) : BuildKeeperHandlingRequest(plan, c->record),
+                c->record, mirrored);
             const float event = catching ? BallEventTime(e, 0) : BallEventTime(e, 2);
             const char* clipName = ClipNameOf(e);
             if (e == nullptr || e->IsImpact() == 0 || event < 0.0f || clipName == nullptr) {
