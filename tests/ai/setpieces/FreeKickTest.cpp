@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -17,7 +18,10 @@
 #include "ai/setpieces/FreeKickRoles.h"
 #include "ai/setpieces/FreeKickTaker.h"
 #include "ai/setpieces/FreeKickWall.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "data/MatchData.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -392,6 +396,70 @@ TEST_F(FreeKickMatch, TheComputerTakerKicksAndNormalPlayFollows) {
             EXPECT_FALSE(role && role->IsA(Ai::CLASS_PRFREEKICK) && role->GetFourthFlag()) << side << " " << i;
         }
 }
+
+// A computer wall of sure readers: every defender's DecisionMaking maps to 1
+// (raw 100 at the top skill level), so the wall's call is always right. The
+// seed picks the taker's own choice.
+class FreeKickReadingWall : public FreeKickMatch {
+protected:
+    void SetUp() override {
+        m_savedDifficulty = gMatchData.difficulty;
+        gMatchData.difficulty = 3;
+        for (StaticPlayerData& player : gMatchData.AwayTeam().players) player.ability.abilities[Ai::kDecisionMaking] = 100;
+        FreeKickMatch::SetUp();
+    }
+    void TearDown() override { gMatchData.difficulty = m_savedDifficulty; }
+
+    // 18 m straight out: the taker's kick is read when it starts; every
+    // member leaves the ground before the ball reaches the wall exactly when
+    // the kick is a shot aimed above 1.4 m; normal play follows.
+    void CheckReaction(uint32_t seed, int32_t kickId, bool high) {
+        Ai::Random::FloatGenerator().Seed(seed);
+        Ai::Random::IntGenerator().Seed(seed);
+        Award(18.0f, 0.0f);
+        const Vector3 spot = Ai::Restart::BallPosition();
+        Ai::TrFreeKick* defending = Role(1);
+        Ai::TrFreeKick* taking = Role(0);
+        ASSERT_TRUE(defending && taking && defending->GetWall());
+        FreeKickWall* wall = defending->GetWall();
+        std::vector<Ai::Player*> members;
+        for (int32_t i = 0; i < wall->GetMemberCount(); ++i) members.push_back(wall->GetMember(i));
+        ASSERT_EQ(members.size(), 6u);
+        Ai::Player* taker = taking->GetSetPieceTaker();
+        ASSERT_NE(taker, nullptr);
+        const Ai::PlayerAction* kick = nullptr;
+        for (int32_t f = 0; f < 600 && !kick; ++f) {
+            m_match.Run(1);
+            kick = taker->GetCurrentAction();
+        }
+        ASSERT_NE(kick, nullptr);
+        const int32_t id = kick->GetClassRecord().GetId();
+        // The seeded draw no longer gives the kick this case is about.
+        ASSERT_TRUE(id == kickId || (kickId == Ai::CLASS_PAPASS && Ai::GetClassRecord(id)->IsA(Ai::CLASS_PAPASS))) << id;
+        ASSERT_EQ(Ai::TrFreeKick::IsHighShot(kick), high);
+        m_match.Run(1);
+        EXPECT_EQ(wall->IsJumpRequested(), high);
+        // Until the ball is within half a metre of the wall's line.
+        std::vector<bool> jumped(members.size(), false);
+        bool reached = false;
+        for (int32_t f = 0; f < 300 && !reached; ++f) {
+            m_match.Run(1);
+            for (size_t i = 0; i < members.size(); ++i)
+                jumped[i] = jumped[i] || members[i]->GetPlanType() == MotionUnit::kPlanSetPieceMotion;
+            reached = GroundDistance(Ai::Restart::BallPosition(), spot) > FreeKickWall::kDistance - 0.5f;
+        }
+        EXPECT_TRUE(reached);
+        for (size_t i = 0; i < members.size(); ++i) EXPECT_EQ(jumped[i], high) << "member " << i;
+        for (int32_t f = 0; f < 600 && Game().GetStateId() == Ai::CLASS_GSFREEKICK; ++f) m_match.Run(1);
+        EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    }
+
+    decltype(gMatchData.difficulty) m_savedDifficulty{};
+};
+
+TEST_F(FreeKickReadingWall, JumpsForADirectShotOverIt) { CheckReaction(3, Ai::CLASS_PASETPIECESHOT, true); }
+TEST_F(FreeKickReadingWall, StaysDownForALowShot) { CheckReaction(7, Ai::CLASS_PASETPIECESHOT, false); }
+TEST_F(FreeKickReadingWall, StaysDownForAPass) { CheckReaction(1, Ai::CLASS_PAPASS, false); }
 
 // A human side's wall: "MOVEWALLRIGHT" sidesteps it, at most once every 10
 // frames, and its release stops it; "JUMP" gives every member a jump of kind
