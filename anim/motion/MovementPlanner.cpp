@@ -354,8 +354,14 @@ int32_t BuildMovementBlend(CServerSidePlan* plan, SMotionRecord& handOver, SMoti
     if (FloatParam(*plan, kParamTime, time) && time != -1.0f) {
         plan->blend.Clear();
         int32_t second = kFaceNone;
-        const bool turn = plan->GetParam(kParamActionFacingMode, second) && second != kFaceNone;
-        CParamIdList* r = SelectedMovementRequest(*plan, handOver, turn ? kMoveTurn : kMoveStep);
+        // A turn or step clip plays its own root path: it serves a target
+        // within reach of where the character stands. One further off is run
+        // to, or the clip leaves him short of it, or off his heading.
+        const MotionVector h = Resolved(handOver.position), l = Resolved(target.position);
+        const bool near = !h.HasXY() || !l.HasXY() || std::hypot(l.x - h.x, l.y - h.y) <= kInPlaceDistance;
+        const bool turn = near && plan->GetParam(kParamActionFacingMode, second) && second != kFaceNone;
+        const int32_t form = turn ? kMoveTurn : near ? kMoveStep : kMoveDynamic;
+        CParamIdList* r = SelectedMovementRequest(*plan, handOver, form);
         if (r == nullptr) r = SelectedMovementRequest(*plan, handOver, kMoveDynamic);
         if (r != nullptr) plan->blend.Add(LocomotionStep(*plan, r));
         return plan->blend.count;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "ai/ballplay/BallTrajectoryCache.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/PlanValues.h"
@@ -315,9 +318,13 @@ protected:
             // Nothing touches the ball before the strike: the contact
             // motion's foot meets it at the strike, never his body first.
             int32_t touchesBeforeStrike = 0;
+            float longestStep = 0.0f;
             for (int32_t f = 0; f < 400 && m_player->GetCurrentAction() == action; ++f) {
                 const bool struck = action->IsStruck();
+                const Vector3 before = m_player->GetPosition();
                 m_match.Run(1);
+                const Vector3 step = m_player->GetPosition() - before;
+                longestStep = std::max(longestStep, std::hypot(step.x, step.z));
                 const Ai::BallTouchList& touches = ball.GetLastTouchers();
                 for (int32_t i = 0; !struck && i < touches.GetCount(); ++i)
                     if (touches.GetAt(i) != action) ++touchesBeforeStrike;
@@ -325,14 +332,22 @@ protected:
                 if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
             }
             // Two animated meetings are left out while their faults stand:
-            // the probing search (kind 0) plays its control from the ball's
-            // own point, so the ball meets his leg a frame before the strike;
-            // the latest contact (kind 2) runs its long approach off its
-            // heading from a standing start facing away, and its contact
-            // motion starts where the approach should have ended, on the
-            // ball come to rest there.
+            // the probing search (kind 0) is planned 0.68 s ahead with 3 m to
+            // run from a standing start, so its control starts where the run
+            // could not take him, and its unmirrored form puts the trapping
+            // leg on the side the ball comes from: the ball meets his shin a
+            // frame before the strike. The latest contact (kind 2) meets the
+            // ball come to rest with a standing control whose contact point
+            // lies under his body, so his feet find the ball first.
             if (standInEvents || (kind != 0 && kind != 2)) {
                 EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
+            }
+            // With time to run, the approach takes him to where his contact
+            // motion starts: no frame moves him further than a sprint could
+            // (a standing start facing away once turned him off his heading
+            // and left the contact motion to jump him to the ball).
+            if (!standInEvents && (kind == 2 || kind == kRest)) {
+                EXPECT_LT(longestStep, 0.5f) << "kind " << kind;
             }
             ahead[kind == kRest ? 1 : kind] = planned - startTime;
             EXPECT_EQ(action->strikes, 1) << kind;
