@@ -613,6 +613,25 @@ int32_t PaKeeperSave::OnMotionEnded() {
     return 1;
 }
 
+namespace {
+
+// The reception refreshes its entries' contacts each frame; a keeper action
+// already under way plays the motion it was timed with.
+bool IsRunning(const PlayerAction& action) {
+    const Player* keeper = action.GetPlayer();
+    return keeper && keeper->GetCurrentAction() == &action;
+}
+
+}  // namespace
+
+int32_t PaKeeperSave::RefreshContactMotion(int32_t accept) {
+    return IsRunning(*this) ? 1 : PaOneTime::RefreshContactMotion(accept);
+}
+
+int32_t PaKeeperCross::RefreshContactMotion(int32_t accept) {
+    return IsRunning(*this) ? 1 : PaOneTime::RefreshContactMotion(accept);
+}
+
 void PaKeeperSave::Exit() {
     if (KeeperData* data = DataOf(GetPlayer())) {
         int32_t counter = KeeperData::kSaveFailed;

@@ -118,6 +118,8 @@ public:
     void Exit() override;
     int32_t OnMotionEnded() override;
     void OnPossessionChanged(bool gained) override;
+    // A running save keeps the contact it was started with.
+    int32_t RefreshContactMotion(int32_t accept) override;
     void MakeTrajectory() override;
     void OnInterruptedStrike() override {}
     void Strike() override;
@@ -294,6 +296,8 @@ public:
     void Enter() override;
     void Exit() override;
     void OnPossessionChanged(bool gained) override;
+    // A running cross action keeps the contact it was started with.
+    int32_t RefreshContactMotion(int32_t accept) override;
     void MakeTrajectory() override;
     void PrimePlan(MotionUnit::CServerSidePlan& plan) override;
     int32_t FillPlan(MotionUnit::CServerSidePlan& plan, const Try& attempt,

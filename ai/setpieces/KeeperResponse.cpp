@@ -12,6 +12,7 @@
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Pitch.h"
@@ -135,6 +136,10 @@ void LogDecision(const Player* keeper, const PlayerAction* action, const char* w
     } else if (action->IsA(CLASS_PAAIRPASS)) {
         name = "clearance";
     }
+    KeeperData* data = keeper->GetKeeperData();
+    const Ball* ball = Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr;
+    const int32_t key = (int32_t(action->GetClassRecord().GetId()) * 8 + (kind + 1)) * 8 + (shotClass + 1);
+    if (data && ball && !data->IsNewDecision(0, key * 128 + int32_t(what[0] & 127), ball->GetReleaseTime())) return;
     platform::Printf("AI: keeper %d (team %d) %s: %s kind %d, class %d, danger %.1f at %.2f s\n",
                      int(keeper->GetPlayerId()), int(keeper->GetTeamIndex()), what, name, int(kind),
                      int(shotClass), double(danger), double(GetAiTime()));
