@@ -566,7 +566,9 @@ void KeeperData::RespondWithoutSave(PlayerAction*& out, int32_t shotClass) {
         miss->SetMiss(3, f.At(s), Unit(f.VelocityAt(s)), t);
         miss->SetUp();
         out = miss;
-    } else if (d < 3.5f && t < 1.2f) {
+    } else if (d < 3.5f && t < 1.2f && f.At(s).y <= goal->GetHeight()) {
+        // His body goes in the way only of a ball that passes him below the
+        // bar: one passing high over him is watched by.
         out = MakeBodyBlock();
     } else if (shotClass != kShotNotAtGoal && f.exit) {
         out = MakeWideMiss(1);
