@@ -65,6 +65,12 @@ bool HandlingAllowed(const HandlingFacts& facts) {
 
 PrKeeperRcv::PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
 
+PrKeeperRcv::~PrKeeperRcv() {
+    // His save or block ending hands him a new role while the reception may
+    // still hold his entry.
+    if (Receiver* entry = GetReceptionEntry(); entry && entry->GetRole() == this) entry->SetRole(nullptr);
+}
+
 KeeperData* PrKeeperRcv::Data() const { return GetPlayer() ? GetPlayer()->GetKeeperData() : nullptr; }
 
 float PrKeeperRcv::GetAge() const {

@@ -61,6 +61,9 @@ public:
     static constexpr float kPickUpSpeed = 10.0f;
 
     explicit PrKeeperRcv(Player* player);
+    // A role replaced while its entry still serves the reception leaves the
+    // entry without it.
+    ~PrKeeperRcv() override;
 
     // Whether the ball is within the keeper's pick-up (positions in metres,
     // velocity in m/s).
