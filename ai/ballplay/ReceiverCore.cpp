@@ -734,7 +734,8 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
             player->GetMotionHandle() != entry->GetKeptPlan())
             entry->DropMotionPlan();
         PlayerAction* current = player ? player->GetCurrentAction() : nullptr;
-        if (current && (current->IsA(CLASS_PAKEEPERSAVE) || current->IsA(CLASS_PAKEEPERBLOCK))) {
+        if (current && (current->IsA(CLASS_PAKEEPERSAVE) || current->IsA(CLASS_PAKEEPERBLOCK) ||
+                        current->IsA(CLASS_PAKEEPERCROSS))) {
             refresh = false;
         } else if (current && current->IsA(CLASS_PAONETIME) && !entry->HasFlag(Receiver::kOwnMotion) &&
                    current == entry->GetControlAction()) {

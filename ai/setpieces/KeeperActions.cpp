@@ -613,6 +613,38 @@ int32_t PaKeeperSave::OnMotionEnded() {
     return 1;
 }
 
+namespace {
+
+// The reception refreshes its entries' contacts each frame; a keeper action
+// already under way plays the motion it was timed with.
+bool IsRunning(const PlayerAction& action) {
+    const Player* keeper = action.GetPlayer();
+    return keeper && keeper->GetCurrentAction() == &action;
+}
+
+}  // namespace
+
+int32_t PaKeeperSave::RefreshContactMotion(int32_t accept) {
+    return IsRunning(*this) ? 1 : PaOneTime::RefreshContactMotion(accept);
+}
+
+int32_t PaKeeperCross::RefreshContactMotion(int32_t accept) {
+    return IsRunning(*this) ? 1 : PaOneTime::RefreshContactMotion(accept);
+}
+
+void PaKeeperSave::Update() {
+    if (m_bGatherPending && !m_bContactMade) {
+        m_bGatherPending = 0;
+        Ball* ball = TheBall();
+        if (ball && GetPlayer() && !ball->GetHolder()) {
+            m_bContactMade = 1;
+            ball->SetHolder(GetPlayer());
+            return;
+        }
+    }
+    PaOneTime::Update();
+}
+
 void PaKeeperSave::Exit() {
     if (KeeperData* data = DataOf(GetPlayer())) {
         int32_t counter = KeeperData::kSaveFailed;
@@ -697,8 +729,15 @@ void PaKeeperSave::ChooseParry(const Vector3& point, int32_t factor, Vector3& di
 
 int32_t PaKeeperSave::OnBodyDeflection(const Vector3& point, Vector3& outgoing) {
     // His motion is timed to its contact, so a shot may meet his body on
-    // its way there: a parry plays the ball where it meets him. Catches and
-    // failing saves leave the rebound to the ball.
+    // its way there: a parry plays the ball where it meets him, a catch
+    // gathers a ball that comes slowly enough (it stops at him and is in
+    // his hands on his next update). Failing saves and faster balls leave
+    // the rebound to the ball.
+    if (m_nSaveKind == kCatch && !m_bContactMade && GetPlayer() && BallVelocity().Length() <= kGatherSpeed) {
+        m_bGatherPending = 1;
+        outgoing = Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+        return 1;
+    }
     if (!m_bParry || m_nSaveKind == kFailingSave || m_bContactMade || !GetPlayer()) return 0;
     m_bContactMade = 1;
     Vector3 direction;

@@ -118,6 +118,13 @@ public:
     void Exit() override;
     int32_t OnMotionEnded() override;
     void OnPossessionChanged(bool gained) override;
+    // A running save keeps the contact it was started with.
+    int32_t RefreshContactMotion(int32_t accept) override;
+    // A ball gathered against his body is taken in his hands here.
+    void Update() override;
+    // A catch gathers a ball this slow (m/s) that meets his body before its
+    // contact.
+    static constexpr float kGatherSpeed = 12.0f;
     void MakeTrajectory() override;
     void OnInterruptedStrike() override {}
     void Strike() override;
@@ -150,6 +157,7 @@ private:
     int32_t m_bReverseHigh = 0;
     int32_t m_bParry = 1;
     int32_t m_bContactMade = 0;
+    int32_t m_bGatherPending = 0;
     int32_t m_bFeasible = 0;
     int32_t m_bContactKindOverride = 0;
     int32_t m_nContactKindOverride = 0;
@@ -294,6 +302,8 @@ public:
     void Enter() override;
     void Exit() override;
     void OnPossessionChanged(bool gained) override;
+    // A running cross action keeps the contact it was started with.
+    int32_t RefreshContactMotion(int32_t accept) override;
     void MakeTrajectory() override;
     void PrimePlan(MotionUnit::CServerSidePlan& plan) override;
     int32_t FillPlan(MotionUnit::CServerSidePlan& plan, const Try& attempt,

@@ -197,6 +197,18 @@ public:
         m_pPendingAction = action;
     }
 
+    // Whether a decision line tells something new: the same decision about
+    // the same ball (one release) is logged once, not every frame it is
+    // taken again. Each source of lines (0 the response, 1 the receiving
+    // role) keeps its own memory.
+    bool IsNewDecision(int32_t source, int32_t key, float ballRelease) {
+        DecisionMemo& memo = m_aLastDecision[source & 1];
+        if (memo.key == key && memo.release == ballRelease) return false;
+        memo.key = key;
+        memo.release = ballRelease;
+        return true;
+    }
+
     Player* m_pPlayer = nullptr;
     int32_t m_bFailingSave = 0;
     uint16_t m_anSaveCounts[6] = {};
@@ -225,6 +237,13 @@ public:
     float m_fRoleEnterTime = 0.0f;
     // He has stood at his guard position in this match (the log's once).
     int32_t m_bGuardReached = 0;
+
+private:
+    struct DecisionMemo {
+        int32_t key = -1;
+        float release = -1.0f;
+    };
+    DecisionMemo m_aLastDecision[2];
 };
 
 }  // namespace Ai

@@ -20,6 +20,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
+#include "platform/Print.h"
 #include "ai/teamplay/PlayerDefence.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/ServerSidePlan.h"
@@ -467,6 +468,13 @@ void KeeperData::UpdateMovement(const Vector3& wanted) {
         // A refused plan goes once more, plain.
         if (!IssueMovement(m_pPlayer, target, urgent, arrival, stance))
             IssueMovement(m_pPlayer, target, false, -1.0f, kStancePlain);
+    }
+    if (m_nLastMode >= 0 && mode != m_nLastMode) {
+        static const char* const kModeNames[] = {"guard his goal", "come out", "return to his line", "meet the bounce",
+                                                 "come back from far out"};
+        platform::Printf("AI: keeper %d (team %d) decides: %s at %.2f s\n", int(m_pPlayer->GetPlayerId()),
+                         int(m_pPlayer->GetTeamIndex()), kModeNames[mode >= 0 && mode <= kModeFarOut ? mode : 0],
+                         double(GetAiTime()));
     }
     m_nLastMode = mode;
 }

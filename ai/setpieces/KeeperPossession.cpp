@@ -305,6 +305,13 @@ void PrKeeperPossessor::Update() {
     if (ball && ball->GetHolder() == keeper) keeper->HoldBall();
     // 2.
     if (InShootout()) return;
+    // A release whose motion ended without letting go leaves the ball in
+    // his hands: it is tried again rather than held for ever.
+    if (m_bDistributing && !keeper->GetCurrentAction() && ball && ball->GetHolder() == keeper) {
+        platform::Printf("AI: keeper %d still holds the ball after his release: he tries again\n",
+                         int(keeper->GetPlayerId()));
+        m_bDistributing = 0;
+    }
     // 3.-6. A special hold whose end never comes does not keep the ball
     // in his hands past the time limit.
     const bool late = GetTimeInRole() > kAutoPuntTime;

@@ -65,6 +65,12 @@ bool HandlingAllowed(const HandlingFacts& facts) {
 
 PrKeeperRcv::PrKeeperRcv(Player* player) : PrReceiver(player, CLASS_PRKEEPERRCV) {}
 
+PrKeeperRcv::~PrKeeperRcv() {
+    // His save or block ending hands him a new role while the reception may
+    // still hold his entry.
+    if (Receiver* entry = GetReceptionEntry(); entry && entry->GetRole() == this) entry->SetRole(nullptr);
+}
+
 KeeperData* PrKeeperRcv::Data() const { return GetPlayer() ? GetPlayer()->GetKeeperData() : nullptr; }
 
 float PrKeeperRcv::GetAge() const {
@@ -146,12 +152,32 @@ void PrKeeperRcv::HandOverPending(PlayerAction* action) {
         return;
     }
     LogDecision(action->IsA(CLASS_PAKEEPERBLOCK) ? "block" : "miss", action);
-    data->SetPendingAction(action);
+    // The reception takes this role up again when it starts anew, so the
+    // keeper role whose entry starts a pending action may not come back
+    // before the ball has gone: a keeper free to act starts it here.
+    const Player* keeper = GetPlayer();
+    if (keeper && !keeper->GetCurrentAction()) {
+        action->Start();
+    } else {
+        data->SetPendingAction(action);
+    }
     m_bClaimPending = 1;
 }
 
+PaOneTime* PrKeeperRcv::Commit(PlayerAction* action) {
+    // Nothing else starts the entry's action before the ball reaches him,
+    // and a ball met at his feet would be controlled as by a field player:
+    // his dive or his run at the cross starts at once, its motion timed to
+    // the contact.
+    if (action->IsA(CLASS_PAKEEPERSAVE) || action->IsA(CLASS_PAKEEPERCROSS)) action->Start();
+    return static_cast<PaOneTime*>(action);
+}
+
 void PrKeeperRcv::LogDecision(const char* kind, const PlayerAction* action) const {
-    const KeeperData* data = Data();
+    KeeperData* data = Data();
+    const Ball* ball = TheBall();
+    const int32_t key = action ? int32_t(action->GetClassRecord().GetId()) : 0;
+    if (data && ball && !data->IsNewDecision(1, key * 128 + int32_t(kind[0] & 127), ball->GetReleaseTime())) return;
     platform::Printf("AI: keeper %d decides: %s (%s, class %d), danger %.0f\n", int(GetPlayer()->GetPlayerId()), kind,
                      ClassName(action), action ? int(action->GetClassRecord().GetId()) : 0,
                      data ? double(data->GetShotDanger()) : 0.0);
@@ -179,8 +205,10 @@ PaOneTime* PrKeeperRcv::Decide() {
         }
     }
     // 3.
-    if (MayHandleBall(keeper))
+    if (MayHandleBall(keeper)) {
+        if (PickUp()) return nullptr;
         if (PaOneTime* action = DecideWithHands()) return action;
+    }
     // 4.
     Receiver* entry = GetReceptionEntry();
     if (m_bClaimPending || (entry && entry->GetControlAction())) return nullptr;
@@ -201,6 +229,45 @@ PaOneTime* PrKeeperRcv::Decide() {
     }
     data->UpdateMovement(target);
     return nullptr;
+}
+
+bool PrKeeperRcv::IsWithinPickUp(const Vector3& keeper, const Vector3& ball, const Vector3& velocity) {
+    const Vector3 d = ball - keeper;
+    const float across = std::sqrt(d.x * d.x + d.z * d.z);
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
+    return across <= kPickUpReach && ball.y <= kPickUpHeight && speed <= kPickUpSpeed;
+}
+
+bool PrKeeperRcv::PickUp() {
+    Player* keeper = GetPlayer();
+    Ball* ball = TheBall();
+    const Team* team = keeper ? keeper->GetTeam() : nullptr;
+    const PitchPenaltyArea* area = team ? team->GetOwnPenaltyArea() : nullptr;
+    if (!ball || !area || keeper->GetCurrentAction() || ball->GetHolder()) return false;
+    // A ball that comes to him at his feet in his own area is taken in his
+    // hands, not played on as a field player would: a save was not needed
+    // for it, or came too late to be planned.
+    const BallVec p = ball->GetPhysics().GetPosition();
+    const BallVec v = ball->GetPhysics().GetVelocity();
+    const Vector3 at(p.x, p.y, p.z, 1.0f);
+    if (!area->Contains(at, 0.0f, true) || !area->Contains(keeper->GetPosition(), 0.0f, true)) return false;
+    if (!IsWithinPickUp(keeper->GetPosition(), at, Vector3(v.x, v.y, v.z, 0.0f))) return false;
+    platform::Printf("AI: keeper %d picks the ball up at (%.1f, %.1f)\n", int(keeper->GetPlayerId()), double(p.x),
+                     double(p.z));
+    m_bPickingUp = 1;
+    ball->SetHolder(keeper);
+    m_bPickingUp = 0;
+    return true;
+}
+
+void PrKeeperRcv::OnPossessionChanged(bool gained) {
+    // The ball he picks up is in his hands: the keeper's possession, not a
+    // field player's.
+    if (gained && m_bPickingUp && GetPlayer()) {
+        GetPlayer()->ChangeRole(CLASS_PRKEEPERPOSSESSOR);
+        return;
+    }
+    PrReceiver::OnPossessionChanged(gained);
 }
 
 PaOneTime* PrKeeperRcv::DecideWithHands() {
@@ -233,7 +300,7 @@ PaOneTime* PrKeeperRcv::DecideWithHands() {
             if (action) {
                 m_bCrossCheck = 0;
                 LogDecision("cross", action);
-                return static_cast<PaOneTime*>(action);
+                return Commit(action);
             }
         } else {
             m_bCrossCheck = 0;
@@ -250,7 +317,7 @@ PaOneTime* PrKeeperRcv::DecideWithHands() {
             if (action) {
                 m_bShotCheck = 0;
                 LogDecision("shot", action);
-                return static_cast<PaOneTime*>(action);
+                return Commit(action);
             }
         } else {
             m_bEarlyReaction = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ai/ballplay/ReceiverRoles.h"
+#include "ai/framework/AiMaths.h"
 
 namespace Ai {
 
@@ -54,7 +55,19 @@ public:
     static constexpr int32_t kClearanceFrame = 9;
     static constexpr int32_t kRearmFrame = 31;
 
+    // A ball this near his feet, this low and this slow is picked up.
+    static constexpr float kPickUpReach = 0.9f;
+    static constexpr float kPickUpHeight = 0.9f;
+    static constexpr float kPickUpSpeed = 10.0f;
+
     explicit PrKeeperRcv(Player* player);
+    // A role replaced while its entry still serves the reception leaves the
+    // entry without it.
+    ~PrKeeperRcv() override;
+
+    // Whether the ball is within the keeper's pick-up (positions in metres,
+    // velocity in m/s).
+    static bool IsWithinPickUp(const Vector3& keeper, const Vector3& ball, const Vector3& velocity);
 
     // ---- Slots ----
     // The ball-user entry; the cross and shot responses armed.
@@ -63,6 +76,7 @@ public:
     // The work runs from the reception entry's update.
     void Update() override;
     int32_t OnMotionEnded() override;
+    void OnPossessionChanged(bool gained) override;
     // He stands on the pitch but outside his own penalty area.
     bool IsOutsideArea() const;
 
@@ -72,6 +86,9 @@ public:
     // The frame's decision: an action for the entry, or null.
     virtual PaOneTime* Decide();
     PaOneTime* DecideWithHands();
+    // Takes a ball at his feet in his own area into his hands; true when he
+    // did.
+    bool PickUp();
     // A block or miss waiting, or a tackle started: true (and cleared) when
     // the entry has no control action, so the reception lets it go.
     bool CheckClaim();
@@ -88,6 +105,8 @@ private:
     float GetAge() const;
     // A block or miss goes to the keeper's record as his pending action.
     void HandOverPending(PlayerAction* action);
+    // A save or cross action chosen for the entry starts at once.
+    PaOneTime* Commit(PlayerAction* action);
     // Logs a decision that made an action.
     void LogDecision(const char* kind, const PlayerAction* action) const;
 
@@ -97,6 +116,8 @@ private:
     int16_t m_nFrameCount = 0;
     int32_t m_bEarlyReaction = 1;
     int32_t m_bClaimPending = 0;
+    // Set while a pick-up hands him the ball.
+    int32_t m_bPickingUp = 0;
 };
 
 }  // namespace Ai

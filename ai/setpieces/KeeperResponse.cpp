@@ -12,6 +12,7 @@
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Pitch.h"
@@ -135,6 +136,10 @@ void LogDecision(const Player* keeper, const PlayerAction* action, const char* w
     } else if (action->IsA(CLASS_PAAIRPASS)) {
         name = "clearance";
     }
+    KeeperData* data = keeper->GetKeeperData();
+    const Ball* ball = Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr;
+    const int32_t key = (int32_t(action->GetClassRecord().GetId()) * 8 + (kind + 1)) * 8 + (shotClass + 1);
+    if (data && ball && !data->IsNewDecision(0, key * 128 + int32_t(what[0] & 127), ball->GetReleaseTime())) return;
     platform::Printf("AI: keeper %d (team %d) %s: %s kind %d, class %d, danger %.1f at %.2f s\n",
                      int(keeper->GetPlayerId()), int(keeper->GetTeamIndex()), what, name, int(kind),
                      int(shotClass), double(danger), double(GetAiTime()));
@@ -561,7 +566,9 @@ void KeeperData::RespondWithoutSave(PlayerAction*& out, int32_t shotClass) {
         miss->SetMiss(3, f.At(s), Unit(f.VelocityAt(s)), t);
         miss->SetUp();
         out = miss;
-    } else if (d < 3.5f && t < 1.2f) {
+    } else if (d < 3.5f && t < 1.2f && f.At(s).y <= goal->GetHeight()) {
+        // His body goes in the way only of a ball that passes him below the
+        // bar: one passing high over him is watched by.
         out = MakeBodyBlock();
     } else if (shotClass != kShotNotAtGoal && f.exit) {
         out = MakeWideMiss(1);

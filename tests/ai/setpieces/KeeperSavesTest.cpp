@@ -16,6 +16,7 @@
 #include "ai/framework/Player.h"
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
+#include "ai/setpieces/KeeperReceiving.h"
 #include "ball/BallLaunch.h"
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/setpieces/KeeperFixture.h"
@@ -211,6 +212,49 @@ TEST_F(AnimatedKeeper, SeededShotsGiveSavesGoalsAndMisses) {
     EXPECT_GT(saves, 0);
     EXPECT_GT(goals, 0);
     EXPECT_GT(misses, 0);
+}
+
+// The match runs with the keeper in his receiving role, which decides each
+// frame as the reception asks it to: a ball struck at him, or one rolled to
+// his feet in his area, ends in his hands in his possession role (his chosen
+// catch is played, not left waiting while the ball reaches him) and he
+// starts a distribution within 10 s. He never plays it on with his feet as a
+// field player would.
+class KeeperHandsInPlay : public AnimatedKeeper {
+protected:
+    void ExpectHeldThenDistributed(float x, float height, float towards, float up) {
+        Ai::Random::FloatGenerator().Seed(11);
+        Stand(1.0f, 0.0f);
+        Strike(x, 0.0f, height, towards, up, 0.0f);
+        ASSERT_TRUE(m_keeper->ChangeRole(Ai::CLASS_PRKEEPERRCV));
+        m_match.Run(1);
+        const Ai::Ball& ball = Game().GetBall();
+        bool held = false, footed = false, released = false;
+        float heldAt = -1.0f;
+        for (int f = 0; f < 15 * 50 && !released; ++f) {
+            Ai::PlayerRole* role = m_keeper->GetCurrentRole();
+            if (!held && role && role->IsA(Ai::CLASS_PRKEEPERRCV)) static_cast<Ai::PrKeeperRcv*>(role)->Decide();
+            m_match.Run(1);
+            const Ai::PlayerAction* action = m_keeper->GetCurrentAction();
+            footed = footed || (action && action->IsA(Ai::CLASS_PACONTROL));
+            if (!held && m_keeper->GetCurrentRoleId() == Ai::CLASS_PRKEEPERPOSSESSOR && ball.GetHolder() == m_keeper) {
+                held = true;
+                heldAt = Ai::GetAiTime();
+            }
+            released = held && action &&
+                       (action->IsA(Ai::CLASS_PAKEEPERAIRPASS) || action->IsA(Ai::CLASS_PAKEEPERGROUNDPASS));
+        }
+        EXPECT_FALSE(footed);
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(released);
+        EXPECT_LE(Ai::GetAiTime() - heldAt, 10.5f);
+    }
+};
+
+TEST_F(KeeperHandsInPlay, AShotAtHisChestIsHeldThenDistributed) { ExpectHeldThenDistributed(16.0f, 1.0f, 14.0f, 3.0f); }
+
+TEST_F(KeeperHandsInPlay, ABallRolledToHisFeetIsHeldThenDistributed) {
+    ExpectHeldThenDistributed(4.0f, 0.108f, 3.0f, 0.0f);
 }
 
 }  // namespace
