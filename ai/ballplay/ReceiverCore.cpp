@@ -1099,6 +1099,10 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         // lock: he stops it rather than let it lie there while the lock never
         // comes (an uncommitted entry is never locked).
         if (!m_winnerLocked && MeetAtTheFeet(GetEntry(m_winnerIndex))) return true;
+        // A ball come to rest away from the winner: an action planned for a
+        // moving ball will not start now, and a request already taken serves
+        // him nothing; he goes to the ball himself.
+        if (!m_winnerLocked && m_ballRested && FetchRestingBall(GetEntry(m_winnerIndex))) return true;
         UpdatePossessionForecast();
         for (int32_t i = 0; i < kEntrySlots; ++i)
             if (Receiver* entry = m_pEntries[i]; entry && i != m_winnerIndex) entry->m_loser = 1;
@@ -1123,6 +1127,13 @@ bool ReceiverPrivateCore::MeetAtTheFeet(Receiver* winner) {
     const Vector3 ball = reception::BallPosition();
     if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) return false;
     winner->ReleaseControlAction();
+    return TouchAtTheFeet(winner);
+}
+
+bool ReceiverPrivateCore::FetchRestingBall(Receiver* winner) {
+    Player* player = winner ? winner->GetPlayer() : nullptr;
+    if (!player || player->GetCurrentAction()) return false;
+    if (winner->GetControlAction()) winner->ReleaseControlAction();
     return TouchAtTheFeet(winner);
 }
 

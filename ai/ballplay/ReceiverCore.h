@@ -175,6 +175,9 @@ public:
     // The winner whose contact action is still waiting when the ball reaches
     // his feet drops it and touches the ball there (true when he did).
     bool MeetAtTheFeet(Receiver* winner);
+    // The ball at rest away from the winner: he drops any action still
+    // waiting and runs to the ball (true when the touch ended the reception).
+    bool FetchRestingBall(Receiver* winner);
     // A ball running away from a locked winner who has not played it, this
     // far from him, has gone by him: the race for it starts again at once
     // rather than once the ball has run on for a second and more.
