@@ -88,7 +88,9 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
         pass->SetOrigin(origin);
         for (int32_t i = 0; i < out.playerCount; ++i) {
             Player* mate = team.GetPlayer(i);
-            if (!mate || mate == user) continue;
+            // A pass to a team-mate standing offside is no option: it gives
+            // the ball away by a free kick.
+            if (!mate || mate == user || mate->IsInOffsidePosition()) continue;
             // One assessment at a time: each goes before the next is made.
             PassAssessment* assessment = PassAssessment::CreateFor(pass, mate, tactics, -1.0f);
             if (!assessment) continue;
