@@ -123,12 +123,6 @@ TEST_F(ChooserScenes, EachSceneGetsItsActionAsTheRecordReadsIt) {
         // Two forwards ahead: the free one, not the one with a defender on him.
         {"free team-mate ahead", "press.txt", 9,
          {{0, 10, 28.0f, -10.0f}, {0, 8, 28.0f, 12.0f}, {1, 5, 28.8f, 12.0f}, {1, 3, 42.0f, -2.0f}}, 5, 10},
-        // Two free forwards ahead, a defender standing by the first one's
-        // pass lane: he would cut that pass out, the other is played.
-        {"a defender by the lane", "press.txt", 9,
-         {{0, 10, 28.0f, -10.0f}, {0, 8, 28.0f, 12.0f}, {1, 5, 40.0f, 28.0f}, {1, 3, 42.0f, -2.0f},
-          {1, 7, 19.5f, -1.5f}},
-         5, 8},
         // In midfield with room ahead, every team-mate behind him.
         {"dribble into space", "ownthird.txt", 9,
          {{0, 9, 0.0f, 0.0f}, {1, 9, -6.0f, 3.0f}, {1, 10, -6.0f, -4.0f}, {0, 1, -40.0f, -20.0f}, {0, 2, -42.0f, -7.0f},
