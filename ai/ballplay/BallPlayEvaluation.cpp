@@ -45,8 +45,40 @@ Vector3 Perceived(BallUserTactics* tactics, const Player* player) {
     return player->GetPosition();
 }
 
+// How far behind the ball the quickest opponent is along a pass's way: the
+// ball taken to run from the origin to the target evenly over the flight
+// (early points come sooner in truth, which only favours the opponents), an
+// opponent running straight at each point after a reaction, his feet
+// reaching a ball this near. An air ball is out of reach until it comes
+// down near its target.
+constexpr int32_t kLaneSamples = 8;
+constexpr float kLaneReaction = 0.2f;
+constexpr float kLaneReach = 1.0f;
+constexpr float kAirReachableFrom = 0.85f;
+
+float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& origin, const Vector3& target,
+               float flightTime, bool air) {
+    float lead = kUnknown;
+    for (int32_t i = 0; i < opponents.GetPlayerCount(); ++i) {
+        const Player* o = opponents.GetPlayer(i);
+        if (!o) continue;
+        const float speed = o->GetMaxSpeed();
+        if (speed <= 0.0f) continue;
+        const Vector3 q = Perceived(tactics, o);
+        for (int32_t n = 1; n <= kLaneSamples; ++n) {
+            const float f = float(n) / float(kLaneSamples);
+            if (air && f < kAirReachableFrom) continue;
+            const float x = origin.x + (target.x - origin.x) * f;
+            const float z = origin.z + (target.z - origin.z) * f;
+            const float run = std::fmax(0.0f, std::hypot(q.x - x, q.z - z) - kLaneReach);
+            lead = std::fmin(lead, kLaneReaction + run / speed - flightTime * f);
+        }
+    }
+    return lead;
+}
+
 void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origin, const Team& team,
-                    BallPlayEvaluation& out) {
+                    const Team& opponents, BallPlayEvaluation& out) {
     static constexpr int32_t kClasses[BallPlayEvaluation::kPassKinds] = {CLASS_PAGROUNDPASS,
                                                                          CLASS_PATHROUGHGROUNDPASS, CLASS_PAAIRPASS};
     for (int32_t kind = 0; kind < BallPlayEvaluation::kPassKinds; ++kind) {
@@ -56,7 +88,9 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
         pass->SetOrigin(origin);
         for (int32_t i = 0; i < out.playerCount; ++i) {
             Player* mate = team.GetPlayer(i);
-            if (!mate || mate == user) continue;
+            // A pass to a team-mate standing offside is no option: it gives
+            // the ball away by a free kick.
+            if (!mate || mate == user || mate->IsInOffsidePosition()) continue;
             // One assessment at a time: each goes before the next is made.
             PassAssessment* assessment = PassAssessment::CreateFor(pass, mate, tactics, -1.0f);
             if (!assessment) continue;
@@ -67,6 +101,8 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
                 o.z = option->target.z;
                 o.margin = assessment->GetTargetDisc().radius;
                 o.flightTime = assessment->GetFlightTime(reception::GroundDistance(origin, option->target));
+                o.lead = PassLead(tactics, opponents, origin, option->target, o.flightTime,
+                                  kind == BallPlayEvaluation::kAir);
             }
             delete assessment;
         }
@@ -179,7 +215,7 @@ int32_t EvaluateBallPlay(int32_t side, BallPlayEvaluation& out, int32_t userOnly
 
     Vector3 origin = p;
     origin.w = 1.0f;
-    EvaluatePasses(user, tactics, origin, *team, out);
+    EvaluatePasses(user, tactics, origin, *team, *opponents, out);
     EvaluateShot(user, tactics, p, out);
     EvaluateArcs(user, tactics, *opponents, p, out);
 

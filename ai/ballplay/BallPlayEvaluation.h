@@ -17,6 +17,9 @@ struct BallPlayPassOption {
     float x = 0.0f, z = 0.0f;
     float margin = 0.0f;      // m
     float flightTime = 0.0f;  // s
+    // The least time an opponent is behind the ball anywhere on its way
+    // (negative: one gets there first), as the passer sees them.
+    float lead = 0.0f;  // s
 };
 
 struct BallPlayEvaluation {

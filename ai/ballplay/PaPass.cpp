@@ -651,6 +651,14 @@ void PaPass::CheckMissedStrike() { StrikeIfFrameMissed(BallPoint()); }
 void PaPass::Update() {
     UpdatePass();
     CheckMissedStrike();
+    // A pass that never comes to its strike (its contact never timed, the
+    // ball back at his feet after a block) would hold its passer for ever,
+    // and with him the ball: nobody else may play it while he is its winner.
+    const float elapsed = GetElapsedTime(GetAiTime());
+    if (!m_bStruck && !m_bInterrupted && !IsSetPieceVariant() && elapsed > kUnstruckLimit) {
+        m_bInterrupted = 1;
+        m_bLocked = 1;
+    }
     if (m_bInterrupted && m_bLocked && !m_bStruck) {
         Finish();
         return;

@@ -90,6 +90,8 @@ void CrossSkillRows(float skill, int32_t& row, float& fraction);
 class PaPass : public PaOneTime {
 public:
     static constexpr int32_t kNoEvent = -1;
+    // s a pass may run without its strike before it is given up.
+    static constexpr float kUnstruckLimit = 4.0f;
     // m_targetFlags bits.
     enum : int32_t {
         kTargetAssessed = 2,

@@ -137,8 +137,12 @@ bool PrPossessor::KeepsTheBall() {
 void PrPossessor::Update() {
     if (!KeepsTheBall()) return;
     if (m_bOneTwoReturnPending) {
+        // The return is tried once: one that cannot be played (the pair
+        // stopped, the ball gone from his feet) was tried again every frame
+        // and held him, and the ball with him, for the rest of the half.
+        m_bOneTwoReturnPending = 0;
         PlayOneTwoReturn();
-        return;
+        if (GetPlayer()->GetCurrentAction()) return;
     }
     if (GetPlayer()->GetTeam()->HasHumanControllers()) {
         ClaimController();

@@ -1070,10 +1070,10 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
             return true;
         }
         // A locked winner whose contact never came would hold the reception
-        // for ever: race for the ball again once the ball has come to rest
-        // or 1.5 s have passed since the lock with no action of his on it
-        // (a lock comes under 0.3 s before the intercept), and in any case
-        // when the lock has run its 5 s.
+        // for ever: race for the ball again once the ball has come to rest,
+        // has gone by him, or 1.5 s have passed since the lock with no
+        // action of his on it (a lock comes under 0.3 s before the
+        // intercept), and in any case when the lock has run its 5 s.
         const Receiver* winner = GetEntry(m_winnerIndex);
         const float now = GetAiTime();
         // His action counts only once it runs: one still waiting for its
@@ -1081,7 +1081,10 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         const PaOneTime* action = winner->GetControlAction();
         const Player* player = winner->GetPlayer();
         const bool acting = action && player && player->GetCurrentAction() == action;
-        const bool idle = !acting && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f);
+        const PlayerAction* current = player ? player->GetCurrentAction() : nullptr;
+        const bool playing = current && current->IsA(CLASS_PAONETIME);
+        const bool idle = !acting && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f ||
+                                      (player && !playing && BallGoneBy(*player)));
         if (idle || m_lockTimeout <= now) {
             platform::Printf("AI: reception restarts: the locked winner never played the ball\n");
             Stop();
@@ -1093,6 +1096,14 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
     } else {
         ChooseWinner();
         if (!m_active) return true;
+        // The ball at the feet of a winner whose action still waits for its
+        // lock: he stops it rather than let it lie there while the lock never
+        // comes (an uncommitted entry is never locked).
+        if (!m_winnerLocked && MeetAtTheFeet(GetEntry(m_winnerIndex))) return true;
+        // A ball come to rest away from the winner: an action planned for a
+        // moving ball will not start now, and a request already taken serves
+        // him nothing; he goes to the ball himself.
+        if (!m_winnerLocked && m_ballRested && FetchRestingBall(GetEntry(m_winnerIndex))) return true;
         UpdatePossessionForecast();
         for (int32_t i = 0; i < kEntrySlots; ++i)
             if (Receiver* entry = m_pEntries[i]; entry && i != m_winnerIndex) entry->m_loser = 1;
@@ -1118,6 +1129,22 @@ bool ReceiverPrivateCore::MeetAtTheFeet(Receiver* winner) {
     if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) return false;
     winner->ReleaseControlAction();
     return TouchAtTheFeet(winner);
+}
+
+bool ReceiverPrivateCore::FetchRestingBall(Receiver* winner) {
+    Player* player = winner ? winner->GetPlayer() : nullptr;
+    if (!player || player->GetCurrentAction()) return false;
+    if (winner->GetControlAction()) winner->ReleaseControlAction();
+    return TouchAtTheFeet(winner);
+}
+
+bool ReceiverPrivateCore::BallGoneBy(const Player& player) {
+    const Ball* ball = reception::GetBall();
+    if (!ball) return false;
+    const BallVec v = ball->GetPhysics().GetVelocity();
+    const Vector3 away = reception::Ground(reception::BallPosition() - player.GetPosition());
+    return v.x * v.x + v.z * v.z > kGoneBySpeed * kGoneBySpeed &&
+           away.LengthSquared() > kGoneByDistance * kGoneByDistance && away.x * v.x + away.z * v.z > 0.0f;
 }
 
 void ReceiverPrivateCore::ReleaseClaimedKeeperEntry() {

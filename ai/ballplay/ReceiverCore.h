@@ -172,9 +172,18 @@ public:
     static constexpr float kFeetReach = 0.9f;
     static constexpr float kFeetHeight = 0.5f;
     bool TouchAtTheFeet(Receiver* entry);
-    // The locked winner whose contact action is still waiting when the ball
-    // reaches his feet drops it and touches the ball there (true when he did).
+    // The winner whose contact action is still waiting when the ball reaches
+    // his feet drops it and touches the ball there (true when he did).
     bool MeetAtTheFeet(Receiver* winner);
+    // The ball at rest away from the winner: he drops any action still
+    // waiting and runs to the ball (true when the touch ended the reception).
+    bool FetchRestingBall(Receiver* winner);
+    // A ball running away from a locked winner who has not played it, this
+    // far from him, has gone by him: the race for it starts again at once
+    // rather than once the ball has run on for a second and more.
+    static constexpr float kGoneByDistance = 1.5f;
+    static constexpr float kGoneBySpeed = 1.0f;
+    static bool BallGoneBy(const Player& player);
     // A player played the ball during the reception: the counts.
     void CountTouch(Character* player);
 

@@ -248,9 +248,12 @@ bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
     const Vector3 ball = reception::BallPosition();
     if (ball.y > kFeetHeight || reception::GroundDistance(ball, player->GetPosition()) > kFeetReach) {
         // Meanwhile he runs to where he meets the ball.
+        // An intercept already due is past: he would stand where the ball
+        // was to meet him, out of his reach of it, for as long as it lies.
         const Ball* aiBall = reception::GetBall();
         const bool atRest = aiBall && aiBall->GetPhysics().m_state == kBallAtRest;
-        const Vector3 target = atRest || entry->m_interceptTime >= kNever ? ball : entry->m_interceptPoint;
+        const bool due = entry->m_interceptTime >= kNever || entry->m_interceptTime <= GetAiTime();
+        const Vector3 target = atRest || due ? ball : entry->m_interceptPoint;
         player->SetTargetPosition(target, 0.66f);
         player->RequestMovement(1.0f, 0, 0, 0);
         return false;

@@ -37,6 +37,7 @@ constexpr Named kNames[] = {
     {"throughMargin", &Weights::throughMargin},
     {"airMargin", &Weights::airMargin},
     {"passDecay", &Weights::passDecay},
+    {"leadFull", &Weights::leadFull},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
     {"keeperShare", &Weights::keeperShare},
@@ -44,6 +45,8 @@ constexpr Named kNames[] = {
     {"opponentFull", &Weights::opponentFull},
     {"dribbleLength", &Weights::dribbleLength},
     {"clearance", &Weights::clearance},
+    {"clearanceDepth", &Weights::clearanceDepth},
+    {"clearanceNear", &Weights::clearanceNear},
     {"crossPerMate", &Weights::crossPerMate},
     {"crossMax", &Weights::crossMax},
     {"decideFrames", &Weights::decideFrames},
@@ -108,8 +111,10 @@ public:
             for (int32_t k = 0; k < Eval::kPassKinds; ++k) {
                 const Ai::BallPlayPassOption& o = m_e.passes[i][k];
                 if (!o.valid) continue;
-                const double chance =
-                    std::fmin(1.0, o.margin / margins[k]) * std::pow(m_w.passDecay, double(o.flightTime));
+                double chance = std::fmin(1.0, o.margin / margins[k]) * std::pow(m_w.passDecay, double(o.flightTime));
+                // An opponent who gets to the ball's way before it, or
+                // just after, cuts the pass out whatever room the receiver has.
+                if (m_w.leadFull > 0.0) chance *= std::fmax(0.0, std::fmin(1.0, double(o.lead) / m_w.leadFull));
                 Offer(best, Make(kKinds[k], chance, o.x, o.z, i));
             }
     }
@@ -129,6 +134,11 @@ public:
         }
     }
     void Clearance(Candidate& best) const {
+        // A clearance gives the ball away more often than not: it is for a
+        // defender pressed near his own goal, not for anybody short of a pass.
+        const double fromOwnLine = m_e.halfLength + m_e.attackSign * m_e.x;
+        if (m_w.clearanceDepth > 0.0 && fromOwnLine > m_w.clearanceDepth) return;
+        if (m_w.clearanceNear > 0.0 && m_e.nearestOpponent > m_w.clearanceNear) return;
         Offer(best, Make(kClearance, m_w.clearance, m_e.clearanceX, m_e.clearanceZ));
     }
 

@@ -27,6 +27,7 @@ struct Weights {
     double throughMargin = 2.0;  // ... a through pass
     double airMargin = 2.0;      // ... an air pass (its disc grows with its flight)
     double passDecay = 0.95;     // a pass's chance per second of flight
+    double leadFull = 0.0;       // s ahead of every opponent on its way that make a pass sure (0: not asked)
     double goalValue = 3.0;      // V of a shot's end
     double shotRange = 25.0;     // m from the goal's centre: no shot from farther
     double keeperShare = 0.35;   // the share of the arc only the keeper covers that counts open
@@ -34,6 +35,8 @@ struct Weights {
     double opponentFull = 6.0;   // m to the nearest opponent that make a dribble sure
     double dribbleLength = 5.0;  // m along the arc
     double clearance = 0.5;      // a clearance's chance
+    double clearanceDepth = 0.0; // m from his own goal line within which he clears (0: anywhere)
+    double clearanceNear = 0.0;  // m: ... with an opponent this near (0: whoever is near)
     double crossPerMate = 0.3;   // a cross's chance per team-mate in the area
     double crossMax = 0.9;
     double decideFrames = 10.0;  // frames between decisions for the same ball user

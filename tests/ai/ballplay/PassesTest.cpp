@@ -385,6 +385,32 @@ TEST_F(PassPlayed, AOneTwoPassStartsTheTrackerWithThePasserAsRunner) {
     }
 }
 
+// A pass whose contact is never timed is never struck: it gives its passer
+// up after a few seconds rather than hold him, and the ball at his feet that
+// nobody else may play, for the rest of the half.
+TEST_F(PassPlayed, APassThatNeverComesToItsStrikeLetsThePasserGo) {
+    Start();
+    auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+    ASSERT_NE(pass, nullptr);
+    pass->AddReference();
+    pass->SetContactKind(2);
+    ASSERT_EQ(pass->PassTo(m_receiver), 1);
+    m_passer->StartAction(pass);
+    const float started = Ai::GetAiTime();
+    float released = -1.0f;
+    while (released < 0.0f && Ai::GetAiTime() - started < 2.0f * Ai::PaPass::kUnstruckLimit) {
+        pass->SetContactTime(-1.0f);
+        m_match->Run(1);
+        if (m_passer->GetCurrentAction() != pass) released = Ai::GetAiTime();
+    }
+    EXPECT_EQ(m_match->GameRef().GetBall().GetPassTally().Get(0, Ai::PassTally::RowFor(Ai::CLASS_PAGROUNDPASS),
+                                                              Ai::PassTally::kTried),
+              0);
+    ASSERT_GT(released, 0.0f);
+    EXPECT_NEAR(released - started, Ai::PaPass::kUnstruckLimit, 0.1f);
+    pass->ReleaseReference();
+}
+
 TEST_F(PassPlayed, TheReceiverIsToldUntilTheStrikeAndTheBallHeadsForHim) {
     struct Case {
         int32_t classId;

@@ -282,6 +282,24 @@ TEST_F(PossessorInMatch, AnOverrunPowerBarFiresTheHeldButton) {
     EXPECT_FALSE(bar.IsRunning());
 }
 
+// A one-two's return passer given the ball out of his reach: the return
+// cannot be played, and it is tried once, not every frame for the rest of
+// the half; he fetches the ball and plays on with it.
+TEST_F(PossessorInMatch, AReturnThatCannotBePlayedDoesNotHoldThePossessor) {
+    Start(nullptr, 0.0f);
+    Ai::Game& game = m_match->GameRef();
+    Ai::Player* runner = game.GetTeam(0)->GetPlayer(9);
+    runner->SetPosition(m_player->GetPosition() + Vector3(15.0f * AttackSign(), 0.0f, 5.0f, 0.0f));
+    ASSERT_TRUE(m_player->ChangeRole(Ai::CLASS_PRRECEIVER));
+    game.GetTeam(0)->GetOneTwoTracker().Start(0, runner, m_player);
+    game.GetBall().PlaceAt(m_player->GetPosition() + Vector3(-4.0f * AttackSign(), 0.11f, 0.0f, 0.0f));
+    ASSERT_TRUE(m_player->ChangeRole(Ai::CLASS_PRPOSSESSOR));
+    ASSERT_TRUE(static_cast<PrPossessor*>(m_player->GetCurrentRole())->IsOneTwoReturnPending());
+    Run(int(8.0f / m_match->GetSecondsPerFrame()));
+    EXPECT_GE(m_touches, 1);
+    game.GetTeam(0)->GetOneTwoTracker().Stop();
+}
+
 // Without an entry a receiver hands the player back to his default role
 // once 5 s in the role have passed, unless a one-two is pending.
 TEST_F(PossessorInMatch, AnIdleReceiverGoesBackAfterFiveSecondsUnlessInAOneTwo) {

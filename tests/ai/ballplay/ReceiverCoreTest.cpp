@@ -168,6 +168,40 @@ TEST_F(CoreInMatch, AStrikeEndsTheReceptionAtTheLockTimeout) {
     }
 }
 
+// A locked winner whose action still waits for its contact: a ball that has
+// gone by him starts the race again within a few frames rather than after
+// the lock's 1.5 s of idling; a ball still on its way to him keeps the lock.
+TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
+    struct Case {
+        const char* name;
+        float from;   // m from him along x
+        float speed;  // m/s along x
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"running away from him", 2.0f, 8.0f, true},
+        {"still coming to him", 8.0f, -8.0f, false},
+    };
+    Ai::Player& player = P(0, 8);
+    // Out on the wing, nobody else near the ball's way.
+    const Vector3 at(-20.0f, 0.0f, 30.0f, 1.0f);
+    player.SetPosition(at);
+    for (const Case& c : cases) {
+        Kick(Vector3(at.x + c.from, 0.11f, at.z, 1.0f), Vector3(c.speed, 0.0f, 0.0f, 0.0f));
+        Receiver* entry = AddEntry(0, player, 0.1f);
+        auto* action = new EntryAction(&player, false);
+        action->AddReference();
+        entry->SetControlAction(action);
+        Core().SetWinner(0);
+        Core().LockWinner();
+        const int32_t stops = Core().GetStopCount();
+        for (int i = 0; i < 10; ++i) m_match->Run(1);
+        EXPECT_EQ(Core().GetStopCount() != stops, c.restarts) << c.name;
+        Core().Stop();
+        action->ReleaseReference();
+    }
+}
+
 // Releasing an entry whose own action gives the entry back again while it
 // finishes: the inner release completes, the outer one stops, nothing is
 // used after its deletion (the sanitizer run sees it). A missing entry's
