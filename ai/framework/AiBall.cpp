@@ -32,9 +32,6 @@ constexpr float kEpsilon = 1e-5f;
 constexpr float kOwnTrajectoryHorizon = 2.2f;
 // The drop's small downward push.
 constexpr float kDropSpeed = -0.01f;
-// A dribbler touches the ball again within a second or two; one whose touch
-// has left the ball this long is no longer on it, and the ball is anybody's.
-constexpr float kDribbleAbandoned = 5.0f;
 // A throw-in's successor state looks at the ball only after this many frames.
 constexpr int32_t kThrowInFrames = 3;
 
@@ -129,13 +126,6 @@ void Ball::PostUpdate() {
     // 1.
     UpdatePendingLaunch();
     // 2.
-    if (m_possessionState == kLoose && !m_pHolder && m_pSecondHolder &&
-        GetAiTime() - m_releaseTime > kDribbleAbandoned) {
-        // Without this the ball would lie loose with no reception for the
-        // rest of the half, and the side that touched it last keep it.
-        platform::Printf("AI: ball left by its dribbler %d\n", int(m_pSecondHolder->GetPlayerId()));
-        m_pSecondHolder = nullptr;
-    }
     if (m_possessionState == kHeld) {
         m_direction = Vector3(0.0f, 0.0f, 0.0f, 1.0f);
     } else if (m_possessionState == kLoose && !m_pHolder && !m_pSecondHolder && m_releaseKind != kReleaseStruck &&

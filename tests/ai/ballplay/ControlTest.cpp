@@ -223,29 +223,6 @@ TEST_F(ControlInMatch, ImmediateTouchLaunchesOnEntryAndEndsNextUpdate) {
 
 namespace {
 
-// A touch leaves its dribbler the ball's second holder, and no reception
-// starts while he is: one who never comes back to it (no possessor's role
-// runs him there) gives it up after five seconds, not never.
-TEST_F(ControlInMatch, ABallItsDribblerNeverComesBackToIsFreedForAReception) {
-    Ai::Ball& ball = m_game->GetBall();
-    ball.PlaceAt(Vector3(0.3f, 0.108f, 0.0f, 1.0f));
-    ball.SetHolder(m_player);
-    auto* control = new Ai::PaControl(m_player);
-    control->SetTouch(Vector3(1.0f, 0.0f, 0.0f, 0.0f), true, 1.0f);
-    control->SetLaunch(Vector3(12.0f, 0.0f, 0.0f, 1.0f), 1.2f);
-    control->Configure(true, false, 1, 2);
-    control->Start();
-    ASSERT_EQ(ball.GetSecondHolder(), m_player);
-    const float released = ball.GetReleaseTime();
-    float freed = -1.0f;
-    for (int32_t frame = 0; frame < 8 * 60 && freed < 0.0f; ++frame) {
-        m_match.Run(1);
-        if (!ball.GetSecondHolder()) freed = Ai::GetAiTime();
-    }
-    ASSERT_GT(freed, 0.0f);
-    EXPECT_NEAR(freed - released, 5.0f, 0.1f);
-}
-
 TEST_F(ControlInMatch, TouchAtTheFeetSendsTheBallOnAndReports) {
     struct Case {
         bool sprint;
