@@ -9,7 +9,6 @@
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/ballplay/PaControl.h"
 #include "ai/framework/AiBall.h"
-#include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
