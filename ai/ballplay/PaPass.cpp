@@ -7,6 +7,7 @@
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PassAssessmentLink.h"
 #include "ai/ballplay/PlanValues.h"
+#include "ai/ballplay/PossessorRoles.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/framework/AbilityStats.h"
@@ -23,6 +24,7 @@
 #include "ai/teamplay/TeamFormation.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -648,6 +650,17 @@ void PaPass::Exit() {
 
 void PaPass::CheckMissedStrike() { StrikeIfFrameMissed(BallPoint()); }
 
+void PaPass::LetGoOfUnstruckBall(Player* passer) {
+    Ball* ball = reception::GetBall();
+    if (!passer || !ball) return;
+    if (ball->GetHolder() != passer && ball->GetSecondHolder() != passer) return;
+    PlayerRole* role = passer->GetCurrentRole();
+    if (!role || !role->IsA(CLASS_PRPOSSESSOR) || role->IsA(CLASS_PRKEEPERPOSSESSOR)) return;
+    platform::Printf("AI: pass by %d never struck: the ball is let go\n", int(passer->GetPlayerId()));
+    static_cast<PrPossessor*>(role)->ReleaseBall();
+    passer->RefreshRole();
+}
+
 void PaPass::Update() {
     UpdatePass();
     CheckMissedStrike();
@@ -655,12 +668,19 @@ void PaPass::Update() {
     // ball back at his feet after a block) would hold its passer for ever,
     // and with him the ball: nobody else may play it while he is its winner.
     const float elapsed = GetElapsedTime(GetAiTime());
+    bool givenUp = false;
     if (!m_bStruck && !m_bInterrupted && !IsSetPieceVariant() && elapsed > kUnstruckLimit) {
         m_bInterrupted = 1;
         m_bLocked = 1;
+        givenUp = true;
     }
     if (m_bInterrupted && m_bLocked && !m_bStruck) {
+        Player* passer = GetPlayer();
         Finish();
+        // The ball he could not strike (lying under his body, say) is let
+        // go: kept, his next choice met the same ball, failed the same way
+        // and held it for the rest of the half.
+        if (givenUp) LetGoOfUnstruckBall(passer);
         return;
     }
     PaOneTime::Update();

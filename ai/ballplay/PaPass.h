@@ -246,6 +246,8 @@ protected:
     // The strike when the motion gave no frame event: once the contact time
     // has passed with the ball at the feet.
     void CheckMissedStrike();
+    // A pass given up unstruck lets its passer's ball go (not a keeper's).
+    static void LetGoOfUnstruckBall(Player* passer);
     bool IsSetPieceVariant() const;
 
     Player* m_pReceiver = nullptr;

@@ -297,6 +297,10 @@ void MatchPoints::OnBallKicked(const BallKickedEvent& e) {
 
 void MatchPoints::OnCutscene() { m_pRecordedPlayer = nullptr; }
 
+void MatchPoints::ForgetPlayer(const Player* player) {
+    if (player && static_cast<const Character*>(player) == m_pRecordedPlayer) m_pRecordedPlayer = nullptr;
+}
+
 void MatchPoints::OnTackle(const TackleEvent& e) {
     const int32_t zone = CurrentZone();
     if (e.outcome == 2) {

@@ -71,6 +71,8 @@ public:
     void OnBallKicked(const BallKickedEvent& e);
     // The cut-scene event's handler; the cut-scenes come with the cameras.
     void OnCutscene();
+    // A player leaving the pitch is no longer followed.
+    void ForgetPlayer(const Player* player);
     void OnRefereeIncident(const RefereeIncidentEvent& e);
     void OnPlayerStrike(const PlayerStrikeEvent& e);
     void OnShot(const ShotEvent& e);

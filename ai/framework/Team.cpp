@@ -614,6 +614,17 @@ void Team::RefreshLineUp() {
     GameServices::TeamPlay().ResetOpponentDistances();
 }
 
+void Team::DetachLeavingPlayer(Player* player) {
+    if (player->GetController()) player->DetachController();
+    if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
+    // Nothing that outlives him may keep a player who has left: a sent-off
+    // player is deleted at once.
+    if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
+    if (MatchPoints* points = MatchPoints::m_pInstance) points->ForgetPlayer(player);
+    MotionUnit::UnregisterCharacter(player);
+    if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
+}
+
 void Team::RemovePlayerAt(int32_t index) {
     for (int32_t i = index + 1; i < m_playerCount; ++i) m_pPlayers[i - 1] = m_pPlayers[i];
     m_pPlayers[--m_playerCount] = nullptr;
@@ -633,12 +644,7 @@ void Team::RemoveDismissedPlayers() {
             if (!kept) delete entity;
             player->SetEntity(nullptr);
         }
-        if (player->GetController()) player->DetachController();
-        if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
-        // No field of the ball keeps a player who has left.
-        if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
-        MotionUnit::UnregisterCharacter(player);
-        if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
+        DetachLeavingPlayer(player);
         RemovePlayerAt(i);
         delete player;
         removed = true;
@@ -653,11 +659,7 @@ void Team::TakeOffPlayer(Player* player) {
     for (int32_t i = 0; i < m_playerCount; ++i)
         if (m_pPlayers[i] == player) at = i;
     if (at < 0 || m_pTakenOff) return;
-    if (player->GetController()) player->DetachController();
-    if (TeamRole* role = player->GetTeamRole()) role->RemovePlayer(player);
-    if (m_pGame) m_pGame->GetBall().ForgetCharacter(player);
-    MotionUnit::UnregisterCharacter(player);
-    if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(player);
+    DetachLeavingPlayer(player);
     RemovePlayerAt(at);
     m_pTakenOff = player;
     if (PlayerEntity* entity = player->GetEntity()) entity->Hide();

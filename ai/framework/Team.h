@@ -177,6 +177,8 @@ private:
     void DeleteAllRoles();
     void FreeReleasedRoles();
     RoleNode* FindNode(const TeamRole* role) const;
+    // Unhooks a player leaving the pitch from everything that points at him.
+    void DetachLeavingPlayer(Player* player);
     void RemovePlayerAt(int32_t index);
     void RenumberPlayers();
     void RebuildFormationData();

@@ -11,6 +11,7 @@
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
@@ -408,6 +409,40 @@ TEST_F(PassPlayed, APassThatNeverComesToItsStrikeLetsThePasserGo) {
               0);
     ASSERT_GT(released, 0.0f);
     EXPECT_NEAR(released - started, Ai::PaPass::kUnstruckLimit, 0.1f);
+    pass->ReleaseReference();
+}
+
+// The ball of a possessor whose pass is given up unstruck is let go: he
+// chose again, met the same ball (lying under him, say), failed the same way
+// and held it for the rest of the half. A reception starts for it.
+TEST_F(PassPlayed, APassGivenUpUnstruckLetsItsPossessorsBallGo) {
+    Start();
+    Ai::Ball& ball = m_match->GameRef().GetBall();
+    auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+    ASSERT_NE(pass, nullptr);
+    pass->AddReference();
+    pass->SetContactKind(2);
+    ASSERT_EQ(pass->PassTo(m_receiver), 1);
+    // His role takes the ball with an action of its own; the pass replaces it.
+    ball.SetHolder(m_passer);
+    m_passer->StartAction(pass);
+    ASSERT_EQ(m_passer->GetCurrentAction(), pass);
+    ASSERT_TRUE(ball.GetHolder() == m_passer || ball.GetSecondHolder() == m_passer);
+    const float started = Ai::GetAiTime();
+    while (m_passer->GetCurrentAction() == pass && Ai::GetAiTime() - started < 2.0f * Ai::PaPass::kUnstruckLimit) {
+        pass->SetContactTime(-1.0f);
+        m_match->Run(1);
+    }
+    ASSERT_NE(m_passer->GetCurrentAction(), pass);
+    EXPECT_GE(Ai::GetAiTime() - started, Ai::PaPass::kUnstruckLimit);
+    EXPECT_EQ(ball.GetHolder(), nullptr);
+    EXPECT_EQ(ball.GetSecondHolder(), nullptr);
+    bool reception = false;
+    for (int32_t frame = 0; frame < 60 && !reception; ++frame) {
+        m_match->Run(1);
+        reception = Ai::GameServices::BallPlay().IsReceptionActive() || ball.GetHolder() || ball.GetSecondHolder();
+    }
+    EXPECT_TRUE(reception);
     pass->ReleaseReference();
 }
 

@@ -191,6 +191,19 @@ TEST_F(PointsMatch, APassBackToItsPasserOrCaughtFirst) {
     EXPECT_EQ(PassRecord(0, 6), expected);
 }
 
+// A player followed with the ball who is sent off is deleted at once: the
+// next kick must not read him.
+TEST_F(PointsMatch, APlayerSentOffIsNoLongerFollowed) {
+    Start(1);
+    Ai::Player& striker = P(0, 7);
+    Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 0, 1, 10, striker.GetPlayerId(), 0});
+    ASSERT_EQ(Points().GetRecordedBallPlayer(), &striker);
+    striker.SetDisciplineStatus(Ai::Player::kSentOff);
+    m_match->GameRef().GetTeam(0)->RemoveDismissedPlayers();
+    EXPECT_EQ(Points().GetRecordedBallPlayer(), nullptr);
+    Emit(BallKickedEvent{.playerId = P(0, 6).GetPlayerId(), .team = 0, .kickKind = 1, .ballSpeed = 10.0f});
+}
+
 // Full time: everyone still on the pitch plays to the match's last minute
 // (not the half's), a substitute from his entry, a player sent off keeps
 // his; the keeper of a side that conceded nothing keeps a clean sheet.
