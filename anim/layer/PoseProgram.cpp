@@ -49,13 +49,10 @@ void StoreQuadAt(uint8_t* p, const Vector3& v) { std::memcpy(p, &v, 16); }
 Vector3 LoadQuad(const platform::VuUnit& vu, uint32_t qw) { return LoadQuadAt(vu.DataQuad(qw)); }
 void StoreQuad(platform::VuUnit& vu, uint32_t qw, const Vector3& v) { StoreQuadAt(vu.DataQuad(qw), v); }
 
-Vector3 Reg(const platform::VuUnit& vu, int r) { return {vu.vf[r][0], vu.vf[r][1], vu.vf[r][2], vu.vf[r][3]}; }
-void SetReg(platform::VuUnit& vu, int r, const Vector3& v) {
-    vu.vf[r][0] = v.x;
-    vu.vf[r][1] = v.y;
-    vu.vf[r][2] = v.z;
-    vu.vf[r][3] = v.w;
-}
+// Registers move as whole quadwords too, for the same reason.
+static_assert(sizeof(platform::VuUnit::vf[0]) == 16);
+Vector3 Reg(const platform::VuUnit& vu, int r) { return LoadQuadAt(reinterpret_cast<const uint8_t*>(vu.vf[r])); }
+void SetReg(platform::VuUnit& vu, int r, const Vector3& v) { StoreQuadAt(reinterpret_cast<uint8_t*>(vu.vf[r]), v); }
 
 void PushRotation(platform::VuUnit& vu, const Vector3& q) {
     if (vu.vi[14] <= kStackLowest)
@@ -106,25 +103,23 @@ void RoutineJointTable(platform::VuContext& c) {
 void RoutineFinish(platform::VuContext& c) {
     platform::VuUnit& vu = c.unit;
     const Vector3 q = PopRotation(vu);
-    const float sx = vu.vf[2][0], sy = vu.vf[2][1], sz = vu.vf[2][2];
-    const float tx = vu.vf[3][0], ty = vu.vf[3][1], tz = vu.vf[3][2];
     Vector3 rows[3];
     MathUtil::QuaternionToRows(rows, q);
-    float bind[4][4];
+    const Vector3 s = Reg(vu, 2), t = Reg(vu, 3);
+    // The bind matrix's rows are whole quadwords of the unit's memory (the
+    // address wraps as the unit's does).
     const uint32_t j = vu.vi[1];
-    if ((4 * j + 4) * 16 <= vu.dataBytes) {
-        std::memcpy(bind, vu.DataQuad(4 * j), sizeof bind);
-    } else {
-        for (uint32_t r = 0; r < 4; ++r) std::memcpy(bind[r], vu.DataQuad(4 * j + r), sizeof bind[r]);
-    }
-    // animated x bind, row by row in plain floats: the animated matrix's rows
-    // are the rotation rows scaled (w 0) and the translation (w 1).
-    auto product = [&](int out, float a0, float a1, float a2, float a3) {
-        for (int k = 0; k < 4; ++k)
-            vu.vf[out][k] = a0 * bind[0][k] + a1 * bind[1][k] + a2 * bind[2][k] + a3 * bind[3][k];
+    const Vector3 b0 = LoadQuad(vu, 4 * j), b1 = LoadQuad(vu, 4 * j + 1), b2 = LoadQuad(vu, 4 * j + 2),
+                  b3 = LoadQuad(vu, 4 * j + 3);
+    // animated x bind, row by row: the animated matrix's rows are the
+    // rotation rows scaled (w 0) and the translation (w 1).
+    auto product = [&](float a0, float a1, float a2) {
+        return Vector3(a0 * b0.x + a1 * b1.x + a2 * b2.x, a0 * b0.y + a1 * b1.y + a2 * b2.y,
+                       a0 * b0.z + a1 * b1.z + a2 * b2.z, a0 * b0.w + a1 * b1.w + a2 * b2.w);
     };
-    for (int i = 0; i < 3; ++i) product(4 + i, rows[i].x * sx, rows[i].y * sy, rows[i].z * sz, 0.0f);
-    product(7, tx, ty, tz, 1.0f);
+    for (int i = 0; i < 3; ++i) SetReg(vu, 4 + i, product(rows[i].x * s.x, rows[i].y * s.y, rows[i].z * s.z));
+    const Vector3 p = product(t.x, t.y, t.z);
+    SetReg(vu, 7, Vector3(p.x + b3.x, p.y + b3.y, p.z + b3.z, p.w + b3.w));
 }
 
 void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
@@ -399,10 +394,10 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
                 vu.vi[1] = static_cast<uint32_t>(j);
                 call(kFinish);
                 Matrix44& m = workArea[j];
-                for (int r = 0; r < 4; ++r) m.SetRow(r, Reg(vu, 4 + r));
-                m.m[3][0] *= skeleton.translationScale;
-                m.m[3][1] *= skeleton.translationScale;
-                m.m[3][2] *= skeleton.translationScale;
+                for (int r = 0; r < 3; ++r) StoreQuadAt(reinterpret_cast<uint8_t*>(m.m[r]), Reg(vu, 4 + r));
+                const Vector3 t = Reg(vu, 7);
+                const float ts = skeleton.translationScale;
+                StoreQuadAt(reinterpret_cast<uint8_t*>(m.m[3]), Vector3(t.x * ts, t.y * ts, t.z * ts, t.w));
                 break;
             }
             default:
