@@ -29,11 +29,21 @@ struct alignas(16) Matrix44 {
 
     // Inline: skeleton evaluation and the AI multiply matrices many times a
     // frame.
+    // Each row of the product is a sum of b's rows, worked a row at a time in
+    // one vector register; the sums run in the same order as element by
+    // element, so the bits are the same.
     Matrix44 operator*(const Matrix44& b) const {
+        typedef float Row4 __attribute__((vector_size(16)));
+        Row4 b0, b1, b2, b3;
+        __builtin_memcpy(&b0, b.m[0], 16);
+        __builtin_memcpy(&b1, b.m[1], 16);
+        __builtin_memcpy(&b2, b.m[2], 16);
+        __builtin_memcpy(&b3, b.m[3], 16);
         Matrix44 r;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                r.m[i][j] = m[i][0] * b.m[0][j] + m[i][1] * b.m[1][j] + m[i][2] * b.m[2][j] + m[i][3] * b.m[3][j];
+        for (int i = 0; i < 4; ++i) {
+            const Row4 row = m[i][0] * b0 + m[i][1] * b1 + m[i][2] * b2 + m[i][3] * b3;
+            __builtin_memcpy(r.m[i], &row, 16);
+        }
         return r;
     }
     bool operator==(const Matrix44&) const = default;

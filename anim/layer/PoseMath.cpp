@@ -40,10 +40,11 @@ struct KeyTables {
     }
 };
 
-const KeyTables& Tables() {
-    static const KeyTables tables;
-    return tables;
-}
+// Built before main: every key of every skeleton goes through them, and a
+// guarded local would be checked on each one. Nothing decodes keys while
+// statics are built.
+const KeyTables gTables;
+const KeyTables& Tables() { return gTables; }
 
 float UnitW(const Vector3& v) {
     // The polynomials overshoot 1 by a rounding step now and then; the root

@@ -1,5 +1,6 @@
 #include "anim/layer/PoseProgram.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -101,6 +102,7 @@ void RoutineJointTable(platform::VuContext& c) {
 }
 
 void RoutineFinish(platform::VuContext& c) {
+    typedef float Row4 __attribute__((vector_size(16)));
     platform::VuUnit& vu = c.unit;
     const Vector3 q = PopRotation(vu);
     Vector3 rows[3];
@@ -109,17 +111,16 @@ void RoutineFinish(platform::VuContext& c) {
     // The bind matrix's rows are whole quadwords of the unit's memory (the
     // address wraps as the unit's does).
     const uint32_t j = vu.vi[1];
-    const Vector3 b0 = LoadQuad(vu, 4 * j), b1 = LoadQuad(vu, 4 * j + 1), b2 = LoadQuad(vu, 4 * j + 2),
-                  b3 = LoadQuad(vu, 4 * j + 3);
+    Row4 b[4];
+    for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * j + r), 16);
     // animated x bind, row by row: the animated matrix's rows are the
     // rotation rows scaled (w 0) and the translation (w 1).
-    auto product = [&](float a0, float a1, float a2) {
-        return Vector3(a0 * b0.x + a1 * b1.x + a2 * b2.x, a0 * b0.y + a1 * b1.y + a2 * b2.y,
-                       a0 * b0.z + a1 * b1.z + a2 * b2.z, a0 * b0.w + a1 * b1.w + a2 * b2.w);
-    };
-    for (int i = 0; i < 3; ++i) SetReg(vu, 4 + i, product(rows[i].x * s.x, rows[i].y * s.y, rows[i].z * s.z));
-    const Vector3 p = product(t.x, t.y, t.z);
-    SetReg(vu, 7, Vector3(p.x + b3.x, p.y + b3.y, p.z + b3.z, p.w + b3.w));
+    for (int i = 0; i < 3; ++i) {
+        const Row4 row = (rows[i].x * s.x) * b[0] + (rows[i].y * s.y) * b[1] + (rows[i].z * s.z) * b[2];
+        std::memcpy(vu.vf[4 + i], &row, 16);
+    }
+    const Row4 last = t.x * b[0] + t.y * b[1] + t.z * b[2] + b[3];
+    std::memcpy(vu.vf[7], &last, 16);
 }
 
 void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
@@ -171,10 +172,6 @@ Vector3 ReadTriple(const uint8_t* p, float w) {
     return {platform::ReadF32LE(p), platform::ReadF32LE(p + 4), platform::ReadF32LE(p + 8), w};
 }
 
-bool MaskHas(const uint8_t* record, uint32_t maskOffset, uint32_t k) {
-    // Only joints 0-31 have key slots.
-    return k < 32 && ((platform::ReadU32LE(record + maskOffset) >> k) & 1u) != 0;
-}
 
 // The translation and scale stacks in the scratchpad.
 class ValueStack {
@@ -204,6 +201,68 @@ private:
     const char* m_name;
     float m_empty;
     int m_depth = 0;
+};
+
+// A sample record's header and the key arrays it points at, resolved and
+// checked once per evaluation: the command stream is walked once per joint,
+// and every walk meets the same records.
+// (Plain fields: the cache's slots are filled only as records are met.)
+struct SampleRecordView {
+    uint32_t address;
+    uint32_t masks[3];  // rotations, translations, scales (joints 0-31)
+    const uint8_t* rotations[2];
+    const uint8_t* translations[2];
+    const uint8_t* scales[2];
+    uint32_t next;
+};
+
+// Bytes a key array needs for the highest joint of mask below jointCount.
+size_t KeyBytes(uint32_t mask, int jointCount, size_t slot) {
+    const uint32_t below = jointCount >= 32 ? mask : (mask & ((1u << jointCount) - 1u));
+    return below == 0 ? 0 : slot * (32u - static_cast<uint32_t>(std::countl_zero(below)));
+}
+
+SampleRecordView ResolveSampleRecord(uint32_t cursor, int jointCount) {
+    SampleRecordView v{};
+    v.address = cursor;
+    const uint8_t* rec = Mem(cursor, SampleRecord::kKeyARotations, "a sample record");
+    v.masks[0] = platform::ReadU32LE(rec + SampleRecord::kRotationMask);
+    v.masks[1] = platform::ReadU32LE(rec + SampleRecord::kTranslationMask);
+    v.masks[2] = platform::ReadU32LE(rec + SampleRecord::kScaleMask);
+    v.next = platform::ReadU32LE(rec + SampleRecord::kNextRecord);
+    if (const size_t n = KeyBytes(v.masks[0], jointCount, 4)) {
+        v.rotations[0] = Mem(cursor + SampleRecord::kKeyARotations, n, "key A's rotations");
+        v.rotations[1] = Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBRotations), n, "key B's rotations");
+    }
+    if (const size_t n = KeyBytes(v.masks[1], jointCount, 12)) {
+        v.translations[0] = Mem(platform::ReadU32LE(rec + SampleRecord::kKeyATranslations), n, "key A's translations");
+        v.translations[1] = Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBTranslations), n, "key B's translations");
+    }
+    if (const size_t n = KeyBytes(v.masks[2], jointCount, 12)) {
+        v.scales[0] = Mem(platform::ReadU32LE(rec + SampleRecord::kKeyAScales), n, "key A's scales");
+        v.scales[1] = Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBScales), n, "key B's scales");
+    }
+    return v;
+}
+
+// The records met so far in one evaluation.
+class SampleRecordCache {
+public:
+    explicit SampleRecordCache(int jointCount) : m_jointCount(jointCount) {}
+    const SampleRecordView& Find(uint32_t cursor) {
+        for (int i = 0; i < m_count; ++i)
+            if (m_views[i].address == cursor) return m_views[i];
+        SampleRecordView& slot = m_count < kViews ? m_views[m_count++] : m_spare;
+        slot = ResolveSampleRecord(cursor, m_jointCount);
+        return slot;
+    }
+
+private:
+    static constexpr int kViews = 32;
+    SampleRecordView m_views[kViews];
+    SampleRecordView m_spare;  // beyond the cache: resolved afresh each time
+    int m_count = 0;
+    int m_jointCount;
 };
 
 float WordFloat(uint32_t w) {
@@ -241,6 +300,18 @@ uint8_t MirrorJoint(int joint) {
 
 uint32_t WriteMirrorTable(uint8_t* out, int jointCount) {
     const uint32_t bytes = (static_cast<uint32_t>(jointCount) + 15u) & ~15u;
+    // Every skeleton writes it every evaluation: the joints' mirrors are
+    // worked out once.
+    static const auto kMirrors = [] {
+        std::array<uint8_t, kPoseMaxJoints> table{};
+        for (int j = 0; j < kPoseMaxJoints; ++j) table[j] = MirrorJoint(j);
+        return table;
+    }();
+    if (jointCount >= 0 && jointCount <= kPoseMaxJoints) {
+        std::memcpy(out, kMirrors.data(), static_cast<size_t>(jointCount));
+        std::memset(out + jointCount, 0, bytes - static_cast<uint32_t>(jointCount));
+        return bytes;
+    }
     for (uint32_t j = 0; j < bytes; ++j) out[j] = static_cast<int>(j) < jointCount ? MirrorJoint(static_cast<int>(j)) : 0;
     return bytes;
 }
@@ -272,6 +343,7 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
     uint8_t* stacks = Mem(platform::DmaAddressOf(stackBase), kPoseValueStackBytes, "the value stacks");
     ValueStack translations(stacks, "translations", 0.0f);
     ValueStack scales(stacks + kPoseValueStackBytes / 2, "scales", 1.0f);
+    SampleRecordCache records(skeleton.jointCount);
 
     for (int j = 0; j < skeleton.jointCount; ++j) {
         if (skeleton.jointFlags[j] & kJointHasOverride) {
@@ -293,32 +365,32 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
             switch (op) {
             case kPoseSample: {
                 const float h = WordFloat(next());
-                const uint8_t* rec = Mem(cursor, SampleRecord::kKeyARotations, "a sample record");
-                if (MaskHas(rec, SampleRecord::kRotationMask, k)) {
-                    vu.vi[1] = platform::ReadU32LE(Mem(cursor + SampleRecord::kKeyARotations + 4 * k, 4, "key A's rotations"));
-                    vu.vi[2] = platform::ReadU32LE(
-                        Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBRotations) + 4 * k, 4, "key B's rotations"));
+                const SampleRecordView& rec = records.Find(cursor);
+                const bool inMask = k < 32;
+                if (inMask && ((rec.masks[0] >> k) & 1u)) {
+                    vu.vi[1] = platform::ReadU32LE(rec.rotations[0] + 4 * k);
+                    vu.vi[2] = platform::ReadU32LE(rec.rotations[1] + 4 * k);
                     vu.vf[1][0] = h;
                     call(kDecode);
                 } else {
                     SetReg(vu, 1, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
                     call(kReplay);
                 }
-                if (MaskHas(rec, SampleRecord::kTranslationMask, k)) {
-                    const Vector3 a = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyATranslations) + 12 * k, 12, "key A's translations"), 1.0f);
-                    const Vector3 b = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBTranslations) + 12 * k, 12, "key B's translations"), 1.0f);
+                if (inMask && ((rec.masks[1] >> k) & 1u)) {
+                    const Vector3 a = ReadTriple(rec.translations[0] + 12 * k, 1.0f);
+                    const Vector3 b = ReadTriple(rec.translations[1] + 12 * k, 1.0f);
                     translations.Push(Lerp3(a, b, h));
                 } else {
                     translations.Push(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
                 }
-                if (MaskHas(rec, SampleRecord::kScaleMask, k)) {
-                    const Vector3 a = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyAScales) + 12 * k, 12, "key A's scales"), 1.0f);
-                    const Vector3 b = ReadTriple(Mem(platform::ReadU32LE(rec + SampleRecord::kKeyBScales) + 12 * k, 12, "key B's scales"), 1.0f);
+                if (inMask && ((rec.masks[2] >> k) & 1u)) {
+                    const Vector3 a = ReadTriple(rec.scales[0] + 12 * k, 1.0f);
+                    const Vector3 b = ReadTriple(rec.scales[1] + 12 * k, 1.0f);
                     scales.Push(Lerp3(a, b, h));
                 } else {
                     scales.Push(Vector3(1.0f, 1.0f, 1.0f, 1.0f));
                 }
-                cursor = platform::ReadU32LE(rec + SampleRecord::kNextRecord);
+                cursor = rec.next;
                 break;
             }
             case kPoseBeginMirror:
