@@ -62,6 +62,10 @@ bool BallAtRest() {
 
 float Dot2(const Vector3& a, const Vector3& b) { return a.x * b.x + a.z * b.z; }
 
+// m beyond a post that a ball going in still counts as going into the goal
+// for the keeper's answer.
+constexpr float kWideOfThePost = 1.0f;
+
 }  // namespace
 
 // ---- Candidates -----------------------------------------------------------------------
@@ -463,16 +467,33 @@ void TeamReceptionPlan::Update(bool mark) {
     if (mark) MarkFlags();
 }
 
+bool TeamReceptionPlan::IntoOwnGoal(const Ball& ball, const PitchPenaltyArea& area, float halfWidth) {
+    if (!ball.WillGoOut()) return false;
+    const float endX = area.GetFrontLineX() > 0.0f ? 1.0f : -1.0f;
+    const Pitch* pitch = Pitch::m_pInstance;
+    const float lineX = pitch ? pitch->GetLength() * 0.5f * endX : 51.90185f * endX;
+    const Vector3 exit = ball.GetPredictedExitPoint();
+    return exit.x * endX >= std::fabs(lineX) - 1e-3f && std::fabs(exit.z) < halfWidth;
+}
+
 bool TeamReceptionPlan::FindKeeperCandidate() {
     m_extraActive = 0;
     Player* keeper = m_pTeam ? m_pTeam->GetKeeper() : nullptr;
-    if (!m_keeperCheck || !keeper || keeper == m_pExcluded || m_chosen != kNone) return false;
+    if (!m_keeperCheck || !keeper || keeper == m_pExcluded) return false;
     for (int32_t i = 0; i < m_count; ++i)
         if (m_candidates[i].HasFlag(Receiver::kKeeper)) return false;
     if (!KeeperMayHandleBall(keeper)) return false;
     const PitchPenaltyArea* area = m_pTeam->GetOwnPenaltyArea();
     Ball* ball = reception::GetBall();
     if (!area || !ball) return false;
+    // With a team-mate chosen, the keeper is offered only for a ball going
+    // into his goal: the team-mate may never reach it (a slow pass or cross
+    // rolled in past a keeper who never moved).
+    if (m_chosen != kNone) {
+        const Pitch* pitch = Pitch::m_pInstance;
+        const float mouth = pitch ? pitch->GetGoal(0).GetMouthWidth() * 0.5f + kWideOfThePost : 0.0f;
+        if (BallAtRest() || !IntoOwnGoal(*ball, *area, mouth)) return false;
+    }
     m_extra.SetPlayer(keeper);
     m_extra.SetFlag(Receiver::kKeeper);
     if (BallAtRest()) {
@@ -491,13 +512,11 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     const float endX = area->GetFrontLineX() > 0.0f ? 1.0f : -1.0f;
     const Pitch* pitch = Pitch::m_pInstance;
     const float lineX = pitch ? pitch->GetLength() * 0.5f * endX : 51.90185f * endX;
-    if (ball->WillGoOut()) {
-        const Vector3 exit = ball->GetPredictedExitPoint();
-        if (exit.x * endX >= std::fabs(lineX) - 1e-3f && std::fabs(exit.z) < area->GetHalfWidth()) {
-            m_extraActive = 1;
-            return true;
-        }
+    if (IntoOwnGoal(*ball, *area, area->GetHalfWidth())) {
+        m_extraActive = 1;
+        return true;
     }
+    (void)lineX;
     const Vector3 position = reception::BallPosition();
     const Vector3 travel = reception::GroundUnit(ball->GetDirection());
     const int32_t last = physics.LastValidSample();

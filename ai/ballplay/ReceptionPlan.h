@@ -14,7 +14,9 @@
 
 namespace Ai {
 
+class Ball;
 class BallTrajectory;
+class PitchPenaltyArea;
 class PrEffect;
 class Team;
 class Trajectory;
@@ -85,6 +87,9 @@ public:
     bool FindObviousCandidate();
     bool FindBlockerCandidate();
     bool FindKeeperCandidate();
+    // The ball's predicted exit crosses this side's goal line within
+    // `halfWidth` of its centre.
+    static bool IntoOwnGoal(const Ball& ball, const PitchPenaltyArea& area, float halfWidth);
     bool ChooseNearest();
 
     // The search: at most four players of the team, earliest first.

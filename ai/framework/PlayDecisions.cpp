@@ -294,16 +294,19 @@ int32_t OffsideDecision::Watch() {
     m_involved = Candidate{};
     Game* game = TheGame();
     if (!game || game->IsRestartPending()) return kDrop;
-    // Who played the ball next comes with ball play; until then the receiver
-    // nearest the ball after half a second decides.
-    if (Now() - m_creationTime > 0.5f) {
-        const Vector3 ball = BallPosition();
-        for (int32_t i = 0; i < m_candidateCount; ++i)
-            if (m_candidates[i].player != m_pPasser && ball.y < 2.5f &&
-                HorizontalDistance(m_candidates[i].player->GetPosition(), ball) < 2.0f)
-                m_involved = m_candidates[i];
-    }
-    if (!m_involved.player) return kKeepWaiting;
+    // A player offside when the ball was played is involved only when he is
+    // the next to play it. Anyone else's touch (an opponent's, an onside
+    // team-mate's, the passer's own next touch, which is judged as a pass of
+    // its own) ends the question: a player standing offside near where the
+    // ball passed, or reaching it after the defenders had won it, is not
+    // offside.
+    const Ball& ball = game->GetBall();
+    if (ball.GetReleaseTime() <= m_creationTime) return kKeepWaiting;
+    const Character* next = ball.GetLastPlayedBy();
+    for (int32_t i = 0; i < m_candidateCount; ++i)
+        if (m_candidates[i].player != m_pPasser && static_cast<const Character*>(m_candidates[i].player) == next)
+            m_involved = m_candidates[i];
+    if (!m_involved.player) return kDrop;
     if (std::fabs(m_involved.distance) > Tolerance(RefereeOptions::FromMatchData().level, Draw(1.0f))) {
         Vector3 position = m_involved.player->GetPosition();
         if (Pitch::m_pInstance) Pitch::m_pInstance->PullInside(position, 3.5f, 0.0f, 0.0f);

@@ -18,6 +18,15 @@ uint32_t SlotCount(uint32_t mask) { return mask == 0 ? 0 : 32 - static_cast<uint
 
 AnimationKeys FindAnimationKeys(const IAL0_Animation& a, float p) {
     AnimationKeys k;
+    // The frame table ends at the clip's last frame. A position at or past
+    // it (a ball clip mirrored from a longer clip of its holder's) holds that
+    // frame: read beyond the table, the keys came from whatever lay after it.
+    const uint32_t last = a.frameCount > 0 ? static_cast<uint32_t>(a.frameCount) - 1u : 0u;
+    if (last == 0 || !(p < static_cast<float>(last))) {
+        k.entryA = k.entryB = last;
+        k.h = 0.0f;
+        return k;
+    }
     const uint32_t c = p > 0.0f ? static_cast<uint32_t>(p) : 0u;
     const uint16_t e = a.FrameEntry(c | 1u);
     if (e & AnimPackFormat::kOddKeyFlag) {
@@ -26,8 +35,8 @@ AnimationKeys FindAnimationKeys(const IAL0_Animation& a, float p) {
         k.h = p - static_cast<float>(c);
     } else {
         k.entryA = c & ~1u;
-        k.entryB = k.entryA + 2;
-        k.h = (p - static_cast<float>(k.entryA)) / 2.0f;
+        k.entryB = k.entryA + 2 <= last ? k.entryA + 2 : last;
+        k.h = (p - static_cast<float>(k.entryA)) / static_cast<float>(k.entryB - k.entryA);
     }
     return k;
 }

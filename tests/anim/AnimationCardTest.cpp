@@ -389,3 +389,35 @@ TEST(ScratchPadTransfers, CopiesAreCheckedBothWays) {
 }
 
 }  // namespace
+
+// Keys never come from past the frame table's end: a position at or beyond
+// the clip's last frame (a ball clip mirrored from its holder's longer clip)
+// holds the last frame, and a key two frames on stops at the last frame.
+TEST(AnimationKeysTest, StayWithinTheFrameTable) {
+    test::ChannelBuilder even;  // keys on even frames, and on the last
+    even.blocks = {{0u}, {0u}, {0u}};
+    even.table = {0, 0, 1, 2};  // frames 0-3: no odd-key flag
+    const std::vector<uint8_t> evenData = even.Build();
+    const IAL0_Animation evenClip = test::MakeAnimation(evenData, 4);
+    test::ChannelBuilder odd;  // a key on every frame
+    odd.blocks = {{0u}, {0u}, {0u}};
+    odd.table = {0, 0x8001, 1, 0x8002};
+    const std::vector<uint8_t> oddData = odd.Build();
+    const IAL0_Animation oddClip = test::MakeAnimation(oddData, 4);
+    const struct {
+        const IAL0_Animation* clip;
+        float p;
+        uint32_t a, b;
+        float h;
+    } cases[] = {
+        {&evenClip, 1.0f, 0, 2, 0.5f}, {&evenClip, 2.5f, 2, 3, 0.5f}, {&evenClip, 3.0f, 3, 3, 0.0f},
+        {&evenClip, 40.0f, 3, 3, 0.0f}, {&evenClip, NAN, 3, 3, 0.0f}, {&oddClip, 2.5f, 2, 3, 0.5f},
+        {&oddClip, 7.0f, 3, 3, 0.0f},
+    };
+    for (const auto& c : cases) {
+        const AnimationKeys k = FindAnimationKeys(*c.clip, c.p);
+        EXPECT_EQ(k.entryA, c.a) << c.p;
+        EXPECT_EQ(k.entryB, c.b) << c.p;
+        EXPECT_FLOAT_EQ(k.h, c.h) << c.p;
+    }
+}

@@ -280,6 +280,40 @@ TEST(RefereeOffside, ToleranceByLevel) {
     EXPECT_FLOAT_EQ(Ai::OffsideDecision::Tolerance(7, 0.0f), 0.2f);  // clamped
 }
 
+// Offside goes to whoever plays the ball next: a team-mate standing offside
+// when the ball was played is penalised when he is the next to touch it; a
+// defender's touch first, or the passer's own, ends the question however near
+// the ball he comes afterwards.
+TEST_F(RefereeMatch, OffsideGoesToWhoeverPlaysTheBallNext) {
+    const float k = Game().GetTeam(0)->GetDefendingSign();
+    const float goalX = Ai::Pitch::m_pInstance->GetGoal(Game().GetTeam(1)->GetPitchEnd() ? 1 : 0).GetGoalLineX();
+    Ai::Player* passer = &P(0, 5);
+    Ai::Player* runner = &P(0, 9);
+    const struct {
+        Ai::Player* next;
+        int32_t verdict;
+    } cases[] = {{runner, Ai::RefereeDecision::kGoOn}, {&P(1, 5), Ai::RefereeDecision::kDrop},
+                 {passer, Ai::RefereeDecision::kDrop}};
+    for (const auto& c : cases) {
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+                P(side, i).SetPosition(Vector3(side ? k * 10.0f : -k * 10.0f, 0, -20.0f + 4.0f * float(i), 1));
+        P(1, 0).SetPosition(Vector3(goalX, 0, 0, 1));
+        passer->SetPosition(Vector3(0, 0, 0, 1));
+        runner->SetPosition(Vector3(k * 30.0f, 0, 5.0f, 1));
+        Game().GetBall().PlaceAt(Vector3(0, 0.11f, 0, 1));
+        m_match->Run(1);
+        ASSERT_TRUE(runner->IsInOffsidePosition());
+        Ai::OffsideDecision offside(passer, 0);
+        ASSERT_EQ(offside.Admit(), Ai::RefereeDecision::kGoOn);
+        EXPECT_EQ(offside.Watch(), Ai::RefereeDecision::kKeepWaiting);  // nobody has played it since
+        m_match->Run(1);
+        Game().GetBall().SetHolder(c.next, true);
+        EXPECT_EQ(offside.Watch(), c.verdict) << c.next->GetPlayerId();
+        EXPECT_EQ(offside.GetInvolvedPlayer(), c.verdict == Ai::RefereeDecision::kGoOn ? runner : nullptr);
+    }
+}
+
 TEST(RefereeOptions, LevelIsClamped) {
     const int32_t saved = gMatchData.settings.refereeLevel;
     for (int32_t level : {-3, 0, 2, 9}) {
