@@ -509,14 +509,10 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
         m_extraTarget = ball->GetPredictedExitPoint();
     else
         m_extraTarget = reception::SamplePoint(sample);
-    const float endX = area->GetFrontLineX() > 0.0f ? 1.0f : -1.0f;
-    const Pitch* pitch = Pitch::m_pInstance;
-    const float lineX = pitch ? pitch->GetLength() * 0.5f * endX : 51.90185f * endX;
     if (IntoOwnGoal(*ball, *area, area->GetHalfWidth())) {
         m_extraActive = 1;
         return true;
     }
-    (void)lineX;
     const Vector3 position = reception::BallPosition();
     const Vector3 travel = reception::GroundUnit(ball->GetDirection());
     const int32_t last = physics.LastValidSample();
