@@ -78,7 +78,7 @@ float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& o
 }
 
 // m beyond the offside line from which a passer sees a team-mate offside.
-constexpr float kOffsideSeen = 1.0f;
+constexpr float kOffsideSeen = 2.0f;
 
 void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origin, const Team& team,
                     const Team& opponents, BallPlayEvaluation& out) {

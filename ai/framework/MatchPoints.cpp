@@ -388,6 +388,10 @@ void MatchPoints::OnRefereeIncident(const RefereeIncidentEvent& e) {
         case 4:
         case 5:
         case 8:
+            // The referee also announces a challenge he judged no foul
+            // (outcome 0); counted, every fair challenge that met a body was
+            // a foul in the player's record and the side's figures.
+            if (e.outcome == 0) break;
             if (record) Bump(e.side, e.mainPlayer, kFouls);
             if (m_pScoreCounters && e.side == 1) m_pScoreCounters->Count(12, zone);
             break;

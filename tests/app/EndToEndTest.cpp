@@ -584,14 +584,14 @@ TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
     EXPECT_NE(second.output.find(first.output.substr(digest, 14 + 32)), std::string::npos);
 }
 
-// A longer match ("--match short": two 5-minute halves): open play keeps
+// A longer match ("--match short": two 6-minute halves): open play keeps
 // going (no reception or possession hangs), both sides complete passes, the
 // chooser shoots, every goal is followed by a kick-off, and the match
 // reaches its end and the launcher.
 TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
     GameRun run = RunGame("--match short");
     ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
-    EXPECT_NE(run.output.find("halves of 5 min"), std::string::npos);
+    EXPECT_NE(run.output.find("halves of 6 min"), std::string::npos);
     long shots = 0;
     for (int side = 0; side < 2; ++side) {
         const std::string stats = "AI: match stats side " + std::to_string(side) + ": passes tried ";

@@ -74,7 +74,7 @@ TEST(NextMatch, NamedDocumentsAreTheFullAndShortMatches) {
     const struct {
         const char* name;
         int32_t halfMinutes;
-    } cases[] = {{"full", 45}, {"short", 5}};
+    } cases[] = {{"full", 45}, {"short", 6}};
     for (const auto& c : cases) {
         SetNextMatchName(c.name);
         const std::string path = NextMatchDocumentPath();

@@ -107,6 +107,23 @@ TEST_F(PointsMatch, EmptyTypeFourMatchScoresTheBonuses) {
     EXPECT_EQ(Points().GetPoints(), 0);
 }
 
+// A challenge the referee judged no foul (outcome 0) is announced but is no
+// foul in the records; a foul played on (advantage, 1), a free kick (2) and
+// a card are fouls, for a tackle, a deliberate foul or a keeper's offence.
+TEST_F(PointsMatch, OnlyChallengesJudgedFoulsCountAsFouls) {
+    Start(1);
+    const struct {
+        int32_t cause, outcome;
+        uint32_t fouls;
+    } cases[] = {{4, 0, 0}, {4, 1, 1}, {4, 2, 1}, {4, 3, 1}, {5, 0, 0}, {5, 5, 1}, {8, 0, 0}, {8, 2, 1}};
+    int32_t index = 1;  // one offender a case
+    for (const auto& c : cases) {
+        Emit(RefereeIncidentEvent{P(1, index).GetPlayerId(), 1, c.cause, c.outcome, 0, 0});
+        EXPECT_EQ(Stat(1, index, PlayerMatchStats::kFouls), c.fouls) << c.cause << " " << c.outcome;
+        ++index;
+    }
+}
+
 TEST_F(PointsMatch, CautionsStopAt127) {
     Start(1);
     PlayerMatchStats* stats = gMatchManager.GetTeamManager(1).GetPlayerMatchStats(P(1, 4).GetPlayerId());

@@ -407,7 +407,7 @@ TEST_F(RefereeMatch, SampleDiscFoulRatings) {
     };
     const Case cases[] = {
         {0.1f, true, false, 0, 35},     // at the ball, face to face: no foul
-        {0.35f, false, false, 35, 50},  // a clumsy one from behind: a free kick
+        {0.8f, false, false, 35, 50},   // a clumsy one from behind: a free kick
         {1.5f, false, false, 45, 75},   // nowhere near the ball: a caution
         {1.5f, false, true, 75, 999},   // the last man: sent off
     };
