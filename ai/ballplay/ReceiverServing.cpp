@@ -253,7 +253,16 @@ bool ReceiverPrivateCore::TouchAtTheFeet(Receiver* entry) {
         const Ball* aiBall = reception::GetBall();
         const bool atRest = aiBall && aiBall->GetPhysics().m_state == kBallAtRest;
         const bool due = entry->m_interceptTime >= kNever || entry->m_interceptTime <= GetAiTime();
-        const Vector3 target = atRest || due ? ball : entry->m_interceptPoint;
+        Vector3 target = atRest || due ? ball : entry->m_interceptPoint;
+        // A ball at rest is run through, not to: a run that stops once near
+        // its target could leave him standing just beyond his reach of it
+        // for the rest of the half.
+        if (atRest) {
+            const Vector3 through = reception::GroundUnit(ball - player->GetPosition());
+            target = target + through * kFeetReach;
+            target.y = 0.0f;
+            target.w = 1.0f;
+        }
         player->SetTargetPosition(target, 0.66f);
         player->RequestMovement(1.0f, 0, 0, 0);
         return false;

@@ -256,6 +256,9 @@ bool PrKeeperRcv::PickUp() {
                      double(p.z));
     m_bPickingUp = 1;
     ball->SetHolder(keeper);
+    // The possession change gave him the keeper's possession role and
+    // deleted this one: nothing of it may be touched now.
+    if (keeper->GetCurrentRoleId() == CLASS_PRKEEPERPOSSESSOR) return true;
     m_bPickingUp = 0;
     return true;
 }
@@ -264,7 +267,8 @@ void PrKeeperRcv::OnPossessionChanged(bool gained) {
     // The ball he picks up is in his hands: the keeper's possession, not a
     // field player's.
     if (gained && m_bPickingUp && GetPlayer()) {
-        GetPlayer()->ChangeRole(CLASS_PRKEEPERPOSSESSOR);
+        m_bPickingUp = 0;
+        GetPlayer()->ChangeRole(CLASS_PRKEEPERPOSSESSOR);  // deletes this role
         return;
     }
     PrReceiver::OnPossessionChanged(gained);
