@@ -379,8 +379,14 @@ void CpuBallUserTactics::Evaluate() {
     CountEvaluation();
     const Team* team = GetTeam();
     const ChosenActionRecord* chosen = team ? team->GetChosenActionRecord() : nullptr;
-    // The action chooser drives the side while it acts.
-    if (chosen && chosen->GetKind() > kActionIdle) return;
+    // The action chooser drives the side while it acts: nothing is decided,
+    // and no decision of before is left to be played later from wherever
+    // the ball has gone since (a shot chosen near the other goal, struck
+    // from his own area).
+    if (chosen && chosen->GetKind() > kActionIdle) {
+        m_Decision = BallUseRequest();
+        return;
+    }
     Decide();
 }
 

@@ -285,6 +285,10 @@ int32_t PrPossessor::StartPass(PaPass* pass, const BallUseRequest& request) {
 
 int32_t PrPossessor::ApplyTacticsChoice() {
     if (ApplyChosenAction() != 0) return 1;
+    // An idle record whose last ask gave an action (the chooser's "nothing
+    // yet", or a new possessor before this frame's ask) waits for the next
+    // ask; the tactics decide only when the chooser gave nothing.
+    if (const ChosenActionRecord* record = GetChosenRecord(); record && record->GetNoActionFlag() == 0) return 1;
     Player* player = GetPlayer();
     auto* tactics = static_cast<BallUserTactics*>(player->GetBallUserContext());
     if (!tactics || !tactics->IsCpu()) return 0;
@@ -375,10 +379,13 @@ int32_t PrPossessor::ApplyChosenAction() {
         StartOwnAction(action, true);
         return 1;
     }
-    // A choice that cannot be played (the shot's set-up still refuses)
-    // leaves the decision to the tactics rather than holding the ball.
+    // A choice that cannot be played (a trick with no motion, a shot whose
+    // set-up refuses) keeps the ball moving towards its target rather than
+    // holding it; the chooser drops the choice after its next asks. The
+    // tactics' decision would be stale: the chooser drove the side.
     DestroyRefused(action);
-    return 0;
+    Dribble(IsUnset(target) ? record->GetDirection() : DirectionTo(*player, target), sprint, 1.0f);
+    return 1;
 }
 
 bool PrPossessor::FollowDribbledBall(bool sprint) {

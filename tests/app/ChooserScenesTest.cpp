@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "ai/ballplay/BallPlayEvaluation.h"
+#include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/framework/AcKnowledge.h"
 #include "ai/framework/ActionChooser.h"
 #include "ai/framework/ChosenActionRecord.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -238,6 +241,42 @@ TEST_F(ChooserScenes, DecidesEveryTenFramesAndAtOnceForANewBallUser) {
     Ai::ApplyChosenActions(m_game->GetTeam(0), m_game->GetTeam(1));
     EXPECT_NE(r.GetKind(), 20);
     EXPECT_NE(r.GetKind(), 1);
+}
+
+// The side's own tactics keep out while the chooser drives it: a decision
+// they made before it acted is dropped rather than played later from
+// wherever the ball has gone (a shot chosen 10 m out, struck from his own
+// area), and a possessor whose record is idle waits for the chooser's next
+// ask.
+TEST_F(ChooserScenes, TheTacticsKeepOutOfASideTheChooserDrives) {
+    const SceneCase shot{"open goal", "shoot.txt", 9, {{0, 9, 42.0f, 0.0f}, {1, 0, 40.0f, 30.0f}}, 20, -1};
+    Stage(shot);
+    Ai::Player* user = Player(0, 9);
+    auto* tactics = static_cast<Ai::CpuBallUserTactics*>(user->GetBallUserContext());
+    ASSERT_TRUE(tactics && tactics->IsCpu());
+    tactics->Decide();
+    ASSERT_EQ(tactics->GetDecision().m_classId, Ai::CLASS_PASHOT);
+    // Ten metres out the chooser shoots too: the tactics then decide nothing.
+    Ai::ChosenActionRecord& r = const_cast<Ai::ChosenActionRecord&>(Decide(shot));
+    ASSERT_EQ(r.GetKind(), 20);
+    tactics->Evaluate();
+    EXPECT_EQ(tactics->GetDecision().m_classId, 0);
+
+    // The tactics' shot of before, the player now in his own area with the
+    // ball and the record idle after the chooser's last ask gave an action.
+    tactics->Decide();
+    ASSERT_EQ(tactics->GetDecision().m_classId, Ai::CLASS_PASHOT);
+    user->SetPosition(Vector3(-45.0f, 0.0f, 0.0f, 1.0f));
+    m_game->GetBall().PlaceAt(Vector3(-44.7f, 0.108f, 0.0f, 1.0f));
+    m_game->GetBall().SetHolder(user);
+    r.Reset();
+    ASSERT_EQ(r.GetNoActionFlag(), 0);
+    ASSERT_TRUE(user->ChangeRole(Ai::CLASS_PRPOSSESSOR));
+    auto* possessor = static_cast<Ai::PrBallUser*>(user->GetCurrentRole());
+    EXPECT_EQ(possessor->ApplyTacticsChoice(), 1);
+    const Ai::PlayerAction* action = user->GetCurrentAction();
+    EXPECT_FALSE(action && action->IsA(Ai::CLASS_PASHOT)) << action->GetClassRecord().GetName();
+
 }
 
 }  // namespace
