@@ -108,6 +108,11 @@ void PrPossessor::Enter() {
     Player* player = GetPlayer();
     OneTwoTracker& oneTwo = player->GetTeam()->GetOneTwoTracker();
     if (oneTwo.IsActive() && oneTwo.GetReturnPasser() == player) m_bOneTwoReturnPending = 1;
+    // The side's chosen action was chosen for the last ball user: a team-mate's
+    // touch does not clear it, so the passer's pass to this very player was
+    // played by him, at himself (into his own goal from the keeper's feet).
+    // A new possessor is decided for afresh.
+    if (ChosenActionRecord* record = GetChosenRecord()) record->Reset();
     player->RequestMotion(kMotionId, 0);
     if (Ball* ball = TheBall(); ball && ball->GetHolder() != player) ball->SetHolder(player);
     platform::Printf("AI: possessor %d has the ball\n", int(player->GetPlayerId()));
@@ -353,6 +358,12 @@ int32_t PrPossessor::ApplyChosenAction() {
             const Vector3 direction = IsUnset(target) ? record->GetDirection() : DirectionTo(*player, target);
             Dribble(direction, sprint, 1.0f);
         }
+        return 1;
+    }
+    // A pass to himself was chosen for somebody else (the choice was made
+    // before he had the ball): it waits for the chooser's next ask.
+    if (record->GetTargetPlayer() == player) {
+        record->Reset();
         return 1;
     }
     const ClassRecord* info = Ai::GetClassRecord(classId);

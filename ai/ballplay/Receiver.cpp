@@ -114,6 +114,13 @@ void Receiver::CopyFlags(const uint8_t* bytes) {
     for (int32_t i = 0; i < kFlagBytes; ++i) FlagBytes()[i] = bytes[i];
 }
 
+PrReceiver* Receiver::GetRole() const {
+    if (!m_pRole || !m_pPlayer) return nullptr;
+    const PlayerRole* current = m_pPlayer->GetCurrentRole();
+    const PlayerRole* waiting = m_pPlayer->GetPendingRole();
+    return current == m_pRole || waiting == m_pRole ? m_pRole : nullptr;
+}
+
 void Receiver::SetPlayer(Player* player) {
     m_pPlayer = player;
     if (player) m_startPosition = player->GetPosition();
@@ -188,7 +195,7 @@ bool Receiver::UpdateEntry() {
         } else {
             SetFlag(kDone);
             if (m_pPlayer && m_pPlayer->GetCurrentAction() != action) m_pPlayer->StartAction(action);
-            if (m_pRole) m_pRole->ClearPreviousRequest();
+            if (PrReceiver* role = GetRole()) role->ClearPreviousRequest();
         }
     } else if (HasFlag(kRunDirection) && m_interceptTime < GetAiTime()) {
         m_interceptTime = kNever;

@@ -132,7 +132,10 @@ public:
     PaOneTime* GetControlAction() const { return m_pControlAction; }
     Receiver* GetPairedEntry() const { return m_pPaired; }
     void SetPairedEntry(Receiver* entry) { m_pPaired = entry; }
-    PrReceiver* GetRole() const { return m_pRole; }
+    // The receiving role the entry was given, while its player still holds
+    // it (as his role or the one waiting for him): a role he has since left
+    // is gone, and the entry must not reach it.
+    PrReceiver* GetRole() const;
     void SetRole(PrReceiver* role) { m_pRole = role; }
     MotionUnit::CServerSidePlan* GetKeptPlan() const { return m_pKeptPlan; }
     // Lost: the lost flag or a negative intercept time.

@@ -279,4 +279,33 @@ TEST_F(ChooserScenes, TheTacticsKeepOutOfASideTheChooserDrives) {
 
 }
 
+// A choice outlives the ball user it was made for: a team-mate's touch
+// leaves the record as it was. The team-mate the passer chose, once on the
+// ball, is decided for afresh, and a pass to himself still in the record is
+// never played (from the keeper's feet one went into his own goal).
+TEST_F(ChooserScenes, ANewPossessorIsDecidedForAfresh) {
+    const SceneCase pass{"free team-mate ahead", "press.txt", 9,
+                         {{0, 10, 28.0f, -10.0f}, {0, 8, 28.0f, 12.0f}, {1, 5, 28.8f, 12.0f}, {1, 3, 42.0f, -2.0f}}, 5, 10};
+    Ai::ChosenActionRecord& r = const_cast<Ai::ChosenActionRecord&>(Decide(pass));
+    ASSERT_EQ(r.GetKind(), 5);
+    Ai::Player* mate = Player(0, 10);
+    ASSERT_EQ(r.GetTargetPlayer(), mate);
+    const Info chosen = r.GetInfo();
+    const Vector3 at = mate->GetPosition();
+    m_game->GetBall().PlaceAt(Vector3(at.x + 0.3f, 0.108f, at.z, 1.0f));
+    m_game->GetBall().SetHolder(mate);
+    m_acquired.push_back(mate);
+    mate->AcquireBallUserContext();
+    ASSERT_TRUE(mate->ChangeRole(Ai::CLASS_PRPOSSESSOR));
+    EXPECT_EQ(r.GetKind(), 1);
+    // The passer's choice put back: it waits for the chooser's next ask.
+    r.Apply(chosen);
+    ASSERT_EQ(r.GetTargetPlayer(), mate);
+    auto* possessor = static_cast<Ai::PrBallUser*>(mate->GetCurrentRole());
+    EXPECT_EQ(possessor->ApplyTacticsChoice(), 1);
+    const Ai::PlayerAction* action = mate->GetCurrentAction();
+    EXPECT_FALSE(action && action->IsA(Ai::CLASS_PAPASS)) << action->GetClassRecord().GetName();
+    EXPECT_EQ(r.GetKind(), 1);
+}
+
 }  // namespace

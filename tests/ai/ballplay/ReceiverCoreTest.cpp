@@ -9,6 +9,7 @@
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceiverRoles.h"
 #include "ai/ballplay/ReceptionPlan.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -249,6 +250,23 @@ TEST_F(CoreInMatch, AGroundPassGetsEntriesAndAWinner) {
     EXPECT_TRUE(winner);
     EXPECT_GE(Core().GetStartCount(), 1);
     touch->ReleaseReference();
+}
+
+// An entry keeps its receiving role only while the player holds it (as his
+// role or the one waiting for him): once he has left it (the old one is
+// deleted) the entry
+// answers none, where it used to hand out the freed role (a processor fault
+// a few minutes into one full match in twenty).
+TEST_F(CoreInMatch, AnEntryForgetsARoleItsPlayerHasLeft) {
+    Ai::Player& player = P(0, 3);
+    Receiver* entry = AddEntry(0, player, 1.0f);
+    auto* role = new Ai::PrReceiver(&player, Ai::CLASS_PRRECEIVER);
+    player.SetRole(role);
+    entry->SetRole(role);
+    EXPECT_EQ(entry->GetRole(), role);
+    ASSERT_TRUE(player.ChangeRole(Ai::CLASS_PRPOSSESSOR));
+    EXPECT_EQ(entry->GetRole(), nullptr);
+    m_match->Run(2);
 }
 
 }  // namespace
