@@ -308,6 +308,10 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         options |= kOptionTimed;
         if (const CSelectAnimImpact* s = StartedImpact(r); impact && s != nullptr) t -= RoundedToFrames(s->timeToContact);
         t -= current->endTime;
+        // A contact asked for without a time (a tackle on a held ball) was
+        // timed by the approach alone: the impact starts now and its contact
+        // comes when its clip brings it.
+        if (HasNonZero(*plan, kParamTimedArrival) && t < 0.0f) t = 0.0f;
         if (!HasValue(*plan, kParamSteppedSpeed, 1) && t < -0.001f) {
             delete a;
             return 0;

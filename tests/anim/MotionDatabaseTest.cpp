@@ -488,6 +488,24 @@ TEST_F(MotionDatabaseTest, SampleDiscBuildsWhole) {
             EXPECT_GT(close, contact) << i;
         }
     EXPECT_GT(impacts, 30);
+    // An outfield tackle's foot meets the ball at its clip's release: an
+    // impact entry whose window holds that contact (without one the tackle
+    // never heard its release frame and only ever met the man).
+    for (const char* name : {"ACTION_TACKLE_POKE", "ACTION_TACKLE_BLOCK", "ACTION_TACKLE_BLOCK_BACK",
+                             "ACTION_TACKLE_HOOK", "ACTION_TACKLE_SLIDE"}) {
+        const int32_t g = FindMotionGroup(name);
+        ASSERT_GT(d.GetEntryCount(g), 0) << name;
+        for (int32_t i = 0; i < d.GetEntryCount(g); ++i) {
+            const CSelectTemplate* e = d.GetEntry(g, i);
+            ASSERT_EQ(e->IsImpact(), 1) << name << " " << i;
+            float value = 0.0f, open = 0.0f, close = 0.0f;
+            ASSERT_TRUE(EntryParam(e, ContactWindowParam(e, 0), value, open, close)) << name << " " << i;
+            const float contact = static_cast<const CSelectTemplateImpact*>(e)->contactTime;
+            EXPECT_NEAR(contact, 0.5f, 0.02f) << name << " " << i;
+            EXPECT_LT(open, contact) << name << " " << i;
+            EXPECT_GT(close, contact) << name << " " << i;
+        }
+    }
     UnloadMotionDatabase();
     EXPECT_EQ(gMotionDatabase, nullptr);
     ReleaseAllHierarchies();

@@ -373,17 +373,21 @@ bool CheckDescription(const Description& d, const AnimPack& animations, std::str
 
 namespace {
 
-// The first contact event (type 0 or 1) of a clip: its frame, or -1.
+// The first contact event (type 0 or 1) of a clip: its frame, or -1. A
+// clip without one whose foot meets the ball at a release (a tackle's knock,
+// type 2) is measured there.
 int32_t ContactFrame(const IAL0_Animation& a) {
     const uint8_t* events =
         a.header != nullptr ? AnimChunk::FindChild(a.header, AnimPackFormat::kContactEvents) : nullptr;
     if (events == nullptr || AnimChunk::Size(events) < AnimPackFormat::kContactTypeOffset + 4) return -1;
+    int32_t release = -1;
     for (uint32_t i = 0; i < AnimChunk::Count(events); ++i) {
         const uint8_t* r = events + 8 + size_t(i) * AnimChunk::Size(events);
         const int32_t type = platform::ReadS32LE(r + AnimPackFormat::kContactTypeOffset);
         if (type == 0 || type == 1) return platform::ReadS32LE(r);
+        if (type == 2 && release < 0) release = platform::ReadS32LE(r);
     }
-    return -1;
+    return release;
 }
 
 // The last event of a clip where the ball is met or leaves (hold 0, strike
