@@ -77,9 +77,6 @@ float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& o
     return lead;
 }
 
-// m beyond the offside line from which a passer sees a team-mate offside.
-constexpr float kOffsideSeen = 2.0f;
-
 void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origin, const Team& team,
                     const Team& opponents, BallPlayEvaluation& out) {
     static constexpr int32_t kClasses[BallPlayEvaluation::kPassKinds] = {CLASS_PAGROUNDPASS,
@@ -91,12 +88,9 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
         pass->SetOrigin(origin);
         for (int32_t i = 0; i < out.playerCount; ++i) {
             Player* mate = team.GetPlayer(i);
-            // A pass to a team-mate standing clearly offside is no option: it
-            // gives the ball away by a free kick. Nearer the line than
-            // kOffsideSeen the passer cannot tell, and the linesman decides.
+            if (!mate || mate == user) continue;
             float offsideBy = 0.0f;
-            if (!mate || mate == user || (mate->IsInOffsidePosition(&offsideBy) && offsideBy > kOffsideSeen))
-                continue;
+            if (!mate->IsInOffsidePosition(&offsideBy)) offsideBy = 0.0f;
             // One assessment at a time: each goes before the next is made.
             PassAssessment* assessment = PassAssessment::CreateFor(pass, mate, tactics, -1.0f);
             if (!assessment) continue;
@@ -109,6 +103,7 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
                 o.flightTime = assessment->GetFlightTime(reception::GroundDistance(origin, option->target));
                 o.lead = PassLead(tactics, opponents, origin, option->target, o.flightTime,
                                   kind == BallPlayEvaluation::kAir);
+                o.offsideBy = offsideBy;
             }
             delete assessment;
         }

@@ -20,6 +20,10 @@ struct BallPlayPassOption {
     // The least time an opponent is behind the ball anywhere on its way
     // (negative: one gets there first), as the passer sees them.
     float lead = 0.0f;  // s
+    // How far beyond the opponents' offside line the receiver stands when
+    // the pass is weighed (0: onside). Whether a passer sees it is the
+    // chooser's to say.
+    float offsideBy = 0.0f;  // m
 };
 
 struct BallPlayEvaluation {

@@ -272,9 +272,11 @@ float OffsideDecision::Tolerance(int32_t level, float draw01) {
 int32_t OffsideDecision::Admit() {
     if (RefereeDecision::Admit() == kDrop) return kDrop;
     const int32_t state = StateId();
-    // The set-piece taker's own restarts cannot be offside; the taker roles
-    // come with the set pieces, so any goal kick, corner or throw-in counts.
-    if (state == CLASS_GSGOALKICK || state == CLASS_GSCORNER || state == CLASS_GSTHROWIN) return kDrop;
+    // A receiver cannot be offside from the taker's own goal kick, corner
+    // or throw-in; a pass played on from it in the same state can.
+    if (state == CLASS_GSGOALKICK || state == CLASS_GSCORNER || state == CLASS_GSTHROWIN)
+        if (const PlayerRole* role = m_pPasser ? m_pPasser->GetCurrentRole() : nullptr)
+            if (role->IsA(CLASS_PRSETPIECETAKER)) return kDrop;
     m_candidateCount = 0;
     if (const Team* team = TeamOf(m_pPasser)) {
         for (int32_t i = 0; i < team->GetPlayerCount() && m_candidateCount < kMaxCandidates; ++i) {

@@ -108,7 +108,10 @@ void ReadTeamMateAvoid(XmlNode* section, const char* name) {
 // ---- Priorities and ratings ------------------------------------------------------
 
 int32_t TeamMateAvoid::GetPriority(const Player& player) {
-    if (player.HasBall()) return kWithBall;
+    // The reception's winner goes to the ball as its player: giving way to a
+    // player standing by a loose ball, he and the other side's winner both
+    // stood still beside it and nobody ever played it.
+    if (player.HasBall() || GameServices::BallPlay().GetReceptionWinner() == &player) return kWithBall;
     const PlayerRole* role = player.GetCurrentRole();
     const int32_t priority = role ? role->GetAvoidancePriority() : 0;
     return priority < 0 ? 0 : priority > kWithBall ? kWithBall : priority;

@@ -308,4 +308,40 @@ TEST_F(ChooserScenes, ANewPossessorIsDecidedForAfresh) {
     EXPECT_EQ(r.GetKind(), 1);
 }
 
+// The evaluation offers a pass to a team-mate standing offside with how far
+// beyond the line he stands; the chooser never plays it to one farther than
+// the knowledge's "offsideSeen" (2 m by default), whatever room he has.
+TEST_F(ChooserScenes, AClearlyOffsideTeamMateIsOfferedButNotPassedTo) {
+    // The away side all deep but two defenders holding a line at 30 m and
+    // their keeper; home's passer at 10 m, one team-mate 6 m beyond the
+    // line and alone, the rest far behind.
+    std::vector<Move> moves;
+    for (int i = 1; i <= 10; ++i) moves.push_back({1, i, -20.0f, -30.0f + 6.0f * i});
+    moves.push_back({1, 0, 49.0f, 0.0f});
+    moves.push_back({1, 3, 30.0f, -12.0f});
+    moves.push_back({1, 2, 30.0f, 12.0f});
+    for (int i = 1; i <= 10; ++i) moves.push_back({0, i, -30.0f, -30.0f + 6.0f * i});
+    moves.push_back({0, 9, 10.0f, 0.0f});
+    moves.push_back({0, 10, 36.0f, 0.0f});
+    const SceneCase scene{"offside team-mate", "shoot.txt", 9, moves, 0, -1};
+    Stage(scene);
+    Ai::BallPlayEvaluation e;
+    ASSERT_EQ(Ai::EvaluateBallPlay(0, e), 1);
+    bool offered = false;
+    for (int k = 0; k < Ai::BallPlayEvaluation::kPassKinds; ++k)
+        if (e.passes[10][k].valid) {
+            offered = true;
+            EXPECT_NEAR(e.passes[10][k].offsideBy, 6.0f, 0.5f) << k;
+        }
+    ASSERT_TRUE(offered) << Describe(0);
+    // An onside team-mate stands 0 m offside.
+    for (int k = 0; k < Ai::BallPlayEvaluation::kPassKinds; ++k) {
+        if (e.passes[1][k].valid) {
+            EXPECT_EQ(e.passes[1][k].offsideBy, 0.0f);
+        }
+    }
+    const Ai::ChosenActionRecord& r = Decide(scene);
+    EXPECT_NE(r.GetTargetPlayer(), Player(0, 10)) << "kind " << r.GetKind();
+}
+
 }  // namespace

@@ -40,6 +40,7 @@ constexpr Named kNames[] = {
     {"leadFull", &Weights::leadFull},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
+    {"offsideSeen", &Weights::offsideSeen},
     {"keeperShare", &Weights::keeperShare},
     {"arcFull", &Weights::arcFull},
     {"opponentFull", &Weights::opponentFull},
@@ -110,7 +111,10 @@ public:
         for (int32_t i = 0; i < m_e.playerCount; ++i)
             for (int32_t k = 0; k < Eval::kPassKinds; ++k) {
                 const Ai::BallPlayPassOption& o = m_e.passes[i][k];
-                if (!o.valid) continue;
+                // A pass to a team-mate standing clearly offside gives the
+                // ball away by a free kick; nearer the line the passer
+                // cannot tell, and the linesman decides.
+                if (!o.valid || o.offsideBy > m_w.offsideSeen) continue;
                 double chance = std::fmin(1.0, o.margin / margins[k]) * std::pow(m_w.passDecay, double(o.flightTime));
                 // An opponent who gets to the ball's way before it, or
                 // just after, cuts the pass out whatever room the receiver has.

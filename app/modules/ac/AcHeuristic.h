@@ -29,6 +29,7 @@ struct Weights {
     double passDecay = 0.95;     // a pass's chance per second of flight
     double leadFull = 0.0;       // s ahead of every opponent on its way that make a pass sure (0: not asked)
     double goalValue = 3.0;      // V of a shot's end
+    double offsideSeen = 2.0;    // m beyond the offside line from which a passer sees a team-mate offside
     double shotRange = 25.0;     // m from the goal's centre: no shot from farther
     double keeperShare = 0.35;   // the share of the arc only the keeper covers that counts open
     double arcFull = 60.0;       // degrees of free arc that make a dribble sure

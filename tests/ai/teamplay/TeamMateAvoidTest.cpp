@@ -150,6 +150,39 @@ TEST_F(AvoidanceInMatch, WhoGivesWayToWhom) {
     EXPECT_TRUE(a->GetTeamMateAvoid()->ShouldGiveWayTo(*keeper));
 }
 
+// The reception's winner goes to a loose ball as its player: he gives way to
+// nobody, and a team-mate standing by the ball gives way to him (a winner
+// who gave way to a player standing beside a ball at rest never reached it).
+TEST_F(AvoidanceInMatch, TheReceptionsWinnerGivesWayToNobody) {
+    Ai::Game& game = m_match->GameRef();
+    Ai::Player* runner = m_home->GetPlayer(5);
+    Ai::Player* standing = m_home->GetPlayer(6);
+    Ai::Player* opponent = m_away->GetPlayer(4);
+    Place(runner, 0.0f, 0.0f);
+    Place(standing, 2.0f, 0.5f);
+    Place(opponent, 2.0f, -0.5f);
+    game.GetBall().SetHolder(nullptr);
+    game.GetBall().PlaceAt(Vector3(3.0f, 0.11f, 0.0f, 1.0f));
+    game.GetBall().SetLoose(0.0f);
+    Ai::Character* winner = nullptr;
+    for (int32_t frame = 0; frame < 30 && !winner; ++frame) {
+        m_match->Run(1);
+        winner = Ai::GameServices::BallPlay().GetReceptionWinner();
+    }
+    ASSERT_NE(winner, nullptr);
+    ASSERT_TRUE(winner->IsA(Ai::CLASS_PLAYER));
+    auto* w = static_cast<Ai::Player*>(winner);
+    EXPECT_EQ(TeamMateAvoid::GetPriority(*w), TeamMateAvoid::kWithBall);
+    for (Ai::Player* other : {runner, standing, opponent}) {
+        if (other == w) continue;
+        SetPriority(other, 3);
+        EXPECT_FALSE(w->GetTeamMateAvoid()->ShouldGiveWayTo(*other)) << other->GetPlayerId();
+        if (other->GetTeam() == w->GetTeam()) {
+            EXPECT_TRUE(other->GetTeamMateAvoid()->ShouldGiveWayTo(*w)) << other->GetPlayerId();
+        }
+    }
+}
+
 // A team-mate standing in the way: the player stands, backs off when the
 // other comes inside his exclusion zone, and resumes his own run once the
 // other has gone beyond the stop-standing radius.
