@@ -273,6 +273,7 @@ int32_t PaPass::SetUpTowards(const Vector3& direction, float power) {
     if (u.LengthSquared() == 0.0f) u = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
     m_direction = u;
     m_fPower = power;
+    m_fRunLead = -1.0f;
     if (!m_bReceiverFixed) m_pReceiver = nullptr;
     TakeStart();
     Player* found = m_bReceiverFixed ? m_pReceiver : FindReceiverInCone(u);
@@ -296,6 +297,7 @@ int32_t PaPass::SetUpToPoint(const Vector3& point, float power) {
     if (point.x <= kUnset * 0.5f) return SetUpTowards(passer ? passer->GetOrientation() : m_direction, power);
     if (point.w == 0.0f) return SetUpTowards(point, power);
     m_fPower = power;
+    m_fRunLead = -1.0f;
     SetReceiver(nullptr);
     TakeStart();
     m_target = point;
@@ -310,6 +312,7 @@ int32_t PaPass::SetUpToPoint(const Vector3& point, float power) {
 
 int32_t PaPass::SetUpToReceiver(Player* receiver, float power) {
     m_targetFlags = kTargetNamed;
+    m_fRunLead = -1.0f;
     TakeStart();
     SetReceiver(receiver);
     if (!CheckOneTwo()) return 0;
@@ -328,11 +331,35 @@ int32_t PaPass::SetUpToReceiver(Player* receiver, float power) {
     return 1;
 }
 
+int32_t PaPass::SetUpToReceiverAlong(Player* receiver, const Vector3& run, float lead, float power) {
+    const Vector3 u = GroundUnit(run);
+    if (!receiver || receiver == GetPlayer() || u.LengthSquared() == 0.0f) return 0;
+    m_targetFlags = kTargetNamed;
+    m_bReceiverFixed = 1;
+    TakeStart();
+    SetReceiver(receiver);
+    if (!CheckOneTwo()) return 0;
+    m_fPower = power;
+    m_vRun = u;
+    m_fRunLead = lead > 0.0f ? lead : 0.0f;
+    PlaceAlongRun();
+    StartContactMotion();
+    return 1;
+}
+
+void PaPass::PlaceAlongRun() {
+    const Vector3 at = m_pReceiver->GetPosition();
+    m_target = Vector3(at.x + m_fRunLead * m_vRun.x, kBallRadius, at.z + m_fRunLead * m_vRun.z, 1.0f);
+    const Vector3 way = Ground(m_target - m_origin);
+    m_direction = way.LengthSquared() > 0.0f ? GroundUnit(way) : m_vRun;
+}
+
 int32_t PaPass::PassTo(Player* receiver) {
     Player* passer = GetPlayer();
     if (!receiver || receiver == passer)
         return SetUpTowards(passer ? passer->GetOrientation() : m_direction, 1.0f);
     m_bReceiverFixed = 1;
+    m_fRunLead = -1.0f;
     if (!IsAirPass()) return SetUpToReceiver(receiver, 1.0f);
     SetReceiver(receiver);
     if (!CheckOneTwo()) return 0;
@@ -575,6 +602,10 @@ void PaPass::Retarget() {
     }
     if (m_targetFlags == kTargetAlongDirection || (m_targetFlags & kTargetAlongDirection) != 0) {
         ChooseTarget(m_target);
+        return;
+    }
+    if (m_pReceiver && IsAlongRun()) {
+        PlaceAlongRun();
         return;
     }
     if (m_pReceiver && m_pAssessment) {

@@ -153,6 +153,11 @@ public:
     // To a point (w 1) with no receiver, or along a direction (w 0).
     virtual int32_t SetUpToPoint(const Vector3& point, float power);
     int32_t SetUpToReceiver(Player* receiver, float power);
+    // To a named receiver into the space ahead of him: the target lies the
+    // lead along his run from where he stands, and follows him there until
+    // the strike. Refused without a receiver or a run.
+    int32_t SetUpToReceiverAlong(Player* receiver, const Vector3& run, float lead, float power);
+    bool IsAlongRun() const { return m_fRunLead >= 0.0f; }
     virtual int32_t PassTo(Player* receiver);
     Player* GetReceiver() const;
     void SetReceiver(Player* receiver);
@@ -249,6 +254,8 @@ protected:
     // A pass given up unstruck lets its passer's ball go (not a keeper's).
     static void LetGoOfUnstruckBall(Player* passer);
     bool IsSetPieceVariant() const;
+    // The target the lead along the receiver's run from him.
+    void PlaceAlongRun();
 
     Player* m_pReceiver = nullptr;
     DistanceRange m_ranges[2];
@@ -288,6 +295,9 @@ protected:
     float m_fAngleTolerance = 3.14159265f;
     float m_fSkill = kUnset;
     float m_fTimeToContact = 0.0f;
+    // A pass into the receiver's run: its direction and lead (-1 none).
+    Vector3 m_vRun{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fRunLead = -1.0f;
 };
 
 // ---- Ground passes ----

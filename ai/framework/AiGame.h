@@ -97,6 +97,10 @@ public:
     // entry clears it.
     bool IsRequestBlocked() const { return m_requestBlock != 0; }
     void SetRequestBlocked(bool blocked) { m_requestBlock = blocked ? 1 : 0; }
+    // Set once a goal kick's taker has passed his wait and moved the phases
+    // on; cleared when the next goal kick begins.
+    bool IsGoalKickTaken() const { return m_goalKickTaken != 0; }
+    void SetGoalKickTaken(bool taken) { m_goalKickTaken = taken ? 1 : 0; }
 
     // Frees the states that have left.
     void FreeReleasedStates();
@@ -127,6 +131,7 @@ private:
     uint8_t m_restartPending = 0;
     uint8_t m_forcedAccept = 0;
     uint8_t m_requestBlock = 0;
+    uint8_t m_goalKickTaken = 0;
     GameState* m_pReleased = nullptr;
     bool m_teamUpdatesSkipped = false;
 };

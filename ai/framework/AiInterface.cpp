@@ -250,6 +250,11 @@ int32_t Interface::IsSetPieceUnderway() const {
     return phase == 1 || phase == 2 ? 1 : 0;
 }
 
+int32_t Interface::IsGoalKickTaken() const {
+    const Game* game = Game::m_pInstance;
+    return game && game->IsGoalKickTaken() ? 1 : 0;
+}
+
 int32_t Interface::GetSetPieceShotState(int32_t& shooting) const {
     shooting = 0;
     if (SetPiecePhase() != 1) return 0;

@@ -76,6 +76,8 @@ public:
     void GetSetPieceTakerEntity(PlayerEntity*& entity);
     int32_t IsSetPieceInFirstPhase() const;
     int32_t IsSetPieceUnderway() const;
+    // The last goal kick's taker has passed his wait (until the next one).
+    int32_t IsGoalKickTaken() const;
     int32_t GetSetPieceShotState(int32_t& shooting) const;
     int32_t IsSetPieceTakerShooting() const;
     int32_t IsSetPieceShotInFlight() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/ballplay/BallUserTactics.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -22,6 +23,13 @@ namespace Ai {
 namespace {
 
 constexpr float kBallRadius = 0.108f;
+
+// A computer side's tactics say whether they are ready to choose; no
+// tactics, or a human side's, hold nobody up.
+bool AreTacticsReady(const Player* player) {
+    auto* tactics = static_cast<BallUserTactics*>(player ? player->GetBallUserContext() : nullptr);
+    return !tactics || !tactics->IsCpu() || static_cast<CpuBallUserTactics*>(tactics)->CanChoose() != 0;
+}
 
 TrCorner* CornerRoleOf(const Team* team) {
     TeamRole* front = team ? team->GetFrontRole() : nullptr;
@@ -242,6 +250,9 @@ void PrCornerTaker::StartRunUp() {
         PrRunUpTaker::StartRunUp();
         return;
     }
+    // Past his wait the computer taker steps up once his ball-use tactics
+    // are ready; until then he is asked again every frame.
+    if (!AreTacticsReady(GetPlayer())) return;
     MarkRunUp();
     if (Player* taker = GetPlayer()) Restart::RunUpToBall(*taker, KickDirection(), true);
     PrRunUpTaker::StartRunUp();

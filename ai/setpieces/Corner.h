@@ -77,6 +77,8 @@ public:
 
     explicit PrCornerTaker(Player* player);
     int32_t GetChoiceCount() const override { return 1; }
+    // The computer's kick, once his ball-use tactics report themselves
+    // ready (he keeps waiting while they do not).
     void StartRunUp() override;
 
     // The run-up spot by the ball's quadrant and the foot flag (the pitch's

@@ -52,6 +52,11 @@ void GsGoalKick::PlaceBallAtSpot() {
 
 // ---- The team role ----
 
+void TrGoalKick::Enter() {
+    TrSetPiece::Enter();
+    if (Game* game = Game::m_pInstance) game->SetGoalKickTaken(false);
+}
+
 Player* TrGoalKick::ChooseTaker() const {
     const Team* team = GetTeam();
     if (!team || team->GetPlayerCount() == 0) return nullptr;
@@ -118,10 +123,17 @@ Vector3 PrGoalKickTaker::KickDirection() const {
     return Restart::GroundDirection(Restart::BallOnGround(), Vector3(goalX, 0.0f, 0.0f, 1.0f));
 }
 
+void PrGoalKickTaker::TakeKick(int32_t computer) {
+    // Both teams' roles have just left their wait.
+    if (Game* game = Game::m_pInstance) game->SetGoalKickTaken(true);
+    PrRunUpTaker::TakeKick(computer);
+}
+
 void PrGoalKickTaker::StartRunUp() {
     if (HasRunUp()) return;
     MarkRunUp();
     PrRunUpTaker::StartRunUp();
+    if (Game* game = Game::m_pInstance) game->SetGoalKickTaken(true);
     Player* taker = GetPlayer();
     const Team* team = taker ? taker->GetTeam() : nullptr;
     if (!taker || !team) return;

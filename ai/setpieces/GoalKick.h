@@ -31,6 +31,8 @@ public:
     static constexpr float kAreaClearance = 0.2f;
 
     explicit TrGoalKick(Team* team) : TrSetPiece(team, CLASS_TRGOALKICK) {}
+    // A new goal kick has not been taken yet.
+    void Enter() override;
     // The taker his taker role until the kick; keepers the set-piece
     // keeper's; the others the goal kick's.
     int32_t SelectPlayerRole(Player* player) override;
@@ -52,6 +54,8 @@ public:
 
     explicit PrGoalKickTaker(Player* player);
     int32_t GetChoiceCount() const override { return 2; }
+    // Past his wait: the game's goal kick counts as taken.
+    void TakeKick(int32_t computer) override;
     void StartRunUp() override;
 
     // 3.5 to 5.5 m behind the ball, 25 to 45 degrees off the line to the

@@ -16,6 +16,7 @@
 #include "ai/setpieces/FreeKickWall.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/SetPieceTakers.h"
+#include "ai/setpieces/ThrowIn.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "core/Xml.h"
@@ -541,6 +542,7 @@ PlayerAction* ArrowTargetSelector::MakeAction(const Vector3& stickIn) {
                 delete thrown;
                 return nullptr;
             }
+            if (TrThrowIn* role = TrThrowIn::OfTakingTeam(taker)) role->RecordThrowTarget(thrown->GetTarget());
             return thrown;
         }
         default: return nullptr;

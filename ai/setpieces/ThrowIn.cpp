@@ -368,6 +368,28 @@ Vector3 TrThrowIn::GetSetPieceDirection() const {
     return Vector3(0.0f, 0.0f, GetSpot().z > 0.0f ? -1.0f : 1.0f, 1.0f);
 }
 
+TrThrowIn* TrThrowIn::OfTakingTeam(const Player* player) {
+    const Team* team = player ? player->GetTeam() : nullptr;
+    TeamRole* front = team ? team->GetFrontRole() : nullptr;
+    if (!front || !front->IsA(CLASS_TRTHROWIN)) return nullptr;
+    auto* role = static_cast<TrThrowIn*>(front);
+    return role->GetSetPieceTaker() ? role : nullptr;
+}
+
+void TrThrowIn::RecordThrowTarget(const Vector3& target) {
+    const Team* team = GetTeam();
+    const Player* thrower = GetSetPieceTaker();
+    Player* nearest = nullptr;
+    float best = 0.0f;
+    for (int32_t i = 0; team && i < team->GetPlayerCount(); ++i) {
+        Player* mate = team->GetPlayer(i);
+        if (!mate || mate == thrower) continue;
+        const float d = Restart::GroundDistanceSquared(mate->GetPosition(), target);
+        if (!nearest || d < best) nearest = mate, best = d;
+    }
+    m_pReceiver = nearest;
+}
+
 void TrThrowIn::UpdateRunningPhase() {
     Player* receiver = m_pReceiver;
     Team* team = GetTeam();

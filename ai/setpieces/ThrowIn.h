@@ -75,6 +75,12 @@ public:
     int32_t GetHighlightedOption() const { return m_highlight; }
     void SetThrowReceiver(Player* player) { m_pReceiver = player; }
     Player* GetThrowReceiver() const { return m_pReceiver; }
+    // The thrower's team-mate nearest the throw's target becomes its
+    // receiver.
+    void RecordThrowTarget(const Vector3& target);
+    // The throw-in role of the player's team while it takes a throw-in, or
+    // null.
+    static TrThrowIn* OfTakingTeam(const Player* player);
     int32_t GetSpotCount() const { return m_spotCount; }
 
     // Whether the ball lies less than half the pitch from the team's own

@@ -324,29 +324,25 @@ bool PrThrowInTaker::ChooseCpuThrow() {
     Vector3 direction;
     const bool intoSpace = FindThrowIntoSpace(receiver, direction);
     auto* th = new PaThrowIn(thrower);
-    if (!intoSpace && th->SetUpToReceiver(receiver, 1.0f)) {
-        platform::Printf("AI: throw-in: player %d throws to player %d\n", int(thrower->GetPlayerId()),
+    int32_t accepted = intoSpace ? 0 : th->SetUpToReceiver(receiver, 1.0f);
+    if (!accepted) {
+        // Into the space along the sampled direction; a throw to his feet
+        // that is refused goes on along the way from the thrower to him.
+        const Vector3 run = intoSpace ? direction : Restart::GroundDirection(thrower->GetPosition(), receiver->GetPosition());
+        accepted = th->SetUpToReceiverAlong(receiver, run, kSampleDistance, 1.0f);
+    }
+    if (!accepted) {
+        platform::Printf("AI: throw-in: player %d found no throw to player %d\n", int(thrower->GetPlayerId()),
                          int(receiver->GetPlayerId()));
-        th->Start();
-        return true;
+        delete th;
+        return false;
     }
-    // Into space: to the sampled point 5 m from him. A throw to his feet
-    // that is refused is set up once more along the way from the thrower to
-    // him, to where he stands.
-    const Vector3 at = receiver->GetPosition();
-    const Vector3 point = intoSpace ? Vector3(at.x + kSampleDistance * direction.x, 0.0f,
-                                              at.z + kSampleDistance * direction.z, 1.0f)
-                                    : Vector3(at.x, 0.0f, at.z, 1.0f);
-    if (th->SetUpToPoint(point, 1.0f)) {
-        platform::Printf("AI: throw-in: player %d throws %s for player %d\n", int(thrower->GetPlayerId()),
-                         intoSpace ? "into space" : "along the way", int(receiver->GetPlayerId()));
-        th->Start();
-        return true;
-    }
-    platform::Printf("AI: throw-in: player %d found no throw to player %d\n", int(thrower->GetPlayerId()),
+    platform::Printf("AI: throw-in: player %d throws %s player %d\n", int(thrower->GetPlayerId()),
+                     th->IsAlongRun() ? (intoSpace ? "into space for" : "along the way for") : "to",
                      int(receiver->GetPlayerId()));
-    delete th;
-    return false;
+    if (TrThrowIn* role = TrThrowIn::OfTakingTeam(thrower)) role->SetThrowReceiver(receiver);
+    th->Start();
+    return true;
 }
 
 // ---- The pass buttons ----

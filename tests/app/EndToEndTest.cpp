@@ -500,9 +500,16 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     const std::string kickOff = "AI: state GSKICKOFF -> GSNORMALPLAY";
     int kickOffs = 0;
     for (size_t at = first.output.find(kickOff); at != std::string::npos; at = first.output.find(kickOff, at + 1)) {
-        ++kickOffs;
         const size_t next = first.output.find("AI: state ", at + kickOff.size());
         const std::string play = first.output.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        // A kick-off taken after time is up (a goal in the last second) is
+        // ended by the whistle before anyone reaches the ball.
+        const std::string following =
+            next == std::string::npos ? "" : first.output.substr(next, first.output.find('\n', next) - next);
+        if (following.find("-> GSENDOF") != std::string::npos &&
+            play.find("AI: reception winner") == std::string::npos)
+            continue;
+        ++kickOffs;
         EXPECT_TRUE(InOrder(play, {"AI: reception start", "AI: reception winner player", "AI: reception won by",
                                    "AI: possessor "}))
             << play;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiClock.h"
@@ -13,6 +16,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/RefereeDecision.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/Corner.h"
 #include "ai/setpieces/GoalKick.h"
@@ -151,18 +155,29 @@ TEST_F(Restarts, AGoalKickClearsThePenaltyAreaAndKicksAfterItsWait) {
         EXPECT_TRUE(role->KeepOnPitch(outside, true));
         EXPECT_FLOAT_EQ(outside.x, -20.0f);
     }
-    // The computer keeper kicks long after 1.5 s and play goes on.
+    // The computer keeper kicks long after 1.5 s and play goes on; the
+    // game's goal kick counts as taken once he has passed his wait, not
+    // before.
+    Ai::Interface& facade = *Ai::Interface::m_pInstance;
+    EXPECT_EQ(facade.IsGoalKickTaken(), 0);
     Ai::Player* keeper = T(0).GetKeeper();
-    float kickedAt = -1.0f;
+    float kickedAt = -1.0f, takenAt = -1.0f;
     for (int i = 0; i < 80 && kickedAt < 0.0f; ++i) {
         m_match->Run(1);
+        if (takenAt < 0.0f && facade.IsGoalKickTaken()) takenAt = home->GetElapsedTime(Ai::GetAiTime());
         if (keeper->GetCurrentAction() && keeper->GetCurrentAction()->IsA(Ai::CLASS_PAGOALKICK))
             kickedAt = home->GetElapsedTime(Ai::GetAiTime());
     }
     ASSERT_GT(kickedAt, 0.0f);
     EXPECT_GT(kickedAt, Ai::PrGoalKickTaker::kComputerRunUp);
+    EXPECT_GT(takenAt, 0.7f);
+    EXPECT_LE(takenAt, kickedAt);
     for (int i = 0; i < 80 && Game().GetStateId() == Ai::CLASS_GSGOALKICK; ++i) m_match->Run(1);
     EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    // It stays taken in play; the next goal kick begins untaken.
+    EXPECT_EQ(facade.IsGoalKickTaken(), 1);
+    EnterDirectly(Ai::CLASS_GSGOALKICK, 1, 53.0f, 5.0f);
+    EXPECT_EQ(facade.IsGoalKickTaken(), 0);
 }
 
 // ---- Corner ----
@@ -269,6 +284,58 @@ TEST_F(Restarts, ACornerMarksEveryAttackingSpotAndKeepsItsDistances) {
         Vector3 far(ball.x - 12.0f, 0.0f, ball.z + 12.0f, 1.0f);
         EXPECT_TRUE(c.role->KeepOnPitch(far, true));
     }
+}
+
+// Computer tactics that are never ready to choose.
+class UnreadyTactics : public Ai::CpuBallUserTactics {
+public:
+    using CpuBallUserTactics::CpuBallUserTactics;
+    int32_t CanChoose() override { return 0; }
+};
+
+// Ball play that remakes a player's tactics as unready ones.
+struct UnreadyBallPlay : Ai::BallPlayServices {
+    Ai::BallUserContext* RemakeBallUserContext(Ai::Player* player, Ai::BallUserContext& old) override {
+        auto& from = static_cast<Ai::BallUserTactics&>(old);
+        auto* made = new UnreadyTactics(player);
+        made->Assign(from);
+        made->TakeReferencesFrom(from);
+        made->TakeListPlaceFrom(from);
+        return made;
+    }
+};
+
+// The computer corner taker steps up past his wait only once his ball-use
+// tactics are ready, and then kicks.
+TEST_F(Restarts, TheCornerTakerWaitsForHisTactics) {
+    ASSERT_EQ(PutOut(1, 53.5f, -5.0f), Ai::CLASS_GSCORNER);
+    auto* role = RoleOf<Ai::TrCorner>(0, Ai::CLASS_TRCORNER);
+    ASSERT_NE(role, nullptr);
+    Ai::Player* taker = role->GetSetPieceTaker();
+    ASSERT_NE(taker, nullptr);
+    for (int i = 0; i < 5 && taker->GetCurrentRoleId() != Ai::CLASS_PRCORNERTAKER; ++i) m_match->Run(1);
+    ASSERT_EQ(taker->GetCurrentRoleId(), Ai::CLASS_PRCORNERTAKER);
+    ASSERT_NE(taker->GetBallUserContext(), nullptr);
+    // His tactics remade unready, as a change of side control remakes them.
+    auto remake = [&](Ai::BallPlayServices* services) {
+        Ai::BallPlayServices* saved = &Ai::GameServices::BallPlay();
+        if (services) Ai::GameServices::Register(services);
+        taker->OnSideControlChanged(true, false);
+        Ai::GameServices::Register(saved);
+    };
+    UnreadyBallPlay unready;
+    remake(&unready);
+    auto* corner = static_cast<Ai::PrCornerTaker*>(taker->GetCurrentRole());
+    for (int i = 0; i < 40; ++i) m_match->Run(1);
+    EXPECT_GT(corner->GetElapsedTime(Ai::GetAiTime()), 2.0f * Ai::PrCornerTaker::kComputerRunUp);
+    EXPECT_FALSE(corner->HasRunUp());
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSCORNER);
+    EXPECT_EQ(role->GetPhase(), 0);
+    // Ready again: he kicks at once.
+    remake(nullptr);
+    for (int i = 0; i < 30 && Game().GetStateId() == Ai::CLASS_GSCORNER; ++i) m_match->Run(1);
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    EXPECT_EQ(Game().GetBall().GetLastPlayedBy(), taker);
 }
 
 // ---- Throw-in ----
@@ -455,6 +522,136 @@ TEST_F(Restarts, ThroughBallThrowsAtOnceAndTheComputerWaits) {
     EXPECT_TRUE(taker->IsQuickThrow());
     ASSERT_NE(thrower->GetCurrentAction(), nullptr);
     EXPECT_TRUE(thrower->GetCurrentAction()->IsA(Ai::CLASS_PATHROWIN));
+}
+
+// A throw set up into the receiver's run aims the lead ahead of him along
+// it and follows him there until the strike; without a receiver or a run
+// it is refused.
+TEST_F(Restarts, AThrowIntoTheRunLeadsTheReceiver) {
+    EnterDirectly(Ai::CLASS_GSTHROWIN, 0, 0.0f, 36.5f);
+    auto* role = RoleOf<Ai::TrThrowIn>(0, Ai::CLASS_TRTHROWIN);
+    ASSERT_NE(role, nullptr);
+    Ai::Player* thrower = role->GetSetPieceTaker();
+    Ai::Player* receiver = role->GetShortOption(1);
+    ASSERT_NE(thrower, nullptr);
+    ASSERT_NE(receiver, nullptr);
+    struct Case {
+        float runX, runZ, lead;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 5.0f, true},     // ahead along the touch line
+        {-0.6f, -0.8f, 5.0f, true},   // back and into the pitch
+        {3.0f, 0.0f, 5.0f, true},     // the run need not be a unit
+        {0.0f, 0.0f, 5.0f, false},    // no run
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "run " << c.runX << " " << c.runZ);
+        receiver->SetPosition(Vector3(4.0f, 0.0f, 26.0f, 1.0f));
+        std::unique_ptr<Ai::PaThrowIn> made(new Ai::PaThrowIn(thrower));
+        Ai::PaThrowIn& thrown = *made;
+        ASSERT_EQ(thrown.SetUpToReceiverAlong(receiver, Vector3(c.runX, 0.0f, c.runZ, 0.0f), c.lead, 1.0f) != 0,
+                  c.accepted);
+        if (!c.accepted) continue;
+        const float n = std::sqrt(c.runX * c.runX + c.runZ * c.runZ);
+        const float ux = c.runX / n, uz = c.runZ / n;
+        EXPECT_EQ(thrown.GetReceiver(), receiver);
+        EXPECT_TRUE(thrown.IsAlongRun());
+        EXPECT_NEAR(thrown.GetTarget().x, 4.0f + c.lead * ux, 1e-4f);
+        EXPECT_NEAR(thrown.GetTarget().z, 26.0f + c.lead * uz, 1e-4f);
+        // He has moved on by the strike: the target keeps its lead on him.
+        receiver->SetPosition(Vector3(6.0f, 0.0f, 25.0f, 1.0f));
+        thrown.AimAtStrike();
+        EXPECT_NEAR(thrown.GetTarget().x, 6.0f + c.lead * ux, 1e-4f);
+        EXPECT_NEAR(thrown.GetTarget().z, 25.0f + c.lead * uz, 1e-4f);
+    }
+    std::unique_ptr<Ai::PaThrowIn> nobody(new Ai::PaThrowIn(thrower));
+    EXPECT_EQ(nobody->SetUpToReceiverAlong(nullptr, Vector3(1.0f, 0.0f, 0.0f, 0.0f), 5.0f, 1.0f), 0);
+    EXPECT_EQ(nobody->SetUpToReceiverAlong(thrower, Vector3(1.0f, 0.0f, 0.0f, 0.0f), 5.0f, 1.0f), 0);
+}
+
+// A computer throw records its receiver with the team role and throws to
+// his feet or the sampled 5 m into his run.
+TEST_F(Restarts, AComputerThrowRecordsItsReceiver) {
+    int32_t intoSpace = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Ai::Random::FloatGenerator().Seed(seed);
+        ASSERT_EQ(PutOut(0, 10.0f * float(seed) - 30.0f, -36.5f), Ai::CLASS_GSTHROWIN);
+        auto* role = RoleOf<Ai::TrThrowIn>(1, Ai::CLASS_TRTHROWIN);
+        ASSERT_NE(role, nullptr);
+        Ai::Player* thrower = role->GetSetPieceTaker();
+        ASSERT_NE(thrower, nullptr);
+        const Ai::PaPass* thrown = nullptr;
+        for (int i = 0; i < 60 && !thrown; ++i) {
+            m_match->Run(1);
+            const Ai::PlayerAction* action = thrower->GetCurrentAction();
+            if (action && action->IsA(Ai::CLASS_PATHROWIN)) thrown = static_cast<const Ai::PaPass*>(action);
+        }
+        ASSERT_NE(thrown, nullptr);
+        Ai::Player* receiver = thrown->GetReceiver();
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_NE(receiver, thrower);
+        EXPECT_EQ(role->GetThrowReceiver(), receiver);
+        if (thrown->IsAlongRun()) {
+            ++intoSpace;
+            // Along one of the eleven sample directions, 5 m from him.
+            const Vector3 at = receiver->GetPosition(), target = thrown->GetTarget();
+            const float dx = target.x - at.x, dz = target.z - at.z;
+            EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), Ai::PrThrowInTaker::kSampleDistance, 1e-3f);
+            float best = -2.0f;
+            for (int32_t k = 0; k < Ai::PrThrowInTaker::kSamples; ++k) {
+                const Vector3 d = Ai::PrThrowInTaker::SampleDirection(k);
+                best = std::max(best, (dx * d.x + dz * d.z) / Ai::PrThrowInTaker::kSampleDistance);
+            }
+            EXPECT_NEAR(best, 1.0f, 1e-4f);
+        }
+        for (int i = 0; i < 60 && Game().GetStateId() == Ai::CLASS_GSTHROWIN; ++i) m_match->Run(1);
+        ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    }
+    EXPECT_GT(intoSpace, 0);
+}
+
+// A human thrower's throw names the team-mate nearest its target as the
+// receiver, who is handed the pad for the ball's flight and keeps it.
+TEST_F(Restarts, AHumanThrowHandsTheReceiverThePad) {
+    Ai::Controller pad(0);
+    T(0).AddController(&pad);
+    EnterDirectly(Ai::CLASS_GSTHROWIN, 0, 0.0f, 36.5f);
+    auto* role = RoleOf<Ai::TrThrowIn>(0, Ai::CLASS_TRTHROWIN);
+    ASSERT_NE(role, nullptr);
+    Ai::Player* thrower = role->GetSetPieceTaker();
+    ASSERT_NE(thrower, nullptr);
+    for (int i = 0; i < 12 && thrower->GetCurrentRoleId() != Ai::CLASS_PRTHROWINTAKER; ++i) m_match->Run(1);
+    ASSERT_EQ(thrower->GetCurrentRoleId(), Ai::CLASS_PRTHROWINTAKER);
+    auto* taker = static_cast<Ai::PrThrowInTaker*>(thrower->GetCurrentRole());
+    for (int i = 0; i < 12 && !taker->IsStarted(); ++i) m_match->Run(1);
+    ASSERT_TRUE(taker->IsStarted());
+    EXPECT_EQ(pad.GetPlayer(), thrower);
+    EXPECT_EQ(role->GetThrowReceiver(), nullptr);
+    ASSERT_EQ(taker->OnGroundPassThrow(nullptr), 1);
+    const Ai::PlayerAction* action = thrower->GetCurrentAction();
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->IsA(Ai::CLASS_PATHROWIN));
+    const Vector3 target = static_cast<const Ai::PaPass*>(action)->GetTarget();
+    Ai::Player* receiver = role->GetThrowReceiver();
+    ASSERT_NE(receiver, nullptr);
+    for (int32_t i = 0; i < T(0).GetPlayerCount(); ++i) {
+        Ai::Player& mate = P(0, i);
+        if (&mate == thrower) continue;
+        EXPECT_LE(GroundDistance(receiver->GetPosition(), target), GroundDistance(mate.GetPosition(), target))
+            << "player " << i;
+    }
+    // Handed over while the throw is under way, and not taken back.
+    int32_t held = 0, frames = 0;
+    for (; frames < 40 && Game().GetStateId() == Ai::CLASS_GSTHROWIN; ++frames) {
+        m_match->Run(1);
+        if (pad.GetPlayer() == receiver) ++held;
+    }
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    EXPECT_EQ(pad.GetPlayer(), receiver);
+    EXPECT_GE(held, frames - 1);
+    T(0).RemoveController(&pad);
 }
 
 // ---- Every line, both teams ----
