@@ -261,8 +261,10 @@ TEST_F(KeeperWithBall, ReleaseStyleFollowsHisFlagAndCarriesTheSpin) {
         if (c.spin) {
             const float curl = static_cast<Ai::PaPass*>(pass)->GetSpin().y;
             EXPECT_FLOAT_EQ(spin, curl);
-            // A thrown ball curls; the curl's sign follows the release.
-            if (c.stage) EXPECT_NE(curl, 0.0f);
+            // A thrown ball curls.
+            if (c.stage) {
+                EXPECT_NE(curl, 0.0f);
+            }
         }
         m_keeper->FinishAction();
     }
