@@ -137,9 +137,11 @@ TEST_F(AnimatedKeeper, AFastShotAsideIsSavedWithinHisReachElseTheDiveMisses) {
         float aside;
         bool saved;
     };
-    const Case cases[] = {{2.0f, true}, {10.0f, false}};
+    const Case cases[] = {{10.0f, false}, {2.0f, true}, {2.5f, true}};
     for (const Case& c : cases) {
         Stand(1.0f, 0.0f);
+        // Settled in his stance: his reach is timed from standing.
+        m_match.Run(25);
         const float t = 18.0f / 24.0f;
         Strike(18.0f, 0.0f, 0.3f, 24.0f, 0.9f / t + 4.905f * t, c.aside / t);
         m_match.Run(1);
