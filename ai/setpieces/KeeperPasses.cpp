@@ -16,10 +16,16 @@ namespace Ai {
 namespace {
 
 // The release motion's plan: a pass motion (type 1) whose motion id 4 makes
-// it the keeper's, facing the other goal.
+// it the keeper's, facing the other goal. Its detail is the release's style:
+// the ground release is always underarm; the air release is underarm too for
+// a keeper whose footedness flag is set (the same flag that gives a field
+// player's kicks their foot code), overarm otherwise.
 constexpr int32_t kReleaseMotionId = 4;
 constexpr int32_t kOverarmRelease = 10;
 constexpr int32_t kUnderarmRelease = 11;
+// The plan's keeper value that carries the release's spin (the motion
+// choice reads its sign).
+constexpr int32_t kParamReleaseSpin = 44;
 constexpr int32_t kAirSelection = 1;
 constexpr int32_t kGroundSelection = 2;
 constexpr int32_t kFacePoint = 1;
@@ -42,7 +48,7 @@ Vector3 OtherGoalCentre(const Player* keeper) {
 // line runs from there to the target, and the contact comes at the time the
 // pass gave.
 MotionUnit::CServerSidePlan* MakeReleasePlan(Player* keeper, int32_t detail, int32_t selection, int32_t passType,
-                                             const Vector3& target, float toContact) {
+                                             const Vector3& target, float toContact, const float* spin) {
     MotionUnit::CServerSidePlan* plan = CreatePlan(keeper);
     plan->AddReference();
     SetPlanValue(*plan, kPlanValueType, kBallPlayPlanStrike);
@@ -56,6 +62,7 @@ MotionUnit::CServerSidePlan* MakeReleasePlan(Player* keeper, int32_t detail, int
     SetPlanValue(*plan, kPlanValueSelection, selection);
     SetPlanValue(*plan, kPlanValueApproach, kFacePoint);
     SetPlanFacingPoint(*plan, OtherGoalCentre(keeper));
+    if (spin) plan->SetFloatParam(kParamReleaseSpin, *spin);
     if (ValidatePlan(*plan)) return plan;
     plan->Release();
     return nullptr;
@@ -111,12 +118,12 @@ void PaKeeperRelease<Pass>::Update() {
 }
 
 template <class Pass>
-int32_t PaKeeperRelease<Pass>::StartReleaseMotion(int32_t detail, int32_t selection) {
+int32_t PaKeeperRelease<Pass>::StartReleaseMotion(int32_t detail, int32_t selection, const float* spin) {
     Player* keeper = this->GetPlayer();
     if (!keeper) return 0;
     const float toContact = this->m_fContactTime - GetAiTime();
     MotionUnit::CServerSidePlan* plan =
-        MakeReleasePlan(keeper, detail, selection, this->GetLoftKind(), this->m_target, toContact);
+        MakeReleasePlan(keeper, detail, selection, this->GetLoftKind(), this->m_target, toContact, spin);
     if (!plan) return 0;
     this->AdoptStrikePlan(plan);
     plan->Release();
@@ -133,13 +140,21 @@ PaKeeperAirPass::PaKeeperAirPass(Player* player) : PaKeeperRelease(player, CLASS
     PaAirPass::SetRanges();
 }
 
+int32_t PaKeeperAirPass::ReleaseDetail(const Player* keeper) {
+    return keeper && keeper->GetFootFlag() ? kUnderarmRelease : kOverarmRelease;
+}
+
 int32_t PaKeeperAirPass::StartPassMotion() {
     if (!GetPlayer()) return 0;
     if (IsDrop()) {
         m_target = m_vStartPoint;
         m_target.y = KeeperRelease::kDropDepth;
     }
-    return StartReleaseMotion(kOverarmRelease, kAirSelection);
+    // The spin the strike will give the ball, so that the motion matches
+    // it; the strike works it out again (and limits it) from its own origin.
+    ComputeLaunch();
+    const float spin = m_vSpin.y;
+    return StartReleaseMotion(ReleaseDetail(GetPlayer()), kAirSelection, &spin);
 }
 
 float PaKeeperAirPass::SetUpLaunch(float distance) {
@@ -187,7 +202,9 @@ PaKeeperGroundPass::PaKeeperGroundPass(Player* player) : PaKeeperRelease(player,
     m_eventKind = kDistributionGroundThrow;
 }
 
-int32_t PaKeeperGroundPass::StartPassMotion() { return StartReleaseMotion(kUnderarmRelease, kGroundSelection); }
+int32_t PaKeeperGroundPass::StartPassMotion() {
+    return StartReleaseMotion(kUnderarmRelease, kGroundSelection, nullptr);
+}
 
 float PaKeeperGroundPass::SetUpLaunch(float distance) {
     (void)distance;

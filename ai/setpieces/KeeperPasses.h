@@ -54,8 +54,9 @@ public:
 
 protected:
     // The release motion towards the pass's target, the strike at its
-    // contact time; 0 when the motion unit cannot play it.
-    int32_t StartReleaseMotion(int32_t detail, int32_t selection);
+    // contact time, with the ball's spin about the vertical when given; 0
+    // when the motion unit cannot play it.
+    int32_t StartReleaseMotion(int32_t detail, int32_t selection, const float* spin);
 
 private:
     // While the ball is not struck he holds it.
@@ -65,6 +66,10 @@ private:
 class PaKeeperAirPass : public PaKeeperRelease<PaAirPass> {
 public:
     explicit PaKeeperAirPass(Player* player);
+
+    // The air release's style for the keeper: 11 (underarm) when his
+    // footedness flag is set, else 10 (overarm).
+    static int32_t ReleaseDetail(const Player* keeper);
 
     int32_t StartPassMotion() override;
     void CheckPassLane() override;

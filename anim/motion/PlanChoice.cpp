@@ -82,6 +82,24 @@ float TravelTime(const SMotionRecord& h, const float* target, float speed) {
     return d.length / speed + kTravelTurnAllowance * turn;
 }
 
+// The point a keeper's save is run to: the target moved by the save check's
+// offset, or, without one, brought towards the hand-over position by the
+// entry's reach (never past it).
+void ApplySaveReach(const CServerSidePlan::SWorkValues& w, const SMotionRecord& h, float target[4]) {
+    if (w.offsetVector[0] != 0.0f || w.offsetVector[1] != 0.0f) {
+        target[2] += w.offsetVector[0];
+        target[0] += w.offsetVector[1];
+        return;
+    }
+    const MotionVector p = Resolved(h.position);
+    if (!(w.reachDistance > 0.0f) || !p.HasXY()) return;
+    const float dz = target[2] - p.x, dx = target[0] - p.y;
+    const float d = std::hypot(dz, dx);
+    const float keep = d > w.reachDistance ? (d - w.reachDistance) / d : 0.0f;
+    target[2] = p.x + dz * keep;
+    target[0] = p.y + dx * keep;
+}
+
 }  // namespace
 
 int32_t GetPlanProfileIndex(const CServerSidePlan& plan) {
@@ -351,7 +369,14 @@ bool CServerSidePlan::Prepare() {
         if (has41 && t41 > 0.0f) speed = 0.0f;
         // A standing character makes for the target at the speed asked of him.
         if (!(speed > 0.0f)) speed = TargetSpeed(*this);
-        const float* target = Params().vectors[kParamTarget - 25];
+        // A keeper's save is played from where his dive's reach meets the
+        // ball: the reach check left that as the offset from the target (the
+        // save check) or as the entry's reach: only the way to that point is
+        // run, not the way to the ball.
+        float target[4];
+        for (int32_t i = 0; i < 4; ++i) target[i] = Params().vectors[kParamTarget - 25][i];
+        if (GetType() == kPlanKeeperSave && category == kCategoryOneStep)
+            ApplySaveReach(CurrentWorkValues(), h, target);
         float travel = TravelTime(h, target, speed);
         startTime = travel;
         if (timed56) SetFloatParam(kParamTime, travel), t40 = travel;

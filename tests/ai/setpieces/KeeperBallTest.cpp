@@ -17,6 +17,7 @@
 #include "ai/setpieces/KeeperPasses.h"
 #include "ai/setpieces/KeeperPossession.h"
 #include "ai/setpieces/KeeperReceiving.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
 #include "tests/common/MatchHarness.h"
 
@@ -222,6 +223,52 @@ TEST_F(KeeperWithBall, ThrowOutTapRollsAndHoldThrows) {
         EXPECT_EQ(Release(), pass);
         m_keeper->FinishAction();
     }
+}
+
+// The release motion's style and spin: an air release is underarm (11) only
+// for a keeper whose footedness flag is set, the ground release always; the
+// air releases carry the curl the strike will give the ball, the roll none.
+TEST_F(KeeperWithBall, ReleaseStyleFollowsHisFlagAndCarriesTheSpin) {
+    struct Case {
+        bool flag;
+        int32_t stage;  // of "THROWOUT"; 0 a drop
+        int32_t detail;
+        bool spin;
+    };
+    const Case cases[] = {
+        {false, Ai::kStageOnHold, 10, true}, {true, Ai::kStageOnHold, 11, true}, {false, 0, 10, true},
+        {true, 0, 11, true},                 {false, Ai::kStageOnTap, 11, false}, {true, Ai::kStageOnTap, 11, false},
+    };
+    const bool flag = m_keeper->GetFootFlag();
+    for (const Case& c : cases) {
+        m_keeper->SetFootFlag(c.flag);
+        PrKeeperPossessor* role = GiveBall(1.0f);
+        ASSERT_NE(role, nullptr);
+        if (c.stage) {
+            role->ApplyThrowOut(c.stage, Vector3(-m_s, 0.0f, 0.3f, 0.0f));
+        } else {
+            role->ApplyDropToFeet(Ai::kStageOnTap);
+        }
+        auto* pass = static_cast<Ai::PaOneTime*>(Release());
+        ASSERT_NE(pass, nullptr) << c.flag << " " << c.stage;
+        const MotionUnit::CServerSidePlan* plan = pass->GetPlan();
+        ASSERT_NE(plan, nullptr) << c.flag << " " << c.stage;
+        int32_t detail = -1;
+        EXPECT_TRUE(plan->GetParam(MotionUnit::kParamActionDetail, detail));
+        EXPECT_EQ(detail, c.detail) << c.flag << " " << c.stage;
+        float spin = 0.0f;
+        EXPECT_EQ(plan->GetFloatParam(44, spin), c.spin) << c.flag << " " << c.stage;
+        if (c.spin) {
+            const float curl = static_cast<Ai::PaPass*>(pass)->GetSpin().y;
+            EXPECT_FLOAT_EQ(spin, curl);
+            // A thrown ball curls.
+            if (c.stage) {
+                EXPECT_NE(curl, 0.0f);
+            }
+        }
+        m_keeper->FinishAction();
+    }
+    m_keeper->SetFootFlag(flag);
 }
 
 TEST_F(KeeperWithBall, PuntHeldToFullChargeGoesAtOnceAndOnlyOnce) {

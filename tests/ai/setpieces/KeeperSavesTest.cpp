@@ -128,28 +128,44 @@ TEST_F(AnimatedKeeper, ARolledBallIsCaught) {
     save->ReleaseReference();
 }
 
-// A fast shot 2 m aside of him, head high: no catch reaches it, so the save
-// is tried as a parry; the parry falls just short and its shortfall makes
-// the dive that misses (kind 4).
-TEST_F(AnimatedKeeper, ACatchOutOfReachBecomesAParryThenADiveThatMisses) {
-    Stand(1.0f, 0.0f);
-    const float t = 18.0f / 24.0f;
-    Strike(18.0f, 0.0f, 0.3f, 24.0f, 0.9f / t + 4.905f * t, 2.0f / t);
-    m_match.Run(1);
-    m_data->ClearMissData();
-    m_data->m_bSlowShot = 0;
-    Ai::PlayerAction* out = nullptr;
-    EXPECT_EQ(m_data->ChooseSave(out, 0.0f, true), 0);
-    ASSERT_EQ(out, nullptr);
-    // The parry's shortfall is kept.
-    EXPECT_LE(m_data->m_fMissMargin, 0.3f);
-    EXPECT_LT(m_data->m_fMissTime, 9e20f);
-    m_data->RespondToFailure(out, 0.0f);
-    ASSERT_NE(out, nullptr);
-    ASSERT_TRUE(out->IsA(Ai::CLASS_PAKEEPERMISS));
-    EXPECT_EQ(static_cast<Ai::PaKeeperMiss*>(out)->GetMissKind(), 4);
-    out->AddReference();
-    out->ReleaseReference();
+// A fast shot head high, aside of him: within his dive's reach the save
+// search finds a save (a parry when no catch reaches it); beyond it no catch
+// and no parry reach it, the parry's shortfall is kept and makes the dive
+// that misses (kind 4).
+TEST_F(AnimatedKeeper, AFastShotAsideIsSavedWithinHisReachElseTheDiveMisses) {
+    struct Case {
+        float aside;
+        bool saved;
+    };
+    const Case cases[] = {{10.0f, false}, {2.0f, true}, {2.5f, true}};
+    for (const Case& c : cases) {
+        Stand(1.0f, 0.0f);
+        // Settled in his stance: his reach is timed from standing.
+        m_match.Run(25);
+        const float t = 18.0f / 24.0f;
+        Strike(18.0f, 0.0f, 0.3f, 24.0f, 0.9f / t + 4.905f * t, c.aside / t);
+        m_match.Run(1);
+        m_data->ClearMissData();
+        m_data->m_bSlowShot = 0;
+        Ai::PlayerAction* out = nullptr;
+        EXPECT_EQ(m_data->ChooseSave(out, 0.0f, true), 0) << c.aside;
+        if (c.saved) {
+            ASSERT_NE(out, nullptr) << c.aside;
+            EXPECT_TRUE(out->IsA(Ai::CLASS_PAKEEPERSAVE)) << c.aside;
+        } else {
+            ASSERT_EQ(out, nullptr) << c.aside;
+            // The parry's shortfall is kept.
+            EXPECT_LE(m_data->m_fMissMargin, 0.3f);
+            EXPECT_LT(m_data->m_fMissTime, 9e20f);
+            m_data->RespondToFailure(out, 0.0f);
+            ASSERT_NE(out, nullptr) << c.aside;
+            ASSERT_TRUE(out->IsA(Ai::CLASS_PAKEEPERMISS));
+            EXPECT_EQ(static_cast<Ai::PaKeeperMiss*>(out)->GetMissKind(), 4);
+        }
+        out->AddReference();
+        out->ReleaseReference();
+        Game().GetBall().SetHolder(nullptr);
+    }
 }
 
 // Twenty seeded shots from 16 to 25 m at the computer keeper, who answers
