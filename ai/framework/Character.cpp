@@ -298,7 +298,23 @@ int32_t Character::SetTargetPosition(const Vector3& target, float threshold) {
     return 1;
 }
 
-void Character::ConfinePlan(MotionUnit::CServerSidePlan& plan) { (void)plan; }
+MotionUnit::CServerSidePlan* Character::GetPlanOnTrack(MotionUnit::CServerSidePlan& plan) const {
+    if (plan.track) return &plan;
+    return m_pMotion && m_pMotion->track ? m_pMotion : nullptr;
+}
+
+void Character::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
+    const Pitch* pitch = Pitch::m_pInstance;
+    MotionUnit::CServerSidePlan* onTrack = GetPlanOnTrack(plan);
+    if (!pitch || !onTrack) return;
+    // The rectangle goes afresh with every plan, so that the track's eight
+    // entries never fill up with it.
+    const float halfLength = 0.5f * pitch->GetLength() + kAreaBeyondGoalLines;
+    const float halfWidth = 0.5f * pitch->GetWidth() + kAreaBeyondTouchLines;
+    onTrack->ClearEntriesOfKind(kPlayingAreaKind);
+    onTrack->AddKeepOutRect(Vector3(-halfLength, 0.0f, -halfWidth), Vector3(halfLength, 0.0f, halfWidth),
+                            kPlayingAreaKind);
+}
 
 int32_t Character::OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing,
                                     int32_t subject) {

@@ -73,8 +73,17 @@ public:
     // whether it handled the deflection.
     virtual int32_t OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject);
     virtual int32_t OnMotionSecondCollision() { return 0; }
-    // Keeps the plan inside the playing area.
+    // Keeps the plan inside the playing area: the pitch and the room to run
+    // beyond its lines.
     virtual void ConfinePlan(MotionUnit::CServerSidePlan& plan);
+    // The room beyond the goal lines and the touch lines.
+    static constexpr float kAreaBeyondGoalLines = 4.0f;
+    static constexpr float kAreaBeyondTouchLines = 3.4f;
+    // The kinds of the keep-in rectangles on a character's motion track:
+    // 1 the goal frames' barriers, 2 a keeper's penalty area while he holds
+    // the ball, 3 the playing area, 4 the pitch outside the penalty area of a
+    // team taking a goal kick.
+    enum : int32_t { kKeeperAreaKind = 2, kPlayingAreaKind = 3, kGoalKickKind = 4 };
     // Takes the target only when it lies more than the threshold (squared
     // ground distance) from the current one.
     virtual int32_t SetTargetPosition(const Vector3& target, float threshold);
@@ -156,6 +165,10 @@ public:
     void SetBallExclusion(float radius);
     void ClearBallExclusion();
     void ClearKind2MotionEntries();
+    // The plan whose motion track a new plan plays on: the plan itself once
+    // it has one, else the running plan whose track it takes over; null
+    // without either. Keep-away rules are set on that track.
+    MotionUnit::CServerSidePlan* GetPlanOnTrack(MotionUnit::CServerSidePlan& plan) const;
     bool IsPlanMovementFlagSet() const { return m_planMovement != 0; }
 
     // ---- Animation ----

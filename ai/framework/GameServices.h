@@ -267,6 +267,13 @@ public:
         (void)role;
         return nullptr;
     }
+    // A free-kick team role's wall as the ball bounces off it: the places of
+    // its first and last members and the role's reference point (where the
+    // kick is taken); false when the role has no wall.
+    virtual bool GetWallLine(const TeamRole& role, Vector3& first, Vector3& last, Vector3& reference) {
+        (void)role, (void)first, (void)last, (void)reference;
+        return false;
+    }
     // The zone readers: kind 0 corners, 1 free kicks, 2 goal kicks, each
     // given its parsed document's root.
     virtual void ReadZones(int32_t kind, XmlNode* root) { (void)kind, (void)root; }

@@ -646,10 +646,11 @@ void Player::OnMotionCharacterCollision() {
 }
 
 int32_t Player::OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject) {
-    (void)incoming, (void)subject;
-    // 1. The wall's reflection comes with the free-kick roles; a player of
-    // such a role does not deflect on his own.
-    if (m_pRole && m_pRole->IsA(CLASS_PRFREEKICK)) return 0;
+    (void)subject;
+    // 1. A wall player sends the ball back off the wall's line; any other
+    // player of a free-kick role does not deflect on his own.
+    if (m_pRole && m_pRole->IsA(CLASS_PRFREEKICK))
+        return m_pRole->GetFourthFlag() && ReflectOffWall(incoming, outgoing) ? 1 : 0;
     PlayerBehaviour* activity = GetActivity();
     // 2. The keeper's block handles its own collision, and so does his save.
     if (IsKeeper() && activity && (activity->IsA(CLASS_PAKEEPERBLOCK) || activity->IsA(CLASS_PAKEEPERSAVE))) {
@@ -659,6 +660,30 @@ int32_t Player::OnBallDeflection(const Vector3& incoming, const Vector3& point, 
     // 3. So does an aimed tackle, which keeps the deflection.
     if (activity && activity->IsA(CLASS_PAAIMEDTACKLE)) return 1;
     return 0;
+}
+
+Vector3 Player::ReflectOffWallLine(const Vector3& incoming, const Vector3& normal, float error, float speed) {
+    const Vector3 m = Vector3(incoming.x, 0.0f, incoming.z, 0.0f).Normalised();
+    const Vector3 n = Vector3(normal.x, 0.0f, normal.z, 0.0f).Normalised();
+    const Vector3 v = m - n * (2.0f * (m.Dot(n) - error));
+    if (v.LengthSquared() <= 0.0f) return Vector3(0.0f, 0.0f, 0.0f, 0.0f);
+    return v.Normalised() * speed;
+}
+
+bool Player::ReflectOffWall(const Vector3& incoming, Vector3& outgoing) {
+    TeamRole* freeKick = m_pTeam ? m_pTeam->FindTeamRole(CLASS_TRFREEKICK) : nullptr;
+    Vector3 first, last, reference;
+    if (!freeKick || !GameServices::SetPieces().GetWallLine(*freeKick, first, last, reference)) return false;
+    // The wall's normal: from where the kick is taken to the wall's middle.
+    const Vector3 normal(0.5f * (first.x + last.x) - reference.x, 0.0f, 0.5f * (first.z + last.z) - reference.z,
+                         0.0f);
+    const float groundIn = incoming.x * incoming.x + incoming.z * incoming.z;
+    if (normal.LengthSquared() <= 0.0f || groundIn <= 0.0f) return false;
+    const float error = 0.5f * kWallErrorRange - Random::FloatGenerator().GetFloat(kWallErrorRange);
+    const Vector3 v = ReflectOffWallLine(incoming, normal, error, std::sqrt(outgoing.LengthSquared()));
+    if (v.LengthSquared() <= 0.0f) return false;
+    outgoing = v;
+    return true;
 }
 
 int32_t Player::OnMotionSecondCollision() {
@@ -672,8 +697,74 @@ void Player::ConfinePlan(MotionUnit::CServerSidePlan& plan) {
     // A role's movement request may add its facing and sprint to the plan.
     if (plan.GetType() == MotionUnit::kPlanMovement)
         if (PlayerBehaviour* activity = GetActivity()) activity->OnMovementPlan(plan);
-    // The playing area's rectangle and the set-piece distances come with
-    // the motion unit's movement; nobody walks yet.
+    Character::ConfinePlan(plan);
+    MotionUnit::CServerSidePlan* onTrack = GetPlanOnTrack(plan);
+    if (!onTrack) return;
+    KeepSetPieceDistance(*onTrack);
+    // The keeper holding the ball stays in his penalty area.
+    onTrack->ClearKind2Entries();
+    const PitchPenaltyArea* area = m_pTeam ? m_pTeam->GetOwnPenaltyArea() : nullptr;
+    const PitchGoal* goal = m_pTeam ? m_pTeam->GetOwnGoal() : nullptr;
+    if (area && goal && m_pRole && m_pRole->IsA(CLASS_PRKEEPERPOSSESSOR)) {
+        const float halfWidth = std::fabs(area->GetHalfWidth());
+        onTrack->AddKeepOutRect(Vector3(area->GetFrontLineX(), 0.0f, -halfWidth),
+                                Vector3(goal->GetGoalLineX(), 0.0f, halfWidth), kKeeperAreaKind);
+    }
+}
+
+Player* Player::GetSetPieceKeyPlayer() const {
+    SetPieceServices& setPieces = GameServices::SetPieces();
+    if (!m_pTeamRole) return nullptr;
+    if (Player* key = setPieces.GetSetPieceTaker(*m_pTeamRole)) return key;
+    const Team* opponents = m_pTeam ? m_pTeam->GetOpponent() : nullptr;
+    const TeamRole* front = opponents ? opponents->GetFrontRole() : nullptr;
+    return front ? setPieces.GetSetPieceTaker(*front) : nullptr;
+}
+
+float Player::GetSetPieceDistance(const Team*& goalKickTeam) const {
+    goalKickTeam = nullptr;
+    const TeamRole* role = m_pTeamRole;
+    // Once the ball is kicked everybody may go for it, and so once a newer
+    // team role is in (a restart taken by its timer is never kicked).
+    if (!role || (m_pTeam && m_pTeam->GetFrontRole() != role) ||
+        GameServices::SetPieces().GetTeamRolePhase(*role) == kSetPieceKicked)
+        return 0.0f;
+    const bool throwIn = role->IsA(CLASS_TRTHROWIN);
+    const bool freeKick = role->IsA(CLASS_TRFREEKICK) || role->IsA(CLASS_TRCORNER);
+    const bool goalKick = role->IsA(CLASS_TRGOALKICK);
+    if (!throwIn && !freeKick && !goalKick) return 0.0f;
+    const Player* key = GetSetPieceKeyPlayer();
+    if (key == this) return 0.0f;
+    if (throwIn) return kNearDistance;
+    if (!key) return 0.0f;
+    if (goalKick) {
+        goalKickTeam = key->GetTeam();
+        return 0.0f;
+    }
+    return key->GetTeamIndex() == GetTeamIndex() ? kNearDistance : kFarDistance;
+}
+
+void Player::KeepSetPieceDistance(MotionUnit::CServerSidePlan& onTrack) {
+    const Team* goalKickTeam = nullptr;
+    const float radius = GetSetPieceDistance(goalKickTeam);
+    if (radius > 0.0f) {
+        onTrack.SetBallExclusionRadius(radius);
+        m_ballExcluded = 1;
+    } else if (m_ballExcluded) {
+        // A restart taken without a kick clears nobody's distance.
+        onTrack.ClearBallExclusionRadius();
+        m_ballExcluded = 0;
+    }
+    onTrack.ClearEntriesOfKind(kGoalKickKind);
+    const Pitch* pitch = Pitch::m_pInstance;
+    const PitchPenaltyArea* area = goalKickTeam ? goalKickTeam->GetOwnPenaltyArea() : nullptr;
+    if (!pitch || !area) return;
+    // The pitch in front of the taking team's penalty area: a player out of
+    // the area stays out of it; one still in it leaves by his own target.
+    const float front = area->GetFrontLineX();
+    const float far = (front < 0.0f ? 1.0f : -1.0f) * (0.5f * pitch->GetLength() + kAreaBeyondGoalLines);
+    const float halfWidth = 0.5f * pitch->GetWidth() + kAreaBeyondTouchLines;
+    onTrack.AddKeepOutRect(Vector3(front, 0.0f, -halfWidth), Vector3(far, 0.0f, halfWidth), kGoalKickKind);
 }
 
 void Player::AvoidOthers(MovementRequest& request) {

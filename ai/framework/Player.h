@@ -118,8 +118,13 @@ public:
     int32_t AcceptsBallContact(int32_t contactType) override;
     void TakeBallContact(int32_t kind) override;
     void OnMotionCharacterCollision() override;
+    // A wall player (a free-kick role with its in-wall flag) reflects the
+    // ball off the wall's line with a small random error and answers 1.
     int32_t OnBallDeflection(const Vector3& incoming, const Vector3& point, Vector3& outgoing, int32_t subject) override;
     int32_t OnMotionSecondCollision() override;
+    // The playing area, then the distance from the ball his team role's
+    // restart keeps him at (never its key player's), and the penalty area for
+    // the keeper holding the ball.
     void ConfinePlan(MotionUnit::CServerSidePlan& plan) override;
     int32_t SetTargetPosition(const Vector3& target, float threshold) override;
     void OnForwardedNotice() override;
@@ -133,6 +138,23 @@ public:
     // The player's data as the motion unit's tuning profiles read it.
     bool GetPlanPlayerData(MotionUnit::SPlanPlayerData& out) const override;
     void OnBallTouched(Character* toucher = nullptr);
+
+    // ---- Restart distances and the wall ----
+    static constexpr float kFarDistance = 9.144f;
+    static constexpr float kNearDistance = 4.572f;
+    // The wall's reflection error is drawn from [0, this) about its middle.
+    static constexpr float kWallErrorRange = 0.15f;
+    // The kicked phase of a set-piece team role.
+    static constexpr int32_t kSetPieceKicked = 2;
+    // The taker of his team role, else of the opponents' front team role.
+    Player* GetSetPieceKeyPlayer() const;
+    // The ball-exclusion radius his team role's restart asks of him (0 for
+    // none); at a goal kick 0, with the taking team whose penalty area he
+    // keeps out of.
+    float GetSetPieceDistance(const Team*& goalKickTeam) const;
+    // The ground direction of the incoming ball mirrored at the line whose
+    // normal is given, the error added along the normal, at the speed.
+    static Vector3 ReflectOffWallLine(const Vector3& incoming, const Vector3& normal, float error, float speed);
 
     // ---- Queries ----
     Team* GetTeam() const { return m_pTeam; }
@@ -238,6 +260,10 @@ private:
     void RetireRole(PlayerRole* role);
     void FreeRetiredRoles();
     void DropAction(PlayerAction* action);
+    // The restart's ball exclusion and goal-kick rectangle on the track.
+    void KeepSetPieceDistance(MotionUnit::CServerSidePlan& onTrack);
+    // The wall's reflection into outgoing; false (untouched) without a wall.
+    bool ReflectOffWall(const Vector3& incoming, Vector3& outgoing);
     const StaticPlayerData* GetRecord() const;
     float GetDefendingSign() const;
 
@@ -294,6 +320,8 @@ private:
     PlayerRole* m_pRetired = nullptr;
     PlayerRotationRecord m_rotation;
     TeamMateAvoid* m_pAvoid = nullptr;
+    // A restart's ball exclusion was set on his track.
+    uint8_t m_ballExcluded = 0;
 };
 
 }  // namespace Ai

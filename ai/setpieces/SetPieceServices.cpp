@@ -7,6 +7,8 @@
 #include "ai/framework/GameState.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/FreeKick.h"
+#include "ai/setpieces/FreeKickWall.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperPossession.h"
 #include "ai/setpieces/KeeperReceiving.h"
@@ -106,6 +108,15 @@ public:
     Player* GetSetPieceTaker(const TeamRole& role) override {
         const auto* setPiece = dynamic_cast<const TrSetPiece*>(&role);
         return setPiece ? setPiece->GetSetPieceTaker() : nullptr;
+    }
+    bool GetWallLine(const TeamRole& role, Vector3& first, Vector3& last, Vector3& reference) override {
+        const auto* freeKick = dynamic_cast<const TrFreeKick*>(&role);
+        const FreeKickWall* wall = freeKick ? freeKick->GetWall() : nullptr;
+        if (!wall || wall->GetMemberCount() == 0) return false;
+        first = wall->GetMemberRecord(0).place;
+        last = wall->GetMemberRecord(wall->GetMemberCount() - 1).place;
+        reference = freeKick->GetSpot();
+        return true;
     }
     void ReadZones(int32_t kind, XmlNode* root) override { ZoneReaders::Read(kind, root); }
     float GetPenaltyMeterValue() override {
