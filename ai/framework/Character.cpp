@@ -177,10 +177,6 @@ void Character::RequestMovement(const MovementRequest& wanted) {
         request.speedFactor = f < kMinSpeedFactor ? kMinSpeedFactor : f > 1.0f ? 1.0f : f;
     }
     SubmitMovementPlan(request);
-    if (request.sprint || request.speedFactor == 1.0f)
-        m_sprint = m_sprint2 = 1;
-    else
-        m_sprint = m_sprint2 = 0;
 }
 
 void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint) {

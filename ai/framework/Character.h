@@ -143,7 +143,6 @@ public:
     // Towards the request's target with a movement plan. Nothing while the
     // motion is locked; a player gives way to others first; options 0 keep
     // the factor within 0.15-1.0; a hurt character limps (motion 21 at 0.15).
-    // Afterwards the sprint bytes tell whether he sprints or runs flat out.
     void RequestMovement(const MovementRequest& request);
     // A plain request towards the movement target: no facing, no key flag.
     void RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint);

@@ -195,24 +195,7 @@ TEST_F(MovementInMatch, EachArgumentReachesThePlan) {
         EXPECT_EQ(Value(*plan, MotionUnit::kParamMotionId), 21);
         EXPECT_FLOAT_EQ(FloatValue(*plan, MotionUnit::kParamSpeedFactor), 0.15f);
     }
-    EXPECT_FALSE(mover->IsSprintFlagSet());
     mover->SetHurt(false);
-}
-
-TEST_F(MovementInMatch, TheSprintBytesTellASprintOrAFullSpeedRun) {
-    Ai::Player* mover = m_home->GetPlayer(5);
-    mover->SetTargetPosition(mover->GetPosition() + Vector3(8.0f, 0.0f, 0.0f, 0.0f), 0.0f);
-    const struct {
-        float speed;
-        int32_t sprint;
-        bool set;
-    } cases[] = {{0.5f, 1, true}, {1.0f, 0, true}, {0.99f, 0, false}, {0.5f, 0, false}};
-    for (const auto& c : cases) {
-        mover->SetSprint();
-        mover->RequestMovement(c.speed, 0, 0, c.sprint);
-        EXPECT_EQ(mover->IsSprintFlagSet(), c.set) << c.speed << " " << c.sprint;
-        EXPECT_EQ(mover->IsSecondSprintFlagSet(), c.set) << c.speed << " " << c.sprint;
-    }
 }
 
 // A marker's request by his state: the facing (the ball near his point or
