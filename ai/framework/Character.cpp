@@ -163,25 +163,59 @@ MotionUnit::CServerSidePlan* Character::SubmitPlan(int32_t type, int32_t motionI
     return PlanAndSubmit(plan) ? plan : nullptr;
 }
 
-void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags) {
-    (void)flags;
+void Character::RequestMovement(const MovementRequest& wanted) {
     if (m_motionLocked) return;
-    MovementRequest request;
-    request.target = m_target;
-    request.speedFactor = speedFactor;
-    request.motionId = motionId;
+    MovementRequest request = wanted;
     if (!SubmitMovement(request)) return;
     if (m_hurt) {
+        request.options = 0;
         request.speedFactor = kHurtSpeedFactor;
+        request.sprint = 0;
         request.motionId = kLimpMotion;
-    } else if (option == 0) {
+    } else if (request.options == 0) {
         const float f = request.speedFactor;
         request.speedFactor = f < kMinSpeedFactor ? kMinSpeedFactor : f > 1.0f ? 1.0f : f;
     }
+    SubmitMovementPlan(request);
+}
+
+void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint) {
+    MovementRequest request;
+    request.target = m_target;
+    request.options = options;
+    request.speedFactor = speedFactor;
+    request.sprint = sprint;
+    request.motionId = motionId;
+    RequestMovement(request);
+}
+
+bool Character::SubmitMovementPlan(const MovementRequest& request) {
     MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, request.motionId, request.speedFactor);
     plan->SetVectorParam(MotionUnit::kParamTarget, request.target);
-    if (request.facePoint) SetFacingTowards(*plan, m_position, request.facing - m_position);
-    PlanAndSubmit(plan);
+    switch (request.facingMode) {
+        case MovementRequest::kFaceCharacter:
+            // The plan holds the character, so the facing follows him.
+            if (request.facingCharacter) {
+                plan->SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFaceCharacter);
+                plan->SetCharacterParam(MotionUnit::kParamFacingCharacter, request.facingCharacter);
+            }
+            break;
+        case MovementRequest::kFacePoint:
+            plan->SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFacePoint);
+            plan->SetVectorParam(MotionUnit::kParamFacingPoint, request.facingPoint);
+            break;
+        case MovementRequest::kFaceBall: plan->SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFaceBall); break;
+        default: break;
+    }
+    if (request.key) plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFaceBall);
+    if (request.gait != MovementRequest::kUnset) plan->SetParam(MotionUnit::kParamGait, request.gait);
+    // A side-step passes through its point rather than pulling up there.
+    if (request.avoiding)
+        plan->SetParam(MotionUnit::kParamMoveFlag, 1);
+    else if (request.moveFlag != MovementRequest::kUnset)
+        plan->SetParam(MotionUnit::kParamMoveFlag, request.moveFlag);
+    if (request.arrivalTime > 0.0f) plan->SetFloatParam(MotionUnit::kParamTime, request.arrivalTime);
+    return PlanAndSubmit(plan);
 }
 
 bool Character::SubmitMovement(MovementRequest& request) {
@@ -207,22 +241,21 @@ void Character::RequestMotion(int32_t motionId, int32_t flags) {
 }
 
 void Character::RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt) {
-    if (m_motionLocked) return;
+    // Turned towards the look-at point as seen from here, a metre ahead, and
+    // never held to the plain limits.
     MovementRequest request;
     request.target = m_target;
+    request.options = 1;
     request.speedFactor = speedFactor;
     request.motionId = motionId;
-    request.facePoint = 1;
-    request.facing = lookAt;
-    if (!SubmitMovement(request)) return;
-    if (m_hurt) {
-        request.speedFactor = kHurtSpeedFactor;
-        request.motionId = kLimpMotion;
+    Vector3 unit = lookAt - m_position;
+    unit.y = 0.0f;
+    if (unit.LengthSquared() > 0.0f) {
+        unit = unit.Normalised();
+        request.facingMode = MovementRequest::kFacePoint;
+        request.facingPoint = Vector3(m_position.x + unit.x, 0.0f, m_position.z + unit.z, 1.0f);
     }
-    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanMovement, request.motionId, request.speedFactor);
-    plan->SetVectorParam(MotionUnit::kParamTarget, request.target);
-    SetFacingTowards(*plan, m_position, request.facing - m_position);
-    PlanAndSubmit(plan);
+    RequestMovement(request);
 }
 
 void Character::RequestFacingMotion(int32_t motionId, const Vector3& direction, int32_t option) {

@@ -19,18 +19,38 @@ class PlayerEntity;
 
 namespace Ai {
 
-// A movement request on its way to the motion unit, as a player's team-mate
-// avoidance sees and changes it.
+class Character;
+
+// A movement request on its way to the motion unit: every argument of the
+// request, which a player's team-mate avoidance may change before the plan is
+// made from it.
 struct MovementRequest {
+    // Facing modes: the given character (followed as he moves), the given
+    // point, the ball, or no facing at all.
+    enum : int32_t { kFaceCharacter = 0, kFacePoint = 1, kFaceBall = 2, kNoFacing = 3 };
+    // A plan value left to the motion unit's default.
+    static constexpr int32_t kUnset = -1;
+
     Vector3 target;
+    // 0 a plain request: its speed is kept within 0.15-1.0.
+    int32_t options = 0;
     float speedFactor = 1.0f;
+    int32_t sprint = 0;
+    int32_t facingMode = kNoFacing;
+    Character* facingCharacter = nullptr;
+    Vector3 facingPoint;
     int32_t motionId = 0;
+    // The key flag: the motion keeps the ball in view while it moves.
+    int32_t key = 0;
+    // Plan value 22, the gait class.
+    int32_t gait = kUnset;
+    // Plan flag 47: the mover carries on through his target.
+    int32_t moveFlag = kUnset;
+    // Seconds to arrive in; none at 0 or below.
+    float arrivalTime = -1.0f;
     // No movement: the player stands facing the ball instead.
     int32_t stand = 0;
-    // Moves while facing the point (backing off).
-    int32_t facePoint = 0;
-    Vector3 facing;
-    // Side-stepping round somebody.
+    // Side-stepping round somebody: he passes through his point at pace.
     int32_t avoiding = 0;
 };
 
@@ -129,13 +149,18 @@ public:
     void SetCurrentSpeeds(float top, float sprint) { m_speed[0] = top, m_speed[1] = sprint; }
 
     // ---- Motion requests ----
-    // Towards the target with a movement plan. Nothing while the motion is
-    // locked; option 0 keeps the factor within 0.15-1.0; a hurt character
-    // limps (motion 21 at 0.15).
-    void RequestMovement(float speedFactor, int32_t motionId, int32_t option, int32_t flags);
+    // Towards the request's target with a movement plan. Nothing while the
+    // motion is locked; a player gives way to others first; options 0 keep
+    // the factor within 0.15-1.0; a hurt character limps (motion 21 at 0.15).
+    void RequestMovement(const MovementRequest& request);
+    // A plain request towards the movement target: no facing, no key flag.
+    void RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint);
     // Runs the avoidance on the request; false when it made the character
     // stand instead (nothing more to submit).
     bool SubmitMovement(MovementRequest& request);
+    // The request's movement plan as it stands, planned and submitted
+    // without avoidance or limits; answers whether it was planned.
+    bool SubmitMovementPlan(const MovementRequest& request);
     // A one-off motion; nothing while locked or while the same motion runs
     // and no restart is asked.
     void RequestMotion(int32_t motionId, int32_t flags);

@@ -422,18 +422,22 @@ float WinnerArrival() {
 }
 
 bool IssueMovement(Player* keeper, const Vector3& target, bool urgent, float arrival, int32_t stance) {
+    // His own plan towards his movement target (set just before): no
+    // team-mate avoidance and no limits on the pace. The sample disc has no
+    // fast run for a short way, so within 6 m the keeper steps there at the
+    // walking pace the outfield roles use. An urgent run keeps the ball in
+    // view; an arrival time times the run to the interception.
     (void)target;
-    // The character's movement request runs to his movement target (set
-    // just before); the sample disc has no fast run for a short way, so
-    // within 6 m the keeper steps there at the walking pace the outfield
-    // roles use. Urgency and the arrival time wait for the motion unit's
-    // keeper movement.
-    (void)urgent, (void)arrival;
-    const float pace =
-        GroundDistance(keeper->GetTargetPosition(), keeper->GetPosition()) > kShortRun ? 1.0f : kShortRunPace;
     if (keeper->IsMotionLocked()) return false;
-    keeper->RequestMovement(pace, stance, 0, 0);
-    return keeper->GetPlanType() == MotionUnit::kPlanMovement;
+    MovementRequest request;
+    request.target = keeper->GetTargetPosition();
+    request.options = 1;
+    request.speedFactor =
+        GroundDistance(keeper->GetTargetPosition(), keeper->GetPosition()) > kShortRun ? 1.0f : kShortRunPace;
+    request.facingMode = urgent ? MovementRequest::kFaceBall : MovementRequest::kNoFacing;
+    request.motionId = stance;
+    request.arrivalTime = arrival;
+    return keeper->SubmitMovementPlan(request);
 }
 
 }  // namespace

@@ -200,15 +200,27 @@ void PrMarker::RequestMovementForState(DefensiveCover& cover) {
     Player* player = GetPlayer();
     const float v = cover.GetMarkingSpeed();
     const int32_t shadow = IsA(CLASS_PRPWBMARKER) ? kShadowMotion : kMarkerShadowMotion;
-    int32_t motion = kFollowMotion;
-    float speed = v;
+    MovementRequest request;
+    request.target = player->GetTargetPosition();
+    request.speedFactor = v;
+    request.motionId = kFollowMotion;
+    request.key = m_key;
+    request.gait = m_movementOption;
+    // Near his point, or shadowing, he keeps the ball in view; running to a
+    // far point he looks where he goes.
+    request.facingMode = MovementRequest::kFaceBall;
     if (m_state == kPlain) {
-        if (m_near || v <= 0.5f) motion = m_close ? shadow : kFollowMotion;
+        if (m_near || v <= 0.5f)
+            request.motionId = m_close ? shadow : kFollowMotion;
+        else
+            request.facingMode = MovementRequest::kNoFacing;
     } else if (m_state == kGoalSide) {
-        motion = m_close ? shadow : kFollowMotion;
-        speed = 0.5f * v;
+        request.motionId = m_close ? shadow : kFollowMotion;
+        request.speedFactor = 0.5f * v;
+    } else if (!m_near) {
+        request.facingMode = MovementRequest::kNoFacing;
     }
-    player->RequestMovement(speed, motion, 0, m_key);
+    player->RequestMovement(request);
 }
 
 namespace {

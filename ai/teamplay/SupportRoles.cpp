@@ -279,13 +279,32 @@ void PrSupportInfo::RequestRun() {
 
 void PrSupportInfo::Walk() {
     Player* player = GetPlayer();
-    if (m_pHolder && m_pHolder != player)
-        player->RequestMovementLookingAt(kWalkSpeed, kIdleMotion, m_pHolder->GetPosition());
-    else
-        player->RequestMovement(kWalkSpeed, kIdleMotion, 0, 0);
+    MovementRequest request;
+    request.target = player->GetTargetPosition();
+    request.speedFactor = kWalkSpeed;
+    // Turned towards the holder, wherever he takes the ball meanwhile.
+    if (m_pHolder && m_pHolder != player) {
+        request.facingMode = MovementRequest::kFaceCharacter;
+        request.facingCharacter = m_pHolder;
+    } else {
+        request.facingMode = MovementRequest::kFaceBall;
+    }
+    request.motionId = kIdleMotion;
+    request.key = 1;
+    request.gait = m_nMoveOption;
+    request.moveFlag = 1;
+    player->RequestMovement(request);
 }
 
-void PrSupportInfo::Run() { GetPlayer()->RequestMovement(kRunSpeed, 0, 0, 0); }
+void PrSupportInfo::Run() {
+    Player* player = GetPlayer();
+    MovementRequest request;
+    request.target = player->GetTargetPosition();
+    request.speedFactor = kRunSpeed;
+    request.gait = m_nMoveOption;
+    request.moveFlag = 1;
+    player->RequestMovement(request);
+}
 
 void PrSupportInfo::FaceBall() {
     Player* player = GetPlayer();
@@ -508,11 +527,20 @@ float PrTransitionarySupport::WalkSpeedFor(float speed) {
 
 void PrTransitionarySupport::Walk() {
     Player* player = GetPlayer();
-    const float speed = WalkSpeedFor(player->GetSpeed());
-    if (Character* winner = GameServices::BallPlay().GetReceptionWinner())
-        player->RequestMovementLookingAt(speed, m_nMotionId, winner->GetPosition());
-    else
-        player->RequestMovement(speed, m_nMotionId, 0, 0);
+    MovementRequest request;
+    request.target = player->GetTargetPosition();
+    request.speedFactor = WalkSpeedFor(player->GetSpeed());
+    if (Character* winner = GameServices::BallPlay().GetReceptionWinner(); winner && winner != player) {
+        request.facingMode = MovementRequest::kFaceCharacter;
+        request.facingCharacter = winner;
+    } else {
+        request.facingMode = MovementRequest::kFaceBall;
+    }
+    request.motionId = m_nMotionId;
+    request.key = 1;
+    request.gait = m_nMoveOption;
+    request.moveFlag = 0;
+    player->RequestMovement(request);
 }
 
 // ---- Registration ----

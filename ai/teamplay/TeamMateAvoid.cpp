@@ -412,10 +412,12 @@ void TeamMateAvoid::FillMotionParameters(MovementRequest& request) const {
         case kBackingOff:
             request.speedFactor = kSlowSpeedFactor;
             request.motionId = kBackOffMotion;
-            // He keeps his eyes on the player he backs away from.
+            // He keeps his eyes on the player he backs away from, wherever
+            // that player goes meanwhile.
             if (m_pAvoided) {
-                request.facePoint = 1;
-                request.facing = m_pAvoided->GetPosition();
+                request.facingMode = MovementRequest::kFaceCharacter;
+                request.facingCharacter = m_pAvoided;
+                request.key = 0;
             }
             break;
         case kStanding: request.stand = 1; break;

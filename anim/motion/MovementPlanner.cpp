@@ -269,8 +269,13 @@ int32_t BuildRunBlend(CServerSidePlan* plan, SMotionRecord& handOver, SMotionRec
             plan->blend.Add(step);
         }
     }
+    // The turn-to-face entry plays its clip's own root path: it serves a
+    // target within reach; one further off is run to, and the run keeps the
+    // second facing through the start facing and the look target.
     int32_t second = 3;
-    const bool faceAfter = plan->GetParam(kParamActionFacingMode, second) && second != kFaceNone;
+    const MotionVector l = Resolved(target.position);
+    const bool near = !h.HasXY() || !l.HasXY() || std::hypot(l.x - h.x, l.y - h.y) <= kInPlaceDistance;
+    const bool faceAfter = near && plan->GetParam(kParamActionFacingMode, second) && second != kFaceNone;
     const int32_t form = faceAfter ? kMoveTurn : (flags & kSteerTimedArrival) != 0 ? kMoveStep : kMoveDynamic;
     CParamIdList* main = SelectedMovementRequest(*plan, handOver, form);
     if (main == nullptr && form != kMoveDynamic) main = SelectedMovementRequest(*plan, handOver, kMoveDynamic);

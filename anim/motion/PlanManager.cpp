@@ -277,6 +277,26 @@ void CPlanManager::Shutdown() {
 
 void CPlanManager::CancelPlansOf(CPlanCharacter* character, int32_t argument) {
     (void)argument;
+    // A character who leaves is faced no more: plans that face him drop him,
+    // and running selections that follow his record stop looking.
+    const SMotionRecord* record = character != nullptr ? character->GetMotionRecord() : nullptr;
+    for (CServerSidePlan* p = CServerSidePlan::FirstLive(); p != nullptr; p = p->NextLive()) {
+        if (p->GetCharacterParam(kParamFacingCharacter) == character) {
+            p->ClearParam(kParamFacingCharacter);
+            if (int32_t mode = kFaceNone; p->GetParam(kParamFacingMode, mode) && mode == kFaceCharacter)
+                p->SetParam(kParamFacingMode, kFaceNone);
+        }
+        if (p->GetCharacterParam(kParamActionFacingCharacter) == character) {
+            p->ClearParam(kParamActionFacingCharacter);
+            if (int32_t mode = kFaceNone; p->GetParam(kParamActionFacingMode, mode) && mode == kFaceCharacter)
+                p->SetParam(kParamActionFacingMode, kFaceNone);
+        }
+        CSelectAnim* selection = p->track != nullptr ? p->track->GetSelection() : nullptr;
+        if (record != nullptr && selection != nullptr && selection->request != nullptr) {
+            SFacingRecord& facing = selection->request->facingRecord;
+            if (facing.kind == 6 && facing.point == &record->position.x) facing.present = 0, facing.point = nullptr;
+        }
+    }
     // Collected first: releasing a plan changes the live list.
     CServerSidePlan* plans[256];
     int32_t n = 0;

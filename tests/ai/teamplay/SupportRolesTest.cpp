@@ -161,6 +161,44 @@ TEST_F(SupportRolesInMatch, WalkingRequestsAreRepeatedAtMostEveryThirtyFiveHundr
     EXPECT_EQ(probe->walks, 3);
 }
 
+// The walk faces the holder himself (the plan holds him, so the facing
+// follows him as he runs on), keeps the ball in view with the key flag and
+// carries the movement option and flag 47; the run faces nothing.
+TEST_F(SupportRolesInMatch, TheWalkFacesTheMovingHolder) {
+    auto* probe = new ProbeSupport(m_player);
+    m_player->SetRole(probe);
+    probe->SetHolder(m_holder);
+    m_player->SetTargetPosition(m_player->GetPosition() + Vector3(3.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+    auto value = [](const MotionUnit::CServerSidePlan* plan, int32_t id) {
+        int32_t v = -1;
+        return plan && plan->GetParam(id, v) ? v : -1;
+    };
+    for (int32_t walk = 0; walk < 2; ++walk) {
+        probe->Walk();
+        m_match->Run(1);
+        const MotionUnit::CServerSidePlan* plan = m_player->GetMotionHandle();
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(plan->GetType(), MotionUnit::kPlanMovement);
+        EXPECT_EQ(value(plan, MotionUnit::kParamFacingMode), MotionUnit::kFaceCharacter);
+        EXPECT_EQ(plan->GetCharacterParam(MotionUnit::kParamFacingCharacter), m_holder);
+        Vector3 point;
+        EXPECT_FALSE(plan->GetVectorParam(MotionUnit::kParamFacingPoint, point));
+        EXPECT_EQ(value(plan, MotionUnit::kParamActionFacingMode), MotionUnit::kFaceBall);
+        EXPECT_EQ(value(plan, MotionUnit::kParamMotionId), PrSupportInfo::kIdleMotion);
+        EXPECT_EQ(value(plan, MotionUnit::kParamMoveFlag), 1);
+        EXPECT_TRUE(plan->IsParamPresent(MotionUnit::kParamGait));
+        // The holder runs on with the ball; the next walk still faces him.
+        Place(m_holder, -5.0f, 10.0f);
+    }
+    probe->Run();
+    m_match->Run(1);
+    const MotionUnit::CServerSidePlan* run = m_player->GetMotionHandle();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(value(run, MotionUnit::kParamFacingMode), -1);
+    EXPECT_EQ(value(run, MotionUnit::kParamActionFacingMode), -1);
+    EXPECT_EQ(value(run, MotionUnit::kParamMoveFlag), 1);
+}
+
 TEST_F(SupportRolesInMatch, ReDecisionsWaitByStrategyLevel) {
     struct Case {
         int32_t strategy;

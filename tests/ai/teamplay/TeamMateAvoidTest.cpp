@@ -221,7 +221,8 @@ TEST_F(AvoidanceInMatch, StandsBacksOffAndResumes) {
     EXPECT_LT(request.target.x, other->GetPosition().x);
     Ai::MovementRequest backing = request;
     avoid.FillMotionParameters(backing);
-    EXPECT_EQ(backing.facePoint, 1);
+    EXPECT_EQ(backing.facingMode, Ai::MovementRequest::kFaceCharacter);
+    EXPECT_EQ(backing.facingCharacter, other);
     EXPECT_EQ(backing.stand, 0);
 
     // Gone beyond the back-off radius: he stands.
