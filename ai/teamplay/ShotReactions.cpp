@@ -220,7 +220,9 @@ void PaShotReaction::Enter() {
         plan->AddReference();
         FillMotionRequest(*plan);
         if (!player->GetController()) SetPlanValue(*plan, kPlanValueComputerTackle, 1);
-        accepted = SubmitPlan(*plan);
+        // Accepted means a motion was chosen for it: a plan handed over
+        // unplanned became the player's plan with nothing to play.
+        accepted = ValidatePlan(*plan) && SubmitPlan(*plan);
         if (accepted) {
             KeepPlanRef(plan);
             // It never plays for the ball.

@@ -21,12 +21,19 @@
 #include "ai/teamplay/TackleEvent.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/Tackles.h"
+#include "anim/motion/PlanQueries.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 
 namespace Ai {
 
 namespace {
+
+// The motion information that answers a tackle motion's knock record.
+constexpr int32_t kKnockRecordQuery = 4;
+// Slower than this (m/s) the ball has no direction of travel to keep.
+constexpr float kTravelling = 0.1f;
 
 constexpr BodySegment kSegments[kBodySegmentCount] = {
     {1, 4, 0.28f},   {4, 6, 0.10f},   {8, 14, 0.13f},  {19, 23, 0.15f}, {8, 10, 0.07f},
@@ -181,6 +188,25 @@ float KnockDistance(float low, float high, float distanceFromGoal, float pitchLe
     return distance + ballSpeed * (0.15f + 0.2f * (0.5f + 0.5f * cosineWithTravel));
 }
 
+float GroundBearing(const Vector3& v) { return std::atan2(v.x, v.z); }
+
+float KnockBearing(const float record[3], float travelBearing, bool travelling) {
+    constexpr float kTwoPi = 6.28318531f;
+    constexpr float kTravelCone = 27.0f * 3.14159265f / 180.0f;
+    auto wrap = [&](float a) {  // into [0, 2 pi)
+        a = std::fmod(a, kTwoPi);
+        return a < 0.0f ? a + kTwoPi : a;
+    };
+    const float own = record[2];
+    if (!travelling) return own;
+    // Inside the range, the range may pass through 0.
+    const float t = wrap(travelBearing);
+    const bool inRange = wrap(t - record[0]) <= wrap(record[1] - record[0]);
+    float off = wrap(t - own);
+    if (off > 0.5f * kTwoPi) off = kTwoPi - off;
+    return inRange && off <= kTravelCone ? t : own;
+}
+
 float InjuryChance(float fatigue, float injuryResistance, int32_t typeIndex) {
     float chance = fatigue * 0.05f + (100.0f - injuryResistance) * 0.05f;
     switch (typeIndex) {
@@ -315,17 +341,37 @@ void TackleChallenge::KnockBall() {
     const BallVec v = physics.GetVelocityAtSample(physics.CurrentSample());
     const Vector3 travel(v.x, 0.0f, v.z, 0.0f);
     const float ballSpeed = travel.Length();
-    Vector3 direction = reception::GroundUnit(tackler->GetOrientation());
-    float distance = 5.0f;
-    // The tackle motions carry no knock record on the disc: the knock runs
-    // along the facing.
-    if (direction.LengthSquared() <= 0.0f) direction = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
     const Vector3 from = tackler->GetPosition();
+    Vector3 direction = reception::GroundUnit(tackler->GetOrientation());
+    if (direction.LengthSquared() <= 0.0f) direction = Vector3(1.0f, 0.0f, 0.0f, 0.0f);
+    float distance = 5.0f;
+    // The tackle's motion may say where its foot sends the ball: bearings
+    // from the tackler's facing, or for a keeper from the line to his goal.
+    MotionUnit::SMotionInfo record;
+    MotionUnit::CServerSidePlan* plan = tackler->GetMotionHandle();
+    if (plan && plan->QueryMotionInfo(kKnockRecordQuery, record, MotionUnit::SMotionInfoArg()) > 0) {
+        const Team* team = tackler->GetTeam();
+        const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
+        const Vector3 goalCentre(goal ? goal->GetGoalLineX() : from.x, 0.0f, 0.0f, 1.0f);
+        Vector3 reference = direction;
+        if (tackler->IsKeeper()) {
+            const Vector3 toGoal = reception::GroundUnit(goalCentre - reception::BallPosition());
+            if (toGoal.LengthSquared() > 0.0f) reference = toGoal;
+        }
+        const float referenceBearing = tackle_rules::GroundBearing(reference);
+        const float travelBearing = tackle_rules::GroundBearing(travel) - referenceBearing;
+        const float bearing =
+            referenceBearing + tackle_rules::KnockBearing(record.values, travelBearing, ballSpeed > kTravelling);
+        direction = Vector3(std::sin(bearing), 0.0f, std::cos(bearing), 0.0f);
+        const float cosine = ballSpeed > 0.0f ? travel.Dot(direction) / ballSpeed : 0.0f;
+        const Pitch* pitch = Pitch::m_pInstance;
+        distance = tackle_rules::KnockDistance(record.values[4], record.values[5], Ground(from - goalCentre).Length(),
+                                               pitch ? pitch->GetLength() : 105.0f, ballSpeed, cosine);
+    }
     const Vector3 target = from + direction * distance;
     delete m_pKnock;
     m_pKnock = new BallLaunch;
     m_pKnock->SetupGroundPass(physics, BallVec(target.x, 0.0f, target.z, 1.0f), 1.0f, BallVec(), 0);
-    (void)ballSpeed;
     TakeVictimOffBall();
     tackler->EmitStrikeEvent(m_pOwner, 0);
     ball->Kick(m_pOwner, *m_pKnock);

@@ -65,6 +65,15 @@ bool IsContactFair(bool ballTouched, float contactTime, float touchTime, bool re
 // distance from the own goal line, plus the ball's carry.
 float KnockDistance(float low, float high, float distanceFromGoal, float pitchLength, float ballSpeed,
                     float cosineWithTravel);
+// The bearing of a ground direction, radians from +z towards +x (the
+// motion unit's headings, positive to the left).
+float GroundBearing(const Vector3& v);
+// The knock's bearing from a tackle motion's knock record (its least, own
+// and greatest bearing, radians in [0, 2 pi) from the reference direction;
+// the range may pass through 0): the ball's own bearing of travel from the
+// same reference when the ball travels, lies inside the range and within 27
+// degrees of the record's own bearing; else the record's own bearing.
+float KnockBearing(const float record[3], float travelBearing, bool travelling);
 // The injury chance in percent for a tackle of the type index (-1 not aimed).
 float InjuryChance(float fatigue, float injuryResistance, int32_t typeIndex);
 // The injury statistic's kind for a tackle of the type index.

@@ -30,6 +30,9 @@ namespace {
 constexpr int32_t kAnimFacing = 7;
 constexpr int32_t kAnimTurn = 8;
 constexpr int32_t kAnimTackle = 14;
+// The action kind of a defender's turn away from a shot (its group is
+// "ACTION_OUTFIELD_BLOCK_PROTECT").
+constexpr int32_t kShotProtectKind = 30;
 constexpr int32_t kAnimExitHeading = 19;
 constexpr int32_t kAnimReaction = 48;
 constexpr int32_t kAnimIncidental = 58;
@@ -415,6 +418,13 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
             SetStartFacing(plan, r->startedSelection);
     } else if (type == kPlanOneOffMotion && has28) {
         aligned = StartAligned(r, a, h, kAnimTurn, GroundVectorOf(p28).angle);
+    } else if (type == kPlanShotBlock && IntParam(*plan, kParamActionKind, -1) == kShotProtectKind && has28) {
+        // A defender turning from a shot holds the ball's place, not a
+        // direction: his motion ends with his back to it.
+        float z = 0.0f, x = 0.0f;
+        CharacterGround(*plan, h, z, x);
+        const float toBall = HeadingFrom(z, x, p28);
+        aligned = StartAligned(r, a, h, kAnimTackle, WrapAngle(toBall + kMotionPi));
     } else if (type == kPlanShotBlock) {
         aligned = StartAligned(r, a, h, kAnimTackle, GroundVectorOf(p28).angle);
         float weight = 0.0f;

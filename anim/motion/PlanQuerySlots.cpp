@@ -12,6 +12,11 @@ int32_t CServerSidePlan::GetMotionValue(int32_t id, float& out, int32_t argument
     return MotionUnit::GetMotionValue(view, id, out, time);
 }
 
+int32_t CServerSidePlan::QueryMotionInfo(int32_t kind, SMotionInfo& out, const SMotionInfoArg& arg) {
+    CServerSidePlanQuery view(*this);
+    return MotionUnit::QueryMotionInfo(view, kind, out, arg);
+}
+
 int32_t CServerSidePlan::GetContactWindow(int32_t argument) {
     CServerSidePlanQuery view(*this);
     return MotionUnit::GetContactWindow(view, argument);

@@ -27,6 +27,7 @@ enum Group : int32_t {
     kControlAirBouncing = 20,
     kPassGroundUrgent = 11,
     kPassGroundClose = 12,
+    kOutfieldBlock = 46,
     kStand = 26,
     kStandBall = 27,
     kStandWall = 28,
@@ -50,6 +51,9 @@ enum Group : int32_t {
     kKeeperParry = 77,
     kKeeperBlock = 78,
     kKeeperPass = 86,
+    kWallJump = 88,
+    kWallJumpHigh = 90,
+    kWallJumpMid = 91,
     kControlGroundStand = 96,
     kDynDefenceFast = 111,
     kDynDefenceSlow = 112,
@@ -553,9 +557,19 @@ CParamIdList* BuildIncidentalRequest(IQueryPlan& plan, const SMotionRecord& h) {
     return r;
 }
 
+int32_t SetPieceMotionGroup(IQueryPlan& plan) {
+    if (int32_t v = 0; Int(plan, 9, v) && v >= 0 && v < kMotionGroupCount) return v;
+    switch (plan.IntOr(3, -1)) {
+        case 0: return kWallJump;
+        case 1: return kWallJumpHigh;
+        case 2: return kWallJumpMid;
+        case 3: return kOutfieldBlock;
+        default: return kStandSetPiece;
+    }
+}
+
 CParamIdList* BuildFreeKickRequest(IQueryPlan& plan, const SMotionRecord&) {
-    int32_t group = kStandSetPiece;
-    if (int32_t v = 0; Int(plan, 9, v) && v >= 0 && v < kMotionGroupCount) group = v;
+    const int32_t group = SetPieceMotionGroup(plan);
     CParamIdList* r = NewRequest(plan, 1, 0);
     Begin(plan, *r, 0, 0, group);
     return r;

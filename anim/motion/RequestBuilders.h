@@ -39,6 +39,11 @@ CParamIdList* BuildIncidentalRequest(IQueryPlan& plan, const SMotionRecord& hand
 CParamIdList* BuildRefereeSignalRequest(IQueryPlan& plan, const SMotionRecord& handOver);
 CParamIdList* BuildLinesmanSignalRequest(IQueryPlan& plan, const SMotionRecord& handOver);
 CParamIdList* BuildFreeKickRequest(IQueryPlan& plan, const SMotionRecord& handOver);
+// The group of a set-piece motion (plan type 13): parameter 9 when it names
+// one; else by the detail (parameter 3): a wall's jump kinds 0 (the plain
+// jump), 1 (high) and 2 (stretched towards the ball's path), 3 a defender's
+// lunge into a shot; any other detail the set-piece stand.
+int32_t SetPieceMotionGroup(IQueryPlan& plan);
 // A blended speed change within a movement, on the given group.
 CParamIdList* BuildBlendMoveRequest(IQueryPlan& plan, const SMotionRecord& handOver, int32_t group);
 

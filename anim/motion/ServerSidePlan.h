@@ -24,6 +24,8 @@ class CParamIdList;
 class CPlanCharacter;
 class MotionProfile;
 struct SActiveNode;
+struct SMotionInfo;
+struct SMotionInfoArg;
 
 // Parameter ids. Ids 0-24 are 32-bit words set through SetParam; 25-32 are
 // vectors, 33-36 characters and 37-46 words or floats, all written into the
@@ -259,6 +261,9 @@ public:
     // 0 when the plan has no value (out left alone). The AI asks id 5 for
     // the speed and id 12 for its out-of-position test.
     virtual int32_t GetMotionValue(int32_t id, float& out, int32_t argument, float time);
+    // Slot 8: the motion information of a kind (QueryMotionInfo of the
+    // plan queries); its count, 0 without an answer.
+    virtual int32_t QueryMotionInfo(int32_t kind, SMotionInfo& out, const SMotionInfoArg& arg);
     // Slot 9: prepare and, when ready, choose; the choice's answer.
     virtual bool Plan();
     // Slot 10: defaults, profile, timing; true when ready (state 2).

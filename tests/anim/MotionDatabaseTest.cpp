@@ -506,6 +506,45 @@ TEST_F(MotionDatabaseTest, SampleDiscBuildsWhole) {
             EXPECT_GT(close, contact) << name << " " << i;
         }
     }
+    // The set-piece and shot-reaction motions play once, without a contact,
+    // for a jump's or a lunge's length; the turn from a shot says how far it
+    // turns, so that it ends with the back to the ball.
+    struct Played {
+        const char* group;
+        float shortest, longest;
+    };
+    for (const Played& c : {Played{"ACTION_WALL_JUMP", 0.8f, 1.3f}, Played{"ACTION_WALL_JUMP_HIGH", 0.9f, 1.4f},
+                            Played{"ACTION_WALL_JUMP_MID", 0.8f, 1.3f}, Played{"ACTION_OUTFIELD_BLOCK", 0.7f, 1.3f},
+                            Played{"ACTION_OUTFIELD_BLOCK_PROTECT", 0.6f, 1.5f},
+                            Played{"ACTION_REFEREE_CHECK_WATCH", 1.0f, 2.0f}}) {
+        const int32_t g = FindMotionGroup(c.group);
+        ASSERT_EQ(d.GetEntryCount(g), 1) << c.group;
+        const CSelectTemplate* e = d.GetEntry(g, 0);
+        ASSERT_NE(e->motionTemplate, nullptr) << c.group;
+        const auto* clip = static_cast<const CClipTemplate*>(e->motionTemplate);
+        EXPECT_EQ(clip->GetLooping(), 0) << c.group;
+        EXPECT_GE(clip->GetDuration(), c.shortest) << c.group;
+        EXPECT_LE(clip->GetDuration(), c.longest) << c.group;
+        EXPECT_EQ(e->IsImpact(), 0) << c.group;
+    }
+    float away = 0.0f, low = 0.0f, high = 0.0f;
+    ASSERT_TRUE(EntryParam(d.GetEntry(FindMotionGroup("ACTION_OUTFIELD_BLOCK_PROTECT"), 0), 14, away, low, high));
+    EXPECT_NEAR(away, 2.618f, 1e-3f);
+    // Every tackle carries its knock: a bearing range about its own bearing,
+    // ahead of an outfield tackler and away from a keeper's goal.
+    for (const char* name : {"ACTION_TACKLE_POKE", "ACTION_TACKLE_BLOCK", "ACTION_TACKLE_BLOCK_BACK",
+                             "ACTION_TACKLE_HOOK", "ACTION_TACKLE_SLIDE", "ACTION_DELIBERATE_FOUL",
+                             "ACTION_DELIBERATE_SHOVE", "ACTION_KEEPER_TACKLE_GRAB", "ACTION_KEEPER_TACKLE_PARRY"}) {
+        const int32_t g = FindMotionGroup(name);
+        const bool keeper = std::string(name).find("KEEPER") != std::string::npos;
+        for (int32_t i = 0; i < d.GetEntryCount(g); ++i) {
+            float own = 0.0f, least = 0.0f, greatest = 0.0f;
+            ASSERT_TRUE(EntryParam(d.GetEntry(g, i), 19, own, least, greatest)) << name << " " << i;
+            EXPECT_LT(least, own) << name << " " << i;
+            EXPECT_GT(greatest, own) << name << " " << i;
+            EXPECT_NEAR(own, keeper ? 3.1416f : 0.0f, 0.05f) << name << " " << i;
+        }
+    }
     UnloadMotionDatabase();
     EXPECT_EQ(gMotionDatabase, nullptr);
     ReleaseAllHierarchies();

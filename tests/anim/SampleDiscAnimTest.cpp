@@ -174,9 +174,9 @@ TEST(AnimTool, DumpPrintsTheSampleDisc) {
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
     EXPECT_EQ(pclose(p), 0);
-    for (const char* text : {"26 joints and the root", "22 l_foot      parent 21", "1 ball", "animations (112):",
+    for (const char* text : {"26 joints and the root", "22 l_foot      parent 21", "1 ball", "animations (118):",
                              "walk_fwd", "event 128 at 11", "ball ball_kick", "mvFsprint", "ball b_kpCatchChest",
-                             "PLAYER01_SKEL            101 animations", "BALL_SKEL                11 animations"})
+                             "PLAYER01_SKEL            107 animations", "BALL_SKEL                11 animations"})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 }
 

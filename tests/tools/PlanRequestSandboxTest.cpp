@@ -13,8 +13,9 @@ std::string Sandbox(const std::string& script) {
     return std::string(FOOTBALL_MOTION_PATH) + " " + script + " " + test::DiscDir();
 }
 
-// The sample table of plans: builder, group and entry of movements, stands
-// and signals on the disc's groups and of strikes on the test pack.
+// The sample table of plans: builder, group and entry of movements, stands,
+// signals, a wall's jumps and a defender's shot reactions on the disc's
+// groups and of strikes on the test pack.
 TEST(PlanRequestSandboxTest, SampleTablePrintsBuilderGroupAndEntry) {
     const std::string out = TempPath("plans.out");
     std::string err;
@@ -29,7 +30,14 @@ TEST(PlanRequestSandboxTest, SampleTablePrintsBuilderGroupAndEntry) {
              "plan P type 8: BuildOneOffRequest, group ACTION_STAND_RECEIVER (3 criteria)",
              "plan R type 26: BuildRefereeSignalRequest, group ACTION_REFEREE_WHISTLE_SHORT (0 criteria), entry 0 "
              "ofWhistleShort",
-             "Motion request: the disc holds no entries of group ACTION_REFEREE_CHECK_WATCH",
+             "plan R type 26: BuildRefereeSignalRequest, group ACTION_REFEREE_CHECK_WATCH (0 criteria), entry 0 "
+             "ofWatchRef",
+             "plan P type 13: BuildFreeKickRequest, group ACTION_WALL_JUMP (0 criteria), entry 0 wjJumpWall",
+             "plan P type 13: BuildFreeKickRequest, group ACTION_WALL_JUMP_HIGH (0 criteria), entry 0 wjJumpHighWall",
+             "plan P type 13: BuildFreeKickRequest, group ACTION_WALL_JUMP_MID (0 criteria), entry 0 wjJumpMidWall",
+             "plan P type 13: BuildFreeKickRequest, group ACTION_OUTFIELD_BLOCK (0 criteria), entry 0 sbLungeRBlock",
+             "plan P type 16: BuildTackleRequest, group ACTION_OUTFIELD_BLOCK_PROTECT",
+             "sbProtectTurn",
              "plan L type 27: BuildLinesmanSignalRequest, group ACTION_LINESMAN_SIGNAL (3 criteria), entry",
              "plan P type 1: BuildStrikeRequest, group ACTION_PASS_GROUND (4 criteria), entry 0 pgAhead",
              "plan P type 1: BuildStrikeRequest, group ACTION_PASS_GROUND (4 criteria), entry 4 pgRight60",

@@ -469,6 +469,7 @@ bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::s
     Values v{entry, error};
     const float angle = v.Number("angle", 90.0f) * LeftSign();
     const float speed = running ? v.Number("speed", 4.0f) : 0.0f;
+    const bool hunch = !running && v.Number("hunch", 0) != 0;
     if (!v.ok) return false;
     Gait g = MakeGait(sk, speed, running ? 1.6f : 2.2f);
     if (!running) g.duty = 0.6f, g.lift = 0.05f;
@@ -509,6 +510,22 @@ bool GenerateTurn(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::s
         }
     }
     PoseGait(*out, g, path, feet, running ? 1.5f + speed : 0.0f, false);
+    // Turning the back on the ball: bent over, head down, the forearms
+    // raised before the face.
+    if (hunch)
+        for (int f = 0; f < out->Frames(); ++f) {
+            Pose& p = out->poses[size_t(f)];
+            const float u = Smooth(Maker::Time(f) / (0.6f * duration));
+            p.spinePitch += 25.0f * u;
+            p.chestPitch = 10.0f * u;
+            p.headPitch = 20.0f * u;
+            p.pelvis.y -= 0.06f * u;
+            for (ArmPose& a : p.arm) {
+                a.swing = a.swing * (1 - u) + 75.0f * u;
+                a.abduct = 10.0f + 15.0f * u;
+                a.elbow = a.elbow * (1 - u) + 120.0f * u;
+            }
+        }
     return true;
 }
 
@@ -814,6 +831,56 @@ bool GenerateHeader(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
     return true;
 }
 
+// A jump in place (a wall's): a dip, both feet leave the ground together on
+// a ballistic rise and land where they stood, a dip to soak the landing.
+// Arms by kind: covering, raised, or flung out to one side with the body
+// leaning after them.
+bool GenerateJump(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
+    Values v{entry, error};
+    const float height = v.Number("height", 0.3f);
+    const std::string arms = v.Word("arms", "cover");
+    const float lean = v.Number("lean", 0.0f) * LeftSign();
+    if (!v.ok) return false;
+    if (height <= 0.0f || height > 0.8f) {
+        v.Fail("height is above 0 and at most 0.8 m");
+        return false;
+    }
+    if (arms != "cover" && arms != "up" && arms != "out") {
+        v.Fail("arms is cover, up or out");
+        return false;
+    }
+    constexpr float kGravity = 9.81f, kDip = 0.25f, kSettle = 0.35f;
+    const float air = 2.0f * std::sqrt(2.0f * height / kGravity);
+    const float duration = kDip + air + kSettle;
+    const int frames = int(std::lround(duration * kFps)) + 1;
+    out = new Maker(sk, entry.name, frames, false);
+    StandFeet(*out, 0.10f, 0.0f);
+    for (int f = 0; f < frames; ++f) {
+        const float t = Maker::Time(f);
+        Pose& p = out->poses[size_t(f)];
+        const float u = std::clamp((t - kDip) / air, 0.0f, 1.0f);
+        const float rise = height * 4.0f * u * (1.0f - u);
+        float dip = 0.0f;
+        if (t < kDip) dip = 0.10f * std::sin(kPi * t / kDip);
+        else if (t > kDip + air) dip = 0.08f * std::sin(kPi * std::clamp((t - kDip - air) / kSettle, 0.0f, 1.0f));
+        const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
+        p.pelvis = V(0, 0.93f - dip + rise, 0);
+        p.pelvisRoll = lean * w;
+        p.spineRoll = lean * 0.5f * w;
+        p.spinePitch = 6.0f * dip / 0.1f;
+        for (int s = 0; s < 2; ++s) {
+            p.foot[s].ankle.y = kAnkleHeight + rise;
+            p.foot[s].planted = rise < 1e-4f;
+            p.foot[s].pitch = rise > 0.0f ? 15.0f * std::sin(kPi * u) : 0.0f;
+            ArmPose& a = p.arm[s];
+            if (arms == "cover") a.abduct = 5, a.swing = 25, a.elbow = 70;
+            else if (arms == "up") a.abduct = 10 + 20 * w, a.swing = 150 * w, a.elbow = 15;
+            else a.abduct = 10 + ((lean >= 0.0f) == (s == 0) ? 80.0f : 35.0f) * w, a.swing = 10, a.elbow = 20;
+        }
+    }
+    return true;
+}
+
 // Gestures: feet planted, arms to targets or angles over a raise and hold.
 bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std::string* error) {
     Values v{entry, error};
@@ -837,8 +904,9 @@ bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std
     else if (kind == "flagup") left = {178, 3, 3};
     else if (kind == "flagside") left = {90, 80, 5};
     else if (kind == "flagdown") left = {45, 5, 5};
+    else if (kind == "watch") left = {70, 15, 110};
     else {
-        v.Fail("kind is celebrate, protest, whistle, point, advantage, card, flagup, flagside or flagdown");
+        v.Fail("kind is celebrate, protest, whistle, point, advantage, card, flagup, flagside, flagdown or watch");
         return false;
     }
     for (int f = 0; f < frames; ++f) {
@@ -846,7 +914,7 @@ bool GenerateGesture(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std
         const float u = Smooth(t / 0.4f) * (1 - Smooth((t - (seconds - 0.4f)) / 0.4f));
         Pose& p = out->poses[size_t(f)];
         p.pelvis = V(0, 0.935f, 0);
-        p.headPitch = kind == "celebrate" ? -15.0f * u : 0.0f;
+        p.headPitch = kind == "celebrate" ? -15.0f * u : kind == "watch" ? 25.0f * u : 0.0f;
         const ArmGoal goals[2] = {left, right};
         for (int s = 0; s < 2; ++s) {
             p.arm[s].swing = goals[s].swing * u;
@@ -877,8 +945,8 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
     out = new Maker(sk, entry.name, frames, false);
     out->facts.groundExempt = true;
     if (kind != "slide" && kind != "poke" && kind != "block" && kind != "hook" && kind != "fallback" &&
-        kind != "fallfront" && kind != "stumble" && kind != "getup" && !dive) {
-        v.Fail("kind is slide, poke, block, hook, stumble, fallback, fallfront, getup, divelow or divehigh");
+        kind != "fallfront" && kind != "stumble" && kind != "getup" && kind != "lunge" && !dive) {
+        v.Fail("kind is slide, poke, block, hook, lunge, stumble, fallback, fallfront, getup, divelow or divehigh");
         return false;
     }
     // Progress towards the lowest pose (getting up runs it backwards).
@@ -898,6 +966,12 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
             const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
             pelvis = 0.9f - 0.08f * w;
             lead = kind == "hook" ? V(ss * 0.35f * w, 0.05f * w, reach * w) : V(0, 0.1f * w * (kind == "block"), reach * w);
+        } else if (kind == "lunge") {
+            // Into a shot's path: low, the leg on the side stretched out
+            // across it, then back up.
+            const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
+            pelvis = 0.93f - 0.28f * w, roll = -ss * 10 * w;
+            lead = V(ss * 0.45f * w, 0.04f * w, 0.25f * w);
         } else if (kind == "stumble") {
             const float w = std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
             travel = V(0, 0, 0.8f * Smooth(t / duration)), pelvis = 0.93f - 0.25f * w, pitch = 35 * w;
@@ -926,6 +1000,9 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
             p.foot[s].pitch = kind == "slide" && s == side ? 30.0f * u : 0.0f;
         }
         for (int s = 0; s < 2; ++s) p.arm[s].abduct = dive ? (s == side ? 160.0f : 120.0f) * u + 10 : 30 * u + 10;
+        // A blocker keeps his arms in, behind him.
+        if (kind == "lunge")
+            for (ArmPose& a : p.arm) a.abduct = 8, a.swing = -25 * std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));
     }
     // A tackle meets the ball at its contact frame with a release (type 2):
     // the tackle action's strike knocks the ball there.
@@ -1006,6 +1083,7 @@ bool GenerateClips(const std::vector<ClipSpec>& entries, const SkeletonSource& p
         else if (g == "stance") ok = GenerateStance(m, sk, entry, error);
         else if (g == "strike") ok = GenerateStrike(m, sk, entry, error);
         else if (g == "header") ok = GenerateHeader(m, sk, entry, error);
+        else if (g == "jump") ok = GenerateJump(m, sk, entry, error);
         else if (g == "hands") ok = GenerateHands(m, sk, entry, error);
         else if (g == "dropkick") ok = GenerateDropKick(m, sk, entry, error);
         else if (g == "gesture") ok = GenerateGesture(m, sk, entry, error);

@@ -20,8 +20,10 @@
 #include "ai/setpieces/FreeKickWall.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
+#include "anim/motion/MotionGroups.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "data/MatchData.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -494,6 +496,48 @@ TEST_F(FreeKickMatch, AHumanWallStepsAndJumps) {
     int32_t pending = 0;
     for (int32_t i = 0; i < wall->GetMemberCount(); ++i) pending += wall->GetMemberRecord(i).jumpRequest >= 0;
     std::printf("wall members still to jump after 60 frames: %d\n", int(pending));
+    delete trigger;
+}
+
+// On the disc's animations each member's jump plays the jump of his kind
+// (0 the plain one, 1 the high one) where he stands, and once it has played
+// he is out of his jump, so that the wall may step again.
+class AnimatedFreeKick : private test::AnimationLayerUp, public FreeKickMatch {};
+
+TEST_F(AnimatedFreeKick, EachWallJumpPlaysItsKind) {
+    Award(18.0f, 0.0f);
+    Ai::TrFreeKick* defending = Role(1);
+    ASSERT_NE(defending, nullptr);
+    FreeKickWall* wall = defending->GetWall();
+    ASSERT_NE(wall, nullptr);
+    Ai::InputTrigger* trigger = Ai::ButtonTrigger::Make("TEST");
+    ASSERT_NE(trigger, nullptr);
+    const size_t n = size_t(wall->GetMemberCount());
+    std::vector<int32_t> kinds(n, -1), played(n, -1);
+    std::vector<Vector3> from(n);
+    for (size_t i = 0; i < n; ++i) from[i] = wall->GetMemberRecord(int32_t(i)).player->GetPosition();
+    defending->OnJump(trigger);
+    const int32_t groups[2] = {MotionUnit::FindMotionGroup("ACTION_WALL_JUMP"),
+                               MotionUnit::FindMotionGroup("ACTION_WALL_JUMP_HIGH")};
+    for (int32_t frame = 0; frame < 150; ++frame) {
+        for (size_t i = 0; i < n; ++i)
+            if (wall->GetMemberRecord(int32_t(i)).jumpRequest >= 0) kinds[i] = wall->GetMemberRecord(int32_t(i)).jumpRequest;
+        m_match.Run(1);
+        for (size_t i = 0; i < n; ++i) {
+            const MotionUnit::CServerSidePlan* plan = wall->GetMemberRecord(int32_t(i)).player->GetMotionHandle();
+            if (plan && plan->GetType() == MotionUnit::kPlanSetPieceMotion && played[i] < 0) played[i] = plan->motionGroup;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_NE(wall->GetMemberRecord(int32_t(i)).player->GetPlanType(), MotionUnit::kPlanSetPieceMotion) << i;
+        // A member who left the ground at the press has no kind seen here.
+        if (kinds[i] >= 0)
+            EXPECT_EQ(played[i], groups[kinds[i]]) << i;
+        else
+            EXPECT_TRUE(played[i] == groups[0] || played[i] == groups[1]) << i << " " << played[i];
+        const Vector3 at = wall->GetMemberRecord(int32_t(i)).player->GetPosition();
+        EXPECT_LT(Ai::Restart::GroundDistance(at, from[i]), 0.3f) << i;
+    }
     delete trigger;
 }
 

@@ -18,12 +18,15 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/ballplay/ReceptionSupport.h"
 #include "ai/teamplay/DefaultRoles.h"
 #include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/TeamSituation.h"
+#include "anim/motion/MotionGroups.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "ball/BallLaunch.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -211,6 +214,54 @@ TEST_F(DefendingInMatch, TheTackleUpdateStartsADueShotBlock) {
     }
     EXPECT_TRUE(blocked);
     EXPECT_EQ(p.GetShotReactionSchedule().index, -1);
+}
+
+// On the disc's animations a due reaction plays its own motion, the block's
+// lunge or the turn that ends with the defender's back to the ball, and
+// ends once it has played.
+class AnimatedDefending : private test::AnimationLayerUp, public DefendingInMatch {};
+
+TEST_F(AnimatedDefending, DueShotReactionsPlayTheirMotionsAndEnd) {
+    struct Case {
+        int32_t index;
+        int32_t classId;
+        const char* group;
+    };
+    for (const Case& c : {Case{kShotReactionBlock, CLASS_PASHOTBLOCK, "ACTION_OUTFIELD_BLOCK"},
+                          Case{kShotReactionProtect, CLASS_PASHOTPROTECT, "ACTION_OUTFIELD_BLOCK_PROTECT"}}) {
+        Player& p = Defender(4, 8.0f, 0.0f);
+        // The ball at the feet of an opponent 8 m away, so that nobody runs
+        // for it.
+        Player& holder = P(1, 9);
+        holder.SetPosition(FromHomeGoal(30.5f, 0.0f));
+        Ball& ball = m_match.GameRef().GetBall();
+        ball.PlaceAt(FromHomeGoal(30.0f, 0.0f) + Vector3(0.0f, 0.11f, 0.0f, 0.0f));
+        ball.SetHolder(&holder);
+        p.GetShotReactionSchedule().index = c.index;
+        p.GetShotReactionSchedule().due = GetAiTime();
+        int32_t group = -1, started = -1, ended = -1;
+        float facingBall = 1.0f;
+        for (int32_t frame = 0; frame < 150 && ended < 0; ++frame) {
+            m_match.Run(1);
+            const PlayerAction* action = p.GetCurrentAction();
+            const bool reacting = action && action->IsA(c.classId);
+            if (reacting && started < 0) started = frame;
+            if (reacting) {
+                const MotionUnit::CServerSidePlan* plan = p.GetMotionHandle();
+                if (group < 0 && plan) group = plan->motionGroup;
+                const Vector3 toBall = reception::GroundUnit(reception::BallPosition() - p.GetPosition());
+                facingBall = reception::GroundUnit(p.GetOrientation()).Dot(toBall);
+            }
+            if (!reacting && started >= 0) ended = frame;
+        }
+        ASSERT_GE(started, 0) << c.group;
+        EXPECT_EQ(group, MotionUnit::FindMotionGroup(c.group)) << c.group;
+        EXPECT_GE(ended, 0) << c.group;
+        EXPECT_GE(ended - started, 30) << c.group;  // it played, not refused
+        if (c.index == kShotReactionProtect) {
+            EXPECT_LT(facingBall, -0.5f);
+        }
+    }
 }
 
 // ---- Default roles --------------------------------------------------------------------

@@ -3,11 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/ballplay/PlanValues.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MatchPoints.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
@@ -15,7 +17,11 @@
 #include "ai/teamplay/TackleSupport.h"
 #include "ai/teamplay/ShotReactions.h"
 #include "ai/teamplay/Tackles.h"
+#include "anim/motion/MotionGroups.h"
+#include "anim/motion/ServerSidePlan.h"
+#include "ball/BallLaunch.h"
 #include "core/EventManager.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -114,6 +120,36 @@ TEST(TackleRules, RanIntoAndKnock) {
     EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 80.0f, 100.0f, 0.0f, 1.0f), 4.0f, 1e-5f);
     EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 37.5f, 100.0f, 10.0f, -1.0f), 6.0f + 1.5f, 1e-4f);
     EXPECT_NEAR(tackle_rules::KnockDistance(4.0f, 8.0f, 37.5f, 100.0f, 10.0f, 1.0f), 6.0f + 3.5f, 1e-4f);
+}
+
+// The knock's bearing from a record whose range passes through 0 (-0.7 to
+// 0.7 rad about its own bearing 0) and from a keeper's (pi +- 1.1): the
+// ball's own travel is kept inside the range and within 27 degrees of the
+// record's bearing; otherwise, or for a ball at rest, the record's bearing.
+TEST(TackleRules, KnockBearing) {
+    const float twoPi = 6.2831853f, deg = 3.14159265f / 180.0f;
+    const float ahead[3] = {twoPi - 0.7f, 0.7f, 0.0f};
+    const float keeper[3] = {2.04f, 4.24f, 3.14159265f};
+    struct Case {
+        const float* record;
+        float travel;
+        bool travelling;
+        float expected;  // in [0, 2 pi)
+    };
+    const Case cases[] = {
+        {ahead, 20.0f * deg, true, 20.0f * deg},         // kept
+        {ahead, -20.0f * deg, true, twoPi - 20.0f * deg}, // kept, across 0
+        {ahead, 30.0f * deg, true, 0.0f},                // beyond 27 degrees
+        {ahead, 20.0f * deg, false, 0.0f},               // at rest
+        {ahead, 3.0f, true, 0.0f},                       // against the record
+        {keeper, 3.3f, true, 3.3f},
+        {keeper, 2.3f, true, 3.14159265f},               // in range, 48 degrees off
+        {keeper, 3.3f - twoPi, true, 3.3f},              // the travel given below 0
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(tackle_rules::KnockBearing(c.record, c.travel, c.travelling), c.expected, 1e-4f)
+            << c.travel << " " << c.travelling;
+    EXPECT_NEAR(tackle_rules::GroundBearing(Vector3(1.0f, 0.0f, 0.0f, 0.0f)), 0.5f * 3.14159265f, 1e-5f);
 }
 
 TEST(TackleRules, InjuryChanceAndKind) {
@@ -412,6 +448,54 @@ TEST_F(TacklesInMatch, DiveHasNoTacklerNorNearestContact) {
     EXPECT_EQ(diver.GetNearestContact(), nullptr);
     EXPECT_TRUE(DecisionList::m_pInstance->HasPending(RefereeDecision::kDive));
     diver.FinishAction();
+}
+
+// On the disc's animations a block tackle's motion carries its knock record:
+// the ball at rest is knocked along the tackler's facing (the record's own
+// bearing) 7 to 10 m by his distance from his own goal, where a tackle
+// without one knocked it 5 m.
+class AnimatedTackles : private test::AnimationLayerUp, public TacklesInMatch {};
+
+TEST_F(AnimatedTackles, TheBlocksKnockFollowsItsRecord) {
+    Player& tackler = P(0, 6);
+    Player& dribbler = P(1, 6);
+    Ball& ball = m_match.GameRef().GetBall();
+    dribbler.SetPosition(Vector3(10.0f, 0.0f, 5.0f, 1.0f));
+    tackler.SetPosition(Vector3(9.2f, 0.0f, 5.0f, 1.0f));
+    tackler.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    ball.PlaceAt(Vector3(10.3f, 0.1f, 5.0f, 1.0f));
+    ball.SetHolder(&dribbler);
+    MotionUnit::CServerSidePlan* plan = CreatePlan(&tackler);
+    plan->AddReference();
+    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanTackle);
+    SetPlanValue(*plan, kPlanValueSelection, 24);
+    SetPlanTargetCharacter(*plan, &dribbler);
+    SetPlanBallPoint(*plan, Vector3(10.3f, 0.1f, 5.0f, 1.0f));
+    SetPlanPoint(*plan, dribbler.GetPosition());
+    ASSERT_TRUE(ValidatePlan(*plan));
+    SubmitPlan(*plan);
+    plan->Release();
+    m_match.Run(1);
+    ASSERT_NE(tackler.GetMotionHandle(), nullptr);
+    ASSERT_EQ(tackler.GetMotionHandle()->motionGroup, MotionUnit::FindMotionGroup("ACTION_TACKLE_BLOCK"));
+    auto* tackle = new PaBlockTackle(&tackler, &dribbler);
+    tackler.StartAction(tackle);
+    tackle->Strike();
+    const BallLaunch* knock = tackle->GetChallenge().GetKnock();
+    ASSERT_NE(knock, nullptr);
+    const Vector3 from = tackler.GetPosition();
+    const Vector3 to(knock->start.x + knock->offset.x, 0.0f, knock->start.z + knock->offset.z, 1.0f);
+    const Vector3 along = to - Vector3(from.x, 0.0f, from.z, 1.0f);
+    const float goalX = m_match.GameRef().GetTeam(0)->GetOwnGoal()->GetGoalLineX();
+    const float fromGoal = std::hypot(from.x - goalX, from.z);
+    const float expected =
+        tackle_rules::KnockDistance(0.0f, 1.0f, fromGoal, Pitch::m_pInstance->GetLength(), 0.0f, 1.0f);
+    EXPECT_GE(expected, 7.0f);
+    EXPECT_LE(expected, 10.0f);
+    EXPECT_NEAR(along.Length(), expected, 0.05f);
+    const Vector3 facing = tackler.GetOrientation();  // as his motion turned him
+    EXPECT_NEAR((along.x * facing.x + along.z * facing.z) / along.Length(), 1.0f, 1e-3f);
+    tackler.FinishAction();
 }
 
 // A tackle started against a player on the ball: its strike knocks the ball
