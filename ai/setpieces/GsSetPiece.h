@@ -215,6 +215,9 @@ public:
     // Every player's set-piece marks: the taker 2 with the taker byte, the
     // others 1 in the defending team and 0 in the taking team.
     void MarkPlayers();
+    // Players who kept a set-piece role of an earlier restart take this
+    // role's choice.
+    void ReplaceOlderSetPieceRoles();
     bool AvoidOtherSpots(const Player* player, Vector3& position, bool move) const;
     Player* GetMarkedOpponent(const Player* player) const;
     // 2 for kind 0; 4 for kinds 1 to 3; 3 for kinds 4 and 5; else -1.
@@ -240,6 +243,7 @@ private:
     int32_t m_hasLines = 0;
     // Since when each player (by index) has stood still, -1 while he moves.
     float m_stillSince[kSpotRecords];
+    int32_t m_rolesChecked = 0;
 };
 
 // The concrete set-piece team roles: their involved players' role and taker.

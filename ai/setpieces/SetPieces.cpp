@@ -343,8 +343,28 @@ void TrSetPiece::Enter() {
     }
 }
 
+void TrSetPiece::ReplaceOlderSetPieceRoles() {
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
+        Player* player = GetPlayer(i);
+        PlayerRole* role = player ? (player->GetPendingRole() ? player->GetPendingRole() : player->GetCurrentRole()) : nullptr;
+        if (!role || role->GetStartTime() >= GetStartTime()) continue;
+        if (!role->IsA(CLASS_PRSETPIECE) && !role->IsA(CLASS_PRSETPIECETAKER) && !role->IsA(CLASS_PRKICKOFFRECEIVER))
+            continue;
+        int32_t id = SelectPlayerRole(player);
+        if (id <= 0) id = GetDefaultPlayerRoleId();
+        if (player->CanChangeRole(id)) player->ChangeRole(id);
+    }
+}
+
 void TrSetPiece::Update() {
     TeamRole::Update();
+    // A player still in a role of an earlier restart kept it when he was
+    // handed over (set-piece roles stay under any set-piece team role): he
+    // takes this restart's role, or a new taker would never be one.
+    if (!m_rolesChecked) {
+        m_rolesChecked = 1;
+        ReplaceOlderSetPieceRoles();
+    }
     Team* team = GetTeam();
     if (team && team->GetFrontRole() == this)
         if (TeamMarking* marking = MarkingOf(*this, m_defending)) marking->Update();
