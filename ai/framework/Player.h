@@ -206,6 +206,14 @@ public:
     // The position byte of his ability record (0 keeper .. 5 striker).
     uint8_t GetPositionCode() const { return m_positionCode; }
     void SetPositionCode(uint8_t code) { m_positionCode = code; }
+    // His set-piece marks, written at every restart: the kind (0 in the
+    // taking team, 1 in the defending team, 2 the taker) and the taker byte.
+    int32_t GetSetPieceMark() const { return m_setPieceMark; }
+    bool IsSetPieceTaker() const { return m_setPieceTaker != 0; }
+    void SetSetPieceMarks(int32_t mark, bool taker) {
+        m_setPieceMark = mark;
+        m_setPieceTaker = taker ? 1 : 0;
+    }
     DefensiveCover* GetDefensiveCover() const { return m_pCover; }
     // The keeper's own data; null for an outfield player.
     KeeperData* GetKeeperData() const { return m_pKeeper; }
@@ -305,6 +313,8 @@ private:
     uint8_t m_footFlag = 0;
     uint8_t m_positionCode = 0;
     uint8_t m_updatedThisFrame = 0;
+    uint8_t m_setPieceTaker = 0;
+    int32_t m_setPieceMark = 0;
     float m_specialMoves[4] = {};
     int32_t m_specialMoveIndex = 0;
     int32_t m_specialMoveCount = 0;

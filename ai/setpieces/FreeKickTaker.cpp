@@ -226,7 +226,7 @@ void PrFreeKickTaker::Update() {
     Player* player = GetPlayer();
     Team* team = player ? player->GetTeam() : nullptr;
     if (team && team->HasHumanControllers() && !player->GetController()) {
-        ClaimController();
+        TakeSetPieceController();
         if (player->GetController()) return;
     }
     const TrSetPiece* role = GetSetPieceRole();

@@ -135,6 +135,11 @@ class TrSetPiece : public TeamRole {
 public:
     static constexpr int32_t kSpotRecords = 11;
     static constexpr int32_t kMaxRoute = 30;
+    // Slower than this (m/s) a player stands still.
+    static constexpr float kStillSpeed = 0.1f;
+    // A taking-team player stands this long at his route's end before going
+    // back to its first point.
+    static constexpr float kRouteEndWait = 1.0f;
 
     TrSetPiece(Team* team, int32_t classId);
     ~TrSetPiece() override;
@@ -150,9 +155,10 @@ public:
     int32_t GetDefaultPlayerRoleId() override { return CLASS_PRSETPIECE; }
     Player* SelectPlayerToControl(Controller* controller, int32_t preference, float directionX,
                                   float directionZ) override;
-    // Older roles hand their players over as they may, and controllers stay
-    // with their players.
-    int32_t ReplacesImmediately() override { return 0; }
+    // The older roles go at once: every player is placed for the restart,
+    // and controllers are dealt afresh (the taker gets the side's set-piece
+    // controller).
+    int32_t ReplacesImmediately() override { return 1; }
     bool GetSetPieceLineDepths(float depths[3]) const override;
 
     virtual void OnKickStarted() {}
@@ -183,7 +189,8 @@ public:
     float GetPhaseStartTime() const { return m_phaseStart; }
     // Out of line: the modules resolve it by name.
     Player* GetSetPieceTaker() const;
-    void SetSetPieceTaker(Player* taker) { m_pTaker = taker; }
+    // A new taker of the team's current role marks the players again.
+    void SetSetPieceTaker(Player* taker);
     // The player ChooseTaker would choose now, the taker unchanged.
     Player* WhoWouldTake() const { return ChooseTaker(); }
     bool IsDefending() const { return m_defending != 0; }
@@ -200,6 +207,17 @@ public:
     int32_t TrimSpotRecords(SpotRecord* list, int32_t count, int32_t freePlayers);
     // Moves the records onto the players' indices along the line.
     void AssignSpots(SpotRecord* list, int32_t count, Player* const* line, int32_t lineCount);
+    // Moves the involved players' spots along their routes: a player sets
+    // off once his positioning lets him after the phase began, takes the next
+    // point within 1 m of his spot, and a taking-team player who has stood
+    // at the route's end for more than 1 s goes back to its first point.
+    void AdvanceRoutes();
+    // Every player's set-piece marks: the taker 2 with the taker byte, the
+    // others 1 in the defending team and 0 in the taking team.
+    void MarkPlayers();
+    // Players who kept a set-piece role of an earlier restart take this
+    // role's choice.
+    void ReplaceOlderSetPieceRoles();
     bool AvoidOtherSpots(const Player* player, Vector3& position, bool move) const;
     Player* GetMarkedOpponent(const Player* player) const;
     // 2 for kind 0; 4 for kinds 1 to 3; 3 for kinds 4 and 5; else -1.
@@ -223,6 +241,9 @@ private:
     int32_t m_defending = 0;
     float m_phaseStart = 0.0f;
     int32_t m_hasLines = 0;
+    // Since when each player (by index) has stood still, -1 while he moves.
+    float m_stillSince[kSpotRecords];
+    int32_t m_rolesChecked = 0;
 };
 
 // The concrete set-piece team roles: their involved players' role and taker.

@@ -46,10 +46,44 @@ private:
     int32_t m_moving = 0;
 };
 
+// A player on a spot of the play file. His spot class (2 attacking, 3
+// standing, 4 at a post or short; from his spot's kind) says how he holds the
+// spot; when the team role moves his spot along its route he walks there at
+// once.
 class PrSetPieceInvolved : public PrSetPiece {
 public:
+    // What the last new target was: the next point of the route, or the
+    // route's first point again once its end has been held.
+    enum : int32_t { kWalkingRoute = 0, kBackToFirst = 2 };
+
     explicit PrSetPieceInvolved(Player* player, int32_t classId = CLASS_PRSETPEICEINVOLVED)
         : PrSetPiece(player, classId) {}
+    void Enter() override;
+    void Update() override;
+
+    int32_t GetSpotClass() const { return m_spotClass; }
+    void SetSpotClass(int32_t spotClass) { m_spotClass = spotClass; }
+    bool HasNewTarget() const { return m_newTarget != 0; }
+    // The spot moved (mode kWalkingRoute or kBackToFirst): he walks to it on
+    // his next update.
+    void SetNewTarget(int32_t mode) {
+        m_newTarget = 1;
+        m_mode = mode;
+    }
+    int32_t GetMode() const { return m_mode; }
+    const Vector3& GetSpotTarget() const { return m_spotTarget; }
+
+private:
+    // Along his route at two thirds of his pace, in the move's own stance.
+    static constexpr float kRouteSpeed = 0.66f;
+    static constexpr int32_t kRouteMotion = 0;
+
+    Vector3 m_spotTarget{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_spotClass = -1;
+    // On his way to a route point.
+    int32_t m_walking = 0;
+    int32_t m_newTarget = 0;
+    int32_t m_mode = kWalkingRoute;
 };
 
 class PrSetPieceMarker : public PrSetPiece {

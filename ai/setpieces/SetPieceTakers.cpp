@@ -52,8 +52,16 @@ TrSetPiece* PrSetPieceTaker::GetSetPieceRole() const {
     return role && role->IsA(CLASS_TRSETPIECE) ? static_cast<TrSetPiece*>(role) : nullptr;
 }
 
+void PrSetPieceTaker::TakeSetPieceController() {
+    Player* player = GetPlayer();
+    Team* team = player ? player->GetTeam() : nullptr;
+    if (!team || !team->HasHumanControllers() || player->GetController()) return;
+    if (Controller* controller = team->PickSetPieceController(0)) player->AttachController(controller);
+}
+
 void PrSetPieceTaker::Enter() {
     PlayerRole::Enter();
+    TakeSetPieceController();
     Player* player = GetPlayer();
     Game* game = Game::m_pInstance;
     if (player && game && !IsA(CLASS_PRKICKOFFTAKER)) {
@@ -501,7 +509,7 @@ bool PrSetPieceTaker::EndsFrameEarly() {
     Player* player = GetPlayer();
     Team* team = player ? player->GetTeam() : nullptr;
     if (team && team->HasHumanControllers() && player && !player->GetController()) {
-        ClaimController();
+        TakeSetPieceController();
         return true;
     }
     const TrSetPiece* role = GetSetPieceRole();

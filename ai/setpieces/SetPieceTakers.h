@@ -170,9 +170,12 @@ protected:
     // The choice the time-out kicks (1 unless a taker says otherwise).
     void SetDefaultChoice(int32_t choice) { m_defaultChoice = choice; }
     // A computer frame ends before the taker's own work while his side has
-    // human controllers and none on him (he claims one), and once the kick
+    // human controllers and none on him (he is given one), and once the kick
     // has started. True when it ends there.
     bool EndsFrameEarly();
+    // A side with human controllers hands its taker the next of its
+    // set-piece controllers, unless he has one.
+    void TakeSetPieceController();
     // Called once a choice is to be kicked, before its action is made: a
     // taker standing back from the ball steps up to it.
     virtual void PrepareKick() {}

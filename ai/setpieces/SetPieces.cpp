@@ -12,6 +12,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
+#include "ai/framework/PlayerSwitcher.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamMarking.h"
@@ -19,6 +20,7 @@
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "ai/setpieces/SetPieceRoles.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
 
@@ -247,6 +249,9 @@ void GsSetPiece::OnBallTouched(const BallTouch& touch) {
             role->SetPhase(2);
             role->OnKickStarted();
         }
+    // Whoever holds the ball now is no longer the taker of anything.
+    if (Character* holder = game ? game->GetBall().GetHolder() : nullptr; holder && holder->IsA(CLASS_PLAYER))
+        static_cast<Player*>(holder)->SetSetPieceMarks(1, false);
     TakeNow();
 }
 
@@ -290,6 +295,7 @@ TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId) {
 
 TrSetPiece::TrSetPiece(Team* team, int32_t classId) : TeamRole(team) {
     if (const ClassRecord* record = Ai::GetClassRecord(classId)) SetClassRecord(*record);
+    for (float& since : m_stillSince) since = -1.0f;
 }
 
 TrSetPiece::~TrSetPiece() {
@@ -324,14 +330,41 @@ void TrSetPiece::Enter() {
     for (SpotRecord& record : m_records) record.Reset();
     if (const GsSetPiece* setPiece = GetSetPiece()) m_spot = setPiece->GetRestartPoint();
     m_pTaker = m_defending == Team::kInPossession ? ChooseTaker() : nullptr;
+    // The taking side's controllers are dealt by the taker's role (the
+    // side's set-piece controller) and by SelectPlayerToControl: the
+    // switcher's set-piece switch would take the taker's controller away.
+    if (m_defending == Team::kInPossession && team)
+        if (PlayerSwitcher* switcher = team->GetPlayerSwitcher()) switcher->SetSwitchPending(false);
+    for (float& since : m_stillSince) since = -1.0f;
+    MarkPlayers();
     if (TeamMarking* marking = MarkingOf(*this, m_defending)) {
         marking->Start(true);
         marking->Update();
     }
 }
 
+void TrSetPiece::ReplaceOlderSetPieceRoles() {
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
+        Player* player = GetPlayer(i);
+        PlayerRole* role = player ? (player->GetPendingRole() ? player->GetPendingRole() : player->GetCurrentRole()) : nullptr;
+        if (!role || role->GetStartTime() >= GetStartTime()) continue;
+        if (!role->IsA(CLASS_PRSETPIECE) && !role->IsA(CLASS_PRSETPIECETAKER) && !role->IsA(CLASS_PRKICKOFFRECEIVER))
+            continue;
+        int32_t id = SelectPlayerRole(player);
+        if (id <= 0) id = GetDefaultPlayerRoleId();
+        if (player->CanChangeRole(id)) player->ChangeRole(id);
+    }
+}
+
 void TrSetPiece::Update() {
     TeamRole::Update();
+    // A player still in a role of an earlier restart kept it when he was
+    // handed over (set-piece roles stay under any set-piece team role): he
+    // takes this restart's role, or a new taker would never be one.
+    if (!m_rolesChecked) {
+        m_rolesChecked = 1;
+        ReplaceOlderSetPieceRoles();
+    }
     Team* team = GetTeam();
     if (team && team->GetFrontRole() == this)
         if (TeamMarking* marking = MarkingOf(*this, m_defending)) marking->Update();
@@ -340,12 +373,31 @@ void TrSetPiece::Update() {
     switch (m_phase) {
         case 0: UpdateWaitingPhase(); break;
         case 1: UpdateRunningPhase(); break;
-        case 2: UpdateKickedPhase(); break;
+        case 2:
+            UpdateKickedPhase();
+            // The corner's and the free kick's runs start with the kick.
+            if (IsA(CLASS_TRCORNER) || IsA(CLASS_TRFREEKICK)) AdvanceRoutes();
+            break;
         default: break;
     }
 }
 
 Player* TrSetPiece::GetSetPieceTaker() const { return m_pTaker; }
+
+void TrSetPiece::SetSetPieceTaker(Player* taker) {
+    m_pTaker = taker;
+    const Team* team = GetTeam();
+    if (team && team->GetFrontRole() == this) MarkPlayers();
+}
+
+void TrSetPiece::MarkPlayers() {
+    Team* team = GetTeam();
+    if (!team) return;
+    const int32_t others = m_defending == Team::kInPossession ? 0 : 1;
+    for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+        if (Player* player = team->GetPlayer(i))
+            player->SetSetPieceMarks(player == m_pTaker ? 2 : others, player == m_pTaker);
+}
 
 void TrSetPiece::SetPhase(int32_t phase) {
     m_phase = phase;
@@ -537,6 +589,45 @@ void TrSetPiece::AssignSpots(SpotRecord* list, int32_t count, Player* const* lin
         ++next;
     }
     for (int32_t i = next; i < count; ++i) list[i].Reset();
+}
+
+void TrSetPiece::AdvanceRoutes() {
+    const float now = GetAiTime();
+    for (int32_t i = 0; i < GetPlayerCount(); ++i) {
+        Player* player = GetPlayer(i);
+        PlayerBehaviour* activity = player ? player->GetActivity() : nullptr;
+        const int32_t index = player ? player->GetIndex() : -1;
+        if (!activity || !activity->IsA(CLASS_PRSETPEICEINVOLVED) || index < 0 || index >= kSpotRecords) continue;
+        SpotRecord& record = m_records[index];
+        // The posts' men hold their posts.
+        if (record.kind == 1 || record.kind == 2) continue;
+        auto* involved = static_cast<PrSetPieceInvolved*>(activity);
+        if (player->GetSpeed() >= kStillSpeed)
+            m_stillSince[index] = -1.0f;
+        else if (m_stillSince[index] < 0.0f)
+            m_stillSince[index] = now;
+        bool moveOn = false;
+        if (record.routeIndex < 0) {
+            // Better positioning sets off sooner.
+            const float delay = 0.2f * (1.0f - GetBaseAbility(player, kOffensivePositioning, 0.5f));
+            moveOn = m_phaseStart + delay < now;
+        } else {
+            moveOn = Restart::GroundDistanceSquared(player->GetPosition(), record.position) < 1.0f;
+        }
+        if (!moveOn) continue;
+        if (record.routeIndex < 0) record.routeIndex = 0;
+        if (record.routeIndex < record.routeLength) {
+            record.position = record.route[record.routeIndex++];
+            involved->SetNewTarget(PrSetPieceInvolved::kWalkingRoute);
+            continue;
+        }
+        const bool heldTheEnd = m_stillSince[index] >= 0.0f && now - m_stillSince[index] > kRouteEndWait;
+        if (record.routeLength > 0 && m_defending == Team::kInPossession &&
+            involved->GetMode() != PrSetPieceInvolved::kBackToFirst && heldTheEnd) {
+            record.position = record.route[0];
+            involved->SetNewTarget(PrSetPieceInvolved::kBackToFirst);
+        }
+    }
 }
 
 Player* TrSetPiece::GetMarkedOpponent(const Player* player) const {

@@ -191,7 +191,8 @@ TEST_F(MarkersInMatch, OffsideMarkerBlinksEightAndEight) {
 TEST_F(MarkersInMatch, AimIndicatorOnlyForAHumanTakerAiming) {
     Enter(Ai::CLASS_GSCORNER);
     Frame();
-    EXPECT_EQ(Marks(OSD::kAimMark), 0);  // the taker has no taker's role yet
+    // The set piece hands its taker his role and the side's pad at once.
+    EXPECT_EQ(Marks(OSD::kAimMark), 1);
 
     auto* front = static_cast<Ai::TrSetPiece*>(Home().GetFrontRole());
     ASSERT_TRUE(front->IsA(Ai::CLASS_TRSETPIECE));
