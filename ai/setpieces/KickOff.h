@@ -17,11 +17,9 @@ class GsKickOff : public GsSetPiece {
 public:
     explicit GsKickOff(Game* owner);
     // Not the set piece's own entry: the team, the ball on the centre spot,
-    // the possession states, the kick-off event.
+    // the possession states.
     void Enter() override;
     void PlaceBallAtSpot() override;
-    // The taker's pass touches the ball: the kick-off is taken.
-    void OnBallTouched(const BallTouch& touch) override;
     void ChooseKickOffTeam();
 
     // The team that kicks off: after a goal still pending, the team that
