@@ -108,10 +108,7 @@ void ReadTeamMateAvoid(XmlNode* section, const char* name) {
 // ---- Priorities and ratings ------------------------------------------------------
 
 int32_t TeamMateAvoid::GetPriority(const Player& player) {
-    // The reception's winner goes to the ball as its player: giving way to a
-    // player standing by a loose ball, he and the other side's winner both
-    // stood still beside it and nobody ever played it.
-    if (player.HasBall() || GameServices::BallPlay().GetReceptionWinner() == &player) return kWithBall;
+    if (player.HasBall()) return kWithBall;
     const PlayerRole* role = player.GetCurrentRole();
     const int32_t priority = role ? role->GetAvoidancePriority() : 0;
     return priority < 0 ? 0 : priority > kWithBall ? kWithBall : priority;
@@ -132,6 +129,10 @@ bool TeamMateAvoid::ShouldGiveWayTo(const Player& other) const {
     }
     const int32_t mine = GetPriority(owner);
     if (mine == kWithBall) return false;
+    // The reception's winner is on his way to the ball: giving way to a
+    // player standing by a loose ball, he and the other side's winner both
+    // stood still beside it and nobody ever played it.
+    if (GameServices::BallPlay().GetReceptionWinner() == &owner) return false;
     const int32_t theirs = GetPriority(other);
     if (other.GetTeam() == owner.GetTeam()) {
         if (mine != theirs) return mine < theirs;

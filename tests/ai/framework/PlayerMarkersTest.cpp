@@ -284,9 +284,12 @@ TEST(PlayerMarkersHarness, ThePadsPlayerIsMarkedInPlayOnly) {
     const int32_t savedSide = gMatchData.GetControllerSide(0);
     gMatchData.SetControllerSide(0, MatchData::kSideHome);
     std::string error;
-    ASSERT_TRUE(platform::GetPadHost().LoadScriptText("0 plug 0 analogue\n30 press 0 CROSS\n32 release 0 CROSS\n",
-                                                      "test.pads", &error))
-        << error;
+    // The pad's player takes the kick-off: CROSS kicks it once his taker's
+    // role is on, so it is pressed now and then until it is.
+    std::string script = "0 plug 0 analogue\n";
+    for (int32_t frame = 30; frame < 300; frame += 40)
+        script += std::to_string(frame) + " press 0 CROSS\n" + std::to_string(frame + 2) + " release 0 CROSS\n";
+    ASSERT_TRUE(platform::GetPadHost().LoadScriptText(script.c_str(), "test.pads", &error)) << error;
     int32_t markedFrames = 0;
     std::string seen;
     {

@@ -150,9 +150,9 @@ TEST_F(AvoidanceInMatch, WhoGivesWayToWhom) {
     EXPECT_TRUE(a->GetTeamMateAvoid()->ShouldGiveWayTo(*keeper));
 }
 
-// The reception's winner goes to a loose ball as its player: he gives way to
-// nobody, and a team-mate standing by the ball gives way to him (a winner
-// who gave way to a player standing beside a ball at rest never reached it).
+// The reception's winner on his way to a loose ball gives way to nobody (a
+// winner who gave way to a player standing beside a ball at rest never
+// reached it); the others treat him by his role as before.
 TEST_F(AvoidanceInMatch, TheReceptionsWinnerGivesWayToNobody) {
     Ai::Game& game = m_match->GameRef();
     Ai::Player* runner = m_home->GetPlayer(5);
@@ -172,13 +172,13 @@ TEST_F(AvoidanceInMatch, TheReceptionsWinnerGivesWayToNobody) {
     ASSERT_NE(winner, nullptr);
     ASSERT_TRUE(winner->IsA(Ai::CLASS_PLAYER));
     auto* w = static_cast<Ai::Player*>(winner);
-    EXPECT_EQ(TeamMateAvoid::GetPriority(*w), TeamMateAvoid::kWithBall);
+    SetPriority(w, 0);
     for (Ai::Player* other : {runner, standing, opponent}) {
         if (other == w) continue;
         SetPriority(other, 3);
         EXPECT_FALSE(w->GetTeamMateAvoid()->ShouldGiveWayTo(*other)) << other->GetPlayerId();
         if (other->GetTeam() == w->GetTeam()) {
-            EXPECT_TRUE(other->GetTeamMateAvoid()->ShouldGiveWayTo(*w)) << other->GetPlayerId();
+            EXPECT_FALSE(other->GetTeamMateAvoid()->ShouldGiveWayTo(*w)) << other->GetPlayerId();
         }
     }
 }
