@@ -277,18 +277,25 @@ void PrSupportInfo::RequestRun() {
     }
 }
 
+namespace {
+// Faces the character as he moves, else (none, or the walker himself) the ball.
+void FaceCharacterOrBall(MovementRequest& request, Character* character, const Player* walker) {
+    if (character && character != walker) {
+        request.facingMode = MovementRequest::kFaceCharacter;
+        request.facingCharacter = character;
+    } else {
+        request.facingMode = MovementRequest::kFaceBall;
+    }
+}
+}  // namespace
+
 void PrSupportInfo::Walk() {
     Player* player = GetPlayer();
     MovementRequest request;
     request.target = player->GetTargetPosition();
     request.speedFactor = kWalkSpeed;
     // Turned towards the holder, wherever he takes the ball meanwhile.
-    if (m_pHolder && m_pHolder != player) {
-        request.facingMode = MovementRequest::kFaceCharacter;
-        request.facingCharacter = m_pHolder;
-    } else {
-        request.facingMode = MovementRequest::kFaceBall;
-    }
+    FaceCharacterOrBall(request, m_pHolder, player);
     request.motionId = kIdleMotion;
     request.key = 1;
     request.gait = m_nMoveOption;
@@ -530,12 +537,7 @@ void PrTransitionarySupport::Walk() {
     MovementRequest request;
     request.target = player->GetTargetPosition();
     request.speedFactor = WalkSpeedFor(player->GetSpeed());
-    if (Character* winner = GameServices::BallPlay().GetReceptionWinner(); winner && winner != player) {
-        request.facingMode = MovementRequest::kFaceCharacter;
-        request.facingCharacter = winner;
-    } else {
-        request.facingMode = MovementRequest::kFaceBall;
-    }
+    FaceCharacterOrBall(request, GameServices::BallPlay().GetReceptionWinner(), player);
     request.motionId = m_nMotionId;
     request.key = 1;
     request.gait = m_nMoveOption;
