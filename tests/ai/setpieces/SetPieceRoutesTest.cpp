@@ -20,6 +20,7 @@
 #include "anim/motion/MotionDatabase.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
+#include "tests/anim/SampleDiscAnimations.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/common/SampleDisc.h"
@@ -36,18 +37,7 @@ float GroundDistance(const Vector3& a, const Vector3& b) {
 }
 
 // The sample disc's locomotion, for players who walk.
-struct Animations {
-    Animations() {
-        test::SampleDisc::Mount();
-        test::SetUpSkeletonLayer();
-        LoadMotionDatabase();
-    }
-    ~Animations() {
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-        ReleaseAllHierarchies();
-    }
-};
+using Animations = test::SampleDiscAnimations;
 
 // A harness match with no state of its own and no officials; each test
 // enters its restart directly.

@@ -21,6 +21,7 @@
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/MotionDatabase.h"
+#include "tests/anim/SampleDiscAnimations.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
@@ -30,18 +31,7 @@ using Ai::MovementRequest;
 using MotionUnit::CServerSidePlan;
 
 // The sample disc's animations, so that movement plans are planned.
-struct Animations {
-    Animations() {
-        test::SampleDisc::Mount();
-        test::SetUpSkeletonLayer();
-        LoadMotionDatabase();
-    }
-    ~Animations() {
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-        ReleaseAllHierarchies();
-    }
-};
+using Animations = test::SampleDiscAnimations;
 
 // A plan value, or -1 when the plan lacks it.
 int32_t Value(const CServerSidePlan& plan, int32_t id) {

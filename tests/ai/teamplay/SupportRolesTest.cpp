@@ -27,6 +27,7 @@
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/MotionDatabase.h"
+#include "tests/anim/SampleDiscAnimations.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
@@ -48,18 +49,7 @@ public:
 };
 
 // The sample disc's animations, so that players move.
-struct Animations {
-    Animations() {
-        test::SampleDisc::Mount();
-        test::SetUpSkeletonLayer();
-        LoadMotionDatabase();
-    }
-    ~Animations() {
-        UnloadMotionDatabase();
-        ShutdownAnimationLayer();
-        ReleaseAllHierarchies();
-    }
-};
+using Animations = test::SampleDiscAnimations;
 
 class SupportRolesInMatch : public testing::Test {
 protected:
