@@ -58,16 +58,21 @@ KeeperSaveResult KeeperSaveGeometry(const KeeperSaveInput& in) {
     const GroundPoint g{in.target.x - in.handOver.x, in.target.y - in.handOver.y};
     const float d = Length(g);
     const float e = WrapAngle(Heading(g) - base - Heading(in.contactOffset));
-    if (WrapAngle(upper - e) > 0.0f && WrapAngle(e - lower) > 0.0f)
+    const bool inAngle = WrapAngle(upper - e) > 0.0f && WrapAngle(e - lower) > 0.0f;
+    if (inAngle)
         out.facing = base + e;
     else
         out.facing = base + (std::fabs(WrapAngle(e - lower)) < std::fabs(WrapAngle(upper - e)) ? lower : upper);
-    if (d < Length(near))
+    bool inReach = false;
+    if (d < Length(near)) {
         out.offset = Scaled(Turn(near, out.facing), -1.0f);
-    else if (d < Length(far))
+    } else if (d < Length(far)) {
         out.offset = {in.handOver.x - in.target.x, in.handOver.y - in.target.y};
-    else
+        inReach = true;
+    } else {
         out.offset = Scaled(Turn(far, out.facing), -1.0f);
+    }
+    out.withinRanges = inAngle && inReach;
     out.ok = true;
     return out;
 }

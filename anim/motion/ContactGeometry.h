@@ -47,6 +47,9 @@ struct KeeperSaveResult {
     bool ok = false;
     float facing = 0.0f;  // the latched facing angle
     GroundPoint offset;   // the work record's offset vector
+    // The ball lies within both the angle and the reach range: the save is
+    // made as the motion plays, not at a stretch or a step short of it.
+    bool withinRanges = false;
 };
 // Fails when the angle range is empty (its ends within 0.0001) or the reach
 // value is 0.

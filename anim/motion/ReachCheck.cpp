@@ -95,6 +95,10 @@ bool KeeperSaveCheck(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
     r->latchedAngle = out.facing;
     CServerSidePlan::SWorkValues& w = plan->CurrentWorkValues();
     w.offsetVector[0] = out.offset.x, w.offsetVector[1] = out.offset.y;
+    // The save's quality, which the keeper's catch search weighs: a ball
+    // met within the dive's ranges is taken cleanly, one met at a turn or a
+    // reach beyond them only at a stretch.
+    plan->SetParam(kParamKeeperSave, out.withinRanges ? kSaveQualityClean : kSaveQualityStretched);
     return true;
 }
 
@@ -108,7 +112,13 @@ bool ReachCheck(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handO
         r->AddReference();
         slot = r;
         r->ComputeTargetsFromMotion(handOver);
-        r->RefreshTargets();
+        // A save's criteria point at the ball's direction from the keeper,
+        // which picks the dive to its side: refreshing would clear the
+        // targets just computed.
+        if (plan->GetType() == kPlanKeeperSave && r->GetCurrentProposition() != nullptr)
+            r->GetCurrentProposition()->ComputeTargets();
+        else
+            r->RefreshTargets();
         r->SelectFromGroup(1);
         // Until a save check turns it, the action faces its target.
         r->latchedAngle = DefaultFacing(*plan, handOver);

@@ -17,6 +17,11 @@ struct SMotionRecord;
 CParamIdList* BuildReachRequest(CServerSidePlan* plan, const SMotionRecord& handOver);
 // True when a motion of the plan's type can be found.
 bool ReachCheck(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver);
+// The save quality the keeper save check leaves in plan parameter 15; a
+// save the check cannot turn (its entry has no angle or reach range)
+// leaves none, which the keeper reads as a stretched one.
+constexpr int32_t kSaveQualityStretched = 1;
+constexpr int32_t kSaveQualityClean = 2;
 // The keeper save check (type 6).
 bool KeeperSaveCheck(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOver);
 

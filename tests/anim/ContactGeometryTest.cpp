@@ -66,19 +66,23 @@ TEST(ContactGeometryTest, KeeperSaveTurnsTowardsTheBallWithinTheEntrysArc) {
     EXPECT_NEAR(r.facing, 1.5707964f, 1e-5f);  // base + (heading of G - base - heading of C0)
     EXPECT_NEAR(r.offset.x, 0.0f, 1e-5f);
     EXPECT_NEAR(r.offset.y, -2.0f, 1e-5f);  // H - target
+    EXPECT_TRUE(r.withinRanges);
     // Far out: the far offset turned by the facing, negated.
     in.target = {0.0f, -40.0f};
     r = KeeperSaveGeometry(in);
     EXPECT_NEAR(r.offset.x, 0.0f, 1e-5f);
     EXPECT_NEAR(r.offset.y, -3.0f, 1e-5f);
+    EXPECT_FALSE(r.withinRanges);  // met at a stretch
     // Close in: the near offset.
     in.target = {0.0f, -49.5f};
     r = KeeperSaveGeometry(in);
     EXPECT_NEAR(r.offset.y, -1.0f, 1e-5f);
+    EXPECT_FALSE(r.withinRanges);
     // A ball outside the arc: the nearer end of it.
     in.target = {-2.0f, -48.0f};
     r = KeeperSaveGeometry(in);
     EXPECT_NEAR(r.facing, 1.5707964f + 0.5f, 1e-5f);  // the error pi/4 is past the upper end
+    EXPECT_FALSE(r.withinRanges);  // within reach, but only at a turn past the arc
     in.mirrored = true;
     in.angleMin = -0.2f;
     in.angleMax = 0.6f;

@@ -21,6 +21,7 @@
 #include "anim/motion/PlanCharacter.h"
 #include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanPreparation.h"
+#include "anim/motion/PlanQueries.h"
 #include "anim/motion/ReachCheck.h"
 #include "anim/motion/SelectTemplate.h"
 #include "anim/motion/ServerSidePlan.h"
@@ -623,3 +624,49 @@ TEST_F(Planner, ABallControlWalksUpToItsTargetAndActs) {
 }
 
 }  // namespace
+
+
+// The sample disc's dives carry their angle and reach ranges: a keeper at
+// the -x end facing up the pitch turns his dive onto a ball beside him and
+// leaves the save's quality on the plan, a clean save for a ball within the
+// dive's reach, a stretched one for a ball beyond it.
+TEST_F(Planner, ASampleDiscDiveTurnsTheKeeperOntoTheBallAndRatesTheSave) {
+    Place(-45.0f, 0.0f);
+    walker.record.facing = MotionVector::Polar(1.0f, kPi / 2);
+    const struct {
+        float x, z;  // the ball's offset from the keeper
+        int32_t quality;
+    } cases[] = {{0.5f, 2.0f, kSaveQualityClean},
+                 {-0.5f, 2.0f, kSaveQualityClean},
+                 {0.5f, -2.0f, kSaveQualityClean},  // the dive to his other side
+                 {0.5f, 3.5f, kSaveQualityStretched}};
+    for (const auto& c : cases) {
+        CServerSidePlan* p = NewPlan(kPlanKeeperSave);
+        p->SetVectorParam(kParamTarget, Vector3(-45.0f + c.x, 0.4f, c.z, 1.0f));
+        p->SetVectorParam(kParamBallOffset, Vector3(c.x, 0.0f, c.z, 0.0f));
+        ASSERT_TRUE(p->Prepare()) << c.z;
+        const CParamIdList* r = p->workRequests[p->workIndex & 1];
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->GetCurrentProposition()->GetGroup(), FindMotionGroup("ACTION_KEEPER_PARRY"));
+        ASSERT_TRUE(r->selectedEntry != nullptr && r->selectedEntry->IsImpact());
+        int32_t quality = 0;
+        EXPECT_TRUE(p->GetParam(kParamKeeperSave, quality)) << c.z;
+        EXPECT_EQ(quality, c.quality) << c.x << " " << c.z;
+        const auto* e = static_cast<const CSelectTemplateImpact*>(r->selectedEntry);
+        const float side = r->selectedMirrored ? -e->contactOffset[0] : e->contactOffset[0];
+        const float reached = r->latchedAngle + std::atan2(side, e->contactOffset[2]);
+        if (c.quality == kSaveQualityClean) {
+            // Turned so that the dive's contact points at the ball, and
+            // played from where he stands.
+            EXPECT_NEAR(WrapAngle(reached - std::atan2(c.x, c.z)), 0.0f, 1e-3f) << c.x << " " << c.z;
+            const float* o = p->CurrentWorkValues().offsetVector;
+            EXPECT_NEAR(o[0], -c.z, 1e-3f);
+            EXPECT_NEAR(o[1], -c.x, 1e-3f);
+        } else {
+            // Beyond the reach he runs on to where the dive's longest reach
+            // meets the ball.
+            const float* o = p->CurrentWorkValues().offsetVector;
+            EXPECT_LT(std::hypot(o[0] + c.z, o[1] + c.x), std::hypot(c.z, c.x)) << c.z;
+        }
+    }
+}
