@@ -6,10 +6,10 @@
 // remembered. Also the cut-scene event.
 #include <cstdint>
 
-// A cut-scene's moment (kind 6: the cut-scene is over), with the two
-// players it concerns (-1 for none).
+// A cut-scene's moment (kind 6: the cut-scene is over; 7: a set piece is
+// being prepared), with the two players it concerns (-1 for none).
 struct CutsceneEvent {
-    enum : int32_t { kStarted = 5, kOver = 6 };
+    enum : int32_t { kStarted = 5, kOver = 6, kSetPiecePrepared = 7 };
     int32_t firstPlayer;
     int32_t secondPlayer;
     int32_t kind;

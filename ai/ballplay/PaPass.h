@@ -335,10 +335,21 @@ public:
     explicit PaSetPieceGroundPass(Player* player, int32_t classId = CLASS_PASETPIECEGROUNDPASS);
     void OnPossessionChanged(bool gained) override { (void)gained; }
 };
-// Registered but never made.
+// The kick-off taker's pass: to his kick-off receiver, into the space at a
+// point the kick-off names.
 class PaKickOffPass : public PaSetPieceGroundPass {
 public:
-    explicit PaKickOffPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKICKOFFPASS) {}
+    // Its point lies nearer than a set-piece pass's shortest: it keeps it.
+    explicit PaKickOffPass(Player* player);
+    // The receiver is told the pass and the target is the point (at the
+    // ball's height); without a receiver, a pass to the point.
+    int32_t SetUpToReceiverAt(Player* receiver, const Vector3& point, float power);
+    // The point stays the target: the receiver runs onto it.
+    void Retarget() override;
+    // The taker stands beside the ball, not at it: a pass strike at the
+    // ball towards the point, timed after his step to it (the pass's own
+    // plan leaves him no time and its motion brings no strike frame).
+    int32_t StartPassMotion() override;
 };
 
 // ---- Air passes ----

@@ -24,6 +24,13 @@ namespace {
 
 constexpr float kBallRadius = 0.108f;
 constexpr float kLoftedDistance = 30.0f;
+// The kick-off pass's shortest: the kick-off's point lies 2.6 m from the spot.
+constexpr float kKickOffShortest = 1.0f;
+// The kick-off taker's step to the ball: at this pace, struck this long after
+// it, never sooner than the minimum.
+constexpr float kKickOffApproachSpeed = 3.0f;
+constexpr float kKickOffStrikeAfter = 0.5f;
+constexpr float kKickOffMinContact = 1.0f;
 
 using reception::Ground;
 
@@ -210,6 +217,54 @@ PaSetPieceGroundPass::PaSetPieceGroundPass(Player* player, int32_t classId) : Pa
     m_bStartedWithoutBall = 0;
     m_bApproachFirst = 0;
     m_mayKnockOn = 0;
+}
+
+PaKickOffPass::PaKickOffPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKICKOFFPASS) {
+    m_ranges[0].min = m_ranges[1].min = kKickOffShortest;
+}
+
+int32_t PaKickOffPass::SetUpToReceiverAt(Player* receiver, const Vector3& point, float power) {
+    if (!receiver || receiver == GetPlayer()) return SetUpToPoint(Vector3(point.x, point.y, point.z, 1.0f), power);
+    m_targetFlags = kTargetNamed;
+    m_bReceiverFixed = 1;
+    TakeStart();
+    SetReceiver(receiver);
+    m_fPower = power;
+    m_target = Vector3(point.x, kBallRadius, point.z, 1.0f);
+    m_direction = reception::GroundUnit(m_target - m_origin);
+    if (m_direction.LengthSquared() == 0.0f) m_direction = reception::GroundUnit(receiver->GetPosition() - m_origin);
+    StartContactMotion();
+    return 1;
+}
+
+void PaKickOffPass::Retarget() {
+    m_fLastRetargetTime = GetAiTime();
+    m_bRetargetRequested = 0;
+}
+
+int32_t PaKickOffPass::StartPassMotion() {
+    const Player* taker = GetPlayer();
+    const float step = taker ? Ground(BallPoint() - taker->GetPosition()).Length() : 0.0f;
+    const float contact = step / kKickOffApproachSpeed + kKickOffStrikeAfter;
+    m_fContactTime = GetAiTime() + (contact > kKickOffMinContact ? contact : kKickOffMinContact);
+    if (!taker) return 0;
+    // The pass strike at the ball towards the point, timed for the step.
+    MotionUnit::CServerSidePlan* plan = CreatePlan(const_cast<Player*>(taker));
+    plan->AddReference();
+    SetPlanValue(*plan, kPlanValueType, kBallPlayPlanRequestedPass);
+    SetPlanValue(*plan, kPlanValueSelection, m_nContactKind);
+    SetPlanValue(*plan, kPlanValueStrikeDetail, GetLoftKind());
+    const Vector3 ball = BallPoint();
+    SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
+    plan->SetVectorParam(MotionUnit::kParamBallSecond, Vector3(m_target.x, 0.0f, m_target.z, 1.0f));
+    SetPlanContactTime(*plan, m_fContactTime - GetAiTime());
+    int32_t kept = 0;
+    if (ValidatePlan(*plan)) {
+        AdoptStrikePlan(plan);
+        kept = 1;
+    }
+    plan->Release();
+    return kept;
 }
 
 // ---- The air pass ------------------------------------------------------------------------

@@ -29,6 +29,10 @@ struct MatchPhaseEvent {
     int32_t kind;
 };
 
+// A kick-off is being set up: every kick-off and every kick of a penalty
+// shoot-out. It carries nothing.
+struct KickOffEvent {};
+
 // What the referee decided. Cause: 0 ball out of play, 1 offside, 2 foul
 // after a dive that fooled the referee, 3 dive, 4 tackle foul, 5 deliberate
 // foul, 6 ball-touch offence, 7 goal, 8 goalkeeper-distribution offence.

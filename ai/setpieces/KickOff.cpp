@@ -6,6 +6,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
@@ -13,6 +14,7 @@
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamPhase.h"
+#include "core/EventManager.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
 
@@ -71,6 +73,12 @@ void GsKickOff::Enter() {
         taking->SetPossessionState(Team::kInPossession, false);
         if (Team* other = taking->GetOpponent()) other->SetPossessionState(Team::kDefending, false);
     }
+    EventManager::ms_instance.Emit(KickOffEvent{});
+}
+
+void GsKickOff::OnBallTouched(const BallTouch& touch) {
+    if (Game* game = GetOwner()) game->GetBall().SetSetPieceTaken(1);
+    GsSetPiece::OnBallTouched(touch);
 }
 
 // ---- The team role ----

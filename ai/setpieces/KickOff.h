@@ -17,9 +17,11 @@ class GsKickOff : public GsSetPiece {
 public:
     explicit GsKickOff(Game* owner);
     // Not the set piece's own entry: the team, the ball on the centre spot,
-    // the possession states.
+    // the possession states, the kick-off event.
     void Enter() override;
     void PlaceBallAtSpot() override;
+    // The taker's pass touches the ball: the kick-off is taken.
+    void OnBallTouched(const BallTouch& touch) override;
     void ChooseKickOffTeam();
 
     // The team that kicks off: after a goal still pending, the team that

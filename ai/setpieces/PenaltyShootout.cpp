@@ -9,12 +9,15 @@
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/IncidentalActions.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/RefereeSupport.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -76,6 +79,8 @@ void GsPenaltyShootout::Enter() {
     // The possession states, the spot and the ball at rest on it.
     GsSetPiece::Enter();
     platform::Printf("AI: shoot-out kick: round %d, team %d kicks\n", int(m_round), int(m_side));
+    EventManager::ms_instance.Emit(KickOffEvent{});
+    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kSetPiecePrepared});
 }
 
 void GsPenaltyShootout::LoadSetPieceData() { MarkSetPieceDataLoaded(); }
@@ -135,12 +140,8 @@ void GsPenaltyShootout::Update() {
 
     const int32_t winner = GameServices::Management().GetShootoutWinner();
     if (winner != 0 && winner != 1) {
-        Object* made = CreateById(CLASS_GSDEADBALL, game);
-        if (!made) return;
-        auto* deadBall = static_cast<GameState*>(made);
-        if (Object* next = CreateById(CLASS_GSPENALTYSHOOTOUT, game))
-            deadBall->AttachNextState(static_cast<GameState*>(next));
-        deadBall->Activate();
+        // A kick that never started has nothing to present.
+        ChainNextKick(started ? taker : nullptr);
         return;
     }
     platform::Printf("AI: shoot-out won by team %d\n", int(winner));
@@ -148,6 +149,25 @@ void GsPenaltyShootout::Update() {
     m_pCelebrant = m_scored ? taker : keeper;
     m_ended = 1;
     RaiseEndOfPeriod();
+}
+
+void GsPenaltyShootout::ChainNextKick(Player* taker) {
+    Game* game = GetOwner();
+    Object* made = CreateById(CLASS_GSDEADBALL, game);
+    if (!made) return;
+    auto* deadBall = static_cast<GameState*>(made);
+    GameState* chain = deadBall;
+    // The kick is presented after the officials' pause: the taker is
+    // featured, scoring or facing the keeper's save.
+    if (taker)
+        if (Object* presentation = CreateById(CLASS_GSPENALTYSHOOTOUTCS, game)) {
+            auto* cs = static_cast<GsPenaltyShootoutCs*>(presentation);
+            cs->SetFeatured(taker, m_scored);
+            deadBall->AttachNextState(cs);
+            chain = cs;
+        }
+    if (Object* next = CreateById(CLASS_GSPENALTYSHOOTOUT, game)) chain->AttachNextState(static_cast<GameState*>(next));
+    deadBall->Activate();
 }
 
 void GsPenaltyShootout::Resolve(int32_t outcome, Player* taker, Player* keeper) {

@@ -4,9 +4,11 @@
 // spot of the low end (every kick is taken there) and lets both teams' roles
 // set the kick up: the kicking team's taker and the other team's keeper play
 // the duel of the penalty roles, everybody else waits in the centre circle.
-// The kick is resolved by a goal, the ball going out, or nothing within
-// 1.5 s of the kick; then the next kick follows behind a dead ball, or, once
-// the administration names a winner, the period ends. A kick that never
+// Entering a kick emits the kick-off event and the set-piece presentation
+// event. The kick is resolved by a goal, the ball going out, or nothing
+// within 1.5 s of the kick; then the next kick follows behind a dead ball
+// and the kick's presentation, or, once the administration names a winner,
+// the period ends. A kick that never
 // starts (nobody may take it) is resolved as not scored 1.5 s in.
 #include <cstdint>
 
@@ -59,6 +61,9 @@ protected:
 private:
     // Records the outcome, appends the reactions and moves on.
     void Resolve(int32_t outcome, Player* taker, Player* keeper);
+    // No winner yet: a dead ball, the kick's presentation (featuring the
+    // taker; none without one) and the next kick.
+    void ChainNextKick(Player* taker);
     // The end-of-period decision for the celebrant, unless one waits.
     void RaiseEndOfPeriod();
 
@@ -161,6 +166,12 @@ public:
         m_pFeatured = player;
         m_variant = variant;
     }
+    Player* GetFeatured() const { return m_pFeatured; }
+    int32_t GetVariant() const { return m_variant; }
+
+protected:
+    // Nobody is substituted between the kicks of a shoot-out.
+    bool AllowsSubstitutions() override { return false; }
 
 private:
     Player* m_pFeatured = nullptr;

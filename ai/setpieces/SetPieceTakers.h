@@ -8,10 +8,6 @@
 #include "ai/framework/PlayerRole.h"
 #include "core/Vector3.h"
 
-namespace MotionUnit {
-class CServerSidePlan;
-}
-
 namespace Ai {
 
 // Where a human taker aims and how much power he has built up. The aim
@@ -204,40 +200,23 @@ private:
 };
 
 // The kick-off's taker: placed beside the ball on the halfway line, he plays
-// the kick-off pass to his team's kick-off receiver, into the space 1.6 m
-// into the other half and 2 m across. The pass is his own strike: once he
-// starts he asks the motion unit for a pass strike (a type-3 plan:
-// selection 2, strike detail 1, the ball as the place to act, the pass's
-// target as where the ball goes, a contact time) and steps to the ball; the
-// strike frame of that motion launches a solved ground pass through the AI
-// ball (a kick without an action). Should no strike frame come (the motion
-// unit refused the plan, or its motion carries no strike), he strikes at the
-// planned contact time and says so. A computer taker starts 1 s in; a human
-// one on "KICKOFF" or after 12 s. The icon and pass inputs do nothing.
+// the kick-off pass (ball play's kick-off pass, a set-piece ground pass) to
+// his team's kick-off receiver, into the space 1.6 m into the other half and
+// 2 m across. The pass brings its own motion and strike; its touch of the
+// ball takes the kick-off. A computer taker starts 1 s in; a human one on
+// "KICKOFF" or after 12 s. The icon and pass inputs do nothing.
 class PrKickOffTaker : public PrSetPieceTaker {
 public:
-    // Contact times: the approach at this speed, never sooner than the
-    // minimum; the strike frame is waited for this long past it.
-    static constexpr float kApproachSpeed = 3.0f;
-    static constexpr float kMinContactTime = 1.0f;
-    static constexpr float kStrikeGrace = 0.5f;
     static constexpr float kComputerStart = 1.0f;
     static constexpr float kComputerWaitOver = 2.0f;
-    // The pass rolls at about this speed.
-    static constexpr float kPassSpeed = 9.0f;
-    // The feet of the skeleton (the strike foot's 10 is the left one).
-    static constexpr int32_t kLeftFootJoint = 22;
-    static constexpr int32_t kRightFootJoint = 26;
+    static constexpr float kPassPower = 1.0f;
     static constexpr int32_t kStartMotion = 9;
 
     explicit PrKickOffTaker(Player* player);
-    ~PrKickOffTaker() override;
 
     void Enter() override;
-    void Exit() override;
     int32_t UpdateUserControlled() override;
     void Update() override;
-    int32_t OnBallStrikeFrame(float first, float second) override;
     int32_t OnTeamRoleChange(TeamRole* teamRole) override;
     void TakeKick(int32_t computer) override { (void)computer; }
     void RegisterInputHandlers(InputSet& set) override;
@@ -254,38 +233,18 @@ public:
     Vector3 GetTargetPosition() const;
 
     // What the kick-off tests and the log read.
-    bool IsPassPlanned() const { return m_planned != 0; }
-    bool IsStruck() const { return m_struck != 0; }
-    bool WasStruckByFrameEvent() const { return m_struckByEvent != 0; }
+    bool IsPassStarted() const { return m_passStarted != 0; }
     Player* GetPassReceiver() const { return m_pReceiver; }
+    // The point the pass was set up to.
     const Vector3& GetPassTarget() const { return m_target; }
-    float GetPassFlightTime() const { return m_flightTime; }
-    // AI times of the planned contact and of the strike.
-    float GetPlannedContactTime() const { return m_plannedContact; }
-    float GetStrikeTime() const { return m_strikeTime; }
-    // Where the ball and the striking foot were at the strike.
-    const Vector3& GetBallAtStrike() const { return m_ballAtStrike; }
-    const Vector3& GetFootAtStrike() const { return m_footAtStrike; }
 
 private:
     void StartKickOff();
-    void StrikeStep();
-    void PlanPass();
-    void StrikePass(bool byFrameEvent);
-    void DropPlan();
 
-    MotionUnit::CServerSidePlan* m_pPlan = nullptr;
     Player* m_pReceiver = nullptr;
     Vector3 m_target{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector3 m_ballAtStrike{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector3 m_footAtStrike{0.0f, 0.0f, 0.0f, 1.0f};
-    float m_plannedContact = -1.0f;
-    float m_strikeTime = -1.0f;
-    float m_flightTime = 0.0f;
     uint8_t m_kickOffStarted = 0;
-    int32_t m_planned = 0;
-    int32_t m_struck = 0;
-    int32_t m_struckByEvent = 0;
+    int32_t m_passStarted = 0;
 };
 
 // The computer kick's long-pass score of a team-mate: the cosine between

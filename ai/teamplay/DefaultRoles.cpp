@@ -27,6 +27,7 @@
 #include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/Tackles.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMateAvoid.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "anim/motion/ServerSidePlan.h"
 
@@ -166,7 +167,13 @@ void PrDefault::MoveToFormationTarget() {
                         (target.x - here.x) * PlaySign(player) < 0.0f;
     // 2.
     const float limit = behind ? kMovedBehindDistance : kMovedDistance;
-    const bool moved = GroundDistanceSq(target, player->GetTargetPosition()) > limit * limit;
+    // While his avoidance holds him the request is renewed all the same, so
+    // that it looks again: standing aside is a one-off motion, which would
+    // otherwise read as standing at his place, and he stood for good behind
+    // a team-mate long gone.
+    const TeamMateAvoid* avoid = player->GetTeamMateAvoid();
+    const bool evading = avoid && avoid->GetEvadeState() != TeamMateAvoid::kNone;
+    const bool moved = evading || GroundDistanceSq(target, player->GetTargetPosition()) > limit * limit;
     const float now = GetAiTime();
     // 3. and 4.
     if (player->GetPlanType() == MotionUnit::kPlanOneOffMotion) {

@@ -254,6 +254,11 @@ bool TeamMateAvoid::HasMovedSignificantly(const Player& other) const {
     return moved > (m_state == kStanding ? t.significantMovementSSSq : t.significantMovementOtherSq);
 }
 
+bool TeamMateAvoid::IsSettled(const Player& other) const {
+    if (!m_pZones || other.GetSpeed() > kSettledSpeed) return false;
+    return GroundLengthSq(other.GetTargetPosition() - other.GetPosition()) <= m_pZones->exclusionSq;
+}
+
 void TeamMateAvoid::EnterState(int32_t state, Player& other) {
     if (state != m_state) m_movedFrom = ProjectedPoint(other);
     m_state = state;
@@ -291,10 +296,16 @@ bool TeamMateAvoid::Evaluate(Player& other, MovementRequest& request) {
                     EnterState(kSlowing, other);
                 else
                     Stand(other, request);
-            } else if (d > z.backOffSq) {
+            } else if (d <= z.backOffSq) {
+                BackOff(other, request);
+            } else if (!IsSettled(other)) {
                 Stand(other, request);
             } else {
-                BackOff(other, request);
+                // He is not going anywhere: rather than wait for good, the
+                // player is evaluated afresh and goes round him.
+                m_state = kNone;
+                m_fEvaluationTime = kUnset;
+                break;
             }
             return true;
         default:
@@ -347,7 +358,8 @@ void TeamMateAvoid::SideStepOrSlow(Player& other, MovementRequest& request) {
         EnterState(kSlowing, other);
         return;
     }
-    if (!HasMovedSignificantly(other)) {
+    // Standing waits for him to move on, unless he is not going anywhere.
+    if (!HasMovedSignificantly(other) && !IsSettled(other)) {
         Stand(other, request);
         return;
     }

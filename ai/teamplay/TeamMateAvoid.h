@@ -61,6 +61,8 @@ public:
     static constexpr int32_t kWithBall = 4;
     // The nearest player is searched again after this long.
     static constexpr float kSearchInterval = 0.1f;
+    // Slower than this (m/s) a player counts as still.
+    static constexpr float kSettledSpeed = 0.2f;
 
     // Avoidance on (the game) or off (a comparison run): off, requests pass
     // unchanged.
@@ -75,6 +77,10 @@ public:
     // The evade state as motion parameters of the request.
     void FillMotionParameters(MovementRequest& request) const;
     bool HasMovedSignificantly(const Player& other) const;
+    // Whether the other is not going anywhere: still, and within the
+    // exclusion radius of his own movement target. Nobody stands waiting
+    // for such a player to move on; he is gone round instead.
+    bool IsSettled(const Player& other) const;
 
     int32_t GetEvadeState() const { return m_state; }
     Player* GetAvoided() const { return m_pAvoided; }

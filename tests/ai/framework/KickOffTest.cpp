@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
@@ -22,6 +24,7 @@
 #include "anim/motion/ServerSidePlan.h"
 #include "data/MatchData.h"
 #include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/MatchHarness.h"
 
@@ -29,23 +32,26 @@ namespace {
 
 using test::MatchHarness;
 
-// The skeleton's left hand.
+// The skeleton's left hand and feet.
 constexpr int32_t kLeftHand = 10;
+constexpr int32_t kLeftFoot = 22;
+constexpr int32_t kRightFoot = 26;
 
 float GroundDistance(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// What one kick-off showed: the taker's record once he struck, the state
-// after the strike frame and where the ball was when the pass should have
-// arrived.
+// What one kick-off showed: the pass as it struck (its class, the contact it
+// planned, the striking foot and the ball), the state after the strike,
+// where the ball was when the pass should have arrived and who played it
+// next.
 struct KickOffSeen {
     bool struck = false;
-    bool byFrameEvent = false;
+    bool setPiecePass = false;
     const Ai::Player* passer = nullptr;
     float plannedContact = -1.0f, strikeTime = -1.0f, flightTime = 0.0f;
-    Vector3 target, ballAtStrike, footAtStrike;
+    Vector3 target, setUpTarget, ballAtStrike, footAtStrike;
     int32_t stateAfterStrike = -1;
     // The AI ball's release just after the strike.
     int32_t releaseKind = -1;
@@ -56,6 +62,46 @@ struct KickOffSeen {
     const Ai::Player* pairReceiver = nullptr;
     float receiverAtPlan = -1.0f;
     const Ai::Team* team = nullptr;
+    // The first player after the passer to play the ball.
+    const Ai::Character* nextToPlay = nullptr;
+};
+
+// The first pass struck while it listens: read off the pass as the ball
+// leaves the foot (the kicked event comes inside the strike).
+struct StrikeWatch {
+    explicit StrikeWatch(Ai::Game& game) : m_game(game) { EventManager::ms_instance.Connect(this, &StrikeWatch::OnKicked); }
+    ~StrikeWatch() { EventManager::ms_instance.Disconnect(this, &StrikeWatch::OnKicked); }
+    void OnKicked(const BallKickedEvent& e) {
+        if (seen.struck) return;
+        Ai::Team* team = m_game.GetTeam(e.team);
+        Ai::Player* passer = team ? team->FindPlayerById(e.playerId, 0) : nullptr;
+        Ai::PlayerAction* action = passer ? passer->GetCurrentAction() : nullptr;
+        if (!action || !action->IsA(Ai::CLASS_PAPASS)) return;
+        const auto* pass = static_cast<const Ai::PaPass*>(action);
+        seen.struck = true;
+        seen.setPiecePass = pass->IsA(Ai::CLASS_PASETPIECEGROUNDPASS);
+        seen.passer = passer;
+        seen.team = team;
+        seen.plannedContact = pass->GetContactTime();
+        seen.strikeTime = Ai::GetAiTime();
+        seen.flightTime = pass->m_fFlightTime;
+        seen.target = e.target;
+        seen.ballAtStrike = e.start;
+        seen.receiver = pass->GetReceiver();
+        // The striking foot the motion reports, else the nearer one.
+        const int32_t foot = pass->GetPlan() ? pass->GetPlan()->GetStrikeFoot() : 0;
+        const Vector3 left = passer->GetJointPosition(kLeftFoot), right = passer->GetJointPosition(kRightFoot);
+        if (foot == 10)
+            seen.footAtStrike = left;
+        else if (foot == 11)
+            seen.footAtStrike = right;
+        else
+            seen.footAtStrike = GroundDistance(left, e.start) <= GroundDistance(right, e.start) ? left : right;
+    }
+    KickOffSeen seen;
+
+private:
+    Ai::Game& m_game;
 };
 
 // A match of the sample disc on its animations (each test starts it).
@@ -88,8 +134,7 @@ protected:
 
     // From the start of the match to the first kick-off's strike (or, for
     // the second half, on to a kick-off by the other side after the change
-    // of ends), then on until the pass is due. The taker's role goes with
-    // the kick-off, so what it keeps is copied every frame it is there.
+    // of ends), then on until the pass is due and somebody else plays it.
     KickOffSeen RunFirstKickOff() {
         m_match->StartMatch();
         // The program plays the opening cut-scene as the match appears.
@@ -108,10 +153,16 @@ protected:
         return Follow(WatchKickOff());
     }
 
+    // The taker's role goes with the kick-off, so what it keeps is copied
+    // every frame it is there.
     KickOffSeen WatchKickOff() {
-        KickOffSeen seen;
+        StrikeWatch watch(m_match->GameRef());
         bool found = false;
-        for (int f = 0; f < 60 * 30 && !seen.struck; ++f) {
+        const Ai::Player* receiver = nullptr;
+        const Ai::Player* pairReceiver = nullptr;
+        float receiverAtPlan = -1.0f;
+        Vector3 setUpTarget;
+        for (int f = 0; f < 60 * 30 && !watch.seen.struck; ++f) {
             m_match->Run(1);
             const Ai::PrKickOffTaker* taker = FindTaker();
             if (!taker) {
@@ -119,24 +170,19 @@ protected:
                 continue;
             }
             found = true;
-            seen.passer = taker->GetPlayer();
-            seen.team = seen.passer->GetTeam();
-            if (taker->IsPassPlanned() && seen.receiverAtPlan < 0.0f && taker->GetPassReceiver()) {
-                seen.receiver = taker->GetPassReceiver();
-                seen.receiverAtPlan = GroundDistance(seen.receiver->GetPosition(), seen.passer->GetPosition());
-                const Ai::TeamRole* role = seen.passer->GetTeamRole();
+            if (taker->IsPassStarted() && receiverAtPlan < 0.0f && taker->GetPassReceiver()) {
+                receiver = taker->GetPassReceiver();
+                receiverAtPlan = GroundDistance(receiver->GetPosition(), taker->GetPlayer()->GetPosition());
+                setUpTarget = taker->GetPassTarget();
+                const Ai::TeamRole* role = taker->GetPlayer()->GetTeamRole();
                 if (role && role->IsA(Ai::CLASS_TRKICKOFF))
-                    seen.pairReceiver = static_cast<const Ai::TrKickOff*>(role)->GetKickOffReceiver();
+                    pairReceiver = static_cast<const Ai::TrKickOff*>(role)->GetKickOffReceiver();
             }
-            seen.struck = taker->IsStruck();
-            seen.byFrameEvent = taker->WasStruckByFrameEvent();
-            seen.plannedContact = taker->GetPlannedContactTime();
-            seen.strikeTime = taker->GetStrikeTime();
-            seen.flightTime = taker->GetPassFlightTime();
-            seen.target = taker->GetPassTarget();
-            seen.ballAtStrike = taker->GetBallAtStrike();
-            seen.footAtStrike = taker->GetFootAtStrike();
         }
+        KickOffSeen seen = watch.seen;
+        seen.pairReceiver = pairReceiver;
+        seen.receiverAtPlan = receiverAtPlan;
+        seen.setUpTarget = setUpTarget;
         return seen;
     }
 
@@ -173,6 +219,11 @@ protected:
                 seen.ballToTarget = along <= length ? across : seen.ballToTarget;
             }
         }
+        for (int f = 0; f < 60 * 3 && !seen.nextToPlay; ++f) {
+            const Ai::Character* last = game.GetBall().GetLastPlayedBy();
+            if (last && last != seen.passer) seen.nextToPlay = last;
+            else m_match->Run(1);
+        }
         return seen;
     }
 
@@ -180,38 +231,43 @@ protected:
     float m_frame = 0.0f;
 };
 
-// The kick-off's taker passes into the space in front of his kick-off
-// receiver, who stands beside him: the pass is launched at the strike, the
-// kick-off is taken there and the ball arrives within 2 m of the pass's
-// target (or is met on its line to it before then). In both halves.
+// The kick-off's taker plays a set-piece ground pass into the space in front
+// of his kick-off receiver, who stands beside him: the pass strikes the ball,
+// the kick-off is taken there and normal play follows, the ball arrives
+// within 2 m of the pass's target (or is met on its line to it before then)
+// and the next to play it is a team-mate. In both halves.
 TEST_F(AnimatedMatch, TheTakerPassesToHisKickOffReceiver) {
     for (bool secondHalf : {false, true}) {
         const KickOffSeen seen = secondHalf ? RunSecondHalfKickOff() : RunFirstKickOff();
         ASSERT_TRUE(seen.struck) << "no kick-off was struck, second half " << secondHalf;
+        EXPECT_TRUE(seen.setPiecePass) << secondHalf;
         ASSERT_NE(seen.receiver, nullptr);
         EXPECT_EQ(seen.receiver, seen.pairReceiver);
         EXPECT_LT(seen.receiverAtPlan, 3.0f);
         // 1.6 m into the other half, 2 m towards the receiver's side.
         const float s = seen.team->GetPitchEnd() == 1 ? 1.0f : -1.0f;
-        EXPECT_NEAR(seen.target.x, -1.6f * s, 1e-4f);
-        EXPECT_NEAR(seen.target.z, -2.0f * s, 1e-4f);
+        EXPECT_NEAR(seen.setUpTarget.x, -1.6f * s, 1e-4f);
+        EXPECT_NEAR(seen.setUpTarget.z, -2.0f * s, 1e-4f);
+        EXPECT_LT(GroundDistance(seen.target, seen.setUpTarget), 0.05f) << "the pass kept its point";
         EXPECT_EQ(seen.stateAfterStrike, Ai::CLASS_GSNORMALPLAY);
-        EXPECT_EQ(seen.releaseKind, Ai::Ball::kReleaseBodyCollision) << "a kick without an action";
+        EXPECT_EQ(seen.releaseKind, Ai::Ball::kReleaseKicked);
         EXPECT_NEAR(seen.releaseTime, seen.strikeTime, 1e-4f);
         EXPECT_EQ(seen.lastPlayedBy, seen.passer);
         EXPECT_LT(seen.ballToTarget, 2.0f);
+        ASSERT_NE(seen.nextToPlay, nullptr) << secondHalf;
+        EXPECT_EQ(seen.nextToPlay->GetTeamIndex(), seen.passer->GetTeamIndex()) << secondHalf;
     }
 }
 
 // The strike comes from the pass motion's own strike frame, within one frame
-// of the contact the plan asked for, with the striking foot at the ball, and
-// the pass arrives (the kicker's own body does not stop it): at the first
-// kick-off and at the second half's, after the change of ends.
+// of the contact the plan asked for (a pass whose motion brings no frame is
+// struck two frames late), with the striking foot at the ball, and the pass
+// arrives (the kicker's own body does not stop it): at the first kick-off
+// and at the second half's, after the change of ends.
 TEST_F(AnimatedMatch, TheStrikeFrameComesAtThePlannedContactFromTheFoot) {
     for (bool secondHalf : {false, true}) {
         const KickOffSeen seen = secondHalf ? RunSecondHalfKickOff() : RunFirstKickOff();
         ASSERT_TRUE(seen.struck) << "no kick-off was struck, second half " << secondHalf;
-        EXPECT_TRUE(seen.byFrameEvent) << secondHalf;
         EXPECT_NEAR(seen.strikeTime, seen.plannedContact, m_frame + 1e-4f) << secondHalf;
         EXPECT_LT(GroundDistance(seen.footAtStrike, seen.ballAtStrike), 0.35f) << secondHalf;
         EXPECT_LT(seen.ballToTarget, 2.0f) << secondHalf;

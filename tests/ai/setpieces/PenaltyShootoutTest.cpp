@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -10,8 +12,11 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
+#include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/PenaltyShootout.h"
+#include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
 #include "tests/common/MatchHarness.h"
@@ -279,6 +284,77 @@ TEST_F(Shootout, TheDecidingKickRaisesOneEndOfPeriodDecision) {
         m_match->Run(1);
     }
     EXPECT_NE(Game().GetCurrentState(), state);
+}
+
+// A kick somebody took and that leaves the shoot-out open is presented after
+// the officials' pause: the taker is featured, as a score or as a save, and
+// the next kick follows the presentation.
+TEST_F(Shootout, ATakenKickIsPresentedBeforeTheNextKick) {
+    struct Case {
+        bool goal;
+        int32_t variant, cutscene;
+    };
+    const Case cases[] = {{true, 1, 33}, {false, 0, 34}};
+    for (const Case& c : cases) {
+        GsPenaltyShootout* state = Enter();
+        const int32_t side = state->GetKickingSide();
+        m_match->Run(1);
+        Ai::Player* taker = static_cast<TrPenaltyShootout*>(T(side).GetFrontRole())->GetSetPieceTaker();
+        ASSERT_NE(taker, nullptr);
+        Touch(state);
+        if (c.goal) Ai::RefereeDecision::Make(new Ai::GoalDecision(taker));
+        RunWhileCurrent(state);
+        ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSDEADBALL) << c.goal;
+        Ai::GameState* next = Game().GetCurrentState()->GetNextState();
+        ASSERT_TRUE(next && next->IsA(Ai::CLASS_GSPENALTYSHOOTOUTCS)) << c.goal;
+        const auto* cs = static_cast<const Ai::GsPenaltyShootoutCs*>(next);
+        EXPECT_EQ(cs->GetFeatured(), taker);
+        EXPECT_EQ(cs->GetVariant(), c.variant);
+        EXPECT_EQ(const_cast<Ai::GsPenaltyShootoutCs*>(cs)->GetCutsceneType(), c.cutscene);
+        EXPECT_EQ(cs->GetNextStateId(), Ai::CLASS_GSPENALTYSHOOTOUT);
+        bool presented = false;
+        for (int i = 0; i < 600 && Game().GetStateId() != Ai::CLASS_GSPENALTYSHOOTOUT; ++i) {
+            m_match->Run(1);
+            presented = presented || Game().GetStateId() == Ai::CLASS_GSPENALTYSHOOTOUTCS;
+        }
+        EXPECT_TRUE(presented) << c.goal;
+        ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSPENALTYSHOOTOUT) << c.goal;
+        EXPECT_EQ(static_cast<GsPenaltyShootout*>(Game().GetCurrentState())->GetKickingSide(), 1 - side);
+    }
+}
+
+// What a kick-off and a shoot-out kick emit on entry: the kick-off event,
+// and for a shoot-out kick then the presentation event of a set piece being
+// prepared.
+TEST_F(Shootout, EntryEmitsTheKickOffAndPresentationEvents) {
+    struct EventLog {
+        EventLog() {
+            EventManager::ms_instance.Connect(this, &EventLog::OnKickOff);
+            EventManager::ms_instance.Connect(this, &EventLog::OnCutscene);
+        }
+        ~EventLog() {
+            EventManager::ms_instance.Disconnect(this, &EventLog::OnKickOff);
+            EventManager::ms_instance.Disconnect(this, &EventLog::OnCutscene);
+        }
+        // -1 a kick-off event, else a cut-scene event's kind and players.
+        void OnKickOff(const KickOffEvent&) { seen.push_back({-1, 0, 0}); }
+        void OnCutscene(const CutsceneEvent& e) { seen.push_back({e.kind, e.firstPlayer, e.secondPlayer}); }
+        std::vector<std::array<int32_t, 3>> seen;
+    };
+    using Seen = std::vector<std::array<int32_t, 3>>;
+    struct Case {
+        int32_t state;
+        Seen want;
+    };
+    const Case cases[] = {
+        {Ai::CLASS_GSKICKOFF, {{-1, 0, 0}}},
+        {Ai::CLASS_GSPENALTYSHOOTOUT, {{-1, 0, 0}, {CutsceneEvent::kSetPiecePrepared, -1, -1}}},
+    };
+    for (const Case& c : cases) {
+        EventLog log;
+        static_cast<Ai::GameState*>(Ai::CreateById(c.state, &Game()))->Activate();
+        EXPECT_EQ(log.seen, c.want) << c.state;
+    }
 }
 
 TEST_F(Shootout, ThePresentationCastsTheFeaturedPlayerAndHisOpponentsKeeper) {

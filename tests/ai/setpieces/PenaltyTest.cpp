@@ -214,6 +214,38 @@ TEST(PenaltyTarget, OnTargetInsideTheGoalAndMissesClearOfIt) {
     EXPECT_FLOAT_EQ(worst.z, -2.0f);
 }
 
+// The keeper's side factor scales where the kick is aimed across the goal,
+// at either end, but a kick meant wide stays wide: the factor comes before
+// the miss is placed.
+TEST(PenaltyTarget, TheKeepersSideFactorScalesTheAimButNotAWideMiss) {
+    const float half = 3.66f, bar = 2.44f;
+    struct Case {
+        int32_t zone;
+        float quality;
+        int32_t miss;
+        float factor;
+        bool wide;
+    };
+    const Case cases[] = {
+        {3, 1.0f, 0, 0.5f, false}, {7, 0.5f, 0, -1.0f, false}, {1, -1.0f, 0, 0.5f, false},
+        {0, 0.5f, 1, 0.5f, false},  // over the bar: still scaled
+        {3, 0.5f, 1, 0.5f, true},   {6, 0.0f, 1, -1.0f, true}, {4, 1.0f, 1, 0.25f, true},
+    };
+    for (const Case& c : cases)
+        for (float lineX : {52.5f, -52.5f}) {
+            Ai::Random::FloatGenerator().Seed(7);
+            const Vector3 plain = PrPenaltyTaker::PenaltyTarget(c.zone, c.quality, c.miss, lineX, half, bar, 1.0f);
+            Ai::Random::FloatGenerator().Seed(7);
+            const Vector3 t = PrPenaltyTaker::PenaltyTarget(c.zone, c.quality, c.miss, lineX, half, bar, c.factor);
+            EXPECT_NEAR(t.z, c.wide ? plain.z : c.factor * plain.z, 1e-5f) << c.zone << " " << c.factor << " " << lineX;
+            EXPECT_FLOAT_EQ(t.y, plain.y) << c.zone;
+            EXPECT_FLOAT_EQ(t.x, plain.x) << c.zone;
+            if (c.wide) {
+                EXPECT_GT(std::fabs(t.z), half) << c.zone;
+            }
+        }
+}
+
 TEST(PenaltyCpuKick, ZonesAndMissesFollowTheDraws) {
     Ai::Random::FloatGenerator().Seed(3);
     int32_t counts[9] = {}, misses = 0;

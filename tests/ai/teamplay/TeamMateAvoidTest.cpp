@@ -1,5 +1,6 @@
-// Team-mate avoidance in a harness match: who gives way to whom, and the
-// evade states a player goes through as another stands in his way.
+// Team-mate avoidance in a harness match: who gives way to whom, the evade
+// states a player goes through as another stands in his way, and walking
+// scenes where he must get past him.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,12 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/teamplay/SupportPlanner.h"
+#include "ai/teamplay/TackleBrain.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "ai/teamplay/TeamMateAvoid.h"
+#include "tests/anim/SampleDiscAnimations.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -311,6 +316,71 @@ TEST_F(AvoidanceInMatch, NothingIsAvoidedBeforeTheTeamRolesStartTime) {
     teamRole->SetAvoidanceStartTime(Ai::GetAiTime());
     EXPECT_TRUE(avoid.Update(request));
     EXPECT_EQ(avoid.GetAvoided(), other);
+}
+
+// Walking scenes with the disc's tuning and animations: a defender walks
+// 20 m to his place, and a team-mate he gives way to stands in his way. He
+// must get there whether that team-mate stays where he is (at his own place)
+// or sets off the opposite way: standing for the one to move, he stood for
+// good.
+TEST(AvoidanceWalking, APlayerGetsPastATeamMateInHisWay) {
+    struct NoMarkingOrSupport {
+        NoMarkingOrSupport() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = Ai::SupportPlanner::ms_enabled = false; }
+        ~NoMarkingOrSupport() { Ai::TeamMarking::ms_enabled = Ai::TackleBrain::ms_enabled = Ai::SupportPlanner::ms_enabled = true; }
+    } noMarking;
+    test::SampleDiscAnimations animations;
+    struct Case {
+        const char* name;
+        float otherAt, otherTo;  // along x, on the runner's line
+    };
+    const Case cases[] = {
+        {"still at his own place", 1.8f, 1.8f},
+        {"setting off the opposite way", 1.8f, -25.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto match = std::make_unique<test::MatchHarness>();
+        match->StartMatchWithoutState();
+        Ai::Game& game = match->GameRef();
+        static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &game))->Activate();
+        Ai::Team* home = game.GetTeam(0);
+        Ai::Team* away = game.GetTeam(1);
+        const auto place = [](Ai::Player* p, float x, float z) {
+            p->PlaceWithMotion(Vector3(x, 0.0f, z, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f), 0);
+        };
+        for (int32_t i = 0; i < home->GetPlayerCount(); ++i) place(home->GetPlayer(i), -45.0f + 9.0f * float(i), -25.0f);
+        for (int32_t i = 0; i < away->GetPlayerCount(); ++i) place(away->GetPlayer(i), -45.0f + 9.0f * float(i), 28.0f);
+        Ai::Player* carrier = away->GetPlayer(9);
+        game.GetBall().PlaceAt(carrier->GetPosition() + Vector3(0.5f, 0.11f, 0.0f, 0.0f));
+        game.GetBall().SetHolder(carrier);
+        match->Run(2);
+        Ai::Player* runner = home->GetPlayer(5);
+        Ai::Player* other = home->GetPlayer(6);
+        ASSERT_NE(runner->GetTeamMateAvoid(), nullptr);
+        if (!runner->GetTeamMateAvoid()->ShouldGiveWayTo(*other)) std::swap(runner, other);
+        ASSERT_TRUE(runner->GetTeamMateAvoid()->ShouldGiveWayTo(*other));
+        const Vector3 goal(20.0f, 0.0f, 0.0f, 1.0f);
+        // The places stay put, and each player is bound for his own already.
+        const auto hold = [](Ai::Player* p, const Vector3& at) {
+            Ai::FormationPosition* position = p->GetFormationPos();
+            ASSERT_NE(position, nullptr);
+            position->SetTarget(at);
+            position->SetNextUpdateTime(1e9f);
+            p->SetTargetPosition(at, 0.0f);
+        };
+        hold(runner, goal);
+        hold(other, Vector3(c.otherTo, 0.0f, 0.0f, 1.0f));
+        place(runner, 0.0f, 0.0f);
+        place(other, c.otherAt, 0.0f);
+        other->SetOrientation(Vector3(-1.0f, 0.0f, 0.0f, 0.0f));
+        float nearest = 1e9f;
+        for (int f = 0; f < 60 * 12 && nearest > 1.0f; ++f) {
+            match->Run(1);
+            nearest = std::fmin(nearest, GroundDistance(runner->GetPosition(), goal));
+        }
+        EXPECT_LT(nearest, 1.0f) << "stands at " << runner->GetPosition().x << ", " << runner->GetPosition().z
+                                 << " in evade state " << runner->GetTeamMateAvoid()->GetEvadeState();
+    }
 }
 
 }  // namespace
