@@ -67,11 +67,11 @@ Player* OneTwoRunnerFor(const Receiver* entry) {
     return oneTwo.GetRunner();
 }
 
-// The return passer meets the ball with a touch turned to the runner, held
-// against the tactics' own choice: a first-time shot or pass elsewhere would
-// take the ball from the pair, and one that waits for its contact lets the
-// ball run past him. Once the ball is his, the possessor plays the return.
-// Answers his request.
+// The return passer meets the ball with a touch turned to the runner, run
+// for at full pace and held against the tactics' own choice: a first-time
+// shot or pass elsewhere would take the ball from the pair, and one that
+// waits for its contact lets the ball run past him. Once the ball is his,
+// the possessor plays the return. Answers his request.
 ReceiverRequest* TurnToOneTwoRunner(const Receiver* entry, PrReceiver* role) {
     ReceiverRequest* request = role->GetCurrentRequest();
     Player* runner = OneTwoRunnerFor(entry);
