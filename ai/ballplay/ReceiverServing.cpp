@@ -22,6 +22,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "ai/teamplay/OneTwoTracker.h"
 
 namespace Ai {
 
@@ -53,6 +54,35 @@ void Discard(PaOneTime* action) {
 }
 
 PrReceiver* RoleOf(const Receiver* entry) { return entry ? entry->GetRole() : nullptr; }
+
+// The computer player who is to play his side's one-two back, before he has
+// the ball: the runner he plays it to, else none.
+Player* OneTwoRunnerFor(const Receiver* entry) {
+    Player* player = entry ? entry->GetPlayer() : nullptr;
+    Team* team = player ? player->GetTeam() : nullptr;
+    if (!team || player->GetController() || team->HasHumanControllers()) return nullptr;
+    const OneTwoTracker& oneTwo = team->GetOneTwoTracker();
+    if (!oneTwo.IsActive() || oneTwo.GetState() != OneTwoTracker::kStarted || oneTwo.GetReturnPasser() != player)
+        return nullptr;
+    return oneTwo.GetRunner();
+}
+
+// The return passer meets the ball with a touch turned to the runner, run
+// for at full pace and held against the tactics' own choice: a first-time
+// shot or pass elsewhere would take the ball from the pair, and one that
+// waits for its contact lets the ball run past him. Once the ball is his,
+// the possessor plays the return. Answers his request.
+ReceiverRequest* TurnToOneTwoRunner(const Receiver* entry, PrReceiver* role) {
+    ReceiverRequest* request = role->GetCurrentRequest();
+    Player* runner = OneTwoRunnerFor(entry);
+    if (!runner || (request && request->m_movement && request->m_locked)) return request;
+    Vector3 to = runner->GetPosition() - entry->GetPlayer()->GetPosition();
+    to = Vector3(to.x, 0.0f, to.z, 0.0f).Normalised();
+    role->SetRequestTarget(BallUseRequest(to, 0.0f, true));
+    request = role->GetCurrentRequest();
+    if (request) request->m_locked = 1;
+    return request;
+}
 
 // The entry's current action: its control action, else the player's own
 // timed action.
@@ -148,7 +178,7 @@ bool ReceiverPrivateCore::ServeRequest(Receiver* entry, bool retry, float reacti
     if (!entry || !ball || !role) return false;
     const float now = GetAiTime();
     if (ball->IsOutOfPlay() || (ball->WillGoOut() && ball->GetPredictedExitTime() - now < kExitTooSoon)) return false;
-    ReceiverRequest* request = role->GetCurrentRequest();
+    ReceiverRequest* request = TurnToOneTwoRunner(entry, role);
     // Without a request he still meets a ball that reaches his feet.
     if (!request) return !entry->GetControlAction() && TouchAtTheFeet(entry);
     if (m_mode == kAirReception) request->m_sprint = 1;

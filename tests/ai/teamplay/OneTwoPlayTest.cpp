@@ -9,6 +9,8 @@
 #include "ai/ballplay/BallUseRequest.h"
 #include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/PossessorRoles.h"
+#include "ai/ballplay/Receiver.h"
+#include "ai/ballplay/ReceiverCore.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
@@ -199,6 +201,66 @@ TEST_F(OneTwoPlay, AComputerPossessorWithRoomStartsOneTwosAndRunsOn) {
     // defender may still cut one out.
     EXPECT_GE(completions, 1);
     EXPECT_LE(completions, returns);
+}
+
+// The team-mate the pass reaches close to the goal, where his own choice
+// would be a first-time shot, is the reception's winner and the one to play
+// the ball back: he takes it with a touch turned to the runner and returns
+// it, and the runner receives it. A first-time action that waits for its
+// contact let the ball run past him, and the other side won it.
+TEST_F(OneTwoPlay, TheReturnPasserWinsThePassAndPlaysItBackToTheRunner) {
+    Ai::OneTwoTracker& tracker = Home().GetOneTwoTracker();
+    // The opponents, their keeper too, wait on their goal line out wide, so
+    // that none of them cuts a pass out.
+    const auto ParkWide = [this] {
+        for (int32_t i = 0; i < Away().GetPlayerCount(); ++i)
+            Place(Away().GetPlayer(i), m_halfLength - 1.0f, (i % 2 ? 1.0f : -1.0f) * (20.0f + 1.5f * float(i)));
+    };
+    const struct {
+        float passerZ, mateForward, mateZ;
+    } tries[] = {{0.0f, 8.0f, 5.0f}, {-3.0f, 9.0f, -6.0f}, {3.0f, 7.0f, 7.0f}, {0.0f, 10.0f, -4.0f}};
+    // Frames in which his entry holds a shot while the pair waits for him.
+    int32_t starts = 0, won = 0, completions = 0, shots = 0;
+    for (const auto& at : tries) {
+        if (Game().GetStateId() != Ai::CLASS_GSNORMALPLAY) {
+            static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
+            m_match->Run(1);
+        }
+        ParkWide();
+        Place(m_passer, m_halfLength - 20.0f, at.passerZ);
+        Place(m_mate, m_halfLength - at.mateForward, at.mateZ);
+        GiveBall(m_passer);
+        auto* possessor = static_cast<Ai::PrPossessor*>(m_passer->GetCurrentRole());
+        if (!possessor || !possessor->IsA(Ai::CLASS_PRPOSSESSOR)) continue;
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+        Ai::BallUseRequest request;
+        request.m_classId = Ai::CLASS_PAGROUNDPASS;
+        request.m_pTargetPlayer = m_mate;
+        request.m_power = 1.0f;
+        if (!possessor->StartPass(pass, request) || !tracker.IsActive()) continue;
+        ++starts;
+        bool winner = false;
+        for (int32_t frame = 0; frame < 6 * 30 && tracker.IsActive(); ++frame) {
+            ParkWide();
+            m_match->Run(1);
+            auto* core = static_cast<Ai::ReceiverPrivateCore*>(Ai::ReceiverCore::Instance());
+            if (!core || tracker.GetState() != Ai::OneTwoTracker::kStarted) continue;
+            winner = winner || core->GetWinner() == m_mate;
+            const Ai::Receiver* entry = core->GetReceiver(m_mate);
+            const Ai::PaOneTime* waiting = entry ? entry->GetControlAction() : nullptr;
+            if (waiting && waiting->IsA(Ai::CLASS_PASHOT)) ++shots;
+        }
+        won += winner ? 1 : 0;
+        completions += tracker.GetState() == Ai::OneTwoTracker::kCompleted ? 1 : 0;
+        tracker.Stop(1);
+        m_match->Run(6 * 30);
+    }
+    std::printf("one-twos near the goal: %d started, %d won by the return passer, %d completed\n", starts, won,
+                completions);
+    EXPECT_GE(starts, 3);
+    EXPECT_EQ(shots, 0);
+    EXPECT_EQ(won, starts);
+    EXPECT_GE(completions, starts - 1);
 }
 
 }  // namespace
