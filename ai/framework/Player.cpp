@@ -756,15 +756,15 @@ void Player::KeepSetPieceDistance(MotionUnit::CServerSidePlan& onTrack) {
         m_ballExcluded = 0;
     }
     onTrack.ClearEntriesOfKind(kGoalKickKind);
-    const Pitch* pitch = Pitch::m_pInstance;
     const PitchPenaltyArea* area = goalKickTeam ? goalKickTeam->GetOwnPenaltyArea() : nullptr;
-    if (!pitch || !area) return;
-    // The pitch in front of the taking team's penalty area: a player out of
-    // the area stays out of it; one still in it leaves by his own target.
-    const float front = area->GetFrontLineX();
-    const float far = (front < 0.0f ? 1.0f : -1.0f) * (0.5f * pitch->GetLength() + kAreaBeyondGoalLines);
-    const float halfWidth = 0.5f * pitch->GetWidth() + kAreaBeyondTouchLines;
-    onTrack.AddKeepOutRect(Vector3(front, 0.0f, -halfWidth), Vector3(far, 0.0f, halfWidth), kGoalKickKind);
+    const PitchGoal* goal = goalKickTeam ? goalKickTeam->GetOwnGoal() : nullptr;
+    if (!area || !goal) return;
+    // The taking team's penalty area holds everybody outside it out, beside
+    // it as well as in front; one still in it leaves by his own target.
+    const float halfWidth = std::fabs(area->GetHalfWidth());
+    onTrack.AddKeepOutRect(Vector3(area->GetFrontLineX(), 0.0f, -halfWidth),
+                           Vector3(goal->GetGoalLineX(), 0.0f, halfWidth), kGoalKickKind,
+                           MotionUnit::SKeepOutRect::kKeepsOut);
 }
 
 void Player::AvoidOthers(MovementRequest& request) {

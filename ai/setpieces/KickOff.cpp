@@ -237,21 +237,6 @@ void PrSetPiece::Enter() {
 
 int32_t PrSetPiece::UpdateUserControlled() { return 1; }
 
-void PrSetPiece::Update() {
-    Player* player = GetPlayer();
-    if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
-    // Walks back to his target should he have been moved off it.
-    Vector3 target = GetTargetPosition();
-    if (TrSetPiece* role = GetSetPieceRole()) role->KeepOnPitch(target, true);
-    if (Restart::GroundDistanceSquared(target, player->GetPosition()) < 1.0f) {
-        m_moving = 0;
-        return;
-    }
-    if (player->SetTargetPosition(target, kTargetTolerance) == 0 && m_moving) return;
-    m_moving = 1;
-    player->RequestMovementLookingAt(0.66f, kStandMotion, Restart::BallOnGround());
-}
-
 int32_t PrSetPiece::OnTeamRoleChange(TeamRole* teamRole) {
     return teamRole && teamRole->IsA(CLASS_TRSETPIECE) ? 1 : 0;
 }

@@ -20,9 +20,8 @@ void PrSetPieceInvolved::Update() {
     Player* player = GetPlayer();
     if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
     if (m_newTarget || m_walking) {
-        // His spot moved along its route: he goes there in a plain move. A
-        // move that keeps facing the ball asks for the defensive movement
-        // groups, which the sample disc lacks: it would not move him.
+        // His spot moved along its route: he goes there in a plain move (see
+        // PrSetPiece::WalkTo).
         Vector3 target = GetTargetPosition();
         if (TrSetPiece* role = GetSetPieceRole()) role->KeepOnPitch(target, true);
         const bool fresh = m_newTarget != 0;

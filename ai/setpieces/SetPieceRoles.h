@@ -1,7 +1,8 @@
 #pragma once
 // The roles of the players at a set piece who do not take it: they are put
 // on their spot (or formation place) as the set piece begins, facing the
-// ball, and walk back to it should they be moved off it.
+// ball, walk back to it should they be moved off it and shuffle about it
+// while they wait.
 #include <cstdint>
 
 #include "ai/framework/PlayerRole.h"
@@ -17,6 +18,16 @@ public:
     static constexpr int32_t kPlaceFrames = 5;
     static constexpr float kTargetTolerance = 0.66f;
     static constexpr int32_t kStandMotion = 17;
+    static constexpr float kWalkSpeed = 0.66f;
+    static constexpr int32_t kWalkMotion = 0;
+    // The idle shuffle: after standing still this long, a chance in a
+    // hundred per update of the factor below to step to another point within
+    // the range of his place (in x and z), at least the step away.
+    static constexpr float kShuffleStill = 2.0f;
+    static constexpr float kShuffleRange = 2.0f;
+    static constexpr float kShuffleRangeKicked = 8.0f;
+    static constexpr float kShuffleStepSq = 3.0f;
+    static constexpr int32_t kShuffleTries = 3;
 
     explicit PrSetPiece(Player* player, int32_t classId = CLASS_PRSETPIECE);
     void Enter() override;
@@ -39,11 +50,32 @@ public:
 protected:
     // Puts the player on his target, facing the ball.
     void PlaceOnTarget();
+    // Whether he shuffles about his place while he waits.
+    virtual bool Shuffles() const { return true; }
+    // To his target position at two thirds of his pace; once there he turns
+    // to the ball.
+    static void WalkTo(Player& player);
+    static void FaceBall(Player& player);
 
 private:
+    // How many in a hundred updates start a shuffle once he has stood still
+    // long enough: 100 in an offside position, 1 before the kick, 2 after.
+    int32_t ShuffleFactor(const TrSetPiece& role) const;
+    // Shown on an icon of the taker's icon selector: he stays put.
+    bool IsOnTakersIcon(const TrSetPiece& role) const;
+    // Picks a point about the place and walks there; false when none lies
+    // far enough from where he stands.
+    bool PickIdleTarget(const TrSetPiece& role, const Vector3& place);
+
     float m_reactionTimer = -1.0f;
     int32_t m_retarget = 0;
     int32_t m_moving = 0;
+    // The point he shuffled to and the place it was picked about (dropped
+    // once the place moves).
+    Vector3 m_idleTarget{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 m_idleAbout{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t m_idle = 0;
+    float m_stillSince = -1.0f;
 };
 
 // A player on a spot of the play file. His spot class (2 attacking, 3
@@ -55,6 +87,7 @@ public:
     // What the last new target was: the next point of the route, or the
     // route's first point again once its end has been held.
     enum : int32_t { kWalkingRoute = 0, kBackToFirst = 2 };
+    enum : int32_t { kStandingSpot = 3 };
 
     explicit PrSetPieceInvolved(Player* player, int32_t classId = CLASS_PRSETPEICEINVOLVED)
         : PrSetPiece(player, classId) {}
@@ -72,6 +105,10 @@ public:
     }
     int32_t GetMode() const { return m_mode; }
     const Vector3& GetSpotTarget() const { return m_spotTarget; }
+
+protected:
+    // Only a standing spot's man shuffles; the others hold their spots.
+    bool Shuffles() const override { return m_spotClass == kStandingSpot; }
 
 private:
     // Along his route at two thirds of his pace, in the move's own stance.

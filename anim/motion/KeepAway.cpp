@@ -117,6 +117,22 @@ Ground SlideAlongEdge(const SKeepOutEdge& e, const Ground& p0, const Ground& p) 
     return Ground{p0.a + sign * e.dirZ * left, p0.b + sign * e.dirX * left};
 }
 
+Ground StayOutsideRect(const float corners[4][4], const Ground& p0, const Ground& p) {
+    if (IsInsideKeepOutRect(corners, p0) || !IsInsideKeepOutRect(corners, p)) return p;
+    const float x0 = std::fmin(corners[0][0], corners[2][0]), x1 = std::fmax(corners[0][0], corners[2][0]);
+    const float z0 = std::fmin(corners[0][2], corners[2][2]), z1 = std::fmax(corners[0][2], corners[2][2]);
+    // The lines p0 lies beyond, and how far the step went past each.
+    const float xLine = p0.b <= x0 ? x0 : p0.b >= x1 ? x1 : p.b;
+    const float zLine = p0.a <= z0 ? z0 : p0.a >= z1 ? z1 : p.a;
+    const float pastX = std::fabs(p.b - xLine), pastZ = std::fabs(p.a - zLine);
+    Ground out = p;
+    if (xLine != p.b && (zLine == p.a || pastX <= pastZ))
+        out.b = xLine;
+    else
+        out.a = zLine;
+    return out;
+}
+
 namespace {
 
 constexpr uint32_t kPushOutActivityFlags = (1u << 24) | (1u << 30);
@@ -185,17 +201,18 @@ void CMotionTrack::Constrain() {
             SKeepOutEdge edges[4];
             MakeKeepOutEdges(rect.corners, edges);
             const bool inside = IsInsideKeepOutRect(rect.corners, p0);
-            if (rect.side == 1 ? inside : !inside) {
+            if (rect.side == SKeepOutRect::kKeepsIn ? inside : !inside) {
                 const int32_t edge = FindNearEdge(edges, p0, 2.0f * reachSq);
                 if (edge >= 0) {
                     if (me != nullptr) me->OnKeepOutEdge(1, edges, 4, rect.kind);
                     p = SlideAlongEdge(edges[edge], p0, p);
                 }
+                if (rect.side != SKeepOutRect::kKeepsIn) p = StayOutsideRect(rect.corners, p0, p);
             }
             if (me != nullptr) {
                 const Vector3 ai = me->GetAiPosition();
                 const bool aiInside = IsInsideKeepOutRect(rect.corners, Ground{ai.z, ai.x});
-                if (rect.side == 1 ? !aiInside : aiInside) me->OnKeepAway();
+                if (rect.side == SKeepOutRect::kKeepsIn ? !aiInside : aiInside) me->OnKeepAway();
             }
         }
     }

@@ -38,5 +38,10 @@ int32_t FindNearEdge(const SKeepOutEdge edges[4], const Ground& p0, float limitS
 // The edge rule: the step loses its part towards the edge and goes on along
 // it with what is left.
 Ground SlideAlongEdge(const SKeepOutEdge& edge, const Ground& p0, const Ground& p);
+// A rectangle that holds a character out: a step from p0 outside that would
+// end inside (past a corner, where no edge's foot point lies within its edge,
+// so the edge rule takes none) stops on the line it crossed, keeping its
+// part along that line. Other steps are kept.
+Ground StayOutsideRect(const float corners[4][4], const Ground& p0, const Ground& p);
 
 }  // namespace MotionUnit

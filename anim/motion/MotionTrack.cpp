@@ -143,14 +143,14 @@ void CMotionTrack::SetBallExclusion(const Vector3& ball, float radius) {
     keepAway[1] = 1;
 }
 
-int32_t CMotionTrack::AddKeepOutRect(const float corners[4][4], int32_t kind) {
+int32_t CMotionTrack::AddKeepOutRect(const float corners[4][4], int32_t kind, int32_t side) {
     for (int32_t i = 0; i < kMaxKeepOutRects; ++i) {
         SKeepOutRect& r = keepOut[i];
         if (r.used != 0) continue;
         for (int c = 0; c < 4; ++c)
             for (int k = 0; k < 4; ++k) r.corners[c][k] = corners[c][k];
         r.used = 1;
-        r.side = 1;
+        r.side = side;
         r.kind = kind;
         keepAway[2] = 1;
         return i;

@@ -54,9 +54,12 @@ public:
 };
 
 // A keep-out rectangle: four corners (x, height, z, w), the used flag, the
-// side word (1, as the plan adds them: the edges hold the character inside;
-// any other value: outside) and the kind word passed to the character.
+// side word (kKeepsIn, as the plan adds them by default: the edges hold the
+// character inside; any other value: outside) and the kind word passed to the
+// character.
 struct SKeepOutRect {
+    enum : int32_t { kKeepsOut = 0, kKeepsIn = 1 };
+
     float corners[4][4] = {};
     int32_t used = 0;
     int32_t side = 0;
@@ -122,7 +125,7 @@ public:
     void SetBallExclusion(const Vector3& ball, float radius);
     void ClearBallExclusion() { keepAway[1] = 0; }
     // Index of the rectangle added, -1 when all eight are used.
-    int32_t AddKeepOutRect(const float corners[4][4], int32_t kind);
+    int32_t AddKeepOutRect(const float corners[4][4], int32_t kind, int32_t side = SKeepOutRect::kKeepsIn);
     void ClearKeepOutRects();
 
     // ---- What motion instances read ----

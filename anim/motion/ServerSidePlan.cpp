@@ -229,12 +229,12 @@ bool CServerSidePlan::ClearBallExclusionRadius() {
     return true;
 }
 
-bool CServerSidePlan::AddKeepOutRect(const Vector3& a, const Vector3& b, int32_t kind) {
+bool CServerSidePlan::AddKeepOutRect(const Vector3& a, const Vector3& b, int32_t kind, int32_t side) {
     if (track == nullptr) return false;
     const float corners[4][4] = {
         {a.x, 0.0f, a.z, 1.0f}, {a.x, 0.0f, b.z, 1.0f}, {b.x, 0.0f, b.z, 1.0f}, {b.x, 0.0f, a.z, 1.0f}};
     // The list has eight entries: a ninth rectangle would write past them.
-    if (track->AddKeepOutRect(corners, kind) < 0) {
+    if (track->AddKeepOutRect(corners, kind, side) < 0) {
         platform::Printf("Warning: motion plan: keep-out rectangle of kind %d refused, all %d entries in use\n", kind,
                   CMotionTrack::kMaxKeepOutRects);
         return false;

@@ -304,8 +304,10 @@ public:
     // ---- Client operations on the plan's track (false without one) ----
     bool SetBallExclusionRadius(float radius);
     bool ClearBallExclusionRadius();
-    // A ninth rectangle is refused with a warning (false).
-    bool AddKeepOutRect(const Vector3& a, const Vector3& b, int32_t kind);
+    // A ninth rectangle is refused with a warning (false). By default the
+    // rectangle holds a character inside it; with SKeepOutRect::kKeepsOut it
+    // holds one outside it out.
+    bool AddKeepOutRect(const Vector3& a, const Vector3& b, int32_t kind, int32_t side = SKeepOutRect::kKeepsIn);
     bool ClearEntriesOfKind(int32_t kind);
     bool ClearKind2Entries() { return ClearEntriesOfKind(2); }
 

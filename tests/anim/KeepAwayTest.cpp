@@ -173,4 +173,43 @@ TEST_F(KeepAwayTrackTest, KeepOutRectangleHoldsTheCharacterInside) {
     EXPECT_EQ(me.keepAways, 1);
 }
 
+// A rectangle that holds characters out: one stepping at it from outside
+// stops on its edge and slides, through a corner too (where no edge's foot
+// point lies within its edge); one already inside walks as he likes.
+TEST_F(KeepAwayTrackTest, KeepOutRectangleHoldsTheCharacterOutside) {
+    const float corners[4][4] = {{0, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 10, 1}, {0, 0, 10, 1}};
+    EXPECT_EQ(rig.track.AddKeepOutRect(corners, 3, SKeepOutRect::kKeepsOut), 0);
+    const float h = 0.5f / std::sqrt(2.0f);
+    struct Case {
+        Ground p0, p, want;
+        bool told;  // the edge's kind reaches the character
+    };
+    const Case cases[] = {
+        // From x = 10.2, stepping 45 degrees in across x = 10: on along it.
+        {{4.0f, 10.2f}, {4.0f + h, 10.2f - h}, {4.0f + 0.5f - h, 10.2f}, true},
+        // Past the corner (10, 10), straight at it: stopped on a line through it.
+        {{10.1f, 10.1f}, {9.9f, 9.95f}, {9.9f, 10.0f}, false},
+        {{10.1f, 10.1f}, {9.95f, 9.9f}, {10.0f, 9.9f}, false},
+        // Stepping away, or along outside: kept.
+        {{4.0f, 10.2f}, {4.0f, 10.5f}, {4.0f, 10.5f}, true},
+        {{12.0f, 12.0f}, {11.8f, 11.8f}, {11.8f, 11.8f}, false},
+        // Inside: not held.
+        {{5.0f, 9.9f}, {5.0f, 10.3f}, {5.0f, 10.3f}, false},
+        {{5.0f, 5.0f}, {5.3f, 5.0f}, {5.3f, 5.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.p0.a << ", " << c.p0.b << " to " << c.p.a << ", " << c.p.b);
+        me.kinds.clear();
+        const Ground p = Move(c.p0.a, c.p0.b, c.p.a, c.p.b);
+        EXPECT_NEAR(p.a, c.want.a, 1e-5f);
+        EXPECT_NEAR(p.b, c.want.b, 1e-5f);
+        EXPECT_FALSE(IsInsideKeepOutRect(corners, p) && !IsInsideKeepOutRect(corners, c.p0));
+        EXPECT_EQ(me.kinds, c.told ? std::vector<int32_t>{3} : std::vector<int32_t>{});
+    }
+    // Standing inside he is on the wrong side and told so.
+    const int32_t before = me.keepAways;
+    Move(5.0f, 5.0f, 5.0f, 5.0f);
+    EXPECT_EQ(me.keepAways, before + 1);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ai/framework/AiBall.h"
+#include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Pitch.h"
@@ -160,11 +161,13 @@ TEST_F(Confine, RestartDistancesByKindAndSide) {
             const MotionUnit::SKeepOutRect* area = FindRect(*track, Player::kGoalKickKind);
             ASSERT_EQ(area != nullptr, w.area) << w.player->GetPlayerId();
             if (area) {
-                // From the home area's front line to the far end.
-                const float front = T(0).GetOwnPenaltyArea()->GetFrontLineX();
-                EXPECT_FLOAT_EQ(std::fmin(area->corners[0][0], area->corners[2][0]), front);
-                EXPECT_FLOAT_EQ(std::fmax(area->corners[0][0], area->corners[2][0]),
-                                HalfLength() + Player::kAreaBeyondGoalLines);
+                // The home penalty area itself, holding everybody out.
+                const Ai::PitchPenaltyArea& box = *T(0).GetOwnPenaltyArea();
+                const float front = box.GetFrontLineX(), goalLine = T(0).GetOwnGoal()->GetGoalLineX();
+                EXPECT_FLOAT_EQ(std::fmin(area->corners[0][0], area->corners[2][0]), std::fmin(front, goalLine));
+                EXPECT_FLOAT_EQ(std::fmax(area->corners[0][0], area->corners[2][0]), std::fmax(front, goalLine));
+                EXPECT_FLOAT_EQ(std::fabs(area->corners[0][2]), std::fabs(box.GetHalfWidth()));
+                EXPECT_EQ(area->side, MotionUnit::SKeepOutRect::kKeepsOut);
             }
         }
         // Taken by its timer, which clears nobody's distance: normal play
@@ -207,6 +210,56 @@ TEST_F(Confine, ARunBeyondThePlayingAreaStopsAtItsEdge) {
         // He did run: he stands by the edge, not where he began.
         EXPECT_GT(GroundDistance(runner->GetPosition(), c.from), 4.0f) << c.to.x << " " << c.to.z;
     }
+}
+
+// At a goal kick nobody outside the taking team's penalty area enters it,
+// whether he comes at it from in front, from beside it or over its corner:
+// he stops on its line and slides along it. Players of both sides take
+// turns; the taker, a human's, waits (for 12 s at most).
+TEST_F(Confine, NobodyEntersTheGoalKicksAreaFromAnySide) {
+    Ai::Controller pad(0);
+    T(0).AddController(&pad);
+    ASSERT_NE(Enter(Ai::CLASS_GSGOALKICK, -53.0f, -5.0f), nullptr);
+    const Ai::PitchPenaltyArea& box = *T(0).GetOwnPenaltyArea();
+    const float goalLine = T(0).GetOwnGoal()->GetGoalLineX(), front = box.GetFrontLineX();
+    const float in = goalLine < 0.0f ? 1.0f : -1.0f;  // from the goal line into the pitch
+    const float halfWidth = std::fabs(box.GetHalfWidth());
+    const auto inside = [&](const Vector3& p) {
+        return (p.x - goalLine) * in > 0.0f && (p.x - front) * in < 0.0f && std::fabs(p.z) < halfWidth;
+    };
+    const Vector3 spot(goalLine + in * 11.0f, 0.0f, 0.0f, 1.0f);
+    struct Case {
+        const char* what;
+        Vector3 from;
+    };
+    const Case cases[] = {
+        {"beside", Vector3(goalLine + in * 8.0f, 0.0f, halfWidth + 4.0f, 1.0f)},
+        {"beside, near the goal line", Vector3(goalLine + in * 1.0f, 0.0f, -halfWidth - 3.0f, 1.0f)},
+        {"over the corner", Vector3(front + in * 3.0f, 0.0f, halfWidth + 3.0f, 1.0f)},
+        {"in front", Vector3(front + in * 5.0f, 0.0f, 2.0f, 1.0f)},
+    };
+    int32_t side = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        side = 1 - side;
+        {
+            Player* runner = Outfield(side, T(side).GetKeeper());
+            ASSERT_NE(runner, nullptr);
+            runner->PlaceWithMotion(c.from, spot - c.from, 17);
+            runner->SetRole(new RunToRole(runner, spot));
+            float nearest = 1e9f;
+            for (int i = 0; i < 45; ++i) {
+                m_match->Run(1);
+                const Vector3 at = runner->GetPosition();
+                ASSERT_FALSE(inside(at)) << "frame " << i << " at " << at.x << ", " << at.z;
+                nearest = std::fmin(nearest, GroundDistance(at, spot));
+            }
+            // He did run at it.
+            EXPECT_LT(nearest, GroundDistance(c.from, spot) - 2.0f);
+            runner->ChangeRole(Ai::CLASS_PRGOALKICK);
+        }
+    }
+    T(0).RemoveController(&pad);
 }
 
 // An opponent running at the ball of a free kick stops 9.544 m from it (the

@@ -460,8 +460,8 @@ protected:
 };
 
 TEST_F(FreeKickReadingWall, JumpsForADirectShotOverIt) { CheckReaction(3, Ai::CLASS_PASETPIECESHOT, true); }
-TEST_F(FreeKickReadingWall, StaysDownForALowShot) { CheckReaction(7, Ai::CLASS_PASETPIECESHOT, false); }
-TEST_F(FreeKickReadingWall, StaysDownForAPass) { CheckReaction(1, Ai::CLASS_PAPASS, false); }
+TEST_F(FreeKickReadingWall, StaysDownForALowShot) { CheckReaction(42, Ai::CLASS_PASETPIECESHOT, false); }
+TEST_F(FreeKickReadingWall, StaysDownForAPass) { CheckReaction(5, Ai::CLASS_PAPASS, false); }
 
 // A human side's wall: "MOVEWALLRIGHT" sidesteps it, at most once every 10
 // frames, and its release stops it; "JUMP" gives every member a jump of kind

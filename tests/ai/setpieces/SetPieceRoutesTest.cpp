@@ -306,4 +306,93 @@ TEST_F(SetPieceRoutes, AHumanTakerGetsTheSidesSetPieceControllers) {
     T(0).RemoveController(&first);
 }
 
+// A goal kick whose taker, a human's, waits (12 s at most): the other
+// players hold the set-piece player role on their places.
+class WaitingGoalKick : public WalkingSetPieceRoutes {
+protected:
+    void SetUp() override {
+        WalkingSetPieceRoutes::SetUp();
+        T(0).AddController(&m_pad);
+        Enter(Ai::CLASS_GSGOALKICK, 0, -47.0f, -9.0f);
+        m_match->Run(3);
+    }
+    void TearDown() override {
+        T(0).RemoveController(&m_pad);
+        WalkingSetPieceRoutes::TearDown();
+    }
+    static Ai::PrSetPiece* WaitingRole(Ai::Player& player) {
+        Ai::PlayerRole* role = player.GetCurrentRole();
+        return role && role->GetClassRecord().GetId() == Ai::CLASS_PRGOALKICK ? static_cast<Ai::PrSetPiece*>(role)
+                                                                               : nullptr;
+    }
+    Ai::Controller m_pad{0};
+};
+
+// Moved 5 m off his place, across the line to the ball or straight back
+// from it, a set-piece player walks back to it and turns to the ball there.
+TEST_F(WaitingGoalKick, APlayerMovedOffHisPlaceWalksBack) {
+    Ai::Player& player = *T(1).GetPlayer(6);
+    Ai::PrSetPiece* role = WaitingRole(player);
+    ASSERT_NE(role, nullptr);
+    const Vector3 place = role->GetTargetPosition();
+    const BallVec b = Game().GetBall().GetPhysics().GetPosition();
+    Vector3 toBall(b.x - place.x, 0.0f, b.z - place.z, 0.0f);
+    toBall = toBall.Normalised();
+    const Vector3 across(-toBall.z, 0.0f, toBall.x, 0.0f);
+    for (const Vector3& off : {across * 5.0f, toBall * -5.0f}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << off.x << ", " << off.z);
+        player.PlaceWithMotion(place + off, toBall, Ai::PrSetPiece::kStandMotion);
+        float nearest = 1e9f;
+        for (int32_t frame = 0; frame < 40 && nearest >= 1.0f; ++frame) {
+            m_match->Run(1);
+            ASSERT_EQ(WaitingRole(player), role);
+            nearest = std::fmin(nearest, GroundDistance(player.GetPosition(), place));
+        }
+        EXPECT_LT(nearest, 1.0f);
+        m_match->Run(10);
+        Vector3 ball(b.x - player.GetPosition().x, 0.0f, b.z - player.GetPosition().z, 0.0f);
+        ball = ball.Normalised();
+        const Vector3 facing = player.GetOrientation();
+        EXPECT_GT(facing.x * ball.x + facing.z * ball.z, std::cos(0.5f));
+    }
+}
+
+// Waiting on their places the players shuffle about: each now and then
+// steps to another point within 2 m of his place in x and z (a metre more
+// for his arrival), and some do so within the wait.
+TEST_F(WaitingGoalKick, ThePlayersShuffleWithinTwoMetresOfTheirPlaces) {
+    struct Watched {
+        Ai::Player* player;
+        Vector3 place;
+        float farthest = 0.0f;  // in x or z
+        bool shuffled = false;
+    };
+    std::vector<Watched> watched;
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < T(side).GetPlayerCount(); ++i)
+            if (Ai::PrSetPiece* role = WaitingRole(*T(side).GetPlayer(i))) {
+                Vector3 place = role->GetTargetPosition();
+                RoleOf(side)->KeepOnPitch(place, true);
+                watched.push_back({T(side).GetPlayer(i), place});
+            }
+    ASSERT_GT(watched.size(), 10u);
+    const float limit = Ai::PrSetPiece::kShuffleRange + 1.0f;
+    for (int32_t frame = 0; frame < 100; ++frame) {
+        m_match->Run(1);
+        for (Watched& w : watched) {
+            ASSERT_NE(WaitingRole(*w.player), nullptr) << "frame " << frame;
+            const Vector3 at = w.player->GetPosition();
+            w.farthest = std::fmax(w.farthest, std::fmax(std::fabs(at.x - w.place.x), std::fabs(at.z - w.place.z)));
+            if (GroundDistance(w.player->GetTargetPosition(), w.place) > 0.5f) w.shuffled = true;
+        }
+    }
+    int32_t shuffled = 0;
+    for (const Watched& w : watched) {
+        EXPECT_LT(w.farthest, limit) << "player " << w.player->GetPlayerId();
+        shuffled += w.shuffled ? 1 : 0;
+    }
+    EXPECT_GT(shuffled, 0);
+}
+
 }  // namespace
+
