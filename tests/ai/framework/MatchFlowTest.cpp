@@ -146,12 +146,12 @@ TEST_F(MatchFlow, NormalPlayDropsWaitingMotionWhenARestartIsReleased) {
         for (MotionUnit::CServerSidePlan* plan : plans) out.push_back(plan->pending);
         return out;
     };
-    for (int i = 0; i < 3; ++i) wait(i);
     Ball& ball = TheGame().GetBall();
     const float clear = 0.5f * Pitch::m_pInstance->GetLength() - Pitch::m_pInstance->GetGoalArea(0).GetDepth();
     ball.PlaceAt(Vector3(clear + 0.5f, 0.108f, 0.0f, 1.0f));
     ball.SetHolder(holder);
     ASSERT_EQ(ball.GetHolder(), holder);
+    for (int i = 0; i < 3; ++i) wait(i);
     play->Update();
     EXPECT_EQ(pending(), (std::vector<int32_t>{1, 1, 1}));
     EXPECT_TRUE(TheGame().IsRestartReleased());
@@ -188,7 +188,7 @@ TEST_F(MatchFlow, NormalPlayDropsWaitingMotionWhenARestartIsReleased) {
 // put 20 m away is measured from there on the next frame) and hands out no
 // marker's role, so the walk roles keep their players.
 TEST_F(MatchFlow, TheMarkingFollowsTheOpponentsWhilePlayIsStopped) {
-    m_match->StartMatch();
+    StartMatch();
     ASSERT_TRUE(RunUntil(CLASS_GSNORMALPLAY));
     m_match->Run(20);
     struct Break {
