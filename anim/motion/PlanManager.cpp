@@ -332,7 +332,8 @@ int32_t DropPendingPlansOf(CPlanCharacter* character) {
     CServerSidePlan* plans[256];
     int32_t n = 0;
     for (CServerSidePlan* p = CServerSidePlan::FirstLive(); p != nullptr && n < 256; p = p->NextLive())
-        if (p->pending != 0 && p->GetCharacter() == character) plans[n++] = p;
+        if (p->pending != 0 && p->GetCharacter() == character && p->placement == 0 && !p->IsParamPresent(kParamPlacement))
+            plans[n++] = p;
     for (int32_t i = 0; i < n; ++i) {
         CServerSidePlan* plan = plans[i];
         plan->pending = 0;

@@ -274,9 +274,9 @@ TEST_F(Plans, TheLastOfTwoSubmitsInOneFrameStarts) {
     EXPECT_EQ(manager->GetActiveCount(), 2);
 }
 
-// Dropping a character's waiting plans: a submitted successor and a plan
-// waiting without a current one never start; the running plan, another
-// character's waiting plan and the reference the caller holds stay.
+// Dropping a character's waiting plans: a submitted successor never starts;
+// the running plan, a waiting placement, another character's waiting plan
+// and the reference the caller holds stay.
 TEST_F(Plans, DroppedWaitingPlansNeverStart) {
     Figure f, g;
     Place(f, 0.0f, 0.0f);
@@ -302,15 +302,14 @@ TEST_F(Plans, DroppedWaitingPlansNeverStart) {
     EXPECT_EQ(waiting->track, nullptr);
     EXPECT_NEAR(g.position.x, 3.0f, 1e-4f);
     waiting->Release();
-    // A character's first placement, waiting without a current plan, goes
-    // as well (the pool takes it back).
+    // A placement waiting, here a character's first plan, is kept: without
+    // it he could never start a plan.
     Figure h;
-    const int32_t live = CServerSidePlan::LiveCount();
     Place(h, 5.0f, 0.0f);
-    EXPECT_EQ(DropPendingPlansOf(&h), 1);
-    EXPECT_EQ(CServerSidePlan::LiveCount(), live);
+    EXPECT_EQ(DropPendingPlansOf(&h), 0);
     manager->Update();
-    EXPECT_EQ(h.handle, nullptr);
+    EXPECT_NE(h.handle, nullptr);
+    EXPECT_NEAR(h.position.x, 5.0f, 1e-4f);
 }
 
 TEST_F(Plans, StartTimersCountInWholeFrames) {
