@@ -79,6 +79,10 @@ public:
         hurried = control->IsHurried();
         return true;
     }
+    bool IsContestedControl(const PlayerAction* action) override {
+        if (!action || !action->IsA(CLASS_PACONTROL)) return false;
+        return static_cast<const PaControl*>(action)->GetReceptionHints().handedHeight >= 0.0f;
+    }
     bool GetPassTarget(const PlayerAction* action, Player*& receiver, Vector3& target) override {
         const auto* pass = action && action->IsA(CLASS_PAPASS) ? dynamic_cast<const PaPass*>(action) : nullptr;
         if (!pass) return false;

@@ -264,6 +264,13 @@ private:
     int32_t m_rule = 0;
 };
 
+// Whether a player's ball-use context lets him choose now: a computer side's
+// tactics answer for themselves; none, or a human side's, hold nobody up.
+inline bool IsReadyToChoose(BallUserContext* context) {
+    auto* tactics = static_cast<BallUserTactics*>(context);
+    return !tactics || !tactics->IsCpu() || static_cast<CpuBallUserTactics*>(tactics)->CanChoose() != 0;
+}
+
 // A side with human controllers: keeps the picture for the human's passes.
 class UserBallUserTactics : public BallUserTactics {
 public:

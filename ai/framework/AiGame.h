@@ -86,6 +86,15 @@ public:
     // until normal play begins again.
     bool IsRestartPending() const { return m_restartPending != 0; }
     void SetRestartPending(bool pending) { m_restartPending = pending ? 1 : 0; }
+    // Set when normal play takes over from a restart. The first normal-play
+    // update with the ball clear of both goal areas clears the release flag,
+    // and the first touch that is no contested control clears the
+    // release-all flag; each drops the players' motion plans still waiting
+    // to start (the first spares the player on the ball).
+    bool IsRestartReleased() const { return m_restartReleased != 0; }
+    void SetRestartReleased(bool released) { m_restartReleased = released ? 1 : 0; }
+    bool IsReleaseAllPending() const { return m_releaseAll != 0; }
+    void SetReleaseAllPending(bool pending) { m_releaseAll = pending ? 1 : 0; }
     // The match setting that makes every contact time of a one-shot action
     // acceptable; off unless a match sets it.
     bool IsForcedAccept() const { return m_forcedAccept != 0; }
@@ -132,6 +141,8 @@ private:
     uint8_t m_forcedAccept = 0;
     uint8_t m_requestBlock = 0;
     uint8_t m_goalKickTaken = 0;
+    uint8_t m_restartReleased = 0;
+    uint8_t m_releaseAll = 0;
     GameState* m_pReleased = nullptr;
     bool m_teamUpdatesSkipped = false;
 };

@@ -11,6 +11,7 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "ai/teamplay/TeamMarking.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "scene/PlayerEntity.h"
@@ -376,13 +377,25 @@ void TrCutscene::Enter() {
     if (Team* team = GetTeam())
         if (TeamFormation* formation = team->GetFormation())
             GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
+    StartMarking(*this);
 }
 
 void TrCutscene::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    UpdateMarking(*this);
     if (Team* team = GetTeam()) team->UpdateSupport(this, false);
+}
+
+void TrCutscene::StartMarking(TeamRole& role) {
+    if (TeamMarking* marking = role.GetTeam() ? role.GetTeam()->GetMarking() : nullptr) marking->Start(true);
+}
+
+void TrCutscene::UpdateMarking(TeamRole& role) {
+    Team* team = role.GetTeam();
+    if (!team || team->GetFrontRole() != &role) return;
+    if (TeamMarking* marking = team->GetMarking()) marking->Update();
 }
 
 int32_t TrCutscene::GetDefaultPlayerRoleId() {

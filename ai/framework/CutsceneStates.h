@@ -131,6 +131,13 @@ public:
                                   float directionZ) override;
     void RegisterInputHandlers(InputSet& set) override;
     int32_t OnSkipInput(InputTrigger* trigger);
+
+    // While play is stopped the team's marking runs in its set-piece mode:
+    // it keeps up with the opponents but hands out no duties, so that the
+    // presentation and walk roles keep their players. The dead-ball role
+    // shares both steps; the update runs while the role is in front.
+    static void StartMarking(TeamRole& role);
+    static void UpdateMarking(TeamRole& role);
 };
 
 // The base of the presentation roles: the player settles, walks to the

@@ -261,12 +261,14 @@ void TrDeadBall::Enter() {
     if (Team* team = GetTeam())
         if (TeamFormation* formation = team->GetFormation())
             GameServices::TeamPlay().SetUpFormationForTeamRole(formation, this);
+    TrCutscene::StartMarking(*this);
 }
 
 void TrDeadBall::Update() {
     TeamRole::Update();
     if (TeamFormation* formation = GetTeam() ? GetTeam()->GetFormation() : nullptr)
         GameServices::TeamPlay().UpdateFormation(formation);
+    TrCutscene::UpdateMarking(*this);
     if (Team* team = GetTeam()) team->UpdateSupport(this, false);
 }
 

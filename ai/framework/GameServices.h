@@ -116,6 +116,12 @@ public:
         (void)action, (void)velocity;
         return false;
     }
+    // A ball control made by the loser of an air duel, who contests the
+    // winner's ball; false for any other action.
+    virtual bool IsContestedControl(const PlayerAction* action) {
+        (void)action;
+        return false;
+    }
     // A control action's touch: its kind, requested, forced and hurried
     // flags; false for another action.
     virtual bool GetControlTouch(const PlayerAction* action, int32_t& touchKind, bool& requested, bool& forced,

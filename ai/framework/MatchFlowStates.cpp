@@ -23,9 +23,11 @@
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/setpieces/KeeperData.h"
 #include "ai/teamplay/TeamFormation.h"
+#include "anim/motion/PlanManager.h"
 #include "camera/CutsceneManager.h"
 #include "camera/MatchPresentation.h"
 #include "data/MatchData.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -136,7 +138,50 @@ GsNormalPlay::GsNormalPlay(Game* owner) : GameState(owner) { SetStateClass(gNorm
 
 void GsNormalPlay::Enter() {
     GameState::Enter();
-    if (GetOwner()) GetOwner()->SetRestartPending(false);
+    if (Game* game = GetOwner()) {
+        game->SetRestartPending(false);
+        game->SetRestartReleased(true);
+        game->SetReleaseAllPending(true);
+    }
+}
+
+void GsNormalPlay::Update() {
+    GameState::Update();
+    Game* game = GetOwner();
+    if (!game || !game->IsRestartReleased()) return;
+    // Clear of both goal areas along the pitch: a goal kick's ball has left
+    // its area, a corner's has not yet come back.
+    const Pitch* pitch = Pitch::m_pInstance;
+    const float margin = pitch ? pitch->GetGoalArea(0).GetDepth() : 0.0f;
+    if (std::fabs(BallPosition(game).x) >= 0.5f * PitchLength() - margin) return;
+    game->SetRestartReleased(false);
+    DropPendingMotion(*game, game->GetBall().GetHolder());
+}
+
+void GsNormalPlay::OnBallTouched(const BallTouch& touch) {
+    GameState::OnBallTouched(touch);
+    if (GameServices::BallPlay().IsContestedControl(touch.action)) {
+        GameServices::BallPlay().ResetReceiverCore();
+        return;
+    }
+    // The tackle record and the reception hear of the touch from the ball
+    // itself.
+    Game* game = GetOwner();
+    if (!game || !game->IsReleaseAllPending()) return;
+    game->SetReleaseAllPending(false);
+    DropPendingMotion(*game, nullptr);
+}
+
+int32_t GsNormalPlay::DropPendingMotion(Game& game, const Character* spared) {
+    int32_t dropped = 0;
+    for (int32_t side = 0; side < 2; ++side)
+        if (const Team* team = game.GetTeam(side))
+            for (int32_t i = 0; i < team->GetPlayerCount(); ++i)
+                if (Player* player = team->GetPlayer(i); player && player != spared)
+                    dropped += MotionUnit::DropPendingPlansOf(player);
+    if (dropped > 0 && GameServices::Program().IsLoggingSteps())
+        platform::Printf("AI: restart released: %d waiting motion plans dropped\n", int(dropped));
+    return dropped;
 }
 
 TeamRole* GsNormalPlay::CreateTeamRole(Team* team) {
@@ -204,10 +249,13 @@ void TrNormalPlayDef::Enter() {
 void TrNormalPlayDef::Exit() {
     m_words[0] = 0;
     m_pAssisted = nullptr;
-    // A set-piece role in front has started the marking for itself.
+    // A set-piece, dead-ball or presentation role in front has started the
+    // marking for itself.
     const TeamRole* front = GetTeam() ? GetTeam()->GetFrontRole() : nullptr;
+    const bool kept = front && front != this &&
+                      (front->IsA(CLASS_TRSETPIECE) || front->IsA(CLASS_TRDEADBALL) || front->IsA(CLASS_TRCUTSCENE));
     if (TeamMarking* marking = GetTeam() ? GetTeam()->GetMarking() : nullptr)
-        if (!front || front == this || !front->IsA(CLASS_TRSETPIECE)) marking->Stop();
+        if (!kept) marking->Stop();
     TrNormalPlay::Exit();
 }
 

@@ -27,11 +27,21 @@ class InputTrigger;
 class GsNormalPlay : public GameState {
 public:
     explicit GsNormalPlay(Game* owner);
-    // Play is live again: the restart is no longer pending.
+    // Play is live again: the restart is no longer pending, and it has been
+    // released.
     void Enter() override;
+    // Once the released ball is clear of both goal areas, every player but
+    // the one on the ball drops his motion plans still waiting to start.
+    void Update() override;
+    // A contested control restarts the reception and nothing more; any
+    // other touch after a release drops every player's waiting plans.
+    void OnBallTouched(const BallTouch& touch) override;
     TeamRole* CreateTeamRole(Team* team) override;
     // The ball's controller, else its last holder.
     Player* GetKeyPlayer() override;
+    // The players of both teams other than the one spared drop their motion
+    // plans that have not started; answers how many went.
+    static int32_t DropPendingMotion(Game& game, const Character* spared);
 };
 
 // The team role of open play: the formation follows it and, while it is the

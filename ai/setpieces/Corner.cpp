@@ -24,13 +24,6 @@ namespace {
 
 constexpr float kBallRadius = 0.108f;
 
-// A computer side's tactics say whether they are ready to choose; no
-// tactics, or a human side's, hold nobody up.
-bool AreTacticsReady(const Player* player) {
-    auto* tactics = static_cast<BallUserTactics*>(player ? player->GetBallUserContext() : nullptr);
-    return !tactics || !tactics->IsCpu() || static_cast<CpuBallUserTactics*>(tactics)->CanChoose() != 0;
-}
-
 TrCorner* CornerRoleOf(const Team* team) {
     TeamRole* front = team ? team->GetFrontRole() : nullptr;
     return front && front->IsA(CLASS_TRCORNER) ? static_cast<TrCorner*>(front) : nullptr;
@@ -252,7 +245,7 @@ void PrCornerTaker::StartRunUp() {
     }
     // Past his wait the computer taker steps up once his ball-use tactics
     // are ready; until then he is asked again every frame.
-    if (!AreTacticsReady(GetPlayer())) return;
+    if (!IsReadyToChoose(GetPlayer() ? GetPlayer()->GetBallUserContext() : nullptr)) return;
     MarkRunUp();
     if (Player* taker = GetPlayer()) Restart::RunUpToBall(*taker, KickDirection(), true);
     PrRunUpTaker::StartRunUp();

@@ -235,7 +235,9 @@ void PrFreeKickTaker::Update() {
     if (m_kickTaken || !IsStarted()) return;
     const float now = GetAiTime();
     if (!m_runUpStarted) {
-        if (GetElapsedTime(now) <= kComputerRunUpAfter) return;
+        // Past his wait he steps up once his ball-use tactics are ready;
+        // until then he is asked again every frame.
+        if (GetElapsedTime(now) <= kComputerRunUpAfter || !IsReadyToChoose(player->GetBallUserContext())) return;
         // The run-up: to the strike point behind the ball.
         m_runUpStarted = 1;
         m_runUpStart = now;

@@ -64,6 +64,8 @@ public:
     // ball by an angle that grows with the kick's width.
     Vector3 GetTargetPosition() const;
     bool IsShootingAllowed() const { return m_shootingAllowed != 0; }
+    // The computer taker has begun stepping up to the ball.
+    bool HasRunUp() const { return m_runUpStarted != 0; }
     // The spot in the taking team's frame (attacking +x).
     Vector3 GetSpotInFrame() const;
     bool IsNear() const;

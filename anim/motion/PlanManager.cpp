@@ -326,6 +326,24 @@ void CPlanManager::CancelPlansOf(CPlanCharacter* character, int32_t argument) {
     }
 }
 
+int32_t DropPendingPlansOf(CPlanCharacter* character) {
+    if (character == nullptr) return 0;
+    // Collected first: releasing a plan changes the live list.
+    CServerSidePlan* plans[256];
+    int32_t n = 0;
+    for (CServerSidePlan* p = CServerSidePlan::FirstLive(); p != nullptr && n < 256; p = p->NextLive())
+        if (p->pending != 0 && p->GetCharacter() == character && p->placement == 0 && !p->IsParamPresent(kParamPlacement))
+            plans[n++] = p;
+    for (int32_t i = 0; i < n; ++i) {
+        CServerSidePlan* plan = plans[i];
+        plan->pending = 0;
+        if (plan->previousPlan != nullptr && plan->previousPlan->successor == plan) plan->previousPlan->successor = nullptr;
+        plan->previousPlan = nullptr;
+        plan->Release();
+    }
+    return n;
+}
+
 void CPlanManager::WriteBack(CServerSidePlan* plan) {
     CPlanCharacter* character = plan->GetCharacter();
     CMotionTrack* track = plan->track;

@@ -60,6 +60,13 @@ void UpdateCharacterPairs(SCharacterTable& table, IPlanWorld* world);
 // Contact between the two characters by their reach radii.
 bool TestCharacterPair(const CPlanCharacter& a, const CPlanCharacter& b, const IPlanWorld* world);
 
+// The character's plans that were submitted but have not started lose
+// their pending flag and the reference it held, so that they never start. A
+// running plan is left alone, and so is a placement: the AI has put the
+// character there already, and a character's first plan must be one.
+// Answers how many were dropped.
+int32_t DropPendingPlansOf(CPlanCharacter* character);
+
 // The running selection's facing source for a starting plan with facing
 // mode 2 (the ball) or 0 (another character's track); 1 for mode 1, 0 for
 // mode 3 or no facing.

@@ -274,6 +274,44 @@ TEST_F(Plans, TheLastOfTwoSubmitsInOneFrameStarts) {
     EXPECT_EQ(manager->GetActiveCount(), 2);
 }
 
+// Dropping a character's waiting plans: a submitted successor never starts;
+// the running plan, a waiting placement, another character's waiting plan
+// and the reference the caller holds stay.
+TEST_F(Plans, DroppedWaitingPlansNeverStart) {
+    Figure f, g;
+    Place(f, 0.0f, 0.0f);
+    manager->Update();
+    CServerSidePlan* running = f.handle;
+    ASSERT_NE(running, nullptr);
+    CServerSidePlan* waiting = MakePlan(f, kPlanMovement);
+    waiting->AddReference();
+    ASSERT_TRUE(waiting->Plan());
+    waiting->Submit();
+    ASSERT_EQ(running->successor, waiting);
+    const Vector3 at(3.0f, 0.0f, 0.0f, 1.0f);
+    Submit(g, kPlanOneOffMotion, &at);
+    EXPECT_EQ(DropPendingPlansOf(&f), 1);
+    EXPECT_EQ(waiting->pending, 0);
+    EXPECT_EQ(waiting->previousPlan, nullptr);
+    EXPECT_EQ(running->successor, nullptr);
+    EXPECT_EQ(waiting->GetReferenceCount(), 1);
+    EXPECT_EQ(DropPendingPlansOf(&f), 0);
+    EXPECT_EQ(DropPendingPlansOf(nullptr), 0);
+    manager->Update();
+    EXPECT_EQ(f.handle, running);
+    EXPECT_EQ(waiting->track, nullptr);
+    EXPECT_NEAR(g.position.x, 3.0f, 1e-4f);
+    waiting->Release();
+    // A placement waiting, here a character's first plan, is kept: without
+    // it he could never start a plan.
+    Figure h;
+    Place(h, 5.0f, 0.0f);
+    EXPECT_EQ(DropPendingPlansOf(&h), 0);
+    manager->Update();
+    EXPECT_NE(h.handle, nullptr);
+    EXPECT_NEAR(h.position.x, 5.0f, 1e-4f);
+}
+
 TEST_F(Plans, StartTimersCountInWholeFrames) {
     Figure f;
     Place(f, 0.0f, 0.0f);

@@ -11,6 +11,7 @@
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "core/EventManager.h"
@@ -276,6 +277,17 @@ TEST_F(ControlInMatch, TouchWithoutContactMotionEndsAtOnceAndLeavesTheBall) {
     EXPECT_NEAR(at.x, 30.0f, 1e-4f);
     EXPECT_NEAR(at.z, 20.0f, 1e-4f);
     control->ReleaseReference();
+}
+
+// A control made by the loser of an air duel contests the winner's ball;
+// normal play then only restarts the reception.
+TEST_F(ControlInMatch, AControlAgainstTheAirDuelsWinnerIsContested) {
+    Ai::BallPlayServices& play = Ai::GameServices::BallPlay();
+    Ai::PaControl control(m_player);
+    EXPECT_FALSE(play.IsContestedControl(&control));
+    control.GetReceptionHints().handedHeight = 1.4f;
+    EXPECT_TRUE(play.IsContestedControl(&control));
+    EXPECT_FALSE(play.IsContestedControl(nullptr));
 }
 
 }  // namespace

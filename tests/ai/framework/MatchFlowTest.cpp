@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
+#include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchFlowStates.h"
+#include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
+#include "ai/teamplay/TeamMarking.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "camera/CutsceneManager.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
@@ -109,6 +115,119 @@ TEST_F(MatchFlow, AWholeMatchRunsThroughItsPeriodsAndHandsOverOnce) {
     EXPECT_EQ(m_match->MenuRequests(), 1);
     EXPECT_EQ(TheGame().GetStateId(), CLASS_GSENDOFMATCH);
     EXPECT_TRUE(m_match->MenuSets().empty());
+    ASSERT_NE(Interface::m_pInstance, nullptr);
+    EXPECT_EQ(Interface::m_pInstance->IsEndOfMatch(), 1);
+}
+
+// A restart released while plans wait to start for the players: once the
+// ball is clear of both goal areas every waiting plan goes but the ball
+// holder's; the first touch that is no contested control then drops every
+// waiting plan, the holder's too. A contested control only restarts the
+// reception.
+TEST_F(MatchFlow, NormalPlayDropsWaitingMotionWhenARestartIsReleased) {
+    m_match->StartMatchWithoutState();
+    auto* play = Make<GsNormalPlay>(CLASS_GSNORMALPLAY);
+    play->Activate();
+    ASSERT_TRUE(TheGame().IsRestartReleased());
+    ASSERT_TRUE(TheGame().IsReleaseAllPending());
+    Player* holder = &P(0, 9);
+    Player* players[] = {holder, &P(0, 4), &P(1, 6)};
+    MotionUnit::CServerSidePlan* plans[3] = {};
+    // Each plan is held here as well, to be looked at after it was dropped.
+    auto wait = [&](int i) {
+        if (plans[i]) plans[i]->Release();
+        plans[i] = MotionUnit::CreateServerSidePlan(players[i]);
+        plans[i]->SetParam(MotionUnit::kParamPlanType, MotionUnit::kPlanMovement);
+        plans[i]->AddReference();
+        plans[i]->Submit();
+    };
+    auto pending = [&] {
+        std::vector<int32_t> out;
+        for (MotionUnit::CServerSidePlan* plan : plans) out.push_back(plan->pending);
+        return out;
+    };
+    Ball& ball = TheGame().GetBall();
+    const float clear = 0.5f * Pitch::m_pInstance->GetLength() - Pitch::m_pInstance->GetGoalArea(0).GetDepth();
+    ball.PlaceAt(Vector3(clear + 0.5f, 0.108f, 0.0f, 1.0f));
+    ball.SetHolder(holder);
+    ASSERT_EQ(ball.GetHolder(), holder);
+    for (int i = 0; i < 3; ++i) wait(i);
+    play->Update();
+    EXPECT_EQ(pending(), (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_TRUE(TheGame().IsRestartReleased());
+    ball.GetPhysics().SetPosition(BallVec(-(clear - 0.5f), 0.108f, 0.0f, 1.0f));
+    play->Update();
+    EXPECT_EQ(pending(), (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_FALSE(TheGame().IsRestartReleased());
+    wait(1);
+    struct Contested : BallPlayServices {
+        bool IsContestedControl(const PlayerAction* action) override { return action == nullptr; }
+        void ResetReceiverCore() override { ++resets; }
+        int resets = 0;
+    } contested;
+    BallPlayServices* saved = &GameServices::BallPlay();
+    GameServices::Register(&contested);
+    play->OnBallTouched(BallTouch{nullptr, players[1]});
+    GameServices::Register(saved);
+    EXPECT_EQ(contested.resets, 1);
+    EXPECT_EQ(pending(), (std::vector<int32_t>{1, 1, 0}));
+    EXPECT_TRUE(TheGame().IsReleaseAllPending());
+    play->OnBallTouched(BallTouch{nullptr, players[1]});
+    EXPECT_EQ(pending(), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_FALSE(TheGame().IsReleaseAllPending());
+    // Released once: later touches leave waiting plans alone.
+    wait(2);
+    play->OnBallTouched(BallTouch{nullptr, players[1]});
+    play->Update();
+    EXPECT_EQ(plans[2]->pending, 1);
+    for (MotionUnit::CServerSidePlan* plan : plans) plan->Release();
+}
+
+// While play is stopped, in a dead ball or a presentation, both sides'
+// marking runs in its set-piece mode: it follows the opponents (an opponent
+// put 20 m away is measured from there on the next frame) and hands out no
+// marker's role, so the walk roles keep their players.
+TEST_F(MatchFlow, TheMarkingFollowsTheOpponentsWhilePlayIsStopped) {
+    StartMatch();
+    ASSERT_TRUE(RunUntil(CLASS_GSNORMALPLAY));
+    m_match->Run(20);
+    struct Break {
+        const char* name;
+        int32_t state;
+    };
+    for (const Break& b : {Break{"dead ball", CLASS_GSDEADBALL}, Break{"end of period", CLASS_GSENDOFPERIOD}}) {
+        SCOPED_TRACE(b.name);
+        if (b.state == CLASS_GSDEADBALL) {
+            Ball& ball = TheGame().GetBall();
+            ball.AddTouch(GetClassRecord(CLASS_PACONTROL), &P(0, 7));
+            ball.SetLastPlayedBy(&P(0, 7));
+            ball.GetPhysics().SetPosition(BallVec(10.0f, 0.2f, 0.5f * Pitch::m_pInstance->GetWidth() + 1.0f, 1.0f));
+            RefereeDecision::Make(new OutOfPlayDecision);
+        } else {
+            Make<GameState>(CLASS_GSENDOFPERIOD)->Activate();
+        }
+        ASSERT_TRUE(RunUntil(b.state, 100));
+        m_match->Run(5);
+        for (int32_t side = 0; side < 2; ++side) {
+            TeamMarking* marking = T(side).GetMarking();
+            ASSERT_NE(marking, nullptr);
+            EXPECT_TRUE(marking->IsStarted()) << side;
+            EXPECT_TRUE(marking->IsSetPiece()) << side;
+            Player& opponent = P(1 - side, 5);
+            const Vector3 moved = opponent.GetPosition() + Vector3(side == 0 ? 20.0f : -20.0f, 0.0f, 0.0f, 0.0f);
+            opponent.SetPosition(moved);
+            m_match->Run(1);
+            ASSERT_EQ(TheGame().GetStateId(), b.state);
+            const float goalX = T(side).GetOwnGoal()->GetGoalLineX();
+            const float dx = goalX - moved.x, dz = moved.z;
+            EXPECT_NEAR(marking->GetGoalDistance(&opponent), std::sqrt(dx * dx + dz * dz), 1e-3f) << side;
+            for (int32_t i = 0; i < T(side).GetPlayerCount(); ++i) {
+                const int32_t role = P(side, i).GetCurrentRoleId();
+                EXPECT_NE(role, CLASS_PRMARKER) << side << " " << i;
+                EXPECT_NE(role, CLASS_PRPWBMARKER) << side << " " << i;
+            }
+        }
+    }
 }
 
 // Before the shoot-out the period starts without a kick-off and nobody

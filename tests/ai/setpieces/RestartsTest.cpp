@@ -19,6 +19,7 @@
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/Corner.h"
+#include "ai/setpieces/FreeKickTaker.h"
 #include "ai/setpieces/GoalKick.h"
 #include "ai/setpieces/TargetSelectors.h"
 #include "ai/setpieces/ThrowIn.h"
@@ -305,37 +306,61 @@ struct UnreadyBallPlay : Ai::BallPlayServices {
     }
 };
 
-// The computer corner taker steps up past his wait only once his ball-use
-// tactics are ready, and then kicks.
-TEST_F(Restarts, TheCornerTakerWaitsForHisTactics) {
-    ASSERT_EQ(PutOut(1, 53.5f, -5.0f), Ai::CLASS_GSCORNER);
-    auto* role = RoleOf<Ai::TrCorner>(0, Ai::CLASS_TRCORNER);
-    ASSERT_NE(role, nullptr);
-    Ai::Player* taker = role->GetSetPieceTaker();
-    ASSERT_NE(taker, nullptr);
-    for (int i = 0; i < 5 && taker->GetCurrentRoleId() != Ai::CLASS_PRCORNERTAKER; ++i) m_match->Run(1);
-    ASSERT_EQ(taker->GetCurrentRoleId(), Ai::CLASS_PRCORNERTAKER);
-    ASSERT_NE(taker->GetBallUserContext(), nullptr);
-    // His tactics remade unready, as a change of side control remakes them.
-    auto remake = [&](Ai::BallPlayServices* services) {
-        Ai::BallPlayServices* saved = &Ai::GameServices::BallPlay();
-        if (services) Ai::GameServices::Register(services);
-        taker->OnSideControlChanged(true, false);
-        Ai::GameServices::Register(saved);
+// The computer corner and free-kick takers step up past their waits only
+// once their ball-use tactics are ready, and then kick.
+TEST_F(Restarts, TheTakersWaitForTheirTactics) {
+    struct Case {
+        const char* name;
+        int32_t state, role;
+        float wait;
     };
-    UnreadyBallPlay unready;
-    remake(&unready);
-    auto* corner = static_cast<Ai::PrCornerTaker*>(taker->GetCurrentRole());
-    for (int i = 0; i < 40; ++i) m_match->Run(1);
-    EXPECT_GT(corner->GetElapsedTime(Ai::GetAiTime()), 2.0f * Ai::PrCornerTaker::kComputerRunUp);
-    EXPECT_FALSE(corner->HasRunUp());
-    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSCORNER);
-    EXPECT_EQ(role->GetPhase(), 0);
-    // Ready again: he kicks at once.
-    remake(nullptr);
-    for (int i = 0; i < 30 && Game().GetStateId() == Ai::CLASS_GSCORNER; ++i) m_match->Run(1);
-    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
-    EXPECT_EQ(Game().GetBall().GetLastPlayedBy(), taker);
+    const Case cases[] = {
+        {"corner", Ai::CLASS_GSCORNER, Ai::CLASS_PRCORNERTAKER, Ai::PrCornerTaker::kComputerRunUp},
+        {"free kick", Ai::CLASS_GSFREEKICK, Ai::CLASS_PRFREEKICKTAKER, Ai::PrFreeKickTaker::kComputerRunUpAfter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.state == Ai::CLASS_GSCORNER) {
+            ASSERT_EQ(PutOut(1, 53.5f, -5.0f), Ai::CLASS_GSCORNER);
+        } else {
+            EnterDirectly(Ai::CLASS_GSFREEKICK, 0, 20.0f, 10.0f);
+            m_match->Run(1);
+        }
+        auto* role = RoleOf<Ai::TrSetPiece>(0, Ai::CLASS_TRSETPIECE);
+        ASSERT_NE(role, nullptr);
+        Ai::Player* taker = role->GetSetPieceTaker();
+        ASSERT_NE(taker, nullptr);
+        for (int i = 0; i < 5 && taker->GetCurrentRoleId() != c.role; ++i) m_match->Run(1);
+        ASSERT_EQ(taker->GetCurrentRoleId(), c.role);
+        ASSERT_NE(taker->GetBallUserContext(), nullptr);
+        // His tactics remade unready, as a change of side control remakes
+        // them.
+        auto remake = [&](Ai::BallPlayServices* services) {
+            Ai::BallPlayServices* saved = &Ai::GameServices::BallPlay();
+            if (services) Ai::GameServices::Register(services);
+            taker->OnSideControlChanged(true, false);
+            Ai::GameServices::Register(saved);
+        };
+        UnreadyBallPlay unready;
+        remake(&unready);
+        Ai::PlayerRole* takerRole = taker->GetCurrentRole();
+        auto hasRunUp = [&] {
+            return c.role == Ai::CLASS_PRCORNERTAKER ? static_cast<Ai::PrCornerTaker*>(takerRole)->HasRunUp()
+                                                    : static_cast<Ai::PrFreeKickTaker*>(takerRole)->HasRunUp();
+        };
+        const int frames = int(2.0f * c.wait / kFrame) + 10;
+        for (int i = 0; i < frames; ++i) m_match->Run(1);
+        ASSERT_EQ(taker->GetCurrentRole(), takerRole);
+        EXPECT_GT(takerRole->GetElapsedTime(Ai::GetAiTime()), 2.0f * c.wait);
+        EXPECT_FALSE(hasRunUp());
+        EXPECT_EQ(Game().GetStateId(), c.state);
+        EXPECT_EQ(role->GetPhase(), 0);
+        // Ready again: he steps up and kicks.
+        remake(nullptr);
+        for (int i = 0; i < 40 && Game().GetStateId() == c.state; ++i) m_match->Run(1);
+        EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+        EXPECT_EQ(Game().GetBall().GetLastPlayedBy(), taker);
+    }
 }
 
 // ---- Throw-in ----
