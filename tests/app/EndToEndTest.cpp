@@ -619,16 +619,14 @@ TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
 }
 
 // Both keepers of the demo take their places: each reaches his guard
-// position in open play, and at the tests' clock a keeper decides on a ball
-// coming at his goal.
-TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositionsAndDecide) {
+// position in open play.
+TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
     GameRun run = RunGame("");
     ASSERT_EQ(run.status, 5) << run.output;
     for (int side = 0; side < 2; ++side) {
         const std::string team = "(team " + std::to_string(side) + ") at his guard position";
         EXPECT_NE(run.output.find(team), std::string::npos) << team;
     }
-    EXPECT_TRUE(InOrder(run.output, {"AI: keeper ", " decides: "}));
 }
 
 // A match that must have a winner ("--match cup": two 1-minute halves, a

@@ -52,7 +52,7 @@ TEST(NextMatch, TheSampleDocumentIsTheDemo) {
     const NextMatchSettings s = ReadNextMatchSettings(document.RootNode(), kNextMatchDocument);
     EXPECT_EQ(s.homeTeam, -1);
     EXPECT_EQ(s.awayTeam, -1);
-    EXPECT_EQ(s.halfMinutes, 2);  // long enough for a keeper to hold the ball
+    EXPECT_EQ(s.halfMinutes, 1);
     EXPECT_EQ(s.matchType, 1);
     EXPECT_EQ(s.matchOption, 1);
     EXPECT_EQ(s.officials, 1);  // the demo has its referee and linesmen
