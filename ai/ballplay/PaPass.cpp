@@ -425,6 +425,10 @@ int32_t PaPass::StartPassMotion() {
     SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
     plan->SetVectorParam(MotionUnit::kParamBallSecond, m_target);
     SetPlanContactTime(*plan, m_fContactTime - GetAiTime());
+    return AdoptIfValid(plan);
+}
+
+int32_t PaPass::AdoptIfValid(MotionUnit::CServerSidePlan* plan) {
     int32_t kept = 0;
     if (ValidatePlan(*plan)) {
         AdoptStrikePlan(plan);

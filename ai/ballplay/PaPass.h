@@ -135,6 +135,9 @@ public:
     virtual void ComputeLaunch() {}
     // The contact plan of a follow-up: 1 when kept.
     virtual int32_t PlanContact();
+    // Takes a strike plan the motion unit accepts as the pass's own, then
+    // drops the set-up's reference: 1 when kept.
+    int32_t AdoptIfValid(MotionUnit::CServerSidePlan* plan);
     virtual void OnRoleUpdated() { UpdatePass(); }
     // The class's launch of the ball at the strike.
     virtual void OnStrike();

@@ -258,13 +258,7 @@ int32_t PaKickOffPass::StartPassMotion() {
     SetPlanPoint(*plan, Vector3(ball.x, 0.0f, ball.z, 1.0f));
     plan->SetVectorParam(MotionUnit::kParamBallSecond, Vector3(m_target.x, 0.0f, m_target.z, 1.0f));
     SetPlanContactTime(*plan, m_fContactTime - GetAiTime());
-    int32_t kept = 0;
-    if (ValidatePlan(*plan)) {
-        AdoptStrikePlan(plan);
-        kept = 1;
-    }
-    plan->Release();
-    return kept;
+    return AdoptIfValid(plan);
 }
 
 // ---- The air pass ------------------------------------------------------------------------

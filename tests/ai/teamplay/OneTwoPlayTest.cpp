@@ -64,6 +64,18 @@ protected:
         if (player->GetCurrentRoleId() != Ai::CLASS_PRPOSSESSOR) player->ChangeRole(Ai::CLASS_PRPOSSESSOR);
     }
 
+    // The passer, in possession, starts a full-power ground pass to the
+    // team-mate: whether it started.
+    bool PassToMate() {
+        auto* possessor = static_cast<Ai::PrPossessor*>(m_passer->GetCurrentRole());
+        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
+        Ai::BallUseRequest request;
+        request.m_classId = Ai::CLASS_PAGROUNDPASS;
+        request.m_pTargetPlayer = m_mate;
+        request.m_power = 1.0f;
+        return possessor->StartPass(pass, request);
+    }
+
     std::unique_ptr<test::MatchHarness> m_match;
     Ai::Player* m_passer = nullptr;
     Ai::Player* m_mate = nullptr;
@@ -155,15 +167,8 @@ TEST_F(OneTwoPlay, AComputerPossessorWithRoomStartsOneTwosAndRunsOn) {
         Place(m_passer, 0.0f, 0.0f);
         Place(m_mate, at.forward, at.z);
         GiveBall(m_passer);
-        Ai::PlayerRole* role = m_passer->GetCurrentRole();
-        ASSERT_TRUE(role && role->IsA(Ai::CLASS_PRPOSSESSOR));
-        auto* possessor = static_cast<Ai::PrPossessor*>(role);
-        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
-        Ai::BallUseRequest request;
-        request.m_classId = Ai::CLASS_PAGROUNDPASS;
-        request.m_pTargetPlayer = m_mate;
-        request.m_power = 1.0f;
-        if (!possessor->StartPass(pass, request) || !tracker.IsActive()) continue;
+        ASSERT_EQ(m_passer->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR);
+        if (!PassToMate() || !tracker.IsActive()) continue;
         ++starts;
         EXPECT_EQ(tracker.GetRunner(), m_passer);
         EXPECT_EQ(tracker.GetReturnPasser(), m_mate);
@@ -238,15 +243,8 @@ TEST_F(OneTwoPlay, TheReturnPasserWinsThePassAndPlaysItBackToTheRunner) {
             Place(m_passer, m_halfLength - 20.0f, at.passerZ);
             GiveBall(m_passer);
         }
-        Ai::PlayerRole* role = m_passer->GetCurrentRole();
-        if (!role || !role->IsA(Ai::CLASS_PRPOSSESSOR)) continue;
-        auto* possessor = static_cast<Ai::PrPossessor*>(role);
-        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PAGROUNDPASS, m_passer));
-        Ai::BallUseRequest request;
-        request.m_classId = Ai::CLASS_PAGROUNDPASS;
-        request.m_pTargetPlayer = m_mate;
-        request.m_power = 1.0f;
-        if (!possessor->StartPass(pass, request) || !tracker.IsActive()) continue;
+        if (m_passer->GetCurrentRoleId() != Ai::CLASS_PRPOSSESSOR) continue;
+        if (!PassToMate() || !tracker.IsActive()) continue;
         ++starts;
         bool winner = false;
         for (int32_t frame = 0; frame < 6 * 30 && tracker.IsActive(); ++frame) {
