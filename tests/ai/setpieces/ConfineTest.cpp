@@ -19,6 +19,7 @@
 #include "anim/motion/ServerSidePlan.h"
 #include "data/MatchData.h"
 #include "tests/ai/ballplay/AnimationLayerUp.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -30,10 +31,7 @@ using MotionUnit::CMotionTrack;
 // which the motion unit holds a character at a rectangle's edge.
 constexpr float kFrame = 0.04f;
 
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
+using Ai::Restart::GroundDistance;
 
 // Runs flat out to a fixed point, whatever the team role wants.
 class RunToRole : public Ai::PlayerRole {

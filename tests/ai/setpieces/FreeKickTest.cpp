@@ -31,9 +31,7 @@ namespace {
 using Ai::FreeKickWall;
 using Ai::PrFreeKickTaker;
 
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
-}
+using Ai::Restart::GroundDistance;
 
 // ---- Pure rules ----
 

@@ -18,6 +18,7 @@
 #include "ai/setpieces/PenaltyTaker.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchManager.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -26,10 +27,7 @@ using Ai::PrPenaltyKeeper;
 using Ai::PrPenaltyTaker;
 using test::MatchHarness;
 
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
+using Ai::Restart::GroundDistance;
 
 // ---- The spot and the encroachment rule ----
 

@@ -27,6 +27,7 @@
 #include "ai/setpieces/ZoneReaders.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "data/MatchData.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -35,10 +36,7 @@ using test::MatchHarness;
 
 constexpr float kFrame = 0.1f;
 
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
+using Ai::Restart::GroundDistance;
 
 // A harness match with no state of its own: each test enters its restart,
 // directly (the ball kept where it lies) or through the referee.

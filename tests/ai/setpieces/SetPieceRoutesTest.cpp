@@ -22,6 +22,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "tests/anim/SampleDiscAnimations.h"
 #include "tests/anim/SkeletonFixture.h"
+#include "ai/setpieces/RestartGeometry.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/common/SampleDisc.h"
 
@@ -31,10 +32,7 @@ using test::MatchHarness;
 
 constexpr float kFrame = 0.1f;
 
-float GroundDistance(const Vector3& a, const Vector3& b) {
-    const float dx = a.x - b.x, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
+using Ai::Restart::GroundDistance;
 
 // The sample disc's locomotion, for players who walk.
 using Animations = test::SampleDiscAnimations;
