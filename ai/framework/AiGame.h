@@ -106,6 +106,14 @@ public:
     // entry clears it.
     bool IsRequestBlocked() const { return m_requestBlock != 0; }
     void SetRequestBlocked(bool blocked) { m_requestBlock = blocked ? 1 : 0; }
+    // The last set piece: the taking team's index and the AI time its state
+    // began (written by every set piece's entry; -1 and 0 before the first).
+    void RecordSetPiece(int32_t teamIndex, float time) {
+        m_lastSetPieceTeam = teamIndex;
+        m_lastSetPieceTime = time;
+    }
+    int32_t GetLastSetPieceTeam() const { return m_lastSetPieceTeam; }
+    float GetLastSetPieceTime() const { return m_lastSetPieceTime; }
     // Set once a goal kick's taker has passed his wait and moved the phases
     // on; cleared when the next goal kick begins.
     bool IsGoalKickTaken() const { return m_goalKickTaken != 0; }
@@ -139,6 +147,8 @@ private:
     int32_t m_matchOutcome = -1;
     uint8_t m_restartPending = 0;
     uint8_t m_forcedAccept = 0;
+    int32_t m_lastSetPieceTeam = -1;
+    float m_lastSetPieceTime = 0.0f;
     uint8_t m_requestBlock = 0;
     uint8_t m_goalKickTaken = 0;
     uint8_t m_restartReleased = 0;

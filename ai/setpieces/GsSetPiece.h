@@ -84,6 +84,10 @@ protected:
         m_ballSpot = spot;
         m_spotPlaced = 1;
     }
+    // The entry's steps that every restart shares: the game records this
+    // set piece, the possession states follow the taking team, and the ball
+    // lies at rest on its spot.
+    void TakeUpSpot();
     // Where the ball was when the set piece was given: the position of the
     // decision that led to it.
     Vector3 IncidentPoint() const;

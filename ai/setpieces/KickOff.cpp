@@ -17,6 +17,7 @@
 #include "core/EventManager.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "platform/Print.h"
+#include "scene/GoalNetEntity.h"
 
 namespace Ai {
 
@@ -72,8 +73,11 @@ void GsKickOff::Enter() {
     if (Team* taking = GetTakingTeam()) {
         taking->SetPossessionState(Team::kInPossession, false);
         if (Team* other = taking->GetOpponent()) other->SetPossessionState(Team::kDefending, false);
+        if (game) game->RecordSetPiece(taking->GetIndex(), GetAiTime());
     }
     EventManager::ms_instance.Emit(KickOffEvent{});
+    // The net still swings from the goal that led to this kick-off.
+    GoalNetEntity::ResetAllNets();
 }
 
 void GsKickOff::OnBallTouched(const BallTouch& touch) {

@@ -19,6 +19,7 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "platform/Print.h"
+#include "scene/GoalNetEntity.h"
 
 namespace Ai {
 
@@ -76,11 +77,14 @@ void GsPenaltyShootout::Enter() {
     m_round = round;
     Game* game = GetOwner();
     SetTakingTeam(game ? game->GetTeam(m_side) : nullptr);
-    // The possession states, the spot and the ball at rest on it.
-    GsSetPiece::Enter();
+    // Not the set pieces' own entry: the last kick's reactions are still to
+    // play while the next taker walks up.
+    GameState::Enter();
+    TakeUpSpot();
     platform::Printf("AI: shoot-out kick: round %d, team %d kicks\n", int(m_round), int(m_side));
     EventManager::ms_instance.Emit(KickOffEvent{});
     EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kSetPiecePrepared});
+    GoalNetEntity::ResetAllNets();
 }
 
 void GsPenaltyShootout::LoadSetPieceData() { MarkSetPieceDataLoaded(); }

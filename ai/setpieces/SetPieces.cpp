@@ -10,6 +10,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/DeadBallState.h"
 #include "ai/framework/GameServices.h"
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerSwitcher.h"
@@ -21,7 +22,10 @@
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/SetPieceRoles.h"
+#include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
 #include "core/Xml.h"
+#include "scene/GoalNetEntity.h"
 #include "platform/Print.h"
 
 namespace Ai {
@@ -115,9 +119,9 @@ void GsSetPiece::PlaceBallAtSpot() {
     m_spotPlaced = 1;
 }
 
-void GsSetPiece::Enter() {
-    GameState::Enter();
+void GsSetPiece::TakeUpSpot() {
     Game* game = GetOwner();
+    if (game) game->RecordSetPiece(m_pTakingTeam ? m_pTakingTeam->GetIndex() : -1, GetAiTime());
     if (m_pTakingTeam) {
         m_pTakingTeam->SetPossessionState(Team::kInPossession, false);
         if (Team* other = OtherTeam(game, m_pTakingTeam)) other->SetPossessionState(Team::kDefending, false);
@@ -125,6 +129,18 @@ void GsSetPiece::Enter() {
     PlaceBallAtSpot();
     if (game) game->GetBall().PlaceAt(m_ballSpot);
     m_kicked = 0;
+}
+
+void GsSetPiece::Enter() {
+    GameState::Enter();
+    // Reactions to what stopped play that have not started yet would start
+    // in the middle of the restart.
+    ClearIncidentalReactions();
+    TakeUpSpot();
+    // A ball user held back while play was stopped may ask again.
+    if (Game* game = GetOwner()) game->SetRequestBlocked(false);
+    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kSetPiecePrepared});
+    GoalNetEntity::ResetAllNets();
 }
 
 void GsSetPiece::Exit() {

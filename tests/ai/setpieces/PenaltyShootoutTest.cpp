@@ -9,6 +9,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
+#include "ai/framework/IncidentalActions.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
@@ -16,6 +17,7 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/PenaltyShootout.h"
 #include "camera/CutsceneManager.h"
+#include "scene/GoalNetEntity.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
@@ -323,10 +325,14 @@ TEST_F(Shootout, ATakenKickIsPresentedBeforeTheNextKick) {
     }
 }
 
-// What a kick-off and a shoot-out kick emit on entry: the kick-off event,
-// and for a shoot-out kick then the presentation event of a set piece being
-// prepared.
-TEST_F(Shootout, EntryEmitsTheKickOffAndPresentationEvents) {
+// What a restart does on entry: a kick-off emits the kick-off event, a
+// shoot-out kick that and then the presentation event of a set piece being
+// prepared, any other set piece the presentation event alone; every one
+// records itself as the game's last set piece and puts the goal nets back at
+// rest; the set pieces but the shoot-out drop the reactions still waiting to
+// start (a shoot-out kick's celebration plays on while the next taker walks
+// up).
+TEST_F(Shootout, EntryEmitsItsEventsRecordsItselfAndResetsTheNets) {
     struct EventLog {
         EventLog() {
             EventManager::ms_instance.Connect(this, &EventLog::OnKickOff);
@@ -345,16 +351,33 @@ TEST_F(Shootout, EntryEmitsTheKickOffAndPresentationEvents) {
     struct Case {
         int32_t state;
         Seen want;
+        bool dropsWaitingReactions;
     };
+    const Seen prepared = {{CutsceneEvent::kSetPiecePrepared, -1, -1}};
     const Case cases[] = {
-        {Ai::CLASS_GSKICKOFF, {{-1, 0, 0}}},
-        {Ai::CLASS_GSPENALTYSHOOTOUT, {{-1, 0, 0}, {CutsceneEvent::kSetPiecePrepared, -1, -1}}},
+        {Ai::CLASS_GSKICKOFF, {{-1, 0, 0}}, false},
+        {Ai::CLASS_GSPENALTYSHOOTOUT, {{-1, 0, 0}, {CutsceneEvent::kSetPiecePrepared, -1, -1}}, false},
+        {Ai::CLASS_GSFREEKICK, prepared, true},
+        {Ai::CLASS_GSTHROWIN, prepared, true},
     };
+    GoalNetEntity nets[2];
     for (const Case& c : cases) {
         EventLog log;
-        static_cast<Ai::GameState*>(Ai::CreateById(c.state, &Game()))->Activate();
+        for (GoalNetEntity& net : nets) net.Disturb();
+        Ai::ClearIncidentalReactions();
+        Ai::AddIncidentalReaction(Ai::MakeNearMiss(T(0).GetPlayer(9)));
+        Game().RecordSetPiece(-1, -1.0f);
+        auto* state = static_cast<Ai::GsSetPiece*>(Ai::CreateById(c.state, &Game()));
+        if (c.state != Ai::CLASS_GSKICKOFF && c.state != Ai::CLASS_GSPENALTYSHOOTOUT) state->SetTakingTeam(&T(1));
+        state->Activate();
         EXPECT_EQ(log.seen, c.want) << c.state;
+        for (const GoalNetEntity& net : nets) EXPECT_TRUE(net.IsAtRest()) << c.state;
+        ASSERT_NE(state->GetTakingTeam(), nullptr) << c.state;
+        EXPECT_EQ(Game().GetLastSetPieceTeam(), state->GetTakingTeam()->GetIndex()) << c.state;
+        EXPECT_EQ(Game().GetLastSetPieceTime(), Ai::GetAiTime()) << c.state;
+        EXPECT_EQ(Ai::GetIncidentalCount(), c.dropsWaitingReactions ? 0 : 1) << c.state;
     }
+    Ai::ClearIncidentalReactions();
 }
 
 TEST_F(Shootout, ThePresentationCastsTheFeaturedPlayerAndHisOpponentsKeeper) {
