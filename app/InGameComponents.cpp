@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/InGameProgram.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "camera/GameCamera.h"
 #include "camera/ReplayTape.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
@@ -18,6 +20,7 @@
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
 #include "platform/CycleCounter.h"
+#include "scene/AiAnimEntity.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
 #include "sound/SoundInterface.h"
@@ -44,10 +47,30 @@ void ReplayEnds(int32_t automatic) {
 }  // namespace
 
 void SceneFrame(ScenePass& pass, bool updateVisible) {
-    // The vector-unit scene program, particles, culling and levels of detail
-    // come with the rendering core and the scene; the pass is counted.
+    // The vector-unit scene program, particles, the scene graph's culling and
+    // levels of detail come with the rendering core and the scene; the pass
+    // is counted. The characters are culled against the current camera.
     (void)updateVisible;
+    if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
     ++pass.frames;
+}
+
+// ---- CameraManager ----
+
+CameraManager::CameraManager(int mode) : ModeProgram(mode, kMask) {
+    if (GameCamera* camera = GameCamera::GetCurrent()) camera->Reset();
+}
+
+void CameraManager::Update() {
+    ++m_updates;
+    GameCamera* camera = GameCamera::GetCurrent();
+    const Ai::Interface* ai = Ai::Interface::m_pInstance;
+    if (camera && ai) camera->Follow(ai->GetBallPosition(), ApplicationSettings::ms_secondsPerFrame);
+}
+
+void CameraManager::Restart() {
+    ++m_restarts;
+    if (GameCamera* camera = GameCamera::GetCurrent()) camera->Reset();
 }
 
 // ---- InGameMenus ----

@@ -19,7 +19,8 @@ struct ScenePass {
 };
 
 // The scene's per-frame pass; with `updateVisible` clear the scene is culled
-// for the frozen picture without updating what the entities show.
+// for the frozen picture without updating what the entities show. The cull
+// tells the characters' entities whether they are on screen.
 void SceneFrame(ScenePass& pass, bool updateVisible);
 
 class InGameMenus : public ModeProgram {
@@ -66,14 +67,16 @@ private:
     int32_t m_frames = 0;
 };
 
-// The cameras as a component. Stand-in until cameras land: the game camera
-// stays the fixed broadcast view (camera/GameCamera.h).
+// The cameras as a component. Stand-in until cameras land: the current game
+// camera is the broadcast view (camera/GameCamera.h), following the ball once
+// a frame; the match's start and a restart set it back to its first view, so
+// that no match sees where the last one ended.
 class CameraManager : public ModeProgram {
 public:
     static constexpr int kMask = 0x3F;
-    explicit CameraManager(int mode) : ModeProgram(mode, kMask) {}
-    void Update() override { ++m_updates; }
-    void Restart() { ++m_restarts; }
+    explicit CameraManager(int mode);
+    void Update() override;
+    void Restart();
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetRestartCount() const { return m_restarts; }
 

@@ -9,6 +9,7 @@
 #include "anim/motion/AnimationSelection.h"
 #include "anim/motion/MotionTrack.h"
 #include "anim/motion/PlanManager.h"
+#include "camera/GameCamera.h"
 #include "core/VuProgramManager.h"
 #include "platform/Print.h"
 
@@ -141,6 +142,14 @@ float AiAnimEntity::GetReachRadiusSq() const {
 
 void AiAnimEntity::UpdateAll() {
     for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) e->Update();
+}
+
+void AiAnimEntity::CullTest(const GameCamera& camera) {
+    m_onScreen = !IsHidden() && camera.IsBoxInView(m_position + kBodyLow, m_position + kBodyHigh);
+}
+
+void AiAnimEntity::CullAll(const GameCamera& camera) {
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) e->CullTest(camera);
 }
 
 void AiAnimEntity::Restart() {

@@ -12,6 +12,7 @@
 
 #include "core/Vector3.h"
 
+class GameCamera;
 class IAL0_AnimatedSkeleton;
 class IAL0_FrameCard;
 struct SkeletonHierarchy;
@@ -64,6 +65,17 @@ public:
     // look target. A hidden entity, or one without a character, stands still.
     virtual void Update();
 
+    // The culling volume of a character's body about his position (metres):
+    // a standing player with his arms out, or one lying down, fits in it.
+    static constexpr Vector3 kBodyLow{-1.0f, 0.0f, -1.0f, 0.0f};
+    static constexpr Vector3 kBodyHigh{1.0f, 2.0f, 1.0f, 0.0f};
+    // The scene's cull against the camera: on screen when the body's volume
+    // may be in the camera's view; a hidden entity never is.
+    void CullTest(const GameCamera& camera);
+    // The last cull's answer. An entity never culled (no scene pass has run)
+    // counts as on screen.
+    bool IsOnScreen() const { return m_onScreen; }
+
     // The look the track asked for in the last update (flag 0: none).
     int32_t GetLookFlag() const { return m_lookFlag; }
     const Vector3& GetLookTarget() const { return m_lookTarget; }
@@ -85,6 +97,8 @@ public:
 
     // Every live entity's update, in order of creation (the scene's frame).
     static void UpdateAll();
+    // Every live entity's cull against the camera.
+    static void CullAll(const GameCamera& camera);
     // The match restart: every entity's card is dropped (the skeleton holds
     // the bind pose until the motion unit hands it a new one).
     static void Restart();
@@ -108,6 +122,7 @@ private:
     int32_t m_poseBuffer = -1;
     int32_t m_lookFlag = 0;
     uint8_t m_mirrored = 0;
+    bool m_onScreen = true;
     Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;

@@ -258,6 +258,9 @@ public:
     // follows the character from then on.
     AiAnimEntity* GetAnimEntity() const { return m_pAnimEntity; }
     void SetAnimEntity(AiAnimEntity* entity);
+    // Whether the scene last saw him in the game camera's view; a character
+    // without an entity counts as on screen.
+    bool IsOnScreen() const { return m_pAnimEntity == nullptr || m_pAnimEntity->IsOnScreen(); }
     MotionHistory* GetMotionHistory() const { return m_pHistory; }
 
     // ---- Ball physics: the body ----

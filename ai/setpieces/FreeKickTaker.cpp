@@ -160,7 +160,8 @@ void PrFreeKickTaker::AddZones(IconTargetSelector& selector) {
 float PrFreeKickTaker::ScoreTeamMate(const Player* mate) const {
     const Player* taker = GetPlayer();
     if (!mate || !taker) return -9e20f;
-    // Every team-mate counts as on screen (the match AI has no camera view).
+    // The icons name team-mates the user can see.
+    if (!mate->IsOnScreen()) return 0.0f;
     const float length = Pitch::m_pInstance ? Pitch::m_pInstance->GetLength() : 105.0f;
     const float score = length * length - Restart::GroundDistanceSquared(mate->GetPosition(), taker->GetPosition());
     if (IsNear()) {

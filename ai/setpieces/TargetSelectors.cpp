@@ -261,8 +261,8 @@ void IconTargetSelector::GiveRunner(ZoneCandidate& zone) {
 void IconTargetSelector::Update() {
     SetPieceTargetSelector::Update();
     if (!IsState(CLASS_GSFREEKICK)) return;
-    // Every team-mate counts as on screen: the match AI has no view of the
-    // camera, so a slot loses its player only when he leaves the team.
+    // A slot whose player leaves the picture (or the team) hides; he has the
+    // hide time to come back into view before the slot is given to another.
     const float frame = GameServices::Program().GetSecondsPerFrame();
     bool refill = false;
     for (IconSlot& slot : m_slots) {
@@ -270,7 +270,8 @@ void IconTargetSelector::Update() {
             refill = true;
             continue;
         }
-        const bool visible = slot.player->GetTeam() == (m_pTaker ? m_pTaker->GetTeam() : nullptr);
+        const bool visible = slot.player->IsOnScreen() &&
+                             slot.player->GetTeam() == (m_pTaker ? m_pTaker->GetTeam() : nullptr);
         if (slot.shown && !visible) slot.shown = 0;
         if (!slot.shown) {
             if (visible) {

@@ -22,7 +22,9 @@
 #include "ai/setpieces/TargetSelectors.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/ServerSidePlan.h"
+#include "camera/GameCamera.h"
 #include "data/MatchData.h"
+#include "scene/AiAnimEntity.h"
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
@@ -561,4 +563,107 @@ TEST_F(FreeKickMatch, InvolvedPlayersLeaveByTheSpot) {
         EXPECT_EQ(involved.CanLeaveTeamRole(Ai::CLASS_TRNORMALPLAY, 0.0f), c.leaves) << c.d << " " << c.back;
     }
 }
+
+// ---- The icons and the picture ----
+
+// A free kick 40 m out (two team-mate icons, for team-mates ahead of the
+// taker) seen by the broadcast camera on the ball. Ahead of the taker stand
+// three team-mates: the nearest (42 m) by the near corner flag, out of the
+// picture, and two farther ones on the far side, in it. The rest stand
+// behind the ball.
+class FreeKickIcons : public FreeKickMatch {
+protected:
+    void SetUp() override {
+        FreeKickMatch::SetUp();
+        Award(40.0f, 0.0f);
+        ASSERT_NE(Role(0), nullptr);
+        m_taker = Role(0)->GetSetPieceTaker();
+        ASSERT_NE(m_taker, nullptr);
+        ASSERT_TRUE(m_taker->GetCurrentRole()->IsA(Ai::CLASS_PRFREEKICKTAKER));
+        m_owner = static_cast<PrFreeKickTaker*>(m_taker->GetCurrentRole());
+        Ai::Team* team = Game().GetTeam(0);
+        Ai::Player** const order[3] = {&m_far, &m_second, &m_first};
+        int32_t n = 0;
+        for (int32_t i = team->GetPlayerCount() - 1; i > 0 && n < 3; --i)
+            if (team->GetPlayer(i) != m_taker) *order[n++] = team->GetPlayer(i);
+        ASSERT_EQ(n, 3);
+        const float ballX = Ai::Restart::BallPosition().x;
+        m_far->SetPosition(Vector3(ballX + 32.5f, 0.0f, -25.0f, 1.0f));
+        m_first->SetPosition(Vector3(ballX + 37.5f, 0.0f, 20.0f, 1.0f));
+        m_second->SetPosition(Vector3(ballX + 39.5f, 0.0f, 30.0f, 1.0f));
+        m_match.Run(1);
+        m_camera.Follow(Ai::Restart::BallPosition(), 1.0f / 60.0f);
+        Cull();
+        ASSERT_FALSE(m_far->IsOnScreen());
+        ASSERT_TRUE(m_first->IsOnScreen());
+        ASSERT_TRUE(m_second->IsOnScreen());
+    }
+    void Cull() { AiAnimEntity::CullAll(m_camera); }
+    int32_t SlotOf(const Ai::IconTargetSelector& icons, const Ai::Player* player) {
+        for (int32_t b = 0; b < icons.GetFixedChoiceCount(); ++b)
+            if (icons.GetIconPlayer(b) == player) return b;
+        return -1;
+    }
+
+    GameCamera m_camera;
+    Ai::Player* m_taker = nullptr;
+    PrFreeKickTaker* m_owner = nullptr;
+    Ai::Player *m_far = nullptr, *m_first = nullptr, *m_second = nullptr;
+};
+
+// Out of the picture the nearest team-mate ahead scores nothing and the two
+// icons go to the two in it, frame after frame; seen, he would rank first.
+TEST_F(FreeKickIcons, ATeamMateOutOfThePictureIsGivenNoIcon) {
+    EXPECT_EQ(m_owner->ScoreTeamMate(m_far), 0.0f);
+    EXPECT_GT(m_owner->ScoreTeamMate(m_second), 0.0f);
+    Ai::IconTargetSelector icons(m_owner);
+    icons.Start();
+    ASSERT_EQ(icons.GetFixedChoiceCount(), 2);
+    EXPECT_EQ(icons.GetIconPlayer(0), m_first);
+    EXPECT_EQ(icons.GetIconPlayer(1), m_second);
+    for (int32_t frame = 0; frame < 180; ++frame) {
+        icons.Update();
+        ASSERT_EQ(SlotOf(icons, m_far), -1) << frame;
+    }
+    m_camera.LookAt(m_camera.GetPosition(), m_far->GetPosition());
+    Cull();
+    ASSERT_TRUE(m_far->IsOnScreen());
+    EXPECT_GT(m_owner->ScoreTeamMate(m_far), m_owner->ScoreTeamMate(m_first));
+}
+
+// An icon's player who leaves the picture hides his icon (he cannot be
+// chosen); back within the hide time he shows again with a fresh timer; gone
+// for the whole 2 s his slot goes to another team-mate.
+TEST_F(FreeKickIcons, AnIconWhosePlayerLeavesThePictureExpires) {
+    Ai::IconTargetSelector icons(m_owner);
+    icons.Start();
+    const int32_t slot = SlotOf(icons, m_second);
+    ASSERT_GE(slot, 0);
+    AiAnimEntity* entity = m_second->GetAnimEntity();
+    ASSERT_NE(entity, nullptr);
+    const Vector3 seen = entity->GetPosition();
+    const Vector3 unseen(Ai::Restart::BallPosition().x - 45.0f, 0.0f, 0.0f, 1.0f);
+    const int32_t frames = int32_t(std::lround(Ai::IconTargetSelector::kHideTime * 60.0f));
+    auto frame = [&](const Vector3& at) {
+        entity->SetPosition(at);
+        Cull();
+        icons.Update();
+    };
+    frame(unseen);
+    EXPECT_FALSE(icons.GetIconSlot(slot)->shown);
+    EXPECT_FALSE(icons.IsSelectable(m_second));
+    for (int32_t f = 1; f < frames / 2; ++f) frame(unseen);
+    EXPECT_EQ(icons.GetIconPlayer(slot), m_second);
+    frame(seen);
+    EXPECT_TRUE(icons.GetIconSlot(slot)->shown);
+    EXPECT_FLOAT_EQ(icons.GetIconSlot(slot)->hideTimer, Ai::IconTargetSelector::kHideTime);
+    for (int32_t f = 0; f < frames - 2; ++f) frame(unseen);
+    EXPECT_EQ(icons.GetIconPlayer(slot), m_second);
+    for (int32_t f = 0; f < 3; ++f) frame(unseen);
+    const Ai::Player* next = icons.GetIconPlayer(slot);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, m_second);
+    EXPECT_TRUE(icons.GetIconSlot(slot)->shown);
+}
+
 }  // namespace
