@@ -88,9 +88,14 @@ bool PrSetPiece::PickIdleTarget(const TrSetPiece& role, const Vector3& place) {
 }
 
 void PrSetPiece::WalkTo(Player& player) {
-    // A plain move: the disc's defensive movement group, which a move facing
-    // the ball asks for, back-pedals some players away from their target.
-    player.RequestMovement(kWalkSpeed, kWalkMotion, 0, 0);
+    // Facing the ball all the way: he side-steps or back-pedals to a place
+    // across or behind him.
+    MovementRequest request;
+    request.target = player.GetTargetPosition();
+    request.speedFactor = kWalkSpeed;
+    request.motionId = kWalkMotion;
+    request.facingMode = MovementRequest::kFaceBall;
+    player.RequestMovement(request);
 }
 
 void PrSetPiece::FaceBall(Player& player) {

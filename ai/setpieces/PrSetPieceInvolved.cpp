@@ -20,8 +20,7 @@ void PrSetPieceInvolved::Update() {
     Player* player = GetPlayer();
     if (!player || player->GetActivity() != this || player->IsMotionLocked()) return;
     if (m_newTarget || m_walking) {
-        // His spot moved along its route: he goes there in a plain move (see
-        // PrSetPiece::WalkTo).
+        // His spot moved along its route: he walks there facing the ball.
         Vector3 target = GetTargetPosition();
         if (TrSetPiece* role = GetSetPieceRole()) role->KeepOnPitch(target, true);
         const bool fresh = m_newTarget != 0;
@@ -29,7 +28,7 @@ void PrSetPieceInvolved::Update() {
         m_spotTarget = target;
         if (Restart::GroundDistanceSquared(target, player->GetPosition()) >= 1.0f) {
             if (player->SetTargetPosition(target, kTargetTolerance) || fresh || !m_walking)
-                player->RequestMovement(kRouteSpeed, kRouteMotion, 0, 0);
+                WalkTo(*player);
             m_walking = 1;
             return;
         }

@@ -52,8 +52,8 @@ protected:
     void PlaceOnTarget();
     // Whether he shuffles about his place while he waits.
     virtual bool Shuffles() const { return true; }
-    // To his target position at two thirds of his pace; once there he turns
-    // to the ball.
+    // To his target position at two thirds of his pace, facing the ball
+    // (his route's points too); once there he turns to the ball.
     static void WalkTo(Player& player);
     static void FaceBall(Player& player);
 
@@ -111,10 +111,6 @@ protected:
     bool Shuffles() const override { return m_spotClass == kStandingSpot; }
 
 private:
-    // Along his route at two thirds of his pace, in the move's own stance.
-    static constexpr float kRouteSpeed = 0.66f;
-    static constexpr int32_t kRouteMotion = 0;
-
     Vector3 m_spotTarget{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_spotClass = -1;
     // On his way to a route point.

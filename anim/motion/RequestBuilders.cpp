@@ -654,8 +654,31 @@ int32_t MovementGroupOf(IQueryPlan& plan, int32_t form) {
     if (motion == 18) return kDynWall;
     if (motion == 11) return kDynDribbler;
     int32_t facing = 3;
-    if (plan.GetIntParam(5, facing) && facing != 3 && facing != 2) return fast ? kDynDefenceFast : kDynDefenceSlow;
+    if (plan.GetIntParam(5, facing) && facing != 3) return fast ? kDynDefenceFast : kDynDefenceSlow;
     return fast ? kDynNormalFast : kDynNormalSlow;
+}
+
+bool KeptFacingHeading(IQueryPlan& plan, const SMotionRecord& h, float& out) {
+    int32_t mode = 3;
+    if (!plan.GetIntParam(5, mode) || mode == 3) return false;
+    float ball[4];
+    const float* point = nullptr;
+    switch (mode) {
+        case 2: point = plan.GetBallPosition(ball) ? ball : nullptr; break;
+        case 0: point = plan.CharacterPosition(36); break;
+        default: point = plan.HasParam(32) ? plan.VectorParam(32) : nullptr; break;
+    }
+    if (point == nullptr) return false;
+    MotionVector d = Ground(point);
+    MotionVector pos = h.position;
+    pos.Resolve();
+    if (!pos.HasXY()) return false;
+    d.Subtract(pos);
+    d.UpdatePolar();
+    // Standing on the point itself there is nothing to face.
+    if (!(d.length > 1e-3f)) return false;
+    out = d.angle;
+    return true;
 }
 
 CParamIdList* BuildMovementRequest(IQueryPlan& plan, const SMotionRecord& h, int32_t form) {
@@ -666,7 +689,11 @@ CParamIdList* BuildMovementRequest(IQueryPlan& plan, const SMotionRecord& h, int
         return r;
     }
     const int32_t group = MovementGroupOf(plan, form);
-    const float facing = FacingHeading(h);
+    // A move that keeps facing the ball, a point or a character picks its
+    // entry (forward, side-step or back-pedal) by its travel relative to that
+    // facing, not to the way the body happens to face as it sets off.
+    float facing = FacingHeading(h);
+    const bool kept = form == kMoveDynamic && KeptFacingHeading(plan, h, facing);
     const CSelectTemplate* current = CurrentEntry(plan);
     MotionProfile* profile = plan.GetProfile();
     const float top = profile != nullptr ? profile->topSpeed : 0.0f;
@@ -701,7 +728,9 @@ CParamIdList* BuildMovementRequest(IQueryPlan& plan, const SMotionRecord& h, int
                 p.SetPointerCriterion(i++, 2, r->TargetAngleWord(kSlotTarget), 0, 0);
             }
             if (int32_t side = 0; EntryParamInt(current, 61, side)) p.SetIntCriterion(i++, 61, side, 0, 0);
-            p.SetValueCriterion(i++, 66, 0, 0, WrapAngle(heading - facing));
+            // The proposition takes the reference off a heading-relative
+            // criterion: a kept facing gives the travel heading itself.
+            p.SetValueCriterion(i++, 66, 0, 0, kept ? heading : WrapAngle(heading - facing));
             p.SetReferenceValue(i++, 1, 0, 0, facing);
             break;
         }

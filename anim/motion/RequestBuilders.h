@@ -60,6 +60,10 @@ enum MovementForm : int32_t { kMoveDynamic = 0, kMoveTurn = 1, kMoveStep = 2, kM
 // The group a movement form uses for the plan's character, gait class and
 // motion id.
 int32_t MovementGroupOf(IQueryPlan& plan, int32_t form);
+// The heading from the hand-over position to what a facing move keeps in
+// view (facing mode, parameter 5: the ball, the point of parameter 32 or the
+// character of parameter 36); false without a facing mode or a place to face.
+bool KeptFacingHeading(IQueryPlan& plan, const SMotionRecord& handOver, float& out);
 CParamIdList* BuildMovementRequest(IQueryPlan& plan, const SMotionRecord& handOver, int32_t form);
 
 // A referee signal kind (parameter 6) to its group, and whether that group

@@ -312,6 +312,7 @@ TEST_F(RequestBuilderTest, MovementGroupsByCharacterGaitAndMotion) {
         {IQueryPlan::kOutfield, 1, -1, -1, kMoveDynamic, "ACTION_MOVE_DYN_NORMAL_SLOW"},
         {IQueryPlan::kOutfield, 4, -1, 1, kMoveDynamic, "ACTION_MOVE_DYN_DEFENCE_FAST"},
         {IQueryPlan::kOutfield, 2, -1, 0, kMoveDynamic, "ACTION_MOVE_DYN_DEFENCE_SLOW"},
+        {IQueryPlan::kOutfield, 1, -1, 2, kMoveDynamic, "ACTION_MOVE_DYN_DEFENCE_SLOW"},
         {IQueryPlan::kOutfield, 4, 11, -1, kMoveDynamic, "ACTION_MOVE_DYN_DRIBBLER"},
         {IQueryPlan::kOutfield, 4, 21, -1, kMoveDynamic, "ACTION_MOVE_DYN_INJURED"},
         {IQueryPlan::kOutfield, 2, 18, -1, kMoveDynamic, "ACTION_MOVE_DYN_WALL"},

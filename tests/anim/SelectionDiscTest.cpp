@@ -10,6 +10,10 @@
 #include "anim/layer/SkeletonHierarchy.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/MotionInstances.h"
+#include "anim/motion/MotionProfile.h"
+#include "anim/motion/MotionTemplates.h"
+#include "anim/motion/QueryPlanRecord.h"
+#include "anim/motion/RequestBuilders.h"
 #include "tests/anim/SelectionFixture.h"
 #include "tests/common/SampleDisc.h"
 #include "core/ScratchPad.h"
@@ -150,6 +154,75 @@ TEST_F(SelectionDiscTest, AStandThenATurnCrossFadeSmoothlyOnThePlayerSkeleton) {
                 faded.name, faded.worst, kMaxJointStep, faded.first, cut.first);
     EXPECT_LT(faded.worst, kMaxJointStep);
     EXPECT_LT(faded.first, cut.first);  // the cross-fade softens the change of motion
+}
+
+
+// A move that keeps facing the ball or a point picks, from the disc's
+// defensive groups, the entry that travels the way the target lies relative
+// to that facing (forward, side-step left or right, back-pedal), whichever
+// way the body faces as it sets off; the entry's own travel direction is the
+// one the body keeps to, so that the body stays on what it faces.
+TEST_F(SelectionDiscTest, AFacingMovePicksItsEntryByTheTravelRelativeToTheFacing) {
+    MotionProfile* profile = MotionProfile::Create();
+    profile->AddReference();
+    profile->bodyScale = 1.0f;
+    profile->topSpeed = 6.0f;
+    constexpr float kPi = 3.14159265f;
+    const struct {
+        float relative;  // the target's heading less the facing's
+        float facing;    // the heading of what he faces
+        int32_t mode;    // 2 the ball, 1 a point
+        int32_t gait;
+    } cases[] = {
+        {0.0f, 0.7f, 2, 1},      {kPi / 2, 0.7f, 2, 1},  {-kPi / 2, 0.7f, 2, 1}, {kPi, 0.7f, 2, 1},
+        {kPi / 2, -2.0f, 1, 1},  {-kPi / 2, 2.5f, 1, 4}, {kPi, -2.0f, 1, 4},     {0.3f, 2.5f, 2, 4},
+        {-2.8f, 0.7f, 2, 1},     {1.3f, -2.0f, 1, 4},
+    };
+    auto point = [](float heading, float distance, float out[3]) {
+        out[0] = distance * std::sin(heading), out[1] = 0.0f, out[2] = distance * std::cos(heading);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "relative " << c.relative << ", facing " << c.facing << ", mode "
+                                        << c.mode << ", gait " << c.gait);
+        CQueryPlanRecord plan;
+        plan.profile = profile;
+        plan.groups = gMotionDatabase;
+        plan.SetInt(0, 5), plan.SetInt(22, c.gait), plan.SetInt(5, c.mode);
+        float at[3];
+        point(c.facing + c.relative, 5.0f, at);
+        plan.SetVector(25, at[0], at[1], at[2]);
+        point(c.facing, 20.0f, at);
+        if (c.mode == 2) {
+            plan.hasBall = true;
+            plan.ball[0] = at[0], plan.ball[1] = 0.11f, plan.ball[2] = at[2], plan.ball[3] = 1.0f;
+        } else {
+            plan.SetVector(32, at[0], at[1], at[2]);
+        }
+        // Standing still, his body turned well away from what he faces.
+        SMotionRecord h;
+        h.position = MotionVector::Cartesian(0.0f, 0.0f);
+        h.velocity = MotionVector::Cartesian(0.0f, 0.0f);
+        h.facing = MotionVector::Polar(1.0f, c.facing + 2.0f);
+        h.facing.UpdateXY();
+        CParamIdList* r = BuildMovementRequest(plan, h, kMoveDynamic);
+        ASSERT_NE(r, nullptr);
+        r->AddReference();
+        const int32_t group = r->GetProposition(0)->GetGroup();
+        EXPECT_EQ(group, FindMotionGroup(c.gait >= 3 ? "ACTION_MOVE_DYN_DEFENCE_FAST" : "ACTION_MOVE_DYN_DEFENCE_SLOW"));
+        r->RefreshTargets();
+        r->SelectFromGroup(1);
+        ASSERT_NE(r->selectedEntry, nullptr);
+        const float sign = r->selectedMirrored ? -1.0f : 1.0f;
+        const SParamValue* travel = r->selectedEntry->paramList ? r->selectedEntry->paramList->Find(66) : nullptr;
+        ASSERT_NE(travel, nullptr);
+        auto off = [&](float a) { return std::fabs(std::remainder(a - c.relative, 2.0f * kPi)); };
+        const char* name = r->selectedEntry->motionTemplate->name;
+        // Within the gaps between the entries' ranges at worst.
+        EXPECT_LT(off(sign * WordFloat(travel->value)), 0.8f) << name << (r->selectedMirrored ? " mirrored" : "");
+        EXPECT_LT(off(sign * r->selectedEntry->motionTemplate->endDirection), 0.8f) << name;
+        r->Release();
+    }
+    MotionProfile::Release(profile);
 }
 
 }  // namespace

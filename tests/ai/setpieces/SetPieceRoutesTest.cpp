@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -355,6 +356,42 @@ TEST_F(WaitingGoalKick, APlayerMovedOffHisPlaceWalksBack) {
     }
 }
 
+// Moved 5 m off his place, with his place beside him, behind him (he was
+// moved towards the ball) or ahead of him, a set-piece player walks back
+// facing the ball: once under way (his first 0.3 s turn him) the ball stays
+// within 50 degrees of his facing until he is back within a metre of his
+// place, which he reaches.
+TEST_F(WaitingGoalKick, APlayerWalksBackToHisPlaceFacingTheBall) {
+    Ai::Player& player = *T(1).GetPlayer(6);
+    Ai::PrSetPiece* role = WaitingRole(player);
+    ASSERT_NE(role, nullptr);
+    const Vector3 place = role->GetTargetPosition();
+    const BallVec b = Game().GetBall().GetPhysics().GetPosition();
+    Vector3 toBall(b.x - place.x, 0.0f, b.z - place.z, 0.0f);
+    toBall = toBall.Normalised();
+    const Vector3 across(-toBall.z, 0.0f, toBall.x, 0.0f);
+    for (const Vector3& off : {across * 5.0f, across * -5.0f, toBall * 5.0f, toBall * -5.0f}) {
+        SCOPED_TRACE(testing::Message() << "moved by " << off.x << ", " << off.z);
+        player.PlaceWithMotion(place + off, toBall, Ai::PrSetPiece::kStandMotion);
+        float nearest = 1e9f, worst = 0.0f;
+        int32_t moving = 0;
+        for (int32_t frame = 0; frame < 40 && nearest >= 1.0f; ++frame) {
+            m_match->Run(1);
+            ASSERT_EQ(WaitingRole(player), role);
+            nearest = std::fmin(nearest, GroundDistance(player.GetPosition(), place));
+            if (player.GetSpeed() < Ai::TrSetPiece::kStillSpeed || ++moving <= 3 || nearest < 1.0f) continue;
+            Vector3 ball(b.x - player.GetPosition().x, 0.0f, b.z - player.GetPosition().z, 0.0f);
+            ball = ball.Normalised();
+            const Vector3 facing = player.GetOrientation();
+            worst = std::fmax(worst, std::acos(std::fmin(1.0f, facing.x * ball.x + facing.z * ball.z)));
+        }
+        EXPECT_LT(nearest, 1.0f);
+        EXPECT_GT(moving, 3);
+        EXPECT_LT(worst, 50.0f * 3.14159265f / 180.0f) << worst * 180.0f / 3.14159265f << " degrees";
+        m_match->Run(10);
+    }
+}
+
 // Waiting on their places the players shuffle about: each now and then
 // steps to another point within 2 m of his place in x and z (a metre more
 // for his arrival), and some do so within the wait.
@@ -393,4 +430,5 @@ TEST_F(WaitingGoalKick, ThePlayersShuffleWithinTwoMetresOfTheirPlaces) {
 }
 
 }  // namespace
+
 
