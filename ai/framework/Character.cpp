@@ -266,7 +266,9 @@ bool Character::SubmitMovement(MovementRequest& request) {
 
 void Character::RequestMotion(int32_t motionId, int32_t key, int32_t faceBall) {
     if (m_motionLocked) return;
-    if (!faceBall && IsPlayingOneOffMotion(motionId)) return;
+    // Any running plan of the motion counts, a movement of motion 0 too:
+    // motion 0 asked of a mover leaves him on his way.
+    if (!faceBall && IsPlayingMotion(motionId)) return;
     MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
     if (key) plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFaceBall);
     if (faceBall) {
@@ -274,8 +276,6 @@ void Character::RequestMotion(int32_t motionId, int32_t key, int32_t faceBall) {
         plan->SetVectorParam(MotionUnit::kParamFacingPoint, BallGroundPosition());
     }
     PlanAndSubmit(plan);
-    // A one-off motion stands where it is.
-    m_target = m_position;
     ClearSprintFlags();
 }
 

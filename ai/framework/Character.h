@@ -170,8 +170,8 @@ public:
     // A one-off motion, keeping the ball in view with the key flag and
     // turned towards the ball with the face-ball flag; nothing while locked,
     // or while the same one-off motion runs and the ball is not to be faced.
-    // The character stands: his target becomes his position and his sprint
-    // flags clear.
+    // His sprint flags clear; his movement target stays (callers set it
+    // before a motion that a later movement request follows).
     void RequestMotion(int32_t motionId, int32_t key = 0, int32_t faceBall = 0);
     // The running plan is the one-off motion.
     bool IsPlayingOneOffMotion(int32_t motionId) const;

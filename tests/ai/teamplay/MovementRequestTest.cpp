@@ -240,7 +240,7 @@ TEST_F(MovementInMatch, ARequestTheRunningPlanAlreadyServesKeepsIt) {
 
 // The sprint flags say whether the player sprints or runs flat out: set by a
 // sprint or a full-speed request, cleared by a slower one and by a one-off
-// motion, which also stops him where he stands.
+// motion.
 TEST_F(MovementInMatch, TheSprintFlagsFollowTheRequests) {
     Ai::Player* mover = m_home->GetPlayer(5);
     Vector3 target = mover->GetPosition() + Vector3(10.0f, 0.0f, 2.0f, 0.0f);
@@ -269,8 +269,6 @@ TEST_F(MovementInMatch, TheSprintFlagsFollowTheRequests) {
     ASSERT_TRUE(mover->IsSprintFlagSet());
     mover->RequestMotion(6);
     EXPECT_FALSE(mover->IsSprintFlagSet());
-    EXPECT_NEAR(mover->GetTargetPosition().x, mover->GetPosition().x, 1e-4f);
-    EXPECT_NEAR(mover->GetTargetPosition().z, mover->GetPosition().z, 1e-4f);
 }
 
 // A one-off motion's flags: the key flag keeps the ball in view (plan value
@@ -313,16 +311,6 @@ TEST_F(MovementInMatch, AOneOffMotionCarriesItsKeyAndFaceBallFlags) {
     EXPECT_EQ(Pending(player), nullptr);
     player->RequestMotion(7, 0, 1);
     EXPECT_NE(Pending(player), nullptr);
-    // A movement plan with the same motion id is no one-off motion: motion 0
-    // stops it.
-    player->SetTargetPosition(player->GetPosition() + Vector3(8.0f, 0.0f, 0.0f, 0.0f), 0.0f);
-    player->RequestMovement(0.8f, 0, 0, 0);
-    m_match->Run(1);
-    ASSERT_EQ(player->GetPlanType(), MotionUnit::kPlanMovement);
-    player->RequestMotion(0);
-    const CServerSidePlan* stop = Pending(player);
-    ASSERT_NE(stop, nullptr);
-    EXPECT_EQ(stop->GetType(), MotionUnit::kPlanOneOffMotion);
 }
 
 // A marker's request by his state: the facing (the ball near his point or
