@@ -29,8 +29,9 @@ constexpr int32_t kMovementTest = 12;
 constexpr int32_t kGoalBarrierKind = 1;
 constexpr float kReferenceInterval = 0.25f;
 constexpr float kLyingHeight = 0.5f;
-// The restart flag of a motion request.
-constexpr int32_t kRestartFlag = 1;
+// A movement request whose target lies this close (squared ground
+// distance) to the running movement plan's keeps that plan.
+constexpr float kSameTargetSq = 0.33f;
 // The one-off stand a player makes instead of a movement while he stands
 // aside for somebody.
 constexpr int32_t kStandAsideMotion = 0;
@@ -176,7 +177,36 @@ void Character::RequestMovement(const MovementRequest& wanted) {
         const float f = request.speedFactor;
         request.speedFactor = f < kMinSpeedFactor ? kMinSpeedFactor : f > 1.0f ? 1.0f : f;
     }
-    SubmitMovementPlan(request);
+    if (!IsMovingAsRequested(request) && SubmitMovementPlan(request)) {
+        m_pMovementPlan = NewestPlan();
+        m_movementSprint = request.sprint != 0 ? 1 : 0;
+    }
+    if (request.sprint || request.speedFactor >= 1.0f)
+        SetSprint();
+    else
+        ClearSprintFlags();
+}
+
+MotionUnit::CServerSidePlan* Character::NewestPlan() const {
+    if (!m_pMotion) return nullptr;
+    return m_pMotion->successor ? m_pMotion->successor : m_pMotion;
+}
+
+bool Character::IsMovingAsRequested(const MovementRequest& request) const {
+    // Only a plan of this character's own movement request knows its sprint;
+    // the pointer is compared, never followed.
+    const MotionUnit::CServerSidePlan* plan = NewestPlan();
+    if (!plan || plan != m_pMovementPlan || plan->IsFinished() || plan->GetType() != MotionUnit::kPlanMovement)
+        return false;
+    if (m_movementSprint != (request.sprint != 0 ? 1 : 0)) return false;
+    float speed = 0.0f;
+    Vector3 target;
+    if (!plan->GetFloatParam(MotionUnit::kParamSpeedFactor, speed) || speed != request.speedFactor ||
+        !plan->GetVectorParam(MotionUnit::kParamTarget, target))
+        return false;
+    const float dx = target.x - request.target.x;
+    const float dz = target.z - request.target.z;
+    return dx * dx + dz * dz <= kSameTargetSq;
 }
 
 void Character::RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint) {
@@ -234,10 +264,30 @@ bool Character::SubmitMovement(MovementRequest& request) {
     return false;
 }
 
-void Character::RequestMotion(int32_t motionId, int32_t flags) {
+void Character::RequestMotion(int32_t motionId, int32_t key, int32_t faceBall) {
     if (m_motionLocked) return;
-    if (IsPlayingMotion(motionId) && !(flags & kRestartFlag)) return;
-    SubmitPlan(MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+    // Any running plan of the motion counts, a movement of motion 0 too:
+    // motion 0 asked of a mover leaves him on his way.
+    if (!faceBall && IsPlayingMotion(motionId)) return;
+    MotionUnit::CServerSidePlan* plan = NewPlan(this, MotionUnit::kPlanOneOffMotion, motionId, 0.0f);
+    if (key) plan->SetParam(MotionUnit::kParamActionFacingMode, MotionUnit::kFaceBall);
+    if (faceBall) {
+        plan->SetParam(MotionUnit::kParamFacingMode, MotionUnit::kFacePoint);
+        plan->SetVectorParam(MotionUnit::kParamFacingPoint, BallGroundPosition());
+    }
+    PlanAndSubmit(plan);
+    ClearSprintFlags();
+}
+
+bool Character::IsPlayingOneOffMotion(int32_t motionId) const {
+    return GetPlanType() == MotionUnit::kPlanOneOffMotion && IsPlayingMotion(motionId);
+}
+
+Vector3 Character::BallGroundPosition() const {
+    const Game* game = Game::m_pInstance;
+    if (!game) return Vector3(m_position.x + 1.0f, 0.0f, m_position.z, 1.0f);
+    const BallVec ball = game->GetBall().GetPhysics().GetPosition();
+    return Vector3(ball.x, 0.0f, ball.z, 1.0f);
 }
 
 void Character::RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt) {

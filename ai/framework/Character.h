@@ -153,6 +153,12 @@ public:
     // motion is locked; a player gives way to others first; options 0 keep
     // the factor within 0.15-1.0; a hurt character limps (motion 21 at 0.15).
     void RequestMovement(const MovementRequest& request);
+    // The newest plan: the one waiting to follow the running plan, else the
+    // running plan; null without either.
+    MotionUnit::CServerSidePlan* NewestPlan() const;
+    // The newest plan is this character's own movement plan, still running,
+    // to within 0.33 m² of the request's target at its speed and sprint.
+    bool IsMovingAsRequested(const MovementRequest& request) const;
     // A plain request towards the movement target: no facing, no key flag.
     void RequestMovement(float speedFactor, int32_t motionId, int32_t options, int32_t sprint);
     // Runs the avoidance on the request; false when it made the character
@@ -161,9 +167,14 @@ public:
     // The request's movement plan as it stands, planned and submitted
     // without avoidance or limits; answers whether it was planned.
     bool SubmitMovementPlan(const MovementRequest& request);
-    // A one-off motion; nothing while locked or while the same motion runs
-    // and no restart is asked.
-    void RequestMotion(int32_t motionId, int32_t flags);
+    // A one-off motion, keeping the ball in view with the key flag and
+    // turned towards the ball with the face-ball flag; nothing while locked,
+    // or while the same one-off motion runs and the ball is not to be faced.
+    // His sprint flags clear; his movement target stays (callers set it
+    // before a motion that a later movement request follows).
+    void RequestMotion(int32_t motionId, int32_t key = 0, int32_t faceBall = 0);
+    // The running plan is the one-off motion.
+    bool IsPlayingOneOffMotion(int32_t motionId) const;
     // Towards the target while facing the look-at point (the movement's
     // option 1).
     void RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt);
@@ -323,6 +334,9 @@ protected:
                                             const Vector3* facing = nullptr);
 
 private:
+    // Where the ball lies on the ground; a metre ahead along +x without a game.
+    Vector3 BallGroundPosition() const;
+
     const ClassRecord* m_pClassRecord;
     Body m_body{this};
     int32_t m_words[2] = {0, 0};
@@ -355,6 +369,10 @@ private:
     uint8_t m_lyingDown = 0;
     uint8_t m_planMovement = 1;
     uint8_t m_holdingBall = 0;
+    // The sprint of the last movement plan submitted by a movement request,
+    // which the plan itself does not carry; compared, never followed.
+    uint8_t m_movementSprint = 0;
+    const MotionUnit::CServerSidePlan* m_pMovementPlan = nullptr;
     float m_timerExpiry = kNever;
     PlayerEntity* m_pEntity = nullptr;
     AiAnimEntity* m_pAnimEntity = nullptr;

@@ -79,7 +79,7 @@ void PlayerBehaviour::ApplyUserControl() {
         if (player->GetPlanType() == MotionUnit::kPlanOneOffMotion) return;
         // The default defending role's stance is its own standing motion.
         if (IsA(CLASS_PRDEFAULTDEF) && GetFourthFlag())
-            player->RequestMotion(kStanceMotion, 3);
+            player->RequestMotion(kStanceMotion, 1, 1);
         else
             player->RequestMotion(kStandMotion, 0);
         return;

@@ -141,15 +141,17 @@ void PrMarker::Update() {
     const bool changed = player->SetTargetPosition(cover->GetMarkingPoint(), tolerance) != 0;
     const float now = GetAiTime();
     if (!changed && player->GetPlanType() == MotionUnit::kPlanOneOffMotion) {
-        if (now - m_motionTime >= kMotionRepeat) {
-            m_state = kUndecided;
-            m_key = cover->IsMarkingKeyAttacker() ? 1 : 0;
-            player->RequestMotion(kShadowMotion, 0);
-            m_motionTime = now;
-        }
+        if (now - m_motionTime >= kMotionRepeat) RepeatShadowMotion(cover->IsMarkingKeyAttacker());
         return;
     }
     Decide(*cover, changed);
+}
+
+void PrMarker::RepeatShadowMotion(bool key) {
+    m_state = kUndecided;
+    m_key = key ? 1 : 0;
+    GetPlayer()->RequestMotion(kShadowMotion, m_key);
+    m_motionTime = GetAiTime();
 }
 
 void PrMarker::Decide(DefensiveCover& cover, bool targetChanged) {

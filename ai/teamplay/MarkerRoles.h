@@ -45,6 +45,10 @@ protected:
     PrMarker(Player* player, int32_t classId);
     void Decide(DefensiveCover& cover, bool targetChanged);
     void RequestMovementForState(DefensiveCover& cover);
+    // Shadowing on the spot: the one-off shadow motion again, keeping the
+    // ball in view while he marks the key attacker; the next decision starts
+    // afresh.
+    void RepeatShadowMotion(bool key);
 
     int32_t m_state = kUndecided;
     uint8_t m_key = 0;

@@ -558,15 +558,14 @@ void SupportPlanner::Init() {
 }
 
 void SupportPlanner::Reset() {
-    for (SupportSlot& slot : m_slots) {
+    // The members stay: their roles outlive a change of state (the attacking
+    // team role keeps them) and give their entries back as they leave.
+    // Forgetting them left supporters the planner no longer counted.
+    for (SupportSlot& slot : m_slots)
         for (int32_t i = 0; i < slot.m_count; ++i) {
             SupportEntry& entry = slot.m_pEntries[i];
-            entry.occupant = nullptr;
-            entry.vacatedTime = entry.takenTime = kUnset;
-            entry.blocked = 0;
+            if (!entry.occupant) entry.vacatedTime = entry.takenTime = kUnset;
         }
-        slot.m_occupied = 0;
-    }
     m_lengthBand = m_lateralBand = -1;
 }
 

@@ -148,11 +148,12 @@ public:
     // Team set-up: the three slots from the position tables, the situation
     // unset, the next decision at once.
     void Init();
-    // A state change: every entry freed, both bands unset.
     // Support on (the game) or off (a comparison run, a test of the
     // formation places): off, the planner gives no roles.
     static bool ms_enabled;
 
+    // A state change: both bands unset, the free entries' times forgotten;
+    // the members keep their entries until their roles end.
     void Reset();
     // The match's end: the entry arrays go.
     void Release();

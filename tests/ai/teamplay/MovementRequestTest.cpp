@@ -143,6 +143,9 @@ TEST_F(MovementInMatch, EachArgumentReachesThePlan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A target of its own: the same target at the same speed would keep
+        // the plan of the case before.
+        mover->SetTargetPosition(mover->GetTargetPosition() + Vector3(0.0f, 0.0f, 1.0f, 0.0f), 0.0f);
         MovementRequest request;
         request.target = mover->GetTargetPosition();
         c.fill(request, other, lookAt);
@@ -173,6 +176,7 @@ TEST_F(MovementInMatch, EachArgumentReachesThePlan) {
     }
     // A hurt player limps whatever he asks for.
     mover->SetHurt(true);
+    mover->SetTargetPosition(mover->GetTargetPosition() + Vector3(0.0f, 0.0f, 1.0f, 0.0f), 0.0f);
     MovementRequest sprint;
     sprint.target = mover->GetTargetPosition();
     sprint.options = 1;
@@ -188,6 +192,127 @@ TEST_F(MovementInMatch, EachArgumentReachesThePlan) {
     mover->SetHurt(false);
 }
 
+// A request on the way the newest plan already goes (within 0.33 m² of its
+// target, at its speed and sprint) keeps that plan; any difference plans
+// afresh.
+TEST_F(MovementInMatch, ARequestTheRunningPlanAlreadyServesKeepsIt) {
+    Ai::Player* mover = m_home->GetPlayer(5);
+    const Vector3 target = mover->GetPosition() + Vector3(10.0f, 0.0f, 2.0f, 0.0f);
+    auto ask = [&](const Vector3& to, float speed, int32_t sprint) {
+        MovementRequest r;
+        r.target = to;
+        r.speedFactor = speed;
+        r.sprint = sprint;
+        mover->RequestMovement(r);
+        return Pending(mover);
+    };
+    const CServerSidePlan* first = ask(target, 0.7f, 0);
+    ASSERT_NE(first, nullptr);
+    const struct {
+        const char* name;
+        Vector3 offset;
+        float speed;
+        int32_t sprint;
+        bool kept;
+    } cases[] = {
+        {"the same request", Vector3(0.0f, 0.0f, 0.0f, 0.0f), 0.7f, 0, true},
+        {"0.5 m off", Vector3(0.5f, 0.0f, 0.25f, 0.0f), 0.7f, 0, true},
+        {"1 m off", Vector3(0.0f, 0.0f, 1.0f, 0.0f), 0.7f, 0, false},
+        {"another speed", Vector3(0.0f, 0.0f, 0.0f, 0.0f), 0.8f, 0, false},
+        {"sprinting", Vector3(0.0f, 0.0f, 0.0f, 0.0f), 0.7f, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CServerSidePlan* plan = ask(target + c.offset, c.speed, c.sprint);
+        EXPECT_EQ(plan == first, c.kept);
+        // Back to the first plan's way, planned afresh when it was left.
+        first = ask(target, 0.7f, 0);
+    }
+    // Once started, the running plan is kept just the same.
+    m_match->Run(1);
+    const CServerSidePlan* running = mover->GetMotionHandle();
+    ASSERT_NE(running, nullptr);
+    ASSERT_EQ(running->GetType(), MotionUnit::kPlanMovement);
+    ask(target, 0.7f, 0);
+    EXPECT_EQ(Pending(mover), nullptr);
+    EXPECT_EQ(mover->GetMotionHandle(), running);
+}
+
+// The sprint flags say whether the player sprints or runs flat out: set by a
+// sprint or a full-speed request, cleared by a slower one and by a one-off
+// motion.
+TEST_F(MovementInMatch, TheSprintFlagsFollowTheRequests) {
+    Ai::Player* mover = m_home->GetPlayer(5);
+    Vector3 target = mover->GetPosition() + Vector3(10.0f, 0.0f, 2.0f, 0.0f);
+    const struct {
+        const char* name;
+        float speed;
+        int32_t sprint;
+        bool flag;
+    } cases[] = {
+        {"sprint", 0.7f, 1, true}, {"jog", 0.7f, 0, false}, {"full speed", 1.0f, 0, true}, {"walk", 0.3f, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        target = target + Vector3(0.0f, 0.0f, 1.0f, 0.0f);
+        MovementRequest r;
+        r.target = target;
+        r.speedFactor = c.speed;
+        r.sprint = c.sprint;
+        mover->RequestMovement(r);
+        EXPECT_EQ(mover->IsSprintFlagSet(), c.flag);
+    }
+    MovementRequest r;
+    r.target = target + Vector3(0.0f, 0.0f, 5.0f, 0.0f);
+    r.sprint = 1;
+    mover->RequestMovement(r);
+    ASSERT_TRUE(mover->IsSprintFlagSet());
+    mover->RequestMotion(6);
+    EXPECT_FALSE(mover->IsSprintFlagSet());
+}
+
+// A one-off motion's flags: the key flag keeps the ball in view (plan value
+// 20 = 2), the face-ball flag turns him to the ball (a facing point where it
+// lies) and asks for the motion again even while it runs; without it the
+// same running one-off motion is left alone.
+TEST_F(MovementInMatch, AOneOffMotionCarriesItsKeyAndFaceBallFlags) {
+    Ai::Player* player = m_home->GetPlayer(3);
+    const BallVec ball = Game().GetBall().GetPhysics().GetPosition();
+    const struct {
+        int32_t key, faceBall;
+        int32_t actionFacing, facing;
+    } cases[] = {{0, 0, -1, -1}, {1, 0, 2, -1}, {0, 1, -1, 1}, {1, 1, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " face-ball " << c.faceBall);
+        // Moving first, so that the one-off motion is new.
+        player->RequestMovement(1.0f, 0, 0, 0);
+        player->SetTargetPosition(player->GetPosition() + Vector3(3.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+        player->RequestMovement(0.5f, 0, 0, 0);
+        const CServerSidePlan* before = Pending(player);
+        player->RequestMotion(7, c.key, c.faceBall);
+        const CServerSidePlan* plan = Submitted(player, before);
+        if (!plan) continue;
+        EXPECT_EQ(plan->GetType(), MotionUnit::kPlanOneOffMotion);
+        EXPECT_EQ(Value(*plan, MotionUnit::kParamMotionId), 7);
+        EXPECT_EQ(Value(*plan, MotionUnit::kParamActionFacingMode), c.actionFacing);
+        EXPECT_EQ(Value(*plan, MotionUnit::kParamFacingMode), c.facing);
+        if (c.faceBall) {
+            Vector3 point;
+            ASSERT_TRUE(plan->GetVectorParam(MotionUnit::kParamFacingPoint, point));
+            EXPECT_NEAR(point.x, ball.x, 1e-3f);
+            EXPECT_NEAR(point.z, ball.z, 1e-3f);
+        }
+    }
+    // Once the motion runs: asked again without the face-ball flag, nothing
+    // new; with it, a new plan.
+    m_match->Run(1);
+    ASSERT_TRUE(player->IsPlayingOneOffMotion(7));
+    player->RequestMotion(7, 1, 0);
+    EXPECT_EQ(Pending(player), nullptr);
+    player->RequestMotion(7, 0, 1);
+    EXPECT_NE(Pending(player), nullptr);
+}
+
 // A marker's request by his state: the facing (the ball near his point or
 // while shadowing, none on a long run), the motion, the speed, the key flag
 // and his movement option as the gait class.
@@ -198,6 +323,7 @@ public:
         m_state = state, m_close = close, m_near = near, m_key = key, m_movementOption = 5;
         RequestMovementForState(cover);
     }
+    void Shadow(bool key) { RepeatShadowMotion(key); }
 };
 
 TEST_F(MovementInMatch, AMarkerKeepsTheBallInViewNearHisManAndPassesHisKeyFlag) {
@@ -223,6 +349,9 @@ TEST_F(MovementInMatch, AMarkerKeepsTheBallInViewNearHisManAndPassesHisKeyFlag) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " close " << c.close << " near " << c.near);
+        // A target of its own, so that no case keeps the plan of the one
+        // before.
+        marker->SetTargetPosition(marker->GetTargetPosition() + Vector3(0.0f, 0.0f, 1.0f, 0.0f), 0.0f);
         const CServerSidePlan* before = Pending(marker);
         role->Request(*cover, c.state, c.close, c.near, c.key);
         const CServerSidePlan* plan = Submitted(marker, before);
@@ -233,6 +362,26 @@ TEST_F(MovementInMatch, AMarkerKeepsTheBallInViewNearHisManAndPassesHisKeyFlag) 
         EXPECT_EQ(Value(*plan, MotionUnit::kParamGait), 5);
         const float expected = c.speed < 0.15f ? 0.15f : c.speed > 1.0f ? 1.0f : c.speed;
         EXPECT_FLOAT_EQ(FloatValue(*plan, MotionUnit::kParamSpeedFactor), expected);
+    }
+}
+
+// Shadowing his man on the spot, the marker of the key attacker keeps the
+// ball in view (plan value 20 = 2); any other marker does not.
+TEST_F(MovementInMatch, TheKeyAttackersShadowKeepsTheBallInView) {
+    Ai::Player* marker = m_home->GetPlayer(4);
+    auto* role = new ProbeMarker(marker);
+    marker->SetRole(role);
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key);
+        marker->SetTargetPosition(marker->GetPosition() + Vector3(6.0f, 0.0f, 2.0f, 0.0f), 0.0f);
+        marker->RequestMovement(0.5f, 0, 0, 0);
+        const CServerSidePlan* before = Pending(marker);
+        role->Shadow(key);
+        const CServerSidePlan* plan = Submitted(marker, before);
+        if (!plan) continue;
+        EXPECT_EQ(plan->GetType(), MotionUnit::kPlanOneOffMotion);
+        EXPECT_EQ(Value(*plan, MotionUnit::kParamMotionId), 7);
+        EXPECT_EQ(Value(*plan, MotionUnit::kParamActionFacingMode), key ? 2 : -1);
     }
 }
 

@@ -137,6 +137,27 @@ TEST_F(SupportPlannerInMatch, EntriesComeBackTwoSecondsAfterTheyAreVacated) {
     EXPECT_EQ(close.GetOccupiedCount(), 0);
 }
 
+// A change of state forgets the situation, not the members: a supporter
+// whose role outlives it (the attacking team role keeps support roles) is
+// still counted and still blocks his neighbours until his role gives the
+// entry back.
+TEST_F(SupportPlannerInMatch, AStateChangeKeepsTheMembersThatStillSupport) {
+    SupportPlanner& planner = Planner();
+    SupportSlot& close = planner.GetSlot(SupportSlot::kClose);
+    Ai::Player* player = m_home->GetPlayer(4);
+    planner.AddMember(&close, 0, player);
+    planner.UpdateSituation(BallAt(0.6f, 0.0f));
+    ASSERT_GE(planner.GetLengthBand(), 0);
+    m_home->OnStateChanged();
+    EXPECT_EQ(planner.GetLengthBand(), -1);
+    EXPECT_EQ(planner.GetCurrentCount(), 1);
+    EXPECT_EQ(close.GetEntry(0).occupant, player);
+    EXPECT_EQ(close.GetEntry(4).blocked, 1);
+    planner.RemoveMember(&close, 0, player);
+    EXPECT_EQ(planner.GetCurrentCount(), 0);
+    EXPECT_EQ(close.GetEntry(4).blocked, 0);
+}
+
 // With the team's keeper holding the ball nobody gets a rotation score and
 // no support position is filled; with an outfield holder the scores are the
 // weighted components.
