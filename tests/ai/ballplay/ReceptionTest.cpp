@@ -440,10 +440,10 @@ TEST_F(Reception, ALaterCandidateMustMeetTheBallEarlier) {
     EXPECT_GT(solved, 0);
 }
 
-// A through ball into the defending side's area: the keeper is offered
-// beside the defender the plan chose, and the one who meets the ball first
-// takes it: the keeper when the defender is far behind, the defender when he
-// stands on the ball's path well before the keeper.
+// A ball an attacker played into the defending side's area: the keeper is
+// offered beside the defender the plan chose, and the one who meets the ball
+// first takes it: the keeper when the defender is far behind, the defender
+// when he stands on the ball's path well before the keeper.
 TEST_F(Reception, AKeeperAndTheChosenDefenderAreWeighedByTheirContacts) {
     struct Case {
         const char* what;
@@ -468,8 +468,8 @@ TEST_F(Reception, AKeeperAndTheChosenDefenderAreWeighedByTheirContacts) {
         for (int32_t side = 0; side < 2; ++side)
             for (int32_t i = 1; i < 11; ++i)
                 if (&P(side, i) != &defender) P(side, i).SetPosition(Vector3(-20.0f * end, 0.0f, -25.0f + 5.0f * i, 1.0f));
-        Kick(Vector3(28.0f * end, 0.108f, 0.0f, 1.0f), Vector3(11.0f * end, 0.0f, 0.0f, 0.0f),
-             new TouchAction(&P(0, 6), Ai::CLASS_PATHROUGHGROUNDPASS));
+        Kick(Vector3(28.0f * end, 0.108f, 0.0f, 1.0f), Vector3(11.0f * end, 0.0f, 0.0f, 0.0f), nullptr);
+        BallRef().SetLastPlayedBy(&P(0, 6));
         Core().UpdateMode();
         Core().Plan();
         Ai::TeamReceptionPlan& plan = Core().GetPlan()->GetTeamPlan(1);
