@@ -130,6 +130,13 @@ void ReceiverPrivateCore::Plan() {
             ReceptionCandidate* extra = teamPlan.IsExtraActive() ? &teamPlan.GetExtraCandidate() : nullptr;
             if (chosen && !chosen->GetPlayer()) chosen = nullptr;
             if (extra && !extra->GetPlayer()) extra = nullptr;
+            // A keeper weighed against the team-mate the plan chose comes in
+            // only when he meets the ball first, and then alone: the
+            // team-mate would run to a ball already in the keeper's hands.
+            if (extra && chosen && chosen->GetPlayer() != extra->GetPlayer() && !teamPlan.IsExtraBesideChosen()) {
+                if (ChooseTeamCandidate(chosen, extra, m_pEntries[1 - team]) == chosen) extra = nullptr;
+                else chosen = nullptr;
+            }
             if (extra && extra->HasFlag(Receiver::kKeeper)) {
                 extra->SetFlag(Receiver::kKeeperEntry);
                 SetEntryFromCandidate(kThirdSlot, extra);

@@ -120,6 +120,7 @@ void TeamReceptionPlan::Clear() {
     m_chosen = kNone;
     m_extra.Clear();
     m_extraActive = 0;
+    m_extraBesideChosen = 0;
     m_searchCount = 0;
     DropTrajectory();
 }
@@ -461,8 +462,6 @@ bool TeamReceptionPlan::ChooseNearest() {
 
 void TeamReceptionPlan::Update(bool mark) {
     if (m_replan || !m_keeperCheck) return;
-    Ball* ball = reception::GetBall();
-    m_extra.GetRequest().SetTrajectory(ball ? ball->GetTrajectory() : nullptr);
     FindKeeperCandidate();
     if (mark) MarkFlags();
 }
@@ -478,6 +477,7 @@ bool TeamReceptionPlan::IntoOwnGoal(const Ball& ball, const PitchPenaltyArea& ar
 
 bool TeamReceptionPlan::FindKeeperCandidate() {
     m_extraActive = 0;
+    m_extraBesideChosen = 0;
     Player* keeper = m_pTeam ? m_pTeam->GetKeeper() : nullptr;
     if (!m_keeperCheck || !keeper || keeper == m_pExcluded) return false;
     for (int32_t i = 0; i < m_count; ++i)
@@ -486,18 +486,22 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     const PitchPenaltyArea* area = m_pTeam->GetOwnPenaltyArea();
     Ball* ball = reception::GetBall();
     if (!area || !ball) return false;
-    // With a team-mate chosen, the keeper is offered only for a ball going
-    // into his goal: the team-mate may never reach it (a slow pass or cross
-    // rolled in past a keeper who never moved).
-    if (m_chosen != kNone) {
-        const Pitch* pitch = Pitch::m_pInstance;
-        const float mouth = pitch ? pitch->GetGoal(0).GetMouthWidth() * 0.5f + kWideOfThePost : 0.0f;
-        if (BallAtRest() || !IntoOwnGoal(*ball, *area, mouth)) return false;
-    }
+    // A candidate the build already chose (a pass's receiver, the player on
+    // the ball, a blocker) keeps it; the keeper is offered beside him only
+    // for a ball going into his goal, which the team-mate may never reach.
+    // A team-mate the step chose by his contact time is no such choice: the
+    // core weighs the keeper against him.
+    const Pitch* pitch = Pitch::m_pInstance;
+    const float mouth = pitch ? pitch->GetGoal(0).GetMouthWidth() * 0.5f + kWideOfThePost : 0.0f;
+    const bool intoGoal = !BallAtRest() && IntoOwnGoal(*ball, *area, mouth);
+    if (m_chosen != kNone && m_candidates[m_chosen].HasFlag(Receiver::kPrimary) && !intoGoal) return false;
+    m_extraBesideChosen = intoGoal && m_chosen != kNone ? 1 : 0;
     m_extra.SetPlayer(keeper);
     m_extra.SetFlag(Receiver::kKeeper);
+    m_extra.GetRequest().SetTrajectory(ball->GetTrajectory());
     if (BallAtRest()) {
         m_extraActive = area->Contains(reception::BallPosition(), -0.162f, false) ? 1 : 0;
+        if (m_extraActive && IsExtraWeighed()) SolveExtra();
         return m_extraActive != 0;
     }
     const BallPhysics& physics = ball->GetPhysics();
@@ -511,6 +515,7 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
         m_extraTarget = reception::SamplePoint(sample);
     if (IntoOwnGoal(*ball, *area, area->GetHalfWidth())) {
         m_extraActive = 1;
+        if (IsExtraWeighed()) SolveExtra();
         return true;
     }
     const Vector3 position = reception::BallPosition();
@@ -523,7 +528,20 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
         if (Dot2(travel, toKeeper) <= 0.05f && Dot2(travel, toPoint) <= 0.05f) return false;
     }
     m_extraActive = area->Contains(m_extraTarget, -2.0f, true) ? 1 : 0;
+    if (m_extraActive && IsExtraWeighed()) SolveExtra();
     return m_extraActive != 0;
+}
+
+void TeamReceptionPlan::SolveExtra() {
+    ActionRequest& request = m_extra.GetRequest();
+    request.m_earliestTime = ReactionMargin(m_pTeam);
+    if (BallAtRest()) {
+        request.SolveAtBall();
+        return;
+    }
+    request.m_latestTime = -1.0f;
+    request.m_searchKind = 3;
+    request.Solve();
 }
 
 void TeamReceptionPlan::MarkFlags() {

@@ -87,6 +87,9 @@ public:
     bool FindObviousCandidate();
     bool FindBlockerCandidate();
     bool FindKeeperCandidate();
+    // The extra candidate's request solved against the ball's own trajectory
+    // (at the ball, for a ball at rest).
+    void SolveExtra();
     // The ball's predicted exit crosses this side's goal line within
     // `halfWidth` of its centre.
     static bool IntoOwnGoal(const Ball& ball, const PitchPenaltyArea& area, float halfWidth);
@@ -108,6 +111,12 @@ public:
     bool IsBallMoving() const { return m_movingBall != 0; }
     ReceptionCandidate& GetExtraCandidate() { return m_extra; }
     bool IsExtraActive() const { return m_extraActive != 0; }
+    // The keeper is offered beside the chosen candidate, not instead of him:
+    // the ball is going into his goal.
+    bool IsExtraBesideChosen() const { return m_extraBesideChosen != 0; }
+    // The core weighs the extra candidate against the chosen one by their
+    // contact times.
+    bool IsExtraWeighed() const { return m_chosen != kNone && !m_extraBesideChosen; }
     const Vector3& GetExtraTarget() const { return m_extraTarget; }
     Trajectory* GetTrajectory() const { return m_pTrajectory; }
     // The arrival estimates of the last search, for the tool.
@@ -133,6 +142,7 @@ private:
     int32_t m_movingBall = 0;
     ReceptionCandidate m_extra;
     int32_t m_extraActive = 0;
+    int32_t m_extraBesideChosen = 0;
     Player* m_pExcluded = nullptr;
     Trajectory* m_pTrajectory = nullptr;
     Vector3 m_extraTarget{0.0f, 0.0f, 0.0f, 1.0f};

@@ -440,6 +440,57 @@ TEST_F(Reception, ALaterCandidateMustMeetTheBallEarlier) {
     EXPECT_GT(solved, 0);
 }
 
+// A ball an attacker played into the defending side's area: the keeper is
+// offered beside the defender the plan chose, and the one who meets the ball
+// first takes it: the keeper when the defender is far behind, the defender
+// when he stands on the ball's path well before the keeper.
+TEST_F(Reception, AKeeperAndTheChosenDefenderAreWeighedByTheirContacts) {
+    struct Case {
+        const char* what;
+        float defenderX, defenderZ;
+        bool keeperExpected;
+    };
+    const Case cases[] = {
+        {"defender far behind", 24.0f, 14.0f, true},
+        {"defender on the path", 37.0f, 0.6f, false},
+    };
+    for (const Case& c : cases) {
+        LoadScene("throughball.txt");
+        Ai::Team* defending = Game().GetTeam(1);
+        Ai::Player* keeper = defending->GetKeeper();
+        ASSERT_NE(keeper, nullptr);
+        const float end = defending->GetOwnPenaltyArea()->GetFrontLineX() > 0.0f ? 1.0f : -1.0f;
+        keeper->SetPosition(Vector3(48.5f * end, 0.0f, 0.0f, 1.0f));
+        Ai::Player& defender = P(1, 2);
+        defender.SetPosition(Vector3(c.defenderX * end, 0.0f, c.defenderZ, 1.0f));
+        defender.SetOrientation(Vector3(-end, 0.0f, 0.0f, 0.0f));
+        // Everybody else of both sides well away from the ball's path.
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 1; i < 11; ++i)
+                if (&P(side, i) != &defender) P(side, i).SetPosition(Vector3(-20.0f * end, 0.0f, -25.0f + 5.0f * i, 1.0f));
+        Kick(Vector3(28.0f * end, 0.108f, 0.0f, 1.0f), Vector3(11.0f * end, 0.0f, 0.0f, 0.0f), nullptr);
+        BallRef().SetLastPlayedBy(&P(0, 6));
+        Core().UpdateMode();
+        Core().Plan();
+        Ai::TeamReceptionPlan& plan = Core().GetPlan()->GetTeamPlan(1);
+        ASSERT_TRUE(plan.IsExtraActive()) << c.what;
+        ASSERT_NE(plan.GetChosen(), nullptr) << c.what;
+        EXPECT_EQ(plan.GetChosen()->GetPlayer(), &defender) << c.what;
+        const Ai::ReceptionCandidate& extra = plan.GetExtraCandidate();
+        const Ai::ReceptionCandidate& chosen = *plan.GetChosen();
+        ASSERT_TRUE(extra.HasPlan()) << c.what;
+        ASSERT_TRUE(chosen.HasPlan()) << c.what;
+        if (c.keeperExpected)
+            ASSERT_LT(extra.GetTimeToContact(), chosen.GetTimeToContact()) << c.what;
+        else
+            ASSERT_LT(chosen.GetTimeToContact() + 0.5f, extra.GetTimeToContact()) << c.what;
+        const Receiver* third = Core().GetEntry(2);
+        const Receiver* mine = Core().GetEntry(1);
+        EXPECT_EQ(third && third->GetPlayer() == keeper, c.keeperExpected) << c.what;
+        EXPECT_EQ(mine && mine->GetPlayer() == &defender, !c.keeperExpected) << c.what;
+    }
+}
+
 TEST_F(Reception, AfterABlockTackleTheBlockerIsTheOnlyCandidate) {
     Ai::Player& blocker = P(1, 4);
     auto* block = new FixtureAction(&blocker, Ai::CLASS_PABLOCKTACKLE);
