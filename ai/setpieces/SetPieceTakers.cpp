@@ -526,6 +526,9 @@ float PrZoneTaker::ScoreTeamMate(const Player* player) const {
     const Player* taker = GetPlayer();
     const Pitch* pitch = Pitch::m_pInstance;
     if (!player || !taker || player->GetTeam() != taker->GetTeam()) return 0.0f;
+    // A corner's icons name only team-mates in the picture; the goal kick's
+    // count everybody on the pitch as present.
+    if (IsA(CLASS_PRCORNERTAKER) && !player->IsOnScreen()) return 0.0f;
     const float length = pitch ? pitch->GetLength() : 103.8f;
     return length * length - Restart::GroundDistanceSquared(player->GetPosition(), taker->GetPosition());
 }

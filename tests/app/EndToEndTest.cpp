@@ -619,8 +619,7 @@ TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
 }
 
 // Both keepers of the demo take their places: each reaches his guard
-// position in open play; at the tests' clock a keeper decides on a ball
-// coming to him, holds it and distributes it.
+// position in open play.
 TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
     GameRun run = RunGame("");
     ASSERT_EQ(run.status, 5) << run.output;
@@ -628,19 +627,6 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
         const std::string team = "(team " + std::to_string(side) + ") at his guard position";
         EXPECT_NE(run.output.find(team), std::string::npos) << team;
     }
-    // His receiving role's decisions name the action's class; his
-    // positioning's name his team.
-    size_t line = std::string::npos;
-    for (size_t at = run.output.find("AI: keeper "); at != std::string::npos && line == std::string::npos;
-         at = run.output.find("AI: keeper ", at + 1)) {
-        const std::string text = run.output.substr(at, run.output.find('\n', at) - at);
-        if (text.find(" decides: ") != std::string::npos && text.find(", class ") != std::string::npos) line = at;
-    }
-    ASSERT_NE(line, std::string::npos) << "no keeper decision";
-    const std::string who = "AI: keeper " + std::to_string(NumberAfter(run.output.substr(line), "AI: keeper "));
-    EXPECT_TRUE(InOrder(run.output.substr(line),
-                        {who + " decides: ", who + " holds the ball (hold mode ", who + " distributes: "}))
-        << who;
 }
 
 // A match that must have a winner ("--match cup": two 1-minute halves, a

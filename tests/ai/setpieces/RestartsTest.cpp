@@ -28,6 +28,8 @@
 #include "ai/teamplay/TeamFormation.h"
 #include "data/MatchData.h"
 #include "ai/setpieces/RestartGeometry.h"
+#include "camera/GameCamera.h"
+#include "scene/AiAnimEntity.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -282,6 +284,42 @@ TEST_F(Restarts, ACornerMarksEveryAttackingSpotAndKeepsItsDistances) {
         EXPECT_NEAR(GroundDistance(near, ball), c.r, 1e-3f);
         Vector3 far(ball.x - 12.0f, 0.0f, ball.z + 12.0f, 1.0f);
         EXPECT_TRUE(c.role->KeepOnPitch(far, true));
+    }
+}
+
+// A corner's icons score a team-mate out of the game camera's picture at
+// nothing; a goal kick's count everybody on the pitch as present.
+TEST_F(Restarts, ACornersIconsNameOnlyTeamMatesInThePicture) {
+    struct Case {
+        int32_t state, teamRole;
+        float x;
+        bool scoredOutOfPicture;
+    };
+    for (const Case c : {Case{Ai::CLASS_GSCORNER, Ai::CLASS_TRCORNER, 53.0f, false},
+                         Case{Ai::CLASS_GSGOALKICK, Ai::CLASS_TRGOALKICK, -53.0f, true}}) {
+        EnterDirectly(c.state, 0, c.x, -5.0f);
+        auto* role = RoleOf<Ai::TrSetPiece>(0, c.teamRole);
+        ASSERT_NE(role, nullptr) << c.state;
+        Ai::Player* taker = role->GetSetPieceTaker();
+        ASSERT_NE(taker, nullptr) << c.state;
+        for (int32_t i = 0; i < 100 && !taker->GetCurrentRole()->IsA(Ai::CLASS_PRSETPIECETAKER); ++i) m_match->Run(1);
+        ASSERT_TRUE(taker->GetCurrentRole()->IsA(Ai::CLASS_PRSETPIECETAKER)) << c.state;
+        const auto* owner = static_cast<const Ai::PrSetPieceTaker*>(taker->GetCurrentRole());
+        Ai::Player* mate = &P(0, taker == &P(0, 5) ? 6 : 5);
+        // Behind the main stand's camera.
+        mate->SetPosition(Vector3(0.0f, 0.0f, -75.0f, 1.0f));
+        m_match->Run(1);  // his entity takes the place
+        GameCamera camera;
+        camera.Follow(BallAt(), 1.0f / 60.0f);
+        AiAnimEntity::CullAll(camera);
+        ASSERT_FALSE(mate->IsOnScreen()) << c.state;
+        EXPECT_EQ(owner->ScoreTeamMate(mate) > 0.0f, c.scoredOutOfPicture) << c.state;
+        mate->SetPosition(Vector3(BallAt().x * 0.85f, 0.0f, BallAt().z * 0.8f, 1.0f));
+        m_match->Run(1);
+        camera.Follow(BallAt(), 1.0f / 60.0f);
+        AiAnimEntity::CullAll(camera);
+        ASSERT_TRUE(mate->IsOnScreen()) << c.state;
+        EXPECT_GT(owner->ScoreTeamMate(mate), 0.0f) << c.state;
     }
 }
 
