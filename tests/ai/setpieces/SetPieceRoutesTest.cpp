@@ -319,6 +319,23 @@ protected:
         T(0).RemoveController(&m_pad);
         WalkingSetPieceRoutes::TearDown();
     }
+    // A waiting player of the defending side with his place, the ball, and
+    // the ground directions from his place to the ball and across that.
+    struct Waiting {
+        Ai::Player* player;
+        Ai::PrSetPiece* role;
+        Vector3 place, toBall, across;
+        BallVec ball;
+    };
+    Waiting WaitingDefender(int32_t index) {
+        Waiting w{T(1).GetPlayer(index), nullptr, {}, {}, {}, Game().GetBall().GetPhysics().GetPosition()};
+        w.role = WaitingRole(*w.player);
+        if (w.role == nullptr) return w;
+        w.place = w.role->GetTargetPosition();
+        w.toBall = Vector3(w.ball.x - w.place.x, 0.0f, w.ball.z - w.place.z, 0.0f).Normalised();
+        w.across = Vector3(-w.toBall.z, 0.0f, w.toBall.x, 0.0f);
+        return w;
+    }
     static Ai::PrSetPiece* WaitingRole(Ai::Player& player) {
         Ai::PlayerRole* role = player.GetCurrentRole();
         return role && role->GetClassRecord().GetId() == Ai::CLASS_PRGOALKICK ? static_cast<Ai::PrSetPiece*>(role)
@@ -330,14 +347,12 @@ protected:
 // Moved 5 m off his place, across the line to the ball or straight back
 // from it, a set-piece player walks back to it and turns to the ball there.
 TEST_F(WaitingGoalKick, APlayerMovedOffHisPlaceWalksBack) {
-    Ai::Player& player = *T(1).GetPlayer(6);
-    Ai::PrSetPiece* role = WaitingRole(player);
-    ASSERT_NE(role, nullptr);
-    const Vector3 place = role->GetTargetPosition();
-    const BallVec b = Game().GetBall().GetPhysics().GetPosition();
-    Vector3 toBall(b.x - place.x, 0.0f, b.z - place.z, 0.0f);
-    toBall = toBall.Normalised();
-    const Vector3 across(-toBall.z, 0.0f, toBall.x, 0.0f);
+    const Waiting w = WaitingDefender(6);
+    ASSERT_NE(w.role, nullptr);
+    Ai::Player& player = *w.player;
+    Ai::PrSetPiece* role = w.role;
+    const Vector3 &place = w.place, &toBall = w.toBall, &across = w.across;
+    const BallVec b = w.ball;
     for (const Vector3& off : {across * 5.0f, toBall * -5.0f}) {
         SCOPED_TRACE(testing::Message() << "moved by " << off.x << ", " << off.z);
         player.PlaceWithMotion(place + off, toBall, Ai::PrSetPiece::kStandMotion);
@@ -362,14 +377,12 @@ TEST_F(WaitingGoalKick, APlayerMovedOffHisPlaceWalksBack) {
 // within 50 degrees of his facing until he is back within a metre of his
 // place, which he reaches.
 TEST_F(WaitingGoalKick, APlayerWalksBackToHisPlaceFacingTheBall) {
-    Ai::Player& player = *T(1).GetPlayer(6);
-    Ai::PrSetPiece* role = WaitingRole(player);
-    ASSERT_NE(role, nullptr);
-    const Vector3 place = role->GetTargetPosition();
-    const BallVec b = Game().GetBall().GetPhysics().GetPosition();
-    Vector3 toBall(b.x - place.x, 0.0f, b.z - place.z, 0.0f);
-    toBall = toBall.Normalised();
-    const Vector3 across(-toBall.z, 0.0f, toBall.x, 0.0f);
+    const Waiting w = WaitingDefender(6);
+    ASSERT_NE(w.role, nullptr);
+    Ai::Player& player = *w.player;
+    Ai::PrSetPiece* role = w.role;
+    const Vector3 &place = w.place, &toBall = w.toBall, &across = w.across;
+    const BallVec b = w.ball;
     for (const Vector3& off : {across * 5.0f, across * -5.0f, toBall * 5.0f, toBall * -5.0f}) {
         SCOPED_TRACE(testing::Message() << "moved by " << off.x << ", " << off.z);
         player.PlaceWithMotion(place + off, toBall, Ai::PrSetPiece::kStandMotion);
