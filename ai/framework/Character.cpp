@@ -279,10 +279,6 @@ void Character::RequestMotion(int32_t motionId, int32_t key, int32_t faceBall) {
     ClearSprintFlags();
 }
 
-bool Character::IsPlayingOneOffMotion(int32_t motionId) const {
-    return GetPlanType() == MotionUnit::kPlanOneOffMotion && IsPlayingMotion(motionId);
-}
-
 Vector3 Character::BallGroundPosition() const {
     const Game* game = Game::m_pInstance;
     if (!game) return Vector3(m_position.x + 1.0f, 0.0f, m_position.z, 1.0f);

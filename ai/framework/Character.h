@@ -173,8 +173,6 @@ public:
     // His sprint flags clear; his movement target stays (callers set it
     // before a motion that a later movement request follows).
     void RequestMotion(int32_t motionId, int32_t key = 0, int32_t faceBall = 0);
-    // The running plan is the one-off motion.
-    bool IsPlayingOneOffMotion(int32_t motionId) const;
     // Towards the target while facing the look-at point (the movement's
     // option 1).
     void RequestMovementLookingAt(float speedFactor, int32_t motionId, const Vector3& lookAt);

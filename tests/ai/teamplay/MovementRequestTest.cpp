@@ -306,7 +306,8 @@ TEST_F(MovementInMatch, AOneOffMotionCarriesItsKeyAndFaceBallFlags) {
     // Once the motion runs: asked again without the face-ball flag, nothing
     // new; with it, a new plan.
     m_match->Run(1);
-    ASSERT_TRUE(player->IsPlayingOneOffMotion(7));
+    ASSERT_EQ(player->GetPlanType(), MotionUnit::kPlanOneOffMotion);
+    ASSERT_TRUE(player->IsPlayingMotion(7));
     player->RequestMotion(7, 1, 0);
     EXPECT_EQ(Pending(player), nullptr);
     player->RequestMotion(7, 0, 1);
