@@ -441,13 +441,22 @@ void Character::HoldBall() {
     ball.GetPhysics().AttachToSkeleton(m_pAnimEntity ? m_pAnimEntity->GetSkeleton() : nullptr, 0);
 }
 
+bool Character::IsBallInHands() const {
+    const Game* game = Game::m_pInstance;
+    if (!game) return false;
+    const BallVec b = game->GetBall().GetPhysics().GetPosition();
+    const Vector3 hands = (GetJointPosition(kLeftHandJoint) + GetJointPosition(kRightHandJoint)) * 0.5f;
+    const float dx = b.x - hands.x, dy = b.y - hands.y, dz = b.z - hands.z;
+    return dx * dx + dy * dy + dz * dz <= kHoldReach * kHoldReach;
+}
+
 void Character::OnAnimationEvent(int32_t type, int32_t phase, float first, float second) {
     const bool strikePhase4 = type == 1 && phase == 4;
     if (phase != 0 && !strikePhase4) return;
     Game* game = Game::m_pInstance;
     switch (type) {
         case 0:
-            if (ShouldHoldBall() == 1)
+            if (ShouldHoldBall() == 1 && IsBallInHands())
                 HoldBall();
             else
                 OnContactFrameWithoutHold();

@@ -221,6 +221,13 @@ public:
     // Makes the character the ball's holder in the held state and links the
     // ball's skeleton to his skeleton's root.
     void HoldBall();
+    // Whether the ball is near enough his hands for a hold frame to take
+    // it: the frame comes where his motion was timed to meet the ball, and
+    // a ball that went elsewhere (off the bar, past him, or a clip with a
+    // hold played nowhere near it) is not drawn into his hands from there.
+    bool IsBallInHands() const;
+    static constexpr float kHoldReach = 2.5f;  // m from the middle of his hands
+    static constexpr int32_t kLeftHandJoint = 10, kRightHandJoint = 16;
     // A frame event of the animation (types 0 to 5), acted on in phase 0
     // (a strike's phase 4 too).
     void OnAnimationEvent(int32_t type, int32_t phase, float first, float second);

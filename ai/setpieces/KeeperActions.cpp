@@ -45,6 +45,12 @@ float Uniform(float scale) { return Random::FloatGenerator().GetFloat(scale); }
 
 Ball* TheBall() { return reception::GetBall(); }
 
+// A catch ends the ball's flight: it is in the keeper's hands, not played
+// on along the path that carried it to him (over his line, often).
+void KeepInHands(Ball& ball, Player* keeper) {
+    if (keeper && ball.GetPossessionState() != Ball::kHeld) ball.SetPossession(1, keeper);
+}
+
 Vector3 Point(const Vector3& v) { return Vector3(v.x, v.y, v.z, 1.0f); }
 
 Vector3 BallVelocity() {
@@ -665,7 +671,7 @@ void PaKeeperSave::OnPossessionChanged(bool gained) {
     EmitSaveEvent();
     m_bContactMade = 1;
     if (Ball* ball = TheBall()) {
-        ball->SetPlayedByAction();
+        KeepInHands(*ball, GetPlayer());
         ball->GetLastTouchers().Push(this);
     }
     // The keeper in possession takes over; its skeleton role holds the ball.
@@ -1489,7 +1495,7 @@ void PaKeeperCross::OnPossessionChanged(bool gained) {
         PaOneTime::OnPossessionChanged(gained);
         return;
     }
-    if (Ball* ball = TheBall()) ball->SetPlayedByAction();
+    if (Ball* ball = TheBall()) KeepInHands(*ball, GetPlayer());
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);
 }
 
@@ -1553,7 +1559,7 @@ void PaKeeperCrossCatch::OnPossessionChanged(bool gained) {
     }
     EmitCrossEvent();
     if (Ball* ball = TheBall()) {
-        ball->SetPlayedByAction();
+        KeepInHands(*ball, GetPlayer());
         ball->GetLastTouchers().Push(this);
     }
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);

@@ -15,6 +15,9 @@ constexpr double kDegree = kPi / 180.0;
 constexpr int32_t kNoPlayer = 15;
 
 constexpr double kNone = -1e30;
+// m beyond each post that a pass along his own goal line still counts as
+// going in.
+constexpr double kOwnGoalMargin = 0.5;
 
 struct Candidate {
     int32_t kind = 0;
@@ -72,6 +75,13 @@ public:
     double Score(double chance, double x, double z) const {
         return Score(chance, x, z, PlaceValue(m_e, m_w, m_e.attackSign, x, z));
     }
+    // A pass that nobody meets runs on along its line: one whose line goes
+    // into his own goal hands the opponents a goal when it fails.
+    double PassScore(double chance, double x, double z) const {
+        const double ours = PlaceValue(m_e, m_w, m_e.attackSign, x, z);
+        if (!PassLineMeetsOwnGoal(m_e, x, z)) return Score(chance, x, z, ours);
+        return chance * ours - (1.0 - chance) * m_w.loss * m_w.goalValue;
+    }
     // Keeps the candidate when it scores strictly higher: earlier ones win ties.
     void Offer(Candidate& best, const Candidate& c) const {
         if (c.score > best.score && !m_state.IsExcluded(c.kind, c.target)) best = c;
@@ -119,7 +129,9 @@ public:
                 // An opponent who gets to the ball's way before it, or
                 // just after, cuts the pass out whatever room the receiver has.
                 if (m_w.leadFull > 0.0) chance *= std::fmax(0.0, std::fmin(1.0, double(o.lead) / m_w.leadFull));
-                Offer(best, Make(kKinds[k], chance, o.x, o.z, i));
+                Candidate c = Make(kKinds[k], chance, o.x, o.z, i);
+                if (chance > 0.0) c.score = PassScore(chance, o.x, o.z);
+                Offer(best, c);
             }
     }
     void Cross(Candidate& best) const {
@@ -200,6 +212,16 @@ double PlaceValue(const Eval& e, const Weights& w, double attackSign, double x, 
     const double b = std::atan2(-e.halfGoalWidth - z, std::fabs(goalX - x));
     const double mouth = std::fabs(a - b);
     return w.advance * advance + w.mouth * std::fmin(1.0, mouth / (w.mouthFull * kDegree));
+}
+
+bool PassLineMeetsOwnGoal(const Eval& e, double x, double z) {
+    const double ownLine = -e.attackSign * e.halfLength;
+    const double dx = x - e.x, dz = z - e.z;
+    // Only a pass played towards his own goal line can reach it.
+    if (dx * (ownLine - e.x) <= 0.0) return false;
+    const double s = (ownLine - e.x) / dx;
+    // The posts and a ball's width either side of them.
+    return std::fabs(e.z + s * dz) <= e.halfGoalWidth + kOwnGoalMargin;
 }
 
 bool IsOneTime(int32_t kind) { return kind > 1 && kind != kRun; }

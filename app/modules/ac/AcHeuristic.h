@@ -96,6 +96,10 @@ struct State {
     }
 };
 
+// Whether a pass from the ball-use point to (x, z), left to run on along
+// its line, goes into the side's own goal.
+bool PassLineMeetsOwnGoal(const Ai::BallPlayEvaluation& e, double x, double z);
+
 // Whether the kind is one action played once (a pass, shot, cross,
 // clearance, trick or keeper's release), rather than a run.
 bool IsOneTime(int32_t kind);

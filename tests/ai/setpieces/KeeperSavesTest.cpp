@@ -85,6 +85,60 @@ TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
     save->ReleaseReference();
 }
 
+// The ball handed to him while his catch is under way (a gathered slow
+// ball, a pick-up) is in his hands from then on: not carried on along the
+// shot's path into the goal 1 m behind him.
+TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHands) {
+    Stand(1.0f, 0.0f);
+    Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
+    m_match.Run(1);
+    auto* save = new PaKeeperSave(m_keeper);
+    save->AddReference();
+    save->SetUp(PaKeeperSave::kCatch, false, 30.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    save->Start();
+    Ai::Ball& ball = Game().GetBall();
+    auto distance = [&] {
+        const BallVec b = ball.GetPhysics().GetPosition();
+        const Vector3 k = m_keeper->GetPosition();
+        return std::hypot(b.x - k.x, b.z - k.z);
+    };
+    for (int f = 0; f < 120 && distance() > 2.0f; ++f) m_match.Run(1);
+    ASSERT_EQ(m_keeper->GetCurrentAction(), save);
+    ASSERT_NE(ball.GetHolder(), m_keeper);
+    const int notices = ball.GetGoalNoticeCount();
+    ball.SetHolder(m_keeper);
+    EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kHeld);
+    m_match.Run(30);
+    EXPECT_EQ(ball.GetHolder(), m_keeper);
+    EXPECT_LT(distance(), 2.0f);
+    EXPECT_EQ(ball.GetGoalNoticeCount(), notices);
+    save->ReleaseReference();
+}
+
+// A hold frame takes the ball only from near his hands: one off the bar,
+// gone past him or far up the pitch stays where it is.
+TEST_F(AnimatedKeeper, AHoldFrameTakesTheBallOnlyFromNearHisHands) {
+    Stand(1.0f, 0.0f);
+    Ai::Ball& ball = Game().GetBall();
+    struct Case {
+        const char* name;
+        float x, z, y;
+        bool held;
+    } cases[] = {
+        {"at his chest", 1.3f, 0.0f, 1.1f, true},
+        {"beside him, beyond his reach", 1.0f, 3.0f, 1.0f, false},
+        {"gone past him into the goal", -1.0f, 2.0f, 1.0f, false},
+        {"far up the pitch", 40.0f, 20.0f, 0.108f, false},
+    };
+    for (const Case& c : cases) {
+        ball.SetHolder(nullptr);
+        PutBall(c.x, c.z, c.y);
+        m_keeper->OnAnimationEvent(0, 0, 0.0f, 0.0f);
+        EXPECT_EQ(ball.GetHolder() == m_keeper, c.held) << c.name;
+    }
+}
+
 // Head high, 1 m aside of him at 18 m/s: his parry sends the ball away at
 // 15 m/s or more, out of his goal's mouth, even where the ball meets his
 // body before the dive's strike.

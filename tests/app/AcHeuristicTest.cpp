@@ -1,0 +1,90 @@
+// The action chooser's heuristic on evaluations made by hand: what a pass
+// that nobody meets hands the opponents.
+#include <gtest/gtest.h>
+
+#include "app/modules/ac/AcHeuristic.h"
+
+namespace {
+
+using Eval = Ai::BallPlayEvaluation;
+using Info = ZELACHighLevelActionInfo;
+
+// A side attacking +x on a 104 m pitch, its user in his own half.
+Eval OwnHalf(float x, float z) {
+    Eval e;
+    e.side = 0;
+    e.userIndex = 5;
+    e.possessor = 1;
+    e.x = x;
+    e.z = z;
+    e.attackSign = 1.0f;
+    e.halfLength = 52.0f;
+    e.halfWidth = 34.0f;
+    e.halfGoalWidth = 3.66f;
+    e.penaltySpotX = 41.0f;
+    e.playerCount = 11;
+    e.nearestOpponent = 4.0f;
+    e.nearestOpponentX = x + 4.0f;
+    e.nearestOpponentZ = z;
+    return e;
+}
+
+void OfferGroundPass(Eval& e, int mate, float x, float z) {
+    Ai::BallPlayPassOption& o = e.passes[mate][Eval::kGround];
+    o.valid = 1;
+    o.x = x;
+    o.z = z;
+    o.margin = 3.0f;
+    o.flightTime = 0.9f;
+    o.lead = 1.0f;
+}
+
+TEST(AcHeuristic, APassLineMeetsHisOwnGoalOnlyBetweenThePostsAndGoingBack) {
+    struct Case {
+        const char* name;
+        float fromX, fromZ, toX, toZ;
+        bool meets;
+    } cases[] = {
+        {"straight back to the keeper", -24.0f, 3.5f, -44.0f, 3.9f, true},
+        {"back to beside the post, within the margin", -24.0f, 0.0f, -44.0f, 2.8f, true},
+        {"back towards the corner flag", -24.0f, 0.0f, -44.0f, 12.0f, false},
+        {"forward, the goal behind the passer", -24.0f, 0.0f, -10.0f, 0.0f, false},
+        {"square across his own area", -44.0f, -10.0f, -44.0f, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        Eval e = OwnHalf(c.fromX, c.fromZ);
+        EXPECT_EQ(ac::PassLineMeetsOwnGoal(e, c.toX, c.toZ), c.meets) << c.name;
+    }
+    // The other side's own goal is at +x.
+    Eval away = OwnHalf(24.0f, 0.0f);
+    away.attackSign = -1.0f;
+    EXPECT_TRUE(ac::PassLineMeetsOwnGoal(away, 44.0f, 1.0f));
+    EXPECT_FALSE(ac::PassLineMeetsOwnGoal(away, 10.0f, 1.0f));
+}
+
+// A sure pass back to the keeper in line with the goal still runs into it
+// when he misses it: the chooser weighs that, and plays the same pass to a
+// keeper standing off the line of the goal.
+TEST(AcHeuristic, ABackPassInLineWithHisOwnGoalIsNotPlayed) {
+    ac::Weights w;
+    w.goalValue = 5.0;
+    struct Case {
+        const char* name;
+        float keeperZ;
+        bool passedToKeeper;
+    } cases[] = {
+        {"keeper in line with the goal", 3.9f, false},
+        {"keeper off the goal's line", -14.0f, true},
+    };
+    for (const Case& c : cases) {
+        Eval e = OwnHalf(-24.0f, 3.5f);
+        OfferGroundPass(e, 0, -44.0f, c.keeperZ);
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        const bool toKeeper = info.Word(Info::kKind) == ac::kGroundPass && (info.Word(Info::kTarget) & 0xF) == 0;
+        EXPECT_EQ(toKeeper, c.passedToKeeper) << c.name << ": kind " << info.Word(Info::kKind);
+    }
+}
+
+}  // namespace
