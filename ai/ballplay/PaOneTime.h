@@ -245,6 +245,12 @@ protected:
     // Lets the chained follow-up action go.
     void DropChainedFollowUp();
     void Lock() { m_bLocked = 1; }
+    // The ball is his to keep (a catch): the action ends at its next step,
+    // so the role waiting behind it takes over.
+    void EndWithTheBallHeld() {
+        m_bStruck = 1;
+        m_bLocked = 1;
+    }
     bool StartRunUp();
     // A kick whose motion brings no strike frame: struck two frames after
     // its contact time with the ball (at `ball`) at his feet, given up a

@@ -674,6 +674,10 @@ void PaKeeperSave::OnPossessionChanged(bool gained) {
         KeepInHands(*ball, GetPlayer());
         ball->GetLastTouchers().Push(this);
     }
+    // His possession role is current once the save is over: left waiting
+    // behind a save that never ends, he stood with the ball for the rest of
+    // the half.
+    EndWithTheBallHeld();
     // The keeper in possession takes over; its skeleton role holds the ball.
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);
 }
@@ -1496,6 +1500,7 @@ void PaKeeperCross::OnPossessionChanged(bool gained) {
         return;
     }
     if (Ball* ball = TheBall()) KeepInHands(*ball, GetPlayer());
+    EndWithTheBallHeld();
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);
 }
 
@@ -1562,6 +1567,7 @@ void PaKeeperCrossCatch::OnPossessionChanged(bool gained) {
         KeepInHands(*ball, GetPlayer());
         ball->GetLastTouchers().Push(this);
     }
+    EndWithTheBallHeld();
     if (Player* keeper = GetPlayer()) keeper->RequestRole(CLASS_PRKEEPERPOSSESSOR);
 }
 

@@ -87,8 +87,9 @@ TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
 
 // The ball handed to him while his catch is under way (a gathered slow
 // ball, a pick-up) is in his hands from then on: not carried on along the
-// shot's path into the goal 1 m behind him.
-TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHands) {
+// shot's path into the goal 1 m behind him. The save is over then, and his
+// possession role takes the ball on.
+TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHandsAndHisPossessionRoleTakesOver) {
     Stand(1.0f, 0.0f);
     Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
     m_match.Run(1);
@@ -113,6 +114,8 @@ TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHands) {
     EXPECT_EQ(ball.GetHolder(), m_keeper);
     EXPECT_LT(distance(), 2.0f);
     EXPECT_EQ(ball.GetGoalNoticeCount(), notices);
+    EXPECT_NE(m_keeper->GetCurrentAction(), save);
+    EXPECT_EQ(m_keeper->GetCurrentRoleId(), Ai::CLASS_PRKEEPERPOSSESSOR);
     save->ReleaseReference();
 }
 
