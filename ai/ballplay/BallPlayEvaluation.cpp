@@ -47,17 +47,38 @@ Vector3 Perceived(BallUserTactics* tactics, const Player* player) {
 
 // How far behind the ball the quickest opponent is along a pass's way: the
 // ball taken to run from the origin to the target evenly over the flight
-// (early points come sooner in truth, which only favours the opponents), an
-// opponent running straight at each point after a reaction, his feet
-// reaching a ball this near. An air ball is out of reach until it comes
-// down near its target.
+// (early points come sooner in truth, which only favours the opponents), a
+// player running straight at each point after a reaction, his feet reaching
+// a ball this near. An air ball is out of reach until it comes down near its
+// target. The receiver meets the ball at the first point he reaches before
+// it: an opponent must beat the ball to the points before that one, and the
+// receiver to that one (a defender standing behind his man does not cut out
+// a pass played to the man's feet); the points after it are never reached.
 constexpr int32_t kLaneSamples = 8;
 constexpr float kLaneReaction = 0.2f;
 constexpr float kLaneReach = 1.0f;
 constexpr float kAirReachableFrom = 0.85f;
 
+float ArrivalTime(const Vector3& from, float speed, float x, float z) {
+    return kLaneReaction + std::fmax(0.0f, std::hypot(from.x - x, from.z - z) - kLaneReach) / speed;
+}
+
 float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& origin, const Vector3& target,
-               float flightTime, bool air) {
+               float flightTime, bool air, const Vector3& receiver, float receiverSpeed) {
+    // The point where the receiver meets the ball, and when he gets there.
+    int32_t meet = kLaneSamples;
+    float meetTime = 0.0f;
+    for (int32_t n = 1; n <= kLaneSamples; ++n) {
+        const float f = float(n) / float(kLaneSamples);
+        if (air && f < kAirReachableFrom) continue;
+        const float x = origin.x + (target.x - origin.x) * f;
+        const float z = origin.z + (target.z - origin.z) * f;
+        meetTime = receiverSpeed > 0.0f ? ArrivalTime(receiver, receiverSpeed, x, z) : flightTime;
+        if (meetTime <= flightTime * f) {
+            meet = n;
+            break;
+        }
+    }
     float lead = kUnknown;
     for (int32_t i = 0; i < opponents.GetPlayerCount(); ++i) {
         const Player* o = opponents.GetPlayer(i);
@@ -65,13 +86,13 @@ float PassLead(BallUserTactics* tactics, const Team& opponents, const Vector3& o
         const float speed = o->GetMaxSpeed();
         if (speed <= 0.0f) continue;
         const Vector3 q = Perceived(tactics, o);
-        for (int32_t n = 1; n <= kLaneSamples; ++n) {
+        for (int32_t n = 1; n <= meet; ++n) {
             const float f = float(n) / float(kLaneSamples);
             if (air && f < kAirReachableFrom) continue;
             const float x = origin.x + (target.x - origin.x) * f;
             const float z = origin.z + (target.z - origin.z) * f;
-            const float run = std::fmax(0.0f, std::hypot(q.x - x, q.z - z) - kLaneReach);
-            lead = std::fmin(lead, kLaneReaction + run / speed - flightTime * f);
+            const float arrival = ArrivalTime(q, speed, x, z);
+            lead = std::fmin(lead, arrival - (n == meet ? meetTime : flightTime * f));
         }
     }
     return lead;
@@ -102,7 +123,7 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
                 o.margin = assessment->GetTargetDisc().radius;
                 o.flightTime = assessment->GetFlightTime(reception::GroundDistance(origin, option->target));
                 o.lead = PassLead(tactics, opponents, origin, option->target, o.flightTime,
-                                  kind == BallPlayEvaluation::kAir);
+                                  kind == BallPlayEvaluation::kAir, Perceived(tactics, mate), mate->GetMaxSpeed());
                 o.offsideBy = offsideBy;
             }
             delete assessment;

@@ -344,4 +344,35 @@ TEST_F(ChooserScenes, AClearlyOffsideTeamMateIsOfferedButNotPassedTo) {
     EXPECT_NE(r.GetTargetPlayer(), Player(0, 10)) << "kind " << r.GetKind();
 }
 
+// A pass's lead: an opponent must beat the ball to the points before the
+// receiver meets it, and the receiver to that one. A defender standing
+// behind the man he marks does not cut out a pass to the man's feet; one in
+// the ball's way does.
+TEST_F(ChooserScenes, OnlyAnOpponentBeforeTheReceiverCutsOutAPass) {
+    struct Case {
+        const char* name;
+        float defenderX, defenderZ;
+        bool ahead;  // the pass's lead is positive
+    } cases[] = {
+        {"marker goal-side, at his back", 26.8f, 0.3f, true},
+        {"defender in the ball's way", 18.0f, 0.5f, false},
+        {"defender nearer the ball's end than the receiver", 24.5f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Move> moves;
+        for (int i = 1; i <= 10; ++i) moves.push_back({1, i, -30.0f, -30.0f + 6.0f * i});
+        moves.push_back({1, 0, 49.0f, 0.0f});
+        moves.push_back({1, 3, c.defenderX, c.defenderZ});
+        for (int i = 1; i <= 10; ++i) moves.push_back({0, i, -30.0f, -30.0f + 6.0f * i});
+        moves.push_back({0, 9, 10.0f, 0.0f});
+        moves.push_back({0, 10, 26.0f, 0.0f});
+        Stage(SceneCase{c.name, "shoot.txt", 9, moves, 0, -1});
+        Ai::BallPlayEvaluation e;
+        ASSERT_EQ(Ai::EvaluateBallPlay(0, e), 1) << c.name;
+        const Ai::BallPlayPassOption& o = e.passes[10][Ai::BallPlayEvaluation::kGround];
+        ASSERT_TRUE(o.valid) << c.name << "\n" << Describe(0);
+        EXPECT_EQ(o.lead > 0.0f, c.ahead) << c.name << ": lead " << o.lead;
+    }
+}
+
 }  // namespace
