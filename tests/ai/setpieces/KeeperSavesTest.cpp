@@ -65,6 +65,17 @@ protected:
         // The shot aimed where the ball reaches the line.
         if (action) static_cast<Ai::PaOneTime*>(action)->SetTargetPoint(LineCrossing());
     }
+    // The keeper 1 m off his line, a shot at his chest from 18 m, and his
+    // catch set up for it (not started).
+    PaKeeperSave* CatchAShotAtHisChest() {
+        Stand(1.0f, 0.0f);
+        Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
+        m_match.Run(1);
+        auto* save = new PaKeeperSave(m_keeper);
+        save->AddReference();
+        save->SetUp(PaKeeperSave::kCatch, false, 30.0f, 9e20f);
+        return save;
+    }
     // Frames until the action is over (at most `frames`).
     void PlayOut(const Ai::PlayerAction* action, int frames) {
         for (int f = 0; f < frames && m_keeper->GetCurrentAction() == action; ++f) m_match.Run(1);
@@ -72,12 +83,7 @@ protected:
 };
 
 TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
-    Stand(1.0f, 0.0f);
-    Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
-    m_match.Run(1);
-    auto* save = new PaKeeperSave(m_keeper);
-    save->AddReference();
-    save->SetUp(PaKeeperSave::kCatch, false, 30.0f, 9e20f);
+    PaKeeperSave* save = CatchAShotAtHisChest();
     ASSERT_TRUE(save->IsFeasible());
     save->Start();
     PlayOut(save, 240);
@@ -90,12 +96,7 @@ TEST_F(AnimatedKeeper, ACatchingSaveEndsWithTheBallInHisHands) {
 // shot's path into the goal 1 m behind him. The save is over then, and his
 // possession role takes the ball on.
 TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHandsAndHisPossessionRoleTakesOver) {
-    Stand(1.0f, 0.0f);
-    Strike(18.0f, 0.0f, 1.0f, 15.0f, 1.5f, 0.6f);
-    m_match.Run(1);
-    auto* save = new PaKeeperSave(m_keeper);
-    save->AddReference();
-    save->SetUp(PaKeeperSave::kCatch, false, 30.0f, 9e20f);
+    PaKeeperSave* save = CatchAShotAtHisChest();
     ASSERT_TRUE(save->IsFeasible());
     save->Start();
     Ai::Ball& ball = Game().GetBall();
