@@ -634,12 +634,20 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
 // shoot-out, every kick and the winner logged, and the shoot-out's score in
 // the end-of-match lines agrees with the kicks scored.
 TEST(EndToEnd, ADrawnCupMatchEndsThroughAShootout) {
-    GameRun run = RunGame("--match cup --frames 40000");
-    const size_t score = run.output.find("Match: final score ");
-    ASSERT_NE(score, std::string::npos) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
-    const long home = NumberAfter(run.output.substr(score), "final score ");
-    const long away = NumberAfter(run.output.substr(score), std::to_string(home) + "-");
-    if (home != away) GTEST_SKIP() << "normal time ended " << home << "-" << away;
+    // The first of a few clocks whose match is drawn (a later clock given
+    // wins over the harness's own).
+    GameRun run;
+    size_t score = std::string::npos;
+    long home = 0, away = 0;
+    for (const char* clock : {"2026-01-01T12:00:00", "2026-01-03T12:00:00", "2026-01-04T12:00:00"}) {
+        run = RunGame(std::string("--match cup --frames 40000 --clock ") + clock);
+        score = run.output.find("Match: final score ");
+        ASSERT_NE(score, std::string::npos) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+        home = NumberAfter(run.output.substr(score), "final score ");
+        away = NumberAfter(run.output.substr(score), std::to_string(home) + "-");
+        if (home == away) break;
+    }
+    if (home != away) GTEST_SKIP() << "normal time ended " << home << "-" << away << " at every clock tried";
     if (run.output.find("AI: shoot-out kick: not taken in") != std::string::npos)
         GTEST_SKIP() << "the penalty taker's shot never reached the ball";
     ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
