@@ -220,7 +220,7 @@ bool PassLineMeetsOwnGoal(const Eval& e, double x, double z) {
     // Only a pass played towards his own goal line can reach it.
     if (dx * (ownLine - e.x) <= 0.0) return false;
     const double s = (ownLine - e.x) / dx;
-    // The posts and a ball's width either side of them.
+    // Between the posts, or within the margin beside them.
     return std::fabs(e.z + s * dz) <= e.halfGoalWidth + kOwnGoalMargin;
 }
 
