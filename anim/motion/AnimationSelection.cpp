@@ -281,6 +281,13 @@ void CSelectAnimImpact::SetContactGeometry(const CSelectTemplateImpact& from, bo
     }
     contactVector = c;
     timeToContact = from.contactTime;
+    rootAtStart[0] = rootAtStart[1] = rootAtContact[0] = rootAtContact[1] = 0.0f;
+    if (from.motionTemplate != nullptr && from.motionTemplate->GetKind() == CMotionTemplate::kClip) {
+        const auto& clip = *static_cast<const CClipTemplate*>(from.motionTemplate);
+        float z = 0.0f, x = 0.0f;
+        if (ClipRootAt(clip, mirrored, 0.0f, z, x)) rootAtStart[0] = z * s, rootAtStart[1] = x * s;
+        if (ClipRootAt(clip, mirrored, from.contactTime, z, x)) rootAtContact[0] = z * s, rootAtContact[1] = x * s;
+    }
 
     const MotionVector& own = from.contactVector;
     const bool set = (!IsUnset(own.x) && !IsUnset(own.y)) || (!IsUnset(own.length) && !IsUnset(own.angle));
@@ -312,6 +319,22 @@ void CSelectAnimImpact::Restart(CSelectTemplateImpact* newEntry, bool mirrored) 
     if (motion != nullptr) motion->SetTrack(track);
     SetContactGeometry(*newEntry, mirrored, request != nullptr ? request->bodyScale : 1.0f);
 }
+
+void CSelectAnimImpact::StartToContact(float& a, float& b) const {
+    MotionVector c = contactVector;
+    c.Resolve();
+    a = (c.HasXY() ? c.x : 0.0f) - rootAtStart[0];
+    b = (c.HasXY() ? c.y : 0.0f) - rootAtStart[1];
+}
+
+void CSelectAnimImpact::ContactFromRoot(float& a, float& b) const {
+    MotionVector c = contactVector;
+    c.Resolve();
+    a = (c.HasXY() ? c.x : 0.0f) - rootAtContact[0];
+    b = (c.HasXY() ? c.y : 0.0f) - rootAtContact[1];
+}
+
+bool CSelectAnimImpact::WalksIn() const { return std::hypot(rootAtStart[0], rootAtStart[1]) > 0.01f; }
 
 void CSelectAnimImpact::FacingFromRequest(const float* target, const SMotionRecord& frame) {
     (void)target;

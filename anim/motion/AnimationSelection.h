@@ -195,9 +195,22 @@ public:
     // The facing kinds of the request's facing record (see CParamIdList).
     void FacingFromRequest(const float* target, const SMotionRecord& frame);
 
+    // The contact point from the character where the clip starts, and from
+    // his root at the contact (ground (z, x) in the animation's frame,
+    // scaled and in the played form): a clip's root need not start at its
+    // origin, so the contact vector alone places neither.
+    void StartToContact(float& a, float& b) const;
+    void ContactFromRoot(float& a, float& b) const;
+    // Whether the clip's root starts away from its origin (a clip authored
+    // to walk in to its contact there).
+    bool WalksIn() const;
+
     MotionVector contactVector;
     float timeToContact = 0.0f;
     float contactOffset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The clip's root at its start and at the contact, as above.
+    float rootAtStart[2] = {0.0f, 0.0f};
+    float rootAtContact[2] = {0.0f, 0.0f};
     float forwardReach = 0.0f;
     float lateralReach = 0.0f;
     int32_t sideFlag = 0;

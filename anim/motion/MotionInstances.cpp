@@ -97,6 +97,23 @@ void CClipMotion::ReadRoot(bool keepStep) {
     m_root[1] = x;
 }
 
+bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x) {
+    z = x = 0.0f;
+    IAL0_Animation* animation = clip.GetAnimation();
+    if (animation == nullptr) return false;
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(animation, MotionSkeletonScale());
+    if (card == nullptr) return false;
+    card->mirrored = mirrored ? 1 : 0;
+    card->rootTranslationScale = 1.0f;
+    card->SetParameter(0, seconds * 1000.0f);
+    JointTransform delta, absolute;
+    card->GetRootTransforms(delta, absolute);
+    z = absolute.translation.z * kCardToMetres;
+    x = absolute.translation.x * kCardToMetres;
+    card->Destroy();
+    return true;
+}
+
 void CClipMotion::SetCardTime(float timeMs) {
     m_pCard->SetParameter(0, timeMs);
     ReadRoot(false);

@@ -107,6 +107,11 @@ protected:
     float m_root[2] = {0.0f, 0.0f};
 };
 
+// Where a clip's root stands at a time (seconds) in its own frame, in the
+// given form and unscaled: the ground (z, x). False when the clip has no
+// animation (the root then counts as the origin).
+bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x);
+
 // A dynamic-move clip played at the wanted speed: time runs at the wanted
 // over the authored speed, and the character moves as the track says.
 class CDynamicMotion : public CClipMotion, public AL0_Pooled<CDynamicMotion> {

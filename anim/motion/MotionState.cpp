@@ -175,6 +175,50 @@ CClipMotion* ClipOf(const CSelectAnim* s) {
                                                                               : nullptr;
 }
 
+// Homing for a clip that walks in to its contact: the root's displacement
+// from where the selection started that brings the contact point onto the
+// target, against the clip's own displacement to its contact. The clip plays
+// as authored and the difference is spread over the time to the contact; a
+// difference larger than the clip's own way is run straight to the contact
+// instead, from now on; so is a way shorter than the clip's own.
+constexpr float kNearerMargin = 0.05f;
+void HomeWalkingIn(const CSelectAnimImpact& impact, const CSelectAnim* s, const float* target, float fx, float fy,
+                   float p0x, float p0y, int32_t& mode, MotionVector& position) {
+    MotionVector start = s->startVector;
+    start.Resolve();
+    const float sx = start.HasXY() ? start.x : p0x, sy = start.HasXY() ? start.y : p0y;
+    float ka = 0.0f, kb = 0.0f;
+    impact.ContactFromRoot(ka, kb);
+    const float vx = target[2] - (fx * ka - fy * kb) - sx;
+    const float vy = target[0] - (fy * ka + fx * kb) - sy;
+    const float na = impact.rootAtContact[0] - impact.rootAtStart[0];
+    const float nb = impact.rootAtContact[1] - impact.rootAtStart[1];
+    const float nx = fx * na - fy * nb, ny = fy * na + fx * nb;
+    const CClipMotion* clip = ClipOf(s);
+    const float t = clip != nullptr && clip->GetCard() != nullptr ? clip->GetCard()->GetTime() * 0.001f : 0.0f;
+    const auto* entry = static_cast<const CSelectTemplateImpact*>(s->entry);
+    const float tc = entry != nullptr ? entry->contactTime : 0.0f;
+    // An entry without a contact time has reached its contact.
+    const float along = tc > 0.0f ? std::fmin(t / tc, 1.0f) : 1.0f;
+    if (mode == CParamIdList::kContactHome) {
+        const float ex = vx - nx, ey = vy - ny;
+        // Started nearer the target than the clip's own way (a ball at his
+        // feet), its root path would carry him over the ball before the
+        // strike: he goes straight to his contact place instead.
+        const float way = std::hypot(nx, ny);
+        if (clip != nullptr && std::hypot(vx, vy) + kNearerMargin >= way && std::hypot(ex, ey) <= way) {
+            const float ra = clip->rootZ() - impact.rootAtStart[0];
+            const float rb = clip->rootX() - impact.rootAtStart[1];
+            position.x = sx + fx * ra - fy * rb + ex * along;
+            position.y = sy + fy * ra + fx * rb + ey * along;
+            return;
+        }
+        if (s->request != nullptr) s->request->contactMode = CParamIdList::kContactStraight;
+        mode = CParamIdList::kContactStraight;
+    }
+    if (mode == CParamIdList::kContactStraight) position = MotionVector::Cartesian(sx + vx * along, sy + vy * along);
+}
+
 }  // namespace
 
 void CRootMotionState::TakeStep(const CSelectAnim* s, int32_t mode, float& a, float& b) {
@@ -219,6 +263,8 @@ int32_t CRootMotionState::MoveCharacter(CSelectAnim* s, SMotionRecord& record, f
         if (mode == CParamIdList::kContactStretch && before) a *= impact->impactWeight, b *= impact->impactWeight;
         record.position.x += fx * a - fy * b;
         record.position.y += fy * a + fx * b;
+    } else if (impact->WalksIn()) {
+        HomeWalkingIn(*impact, s, m_contactTarget, fx, fy, p0x, p0y, mode, record.position);
     } else {
         // The displacement from where the selection started that brings the
         // contact point onto the target.

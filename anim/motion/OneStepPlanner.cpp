@@ -15,6 +15,7 @@
 #include "anim/motion/MovementPlanner.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/PlanCharacter.h"
+#include "anim/motion/PlanManager.h"
 #include "anim/motion/PlanPreparation.h"
 #include "anim/motion/PlanQueries.h"
 #include "anim/motion/SelectTemplate.h"
@@ -79,8 +80,67 @@ void QueueWait(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& handOv
     if (plan->startRecord.last != nullptr) SetVector(*plan->startRecord.last, q);
 }
 
+// Below these the ball lies ahead of (or behind) the contact and the
+// contact motion's side does not matter.
+constexpr float kBallSideMargin = 0.3f;
+constexpr float kContactSideMargin = 0.02f;
+
 bool IsMovingStrikeType(int32_t type) {
     return type == 2 || type == 3 || type == 4 || type == 7 || type == 10 || type == 11 || type == 19;
+}
+
+// Where the approach hands a target ball over to its contact motion: the
+// clip starts where its contact point, carried by the clip's own way to the
+// contact, meets the target (the contact from the clip's start, turned by
+// the facing at contact). Keeper saves and plans whose reach check set an
+// offset of their own already place the body, and an arc approach aims
+// with its own offsets. A character already nearer the target than the
+// clip's own way to its contact starts it where he stands (its root path is
+// shortened to fit) rather than stepping back first.
+MotionVector ContactMotionStart(const CServerSidePlan& plan, const CParamIdList& request, const SMotionRecord& h,
+                                const float q[4]) {
+    MotionVector at = GroundVectorOf(q);
+    if (!plan.IsParamPresent(kParamTarget) || plan.GetType() == kPlanKeeperSave || IsArcApproach(request)) return at;
+    const CServerSidePlan::SWorkValues& w = plan.workValues[plan.workIndex & 1];
+    if (w.offsetVector[0] != 0.0f || w.offsetVector[1] != 0.0f) return at;
+    const CSelectAnimImpact* s = StartedImpact(&request);
+    if (s == nullptr || !s->WalksIn()) return at;
+    float a = 0.0f, b = 0.0f;
+    s->StartToContact(a, b);
+    const MotionVector from = Resolved(h.position);
+    if (from.HasXY() && std::hypot(at.x - from.x, at.y - from.y) <= std::hypot(a, b)) return from;
+    const float angle = request.latchedAngle, ca = std::cos(angle), sa = std::sin(angle);
+    at = MotionVector::Cartesian(at.x - (a * ca - b * sa), at.y - (a * sa + b * ca));
+    at.UpdatePolar();
+    return at;
+}
+
+// A rolling ball is met on the side it comes from: a ball crossing in front
+// of the character then reaches the contact foot first rather than passing
+// the standing leg on its way to it. The contact motion plays mirrored when
+// its contact lies on the other side of its start.
+void MeetOnTheBallsSide(const CServerSidePlan& plan, CParamIdList& request, const float q[4]) {
+    if (!plan.IsParamPresent(kParamTarget) || plan.GetType() == kPlanKeeperSave || IsArcApproach(request)) return;
+    CSelectAnimImpact* s = StartedImpact(&request);
+    const CPlanManager* m = CPlanManager::m_pInstance;
+    const IPlanWorld* world = m != nullptr ? m->GetWorld() : nullptr;
+    if (s == nullptr || world == nullptr || s->GetMotion() == nullptr || !s->WalksIn()) return;
+    const Vector3 ball = world->GetBallPosition();
+    const float bz = ball.z - q[2], bx = ball.x - q[0];
+    // The ball's side across the facing at contact (ground (z, x) order).
+    const float angle = request.latchedAngle;
+    const float side = bx * std::cos(angle) - bz * std::sin(angle);
+    float forward = 0.0f, lateral = 0.0f;
+    s->StartToContact(forward, lateral);
+    if (std::fabs(side) < kBallSideMargin || std::fabs(lateral) < kContactSideMargin || side * lateral > 0.0f) return;
+    auto* entry = static_cast<CSelectTemplateImpact*>(request.selectedEntry);
+    const bool mirrored = request.selectedMirrored == 0;
+    s->Restart(entry, mirrored);
+    // The entry counts as started in the form it plays (the tie-break of
+    // later choices).
+    int32_t& was = mirrored ? entry->normalUses : entry->mirroredUses;
+    if (was > 0) --was;
+    ++(mirrored ? entry->mirroredUses : entry->normalUses);
 }
 
 }  // namespace
@@ -285,8 +345,9 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
         r->startedSelection->endFacing =
             MotionVector(std::cos(r->latchedAngle), std::sin(r->latchedAngle), 1.0f, r->latchedAngle);
     // 2. The action record.
+    MeetOnTheBallsSide(*plan, *r, q);
     SMotionRecord l;
-    l.position = GroundVectorOf(q);
+    l.position = ContactMotionStart(*plan, *r, handOver, q);
     l.velocity = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
     l.facing = handOver.facing;
     const float v = TargetSpeed(*plan);

@@ -331,15 +331,12 @@ protected:
                 if (action->IsStruck() || !standInEvents) continue;
                 if (Ai::GetAiTime() + 0.5f * frame >= planned) m_player->OnAnimationEvent(2, 0, 0.0f, 0.0f);
             }
-            // Two animated meetings are left out while their faults stand:
-            // the probing search (kind 0) is planned 0.68 s ahead with 3 m to
-            // run from a standing start, so its control starts where the run
-            // could not take him, and its unmirrored form puts the trapping
-            // leg on the side the ball comes from: the ball meets his shin a
-            // frame before the strike. The latest contact (kind 2) meets the
-            // ball come to rest with a standing control whose contact point
-            // lies under his body, so his feet find the ball first.
-            if (standInEvents || (kind != 0 && kind != 2)) {
+            // One animated meeting is left out while its fault stands: the
+            // latest contact (kind 2) meets a ball still creeping to rest,
+            // and the disc's only ground control is a sole trap whose foot
+            // comes down on the ball two clip frames before its contact
+            // event, so the ball is swept against his own foot first.
+            if (standInEvents || kind != 2) {
                 EXPECT_EQ(touchesBeforeStrike, 0) << "kind " << kind;
             }
             // With time to run, the approach takes him to where his contact

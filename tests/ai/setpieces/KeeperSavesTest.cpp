@@ -222,7 +222,12 @@ TEST_F(AnimatedKeeper, AFastShotAsideIsSavedWithinHisReachElseTheDiveMisses) {
         }
         out->AddReference();
         out->ReleaseReference();
+        // The next shot meets him as this one did: the ball back at rest out
+        // of his area (left in flight, it drew a save from his own role
+        // during the next one's settling), and whatever he started over.
         Game().GetBall().SetHolder(nullptr);
+        PutBall(30.0f, 0.0f);
+        if (m_keeper->GetCurrentAction() != nullptr) m_keeper->FinishAction();
     }
 }
 

@@ -410,6 +410,8 @@ TEST_F(TackleBrainMovingScene, ContestPairRules) {
     if (!runner[0] || !runner[1]) GTEST_SKIP() << "nobody ran in the first four seconds";
     Player& first = *runner[0];
     Player& second = *runner[1];
+    // The match's own play may have paired two others meanwhile.
+    anger.Stop();
     first.SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
     second.SetPosition(Vector3(0.5f, 0.0f, 0.0f, 1.0f));
     first.SetDirection(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
