@@ -629,6 +629,23 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
     }
 }
 
+// A keeper of the demo catches a shot, holds the ball and distributes it,
+// each logged in that order. In 1-minute halves the ball reaches a keeper's
+// hands in only a few matches, so the first of a few clocks where it does
+// is played (a later clock given wins over the harness's own).
+TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
+    const std::vector<std::string> sequence = {"AI: keeper ", " decides: shot (save", "AI: keeper ",
+                                               " holds the ball", "AI: keeper ", " distributes: "};
+    bool seen = false;
+    for (const char* clock : {"2026-01-02T12:00:00", "2026-01-05T12:00:00"}) {
+        GameRun run = RunGame(std::string("--clock ") + clock);
+        ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
+        seen = static_cast<bool>(InOrder(run.output, sequence));
+        if (seen) break;
+    }
+    EXPECT_TRUE(seen) << "no keeper caught, held and distributed the ball at any clock tried";
+}
+
 // A match that must have a winner ("--match cup": two 1-minute halves, a
 // draw going straight to a penalty shoot-out): drawn, it ends through the
 // shoot-out, every kick and the winner logged, and the shoot-out's score in
