@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
@@ -52,6 +53,7 @@ void DllManager::UnloadDll(DllId id) {
     if (entry == nullptr || entry->module == nullptr) return;
     platform::UnloadModuleImage(entry->module);
     entry->module = nullptr;
+    entry->symbols.clear();
     entry->lastImage = entry->image;
     Free(entry->image);
     entry->image = nullptr;
@@ -75,7 +77,14 @@ const void* DllManager::LastImage(DllId id) {
 void* DllManager::Function(DllId id, const char* symbol) {
     Entry* entry = Find(id);
     if (entry == nullptr || entry->module == nullptr) return nullptr;
-    return platform::FindModuleSymbol(entry->module, symbol);
+    // The action chooser reaches its functions by name on every call, many
+    // times a frame, and the loader hashes the name afresh each time.
+    const std::string_view name(symbol);
+    for (const ResolvedSymbol& s : entry->symbols)
+        if (s.name == name) return s.address;
+    void* address = platform::FindModuleSymbol(entry->module, symbol);
+    entry->symbols.push_back({std::string(name), address});
+    return address;
 }
 
 void InitModuleSystem() {

@@ -4,6 +4,8 @@
 // "dll/<name>.rel", loaded while they are needed. A module's functions are
 // reached only between its load and its unload, through Function.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform {
 struct LoadedModule;
@@ -39,10 +41,15 @@ public:
     }
 
 private:
+    struct ResolvedSymbol {
+        std::string name;
+        void* address;
+    };
     struct Entry {
         uint8_t* image = nullptr;
         const void* lastImage = nullptr;
         platform::LoadedModule* module = nullptr;
+        std::vector<ResolvedSymbol> symbols;  // looked up since the load
     };
     static Entry* Find(DllId id);
     static Entry ms_entries[kDllCount];

@@ -41,6 +41,18 @@ void ApplyYawOffset(JointTransform& r, float yawSin, float yawCos) {
     r.rotation.w = yawCos * w + yawSin * y;
 }
 
+void SetYawOffsetAngle(float angle, float& yawOffset, float& yawSin, float& yawCos) {
+    // The motion unit gives every card its offset each frame, mostly the
+    // same one: an equal angle has the same sine and cosine.
+    if (angle == yawOffset) return;
+    yawOffset = angle;
+    // No offset leaves rotations exactly as they are (the polynomial's cosine
+    // of 0 is a rounding step above 1).
+    const Vector3 cs = angle == 0.0f ? Vector3(1.0f, 0.0f, 1.0f, 0.0f) : MathUtil::VuSinCos(angle * 0.5f);
+    yawCos = cs.x;
+    yawSin = cs.y;
+}
+
 // ---- Stream forms ----
 
 bool IAL0_FrameCard::Write(IAL0_FrameCard* card, uint8_t*& cursor, uint8_t* end, const AL0_AnimationTable& table) {
@@ -157,14 +169,7 @@ void IAL0_TwoChildCard::Destroy() {
 
 float IAL0_BlendCard::GetDuration() { return childA->GetDuration() * (1.0f - weight) + childB->GetDuration() * weight; }
 
-void IAL0_BlendCard::SetYawOffset(float angle) {
-    yawOffset = angle;
-    // No offset leaves rotations exactly as they are (the polynomial's cosine
-    // of 0 is a rounding step above 1).
-    const Vector3 cs = angle == 0.0f ? Vector3(1.0f, 0.0f, 1.0f, 0.0f) : MathUtil::VuSinCos(angle * 0.5f);
-    yawCos = cs.x;
-    yawSin = cs.y;
-}
+void IAL0_BlendCard::SetYawOffset(float angle) { SetYawOffsetAngle(angle, yawOffset, yawSin, yawCos); }
 
 uint8_t* IAL0_BlendCard::EmitPose(uint64_t mask, uint8_t* data, PoseCommandStream& stream) {
     if (childA == nullptr && childB == nullptr) return data;

@@ -170,3 +170,5 @@ void MirrorTransform(JointTransform& record);
 // Turns a rotation by a yaw offset given as the sine and cosine of its half:
 // y' = c y - s w, w' = c w + s y.
 void ApplyYawOffset(JointTransform& record, float yawSin, float yawCos);
+// A card's yaw offset and the sine and cosine of its half.
+void SetYawOffsetAngle(float angle, float& yawOffset, float& yawSin, float& yawCos);

@@ -53,6 +53,30 @@ float UnitW(const Vector3& v) {
     return r > 0.0f ? std::sqrt(r) : 0.0f;
 }
 
+// A packed key's v, w left 0.
+Vector3 KeyVector(uint32_t word) {
+    const KeyTables& t = Tables();
+    const uint32_t z = word & 0x3FFu, x = (word >> 10) & 0x7FFu, y = word >> 21;
+    const float sb = t.sinBeta[y];
+    return {sb * t.cosGamma[z] * t.cosAlpha[x], sb * t.cosGamma[z] * t.sinAlpha[x], sb * t.sinGamma[z], 0.0f};
+}
+
+float KeyW(const Vector3& v, uint32_t word) {
+    const float w = UnitW(v);
+    return (word & 0x80000000u) ? -w : w;
+}
+
+// v interpolated linearly (g = 1 - h), w left 0.
+Vector3 Lerp(const Vector3& a, const Vector3& b, float g, float h) {
+    return {a.x * g + b.x * h, a.y * g + b.y * h, a.z * g + b.z * h, 0.0f};
+}
+
+Vector3 WithUnitW(Vector3 q, bool negative) {
+    const float w = UnitW(q);
+    q.w = negative ? -w : w;
+    return q;
+}
+
 }  // namespace
 
 // sin(2 pi t) with t folded into the quarter turn around 0, so that sin 0 is
@@ -68,12 +92,8 @@ float Cos(float radians) { return Sin(radians + 1.5707963f); }
 float Acos(float x) { return ZelLibm::Acosf(x); }
 
 Vector3 DecodeKey(uint32_t word) {
-    const KeyTables& t = Tables();
-    const uint32_t z = word & 0x3FFu, x = (word >> 10) & 0x7FFu, y = word >> 21;
-    const float sb = t.sinBeta[y];
-    Vector3 q(sb * t.cosGamma[z] * t.cosAlpha[x], sb * t.cosGamma[z] * t.sinAlpha[x], sb * t.sinGamma[z], 0.0f);
-    const float w = UnitW(q);
-    q.w = (word & 0x80000000u) ? -w : w;
+    Vector3 q = KeyVector(word);
+    q.w = KeyW(q, word);
     return q;
 }
 
@@ -87,10 +107,18 @@ Vector3 DecodeRootKey(uint32_t word) {
 
 Vector3 InterpolateKeys(const Vector3& a, const Vector3& b, float h) {
     const float g = 1.0f - h;
-    Vector3 q(a.x * g + b.x * h, a.y * g + b.y * h, a.z * g + b.z * h, 0.0f);
-    const float w = UnitW(q);
-    q.w = (a.w * g + b.w * h) < 0.0f ? -w : w;
-    return q;
+    return WithUnitW(Lerp(a, b, g, h), (a.w * g + b.w * h) < 0.0f);
+}
+
+Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h) {
+    const Vector3 a = KeyVector(wordA), b = KeyVector(wordB);
+    const float g = 1.0f - h;
+    // With both w's non-negative and both weights in [0, 1], the weighted
+    // sum of the w's cannot be below 0 whatever their sizes, so the keys'
+    // own square roots are not needed.
+    const bool bothPositive = ((wordA | wordB) & 0x80000000u) == 0 && g >= 0.0f && h >= 0.0f;
+    const bool negative = !bothPositive && (KeyW(a, wordA) * g + KeyW(b, wordB) * h) < 0.0f;
+    return WithUnitW(Lerp(a, b, g, h), negative);
 }
 
 Vector3 Slerp(const Vector3& a, const Vector3& bIn, float t, float linearAbove) {

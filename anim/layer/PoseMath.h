@@ -29,6 +29,9 @@ Vector3 DecodeRootKey(uint32_t word);
 // linear interpolation of the two w, |w| = sqrt(1 - |v|^2). No hemisphere
 // correction.
 Vector3 InterpolateKeys(const Vector3& a, const Vector3& b, float h);
+// InterpolateKeys of the two words decoded, bit for bit; the keys' own w
+// are worked out only when w's sign needs their sizes.
+Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h);
 // The pose program's blend: B negated when dot(A, B) < 0; plain linear
 // interpolation (not normalised) when the dot exceeds `linearAbove`.
 Vector3 Slerp(const Vector3& a, const Vector3& b, float t, float linearAbove);

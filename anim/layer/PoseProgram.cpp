@@ -73,9 +73,7 @@ Vector3 TopRotation(const platform::VuUnit& vu) {
 }
 
 void RoutineDecode(platform::VuContext& c) {
-    const Vector3 a = PoseMath::DecodeKey(c.unit.vi[1]);
-    const Vector3 b = PoseMath::DecodeKey(c.unit.vi[2]);
-    PushRotation(c.unit, PoseMath::InterpolateKeys(a, b, c.unit.vf[1][0]));
+    PushRotation(c.unit, PoseMath::InterpolatePackedKeys(c.unit.vi[1], c.unit.vi[2], c.unit.vf[1][0]));
 }
 
 void RoutineBlend(platform::VuContext& c) {

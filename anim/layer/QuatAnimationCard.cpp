@@ -263,14 +263,7 @@ void AL0_QuatAnimationCard::GetRootTransformsAt(JointTransform& delta, JointTran
     status |= kRootCached;
 }
 
-void AL0_QuatAnimationCard::SetYawOffset(float angle) {
-    yawOffset = angle;
-    // No offset leaves rotations exactly as they are (the polynomial's cosine
-    // of 0 is a rounding step above 1).
-    const Vector3 cs = angle == 0.0f ? Vector3(1.0f, 0.0f, 1.0f, 0.0f) : MathUtil::VuSinCos(angle * 0.5f);
-    yawCos = cs.x;
-    yawSin = cs.y;
-}
+void AL0_QuatAnimationCard::SetYawOffset(float angle) { SetYawOffsetAngle(angle, yawOffset, yawSin, yawCos); }
 
 namespace {
 

@@ -103,7 +103,8 @@ namespace {
 // when first asked); a collision handler may change anything, so after one
 // every character is read again.
 struct PairFacts {
-    int8_t locked = -1;  // -1 not read yet
+    int8_t locked = -1;    // -1 not read yet
+    int8_t receiver = -1;  // -1 not asked yet
     bool placed = false;
     Vector3 position;
     float radius = 0.0f;
@@ -121,6 +122,10 @@ struct PairFacts {
         if (radius < 0.4f) radius = 0.4f;
         team = c.GetTeamValue();
     }
+    bool Receiver(const CPlanCharacter& c, const IPlanWorld& world) {
+        if (receiver < 0) receiver = world.IsReceiver(&c) ? 1 : 0;
+        return receiver != 0;
+    }
 };
 
 bool TestPair(const CPlanCharacter& a, PairFacts& fa, const CPlanCharacter& b, PairFacts& fb,
@@ -133,7 +138,7 @@ bool TestPair(const CPlanCharacter& a, PairFacts& fa, const CPlanCharacter& b, P
     float ra = fa.radius, rb = fb.radius;
     // Two team-mates racing for the same ball: the winner reaches far, so
     // the other gives way early.
-    if (world != nullptr && fa.team == fb.team && world->IsReceiver(&a) && world->IsReceiver(&b)) {
+    if (world != nullptr && fa.team == fb.team && fa.Receiver(a, *world) && fb.Receiver(b, *world)) {
         const CPlanCharacter* winner = world->GetReceiverWinner();
         if (winner == &a) ra = 5.0f;
         if (winner == &b) rb = 5.0f;
@@ -150,13 +155,17 @@ bool TestCharacterPair(const CPlanCharacter& a, const CPlanCharacter& b, const I
 
 void UpdateCharacterPairs(SCharacterTable& table, IPlanWorld* world) {
     const int32_t n = table.count;
+    // Each character is asked once rather than once for every pair.
+    bool unlocked[SCharacterTable::kRows];
+    for (int32_t i = 0; i < n; ++i)
+        unlocked[i] = table.rows[i].character != nullptr && !table.rows[i].character->IsMotionLocked();
     for (int32_t i = 0; i < n; ++i) {
         SCharacterRow& row = table.rows[i];
         row.pairMask = row.testedMask = 0;
-        if (i >= n - 1 || row.character == nullptr || row.character->IsMotionLocked()) continue;
+        if (i >= n - 1 || !unlocked[i]) continue;
         for (int32_t j = i + 1; j < n; ++j) {
             CPlanCharacter* other = table.rows[j].character;
-            if (other == nullptr || other->IsMotionLocked()) continue;
+            if (!unlocked[j]) continue;
             row.pairMask |= 1u << j;
             row.entries[j] = SPairEntry{other, {0, 0}};
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "anim/layer/JointTransform.h"
@@ -72,6 +73,30 @@ TEST(PoseKeys, InterpolationTakesWsSignFromTheLinearW) {
     ASSERT_LT(b.w, 0.0f);
     EXPECT_GT(PoseMath::InterpolateKeys(a, b, 0.45f).w, 0.0f);
     EXPECT_LT(PoseMath::InterpolateKeys(a, b, 0.55f).w, 0.0f);
+}
+
+TEST(PoseKeys, PackedInterpolationMatchesDecodedKeysBitForBit) {
+    // Every pairing of w's signs, with fractions inside, on and outside
+    // [0, 1]; |v| = 1 (y = 1023 and 1024) gives w = 0 of either sign.
+    const uint32_t words[] = {0,
+                              PackKey(511, 0, 800),
+                              PackKey(511, 0, 2047 - 800),
+                              PackKey(700, 1000, 1023),
+                              PackKey(100, 2047, 1024),
+                              PackKey(1023, 512, 2047),
+                              PackKey(0, 1536, 1500),
+                              PackKey(300, 77, 5),
+                              PackKey(900, 1800, 1900)};
+    const float fractions[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, 1e-30f, 0.99999994f, 1.5f, -0.5f, std::nanf("")};
+    auto bits = [](const Vector3& v) {
+        return std::array<uint32_t, 4>{FloatWord(v.x), FloatWord(v.y), FloatWord(v.z), FloatWord(v.w)};
+    };
+    for (uint32_t a : words)
+        for (uint32_t b : words)
+            for (float h : fractions)
+                EXPECT_EQ(bits(PoseMath::InterpolatePackedKeys(a, b, h)),
+                          bits(PoseMath::InterpolateKeys(PoseMath::DecodeKey(a), PoseMath::DecodeKey(b), h)))
+                    << std::hex << a << " " << b << " " << h;
 }
 
 class PoseProgramTest : public testing::Test {
