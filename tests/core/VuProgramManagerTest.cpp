@@ -17,13 +17,15 @@ namespace {
 using platform::DmaChannel;
 using platform::kVuInstructionBytes;
 
-// A host image of n instructions starting skew bytes past a 64-byte boundary.
-uint8_t* Image(test::TestHeapBlocks& memory, uint32_t n, size_t skew, uint16_t* id = nullptr) {
-    uint8_t* p = memory.Alloc(n * kVuInstructionBytes, 64, skew);
-    uint16_t image = platform::NewVuImageId();
-    platform::WriteVuHostImage(p, image, n);
-    if (id) *id = image;
+// A host image of n instructions written at p; returns p.
+uint8_t* ImageAt(uint8_t* p, uint32_t n) {
+    platform::WriteVuHostImage(p, platform::NewVuImageId(), n);
     return p;
+}
+
+// A host image of n instructions starting skew bytes past a 64-byte boundary.
+uint8_t* Image(test::TestHeapBlocks& memory, uint32_t n, size_t skew) {
+    return ImageAt(memory.Alloc(n * kVuInstructionBytes, 64, skew), n);
 }
 
 // The chain as lines: "REF qwc +offset MPG n at address", "CNT qwc MPG n at address", "END".
@@ -94,10 +96,13 @@ void CountingRoutine(platform::VuContext&) { ++gRoutineRuns; }
 
 TEST_F(VuProgramManagerTest, CacheEvictsRoundRobinAndCallsFindWhatIsResident) {
     // Micro memory: a resident program of one block, then a cache of 10 slots.
-    const uint8_t* resident = Image(memory, 32, 0);
-    const uint8_t* a = Image(memory, 256, 0);
-    const uint8_t* b = Image(memory, 96, 0);
-    const uint8_t* c = Image(memory, 64, 0);
+    // The library's code ranges assume the programs lie in address order,
+    // which separate heap blocks only give on a fresh heap: carve them from one.
+    uint8_t* codeBlock = memory.Alloc((32 + 256 + 96 + 64) * kVuInstructionBytes);
+    const uint8_t* resident = ImageAt(codeBlock, 32);
+    const uint8_t* a = ImageAt(codeBlock + 32 * kVuInstructionBytes, 256);
+    const uint8_t* b = ImageAt(codeBlock + (32 + 256) * kVuInstructionBytes, 96);
+    const uint8_t* c = ImageAt(codeBlock + (32 + 256 + 96) * kVuInstructionBytes, 64);
     VuMicroCode code(32 + 320, DmaChannel::Vif1, resident, resident + 256, a, c + 64 * 8);
     code.AddProgram(resident, resident + 256);
     code.AddProgram(a, a + 256 * 8);
