@@ -20,7 +20,7 @@ using platform::GetPadHost;
 class PadTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetPadsForTest(); }
-    void TearDown() override { ShutdownPads(); }
+    void TearDown() override { ReleasePadsAfterTest(); }
 
     void Play(const char* text) {
         std::string error;

@@ -20,7 +20,7 @@ protected:
         ResetPadsForTest();
         InitVibration();
     }
-    void TearDown() override { ShutdownPads(); }
+    void TearDown() override { ReleasePadsAfterTest(); }
 
     void Play(const char* text) {
         std::string error;

@@ -655,7 +655,7 @@ TEST(BallCollisionReaction, SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
         gMatchData.SetControllerSide(i, sides[i]);
         gMatchData.SetControllerOption(i, options[i]);
     }
-    ResetPadsForTest();
+    ReleasePadsAfterTest();
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ protected:
         delete m_role;
         delete m_match;
         for (int i = 0; i < 8; ++i) gMatchData.SetControllerSide(i, m_sides[i]);
+        ReleasePadsAfterTest();
     }
 
     virtual const char* PadScript() const { return "0 plug 0 analogue\n"; }

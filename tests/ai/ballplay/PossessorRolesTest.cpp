@@ -108,7 +108,8 @@ protected:
     void TearDown() override {
         EventManager::ms_instance.Disconnect(this, &PossessorInMatch::OnControl);
         gMatchData.SetControllerSide(0, m_savedSide);
-        ResetPadsForTest();
+        m_match.reset();  // its controllers go before the pads they read
+        ReleasePadsAfterTest();
     }
     // A touch plays the ball at the player's feet, towards the target it
     // was given.

@@ -39,7 +39,10 @@ protected:
         ResetPadsForTest();
         LoadPads("0 plug 0 analogue\n");
     }
-    void TearDown() override { GameCamera::SetCurrent(m_savedCamera); }
+    void TearDown() override {
+        GameCamera::SetCurrent(m_savedCamera);
+        ReleasePadsAfterTest();
+    }
     // Pad frames, the controller updated after each.
     void Frames(Ai::Controller& c, int n) {
         for (int i = 0; i < n; ++i) {
@@ -145,6 +148,7 @@ protected:
             gMatchData.SetControllerSide(i, m_sides[i]);
             gMatchData.SetControlConfig(i, m_configs[i]);
         }
+        ReleasePadsAfterTest();
     }
     static Ai::Controller* Pad(int i) { return Ai::ControllerManager::m_controllers[i]; }
     static Ai::ControllerManager& Manager() { return *Ai::ControllerManager::m_pInstance; }

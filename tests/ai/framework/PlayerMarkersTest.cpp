@@ -324,7 +324,7 @@ TEST(PlayerMarkersHarness, ThePadsPlayerIsMarkedInPlayOnly) {
         }
     }
     gMatchData.SetControllerSide(0, savedSide);
-    ResetPadsForTest();
+    ReleasePadsAfterTest();
     EXPECT_GT(markedFrames, 0);
     EXPECT_NE(seen.find("GSNORMALPLAY"), std::string::npos) << seen.substr(0, 200);
 }

@@ -52,6 +52,7 @@ protected:
             gMatchData.SetControllerSide(i, m_sides[i]);
             gMatchData.SetControllerOption(i, m_options[i]);
         }
+        ReleasePadsAfterTest();
     }
     static void LoadPads(const std::string& text) {
         std::string error;

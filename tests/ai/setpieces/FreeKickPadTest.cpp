@@ -49,6 +49,7 @@ protected:
     void TearDown() override {
         delete m_match;
         for (int i = 0; i < 8; ++i) gMatchData.SetControllerSide(i, m_sides[i]);
+        ReleasePadsAfterTest();
     }
     Ai::Game& Game() { return m_match->GameRef(); }
 

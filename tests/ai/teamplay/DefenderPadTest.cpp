@@ -39,6 +39,7 @@ protected:
     void TearDown() override {
         delete m_match;
         for (int i = 0; i < 8; ++i) gMatchData.SetControllerSide(i, m_sides[i]);
+        ReleasePadsAfterTest();
     }
 
     test::MatchHarness* m_match = nullptr;
