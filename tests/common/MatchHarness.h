@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
@@ -77,6 +78,11 @@ public:
         m_pPlanManager = new MotionUnit::CPlanManager;
         CutsceneManager::Instance().Reset();
         ScreenWipe::Instance().Reset();
+        // The start-up reseeds only the generators' first words; their second
+        // words carry on from earlier matches in the process, so each test's
+        // match starts them as a fresh process does.
+        Ai::Random::IntGenerator().Seed(1);
+        Ai::Random::FloatGenerator().Seed(1);
         Ai::StartUp();
         // The tests' matches start with the home side kicking off from end 0
         // (the options' own texts toss for both).
