@@ -185,11 +185,15 @@ TEST(AiGameMatch, HalfRateSteps) {
 }
 
 TEST(AiGameMatch, NoOfficialsWhenTheMatchDataSaysSo) {
+    const int32_t saved = gMatchData.lastSwitch;
     gMatchData.lastSwitch = 0;
-    MatchHarness match;
-    match.StartMatch();
-    EXPECT_EQ(match.GameRef().GetOfficials(), nullptr);
-    match.Run(4);
+    {
+        MatchHarness match;
+        match.StartMatch();
+        EXPECT_EQ(match.GameRef().GetOfficials(), nullptr);
+        match.Run(4);
+    }
+    gMatchData.lastSwitch = saved;
 }
 
 TEST(AiGameMatch, PauseAndResume) {
