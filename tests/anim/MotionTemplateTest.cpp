@@ -88,6 +88,9 @@ TEST(MotionTemplateTest, ArenaAlignsAndAdvances) {
 }
 
 TEST(MotionTemplateTest, PoolsAreMadeInOrderAndDestroyedOnce) {
+    // The statistics keep the last match's counts until a plan manager starts
+    // the next: start from a new match's values, which the pools leave alone.
+    motionUnit = SMotionUnitStats{0, 1000000, 0};
     EXPECT_EQ(AL0_Pool::CapacityFor(2), 16u);
     EXPECT_EQ(AL0_Pool::CapacityFor(64), 80u);
     const MotionPoolRow* rows = MotionPoolTable();
