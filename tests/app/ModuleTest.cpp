@@ -11,6 +11,8 @@ namespace {
 
 TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
     test::SampleDisc::Mount();
+    // Earlier tests in the process may have unloaded ac already.
+    const void* acLastImage = DllManager::LastImage(DllManager::kAc);
     DllManager::LoadDll(DllManager::kOgMenus);
     ASSERT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
     const void* ogmenusImage = DllManager::Image(DllManager::kOgMenus);
@@ -23,17 +25,21 @@ TEST(DllManager, LoadingAcAfterOgmenusWasUnloaded) {
     EXPECT_FALSE(DllManager::IsLoaded(DllManager::kOgMenus));
     EXPECT_EQ(DllManager::Image(DllManager::kOgMenus), nullptr);
     EXPECT_EQ(DllManager::LastImage(DllManager::kOgMenus), ogmenusImage);
-    EXPECT_EQ(DllManager::LastImage(DllManager::kAc), nullptr);
+    EXPECT_EQ(DllManager::LastImage(DllManager::kAc), acLastImage);  // a load leaves it
+    const void* acImage = DllManager::Image(DllManager::kAc);
     // A module's functions are reached only while it is loaded.
     EXPECT_EQ(DllManager::Function(DllManager::kOgMenus, kOgMenusFrameSymbol), nullptr);
 
     DllManager::UnloadDll(DllManager::kAc);
     DllManager::UnloadDll(DllManager::kAc);  // not loaded: nothing
     EXPECT_FALSE(DllManager::IsLoaded(DllManager::kAc));
+    EXPECT_EQ(DllManager::LastImage(DllManager::kAc), acImage);
 
     // Loaded again after an unload: a fresh image, its constructors run again.
+    // It is ogmenus itself, never a module unloaded before it.
     DllManager::LoadDll(DllManager::kOgMenus);
     EXPECT_TRUE(DllManager::IsLoaded(DllManager::kOgMenus));
+    EXPECT_NE(DllManager::Function(DllManager::kOgMenus, kOgMenusFrameSymbol), nullptr);
     DllManager::UnloadDll(DllManager::kOgMenus);
 }
 
