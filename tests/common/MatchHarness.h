@@ -67,6 +67,9 @@ public:
         for (int32_t side = 0; side < 2; ++side) gMatchManager.GetTeamManager(side).SetTeam(&gMatchData.Team(side));
         Menu::m_IsOutGame = false;
         gMatchManager.ResetMatch(true);
+        // The program's own services (the in-game program's, in its tests)
+        // come back when the harness goes.
+        m_savedProgram = &Ai::GameServices::Program();
         Ai::GameServices::Register(static_cast<Ai::ProgramServices*>(this));
         EventManager::ms_instance.Connect(this, &MatchHarness::OnStateChanged);
         EventManager::ms_instance.Connect(this, &MatchHarness::OnMatchPhase);
@@ -101,7 +104,7 @@ public:
         Free(m_heap);
         EventManager::ms_instance.Disconnect(this, &MatchHarness::OnStateChanged);
         EventManager::ms_instance.Disconnect(this, &MatchHarness::OnMatchPhase);
-        Ai::GameServices::Register(static_cast<Ai::ProgramServices*>(nullptr));
+        Ai::GameServices::Register(m_savedProgram);
         gMatchData.halfMinutes = m_savedHalfMinutes;
         gMatchData.lastSwitch = m_savedLastSwitch;
         gMatchData.matchOption = m_savedMatchOption;
@@ -195,6 +198,7 @@ private:
 
     float m_secondsPerFrame;
     int32_t m_savedHalfMinutes, m_savedLastSwitch, m_savedMatchOption;
+    Ai::ProgramServices* m_savedProgram = nullptr;
     void* m_heap = nullptr;
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     uint32_t m_frame = 0;
