@@ -7,26 +7,49 @@ function(football_library name)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
-# One GoogleTest executable per folder under tests/, each test case its own
-# ctest entry so ctest can run them in parallel.
+# One GoogleTest executable per folder under tests/. Its ctest entries are
+# made when ctest starts (cmake/TestSuites.cmake): one per test suite, so
+# ctest runs the suites in parallel, or one per case for the suites named
+# after SPLIT_SUITES. After the libraries, optionally TEST_FILTER (a gtest
+# filter of the cases given entries) and PROPERTIES (more ctest properties of
+# every entry).
 function(football_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 _ft "" "TEST_FILTER" "SPLIT_SUITES;PROPERTIES")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${_srcs})
-  target_link_libraries(test_${name} PRIVATE ${ARGN} football_testmain GTest::gtest GTest::gmock)
-  gtest_discover_tests(test_${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES TIMEOUT 600)
+  target_compile_options(test_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
+  target_link_libraries(test_${name} PRIVATE ${_ft_UNPARSED_ARGUMENTS} football_testmain GTest::gtest GTest::gmock)
   # Where the sources and the build (with its sample disc) are: see
   # tests/common/TestPaths.h.
   target_compile_definitions(test_${name} PRIVATE
     FOOTBALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOOTBALL_BUILD_DIR="${PROJECT_BINARY_DIR}")
+
+  if(NOT _ft_TEST_FILTER)
+    set(_ft_TEST_FILTER "*")
+  endif()
+  set(_entries ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_entries.cmake)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
+  string(REPLACE ";" "," _split "${_ft_SPLIT_SUITES}")
+  string(REPLACE ";" "," _props "${_ft_PROPERTIES}")
+  file(GENERATE OUTPUT ${_include} CONTENT
+"if(NOT EXISTS [=[${_entries}]=] OR [=[$<TARGET_FILE:test_${name}>]=] IS_NEWER_THAN [=[${_entries}]=])
+  execute_process(COMMAND [=[${CMAKE_COMMAND}]=] [=[-DEXE=$<TARGET_FILE:test_${name}>]=] [=[-DOUT=${_entries}]=]
+    [=[-DWORKDIR=${PROJECT_SOURCE_DIR}]=] [=[-DFILTER=${_ft_TEST_FILTER}]=] \"-DSPLIT=${_split}\"
+    \"-DPROPS=${_props}\" -P [=[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]=] RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    add_test([=[test_${name}_listing]=] [=[${CMAKE_COMMAND}]=] -E false)
+  endif()
+endif()
+include([=[${_entries}]=] OPTIONAL)
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # A Google Benchmark executable; registered with ctest as a short smoke run so
 # the benchmarks keep building and running under the test build.
 function(football_bench name)
   add_executable(bench_${name} ${ARGN})
+  target_compile_options(bench_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark)
   add_test(NAME bench_${name} COMMAND bench_${name} --benchmark_min_time=0.01)
   set_tests_properties(bench_${name} PROPERTIES TIMEOUT 600)

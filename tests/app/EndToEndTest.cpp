@@ -8,7 +8,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,6 +85,98 @@ GameRun RunGame(const std::string& options, const std::string& padScript = "", c
     return ::testing::AssertionSuccess();
 }
 
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A disc at `disc` with nothing outside the packs but the files the program
+// reads there: every document and module comes out of the pack.
+void MakePackOnlyDisc(const std::filesystem::path& disc) {
+    namespace fs = std::filesystem;
+    fs::remove_all(disc);
+    fs::create_directories(disc / "ZELHOME");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(test::SourceDir()) / "content" / "root"))
+        fs::copy_file(fs::path(test::DiscDir()) / e.path().filename(), disc / e.path().filename());
+    for (const char* pack : {"pack_ee.pak", "pack_iop.pak"})
+        fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
+}
+
+std::string PackOnlyDisc() {
+    const std::string disc = testing::TempDir() + "pack-only-disc-" + std::to_string(getpid());
+    MakePackOnlyDisc(disc);
+    return disc;
+}
+
+// A run of the game that several tests read, with the disc and memory card
+// it ran on.
+struct SharedRun {
+    GameRun run;
+    std::string disc;
+    std::string card;
+};
+
+// What a kept run was played from: the game and its disc as built, and the
+// options. A run is played again when any of them changes.
+std::string RunStamp(const std::string& options) {
+    std::string stamp = options;
+    for (const std::string& file : {test::BuildDir() + "/football", test::DiscDir() + "/ZELHOME/pack_ee.pak",
+                                    test::DiscDir() + "/ZELHOME/pack_iop.pak"}) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) != 0) return "";
+        stamp += "\n" + file + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec);
+    }
+    return stamp;
+}
+
+// The run `name` of the game with `options` (besides the fixed clock) on a
+// pack-only disc and a fresh memory card. It is played once per build and
+// kept under the build tree, so the tests that read one run share it though
+// ctest starts each in a process of its own: the first to ask takes the
+// run's lock and plays it, the others wait on the lock and read what it
+// left. A test that changes the card works on a copy.
+SharedRun Shared(const std::string& name, const std::string& options) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(test::BuildDir()) / "shared-runs" / name;
+    fs::create_directories(dir.parent_path());
+    const std::string lockPath = dir.string() + ".lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    EXPECT_GE(lock, 0) << lockPath;
+    if (lock >= 0) flock(lock, LOCK_EX);
+    SharedRun shared{{}, (dir / "disc").string(), (dir / "card").string()};
+    const std::string stamp = RunStamp(options);
+    if (stamp.empty() || ReadWhole((dir / "stamp").string()) != stamp) {
+        fs::remove_all(dir);
+        fs::create_directories(dir / "card");
+        MakePackOnlyDisc(dir / "disc");
+        const GameRun run = RunGame(options, "", shared.disc, shared.card);
+        WriteWhole((dir / "output").string(), run.output);
+        WriteWhole((dir / "status").string(), std::to_string(run.status));
+        WriteWhole((dir / "stamp").string(), stamp);
+    }
+    shared.run.output = ReadWhole((dir / "output").string());
+    shared.run.status = std::atoi(ReadWhole((dir / "status").string()).c_str());
+    if (lock >= 0) close(lock);
+    return shared;
+}
+
+// The demo as ./run.sh plays it, twice: two runs that must agree.
+SharedRun Demo(int copy) { return Shared("demo-" + std::to_string(copy), ""); }
+
+// ctest's first entry of the executable (app_shared_runs) plays the shared
+// runs side by side before the tests that read them start.
+TEST(SharedRuns, PlayTheDemoTwice) {
+    std::thread second([] { Demo(2); });
+    const SharedRun first = Demo(1);
+    second.join();
+    EXPECT_EQ(first.run.status, 5) << first.run.output;
+}
+
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
     GameRun run = RunGame("--log steps --frames 1");
     std::vector<std::string> steps;
@@ -95,24 +190,10 @@ TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
     EXPECT_EQ(run.status, 0);
 }
 
-// A disc with nothing outside the packs but the files the program reads
-// there: every document and module comes out of the pack.
-std::string PackOnlyDisc() {
-    namespace fs = std::filesystem;
-    fs::path disc = fs::path(testing::TempDir()) / ("pack-only-disc-" + std::to_string(getpid()));
-    fs::remove_all(disc);
-    fs::create_directories(disc / "ZELHOME");
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(test::SourceDir()) / "content" / "root"))
-        fs::copy_file(fs::path(test::DiscDir()) / e.path().filename(), disc / e.path().filename());
-    for (const char* pack : {"pack_ee.pak", "pack_iop.pak"})
-        fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
-    return disc.string();
-}
-
 TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
-    std::string disc = PackOnlyDisc();
-    GameRun run = RunGame("", "", disc);
-    std::filesystem::remove_all(disc);
+    const SharedRun demo = Demo(1);
+    const GameRun& run = demo.run;
+    const std::string& disc = demo.disc;
     EXPECT_TRUE(InOrder(run.output, {"IOP: rebooted with cdrom0:\\ZELHOME\\MODULES\\IOPRP280.IMG;1",
                                      "IOP: loaded module cdrom0:\\ZELHOME\\MODULES\\PACKFS.IRX",
                                      "Disc: " + disc + ", pack \\ZELHOME\\pack_ee.pak mounted",
@@ -160,12 +241,14 @@ TEST(EndToEnd, WaysOut) {
          "Phase 3"},
         {"START and SELECT on controller 1", "", "0 multitap 0 on\n0 plug 1 digital\n5 press 1 START SELECT\n", 5,
          {"Phase 1", "end code 5"}, "Phase 3"},
-        // Controllers 2 and up are not tested: the match is played.
-        {"START and SELECT on controller 2", "", "0 multitap 0 on\n0 plug 2 digital\n5 press 2 START SELECT\n", 5,
-         {"Phase 3 (match)", "Match: the match asks for the front end", "end code 5"}, nullptr},
+        // Controllers 2 and up are not tested: the match is played (the
+        // buttons still held 300 frames on, well into the match).
+        {"START and SELECT on controller 2", "--frames 300",
+         "0 multitap 0 on\n0 plug 2 digital\n5 press 2 START SELECT\n", 0,
+         {"Phase 3 (match)", "Match: kick-off", "Stopped after 300 frames"}, "end code"},
         // Pressed in different frames: not held together.
-        {"START then SELECT", "", "5 press 0 START\n6 release 0 START\n7 press 0 SELECT\n", 5,
-         {"Phase 3 (match)", "Match: the match asks for the front end", "end code 5"}, nullptr},
+        {"START then SELECT", "--frames 300", "5 press 0 START\n6 release 0 START\n7 press 0 SELECT\n", 0,
+         {"Phase 3 (match)", "Match: kick-off", "Stopped after 300 frames"}, "end code"},
         // Launcher arguments with an argument 9 get the end code back there.
         {"end code in argument 9", "-- 0 0 0 0 0 a b c X d e", "", 5, {"launcher arguments: 0 0 0 0 0 a b c 5 d e"},
          nullptr},
@@ -183,12 +266,16 @@ TEST(EndToEnd, WaysOut) {
 }
 
 TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
+    // The demo's first run began on an empty card; this test's card starts
+    // with what that run saved.
+    const SharedRun demo = Demo(1);
+    const std::string saved = demo.card + "/profile.sav";
+    EXPECT_TRUE(InOrder(demo.run.output, {"User profile: no save on the memory card; defaults", "ogmenus: next match",
+                                          "User profile saved to " + saved, "Match: the match asks for the front end",
+                                          "User profile saved to " + saved, "end code 5"}));
     TempMemCard card;
     const std::string file = card.Dir() + "/profile.sav";
-    GameRun first = RunGame("", "", test::DiscDir(), card.Dir());
-    EXPECT_TRUE(InOrder(first.output, {"User profile: no save on the memory card; defaults", "ogmenus: next match",
-                                       "User profile saved to " + file, "Match: the match asks for the front end",
-                                       "User profile saved to " + file, "end code 5"}));
+    std::filesystem::copy_file(saved, file);
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     ASSERT_TRUE(in.good());
     EXPECT_EQ(static_cast<long>(in.tellg()), 41336);
@@ -204,15 +291,6 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     GameRun third = RunGame("--frames 5", "", test::DiscDir(), card.Dir());
     EXPECT_TRUE(InOrder(third.output, {"rejected: checksum mismatch; using defaults"})) << third.output;
     EXPECT_EQ(third.status, 0);
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 size_t Occurrences(const std::string& text, const std::string& what) {
@@ -231,8 +309,8 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     namespace fs = std::filesystem;
     TempMemCard card;
     const std::string file = card.Dir() + "/profile.sav";
-    RunGame("", "", test::DiscDir(), card.Dir());
-    const std::string good = ReadWhole(file);
+    // The save the demo's first run left on its empty card.
+    const std::string good = ReadWhole(Demo(1).card + "/profile.sav");
     ASSERT_EQ(good.size(), 41336u);
 
     // A good image with bytes appended is rejected; it goes aside as
@@ -462,8 +540,8 @@ long NumberAfter(const std::string& output, const std::string& prefix) {
 }
 
 TEST(EndToEnd, OneClockOneMatchDigest) {
-    GameRun first = RunGame("");
-    GameRun second = RunGame("");
+    const GameRun first = Demo(1).run;
+    const GameRun second = Demo(2).run;
     const size_t at = first.output.find("Match digest: ");
     ASSERT_NE(at, std::string::npos) << first.output;
     const std::string digest = first.output.substr(at, 14 + 32);
@@ -485,8 +563,8 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
 // ends with each side's reception counts. Two runs log the same receptions
 // and give one digest.
 TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
-    GameRun first = RunGame("");
-    GameRun second = RunGame("");
+    const GameRun first = Demo(1).run;
+    const GameRun second = Demo(2).run;
     auto receptionLines = [](const std::string& output) {
         std::vector<std::string> lines;
         for (size_t at = output.find("AI: reception"); at != std::string::npos; at = output.find("AI: reception", at + 1))
@@ -526,7 +604,7 @@ TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // from opening until after a second press 40 frames on).
     const std::string pads = "470 press 0 START\n471 release 0 START\n510 press 0 START\n511 release 0 START\n";
     GameRun paused = RunGame("", pads);
-    GameRun plain = RunGame("");
+    const GameRun plain = Demo(1).run;
     EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
         << paused.output;
     // Without the presses the match never pauses (an automatic replay after
@@ -552,8 +630,8 @@ TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
 // the end of the match prints each side's ball play, and two runs give one
 // digest.
 TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
-    GameRun first = RunGame("");
-    GameRun second = RunGame("");
+    const GameRun first = Demo(1).run;
+    const GameRun second = Demo(2).run;
     ASSERT_EQ(first.status, 5) << first.output;
     EXPECT_TRUE(InOrder(first.output, {"ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                        "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)"}));
@@ -621,7 +699,7 @@ TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
 // Both keepers of the demo take their places: each reaches his guard
 // position in open play.
 TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
-    GameRun run = RunGame("");
+    const GameRun run = Demo(1).run;
     ASSERT_EQ(run.status, 5) << run.output;
     for (int side = 0; side < 2; ++side) {
         const std::string team = "(team " + std::to_string(side) + ") at his guard position";
