@@ -310,6 +310,8 @@ void BallPhysics::Update(bool driven, const BallVec& target) {
     if (!driven && m_current == 0 && m_samples[0].w != 0.0f) elapsed = m_samples[0].w;
     m_stepTime = dt - elapsed;
     m_contactThisStep = m_contactThisFrame = false;
+    // Only this frame's contact rebuilds the prediction its readers keep.
+    m_rebuilt = false;
     m_pending = BallPendingContact();
     if (m_bodyCooldown > 0) --m_bodyCooldown;
 

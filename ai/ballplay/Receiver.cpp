@@ -118,8 +118,11 @@ PrReceiver* Receiver::GetRole() const {
     if (!m_pRole || !m_pPlayer) return nullptr;
     const PlayerRole* current = m_pPlayer->GetCurrentRole();
     const PlayerRole* waiting = m_pPlayer->GetPendingRole();
-    return current == m_pRole || waiting == m_pRole ? m_pRole : nullptr;
+    const PlayerRole* held = HoldsRole(current) ? current : HoldsRole(waiting) ? waiting : nullptr;
+    return held && held->IsA(CLASS_PRRECEIVER) ? m_pRole : nullptr;
 }
+
+bool Receiver::HoldsRole(const PlayerRole* role) const { return role && m_pRole && role == m_pRole; }
 
 void Receiver::SetPlayer(Player* player) {
     m_pPlayer = player;

@@ -19,6 +19,7 @@ namespace Ai {
 class PaOneTime;
 class Player;
 class PlayerAction;
+class PlayerRole;
 class PrReceiver;
 class ReceiverRequest;
 
@@ -137,6 +138,8 @@ public:
     // is gone, and the entry must not reach it.
     PrReceiver* GetRole() const;
     void SetRole(PrReceiver* role) { m_pRole = role; }
+    // Whether the entry was given this role.
+    bool HoldsRole(const PlayerRole* role) const;
     MotionUnit::CServerSidePlan* GetKeptPlan() const { return m_pKeptPlan; }
     // Lost: the lost flag or a negative intercept time.
     bool IsLost() const { return HasFlag(kLost) || m_interceptTime < 0.0f; }

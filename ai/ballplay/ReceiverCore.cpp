@@ -83,6 +83,15 @@ int32_t ReceiverCore::TestPair(const Character* mover, const Character* other) c
     return self->OnCharacterContact(const_cast<Character*>(mover), const_cast<Character*>(other));
 }
 
+void ReceiverCore::ForgetRole(const PlayerRole* role) {
+    if (!role) return;
+    ReceiverPrivateCore& self = Self();
+    for (Receiver* entry : self.m_pEntries)
+        if (entry && entry->HoldsRole(role)) entry->SetRole(nullptr);
+    for (HeaderCandidate* candidate : self.m_pHeaderCandidates)
+        if (candidate && candidate->m_pRole == role) candidate->m_pRole = nullptr;
+}
+
 const ReceiverCore::SideCounts& ReceiverCore::GetSideCounts(int32_t side) const { return Self().m_sideCounts[side & 1]; }
 void ReceiverCore::ClearSideCounts() {
     for (SideCounts& counts : Self().m_sideCounts) counts = SideCounts();
@@ -590,6 +599,11 @@ const char* ModeName(int32_t mode) {
 
 int32_t PlayerIdOf(const Receiver* entry) {
     return entry && entry->GetPlayer() ? int32_t(entry->GetPlayer()->GetPlayerId()) : -1;
+}
+
+// The seconds to the entry's intercept as the log gives them: -1 without one.
+double InterceptIn(const Receiver* entry, float now) {
+    return entry && entry->m_interceptTime < ReceiverPrivateCore::kNever ? double(entry->m_interceptTime - now) : -1.0;
 }
 
 // Seconds since the ball's release (since its goal-frame contact after a
@@ -1178,7 +1192,7 @@ void ReceiverPrivateCore::LockWinner() {
     m_lockTimeout = GetAiTime() + kLockSeconds;
     m_winnerLocked = 1;
     platform::Printf("AI: reception winner %d locked (intercept in %.2f s)\n", int(PlayerIdOf(winner)),
-                     double(winner->m_interceptTime - GetAiTime()));
+                     InterceptIn(winner, GetAiTime()));
     for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
         Receiver* entry = m_pEntries[i];
         if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever) GiveUp(entry, true);
@@ -1231,7 +1245,7 @@ void ReceiverPrivateCore::ChooseWinner() {
                 const Receiver* entry = GetEntry(result);
                 platform::Printf("AI: reception winner player %d (side %d, %s), intercept in %.2f s\n",
                                  int(PlayerIdOf(entry)), int(GetEntryTeam(result)), ModeName(m_mode),
-                                 double(entry->m_interceptTime - now));
+                                 InterceptIn(entry, now));
             }
         }
     }

@@ -26,6 +26,7 @@ class ActionRequest;
 class BallUseRequest;
 class HeaderCandidate;
 class PaOneTime;
+class PlayerRole;
 class Player;
 class Receiver;
 class ReceiverPrivateCore;
@@ -86,6 +87,9 @@ public:
     void Release(Character* character, int32_t flag) { ReleaseReceiver(character, flag != 0); }
     // Non-zero when the pair must not collide (the character contact).
     int32_t TestPair(const Character* mover, const Character* other) const;
+    // A role is going: every entry and header candidate that holds it lets
+    // go of it (a role made later at the same address is not theirs).
+    void ForgetRole(const PlayerRole* role);
 
     void Reset();
     void MatchStart();

@@ -70,6 +70,10 @@ PrReceiver::PrReceiver(Player* player, int32_t classId) : PrBallUser(player, cla
     SetSuggestedRoleId(kSuccessorRole);
 }
 
+PrReceiver::~PrReceiver() {
+    if (ReceiverCore* core = ReceiverCore::Instance()) core->ForgetRole(this);
+}
+
 bool PrReceiver::IsRepeatMove(const BallUseRequest& pending, const BallUseRequest& fresh) {
     return pending.m_target.Dot(fresh.m_target) > kRepeatDot &&
            std::fabs(pending.m_power - fresh.m_power) < kRepeatPower && pending.m_sprint == fresh.m_sprint;
@@ -410,6 +414,10 @@ int32_t PrReceiver::OnTeamRoleChange(TeamRole* teamRole) {
 PrEffect::PrEffect(Player* player) : PlayerRole(player) {
     if (const ClassRecord* record = Ai::GetClassRecord(CLASS_PREFFECT)) SetClassRecord(*record);
     SetFourthFlag(true);
+}
+
+PrEffect::~PrEffect() {
+    if (ReceiverCore* core = ReceiverCore::Instance()) core->ForgetRole(this);
 }
 
 void PrEffect::ReleaseEntry() {

@@ -31,6 +31,9 @@ public:
     enum : int32_t { kHistoryMovement = 0, kHistoryKnockAhead = 1, kHistorySpecialMove = 2 };
 
     explicit PrReceiver(Player* player, int32_t classId = CLASS_PRRECEIVER);
+    // The reception's entries forget the role: a role made later at its
+    // address is not theirs.
+    ~PrReceiver() override;
 
     void Enter() override;
     int32_t UpdateUserControlled() override;
@@ -116,6 +119,7 @@ private:
 class PrEffect : public PlayerRole {
 public:
     explicit PrEffect(Player* player);
+    ~PrEffect() override;
 
     int32_t CanChangeRole(int32_t roleId) override;
     int32_t CanLeaveTeamRole(int32_t classId, float handOverTime) override;

@@ -209,6 +209,11 @@ TEST(BallPhysicsTest, BodyContactFoundInFlightAskedTwiceAndCooledDown) {
     EXPECT_LT(ball.m_velocity.x, 0.0f);
     EXPECT_TRUE(ball.TrajectoryRebuilt());
     EXPECT_EQ(ball.CurrentSample(), 0);
+    // The rebuild is that frame's news only: the next frame without a
+    // contact keeps the prediction its readers made from it.
+    ball.Update(false);
+    EXPECT_FALSE(ball.ContactThisFrame());
+    EXPECT_FALSE(ball.TrajectoryRebuilt());
 
     // A character that declines is passed through.
     TestBallEnvironment env2;

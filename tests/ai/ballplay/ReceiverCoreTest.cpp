@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Receiver.h"
@@ -16,6 +18,7 @@
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/GameState.h"
+#include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
@@ -267,6 +270,64 @@ TEST_F(CoreInMatch, AnEntryForgetsARoleItsPlayerHasLeft) {
     ASSERT_TRUE(player.ChangeRole(Ai::CLASS_PRPOSSESSOR));
     EXPECT_EQ(entry->GetRole(), nullptr);
     m_match->Run(2);
+}
+
+// The receiving role goes and the next role the player is given takes its
+// place on the AI heap (after a goal, his celebration role did): the entry
+// still answers none, and its release leaves the new role alone where it
+// used to clear it as a receiving role (a processor fault after a goal in
+// one full match in twenty; the sanitizers name the member call).
+TEST_F(CoreInMatch, AnEntryNeverAnswersARoleMadeWhereItsOwnWas) {
+    Ai::Player& player = P(0, 3);
+    // Roles change at once only between his actions.
+    while (player.GetCurrentAction()) player.FinishAction();
+    Receiver* entry = AddEntry(0, player, 1.0f);
+    auto* role = new Ai::PrReceiver(&player, Ai::CLASS_PRRECEIVER);
+    player.SetRole(role);
+    entry->SetRole(role);
+    role->SetReceiverEntry(entry);
+    Ai::MemMngr& heap = *Ai::MemMngr::m_pInstance;
+    const void* place = role;
+    const int32_t at = int32_t(static_cast<const uint8_t*>(place) - heap.GetBase());
+    ASSERT_TRUE(player.ChangeRole(Ai::CLASS_PRGOALSCORED));
+    ASSERT_EQ(Core().GetEntry(0), entry);
+    // Every free block below the freed place, and its own hole's part
+    // before it, is taken: the next block made starts there.
+    std::vector<void*> fillers;
+    std::vector<Ai::MemMngr::BlockInfo> blocks(Ai::MemMngr::kHeaderCount);
+    for (int32_t first = heap.GetFirstFreeOffset(); first >= 0 && first < at; first = heap.GetFirstFreeOffset()) {
+        const int32_t count = heap.GetBlocks(blocks.data(), int32_t(blocks.size()));
+        uint32_t bytes = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (int32_t(blocks[i].offset) == first) bytes = blocks[i].bytes;
+        if (first + int32_t(bytes) > at) bytes = uint32_t(at - first);
+        ASSERT_GT(bytes, 0u);
+        fillers.push_back(heap.Allocate(bytes));
+    }
+    ASSERT_TRUE(player.ChangeRole(Ai::CLASS_PRGOALSCORED));
+    ASSERT_EQ(static_cast<const void*>(player.GetCurrentRole()), place);
+    ASSERT_EQ(Core().GetEntry(0), entry);
+    EXPECT_EQ(entry->GetRole(), nullptr);
+    Core().ReleaseEntry(0, 0, true);
+    EXPECT_EQ(player.GetCurrentRole()->GetClassRecord().GetId(), Ai::CLASS_PRGOALSCORED);
+    for (void* filler : fillers) heap.Free(filler);
+}
+
+// A keeper's entry without an intercept is logged at -1 s as a new entry
+// is, where the winner's and the lock's lines printed 9e20 less the time.
+TEST_F(CoreInMatch, AWinnerWithoutAnInterceptIsLoggedAtMinusOne) {
+    Receiver* keeper = AddEntry(2, *Game().GetTeam(1)->GetKeeper(), 1.0f);
+    keeper->SetFlag(Receiver::kKeeperEntry);
+    keeper->m_interceptTime = Receiver::kNever;
+    testing::internal::CaptureStdout();
+    Core().ChooseWinner();
+    Core().LockWinner();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("winner player"), std::string::npos) << log;
+    EXPECT_NE(log.find("), intercept in -1.00 s"), std::string::npos) << log;
+    EXPECT_NE(log.find("locked (intercept in -1.00 s)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("e+"), std::string::npos) << log;
+    EXPECT_EQ(log.find("99999"), std::string::npos) << log;
 }
 
 }  // namespace
