@@ -32,6 +32,10 @@ namespace {
 
 constexpr float kRadToDeg = 57.29578f;
 
+// A verdict becomes the offender's discipline state as it stands.
+static_assert(int32_t(IncidentDecision::kSecondBooking) == int32_t(Player::kSentOffSecondBooking) &&
+              int32_t(IncidentDecision::kSentOff) == int32_t(Player::kSentOffStraightRed));
+
 bool ActionIs(const Player* player, int32_t id) {
     const PlayerAction* action = player ? player->GetCurrentAction() : nullptr;
     return action && action->IsA(id);
