@@ -123,8 +123,8 @@ TEST(PlayedMatch, APadPlaysThroughHalfTimeAPauseAndAReplugToTheLauncher) {
     // Paused and resumed in open play; the pad pulled out opens the
     // controller menu, and back in it takes its side again.
     EXPECT_TRUE(InOrder(run.output, {"AI: state GSKICKOFF -> GSNORMALPLAY", "Match: mode 1 -> 64",
-                                     "Match: mode 64 -> 1", "Match: mode 1 -> 64",
-                                     "AI input: pad 0 back on the home side", "Match: mode 64 -> 1",
+                                     "Match: mode 64 -> 1", "Match: mode 1 -> 64", "Match: mode 64 -> 1",
+                                     "AI input: pad 0 back on the home side",
                                      "AI: state GSNORMALPLAY -> GSENDOFPERIOD"}))
         << run.output.substr(0, 6000);
     // The second half starts on the person's START (a press there reaches
