@@ -122,7 +122,7 @@ bool IncidentDecision::IsAwaitedShotOnItsWay() const {
     // Nobody has touched the ball since: a save, a block or a deflection
     // each leave their own touch and a new release.
     const Ball& ball = game->GetBall();
-    if (ball.GetReleaseTime() != m_shotRelease || ball.GetTouchCount() == 0 || ball.IsOutOfPlay()) return false;
+    if (ball.GetReleaseTime() != m_shotRelease || ball.GetTouchCount() == 0) return false;
     const ClassRecord* last = ball.GetTouch(0).action;
     return last && last->IsA(CLASS_PASHOT);
 }

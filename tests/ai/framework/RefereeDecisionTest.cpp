@@ -468,11 +468,18 @@ TEST_F(RefereeMatch, AFoulJustAfterTheStrikeWaitsForTheShotAndTheGoalStandsWithI
     Ai::Ball& ball = Game().GetBall();
     Ai::Player& shooter = P(1, 9);
     Ai::Player& defender = P(0, 5);
-    shooter.SetPosition(Vector3(-44.0f, 0, 0, 1));
-    defender.SetPosition(Vector3(-43.5f, 0, 0.5f, 1));
+    // Everybody else far up the pitch, so nobody reaches the ball before it
+    // goes in; the shooter and the defender just inside the area.
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+            P(side, i).SetPosition(Vector3(20.0f + float(i), 0, -20.0f + 20.0f * float(side), 1));
+    shooter.SetPosition(Vector3(-37.5f, 0, 0, 1));
+    defender.SetPosition(Vector3(-37.0f, 0, 0.5f, 1));
     // The strike, as a shot's release leaves it: his touch, the ball off
-    // him, the offside watch every kick starts.
-    ball.GetPhysics().SetPosition(BallVec(-44.5f, 0.2f, 0.0f, 1.0f));
+    // him (here already near the line), the offside watch every kick starts.
+    m_match->Run(2);
+    ball.GetPhysics().SetPosition(BallVec(-51.5f, 0.5f, 0.0f, 1.0f));
+    ball.SetPossessionState(Ai::Ball::kLoose);
     ball.SetHolder(&shooter, true);
     ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PASHOT), &shooter);
     Ai::RefereeDecision::Make(new Ai::OffsideDecision(&shooter, 1));
