@@ -92,7 +92,9 @@ MemCard::ReadResult MemCard::Read(const char* name, std::vector<uint8_t>* out, s
         return ReadResult::Error;
     }
     std::string path = PathOf(name);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or a device in the file's place must be
+    // refused by the type check below, not wait for a writer for ever.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
         *error = Describe(path, "cannot open", errno);
@@ -164,7 +166,7 @@ bool MemCard::Write(const char* name, const uint8_t* data, size_t size, std::str
         return false;
     }
     // The rename itself must reach the disk too.
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (dfd >= 0) {
         fsync(dfd);
         close(dfd);

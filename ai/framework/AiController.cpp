@@ -182,6 +182,7 @@ void ControllerManager::Init() {
     // 1.
     m_paused = 0;
     m_computerOnly = AllSidesOut() ? 1 : 0;
+    for (int32_t& side : m_lostSides) side = -1;
     // 2.
     for (int32_t i = 0; i < 8; ++i) {
         m_controllers[i] = nullptr;
@@ -213,9 +214,22 @@ void ControllerManager::Pause() {
     m_paused = 1;
 }
 
+void ControllerManager::RestoreLostSides(bool connectedOnly) {
+    for (int32_t i = 0; i < 8; ++i) {
+        if (m_lostSides[i] < 0 || (connectedOnly && !IsConnected(i))) continue;
+        gMatchData.SetControllerSide(i, m_lostSides[i]);
+        platform::Printf("AI input: pad %d back on the %s side\n", int(i),
+                         m_lostSides[i] == MatchData::kSideAway ? "away" : "home");
+        m_lostSides[i] = -1;
+    }
+}
+
+void ControllerManager::EndMatch() { RestoreLostSides(false); }
+
 void ControllerManager::Resume() {
     // 1.
     m_paused = 0;
+    RestoreLostSides(true);
     const int32_t wasComputerOnly = m_computerOnly;
     m_computerOnly = AllSidesOut() ? 1 : 0;
     if (wasComputerOnly && !m_computerOnly)
@@ -270,6 +284,7 @@ int32_t ControllerManager::CheckConnections() {
                 bits |= kDestroyed;
             } else {
                 bits |= kPadInUseLost;
+                if (m_lostSides[i] < 0) m_lostSides[i] = gMatchData.GetControllerSide(i);
                 gMatchData.SetControllerSide(i, (gMatchData.matchType == kScoredMatchType && i == 0)
                                                     ? MatchData::kSideAway
                                                     : MatchData::kSideNotPlaying);

@@ -90,8 +90,13 @@ public:
     void Init();
     void Update();
     void Pause();
+    // A pad pulled out of a side and plugged back in takes that side again
+    // first (the controller menu has closed with it back).
     void Resume();
     int32_t CheckConnections();
+    // The match is over: every pad that lost its side when pulled out gets
+    // it back in the match data, so the next match starts as this one did.
+    void EndMatch();
 
     bool IsPaused() const { return m_paused != 0; }
     bool IsComputerOnly() const { return m_computerOnly != 0; }
@@ -110,9 +115,15 @@ private:
     static void DestroyController(int32_t pad);
     static void JoinSide(Controller* controller, int32_t side);
 
+    // Gives every pad back the side it played for before it was pulled out.
+    void RestoreLostSides(bool connectedOnly);
+
     int32_t m_paused = 0;
     int32_t m_computerOnly = 0;
     int32_t m_updates = 0;
+    // Per pad, the side it played for before it was pulled out in this match,
+    // or -1.
+    int32_t m_lostSides[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 }  // namespace Ai

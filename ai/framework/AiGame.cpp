@@ -424,6 +424,7 @@ void EndMatch(Game& game, int32_t restart) {
     gSetUpRestart = restart != 0;
     // The action chooser stops, unless the match restarts.
     if (restart == 0 && gActionChooserHooks.stopChooser) gActionChooserHooks.stopChooser();
+    if (ControllerManager::m_pInstance) ControllerManager::m_pInstance->EndMatch();
     ClearIncidentalReactions();
     EaCollisionResponse::FreeShared();
     game.m_ball.Drop(false);

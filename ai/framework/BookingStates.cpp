@@ -43,7 +43,7 @@ enum : int32_t {
 // Where a player about to be substituted waits, out of the cameras' way.
 const Vector3 kBenchSpot(10.0f, 0.0f, 100.0f, 1.0f);
 
-bool IsOffThePitch(const Player* player) { return player && player->GetDisciplineStatus() >= Player::kSentOff; }
+bool IsOffThePitch(const Player* player) { return player && player->GetDisciplineStatus() >= Player::kSentOffSecondBooking; }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamMarking.h"
 #include "camera/CutsceneManager.h"
+#include "platform/Print.h"
 #include "core/EventManager.h"
 #include "scene/PlayerEntity.h"
 #include "scene/StadiumLayout.h"
@@ -425,7 +426,10 @@ int32_t TrCutscene::OnSkipInput(InputTrigger* trigger) {
     GameState* state = game ? game->GetCurrentState() : nullptr;
     if (!state || !state->IsA(CLASS_GSCUTSCENE) || !GetTeam()) return 0;
     GsCutscene* cutscene = static_cast<GsCutscene*>(state);
-    if (cutscene->IsFeaturedTeam(GetTeam()->GetIndex()) == 1) cutscene->Skip();
+    if (cutscene->IsFeaturedTeam(GetTeam()->GetIndex()) != 1) return 0;
+    const char* name = state->GetClassRecord().GetName();
+    platform::Printf("AI: skip by side %d in %s\n", int(GetTeam()->GetIndex()), name ? name : "?");
+    cutscene->Skip();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // offence, goalkeeper-distribution offence).
 #include <cmath>
 
+#include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
@@ -31,6 +32,12 @@ using namespace referee;
 namespace {
 
 constexpr float kRadToDeg = 57.29578f;
+// A foul this soon after his side's shot left comes after the strike.
+constexpr float kRecentStrike = 1.0f;
+
+// A verdict becomes the offender's discipline state as it stands.
+static_assert(int32_t(IncidentDecision::kSecondBooking) == int32_t(Player::kSentOffSecondBooking) &&
+              int32_t(IncidentDecision::kSentOff) == int32_t(Player::kSentOffStraightRed));
 
 bool ActionIs(const Player* player, int32_t id) {
     const PlayerAction* action = player ? player->GetCurrentAction() : nullptr;
@@ -97,6 +104,50 @@ IncidentDecision::IncidentDecision(int32_t kind, Player* victim, Player* offende
         if (Pitch::m_pInstance) Pitch::m_pInstance->PullInside(position, 3.5f, 0.0f, 0.0f);
         SetPosition(position);
     }
+    // A shot the fouled side struck just before: its outcome is awaited.
+    m_madeAt = Now();
+    const Game* game = TheGame();
+    const Team* fouled = GetFouledTeam();
+    if (!game || !fouled) return;
+    const Ball& ball = game->GetBall();
+    if (ball.GetTouchCount() == 0 || Now() - ball.GetReleaseTime() > kRecentStrike) return;
+    const Ball::TouchRecord& last = ball.GetTouch(0);
+    if (last.action && last.action->IsA(CLASS_PASHOT) && last.player && last.player->GetTeam() == fouled)
+        m_shotRelease = ball.GetReleaseTime();
+}
+
+bool IncidentDecision::IsAwaitedShotOnItsWay() const {
+    const Game* game = TheGame();
+    if (m_shotRelease < 0.0f || !game || Now() - m_madeAt > kShotOutcomeWait) return false;
+    // Nobody has touched the ball since: a save, a block or a deflection
+    // each leave their own touch and a new release.
+    const Ball& ball = game->GetBall();
+    if (ball.GetReleaseTime() != m_shotRelease || ball.GetTouchCount() == 0) return false;
+    const ClassRecord* last = ball.GetTouch(0).action;
+    return last && last->IsA(CLASS_PASHOT);
+}
+
+int32_t IncidentDecision::IsWaiting() {
+    if (IsAwaitedShotOnItsWay()) return 1;
+    return RefereeDecision::IsWaiting();
+}
+
+void IncidentDecision::KeepCardWhilePlayGoesOn() {
+    if (!m_advantagePlayed) {
+        if (RefereeOptions::FromMatchData().bookings) Assess();
+        m_advantagePlayed = 1;
+    }
+    if (m_verdict == kNoCard || !m_pOffender) return;
+    m_pOffender->SetDisciplineStatus(m_verdict);
+    if (m_verdict == kWarning || !DecisionList::m_pInstance) return;
+    DecisionList::HeldCard card;
+    card.offender = m_pOffender;
+    card.victim = m_pVictim;
+    card.kind = GetKind();
+    card.fromDive = GetKind() == kTackle && static_cast<TackleDecision*>(this)->IsFromDive() ? 1 : 0;
+    card.cause = GetIncidentCause();
+    card.verdict = m_verdict;
+    DecisionList::m_pInstance->HoldCard(card);
 }
 
 Team* IncidentDecision::GetFouledTeam() const {
@@ -147,7 +198,9 @@ void IncidentDecision::Judge() {
         nextId = CLASS_GSBOOKING;
     } else {
         if (!m_noAdvantage && PlayAdvantage() == 1) {
+            // Assessed above.
             m_advantagePlayed = 1;
+            KeepCardWhilePlayGoesOn();
             RefereeSignal(4, -1, GetPosition(), offendingEnd);
             return;
         }
@@ -441,12 +494,13 @@ int32_t TackleDecision::PlayAdvantage() {
     return HorizontalDistance(GetPosition(), goalPoint) < HorizontalDistance(on->GetPosition(), goalPoint) ? 0 : 1;
 }
 
+int32_t TackleDecision::GetIncidentCause() const {
+    const ClassRecord* action = GetClassRecord(m_offenderActionId);
+    return action && action->IsA(CLASS_PADELIBERATEFOUL) ? 5 : m_fromDive ? 2 : 4;
+}
+
 void TackleDecision::Announce(bool cancelled) {
-    const int32_t cause = GetClassRecord(m_offenderActionId) &&
-                                  GetClassRecord(m_offenderActionId)->IsA(CLASS_PADELIBERATEFOUL)
-                              ? 5
-                          : m_fromDive ? 2
-                                       : 4;
+    const int32_t cause = GetIncidentCause();
     if (cancelled) {
         if (m_advantagePlayed)
             SendIncident(cause, 1, 0);

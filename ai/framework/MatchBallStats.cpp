@@ -89,7 +89,11 @@ void MatchBallStats::Print(const PassTally& passes, const ShotTally& shots) cons
         const int32_t crosses = passes.Get(side, PassTally::RowFor(CLASS_PACROSS), PassTally::kTried);
         const int32_t clearances = passes.Get(side, PassTally::RowFor(CLASS_PADEFENSIVECLEARANCE), PassTally::kTried);
         const Side& s = m_sides[side];
-        // The tackles as the match points count them.
+        // The tackles as the match points count them: every foul the tackle
+        // sent to the referee, also those he judged no foul; the match
+        // report's fouls are the ones he called. Passes count every ball
+        // struck as a pass, cross or clearance, where the report counts the
+        // passes and crosses whose end it saw.
         int32_t tackles = 0, won = 0, fouls = 0;
         if (MatchPoints* points = MatchPoints::m_pInstance) {
             const uint16_t* counters = points->GetTackleCounters(side);
@@ -100,7 +104,7 @@ void MatchBallStats::Print(const PassTally& passes, const ShotTally& shots) cons
         platform::Printf(
             "AI: match stats side %d: passes tried %d, completed %d, intercepted %d; crosses %d; clearances %d; "
             "shots %d (goals %d, saved %d, wide %d, blocked %d); dribbles %d; tricks %d; knock-aheads %d; "
-            "loose balls won %d; header duels won %d; possession %.1f %%; tackles tried %d, won %d, fouls %d\n",
+            "loose balls won %d; header duels won %d; possession %.1f %%; tackles tried %d, won %d, sent to the referee %d\n",
             int(side), int(tried), int(completed), int(intercepted), int(crosses), int(clearances),
             int(shots.Get(side, ShotTally::kTaken)), int(shots.Get(side, ShotTally::kGoal)),
             int(shots.Get(side, ShotTally::kSaved)), int(shots.Get(side, ShotTally::kWide)),

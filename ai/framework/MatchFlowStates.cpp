@@ -349,6 +349,9 @@ void GsStartOfPeriod::Enter() {
         AttachKickOff(*this, game->GetTeam(starter));
     }
     GsCutscene::Enter();
+    // Held while a person may skip: START then reaches the skip instead of
+    // opening the pause menu, whether or not a cut-scene plays.
+    if (AnySideHuman(game)) SetHeld(true);
     if (game) game->ResetPlay();
     referee::SendPhase(10);
 }
@@ -359,7 +362,7 @@ void GsStartOfPeriod::Update() {
     if (elapsed > kSkipAfter) {
         if (IsSkipRequested())
             Finish();
-        else if (!AnySideHuman(GetOwner()) && elapsed > kComputerSidesWait)
+        else if (elapsed > (AnySideHuman(GetOwner()) ? kHumanSidesWait : kComputerSidesWait))
             Finish();
     }
     SetSkipRequested(false);
@@ -593,6 +596,9 @@ void GsEndOfMatch::Update() {
             bool padsOnSides = false;
             for (int32_t pad = 0; pad < MatchData::kNumControllers; ++pad)
                 padsOnSides |= gMatchData.GetControllerSide(pad) != MatchData::kSideNotPlaying;
+            // START must reach the skip, not the pause menu, also when no
+            // cut-scene held the state (a side left short of players).
+            if (padsOnSides) SetHeld(true);
             if (m_skip || (!padsOnSides && now - m_phaseTime > kWait)) {
                 referee::SendPhase(11);
                 HandOver();

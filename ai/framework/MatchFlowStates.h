@@ -119,6 +119,9 @@ public:
     static constexpr int32_t kShootoutPeriod = 9;
     static constexpr float kSkipAfter = 1.0f;
     static constexpr float kComputerSidesWait = 7.5f;
+    // A person who never skips still sees the period start, as a broadcast
+    // would, after this long.
+    static constexpr float kHumanSidesWait = 15.0f;
 
     explicit GsStartOfPeriod(Game* owner);
     void Enter() override;

@@ -233,13 +233,18 @@ void Player::Update(int32_t skip) {
     // The current action's own bindings are heard first (a player reacting
     // to the ball hands the controller on); the role's follow, and a switch
     // one of them made leaves the other nothing to do.
-    if (PlayerAction* action = m_pAction) {
+    // Once a presentation's or the dead ball's team role has the team (the
+    // whistle has gone), the pad plays no more: the role he keeps until it
+    // hands him over would still start tackles and runs from it.
+    const TeamRole* teamRole = m_pTeam ? m_pTeam->GetFrontRole() : nullptr;
+    const bool padPlays = !teamRole || !(teamRole->IsA(CLASS_TRCUTSCENE) || teamRole->IsA(CLASS_TRDEADBALL));
+    if (PlayerAction* action = m_pAction; action && padPlays) {
         action->AddReference();
         action->GetInputHandler().Dispatch();
         action->ReleaseReference();
     }
-    if (m_pRole) m_pRole->GetInputHandler().Dispatch();
-    if (m_pController)
+    if (m_pRole && padPlays) m_pRole->GetInputHandler().Dispatch();
+    if (m_pController && padPlays)
         if (PlayerBehaviour* activity = GetActivity()) {
             ActivityCall call(*this, activity);
             activity->ApplyUserControl();

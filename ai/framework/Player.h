@@ -54,8 +54,9 @@ class Player : public Character {
 public:
     static constexpr int32_t kKeeperRole = CLASS_PRKEEPER;
     static constexpr int32_t kDefaultRole = CLASS_PRDEFAULT;
-    // Discipline states that take the player off.
-    enum : int32_t { kSentOff = 2, kTakenOff = 3 };
+    // Discipline states that take the player off: a second booking's red
+    // card and a straight one (the referee's verdicts of the same values).
+    enum : int32_t { kSentOffSecondBooking = 2, kSentOffStraightRed = 3 };
 
     explicit Player(Team* team);
     ~Player() override;

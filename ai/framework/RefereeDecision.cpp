@@ -5,6 +5,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
+#include "ai/framework/BookingStates.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/GameState.h"
@@ -163,12 +164,18 @@ int32_t RefereeDecision::Admit() {
     }
     if (RefereeDecision* tackle = list->FindReady(kTackle)) {
         IncidentDecision* foul = static_cast<IncidentDecision*>(tackle);
+        // The fouled side scored, or the ball went out while advantage
+        // could be played: the goal or the restart stands, and the foul's
+        // card follows at the stoppage. A foul denied advantage is not
+        // ended by the ball going out.
         if (kind == kGoal && IsStillWaiting(tackle) &&
             static_cast<GoalDecision*>(this)->GetScoringTeam() != OffenderTeam(tackle)) {
+            foul->KeepCardWhilePlayGoesOn();
             list->CancelReady(kTackle);
             return kGoOn;
         }
-        if (kind == kOutOfPlay && IsStillWaiting(tackle) && foul->PlayAdvantage() == 1) {
+        if (kind == kOutOfPlay && IsStillWaiting(tackle) && !foul->IsNoAdvantage() && foul->PlayAdvantage() == 1) {
+            foul->KeepCardWhilePlayGoesOn();
             list->CancelReady(kTackle);
             return kGoOn;
         }
@@ -253,6 +260,7 @@ void DecisionList::DeletePending() {
 }
 
 void DecisionList::Reset() {
+    m_heldCards = 0;
     while (Node* node = m_pJudged) {
         Unlink(m_pJudged, node);
         delete node->record.decision;
@@ -347,10 +355,42 @@ void DecisionList::Process() {
     }
 }
 
+void DecisionList::HoldCard(const HeldCard& card) {
+    if (m_heldCards < kMaxHeldCards) m_held[m_heldCards++] = card;
+}
+
+void DecisionList::ShowHeldCards() {
+    Game* game = TheGame();
+    GameState* state = game ? game->GetCurrentState() : nullptr;
+    // The booking goes in front of the restart the stoppage leads to.
+    GameState* beforeRestart = state;
+    while (beforeRestart && beforeRestart->GetNextState() && !beforeRestart->GetNextState()->IsA(CLASS_GSSETPIECE))
+        beforeRestart = beforeRestart->GetNextState();
+    const bool restartFollows = beforeRestart && beforeRestart->GetNextState();
+    // Inserted from the last, so the first card given is shown first.
+    for (int32_t i = m_heldCards - 1; i >= 0; --i) {
+        const HeldCard& card = m_held[i];
+        // A later card of the same player's (a second booking) was shown in
+        // its own right.
+        if (!card.offender || card.offender->GetDisciplineStatus() != card.verdict) continue;
+        const int32_t outcome = card.verdict == IncidentDecision::kBooked          ? 3
+                                : card.verdict == IncidentDecision::kSecondBooking ? 4
+                                                                                   : 5;
+        referee::SendIncident(IdOf(card.offender), SideOf(card.offender), card.cause, outcome, 0, IdOf(card.victim));
+        if (!restartFollows) continue;
+        if (GameState* booking = MakeState(CLASS_GSBOOKING)) {
+            static_cast<GsBooking*>(booking)->SetBooking(card.offender, card.victim, card.kind, card.fromDive != 0);
+            beforeRestart->InsertNextState(booking);
+        }
+    }
+    m_heldCards = 0;
+}
+
 void DecisionList::OnStateChanged(int32_t previousId, int32_t newId) {
     (void)newId;
     const ClassRecord* left = GetClassRecord(previousId);
     if (!left || !(left->IsA(CLASS_GSNORMALPLAY) || previousId == CLASS_GSPENALTYSHOOTOUT)) return;
+    if (m_heldCards > 0 && left->IsA(CLASS_GSNORMALPLAY)) ShowHeldCards();
     if (m_processing)
         m_clearRequested = 1;
     else

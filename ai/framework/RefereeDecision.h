@@ -97,8 +97,19 @@ public:
     int32_t Admit() override;
     void Judge() override;
     float GetDelay() override { return 0.75f; }
+    // Also waits while a shot the fouled side struck just before the foul
+    // is on its way, so that its outcome is known.
+    int32_t IsWaiting() override;
     virtual int32_t PlayAdvantage() { return 0; }
     virtual void Assess() = 0;
+    // The incident event's cause for the offence.
+    virtual int32_t GetIncidentCause() const = 0;
+    // Play went on past the foul (advantage, or the fouled side scored while
+    // it waited): its card, if it earns one, is recorded now and shown at
+    // the next stoppage.
+    void KeepCardWhilePlayGoesOn();
+    // The longest wait for a shot's outcome, from the foul.
+    static constexpr float kShotOutcomeWait = 3.0f;
 
     Player* GetVictim() const { return m_pVictim; }
     Player* GetOffender() const { return m_pOffender; }
@@ -136,6 +147,13 @@ protected:
     int32_t m_noAdvantage = 0;
     int32_t m_abandon = 0;
     int32_t m_judgedStateId = 0;
+    // The release time of the fouled side's shot the foul followed, and when
+    // the foul was made; -1 without one.
+    float m_shotRelease = -1.0f;
+    float m_madeAt = 0.0f;
+
+private:
+    bool IsAwaitedShotOnItsWay() const;
 };
 
 class DiveDecision : public IncidentDecision {
@@ -145,6 +163,7 @@ public:
     int32_t Watch() override;
     void Assess() override;
     void Announce(bool cancelled) override;
+    int32_t GetIncidentCause() const override { return 3; }
     float GetRating() const { return m_rating; }
     // The dive of the other kind (kind 46), which the booking shows apart.
     bool IsDiveKind() const { return m_diveKind != 0; }
@@ -172,6 +191,7 @@ public:
     void Assess() override;
     int32_t PlayAdvantage() override;
     void Announce(bool cancelled) override;
+    int32_t GetIncidentCause() const override;
     bool IsFromDive() const { return m_fromDive != 0; }
     float GetRating() const { return m_rating; }
     void SetRatingOverride(float rating) { m_ratingOverride = rating; }
@@ -196,6 +216,7 @@ public:
     int32_t Watch() override;
     void Assess() override;
     void Announce(bool cancelled) override;
+    int32_t GetIncidentCause() const override { return 6; }
 
 private:
     float m_reactionTime;
@@ -207,6 +228,7 @@ public:
     int32_t Admit() override;
     void Assess() override;
     void Announce(bool cancelled) override;
+    int32_t GetIncidentCause() const override { return 8; }
 };
 
 class OffsideDecision : public RefereeDecision {
@@ -334,6 +356,21 @@ public:
     bool HasPending(int32_t kind) const;
     bool IsProcessing() const { return m_processing != 0; }
 
+    // A card given while play went on, shown at the next stoppage: the
+    // booking goes in front of the restart (none follows the end of a
+    // period), and the incident that counts it is sent then.
+    struct HeldCard {
+        Player* offender = nullptr;
+        Player* victim = nullptr;
+        int32_t kind = 0;
+        int32_t fromDive = 0;
+        int32_t cause = 0;
+        int32_t verdict = 0;
+    };
+    static constexpr int32_t kMaxHeldCards = 4;
+    void HoldCard(const HeldCard& card);
+    int32_t GetHeldCardCount() const { return m_heldCards; }
+
 private:
     struct Node {
         Node* next;
@@ -349,6 +386,7 @@ private:
     static void Unlink(Node*& head, Node* node);
     void DeletePending();
     void MoveToJudged(Node* node);
+    void ShowHeldCards();
 
     Node* m_pPending = nullptr;
     Node* m_pJudged = nullptr;
@@ -356,6 +394,8 @@ private:
     int32_t m_clearRequested = 0;
     int32_t m_passCounter = 0;
     int32_t m_spare = 0;
+    HeldCard m_held[kMaxHeldCards];
+    int32_t m_heldCards = 0;
 };
 
 }  // namespace Ai

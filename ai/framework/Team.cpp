@@ -635,7 +635,7 @@ void Team::RemoveDismissedPlayers() {
     for (int32_t i = m_playerCount - 1; i >= 0; --i) {
         Player* player = m_pPlayers[i];
         const int32_t status = player->GetDisciplineStatus();
-        if (status != Player::kSentOff && status != Player::kTakenOff) continue;
+        if (status != Player::kSentOffSecondBooking && status != Player::kSentOffStraightRed) continue;
         if (PlayerEntity* entity = player->GetEntity()) {
             entity->Hide();
             bool kept = false;

@@ -195,7 +195,7 @@ bool ReadFullTimeLineup(int32_t side, MatchAdmin::FullTimeLineup& lineup) {
         const Ai::Player* player = team->GetPlayer(i);
         if (player == nullptr) continue;
         const int32_t discipline = player->GetDisciplineStatus();
-        if (discipline == Ai::Player::kSentOff || discipline == Ai::Player::kTakenOff) continue;
+        if (discipline == Ai::Player::kSentOffSecondBooking || discipline == Ai::Player::kSentOffStraightRed) continue;
         const Ai::PlayerRole* role = player->GetCurrentRole();
         lineup.playerIds[lineup.count] = player->GetPlayerId();
         // At full time the keeper may be in a presentation's role, so his

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/MemCard.h"
@@ -60,6 +64,28 @@ TEST(MemCardDir, FailedWriteLeavesNoPartialFile) {
     std::vector<uint8_t> back;
     EXPECT_EQ(card.Read("profile", &back, &error), MemCard::ReadResult::Error);
     EXPECT_EQ(error, "memory card file \"" + root + "/profile\": not a regular file");
+}
+
+// A FIFO in a save's place is refused at once: opening it must not wait for
+// a writer (which would hang start-up past a stop signal).
+TEST(MemCardDir, AFifoInAFilesPlaceIsRefusedWithoutWaiting) {
+    std::string root = MakeTempDir();
+    const std::string path = root + "/profile.sav";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    MemCard card(root);
+    std::string error;
+    std::vector<uint8_t> back;
+    auto read = std::async(std::launch::async, [&] { return card.Read("profile.sav", &back, &error); });
+    const bool prompt = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!prompt) {
+        // Releases a read that waits for a writer, so the test fails rather
+        // than hangs.
+        const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    EXPECT_TRUE(prompt);
+    EXPECT_EQ(read.get(), MemCard::ReadResult::Error);
+    EXPECT_EQ(error, "memory card file \"" + path + "\": not a regular file");
 }
 
 TEST(MemCardDir, NamesStayInsideTheCard) {

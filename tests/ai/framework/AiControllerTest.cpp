@@ -204,6 +204,37 @@ TEST_F(ControllerMatchTest, LosingAPadWithoutSidesDestroysItsController) { LoseP
 
 TEST_F(ControllerMatchTest, LosingAPadInUseAsksForTheControllerMenu) { LosePadThree(false); }
 
+// Pads 2 and 3 are pulled out at frame 14 and pad 3 plugged back at frame
+// 20: when the controller menu closes (the pads resume) pad 3 plays for its
+// side again, so the match is not left to the computer; pad 2, still out,
+// gets its side back in the match data when the match ends.
+TEST_F(ControllerMatchTest, APadPluggedBackPlaysForItsSideAgain) {
+    LoadPads("0 multitap 0 on\n0 plug 2 analogue\n0 plug 3 analogue\n14 unplug 2\n14 unplug 3\n"
+             "20 plug 3 analogue\n");
+    gMatchData.SetControllerSide(2, MatchData::kSideHome);
+    gMatchData.SetControllerSide(3, MatchData::kSideAway);
+    {
+        test::MatchHarness match;
+        match.RunPadsOnly(6);
+        match.StartMatchWithoutState();
+        match.Run(10);
+        EXPECT_NE(Manager().CheckConnections() & Ai::ControllerManager::kPadInUseLost, 0);
+        EXPECT_EQ(gMatchData.GetControllerSide(3), MatchData::kSideNotPlaying);
+        Manager().Pause();
+        match.RunPadsOnly(6);
+        ASSERT_NE(GetController(3)->Mode(), kControllerModeNone);
+        Ai::Interface::RebuildControllers();
+        EXPECT_FALSE(Manager().IsComputerOnly());
+        EXPECT_EQ(gMatchData.GetControllerSide(3), MatchData::kSideAway);
+        ASSERT_NE(Pad(3), nullptr);
+        EXPECT_EQ(Pad(3)->GetTeam(), match.GameRef().GetTeam(1));
+        EXPECT_EQ(Pad(2), nullptr);
+        EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideNotPlaying);
+    }
+    EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideHome);
+    EXPECT_EQ(gMatchData.GetControllerSide(3), MatchData::kSideAway);
+}
+
 // A state whose team roles give every player the default role (made by the
 // test role the team tests register for it).
 class RoleState : public test::TestState {

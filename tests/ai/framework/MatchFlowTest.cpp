@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/framework/AiBall.h"
+#include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/AiMaths.h"
@@ -247,6 +248,22 @@ TEST_F(MatchFlow, TheStartOfThePeriodBeforeTheShootoutMakesNoKickOff) {
     EXPECT_EQ(TheGame().GetCurrentState()->GetNextState(), nullptr);
     EXPECT_EQ(T(0).GetPitchEnd(), 0);
     EXPECT_EQ(m_match->Phases().back(), 10);
+}
+
+// A period's start with a person on a side holds the state (START reaches
+// the skip, not the pause menu) and, when nobody skips, waits longer than
+// for two computer sides but starts the period by itself.
+TEST_F(MatchFlow, APeriodStartWaitingForAPersonHoldsAndStartsByItself) {
+    m_match->StartMatch();
+    Ai::Controller pad(0);
+    T(0).AddController(&pad);
+    Make<GsStartOfPeriod>(CLASS_GSSTARTOFPERIOD)->Activate();
+    EXPECT_TRUE(TheGame().IsStateFlagSet(0));
+    m_match->Run(int((GsStartOfPeriod::kComputerSidesWait + 1.0f) / kFrame));
+    EXPECT_EQ(TheGame().GetStateId(), CLASS_GSSTARTOFPERIOD);
+    for (int i = 0; i < int(20.0f / kFrame) && TheGame().GetStateId() == CLASS_GSSTARTOFPERIOD; ++i) m_match->Run(1);
+    EXPECT_EQ(TheGame().GetStateId(), CLASS_GSKICKOFF);
+    T(0).RemoveController(&pad);
 }
 
 // The goal's cut-scene by who is credited.

@@ -215,7 +215,7 @@ TEST_F(PointsMatch, APlayerSentOffIsNoLongerFollowed) {
     Ai::Player& striker = P(0, 7);
     Emit(PlayerStrikeEvent{P(0, 6).GetPlayerId(), 0, 0, 1, 10, striker.GetPlayerId(), 0});
     ASSERT_EQ(Points().GetRecordedBallPlayer(), &striker);
-    striker.SetDisciplineStatus(Ai::Player::kSentOff);
+    striker.SetDisciplineStatus(Ai::Player::kSentOffSecondBooking);
     m_match->GameRef().GetTeam(0)->RemoveDismissedPlayers();
     EXPECT_EQ(Points().GetRecordedBallPlayer(), nullptr);
     Emit(BallKickedEvent{.playerId = P(0, 6).GetPlayerId(), .team = 0, .kickKind = 1, .ballSpeed = 10.0f});
@@ -231,7 +231,7 @@ TEST_F(PointsMatch, FullTimeMinutesAndCleanSheets) {
     ASSERT_EQ(gMatchAdmin.m_minutesPlayed, 90);
     gMatchAdmin.m_homeGoals = 1;
     gMatchManager.GetTeamManager(0).GetPlayerMatchStats(P(0, 5).GetPlayerId())->SetEntryMinute(60);
-    P(0, 3).SetDisciplineStatus(Ai::Player::kSentOff);
+    P(0, 3).SetDisciplineStatus(Ai::Player::kSentOffSecondBooking);
     gMatchManager.GetTeamManager(0).GetPlayerMatchStats(P(0, 3).GetPlayerId())->SetMinutesPlayed(30);
     Emit(MatchPhaseEvent{14});
     EXPECT_EQ(Stat(0, 1, PlayerMatchStats::kMinutes), 90u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/framework/AiClock.h"
@@ -450,6 +451,90 @@ TEST_F(RefereeMatch, AdvantageFollowsTheBallWinner) {
         EXPECT_EQ(foul.PlayAdvantage(), c.advantage) << (c.winner ? c.winner->GetTeamIndex() : -1);
     }
     Ai::GameServices::Register(saved);
+}
+
+// What follows the current state, in order.
+std::vector<int32_t> ChainAfter(const Ai::GameState* state) {
+    std::vector<int32_t> ids;
+    for (const Ai::GameState* s = state ? state->GetNextState() : nullptr; s; s = s->GetNextState())
+        ids.push_back(s->GetClassRecord().GetId());
+    return ids;
+}
+
+// A bookable foul on the shooter just after his strike at an open goal,
+// inside the defenders' area: the referee waits for the shot, the goal
+// stands and the booking follows before the kick-off; no penalty.
+TEST_F(RefereeMatch, AFoulJustAfterTheStrikeWaitsForTheShotAndTheGoalStandsWithItsCard) {
+    Ai::Ball& ball = Game().GetBall();
+    Ai::Player& shooter = P(1, 9);
+    Ai::Player& defender = P(0, 5);
+    // Everybody else far up the pitch, so nobody reaches the ball before it
+    // goes in; the shooter and the defender just inside the area.
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+            P(side, i).SetPosition(Vector3(20.0f + float(i), 0, -20.0f + 20.0f * float(side), 1));
+    shooter.SetPosition(Vector3(-37.5f, 0, 0, 1));
+    defender.SetPosition(Vector3(-37.0f, 0, 0.5f, 1));
+    // The strike, as a shot's release leaves it: his touch, the ball off
+    // him (here already near the line), the offside watch every kick starts.
+    m_match->Run(2);
+    ball.GetPhysics().SetPosition(BallVec(-51.5f, 0.5f, 0.0f, 1.0f));
+    ball.SetPossessionState(Ai::Ball::kLoose);
+    ball.SetHolder(&shooter, true);
+    ball.AddTouch(Ai::GetClassRecord(Ai::CLASS_PASHOT), &shooter);
+    Ai::RefereeDecision::Make(new Ai::OffsideDecision(&shooter, 1));
+    Pass();
+    auto* foul = new Ai::TackleDecision(&shooter, &defender, shooter.GetPosition(), -1, 1.0f, 0.0f, false);
+    foul->SetRatingOverride(60.0f);  // a booking at level 1
+    Ai::RefereeDecision::Make(foul);
+    m_match->Run(6);  // past the foul's own delay: the ball is still on its way
+    EXPECT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);
+    ball.SetLastPlayedBy(&shooter);
+    ball.GetPhysics().SetPosition(BallVec(-52.5f, 0.5f, 0.0f, 1.0f));
+    ball.OnGoalLineCrossed(0);
+    m_match->Run(4);
+    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSGOALSCORED);
+    EXPECT_EQ(gMatchAdmin.m_awayGoals, 1);
+    const std::vector<int32_t> next = ChainAfter(Game().GetCurrentState());
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.back(), Ai::CLASS_GSKICKOFF);
+    EXPECT_NE(std::find(next.begin(), next.end(), Ai::CLASS_GSBOOKING), next.end());
+    EXPECT_EQ(std::find(next.begin(), next.end(), Ai::CLASS_GSPENALTY), next.end());
+    EXPECT_EQ(defender.GetDisciplineStatus(), 1);
+    bool booked = false;
+    for (const RefereeIncidentEvent& e : m_incidents)
+        booked |= e.outcome == 3 && e.cause == 4 && e.mainPlayer == defender.GetPlayerId();
+    EXPECT_TRUE(booked);
+}
+
+// A bookable foul where advantage is played keeps its card: the offender is
+// booked when play stops, the booking going in front of the restart.
+TEST_F(RefereeMatch, AdvantagePlayedKeepsTheCardForTheNextStoppage) {
+    PlaceFoul(Game(), false);
+    P(0, 5).SetDisciplineStatus(-1);
+    Game().GetBall().SetPossession(1, &P(1, 5));
+    auto* foul = new Ai::TackleDecision(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, 1.0f, 0.0f, false);
+    foul->SetRatingOverride(60.0f);
+    Ai::RefereeDecision::Make(foul);
+    m_match->Run(8);
+    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSNORMALPLAY);  // play on
+    EXPECT_EQ(P(0, 5).GetDisciplineStatus(), 1);
+    // Play stops for a later foul without a card: the kept booking, then
+    // the free kick.
+    auto* later = new Ai::TackleDecision(&P(1, 6), &P(0, 6), Vector3(1, 0, 0, 1), -1, 1.0f, 0.0f, false);
+    later->SetRatingOverride(40.0f);
+    later->SetNoAdvantage();
+    Ai::RefereeDecision::Make(later);
+    m_match->Run(8);
+    ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSDEADBALL);
+    const std::vector<int32_t> next = ChainAfter(Game().GetCurrentState());
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.front(), Ai::CLASS_GSBOOKING);
+    EXPECT_EQ(next.back(), Ai::CLASS_GSFREEKICK);
+    bool booked = false;
+    for (const RefereeIncidentEvent& e : m_incidents)
+        booked |= e.outcome == 3 && e.mainPlayer == P(0, 5).GetPlayerId();
+    EXPECT_TRUE(booked);
 }
 
 // A foul in the offenders' own area is a penalty, anywhere else a free

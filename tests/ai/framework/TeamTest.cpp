@@ -237,7 +237,7 @@ TEST_F(TeamTest, ControllersAttachAndSetPieceTurnsRotate) {
 TEST_F(TeamTest, PlayersSentOffLeaveAndTheRestAreRenumbered) {
     Ai::Player* third = Away().GetPlayer(3);
     const int16_t nextId = Away().GetPlayer(4)->GetPlayerId();
-    third->SetDisciplineStatus(Ai::Player::kSentOff);
+    third->SetDisciplineStatus(Ai::Player::kSentOffSecondBooking);
     Away().RemoveDismissedPlayers();
     EXPECT_EQ(Away().GetPlayerCount(), 10);
     EXPECT_EQ(Away().GetPlayer(3)->GetPlayerId(), nextId);
