@@ -366,7 +366,7 @@ TEST_F(KeeperWithBall, ABallAgainstATeamMateIsNotPickedUp) {
     auto* role = static_cast<Ai::PrKeeperRcv*>(m_keeper->GetCurrentRole());
     Place(*mate, 6.8f, 4.0f);
     ASSERT_NE(ball.GetPhysics().FindTouchingCharacter(&m_keeper->GetBody(), 0.0f), nullptr);
-    EXPECT_FALSE(role->PickUp());
+    ASSERT_FALSE(role->PickUp());
     EXPECT_EQ(ball.GetHolder(), nullptr);
     Place(*mate, 9.0f, 4.0f);
     EXPECT_TRUE(role->PickUp());  // the role is gone now

@@ -273,7 +273,8 @@ TEST_F(Shootout, ALateGoalStillBeingDecidedAtTheTimeOutScores) {
     GsPenaltyShootout* state = Enter();
     m_match->Run(1);
     Touch(state);
-    m_match->Run(int(1.3f / kFrame));
+    // The ball over the line a frame before the time-out.
+    m_match->Run(int(GsPenaltyShootout::kResolveAfter / kFrame) - 1);
     ASSERT_EQ(Game().GetCurrentState(), state);
     Ai::RefereeDecision::Make(new Ai::GoalDecision(T(0).GetPlayer(9)));
     RunWhileCurrent(state);
