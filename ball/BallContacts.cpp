@@ -140,6 +140,23 @@ void BallPhysics::FindGoalFrameContact(const BallVec& p, const BallVec& movement
     *found = true;
 }
 
+const BallCharacter* BallPhysics::FindTouchingCharacter(const BallCharacter* except, float margin) const {
+    if (!m_env) return nullptr;
+    for (int i = 0; i < m_env->CharacterCount(); ++i) {
+        const BallCharacter* character = m_env->GetCharacter(i);
+        if (!character || character == except || !character->IsCollidable()) continue;
+        if (Length(m_position - character->GetPosition()) > kBodySearchDistance) continue;
+        BallVec joints[BallCharacter::kJointCount];
+        character->GetBallJoints(joints);
+        for (const BodyPart& bp : kBodyParts) {
+            const BallVec bone = joints[bp.b] - joints[bp.a];
+            const Capsule capsule(joints[bp.a] - bone * (bp.sa - 1.0f), bone * (bp.sa + bp.sb - 1.0f), bp.radius);
+            if (PointCapsuleDistance(m_position, capsule) <= bp.radius + kRadius + margin) return character;
+        }
+    }
+    return nullptr;
+}
+
 void BallPhysics::FindBodyContact(const BallVec& p, const BallVec& movement, float h, bool* found) {
     if (!m_env || m_bodyCooldown > 0 || !m_env->BodyContactsAllowed()) return;
     const float dt = m_timing.secondsPerFrame;

@@ -154,6 +154,9 @@ public:
     int ApexSample() const { return m_apex; }
 
     // Queries.
+    // A character other than `except` whose body the ball now touches (a
+    // body capsule within the ball's radius plus the margin), or null.
+    const BallCharacter* FindTouchingCharacter(const BallCharacter* except, float margin) const;
     int FrameToSample(int frame) const;
     int SampleToFrame(int sample) const;
     float GetTimeOfSample(int sample) const;

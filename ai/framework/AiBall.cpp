@@ -1146,7 +1146,11 @@ bool Ball::IsLeavingKicker(const Character* character) const {
 }
 
 bool Ball::BodyContactsAllowed() const {
-    return (m_allowContacts != 0 && IsFreeForContact()) || m_possessionState == kHeld;
+    // A ball in a holder's hands is out of other bodies' reach: contacts
+    // there would knock it out of them. A ball held at a player's feet can
+    // be played off him.
+    if (!IsFreeForContact()) return false;
+    return m_allowContacts != 0 || m_possessionState == kHeld;
 }
 
 bool Ball::TakeKeepDeflection() {

@@ -255,7 +255,9 @@ bool TrFreeKick::KeepOnPitch(Vector3& position, bool clamp) const {
             position.z = ball.z + dz * r;
         }
     }
-    // Onside against the other team's line while it stands at the set piece.
+    // Onside against the other team's line while it stands at the set piece:
+    // the takers against the defenders' line, and the defenders left upfield
+    // against the takers' line, each measured the way the side attacks.
     Team* team = GetTeam();
     Team* other = team ? team->GetOpponent() : nullptr;
     const TeamRole* otherRole = other ? other->GetFrontRole() : nullptr;
@@ -263,7 +265,7 @@ bool TrFreeKick::KeepOnPitch(Vector3& position, bool clamp) const {
         const float s = AttackSign(team);
         const float line = other->GetAttackingness().GetOffsideLine() * s;
         const float x = position.x * s;
-        if (!IsDefending() && x > line - 0.2f) {
+        if (x > line - 0.2f) {
             acceptable = false;
             if (clamp) position.x = (line - 1.0f) * s;
         }

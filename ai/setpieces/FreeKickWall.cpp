@@ -74,6 +74,12 @@ void FreeKickWall::PlaceWall(const Vector3& ball, const Vector3& goalCentre, flo
                              Vector3& facing) {
     const float side = ball.z < 0.0f ? -1.0f : 1.0f;
     const Vector3 aim(goalCentre.x, 0.0f, goalCentre.z + side * 0.2f * goalWidth, 1.0f);
+    if (Restart::GroundDistance(aim, ball) <= kDistance) {
+        // The full distance would put it behind the line.
+        centre = aim;
+        facing = Vector3(goalCentre.x > 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
     const Vector3 d = Restart::GroundUnit(aim - ball);
     centre = Vector3(ball.x + d.x * kDistance, 0.0f, ball.z + d.z * kDistance, 1.0f);
     facing = Restart::GroundUnit(ball - centre);
@@ -142,6 +148,12 @@ void FreeKickWall::KeepOnPitch() {
         const float shift = beyond / lateral.z;
         m_centre.x -= lateral.x * shift;
         m_centre.z -= lateral.z * shift;
+    }
+    const float halfLength = 0.5f * pitch->GetLength();
+    for (const float sign : {1.0f, -1.0f}) {
+        const float endX = m_centre.x + sign * lateral.x * half;
+        if (endX > halfLength) m_centre.x -= endX - halfLength;
+        if (endX < -halfLength) m_centre.x -= endX + halfLength;
     }
 }
 

@@ -47,7 +47,9 @@ public:
     // clamped to 2 .. 4 when given; -1 gives none).
     static int32_t ComputeWallSize(const Vector3& ball, const Vector3& goalCentre, bool threatening, int32_t minimum);
     // The centre and facing for a ball and the defended goal's centre: the
-    // aim point lies 0.2 of the goal width towards the ball's side.
+    // aim point lies 0.2 of the goal width towards the ball's side. A ball
+    // nearer the aim point than the wall's distance gets its wall on the goal
+    // line between the posts, facing out.
     static void PlaceWall(const Vector3& ball, const Vector3& goalCentre, float goalWidth, Vector3& centre,
                           Vector3& facing);
 
@@ -57,7 +59,8 @@ public:
     // The members, then placed, kept on the pitch and lined up.
     void AddMembers(Player* const* players, int32_t count);
     void PlaceWall();
-    // Moves the centre sideways by the part of the wall beyond a touch line.
+    // Moves the centre sideways by the part of the wall beyond a touch line,
+    // and out by the part beyond the goal line.
     void KeepOnPitch();
     void LineUpWall();
     // Each frame: members who left the set piece leave the wall, the timers

@@ -275,7 +275,17 @@ Vector3 KeeperDeflection::ChooseWide(bool side, bool turn) {
 
 bool IsInHandsArea(const Player* keeper, const Vector3& point, float inset, float lineGap) {
     const Team* team = keeper ? keeper->GetTeam() : nullptr;
-    const PitchPenaltyArea* area = team ? team->GetOwnPenaltyArea() : nullptr;
+    return IsInHandsArea(team ? team->GetOwnPenaltyArea() : nullptr, point, inset, lineGap);
+}
+
+const PitchPenaltyArea* DefendedArea(const Player* keeper, bool penalty) {
+    if (!keeper) return nullptr;
+    if (penalty && Pitch::m_pInstance) return &Pitch::m_pInstance->GetPenaltyArea(OwnLineX(keeper) < 0.0f ? 0 : 1);
+    const Team* team = keeper->GetTeam();
+    return team ? team->GetOwnPenaltyArea() : nullptr;
+}
+
+bool IsInHandsArea(const PitchPenaltyArea* area, const Vector3& point, float inset, float lineGap) {
     if (!area) return false;
     const float front = area->GetFrontLineX();
     if ((point.x < 0.0f) != (front < 0.0f)) return false;
@@ -480,14 +490,14 @@ int32_t PaKeeperSave::FillSaveContactPlan(MotionUnit::CServerSidePlan& plan, Vec
     if (direct) {
         // The goal mouth: inside the area, not behind the line by more than
         // the ball.
-        if (!IsInHandsArea(keeper, point, 0.3f, -kBallRadius)) return kRejectGoOn;
+        if (!IsInHandsArea(DefendedArea(keeper, m_bPenalty != 0), point, 0.3f, -kBallRadius)) return kRejectGoOn;
     } else {
         if (t <= 0.15f) return kReject;
         if (m_fDeadline - now <= t) return kRejectGoOn;
         // A ball that bounces there is met a step earlier, just off the
         // ground.
         if (bounce && m_nSaveKind != kFailingSave) point.y = kBallRadius;
-        if (!IsInHandsArea(keeper, point, 0.3f, catchKind ? 0.2f : -1e9f))
+        if (!IsInHandsArea(DefendedArea(keeper, m_bPenalty != 0), point, 0.3f, catchKind ? 0.2f : -1e9f))
             return Pitch::m_pInstance && Pitch::m_pInstance->Contains(point, 0.0f, true) ? kRejectGoOn : kReject;
         if (m_nSaveKind == kFailingSave) point = ShortenFailingPoint(k, point);
         if (m_bParry && std::fabs(point.x) < std::fabs(k.x) - 4.0f) return kStop;

@@ -22,6 +22,7 @@ class CServerSidePlan;
 namespace Ai {
 
 class KeeperData;
+class PitchPenaltyArea;
 class Trajectory;
 
 // What the keeper reads of a shot: its speed, its reverse and keeper-aware
@@ -78,6 +79,12 @@ private:
 // The hands rule: inside the keeper's own penalty area, `inset` in from its
 // inner line and sides and `lineGap` in front of the goal line.
 bool IsInHandsArea(const Player* keeper, const Vector3& point, float inset, float lineGap);
+// The same test in the given area (false without one).
+bool IsInHandsArea(const PitchPenaltyArea* area, const Vector3& point, float inset, float lineGap);
+// The area of the goal the keeper defends: his own in play, but a penalty's
+// (a shoot-out's kicks are all taken at one end, whichever end is his) that
+// of the goal he stands in.
+const PitchPenaltyArea* DefendedArea(const Player* keeper, bool penalty);
 // A failing save's aim: the point brought back towards the keeper by 0.5 to
 // 1.0 m and its height snapped to one of four.
 Vector3 ShortenFailingPoint(const Vector3& keeper, const Vector3& point);

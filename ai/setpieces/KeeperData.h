@@ -246,4 +246,10 @@ private:
     DecisionMemo m_aLastDecision[2];
 };
 
+// Every player is the skeleton's height scaled by his body scale (the
+// records keep no height): his motion track's scale, 1 without one.
+constexpr float kSkeletonHeight = 1.778f;
+float BodyScaleOf(const Player* player);
+float PlayerHeight(const Player* player);
+
 }  // namespace Ai

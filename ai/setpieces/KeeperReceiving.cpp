@@ -126,7 +126,7 @@ bool PrKeeperRcv::MayHandleBall(const Player* keeper) {
         facts.movingBallTouch = oneTime->StartedWithoutBall();
         facts.contactKind = oneTime->GetContactKind();
         facts.contactHeight = oneTime->GetContactPoint().y;
-        facts.toucherHeight = kPlayerHeight;
+        facts.toucherHeight = PlayerHeight(oneTime->GetPlayer());
     }
     facts.keeperAction = touch && (touch->IsA(CLASS_PAKEEPERSAVE) || touch->IsA(CLASS_PAKEEPERCROSS));
     return HandlingAllowed(facts);
@@ -252,6 +252,9 @@ bool PrKeeperRcv::PickUp() {
     const Vector3 at(p.x, p.y, p.z, 1.0f);
     if (!area->Contains(at, 0.0f, true) || !area->Contains(keeper->GetPosition(), 0.0f, true)) return false;
     if (!IsWithinPickUp(keeper->GetPosition(), at, Vector3(v.x, v.y, v.z, 0.0f))) return false;
+    // A ball against another body is not his yet: taken now, it would be
+    // knocked out of his hands by that body.
+    if (ball->GetPhysics().FindTouchingCharacter(&keeper->GetBody(), kPickUpClearance)) return false;
     platform::Printf("AI: keeper %d picks the ball up at (%.1f, %.1f)\n", int(keeper->GetPlayerId()), double(p.x),
                      double(p.z));
     m_bPickingUp = 1;

@@ -39,9 +39,6 @@ bool HandlingAllowed(const HandlingFacts& facts);
 
 class PrKeeperRcv : public PrReceiver {
 public:
-    // Every player stands as tall as the skeleton (the records keep no
-    // height).
-    static constexpr float kPlayerHeight = 1.778f;
     // A set-piece shot passing farther than this from him, not out within
     // the time, leaves a young role positioning.
     static constexpr float kSetPieceShotReach = 1.5f;
@@ -59,6 +56,8 @@ public:
     static constexpr float kPickUpReach = 0.9f;
     static constexpr float kPickUpHeight = 0.9f;
     static constexpr float kPickUpSpeed = 10.0f;
+    // How near another body may come to the ball he picks up.
+    static constexpr float kPickUpClearance = 0.02f;
 
     explicit PrKeeperRcv(Player* player);
     // A role replaced while its entry still serves the reception leaves the

@@ -34,8 +34,6 @@ namespace {
 constexpr float kNever = 9e20f;
 // No receiver entry (or a locked one) on a side, and none at all.
 constexpr float kNoEntry = 4.5e20f;
-// Every player is the skeleton's height scaled by his body scale.
-constexpr float kSkeletonHeight = 1.778f;
 
 float Uniform(float scale) { return Random::FloatGenerator().GetFloat(scale); }
 
@@ -49,12 +47,6 @@ Vector3 Unit(const Vector3& v) {
 }
 
 float Ability(const Player* player, int32_t id) { return GetBaseAbility(player, id, 0.5f); }
-
-float BodyScaleOf(const Player* player) {
-    if (player && player->GetMotionHandle())
-        if (const MotionUnit::CMotionTrack* track = player->GetMotionTrack()) return track->GetBodyScale();
-    return 1.0f;
-}
 
 // Drops an action nobody started (made here with no reference).
 void Discard(PlayerAction* action) {
@@ -146,6 +138,14 @@ void LogDecision(const Player* keeper, const PlayerAction* action, const char* w
 }
 
 }  // namespace
+
+float BodyScaleOf(const Player* player) {
+    if (player && player->GetMotionHandle())
+        if (const MotionUnit::CMotionTrack* track = player->GetMotionTrack()) return track->GetBodyScale();
+    return 1.0f;
+}
+
+float PlayerHeight(const Player* player) { return kSkeletonHeight * BodyScaleOf(player); }
 
 // ---- Pieces without a scene ----
 
@@ -650,7 +650,7 @@ bool KeeperData::ChooseShotResponse(PlayerAction*& out, bool earlyReaction) {
         return false;
     // 5. A low ball screened by his own players is ignored for a frame or
     // two.
-    if (b.y < kSkeletonHeight * BodyScaleOf(m_pPlayer) && m_nCloseCheckCount > 0) {
+    if (b.y < PlayerHeight(m_pPlayer) && m_nCloseCheckCount > 0) {
         if (IsShotUnscreened()) {
             m_nCloseCheckCount = 2;
         } else {

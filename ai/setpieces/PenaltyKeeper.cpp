@@ -257,8 +257,11 @@ bool PrPenaltyKeeper::React() {
 
 int32_t PrPenaltyKeeper::OnMotionEnded() {
     Player* player = GetPlayer();
-    if (player && m_divePending) player->RequestMovementLookingAt(0.66f, kPlaceMotion, Restart::BallOnGround());
-    return 0;
+    if (!player || !m_divePending) return 0;
+    // He holds his place facing the ball; the player's own stand would be a
+    // motion of fixed length that his dive must wait out.
+    player->RequestMovementLookingAt(0.66f, kPlaceMotion, Restart::BallOnGround());
+    return 1;
 }
 
 int32_t PrPenaltyKeeper::CanLeaveTeamRole(int32_t classId, float handOverTime) {

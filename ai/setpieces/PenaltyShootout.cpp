@@ -45,6 +45,14 @@ const RefereeDecision* JudgedSince(int32_t kind, float since) {
     return record && record->decision && record->judgeTime >= since ? record->decision : nullptr;
 }
 
+// A goal decision waits before it is judged: a late ball over the line is
+// still pending when the kick would time out. Pending decisions do not
+// outlive the state, so any pending goal is this kick's.
+bool GoalPending(float sinceKick) {
+    const DecisionList* list = DecisionList::m_pInstance;
+    return list && list->HasPending(RefereeDecision::kGoal) && sinceKick <= GsPenaltyShootout::kPendingGoalLimit;
+}
+
 const char* OutcomeName(int32_t outcome) {
     switch (outcome) {
         case kScored: return "scored";
@@ -129,7 +137,7 @@ void GsPenaltyShootout::Update() {
             Resolve(kScored, taker, keeper);
         else if (JudgedSince(RefereeDecision::kOutOfPlay, GetStartTime()))
             Resolve(kOut, taker, keeper);
-        else if (elapsed - m_kickTime > kResolveAfter)
+        else if (elapsed - m_kickTime > kResolveAfter && !GoalPending(elapsed - m_kickTime))
             Resolve(kNotScored, taker, keeper);
     } else if (!taker && elapsed > kResolveAfter) {
         // Nobody may take the kick: it would never start.

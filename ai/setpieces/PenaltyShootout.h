@@ -26,6 +26,9 @@ public:
     // that has not started by the set pieces' no-kick time counts as not
     // scored too.
     static constexpr float kResolveAfter = 1.5f;
+    // A goal the referee is still deciding holds the time-out back, but no
+    // longer than this after the kick.
+    static constexpr float kPendingGoalLimit = 4.0f;
     // The match-phase event's kind once the shoot-out has a winner.
     static constexpr int32_t kDecidedPhase = 9;
 

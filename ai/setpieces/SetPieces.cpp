@@ -33,7 +33,6 @@ namespace Ai {
 namespace {
 
 constexpr float kBallRadius = 0.108f;
-constexpr float kFreeKickInset = 5.0f;
 
 Team* OtherTeam(Game* game, const Team* team) {
     if (!game || !team) return nullptr;
@@ -113,7 +112,8 @@ void GsSetPiece::PlaceBallAtSpot() {
         const float spot = std::fabs(pitch->GetPenaltyArea(0).GetPenaltySpotX());
         point = Vector3(attackSign * spot, kBallRadius, 0.0f, 1.0f);
     } else if (pitch) {
-        pitch->ClampInside(point, kFreeKickInset);
+        // Taken where the offence was, only brought onto the pitch.
+        pitch->ClampInside(point, 0.0f);
     }
     m_ballSpot = point;
     m_spotPlaced = 1;

@@ -142,16 +142,17 @@ const char* DepthText(float depth, char* buffer, size_t size) {
 void LogKickOffShape(Team& team) {
     TeamFormation* formation = team.GetFormation();
     if (!formation) return;
-    char text[6][16];
-    const char* depths[6];
-    for (int32_t i = 0; i < 6; ++i)
-        depths[i] = DepthText(seating::LineDepth(*formation, i % 3, i < 3 ? 1 : 0), text[i], sizeof text[i]);
-    platform::Printf(
-        "AI: kick-off shape, team %d: formation %d-%d-%d, phase mode %d, attacking depths %s %s %s, defending "
-        "depths %s %s %s\n",
-        team.GetIndex(), seating::PlayerCount(*formation, 0), seating::PlayerCount(*formation, 1),
-        seating::PlayerCount(*formation, 2), formation->GetPhaseMode(), depths[0], depths[1], depths[2], depths[3],
-        depths[4], depths[5]);
+    // Only the shape in use: the other one's depths are unset or left over
+    // from open play.
+    const int32_t shape = formation->GetCurrentShape();
+    char text[3][16];
+    const char* depths[3];
+    for (int32_t i = 0; i < 3; ++i)
+        depths[i] = DepthText(seating::LineDepth(*formation, i, shape), text[i], sizeof text[i]);
+    platform::Printf("AI: kick-off shape, team %d: formation %d-%d-%d, phase mode %d, %s depths %s %s %s\n",
+                     team.GetIndex(), seating::PlayerCount(*formation, 0), seating::PlayerCount(*formation, 1),
+                     seating::PlayerCount(*formation, 2), formation->GetPhaseMode(),
+                     shape == kShapeAttacking ? "attacking" : "defending", depths[0], depths[1], depths[2]);
 }
 
 }  // namespace Ai

@@ -88,6 +88,11 @@ TEST(Xmlc, RefusalsNameTheFileAndLine) {
         {"<A xmlc:type=\"bytes\">abc</A>", "doc.xml:1: element <A> is not a run of hexadecimal byte pairs"},
         {"<A xmlc:file=\"../secret\"/>", "doc.xml:1: element <A> names a file outside the source's folder: ../secret"},
         {"<A>\n<B></A>", "doc.xml:2: Start-end tags mismatch"},
+        // What the tree reader lets pass and a conforming parser refuses.
+        {"<A>\n<!-- the --match option -->\n</A>", "doc.xml:2: not well-formed XML: not well-formed (invalid token)"},
+        {"<A>\n<B x=\"1\" x=\"2\"/></A>", "doc.xml:2: not well-formed XML: duplicate attribute"},
+        {"<A>\n\n<B>&nbsp;</B></A>", "doc.xml:3: not well-formed XML: undefined entity"},
+        {"<A/>\n<B/>", "doc.xml:2: not well-formed XML: junk after document element"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <expat.h>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -126,6 +127,10 @@ public:
             error = Where(parsed.offset) + parsed.description();
             return false;
         }
+        // The tree reader is lenient (a comment holding "--", a repeated
+        // attribute, an undeclared entity pass): a document other XML tools
+        // refuse is refused here too.
+        if (!WellFormed(error)) return false;
         pugi::xml_node root = doc.document_element();
         if (!root) {
             error = m_source + ": no root element";
@@ -145,6 +150,28 @@ public:
     }
 
 private:
+    bool WellFormed(std::string& error) const {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        if (!parser) {
+            error = m_source + ": out of memory";
+            return false;
+        }
+        constexpr size_t kChunk = size_t(1) << 30;
+        bool ok = true;
+        size_t at = 0;
+        do {
+            const size_t n = std::min(m_text.size() - at, kChunk);
+            ok = XML_Parse(parser, m_text.data() + at, static_cast<int>(n), at + n == m_text.size()) !=
+                 XML_STATUS_ERROR;
+            at += n;
+        } while (ok && at < m_text.size());
+        if (!ok)
+            error = m_source + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": not well-formed XML: " +
+                    XML_ErrorString(XML_GetErrorCode(parser));
+        XML_ParserFree(parser);
+        return ok;
+    }
+
     int Line(ptrdiff_t offset) const {
         if (offset < 0) return 0;
         auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), static_cast<size_t>(offset));

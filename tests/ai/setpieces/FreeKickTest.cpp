@@ -20,6 +20,7 @@
 #include "ai/setpieces/FreeKickWall.h"
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/TargetSelectors.h"
+#include "ai/teamplay/TeamSituation.h"
 #include "anim/motion/MotionGroups.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "camera/GameCamera.h"
@@ -371,6 +372,68 @@ protected:
 TEST_F(FreeKickMatch, AWallOfSixAt18Metres) { CheckWall(18.0f, 6); }
 TEST_F(FreeKickMatch, AWallOfFiveAt20Metres) { CheckWall(20.0f, 5); }
 TEST_F(FreeKickMatch, NoWallFrom35Metres) { CheckWall(35.5f, 0); }
+
+// The kick is taken where the foul was, only brought onto the pitch; the
+// wall stands on the pitch, on the goal line between the posts when its
+// distance from the ball would put it behind the line.
+TEST_F(FreeKickMatch, TheSpotIsTheFoulsAndTheWallStaysOnThePitch) {
+    const float halfWidth = 0.5f * Ai::Pitch::m_pInstance->GetWidth();
+    const float post = 0.5f * Game().GetTeam(1)->GetOwnGoal()->GetMouthWidth();
+    struct Case {
+        float d, z;          // the foul: metres out from the goal line, across
+        float wantD, wantZ;  // the ball's spot
+    };
+    const Case cases[] = {
+        {25.0f, halfWidth - 1.0f, 25.0f, halfWidth - 1.0f},  // a metre from a touch line
+        {25.0f, halfWidth + 0.5f, 25.0f, halfWidth},         // over it: onto it
+        {3.0f, 6.0f, 3.0f, 6.0f},                            // 3 m out
+        {7.0f, -2.0f, 7.0f, -2.0f},
+        {-0.4f, 2.0f, 0.0f, 2.0f},                           // over the goal line: onto it
+    };
+    for (const Case& c : cases) {
+        Award(c.d, c.z);
+        const BallVec b = Game().GetBall().GetPhysics().GetPosition();
+        EXPECT_NEAR(b.x, GoalX() - c.wantD, 1e-3f) << c.d << " " << c.z;
+        EXPECT_NEAR(b.z, c.wantZ, 1e-3f) << c.d << " " << c.z;
+        const FreeKickWall* wall = Role(1) ? Role(1)->GetWall() : nullptr;
+        if (!wall) continue;
+        const bool tooNear = c.d < FreeKickWall::kDistance;
+        for (int32_t i = 0; i < wall->GetMemberCount(); ++i) {
+            const Vector3 at = wall->GetMemberRecord(i).place;
+            EXPECT_LE(std::fabs(at.x), std::fabs(GoalX()) + 1e-3f) << c.d << " " << c.z << " member " << i;
+            EXPECT_LE(std::fabs(at.z), halfWidth + 1e-3f) << c.d << " " << c.z << " member " << i;
+            if (!tooNear) continue;
+            EXPECT_NEAR(at.x, GoalX(), 0.05f) << c.d << " " << c.z << " member " << i;
+            EXPECT_LT(std::fabs(at.z), post) << c.d << " " << c.z << " member " << i;
+        }
+    }
+}
+
+// Neither side stands offside at a free kick: a defender left upfield keeps
+// a metre onside of the taking side's line, as the takers keep onside of
+// the defenders' line.
+TEST_F(FreeKickMatch, BothSidesKeepOnsideOfTheOthersLine) {
+    Award(25.0f, 0.0f);
+    struct Case {
+        int32_t side;  // whose role is asked
+        float beyond;  // metres beyond the other side's line, the way the side attacks
+        bool acceptable;
+    };
+    const Case cases[] = {{1, 5.0f, false}, {1, 0.1f, false}, {1, -3.0f, true},
+                          {0, 5.0f, false}, {0, 0.1f, false}, {0, -3.0f, true}};
+    for (const Case& c : cases) {
+        Ai::TrFreeKick* role = Role(c.side);
+        ASSERT_NE(role, nullptr);
+        Ai::Team* other = Game().GetTeam(1 - c.side);
+        const float line = other->GetAttackingness().GetOffsideLine();
+        // Team 0 attacks +x.
+        const float s = c.side == 0 ? 1.0f : -1.0f;
+        // Clear of the ball, the wall and the touch lines.
+        Vector3 p(line + s * c.beyond, 0.0f, 25.0f, 1.0f);
+        EXPECT_EQ(role->KeepOnPitch(p, true), c.acceptable) << c.side << " " << c.beyond;
+        EXPECT_NEAR(p.x, c.acceptable ? line + s * c.beyond : line - s, 1e-4f) << c.side << " " << c.beyond;
+    }
+}
 
 // The computer taker shoots or passes; the computer wall reads the kick; the
 // free kick ends in normal play and the wall's players go back to it.

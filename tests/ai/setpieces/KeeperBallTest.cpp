@@ -335,6 +335,45 @@ TEST_F(KeeperWithBall, ComputerKeeperDistributesWithinTenSeconds) {
     EXPECT_LT((ball.GetPhysics().GetVelocity().x) * m_s, 0.0f);
 }
 
+// The ball in his hands is out of other bodies' reach: a player of either
+// side standing into it does not knock it out.
+TEST_F(KeeperWithBall, ABodyAgainstTheBallInHisHandsLeavesItThere) {
+    for (int32_t side = 0; side < 2; ++side) {
+        ASSERT_NE(GiveBall(1.0f), nullptr);
+        Ai::Ball& ball = Game().GetBall();
+        const BallVec held = ball.GetPhysics().GetPosition();
+        Ai::Player* other = Game().GetTeam(side)->GetPlayer(5);
+        Place(*other, 6.15f, 4.0f);
+        ASSERT_NE(ball.GetPhysics().FindTouchingCharacter(&m_keeper->GetBody(), 0.0f), nullptr) << side;
+        for (int32_t frame = 0; frame < 5; ++frame) {
+            m_match.Run(1);
+            ASSERT_EQ(ball.GetHolder(), m_keeper) << side << " frame " << frame;
+        }
+        const BallVec v = ball.GetPhysics().GetVelocity();
+        EXPECT_LT(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 1.0f) << side;
+        EXPECT_NEAR(ball.GetPhysics().GetPosition().x, held.x, 0.5f) << side;
+        Place(*other, 60.0f, 0.0f);
+    }
+}
+
+// He takes a ball at his feet only once nobody else's body touches it.
+TEST_F(KeeperWithBall, ABallAgainstATeamMateIsNotPickedUp) {
+    Ai::Ball& ball = Game().GetBall();
+    Ai::Player* mate = m_team->GetPlayer(5);
+    ball.SetHolder(nullptr);
+    ball.PlaceAt(At(6.6f, 4.0f, 0.108f));
+    ASSERT_TRUE(m_keeper->ChangeRole(Ai::CLASS_PRKEEPERRCV));
+    auto* role = static_cast<Ai::PrKeeperRcv*>(m_keeper->GetCurrentRole());
+    Place(*mate, 6.8f, 4.0f);
+    ASSERT_NE(ball.GetPhysics().FindTouchingCharacter(&m_keeper->GetBody(), 0.0f), nullptr);
+    ASSERT_FALSE(role->PickUp());
+    EXPECT_EQ(ball.GetHolder(), nullptr);
+    Place(*mate, 9.0f, 4.0f);
+    EXPECT_TRUE(role->PickUp());  // the role is gone now
+    EXPECT_EQ(ball.GetHolder(), m_keeper);
+    EXPECT_EQ(m_keeper->GetCurrentRoleId(), Ai::CLASS_PRKEEPERPOSSESSOR);
+}
+
 // A pass a team-mate played from his feet.
 class FootPass : public Ai::PaGroundPass {
 public:

@@ -15,17 +15,21 @@
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Team.h"
+#include "ai/setpieces/PenaltyKeeper.h"
 #include "ai/setpieces/PenaltyShootout.h"
+#include "anim/motion/ServerSidePlan.h"
 #include "camera/CutsceneManager.h"
 #include "scene/GoalNetEntity.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
 
 using Ai::GsPenaltyShootout;
+using Ai::PrPenaltyKeeper;
 using Ai::PrPenaltyShootout;
 using Ai::TrPenaltyShootout;
 using test::MatchHarness;
@@ -261,6 +265,22 @@ TEST_F(Shootout, OnlyAGoalDecisionOfTheKicksOwnStateCounts) {
     EXPECT_EQ(gMatchAdmin.m_shootoutGoals[1], 0);
 }
 
+// A ball that crosses the line late in the kick's time scores: the time-out
+// waits while the referee is still deciding the goal.
+TEST_F(Shootout, ALateGoalStillBeingDecidedAtTheTimeOutScores) {
+    HurtAll(0);
+    HurtAll(1);
+    GsPenaltyShootout* state = Enter();
+    m_match->Run(1);
+    Touch(state);
+    // The ball over the line a frame before the time-out.
+    m_match->Run(int(GsPenaltyShootout::kResolveAfter / kFrame) - 1);
+    ASSERT_EQ(Game().GetCurrentState(), state);
+    Ai::RefereeDecision::Make(new Ai::GoalDecision(T(0).GetPlayer(9)));
+    RunWhileCurrent(state);
+    EXPECT_EQ(gMatchAdmin.m_shootoutGoals[0], 1);
+}
+
 // The kick that decides the shoot-out ends the period: the goal is the
 // kicking team's whoever touched the ball last, the celebrant is the taker,
 // and while its decision waits no second one is raised.
@@ -323,6 +343,83 @@ TEST_F(Shootout, ATakenKickIsPresentedBeforeTheNextKick) {
         ASSERT_EQ(Game().GetStateId(), Ai::CLASS_GSPENALTYSHOOTOUT) << c.goal;
         EXPECT_EQ(static_cast<GsPenaltyShootout*>(Game().GetCurrentState())->GetKickingSide(), 1 - side);
     }
+}
+
+// Shoot-out kicks through the real states (takers walk up and strike,
+// keepers react on their own), the tally kept level so that no winner ends
+// them. `watch` is called every frame of a kick with the keeper facing it
+// in his penalty role.
+template <typename Watch>
+int32_t PlayKicks(MatchHarness& match, int32_t count, Watch watch) {
+    int32_t kicks = 0, kicking = -1;
+    for (int frame = 0; frame < 1000 * count && kicks <= count; ++frame) {
+        if (auto* state = GsPenaltyShootout::Current(); state && kicking < 0) {
+            kicking = state->GetKickingSide();
+            gMatchAdmin.m_shootoutRound = 0;
+            gMatchAdmin.m_shootoutGoals[0] = gMatchAdmin.m_shootoutGoals[1] = 0;
+            ++kicks;
+        }
+        match.Run(1);
+        auto* state = GsPenaltyShootout::Current();
+        if (!state) {
+            kicking = -1;
+            continue;
+        }
+        if (kicking < 0) continue;
+        Ai::Player* keeper = match.GameRef().GetTeam(1 - kicking)->GetKeeper();
+        Ai::PlayerRole* role = keeper ? keeper->GetCurrentRole() : nullptr;
+        if (role && role->IsA(Ai::CLASS_PRPENALTYKEEPER))
+            watch(1 - kicking, *keeper, *static_cast<const PrPenaltyKeeper*>(role));
+    }
+    return kicks - 1;
+}
+
+// Every kick is taken at one end, so only one keeper faces it at his own:
+// both save the kicks on target that they read, and both read some. (The
+// harness plays no motions: the save is set up, whether it meets the ball
+// is the motions' business.)
+TEST_F(Shootout, EitherKeeperSavesTheKicksHeReads) {
+    struct Tally {
+        int32_t faced = 0, read = 0, saved = 0;
+    };
+    Tally tally[2];
+    const PrPenaltyKeeper* counted[2] = {nullptr, nullptr};
+    Enter();
+    constexpr int32_t kKicks = 40;
+    const int32_t kicks = PlayKicks(*m_match, kKicks, [&](int32_t side, Ai::Player&, const PrPenaltyKeeper& duel) {
+        if (duel.GetOutcome() == 0 || counted[side] == &duel) return;
+        counted[side] = &duel;
+        Tally& t = tally[side];
+        ++t.faced;
+        if (!duel.HasRead() || duel.GetKickMiss()) return;
+        ++t.read;
+        t.saved += duel.GetOutcome() == PrPenaltyKeeper::kSave;
+    });
+    EXPECT_GE(kicks, kKicks);
+    for (int32_t side = 0; side < 2; ++side) {
+        const Tally& t = tally[side];
+        EXPECT_GE(t.faced, kKicks / 2 - 2) << "keeper of team " << side;
+        EXPECT_GT(t.read, 0) << "keeper of team " << side;
+        EXPECT_EQ(t.saved, t.read) << "keeper of team " << side << ": a kick on target he reads is saved";
+    }
+}
+
+// The shoot-out on the disc's motions.
+class AnimatedShootout : private test::AnimationLayerUp, public Shootout {};
+
+// At the kick the keeper stands in a motion his dive may leave at once, not
+// in a stand of fixed length that the dive would have to wait out.
+TEST_F(AnimatedShootout, TheKeeperWaitsForTheKickReadyToDive) {
+    Enter();
+    int32_t watched = 0, fixed = 0;
+    PlayKicks(*m_match, 4, [&](int32_t, Ai::Player& keeper, const PrPenaltyKeeper& duel) {
+        const Ai::TrSetPiece* role = duel.GetSetPieceRole();
+        if (!duel.IsDivePending() || !role || role->GetPhase() < 2) return;
+        ++watched;
+        fixed += keeper.GetPlanType() == MotionUnit::kPlanOneOffMotion;
+    });
+    EXPECT_GT(watched, 0);
+    EXPECT_EQ(fixed, 0) << "of " << watched << " frames";
 }
 
 // What a restart does on entry: a kick-off emits the kick-off event, a

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaPass.h"
@@ -98,6 +100,32 @@ protected:
     std::unique_ptr<MatchHarness> m_match;
     int32_t m_savedLastSwitch = 1;
 };
+
+// ---- Kick-off ----
+
+// Each side's kick-off line names the shape it stands in and that shape's
+// three depths, never the unused shape's unset or stale ones.
+TEST_F(Restarts, TheKickOffLogsTheShapeInUse) {
+    testing::internal::CaptureStdout();
+    static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSKICKOFF, &Game()))->Activate();
+    m_match->Run(1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (int32_t side = 0; side < 2; ++side) {
+        const std::string head = "AI: kick-off shape, team " + std::to_string(side) + ": ";
+        const size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        const Ai::TeamFormation* formation = T(side).GetFormation();
+        ASSERT_NE(formation, nullptr);
+        const bool attacking = formation->GetCurrentShape() == Ai::kShapeAttacking;
+        EXPECT_NE(line.find(attacking ? " attacking depths " : " defending depths "), std::string::npos) << line;
+        EXPECT_EQ(line.find(attacking ? "defending" : "attacking"), std::string::npos) << line;
+        EXPECT_EQ(line.find("unset"), std::string::npos) << line;
+        char depth[16];
+        std::snprintf(depth, sizeof depth, " %.1f", double(formation->GetCurrentLineDepth(0)));
+        EXPECT_NE(line.find(std::string("depths") + depth), std::string::npos) << line;
+    }
+}
 
 // ---- Goal kick ----
 
