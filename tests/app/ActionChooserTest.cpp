@@ -21,6 +21,7 @@
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "platform/ByteOrder.h"
+#include "platform/Trace.h"
 #include "tests/app/ScratchDisc.h"
 #include "tests/common/TestPaths.h"
 
@@ -219,11 +220,14 @@ public:
         Ai::OnFrameEnd();
     }
 
+    // The module's per-frame lines are the chooser's trace.
     static std::string Capture(void (*run)(ModuleTest*), ModuleTest* self) {
         gLogLevel = kLogSteps;
+        platform::SetTraceTopics(1u << platform::kTraceChooser);
         testing::internal::CaptureStdout();
         run(self);
         std::string out = testing::internal::GetCapturedStdout();
+        platform::SetTraceTopics(0);
         gLogLevel = kLogQuiet;
         return out;
     }

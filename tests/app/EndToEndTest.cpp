@@ -123,9 +123,9 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                      "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: officials ",
-                                     "Match: side 0 chosen action 1",
+                                     "Match: side 0 chosen action idle (1)",
                                      // The away side waits idle for the ball before it asks the chooser.
-                                     "Match: side 1 chosen action 1, speed 0.00",
+                                     "Match: side 1 chosen action idle (1), speed 0.00",
                                      // Two halves and the end of the match, which asks for the front end.
                                      "AI: match phase 0", "AI: state GSSTARTOFMATCH -> GSKICKOFF",
                                      "AI: state GSKICKOFF -> GSNORMALPLAY", "AI: match phase 12",
@@ -444,6 +444,11 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
                                      "Match: the match asks for the front end", "end code 5"}))
         << run.output;
     EXPECT_EQ(run.output.find("tokens earned"), std::string::npos);
+    // The steps are the start-up's and the match's state changes; the
+    // per-frame traces wait for --trace.
+    EXPECT_NE(run.output.find("AI: state GSKICKOFF -> GSNORMALPLAY"), std::string::npos);
+    for (const char* traced : {"ac: side ", "ac: InstanceExists", "AI: reception "})
+        EXPECT_EQ(run.output.find(traced), std::string::npos) << traced;
     std::ifstream in(card.Dir() + "/profile.sav", std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(image.size(), 41336u);
@@ -485,8 +490,8 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
 // ends with each side's reception counts. Two runs log the same receptions
 // and give one digest.
 TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
-    GameRun first = RunGame("");
-    GameRun second = RunGame("");
+    GameRun first = RunGame("--trace receptions");
+    GameRun second = RunGame("--trace receptions");
     auto receptionLines = [](const std::string& output) {
         std::vector<std::string> lines;
         for (size_t at = output.find("AI: reception"); at != std::string::npos; at = output.find("AI: reception", at + 1))
