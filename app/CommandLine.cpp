@@ -1,11 +1,14 @@
 #include "app/CommandLine.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "core/Utils.h"
 #include "platform/GsShots.h"
+#include "platform/Trace.h"
 
 bool ParseCommandLine(int argc, const char* const* argv, int* language) {
     *language = -1;
@@ -29,10 +32,9 @@ bool ParseCommandLine(int argc, const char* const* argv, int* language) {
 namespace {
 
 bool ParseFrames(const char* text, long* out) {
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0) return false;
-    *out = value;
+    long long value = 0;
+    if (!Utils::ParseWholeNumber(text, 0, LONG_MAX, &value)) return false;
+    *out = static_cast<long>(value);
     return true;
 }
 
@@ -100,7 +102,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             value = opt.substr(eq + 1);
             opt = opt.substr(0, eq);
         } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log" ||
-                   opt == "--shots" || opt == "--match" ||
+                   opt == "--shots" || opt == "--match" || opt == "--trace" ||
                    opt == "--memcard") {
             if (i + 1 >= argc) {
                 *error = opt + " needs a value";
@@ -144,6 +146,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
                 *error = "--log wants quiet, info or steps, not " + value;
                 return false;
             }
+        } else if (opt == "--trace") {
+            if (!platform::ParseTraceTopics(value.c_str(), &out->traceTopics, error)) return false;
         } else if (opt == "--shots") {
             if (!platform::ParseFrameShots(value.c_str(), out->shotsDir, out->shotsEvery)) {
                 *error = "--shots wants DIR:EVERY (EVERY a whole number from 1), not " + value;
@@ -174,7 +178,8 @@ bool IsMatchName(const std::string& name) {
 }
 
 const char* HostOptionsHelp() {
-    return "usage: football [host options] [-- game arguments]\n"
+    static const std::string help = std::string(
+           "usage: football [host options] [-- game arguments]\n"
            "\n"
            "host options:\n"
            "  --disc DIR        the disc directory (default: $FOOTBALL_DISC, else build/disc,\n"
@@ -187,9 +192,14 @@ const char* HostOptionsHelp() {
            "  --frames N        stop after N frames and print the frame rate\n"
            "  --match NAME      the match the front end sets up: demo (default) or a document\n"
            "                    menus/matches/NAME.xml on the disc (full: two 45-minute halves)\n"
-           "  --log LEVEL       quiet, info (default) or steps\n"
+           "  --log LEVEL       quiet, info (default) or steps (start-up steps and the match's\n"
+           "                    state changes)\n"
+           "  --trace TOPIC[,TOPIC...]\n"
+           "                    prints the topics' detailed lines too, whatever the log level:\n") +
+           platform::TraceTopicHelp(20) + std::string(
            "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_NNNNNN.png\n"
-           "                    (NNNNNN the count of vertical blanks)\n"
+           "                    (NNNNNN the count of vertical blanks); a shot showing the same\n"
+           "                    picture as the last one written is not written again\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"
@@ -207,5 +217,6 @@ const char* HostOptionsHelp() {
            "  1        a fatal stop or a crash (the message is on standard error)\n"
            "  64       a bad host option or setting\n"
            "  128+N    stopped by signal N (SIGINT, SIGTERM)\n"
-           "memory card, disc and frame-shot errors go to standard error at every log level.\n";
+           "memory card, disc and frame-shot errors go to standard error at every log level.\n");
+    return help.c_str();
 }

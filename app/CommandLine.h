@@ -13,10 +13,12 @@
 bool ParseCommandLine(int argc, const char* const* argv, int* language);
 
 // Log levels of --log: each level prints what the ones below it print.
+// Per-frame detail is not a level: --trace names the topics it wants
+// (platform/Trace.h).
 enum LogLevel : int {
     kLogQuiet = 0,  // the end code and fatal messages only
     kLogInfo = 1,   // phases, modules and the frame-rate report (default)
-    kLogSteps = 2,  // every start-up step
+    kLogSteps = 2,  // every start-up step and the match's state changes
 };
 
 // The idle time-out, in seconds, of the launcher vector that the host
@@ -32,6 +34,7 @@ struct HostOptions {
     std::string match;        // --match: the match set-up document's name, empty for the demo
     long frames = -1;         // hard stop after this many frame-loop passes; -1 none
     int logLevel = kLogInfo;
+    uint32_t traceTopics = 0;  // --trace: bit N for platform::TraceTopic N
     std::string shotsDir;      // --shots: frame shots into this directory
     uint32_t shotsEvery = 0;   // every this many displayed frames; 0 none
     bool help = false;

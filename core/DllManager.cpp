@@ -6,6 +6,7 @@
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
+#include "core/Md5.h"
 #include "core/MemPool.h"
 #include "platform/ModuleRuntime.h"
 
@@ -14,6 +15,41 @@ DllManager::Entry DllManager::ms_entries[kDllCount];
 namespace {
 
 bool gSectionDiscarded[2] = {false, false};
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The disc build writes each module's MD5 beside it, "dll/<name>.rel.md5":
+// 32 lower-case hex digits and a line end. Corrupt bytes would otherwise be
+// mapped and run, and fail as a processor fault far from their cause; the
+// check stops first, naming the module.
+void CheckModuleDigest(const char* path, const uint8_t* image, int size) {
+    char digestPath[80];
+    std::snprintf(digestPath, sizeof digestPath, "%s.md5", path);
+    if (!FileSystem::FileExists(digestPath))
+        FatalErrorf("LoadDll: module \"%s\" has no digest \"%s\"", path, digestPath);
+    int textSize = 0;
+    char* text = static_cast<char*>(LoadFile_func(nullptr, digestPath, &textSize));
+    uint8_t expected[16];
+    bool wellFormed = textSize == 32 || (textSize == 33 && text[32] == '\n');
+    for (int i = 0; wellFormed && i < 16; ++i) {
+        const int high = HexValue(text[2 * i]), low = HexValue(text[2 * i + 1]);
+        wellFormed = high >= 0 && low >= 0;
+        expected[i] = uint8_t(high << 4 | low);
+    }
+    Free(text);
+    if (!wellFormed) FatalErrorf("LoadDll: \"%s\" is not a module digest (32 lower-case hex digits)", digestPath);
+    Md5Digest md5;
+    md5.Init();
+    md5.Update(image, uint32_t(size));
+    md5.Final();
+    if (std::memcmp(md5.digest, expected, sizeof expected) != 0)
+        FatalErrorf("LoadDll: module \"%s\" is corrupt: its bytes do not match its digest \"%s\"", path,
+                    digestPath);
+}
 
 }  // namespace
 
@@ -38,6 +74,7 @@ void DllManager::LoadDll(DllId id) {
     // A missing or unreadable module stops in the file layer.
     int size = 0;
     uint8_t* image = static_cast<uint8_t*>(LoadFile_func(nullptr, path, &size));
+    CheckModuleDigest(path, image, size);
     const char* error = nullptr;
     platform::LoadedModule* module = platform::LoadModuleImage(image, size_t(size), path, &error);
     if (module == nullptr) {

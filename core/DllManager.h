@@ -16,9 +16,10 @@ public:
     enum DllId { kOgMenus = 1, kAc = 2 };
     static constexpr int kDllCount = 3;  // ids 1 and 2; 0 unused
 
-    // Reads the module file whole and loads it; a file that cannot be read or
-    // loaded stops the program naming it. Loading a loaded module does
-    // nothing.
+    // Reads the module file whole, checks it against the digest beside it
+    // ("dll/<name>.rel.md5") and loads it; a file that cannot be read, does
+    // not match its digest or cannot be loaded stops the program naming it.
+    // Loading a loaded module does nothing.
     static void LoadDll(DllId id);
     // Unloads it (its destructors run) and remembers its image as the last
     // one unloaded. Unloading a module that is not loaded does nothing.

@@ -1,8 +1,24 @@
 #include "core/Utils.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Utils {
+
+bool ParseWholeNumber(const char* text, long long low, long long high, long long* out) {
+    if (text == nullptr) return false;
+    // strtoll would skip leading space and accept "0x"-less oddities such as
+    // " 5"; a command line value is digits and nothing else.
+    const char* digits = text + (text[0] == '-' || text[0] == '+' ? 1 : 0);
+    if (*digits < '0' || *digits > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
 
 const char* itoa(int value) {
     static char text[12];  // "-2147483648"

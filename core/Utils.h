@@ -1,5 +1,6 @@
 #pragma once
-// Number-to-text conversions.
+// Number-to-text conversions, and the one reading of a whole number that
+// command lines use.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,12 @@ const char* itoa(int value);
 // text and its terminator do not fit `destinationSize` bytes.
 int FormatNumber(char* destination, size_t destinationSize, uint32_t value, int base, int minimumLength,
                  char (*digit)(int));
+
+// Reads `text` whole as a decimal whole number (an optional sign, then
+// digits only) within [low, high]. False, leaving `out` as it is, for empty
+// text, any other character, or a value outside the range (however many
+// digits it has).
+bool ParseWholeNumber(const char* text, long long low, long long high, long long* out);
 
 }  // namespace Utils
 

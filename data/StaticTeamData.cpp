@@ -77,6 +77,23 @@ int StaticTeamData::GetFormationFlag(int place) const {
     return p < numForwards && p < 5 ? forwardFlags[p] : 1;
 }
 
+int StaticTeamData::FirstNameLettersToTellApart(const StaticPlayerData& player) const {
+    bool sameSurname = false, sameInitial = false, sameTwo = false;
+    const char* f = player.firstNameAscii;
+    for (const StaticPlayerData& o : players) {
+        if (&o == &player || o.playerId == -1 || !SameText(o.surnameAscii, player.surnameAscii)) continue;
+        sameSurname = true;
+        const char* g = o.firstNameAscii;
+        if (f[0] && Upper(f[0]) == Upper(g[0])) {
+            sameInitial = true;
+            if (f[1] && Upper(f[1]) == Upper(g[1])) sameTwo = true;
+        }
+    }
+    if (!sameSurname || sameTwo || !f[0]) return 0;
+    // A one-letter first name has no second letter to tell it apart.
+    return !sameInitial || !f[1] ? 1 : 2;
+}
+
 bool StaticTeamData::GetPlayerNameById(int16_t player, char* out, size_t outSize) const {
     const StaticPlayerData* self = nullptr;
     for (const StaticPlayerData& p : players)
@@ -86,25 +103,15 @@ bool StaticTeamData::GetPlayerNameById(int16_t player, char* out, size_t outSize
     if (!self->surnameAscii[0]) {
         std::snprintf(name, sizeof name, "%s", self->firstNameAscii);
     } else {
-        bool sameSurname = false, sameInitial = false, sameTwo = false;
+        const int letters = FirstNameLettersToTellApart(*self);
         const char* f = self->firstNameAscii;
-        for (const StaticPlayerData& o : players) {
-            if (&o == self || o.playerId == -1 || !SameText(o.surnameAscii, self->surnameAscii)) continue;
-            sameSurname = true;
-            const char* g = o.firstNameAscii;
-            if (f[0] && Upper(f[0]) == Upper(g[0])) {
-                sameInitial = true;
-                if (f[1] && Upper(f[1]) == Upper(g[1])) sameTwo = true;
-            }
-        }
-        if (!sameSurname || sameTwo || !f[0]) std::snprintf(name, sizeof name, "%s", self->surnameAscii);
-        // A one-letter first name has no second letter to tell it apart.
-        else if (!sameInitial || !f[1]) std::snprintf(name, sizeof name, "%c %s", f[0], self->surnameAscii);
+        if (letters == 0) std::snprintf(name, sizeof name, "%s", self->surnameAscii);
+        else if (letters == 1) std::snprintf(name, sizeof name, "%c %s", f[0], self->surnameAscii);
         else std::snprintf(name, sizeof name, "%c%c %s", f[0], f[1], self->surnameAscii);
         // Capitals throughout, except the second letter of a two-letter
         // first name.
         for (char* c = name; *c; ++c) *c = Upper(*c);
-        if (sameSurname && sameInitial && !sameTwo && f[0] && f[1]) name[1] = Lower(name[1]);
+        if (letters == 2) name[1] = Lower(name[1]);
         std::snprintf(out, outSize, "%s", name);
         return true;
     }

@@ -78,4 +78,10 @@ struct StaticTeamData {
     // The name used in lists such as goal scorers, in capitals; false when no
     // slot holds the player.
     bool GetPlayerNameById(int16_t player, char* out, size_t outSize) const;
+    // How many letters of the player's first name (a slot of this squad)
+    // that name puts before his surname: 0 when no other player of the squad has his surname (or he
+    // has no first name, or another shares its first two letters too, so
+    // no letters tell them apart), 1 the initial, 2 when another shares the
+    // initial. Letters and surnames compare without regard to case.
+    int FirstNameLettersToTellApart(const StaticPlayerData& player) const;
 };

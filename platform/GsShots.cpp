@@ -21,6 +21,11 @@ struct Shots {
     uint64_t frames = 0;
     uint32_t written = 0;
     bool failed = false;
+    // The last picture written and its blank count: a shot that shows the
+    // same picture is not written again (a headless match draws nothing yet,
+    // so its shots would all be one picture).
+    RgbaImage last;
+    uint64_t lastBlank = 0;
 };
 
 Shots& State() {
@@ -71,6 +76,12 @@ void FrameShotStep() {
     if (++s.frames % s.every != 0) return;
     RgbaImage frame;
     Gs().ReadDisplay(frame);
+    if (s.written > 0 && frame.width == s.last.width && frame.height == s.last.height &&
+        frame.pixels == s.last.pixels) {
+        Printf("shot frame %llu: unchanged since frame %llu\n", static_cast<unsigned long long>(VBlankCount()),
+               static_cast<unsigned long long>(s.lastBlank));
+        return;
+    }
     char name[40];
     std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(VBlankCount()));
     const std::string path = s.dir + name;
@@ -90,6 +101,8 @@ void FrameShotStep() {
         return;
     }
     ++s.written;
+    s.last = std::move(frame);
+    s.lastBlank = VBlankCount();
     Printf("shot %s\n", path.c_str());
 }
 

@@ -5,7 +5,8 @@
 // SetFrameShots; from then on every vertical blank counts one displayed frame
 // and each EVERY-th is read out of the graphics chip (platform/Gs.h) into
 // DIR/frame_NNNNNN.png, NNNNNN being the blank count. Each written path is
-// printed.
+// printed. A shot showing the same picture as the last one written is not
+// written again: "shot frame N: unchanged since frame M" is printed instead.
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,7 @@ bool SetFrameShots(const std::string& dir, uint32_t every);
 // source calls it after each blank's work; tests may call it directly.
 void FrameShotStep();
 
-// Files written since the shots were set.
+// Files written since the shots were set (unchanged shots not counted).
 uint32_t FrameShotsWritten();
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include "ai/framework/Team.h"
 #include "data/MatchData.h"
 #include "platform/Print.h"
+#include "platform/Trace.h"
 
 namespace Ai {
 
@@ -661,7 +662,7 @@ void ReceiverPrivateCore::Start() {
     m_lastTouchTeam = last ? last->GetTeamIndex() : -1;
     if (ball) {
         const Vector3 p = reception::BallPosition();
-        platform::Printf("AI: reception start at (%.1f, %.1f, %.1f), last touch side %d\n", double(p.x), double(p.y),
+        platform::Tracef(platform::kTraceReceptions, "AI: reception start at (%.1f, %.1f, %.1f), last touch side %d\n", double(p.x), double(p.y),
                          double(p.z), int(m_lastTouchTeam));
     }
     SetParticipants(true);
@@ -692,7 +693,7 @@ void ReceiverPrivateCore::Stop() {
     m_state.letRunOut = 0;
     m_winnerLocked = 0;
     ++m_stops;
-    if (wasActive) platform::Printf("AI: reception stop\n");
+    if (wasActive) platform::Tracef(platform::kTraceReceptions, "AI: reception stop\n");
 }
 
 void ReceiverPrivateCore::OnBallPlayed(Character* character, bool strikeFlag) {
@@ -729,7 +730,7 @@ void ReceiverPrivateCore::CountTouch(Character* player) {
     if (fromOther) ++m_sideCounts[side].wonFromOther;
     const PlayerAction* action = player->IsA(CLASS_PLAYER) ? static_cast<Player*>(player)->GetCurrentAction() : nullptr;
     const ClassRecord* record = action ? &action->GetClassRecord() : nullptr;
-    platform::Printf("AI: reception won by player %d (side %d%s) with %s\n", int(player->GetPlayerId()), int(side),
+    platform::Tracef(platform::kTraceReceptions, "AI: reception won by player %d (side %d%s) with %s\n", int(player->GetPlayerId()), int(side),
                      fromOther ? ", from the other side" : "", record ? record->GetName() : "a touch");
 }
 
@@ -771,7 +772,7 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
         if (other && other->GetPairedEntry() == entry) other->SetPairedEntry(nullptr);
     const bool ownMotion = entry->HasFlag(Receiver::kOwnMotion);
     entry->SetControlAction(nullptr);
-    platform::Printf("AI: reception release player %d (slot %d)\n", int(PlayerIdOf(entry)), int(index));
+    platform::Tracef(platform::kTraceReceptions, "AI: reception release player %d (slot %d)\n", int(PlayerIdOf(entry)), int(index));
     delete entry;
     m_newMarks[index] = 0;
     m_entryCount = uint8_t(CountEntries());
@@ -902,7 +903,7 @@ void ReceiverPrivateCore::Update() {
         // The side that gives the ball up: the one that did not touch it last.
         const int32_t side = last ? 1 - (last->GetTeamIndex() & 1) : 0;
         ++m_sideCounts[side].letRunOut;
-        platform::Printf("AI: reception let run out (side %d)\n", int(side));
+        platform::Tracef(platform::kTraceReceptions, "AI: reception let run out (side %d)\n", int(side));
     }
 }
 
@@ -1078,7 +1079,7 @@ void ReceiverPrivateCore::UpdateEntryPairs() {
 bool ReceiverPrivateCore::ArbitrateWinner() {
     if (m_winnerLocked) {
         if (!GetEntry(m_winnerIndex) || CountEntries() == 0) {
-            platform::Printf("AI: reception restarts: the locked winner is gone\n");
+            platform::Tracef(platform::kTraceReceptions, "AI: reception restarts: the locked winner is gone\n");
             Stop();
             Start();
             return true;
@@ -1100,7 +1101,7 @@ bool ReceiverPrivateCore::ArbitrateWinner() {
         const bool idle = !acting && (m_ballRested || now >= m_lockTimeout - kLockSeconds + 1.5f ||
                                       (player && !playing && BallGoneBy(*player)));
         if (idle || m_lockTimeout <= now) {
-            platform::Printf("AI: reception restarts: the locked winner never played the ball\n");
+            platform::Tracef(platform::kTraceReceptions, "AI: reception restarts: the locked winner never played the ball\n");
             Stop();
             Start();
             return true;
@@ -1191,8 +1192,8 @@ void ReceiverPrivateCore::LockWinner() {
     if (!winner) return;
     m_lockTimeout = GetAiTime() + kLockSeconds;
     m_winnerLocked = 1;
-    platform::Printf("AI: reception winner %d locked (intercept in %.2f s)\n", int(PlayerIdOf(winner)),
-                     InterceptIn(winner, GetAiTime()));
+    platform::Tracef(platform::kTraceReceptions, "AI: reception winner %d locked (intercept in %.2f s)\n",
+                     int(PlayerIdOf(winner)), InterceptIn(winner, GetAiTime()));
     for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
         Receiver* entry = m_pEntries[i];
         if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever) GiveUp(entry, true);
@@ -1243,7 +1244,7 @@ void ReceiverPrivateCore::ChooseWinner() {
             if (changed) {
                 SetWinner(result);
                 const Receiver* entry = GetEntry(result);
-                platform::Printf("AI: reception winner player %d (side %d, %s), intercept in %.2f s\n",
+                platform::Tracef(platform::kTraceReceptions, "AI: reception winner player %d (side %d, %s), intercept in %.2f s\n",
                                  int(PlayerIdOf(entry)), int(GetEntryTeam(result)), ModeName(m_mode),
                                  InterceptIn(entry, now));
             }
@@ -1470,7 +1471,7 @@ Player* ReceiverPrivateCore::FindHumanBlocker(int32_t skipTeam) {
 }
 
 void ReceiverPrivateCore::StartBlockerTouch(Player* blocker) {
-    platform::Printf("AI: reception ended by player %d at the ball\n", int(blocker->GetPlayerId()));
+    platform::Tracef(platform::kTraceReceptions, "AI: reception ended by player %d at the ball\n", int(blocker->GetPlayerId()));
     ++m_holdStop;
     for (int32_t i = 0; i < kEntrySlots; ++i)
         if (m_pEntries[i]) ReleaseEntry(i, 0, true);
@@ -1522,7 +1523,7 @@ int32_t ReceiverPrivateCore::OnCharacterContact(Character* a, Character* b) {
                 m_swapDone = 1;
                 SetWinner(ib);
                 m_state.preferred[0] = m_state.preferred[1] = ib;
-                platform::Printf("AI: reception winner player %d by the run-in\n", int(PlayerIdOf(eb)));
+                platform::Tracef(platform::kTraceReceptions, "AI: reception winner player %d by the run-in\n", int(PlayerIdOf(eb)));
                 YieldToWinner(ia);
                 return 4;
             }

@@ -23,6 +23,7 @@
 #include "ai/framework/Team.h"
 #include "ai/teamplay/DefensiveCover.h"
 #include "platform/Print.h"
+#include "platform/Trace.h"
 
 namespace Ai {
 
@@ -236,7 +237,7 @@ void ReceiverPrivateCore::SetEntryFromCandidate(int32_t index, ReceptionCandidat
     m_newMarks[index] = 1;
     m_emptySlotMarks[index] = 0;
     m_entryCount = uint8_t(CountEntries());
-    platform::Printf("AI: reception entry player %d (side %d, slot %d%s), intercept in %.2f s\n",
+    platform::Tracef(platform::kTraceReceptions, "AI: reception entry player %d (side %d, slot %d%s), intercept in %.2f s\n",
                      int(player->GetPlayerId()), int(player->GetTeamIndex()), int(index),
                      entry->HasFlag(Receiver::kPrimary) ? ", primary" : "",
                      double(entry->m_interceptTime < kNever ? entry->m_interceptTime - now : -1.0f));

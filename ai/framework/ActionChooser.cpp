@@ -196,11 +196,11 @@ void LogChosenAction(int side, const ChosenActionSide* team, ChooserLink::Logged
         return;
     was = now;
     if (now.x == ChosenActionRecord::kUnset)
-        platform::Printf("Match: side %d chosen action %d, speed %.2f, strength %.2f\n", side, now.kind, now.speed,
-                         now.strength);
+        platform::Printf("Match: side %d chosen action %s (%d), speed %.2f, strength %.2f\n", side,
+                         ChosenActionKindName(now.kind), now.kind, now.speed, now.strength);
     else
-        platform::Printf("Match: side %d chosen action %d, speed %.2f, strength %.2f, target (%.3f, %.3f)\n", side,
-                         now.kind, now.speed, now.strength, now.x, now.z);
+        platform::Printf("Match: side %d chosen action %s (%d), speed %.2f, strength %.2f, target (%.3f, %.3f)\n",
+                         side, ChosenActionKindName(now.kind), now.kind, now.speed, now.strength, now.x, now.z);
 }
 
 // The chooser drives nothing unless the module is loaded (a match outside

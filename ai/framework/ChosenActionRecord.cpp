@@ -31,6 +31,36 @@ void CopyWords(Info& to, const Info& from, int offset, int count) {
 
 }  // namespace
 
+const char* ChosenActionKindName(int32_t kind) {
+    switch (kind) {
+        case kActionNone: return "none";
+        case kActionIdle: return "idle";
+        case 4:
+        case 15: return "air pass";
+        case 5: return "ground pass";
+        case 13: return "through pass";
+        case 14: return "knock-down";
+        case 16: return "clearance";
+        case 17: return "run";
+        case 18: return "knock-ahead";
+        case 20:
+        case 21:
+        case 22: return "shot";
+        case 27: return "spin feint";
+        case 28: return "step-over";
+        case 29: return "shimmy";
+        case 32: return "dive";
+        case 34: return "keeper's drop";
+        case 35: return "keeper's throw";
+        case 36: return "keeper's long throw";
+        case 37: return "keeper's punt";
+        case 62:
+        case 63:
+        case 64: return "cross";
+        default: return "unnamed";
+    }
+}
+
 void FillDefaultActionInfo(Info& info) {
     info = Info{};
     info.SetWord(Info::kTarget, -1);

@@ -34,6 +34,10 @@ public:
 constexpr int32_t kActionNone = 0;
 constexpr int32_t kActionIdle = 1;
 
+// An action kind as the log names it ("ground pass", "idle"); "unnamed"
+// for a kind no role turns into an action.
+const char* ChosenActionKindName(int32_t kind);
+
 // The defaults the program gives an info before asking the module.
 void FillDefaultActionInfo(ZELACHighLevelActionInfo& info);
 

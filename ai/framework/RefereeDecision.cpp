@@ -61,9 +61,25 @@ bool InOwnPenaltyArea(const Team* team, const Vector3& point) {
     return Pitch::m_pInstance->GetPenaltyArea(team->GetPitchEnd() ? 1 : 0).Contains(point, 0.0f, true);
 }
 
+const char* IncidentCauseName(int32_t cause) {
+    static const char* const kNames[] = {"ball out of play", "offside",   "foul after a dive", "dive",
+                                         "tackle foul",      "deliberate foul", "ball-touch offence", "goal",
+                                         "keeper's distribution offence"};
+    return cause >= 0 && cause < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[cause] : "unknown";
+}
+
+const char* IncidentOutcomeName(int32_t outcome, int32_t flag) {
+    static const char* const kNames[] = {"no foul",  "play on", "free kick",  "booking",
+                                         "second booking, sent off", "sent off", "corner", "throw-in",
+                                         "goal kick", "match abandoned", "goal"};
+    if (outcome == 2 && flag == 1) return "penalty";
+    return outcome >= 0 && outcome < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[outcome] : "unknown";
+}
+
 void SendIncident(int16_t mainPlayer, int32_t side, int32_t cause, int32_t outcome, int32_t flag,
                   int16_t secondPlayer) {
-    platform::Printf("AI: incident cause %d outcome %d side %d\n", cause, outcome, side);
+    platform::Printf("AI: incident %s (%d), outcome %s (%d), side %d\n", IncidentCauseName(cause), cause,
+                     IncidentOutcomeName(outcome, flag), outcome, side);
     EventManager::ms_instance.Emit(RefereeIncidentEvent{mainPlayer, side, cause, outcome, flag, secondPlayer});
 }
 

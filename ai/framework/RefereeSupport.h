@@ -32,6 +32,11 @@ int16_t IdOf(const Player* player);
 bool InOwnPenaltyArea(const Team* team, const Vector3& point);
 void SendIncident(int16_t mainPlayer, int32_t side, int32_t cause, int32_t outcome, int32_t flag,
                   int16_t secondPlayer);
+// The incident event's cause and outcome as the log names them ("tackle
+// foul", "booking"); a free kick with the penalty flag is a "penalty". A code
+// outside the event's range is "unknown".
+const char* IncidentCauseName(int32_t cause);
+const char* IncidentOutcomeName(int32_t outcome, int32_t flag);
 void SendPhase(int32_t kind);
 // A new state by class id, null (and a note) when its class has no factory.
 GameState* MakeState(int32_t id);

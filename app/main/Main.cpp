@@ -25,6 +25,7 @@
 #include "platform/CycleCounter.h"
 #include "platform/RealTimeClock.h"
 #include "platform/Signals.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     gLogLevel = options.logLevel;
     SetNextMatchName(options.match);
     platform::SetPrintEnabled(gLogLevel != kLogQuiet);
+    platform::SetTraceTopics(options.traceTopics);
     if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());
     SetMemCardDirectory(options.memcard.empty() ? platform::DefaultMemCardDirectory() : options.memcard);
     if (!options.clock.empty()) {

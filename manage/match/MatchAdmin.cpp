@@ -5,6 +5,8 @@
 #include "core/CrashScreen.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
+#include "data/PlayerLogName.h"
+#include "data/StaticTeamData.h"
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/FixtureScheduler.h"
 #include "manage/competitions/Match.h"
@@ -771,16 +773,23 @@ void MatchAdmin::CreateReplay() {
 }
 
 void MatchAdmin::LogResult() const {
-    platform::Printf("Match: final score %u-%u (team %u v team %u), %u minutes", m_homeGoals, m_awayGoals,
-                     m_homeTeamId, m_awayTeamId, m_minutesPlayed);
+    const StaticTeamData* teams[2] = {gMatchManager.GetTeamManager(0).GetTeamData(),
+                                      gMatchManager.GetTeamManager(1).GetTeamData()};
+    platform::Printf("Match: final score %u-%u (%s v %s), %u minutes", m_homeGoals, m_awayGoals,
+                     TeamLogName(teams[0], int16_t(m_homeTeamId)).c_str(),
+                     TeamLogName(teams[1], int16_t(m_awayTeamId)).c_str(), m_minutesPlayed);
     if (HasShootoutGoals()) platform::Printf(", shoot-out %u-%u", m_shootoutGoals[0], m_shootoutGoals[1]);
     platform::Printf("\n");
     for (int32_t side = 0; side < 2; ++side) {
         const uint32_t* records = side == 0 ? m_homeGoalRecords : m_awayGoalRecords;
         const int32_t count = side == 0 ? m_homeGoals : m_awayGoals;
-        for (int32_t i = 0; i < count; ++i)
-            platform::Printf("Match: %s goal %d: player %u, minute %d%s%s\n", side == 0 ? "home" : "away", i + 1,
-                             GoalScorer(records[i]), GoalMinute(records[i]), IsOwnGoal(records[i]) ? ", own goal" : "",
+        for (int32_t i = 0; i < count; ++i) {
+            // An own goal's scorer plays for the other side.
+            const int32_t club = IsOwnGoal(records[i]) ? 1 - side : side;
+            platform::Printf("Match: %s goal %d: %s, minute %d%s%s\n", side == 0 ? "home" : "away", i + 1,
+                             PlayerLogName(teams[club], int16_t(GoalScorer(records[i]))).c_str(),
+                             GoalMinute(records[i]), IsOwnGoal(records[i]) ? ", own goal" : "",
                              IsPenaltyGoal(records[i]) ? ", penalty" : "");
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "core/EventManager.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
+#include "data/PlayerLogName.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "data/StaticTeamData.h"
@@ -1127,20 +1128,22 @@ void MatchManager::LogLineups() const {
         const TeamManager& team = m_teams[side];
         int32_t lines[3];
         team.GetFormation(lines);
+        const StaticTeamData* data = team.GetTeamData();
+        auto name = [data](int32_t player) { return PlayerLogName(data, int16_t(player)); };
         std::string eleven, bench;
         for (int32_t i = 0; i < TeamManager::GetStartersCount(); ++i) {
             const StaticPlayerData* player = team.GetPlayer(i, true);
-            if (i) eleven += ' ';
-            eleven += std::to_string(player ? player->playerId : -1);
+            if (i) eleven += ", ";
+            eleven += name(player ? player->playerId : -1);
         }
         for (int32_t i = TeamManager::GetStartersCount(); i < team.GetMatchSquadSize(); ++i) {
             const StaticPlayerData* player = team.GetPlayer(i, true);
-            if (!bench.empty()) bench += ' ';
-            bench += std::to_string(player ? player->playerId : -1);
+            if (!bench.empty()) bench += ", ";
+            bench += name(player ? player->playerId : -1);
         }
-        const StaticTeamData* data = team.GetTeamData();
-        platform::Printf("Squad %s (%d): %d-%d-%d, eleven %s, bench %s, captain %d, penalty taker %d\n",
-                  side ? "away" : "home", data ? data->teamId : -1, lines[0], lines[1], lines[2], eleven.c_str(),
-                  bench.empty() ? "none" : bench.c_str(), team.GetCaptain(), team.GetPenaltyTaker());
+        platform::Printf("Squad %s %s: %d-%d-%d; eleven %s; bench %s; captain %s; penalty taker %s\n",
+                         side ? "away" : "home", TeamLogName(data, data ? data->teamId : -1).c_str(), lines[0], lines[1],
+                         lines[2], eleven.c_str(), bench.empty() ? "none" : bench.c_str(),
+                         name(team.GetCaptain()).c_str(), name(team.GetPenaltyTaker()).c_str());
     }
 }

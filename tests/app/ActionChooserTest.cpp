@@ -21,6 +21,7 @@
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "platform/ByteOrder.h"
+#include "platform/Trace.h"
 #include "tests/app/ScratchDisc.h"
 #include "tests/common/TestPaths.h"
 
@@ -36,10 +37,13 @@ std::vector<uint8_t> MapBytes(const std::vector<uint32_t>& words, int trailing =
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> ModuleBytes() {
-    std::ifstream in(test::BuildDir() + "/disc-stage/dll/ac.rel", std::ios::binary);
+std::vector<uint8_t> StagedBytes(const std::string& path) {
+    std::ifstream in(test::BuildDir() + "/disc-stage/" + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::vector<uint8_t> ModuleBytes() { return StagedBytes("dll/ac.rel"); }
+std::vector<uint8_t> ModuleDigest() { return StagedBytes("dll/ac.rel.md5"); }
 
 std::string Name(uint16_t number) {
     char name[Ai::AcKnowledge::kNameBytes];
@@ -196,6 +200,7 @@ public:
     // team 6 (away) file 2.
     void MountDisc(const std::string& homeFile, const std::string& awayFile) {
         m_disc.Add("dll/ac.rel", ModuleBytes());
+        m_disc.Add("dll/ac.rel.md5", ModuleDigest());
         m_disc.Add(Ai::AcKnowledge::kMapPath, MapBytes({0x00050001, 0x00060002}));
         if (!homeFile.empty()) m_disc.Add(Name(1), Text(homeFile));
         if (!awayFile.empty()) m_disc.Add(Name(2), Text(awayFile));
@@ -215,11 +220,14 @@ public:
         Ai::OnFrameEnd();
     }
 
+    // The module's per-frame lines are the chooser's trace.
     static std::string Capture(void (*run)(ModuleTest*), ModuleTest* self) {
         gLogLevel = kLogSteps;
+        platform::SetTraceTopics(1u << platform::kTraceChooser);
         testing::internal::CaptureStdout();
         run(self);
         std::string out = testing::internal::GetCapturedStdout();
+        platform::SetTraceTopics(0);
         gLogLevel = kLogQuiet;
         return out;
     }
@@ -432,6 +440,7 @@ TEST_F(ModuleTest, BadKnowledgeIsReportedAndDrivesNothing) {
     for (const auto& c : cases) {
         ScratchDisc disc;
         disc.Add("dll/ac.rel", ModuleBytes());
+        disc.Add("dll/ac.rel.md5", ModuleDigest());
         disc.Add(Ai::AcKnowledge::kMapPath, MapBytes({0x00050001}));
         disc.Add(Name(1), Text(c.text));
         disc.Mount();

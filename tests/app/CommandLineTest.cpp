@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/Print.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -87,6 +89,12 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--frames"}, "--frames needs a value"},
         {{"--frames", "-1"}, "--frames wants a count of frames, not -1"},
         {{"--frames", "12x"}, "--frames wants a count of frames, not 12x"},
+        {{"--frames", "99999999999999999999999"}, "--frames wants a count of frames, not 99999999999999999999999"},
+        {{"--trace", "sound"}, "--trace wants topics separated by commas (chooser, receptions), not \"sound\""},
+        {{"--trace", "chooser,,receptions"},
+         "--trace wants topics separated by commas (chooser, receptions), not \"chooser,,receptions\""},
+        {{"--trace="}, "--trace wants topics separated by commas (chooser, receptions), not \"\""},
+        {{"--trace", "Chooser"}, "--trace wants topics separated by commas (chooser, receptions), not \"Chooser\""},
         {{"--log", "loud"}, "--log wants quiet, info or steps, not loud"},
         {{"--clock", "2026-13-01T00:00:00"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-13-01T00:00:00"},
         {{"--clock", "2026-01-01T00:00:00Z"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-01-01T00:00:00Z"},
@@ -104,6 +112,33 @@ TEST(HostOptions, MistakesAreReported) {
         Parse(c.args, false, &error);
         EXPECT_EQ(error, c.message);
     }
+}
+
+TEST(HostOptions, TraceTopicsAddUp) {
+    const uint32_t chooser = 1u << uint32_t(platform::kTraceChooser);
+    const uint32_t receptions = 1u << uint32_t(platform::kTraceReceptions);
+    EXPECT_EQ(Parse({}).traceTopics, 0u);
+    EXPECT_EQ(Parse({"--trace", "receptions"}).traceTopics, receptions);
+    EXPECT_EQ(Parse({"--trace=chooser,receptions,chooser"}).traceTopics, chooser | receptions);
+    EXPECT_EQ(Parse({"--trace", "chooser", "--trace", "receptions"}).traceTopics, chooser | receptions);
+    // Every topic has its line in --help.
+    const std::string help = HostOptionsHelp();
+    EXPECT_NE(help.find("\n                    chooser     the action chooser's"), std::string::npos) << help;
+    EXPECT_NE(help.find("\n                    receptions  the reception planning"), std::string::npos) << help;
+}
+
+TEST(HostOptions, TracedLinesPrintWhateverTheLogLevel) {
+    const uint32_t receptions = 1u << uint32_t(platform::kTraceReceptions);
+    platform::SetPrintEnabled(false);  // as under --log quiet
+    platform::SetTraceTopics(receptions);
+    testing::internal::CaptureStdout();
+    platform::Tracef(platform::kTraceReceptions, "AI: reception %s\n", "stop");
+    platform::Tracef(platform::kTraceChooser, "ac: side %d PopAction\n", 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    platform::SetTraceTopics(0);
+    platform::SetPrintEnabled(true);
+    EXPECT_EQ(out, "AI: reception stop\n");
+    EXPECT_FALSE(platform::IsTracing(platform::kTraceReceptions));
 }
 
 TEST(HostOptions, ClockRecordIsBinaryCodedDecimal) {

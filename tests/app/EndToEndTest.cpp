@@ -165,8 +165,9 @@ SharedRun Shared(const std::string& name, const std::string& options) {
     return shared;
 }
 
-// The demo as ./run.sh plays it, twice: two runs that must agree.
-SharedRun Demo(int copy) { return Shared("demo-" + std::to_string(copy), ""); }
+// The demo as ./run.sh plays it, twice: two runs that must agree. The
+// receptions' trace is on for the tests that follow the ball's receptions.
+SharedRun Demo(int copy) { return Shared("demo-" + std::to_string(copy), "--trace receptions"); }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
 // runs side by side before the tests that read them start.
@@ -204,9 +205,9 @@ TEST(EndToEnd, FrontEndMatchAndBackToTheLauncher) {
                                      "ac: Init: side 0 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                      "ac: Init: side 1 knowledge Ai/Ac/Knowledge/ackn0001.ack2 (heuristic)",
                                      "AI: state NULL_ID -> GSSTARTOFMATCH", "Match: officials ",
-                                     "Match: side 0 chosen action 1",
+                                     "Match: side 0 chosen action idle (1)",
                                      // The away side waits idle for the ball before it asks the chooser.
-                                     "Match: side 1 chosen action 1, speed 0.00",
+                                     "Match: side 1 chosen action idle (1), speed 0.00",
                                      // Two halves and the end of the match, which asks for the front end.
                                      "AI: match phase 0", "AI: state GSSTARTOFMATCH -> GSKICKOFF",
                                      "AI: state GSKICKOFF -> GSNORMALPLAY", "AI: match phase 12",
@@ -522,6 +523,11 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
                                      "Match: the match asks for the front end", "end code 5"}))
         << run.output;
     EXPECT_EQ(run.output.find("tokens earned"), std::string::npos);
+    // The steps are the start-up's and the match's state changes; the
+    // per-frame traces wait for --trace.
+    EXPECT_NE(run.output.find("AI: state GSKICKOFF -> GSNORMALPLAY"), std::string::npos);
+    for (const char* traced : {"ac: side ", "ac: InstanceExists", "AI: reception "})
+        EXPECT_EQ(run.output.find(traced), std::string::npos) << traced;
     std::ifstream in(card.Dir() + "/profile.sav", std::ios::binary);
     std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(image.size(), 41336u);

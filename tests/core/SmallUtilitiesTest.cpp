@@ -112,6 +112,37 @@ char Base62Digit(int d) {
     return static_cast<char>(d < 10 ? '0' + d : d < 36 ? 'A' + d - 10 : 'a' + d - 36);
 }
 
+TEST(NumberTextTest, ParseWholeNumberTakesDigitsWithinTheRangeOnly) {
+    const struct {
+        const char* text;
+        long long low, high;
+        bool ok;
+        long long value;
+    } cases[] = {
+        {"0", 0, 10, true, 0},
+        {"10", 0, 10, true, 10},
+        {"-3", -5, 5, true, -3},
+        {"+7", 0, 10, true, 7},
+        {"11", 0, 10, false, 0},
+        {"-1", 0, 10, false, 0},
+        {"99999999999999999999999", 0, 9223372036854775807LL, false, 0},  // past what any integer holds
+        {"-99999999999999999999999", -9223372036854775807LL - 1, 0, false, 0},
+        {"9223372036854775807", 0, 9223372036854775807LL, true, 9223372036854775807LL},
+        {"", 0, 10, false, 0},
+        {"-", 0, 10, false, 0},
+        {" 5", 0, 10, false, 0},
+        {"5 ", 0, 10, false, 0},
+        {"5x", 0, 10, false, 0},
+        {"0x5", 0, 10, false, 0},
+        {"1e3", 0, 10000, false, 0},
+    };
+    for (const auto& c : cases) {
+        long long value = -42;
+        EXPECT_EQ(Utils::ParseWholeNumber(c.text, c.low, c.high, &value), c.ok) << "\"" << c.text << "\"";
+        EXPECT_EQ(value, c.ok ? c.value : -42) << "\"" << c.text << "\"";
+    }
+}
+
 TEST(NumberTextTest, FormatNumber) {
     struct Case {
         uint32_t value;

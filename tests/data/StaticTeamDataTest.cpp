@@ -4,6 +4,7 @@
 #include <string>
 
 #include "StatsWorldFixture.h"
+#include "data/PlayerLogName.h"
 
 namespace {
 
@@ -47,6 +48,37 @@ TEST(StaticTeamData, ListNamesTellTeamMatesApart) {
         EXPECT_STREQ(out, c.name) << c.id;
     }
     EXPECT_FALSE(team.GetPlayerNameById(99, out, sizeof out));
+}
+
+// The logs name a player by surname and id, with as many letters of his
+// first name as the game's lists put before the surname.
+TEST(StaticTeamData, LogNamesGiveTheSurnameAndIdAndTellTeamMatesApart) {
+    StaticTeamData team;
+    for (StaticPlayerData& p : team.players) p.playerId = -1;
+    team.teamId = 718;
+    const uint16_t club[] = {'M', 'i', 'r', 'k', 'm', 'a', 'r', 'k', 0};
+    std::memcpy(team.fullName, club, sizeof club);
+    SetNames(team.players[0], 10044, "Johan", "Gilsen");
+    SetNames(team.players[1], 10045, "Karl", "gilsen");  // surnames compare without regard to case
+    SetNames(team.players[2], 12, "Anton", "Berg");
+    SetNames(team.players[3], 13, "Alric", "Berg");      // same initial
+    SetNames(team.players[4], 14, "Jonas", "Lind");
+    SetNames(team.players[5], 15, "Jonek", "Lind");      // two letters alike: nothing tells them apart
+    SetNames(team.players[6], 16, "Solo", "");           // no surname
+    SetNames(team.players[7], 17, "Kai", "Mork");
+    SetNames(team.players[8], 18, "", "");               // no name at all
+    const struct {
+        int16_t id;
+        const char* name;
+    } cases[] = {{10044, "J. Gilsen (10044)"}, {10045, "K. gilsen (10045)"}, {12, "An. Berg (12)"},
+                 {13, "Al. Berg (13)"},        {14, "Lind (14)"},          {15, "Lind (15)"},
+                 {16, "Solo (16)"},            {17, "Mork (17)"},          {18, "player 18"},
+                 {99, "player 99"},            {-1, "player -1"}};
+    for (const auto& c : cases) EXPECT_EQ(PlayerLogName(&team, c.id), c.name) << c.id;
+    EXPECT_EQ(PlayerLogName(nullptr, 10044), "player 10044");
+    EXPECT_EQ(TeamLogName(&team, 718), "Mirkmark (718)");
+    EXPECT_EQ(TeamLogName(&team, 831), "team 831");  // another team's data
+    EXPECT_EQ(TeamLogName(nullptr, 718), "team 718");
 }
 
 TEST(StaticTeamData, FullNameAndFormationFlags) {

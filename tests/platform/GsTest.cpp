@@ -277,11 +277,15 @@ TEST(FrameShotsTest, EveryNthBlankWritesTheDisplayedFrame) {
     const std::string dir = ::testing::TempDir() + "/gs_shots";
     std::filesystem::remove_all(dir);
     Gs().Reset();
-    GsWritePrivileged(GsPriv::Bgcolor, 0x0000FF);
+    GsWritePrivileged(GsPriv::Bgcolor, 0x00FF00);
     GsWritePrivileged(GsPriv::Pmode, 0xA4);
     ResetVBlankCount();
     ASSERT_TRUE(SetFrameShots(dir, 2));
-    for (int i = 0; i < 5; ++i) WaitVBlank();
+    for (int i = 0; i < 5; ++i) {
+        // A new picture for the second shot: an unchanged one is not written.
+        if (i == 2) GsWritePrivileged(GsPriv::Bgcolor, 0x0000FF);
+        WaitVBlank();
+    }
     ASSERT_TRUE(SetFrameShots("", 0));
     WaitVBlank();
     EXPECT_TRUE(std::filesystem::exists(dir + "/frame_000002.png"));
@@ -295,6 +299,35 @@ TEST(FrameShotsTest, EveryNthBlankWritesTheDisplayedFrame) {
     EXPECT_EQ(h, Gs().RasterHeight());
     EXPECT_EQ(rgba[0], 0xFF);
     EXPECT_EQ(rgba[1], 0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FrameShotsTest, AShotShowingTheLastPictureIsNotWrittenAgain) {
+    const std::string dir = ::testing::TempDir() + "/gs_shots_unchanged";
+    std::filesystem::remove_all(dir);
+    Gs().Reset();
+    GsWritePrivileged(GsPriv::Bgcolor, 0x0000FF);
+    GsWritePrivileged(GsPriv::Pmode, 0xA4);
+    ResetVBlankCount();
+    ASSERT_TRUE(SetFrameShots(dir, 1));
+    testing::internal::CaptureStdout();
+    // Blanks 1-3 one picture, 4 another, 5 the first again: it differs from
+    // the last one written, so it is written.
+    for (uint32_t colour : {0x0000FFu, 0x0000FFu, 0x0000FFu, 0x00FF00u, 0x0000FFu}) {
+        GsWritePrivileged(GsPriv::Bgcolor, colour);
+        WaitVBlank();
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(FrameShotsWritten(), 3u);
+    ASSERT_TRUE(SetFrameShots("", 0));
+    for (const char* name : {"frame_000001.png", "frame_000004.png", "frame_000005.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir + "/" + name)) << name;
+    for (const char* name : {"frame_000002.png", "frame_000003.png"})
+        EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
+    EXPECT_NE(log.find("shot frame 2: unchanged since frame 1\nshot frame 3: unchanged since frame 1\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("unchanged since frame 4"), std::string::npos) << log;
     std::filesystem::remove_all(dir);
 }
 

@@ -19,17 +19,18 @@
 #include "tools/animtool/AnimSource.h"
 #include "tools/animtool/AnimWriter.h"
 #include "tools/animtool/ClipGen.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: animtool hir SKELETON.txt OUT.hir\n"
-                 "       animtool taf PACK.txt OUT.taf\n"
-                 "       animtool dump FILE.hir|FILE.taf ...\n"
-                 "       animtool dump --clip NAME FILE.taf [SKELETON.hir]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: animtool hir SKELETON.txt OUT.hir\n"
+    "       animtool taf PACK.txt OUT.taf\n"
+    "       animtool dump FILE.hir|FILE.taf ...\n"
+    "       animtool dump --clip NAME FILE.taf [SKELETON.hir]\n"
+    "       animtool --help\n";
+
+int Usage() { return tools::BadUsage(kUsage, 2); }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -205,6 +206,7 @@ int DumpClip(const std::string& name, const std::string& path, std::string hirPa
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc < 2) return Usage();
     const std::string command = argv[1];
     std::string error;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/DmaRecording.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -24,10 +25,11 @@ bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: dmatrace FILE.dmar...\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: dmatrace FILE.dmar...   prints each recording's DMA sends\n"
+        "       dmatrace --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc < 2) return tools::BadUsage(kUsage, 2);
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         std::vector<uint8_t> bytes;

@@ -14,6 +14,7 @@
 #include "core/Device.h"
 #include "core/EventManager.h"
 #include "platform/Disc.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ struct Kick {
 }  // namespace
 
 int main(int argc, char** argv) {
+    static const char kUsage[] =
+        "usage: football-ball [DISC_DIR]   (default: build/disc)\n"
+        "       football-ball --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) return tools::BadUsage(kUsage, 64);
     if (argc > 1) platform::SetDiscDirectory(argv[1]);
     DeviceStartUpParams params;
     DeviceStartUp(params);

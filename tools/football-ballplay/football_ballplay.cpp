@@ -26,6 +26,7 @@
 #include "ai/framework/ClassRegistry.h"
 #include "tests/common/BallPlayScene.h"
 #include "tests/common/MatchHarness.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -218,14 +219,16 @@ void ReportAssessments(Ai::BallUserTactics& tactics, Ai::Player* user) {
     delete human;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: football-ballplay --scene FILE\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: football-ballplay --scene FILE   (scenes in tests/ai/scenes)\n"
+    "       football-ballplay --help\n";
+
+int Usage() { return tools::BadUsage(kUsage, 2); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     const char* scenePath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc)

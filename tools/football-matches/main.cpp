@@ -38,7 +38,8 @@ struct Options {
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: football-matches [--runs N] [--jobs J] [--match NAME] [--football PATH] [--disc DIR]\n"
-                 "                        [--no-ranges]\n"
+                 "                        [--timeout S] [--no-ranges]\n"
+                 "       football-matches --help\n"
                  "  --runs N       matches to play (default 20), 2 or more\n"
                  "  --jobs J       matches played at once (default 4)\n"
                  "  --match NAME   the game's --match (default full)\n"

@@ -46,6 +46,7 @@
 #include "tools/animtool/ClipGen.h"
 #include "tools/football-motion/MotionScript.h"
 #include "tools/football-motion/PlanRequests.h"
+#include "tools/ToolArgs.h"
 
 using namespace MotionUnit;
 
@@ -474,10 +475,11 @@ std::string ReadText(const char* path, bool& ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: football-motion SCRIPT [disc directory]\n");
-        return 64;
-    }
+    static const char kUsage[] =
+        "usage: football-motion SCRIPT [DISC_DIR]   (default: build/disc)\n"
+        "       football-motion --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc < 2 || argc > 3) return tools::BadUsage(kUsage, 64);
     bool readable = false;
     const std::string text = ReadText(argv[1], readable);
     if (!readable) {

@@ -34,14 +34,29 @@
 #include "ScriptedCareer.h"
 #include "platform/Disc.h"
 #include "SimulatedCareer.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only | --bid PLAYER CLUB AMOUNT[%%] [--listed] | --scripted-career SEASONS | --seasons N [--days]\n");
-    return 64;
-}
+const char kUsage[] =
+    "usage: football-season [--disc DIR] [--season NAME] [--year Y] [--human TEAM]... [--seed N] --setup-only\n"
+    "       football-season [...] --bid PLAYER CLUB AMOUNT[%] [--listed]\n"
+    "       football-season [...] --scripted-career SEASONS\n"
+    "       football-season [...] --seasons N [--days]\n"
+    "       football-season --help\n"
+    "  --disc DIR                the disc (default build/disc)\n"
+    "  --season NAME             the season documents' name (default Valdoria)\n"
+    "  --year Y                  the first season's year, 1901 to 2069 (default 2004)\n"
+    "  --human TEAM              a human club, by team id; repeatable (default 4 and 14)\n"
+    "  --seed N                  the season's random seed (default 1)\n"
+    "  --setup-only              set the first season up and print its competitions and fixtures\n"
+    "  --bid PLAYER CLUB AMOUNT  judge a bid for PLAYER by CLUB (AMOUNT, or N% of his value)\n"
+    "  --listed                  ... as if the player were on the transfer list\n"
+    "  --scripted-career SEASONS run a career with scripted results\n"
+    "  --seasons N               play a career of N seasons, every fixture simulated\n"
+    "  --days                    ... with a line a day\n";
+
+int Usage() { return tools::BadUsage(kUsage, 64); }
 
 std::string TeamName(uint16_t team) {
     if (team == kNoTeam) return "-";
@@ -92,6 +107,7 @@ void PrintCompetition(Competition& competition) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     std::string disc = "build/disc", season = "Valdoria";
     unsigned year = 2004;
     int seed = 1;

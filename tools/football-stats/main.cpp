@@ -1,17 +1,21 @@
-// football-stats DIR [DIVISION]: the teams of a division of the invented
-// world with their squads, ratings, values and form. DIR is the disc root or its stats
-// folder; without a division number the divisions are listed.
+// football-stats DISC_DIR [DIVISION]: the teams of a division of the invented
+// world with their squads, ratings, values and form. Every file is read
+// through the disc's pack, as the game reads it; without a division number
+// the divisions are listed.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "core/Utils.h"
 #include "data/Currency.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
+#include "platform/Disc.h"
+#include "platform/Print.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -22,9 +26,12 @@ struct Division {
     std::vector<int> teams;
 };
 
-std::vector<Division> ReadDivisions(const std::filesystem::path& file) {
+const char kDivisionsPath[] = "stats/divisions.txt";
+
+// "NAME | TEAM TEAM ...", a division a line.
+std::vector<Division> ReadDivisions(const std::string& text) {
     std::vector<Division> out;
-    std::ifstream in(file);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const size_t bar = line.find('|');
@@ -53,28 +60,50 @@ std::string Money(uint32_t amount) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: football-stats DISC_OR_STATS_DIR [DIVISION]\n");
-        return 2;
+    static const char kUsage[] =
+        "usage: football-stats DISC_DIR              lists the divisions\n"
+        "       football-stats DISC_DIR DIVISION     a division's teams and squads\n"
+        "       football-stats --help\n"
+        "DISC_DIR is a disc (such as build/disc); its files are read through its pack.\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc < 2 || argc > 3 || argv[1][0] == '-') return tools::BadUsage(kUsage, 2);
+    long long which = -1;
+    if (argc == 3 && !Utils::ParseWholeNumber(argv[2], 0, 999, &which)) {
+        std::fprintf(stderr, "football-stats: DIVISION is a division's number, not %s\n", argv[2]);
+        return tools::BadUsage(kUsage, 2);
     }
-    std::filesystem::path root(argv[1]);
-    if (!std::filesystem::exists(root / "stats" / "stats.xml") && std::filesystem::exists(root / "stats.xml"))
-        root = root.parent_path().empty() ? std::filesystem::path(".") : root.parent_path();
-    if (root.filename().empty()) root = root.parent_path();
 
-    const std::vector<Division> divisions = ReadDivisions(root / "stats" / "divisions.txt");
+    // The game's own way in: the devices, the pack mounted, the file layer.
+    // A disc without its pack stops naming it. The devices' start-up lines
+    // are not the listing's.
+    platform::SetPrintEnabled(false);
+    platform::SetDiscDirectory(argv[1]);
+    DeviceStartUpParams params;
+    params.iopPack = nullptr;
+    DeviceStartUp(params);
+    FileSystem::InitRequestList();
+    FileLayerSource files;
+    std::vector<uint8_t> bytes;
+    if (!files.Read(kDivisionsPath, bytes)) {
+        std::fprintf(stderr, "football-stats: %s: the pack holds no \"%s\"\n", argv[1], kDivisionsPath);
+        return 1;
+    }
+    const std::vector<Division> divisions = ReadDivisions(std::string(bytes.begin(), bytes.end()));
+    if (divisions.empty()) {
+        std::fprintf(stderr, "football-stats: %s: \"%s\" lists no division\n", argv[1], kDivisionsPath);
+        return 1;
+    }
     if (argc == 2) {
         for (size_t i = 0; i < divisions.size(); ++i)
             std::printf("%zu  %s (%zu teams)\n", i, divisions[i].name.c_str(), divisions[i].teams.size());
         return 0;
     }
-    const int which = std::atoi(argv[2]);
-    if (which < 0 || static_cast<size_t>(which) >= divisions.size()) {
-        std::fprintf(stderr, "football-stats: no division %s\n", argv[2]);
+    if (static_cast<size_t>(which) >= divisions.size()) {
+        std::fprintf(stderr, "football-stats: no division %lld (the disc has 0 to %zu)\n", which,
+                     divisions.size() - 1);
         return 1;
     }
 
-    DirectoryFileSource files(root.string());
     StatsDatabase& db = gStatsDatabase;
     db.SetFileSource(&files);
     StatsWeightings::Load(files);

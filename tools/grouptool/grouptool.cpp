@@ -11,15 +11,16 @@
 
 #include "anim/layer/AnimPack.h"
 #include "tools/grouptool/GroupSource.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf [PLAYER-SKELETON.hir]\n"
-                 "       grouptool dump GROUP-PACK.taf ANIM-PACK.taf\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: grouptool build DESCRIPTION ANIM-PACK.taf OUT.taf [PLAYER-SKELETON.hir]\n"
+    "       grouptool dump GROUP-PACK.taf ANIM-PACK.taf\n"
+    "       grouptool --help\n";
+
+int Usage() { return tools::BadUsage(kUsage, 2); }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -75,6 +76,7 @@ int Dump(const std::string& groupPath, const std::string& animPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     const std::vector<std::string> args(argv + 1, argv + argc);
     if ((args.size() == 4 || args.size() == 5) && args[0] == "build")
         return Build(args[1], args[2], args[3], args.size() == 5 ? args[4] : std::string());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Png.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -193,10 +194,11 @@ Canvas Cursor() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: mkart intro|loading|features|flag|cursor out.png [CAPTION]\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: mkart intro|loading|features|flag|cursor out.png [CAPTION]\n"
+        "       mkart --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
     const std::string kind = argv[1];
     const std::string caption = argc == 4 ? argv[3] : "";
     if (kind == "intro") {

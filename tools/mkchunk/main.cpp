@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ChunkFileWriter.h"
+#include "tools/ToolArgs.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +30,11 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkchunk MANIFEST OUT\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: mkchunk MANIFEST OUT\n"
+        "       mkchunk --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     fs::path manifest(argv[1]);
     std::ifstream in(manifest);
     if (!in) {

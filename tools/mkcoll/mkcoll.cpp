@@ -6,12 +6,14 @@
 #include <sstream>
 
 #include "ball/CollisionSet.h"
+#include "tools/ToolArgs.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkcoll <collisions.txt> <collisions.bin>\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: mkcoll <collisions.txt> <collisions.bin>\n"
+        "       mkcoll --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "mkcoll: cannot read \"%s\"\n", argv[1]);

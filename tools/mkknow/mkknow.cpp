@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ByteOrder.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -26,10 +27,11 @@ bool ParseNumber(const std::string& text, long max, long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkknow <AcKnowledgeMap.txt> <AcKnowledgeMap.bin>\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: mkknow <AcKnowledgeMap.txt> <AcKnowledgeMap.bin>\n"
+        "       mkknow --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     std::ifstream in(argv[1]);
     if (!in) {
         std::fprintf(stderr, "mkknow: cannot read \"%s\"\n", argv[1]);

@@ -15,15 +15,23 @@
 #include <vector>
 
 #include "core/PackWriter.h"
+#include "tools/ToolArgs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: mkpack [--iop] [--prefix1 TEXT] [--prefix2 TEXT] [--short-entries] [--list FILE] -o OUT DIR\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: mkpack [--iop] [--prefix1 TEXT] [--prefix2 TEXT] [--short-entries] [--list FILE] -o OUT DIR\n"
+    "       mkpack --help\n"
+    "  --iop             the I/O processor's own pack\n"
+    "  --prefix1 TEXT    the index's first root prefix\n"
+    "  --prefix2 TEXT    the index's second root prefix\n"
+    "  --short-entries   short index entries\n"
+    "  --list FILE       pack only the files FILE names (one path relative to DIR a line)\n"
+    "  -o OUT            the pack to write\n";
+
+int Usage() { return tools::BadUsage(kUsage, 2); }
 
 bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -35,6 +43,7 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     PackWriterOptions options;
     bool iop = false;
     std::string out, directory, list;

@@ -5,21 +5,27 @@
 #include <string>
 #include <vector>
 
+#include "core/Utils.h"
 #include "platform/Png.h"
+#include "tools/ToolArgs.h"
 #include "tools/mkpim/MkPim.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: mkpim [--format ct32|ct24|ct16|t8|t4] [--clut16] [--mips N] [--ta0 N] [--ta1 N] in.png out.pim\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: mkpim [--format ct32|ct24|ct16|t8|t4] [--clut16] [--mips N] [--ta0 N] [--ta1 N] in.png out.pim\n"
+    "       mkpim --help\n"
+    "  --format F   the pixel format (default ct32)\n"
+    "  --clut16     a 16-bit colour table for t8 and t4\n"
+    "  --mips N     mipmap levels, 0 to 6\n"
+    "  --ta0 N      the image's TA0 alpha, 0 to 255 (default 128)\n"
+    "  --ta1 N      the image's TA1 alpha, 0 to 255 (default 28)\n";
+
+int Usage() { return tools::BadUsage(kUsage, 2); }
 
 bool Number(const char* text, int limit, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 0 || v > limit) return false;
+    long long v = 0;
+    if (!Utils::ParseWholeNumber(text, 0, limit, &v)) return false;
     value = static_cast<int>(v);
     return true;
 }
@@ -27,6 +33,7 @@ bool Number(const char* text, int limit, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     MkPimOptions options;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {

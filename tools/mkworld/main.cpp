@@ -10,12 +10,14 @@
 #include <string>
 
 #include "tools/mkworld/World.h"
+#include "tools/ToolArgs.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkworld WORLD.txt DISC_DIR\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: mkworld WORLD.txt DISC_DIR\n"
+        "       mkworld --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "mkworld: %s: cannot be read\n", argv[1]);

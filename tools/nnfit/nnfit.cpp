@@ -24,6 +24,8 @@
 #include "Fit.h"
 #include "ball/BallLaunchCategory.h"
 #include "ball/BallPhysics.h"
+#include "core/Utils.h"
+#include "tools/ToolArgs.h"
 
 namespace {
 
@@ -499,27 +501,42 @@ void CheckLaunches(const std::string& disc, float fps, const std::vector<Job>* j
     LaunchSolverSets::ms_instance.Release();
 }
 
+// A frame rate: a decimal number from 10 to 240, nothing after it.
+bool ParseFps(const char* text, float& out) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 10.0 && value <= 240.0)) return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    static const char kUsage[] =
+        "usage: nnfit --disc DIR [--fps F] [--seed S] [--force]\n"
+        "       nnfit --help\n"
+        "  --disc DIR   the staged disc: the networks go to DIR/ball/\n"
+        "  --fps F      the frame rate they are trained at, 10 to 240 (default 50)\n"
+        "  --seed S     the sampling seed, 0 to 4294967295 (default 1)\n"
+        "  --force      train even when the stamp says the networks are up to date\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     std::string disc;
     float fps = 50.0f;
     uint32_t seed = 1;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
+        long long number = 0;
         if (!std::strcmp(argv[i], "--disc") && i + 1 < argc) disc = argv[++i];
-        else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc) fps = static_cast<float>(std::atof(argv[++i]));
-        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) seed = static_cast<uint32_t>(std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--force")) force = true;
-        else {
-            std::fprintf(stderr, "usage: nnfit --disc DIR [--fps F] [--seed S] [--force]\n");
-            return 2;
-        }
+        else if (!std::strcmp(argv[i], "--fps") && i + 1 < argc) {
+            if (!ParseFps(argv[++i], fps)) return tools::BadUsage(kUsage, 2);
+        } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
+            if (!Utils::ParseWholeNumber(argv[++i], 0, UINT32_MAX, &number)) return tools::BadUsage(kUsage, 2);
+            seed = static_cast<uint32_t>(number);
+        } else if (!std::strcmp(argv[i], "--force")) force = true;
+        else return tools::BadUsage(kUsage, 2);
     }
-    if (disc.empty() || !(fps >= 10.0f && fps <= 240.0f)) {
-        std::fprintf(stderr, "usage: nnfit --disc DIR [--fps F] [--seed S] [--force]\n");
-        return 2;
-    }
+    if (disc.empty()) return tools::BadUsage(kUsage, 2);
     const std::string dir = disc + "/ball";
     const std::string stampPath = dir + "/networks.stamp";
     std::string key = CacheKey(fps), old;

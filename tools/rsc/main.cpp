@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/RunStream.h"
+#include "tools/ToolArgs.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: rsc INPUT OUTPUT\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: rsc INPUT OUTPUT\n"
+        "       rsc --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "%s: cannot read\n", argv[1]);

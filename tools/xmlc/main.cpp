@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "tools/xmlc/XmlCompiler.h"
+#include "tools/ToolArgs.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: xmlc SOURCE.xml OUTPUT.cml\n");
-        return 2;
-    }
+    static const char kUsage[] =
+        "usage: xmlc SOURCE.xml OUTPUT.cml\n"
+        "       xmlc --help\n";
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc != 3) return tools::BadUsage(kUsage, 2);
     std::vector<uint8_t> out;
     std::string error;
     if (!xmlc::CompileFile(argv[1], out, error)) {

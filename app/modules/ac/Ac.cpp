@@ -29,6 +29,7 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/modules/ac/AcHeuristic.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ int SideOf(const ZELAC2ControlZv* control) { return control->m_chooser.m_side; }
 int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info& info) {
     Ai::BallPlayEvaluation e;
     if (Ai::EvaluateBallPlay(side, e, 1) != 1) {
-        LogPrintf(kLogSteps, "ac: side %d GetAction: no ball user\n", side);
+        platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: no ball user\n", side);
         return 0;
     }
     const int32_t user = e.userIndex * 2 + e.possessor;
@@ -257,7 +258,7 @@ int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info
         for (int offset : {Info::kKind, Info::kDirectionX, Info::kDirectionY, Info::kDirectionZ, Info::kTarget,
                            Info::kSpeed, Info::kStrength})
             info.SetWord(offset, k.lastInfo.Word(offset));
-        LogPrintf(kLogSteps, "ac: side %d GetAction: kind %d again\n", side, info.Word(Info::kKind));
+        platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: kind %d again\n", side, info.Word(Info::kKind));
         return 1;
     }
     if (Ai::EvaluateBallPlay(side, e) != 1) return 0;
@@ -269,7 +270,7 @@ int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info
     // Taking the ball on decides again at the next ask.
     k.lastFrame = again ? frame - static_cast<int32_t>(k.weights.decideFrames) : frame;
     k.lastInfo = info;
-    LogPrintf(kLogSteps, "ac: side %d GetAction: kind %d for player %d at frame %d\n", side, info.Word(Info::kKind),
+    platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: kind %d for player %d at frame %d\n", side, info.Word(Info::kKind),
               e.userIndex, frame);
     return 1;
 }
@@ -277,11 +278,11 @@ int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info
 }  // namespace
 
 FBPosition::FBPosition(short x_, short y_, short z_) : x(x_), y(y_), z(z_) {
-    LogPrintf(kLogSteps, "ac: FBPosition(%d, %d, %d)\n", x, y, z);
+    platform::Tracef(platform::kTraceChooser, "ac: FBPosition(%d, %d, %d)\n", x, y, z);
 }
 
 ZELAC2Config* ZELAC2Config::GetInstance() {
-    LogPrintf(kLogSteps, "ac: ZELAC2Config::GetInstance\n");
+    platform::Tracef(platform::kTraceChooser, "ac: ZELAC2Config::GetInstance\n");
     return &gConfig;
 }
 
@@ -321,44 +322,44 @@ void ZELAC2ControlZv::Done() {
 
 bool ZELAC2ControlZv::InstanceExists(signed char side) {
     const bool exists = ValidSide(side) && gControls[side] != nullptr;
-    LogPrintf(kLogSteps, "ac: InstanceExists(%d): %d\n", side, exists ? 1 : 0);
+    platform::Tracef(platform::kTraceChooser, "ac: InstanceExists(%d): %d\n", side, exists ? 1 : 0);
     return exists;
 }
 
 ZELAC2ControlZv* ZELAC2ControlZv::GetInstance(signed char side) {
-    LogPrintf(kLogSteps, "ac: ZELAC2ControlZv::GetInstance(%d)\n", side);
+    platform::Tracef(platform::kTraceChooser, "ac: ZELAC2ControlZv::GetInstance(%d)\n", side);
     return ValidSide(side) ? gControls[side] : nullptr;
 }
 
 int ZELAC2ControlZv::IsActing() const {
     const int acting = m_knowledge != nullptr && m_knowledge->Acting() ? 1 : 0;
-    LogPrintf(kLogSteps, "ac: side %d IsActing: %d\n", SideOf(this), acting);
+    platform::Tracef(platform::kTraceChooser, "ac: side %d IsActing: %d\n", SideOf(this), acting);
     return acting;
 }
 
 void ZELAC2ControlZv::UpdateActorType(int side, bool noAction) {
-    LogPrintf(kLogSteps, "ac: side %d UpdateActorType(%d, no action %d)\n", SideOf(this), side, noAction ? 1 : 0);
+    platform::Tracef(platform::kTraceChooser, "ac: side %d UpdateActorType(%d, no action %d)\n", SideOf(this), side, noAction ? 1 : 0);
 }
 
-void ZELAC2ControlZv::OnNewState() { LogPrintf(kLogSteps, "ac: side %d OnNewState\n", SideOf(this)); }
+void ZELAC2ControlZv::OnNewState() { platform::Tracef(platform::kTraceChooser, "ac: side %d OnNewState\n", SideOf(this)); }
 
 int ZELAC2ControlZv::GetAction(ZELACHighLevelActionInfo& info) {
     Knowledge* k = m_knowledge;
     if (k != nullptr && k->heuristic) return ChooseHeuristic(*k, SideOf(this), m_chooser.m_frame, info);
     if (k == nullptr || !k->scripted || k->next >= k->actions.size() || k->actions[k->next].frame > m_chooser.m_frame) {
         if (k != nullptr) k->handedOut = false;
-        LogPrintf(kLogSteps, "ac: side %d GetAction: none\n", SideOf(this));
+        platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: none\n", SideOf(this));
         return 0;
     }
     for (const auto& [offset, value] : k->actions[k->next].words) info.SetWord(offset, value);
     k->handedOut = true;
-    LogPrintf(kLogSteps, "ac: side %d GetAction: kind %d at frame %d\n", SideOf(this), info.Word(Info::kKind),
+    platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: kind %d at frame %d\n", SideOf(this), info.Word(Info::kKind),
               m_chooser.m_frame);
     return 1;
 }
 
 void ZELAC2ControlZv::PopAction() {
-    LogPrintf(kLogSteps, "ac: side %d PopAction\n", SideOf(this));
+    platform::Tracef(platform::kTraceChooser, "ac: side %d PopAction\n", SideOf(this));
     if (m_knowledge != nullptr && m_knowledge->handedOut) {
         ++m_knowledge->next;
         m_knowledge->handedOut = false;
@@ -366,23 +367,23 @@ void ZELAC2ControlZv::PopAction() {
 }
 
 void ZELAC2ControlZv::PreprocessAction(ZELACHighLevelActionInfo&) const {
-    LogPrintf(kLogSteps, "ac: side %d PreprocessAction\n", SideOf(this));
+    platform::Tracef(platform::kTraceChooser, "ac: side %d PreprocessAction\n", SideOf(this));
 }
 
 void ZELAC2ActionChooser::OnFrameStart() {
     ++m_frame;
-    LogPrintf(kLogSteps, "ac: side %d frame start %d\n", m_side, m_frame);
+    platform::Tracef(platform::kTraceChooser, "ac: side %d frame start %d\n", m_side, m_frame);
 }
 
-void ZELAC2ActionChooser::OnFrameEnd() { LogPrintf(kLogSteps, "ac: side %d frame end %d\n", m_side, m_frame); }
+void ZELAC2ActionChooser::OnFrameEnd() { platform::Tracef(platform::kTraceChooser, "ac: side %d frame end %d\n", m_side, m_frame); }
 
 ZELAC2SprintSmoother* ZELAC2SprintSmoother::GetInstance(unsigned side) {
-    LogPrintf(kLogSteps, "ac: ZELAC2SprintSmoother::GetInstance(%u)\n", side);
+    platform::Tracef(platform::kTraceChooser, "ac: ZELAC2SprintSmoother::GetInstance(%u)\n", side);
     if (side >= 2) return nullptr;
     gSmoothers[side].m_side = side;
     return &gSmoothers[side];
 }
 
 void ZELAC2SprintSmoother::Process(ZELACHighLevelActionInfo&) {
-    LogPrintf(kLogSteps, "ac: side %u sprint smoother Process\n", m_side);
+    platform::Tracef(platform::kTraceChooser, "ac: side %u sprint smoother Process\n", m_side);
 }

@@ -1,0 +1,81 @@
+#include "platform/Trace.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+struct TopicRow {
+    TraceTopic topic;
+    const char* name;
+    const char* lines;
+};
+
+const TopicRow kTopics[] = {
+    {kTraceChooser, "chooser", "the action chooser's asks, every frame (\"ac: side N ...\")"},
+    {kTraceReceptions, "receptions", "the reception planning (\"AI: reception ...\")"},
+};
+static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
+
+std::atomic<uint32_t> gTraced{0};
+
+uint32_t Bit(TraceTopic topic) { return 1u << uint32_t(topic); }
+
+}  // namespace
+
+std::string TraceTopicNames() {
+    std::string names;
+    for (const TopicRow& row : kTopics) names += (names.empty() ? "" : ", ") + std::string(row.name);
+    return names;
+}
+
+std::string TraceTopicHelp(int indent) {
+    std::string help;
+    for (const TopicRow& row : kTopics) {
+        char line[200];
+        std::snprintf(line, sizeof line, "%*s%-11s %s\n", indent, "", row.name, row.lines);
+        help += line;
+    }
+    return help;
+}
+
+bool ParseTraceTopics(const char* text, uint32_t* mask, std::string* error) {
+    const std::string list = text != nullptr ? text : "";
+    uint32_t chosen = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const TopicRow* found = nullptr;
+        for (const TopicRow& row : kTopics)
+            if (name == row.name) found = &row;
+        if (found == nullptr) {
+            *error = "--trace wants topics separated by commas (" + TraceTopicNames() + "), not \"" +
+                     (name.empty() ? list : name) + "\"";
+            return false;
+        }
+        chosen |= Bit(found->topic);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    *mask |= chosen;
+    return true;
+}
+
+void SetTraceTopics(uint32_t mask) { gTraced.store(mask); }
+
+bool IsTracing(TraceTopic topic) { return (gTraced.load() & Bit(topic)) != 0; }
+
+void Tracef(TraceTopic topic, const char* format, ...) {
+    if (!IsTracing(topic)) return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}
+
+}  // namespace platform
