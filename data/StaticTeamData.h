@@ -78,4 +78,9 @@ struct StaticTeamData {
     // The name used in lists such as goal scorers, in capitals; false when no
     // slot holds the player.
     bool GetPlayerNameById(int16_t player, char* out, size_t outSize) const;
+    // Writes the line-up (squad order, shirt numbers, roles, formation and
+    // strategy) back into the team's record in gStatsDatabase as a
+    // customisation and applies it; false when the overlay refuses it or the
+    // team is not in the database.
+    bool SaveLineupToCustomisationBuffer() const;
 };
