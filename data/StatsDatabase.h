@@ -233,7 +233,10 @@ public:
 
     // ---- Retirement and regeneration ----
     void BuildNamePools();
-    void FreeNamePools() { m_namePools.clear(); }
+    void FreeNamePools() {
+        m_namePools.clear();
+        m_namePoolPositions.clear();
+    }
     uint16_t PickFromNamePool(uint32_t seed, int what, int nationality, int position) const;
     // A regenerated player's record from its seed.
     PlayerStats GenerateNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
@@ -303,6 +306,8 @@ private:
     std::vector<uint32_t> m_playerValues;
     std::vector<uint8_t> m_teamRatings;
     std::vector<std::vector<NamePoolEntry>> m_namePools;
+    // Per pool, one bit for each position code its entries hold.
+    std::vector<uint8_t> m_namePoolPositions;
     std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};
 
