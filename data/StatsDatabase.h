@@ -280,7 +280,8 @@ private:
     void RemoveEntryRenumbering(uint16_t type, uint16_t id);
     template <typename Record>
     void CopyIntoTable(std::vector<Record>& table, uint32_t id, uint32_t limit, const uint8_t* data);
-    bool PassesSearch(int16_t player, const uint8_t* filter, const TeamStats* excluded) const;
+    bool PassesSearch(int16_t player, const uint8_t* filter, const TeamStats* excluded, const CalendarDate& today) const;
+    CalendarDate SearchDate() const;
 
     bool m_applied = false;
     CustomisationBuffer m_overlay;
