@@ -112,9 +112,9 @@ TEST(SeasonCareerTest, ThreeSeasonsRepeatAndCarryClubsBetweenTheDivisions) {
         // and free to play.
         const size_t lineups = season.find("\nLine-ups: ");
         ASSERT_NE(lineups, std::string::npos) << season;
-        const std::string line = season.substr(lineups + 1, season.find('\n', lineups + 1) - lineups - 1);
-        EXPECT_GT(std::stoi(line.substr(10)), 200) << line;
-        EXPECT_NE(line.find(", 0 empty starting slots, 0 unavailable players fielded"), std::string::npos) << line;
+        const std::string check = season.substr(lineups + 1, season.find('\n', lineups + 1) - lineups - 1);
+        EXPECT_GT(std::stoi(check.substr(10)), 200) << check;
+        EXPECT_NE(check.find(", 0 empty starting slots, 0 unavailable players fielded"), std::string::npos) << check;
         // Money in the report is text a terminal shows.
         EXPECT_EQ(season.find('?'), std::string::npos) << season;
     }
