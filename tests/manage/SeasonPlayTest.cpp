@@ -336,8 +336,10 @@ TEST_F(SeasonPlay, AComputerTeamKeepsItsStoredLineupWhileTheMarketRuns) {
     gMatchManager.InitTeamsForSimulation(team, gMatchAdmin.m_awayTeamId);
     EXPECT_FALSE(home.IsInStartingLineup(injured));
     for (int i = 0; i < 11; ++i) EXPECT_TRUE(home.IsAvailable(home.GetPlayer(i))) << i;
-    for (int i = 0; i < 11; ++i)
-        if (i != 2) EXPECT_EQ(home.GetPlayer(i), stored.squad[i]) << i;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 2) continue;
+        EXPECT_EQ(home.GetPlayer(i), stored.squad[i]) << i;
+    }
     // With the market closed a computer team chooses afresh.
     TransfersMarket::m_transfersMarketState = 0;
     gMatchManager.InitTeamsForSimulation(team, gMatchAdmin.m_awayTeamId);

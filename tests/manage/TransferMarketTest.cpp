@@ -87,15 +87,18 @@ TEST_F(TransferMarketTest, ASoldStarterLeavesNoHoleInTheSellersEleven) {
     std::set<int16_t> sold;
     for (int slot : {1, 9, 0}) {
         const int16_t player = gStatsDatabase.GetTeamStats(seller).squad[slot];
-        ASSERT_TRUE(gStatsDatabase.TransferPlayer(player, seller, buyer, 1000, -1)) << slot;
+        int16_t to = buyer;
+        while (to == seller || SquadCount(to) >= 26) ++to;
+        ASSERT_TRUE(gStatsDatabase.TransferPlayer(player, seller, to, 1000, -1)) << slot;
         sold.insert(player);
         const TeamStats after = gStatsDatabase.GetTeamStats(seller);
         for (int s = 0; s < 11; ++s) EXPECT_GE(after.squad[s], 0) << "sold from slot " << slot << ", hole at " << s;
         // The hole is the last present place; nobody else left.
         EXPECT_EQ(after.squad[SquadCount(seller)], -1) << slot;
-        for (int16_t id : before.squad)
-            if (id >= 0 && !sold.count(id))
-                EXPECT_NE(std::find(std::begin(after.squad), std::end(after.squad), id), std::end(after.squad)) << id;
+        for (int16_t id : before.squad) {
+            if (id < 0 || sold.count(id)) continue;
+            EXPECT_NE(std::find(std::begin(after.squad), std::end(after.squad), id), std::end(after.squad)) << id;
+        }
     }
     // A sold keeper's place goes to a keeper.
     EXPECT_EQ(gStatsDatabase.GetPlayerAbilityStats(gStatsDatabase.GetTeamStats(seller).squad[0]).position, 0);
