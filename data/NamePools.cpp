@@ -5,6 +5,7 @@
 void StatsDatabase::BuildNamePools() {
     if (!m_namePools.empty()) return;
     m_namePools.assign(kNumNationalities, {});
+    m_namePoolPositions.assign(kNumNationalities, 0);
     for (int id = 0; id < m_numPlayers; ++id) {
         const PlayerStats player = GetPlayerStats(static_cast<int16_t>(id));
         const int nationality = GetLikenessStats(player.likenessId).Nationality();
@@ -12,6 +13,7 @@ void StatsDatabase::BuildNamePools() {
         const int position = GetAbilityStats(player.abilityId).position & 7;
         m_namePools[nationality].push_back({static_cast<uint16_t>((player.firstNameId & 0x1FFF) | (position << 13)),
                                             player.surnameId, player.likenessId});
+        m_namePoolPositions[nationality] = static_cast<uint8_t>(m_namePoolPositions[nationality] | (1u << position));
     }
 }
 
@@ -32,8 +34,7 @@ uint16_t StatsDatabase::PickFromNamePool(uint32_t seed, int what, int nationalit
         default: break;
     }
     if (position >= 0) {
-        bool any = false;
-        for (const NamePoolEntry& e : entries) any = any || (e.firstNameAndPosition >> 13) == position;
+        const bool any = position < 8 && (m_namePoolPositions[pool] >> position & 1) != 0;
         // Without an entry of the position the first draw stands.
         while (any && (entries[index].firstNameAndPosition >> 13) != position)
             index = MathUtil::IntFastRand(static_cast<unsigned>(entries.size()));

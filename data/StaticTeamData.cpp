@@ -94,6 +94,32 @@ int StaticTeamData::FirstNameLettersToTellApart(const StaticPlayerData& player) 
     return !sameInitial || !f[1] ? 1 : 2;
 }
 
+bool StaticTeamData::SaveLineupToCustomisationBuffer() const {
+    if (teamId < 0 || teamId >= gStatsDatabase.NumTeams()) return false;
+    TeamStats record = gStatsDatabase.GetTeamStats(teamId);
+    // A role is four bits of its word; a holder beyond them (none) keeps
+    // what the record holds.
+    const auto role = [](uint16_t& word, int shift, uint8_t index) {
+        if (index <= 15) word = static_cast<uint16_t>((word & ~(0xF << shift)) | (index << shift));
+    };
+    role(record.kitWords[0], 12, captain);
+    role(record.kitWords[1], 12, penaltyTaker);
+    role(record.kitWords[2], 12, setPieceTaker0);
+    role(record.kitWords[3], 12, setPieceTaker2);
+    role(record.word108, 0, setPieceTaker3);
+    record.word104 = static_cast<uint16_t>((record.word104 & 0x1FFF) | ((numDefenders & 7) << 13));
+    record.word106 = static_cast<uint16_t>((record.word106 & ~0x1FF) | (numMidfielders & 7) | ((numForwards & 7) << 3) |
+                                           ((strategy & 7) << 6));
+    for (int place = 1; place <= 10; ++place) record.SetFormationFlag(place, GetFormationFlag(place));
+    for (int slot = 0; slot < kNumSquadSlots; ++slot) {
+        record.squad[slot] = players[slot].playerId;
+        record.SetShirtNumber(slot, players[slot].playerId >= 0 ? players[slot].shirtNumber : 0);
+    }
+    if (!gStatsDatabase.CustomiseTeamStats(teamId, record)) return false;
+    gStatsDatabase.ApplyCustomisationsForQuickerSimulation();
+    return true;
+}
+
 bool StaticTeamData::GetPlayerNameById(int16_t player, char* out, size_t outSize) const {
     const StaticPlayerData* self = nullptr;
     for (const StaticPlayerData& p : players)

@@ -84,4 +84,9 @@ struct StaticTeamData {
     // no letters tell them apart), 1 the initial, 2 when another shares the
     // initial. Letters and surnames compare without regard to case.
     int FirstNameLettersToTellApart(const StaticPlayerData& player) const;
+    // Writes the line-up (squad order, shirt numbers, roles, formation and
+    // strategy) back into the team's record in gStatsDatabase as a
+    // customisation and applies it; false when the overlay refuses it or the
+    // team is not in the database.
+    bool SaveLineupToCustomisationBuffer() const;
 };

@@ -233,7 +233,10 @@ public:
 
     // ---- Retirement and regeneration ----
     void BuildNamePools();
-    void FreeNamePools() { m_namePools.clear(); }
+    void FreeNamePools() {
+        m_namePools.clear();
+        m_namePoolPositions.clear();
+    }
     uint16_t PickFromNamePool(uint32_t seed, int what, int nationality, int position) const;
     // A regenerated player's record from its seed.
     PlayerStats GenerateNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
@@ -277,7 +280,8 @@ private:
     void RemoveEntryRenumbering(uint16_t type, uint16_t id);
     template <typename Record>
     void CopyIntoTable(std::vector<Record>& table, uint32_t id, uint32_t limit, const uint8_t* data);
-    bool PassesSearch(int16_t player, const uint8_t* filter, const TeamStats* excluded) const;
+    bool PassesSearch(int16_t player, const uint8_t* filter, const TeamStats* excluded, const CalendarDate& today) const;
+    CalendarDate SearchDate() const;
 
     bool m_applied = false;
     CustomisationBuffer m_overlay;
@@ -303,6 +307,8 @@ private:
     std::vector<uint32_t> m_playerValues;
     std::vector<uint8_t> m_teamRatings;
     std::vector<std::vector<NamePoolEntry>> m_namePools;
+    // Per pool, one bit for each position code its entries hold.
+    std::vector<uint8_t> m_namePoolPositions;
     std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};
 

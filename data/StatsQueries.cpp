@@ -317,10 +317,16 @@ int StatsDatabase::RatingBand(int rating) {
 
 bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter) const {
     const TeamStats excluded = m_criteria.excludedTeam != -1 ? GetTeamStats(m_criteria.excludedTeam) : TeamStats{};
-    return PassesSearch(id, filter, m_criteria.excludedTeam != -1 ? &excluded : nullptr);
+    return PassesSearch(id, filter, m_criteria.excludedTeam != -1 ? &excluded : nullptr, SearchDate());
 }
 
-bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamStats* excluded) const {
+CalendarDate StatsDatabase::SearchDate() const {
+    const uint16_t day = m_link->CurrentDay();
+    return DayNumberToDate(day < PlayerStats::kEarliestDay ? PlayerStats::kEarliestDay : day);
+}
+
+bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamStats* excluded,
+                                 const CalendarDate& today) const {
     const SearchCriteria& c = m_criteria;
     if (id < 0) return false;
     if (filter && (id >= m_numPlayers || !filter[id])) return false;
@@ -340,7 +346,7 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
         if (m_link->CountryRefuses(GetLikenessStats(player.likenessId).Nationality(), country)) return false;
     }
     if (c.surnameInitial != -1 && (GetSurname(player.surnameId).chars[0] & 0xFF) != c.surnameInitial) return false;
-    if (c.ageBand != 5 && AgeBand(player.GetAge(m_link->CurrentDay())) != c.ageBand) return false;
+    if (c.ageBand != 5 && AgeBand(player.GetAge(today)) != c.ageBand) return false;
     if (c.ratingBand != 5 && RatingBand(ability.rating) != c.ratingBand) return false;
     if (c.valueBand <= 7) {
         const uint32_t minimum = CurrencyLogic::GetValueRange(c.valueBand, 0);
@@ -358,8 +364,9 @@ void StatsDatabase::Search(const uint8_t* filter) {
     // The searching club's squad is read once, not once a player.
     const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
     const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
+    const CalendarDate today = SearchDate();
     auto consider = [&](int16_t id) {
-        if (PassesSearch(id, filter, excludedPtr)) m_searchResult.push_back(id);
+        if (PassesSearch(id, filter, excludedPtr, today)) m_searchResult.push_back(id);
     };
     auto considerSquad = [&](int16_t team) {
         const TeamStats stats = GetTeamStats(team);

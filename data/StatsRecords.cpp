@@ -116,9 +116,9 @@ uint32_t DateToDayNumber(int year, int month, int day) {
                                   static_cast<unsigned>(day));
 }
 
-int PlayerStats::GetAge(uint16_t day) const {
-    const uint16_t on = day < kEarliestDay ? kEarliestDay : day;
-    const CalendarDate now = DayNumberToDate(on);
+int PlayerStats::GetAge(uint16_t day) const { return GetAge(DayNumberToDate(day < kEarliestDay ? kEarliestDay : day)); }
+
+int PlayerStats::GetAge(const CalendarDate& now) const {
     const CalendarDate born = DayNumberToDate(birthDay);
     const bool reached = now.month > born.month || (now.month == born.month && now.day >= born.day);
     // The clamp comes last: in the year of birth the count must stay 0.

@@ -67,6 +67,8 @@ struct TeamStats {
     bool IsKitCustomised(int teamKit) const { return (word108 >> (4 + teamKit)) & 1; }
 };
 
+struct CalendarDate;
+
 // One player (16 bytes).
 struct PlayerStats {
     static constexpr size_t kSize = 16;
@@ -87,6 +89,8 @@ struct PlayerStats {
 
     // Whole years on the day (raised to kEarliestDay when earlier).
     int GetAge(uint16_t day) const;
+    // The same from a day already turned into a date (a search asks once).
+    int GetAge(const CalendarDate& today) const;
     float GetAgeReal(uint16_t day) const;
     static constexpr uint16_t kEarliestDay = 37529;
 };

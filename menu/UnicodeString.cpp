@@ -38,3 +38,21 @@ std::string UnicodeString::ToAscii() const {
     for (char16_t c : m_text) out.push_back(c < 128 ? static_cast<char>(c) : '?');
     return out;
 }
+
+std::string UnicodeString::ToTerminalText() const {
+    std::string out;
+    for (char16_t c : m_text) {
+        const uint32_t code = c == 0x80 ? 0x20AC : static_cast<uint32_t>(c);
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return out;
+}

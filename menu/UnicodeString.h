@@ -22,6 +22,9 @@ public:
     void Replace(const char* token, const UnicodeString& value);
     // The text with characters above 127 as '?', for logs and tools.
     std::string ToAscii() const;
+    // The text for a terminal, in UTF-8; the font's code 0x80 is the euro
+    // sign (the other currency codes are their own characters).
+    std::string ToTerminalText() const;
     const std::u16string& Text() const { return m_text; }
 
     size_t Length() const { return m_text.size(); }

@@ -18,6 +18,7 @@
 #include "manage/season/News.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
+#include "manage/transfers/TransfersMarket.h"
 #include "menu/Menu.h"
 #include "platform/Print.h"
 #include "scene/SquadSceneCalls.h"
@@ -62,6 +63,14 @@ float PositionFactor(int32_t kind, int32_t code) {
 }
 
 int32_t MatchMinute() { return gSquadAiLink.matchMinute ? gSquadAiLink.matchMinute() : 0; }
+
+// While the market runs outside the season's end, a computer team keeps the
+// line-up stored with its record (a sale moves the seller's order) rather
+// than choosing afresh.
+bool KeepsStoredLineups() {
+    const uint32_t mode = gpSeason ? gpSeason->GetMode() : 0;
+    return TransfersMarket::m_transfersMarketState != 0 && gMatchData.matchType != 1 && mode != 3 && mode != 4;
+}
 
 }  // namespace
 
@@ -147,7 +156,12 @@ void TeamManager::InitTeam(bool allowRestore) {
         // A team short of players has injuries healed and bans lifted first.
         if (!m_nextHumanMatch) CheckSeasonSquad();
         if (IsComputerTeam()) {
-            AutoSelect(kMaxSlots);
+            if (KeepsStoredLineups()) {
+                ReplaceUnavailablePlayers();
+                RestoreStoredLineup();
+            } else {
+                AutoSelect(kMaxSlots);
+            }
             ChooseStrategy();
         } else if (!m_nextHumanMatch && !m_transferView && allowRestore) {
             ReplaceUnavailablePlayers();
@@ -575,7 +589,19 @@ void TeamManager::ReplaceUnavailablePlayers() {
 }
 
 void TeamManager::RestoreStoredLineup() {
-    // Only while the transfer market runs, which is not kept yet.
+    const StaticTeamData* team = GetTeamData();
+    if (!team || !KeepsStoredLineups() || !gStatsDatabase.IsLoaded()) return;
+    const TeamStats stored = gStatsDatabase.GetTeamStats(team->teamId);
+    for (int32_t i = 0; i < m_matchSquadSize; ++i) {
+        const int16_t id = stored.squad[i];
+        const int32_t at = FindPlayerByAbsoluteId(id, true);
+        if (id < 0 || at < 0 || at == i || !IsAvailable(id)) continue;
+        // The player standing in his place moves to where he stood: not into
+        // the match squad when he cannot play, so a replacement is not undone.
+        const int16_t displaced = GetPlayer(i);
+        if (displaced >= 0 && at < m_matchSquadSize && !IsAvailable(displaced)) continue;
+        SwapPlayers(i, at);
+    }
 }
 
 void TeamManager::ChooseStrategy() {
@@ -671,8 +697,9 @@ void TeamManager::MovePlayerOut(int16_t id) {
         if (candidate < 0 || !SwapPlayers(index, candidate)) break;
         index = candidate;
     }
-    // The customised line-up buffer of the database is not kept yet: the
-    // new order stays in the match data's team.
+    // The order is the team's from now on: the sale empties his slot at the
+    // back, and every later load sees the eleven without him.
+    if (gStatsDatabase.IsLoaded()) team->SaveLineupToCustomisationBuffer();
 }
 
 // ---- Substitutions ----

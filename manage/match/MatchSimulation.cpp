@@ -316,13 +316,14 @@ void MatchSimulator::Prepare(SimulationRequest& request) {
         team.GetFormation(m_formation[side]);
         int16_t ids[kSlots];
         for (int32_t slot = 0; slot < kSlots; ++slot) ids[slot] = team.GetPlayer(slot);
-        // An empty starting slot takes the best player of the bench and
-        // reserves not yet in the eleven.
+        // An empty starting slot takes the best available player of the
+        // bench and reserves not yet in the eleven.
         for (int32_t slot = 0; slot < TeamManager::kOnPitch; ++slot) {
             if (ids[slot] >= 0) continue;
             int32_t best = -1, bestScore = -1;
             for (int32_t s = TeamManager::kOnPitch; s < kSlots; ++s) {
-                if (ids[s] < 0 || std::find(ids, ids + TeamManager::kOnPitch, ids[s]) != ids + TeamManager::kOnPitch)
+                if (ids[s] < 0 || std::find(ids, ids + TeamManager::kOnPitch, ids[s]) != ids + TeamManager::kOnPitch ||
+                    !team.IsAvailable(ids[s]))
                     continue;
                 const int32_t score = team.RatePlayerForPlace(slot, team.GetPlayer(s, true), false);
                 if (score > bestScore) best = s, bestScore = score;
@@ -337,6 +338,7 @@ void MatchSimulator::Prepare(SimulationRequest& request) {
         std::copy(ids, ids + kSlots, m_slotIds[side]);
         ComputeLineStrengths(side);
     }
+    if (onPrepared) onPrepared(*this);
 }
 
 void MatchSimulator::ComputeLineStrengths(int32_t side) {
@@ -400,10 +402,12 @@ void MatchSimulator::SimulateScoreAndStats(SimulationRequest&, uint8_t minutes, 
         if (i > 0.0f) spread[0] += std::min(i / 45.0f, 0.6f);
         if (f < 0.0f) spread[1] += std::min(-f / 17.0f, 0.75f);
         if (j > 0.0f) spread[1] += std::min(j / 45.0f, 0.45f);
-        const auto goals = [&t](float s) {
+        // A period shorter than a match draws its share of a match's goals.
+        const float share = std::min(1.0f, float(minutes) / 90.0f);
+        const auto goals = [&t, share](float s) {
             float v = Gauss(t.goalMean, s);
             if (v < 0.0f) v = -v - 1.0f;
-            return std::max(0, Round(v));
+            return std::max(0, Round(v * share));
         };
         const int32_t w = goals(spread[winner]);
         const int32_t l = goals(spread[1 - winner]);

@@ -6,6 +6,7 @@
 // low-detail routine keeps the small basic records of teams whose days pass
 // without a match record. The tuning comes from "SimulationProbabilities.xml".
 #include <cstdint>
+#include <functional>
 
 #include "data/StatsRecords.h"
 #include "manage/match/PlayerMatchStats.h"
@@ -78,6 +79,16 @@ public:
     void SimulateTeamDay(int16_t team, int32_t matches, int32_t teamFactor);
     void UpdateBasicStats(BasicPlayerMatchStats& entry, int32_t minutes, int32_t matches, int32_t factor,
                           const AbilityStats& ability);
+
+    // The players a side fields in a slot of the stretch being simulated
+    // (an empty starting slot filled), -1 for none; and its team manager.
+    int16_t GetSlotId(int32_t side, int32_t slot) const {
+        return slot >= 0 && slot < kSlots ? m_slotIds[side ? 1 : 0][slot] : int16_t(-1);
+    }
+    const TeamManager* GetTeam(int32_t side) const { return m_teams[side ? 1 : 0]; }
+    // Told once both sides of a stretch are prepared (a tool checks the
+    // line-ups a career fields).
+    std::function<void(const MatchSimulator&)> onPrepared;
 
     const Tuning& GetTuning() const { return m_tuning; }
     Tuning& GetTuning() { return m_tuning; }

@@ -24,8 +24,10 @@ void RewardManagementLink::DisableReward(int reward) {
 }
 
 void RewardManagementLink::MovePlayerToBackOfSquad(int16_t team, int16_t player) {
-    TeamManager& home = gMatchManager.GetTeamManager(0);
-    if (home.GetTeamData() && home.GetTeamData()->teamId == team) home.MovePlayerOut(player);
+    // The seller is loaded whatever the home slot held (on a transfer day
+    // it holds the buyer).
+    gMatchManager.InitHomeTeamForTransfers(team, false, false);
+    gMatchManager.GetTeamManager(0).MovePlayerOut(player);
 }
 
 void RewardManagementLink::ReloadHomeTeam(int16_t team) { gMatchManager.InitHomeTeam(team, false, false); }

@@ -75,8 +75,14 @@ public:
     }
     // The empty date gives 1900-01-00; a number past 2070 gives year 2071.
     static void DayNumberToYmd(uint16_t n, unsigned& year, unsigned& month, unsigned& day) {
-        unsigned y = kFirstYear;
-        while (y <= kLastYear && YearEnd(y) < n) ++y;
+        // The first year whose end is not before the day (ages of every
+        // player of a search come through here).
+        unsigned y = kFirstYear, past = kLastYear + 1;
+        while (y < past) {
+            const unsigned mid = (y + past) / 2;
+            if (YearEnd(mid) < n) y = mid + 1;
+            else past = mid;
+        }
         unsigned rest = y > kFirstYear ? n - YearEnd(y - 1) : n;
         unsigned m = 1;
         while (m < 12 && rest > DaysInMonth(y, m)) rest -= DaysInMonth(y, m++);

@@ -84,6 +84,8 @@ void SeasonAdmin::Clear() {
     m_competitionsToWin.clear();
     m_competitionsToLose.clear();
     m_teamScores.clear();
+    // A new career's humans are not yet due the forced results of the last.
+    simulatedCount = 0;
 }
 
 void SeasonAdmin::SetSettings(const SeasonAdmin& other) {

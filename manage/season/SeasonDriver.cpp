@@ -91,10 +91,10 @@ SeasonDriver::EndOfSeasonOutcome SeasonDriver::EndSeason() {
     gStatsDatabase.RetirePlayers(&outcome.retired);
 
     for (EndOfSeasonReportItem* item : EndOfSeasonReportItemManager::GetEndOfSeasonReportItems())
-        outcome.report.push_back(item->GetText().ToAscii());
+        outcome.report.push_back(item->GetText().ToTerminalText());
     for (const NewsManager::StoryList* list :
          {&NewsManager::GetCompetitionBigNews(), &NewsManager::GetFinancialNews(), &NewsManager::GetTeamAndCompNews()})
-        for (const NewsStory* story : *list) outcome.news.push_back(story->GetText().ToAscii());
+        for (const NewsStory* story : *list) outcome.news.push_back(story->GetText().ToTerminalText());
     EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
     NewsManager::DeleteAllNewsStories();
     return outcome;

@@ -23,8 +23,8 @@ public:
     // What the end of a season produced, read before it is deleted.
     struct EndOfSeasonOutcome {
         bool hasNextSeason = false;
-        std::vector<std::string> report;  // the report's lines, in order
-        std::vector<std::string> news;    // competition, financial, then team news
+        std::vector<std::string> report;  // the report's lines, in order (UTF-8)
+        std::vector<std::string> news;    // competition, financial, then team news (UTF-8)
         std::vector<PlayerToRetire> retired;
     };
 

@@ -1,5 +1,6 @@
 #include "manage/transfers/BidReport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "data/MatchData.h"
@@ -19,7 +20,9 @@ bool PrintBidJudgement(TransfersManager& manager, int16_t player, int16_t bidder
         return false;
     }
     const uint32_t value = db.GetPlayerValue(player);
-    if (amount == 0) amount = static_cast<uint32_t>(static_cast<uint64_t>(value) * percent / 100);
+    // A share of the value is rounded up, so a bid meant to meet a threshold
+    // of the value does.
+    if (amount == 0) amount = static_cast<uint32_t>(std::min<uint64_t>((uint64_t(value) * percent + 99) / 100, 0xFFFFFFFFu));
     if (listed) manager.SetPlayerTransferStatus(player, 0);
     int slot = -1;
     const TeamStats squad = db.GetTeamStats(seller);

@@ -41,6 +41,17 @@ TEST(Date, DayNumbersWeekdaysAndRoundTrips) {
     EXPECT_EQ(Date().GetDayOfWeek(), 0u);
     Date().GetYmd(y, m, d);
     EXPECT_EQ(y * 10000 + m * 100 + d, 19000100u);
+    // Every day of the table comes back as itself, in order; past it, 2071.
+    unsigned previous = 0;
+    for (unsigned n = 1; n <= 62457; ++n) {
+        Date(uint16_t(n)).GetYmd(y, m, d);
+        const unsigned key = y * 10000 + m * 100 + d;
+        ASSERT_GT(key, previous) << n;
+        ASSERT_EQ(static_cast<unsigned>(Date(y, m, d)), n);
+        previous = key;
+    }
+    Date(62458).GetYmd(y, m, d);
+    EXPECT_EQ(y, 2071u);
 }
 
 TEST(Date, LeapDaysAroundTheDate) {

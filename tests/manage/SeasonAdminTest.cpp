@@ -35,9 +35,12 @@ TEST_F(SeasonAdminTest, StartDatesAndSettings) {
     EXPECT_EQ(season.customLegs, 2);
     EXPECT_STREQ(season.GetSeasonName(), "Valdoria");
 
+    season.simulatedCount = 3;
     season.Clear();
     EXPECT_EQ(season.GetMode(), 0u);
     EXPECT_EQ(season.customLegs, 0);
+    // A second career in one run starts with no forced human defeats.
+    EXPECT_EQ(season.simulatedCount, 0);
     EXPECT_EQ(season.GetCalendarKind(), 2u);  // kept
     EXPECT_STREQ(season.GetSeasonName(), "Valdoria");
     std::string longName(100, 'x');

@@ -110,6 +110,8 @@ TEST_F(SeasonDriverTest, ASampleSeasonIsPlayedEndedAndPromoted) {
         << outcome.report[15];
     ASSERT_EQ(outcome.report.size(), 19u);
     EXPECT_NE(outcome.report[17].find("8,700,000"), std::string::npos) << outcome.report[17];
+    // The currency's sign is text, not a font code shown as '?'.
+    EXPECT_EQ(outcome.report[17].find('?'), std::string::npos) << outcome.report[17];
     // Besides the draws of the cup rounds the human clubs play in, the prize
     // money is their only news: the moves of the first division's fifth and
     // the second's fifth are silent.

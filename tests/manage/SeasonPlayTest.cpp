@@ -273,6 +273,81 @@ TEST_F(SeasonPlay, FiveHundredFixturesRepeatFromOneSeedWithSoundStatistics) {
     EXPECT_LE(first, 3.0);
 }
 
+TEST_F(SeasonPlay, AnExtraTimeHalfDrawsItsShareOfAMatchsGoals) {
+    const uint16_t f = FindFixture(0, 0);
+    const auto mean = [f](uint8_t halfLength) {
+        MathUtil::SeedIntFastRand(11);
+        long goals = 0;
+        for (int i = 0; i < 200; ++i) {
+            gMatchAdmin.Initialise(f);
+            gMatchManager.InitTeamsForSimulation(gMatchAdmin.m_homeTeamId, gMatchAdmin.m_awayTeamId);
+            SimulationRequest request;
+            request.home = &gMatchManager.GetTeamManager(0);
+            request.away = &gMatchManager.GetTeamManager(1);
+            request.home->InitialiseCurrentPlayerList(true);
+            request.away->InitialiseCurrentPlayerList(true);
+            RunDetailedSimulation(request, halfLength, -1, -1);
+            goals += gMatchAdmin.m_homeGoals + gMatchAdmin.m_awayGoals;
+        }
+        return double(goals) / 200.0;
+    };
+    // A whole match (two halves of 45) against one extra-time half of 15,
+    // which the simulation counts as 30 minutes.
+    const double match = mean(45), extra = mean(15);
+    EXPECT_GE(match, 2.3);
+    EXPECT_LE(extra, match / 2.0) << "match " << match;
+    EXPECT_GT(extra, 0.0);
+}
+
+TEST_F(SeasonPlay, ADrawnFirstRoundCupTieIsReplayed) {
+    // Two computer clubs level after normal time in the cup's first round.
+    const uint16_t f = CreateMatch(40, 5, 7, 2, 0, kNoGroup)->Index();
+    gSeason.AddTeamScore(5, 1);
+    gSeason.AddTeamScore(7, 1);
+    const int used = gAllMatches.used;
+    uint32_t gate = 0;
+    gSeason.SimulateFixture(f, gate);
+    EXPECT_TRUE(gAllMatches[f].IsPlayed());
+    EXPECT_EQ(gAllMatches[f].GetHomeGoals(), 1);
+    ASSERT_EQ(gAllMatches.used, used + 1);
+    const Match& replay = gAllMatches[uint16_t(used)];
+    EXPECT_TRUE(replay.IsReplay());
+    EXPECT_EQ(replay.GetRound(), 0);
+}
+
+TEST_F(SeasonPlay, AComputerTeamKeepsItsStoredLineupWhileTheMarketRuns) {
+    const uint16_t f = FindFixture(0, 0);
+    gMatchAdmin.Initialise(f);
+    const uint16_t team = gMatchAdmin.m_homeTeamId;
+    const TeamStats stored = gStatsDatabase.GetTeamStats(int16_t(team));
+    TeamManager& home = gMatchManager.GetTeamManager(0);
+    TransfersMarket::m_transfersMarketState = 1;
+    gMatchManager.InitTeamsForSimulation(team, gMatchAdmin.m_awayTeamId);
+    // A reordered eleven goes back to the stored one.
+    ASSERT_TRUE(home.SwapPlayers(1, 12));
+    ASSERT_TRUE(home.SwapPlayers(4, 9));
+    home.RestoreStoredLineup();
+    for (int i = 0; i < home.GetMatchSquadSize(); ++i) EXPECT_EQ(home.GetPlayer(i), stored.squad[i]) << i;
+    // An injured starter is replaced and stays out: restoring his
+    // replacement's bench place would bring him back.
+    const int16_t injured = stored.squad[2];
+    gSeasonStatistics.AddInjury(injured, 1);
+    ASSERT_TRUE(gSeasonStatistics.IsPlayerInjured(injured));
+    gMatchManager.InitTeamsForSimulation(team, gMatchAdmin.m_awayTeamId);
+    EXPECT_FALSE(home.IsInStartingLineup(injured));
+    for (int i = 0; i < 11; ++i) EXPECT_TRUE(home.IsAvailable(home.GetPlayer(i))) << i;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 2) continue;
+        EXPECT_EQ(home.GetPlayer(i), stored.squad[i]) << i;
+    }
+    // With the market closed a computer team chooses afresh.
+    TransfersMarket::m_transfersMarketState = 0;
+    gMatchManager.InitTeamsForSimulation(team, gMatchAdmin.m_awayTeamId);
+    ASSERT_TRUE(home.SwapPlayers(1, 12));
+    home.RestoreStoredLineup();
+    EXPECT_NE(home.GetPlayer(1), stored.squad[1]);
+}
+
 // ---- Result processing ----
 
 TEST_F(SeasonPlay, AHumanCupFinalPaysItsPrizeOnlyWhileTheMarketIsInactive) {

@@ -1,8 +1,9 @@
 // Three seeded seasons of the sample career with their transfer days: every
 // transfer moves one player out of one squad into another, squads stay
 // within 26, clubs of 18 or fewer never sell, no balance wraps, the human
-// club (passive headless) loses nobody, and a transferred player keeps
-// status 2 until the season's records are cleared.
+// club (passive headless) loses nobody, a transferred player keeps status 2
+// until the season's records are cleared, a seller's stored eleven keeps no
+// hole, and every simulated fixture fields eleven available players a side.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,9 +11,11 @@
 #include "core/Clock.h"
 #include "core/MathUtil.h"
 #include "data/StatsDatabase.h"
+#include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonDriver.h"
 #include "manage/season/SeasonLink.h"
+#include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/TransfersManager.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -62,7 +65,22 @@ TEST(TransferCareerTest, ThreeSeasonsKeepTheMarketsInvariants) {
         // A wrapped balance would sit near 2^32.
         EXPECT_LT(gStatsDatabase.GetTeamBankBalance(to), 0xF0000000u);
         EXPECT_EQ(market.GetPlayerTransferStatus(player), 2);
+        // The sale left its hole behind the seller's first eleven.
+        const TeamStats seller = gStatsDatabase.GetTeamStats(from);
+        for (int slot = 0; slot < 11; ++slot) EXPECT_GE(seller.squad[slot], 0) << "club " << from << " slot " << slot;
         transferred.insert(player);
+    };
+    int sides = 0, empty = 0, unavailable = 0;
+    gpMatchSimulator->onPrepared = [&](const MatchSimulator& simulator) {
+        for (int side = 0; side < 2; ++side) {
+            ++sides;
+            for (int slot = 0; slot < 11; ++slot) {
+                const int16_t id = simulator.GetSlotId(side, slot);
+                if (id < 0) ++empty;
+                else if (gSeasonStatistics.IsPlayerInjured(id) || gSeasonStatistics.IsPlayerSuspended(id, gMatchAdmin.m_compId))
+                    ++unavailable;
+            }
+        }
     };
     for (int season = 0; season < 3; ++season) {
         SCOPED_TRACE(season);
@@ -74,6 +92,10 @@ TEST(TransferCareerTest, ThreeSeasonsKeepTheMarketsInvariants) {
                 for (int16_t player : transferred) EXPECT_EQ(market.GetPlayerTransferStatus(player), 2) << player;
             });
         EXPECT_GE(moves - before, 24);
+        EXPECT_GT(sides, 200);
+        EXPECT_EQ(empty, 0) << "empty starting slots";
+        EXPECT_EQ(unavailable, 0) << "injured or banned players fielded";
+        sides = empty = unavailable = 0;
         for (int16_t team = 0; team < gStatsDatabase.NumTeams(); ++team)
             EXPECT_LE(SquadCount(team), 26) << team;
         const SeasonDriver::EndOfSeasonOutcome outcome = SeasonDriver::EndSeason();

@@ -13,6 +13,7 @@
 #include "data/Currency.h"
 #include "data/MatchData.h"
 #include "data/StatsDatabase.h"
+#include "manage/match/MatchManager.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonLink.h"
 #include "manage/transfers/TransfersManager.h"
@@ -74,6 +75,34 @@ protected:
     MemoryFileSource m_source;
     TransfersManager* m = nullptr;
 };
+
+TEST_F(TransferMarketTest, ASoldStarterLeavesNoHoleInTheSellersEleven) {
+    // Whatever the home slot held (here the buyer), the seller's own order
+    // moves the player to the back before the sale empties his slot.
+    const int16_t seller = 7, buyer = 8;
+    gMatchData.LoadHomeTeamBasicData(buyer);
+    gMatchManager.GetTeamManager(0).SetTeam(&gMatchData.HomeTeam());
+    const TeamStats before = gStatsDatabase.GetTeamStats(seller);
+    ASSERT_GE(SquadCount(seller), 14);
+    std::set<int16_t> sold;
+    for (int slot : {1, 9, 0}) {
+        const int16_t player = gStatsDatabase.GetTeamStats(seller).squad[slot];
+        int16_t to = buyer;
+        while (to == seller || SquadCount(to) >= 26) ++to;
+        ASSERT_TRUE(gStatsDatabase.TransferPlayer(player, seller, to, 1000, -1)) << slot;
+        sold.insert(player);
+        const TeamStats after = gStatsDatabase.GetTeamStats(seller);
+        for (int s = 0; s < 11; ++s) EXPECT_GE(after.squad[s], 0) << "sold from slot " << slot << ", hole at " << s;
+        // The hole is the last present place; nobody else left.
+        EXPECT_EQ(after.squad[SquadCount(seller)], -1) << slot;
+        for (int16_t id : before.squad) {
+            if (id < 0 || sold.count(id)) continue;
+            EXPECT_NE(std::find(std::begin(after.squad), std::end(after.squad), id), std::end(after.squad)) << id;
+        }
+    }
+    // A sold keeper's place goes to a keeper.
+    EXPECT_EQ(gStatsDatabase.GetPlayerAbilityStats(gStatsDatabase.GetTeamStats(seller).squad[0]).position, 0);
+}
 
 TEST_F(TransferMarketTest, RecordsExistOnlyWhileTheySaySomething) {
     const int16_t p = 100, q = 101;

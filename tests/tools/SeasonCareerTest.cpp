@@ -13,10 +13,10 @@
 
 namespace {
 
-std::string Career(const char* seed, const std::string& out) {
+std::string Career(const char* seed, const std::string& out, const std::string& options = "--seasons 3") {
     std::string err;
-    const std::string command = std::string(FOOTBALL_SEASON_PATH) + " --disc " + test::DiscDir() +
-                                " --seasons 3 --seed " + seed + " >" + out;
+    const std::string command = std::string(FOOTBALL_SEASON_PATH) + " --disc " + test::DiscDir() + " " + options +
+                                " --seed " + seed + " >" + out;
     EXPECT_EQ(RunTool(command, err), 0) << err;
     return ReadFile(out);
 }
@@ -32,20 +32,20 @@ std::string Trim(const std::string& s) {
 std::vector<std::string> Clubs(const std::string& season, const std::string& competition) {
     std::vector<std::string> clubs;
     std::istringstream in(season);
-    bool inside = false;
+    bool inside = false, ranked = false;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Competition ", 0) == 0) {
+        if (line.rfind("Competition ", 0) == 0 || line.rfind("  ", 0) != 0) {
             inside = line.rfind(competition, 0) == 0;
+            ranked = false;
             continue;
         }
         if (!inside) continue;
-        if (line.rfind("  ranked:", 0) == 0) {
-            std::istringstream items(line.substr(9));
-            for (std::string item; std::getline(items, item, ';');) {
-                item = Trim(item);
-                if (item.empty()) continue;
-                clubs.push_back(item.substr(item.find(' ') + 1));
-            }
+        if (line == "  ranked, not played:") {
+            ranked = true;
+        } else if (ranked) {
+            // A ranked club's row holds its place and name, no match figures.
+            EXPECT_TRUE(line.size() > 5 && line[3] >= '0' && line[3] <= '9') << line;
+            clubs.push_back(line.substr(5));
         } else if (line.size() > 30 && line[3] >= '0' && line[3] <= '9' && line.rfind("  table", 0) != 0) {
             clubs.push_back(Trim(line.substr(5, 24)));
         }
@@ -108,7 +108,49 @@ TEST(SeasonCareerTest, ThreeSeasonsRepeatAndCarryClubsBetweenTheDivisions) {
         EXPECT_EQ(line.rfind("  " + std::to_string(lines) + " transfers, ", 0), 0u) << line;
         EXPECT_NE(season.find("\nListed players: "), std::string::npos);
         EXPECT_NE(season.find("\nFinances of "), std::string::npos);
+        // Every side of every simulated fixture fielded eleven players fit
+        // and free to play.
+        const size_t lineups = season.find("\nLine-ups: ");
+        ASSERT_NE(lineups, std::string::npos) << season;
+        const std::string check = season.substr(lineups + 1, season.find('\n', lineups + 1) - lineups - 1);
+        EXPECT_GT(std::stoi(check.substr(10)), 200) << check;
+        EXPECT_NE(check.find(", 0 empty starting slots, 0 unavailable players fielded"), std::string::npos) << check;
+        // Money in the report is text a terminal shows.
+        EXPECT_EQ(season.find('?'), std::string::npos) << season;
     }
+}
+
+TEST(SeasonCareerTest, ACompetitionWithoutAHumanClubIsRankedNotPlayed) {
+    // Only a club of the top division is human: the second division is
+    // ranked by rating, with no match behind its order.
+    const std::string text = Career("3", TempPath("ranked.out"), "--seasons 1 --human 4");
+    const std::vector<std::string> seasons = Seasons("\n" + text);
+    ASSERT_EQ(seasons.size(), 1u) << text;
+    const size_t at = text.find("Competition 1: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.compare(text.find('\n', at) + 1, 22, "  ranked, not played:\n"), 0) << text.substr(at, 200);
+    EXPECT_EQ(Clubs(seasons[0], "Competition 1:").size(), 10u);
+    EXPECT_EQ(Clubs(seasons[0], "Competition 0:").size(), 10u);
+}
+
+TEST(SeasonCareerTest, BadInputsAndABidThatMeetsItsShareOfTheValue) {
+    const std::string tool = std::string(FOOTBALL_SEASON_PATH) + " --disc " + test::DiscDir();
+    std::string err;
+    for (const char* human : {"999", "-1", "4x"}) {
+        EXPECT_EQ(RunTool(tool + " --seasons 1 --human " + human + " >/dev/null", err), 64) << human;
+        EXPECT_NE(err.find(std::string("--human ") + human + ": no such club (clubs 0-"), std::string::npos) << err;
+    }
+    // 70 % of the value, rounded up to a whole unit.
+    const std::string out = TempPath("bid.out");
+    ASSERT_EQ(RunTool(tool + " --bid 48 7 70% >" + out, err), 0) << err;
+    const std::string text = ReadFile(out);
+    const size_t bid = text.find("Bid of "), value = text.find(", value ");
+    ASSERT_NE(bid, std::string::npos) << text;
+    ASSERT_NE(value, std::string::npos) << text;
+    const unsigned long long amount = std::stoull(text.substr(bid + 7)), worth = std::stoull(text.substr(value + 8));
+    EXPECT_NE(worth * 70 % 100, 0u) << "choose a player whose value has no exact 70 %";
+    EXPECT_GE(amount * 100, worth * 70) << text;
+    EXPECT_LT((amount - 1) * 100, worth * 70) << text;
 }
 
 }  // namespace

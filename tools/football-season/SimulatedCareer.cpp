@@ -14,6 +14,8 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/LeagueTable.h"
 #include "manage/competitions/Match.h"
+#include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonDriver.h"
 #include "manage/season/SeasonStatistics.h"
@@ -98,13 +100,14 @@ void PrintCompetitions() {
         const CompDesc& desc = *competition->GetDescription();
         Out("Competition %u: %s\n", competition->GetCompId(), desc.GetName().ToAscii().c_str());
         if (!competition->HasFixtures()) {
+            // No human club entered it: its order is a ranking by rating,
+            // with no matches behind it.
             TeamIdList order;
             competition->GetLeagueOrder(order);
-            Out("  ranked:");
+            Out("  ranked, not played:\n");
             unsigned position = 1;
             for (uint16_t team : order)
-                if (team != kNoTeam) Out(" %u %s;", position++, TeamName(team).c_str());
-            Out("\n");
+                if (team != kNoTeam) Out("  %2u %s\n", position++, TeamName(team).c_str());
             continue;
         }
         auto& human = static_cast<CompHuman&>(*competition);
@@ -180,6 +183,24 @@ void PrintTransfers(const std::vector<TransferLine>& transfers) {
         f[F::kExpenditureTotal]);
 }
 
+// The starting elevens the simulation fields: a slot left empty, or a
+// player injured or banned from the fixture's competition, is a fault.
+struct LineupCheck {
+    unsigned sides = 0, empty = 0, unavailable = 0;
+
+    void Check(const MatchSimulator& simulator) {
+        for (int32_t side = 0; side < 2; ++side) {
+            ++sides;
+            for (int32_t slot = 0; slot < TeamManager::kOnPitch; ++slot) {
+                const int16_t id = simulator.GetSlotId(side, slot);
+                if (id < 0) ++empty;
+                else if (gSeasonStatistics.IsPlayerInjured(id) || gSeasonStatistics.IsPlayerSuspended(id, gMatchAdmin.m_compId))
+                    ++unavailable;
+            }
+        }
+    }
+};
+
 void DigestState() {
     for (int i = 0; i < gAllMatches.used; ++i) {
         uint8_t bytes[Match::kSize];
@@ -200,6 +221,8 @@ int RunSimulatedCareer(const std::string& season, unsigned year, const TeamIdLis
                        bool days) {
     gDigest.Init();
     MatchSimulator::Create();
+    LineupCheck lineups;
+    gpMatchSimulator->onPrepared = [&lineups](const MatchSimulator& simulator) { lineups.Check(simulator); };
     MathUtil::SeedIntFastRand(static_cast<uint32_t>(seed));
     SeasonDriver::CareerSettings settings;
     settings.seasonName = season;
@@ -248,6 +271,9 @@ int RunSimulatedCareer(const std::string& season, unsigned year, const TeamIdLis
         Out("\n");
         PrintTransfers(transfers);
         transfers.clear();
+        Out("Line-ups: %u fielded, %u empty starting slots, %u unavailable players fielded\n", lineups.sides,
+            lineups.empty, lineups.unavailable);
+        lineups = LineupCheck();
         if (n + 1 == seasons || !outcome.hasNextSeason) break;
         SeasonDriver::ChangeSeason();
     }

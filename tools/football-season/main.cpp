@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     int seed = 1;
     bool setupOnly = false;
     TeamIdSet humans;
+    std::vector<std::string> humanArgs;
     int bidPlayer = -1, bidClub = -1;
     std::string bidAmount;
     bool listed = false;
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         if (arg == "--disc" && hasValue) disc = argv[++i];
         else if (arg == "--season" && hasValue) season = argv[++i];
         else if (arg == "--year" && hasValue) year = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (arg == "--human" && hasValue) humans.insert(static_cast<uint16_t>(std::atoi(argv[++i])));
+        else if (arg == "--human" && hasValue) humanArgs.push_back(argv[++i]);
         else if (arg == "--seed" && hasValue) seed = std::atoi(argv[++i]);
         else if (arg == "--setup-only") setupOnly = true;
         else if (arg == "--bid" && i + 3 < argc) {
@@ -140,8 +141,6 @@ int main(int argc, char** argv) {
     }
     const bool bid = bidPlayer >= 0 && bidClub >= 0 && !bidAmount.empty();
     if (!(setupOnly || bid || scriptedSeasons > 0 || seasons > 0) || year < 1901 || year > 2069) return Usage();
-    // One club of each division by default, so both leagues are played out.
-    if (humans.empty()) humans = {4, 14};
 
     platform::SetDiscDirectory(disc.c_str());
     DeviceStartUpParams params;
@@ -156,6 +155,19 @@ int main(int argc, char** argv) {
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
+    // The match data would quietly put team 0 in an unknown club's place.
+    for (const std::string& text : humanArgs) {
+        char* end = nullptr;
+        const long team = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || team < 0 || team >= gStatsDatabase.NumTeams()) {
+            std::fprintf(stderr, "football-season: --human %s: no such club (clubs 0-%d)\n", text.c_str(),
+                         gStatsDatabase.NumTeams() - 1);
+            return 64;
+        }
+        humans.insert(static_cast<uint16_t>(team));
+    }
+    // One club of each division by default, so both leagues are played out.
+    if (humans.empty()) humans = {4, 14};
 
     if (scriptedSeasons > 0) return RunScriptedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, scriptedSeasons);
     if (seasons > 0) return RunSimulatedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, seasons, days);
