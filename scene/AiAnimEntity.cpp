@@ -88,8 +88,8 @@ void AiAnimEntity::Update() {
     EvaluatePose(card);
     m_poseBuffer = m_pSkeleton->bufferIndex;
     // The pose's mirroring is kept with it: the card may be gone by the time
-    // the pose is read.
-    m_mirrored = card != nullptr && card->mirrored != 0 ? 1 : 0;
+    // the pose is read. A cross-fade plays as its heavier input does.
+    m_mirrored = PlaysMirrored(card) ? 1 : 0;
     if (track == nullptr) return;
     track->AdjustContactHeight(*m_pSkeleton);
     m_lookFlag = track->lookFlag;
@@ -114,7 +114,9 @@ int32_t AiAnimEntity::GetMotionUnitEventCount() { return gMotionUnitEvents; }
 
 bool AiAnimEntity::GetJointPosition(int32_t joint, Vector3& out) const {
     if (m_pSkeleton == nullptr || m_poseBuffer < 0) return false;
-    if (m_mirrored != 0) joint = MirrorJoint(joint);
+    // The evaluated pose is the body as it stands: a mirrored card has
+    // already put its left foot's motion on the right foot, so the joint is
+    // read as asked (callers that name an authored side mirror it first).
     if (joint < 0 || joint >= m_pSkeleton->jointCount) return false;
     // Only the translation row of joint x world is wanted.
     const float* t = m_pSkeleton->matrices[m_poseBuffer * m_pSkeleton->jointCount + joint].m[3];

@@ -86,9 +86,9 @@ public:
 
     // Whether the skeleton holds a pose (it was evaluated at least once).
     bool HasPose() const { return m_poseBuffer >= 0; }
-    // A joint's world position in metres from the last evaluated pose, the
-    // left and right joints swapped while the card plays mirrored. False
-    // without a pose or for a joint the skeleton does not have.
+    // A joint's world position in metres from the last evaluated pose (the
+    // body as it stands: a mirrored motion's left foot is joint 22 still).
+    // False without a pose or for a joint the skeleton does not have.
     bool GetJointPosition(int32_t joint, Vector3& out) const;
     // The squared ground distance from the root to the farthest of the hands
     // (10, 16), the feet (22, 26) and the head (5) in the last pose, at least

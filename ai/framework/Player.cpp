@@ -25,6 +25,7 @@
 #include "ai/teamplay/PlayerDefence.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamMateAvoid.h"
+#include "anim/motion/PlanQueries.h"
 #include "core/EventManager.h"
 #include "data/MatchData.h"
 #include "scene/PlayerEntity.h"
@@ -998,9 +999,8 @@ int32_t Player::CountRecentSpecialMoves(float window) const {
 
 Vector3 Player::GetPlanJointPosition() const {
     MotionUnit::CServerSidePlan* plan = GetMotionHandle();
-    const int32_t foot = plan ? plan->GetStrikeFoot() : 0;
-    if (foot == 0) return GetPosition();
-    return GetJointPosition(foot == 11 ? 22 : 26);
+    const int32_t joint = plan ? MotionUnit::StrikeFootJoint(plan->GetStrikeFoot()) : -1;
+    return joint >= 0 ? GetJointPosition(joint) : GetPosition();
 }
 
 // ---- Ball use ----

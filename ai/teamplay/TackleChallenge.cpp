@@ -454,8 +454,9 @@ void TackleChallenge::RecordContact(Player* victim) {
         m_contactDistance = a < b ? a : b;
     } else {
         MotionUnit::CServerSidePlan* plan = tackler->GetMotionHandle();
-        const int32_t foot = plan && plan->GetStrikeFoot() == 11 ? 26 : 22;
-        m_contactDistance = (tackler->GetJointPosition(foot) - ball).Length();
+        // The contacting foot; the left without an answer.
+        const int32_t joint = plan ? MotionUnit::StrikeFootJoint(plan->GetStrikeFoot()) : -1;
+        m_contactDistance = (tackler->GetJointPosition(joint >= 0 ? joint : 22) - ball).Length();
     }
 }
 

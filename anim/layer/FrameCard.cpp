@@ -141,16 +141,41 @@ IAL0_FrameCard* ReadCardTreeBits(BitStreamReader& stream, const AL0_AnimationTab
     return FinishBlend(blend, children != 0, [&] { return ReadCardTreeBits(stream, table); });
 }
 
+bool PlaysMirrored(IAL0_FrameCard* card) {
+    bool mirrored = false;
+    while (card != nullptr) {
+        mirrored = mirrored != (card->mirrored != 0);
+        switch (card->GetType()) {
+        case IAL0_FrameCard::kBlendCard: {
+            auto* blend = static_cast<IAL0_BlendCard*>(card);
+            IAL0_FrameCard* heavier = blend->weight < 0.5f ? blend->childA : blend->childB;
+            card = heavier != nullptr ? heavier : (blend->childA != nullptr ? blend->childA : blend->childB);
+            break;
+        }
+        case IAL0_FrameCard::kAddCard:
+        case IAL0_FrameCard::kHoldPositionCard:
+            card = static_cast<IAL0_SingleInputCard*>(card)->child;
+            break;
+        default:
+            card = nullptr;
+            break;
+        }
+    }
+    return mirrored;
+}
+
 // ---- Two children ----
 
+// A cross-fade's card may have lost an input (a selection gone): each input
+// is asked only when it is there, as Advance and Destroy do.
 void IAL0_TwoChildCard::ClearEvents() {
-    childA->ClearEvents();
-    childB->ClearEvents();
+    if (childA != nullptr) childA->ClearEvents();
+    if (childB != nullptr) childB->ClearEvents();
 }
 
 void IAL0_TwoChildCard::RegisterEventId(int32_t eventId) {
-    childA->RegisterEventId(eventId);
-    childB->RegisterEventId(eventId);
+    if (childA != nullptr) childA->RegisterEventId(eventId);
+    if (childB != nullptr) childB->RegisterEventId(eventId);
 }
 
 void IAL0_TwoChildCard::Advance(float dtMs) {
@@ -315,8 +340,12 @@ bool IAL0_BlendCard::WriteBitsData(BitStream& stream, const AL0_AnimationTable& 
 
 // ---- One input ----
 
-void IAL0_SingleInputCard::ClearEvents() { child->ClearEvents(); }
-void IAL0_SingleInputCard::RegisterEventId(int32_t eventId) { child->RegisterEventId(eventId); }
+void IAL0_SingleInputCard::ClearEvents() {
+    if (child != nullptr) child->ClearEvents();
+}
+void IAL0_SingleInputCard::RegisterEventId(int32_t eventId) {
+    if (child != nullptr) child->RegisterEventId(eventId);
+}
 float IAL0_SingleInputCard::GetDuration() { return child->GetDuration(); }
 
 void IAL0_SingleInputCard::Advance(float dtMs) {

@@ -61,6 +61,11 @@ public:
     int32_t mirrored = 0;
 };
 
+// Whether the tree plays mirrored as a viewer sees it: the leaf that weighs
+// most (a blend's heavier input, the input of a one-input card), its mirror
+// flag crossed with every flag on the way down. False for no card.
+bool PlaysMirrored(IAL0_FrameCard* card);
+
 // Rebuilds a card tree from its byte or bit form: animation cards by index
 // from the table (AL0_QuatAnimationCard::Create with the table's value, then
 // SetParameter(1, time)), blend cards in place with their yaw. Null for a

@@ -97,8 +97,9 @@ void CClipMotion::ReadRoot(bool keepStep) {
     m_root[1] = x;
 }
 
-bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x) {
+bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x, float* heading) {
     z = x = 0.0f;
+    if (heading != nullptr) *heading = 0.0f;
     IAL0_Animation* animation = clip.GetAnimation();
     if (animation == nullptr) return false;
     AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(animation, MotionSkeletonScale());
@@ -110,6 +111,7 @@ bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& 
     card->GetRootTransforms(delta, absolute);
     z = absolute.translation.z * kCardToMetres;
     x = absolute.translation.x * kCardToMetres;
+    if (heading != nullptr && absolute.HasRotation()) *heading = JointTransform::GetYaw(absolute);
     card->Destroy();
     return true;
 }
@@ -283,12 +285,12 @@ float CSpeedSetMotion::GetMirroredValueB() const {
     return m_mirrored ? -b : b;
 }
 
-// Value A is a speed: it is mixed as the angles are, but a mirrored
-// motion runs as fast as the plain one.
+// Value A is a speed, mixed linearly as the members' strides are (the angles
+// above wrap, a speed does not); a mirrored motion runs as fast as the plain
+// one.
 float CSpeedSetMotion::GetScaledValueA() const {
     if (!Blended()) return SingleMember()->GetScaledValueA();
-    return InterpolateHalfAngle(m_record[2], m_members[m_segment]->GetScaledValueA(),
-                                m_members[m_segment + 1]->GetScaledValueA());
+    return Lerp(m_members[m_segment]->GetScaledValueA(), m_members[m_segment + 1]->GetScaledValueA(), m_record[2]);
 }
 
 IAL0_FrameCard* CSpeedSetMotion::AcquireCard() {
@@ -389,7 +391,7 @@ float CBlendMotion::GetMirroredValueB() const {
 }
 
 float CBlendMotion::GetScaledValueA() const {
-    return InterpolateHalfAngle(m_record[2], First()->GetScaledValueA(), Second()->GetScaledValueA());
+    return Lerp(First()->GetScaledValueA(), Second()->GetScaledValueA(), m_record[2]);
 }
 
 IAL0_FrameCard* CBlendMotion::AcquireCard() {

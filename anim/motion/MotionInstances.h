@@ -108,9 +108,11 @@ protected:
 };
 
 // Where a clip's root stands at a time (seconds) in its own frame, in the
-// given form and unscaled: the ground (z, x). False when the clip has no
-// animation (the root then counts as the origin).
-bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x);
+// given form and unscaled: the ground (z, x), and when asked the way it heads
+// (radians). False when the clip has no animation (the root then counts as
+// the origin, heading 0).
+bool ClipRootAt(const CClipTemplate& clip, bool mirrored, float seconds, float& z, float& x,
+                float* heading = nullptr);
 
 // A dynamic-move clip played at the wanted speed: time runs at the wanted
 // over the authored speed, and the character moves as the track says.

@@ -231,16 +231,19 @@ void CRootMotionState::TakeStep(const CSelectAnim* s, int32_t mode, float& a, fl
     }
     s->GetStep(a, b);
     if (mode != kStepMixed || !s->IsCrossFading()) return;
-    float w = s->fade.fraction;
+    // The weights are the pose's: each generation takes its own fraction of
+    // what the newer ones leave, so that they sum to one down the chain.
+    const float w = s->fade.fraction;
     a *= w, b *= w;
+    float left = 1.0f - w;
     for (const CSelectAnim* above = s; above->IsCrossFading();) {
         const CSelectAnim* p = above->fade.previous;
         const float own = p->IsCrossFading() ? p->fade.fraction : 1.0f;
         float pa, pb;
         p->GetStep(pa, pb);
-        a += (1.0f - w) * own * pa;
-        b += (1.0f - w) * own * pb;
-        w = own;
+        a += left * own * pa;
+        b += left * own * pb;
+        left *= 1.0f - own;
         above = p;
     }
 }

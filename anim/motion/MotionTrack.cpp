@@ -216,6 +216,23 @@ void CMotionTrack::ResetQueue() {
     m_queued = ChainCount(m_pCurrent);
 }
 
+namespace {
+
+// A root-motion state has become current: the running selection starts
+// where the character is, unless it is an impact selection that was already
+// running (`before`) and keeps the start its homing runs from. A new impact
+// selection's planned start is where its planner predicted the hand-over;
+// from where he really is the homing spreads the difference over the time
+// to the contact instead of jumping it.
+void StartWhereHeStands(CMotionTrack& track, const CSelectAnim* before) {
+    CSelectAnim* s = track.GetSelection();
+    if (s == nullptr || track.GetRecord() == nullptr) return;
+    if (s->IsImpact() != 0 && s == before) return;
+    s->startVector = track.GetRecord()->position;
+}
+
+}  // namespace
+
 int32_t CMotionTrack::StartState(CMotionState* state) {
     const bool hadCurrent = m_pCurrent != nullptr;
     if (m_pFirst == nullptr) m_pFirst = state;
@@ -224,7 +241,9 @@ int32_t CMotionTrack::StartState(CMotionState* state) {
     stateTime = 0.0f;
     m_pLast = ChainEnd(state);
     m_queued = 1;
+    const CSelectAnim* running = GetSelection();
     const int32_t carried = StartRequest(state, hadCurrent);
+    if (state->GetStateKind() == 1) StartWhereHeStands(*this, running);
     if (hadCurrent && state->GetStateKind() == 1 && static_cast<CRootMotionState*>(state)->contactPlacement != 0 &&
         m_pRecord != nullptr)
         PlaceContact(*m_pRecord, GetSelection(), state, 0.0f);
@@ -432,6 +451,7 @@ int32_t CMotionTrack::Step() {
     if (!m_pCurrent->IsFinished()) return 0;
     CMotionState* next = m_pCurrent->GetNext();
     if (next == nullptr) return 2;
+    const CSelectAnim* running = GetSelection();
     SetCurrentState(next);
     m_queued = ChainCount(next);
     SSelectionSlot* slot = m_slotCount > 0 ? m_slots[0] : nullptr;
@@ -451,10 +471,9 @@ int32_t CMotionTrack::Step() {
         stateTime = 0.0f;
     }
     if (next->GetStateKind() == 1) {
-        CSelectAnim* s = GetSelection();
-        if (s != nullptr && s->IsImpact() == 0 && m_pRecord != nullptr) s->startVector = m_pRecord->position;
+        StartWhereHeStands(*this, running);
         if (static_cast<CRootMotionState*>(next)->contactPlacement != 0 && m_pRecord != nullptr)
-            PlaceContact(*m_pRecord, s, next, 0.0f);
+            PlaceContact(*m_pRecord, GetSelection(), next, 0.0f);
     }
     return 1;
 }

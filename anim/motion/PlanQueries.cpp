@@ -579,6 +579,11 @@ int32_t GetStrikeFoot(IQueryPlan& plan) {
     return 10 + low;
 }
 
+int32_t StrikeFootJoint(int32_t foot) {
+    constexpr int32_t kLeftFoot = 22, kRightFoot = 26;
+    return foot == 10 ? kLeftFoot : foot == 11 ? kRightFoot : -1;
+}
+
 float GetBodyScale(IQueryPlan& plan) {
     CMotionTrack* t = plan.QueryTrack();
     return t != nullptr ? t->GetBodyScale() : 1.0f;

@@ -168,6 +168,10 @@ int32_t ContactWindowParam(const CSelectTemplate* entry, int32_t a);
 // Slot 20: 10 (left) or 11 (right) from parameter 22 of the impact entry; 0
 // when there is no answer.
 int32_t GetStrikeFoot(IQueryPlan& plan);
+// The skeleton joint of a foot that query answers: 22 the left foot (10), 26
+// the right (11); -1 for anything else. The answer is the foot as played
+// (mirrored already), and the evaluated pose is read as it stands.
+int32_t StrikeFootJoint(int32_t foot);
 // Slot 21.
 float GetBodyScale(IQueryPlan& plan);
 // Slot 24: the contact's time and ground point (x, 0, z, 1); 0 without an

@@ -172,6 +172,58 @@ TEST_F(AnimationCardTest, BlendReportsOnlyIdsBothChildrenFired) {
     EXPECT_EQ(IAL0_BlendCard::g_Pool->used(), 0u);
 }
 
+// A card that has lost an input (an outgoing selection gone) still takes its
+// event registrations and clears, on the input it has.
+TEST_F(AnimationCardTest, CardsWithAMissingInputRegisterEventsOnTheOther) {
+    auto* blend = new IAL0_BlendCard(0.5f);
+    auto* a = AL0_QuatAnimationCard::Create(&animations[0], 100.0f);
+    blend->childA = a;
+    blend->RegisterEventId(128);
+    blend->ClearEvents();
+    EXPECT_EQ(a->Tracks().size(), 1u);
+    blend->childB = a;
+    blend->childA = nullptr;
+    blend->RegisterEventId(128);
+    blend->ClearEvents();
+    blend->childB = nullptr;
+    auto* add = new IAL0_AddCard();
+    add->RegisterEventId(128);
+    add->ClearEvents();
+    add->Destroy();
+    blend->Destroy();
+    a->Destroy();
+    EXPECT_EQ(IAL0_BlendCard::g_Pool->used(), 0u);
+}
+
+// A tree plays mirrored as its heaviest leaf does, every mirror flag on the
+// way crossing it: a cross-fade into a mirrored clip turns over half way.
+TEST_F(AnimationCardTest, ATreePlaysMirroredAsItsHeaviestLeaf) {
+    auto* a = AL0_QuatAnimationCard::Create(&animations[0], 100.0f);
+    auto* b = AL0_QuatAnimationCard::Create(&animations[0], 100.0f);
+    a->mirrored = 1;
+    auto* blend = new IAL0_BlendCard(0.0f);
+    blend->childA = a;
+    blend->childB = b;
+    struct Case {
+        float weight;
+        int32_t blendMirrored;
+        bool expected;
+    };
+    for (const Case& c : {Case{0.0f, 0, true}, Case{0.4f, 0, true}, Case{0.6f, 0, false}, Case{0.4f, 1, false},
+                          Case{0.6f, 1, true}}) {
+        blend->weight = c.weight;
+        blend->mirrored = c.blendMirrored;
+        EXPECT_EQ(PlaysMirrored(blend), c.expected) << c.weight << " " << c.blendMirrored;
+    }
+    blend->mirrored = 0;
+    blend->weight = 0.9f;
+    blend->childB = nullptr;  // an input gone: the other plays
+    EXPECT_TRUE(PlaysMirrored(blend));
+    EXPECT_FALSE(PlaysMirrored(nullptr));
+    blend->Destroy();
+    b->Destroy();
+}
+
 // The yaw offset gives the absolute root its heading whether the clip turns
 // its root or has no root channel at all, once only across the cache, and a
 // blend's offset is added to what its children report.

@@ -108,6 +108,37 @@ TEST_F(MotionInstanceTest, SpeedSetBlendsInsideAndPlaysOneMemberOutside) {
     EXPECT_EQ(IAL0_BlendCard::g_Pool->used(), 0u);
 }
 
+// Exit speeds (value A) mix linearly with the weight, in a speed set and in a
+// blend alike: a speed is no angle.
+TEST_F(MotionInstanceTest, ExitSpeedsMixLinearly) {
+    for (const auto& speeds : {std::pair{1.5f, 3.5f}, std::pair{5.5f, 7.5f}}) {
+        test::ClipSet clips({1.0f, 1.0f});
+        clips.clips[0]->SetValues(speeds.first, 0.0f);
+        clips.clips[1]->SetValues(speeds.second, 0.0f);
+        CSpeedSetTemplate* set = clips.SpeedSet({1.0f, 3.0f});  // 1 and 3 m/s
+        CBlendTemplate blend;
+        blend.SetChild(0, clips.clips[0], 0);
+        blend.SetChild(1, clips.clips[1], 0);
+        test::KindState state;
+        state.stateKind = 2;
+        auto* speedSet = static_cast<CSpeedSetMotion*>(set->CreateInstance(&state, &track, false));
+        auto* blended = static_cast<CBlendMotion*>(blend.CreateInstance(&state, &track, false));
+        speedSet->SetTrack(&track);
+        blended->SetTrack(&track);
+        for (float w : {0.1f, 0.25f, 0.5f, 0.75f, 0.9f}) {
+            track.wantedSpeed = 1.0f + 2.0f * w;
+            speedSet->Update(0.02f);
+            ASSERT_NEAR(speedSet->GetWeight(), w, 1e-5f);
+            blended->SetBlendWeight(w);
+            const float expected = speeds.first + w * (speeds.second - speeds.first);
+            EXPECT_NEAR(speedSet->GetScaledValueA(), expected, 1e-4f) << w;
+            EXPECT_NEAR(blended->GetScaledValueA(), expected, 1e-4f) << w;
+        }
+        delete speedSet;
+        delete blended;
+    }
+}
+
 TEST_F(MotionInstanceTest, BlendMixesChildrenByWeight) {
     test::ClipSet clips({1.0f, 1.0f, 2.0f});
     CSpeedSetTemplate* set = clips.SpeedSet({1.0f, 4.0f});

@@ -152,6 +152,37 @@ TEST_F(MotionStateTest, StepModesDuringACrossFade) {
     delete s;
 }
 
+// Three generations mixed by the fade weights: each outgoing generation takes
+// its fraction of what the newer ones leave, as the pose does, so a walk
+// fading under a walk fading under a stand moves as one walk at 75 %.
+TEST_F(MotionStateTest, MixedStepOfThreeGenerationsWeighsAsThePose) {
+    IAL0_Animation* walk = test::PackAnimation("walk_fwd");
+    IAL0_Animation* stand = test::PackAnimation("stand");
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(stand, nullptr);
+    test::ClipEntry walking(walk, 1.0f, 1.0f, true), standing(stand, 1.0f, 1.0f, true);
+    CSelectAnim* oldest = rig.Play(walking.plain);
+    rig.slot.selection = nullptr;
+    CSelectAnim* middle = rig.Play(walking.plain);
+    rig.slot.selection = nullptr;
+    CSelectAnim* now = rig.Play(standing.plain);
+    middle->fade.previous = oldest;
+    middle->fade.fraction = 0.5f;
+    now->fade.previous = middle;
+    now->fade.fraction = 0.25f;
+    float steps[3][2];
+    CSelectAnim* generations[3] = {now, middle, oldest};
+    for (int i = 0; i < 3; ++i) {
+        generations[i]->motion->Update(0.02f);
+        generations[i]->GetStep(steps[i][0], steps[i][1]);
+    }
+    ASSERT_NEAR(steps[2][0], 0.028f, 0.002f);
+    float a, b;
+    CRootMotionState::TakeStep(now, CRootMotionState::kStepMixed, a, b);
+    EXPECT_NEAR(a, 0.25f * steps[0][0] + 0.375f * steps[1][0] + 0.375f * steps[2][0], 1e-6f);
+    EXPECT_NEAR(b, 0.25f * steps[0][1] + 0.375f * steps[1][1] + 0.375f * steps[2][1], 1e-6f);
+}
+
 // Contact mode 2 stretches the root path to the target; a stretch of two or
 // more falls back to the straight approach in the same frame; an entry with
 // no contact time counts its contact as reached.

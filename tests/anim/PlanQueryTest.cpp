@@ -102,16 +102,18 @@ TEST_F(PlanQueryTest, ContactWindowByElapsedTime) {
     EXPECT_EQ(GetContactWindow(w.plan, 1), 1);
 }
 
+// The foot, and the skeleton joint that plays it: 22 the left, 26 the right.
 TEST_F(PlanQueryTest, StrikeFootFromParameter22) {
     const struct {
         ParamWord value;
-        int32_t expected;
-    } cases[] = {{0, 10}, {1, 11}, {2, 0}, {0x10001, 11}};
+        int32_t expected, joint;
+    } cases[] = {{0, 10, 22}, {1, 11, 26}, {2, 0, -1}, {0x10001, 11, 26}};
     for (const auto& c : cases) {
         CSelectTemplateImpact& e = w.Impact(38, w.Clip(1.0f), {Value(22, c.value)});
         if (selection != nullptr) CSelectAnimImpact::Release(selection), selection = nullptr;
         PlayImpact(e);
         EXPECT_EQ(GetStrikeFoot(w.plan), c.expected) << c.value;
+        EXPECT_EQ(StrikeFootJoint(GetStrikeFoot(w.plan)), c.joint) << c.value;
     }
     // Mirrored, the foot goes through side map 1.
     CSelectTemplateImpact& e = w.Impact(38, w.Clip(1.0f), {Value(22, 0)});

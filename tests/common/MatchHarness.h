@@ -122,6 +122,17 @@ public:
         Ai::StartMatch(GameRef());
     }
 
+    // Told around the motion unit's part of each frame, outside its timing:
+    // a test that watches what the motion unit alone does to the characters
+    // (the AI's own placements come before it).
+    class MotionObserver {
+    public:
+        virtual ~MotionObserver() = default;
+        virtual void BeforeMotion() = 0;
+        virtual void AfterMotion() = 0;
+    };
+    void SetMotionObserver(MotionObserver* observer) { m_pObserver = observer; }
+
     // Frames in match order.
     void Run(int frames) {
         for (int i = 0; i < frames; ++i) RunFrame(true, nullptr);
@@ -135,11 +146,13 @@ public:
         IAL0_AnimatedSkeleton::BeginAnimationFrame();
         Ai::Update(GameRef());
         if (motion) {
+            if (m_pObserver) m_pObserver->BeforeMotion();
             const auto start = std::chrono::steady_clock::now();
             m_pPlanManager->Update();
             AiAnimEntity::UpdateAll();
             if (motionSeconds)
                 *motionSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (m_pObserver) m_pObserver->AfterMotion();
         }
         Ai::PostUpdate(GameRef());
         CutsceneManager::Instance().Update(m_secondsPerFrame);
@@ -201,6 +214,7 @@ private:
     Ai::ProgramServices* m_savedProgram = nullptr;
     void* m_heap = nullptr;
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
+    MotionObserver* m_pObserver = nullptr;
     uint32_t m_frame = 0;
     std::vector<Event> m_events;
     int m_menuRequests = 0;

@@ -39,6 +39,26 @@ TEST(MotionSandboxTest, TurnGroupEntriesCrossFade) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 
+// The check follows the clips' own root paths, not the state's step: a play
+// turned at once to another heading whips the character round during the
+// cross-fade and fails the run; the same play kept to his heading passes.
+TEST(MotionSandboxTest, ASnappedHeadingFailsTheCheck) {
+    struct Case {
+        const char* facing;
+        int status;
+        const char* report;
+    };
+    for (const Case& c : {Case{"90", 1, "A: 75 frames checked, largest deviation from the root path 0.0000 mm and 21."},
+                          Case{"0", 0, "A: 75 frames checked, largest deviation from the root path 0.0000 mm and 0.00 deg"}}) {
+        const std::string path = TempPath("snap.motion"), out = TempPath("snap.out");
+        WriteFile(path, std::string("character A 0 0 0\nplay A clip stand for 0.5\nplay A clip stand for 0.5 facing ") +
+                            c.facing + "\nrun 1.5\n");
+        std::string err;
+        EXPECT_EQ(RunTool(Sandbox(path) + " >" + out, err), c.status) << c.facing << err;
+        EXPECT_NE(ReadFile(out).find(c.report), std::string::npos) << ReadFile(out);
+    }
+}
+
 TEST(MotionSandboxTest, BadScriptsNameTheLine) {
     struct Case {
         const char* script;

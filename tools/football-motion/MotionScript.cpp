@@ -55,6 +55,8 @@ bool ParseScript(const std::string& text, std::vector<Statement>& out, std::stri
                     ok = Number(w[++i], s.seconds) && (s.seconds > 0.0f || s.seconds == -1.0f);
                 } else if (w[i] == "step" && i + 1 < w.size() && Number(w[i + 1], v) && v >= 0.0f && v <= 2.0f) {
                     s.stepMode = static_cast<int32_t>(v), ++i;
+                } else if (w[i] == "facing" && i + 1 < w.size() && Number(w[i + 1], s.heading)) {
+                    s.faced = true, ++i;
                 } else {
                     ok = false;
                 }

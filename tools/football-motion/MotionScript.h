@@ -4,12 +4,14 @@
 //   print frames | seconds       how often the characters are printed
 //   character NAME X Z HEADING   a character at (x, z) metres facing HEADING
 //                                degrees (0 along +z, 90 along +x)
-//   play NAME clip ANIMATION [for SECONDS] [mirror] [step MODE]
+//   play NAME clip ANIMATION [for SECONDS] [mirror] [step MODE] [facing DEG]
 //                                queues a root-motion state playing the
 //                                pack's animation: until its blend-out
 //                                point, or for SECONDS (-1: until another
-//                                follows); cross-faded in from what plays
-//   play NAME group GROUP INDEX [for SECONDS] [mirror] [step MODE]
+//                                follows); cross-faded in from what plays,
+//                                starting as the character faces, or
+//                                turned to face DEG degrees at once
+//   play NAME group GROUP INDEX [for SECONDS] [mirror] [step MODE] [facing DEG]
 //                                the same with the entry INDEX (from 0) of
 //                                the motion database's group GROUP
 //   contact NAME OTHER           NAME keeps away from OTHER
@@ -69,6 +71,7 @@ struct Statement {
     std::string name, other;  // character names; for play: the animation or group
     int32_t entry = -1;       // play: the group's entry, -1 for a clip
     float x = 0.0f, y = 0.0f, z = 0.0f, heading = 0.0f;  // catch: the ball at (x, y, z)
+    bool faced = false;  // play: turned to face `heading` degrees
     float seconds = 0.0f;  // play: its duration (0 timed by the clip); run: how long
     int32_t value = 0;     // fps; print: 1 every frame, 0 every second
     bool mirror = false;

@@ -4,14 +4,18 @@
 // per frame or per second where they are, what they play and what happened.
 //   football-motion SCRIPT [disc directory]   (default: build/disc)
 // Script statements: see MotionScript.h. At the end each character's frames
-// are checked against the rule of the root-motion state's plain step: the
-// character moves by its running clip's own root step turned by the end
-// facing; the largest deviation is printed and more than 1 mm fails the run.
+// are checked against the clips' own root paths, evaluated apart on the
+// disc's player skeleton: while one clip plays, the character turns as its
+// root turns and moves as its root moves, turned to the way he faces (more
+// than 1 mm or 0.5 degrees off in a frame fails the run); while clips
+// cross-fade he turns no faster than the fastest of them (a heading snapped
+// to another clip's start fails it).
 // A keeper's catch and throw are checked on the clip's own pose (the player
 // skeleton on the disc): the ball between the hands at the catch's contact
 // frame, the release on time and the hands moving towards the target.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimPackFormat.h"
 #include "anim/layer/FrameCard.h"
+#include "anim/layer/QuatAnimationCard.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/motion/AnimParams.h"
 #include "anim/motion/AnimationRequest.h"
@@ -75,6 +80,89 @@ struct Play {
     bool faced = false;
     float facing = 0.0f;
 };
+
+const char* ClipNameOf(const CSelectTemplate* entry);
+
+// The clips' own root paths: each played clip evaluated once on the player
+// skeleton. Null for a selection that plays no clip of the pack.
+class RootPaths {
+public:
+    RootPaths(animtool::ClipEvaluator& evaluator, const AnimPack& pack) : m_evaluator(evaluator), m_pack(pack) {}
+    const animtool::ClipFrames* Of(const CSelectAnim* s);
+
+private:
+    animtool::ClipEvaluator& m_evaluator;
+    const AnimPack& m_pack;
+    std::map<const IAL0_Animation*, std::unique_ptr<animtool::ClipFrames>> m_frames;
+};
+
+// Where a clip's root stands and heads (ground order z, x and the heading
+// from +z towards +x) at a card time, between its frames; mirrored, x and the
+// heading change sign.
+struct RootAt {
+    float z = 0.0f, x = 0.0f, heading = 0.0f;
+};
+RootAt RootOf(const animtool::ClipFrames& f, const IAL0_Animation& a, float timeMs, bool mirrored) {
+    const int32_t last = static_cast<int32_t>(f.world.size() / size_t(f.joints)) - 1;
+    const float at = std::clamp(timeMs * 0.001f * a.framesPerSecond, 0.0f, static_cast<float>(last));
+    const int32_t k = std::min(static_cast<int32_t>(at), std::max(last - 1, 0));
+    const float h = last > 0 ? at - static_cast<float>(k) : 0.0f;
+    const int32_t k1 = std::min(k + 1, last);
+    auto heading = [&](int32_t i) {
+        const Vector3 ahead = f.Axis(i, 0, 2);
+        return std::atan2(ahead.x, ahead.z);
+    };
+    const Vector3 p0 = f.Pos(k, 0), p1 = f.Pos(k1, 0);
+    const float h0 = heading(k);
+    RootAt r;
+    r.z = p0.z + h * (p1.z - p0.z);
+    r.x = p0.x + h * (p1.x - p0.x);
+    r.heading = h0 + h * std::remainder(heading(k1) - h0, 2.0f * 3.14159265f);
+    if (mirrored) r.x = -r.x, r.heading = -r.heading;
+    return r;
+}
+
+// The clip a selection plays, its card's time (ms) and its form.
+struct ClipPlay {
+    const IAL0_Animation* animation = nullptr;
+    float timeMs = 0.0f;
+    bool mirrored = false;
+};
+bool ClipPlayOf(const CSelectAnim* s, ClipPlay& out) {
+    const CMotionTemplate* t = s != nullptr && s->entry != nullptr ? s->entry->motionTemplate : nullptr;
+    if (t == nullptr || t->GetKind() != CMotionTemplate::kClip || s->motion == nullptr) return false;
+    const auto* clip = static_cast<const CClipMotion*>(s->motion);
+    if (clip->GetClipCard() == nullptr) return false;
+    out.animation = static_cast<const CClipTemplate*>(t)->GetAnimation();
+    out.timeMs = clip->GetClipCard()->GetTime();
+    out.mirrored = s->motion->IsMirrored();
+    return out.animation != nullptr;
+}
+
+const animtool::ClipFrames* RootPaths::Of(const CSelectAnim* s) {
+    ClipPlay play;
+    if (!ClipPlayOf(s, play)) return nullptr;
+    auto found = m_frames.find(play.animation);
+    if (found != m_frames.end()) return found->second.get();
+    // The pack's name of the clip: the template's own (a clip the script
+    // names), else the database's.
+    const char* name = s->entry->motionTemplate->name;
+    IAL0_Animation* probe = IAL0_Animation::Allocate();
+    if (name == nullptr || !AnimPack::LoadAnimationByName(m_pack, probe, name) || probe->header != play.animation->header)
+        name = ClipNameOf(s->entry);
+    IAL0_Animation::Free(probe);
+    std::unique_ptr<animtool::ClipFrames> frames = std::make_unique<animtool::ClipFrames>();
+    std::string why;
+    if (name == nullptr || !m_evaluator.Evaluate(m_pack, name, frames.get(), &why) || frames->joints <= 0 ||
+        frames->world.empty())
+        frames.reset();
+    const animtool::ClipFrames* result = frames.get();
+    m_frames[play.animation] = std::move(frames);
+    return result;
+}
+
+constexpr float kRootTolerance = 0.001f;             // metres
+constexpr float kTurnTolerance = 0.5f * kDegrees;    // radians
 
 // The player skeleton's hands (the catches hold the ball between them).
 constexpr int32_t kLeftHand = 10, kRightHand = 16;
@@ -144,18 +232,28 @@ public:
         // The sandbox gives no contact targets: an impact clip plays on its
         // own root step.
         request->contactMode = CParamIdList::kContactPlain;
-        // The end facing: the way the character faces now, turned by the
-        // motion's end direction.
-        CSelectAnim* running = track.GetSelection();
+        // A play turned to a heading faces it, turned by the motion's end
+        // direction; any other starts facing as the character does now (his
+        // root's heading, not the running selection's start), less the way
+        // its clip's root heads at its start (a pass to the side may start
+        // turned).
         if (p.faced) {
             heading = p.facing;
-        } else if (running != nullptr) {
-            MotionVector f = running->endFacing;
+            request->endFacingRule = 5;
+            request->facingAngle = heading;
+        } else {
+            MotionVector f = record.facing;
             f.Resolve();
             if (f.HasPolar()) heading = f.angle;
+            float own = 0.0f, z = 0.0f, x = 0.0f;
+            const CMotionTemplate* t = p.entry != nullptr ? p.entry->motionTemplate : nullptr;
+            if (t != nullptr && (t->GetKind() == CMotionTemplate::kClip || t->GetKind() == CMotionTemplate::kDynamic))
+                ClipRootAt(*static_cast<const CClipTemplate*>(t), p.mirror, 0.0f, z, x, &own);
+            // Rule 4: the reference angle less the template's own start
+            // direction (as the motion plays it).
+            request->endFacingRule = 4;
+            request->facingAngle = heading - own;
         }
-        request->endFacingRule = 5;
-        request->facingAngle = heading;
         CRootMotionState* state = CRootMotionState::Create();
         state->SetTimed(p.seconds == 0.0f ? 1 : 0);
         state->SetDuration(p.seconds);
@@ -333,24 +431,71 @@ public:
         if (watchKind != kWatchStrike && handFrames != nullptr) CheckHands(s);
     }
 
-    // One frame of the track, in the plan manager's order, with the check of
-    // the plain step.
-    void Frame(float dt) {
-        const MotionVector before = record.position;
-        track.Advance(dt);
-        CSelectAnim* s = track.GetSelection();
-        if (s != nullptr && track.GetCurrent() != nullptr && track.GetCurrent()->GetStateKind() == 1) {
-            float a, b;
-            CRootMotionState::TakeStep(s, static_cast<CRootMotionState*>(track.GetCurrent())->stepMode, a, b);
-            MotionVector f = s->endFacing;
-            f.Resolve();
-            const float fx = f.HasXY() ? f.x : 1.0f, fy = f.HasXY() ? f.y : 0.0f;
-            const float dz = record.position.x - before.x - (fx * a - fy * b);
-            const float dx = record.position.y - before.y - (fy * a + fx * b);
-            const float miss = std::sqrt(dx * dx + dz * dz);
-            if (miss > worst) worst = miss;
-            ++checked;
+    // The frame's move and turn against the clips' own root paths (see the
+    // top of the file); `before` and `facingBefore` are the record's at the
+    // frame's start.
+    void CheckRootPath(const MotionVector& before, const MotionVector& facingBefore, float dt) {
+        std::map<const CSelectAnim*, RootAt> roots;
+        const CSelectAnim* s = track.GetSelection();
+        const bool rootMotion = track.GetCurrent() != nullptr && track.GetCurrent()->GetStateKind() == 1;
+        float fastest = 0.0f, ownTurn = 0.0f;
+        RootAt from, to;
+        bool single = false;
+        for (const CSelectAnim* k = s; k != nullptr; k = k->fade.previous) {
+            ClipPlay play;
+            const animtool::ClipFrames* frames = paths != nullptr ? paths->Of(k) : nullptr;
+            if (frames == nullptr || !ClipPlayOf(k, play)) break;
+            const RootAt r = RootOf(*frames, *play.animation, play.timeMs, play.mirrored);
+            roots[k] = r;
+            // Its way this frame: from where it stood (a selection that has
+            // just begun, from a frame's play before its time), round the end
+            // of a looping clip in two parts.
+            auto seen = lastRoots.find(k);
+            const float endMs = play.animation->DurationMs();
+            RootAt r0 = seen != lastRoots.end()
+                            ? seen->second
+                            : RootOf(*frames, *play.animation, std::max(play.timeMs - dt * 1000.0f, 0.0f), play.mirrored);
+            float dz = r.z - r0.z, dx = r.x - r0.x, turn = std::remainder(r.heading - r0.heading, 2.0f * 3.14159265f);
+            if (seen != lastRoots.end() && play.timeMs < lastTimes[k]) {
+                const RootAt end = RootOf(*frames, *play.animation, endMs, play.mirrored);
+                const RootAt start = RootOf(*frames, *play.animation, 0.0f, play.mirrored);
+                dz = end.z - r0.z + r.z - start.z, dx = end.x - r0.x + r.x - start.x;
+                turn = std::remainder(end.heading - r0.heading + r.heading - start.heading, 2.0f * 3.14159265f);
+            }
+            lastTimes[k] = play.timeMs;
+            fastest = std::max(fastest, std::fabs(turn));
+            if (k == s) {
+                from = r0, to = r, ownTurn = turn, single = !k->IsCrossFading();
+                to.z = r0.z + dz, to.x = r0.x + dx;
+            }
         }
+        lastRoots = roots;
+        MotionVector f0 = facingBefore, f1 = record.facing;
+        f0.Resolve(), f1.Resolve();
+        if (!rootMotion || roots.find(s) == roots.end() || !f0.HasPolar() || !f1.HasPolar()) return;
+        const float turned = std::remainder(f1.angle - f0.angle, 2.0f * 3.14159265f);
+        float turnMiss = 0.0f, moveMiss = 0.0f;
+        if (single) {
+            // His root heads where he faces: the clip's way turned by the
+            // difference.
+            const float t = f0.angle - from.heading, c = std::cos(t), sn = std::sin(t);
+            const float dz = to.z - from.z, dx = to.x - from.x;
+            const float ez = c * dz - sn * dx, ex = sn * dz + c * dx;
+            moveMiss = std::hypot(record.position.x - before.x - ez, record.position.y - before.y - ex);
+            turnMiss = std::fabs(std::remainder(turned - ownTurn, 2.0f * 3.14159265f));
+        } else {
+            turnMiss = std::max(std::fabs(turned) - fastest, 0.0f);
+        }
+        worst = std::max(worst, moveMiss);
+        worstTurn = std::max(worstTurn, turnMiss);
+        ++checked;
+    }
+
+    // One frame of the track, in the plan manager's order, with the check of
+    // the root path.
+    void Frame(float dt) {
+        const MotionVector before = record.position, facingBefore = record.facing;
+        track.Advance(dt);
         Feed();
         const bool wasSteering = track.GetCurrent() != nullptr && track.GetCurrent()->GetStateKind() == 2;
         const int32_t step = track.Step();
@@ -369,6 +514,7 @@ public:
         track.UpdateFacing();
         track.LimitTurn();
         CheckStrike();
+        CheckRootPath(before, facingBefore, dt);
     }
 
     void Print() const {
@@ -399,8 +545,11 @@ public:
     std::deque<Play> pending;
     float heading = 0.0f;
     float now = 0.0f;
-    float worst = 0.0f;
+    float worst = 0.0f, worstTurn = 0.0f;
     int32_t checked = 0;
+    RootPaths* paths = nullptr;
+    std::map<const CSelectAnim*, RootAt> lastRoots;
+    std::map<const CSelectAnim*, float> lastTimes;
     bool ended = false;
     const CSelectTemplate* strikeEntry = nullptr;
     float strikeEventTime = 0.0f, plannedContact = 0.0f, struckAt = -1.0f;
@@ -524,11 +673,10 @@ int main(int argc, char** argv) {
         gRunEntry = gMotionDatabase->GetEntry(kSteerGroup, 0);
     }
 
-    // The keepers' hands are evaluated on the disc's player skeleton.
+    // The clips' root paths and the keepers' hands are evaluated on the
+    // disc's player skeleton.
     std::unique_ptr<animtool::ClipEvaluator> evaluator;
-    for (const sandbox::Statement& s : script) {
-        if ((s.kind != sandbox::Statement::kCatch && s.kind != sandbox::Statement::kThrow) || evaluator != nullptr)
-            continue;
+    {
         const char* hirPath = "animation/PLAYER01_SKEL.hir";
         const uint32_t bytes = FileSystem::GetFileSize(hirPath, 1);
         std::vector<uint8_t> hir((bytes + 15u) & ~15u);
@@ -545,6 +693,7 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<std::unique_ptr<animtool::ClipFrames>> handFrames;
+    RootPaths rootPaths(*evaluator, pack);
 
     std::vector<std::unique_ptr<Character>> characters;
     std::vector<std::unique_ptr<Clip>> clips;
@@ -571,6 +720,7 @@ int main(int argc, char** argv) {
             break;
         case sandbox::Statement::kCharacter:
             characters.push_back(std::make_unique<Character>(s.name, s.x, s.z, s.heading));
+            characters.back()->paths = &rootPaths;
             break;
         case sandbox::Statement::kSteer: {
             Character* c = find(s.name);
@@ -792,8 +942,10 @@ int main(int argc, char** argv) {
                                  s.entry, s.other.c_str());
                     return 1;
                 }
-                c->pending.push_back(Play{s.other + " " + std::to_string(s.entry), gMotionDatabase->GetEntry(group, s.entry),
-                                          s.seconds, s.mirror, s.stepMode});
+                Play play{s.other + " " + std::to_string(s.entry), gMotionDatabase->GetEntry(group, s.entry), s.seconds,
+                          s.mirror, s.stepMode};
+                play.faced = s.faced, play.facing = s.heading * kDegrees;
+                c->pending.push_back(play);
                 break;
             }
             Clip* clip = nullptr;
@@ -820,7 +972,9 @@ int main(int argc, char** argv) {
                 clip = k.get();
                 clips.push_back(std::move(k));
             }
-            c->pending.push_back(Play{clip->name, &clip->entry, s.seconds, s.mirror, s.stepMode});
+            Play play{clip->name, &clip->entry, s.seconds, s.mirror, s.stepMode};
+            play.faced = s.faced, play.facing = s.heading * kDegrees;
+            c->pending.push_back(play);
             break;
         }
         case sandbox::Statement::kRun: {
@@ -840,9 +994,9 @@ int main(int argc, char** argv) {
         }
     }
     for (auto& c : characters) {
-        std::printf("%s: %d frames checked, largest deviation from the root step %.4f mm\n", c->name.c_str(),
-                    c->checked, c->worst * 1000.0f);
-        if (c->worst > 0.001f) status = 1;
+        std::printf("%s: %d frames checked, largest deviation from the root path %.4f mm and %.2f deg\n",
+                    c->name.c_str(), c->checked, c->worst * 1000.0f, c->worstTurn / kDegrees);
+        if (c->worst > kRootTolerance || c->worstTurn > kTurnTolerance) status = 1;
         if (c->strikeEntry != nullptr) {
             const bool onTime = c->struckAt >= 0.0f && std::fabs(c->struckAt - c->plannedContact) <= dt + 1e-4f;
             const char* what = c->watchKind == Character::kWatchCatch   ? "catch"

@@ -131,10 +131,12 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
     EXPECT_NEAR(hand.z - player->GetPosition().z, 1.0f, 1e-3f);
     EXPECT_NEAR(player->GetReachRadiusSq(), 0.18f * 0.18f + 1.0f, 1e-3f);
 
-    // Played mirrored, the left hand's index reads the right hand. The entity
-    // takes its card from the running selection every frame, and keeps the
-    // mirroring with the pose: the placed player stands on a clip, whose card
-    // is turned over for one frame.
+    // Played mirrored, the body is turned over: the left hand does what the
+    // right hand did, on its own side, and its index reads it there (a
+    // caller naming an animation's authored side mirrors it itself). The
+    // entity takes its card from the running selection every frame and keeps
+    // the mirroring with the pose: the placed player stands on a clip, whose
+    // card is turned over for one frame.
     player->PlaceWithMotion(player->GetPosition(), Vector3(0, 0, 1), 0);
     match.Run(3);
     MotionUnit::CMotionTrack* track = player->GetMotionTrack();
@@ -151,10 +153,16 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
     const Vector3 mirroredLeft = player->GetJointPosition(10);
     card->mirrored = 0;
     match.Run(1);
-    const Vector3 plainLeft = player->GetJointPosition(10);
+    const Vector3 plainLeft = player->GetJointPosition(10), plainRight = player->GetJointPosition(16);
     card->mirrored = wasMirrored;
-    EXPECT_LT(mirroredLeft.x - player->GetPosition().x, 0.0f);
-    EXPECT_GT(plainLeft.x - player->GetPosition().x, 0.0f);
+    const Vector3 at = player->GetPosition();
+    EXPECT_GT(mirroredLeft.x - at.x, 0.0f);
+    EXPECT_GT(plainLeft.x - at.x, 0.0f);
+    // Facing +z, the mirror reflects x: the left hand stands where the right
+    // one stood, reflected.
+    EXPECT_NEAR(mirroredLeft.x - at.x, at.x - plainRight.x, 2e-3f);
+    EXPECT_NEAR(mirroredLeft.y, plainRight.y, 2e-3f);
+    EXPECT_NEAR(mirroredLeft.z, plainRight.z, 2e-3f);
 }
 
 TEST_F(CharacterSkeletonTest, AHeldBallFollowsItsHolderAndIsLetGoOnRelease) {
