@@ -8,3 +8,5 @@ JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFOOTBALL_SANITIZE=ON >/dev/null
 cmake --build build-test -j "$JOBS"
 ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 900
+# FUZZ=1: the real libFuzzer targets too, in build-fuzz/ (tests/fuzz/README.md).
+if [ "${FUZZ:-0}" = 1 ]; then JOBS="$JOBS" ./scripts/fuzz.sh; fi
