@@ -18,6 +18,10 @@ set +e
 ctest --test-dir build-test -j "$JOBS" --output-on-failure --timeout 900 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
+# FUZZ=1: the real libFuzzer targets too, in build-fuzz/ (tests/fuzz/README.md).
+if [ "$status" -eq 0 ] && [ "${FUZZ:-0}" = 1 ]; then
+  JOBS="$JOBS" ./scripts/fuzz.sh || status=$?
+fi
 finished=$(date +%s)
 
 minutes() { printf '%dm %02ds' $(($1 / 60)) $(($1 % 60)); }

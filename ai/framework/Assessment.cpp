@@ -45,10 +45,10 @@ void EnterRatingRanges(ResponseCurve** curves, int32_t count) {
 
 }  // namespace
 
-void Assessment::ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32_t count) {
+void Assessment::ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32_t count, const char* file) {
     XmlNode* child = element ? element->FirstChild() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        array[i] = child ? CreateResponseCurve(child) : nullptr;
+        array[i] = child ? CreateResponseCurve(child, file) : nullptr;
         if (!array[i])
             platform::Printf("AI rating ranges <%s>: curve %d of %d is %s\n", element ? element->NodeName() : "(none)",
                              i, count, child ? "of an unknown type" : "missing");

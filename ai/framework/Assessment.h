@@ -25,7 +25,8 @@ public:
     // without a child or with an unknown curve type stay null; a null curve
     // rates 0 with importance 0, so it leaves every combination alone
     // except CombineRatings' unweighted first term.
-    static void ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32_t count);
+    // `file` names the document for a stop.
+    static void ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32_t count, const char* file = nullptr);
     // Destroys every curve read so far, nulls the arrays' entries and
     // forgets the list: the AI game's shut-down.
     static void ReleaseAllRatingRanges();

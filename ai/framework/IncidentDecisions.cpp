@@ -78,11 +78,11 @@ private:
     const float* m_inputs;
 };
 
-void ReadDiveSection(XmlNode* section, const char*) {
-    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), gDiveCurves, 5);
+void ReadDiveSection(XmlNode* section, const char*, const char* file) {
+    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), gDiveCurves, 5, file);
 }
-void ReadTackleSection(XmlNode* section, const char*) {
-    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), gTackleCurves, 4);
+void ReadTackleSection(XmlNode* section, const char*, const char* file) {
+    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), gTackleCurves, 4, file);
 }
 
 struct Registration {

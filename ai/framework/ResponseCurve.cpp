@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ai/framework/TuningFiles.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
 
@@ -310,33 +311,40 @@ ResponseCurve* CreateResponseCurve(const char* type, const ResponseCurveParams& 
 
 namespace {
 // The tuning documents always give a curve its attributes; one that is
-// missing is a broken document, reported by the curve's element name.
-XmlNode* RequiredAttribute(XmlNode* element, const char* type, const char* name) {
-    XmlNode* attribute = element->GetAttribute(name);
+// missing is a broken document, reported by its file and the curve's element
+// name.
+struct CurveElement {
+    XmlNode* element;
+    const char* type;
+    const char* file;
+};
+
+XmlNode* RequiredAttribute(const CurveElement& e, const char* name) {
+    XmlNode* attribute = e.element->GetAttribute(name);
     if (!attribute)
-        FatalErrorf("AI response curve <%s> of type \"%s\" has no attribute \"%s\"", element->NodeName(), type, name);
+        FatalErrorf("%s: AI response curve <%s> of type \"%s\" has no attribute \"%s\"", TuningFileName(e.file),
+                    e.element->NodeName(), e.type, name);
     return attribute;
 }
 
-float ReadFloat(XmlNode* element, const char* type, const char* name) {
-    return RequiredAttribute(element, type, name)->AttributeFloatValue();
-}
+float ReadFloat(const CurveElement& e, const char* name) { return RequiredAttribute(e, name)->AttributeFloatValue(); }
 
-int16_t ReadInt16(XmlNode* element, const char* type, const char* name) {
-    return int16_t(RequiredAttribute(element, type, name)->AttributeIntValue());
+int16_t ReadInt16(const CurveElement& e, const char* name) {
+    return int16_t(RequiredAttribute(e, name)->AttributeIntValue());
 }
 }  // namespace
 
-ResponseCurve* CreateResponseCurve(XmlNode* element) {
+ResponseCurve* CreateResponseCurve(XmlNode* element, const char* file) {
     XmlNode* typeAttribute = element ? element->GetAttribute("type") : nullptr;
     const char* type = typeAttribute ? typeAttribute->AttributeValue() : nullptr;
     const Shape* shape = FindShape(type);
     if (!shape) return nullptr;
+    const CurveElement e{element, type, file};
 
     static const char* const kNames[] = {"x1", "x2", "x3", "x4"};
     ResponseCurveParams params;
-    params.importance = ReadFloat(element, type, "imp");
-    params.varianceScale = ReadFloat(element, type, "var");
+    params.importance = ReadFloat(e, "imp");
+    params.varianceScale = ReadFloat(e, "var");
     int floats = 0;
     switch (shape->form) {
     case ParamForm::None: break;
@@ -345,11 +353,11 @@ ResponseCurve* CreateResponseCurve(XmlNode* element) {
     case ParamForm::Float3: floats = 3; break;
     case ParamForm::Int4:
     case ParamForm::Int4Var2:
-        for (int i = 0; i < 4; ++i) params.xi[i] = ReadInt16(element, type, kNames[i]);
-        if (shape->form == ParamForm::Int4Var2) params.varianceScale2 = ReadFloat(element, type, "var2");
+        for (int i = 0; i < 4; ++i) params.xi[i] = ReadInt16(e, kNames[i]);
+        if (shape->form == ParamForm::Int4Var2) params.varianceScale2 = ReadFloat(e, "var2");
         break;
     }
-    for (int i = 0; i < floats; ++i) params.x[i] = ReadFloat(element, type, kNames[i]);
+    for (int i = 0; i < floats; ++i) params.x[i] = ReadFloat(e, kNames[i]);
     return CreateResponseCurve(shape->name, params);
 }
 

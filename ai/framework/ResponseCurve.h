@@ -52,7 +52,7 @@ ResponseCurve* CreateResponseCurve(const char* type, const ResponseCurveParams& 
 
 // Reads a curve element: its "type" and the shape's attributes. Null for an
 // unknown or missing type.
-ResponseCurve* CreateResponseCurve(XmlNode* element);
+ResponseCurve* CreateResponseCurve(XmlNode* element, const char* file = nullptr);
 
 // Pool slots in use.
 int32_t GetResponseCurvesInUse();

@@ -29,6 +29,7 @@ namespace {
 struct TuningSection {
     const char* name;
     TuningReader reader;
+    TuningFileReader fileReader;
 };
 
 // Constant-initialised, so registrations from any translation unit's static
@@ -44,27 +45,43 @@ void RegisterTuningReader(const char* name, TuningReader reader) {
     if (gSections.count >= kMaxTuningSections)
         FatalErrorf("Too many AI tuning sections: \"%s\" would be number %d of %d", name, gSections.count + 1,
                     kMaxTuningSections);
-    gSections.sections[gSections.count++] = {name, reader};
+    gSections.sections[gSections.count++] = {name, reader, nullptr};
+}
+
+void RegisterTuningReader(const char* name, TuningFileReader reader) {
+    RegisterTuningReader(name, TuningReader(nullptr));
+    gSections.sections[gSections.count - 1].fileReader = reader;
 }
 
 int32_t GetTuningSectionCount() { return gSections.count; }
 
 const char* GetTuningSectionName(int32_t index) { return gSections.sections[index].name; }
 
-XmlNode* FindTuningSection(XmlNode* const* roots, int32_t rootCount, const char* name) {
-    for (int32_t i = 0; i < rootCount; ++i) {
-        if (!roots[i]) continue;
-        if (XmlNode* section = roots[i]->SelectSingleNode(name)) return section;
+namespace {
+XmlNode* FindTuningSection(XmlNode* const* roots, int32_t rootCount, const char* name, int32_t& root) {
+    for (root = 0; root < rootCount; ++root) {
+        if (!roots[root]) continue;
+        if (XmlNode* section = roots[root]->SelectSingleNode(name)) return section;
     }
     return nullptr;
 }
+}  // namespace
 
-void ReadTuningSections(XmlNode* const* roots, int32_t rootCount) {
+XmlNode* FindTuningSection(XmlNode* const* roots, int32_t rootCount, const char* name) {
+    int32_t root = 0;
+    return FindTuningSection(roots, rootCount, name, root);
+}
+
+void ReadTuningSections(XmlNode* const* roots, int32_t rootCount, const char* const* files) {
     for (int32_t i = 0; i < gSections.count; ++i) {
         const TuningSection& entry = gSections.sections[i];
-        XmlNode* section = FindTuningSection(roots, rootCount, entry.name);
+        int32_t root = 0;
+        XmlNode* section = FindTuningSection(roots, rootCount, entry.name, root);
         if (!section) platform::Printf("AI tuning: no document has the section \"%s\"\n", entry.name);
-        entry.reader(section, entry.name);
+        if (entry.fileReader)
+            entry.fileReader(section, entry.name, section && files ? files[root] : nullptr);
+        else
+            entry.reader(section, entry.name);
     }
 }
 
@@ -75,7 +92,7 @@ void LoadTuningFiles() {
         documents[i] = new XmlFile(kTuningFiles[i]);
         roots[i] = documents[i]->RootNode();
     }
-    ReadTuningSections(roots, kTuningFileCount);
+    ReadTuningSections(roots, kTuningFileCount, kTuningFiles);
     // The readers copied what they need: nothing points into the documents.
     for (XmlFile* document : documents) delete document;
 }

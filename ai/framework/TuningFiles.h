@@ -16,6 +16,11 @@ namespace Ai {
 // copies what it needs. Readers run at every match start and must tolerate
 // running again.
 using TuningReader = void (*)(XmlNode* section, const char* name);
+// The same, also told the document the section came from (null when none
+// has it, or when the roots came without names), so that a stop names it.
+using TuningFileReader = void (*)(XmlNode* section, const char* name, const char* file);
+// A file name for a message: "an AI tuning document" for null.
+inline const char* TuningFileName(const char* file) { return file ? file : "an AI tuning document"; }
 
 // Registered sections; registering more stops the program. The game
 // registers 23.
@@ -27,6 +32,7 @@ extern const char* const kTuningFiles[kTuningFileCount + 1];
 
 // Appends a section; readers run in the order of registration.
 void RegisterTuningReader(const char* name, TuningReader reader);
+void RegisterTuningReader(const char* name, TuningFileReader reader);
 
 int32_t GetTuningSectionCount();
 const char* GetTuningSectionName(int32_t index);
@@ -38,8 +44,8 @@ XmlNode* FindTuningSection(XmlNode* const* roots, int32_t rootCount, const char*
 
 // Runs every registered reader, in registration order, on its section found
 // in the roots. A section that no document has is reported and its reader
-// gets null.
-void ReadTuningSections(XmlNode* const* roots, int32_t rootCount);
+// gets null. `files`, when given, names each root's document.
+void ReadTuningSections(XmlNode* const* roots, int32_t rootCount, const char* const* files = nullptr);
 
 // Opens the fifteen documents, runs the readers and closes the documents.
 // Called once per match start, after the class ancestry is built.

@@ -116,6 +116,10 @@ private:
     char m_playFileName[64] = {};
 };
 
+// A play file's spot's "pri" as a record's priority (one less); one that is
+// no priority stops naming the file.
+int32_t ReadSpotPriority(const XmlNode* spot, const char* file);
+
 // One player's place at a set piece, from the play file.
 struct SpotRecord {
     Vector3 position{9e20f, 0.0f, 0.0f, 1.0f};

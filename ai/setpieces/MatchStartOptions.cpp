@@ -7,6 +7,7 @@
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Team.h"
+#include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "core/Xml.h"
@@ -108,19 +109,6 @@ float Attribute(const XmlNode* node, const char* name) {
     return attribute ? attribute->AttributeFloatValue() : 0.0f;
 }
 
-// The zone count of a zone document, clamped to the record's room.
-int32_t ZoneCount(const XmlNode* root, int32_t room, const char* file) {
-    const XmlNode* node = root ? root->SelectSingleNode("NUM_ZONES") : nullptr;
-    int32_t count = int32_t(Attribute(node, "value"));
-    if (count < 0) count = 0;
-    if (count > room) {
-        platform::Printf("AI: set pieces: \"%s\" lists %d zones; the first %d are kept\n", file, int(count),
-                         int(room));
-        count = room;
-    }
-    return count;
-}
-
 // Whether the disc holds the document (its compiled twin).
 bool DocumentExists(const char* path) {
     char compiled[128];
@@ -151,6 +139,22 @@ XmlNode* ListNode(const XmlNode* root, int32_t stateClassId, int32_t zone) {
 
 }  // namespace
 
+int32_t ReadZoneCount(const XmlNode* root, int32_t room, const char* file) {
+    const XmlNode* node = root ? root->SelectSingleNode("NUM_ZONES") : nullptr;
+    const float value = Attribute(node, "value");
+    // Checked as a float: a count past an int's range has no int to be.
+    if (!(value > -1e6f && value < 1e6f))
+        FatalErrorf("AI: set pieces: \"%s\": NUM_ZONES %g is not a number of zones", file, double(value));
+    int32_t count = int32_t(value);
+    if (count < 0) count = 0;
+    if (count > room) {
+        platform::Printf("AI: set pieces: \"%s\" lists %d zones; the first %d are kept\n", file, int(count),
+                         int(room));
+        count = room;
+    }
+    return count;
+}
+
 void MatchStartOptions::ReadZonesAndOptions() {
     ReadZones();
     ParseOptions();
@@ -179,7 +183,7 @@ void MatchStartOptions::ReadZones() {
     if (DocumentExists(kFreeKickZoneFile)) {
         XmlFile document(kFreeKickZoneFile);
         const XmlNode* root = document.RootNode();
-        const int32_t count = ZoneCount(root, kMaxFreeKickZones, kFreeKickZoneFile);
+        const int32_t count = ReadZoneCount(root, kMaxFreeKickZones, kFreeKickZoneFile);
         for (int32_t n = 1; n <= count; ++n) {
             const XmlNode* zone = ZoneNode(root, n);
             m_freeKickZones[n - 1] = {Attribute(zone, "TopX") * length, Attribute(zone, "TopZ") * width,
@@ -193,7 +197,7 @@ void MatchStartOptions::ReadZones() {
     if (DocumentExists(kThrowInZoneFile)) {
         XmlFile document(kThrowInZoneFile);
         const XmlNode* root = document.RootNode();
-        const int32_t count = ZoneCount(root, kMaxThrowInZones, kThrowInZoneFile);
+        const int32_t count = ReadZoneCount(root, kMaxThrowInZones, kThrowInZoneFile);
         for (int32_t n = 1; n <= count; ++n) {
             const XmlNode* zone = ZoneNode(root, n);
             m_throwInZones[n - 1] = {Attribute(zone, "TopX") * length, Attribute(zone, "BottomX") * length};

@@ -48,6 +48,10 @@ private:
     char m_name[96] = {};
 };
 
+// The zone count of a zone document ("NUM_ZONES"), clamped to 0 and to the
+// room; a count that is no number of zones stops naming the file.
+int32_t ReadZoneCount(const XmlNode* root, int32_t room, const char* file);
+
 class MatchStartOptions {
 public:
     static constexpr int32_t kMaxFreeKickZones = 30;

@@ -23,6 +23,7 @@
 #include "ai/setpieces/RestartGeometry.h"
 #include "ai/setpieces/SetPieceRoles.h"
 #include "camera/CutsceneManager.h"
+#include "core/CrashScreen.h"
 #include "core/EventManager.h"
 #include "core/Xml.h"
 #include "scene/GoalNetEntity.h"
@@ -302,6 +303,14 @@ float NodeAttribute(const XmlNode* node, const char* name) {
 
 }  // namespace
 
+int32_t ReadSpotPriority(const XmlNode* spot, const char* file) {
+    const float priority = NodeAttribute(spot, "pri");
+    // Checked as a float: one past an int's range has no int to be.
+    if (!(priority > -1e6f && priority < 1e6f))
+        FatalErrorf("AI: set pieces: \"%s\": a spot's pri %g is not a priority", file, double(priority));
+    return int32_t(priority) - 1;
+}
+
 TrSetPiece* TrSetPiece::Make(Team* team, int32_t classId) {
     Object* made = nullptr;
     if (const ClassRecord* record = Ai::GetClassRecord(classId); record && record->IsA(CLASS_TRSETPIECE))
@@ -552,7 +561,7 @@ int32_t TrSetPiece::ReadSpotRecords(SpotRecord* list, int32_t room) {
         const XmlNode* roleWord = node->GetAttribute("role");
         SpotRecord record;
         record.kind = SpotKind(roleWord ? roleWord->AttributeValue() : nullptr);
-        record.priority = int32_t(NodeAttribute(node, "pri")) - 1;
+        record.priority = ReadSpotPriority(node, setPiece->GetPlayFileName());
         record.position = Vector3(sx * NodeAttribute(node, "posX"), 0.0f, sz * NodeAttribute(node, "posZ"), 1.0f);
         int32_t points = 0;
         for (const XmlNode* p = node->FirstChild(); p && points < kMaxRoute; p = p->NextSibling()) ++points;

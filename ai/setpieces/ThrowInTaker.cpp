@@ -58,8 +58,8 @@ float ThrowSkill(const Player* thrower) {
     return block ? GetDerivedAbility(*block, kThrowInPassing) : 0.5f;
 }
 
-void ReadCurves(XmlNode* section, ResponseCurve** curves, int32_t count) {
-    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), curves, count);
+void ReadCurves(XmlNode* section, ResponseCurve** curves, int32_t count, const char* file) {
+    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), curves, count, file);
 }
 
 }  // namespace
@@ -92,8 +92,8 @@ float ThrowInPassAssessment::GetRating() const {
     return MultiplyRating(rating, 2);
 }
 
-void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*) {
-    ReadCurves(section, gThrowInCurves, kCurveCount);
+void ThrowInPassAssessment::ReadSection(XmlNode* section, const char*, const char* file) {
+    ReadCurves(section, gThrowInCurves, kCurveCount, file);
 }
 
 ThruThrowInPassAssessment::ThruThrowInPassAssessment(Player* subject, const Vector3& point, Player* thrower)
@@ -116,8 +116,8 @@ float ThruThrowInPassAssessment::GetVarianceFactor(int32_t index) const {
 
 float ThruThrowInPassAssessment::GetRating() const { return GetPairRating(0, 1); }
 
-void ThruThrowInPassAssessment::ReadSection(XmlNode* section, const char*) {
-    ReadCurves(section, gThruThrowInCurves, kCurveCount);
+void ThruThrowInPassAssessment::ReadSection(XmlNode* section, const char*, const char* file) {
+    ReadCurves(section, gThruThrowInCurves, kCurveCount, file);
 }
 
 // ---- The thrower ----

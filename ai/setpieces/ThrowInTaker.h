@@ -28,7 +28,7 @@ public:
     float GetInput(int32_t index) const override;
     float GetVarianceFactor(int32_t index) const override;
     float GetRating() const;
-    static void ReadSection(XmlNode* section, const char* name);
+    static void ReadSection(XmlNode* section, const char* name, const char* file = nullptr);
 
 private:
     Player* m_pSubject;
@@ -44,7 +44,7 @@ public:
     float GetInput(int32_t index) const override;
     float GetVarianceFactor(int32_t index) const override;
     float GetRating() const;
-    static void ReadSection(XmlNode* section, const char* name);
+    static void ReadSection(XmlNode* section, const char* name, const char* file = nullptr);
 
 private:
     Player* m_pSubject;

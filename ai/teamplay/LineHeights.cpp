@@ -10,6 +10,7 @@
 #include "ai/framework/PlayerBehaviour.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/FormationQueries.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "core/CrashScreen.h"
@@ -75,15 +76,16 @@ bool IsUnset(float depth) { return depth <= -1e20f; }
 
 DefensiveLineTables& GetDefensiveLineTables() { return gTables; }
 
-float ReadTuningFraction(XmlNode* section, const char* name, const char* key) {
+float ReadTuningFraction(XmlNode* section, const char* name, const char* key, const char* file) {
     const XmlNode* node = section->SelectSingleNode(key);
-    if (!node) FatalErrorf("AI tuning section \"%s\" has no %s", name, key);
+    if (!node) FatalErrorf("%s: AI tuning section \"%s\" has no %s", TuningFileName(file), name, key);
     const float value = node->NodeFloatValue();
-    if (!(value >= 0.0f && value <= 1.0f)) FatalErrorf("AI tuning section \"%s\": %s is not within 0..1", name, key);
+    if (!(value >= 0.0f && value <= 1.0f))
+        FatalErrorf("%s: AI tuning section \"%s\": %s is not within 0..1", TuningFileName(file), name, key);
     return value;
 }
 
-void ReadDefensiveLineUtil(XmlNode* section, const char* name) {
+void ReadDefensiveLineUtil(XmlNode* section, const char* name, const char* file) {
     gTables = MakeDefaults();
     if (!section) return;
     if (!name) name = "DefensiveLineUtil";
@@ -93,15 +95,16 @@ void ReadDefensiveLineUtil(XmlNode* section, const char* name) {
             const char* suffix = kSuffixes[strategy][shape];
             for (int32_t i = 0; i < 5; ++i) {
                 std::snprintf(key, sizeof key, "DefLine%d_%s", int(i), suffix);
-                gTables.defLine[strategy][shape][i] = ReadTuningFraction(section, name, key);
+                gTables.defLine[strategy][shape][i] = ReadTuningFraction(section, name, key, file);
             }
             float* zone = gTables.zone[strategy][shape];
             zone[0] = 0.0f;
             for (int32_t i = 1; i <= 3; ++i) {
                 std::snprintf(key, sizeof key, "ZoneLine%d_%s", int(i), suffix);
-                zone[i] = ReadTuningFraction(section, name, key);
+                zone[i] = ReadTuningFraction(section, name, key, file);
                 if (zone[i] < zone[i - 1])
-                    FatalErrorf("AI tuning section \"%s\": %s lies below the zone before it", name, key);
+                    FatalErrorf("%s: AI tuning section \"%s\": %s lies below the zone before it", TuningFileName(file),
+                                name, key);
             }
             zone[4] = 1.0f;
         }

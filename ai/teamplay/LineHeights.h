@@ -26,10 +26,10 @@ struct DefensiveLineTables {
 
 DefensiveLineTables& GetDefensiveLineTables();
 // The section reader; a missing section or key stops naming it.
-void ReadDefensiveLineUtil(XmlNode* section, const char* name);
+void ReadDefensiveLineUtil(XmlNode* section, const char* name, const char* file = nullptr);
 // A tuning key holding a fraction 0..1; a missing key or a value outside
 // stops naming the section and the key.
-float ReadTuningFraction(XmlNode* section, const char* name, const char* key);
+float ReadTuningFraction(XmlNode* section, const char* name, const char* key, const char* file = nullptr);
 // Strategy 4 -> 1, 5 -> 2, anything else 0.
 int32_t DefensiveLineStrategyIndex(int32_t strategy);
 // The defence line's distance from its own goal line (metres): ball point,

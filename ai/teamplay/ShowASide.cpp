@@ -36,13 +36,13 @@ void ShowASideTuning::Derive(float pitchLength, float pitchWidth) {
 
 ShowASideTuning& GetShowASideTuning() { return gTuning; }
 
-void ReadShowASide(XmlNode* section, const char* name) {
+void ReadShowASide(XmlNode* section, const char* name, const char* file) {
     gTuning = ShowASideTuning{};
     if (!section) return;
     if (!name) name = "ShowASide";
-    gTuning.widthFactorOfDeadZone = ReadTuningFraction(section, name, "fWidthFactorOfDeadZone");
-    gTuning.lengthFactorOfMidfieldZone = ReadTuningFraction(section, name, "fLengthFactorOfMidfieldZone");
-    gTuning.maxDeadZoneMoveFactor = ReadTuningFraction(section, name, "fMaxDeadZoneMoveFactor");
+    gTuning.widthFactorOfDeadZone = ReadTuningFraction(section, name, "fWidthFactorOfDeadZone", file);
+    gTuning.lengthFactorOfMidfieldZone = ReadTuningFraction(section, name, "fLengthFactorOfMidfieldZone", file);
+    gTuning.maxDeadZoneMoveFactor = ReadTuningFraction(section, name, "fMaxDeadZoneMoveFactor", file);
 }
 
 ShowASide::ShowASide(Player* owner) : m_pOwner(owner) { ClearSharedAttacker(); }

@@ -32,7 +32,7 @@ struct ShowASideTuning {
 
 // The tuning read from "ShowASide" (defaults until it is read).
 ShowASideTuning& GetShowASideTuning();
-void ReadShowASide(XmlNode* section, const char* name);
+void ReadShowASide(XmlNode* section, const char* name, const char* file = nullptr);
 
 class ShowASide {
 public:

@@ -65,10 +65,10 @@ float TacklingAngerAssessment::Assess(Player* player) {
     return CombineRatings(kCurveCount) * GetScale();
 }
 
-void ReadTacklingAnger(XmlNode* section, const char*) {
+void ReadTacklingAnger(XmlNode* section, const char*, const char* file) {
     if (section)
         Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), gAngerCurves,
-                                     TacklingAngerAssessment::kCurveCount);
+                                     TacklingAngerAssessment::kCurveCount, file);
 }
 
 // ---- The team's list -------------------------------------------------------------------

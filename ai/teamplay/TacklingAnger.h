@@ -40,7 +40,7 @@ public:
 private:
     Player* m_pPlayer = nullptr;
 };
-void ReadTacklingAnger(XmlNode* section, const char* name);
+void ReadTacklingAnger(XmlNode* section, const char* name, const char* file = nullptr);
 
 // The team's players registered by their tackle brains, in creation order.
 class TeamTacklingAnger {

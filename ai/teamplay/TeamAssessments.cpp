@@ -17,8 +17,8 @@ constexpr float kAttackingBehind[5] = {0.5f, 0.9f, 1.0f, 0.7f, 0.5f};
 constexpr float kDefensiveAhead[5] = {0.85f, 0.8f, 0.7f, 0.5f, 0.25f};
 constexpr float kDefensiveBehind[5] = {0.85f, 0.9f, 0.8f, 0.5f, 0.25f};
 
-void ReadCurves(XmlNode* section, ResponseCurve** curves, int32_t count) {
-    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), curves, count);
+void ReadCurves(XmlNode* section, ResponseCurve** curves, int32_t count, const char* file) {
+    if (section) Assessment::ReadRatingRanges(section->SelectSingleNode("RatingRanges"), curves, count, file);
 }
 
 }  // namespace
@@ -52,8 +52,12 @@ float DefensiveAttackingnessAssessment::Rate(float scoreDifference, int32_t aggr
 
 ResponseCurve* const* CoverAssessment::GetCurves() const { return gCoverCurves; }
 
-void ReadAttackingAttackingness(XmlNode* section, const char*) { ReadCurves(section, gAttackingCurves, 5); }
-void ReadDefensiveAttackingness(XmlNode* section, const char*) { ReadCurves(section, gDefensiveCurves, 5); }
-void ReadCoverAssessment(XmlNode* section, const char*) { ReadCurves(section, gCoverCurves, 2); }
+void ReadAttackingAttackingness(XmlNode* section, const char*, const char* file) {
+    ReadCurves(section, gAttackingCurves, 5, file);
+}
+void ReadDefensiveAttackingness(XmlNode* section, const char*, const char* file) {
+    ReadCurves(section, gDefensiveCurves, 5, file);
+}
+void ReadCoverAssessment(XmlNode* section, const char*, const char* file) { ReadCurves(section, gCoverCurves, 2, file); }
 
 }  // namespace Ai

@@ -75,8 +75,8 @@ public:
 
 // The readers of the three assessment sections (the tackling anger's is in
 // TacklingAnger.h).
-void ReadAttackingAttackingness(XmlNode* section, const char* name);
-void ReadDefensiveAttackingness(XmlNode* section, const char* name);
-void ReadCoverAssessment(XmlNode* section, const char* name);
+void ReadAttackingAttackingness(XmlNode* section, const char* name, const char* file = nullptr);
+void ReadDefensiveAttackingness(XmlNode* section, const char* name, const char* file = nullptr);
+void ReadCoverAssessment(XmlNode* section, const char* name, const char* file = nullptr);
 
 }  // namespace Ai

@@ -13,6 +13,7 @@
 #include "ai/framework/PlayerRole.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "core/CrashScreen.h"
@@ -59,12 +60,11 @@ Vector3 MotionDirection(const Player& other) {
     return d;
 }
 
-float ReadValue(XmlNode* section, const char* name, XmlNode* element, const char* key) {
+float ReadValue(const char* file, const char* name, XmlNode* element, const char* key) {
     const XmlNode* node = element ? element->SelectSingleNode(key) : nullptr;
-    if (!node) FatalErrorf("AI tuning section \"%s\" has no %s", name, key);
+    if (!node) FatalErrorf("%s: AI tuning section \"%s\" has no %s", TuningFileName(file), name, key);
     const float value = node->NodeFloatValue();
-    if (!(value >= 0.0f)) FatalErrorf("AI tuning section \"%s\": %s is negative", name, key);
-    (void)section;
+    if (!(value >= 0.0f)) FatalErrorf("%s: AI tuning section \"%s\": %s is negative", TuningFileName(file), name, key);
     return value;
 }
 
@@ -75,19 +75,20 @@ bool TeamMateAvoid::ms_enabled = true;
 const TeamMateAvoidTuning& GetTeamMateAvoidTuning() { return gTuning; }
 void SetTeamMateAvoidTuning(const TeamMateAvoidTuning& tuning) { gTuning = tuning; }
 
-void ReadTeamMateAvoid(XmlNode* section, const char* name) {
+void ReadTeamMateAvoid(XmlNode* section, const char* name, const char* file) {
     gTuning = TeamMateAvoidTuning{};
     if (!section) return;
     if (!name) name = "TeamMateAvoid";
     for (int32_t i = 0; i < TeamMateAvoidTuning::kPriorities; ++i) {
         XmlNode* element = section->SelectSingleNode(kPriorityNames[i]);
-        if (!element) FatalErrorf("AI tuning section \"%s\" has no %s", name, kPriorityNames[i]);
+        if (!element)
+            FatalErrorf("%s: AI tuning section \"%s\" has no %s", TuningFileName(file), name, kPriorityNames[i]);
         AvoidanceZones& z = gTuning.zones[i];
-        z.exclusion = ReadValue(section, name, element, "ExclusionZoneRadius");
-        z.backOff = ReadValue(section, name, element, "BackOffZoneRadius");
-        z.stopStanding = ReadValue(section, name, element, "StopStandingRadius");
-        z.attemptEvade = ReadValue(section, name, element, "AttemptEvadeRadius");
-        const float consider = ReadValue(section, name, element, "ConsiderRadius");
+        z.exclusion = ReadValue(file, name, element, "ExclusionZoneRadius");
+        z.backOff = ReadValue(file, name, element, "BackOffZoneRadius");
+        z.stopStanding = ReadValue(file, name, element, "StopStandingRadius");
+        z.attemptEvade = ReadValue(file, name, element, "AttemptEvadeRadius");
+        const float consider = ReadValue(file, name, element, "ConsiderRadius");
         z.exclusionSq = z.exclusion * z.exclusion;
         z.backOffSq = z.backOff * z.backOff;
         z.stopStandingSq = z.stopStanding * z.stopStanding;
@@ -95,12 +96,12 @@ void ReadTeamMateAvoid(XmlNode* section, const char* name) {
         z.considerSq = consider * consider;
         z.meanBackOffEvade = 0.5f * (z.backOff + z.attemptEvade);
     }
-    gTuning.carryOnInFrontCos = std::cos(ReadValue(section, name, section, "CarryOnAngleForInFront") * kDegrees);
-    gTuning.carryOnBehindCos = std::cos(ReadValue(section, name, section, "CarryOnAngleForBehind") * kDegrees);
-    gTuning.evadeInFrontExtraDistFactor = ReadValue(section, name, section, "EvadeInFrontExtraDistFactor");
-    gTuning.evadeUpdatePeriod = ReadValue(section, name, section, "EvadeUpdatePeriod");
-    const float ss = ReadValue(section, name, section, "SignificantMovementSS");
-    const float other = ReadValue(section, name, section, "SignificantMovementOther");
+    gTuning.carryOnInFrontCos = std::cos(ReadValue(file, name, section, "CarryOnAngleForInFront") * kDegrees);
+    gTuning.carryOnBehindCos = std::cos(ReadValue(file, name, section, "CarryOnAngleForBehind") * kDegrees);
+    gTuning.evadeInFrontExtraDistFactor = ReadValue(file, name, section, "EvadeInFrontExtraDistFactor");
+    gTuning.evadeUpdatePeriod = ReadValue(file, name, section, "EvadeUpdatePeriod");
+    const float ss = ReadValue(file, name, section, "SignificantMovementSS");
+    const float other = ReadValue(file, name, section, "SignificantMovementOther");
     gTuning.significantMovementSSSq = ss * ss;
     gTuning.significantMovementOtherSq = other * other;
 }

@@ -45,7 +45,7 @@ struct TeamMateAvoidTuning {
 // The tuning the match reads at its start; stops naming the section and the
 // value when one is missing or negative.
 const TeamMateAvoidTuning& GetTeamMateAvoidTuning();
-void ReadTeamMateAvoid(XmlNode* section, const char* name);
+void ReadTeamMateAvoid(XmlNode* section, const char* name, const char* file = nullptr);
 // For tests.
 void SetTeamMateAvoidTuning(const TeamMateAvoidTuning& tuning);
 

@@ -26,19 +26,18 @@ void IAL0_Animation::Free(IAL0_Animation* animation) { delete animation; }
 
 bool IAL0_Animation::Read(IAL0_Animation* a, const uint8_t* chunk) {
     a->chunk = chunk;
-    AnimChunkIterator it;
-    for (const uint8_t* c = AnimChunk::FirstChild(chunk, &it); c != nullptr; c = AnimChunk::NextChild(&it)) {
-        const uint32_t id = AnimChunk::Id(c);
-        if (id == kHeader) {
-            a->header = c;
-            if (const uint8_t* v = AnimChunk::FindChild(c, kFrameCount)) a->frameCount = platform::ReadU32LE(v + 8);
-            if (const uint8_t* v = AnimChunk::FindChild(c, kLoopFlag)) a->loopFlag = platform::ReadU32LE(v + 8);
-            if (const uint8_t* v = AnimChunk::FindChild(c, kFramesPerSecond)) a->framesPerSecond = platform::ReadF32LE(v + 8);
-        } else if (id == kChannelData) {
-            a->channelData = c + 8;
-            const uint32_t r = MaskBits(c + 8), t = MaskBits(c + 8 + kMaskBytes), s = MaskBits(c + 8 + 2 * kMaskBytes);
-            a->channelCounts = r | t << 8 | s << 16;
-        }
+    // The first header and channel data, as the pack's check found them: a
+    // later copy was never checked.
+    if (const uint8_t* c = AnimChunk::FindChild(chunk, kHeader)) {
+        a->header = c;
+        if (const uint8_t* v = AnimChunk::FindChild(c, kFrameCount)) a->frameCount = platform::ReadU32LE(v + 8);
+        if (const uint8_t* v = AnimChunk::FindChild(c, kLoopFlag)) a->loopFlag = platform::ReadU32LE(v + 8);
+        if (const uint8_t* v = AnimChunk::FindChild(c, kFramesPerSecond)) a->framesPerSecond = platform::ReadF32LE(v + 8);
+    }
+    if (const uint8_t* c = AnimChunk::FindChild(chunk, kChannelData)) {
+        a->channelData = c + 8;
+        const uint32_t r = MaskBits(c + 8), t = MaskBits(c + 8 + kMaskBytes), s = MaskBits(c + 8 + 2 * kMaskBytes);
+        a->channelCounts = r | t << 8 | s << 16;
     }
     return true;
 }

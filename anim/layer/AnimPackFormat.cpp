@@ -117,6 +117,30 @@ private:
             if (const char* e = Entries(d, false)) return e;
         if (const uint8_t* d = FindChild(dirs, kGroupDirectory))
             if (const char* e = Entries(d, false, true)) return e;
+        if (const uint8_t* d = FindChild(dirs, kParamDefinitions))
+            if (const char* e = Definitions(d)) return e;
+        return nullptr;
+    }
+
+    // The definitions the motion database looks keys up in, walked as it
+    // walks them: the container's counted children, each a definition or a
+    // holder whose first definition counts.
+    const char* Definitions(const uint8_t* definitions) const {
+        const Chunk c = ReadChunk(definitions);
+        if (!TagIsContainer(c.tag)) return nullptr;  // read as holding none
+        const uint8_t* child = definitions + kHeaderBytes;
+        for (uint32_t i = 0; i < c.count; ++i, child += ChunkLength(child)) {
+            const uint8_t* d = child;
+            if (TagId(ReadChunk(child).tag) == kParamDefinitionHolder)
+                d = TagIsContainer(ReadChunk(child).tag) ? FindChild(child, kParamDefinition) : nullptr;
+            if (d == nullptr || TagId(ReadChunk(d).tag) != kParamDefinition) continue;
+            const Chunk leaf = ReadChunk(d);
+            if (TagIsContainer(leaf.tag)) return "a parameter definition that is a container";
+            const uint64_t bytes = uint64_t(leaf.count) * leaf.size;
+            if (bytes <= kParamDefinitionName ||
+                std::memchr(d + kHeaderBytes + kParamDefinitionName, 0, bytes - kParamDefinitionName) == nullptr)
+                return "a parameter definition without its key, kind and ended name";
+        }
         return nullptr;
     }
 
@@ -142,6 +166,7 @@ uint32_t MaskBits(const uint8_t* mask) {
 // The chunk lies inside a pack that Check walked: its children are sound.
 const char* CheckAnimation(const uint8_t* chunk, const uint8_t*) {
     const Chunk a = ReadChunk(chunk);
+    // The first header and channel data, found as the reader finds them.
     const uint8_t* header = nullptr;
     const uint8_t* channels = nullptr;
     for (const uint8_t* p = chunk + kHeaderBytes; p < chunk + a.size; p += ChunkLength(p)) {
@@ -161,12 +186,19 @@ const char* CheckAnimation(const uint8_t* chunk, const uint8_t*) {
         if (TagIsContainer(c.tag)) return "an animation header holding a container";
         if (id == kFrameCount || id == kLoopFlag || id == kFramesPerSecond) {
             if (bytes < 4) return "an animation header value shorter than 4 bytes";
-            if (id == kFrameCount) {
+            // The reader takes the first of each value (a header chunk's
+            // later copies are never read), so the first is the one checked.
+            if (id == kFrameCount && !haveFrames) {
                 frames = platform::ReadU32LE(p + kHeaderBytes);
                 haveFrames = true;
             } else if (id == kFramesPerSecond) {
                 const float fps = platform::ReadF32LE(p + kHeaderBytes);
                 if (!std::isfinite(fps) || !(fps > 0.0f)) return "an animation whose frame rate is not positive";
+                // Outside these a clip's length in milliseconds is no
+                // measure of it: a frame lasts less than the time's rounding
+                // step, or the length is past a float's range.
+                if (fps < kMinFramesPerSecond || fps > kMaxFramesPerSecond)
+                    return "an animation whose frame rate is outside 0.001 to 1000 frames a second";
                 haveRate = true;
             }
         } else if (c.count > 0 && c.size < 4) {

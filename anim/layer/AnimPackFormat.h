@@ -22,6 +22,11 @@ constexpr uint32_t kSkeletonDirectory = 11;
 constexpr uint32_t kGroupDirectoryExtra = 12;
 constexpr uint32_t kGroupDirectory = 13;
 constexpr uint32_t kParamDefinitions = 27;
+// Its children: definitions (key 16 bits, 2 bytes unused, kind 32 bits, the
+// name and its end), alone or first of a holder.
+constexpr uint32_t kParamDefinitionHolder = 28;
+constexpr uint32_t kParamDefinition = 29;
+constexpr uint32_t kParamDefinitionName = 8;
 constexpr int32_t kEmptyEntry = -2;
 constexpr uint32_t kChannelData = 33;
 constexpr uint32_t kFrameCount = 101;
@@ -44,6 +49,9 @@ constexpr uint32_t kMaskBytes = 12;
 constexpr uint32_t kFrameTable = 36;
 constexpr uint32_t kFrameOffsetMask = 0x3FFF;  // words from the channel data's start
 constexpr uint32_t kOddKeyFlag = 0x8000;
+// The frame rates a pack may give a clip.
+constexpr float kMinFramesPerSecond = 0.001f;
+constexpr float kMaxFramesPerSecond = 1000.0f;
 
 inline uint32_t TagId(uint16_t tag) { return (tag >> 1) & 0x7FFFu; }
 inline bool TagIsContainer(uint16_t tag) { return (tag & 1u) != 0; }
@@ -59,9 +67,10 @@ uint32_t MaskBits(const uint8_t* mask);
 // Checks a whole pack: every chunk inside its parent and the buffer, every
 // container at least a header long, every directory entry's name terminated
 // and its offset on a chunk inside the pack, and every animation chunk that a
-// directory or a skeleton reaches: header values of 4 bytes, a positive
-// finite frame rate, events of at least their frame word, channel data with
-// frame count + 2 table entries whose key blocks lie inside it. Null when
+// directory or a skeleton reaches: header values of 4 bytes (the first of
+// each is the one read), a frame rate from 0.001 to 1000, events of at least their frame word, channel data with
+// frame count + 2 table entries whose key blocks lie inside it; every
+// parameter definition a leaf with its name's end inside it. Null when
 // sound, else a description of the first fault (static text).
 const char* Check(const uint8_t* pack, size_t size);
 // The same for one animation chunk at `chunk` (already inside the pack).

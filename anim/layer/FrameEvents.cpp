@@ -1,7 +1,9 @@
 #include "anim/layer/FrameEvents.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "anim/layer/LoopTime.h"
 #include "platform/ByteOrder.h"
 
 // ---- Events ----
@@ -151,11 +153,16 @@ int32_t FirstAfter(const AL0_EventTrack& t) {
 
 }  // namespace
 
+float WrapTime(float time, float d) {
+    const float r = std::fmod(time, d);
+    if (time > 0.0f) return r == 0.0f ? d : r;
+    return r < 0.0f ? r + d : 0.0f;
+}
+
 void PositionTrack(AL0_EventTrack& t, IAL0_EventVector& pending, float time) {
     const float d = t.duration;
     if (t.looping && d > 0.0f) {
-        while (time > d) time -= d;
-        while (time < 0.0f) time += d;
+        if (time < 0.0f || time > d) time = WrapTime(time, d);
     } else {
         time = time < 0.0f ? 0.0f : (time > d ? d : time);
     }
@@ -178,6 +185,9 @@ int AdvanceTrack(AL0_EventTrack& t, IAL0_EventVector& pending, float dt) {
     if (dt > 0.0f) {
         fired += ScanForward(t, pending);
         if (t.looping && d > 0.0f) {
+            // Each lap fires the clip's events again, up to a bound: a step
+            // of many laps (a tiny clip, a huge rate) fires the last laps'.
+            if (t.time > d * static_cast<float>(kMaxLapsPerStep)) t.time = d * static_cast<float>(kMaxLapsPerStep - 1) + WrapTime(t.time, d);
             while (t.time > d) {
                 t.nextIndex = 0;
                 t.time -= d;
@@ -190,6 +200,7 @@ int AdvanceTrack(AL0_EventTrack& t, IAL0_EventVector& pending, float dt) {
     } else {
         fired += ScanBackward(t, pending);
         if (t.looping && d > 0.0f) {
+            if (t.time < -d * static_cast<float>(kMaxLapsPerStep)) t.time = WrapTime(t.time, d) - d * static_cast<float>(kMaxLapsPerStep);
             while (t.time < 0.0f) {
                 t.previous = n - 1;
                 t.time += d;

@@ -4,6 +4,7 @@
 
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimPackFormat.h"
+#include "anim/layer/LoopTime.h"
 #include "anim/layer/PoseMath.h"
 #include "anim/layer/PoseProgram.h"
 #include "anim/layer/PoseSample.h"
@@ -94,16 +95,10 @@ void AL0_QuatAnimationCard::WrapOrClamp() {
             time = 0.0f;
             return;
         }
-        bool wrapped = false;
-        while (time < 0.0f) {
-            time += d;
-            wrapped = true;
+        if (time < 0.0f || time > d) {
+            time = WrapTime(time, d);
+            status |= kWrapped;
         }
-        while (time > d) {
-            time -= d;
-            wrapped = true;
-        }
-        if (wrapped) status |= kWrapped;
     } else if (time < 0.0f || time > d) {
         time = time < 0.0f ? 0.0f : d;
         status |= kClamped;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "anim/layer/AnimPack.h"
+#include "anim/layer/AnimPackFormat.h"
 #include "anim/motion/MotionTemplates.h"
 #include "anim/motion/ParamProposition.h"
 #include "anim/motion/SelectTemplate.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr uint32_t kParamContainer = 18;
 constexpr uint32_t kValueContainer = 19;
-constexpr uint32_t kDefinitionHolder = 28;
-constexpr uint32_t kDefinition = 29;
 
 struct Row {
     bool headingRelative;
@@ -191,11 +190,14 @@ const char* FindParamDefinition(const uint8_t* definitions, int16_t key, uint32_
     AnimChunkIterator it;
     for (const uint8_t* c = AnimChunk::FirstChild(definitions, &it); c != nullptr; c = AnimChunk::NextChild(&it)) {
         const uint8_t* d = c;
-        if (AnimChunk::Id(c) == kDefinitionHolder) d = AnimChunk::FindChild(c, kDefinition);
-        if (d == nullptr || AnimChunk::Id(d) != kDefinition) continue;
+        if (AnimChunk::Id(c) == AnimPackFormat::kParamDefinitionHolder)
+            d = AnimChunk::FindChild(c, AnimPackFormat::kParamDefinition);
+        if (d == nullptr || AnimChunk::Id(d) != AnimPackFormat::kParamDefinition) continue;
+        // The pack's check found each definition a leaf holding its key, kind
+        // and ended name.
         if (static_cast<int16_t>(platform::ReadU16LE(d + 8)) != key) continue;
         kind = platform::ReadU32LE(d + 12);
-        return reinterpret_cast<const char*>(d + 16);
+        return reinterpret_cast<const char*>(d + 8 + AnimPackFormat::kParamDefinitionName);
     }
     return nullptr;
 }

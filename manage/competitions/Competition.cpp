@@ -122,6 +122,7 @@ void Competition::ShareDescription(const Competition& other) {
 void Competition::Load(const XmlNode* node, const char* source) {
     CreateDescription(node, source);
     m_compId = m_desc->compId;
+    m_source = source != nullptr ? source : "";
 }
 
 void Competition::DeleteDescription() {

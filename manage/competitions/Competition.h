@@ -117,6 +117,9 @@ public:
 
     uint16_t GetCompId() const { return m_compId; }
     CompDesc* GetDescription() const { return m_desc; }
+    // The description's file, null for one made in code (a custom league or
+    // cup).
+    const char* GetSource() const { return m_source.empty() ? nullptr : m_source.c_str(); }
     void DeleteDescription();
 
     unsigned GetCycleSeason() const;
@@ -135,6 +138,7 @@ protected:
 
     uint16_t m_compId = kNoCompetition;
     CompDesc* m_desc = nullptr;
+    std::string m_source;
 };
 
 class CompHuman : public Competition {

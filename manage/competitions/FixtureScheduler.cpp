@@ -89,7 +89,7 @@ void FixtureScheduler::GenerateLeagueGroup(CompHuman& competition, unsigned roun
                 Match* match = CreateMatch(dates[r + rounds * m], static_cast<uint16_t>(firstSlot + (swap ? away : home)),
                                            static_cast<uint16_t>(firstSlot + (swap ? home : away)),
                                            static_cast<uint8_t>(competition.GetCompId()), static_cast<uint8_t>(roundIndex),
-                                           groupNumber);
+                                           groupNumber, competition.GetSource());
                 legs.push_back(match->Index());
                 competition.AddMatch(match->Index());
             }
@@ -122,12 +122,13 @@ void FixtureScheduler::GenerateKnockoutRound(CompHuman& competition, unsigned ro
     if (days.empty()) days.push_back(static_cast<uint16_t>(gpSeason->GetCurrentDayIndex()));
     for (unsigned t = 0; t < round.NumSlots() / 2; ++t) {
         Match* first = CreateMatch(days[0], static_cast<uint16_t>(2 * t), static_cast<uint16_t>(2 * t + 1),
-                                   static_cast<uint8_t>(competition.GetCompId()), static_cast<uint8_t>(roundIndex), kNoGroup);
+                                   static_cast<uint8_t>(competition.GetCompId()), static_cast<uint8_t>(roundIndex), kNoGroup,
+                                   competition.GetSource());
         competition.AddMatch(first->Index());
         if (legs == 2) {
             Match* second = CreateMatch(days.size() > 1 ? days[1] : days[0], static_cast<uint16_t>(2 * t + 1),
                                         static_cast<uint16_t>(2 * t), static_cast<uint8_t>(competition.GetCompId()),
-                                        static_cast<uint8_t>(roundIndex), kNoGroup);
+                                        static_cast<uint8_t>(roundIndex), kNoGroup, competition.GetSource());
             first->SetLegLink(second->Index(), 1);
             second->SetLegLink(first->Index(), 2);
             competition.AddMatch(second->Index());

@@ -109,7 +109,8 @@ void CompHuman::LoadFixturesFromDocument(const XmlNode* root, const char* source
                                    ? static_cast<unsigned>(home) / league->teamsPerGroup
                                    : kNoGroup;
         Match* match = CreateMatch(static_cast<uint16_t>(day), static_cast<uint16_t>(home), static_cast<uint16_t>(away),
-                                   static_cast<uint8_t>(compId), static_cast<uint8_t>(round), static_cast<uint8_t>(group));
+                                   static_cast<uint8_t>(compId), static_cast<uint8_t>(round), static_cast<uint8_t>(group),
+                                   source);
         const int leg = ChildInt(element, "leg", 0);
         if (leg == 1) {
             firstLeg = match;

@@ -103,9 +103,14 @@ void AllMatches::Clear() {
     used = 0;
 }
 
-Match* CreateMatch(uint16_t day, uint16_t home, uint16_t away, uint8_t compId, uint8_t round, uint8_t group) {
-    if (gAllMatches.used >= AllMatches::kCapacity)
+Match* CreateMatch(uint16_t day, uint16_t home, uint16_t away, uint8_t compId, uint8_t round, uint8_t group,
+                   const char* source) {
+    if (gAllMatches.used >= AllMatches::kCapacity) {
+        if (source != nullptr)
+            FatalErrorf("%s: more than %d fixtures in the season (competition %u)", source, AllMatches::kCapacity,
+                        unsigned(compId));
         FatalErrorf("More than %d fixtures in the season", AllMatches::kCapacity);
+    }
     Match* match = &gAllMatches.records[gAllMatches.used++];
     match->Set(day, home, away, compId, round, group);
     return match;

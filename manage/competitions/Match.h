@@ -110,7 +110,10 @@ extern AllMatches gAllMatches;
 
 // Takes the next free record and sets it; over 1400 fixtures stops the
 // program.
-Match* CreateMatch(uint16_t day, uint16_t home, uint16_t away, uint8_t compId, uint8_t round, uint8_t group);
+// The next record of the pool; a full pool stops naming `source`, the
+// document whose fixtures were being made, when there is one.
+Match* CreateMatch(uint16_t day, uint16_t home, uint16_t away, uint8_t compId, uint8_t round, uint8_t group,
+                   const char* source = nullptr);
 
 // The fixtures of the list in which a human team plays, in list order.
 std::vector<uint16_t> FilterHumanFixtures(const std::vector<uint16_t>& fixtures);

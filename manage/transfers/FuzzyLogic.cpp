@@ -349,8 +349,21 @@ float FuzzyModule::DefuzzifyCentroid(float step) {
     ComputeActivations();
     const FuzzyVariable* variable = m_rules[0].consequent->OutputVariable();
     if (variable == nullptr) return Store(0.0f);
+    // The samples are counted, not stepped to by adding: past 2^24 steps
+    // from zero, x + step is x again. A range wider than the samples allow
+    // is sampled at that many evenly spread points.
+    const float lo = variable->Minimum();
+    const double span = double(variable->Maximum()) - double(lo);
+    if (!(span >= 0.0)) return Store(0.0f);
+    double samples = std::floor(span / double(step)) + 1.0;
+    float stride = step;
+    if (!(samples <= double(kMaxCentroidSamples))) {
+        samples = double(kMaxCentroidSamples);
+        stride = float(span / double(kMaxCentroidSamples - 1));
+    }
     float sumXY = 0.0f, sumY = 0.0f;
-    for (float x = variable->Minimum(); x <= variable->Maximum(); x += step) {
+    for (int32_t i = 0; i < int32_t(samples); ++i) {
+        const float x = lo + float(i) * stride;
         const float y = OutputAt(x);
         sumXY += x * y;
         sumY += y;

@@ -276,7 +276,9 @@ public:
     void AddRule(FuzzyClause* antecedent, FuzzyConsequent& consequent, float weight = 1.0f);
 
     // Each evaluates every rule once; the answer is also the crisp output of
-    // rule 0's consequent. A zero denominator answers 0.
+    // rule 0's consequent. A zero denominator answers 0. The centroid samples
+    // the output's range every `step`, at most kMaxCentroidSamples times.
+    static constexpr int32_t kMaxCentroidSamples = 65536;
     float DefuzzifyCentroid(float step);
     float DefuzzifyWeightedAverage();
     float DefuzzifyFunctionWeighted(FuzzyTerm* answer);

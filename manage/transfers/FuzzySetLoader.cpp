@@ -2,6 +2,7 @@
 // "minimum" and "maximum"), their children the sets (attributes "type" and
 // "name", points with attribute "x").
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,9 @@ float ParseFuzzyNumber(const char* text) {
 }
 
 namespace {
+
+// A variable's bounds stay below this in size.
+constexpr float kFuzzyBoundLimit = 16777216.0f;
 
 const char* RequiredText(const XmlNode* element, const char* attribute, const char* file, const char* set) {
     const XmlNode* node = element->GetAttribute(attribute);
@@ -51,6 +55,10 @@ void LoadFuzzySets(FuzzyModule& module, const XmlNode* root, const char* file) {
         std::snprintf(where, sizeof where, "(variable %d)", index);
         const float minimum = ParseFuzzyNumber(RequiredText(v, "minimum", file, where));
         const float maximum = ParseFuzzyNumber(RequiredText(v, "maximum", file, where));
+        // Below 2^24 a float still counts every whole step of the range.
+        if (!(std::fabs(minimum) < kFuzzyBoundLimit && std::fabs(maximum) < kFuzzyBoundLimit))
+            FatalErrorf("%s: variable %d's range %g to %g is not of finite numbers below 2^24", file, index,
+                        double(minimum), double(maximum));
         FuzzyVariable* variable = module.AddVariable(minimum, maximum);
         for (XmlNode* s = v->FirstChild(); s != nullptr; s = s->NextSibling()) {
             const char* name = RequiredText(s, "name", file, where);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -149,6 +150,41 @@ TEST_F(AnimPackTest, HeaderWithoutALoopFlagKeepsTheOldOne) {
     IAL0_Animation::Free(a);
 }
 
+// The reader plays what the check checked: the first header, the first
+// channel data, the first frame count, whatever copies follow them.
+TEST_F(AnimPackTest, TheReaderTakesTheChunksTheCheckChecked) {
+    // Frame counts 60000 then 3 (the loop flag's leaf made a second count)
+    // over the 5-entry table: the first is the one that counts.
+    std::vector<uint8_t> counts = PackFixture();
+    platform::WriteU32LE(&counts[144], 60000);
+    Chunk(counts, 152, 101, false, 1, 4);
+    platform::WriteU32LE(&counts[160], 3);
+    EXPECT_STREQ(AnimPackFormat::Check(counts.data(), counts.size()), "channel data shorter than its frame table");
+
+    // A sound clip followed by an empty second channel data or header, at the
+    // pack's end: the skeleton (104), its list (112) and the animation (120)
+    // grow by the 8 bytes and count one more child.
+    for (const uint32_t second : {33u, 2u}) {
+        std::vector<uint8_t> bytes = PackFixture();
+        bytes.resize(272, 0);
+        Chunk(bytes, 264, second, second == 2, 0, second == 2 ? 8 : 0);
+        platform::WriteU32LE(&bytes[108], 168);
+        platform::WriteU32LE(&bytes[116], 160);
+        platform::WriteU16LE(&bytes[122], 3);
+        platform::WriteU32LE(&bytes[124], 152);
+        ASSERT_EQ(AnimPackFormat::Check(bytes.data(), bytes.size()), nullptr) << second;
+        AnimPack pack;
+        pack.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        IAL0_Animation* a = IAL0_Animation::Allocate();
+        ASSERT_TRUE(IAL0_Animation::Read(a, bytes.data() + 120));
+        EXPECT_EQ(a->header, bytes.data() + 128) << second;
+        EXPECT_EQ(a->channelData, bytes.data() + 208) << second;
+        EXPECT_EQ(a->frameCount, 3u) << second;
+        EXPECT_EQ(a->channelCounts, 1u) << second;
+        IAL0_Animation::Free(a);
+    }
+}
+
 TEST(AnimPackCheck, EveryCountAndOffsetIsChecked) {
     struct Case {
         const char* what;
@@ -169,6 +205,11 @@ TEST(AnimPackCheck, EveryCountAndOffsetIsChecked) {
         {"channels beyond joint 31", 208 + 4, 1, 4, "channels beyond joint 31"},
         {"zero frame rate", 176, 0, 4, "an animation whose frame rate is not positive"},
         {"no frames", 144, 0, 4, "an animation without frames"},
+        // A 2-frame clip at these rates lasts 4e-12 ms, or 2e6 s at the other end.
+        {"frame rate too high", 176, std::bit_cast<uint32_t>(5.3e14f), 4,
+         "an animation whose frame rate is outside 0.001 to 1000 frames a second"},
+        {"frame rate too low", 176, std::bit_cast<uint32_t>(0.0009f), 4,
+         "an animation whose frame rate is outside 0.001 to 1000 frames a second"},
         {"unterminated directory name", 20, 0x61616161u, 4, nullptr},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/FrameCard.h"
+#include "anim/layer/LoopTime.h"
 #include "anim/layer/PoseMath.h"
 #include "anim/layer/QuatAnimationCard.h"
 #include "core/BitStream.h"
@@ -426,6 +430,34 @@ TEST_F(AnimationCardDeathTest, ASampleRecordPastTheWorkAreaStops) {
     PoseCommandStream stream;
     uint8_t* nearEnd = platform::ScratchpadBase() + platform::kScratchpadBytes - 64;
     EXPECT_DEATH(card->EmitPose(~0ull, nearEnd, stream), "passes the end of the skeleton's work area");
+    card->Destroy();
+}
+
+// A looping clip of 31 frames at 5.3e14 frames a second lasts 5.7e-11 ms, far
+// below a float's step at 16 ms: taking the length off lap by lap never ends.
+// Packs refuse such rates; the card and its event track must still wrap in
+// one step, forwards, backwards and by a jump. (Run in a child process with
+// an alarm, so that a hang fails the test in seconds.)
+TEST_F(AnimationCardDeathTest, ALoopTooShortForTheTimesStepStillWrapsInOneStep) {
+    animations[0].framesPerSecond = 5.3e14f;
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(&animations[0], 100.0f);
+    card->RegisterEventId(128);
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            const float d = card->GetDuration();
+            card->Advance(16.0f);
+            const bool forward = card->time >= 0.0f && card->time <= d && card->Tracks()[0].time <= d;
+            // Each lap fires the clip's two events, up to the step's bound.
+            const size_t fired = card->pendingEvents.size();
+            const bool bounded = fired >= 2u && fired <= 2u * (kMaxLapsPerStep + 1);
+            card->Advance(-33.0f);
+            const bool backward = card->time >= 0.0f && card->time <= d && card->Tracks()[0].time >= 0.0f;
+            card->SetParameter(0, 29000.0f);
+            const bool jumped = card->time >= 0.0f && card->time <= d;
+            std::_Exit(forward && bounded && backward && jumped ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     card->Destroy();
 }
 

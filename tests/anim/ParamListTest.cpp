@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/layer/AnimPackFormat.h"
 #include "anim/motion/AnimParams.h"
 #include "anim/motion/MotionArena.h"
 #include "anim/motion/MotionTemplates.h"
@@ -55,6 +56,39 @@ TEST_F(ParamListTest, DefinitionsAreFoundInsideHoldersToo) {
     EXPECT_STREQ(FindParamDefinition(definitions.data(), 670, kind), "count_min");
     EXPECT_EQ(kind, kParamInt);
     EXPECT_EQ(FindParamDefinition(definitions.data(), 999, kind), nullptr);
+}
+
+// The group pack's check reads every definition the look-up can reach: a
+// definition too short for its key, kind and name, or whose name has no end,
+// or a container in its place, is refused (the look-up would read past it).
+TEST(ParamDefinitionCheck, EveryReachableDefinitionHoldsItsKeyKindAndName) {
+    using test::ChunkBytes;
+    const std::vector<uint8_t> emptyLeaf = {58, 0, 0, 0, 0, 0, 0, 0};  // chunk 29, no elements
+    std::vector<uint8_t> unended = ChunkBytes::Definition(690, kParamInt, "abc");
+    unended[19] = 'd';
+    const std::vector<uint8_t> sound = ChunkBytes::Definition(682, kParamFloat, "distance_min");
+    const std::vector<uint8_t> word = ChunkBytes::Word(29, 690);  // the key and nothing after
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> last;
+        const char* fault;
+    };
+    const char* kShort = "a parameter definition without its key, kind and ended name";
+    const Case cases[] = {
+        {"an empty definition at the pack's end", emptyLeaf, kShort},
+        {"a definition of one word", word, kShort},
+        {"a name without its end", unended, kShort},
+        {"an empty definition in a holder", ChunkBytes::Container(28, {emptyLeaf}), kShort},
+        {"a definition that is a container", ChunkBytes::Container(29, {}), "a parameter definition that is a container"},
+        {"a holder without a definition", ChunkBytes::Container(28, {ChunkBytes::Word(32, 0)}), nullptr},
+        {"a sound definition", ChunkBytes::Definition(690, kParamInt, "abc"), nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> pack =
+            ChunkBytes::Container(AnimPackFormat::kDirectories,
+                                  {ChunkBytes::Container(AnimPackFormat::kParamDefinitions, {sound, c.last})});
+        EXPECT_STREQ(AnimPackFormat::Check(pack.data(), pack.size()), c.fault) << c.what;
+    }
 }
 
 TEST_F(ParamListTest, ListsAreNormalisedByKind) {

@@ -1,15 +1,23 @@
-// libFuzzer target for the animation layer's file checks: skeleton
-// hierarchies (".hir") and animation packs (".taf"), raw and as a valid pack
-// with bytes overwritten. What a check passes, the readers walk: the walk
-// here must stay inside the input.
+// The animation layer's files: skeleton hierarchies (".hir") and animation
+// packs (".taf"), raw and as a valid pack with bytes overwritten. A pack the
+// check passes is wrapped as the game wraps it and every clip in it read and
+// played on a card (events, root motion, a pose sample): all of it must stay
+// inside the input, and no step may hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "anim/layer/AnimPack.h"
 #include "anim/layer/AnimPackFormat.h"
+#include "anim/layer/AnimationLayer.h"
 #include "anim/layer/HierarchyFormat.h"
+#include "anim/layer/PoseProgram.h"
+#include "anim/layer/QuatAnimationCard.h"
 #include "platform/ByteOrder.h"
+#include "platform/DmaAddress.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -51,45 +59,99 @@ const std::vector<uint8_t>& ValidPack() {
     return pack;
 }
 
-uint64_t Sink(uint64_t v) {
-    static volatile uint64_t sink;
-    sink = sink + v;
-    return sink;
+// Plays one clip as a match does: a card with its frame events, steps
+// forwards and back, a jump, the root motion and a pose sample record.
+void Play(IAL0_Animation& animation) {
+    AL0_QuatAnimationCard* card = AL0_QuatAnimationCard::Create(&animation, 100.0f);
+    for (int32_t id : {128, 126, 127, 131, 140}) card->RegisterEventId(id);
+    JointTransform delta, absolute;
+    PoseCommandStream stream;
+    for (float step : {16.6f, 40.0f, -25.0f, 1000.0f, -3000.0f}) {
+        card->Advance(step);
+        card->GetRootTransforms(delta, absolute);
+        card->EmitPose(~0ull, platform::ScratchpadBase(), stream);
+        IAL0_EventVector events;
+        card->CollectEvents(nullptr, events);
+        FreeEvents(events);
+    }
+    card->SetParameter(0, card->GetDuration() * 0.5f);
+    card->GetRootTransforms(delta, absolute);
+    card->Destroy();
 }
 
-// Walks a checked pack the way the readers do: directories, entries, every
-// animation's header values and the key blocks its frame table names.
-void Walk(const uint8_t* pack, size_t size) {
-    const uint8_t* end = pack + size;
-    const uint8_t* top = pack;
-    while (top < end && TagId(platform::ReadU16LE(top)) != kDirectories) top += ChunkLength(top);
-    if (top >= end) return;
-    const uint8_t* dirEnd = top + platform::ReadU32LE(top + 4);
-    for (uint32_t wanted : {kAnimationDirectory, kSkeletonDirectory}) {
-        const uint8_t* d = top + kHeaderBytes;
-        while (d < dirEnd && TagId(platform::ReadU16LE(d)) != wanted) d += ChunkLength(d);
-        if (d >= dirEnd) continue;
-        const uint32_t count = platform::ReadU16LE(d + 2), entryBytes = platform::ReadU32LE(d + 4);
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* entry = d + kHeaderBytes + size_t(i) * entryBytes;
-            Sink(std::strlen(reinterpret_cast<const char*>(entry + 4)));
-            const uint8_t* chunk = pack + platform::ReadU32LE(entry);
-            if (wanted != kAnimationDirectory) continue;
-            const uint8_t* cEnd = chunk + platform::ReadU32LE(chunk + 4);
-            const uint8_t* c = chunk + kHeaderBytes;
-            while (c < cEnd && TagId(platform::ReadU16LE(c)) != kChannelData) c += ChunkLength(c);
-            if (c >= cEnd) continue;
-            const uint8_t* data = c + kHeaderBytes;
-            const uint64_t block = 4ull * MaskBits(data);
-            for (uint32_t e = 0; e < 3; ++e) {
-                const uint32_t words = platform::ReadU16LE(data + kFrameTable + 2 * e) & kFrameOffsetMask;
-                for (uint64_t k = 0; k < block; ++k) Sink(data[words * 4 + k]);
+// Every clip a directory names and every clip of every skeleton's list, read
+// as the game reads them.
+void PlayPack(const std::vector<uint8_t>& bytes) {
+    AnimPack pack;
+    pack.SetBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()), "fuzz.taf");
+    const uint8_t* directory = nullptr;
+    int i = 0;
+    if (AnimPack::GetAnimationDirectory(pack, &directory) && AnimPack::DirectoryBegin(directory, &i)) {
+        do {
+            IAL0_Animation animation;
+            if (AnimPack::ReadAnimationAt(pack, &animation, directory, i)) Play(animation);
+            IAL0_Animation byName;
+            AnimPack::LoadAnimationByName(pack, &byName, AnimPack::EntryName(directory, i));
+        } while (AnimPack::DirectoryNext(directory, &i));
+    }
+    if (AnimPack::GetSkeletonDirectory(pack, &directory) && AnimPack::DirectoryBegin(directory, &i)) {
+        do {
+            const uint8_t* skeleton = nullptr;
+            if (!AnimPack::GetEntryAddress(pack, &skeleton, directory, i)) continue;
+            const uint8_t* list = AnimChunk::FindChild(skeleton, kSkeletonAnimations);
+            AnimChunkIterator it;
+            for (const uint8_t* c = list ? AnimChunk::FirstChild(list, &it) : nullptr; c; c = AnimChunk::NextChild(&it)) {
+                IAL0_Animation animation;
+                IAL0_Animation::Read(&animation, c);
+                Play(animation);
+                BallAnimationName(c);
             }
-        }
+        } while (AnimPack::DirectoryNext(directory, &i));
+    }
+    int count = 0;
+    if (IAL0_Animation* balls = LoadBallAnimations(pack, &count)) {
+        for (int k = 0; k < count; ++k) Play(balls[k]);
+        IAL0_Animation::Free(balls);
     }
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    InitAnimationLayer(0.02f);
+    fuzz::Seeds seeds;
+    // Mode byte 0: a hierarchy; 1: a pack; 2: (offset, value) pairs over the
+    // hand-made pack.
+    for (const std::string& path : fuzz::DiscFiles(".hir")) {
+        std::vector<uint8_t> seed = {0};
+        const std::vector<uint8_t> bytes = fuzz::ReadDiscFile(path);
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        seeds.push_back({path, seed});
+    }
+    for (const std::string& path : fuzz::DiscFiles(".taf")) {
+        std::vector<uint8_t> seed = {1};
+        const std::vector<uint8_t> bytes = fuzz::ReadDiscFile(path);
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        seeds.push_back({path, seed});
+    }
+    std::vector<uint8_t> valid = {1};
+    valid.insert(valid.end(), ValidPack().begin(), ValidPack().end());
+    seeds.push_back({"handmade-pack", valid});
+    // The faults found so far: a huge frame rate on a looping clip; frame
+    // counts 60000 then 3; a second, empty channel data at the end.
+    seeds.push_back({"handmade-huge-rate", {2, 160, 1, 176, 31, 177, 4, 178, 241, 179, 87}});
+    seeds.push_back({"handmade-two-counts", {2, 144, 0x60, 145, 0xEA, 152, 202, 160, 3}});
+    std::vector<uint8_t> channels = valid;
+    channels.resize(1 + 272, 0);
+    channels[1 + 264] = 66;  // chunk 33, a leaf, no elements
+    channels[1 + 108] = 168;
+    channels[1 + 116] = 160;
+    channels[1 + 122] = 3;
+    channels[1 + 124] = 152;
+    seeds.push_back({"handmade-second-channels", channels});
+    fuzz::WriteSeeds(*argc, *argv, seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -113,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pack = ValidPack();
             for (size_t i = 0; i + 1 < size; i += 2) pack[data[i] % pack.size()] = data[i + 1];
         }
-        if (Check(pack.data(), pack.size()) == nullptr && !pack.empty()) Walk(pack.data(), pack.size());
+        if (Check(pack.data(), pack.size()) == nullptr && !pack.empty()) PlayPack(pack);
     }
     return 0;
 }

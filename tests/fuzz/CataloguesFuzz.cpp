@@ -20,18 +20,18 @@ void ReadStadiums(const XmlNode* root, const XmlNode* map) {
     stadiums->LoadFromDocument(root);
     volatile int sink = 0;
     for (int i = 0; i <= stadiums->Count(); ++i) {
-        sink += stadiums->GetIsStadiumHasNight(i) + stadiums->GetIsStadiumHasMultipleWeather(i) +
+        sink = sink + stadiums->GetIsStadiumHasNight(i) + stadiums->GetIsStadiumHasMultipleWeather(i) +
                 stadiums->GetIsBasicRandomSelectable(i) + stadiums->GetIsSchool(i) + stadiums->GetIsSemiPro(i) +
                 stadiums->GetIsStadiumAvailable(i) + stadiums->GetOtherSchoolStadium(i) +
                 stadiums->GetOtherSemiproStadium(i);
         if (i < stadiums->Count()) {
-            sink += static_cast<int>(stadiums->At(i).GetLongName().size());
-            sink += stadiums->GetStadiumIndexFromId(stadiums->At(i).id);
+            sink = sink + (static_cast<int>(stadiums->At(i).GetLongName().size()));
+            sink = sink + (stadiums->GetStadiumIndexFromId(stadiums->At(i).id));
         }
     }
-    for (uint32_t x : {0u, 1u, 7u, 0xFFFFFFFFu}) sink += stadiums->PickWith(x);
-    for (int team : {0, 1, 5, 300}) sink += stadiums->GetTeamsStadium(team, map);
-    sink += stadiums->GetNumberOfBasicRandomStadiums();
+    for (uint32_t x : {0u, 1u, 7u, 0xFFFFFFFFu}) sink = sink + (stadiums->PickWith(x));
+    for (int team : {0, 1, 5, 300}) sink = sink + (stadiums->GetTeamsStadium(team, map));
+    sink = sink + (stadiums->GetNumberOfBasicRandomStadiums());
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto store = std::make_unique<TrophyStore>();
             store->LoadFromDocument(file.RootNode(), kFiles[which]);
             volatile size_t sink = store->GetTrophies(-1).size();
-            for (int i = 0; i < store->Count(); ++i) sink += store->GetTrophyInfo(store->Slot(i).competitionId) != nullptr;
+            for (int i = 0; i < store->Count(); ++i) sink = sink + (store->GetTrophyInfo(store->Slot(i).competitionId) != nullptr);
         }
     });
     return 0;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile size_t sink = std::strlen(languages.TextPath());
         for (int i = 0; i < languages.Count(); ++i) {
             const Language* l = languages.GetLanguage(languages.At(i).id);
-            sink += std::strlen(languages.TextFilePath(*l)) + std::strlen(l->TextLabel());
+            sink = sink + std::strlen(languages.TextFilePath(*l)) + std::strlen(l->TextLabel());
         }
         (void)sink;
     });

@@ -46,12 +46,12 @@ inline void ReadBack(const StatsDatabase& db) {
     volatile size_t sink = 0;
     for (int t = 0; t < db.NumTeams(); ++t) {
         const TeamStats team = db.GetTeamStats(static_cast<int16_t>(t));
-        sink += db.GetTeamTeamName(static_cast<int16_t>(t)).Ascii().size();
-        sink += db.GetTeamFlagData(static_cast<int16_t>(t)).colours[0].r;
-        sink += db.GetTeamOutfieldHomeKit(static_cast<int16_t>(t)).colours[0].r;
+        sink = sink + (db.GetTeamTeamName(static_cast<int16_t>(t)).Ascii().size());
+        sink = sink + (db.GetTeamFlagData(static_cast<int16_t>(t)).colours[0].r);
+        sink = sink + (db.GetTeamOutfieldHomeKit(static_cast<int16_t>(t)).colours[0].r);
         for (int16_t player : team.squad) {
             if (player < 0 || player >= db.NumPlayers()) continue;
-            sink += db.GetPlayerSurname(player).Ascii().size() + db.GetPlayerFirstName(player).Ascii().size();
+            sink = sink + (db.GetPlayerSurname(player).Ascii().size() + db.GetPlayerFirstName(player).Ascii().size());
         }
     }
     (void)sink;

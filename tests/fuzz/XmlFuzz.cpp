@@ -12,7 +12,7 @@ namespace {
 volatile size_t gSink;
 
 void Touch(const char* text) {
-    if (text != nullptr) gSink += std::strlen(text);
+    if (text != nullptr) gSink = gSink + (std::strlen(text));
 }
 
 void Visit(const XmlNode* node, int depth, int& budget) {
@@ -20,22 +20,22 @@ void Visit(const XmlNode* node, int depth, int& budget) {
     Touch(node->NodeName());
     Touch(node->NodeValue());
     Touch(node->NodeStringValue());
-    gSink += static_cast<size_t>(node->NodeIntValue()) + static_cast<size_t>(node->NodeFloatValue() != 0.0f);
-    gSink += static_cast<size_t>(node->NodeVector3Value().x != 0.0f);
-    gSink += reinterpret_cast<uintptr_t>(node->NodeArrayValue()) & 1;
-    gSink += node->HasChildNodes();
+    gSink = gSink + (static_cast<size_t>(node->NodeIntValue()) + static_cast<size_t>(node->NodeFloatValue() != 0.0f));
+    gSink = gSink + (static_cast<size_t>(node->NodeVector3Value().x != 0.0f));
+    gSink = gSink + (reinterpret_cast<uintptr_t>(node->NodeArrayValue()) & 1);
+    gSink = gSink + (node->HasChildNodes());
     // Attributes through every form of look-up.
     for (const char* name : {"ID", "name", "Type", "x"}) {
         if (const XmlNode* a = node->GetAttribute(name)) {
             Touch(a->AttributeValue());
-            gSink += static_cast<size_t>(a->AttributeIntValue()) + static_cast<size_t>(a->AttributeFloatValue() != 0.0f);
+            gSink = gSink + (static_cast<size_t>(a->AttributeIntValue()) + static_cast<size_t>(a->AttributeFloatValue() != 0.0f));
         }
     }
-    gSink += node->SelectNodeByAttribute("*", "ID", "[0-9]*") != nullptr;
-    gSink += node->SelectSingleNode("?*") != nullptr;
+    gSink = gSink + (node->SelectNodeByAttribute("*", "ID", "[0-9]*") != nullptr);
+    gSink = gSink + (node->SelectSingleNode("?*") != nullptr);
     XmlNodeList list;
     node->SelectNodes("*[A-Z]*", list);
-    gSink += static_cast<size_t>(list.Count()) + (list.Item(list.Count() - 1) != nullptr);
+    gSink = gSink + (static_cast<size_t>(list.Count()) + (list.Item(list.Count() - 1) != nullptr));
     list.Clear();
     node->ChildNodes(list);
     while (const XmlNode* child = list.NextNode()) Visit(child, depth + 1, budget);

@@ -223,6 +223,13 @@ void CreateTooMany() {
     for (int i = 0; i <= AllMatches::kCapacity; ++i) CreateMatch(0, 0, 1, 100, 0, 31);
 }
 
+// A full pool, then one more fixture from a fixture file (the "custom" kind
+// has the scheduler make the description's instead).
+void OneFixtureTooMany(const char* fixtures) {
+    for (int i = 0; i < AllMatches::kCapacity; ++i) CreateMatch(0, 0, 1, 100, 0, 31);
+    LoadBroken(fixtures);
+}
+
 TEST_F(FixtureTest, BrokenFixtureFilesAndAFullPoolStop) {
     EXPECT_DEATH(LoadBroken("<F><matches><m><day>1</day><comp>110</comp><round>0</round><hometeam>0</hometeam>"
                             "<awayteam>1</awayteam><leg>2</leg></m></matches></F>"),
@@ -233,6 +240,10 @@ TEST_F(FixtureTest, BrokenFixtureFilesAndAFullPoolStop) {
     EXPECT_DEATH(LoadBroken("<F><matches><m><day>1</day><comp>110</comp><round>0</round></m></matches></F>"),
                  "brokenFix.xml: a fixture without hometeam");
     EXPECT_DEATH(CreateTooMany(), "More than 1400 fixtures in the season");
+    EXPECT_DEATH(OneFixtureTooMany("<F><matches><m><day>1</day><comp>110</comp><round>0</round><hometeam>0</hometeam>"
+                                   "<awayteam>1</awayteam></m></matches></F>"),
+                 "brokenFix.xml: more than 1400 fixtures in the season \\(competition 110\\)");
+    EXPECT_DEATH(OneFixtureTooMany("<F><custom/></F>"), "cup.xml: more than 1400 fixtures in the season");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // defuzzifiers and the fuzzy-set document.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -213,6 +216,51 @@ TEST(FuzzyDocumentDeathTest, InvalidDocumentsStopNamingFileAndSet) {
                  "set I of variable 0 has a foot with no neighbour");
     EXPECT_DEATH(Load(R"(<V minimum="0" maximum="1"><S type="Gaussian" name="G"><A x="1"/></S></V>)"),
                  "bad.xml: set G lacks a point");
+    // Bounds a float cannot step through one by one, or no number at all.
+    for (const char* bounds : {R"(minimum="0" maximum="16777216")", R"(minimum="-2e7" maximum="0")",
+                               R"(minimum="0" maximum="inf")", R"(minimum="nan" maximum="1")"})
+        EXPECT_DEATH(Load(std::string("<V ") + bounds + R"(><S type="Triangular" name="Q"><POINT x="1"/></S></V>)"),
+                     "bad.xml: variable 0's range .* is not of finite numbers below 2\\^24")
+            << bounds;
+}
+
+// Near 2^24 adding a step of 1 leaves x where it was: the centroid's samples
+// are counted instead, and a range too wide for its step is sampled at a
+// bounded number of points. A singleton output just above 2^24 on a range of
+// 100, and a range too wide for its step: both answer, the first with the
+// singleton's value.
+bool CentroidsAnswer() {
+    FuzzyModule module(1);
+    FuzzyVariable near(16777200.0f, 16777300.0f);
+    FuzzyVariable wide(-3e38f, 3e38f);
+    SingletonFuzzySet top(16777290.0f);
+    SingletonFuzzySet mid(0.0f);
+    near.AddSet(&top);
+    wide.AddSet(&mid);
+    FuzzyVariable unit(0, 1);
+    SingletonFuzzySet one(1);
+    unit.AddSet(&one);
+    FuzzyClause in;
+    FuzzyConsequent out;
+    out.Init(module);
+    module.AddRule(in.Is(&one), out.Then(&top));
+    in.Set(1);
+    const bool found = module.DefuzzifyCentroid(1.0f) == 16777290.0f;
+    FuzzyModule second(1);
+    FuzzyConsequent wideOut;
+    wideOut.Init(second);
+    second.AddRule(in.Is(&one), wideOut.Then(&mid));
+    return found && std::isfinite(second.DefuzzifyCentroid(1.0f));
+}
+
+// In a child process with an alarm, so that a hang fails in seconds.
+TEST(FuzzyModuleDeathTest, CentroidSamplesAreCountedNotStepped) {
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            std::_Exit(CentroidsAnswer() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(FuzzyModuleDeathTest, FullModulesAndEmptyRangesStop) {

@@ -17,6 +17,7 @@
 #include "ai/setpieces/SetPieceTakers.h"
 #include "ai/teamplay/TeamFormation.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/manage/ManageFixture.h"
 
 namespace {
 
@@ -161,6 +162,33 @@ TEST_F(SetPieceData, ZonesMirrorForTheTeamAndFallBackToTheFirst) {
     EXPECT_EQ(options.GetFreeKickZone(Vector3(99.0f, 0.0f, 0.0f, 1.0f), home), 1);
     EXPECT_EQ(options.GetThrowInZone(Vector3(0.0f, 0.0f, 34.0f, 1.0f), home), 2);
     EXPECT_EQ(options.GetThrowInZone(Vector3(-40.0f, 0.0f, 34.0f, 1.0f), away), 3);
+}
+
+// Zone counts and spot priorities are whole numbers in the documents; one
+// past an int's range (or not a number) has no int to become and stops
+// naming the file.
+TEST(SetPieceDocuments, CountsAndPrioritiesOutsideTheirRangeStopNamingTheFile) {
+    struct Case {
+        const char* value;
+        int32_t zones, priority;  // -9: a stop
+    };
+    const Case cases[] = {{"4", 4, 3}, {"-3", 0, -4}, {"40", 30, 39}, {"1e10", -9, -9}, {"-1e10", -9, -9}};
+    for (const Case& c : cases) {
+        const test::Document zones(std::string("<ZONES><NUM_ZONES value=\"") + c.value + "\"/></ZONES>");
+        const test::Document play(std::string("<PLAY><SPOT role=\"FarPost\" pri=\"") + c.value + "\"/></PLAY>");
+        const XmlNode* spot = play.Root()->FirstChild();
+        if (c.zones == -9) {
+            EXPECT_DEATH(Ai::ReadZoneCount(zones.Root(), 30, "Ai/freekickzones.xml"),
+                         "\"Ai/freekickzones.xml\": NUM_ZONES .* is not a number of zones")
+                << c.value;
+            EXPECT_DEATH(Ai::ReadSpotPriority(spot, "Ai/SetPieces/FreeKick1.xml"),
+                         "\"Ai/SetPieces/FreeKick1.xml\": a spot's pri .* is not a priority")
+                << c.value;
+            continue;
+        }
+        EXPECT_EQ(Ai::ReadZoneCount(zones.Root(), 30, "Ai/freekickzones.xml"), c.zones) << c.value;
+        EXPECT_EQ(Ai::ReadSpotPriority(spot, "Ai/SetPieces/FreeKick1.xml"), c.priority) << c.value;
+    }
 }
 
 // A role whose players' suitability a test gives.

@@ -11,6 +11,7 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
+#include "ai/framework/TuningFiles.h"
 #include "ai/teamplay/FormationCatalogue.h"
 #include "ai/teamplay/LineHeights.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -113,6 +114,29 @@ TEST_F(DefensiveLine, ZeroWidthZoneStaysWithinItsDefLines) {
     EXPECT_GE(d, 0.1f * kLength - 1e-3f);
     EXPECT_LE(d, 0.3f * kLength + 1e-3f);
     EXPECT_TRUE(std::isfinite(d));
+}
+
+// A broken section stops naming the document it came from, whichever of the
+// newer readers (and the response curves the assessments read) finds it.
+TEST_F(DefensiveLine, BrokenSectionsStopNamingTheirDocument) {
+    struct Case {
+        const char* section;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"<DefensiveLineUtil/>", "Ai/Defending.xml: AI tuning section \"DefensiveLineUtil\" has no DefLine0"},
+        {"<ShowASide><fWidthFactorOfDeadZone>2</fWidthFactorOfDeadZone></ShowASide>",
+         "Ai/Defending.xml: AI tuning section \"ShowASide\": fWidthFactorOfDeadZone is not within 0..1"},
+        {"<TeamMateAvoid/>", "Ai/Defending.xml: AI tuning section \"TeamMateAvoid\" has no NoPriority"},
+        {"<CoverAssessment><RatingRanges><C type=\"Transparent\"/></RatingRanges></CoverAssessment>",
+         "Ai/Defending.xml: AI response curve <C> of type \"Transparent\" has no attribute \"imp\""},
+    };
+    const char* files[] = {"Ai/Defending.xml"};
+    for (const Case& c : cases) {
+        const test::Document doc(std::string("<AiTuning>") + c.section + "</AiTuning>", "Ai/Defending.xml");
+        XmlNode* roots[] = {doc.Root()};
+        EXPECT_DEATH(Ai::ReadTuningSections(roots, 1, files), c.message) << c.section;
+    }
 }
 
 TEST_F(DefensiveLine, MissingKeyStopsNamingIt) {
