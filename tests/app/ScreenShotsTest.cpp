@@ -82,7 +82,9 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
         best[kIntroSlices] = std::min(best[kIntroSlices], MeanDifference(loading, 0, shot, 0, loading.height));
         best[kIntroSlices + 1] = std::min(best[kIntroSlices + 1], MeanDifference(features, 0, shot, 0, features.height));
     }
-    EXPECT_GT(count, 50);
+    // A shot the same as the one before is not written again: the fades
+    // and slices still leave many.
+    EXPECT_GT(count, 30);
     const char* names[] = {"intro slice 0", "intro slice 1", "intro slice 2", "loading", "features"};
     for (int i = 0; i < kIntroSlices + 2; ++i) EXPECT_LT(best[i], kTolerance) << names[i];
     fs::remove_all(dir);

@@ -23,6 +23,7 @@
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/Team.h"
 #include "ball/BallLaunch.h"
+#include "platform/Trace.h"
 #include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
 
@@ -319,10 +320,12 @@ TEST_F(CoreInMatch, AWinnerWithoutAnInterceptIsLoggedAtMinusOne) {
     Receiver* keeper = AddEntry(2, *Game().GetTeam(1)->GetKeeper(), 1.0f);
     keeper->SetFlag(Receiver::kKeeperEntry);
     keeper->m_interceptTime = Receiver::kNever;
+    platform::SetTraceTopics(1u << platform::kTraceReceptions);
     testing::internal::CaptureStdout();
     Core().ChooseWinner();
     Core().LockWinner();
     const std::string log = testing::internal::GetCapturedStdout();
+    platform::SetTraceTopics(0);
     EXPECT_NE(log.find("winner player"), std::string::npos) << log;
     EXPECT_NE(log.find("), intercept in -1.00 s"), std::string::npos) << log;
     EXPECT_NE(log.find("locked (intercept in -1.00 s)"), std::string::npos) << log;

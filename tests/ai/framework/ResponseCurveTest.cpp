@@ -201,7 +201,7 @@ TEST(AiResponseCurveDeathTest, MissingAttributeIsReported) {
     root.Child(Curve({{"type", "UphillLine"}, {"imp", "1"}, {"var", "0"}, {"x1", "0"}}));
     auto doc = Compile(root);
     EXPECT_EXIT(Ai::CreateResponseCurve(doc->file.RootNode()->FirstChild()), testing::ExitedWithCode(1),
-                "^AI response curve <Range> of type \"UphillLine\" has no attribute \"x2\"\n$");
+                "^an AI tuning document: AI response curve <Range> of type \"UphillLine\" has no attribute \"x2\"\n$");
 }
 
 }  // namespace
