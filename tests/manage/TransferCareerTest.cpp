@@ -35,6 +35,8 @@ bool InSquad(int16_t club, int16_t player) {
 
 TEST(TransferCareerTest, ThreeSeasonsKeepTheMarketsInvariants) {
     test::LoadSampleWorld();
+    // The disc's squads, whatever an earlier test customised.
+    gStatsDatabase.ClearCustomisations();
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     MatchSimulator::Create();
     MathUtil::SeedIntFastRand(7);
