@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpugixml-dev zlib1g-dev libpng-dev
+  libpugixml-dev libexpat1-dev zlib1g-dev libpng-dev
   clang libclang-rt-14-dev lld
 )
 
