@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -51,7 +52,7 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     // An idle time-out of 0 leaves on the first front-end frame: intro,
     // loading, then the features screen on the way out.
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
-                                " --clock 2026-01-01T12:00:00 --log quiet --shots " + dir.string() +
+                                " --clock 2026-01-01T12:00:00 --shots " + dir.string() +
                                 ":10 -- 0 0 0 0 0 > " + (dir.string() + ".log") + " 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -82,9 +83,20 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
         best[kIntroSlices] = std::min(best[kIntroSlices], MeanDifference(loading, 0, shot, 0, loading.height));
         best[kIntroSlices + 1] = std::min(best[kIntroSlices + 1], MeanDifference(features, 0, shot, 0, features.height));
     }
-    // A shot the same as the one before is not written again: the fades
-    // and slices still leave many.
-    EXPECT_GT(count, 30);
+    // A shot showing the picture of the last one written is not written
+    // again: the log names the frame written with that picture.
+    std::ifstream log(dir.string() + ".log");
+    int unchanged = 0;
+    for (std::string line; std::getline(log, line);) {
+        unsigned long frame = 0, since = 0;
+        if (std::sscanf(line.c_str(), "shot frame %lu: unchanged since frame %lu", &frame, &since) != 2) continue;
+        ++unchanged;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06lu.png", since);
+        EXPECT_TRUE(fs::exists(dir / name)) << line;
+        EXPECT_LT(since, frame) << line;
+    }
+    EXPECT_GT(count + unchanged, 50);
     const char* names[] = {"intro slice 0", "intro slice 1", "intro slice 2", "loading", "features"};
     for (int i = 0; i < kIntroSlices + 2; ++i) EXPECT_LT(best[i], kTolerance) << names[i];
     fs::remove_all(dir);
