@@ -49,7 +49,7 @@ endfunction()
 # the benchmarks keep building and running under the test build.
 function(football_bench name)
   add_executable(bench_${name} ${ARGN})
-  target_compile_options(bench_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
+  target_compile_options(bench_${name} PRIVATE ${FOOTBALL_BENCH_OPTIMISE})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark)
   add_test(NAME bench_${name} COMMAND bench_${name} --benchmark_min_time=0.01)
   set_tests_properties(bench_${name} PROPERTIES TIMEOUT 600)
