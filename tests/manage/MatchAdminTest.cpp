@@ -312,6 +312,14 @@ TEST_F(MatchAdminTest, ResultsWrittenBack) {
     RoundComp comp(Knockout("<GAMEENDRULE>2</GAMEENDRULE>", ""));
     const uint16_t fixture = Fixture(40);
     gMatchAdmin.Initialise(fixture);
+    // The score as played, each side's goals in its own field.
+    gMatchAdmin.m_homeGoals = 3;
+    gMatchAdmin.m_awayGoals = 1;
+    gMatchAdmin.StoreResultInFixture();
+    EXPECT_EQ(gAllMatches[fixture].GetHomeGoals(), 3);
+    EXPECT_EQ(gAllMatches[fixture].GetAwayGoals(), 1);
+
+    gMatchAdmin.m_homeGoals = gMatchAdmin.m_awayGoals = 2;
     gMatchAdmin.m_shootoutGoals[0] = 5;
     gMatchAdmin.m_shootoutGoals[1] = 4;
     gMatchAdmin.StoreResultInFixture();
