@@ -679,7 +679,7 @@ ReferenceGs::Texel ReferenceGs::SampleTexture(const Fragment& f) const {
     }
     // Level of detail: K alone, or log2(1/|Q|) scaled by 2^L plus K.
     const bool lcm = tex1 & 1;
-    const int mxl = int((tex1 >> 2) & 7);
+    const int mxl = std::min(int((tex1 >> 2) & 7), 6);  // seven levels at most
     const bool mmag = (tex1 >> 5) & 1;
     const uint32_t mmin = uint32_t((tex1 >> 6) & 7);
     const int32_t l = int32_t((tex1 >> 19) & 3);
@@ -972,6 +972,23 @@ platform::RgbaImage ReferenceGs::ReadFrame(int context, uint32_t x, uint32_t y, 
     const uint64_t frame = m_regs[0x4C + (context ? 1 : 0)];
     return ReadRgba(uint32_t(frame & 0x1FF), uint32_t((frame >> 16) & 0x3F), uint8_t((frame >> 24) & 0x3F), x, y,
                     width, height);
+}
+
+void ReferenceGs::SyncFrom(const platform::GsChip& chip) {
+    std::memcpy(m_mem.data(), chip.Memory().Bytes(), kMemoryBytes);
+    for (uint32_t a = 0; a < 0x80; ++a) m_regs[a] = chip.Register(uint8_t(a));
+    m_pending.r = int32_t(m_regs[1] & 0xFF);
+    m_pending.g = int32_t((m_regs[1] >> 8) & 0xFF);
+    m_pending.b = int32_t((m_regs[1] >> 16) & 0xFF);
+    m_pending.a = int32_t((m_regs[1] >> 24) & 0xFF);
+    m_pending.q = std::bit_cast<float>(uint32_t(m_regs[1] >> 32));
+    m_pending.s = std::bit_cast<float>(uint32_t(m_regs[2]));
+    m_pending.t = std::bit_cast<float>(uint32_t(m_regs[2] >> 32));
+    m_pending.u = int32_t(m_regs[3] & 0x3FFF);
+    m_pending.v = int32_t((m_regs[3] >> 16) & 0x3FFF);
+    m_pending.f = int32_t(m_regs[0x0A] >> 56);
+    m_queued = 0;
+    m_xfer = Transfer{};
 }
 
 void ReplayIntoReference(const platform::DmaRecording& recording, ReferenceGs& gs) {

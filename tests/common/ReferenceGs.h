@@ -78,6 +78,13 @@ public:
     // The same, from the buffer FRAME_1 (context 0) or FRAME_2 (1) names.
     platform::RgbaImage ReadFrame(int context, uint32_t x, uint32_t y, uint32_t width, uint32_t height) const;
 
+    // Takes the host chip's local memory and general registers as they
+    // stand (no transfer starts, no vertex kicks, no CLUT loads), so a test
+    // can tee the rest of a run's packets to both (platform::TeeDmaSink) and
+    // compare. The CLUT buffer is not carried over: the next TEX0 that loads
+    // one fills it.
+    void SyncFrom(const platform::GsChip& chip);
+
     uint8_t* Memory() { return m_mem.data(); }
     const uint8_t* Memory() const { return m_mem.data(); }
 

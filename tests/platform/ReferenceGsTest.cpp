@@ -11,6 +11,7 @@
 #include "platform/GsMemory.h"
 #include "tests/common/GifPackets.h"
 #include "tests/common/GsCompare.h"
+#include "tests/common/GsMatchFrame.h"
 #include "tests/common/ReferenceGs.h"
 
 namespace {
@@ -65,21 +66,22 @@ TEST(ReferenceGsMemory, ImageUploadsRoundTripAndMatchTheHostChip) {
         std::vector<uint8_t> data(w * h * c.bits / 8);
         uint32_t seed = c.psm;
         for (uint8_t& b : data) b = uint8_t(Rng(seed));
-        GifPacketWriter p;
-        p.Upload(64, 4, c.psm, x, y, w, h, data.data(), data.size());
-        p.SetRegisters({{kGsBitbltbuf, GsBitbltbufValue(64, 4, c.psm, 0, 0, 0)},
-                        {kGsTrxpos, GsTrxposValue(x, y, 0, 0)},
-                        {kGsTrxreg, GsTrxregValue(w, h)},
-                        {kGsTrxdir, 1}});
-        const platform::DmaRecording chain = GifChainRecording(p.Bytes());
+        GifPacketWriter up, down;
+        up.Upload(64, 4, c.psm, x, y, w, h, data.data(), data.size());
+        down.SetRegisters({{kGsBitbltbuf, GsBitbltbufValue(64, 4, c.psm, 0, 0, 0)},
+                           {kGsTrxpos, GsTrxposValue(x, y, 0, 0)},
+                           {kGsTrxreg, GsTrxregValue(w, h)},
+                           {kGsTrxdir, 1}});
+        const platform::DmaRecording upload = GifChainRecording(up.Bytes());
         ReferenceGs ref;
-        ReplayIntoReference(chain, ref);
+        ReplayIntoReference(upload, ref);
+        ReplayIntoReference(GifChainRecording(down.Bytes()), ref);
         EXPECT_EQ(ref.HostTransferBytes(), data);
         EXPECT_EQ(ref.DroppedImageBytes(), (16 - data.size() % 16) % 16);  // the last quadword's padding
 
         platform::GsChip chip;
         platform::GsDmaSink sink(chip);
-        platform::ReplayDmaRecording(chain, sink);
+        platform::ReplayDmaRecording(upload, sink);
         EXPECT_EQ(std::memcmp(chip.Memory().Bytes(), ref.Memory(), ReferenceGs::kMemoryBytes), 0);
     }
 }
@@ -428,6 +430,107 @@ TEST_F(ReferenceGsDraw, MipLevelFromAFixedLod) {
     gs.WriteRegister(kGsTex1_1, GsTex1Value(true, 1, false, 2, 0, 0));
     UvSprite(0, 0, 16, 16, 8, 8, 8, 8);
     EXPECT_EQ(At(0, 0), 1u);
+}
+
+TEST_F(ReferenceGsDraw, DestinationAlphaTestPassesOnTheStoredTopBit) {
+    struct Case {
+        uint32_t stored;
+        bool datm, drawn;
+    };
+    const Case cases[] = {{0x00000000u, false, true}, {0x80000000u, false, false},
+                          {0x80000000u, true, true},  {0x7F000000u, true, false}};
+    for (const Case& c : cases) {
+        Fill(c.stored);
+        gs.WriteRegister(kGsTest_1, GsTestValue(false, 0, 0, 0, true, c.datm, true, kZtstAlways));
+        Colour(1, 2, 3, 4);
+        Sprite(0, 0, 16, 16);
+        EXPECT_EQ(At(0, 0), c.drawn ? 0x04030201u : c.stored) << std::hex << c.stored << " datm " << c.datm;
+    }
+}
+
+// The same primitives by PACKED vertices (with a no-kick vertex and the Q an
+// ST descriptor leaves for RGBAQ) and by REGLIST draw what register writes
+// draw.
+TEST(ReferenceGsPackets, PackedAndReglistDrawAsRegisterWritesDo) {
+    const uint64_t setup[][2] = {{kGsFrame_1, GsFrameValue(0, 1, kCt32)},
+                                 {kGsScissor_1, GsScissorValue(0, 63, 0, 63)},
+                                 {kGsTest_1, GsTestValue(false, 0, 0, 0, false, false, true, kZtstAlways)}};
+    ReferenceGs direct;
+    for (const auto& w : setup) direct.WriteRegister(uint8_t(w[0]), w[1]);
+    // A strip whose first vertex goes in without a kick, Gouraud.
+    direct.WriteRegister(kGsPrim, GsPrimValue(kPrimTriStrip, kPrimIip));
+    const uint32_t xs[4] = {0, 320, 0, 320}, ys[4] = {0, 0, 320, 320};
+    for (int i = 0; i < 4; ++i) {
+        direct.WriteRegister(kGsRgbaq, GsRgbaqValue(60 * i, 255 - 60 * i, 7, 0x80, 0.5f));
+        direct.WriteRegister(i == 0 ? kGsXyzf3 : kGsXyzf2, GsXyzfValue(xs[i], ys[i], 100 + i, 9));
+    }
+    // A sprite by REGLIST: PRIM, RGBAQ, XYZ2, XYZ2 (and the padding word).
+    direct.WriteRegister(kGsPrim, GsPrimValue(kPrimSprite));
+    direct.WriteRegister(kGsRgbaq, GsRgbaqValue(9, 8, 7, 6));
+    direct.WriteRegister(kGsXyz2, GsXyzValue(400, 400, 5));
+    direct.WriteRegister(kGsXyz2, GsXyzValue(600, 500, 5));
+
+    GifPacketWriter p;
+    p.Tag(3, false, platform::kGifPacked, 1, 0xE);
+    for (const auto& w : setup) p.Ad(uint8_t(w[0]), w[1]);
+    p.PackedTag(4, 3, 0x412, GsPrimValue(kPrimTriStrip, kPrimIip));  // ST, RGBAQ, XYZF2
+    for (int i = 0; i < 4; ++i) {
+        p.PackedSt(0, 0, 0.5f);
+        p.PackedRgba(60 * i, 255 - 60 * i, 7, 0x80);
+        p.PackedXyzf2(xs[i], ys[i], 100 + i, 9, i == 0);
+    }
+    p.Tag(1, true, platform::kGifReglist, 4, 0x5510);
+    p.Quad(GsPrimValue(kPrimSprite), GsRgbaqValue(9, 8, 7, 6));
+    p.Quad(GsXyzValue(400, 400, 5), GsXyzValue(600, 500, 5));
+    ReferenceGs packed;
+    ReplayIntoReference(GifChainRecording(p.Bytes()), packed);
+
+    EXPECT_GT(direct.PixelsWritten(), 400u);
+    EXPECT_EQ(packed.PixelsWritten(), direct.PixelsWritten());
+    EXPECT_EQ(packed.Register(kGsRgbaq), direct.Register(kGsRgbaq));
+    const ImageDifference d = CompareRgba(packed.ReadFrame(0, 0, 0, 64, 64), direct.ReadFrame(0, 0, 0, 64, 64), 0, true);
+    EXPECT_EQ(d.maxChannel, 0) << DescribeDifference(d);
+}
+
+// The generated frame is the same bytes every time and draws the same
+// picture every time; every part of it lands in the frame.
+TEST(ReferenceGsPackets, MatchFrameIsDeterministic) {
+    MatchFrameOptions small;
+    small.triangles = 2000;
+    small.sprites = 20;
+    const platform::DmaRecording a = BuildMatchFrame(small), b = BuildMatchFrame(small);
+    ASSERT_EQ(a.segments.size(), 1u);
+    EXPECT_EQ(a.segments[0].bytes, b.segments[0].bytes);
+    ReferenceGs first, second;
+    ReplayIntoReference(a, first);
+    ReplayIntoReference(b, second);
+    EXPECT_EQ(std::memcmp(first.Memory(), second.Memory(), ReferenceGs::kMemoryBytes), 0);
+    EXPECT_EQ(first.DroppedImageBytes(), 0u);
+    // Clear, 8 x 16 strip quads, triangles, sprites.
+    EXPECT_EQ(first.Primitives(), 1u + 8 * 32 + small.triangles + small.sprites);
+    EXPECT_GT(first.PixelsWritten(), uint64_t(kMatchFrameWidth) * kMatchFrameHeight);
+}
+
+// Taking over the host chip's memory and registers mid-run: the next
+// primitive draws into the buffer the chip's registers name, with the
+// colour the chip last had.
+TEST(ReferenceGsPackets, SyncFromTheHostChipCarriesMemoryAndRegisters) {
+    platform::GsChip chip;
+    chip.Memory().WritePixel(kCt32, 0, 1, 5, 5, 0xCAFEF00Du);
+    chip.WriteRegister(kGsFrame_1, GsFrameValue(0, 1, kCt32));
+    chip.WriteRegister(kGsScissor_1, GsScissorValue(0, 63, 0, 63));
+    chip.WriteRegister(kGsTest_1, GsTestValue(false, 0, 0, 0, false, false, true, kZtstAlways));
+    chip.WriteRegister(kGsPrmodecont, 1);
+    chip.WriteRegister(kGsRgbaq, GsRgbaqValue(1, 2, 3, 4));
+    ReferenceGs ref;
+    ref.SyncFrom(chip);
+    EXPECT_EQ(ref.ReadPixel(kCt32, 0, 1, 5, 5), 0xCAFEF00Du);
+    EXPECT_EQ(ref.Register(kGsFrame_1), chip.Register(kGsFrame_1));
+    ref.WriteRegister(kGsPrim, GsPrimValue(kPrimSprite));
+    ref.WriteRegister(kGsXyz2, GsXyzValue(0, 0, 0));
+    ref.WriteRegister(kGsXyz2, GsXyzValue(16, 16, 0));
+    EXPECT_EQ(ref.ReadPixel(kCt32, 0, 1, 0, 0), 0x04030201u);
+    EXPECT_EQ(ref.ReadPixel(kCt32, 0, 1, 5, 5), 0xCAFEF00Du);
 }
 
 TEST(ReferenceGsCompare, CountsDifferencesOverTheTolerance) {
