@@ -533,6 +533,36 @@ TEST(ReferenceGsPackets, SyncFromTheHostChipCarriesMemoryAndRegisters) {
     EXPECT_EQ(ref.ReadPixel(kCt32, 0, 1, 5, 5), 0xCAFEF00Du);
 }
 
+// ST mode divides by Q before scaling by the texture size; with LCM 0 the
+// level of detail is log2(1/Q) << L plus K.
+TEST_F(ReferenceGsDraw, StqCoordinatesAndTheLevelFromQ) {
+    std::vector<uint32_t> texels(16);
+    for (uint32_t i = 0; i < 16; ++i) texels[i] = i;
+    Texture(2, 2, texels);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x) gs.WritePixel(kCt32, 0x1800, 1, x, y, 100 + y * 2 + x);
+    gs.WriteRegister(kGsMiptbp1_1, 0x1800 | uint64_t(1) << 14);
+    struct Case {
+        float s, t, q;
+        uint32_t l;
+        uint32_t expect;
+    };
+    const Case cases[] = {
+        {0.5f, 0.25f, 1.0f, 0, 1 * 4 + 2},   // (2, 1) at level 0
+        {0.25f, 0.375f, 0.5f, 0, 100 + 2 + 1},  // (2, 3) at level 0 is (1, 1) at level 1, which Q 1/2 picks
+        {0.125f, 0.0625f, 0.25f, 0, 100 + 1},   // Q 1/4 asks for level 2, MXL stops at 1: (2, 1) is (1, 0)
+    };
+    for (const Case& c : cases) {
+        gs.WriteRegister(kGsTex1_1, GsTex1Value(false, 1, false, 2, c.l, 0));
+        gs.WriteRegister(kGsPrim, GsPrimValue(kPrimSprite, kPrimTme));
+        gs.WriteRegister(kGsSt, GsStValue(c.s, c.t));
+        gs.WriteRegister(kGsRgbaq, GsRgbaqValue(128, 128, 128, 128, c.q));
+        Xyz(0, 0);
+        Xyz(16, 16);
+        EXPECT_EQ(At(0, 0), c.expect) << c.s << "," << c.t << " q " << c.q;
+    }
+}
+
 TEST(ReferenceGsCompare, CountsDifferencesOverTheTolerance) {
     platform::RgbaImage a, b;
     a.width = b.width = 2;
