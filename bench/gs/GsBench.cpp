@@ -54,18 +54,12 @@ int main(int argc, char** argv) {
                     1e3 / ours, 1e3 / reference, reference / ours);
 
     // One frame from fresh chips, compared.
-    auto chip = std::make_unique<platform::GsChip>();
-    platform::GsDmaSink sink(*chip);
-    platform::ReplayDmaRecording(Frame(), sink);
-    auto ref = std::make_unique<test::ReferenceGs>();
-    test::ReplayIntoReference(Frame(), *ref);
-    const platform::RgbaImage a = test::ReadChipFrame(*chip, 0, 0, 0, test::kMatchFrameWidth, test::kMatchFrameHeight);
-    const platform::RgbaImage b = ref->ReadFrame(0, 0, 0, test::kMatchFrameWidth, test::kMatchFrameHeight);
-    const test::ImageDifference d = test::CompareRgba(a, b, 8);
-    std::printf("host chip against reference (tolerance 8): %s\n", test::DescribeDifference(d).c_str());
+    const test::ChipAgainstReference both =
+        test::DrawBothAndCompare(Frame(), 0, 0, 0, test::kMatchFrameWidth, test::kMatchFrameHeight, 8);
+    std::printf("host chip against reference (tolerance 8): %s\n", test::DescribeDifference(both.difference).c_str());
     if (const char* png = std::getenv("FOOTBALL_BENCH_GS_PNG")) {
         std::string error;
-        if (!test::WriteComparisonPng(png, a, b, &error)) std::printf("%s: %s\n", png, error.c_str());
+        if (!test::WriteComparisonPng(png, both.chip, both.reference, &error)) std::printf("%s: %s\n", png, error.c_str());
     }
     benchmark::Shutdown();
     return 0;

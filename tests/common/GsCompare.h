@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Gs.h"
 #include "platform/GsMemory.h"
+#include "platform/DmaRecording.h"
 #include "platform/Png.h"
+#include "tests/common/ReferenceGs.h"
 
 namespace test {
 
@@ -105,6 +108,27 @@ inline platform::RgbaImage ReadChipFrame(const platform::GsChip& chip, int conte
     const uint64_t frame = chip.Register(uint8_t(0x4C + (context ? 1 : 0)));
     return ReadChipRgba(chip.Memory(), uint32_t(frame & 0x1FF), uint32_t((frame >> 16) & 0x3F),
                         uint8_t((frame >> 24) & 0x3F), x, y, width, height);
+}
+
+// One recording drawn by a fresh host chip and a fresh reference, the frame
+// of the given context read back from both and compared.
+struct ChipAgainstReference {
+    platform::RgbaImage chip, reference;
+    ImageDifference difference;
+};
+inline ChipAgainstReference DrawBothAndCompare(const platform::DmaRecording& recording, int context, uint32_t x,
+                                               uint32_t y, uint32_t width, uint32_t height, int tolerance,
+                                               bool withAlpha = false) {
+    ChipAgainstReference out;
+    auto chip = std::make_unique<platform::GsChip>();
+    platform::GsDmaSink sink(*chip);
+    platform::ReplayDmaRecording(recording, sink);
+    auto ref = std::make_unique<ReferenceGs>();
+    ReplayIntoReference(recording, *ref);
+    out.chip = ReadChipFrame(*chip, context, x, y, width, height);
+    out.reference = ref->ReadFrame(context, x, y, width, height);
+    out.difference = CompareRgba(out.chip, out.reference, tolerance, withAlpha);
+    return out;
 }
 
 // Writes the two images and their difference (scaled by 8) side by side,

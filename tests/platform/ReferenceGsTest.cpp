@@ -580,4 +580,16 @@ TEST(ReferenceGsCompare, CountsDifferencesOverTheTolerance) {
     EXPECT_FALSE(CompareRgba(a, b, 3).sameSize);
 }
 
+// Both chips given an upload and no primitives hold the same picture.
+TEST(ReferenceGsCompare, DrawBothAndCompareReadsTheNamedFrame) {
+    std::vector<uint8_t> picture(16 * 8 * 4);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = uint8_t(i * 7);
+    GifPacketWriter p;
+    p.SetRegisters({{kGsFrame_2, GsFrameValue(4, 1, kCt32)}});
+    p.Upload(4 * 32, 1, kCt32, 0, 0, 16, 8, picture.data(), picture.size());
+    const ChipAgainstReference both = DrawBothAndCompare(GifChainRecording(p.Bytes()), 1, 0, 0, 16, 8, 0, true);
+    EXPECT_EQ(both.reference.pixels, picture);
+    EXPECT_EQ(both.difference.maxChannel, 0) << DescribeDifference(both.difference);
+}
+
 }  // namespace
