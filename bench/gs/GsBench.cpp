@@ -1,0 +1,66 @@
+// A match-like frame at 640 x 448 (a textured pitch, 40,000 textured Gouraud
+// triangles with depth, 200 blended sprites; tests/common/GsMatchFrame.h),
+// sent as one GIF chain to the host chip's sink and to the reference chip's
+// in the same run: frames per second of each and their ratio, then how far
+// the two pictures differ. FOOTBALL_BENCH_GS_PNG names a PNG to write the two
+// frames and their difference to.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/RatioReporter.h"
+#include "platform/DmaRecording.h"
+#include "platform/Gs.h"
+#include "tests/common/GsCompare.h"
+#include "tests/common/GsMatchFrame.h"
+#include "tests/common/ReferenceGs.h"
+
+namespace {
+
+const platform::DmaRecording& Frame() {
+    static const platform::DmaRecording frame = test::BuildMatchFrame(test::MatchFrameOptions{});
+    return frame;
+}
+
+void BM_HostChipFrame(benchmark::State& state) {
+    auto chip = std::make_unique<platform::GsChip>();
+    platform::GsDmaSink sink(*chip);
+    for (auto _ : state) platform::ReplayDmaRecording(Frame(), sink);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostChipFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceFrame(benchmark::State& state) {
+    auto ref = std::make_unique<test::ReferenceGs>();
+    for (auto _ : state) test::ReplayIntoReference(Frame(), *ref);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pixels"] = double(ref->PixelsWritten()) / double(state.iterations());
+}
+BENCHMARK(BM_ReferenceFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The reporter gives each time per iteration in its unit, milliseconds here.
+    const double ours = reporter.Time("BM_HostChipFrame"), reference = reporter.Time("BM_ReferenceFrame");
+    if (ours > 0 && reference > 0)
+        std::printf("host chip %.1f frames/s, reference %.1f frames/s, host chip %.2f times the reference's speed\n",
+                    1e3 / ours, 1e3 / reference, reference / ours);
+
+    // One frame from fresh chips, compared.
+    const test::ChipAgainstReference both =
+        test::DrawBothAndCompare(Frame(), 0, 0, 0, test::kMatchFrameWidth, test::kMatchFrameHeight, 8);
+    std::printf("host chip against reference (tolerance 8): %s\n", test::DescribeDifference(both.difference).c_str());
+    if (const char* png = std::getenv("FOOTBALL_BENCH_GS_PNG")) {
+        std::string error;
+        if (!test::WriteComparisonPng(png, both.chip, both.reference, &error)) std::printf("%s: %s\n", png, error.c_str());
+    }
+    benchmark::Shutdown();
+    return 0;
+}
