@@ -140,6 +140,25 @@ void DrawList::CloseInDmaStream() {
     CloseTextureStream();
 }
 
+void DrawList::OpenDirect() {
+    Align16();
+    m_openTag = Reserve(16);
+    WriteU32LE(m_openTag, kDmaTagCnt);
+    WriteU32LE(m_openTag + 4, 0);
+    WriteU32LE(m_openTag + 8, kVifNop);
+    m_pendingDirect = m_openTag + 12;
+    WriteU32LE(m_pendingDirect, 0x50000000u);
+}
+
+void DrawList::CloseDirect() {
+    if (m_openTag == nullptr) return;
+    Align16();
+    const uint32_t qwc = static_cast<uint32_t>(m_cursor - m_openTag) / 16 - 1;
+    WriteU32LE(m_openTag, kDmaTagCnt | qwc);
+    WriteU32LE(m_pendingDirect, 0x50000000u | qwc);
+    m_openTag = m_pendingDirect = nullptr;
+}
+
 void DrawList::AddCameraMatrices(const CameraGraphics& camera) {
     uint8_t* tag = Reserve(16);
     m_user[0] = ListAddress(m_cursor);

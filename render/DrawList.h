@@ -64,6 +64,11 @@ public:
     // quadwords).
     void AddClipMatrices(const CameraGraphics& camera);
 
+    // A GIF transfer on path 2 written in place: a cnt tag and a DIRECT code
+    // whose counts the close fills in (the cursor is padded to a quadword).
+    void OpenDirect();
+    void CloseDirect();
+
     uint32_t IdentityMatrixAddress() const { return m_user[0]; }
     uint32_t CameraMatrixAddress() const { return m_user[1]; }
 
