@@ -55,14 +55,14 @@ struct GsBuffer {
     GsBuffer() = default;
     // The format must be known.
     GsBuffer(uint8_t psm, uint32_t bp, uint32_t bw);
-    uint32_t Nibble(uint32_t x, uint32_t y) const {
+    __attribute__((always_inline)) uint32_t Nibble(uint32_t x, uint32_t y) const {
         x &= 2047;
         y &= 2047;
         const uint32_t page = (y >> hShift) * pagesAcross + (x >> wShift);
         const uint32_t in = table[((y & ((1u << hShift) - 1)) << wShift) | (x & ((1u << wShift) - 1))];
         return (((bp + page * 32) << 9) + in) & (kGsMemoryBytes * 2 - 1);
     }
-    uint32_t Byte(uint32_t x, uint32_t y) const { return Nibble(x, y) >> 1; }
+    __attribute__((always_inline)) uint32_t Byte(uint32_t x, uint32_t y) const { return Nibble(x, y) >> 1; }
 };
 
 class GsMemory {

@@ -69,6 +69,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     tcc = GsBits(tex0, 34, 1);
     texW = 1u << std::min<uint32_t>(GsBits(tex0, 26, 4), 10);
     texH = 1u << std::min<uint32_t>(GsBits(tex0, 30, 4), 10);
+    texW16 = double(texW) * 16.0;
+    texH16 = double(texH) * 16.0;
     wms = int(GsBits(clamp, 0, 2));
     wmt = int(GsBits(clamp, 2, 2));
     minu = int(GsBits(clamp, 4, 10));

@@ -22,6 +22,16 @@ struct GsVertex {
     uint8_t f = 0;          // fog coefficient
 };
 
+// The per-pixel functions are inlined into each span loop, so that the
+// pipe's settings stay in registers across a span.
+#define GS_INLINE __attribute__((always_inline)) inline
+
+// floor() without a library call.
+inline int GsFloor(double v) {
+    const int i = int(v);
+    return i - (v < double(i) ? 1 : 0);
+}
+
 struct GsPixelPipe {
     // Reads the registers of the primitive's context. prim holds the
     // attribute bits in force.
@@ -73,8 +83,9 @@ struct GsPixelPipe {
     int lodL = 0;
     float lodK = 0.0f;
     uint32_t texW = 1, texH = 1;
+    double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
 
-    static int Wrap(int c, int mode, int lo, int hi, int size) {
+    static GS_INLINE int Wrap(int c, int mode, int lo, int hi, int size) {
         switch (mode) {
         case 0: return c & (size - 1);
         case 1: return c < 0 ? 0 : (c >= size ? size - 1 : c);
@@ -86,14 +97,14 @@ struct GsPixelPipe {
         }
     }
 
-    uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
+    GS_INLINE uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
         const int tx = Wrap(x, wms, minu >> level, maxu >> level, int(l.w));
         const int ty = Wrap(y, wmt, minv >> level, maxv >> level, int(l.h));
         return l.texels[uint32_t(ty) * l.w + uint32_t(tx)];
     }
 
     // u, v in sixteenths of a level-0 texel.
-    uint32_t SampleLevel(int u, int v, int level, bool linear) const {
+    GS_INLINE uint32_t SampleLevel(int u, int v, int level, bool linear) const {
         const GsTexLevel& l = levels[level];
         u >>= level;
         v >>= level;
@@ -101,20 +112,24 @@ struct GsPixelPipe {
         u -= 8;
         v -= 8;
         const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
-        const uint32_t t00 = Texel(l, x0, y0, level), t10 = Texel(l, x0 + 1, y0, level);
-        const uint32_t t01 = Texel(l, x0, y0 + 1, level), t11 = Texel(l, x0 + 1, y0 + 1, level);
-        uint32_t out = 0;
-        for (int k = 0; k < 32; k += 8) {
-            const int c00 = (t00 >> k) & 0xFF, c10 = (t10 >> k) & 0xFF, c01 = (t01 >> k) & 0xFF,
-                      c11 = (t11 >> k) & 0xFF;
-            const int top = c00 * (16 - fu) + c10 * fu, bottom = c01 * (16 - fu) + c11 * fu;
-            out |= uint32_t((top * (16 - fv) + bottom * fv) >> 8) << k;
-        }
-        return out;
+        const int lw = int(l.w), lh = int(l.h);
+        const uint32_t tx0 = uint32_t(Wrap(x0, wms, minu >> level, maxu >> level, lw));
+        const uint32_t tx1 = uint32_t(Wrap(x0 + 1, wms, minu >> level, maxu >> level, lw));
+        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
+        // Weights in 256ths; two channels at a time, each sum below 65536.
+        const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
+        const uint32_t w01 = uint32_t((16 - fu) * fv), w11 = uint32_t(fu * fv);
+        const uint32_t rb = ((t00 & 0xFF00FF) * w00 + (t10 & 0xFF00FF) * w10 + (t01 & 0xFF00FF) * w01 +
+                             (t11 & 0xFF00FF) * w11) >> 8;
+        const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
+                             ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
+        return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
     }
 
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
-    uint32_t Sample(int u, int v, float q) const {
+    GS_INLINE uint32_t Sample(int u, int v, float q) const {
         if (mxl == 0 && mmin <= 1 && !lcm) {
             // One level: the level of detail only picks the filter.
             const float lod = Lod(q);
@@ -140,14 +155,14 @@ struct GsPixelPipe {
         return out;
     }
 
-    float Lod(float q) const {
+    GS_INLINE float Lod(float q) const {
         if (lcm) return lodK;
         const float aq = std::fabs(q);
         return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.
-    void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
+    GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
         if (fge) {
             r = (f * r + (255 - f) * fogR) >> 8;
             g = (f * g + (255 - f) * fogG) >> 8;
@@ -167,31 +182,35 @@ struct GsPixelPipe {
             }
         }
         const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
-        const uint32_t fbAt = fb.Byte(fx, fy);
-        uint8_t* fp = mem + fbAt;
-        const bool f16 = fpsm == kPsmCt16 || fpsm == kPsmCt16s;
-        uint32_t dst = f16 ? ReadU16LE(fp) : ReadU32LE(fp);
-        if (date && fpsm != kPsmCt24) {
-            const bool bit = f16 ? (dst & 0x8000) != 0 : (dst & 0x80000000u) != 0;
-            if (bit != datm) return;
-        }
-        uint8_t* zp = nullptr;
         if (ztst != 1 || writeZ) {
-            zp = mem + zb.Byte(fx, fy);
+            uint8_t* zp = mem + zb.Byte(fx, fy);
             if (z > zmax) z = zmax;
             if (ztst != 1) {
                 const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
                                     : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
                 if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
             }
-        }
-        if (writeZ) {
-            if (zpsm == kPsmZ32) WriteU32LE(zp, z);
-            else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
-            else WriteU16LE(zp, static_cast<uint16_t>(z));
+            if (date && !DestinationAlphaPasses(fx, fy)) return;
+            if (writeZ) {
+                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+                else WriteU16LE(zp, static_cast<uint16_t>(z));
+            }
+        } else if (date && !DestinationAlphaPasses(fx, fy)) {
+            return;
         }
         if (!writeFb || !fbWrite) return;
-        if (abe && !(pabe && a < 0x80)) {
+        uint8_t* fp = mem + fb.Byte(fx, fy);
+        const bool blend = abe && !(pabe && a < 0x80);
+        if (fpsm == kPsmCt32 && !blend && mask == 0) {
+            // The common case needs nothing of the frame.
+            WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
+            ++pixels;
+            return;
+        }
+        const bool f16 = fpsm == kPsmCt16 || fpsm == kPsmCt16s;
+        const uint32_t dst = f16 ? ReadU16LE(fp) : ReadU32LE(fp);
+        if (blend) {
             int dr, dg, db, da;
             if (f16) {
                 dr = (dst & 0x1F) << 3;
@@ -224,7 +243,14 @@ struct GsPixelPipe {
         ++pixels;
     }
 
-    bool AlphaPasses(int a) const {
+    GS_INLINE bool DestinationAlphaPasses(uint32_t fx, uint32_t fy) const {
+        if (fpsm == kPsmCt24) return true;
+        const uint8_t* fp = mem + fb.Byte(fx, fy);
+        const bool bit = (fpsm == kPsmCt32) ? (ReadU32LE(fp) & 0x80000000u) != 0 : (ReadU16LE(fp) & 0x8000) != 0;
+        return bit == datm;
+    }
+
+    GS_INLINE bool AlphaPasses(int a) const {
         switch (atst) {
         case 0: return false;
         case 1: return true;
@@ -237,7 +263,7 @@ struct GsPixelPipe {
         }
     }
 
-    int Blend(int cs, int cd, int c) const {
+    GS_INLINE int Blend(int cs, int cd, int c) const {
         const int a = ba == 0 ? cs : (ba == 1 ? cd : 0);
         const int b = bb == 0 ? cs : (bb == 1 ? cd : 0);
         const int d = bd == 0 ? cs : (bd == 1 ? cd : 0);
@@ -247,7 +273,7 @@ struct GsPixelPipe {
     }
 
     // The texture function over the fragment colour (r, g, b, a).
-    void Modulate(uint32_t texel, int& r, int& g, int& b, int& a) const {
+    GS_INLINE void Modulate(uint32_t texel, int& r, int& g, int& b, int& a) const {
         const int tr = texel & 0xFF, tg = (texel >> 8) & 0xFF, tb = (texel >> 16) & 0xFF, ta = texel >> 24;
         auto sat = [](int v) { return v > 255 ? 255 : v; };
         switch (tfx) {

@@ -81,12 +81,123 @@ inline void Fragment(GsPixelPipe& p, int x, int y, const int64_t* a, double s, d
         } else {
             qq = float(q);
             const double iq = q != 0.0 ? 1.0 / q : 0.0;
-            u = int(std::floor(s * iq * p.texW * 16.0));
-            v = int(std::floor(t * iq * p.texH * 16.0));
+            u = GsFloor(s * iq * p.texW16);
+            v = GsFloor(t * iq * p.texH16);
         }
         p.Modulate(p.Sample(u, v, qq), r, g, b, al);
     }
     p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, int(a[5] >> kFrac));
+}
+
+// One row of a triangle: kTex 0 untextured, 1 UV, 2 ST; only the attributes
+// the kind needs are stepped.
+template <bool kFlat, int kTex>
+GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
+                  double q, double ds, double dt, double dq, const int* flat) {
+    for (int x = x0; x <= x1; ++x) {
+        int r, g, b, al;
+        if (kFlat) {
+            r = flat[0];
+            g = flat[1];
+            b = flat[2];
+            al = flat[3];
+        } else {
+            r = int(a[0] >> kFrac);
+            g = int(a[1] >> kFrac);
+            b = int(a[2] >> kFrac);
+            al = int(a[3] >> kFrac);
+        }
+        if (kTex == 1) {
+            p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
+        } else if (kTex == 2) {
+            const double iq = q != 0.0 ? 1.0 / q : 0.0;
+            const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
+            p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+        }
+        p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, int(a[5] >> kFrac));
+        if (!kFlat)
+            for (int k = 0; k < 4; ++k) a[k] += stepX[k];
+        a[4] += stepX[4];
+        a[5] += stepX[5];
+        if (kTex == 1) {
+            a[6] += stepX[6];
+            a[7] += stepX[7];
+        }
+        if (kTex == 2) {
+            s += ds;
+            t += dt;
+            q += dq;
+        }
+    }
+}
+
+// A triangle of one kind (flat or Gouraud; untextured, UV or ST), drawn on a
+// copy of the pipe that nothing else can reach, so its settings stay in
+// registers through the spans.
+template <bool kFlat, int kTex>
+void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
+                   int& drawnY1) {
+    GsPixelPipe p = pipe;
+    Corner c[3] = {MakeCorner(v0, p), MakeCorner(v1, p), MakeCorner(v2, p)};
+    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
+    std::sort(std::begin(c), std::end(c), [](const Corner& l, const Corner& r) { return l.y < r.y; });
+    const Corner &A = c[0], &B = c[1], &C = c[2];
+    const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
+    if (cross == 0) return;
+    const int y0 = std::max(CeilDiv(A.y, 16), p.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, p.scy1);
+    if (y0 > y1) return;
+
+    // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
+    // set up in doubles (exact enough that the half added for rounding keeps
+    // every value at a vertex), stepped in 16-bit fixed point.
+    const double inv = 1.0 / double(cross);
+    const int64_t Yr = int64_t(y0) * 16;
+    const int xr = std::max(CeilDiv(std::min({A.x, B.x, C.x}), 16), p.scx0);
+    const int64_t Xr = int64_t(xr) * 16;
+    int64_t base[kAttrs], stepX[kAttrs], stepY[kAttrs];
+    for (int k = 0; k < kAttrs; ++k) {
+        const int64_t db = B.a[k] - A.a[k], dc = C.a[k] - A.a[k];
+        const double nx = double(db) * double(C.y - A.y) - double(dc) * double(B.y - A.y);
+        const double ny = double(dc) * double(B.x - A.x) - double(db) * double(C.x - A.x);
+        const double gx = nx * inv, gy = ny * inv;
+        const double at = double(A.a[k]) + gx * double(Xr - A.x) + gy * double(Yr - A.y);
+        base[k] = int64_t(std::floor(at * 65536.0)) + (1 << (kFrac - 1));
+        stepX[k] = int64_t(std::floor(gx * 16.0 * 65536.0));
+        stepY[k] = int64_t(std::floor(gy * 16.0 * 65536.0));
+    }
+    double fnx[3], fny[3];
+    const double fa[3] = {A.s, A.t, A.q}, fb[3] = {B.s, B.t, B.q}, fc[3] = {C.s, C.t, C.q};
+    for (int k = 0; k < 3; ++k) {
+        const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
+        fnx[k] = (db * double(C.y - A.y) - dc * double(B.y - A.y)) * inv;
+        fny[k] = (dc * double(B.x - A.x) - db * double(C.x - A.x)) * inv;
+    }
+    const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
+    const bool longLeft = cross > 0;
+    for (int y = y0; y <= y1; ++y) {
+        const int64_t Y = int64_t(y) * 16;
+        // x of the long edge A-C and of the short edge at this row.
+        const Corner& s0 = Y < B.y ? A : B;
+        const Corner& s1 = Y < B.y ? B : C;
+        const int64_t longNum = A.x * (C.y - A.y) + (Y - A.y) * (C.x - A.x), longDen = (C.y - A.y) * 16;
+        const int64_t shortNum = s0.x * (s1.y - s0.y) + (Y - s0.y) * (s1.x - s0.x), shortDen = (s1.y - s0.y) * 16;
+        const int lx = longLeft ? CeilDiv(longNum, longDen) : CeilDiv(shortNum, shortDen);
+        const int rx = (longLeft ? CeilDiv(shortNum, shortDen) : CeilDiv(longNum, longDen)) - 1;
+        const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
+        if (x0 <= x1) {
+            const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
+            int64_t a[kAttrs];
+            for (int k = 0; k < kAttrs; ++k) a[k] = base[k] + stepX[k] * dxr;
+            double s = A.s + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
+            double t = A.t + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+            double q = A.q + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+            TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, flat);
+        }
+        for (int k = 0; k < kAttrs; ++k) base[k] += stepY[k];
+    }
+    pipe.pixels = p.pixels;
+    drawnY0 = y0;
+    drawnY1 = y1;
 }
 
 }  // namespace
@@ -143,9 +254,9 @@ void GsRasterizer::Drawn(int minY, int maxY) {
     const uint32_t first = fb.bp + uint32_t(minY) / pageH * fb.pagesAcross * 32;
     const uint32_t last = fb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
     const uint32_t zFirst = m_pipe.zb.bp, zLast = m_pipe.zb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
-    m_textures.Invalidate(first, last);
-    if (m_pipe.zwrite) m_textures.Invalidate(zFirst, zLast);
-    m_stateValid = false;
+    bool dropped = m_textures.Invalidate(first, last);
+    if (m_pipe.zwrite) dropped |= m_textures.Invalidate(zFirst, zLast);
+    if (dropped) m_stateValid = false;
 }
 
 void GsRasterizer::DrawPoint(const GsVertex& v) {
@@ -236,63 +347,13 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
-    GsPixelPipe& p = m_pipe;
-    Corner c[3] = {MakeCorner(v0, p), MakeCorner(v1, p), MakeCorner(v2, p)};
+    static void (*const table[2][3])(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&) = {
+        {DrawTriangleT<false, 0>, DrawTriangleT<false, 1>, DrawTriangleT<false, 2>},
+        {DrawTriangleT<true, 0>, DrawTriangleT<true, 1>, DrawTriangleT<true, 2>},
+    };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
-    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
-    std::sort(std::begin(c), std::end(c), [](const Corner& l, const Corner& r) { return l.y < r.y; });
-    const Corner &A = c[0], &B = c[1], &C = c[2];
-    const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
-    if (cross == 0) return;
-    const int y0 = std::max(CeilDiv(A.y, 16), p.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, p.scy1);
-    if (y0 > y1) return;
-
-    // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross.
-    i128 nx[kAttrs], ny[kAttrs];
-    int64_t stepX[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        const int64_t db = B.a[k] - A.a[k], dc = C.a[k] - A.a[k];
-        nx[k] = i128(db) * (C.y - A.y) - i128(dc) * (B.y - A.y);
-        ny[k] = i128(dc) * (B.x - A.x) - i128(db) * (C.x - A.x);
-        stepX[k] = FloorDiv((nx[k] * 16) << kFrac, cross);
-    }
-    const double dcross = double(cross);
-    double fnx[3], fny[3];
-    const double fa[3] = {A.s, A.t, A.q}, fb[3] = {B.s, B.t, B.q}, fc[3] = {C.s, C.t, C.q};
-    for (int k = 0; k < 3; ++k) {
-        const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
-        fnx[k] = (db * double(C.y - A.y) - dc * double(B.y - A.y)) / dcross;
-        fny[k] = (dc * double(B.x - A.x) - db * double(C.x - A.x)) / dcross;
-    }
-    const bool longLeft = cross > 0;
-    for (int y = y0; y <= y1; ++y) {
-        const int64_t Y = int64_t(y) * 16;
-        // x of the long edge A-C and of the short edge at this row.
-        const Corner& s0 = Y < B.y ? A : B;
-        const Corner& s1 = Y < B.y ? B : C;
-        const int64_t longNum = A.x * (C.y - A.y) + (Y - A.y) * (C.x - A.x), longDen = (C.y - A.y) * 16;
-        const int64_t shortNum = s0.x * (s1.y - s0.y) + (Y - s0.y) * (s1.x - s0.x), shortDen = (s1.y - s0.y) * 16;
-        const int lx = longLeft ? CeilDiv(longNum, longDen) : CeilDiv(shortNum, shortDen);
-        const int rx = (longLeft ? CeilDiv(shortNum, shortDen) : CeilDiv(longNum, longDen)) - 1;
-        const int x0 = std::max(lx, p.scx0), x1 = std::min(rx, p.scx1);
-        if (x0 > x1) continue;
-        const int64_t X = int64_t(x0) * 16;
-        int64_t a[kAttrs];
-        for (int k = 0; k < kAttrs; ++k)
-            a[k] = (A.a[k] << kFrac) + FloorDiv((nx[k] * (X - A.x) + ny[k] * (Y - A.y)) << kFrac, cross) +
-                   (1 << (kFrac - 1));
-        double s = A.s + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
-        double t = A.t + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
-        double q = A.q + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-        const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
-        for (int x = x0; x <= x1; ++x) {
-            Fragment(p, x, y, a, s, t, q, !gouraud, flat);
-            for (int k = 0; k < kAttrs; ++k) a[k] += stepX[k];
-            s += ds;
-            t += dt;
-            q += dq;
-        }
-    }
+    int y0 = 0, y1 = -1;
+    table[gouraud ? 0 : 1][m_pipe.tme ? (m_pipe.fst ? 1 : 2) : 0](m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 

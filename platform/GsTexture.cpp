@@ -96,8 +96,8 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
     return m_halves[(index + csa * 16) & 511];
 }
 
-void GsTextureCache::Invalidate(uint32_t first, uint32_t last) {
-    std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; });
+bool GsTextureCache::Invalidate(uint32_t first, uint32_t last) {
+    return std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; }) != 0;
 }
 
 GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp,

@@ -47,8 +47,9 @@ public:
     GsTexLevel Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp, uint32_t tbw,
                      uint32_t w, uint32_t h, uint64_t texa);
     void Flush() { m_entries.clear(); }
-    // Local memory blocks [first, last] were written.
-    void Invalidate(uint32_t first, uint32_t last);
+    // Local memory blocks [first, last] were written; true when texels were
+    // dropped.
+    bool Invalidate(uint32_t first, uint32_t last);
     bool Empty() const { return m_entries.empty(); }
 
 private:
