@@ -209,8 +209,13 @@ void AppInit(int argc, char** argv) {
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
     NotYet(38, "resident textures and the text table");
-    // Of the micro-code only vector unit 0's skeleton program exists yet.
+    // The two libraries over their host code images, their caches, and vector
+    // unit 1's resident program in its micro memory; of the single programs
+    // only the skeleton program exists yet.
     Step(39, "vector-unit micro-code");
+    MakeVuMicroCodeLibraries();
+    InitVuMicroCode();
+    gVu1MicroCode->LoadFirstProgram();
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     NotYet(40, "level-of-detail manager");
 
