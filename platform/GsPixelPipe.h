@@ -26,8 +26,10 @@ struct GsVertex {
 // pipe's settings stay in registers across a span.
 #define GS_INLINE __attribute__((always_inline)) inline
 
-// floor() without a library call.
+// floor() without a library call; far-off values (a Q near 0) are held
+// inside the integers.
 inline int GsFloor(double v) {
+    v = v < -1e9 ? -1e9 : (v > 1e9 ? 1e9 : (v == v ? v : 0.0));
     const int i = int(v);
     return i - (v < double(i) ? 1 : 0);
 }

@@ -27,6 +27,21 @@ int CeilDiv(int64_t num, int64_t den) {
     return static_cast<int>(q);
 }
 
+// A double in fixed point, held inside 2^50 (a sliver triangle's gradients
+// can be enormous; its few pixels may then be off, never undefined).
+int64_t ToFixed(double v) {
+    constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
+    v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : (v == v ? v : 0.0));
+    return int64_t(std::floor(v));
+}
+
+// A colour or fog value of a fixed-point attribute, held to 0-255 (only a
+// sliver's clamped gradients can step outside).
+GS_INLINE int Channel(int64_t fixed) {
+    const int64_t v = fixed >> 16;
+    return int(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
 // Integer attributes carried across a primitive: red, green, blue, alpha,
 // depth, fog, U, V; fixed point with 16 fraction bits plus a half for
 // rounding.
@@ -102,10 +117,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
             b = flat[2];
             al = flat[3];
         } else {
-            r = int(a[0] >> kFrac);
-            g = int(a[1] >> kFrac);
-            b = int(a[2] >> kFrac);
-            al = int(a[3] >> kFrac);
+            r = Channel(a[0]);
+            g = Channel(a[1]);
+            b = Channel(a[2]);
+            al = Channel(a[3]);
         }
         if (kTex == 1) {
             p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
@@ -114,7 +129,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
             const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
             p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
         }
-        p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, int(a[5] >> kFrac));
+        p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
         if (!kFlat)
             for (int k = 0; k < 4; ++k) a[k] += stepX[k];
         a[4] += stepX[4];
@@ -161,9 +176,9 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
         const double ny = double(dc) * double(B.x - A.x) - double(db) * double(C.x - A.x);
         const double gx = nx * inv, gy = ny * inv;
         const double at = double(A.a[k]) + gx * double(Xr - A.x) + gy * double(Yr - A.y);
-        base[k] = int64_t(std::floor(at * 65536.0)) + (1 << (kFrac - 1));
-        stepX[k] = int64_t(std::floor(gx * 16.0 * 65536.0));
-        stepY[k] = int64_t(std::floor(gy * 16.0 * 65536.0));
+        base[k] = ToFixed(at * 65536.0) + (1 << (kFrac - 1));
+        stepX[k] = ToFixed(gx * 16.0 * 65536.0);
+        stepY[k] = ToFixed(gy * 16.0 * 65536.0);
     }
     double fnx[3], fny[3];
     const double fa[3] = {A.s, A.t, A.q}, fb[3] = {B.s, B.t, B.q}, fc[3] = {C.s, C.t, C.q};

@@ -333,6 +333,130 @@ TEST_F(GsRasterTest, ScissorAndOffsetPlaceTheWindow) {
     EXPECT_EQ(Px(5, 3), 0x55u);
 }
 
+TEST_F(GsRasterTest, LinesStepAlongTheMajorAxisAndLeaveTheirEnd) {
+    // (0, 0) to (6, 3): x-major, columns 0-5, rows rounded from the exact line.
+    Prim(kGsLine | kGsPrimIip);
+    Colour(0x80000000);
+    Xyz(0, 0);
+    Colour(0x80000060);
+    Xyz(96, 48);
+    const uint32_t rows[6] = {0, 1, 1, 2, 2, 3};  // y = x / 2 rounded half up
+    for (uint32_t x = 0; x < 6; ++x) {
+        EXPECT_EQ(Px(x, rows[x]) & 0xFF, x * 16) << x;  // red steps 0x60 / 6 a pixel
+    }
+    EXPECT_EQ(Count(0), 64 * 64 - 6);  // the end pixel (6, 3) is not drawn
+    // A strip shares its vertices: two segments, each pixel once.
+    Fill(0);
+    Reg(kGsRegAlpha_1, 0 | (2u << 2) | (2u << 4) | (1u << 6) | (uint64_t(0x80) << 32));
+    Prim(kGsLineStrip | kGsPrimAbe);
+    Colour(1);
+    Xyz(0, 160);
+    Xyz(80, 160);
+    Xyz(80, 240);
+    EXPECT_EQ(Count(1), 10);
+    EXPECT_EQ(Count(2), 0);
+}
+
+TEST_F(GsRasterTest, StripsAndFansShareTheirVertices) {
+    Reg(kGsRegAlpha_1, 0 | (2u << 2) | (2u << 4) | (1u << 6) | (uint64_t(0x80) << 32));
+    Prim(kGsTriangleFan | kGsPrimAbe);
+    Colour(1);
+    // A fan round (160, 160) over a square of 10 x 10 pixels: 100 pixels once.
+    const uint32_t pts[5][2] = {{80, 80}, {240, 80}, {240, 240}, {80, 240}, {80, 80}};
+    Xyz(160, 160);
+    for (const auto& pt : pts) Xyz(pt[0], pt[1]);
+    EXPECT_EQ(Count(1), 100);
+    EXPECT_EQ(Count(2), 0);
+    Fill(0);
+    Prim(kGsTriangleStrip | kGsPrimAbe);
+    Xyz(0, 0);
+    Xyz(0, 160);
+    Xyz(160, 0);
+    Xyz(160, 160);
+    Xyz(320, 0, 0, false);  // XYZ3: queued, nothing drawn
+    EXPECT_EQ(Count(1), 100);
+    // Draws with the last two: the half of the next square right of its
+    // diagonal x + y = 20, which is a left edge and so drawn: 0 + 1 + … + 9.
+    Xyz(320, 160);
+    EXPECT_EQ(Count(1), 145);
+    EXPECT_EQ(Count(2), 0);
+}
+
+TEST_F(GsRasterTest, SixteenBitFrameAndTheSecondContextWithPrmode) {
+    // Context 2: a 16-bit frame at page 64, attributes from PRMODE.
+    Reg(kGsRegFrame_2, 64 | (uint64_t(1) << 16) | (uint64_t(kPsmCt16) << 24));
+    Reg(kGsRegZbuf_2, kZbp | (uint64_t(1) << 32));
+    Reg(kGsRegXyoffset_2, 0);
+    Reg(kGsRegScissor_2, (63u << 16) | (uint64_t(63) << 48));
+    Reg(kGsRegTest_2, (1u << 16) | (1u << 17));
+    Reg(kGsRegPrmodecont, 0);
+    Reg(kGsRegPrmode, kGsPrimCtxt);
+    Prim(kGsPoint);
+    Colour(0x80F8F808);  // r 8, g 0xF8, b 0xF8, a 0x80
+    Xyz(32, 16);
+    EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt16, 64 * 32, 1, 2, 1), 0x8000u | 1 | (31u << 5) | (31u << 10));
+    EXPECT_EQ(Px(2, 1), 0u);  // context 1's frame untouched
+}
+
+TEST_F(GsRasterTest, MipLevelsFollowTheLevelOfDetail) {
+    // Level 0 (4 x 4) all 0x10, level 1 (2 x 2) at block 2100 all 0x20.
+    std::vector<uint32_t> l0(16, 0x80000010);
+    Texture(l0.data());
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x) Gs().Memory().WritePixel(kPsmCt32, 2100, 1, x, y, 0x80000020);
+    Reg(kGsRegTexflush, 0);
+    Reg(kGsRegTex0_1, Tex0(1, false));
+    Reg(kGsRegMiptbp1_1, 2100 | (uint64_t(1) << 14));
+    struct Case {
+        uint32_t k;  // fixed level of detail, 7.4
+        uint32_t expect;
+    };
+    // Nearest level, nearest texel; MXL 1.
+    for (const Case& c : {Case{0, 0x10}, Case{16, 0x20}, Case{7, 0x10}, Case{8, 0x20}, Case{48, 0x20}}) {
+        Reg(kGsRegTex1_1, 1 | (1u << 2) | (2u << 6) | (uint64_t(c.k) << 32));
+        UvSprite(0, 0, 0, 0, 4, 4, 64, 64);
+        EXPECT_EQ(Px(1, 1) & 0xFF, c.expect) << "K " << c.k;
+    }
+}
+
+TEST_F(GsRasterTest, ColourTableLoadsFollowCld) {
+    // Two 4-bit tables at blocks 3000 and 3100: entry 0 is 0x11 and 0x22.
+    Gs().Memory().WritePixel(kPsmCt32, 3000, 1, 0, 0, 0x80000011);
+    Gs().Memory().WritePixel(kPsmCt32, 3100, 1, 0, 0, 0x80000022);
+    const uint64_t base = (Tex0(1, true, kPsmT4) & ~(uint64_t(0x3F) << 14)) | (uint64_t(2) << 14);
+    auto tex0 = [&](uint32_t cbp, uint32_t cld) { return base | (uint64_t(cbp) << 37) | (uint64_t(cld) << 61); };
+    struct Case {
+        uint32_t cbp, cld, expect;
+    };
+    // 2 loads and keeps CBP0; 4 loads only for another CBP0; 0 never loads.
+    const Case cases[] = {{3000, 2, 0x11}, {3100, 0, 0x11}, {3100, 4, 0x22}, {3000, 5, 0x11}, {3100, 4, 0x11},
+                          {3100, 1, 0x22}};
+    for (const Case& c : cases) {
+        Reg(kGsRegTex0_1, tex0(c.cbp, c.cld));
+        UvSprite(0, 0, 0, 0, 1, 1, 16, 16);
+        EXPECT_EQ(Px(0, 0) & 0xFF, c.expect) << "cbp " << c.cbp << " cld " << c.cld;
+    }
+}
+
+TEST_F(GsRasterTest, DrawingIntoATextureInUseRefreshesItsTexels) {
+    std::vector<uint32_t> tex(16, 0x80000040);
+    Texture(tex.data());
+    Reg(kGsRegTex0_1, Tex0(1, false));
+    UvSprite(0, 0, 0, 0, 1, 1, 16, 16);
+    EXPECT_EQ(Px(0, 0) & 0xFF, 0x40u);
+    // Draw into the texture's page through context 2, then sample again.
+    Reg(kGsRegFrame_2, (kTbp / 32) | (uint64_t(1) << 16));
+    Reg(kGsRegXyoffset_2, 0);
+    Reg(kGsRegScissor_2, (63u << 16) | (uint64_t(63) << 48));
+    Reg(kGsRegTest_2, (1u << 16) | (1u << 17));
+    Reg(kGsRegZbuf_2, kZbp | (uint64_t(1) << 32));
+    Prim(kGsPoint | kGsPrimCtxt);
+    Colour(0x80000077);
+    Xyz(0, 0);
+    UvSprite(0, 0, 0, 0, 1, 1, 16, 16);
+    EXPECT_EQ(Px(0, 0) & 0xFF, 0x77u);
+}
+
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
 // no-draw bit, and the drawing vertex.
 TEST_F(GsRasterTest, PackedVerticesFromAGifPacket) {
