@@ -25,6 +25,7 @@
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
 #include "core/VuProgramManager.h"
+#include "platform/GsShots.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
 #include "ai/teamplay/FormationCatalogue.h"
@@ -137,7 +138,10 @@ void AppInit(int argc, char** argv) {
     ResetVif();
     Step(18, "view");
     View::Init(ApplicationSettings::ms_framesPerSecond);
-    platform::SetDmaSink(&platform::GsSink());
+    // Only a run that shows its pictures draws them: headless without shots
+    // the walker's null sink checks every chain and draws nothing, and vector
+    // unit 1's programs are not run, so a match keeps its speed.
+    platform::SetDmaSink(platform::FrameShotsActive() ? &platform::GsSink() : nullptr);
     NotYet(19, "texture manager");
     NotYet(20, "VIF1 error reporter");
     Step(21, "temporary heap");
@@ -205,8 +209,13 @@ void AppInit(int argc, char** argv) {
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
     NotYet(38, "resident textures and the text table");
-    // Of the micro-code only vector unit 0's skeleton program exists yet.
+    // The two libraries over their host code images, their caches, and vector
+    // unit 1's resident program in its micro memory; of the single programs
+    // only the skeleton program exists yet.
     Step(39, "vector-unit micro-code");
+    MakeVuMicroCodeLibraries();
+    InitVuMicroCode();
+    gVu1MicroCode->LoadFirstProgram();
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     NotYet(40, "level-of-detail manager");
 

@@ -28,17 +28,32 @@ void DmaStream::Open(uint8_t* start, uint8_t* end, AdvanceFunc advance) {
     m_advance = advance;
 }
 
+void DmaStream::Overrun(uint32_t count) const {
+    FatalErrorf("DmaStream: a write of %u bytes at byte %u runs past the end of a %u-byte stream", count,
+                static_cast<uint32_t>(m_cursor - m_start), static_cast<uint32_t>(m_end - m_start));
+}
+
 void DmaStream::Write(const void* bytes, uint32_t count) {
+    CheckRoom(count);
     std::memcpy(m_cursor, bytes, count);
     m_cursor += count & ~3u;
 }
 
+uint8_t* DmaStream::Reserve(uint32_t count) {
+    CheckRoom(count);
+    uint8_t* at = m_cursor;
+    m_cursor += count;
+    return at;
+}
+
 void DmaStream::AppendWord(uint32_t w) {
+    CheckRoom(4);
     platform::WriteU32LE(m_cursor, w);
     m_cursor += 4;
 }
 
 void DmaStream::AppendQuad(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+    CheckRoom(16);
     platform::WriteU32LE(m_cursor, w0);
     platform::WriteU32LE(m_cursor + 4, w1);
     platform::WriteU32LE(m_cursor + 8, w2);

@@ -33,7 +33,12 @@ public:
     void Open(uint8_t* start, uint8_t* end, AdvanceFunc advance = nullptr);
 
     // Copies count bytes; the cursor moves by count rounded down to a word.
+    // Every write is checked against the end: one that would run past it
+    // stops the program at once, before it overwrites what lies behind.
     void Write(const void* bytes, uint32_t count);
+    // Moves the cursor over count bytes (a multiple of 4) that the caller
+    // fills in place, and returns where they start; checked like a write.
+    uint8_t* Reserve(uint32_t count);
     void AppendQuad(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3);
     void AppendWord(uint32_t w);
 
@@ -55,6 +60,7 @@ public:
     // closes, and returns the end tag: lists are linked through it.
     uint8_t* CloseAsDmaList();
 
+    uint32_t BytesLeft() const { return m_cursor <= m_end ? static_cast<uint32_t>(m_end - m_cursor) : 0; }
     uint32_t BytesUsed() const { return static_cast<uint32_t>(m_cursor - m_start); }
 
     uint8_t* m_start = nullptr;
@@ -66,6 +72,12 @@ public:
     AdvanceFunc m_advance = nullptr;
     uint32_t m_flags = 0;
     uint32_t m_closedQuadwords = 0;      // quadwords of the last close
+
+private:
+    void CheckRoom(uint32_t count) const {
+        if (count > static_cast<uint64_t>(m_end - m_cursor) || m_cursor > m_end) Overrun(count);
+    }
+    [[noreturn]] void Overrun(uint32_t count) const;
 };
 
 // Starting chains. The VIF1 and GIF senders remember the last chain sent.

@@ -74,6 +74,22 @@ uint8_t* AdvancePHeap(uint32_t bytesUsed) {
     return gPHeap;
 }
 
+uint8_t* THeap::HalfEnd() {
+    if (gTHeap1 == nullptr) return nullptr;
+    return (gTHeapBuffer ? gTHeap2 : gTHeap1) + gTHeapSize;
+}
+
+uint8_t* THeap::Advance(uint32_t bytesUsed) {
+    uint8_t* end = HalfEnd();
+    if (end == nullptr) FatalErrorScreen("Temporary heap: advanced with no temporary heap");
+    const uint64_t left = static_cast<uint64_t>(end - gTHeap);
+    if (bytesUsed > left)
+        FatalErrorf("Temporary heap: %u bytes written past the end of the current half (%u bytes)",
+                    static_cast<uint32_t>(bytesUsed - left), gTHeapSize);
+    gTHeap += bytesUsed;
+    return gTHeap;
+}
+
 uint8_t* THeap::gTHeap1 = nullptr;
 uint8_t* THeap::gTHeap2 = nullptr;
 uint8_t* THeap::gTHeap = nullptr;

@@ -44,6 +44,10 @@ public:
     static void Create(bool frontEnd);
     static void Free();
     static void Swap();
+    // The end of the half the current frame writes (null without a heap).
+    static uint8_t* HalfEnd();
+    // The temporary heap's advance, as AdvancePHeap.
+    static uint8_t* Advance(uint32_t bytesUsed);
 
     static uint8_t* gTHeap1;
     static uint8_t* gTHeap2;

@@ -252,6 +252,33 @@ void VuMicroCode::RegisterRoutine(uint32_t entry, platform::VuRoutine routine) c
     platform::RegisterVuRoutine(image, index, routine);
 }
 
+namespace {
+
+VuMicroCode* MakeLibrary(uint32_t microInstructions, platform::DmaChannel channel, uint32_t entries) {
+    const uint32_t residentBytes = kVuResidentInstructions * platform::kVuInstructionBytes;
+    const uint32_t demandBytes = entries * kVuEntryInstructions * platform::kVuInstructionBytes;
+    auto* resident = static_cast<uint8_t*>(MallocAligned(16, residentBytes));
+    auto* demand = static_cast<uint8_t*>(MallocAligned(16, demandBytes));
+    platform::WriteVuHostImage(resident, platform::NewVuImageId(), kVuResidentInstructions);
+    platform::WriteVuHostImage(demand, platform::NewVuImageId(), entries * kVuEntryInstructions);
+    auto* library = new VuMicroCode(microInstructions, channel, resident, resident + residentBytes, demand,
+                                    demand + demandBytes);
+    library->AddProgram(resident, resident + residentBytes);
+    for (uint32_t e = 0; e < entries; ++e) {
+        const uint8_t* first = demand + e * kVuEntryInstructions * platform::kVuInstructionBytes;
+        library->AddProgram(first, first + kVuEntryInstructions * platform::kVuInstructionBytes);
+        library->SetEntry(e, first, false);
+    }
+    return library;
+}
+
+}  // namespace
+
+void MakeVuMicroCodeLibraries() {
+    if (gVu1MicroCode == nullptr) gVu1MicroCode = MakeLibrary(2048, platform::DmaChannel::Vif1, kVu1LibraryEntries);
+    if (gVu0MicroCode == nullptr) gVu0MicroCode = MakeLibrary(512, platform::DmaChannel::Vif0, kVu0LibraryEntries);
+}
+
 void InitVuMicroCode() {
     if (gVu1MicroCode) gVu1MicroCode->ResetCache();
     if (gVu0MicroCode) gVu0MicroCode->ResetCache();

@@ -141,6 +141,18 @@ extern VuMicroProgram* gVu0SinglePrograms[3];
 // The current vector-unit-0 choice; -1 until the first selection.
 extern int gVu0ProgramChoice;
 
+// Start-up: the two libraries over host code images (platform/Vu.h). Each
+// has a resident first program and one on-demand program per entry:
+// vector unit 1 the drawing programs (entries 0 to 49), vector unit 0 the
+// skinning programs (entries 0 to 7). The code images carry no routines;
+// the drawing and skinning code registers its own with
+// VuMicroCode::RegisterRoutine. Making them again does nothing.
+constexpr uint32_t kVu1LibraryEntries = 50;
+constexpr uint32_t kVu0LibraryEntries = 8;
+constexpr uint32_t kVuResidentInstructions = 32;  // one slot
+constexpr uint32_t kVuEntryInstructions = 64;     // two slots per program
+void MakeVuMicroCodeLibraries();
+
 void InitVuMicroCode();
 void ReleaseVuMicroCode();
 // 0: the vector-unit-0 library's first program; 1 to 3: a single program,

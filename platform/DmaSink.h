@@ -65,6 +65,11 @@ public:
     // instruction found there and whether a routine was registered for it.
     virtual void MicroCall(int /*unit*/, uint32_t /*address*/, uint16_t /*image*/, uint32_t /*index*/,
                            bool /*routine*/) {}
+    // Whether a micro call of vector unit 1 runs its host routine. A sink that
+    // draws nothing says no: the call is still checked (it must land on
+    // uploaded code) and reported, but the routine and whatever it would kick
+    // are skipped. Unit 0's routines always run.
+    virtual bool RunsMicroPrograms() const { return true; }
 };
 
 // Validates (the walker does that) and counts.
@@ -80,6 +85,7 @@ public:
     void GifTag(int, const GifTagInfo&) override { ++counts.gifTags; }
     void GifData(int, const GifTagInfo&, uint32_t, const uint8_t*, uint32_t bytes) override { counts.gifBytes += bytes; }
     void MicroCall(int, uint32_t, uint16_t, uint32_t, bool) override { ++counts.microCalls; }
+    bool RunsMicroPrograms() const override { return false; }
     Counts counts;
 };
 
@@ -124,6 +130,7 @@ public:
         m_a.MicroCall(u, a, i, x, r);
         m_b.MicroCall(u, a, i, x, r);
     }
+    bool RunsMicroPrograms() const override { return m_a.RunsMicroPrograms() || m_b.RunsMicroPrograms(); }
 
 private:
     DmaSink& m_a;

@@ -1,6 +1,8 @@
 #include "platform/Gs.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
@@ -9,9 +11,16 @@
 namespace platform {
 namespace {
 
-uint32_t Bits(uint64_t value, int low, int count) {
-    return static_cast<uint32_t>((value >> low) & ((uint64_t(1) << count) - 1));
+uint32_t Bits(uint64_t value, int low, int count) { return GsBits(value, low, count); }
+
+float FloatOf(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
 }
+
+// TEX2 writes these fields of TEX0: PSM and the colour-table fields.
+constexpr uint64_t kTex2Fields = (uint64_t(0x3F) << 20) | (~uint64_t(0) << 37);
 
 // A frame-buffer pixel as 0xAABBGGRR.
 uint32_t DisplayColour(uint8_t psm, uint32_t v) {
@@ -35,6 +44,12 @@ void GsChip::Reset() {
     std::fill(std::begin(m_regs), std::end(m_regs), 0);
     m_xfer = Transfer{};
     m_dropped = 0;
+    m_reading = false;
+    m_packedQ = 1.0f;
+    m_clut.Reset();
+    m_textures.Flush();
+    m_raster.ResetQueue();
+    m_raster.StateChanged();
 }
 
 void GsChip::WritePrivileged(GsPriv reg, uint64_t value) {
@@ -45,6 +60,9 @@ void GsChip::WritePrivileged(GsPriv reg, uint64_t value) {
         if (value & kGsCsrReset) {
             std::fill(std::begin(m_regs), std::end(m_regs), 0);
             m_xfer = Transfer{};
+            m_reading = false;
+            m_raster.ResetQueue();
+            m_raster.StateChanged();
         }
         return;
     }
@@ -71,29 +89,106 @@ void GsChip::WriteRegister(uint8_t address, uint64_t value) {
     }
     case kGsRegFinish: m_priv[static_cast<int>(GsPriv::Csr)] |= kGsCsrFinish; break;
     case kGsRegSignal: m_priv[static_cast<int>(GsPriv::Csr)] |= kGsCsrSignal; break;
+    case kGsRegXyz2: case kGsRegXyzf2: case kGsRegXyz3: case kGsRegXyzf3:
+        m_regs[address] = value;
+        Vertex(value, address == kGsRegXyzf2 || address == kGsRegXyzf3,
+               address == kGsRegXyz2 || address == kGsRegXyzf2);
+        return;
+    case kGsRegRgbaq: case kGsRegSt: case kGsRegUv: case kGsRegFog:
+        m_regs[address] = value;
+        return;
+    case kGsRegPrim: m_raster.ResetQueue(); break;
+    case kGsRegTex2_1: case kGsRegTex2_2: {
+        const uint8_t tex0 = address == kGsRegTex2_1 ? kGsRegTex0_1 : kGsRegTex0_2;
+        WriteRegister(tex0, (m_regs[tex0] & ~kTex2Fields) | (value & kTex2Fields));
+        break;
+    }
+    case kGsRegTex0_1: case kGsRegTex0_2: m_clut.OnTex0(m_memory, value, m_regs[kGsRegTexclut]); break;
+    case kGsRegTexflush: m_textures.Flush(); break;
     default: break;
     }
     m_regs[address] = value;
+    m_raster.StateChanged();
     if (address == kGsRegTrxdir) StartTransfer(Bits(value, 0, 2));
+}
+
+void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) {
+    switch (desc) {
+    case 0x0: WriteRegister(kGsRegPrim, lo & 0x7FF); return;
+    case 0x1:
+        WriteRegister(kGsRegRgbaq, Bits(lo, 0, 8) | (uint64_t(Bits(lo, 32, 8)) << 8) | (uint64_t(Bits(hi, 0, 8)) << 16) |
+                                       (uint64_t(Bits(hi, 32, 8)) << 24) | (uint64_t(std::bit_cast<uint32_t>(m_packedQ)) << 32));
+        return;
+    case 0x2:
+        m_packedQ = FloatOf(Bits(hi, 0, 32));
+        WriteRegister(kGsRegSt, lo);
+        return;
+    case 0x3: WriteRegister(kGsRegUv, Bits(lo, 0, 14) | (uint64_t(Bits(lo, 32, 14)) << 16)); return;
+    case 0x4: {
+        const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 4, 24)) << 32) |
+                           (uint64_t(Bits(hi, 36, 8)) << 56);
+        WriteRegister(Bits(hi, 47, 1) ? kGsRegXyzf3 : kGsRegXyzf2, v);
+        return;
+    }
+    case 0x5: {
+        const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 0, 32)) << 32);
+        WriteRegister(Bits(hi, 47, 1) ? kGsRegXyz3 : kGsRegXyz2, v);
+        return;
+    }
+    case 0xA: WriteRegister(kGsRegFog, uint64_t(Bits(hi, 36, 8)) << 56); return;
+    case 0xC: {
+        const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 4, 24)) << 32) |
+                           (uint64_t(Bits(hi, 36, 8)) << 56);
+        WriteRegister(kGsRegXyzf3, v);
+        return;
+    }
+    case 0xD: {
+        const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 0, 32)) << 32);
+        WriteRegister(kGsRegXyz3, v);
+        return;
+    }
+    case 0xE: WriteRegister(static_cast<uint8_t>(hi & 0xFF), lo); return;
+    case 0xF: return;
+    default: WriteRegister(desc, lo); return;  // TEX0, CLAMP: the whole word
+    }
+}
+
+void GsChip::Vertex(uint64_t xyz, bool withFog, bool kick) {
+    GsVertex v;
+    v.x = Bits(xyz, 0, 16);
+    v.y = Bits(xyz, 16, 16);
+    v.z = withFog ? Bits(xyz, 32, 24) : Bits(xyz, 32, 32);
+    v.f = static_cast<uint8_t>(withFog ? Bits(xyz, 56, 8) : Bits(m_regs[kGsRegFog], 56, 8));
+    const uint64_t rgbaq = m_regs[kGsRegRgbaq], st = m_regs[kGsRegSt], uv = m_regs[kGsRegUv];
+    v.r = static_cast<uint8_t>(Bits(rgbaq, 0, 8));
+    v.g = static_cast<uint8_t>(Bits(rgbaq, 8, 8));
+    v.b = static_cast<uint8_t>(Bits(rgbaq, 16, 8));
+    v.a = static_cast<uint8_t>(Bits(rgbaq, 24, 8));
+    v.q = FloatOf(Bits(rgbaq, 32, 32));
+    v.s = FloatOf(Bits(st, 0, 32));
+    v.t = FloatOf(Bits(st, 32, 32));
+    v.u = Bits(uv, 0, 14);
+    v.v = Bits(uv, 16, 14);
+    m_raster.AddVertex(v, kick);
 }
 
 void GsChip::StartTransfer(uint32_t dir) {
     m_xfer = Transfer{};
+    m_reading = false;
     if (dir == 2) {
         LocalToLocal();
         return;
     }
-    if (dir != 0) {
-        if (dir == 1) Printf("GS: local-to-host transfers are not supported; ignored\n");
-        return;
-    }
+    if (dir == 3) return;
     const uint64_t buf = m_regs[kGsRegBitbltbuf], pos = m_regs[kGsRegTrxpos], reg = m_regs[kGsRegTrxreg];
     Transfer& t = m_xfer;
-    t.psm = static_cast<uint8_t>(Bits(buf, 56, 6));
-    t.bp = Bits(buf, 32, 14);
-    t.bw = Bits(buf, 48, 6);
-    t.x0 = Bits(pos, 32, 11);
-    t.y0 = Bits(pos, 48, 11);
+    // Host to local writes the destination; local to host reads the source.
+    const bool read = dir == 1;
+    t.psm = static_cast<uint8_t>(read ? Bits(buf, 24, 6) : Bits(buf, 56, 6));
+    t.bp = read ? Bits(buf, 0, 14) : Bits(buf, 32, 14);
+    t.bw = read ? Bits(buf, 16, 6) : Bits(buf, 48, 6);
+    t.x0 = read ? Bits(pos, 0, 11) : Bits(pos, 32, 11);
+    t.y0 = read ? Bits(pos, 16, 11) : Bits(pos, 48, 11);
     t.w = Bits(reg, 0, 12);
     t.h = Bits(reg, 32, 12);
     t.bits = GsTransferBits(t.psm);
@@ -102,6 +197,7 @@ void GsChip::StartTransfer(uint32_t dir) {
         return;
     }
     t.active = t.w > 0 && t.h > 0;
+    m_reading = read;
 }
 
 void GsChip::LocalToLocal() {
@@ -114,6 +210,8 @@ void GsChip::LocalToLocal() {
     const uint32_t sbp = Bits(buf, 0, 14), sbw = Bits(buf, 16, 6), dbp = Bits(buf, 32, 14), dbw = Bits(buf, 48, 6);
     const uint32_t sx = Bits(pos, 0, 11), sy = Bits(pos, 16, 11), dx = Bits(pos, 32, 11), dy = Bits(pos, 48, 11);
     const uint32_t w = Bits(reg, 0, 12), h = Bits(reg, 32, 12);
+    m_textures.Flush();
+    m_raster.StateChanged();
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             m_memory.WritePixel(dpsm, dbp, dbw, (dx + x) & 2047, (dy + y) & 2047,
@@ -129,9 +227,43 @@ void GsChip::PutPixel(uint32_t value) {
     }
 }
 
+uint32_t GsChip::GetPixel() {
+    Transfer& t = m_xfer;
+    const uint32_t v = m_memory.ReadPixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047);
+    if (++t.x == t.w) {
+        t.x = 0;
+        if (++t.y == t.h) t.active = false;
+    }
+    return v;
+}
+
+uint32_t GsChip::ReadImage(uint8_t* out, uint32_t bytes) {
+    Transfer& t = m_xfer;
+    uint32_t i = 0;
+    while (i < bytes && t.active && m_reading) {
+        if (t.bits == 4) {
+            uint32_t b = GetPixel();
+            if (t.active) b |= GetPixel() << 4;
+            out[i++] = static_cast<uint8_t>(b);
+            continue;
+        }
+        const uint32_t v = GetPixel();
+        for (uint32_t k = 0; k < t.bits / 8 && i < bytes; ++k) out[i++] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    return i;
+}
+
 void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     Transfer& t = m_xfer;
     uint32_t i = 0;
+    if (t.active && !m_reading && !m_textures.Empty()) {
+        m_textures.Flush();
+        m_raster.StateChanged();
+    }
+    if (m_reading) {
+        m_dropped += bytes;
+        return;
+    }
     while (i < bytes && t.active) {
         if (t.bits == 4) {
             const uint8_t b = data[i++];
@@ -204,7 +336,9 @@ GsChip& Gs() {
     return chip;
 }
 
-void GsDmaSink::GifTag(int, const GifTagInfo&) {}
+void GsDmaSink::GifTag(int, const GifTagInfo& tag) {
+    if (tag.pre && tag.format == kGifPacked) m_chip.WriteRegister(kGsRegPrim, tag.prim);
+}
 
 void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) {
     if (tag.format >= kGifImage) {
@@ -219,9 +353,7 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
         const uint8_t desc = tag.Reg(n % tag.nreg);
         const uint64_t lo = ReadU64LE(data + at);
         if (unit == 16) {
-            // Only A+D carries a plain register word; the packed vertex forms
-            // feed the drawing, which the host does not do.
-            if (desc == 0xE) m_chip.WriteRegister(static_cast<uint8_t>(ReadU64LE(data + at + 8) & 0xFF), lo);
+            m_chip.WritePacked(desc, lo, ReadU64LE(data + at + 8));
         } else if (desc <= 0xD && desc != 0xB) {
             m_chip.WriteRegister(desc, lo);
         }

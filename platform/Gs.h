@@ -3,10 +3,11 @@
 // registers that GIF packets write, 4 MiB of local memory (platform/GsMemory.h)
 // and the display circuits that turn it into the picture on the television.
 //
-// It is fed as a DMA sink (GsDmaSink): PACKED A+D and REGLIST register
-// writes, and IMAGE data into local memory through the transfer registers
-// BITBLTBUF, TRXPOS, TRXREG and TRXDIR. Primitive registers are taken and
-// ignored: nothing here draws triangles.
+// It is fed as a DMA sink (GsDmaSink): PACKED (every register form) and
+// REGLIST register writes, and IMAGE data into local memory through the
+// transfer registers BITBLTBUF, TRXPOS, TRXREG and TRXDIR. Vertex writes draw
+// through the rasteriser (platform/GsRaster.h); local-to-host transfers are
+// read back with ReadImage.
 //
 // The displayed frame is read out on demand (ReadDisplay) as an RGBA image of
 // the television raster: 640 columns of four video clocks each from the
@@ -17,17 +18,14 @@
 
 #include "platform/DmaSink.h"
 #include "platform/GsMemory.h"
+#include "platform/GsRaster.h"
+#include "platform/GsRegs.h"
+#include "platform/GsTexture.h"
 
 namespace platform {
 
 enum class GsPriv : uint8_t { Pmode, Smode2, Dispfb1, Display1, Dispfb2, Display2, Bgcolor, Csr, Count };
 
-// General register addresses (A+D address byte).
-enum GsReg : uint8_t {
-    kGsRegPrim = 0x00, kGsRegTex0_1 = 0x06, kGsRegTex0_2 = 0x07,
-    kGsRegBitbltbuf = 0x50, kGsRegTrxpos = 0x51, kGsRegTrxreg = 0x52, kGsRegTrxdir = 0x53,
-    kGsRegHwreg = 0x54, kGsRegSignal = 0x60, kGsRegFinish = 0x61, kGsRegLabel = 0x62,
-};
 
 // CSR bits kept here.
 constexpr uint64_t kGsCsrSignal = 1u << 0;
@@ -56,6 +54,9 @@ public:
 
     // A general register write (from A+D, REGLIST or HWREG).
     void WriteRegister(uint8_t address, uint64_t value);
+    // A PACKED-format quadword for register descriptor desc (0x0-0xD, 0xF;
+    // A+D is WriteRegister).
+    void WritePacked(uint8_t desc, uint64_t lo, uint64_t hi);
     uint64_t Register(uint8_t address) const { return m_regs[address & 0x7F]; }
 
     // IMAGE data (or HWREG words) for the running host-to-local transfer.
@@ -63,12 +64,17 @@ public:
     // dropped and counted.
     void ImageData(const uint8_t* data, uint32_t bytes);
     bool TransferActive() const { return m_xfer.active; }
+    // Pixels of the running local-to-host transfer (TRXDIR 1), packed as the
+    // transfer's format packs them; returns the bytes given, fewer when the
+    // rectangle ends.
+    uint32_t ReadImage(uint8_t* out, uint32_t bytes);
     uint64_t DroppedImageBytes() const { return m_dropped; }
 
     // Registers back to their reset values; local memory is kept.
     void Reset();
 
     GsMemory& Memory() { return m_memory; }
+    uint64_t PixelsWritten() const { return m_raster.PixelsWritten(); }
     const GsMemory& Memory() const { return m_memory; }
 
     // The picture the display circuits show now: both read circuits, merged by
@@ -92,6 +98,8 @@ private:
     void StartTransfer(uint32_t dir);
     void LocalToLocal();
     void PutPixel(uint32_t value);
+    uint32_t GetPixel();
+    void Vertex(uint64_t xyz, bool withFog, bool kick);
     // Circuit c's colour at a raster point, as 0xAABBGGRR; false outside its
     // display area or when it shows a format the display does not read.
     bool CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const;
@@ -101,6 +109,11 @@ private:
     Transfer m_xfer;
     uint64_t m_dropped = 0;
     GsMemory m_memory;
+    bool m_reading = false;  // the running transfer goes local to host
+    float m_packedQ = 1.0f;  // Q of the last PACKED ST, for PACKED RGBAQ
+    GsClutBuffer m_clut;
+    GsTextureCache m_textures;
+    GsRasterizer m_raster{m_regs, m_memory, m_clut, m_textures};
 };
 
 // The one chip of the host.

@@ -107,6 +107,46 @@ uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint
     return nibble;
 }
 
+namespace {
+
+uint32_t Log2(uint32_t v) {
+    uint32_t n = 0;
+    while ((1u << n) < v) ++n;
+    return n;
+}
+
+struct PageTable {
+    std::vector<uint32_t> offsets;
+};
+
+const PageTable& PageTableOf(uint8_t psm) {
+    static PageTable tables[64];
+    static const bool built = [] {
+        for (uint32_t p = 0; p < 64; ++p) {
+            if (!GsPsmKnown(static_cast<uint8_t>(p))) continue;
+            const uint32_t w = GsPageWidth(static_cast<uint8_t>(p)), h = GsPageHeight(static_cast<uint8_t>(p));
+            tables[p].offsets.resize(size_t(w) * h);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    tables[p].offsets[size_t(y) * w + x] = GsNibbleAddress(static_cast<uint8_t>(p), 0, w / 64, x, y);
+        }
+        return true;
+    }();
+    (void)built;
+    return tables[psm & 63];
+}
+
+}  // namespace
+
+GsBuffer::GsBuffer(uint8_t psm, uint32_t base, uint32_t bw) {
+    const uint32_t w = GsPageWidth(psm), h = GsPageHeight(psm);
+    table = PageTableOf(psm).offsets.data();
+    wShift = Log2(w);
+    hShift = Log2(h);
+    pagesAcross = std::max<uint32_t>(1, bw * 64 / w);
+    bp = base;
+}
+
 uint32_t GsMemory::ReadPixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) const {
     const uint32_t n = GsNibbleAddress(psm, bp, bw, x, y);
     const uint8_t* p = m_bytes.data() + n / 2;

@@ -43,6 +43,28 @@ uint32_t GsPageHeight(uint8_t psm);
 // 64 pixels. The format must be known.
 uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y);
 
+// A buffer's pixel addressing resolved once (the rasteriser's per-pixel form
+// of GsNibbleAddress): each format's page is a table of nibble offsets built
+// from the layout above, so an address costs two shifts and a look-up.
+struct GsBuffer {
+    const uint32_t* table = nullptr;  // page height x page width offsets
+    uint32_t wShift = 0, hShift = 0;  // page size as powers of two
+    uint32_t pagesAcross = 1;
+    uint32_t bp = 0;
+
+    GsBuffer() = default;
+    // The format must be known.
+    GsBuffer(uint8_t psm, uint32_t bp, uint32_t bw);
+    __attribute__((always_inline)) uint32_t Nibble(uint32_t x, uint32_t y) const {
+        x &= 2047;
+        y &= 2047;
+        const uint32_t page = (y >> hShift) * pagesAcross + (x >> wShift);
+        const uint32_t in = table[((y & ((1u << hShift) - 1)) << wShift) | (x & ((1u << wShift) - 1))];
+        return (((bp + page * 32) << 9) + in) & (kGsMemoryBytes * 2 - 1);
+    }
+    __attribute__((always_inline)) uint32_t Byte(uint32_t x, uint32_t y) const { return Nibble(x, y) >> 1; }
+};
+
 class GsMemory {
 public:
     GsMemory() : m_bytes(kGsMemoryBytes, 0) {}

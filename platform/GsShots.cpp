@@ -108,4 +108,6 @@ void FrameShotStep() {
 
 uint32_t FrameShotsWritten() { return State().written; }
 
+bool FrameShotsActive() { return State().every != 0; }
+
 }  // namespace platform

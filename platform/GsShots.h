@@ -25,6 +25,9 @@ bool SetFrameShots(const std::string& dir, uint32_t every);
 // source calls it after each blank's work; tests may call it directly.
 void FrameShotStep();
 
+// True while shots are being taken (SetFrameShots with a non-zero every).
+bool FrameShotsActive();
+
 // Files written since the shots were set (unchanged shots not counted).
 uint32_t FrameShotsWritten();
 

@@ -127,9 +127,12 @@ void VuCall(VuUnit& unit, uint32_t microAddress, DmaSink& sink) {
     if (!ReadVuHostInstruction(unit.micro + at * kVuInstructionBytes, &image, &index))
         FatalStopf("VU%d: micro program started at 0x%03X, where no program was uploaded", unit.index, at);
     VuRoutine routine = FindVuRoutine(image, index);
-    sink.MicroCall(unit.index, at, image, index, routine != nullptr);
+    // Unit 0's programs compute what the processor reads back, so they always
+    // run; unit 1's only draw.
+    const bool runs = routine != nullptr && (unit.index == 0 || sink.RunsMicroPrograms());
+    sink.MicroCall(unit.index, at, image, index, runs);
     unit.tpc = at;
-    if (routine == nullptr) return;
+    if (!runs) return;
     unit.running = true;
     VuContext ctx{unit, at};
     routine(ctx);

@@ -12,6 +12,12 @@ struct DisplaySettings {
     // picture, in display-register units.
     int32_t defaultDisplayX = 636;
     int32_t defaultDisplayY = 50;
+    // The 2D drawing area in GS primitive coordinates (12.4): its half width
+    // and half height about the centre (2048, 2048), and its top and left.
+    uint32_t gsDrawWidth = 320 * 16;
+    uint32_t gsDrawHeight = 256 * 16;
+    uint32_t gsDrawTop = 0x8000 - 256 * 16;
+    uint32_t gsDrawLeft = 0x8000 - 320 * 16;
 };
 
 const DisplaySettings& GetDisplaySettings();

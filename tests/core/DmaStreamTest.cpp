@@ -69,8 +69,29 @@ TEST(DmaStreamDeathTest, AnOverrunStopsAtClose) {
     uint8_t* m = memory.Alloc(64);
     DmaStream s(m, m + 16);
     s.AppendQuad(0, 0, 0, 0);
-    s.AppendQuad(0, 0, 0, 0);
+    // A cursor moved on by hand past the end is still caught at the close.
+    s.m_cursor += 16;
     EXPECT_EXIT(s.Close(), testing::ExitedWithCode(1), "^DmaStream: 16 bytes written past the end of a 16-byte stream\n$");
+}
+
+// A write that would run past the end stops before it touches the bytes
+// behind the stream.
+TEST(DmaStreamDeathTest, AWritePastTheEndStopsAtOnce) {
+    test::TestHeapBlocks memory;
+    uint8_t* m = memory.Alloc(64);
+    const char* message = "^DmaStream: a write of 16 bytes at byte 16 runs past the end of a 16-byte stream\n$";
+    DmaStream quad(m, m + 16);
+    quad.AppendQuad(0, 0, 0, 0);
+    EXPECT_EXIT(quad.AppendQuad(1, 1, 1, 1), testing::ExitedWithCode(1), message);
+    const uint8_t bytes[16] = {};
+    DmaStream write(m, m + 16);
+    write.Write(bytes, 16);
+    EXPECT_EXIT(write.Write(bytes, 16), testing::ExitedWithCode(1), message);
+    DmaStream reserve(m, m + 16);
+    reserve.AppendWord(0);
+    EXPECT_EXIT(reserve.Reserve(16), testing::ExitedWithCode(1),
+                "^DmaStream: a write of 16 bytes at byte 4 runs past the end of a 16-byte stream\n$");
+    EXPECT_EQ(reserve.Reserve(12), m + 4);
 }
 
 TEST(DmaStream, ResetVifSendsTheKnownState) {

@@ -135,7 +135,10 @@ TEST_F(VuProgramManagerTest, CacheEvictsRoundRobinAndCallsFindWhatIsResident) {
     SendDmaChain(s.CloseAsDmaChain());
     EXPECT_TRUE(Resident(platform::Vu1(), c, 64, 128));
 
-    // A call runs the routine of the code now at its address.
+    // A call runs the routine of the code now at its address (through a sink
+    // that runs unit 1's programs: the null sink only checks the call).
+    platform::TraceDmaSink trace;
+    platform::SetDmaSink(&trace);
     code.RegisterRoutine(1, CountingRoutine);
     gRoutineRuns = 0;
     auto call = [](uint32_t address) {
@@ -169,6 +172,37 @@ TEST_F(VuProgramManagerTest, VectorUnitZeroChoiceUploadsAtAddressZero) {
     EXPECT_EQ(gVu0ProgramChoice, 0);
     gVu0MicroCode = nullptr;
     gVu0SinglePrograms[1] = nullptr;
+}
+
+// The start-up libraries: a resident program and one program per entry, over
+// host images, so a routine registered for an entry runs where the entry is
+// loaded.
+TEST_F(VuProgramManagerTest, StartUpLibrariesGiveEveryEntryItsOwnProgram) {
+    MakeVuMicroCodeLibraries();
+    VuMicroCode* vu1 = gVu1MicroCode;
+    ASSERT_NE(vu1, nullptr);
+    ASSERT_NE(gVu0MicroCode, nullptr);
+    MakeVuMicroCodeLibraries();  // again: the same libraries
+    EXPECT_EQ(gVu1MicroCode, vu1);
+    EXPECT_EQ(vu1->m_programs.size(), kVu1LibraryEntries + 1);
+    EXPECT_EQ(gVu0MicroCode->m_programs.size(), kVu0LibraryEntries + 1);
+    EXPECT_EQ(vu1->m_programs[0]->m_kind, VuMicroProgram::kAlwaysResident);
+    EXPECT_EQ(vu1->m_programs[7]->m_kind, VuMicroProgram::kOnDemand);
+    InitVuMicroCode();
+    EXPECT_EQ(vu1->m_cache.m_slotCount, (2048u - kVuResidentInstructions) / 32);
+    EXPECT_EQ(gVu0MicroCode->m_cache.m_slotCount, (512u - kVuResidentInstructions) / 32);
+    vu1->LoadFirstProgram();
+    EXPECT_TRUE(Resident(platform::Vu1(), vu1->m_programs[0]->m_first, kVuResidentInstructions, 0));
+    vu1->RegisterRoutine(49, CountingRoutine);
+    vu1->LoadEntry(49);
+    platform::TraceDmaSink trace;
+    platform::SetDmaSink(&trace);
+    EXPECT_EQ(vu1->EntryAddress(49), kVuResidentInstructions);
+    gRoutineRuns = 0;
+    uint8_t fifo[4];
+    platform::WriteU32LE(fifo, platform::VifCode(platform::kVifMscal, 0, static_cast<uint16_t>(vu1->EntryAddress(49))));
+    platform::DmaFifoWrite(DmaChannel::Vif1, fifo, 4);
+    EXPECT_EQ(gRoutineRuns, 1);
 }
 
 using VuProgramManagerDeathTest = VuProgramManagerTest;

@@ -177,6 +177,30 @@ TEST_F(ChainWalkerTest, UploadedCodeRunsItsRoutineWhichKicksPathOne) {
     EXPECT_EQ(trace.Text(), want);
 }
 
+// A sink that draws nothing: unit 1's call is checked and reported, its
+// routine (and so its kick) skipped.
+TEST_F(ChainWalkerTest, ASinkThatRunsNoMicroProgramsSkipsUnitOnesRoutine) {
+    struct QuietTrace : platform::TraceDmaSink {
+        bool RunsMicroPrograms() const override { return false; }
+    } quiet;
+    platform::SetDmaSink(&quiet);
+    gKickImage = platform::NewVuImageId();
+    std::vector<uint32_t> words = {0, platform::VifCode(platform::kVifMpg, 4, 0x10)};
+    uint8_t image[4 * 8];
+    platform::WriteVuHostImage(image, gKickImage, 4);
+    for (int i = 0; i < 8; ++i) words.push_back(platform::ReadU32LE(image + 4 * i));
+    words.push_back(platform::VifCode(platform::kVifMscal, 0, 0x12));
+    platform::RegisterVuRoutine(gKickImage, 2, KickingRoutine);
+    Fifo(words);
+    std::string want = "VIF1 fifo qwc 2\n  vif NOP\n  vif MPG 4 at 0x010\n  vif MSCAL 0x012\n";
+    want += Format("  vu1 call 0x012 image %u index 2 (no routine)\nVIF1 end\n", gKickImage);
+    EXPECT_EQ(quiet.Text(), want);
+    platform::NullDmaSink null;
+    EXPECT_FALSE(null.RunsMicroPrograms());
+    platform::TeeDmaSink tee(null, trace);
+    EXPECT_TRUE(tee.RunsMicroPrograms());
+}
+
 using ChainWalkerDeathTest = ChainWalkerTest;
 
 TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {

@@ -1,0 +1,107 @@
+#include "platform/GsPixelPipe.h"
+
+#include <algorithm>
+
+#include "platform/GsRegs.h"
+
+namespace platform {
+
+void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memory, GsClutBuffer& clut,
+                            GsTextureCache& textures) {
+    const int c = (prim & kGsPrimCtxt) ? 1 : 0;
+    mem = memory.Bytes();
+
+    const uint64_t xyoffset = regs[kGsRegXyoffset_1 + c];
+    ofx = int(GsBits(xyoffset, 0, 16));
+    ofy = int(GsBits(xyoffset, 32, 16));
+    const uint64_t scissor = regs[kGsRegScissor_1 + c];
+    scx0 = int(GsBits(scissor, 0, 11));
+    scx1 = int(GsBits(scissor, 16, 11));
+    scy0 = int(GsBits(scissor, 32, 11));
+    scy1 = int(GsBits(scissor, 48, 11));
+
+    const uint64_t frame = regs[kGsRegFrame_1 + c];
+    fpsm = static_cast<uint8_t>(GsBits(frame, 24, 6));
+    if (fpsm != kPsmCt32 && fpsm != kPsmCt24 && fpsm != kPsmCt16 && fpsm != kPsmCt16s) fpsm = kPsmCt32;
+    fb = GsBuffer(fpsm, GsBits(frame, 0, 9) * 32, GsBits(frame, 16, 6));
+    fbmsk = GsBits(frame, 32, 32);
+    fbWrite = fbmsk != 0xFFFFFFFFu;
+
+    const uint64_t zbuf = regs[kGsRegZbuf_1 + c];
+    zpsm = static_cast<uint8_t>(0x30 | GsBits(zbuf, 24, 4));
+    if (zpsm != kPsmZ32 && zpsm != kPsmZ24 && zpsm != kPsmZ16 && zpsm != kPsmZ16s) zpsm = kPsmZ32;
+    zb = GsBuffer(zpsm, GsBits(zbuf, 0, 9) * 32, GsBits(frame, 16, 6));
+    zmax = zpsm == kPsmZ32 ? 0xFFFFFFFFu : (zpsm == kPsmZ24 ? 0xFFFFFFu : 0xFFFFu);
+
+    const uint64_t test = regs[kGsRegTest_1 + c];
+    ate = GsBits(test, 0, 1);
+    atst = int(GsBits(test, 1, 3));
+    aref = GsBits(test, 4, 8);
+    afail = int(GsBits(test, 12, 2));
+    date = GsBits(test, 14, 1);
+    datm = GsBits(test, 15, 1);
+    // A depth test switched off draws as if every depth passed.
+    ztst = GsBits(test, 16, 1) ? int(GsBits(test, 17, 2)) : 1;
+    zwrite = GsBits(zbuf, 32, 1) == 0 && GsBits(test, 16, 1) != 0;
+
+    abe = (prim & kGsPrimAbe) != 0;
+    const uint64_t alpha = regs[kGsRegAlpha_1 + c];
+    ba = int(GsBits(alpha, 0, 2));
+    bb = int(GsBits(alpha, 2, 2));
+    bc = int(GsBits(alpha, 4, 2));
+    bd = int(GsBits(alpha, 6, 2));
+    fix = int(GsBits(alpha, 32, 8));
+    pabe = GsBits(regs[kGsRegPabe], 0, 1);
+    colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
+    fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
+
+    fge = (prim & kGsPrimFge) != 0;
+    const uint64_t fogcol = regs[kGsRegFogcol];
+    fogR = int(GsBits(fogcol, 0, 8));
+    fogG = int(GsBits(fogcol, 8, 8));
+    fogB = int(GsBits(fogcol, 16, 8));
+
+    tme = (prim & kGsPrimTme) != 0;
+    fst = (prim & kGsPrimFst) != 0;
+    if (!tme) return;
+    const uint64_t tex0 = regs[kGsRegTex0_1 + c], tex1 = regs[kGsRegTex1_1 + c], clamp = regs[kGsRegClamp_1 + c];
+    tfx = int(GsBits(tex0, 35, 2));
+    tcc = GsBits(tex0, 34, 1);
+    texW = 1u << std::min<uint32_t>(GsBits(tex0, 26, 4), 10);
+    texH = 1u << std::min<uint32_t>(GsBits(tex0, 30, 4), 10);
+    texW16 = double(texW) * 16.0;
+    texH16 = double(texH) * 16.0;
+    wms = int(GsBits(clamp, 0, 2));
+    wmt = int(GsBits(clamp, 2, 2));
+    minu = int(GsBits(clamp, 4, 10));
+    maxu = int(GsBits(clamp, 14, 10));
+    minv = int(GsBits(clamp, 24, 10));
+    maxv = int(GsBits(clamp, 34, 10));
+    lcm = GsBits(tex1, 0, 1);
+    mxl = int(std::min<uint32_t>(GsBits(tex1, 2, 3), 6));
+    magLinear = GsBits(tex1, 5, 1);
+    mmin = int(GsBits(tex1, 6, 3));
+    lodL = int(GsBits(tex1, 19, 2));
+    lodK = float(int32_t(GsBits(tex1, 32, 12) << 20) >> 20) / 16.0f;
+    const uint64_t texa = regs[kGsRegTexa];
+    const uint64_t mip1 = regs[kGsRegMiptbp1_1 + c], mip2 = regs[kGsRegMiptbp2_1 + c];
+    // Levels the mip filters may reach; a single level otherwise.
+    const int top = mmin >= 2 ? mxl : 0;
+    for (int level = 0; level <= top; ++level) {
+        uint32_t tbp, tbw;
+        if (level == 0) {
+            tbp = GsBits(tex0, 0, 14);
+            tbw = GsBits(tex0, 14, 6);
+        } else {
+            const uint64_t m = level <= 3 ? mip1 : mip2;
+            const int k = (level - 1) % 3;
+            tbp = GsBits(m, 20 * k, 14);
+            tbw = GsBits(m, 20 * k + 14, 6);
+        }
+        const uint32_t w = std::max<uint32_t>(1, texW >> level), h = std::max<uint32_t>(1, texH >> level);
+        levels[level] = textures.Level(memory, clut, tex0, tbp, tbw, w, h, texa);
+    }
+    if (top < mxl) mxl = top;
+}
+
+}  // namespace platform

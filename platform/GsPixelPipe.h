@@ -1,0 +1,305 @@
+#pragma once
+// The per-pixel work of the host chip, set up once per drawing state: texel
+// look-up (wrap modes, nearest or bilinear, mip levels), the texture
+// function, fog, the alpha test, the destination alpha test, the depth test,
+// blending and the frame and depth writes with their masks. Everything here
+// is integer and inline; the rasteriser calls it for each covered pixel.
+#include <cmath>
+#include <cstdint>
+
+#include "platform/ByteOrder.h"
+#include "platform/GsMemory.h"
+#include "platform/GsTexture.h"
+
+namespace platform {
+
+struct GsVertex {
+    uint32_t x = 0, y = 0;  // primitive coordinates, 12.4
+    uint32_t z = 0;
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    float q = 1.0f, s = 0.0f, t = 0.0f;
+    uint32_t u = 0, v = 0;  // texel coordinates, 10.4
+    uint8_t f = 0;          // fog coefficient
+};
+
+// The per-pixel functions are inlined into each span loop, so that the
+// pipe's settings stay in registers across a span.
+#define GS_INLINE __attribute__((always_inline)) inline
+
+// floor() without a library call; far-off values (a Q near 0) are held
+// inside the integers.
+inline int GsFloor(double v) {
+    v = v < -1e9 ? -1e9 : (v > 1e9 ? 1e9 : (v == v ? v : 0.0));
+    const int i = int(v);
+    return i - (v < double(i) ? 1 : 0);
+}
+
+struct GsPixelPipe {
+    // Reads the registers of the primitive's context. prim holds the
+    // attribute bits in force.
+    void Configure(const uint64_t* regs, uint32_t prim, GsMemory& memory, GsClutBuffer& clut,
+                   GsTextureCache& textures);
+
+    // Scissor, window pixels, inclusive.
+    int scx0 = 0, scx1 = 0, scy0 = 0, scy1 = 0;
+    int ofx = 0, ofy = 0;
+
+    uint8_t* mem = nullptr;
+    uint64_t pixels = 0;
+
+    // Frame.
+    GsBuffer fb;
+    uint8_t fpsm = 0;
+    uint32_t fbmsk = 0;
+    bool fbWrite = true;  // some bit of the frame may change
+    // Depth.
+    GsBuffer zb;
+    uint8_t zpsm = 0;
+    uint32_t zmax = 0;
+    int ztst = 1;  // 0 never, 1 always, 2 GEQUAL, 3 GREATER
+    bool zwrite = false;
+    // Alpha tests.
+    bool ate = false;
+    int atst = 1;
+    uint32_t aref = 0;
+    int afail = 0;
+    bool date = false, datm = false;
+    // Blending.
+    bool abe = false, pabe = false, colclamp = true;
+    int ba = 0, bb = 0, bc = 0, bd = 0;
+    int fix = 0;
+    uint32_t fba = 0;
+    // Fog.
+    bool fge = false;
+    int fogR = 0, fogG = 0, fogB = 0;
+    // Texture.
+    bool tme = false, fst = false;
+    int tfx = 0;
+    bool tcc = false;
+    GsTexLevel levels[7];
+    int mxl = 0;
+    int wms = 0, wmt = 0, minu = 0, maxu = 0, minv = 0, maxv = 0;
+    bool magLinear = false;
+    int mmin = 0;
+    bool lcm = false;
+    int lodL = 0;
+    float lodK = 0.0f;
+    uint32_t texW = 1, texH = 1;
+    double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
+
+    static GS_INLINE int Wrap(int c, int mode, int lo, int hi, int size) {
+        switch (mode) {
+        case 0: return c & (size - 1);
+        case 1: return c < 0 ? 0 : (c >= size ? size - 1 : c);
+        case 2: {
+            const int m = c < lo ? lo : (c > hi ? hi : c);
+            return m < 0 ? 0 : (m >= size ? size - 1 : m);
+        }
+        default: return ((c & lo) | hi) & (size - 1);
+        }
+    }
+
+    GS_INLINE uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
+        const int tx = Wrap(x, wms, minu >> level, maxu >> level, int(l.w));
+        const int ty = Wrap(y, wmt, minv >> level, maxv >> level, int(l.h));
+        return l.texels[uint32_t(ty) * l.w + uint32_t(tx)];
+    }
+
+    // u, v in sixteenths of a level-0 texel.
+    GS_INLINE uint32_t SampleLevel(int u, int v, int level, bool linear) const {
+        const GsTexLevel& l = levels[level];
+        u >>= level;
+        v >>= level;
+        if (!linear) return Texel(l, u >> 4, v >> 4, level);
+        u -= 8;
+        v -= 8;
+        const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
+        const int lw = int(l.w), lh = int(l.h);
+        const uint32_t tx0 = uint32_t(Wrap(x0, wms, minu >> level, maxu >> level, lw));
+        const uint32_t tx1 = uint32_t(Wrap(x0 + 1, wms, minu >> level, maxu >> level, lw));
+        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
+        // Weights in 256ths; two channels at a time, each sum below 65536.
+        const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
+        const uint32_t w01 = uint32_t((16 - fu) * fv), w11 = uint32_t(fu * fv);
+        const uint32_t rb = ((t00 & 0xFF00FF) * w00 + (t10 & 0xFF00FF) * w10 + (t01 & 0xFF00FF) * w01 +
+                             (t11 & 0xFF00FF) * w11) >> 8;
+        const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
+                             ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
+        return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
+    }
+
+    // The texel at (u, v); q is the pixel's Q (for the level of detail).
+    GS_INLINE uint32_t Sample(int u, int v, float q) const {
+        if (mxl == 0 && mmin <= 1 && !lcm) {
+            // One level: the level of detail only picks the filter.
+            const float lod = Lod(q);
+            return SampleLevel(u, v, 0, lod <= 0.0f ? magLinear : (mmin & 1) != 0);
+        }
+        const float lod = Lod(q);
+        if (lod <= 0.0f) return SampleLevel(u, v, 0, magLinear);
+        const bool linear = mmin == 1 || mmin == 4 || mmin == 5;
+        if (mmin <= 1) return SampleLevel(u, v, 0, linear);
+        if (mmin == 2 || mmin == 4) {
+            int level = int(lod + 0.5f);
+            level = level > mxl ? mxl : level;
+            return SampleLevel(u, v, level, linear);
+        }
+        // Between two levels.
+        int level = int(lod);
+        if (level >= mxl) return SampleLevel(u, v, mxl, linear);
+        const int w = int((lod - float(level)) * 16.0f);
+        const uint32_t a = SampleLevel(u, v, level, linear), b = SampleLevel(u, v, level + 1, linear);
+        uint32_t out = 0;
+        for (int k = 0; k < 32; k += 8)
+            out |= uint32_t((int((a >> k) & 0xFF) * (16 - w) + int((b >> k) & 0xFF) * w) >> 4) << k;
+        return out;
+    }
+
+    GS_INLINE float Lod(float q) const {
+        if (lcm) return lodK;
+        const float aq = std::fabs(q);
+        return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
+    }
+
+    // A fragment: window pixel, depth, colour (after texturing) and fog.
+    GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
+        if (fge) {
+            r = (f * r + (255 - f) * fogR) >> 8;
+            g = (f * g + (255 - f) * fogG) >> 8;
+            b = (f * b + (255 - f) * fogB) >> 8;
+        }
+        bool writeFb = true, writeZ = zwrite;
+        uint32_t mask = fbmsk;
+        if (ate && !AlphaPasses(a)) {
+            switch (afail) {
+            case 0: return;
+            case 1: writeZ = false; break;
+            case 2: writeFb = false; break;
+            default:
+                writeZ = false;
+                mask |= 0xFF000000u;
+                break;
+            }
+        }
+        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
+        if (ztst != 1 || writeZ) {
+            uint8_t* zp = mem + zb.Byte(fx, fy);
+            if (z > zmax) z = zmax;
+            if (ztst != 1) {
+                const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
+                                    : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+                if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
+            }
+            if (date && !DestinationAlphaPasses(fx, fy)) return;
+            if (writeZ) {
+                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+                else WriteU16LE(zp, static_cast<uint16_t>(z));
+            }
+        } else if (date && !DestinationAlphaPasses(fx, fy)) {
+            return;
+        }
+        if (!writeFb || !fbWrite) return;
+        uint8_t* fp = mem + fb.Byte(fx, fy);
+        const bool blend = abe && !(pabe && a < 0x80);
+        if (fpsm == kPsmCt32 && !blend && mask == 0) {
+            // The common case needs nothing of the frame.
+            WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
+            ++pixels;
+            return;
+        }
+        const bool f16 = fpsm == kPsmCt16 || fpsm == kPsmCt16s;
+        const uint32_t dst = f16 ? ReadU16LE(fp) : ReadU32LE(fp);
+        if (blend) {
+            int dr, dg, db, da;
+            if (f16) {
+                dr = (dst & 0x1F) << 3;
+                dg = ((dst >> 5) & 0x1F) << 3;
+                db = ((dst >> 10) & 0x1F) << 3;
+                da = (dst & 0x8000) ? 0x80 : 0;
+            } else {
+                dr = dst & 0xFF;
+                dg = (dst >> 8) & 0xFF;
+                db = (dst >> 16) & 0xFF;
+                da = fpsm == kPsmCt24 ? 0x80 : int(dst >> 24);
+            }
+            const int c = bc == 0 ? a : (bc == 1 ? da : fix);
+            r = Blend(r, dr, c);
+            g = Blend(g, dg, c);
+            b = Blend(b, db, c);
+        }
+        const uint32_t oa = uint32_t(a) | fba;
+        uint32_t out;
+        if (f16) {
+            out = (uint32_t(r) >> 3) | ((uint32_t(g) >> 3) << 5) | ((uint32_t(b) >> 3) << 10) | ((oa >> 7) & 1) << 15;
+            const uint32_t m16 = ((mask >> 3) & 0x1F) | (((mask >> 11) & 0x1F) << 5) | (((mask >> 19) & 0x1F) << 10) |
+                                 ((mask >> 31) << 15);
+            WriteU16LE(fp, static_cast<uint16_t>((dst & m16) | (out & ~m16)));
+        } else {
+            out = uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((oa & 0xFF) << 24);
+            if (fpsm == kPsmCt24) mask |= 0xFF000000u;
+            WriteU32LE(fp, (dst & mask) | (out & ~mask));
+        }
+        ++pixels;
+    }
+
+    GS_INLINE bool DestinationAlphaPasses(uint32_t fx, uint32_t fy) const {
+        if (fpsm == kPsmCt24) return true;
+        const uint8_t* fp = mem + fb.Byte(fx, fy);
+        const bool bit = (fpsm == kPsmCt32) ? (ReadU32LE(fp) & 0x80000000u) != 0 : (ReadU16LE(fp) & 0x8000) != 0;
+        return bit == datm;
+    }
+
+    GS_INLINE bool AlphaPasses(int a) const {
+        switch (atst) {
+        case 0: return false;
+        case 1: return true;
+        case 2: return uint32_t(a) < aref;
+        case 3: return uint32_t(a) <= aref;
+        case 4: return uint32_t(a) == aref;
+        case 5: return uint32_t(a) >= aref;
+        case 6: return uint32_t(a) > aref;
+        default: return uint32_t(a) != aref;
+        }
+    }
+
+    GS_INLINE int Blend(int cs, int cd, int c) const {
+        const int a = ba == 0 ? cs : (ba == 1 ? cd : 0);
+        const int b = bb == 0 ? cs : (bb == 1 ? cd : 0);
+        const int d = bd == 0 ? cs : (bd == 1 ? cd : 0);
+        int v = (((a - b) * c) >> 7) + d;
+        if (colclamp) return v < 0 ? 0 : (v > 255 ? 255 : v);
+        return v & 0xFF;
+    }
+
+    // The texture function over the fragment colour (r, g, b, a).
+    GS_INLINE void Modulate(uint32_t texel, int& r, int& g, int& b, int& a) const {
+        const int tr = texel & 0xFF, tg = (texel >> 8) & 0xFF, tb = (texel >> 16) & 0xFF, ta = texel >> 24;
+        auto sat = [](int v) { return v > 255 ? 255 : v; };
+        switch (tfx) {
+        case 0:
+            r = sat((tr * r) >> 7);
+            g = sat((tg * g) >> 7);
+            b = sat((tb * b) >> 7);
+            if (tcc) a = sat((ta * a) >> 7);
+            break;
+        case 1:
+            r = tr;
+            g = tg;
+            b = tb;
+            if (tcc) a = ta;
+            break;
+        default: {
+            r = sat(((tr * r) >> 7) + a);
+            g = sat(((tg * g) >> 7) + a);
+            b = sat(((tb * b) >> 7) + a);
+            if (tcc) a = tfx == 2 ? sat(ta + a) : ta;
+            break;
+        }
+        }
+    }
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// The host chip's rasteriser: the vertex queue that XYZ writes fill, the
+// primitive kinds (points, lines and strips, triangles, strips and fans,
+// sprites) and the pixel pipeline behind them (texture, fog, alpha test,
+// destination alpha test, depth test, blending, masks) over local memory.
+//
+// Coordinates are the chip's 12.4 fixed point. A pixel (x, y) is covered when
+// its sample point (x, y) * 16 lies inside the primitive, with left and top
+// edges inside and right and bottom edges outside, so primitives that share
+// an edge never draw a pixel twice. Colours, depth and fog are interpolated
+// in integers (16 fraction bits, exact at every row start); S, T and Q, which
+// the chip keeps as floats, in doubles.
+#include <cstdint>
+
+#include "platform/GsMemory.h"
+#include "platform/GsPixelPipe.h"
+#include "platform/GsTexture.h"
+
+namespace platform {
+
+class GsRasterizer {
+public:
+    GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures)
+        : m_regs(regs), m_memory(memory), m_clut(clut), m_textures(textures) {}
+
+    // PRIM written: the queue starts again.
+    void ResetQueue() { m_count = 0; }
+    // Any drawing-state register written: the next primitive reads them anew.
+    void StateChanged() { m_stateValid = false; }
+    // A vertex; with kick it completes a primitive when the queue holds enough.
+    void AddVertex(const GsVertex& v, bool kick);
+
+    uint64_t PixelsWritten() const { return m_pipe.pixels; }
+
+private:
+    void Prepare();
+    void DrawPoint(const GsVertex& v);
+    void DrawLine(const GsVertex& a, const GsVertex& b);
+    void DrawTriangle(const GsVertex& a, const GsVertex& b, const GsVertex& c);
+    void DrawSprite(const GsVertex& a, const GsVertex& b);
+    void Drawn(int minY, int maxY);
+
+    const uint64_t* m_regs;
+    GsMemory& m_memory;
+    GsClutBuffer& m_clut;
+    GsTextureCache& m_textures;
+    GsVertex m_queue[3];
+    uint32_t m_count = 0;
+    uint32_t m_fanFirst = 0;
+    bool m_stateValid = false;
+    uint32_t m_prim = 0;  // the attributes in force (PRIM or PRMODE) with PRIM's type
+    GsPixelPipe m_pipe;
+};
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/GsTexture.h"
+
+#include <algorithm>
+
+#include "platform/ByteOrder.h"
+#include "platform/GsRegs.h"
+
+namespace platform {
+
+bool GsPsmIndexed(uint8_t psm) {
+    return psm == kPsmT8 || psm == kPsmT8h || psm == kPsmT4 || psm == kPsmT4hl || psm == kPsmT4hh;
+}
+
+uint32_t GsExpand16(uint32_t v, uint64_t texa) {
+    const uint32_t r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+    const uint32_t rgb = r | (g << 8) | (b << 16);
+    uint32_t a;
+    if (v & 0x8000) a = GsBits(texa, 32, 8);
+    else a = (GsBits(texa, 15, 1) && rgb == 0) ? 0 : GsBits(texa, 0, 8);
+    return rgb | (a << 24);
+}
+
+uint32_t GsExpand24(uint32_t v, uint64_t texa) {
+    const uint32_t rgb = v & 0xFFFFFF;
+    const uint32_t a = (GsBits(texa, 15, 1) && rgb == 0) ? 0 : GsBits(texa, 0, 8);
+    return rgb | (a << 24);
+}
+
+void GsClutBuffer::Reset() {
+    std::fill(std::begin(m_halves), std::end(m_halves), 0);
+    m_cbp0 = m_cbp1 = 0;
+    ++m_generation;
+}
+
+void GsClutBuffer::OnTex0(const GsMemory& memory, uint64_t tex0, uint64_t texclut) {
+    if (!GsPsmIndexed(static_cast<uint8_t>(GsBits(tex0, 20, 6)))) return;
+    const uint32_t cbp = GsBits(tex0, 37, 14);
+    switch (GsBits(tex0, 61, 3)) {
+    case 1: break;
+    case 2: m_cbp0 = cbp; break;
+    case 3: m_cbp1 = cbp; break;
+    case 4:
+        if (cbp == m_cbp0) return;
+        m_cbp0 = cbp;
+        break;
+    case 5:
+        if (cbp == m_cbp1) return;
+        m_cbp1 = cbp;
+        break;
+    default: return;
+    }
+    Load(memory, tex0, texclut);
+}
+
+void GsClutBuffer::Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut) {
+    const uint8_t psm = static_cast<uint8_t>(GsBits(tex0, 20, 6));
+    const uint8_t cpsm = static_cast<uint8_t>(GsBits(tex0, 51, 4));
+    const uint32_t cbp = GsBits(tex0, 37, 14), csa = GsBits(tex0, 56, 5);
+    const bool csm2 = GsBits(tex0, 55, 1) != 0;
+    const bool eight = psm == kPsmT8 || psm == kPsmT8h;
+    const uint32_t count = eight ? 256 : 16;
+    const bool c32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
+    const uint8_t readPsm = c32 ? kPsmCt32 : (cpsm == kPsmCt16s ? kPsmCt16s : kPsmCt16);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t x, y, bw = 1;
+        if (csm2) {
+            x = GsBits(texclut, 6, 6) * 16 + i;
+            y = GsBits(texclut, 12, 10);
+            bw = GsBits(texclut, 0, 6);
+        } else if (eight) {
+            // Within each group of 32 entries, entries 8-15 sit below 0-7 and
+            // 16-23 beside them.
+            x = (i & 7) | ((i & 0x10) >> 1);
+            y = (i >> 5) * 2 + ((i >> 3) & 1);
+        } else {
+            x = i & 7;
+            y = i >> 3;
+        }
+        const uint32_t v = memory.ReadPixel(readPsm, cbp, bw, x & 2047, y & 2047);
+        if (c32) {
+            const uint32_t k = eight ? i : ((csa & 15) * 16 + i);
+            m_halves[k & 255] = static_cast<uint16_t>(v);
+            m_halves[256 + (k & 255)] = static_cast<uint16_t>(v >> 16);
+        } else {
+            m_halves[(csa * 16 * !eight + i) & 511] = static_cast<uint16_t>(v);
+        }
+    }
+    ++m_generation;
+}
+
+uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
+    if (cpsm == kPsmCt32 || cpsm == kPsmCt24) {
+        const uint32_t k = (index + (csa & 15) * 16) & 255;
+        return m_halves[k] | (uint32_t(m_halves[256 + k]) << 16);
+    }
+    return m_halves[(index + csa * 16) & 511];
+}
+
+bool GsTextureCache::Invalidate(uint32_t first, uint32_t last) {
+    return std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; }) != 0;
+}
+
+GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp,
+                                 uint32_t tbw, uint32_t w, uint32_t h, uint64_t texa) {
+    const uint8_t psm = static_cast<uint8_t>(GsBits(tex0, 20, 6));
+    const bool indexed = GsPsmIndexed(psm);
+    const uint8_t cpsm = static_cast<uint8_t>(GsBits(tex0, 51, 4));
+    Key key{tbp, tbw, w, h, psm, indexed ? cpsm : uint8_t(0), indexed ? GsBits(tex0, 56, 5) : 0,
+            indexed ? clut.Generation() : 0, texa};
+    ++m_clock;
+    for (Entry& e : m_entries)
+        if (e.key == key) {
+            e.lastUse = m_clock;
+            return {e.texels.data(), w, h};
+        }
+    if (m_entries.size() >= 32) {
+        auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        m_entries.erase(oldest);
+    }
+    Entry e;
+    e.key = key;
+    e.lastUse = m_clock;
+    e.texels.resize(size_t(w) * h);
+    const uint8_t known = GsPsmKnown(psm) ? psm : uint8_t(kPsmCt32);
+    const GsBuffer buf(known, tbp, tbw);
+    const uint8_t* bytes = memory.Bytes();
+    const uint32_t bits = GsTransferBits(known);
+    const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t n = buf.Nibble(x, y);
+            const uint8_t* p = bytes + (n >> 1);
+            uint32_t out;
+            switch (bits) {
+            case 32:
+                out = (known == kPsmCt24 || known == kPsmZ24) ? GsExpand24(ReadU32LE(p), texa) : ReadU32LE(p);
+                break;
+            case 24: out = GsExpand24(ReadU32LE(p), texa); break;
+            case 16: out = GsExpand16(ReadU16LE(p), texa); break;
+            default: {
+                const uint32_t index = bits == 8 ? *p : ((n & 1) ? (*p >> 4) : (*p & 0xF));
+                const uint32_t c = clut.Entry(cpsm, key.csa, index);
+                out = clut32 ? (cpsm == kPsmCt24 ? GsExpand24(c, texa) : c) : GsExpand16(c, texa);
+                break;
+            }
+            }
+            e.texels[size_t(y) * w + x] = out;
+        }
+    const uint32_t pagesDown = (h + GsPageHeight(known) - 1) / GsPageHeight(known);
+    e.firstBlock = tbp;
+    e.lastBlock = tbp + pagesDown * buf.pagesAcross * 32 - 1;
+    m_entries.push_back(std::move(e));
+    return {m_entries.back().texels.data(), w, h};
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// Texturing of the host chip: the colour-table buffer that TEX0 loads, and
+// the texels of the textures in use, read out of local memory once into plain
+// 0xAABBGGRR arrays (indices through the colour table, 24- and 16-bit texels
+// given their alpha by TEXA) so that sampling is an array look-up.
+//
+// The texel arrays are kept until TEXFLUSH, a transfer into local memory, or
+// a primitive drawn over their blocks (drawing into a texture), whichever
+// comes first; a changed colour table or TEXA makes new ones.
+#include <cstdint>
+#include <vector>
+
+#include "platform/GsMemory.h"
+
+namespace platform {
+
+// True for the indexed formats (8, 8H, 4, 4HL, 4HH).
+bool GsPsmIndexed(uint8_t psm);
+
+class GsClutBuffer {
+public:
+    // TEX0 of a context written (TEX2 merged into it): loads the table as
+    // CLD says. texclut gives the CSM2 position.
+    void OnTex0(const GsMemory& memory, uint64_t tex0, uint64_t texclut);
+    // An entry of the buffer in the colour format cpsm, CSA offset csa, as a
+    // raw 32- or 16-bit value.
+    uint32_t Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const;
+    uint32_t Generation() const { return m_generation; }
+    void Reset();
+
+private:
+    void Load(const GsMemory& memory, uint64_t tex0, uint64_t texclut);
+    uint16_t m_halves[512] = {};
+    uint32_t m_cbp0 = 0, m_cbp1 = 0;
+    uint32_t m_generation = 0;
+};
+
+struct GsTexLevel {
+    const uint32_t* texels = nullptr;  // w x h, rows top down
+    uint32_t w = 0, h = 0;
+};
+
+class GsTextureCache {
+public:
+    // The texels of one level: base block tbp, width tbw (64-pixel units), the
+    // level's size, read as TEX0's format with its colour table and TEXA.
+    GsTexLevel Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp, uint32_t tbw,
+                     uint32_t w, uint32_t h, uint64_t texa);
+    void Flush() { m_entries.clear(); }
+    // Local memory blocks [first, last] were written; true when texels were
+    // dropped.
+    bool Invalidate(uint32_t first, uint32_t last);
+    bool Empty() const { return m_entries.empty(); }
+
+private:
+    struct Key {
+        uint32_t tbp, tbw, w, h;
+        uint8_t psm, cpsm;
+        uint32_t csa, clutGeneration;
+        uint64_t texa;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        uint32_t firstBlock = 0, lastBlock = 0;
+        uint64_t lastUse = 0;
+        std::vector<uint32_t> texels;
+    };
+    std::vector<Entry> m_entries;
+    uint64_t m_clock = 0;
+};
+
+// A raw 16-bit (5:5:5:1) or 24-bit colour as 0xAABBGGRR with TEXA's alpha.
+uint32_t GsExpand16(uint32_t v, uint64_t texa);
+uint32_t GsExpand24(uint32_t v, uint64_t texa);
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+// football-render: draws a named scene from the sample disc with the host
+// graphics chip's rasteriser and writes the frame as a PNG file.
+//   football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png
+// Scenes: "primitives" (every screen-space packet and both line kinds over
+// the disc's features picture). --record also writes the scene's DMA chain as
+// a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
+// same packets can be fed to another rasteriser.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Device.h"
+#include "core/FileSystem.h"
+#include "core/FrameHeaps.h"
+#include "gfx/BitMap.h"
+#include "platform/Disc.h"
+#include "platform/Dma.h"
+#include "platform/DmaRecording.h"
+#include "platform/Gs.h"
+#include "platform/Png.h"
+#include "platform/Print.h"
+#include "render/DrawList.h"
+#include "tools/ToolArgs.h"
+#include "tools/football-render/PrimitivesScene.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
+    "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
+    "  scenes: primitives\n"
+    "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
+
+constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    std::string disc = "build/disc", record;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--disc" || a == "--record") && i + 1 < argc) {
+            (a == "--disc" ? disc : record) = argv[++i];
+        } else if (a.rfind("--", 0) == 0) {
+            return tools::BadUsage(kUsage, 2);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) return tools::BadUsage(kUsage, 2);
+    if (positional[0] != "primitives") {
+        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives)\n", positional[0].c_str());
+        return 2;
+    }
+
+    platform::SetPrintEnabled(false);
+    platform::SetDiscDirectory(disc.c_str());
+    DeviceStartUpParams params;
+    params.iopPack = nullptr;
+    DeviceStartUp(params);
+    FileSystem::InitRequestList();
+    CreatePHeap(kGamePHeapHalf);
+    THeap::Create(false);
+
+    BitMap backdrop;
+    backdrop.InitPim(kBackdrop);
+
+    platform::Gs().Reset();
+    platform::Gs().Memory().Clear();
+    DrawList list;
+    list.OpenOnPacketHeap();
+    render_tool::AppendPrimitivesScene(list, backdrop);
+    const DmaList chain = list.Close();
+
+    platform::DmaRecorderSink recorder;
+    platform::TeeDmaSink both(platform::GsSink(), recorder);
+    platform::SetDmaSink(record.empty() ? static_cast<platform::DmaSink*>(&platform::GsSink()) : &both);
+    SendRenderLists(chain, nullptr, true);
+    platform::SetDmaSink(nullptr);
+
+    std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
+    for (uint32_t y = 0; y < render_tool::kFrameHeight; ++y)
+        for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {
+            const uint32_t v = platform::Gs().Memory().ReadPixel(platform::kPsmCt32, render_tool::kFramePage * 32,
+                                                                 render_tool::kFrameWidth / 64, x, y);
+            uint8_t* p = &rgba[(size_t(y) * render_tool::kFrameWidth + x) * 4];
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+            p[2] = uint8_t(v >> 16);
+            p[3] = 0xFF;
+        }
+    std::string error;
+    if (!platform::WritePngRgba(positional[1].c_str(), rgba.data(), render_tool::kFrameWidth,
+                                render_tool::kFrameHeight, &error)) {
+        std::fprintf(stderr, "football-render: %s: %s\n", positional[1].c_str(), error.c_str());
+        return 1;
+    }
+    if (!record.empty() && !WriteFile(record.c_str(), platform::WriteDmaRecording(recorder.Take()))) {
+        std::fprintf(stderr, "football-render: cannot write %s\n", record.c_str());
+        return 1;
+    }
+    std::printf("football-render: %s: %u x %u, %llu pixels drawn\n", positional[1].c_str(), render_tool::kFrameWidth,
+                render_tool::kFrameHeight, static_cast<unsigned long long>(platform::Gs().PixelsWritten()));
+    return 0;
+}
