@@ -80,7 +80,10 @@ void MatchProgram::StartAi() {
 
 void MatchProgram::EndAi(int restart) {
     CutsceneManager::Instance().Stop();
-    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::EndMatch(*game, restart);
+    if (Ai::Game* game = Ai::Game::m_pInstance) {
+        if (restart == 0) m_report.NotePlay(game->GetBall().GetShotTally(), game->GetBall().GetPassTally());
+        Ai::EndMatch(*game, restart);
+    }
     if (restart == 0) gMatchAdmin.LogResult();
     if (restart == 0 && m_pPlanManager) {
         const MotionUnit::SMotionUnitStats& stats = MotionUnit::motionUnit;

@@ -3,6 +3,8 @@
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/MemMngr.h"
+#include "ai/framework/PassTally.h"
+#include "ai/framework/ShotTally.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "core/EventManager.h"
@@ -33,6 +35,8 @@ void MatchReport::Reset() {
     for (int32_t& count : m_restarts) count = 0;
     m_heap = Heap();
     m_heapNoted = false;
+    for (Play& play : m_play) play = Play();
+    m_playNoted = false;
 }
 
 void MatchReport::OnStateChanged(const GameStateChangedEvent& e) {
@@ -58,6 +62,12 @@ MatchReport::Side MatchReport::ReadSide(const MatchAdmin& admin, int32_t side) {
     side = side == 1 ? 1 : 0;
     Side s;
     s.goals = side == 0 ? admin.m_homeGoals : admin.m_awayGoals;
+    const uint32_t* goals = side == 0 ? admin.m_homeGoalRecords : admin.m_awayGoalRecords;
+    for (int32_t i = 0; i < s.goals && i < MatchAdmin::kMaxGoalRecords; ++i) {
+        if (MatchAdmin::IsOwnGoal(goals[i])) ++s.ownGoals;
+        if (MatchAdmin::IsPenaltyGoal(goals[i])) ++s.penaltiesScored;
+    }
+    s.penalties = s.penaltiesScored;
     s.shotsOnTarget = admin.GetTeamShotsOnTarget(side);
     s.shots = s.shotsOnTarget + admin.GetTeamShotsOffTarget(side);
     // Passes and crosses alike: completed reached a team-mate, the rest an
@@ -66,6 +76,8 @@ MatchReport::Side MatchReport::ReadSide(const MatchAdmin& admin, int32_t side) {
                         admin.GetTeamStatTotal(side, PlayerMatchStats::kGoodCrosses);
     s.passesTried = s.passesCompleted + admin.GetTeamStatTotal(side, PlayerMatchStats::kBadPasses) +
                     admin.GetTeamStatTotal(side, PlayerMatchStats::kBadCrosses);
+    s.crosses = admin.GetTeamStatTotal(side, PlayerMatchStats::kGoodCrosses) +
+                admin.GetTeamStatTotal(side, PlayerMatchStats::kBadCrosses);
     s.fouls = admin.GetTeamFouls(side);
     s.yellowCards = admin.GetTeamYellowCards(side);
     s.redCards = admin.GetTeamRedCards(side);
@@ -76,6 +88,42 @@ MatchReport::Side MatchReport::ReadSide(const MatchAdmin& admin, int32_t side) {
     const double total = double(admin.m_possessionFrames[0]) + double(admin.m_possessionFrames[1]);
     s.possession = total > 0 ? 100.0 * admin.m_possessionFrames[side] / total : 0.0;
     return s;
+}
+
+MatchReport::Play MatchReport::ReadPlay(const Ai::ShotTally& shots, const Ai::PassTally& passes, int32_t side) {
+    using T = Ai::ShotTally;
+    side = side == 1 ? 1 : 0;
+    Play p;
+    p.shots = shots.Get(side, T::kTaken);
+    p.goals = shots.Get(side, T::kGoal);
+    p.shotsOnTarget = shots.Get(side, T::kGoal) + shots.Get(side, T::kSaved);
+    p.shotsBlocked = shots.Get(side, T::kBlocked);
+    p.shotsFromOutside = shots.GetFromOutside(side, T::kTaken);
+    // Every cross struck, wherever it ended (a corner is a set piece).
+    p.crosses = passes.Get(side, Ai::PassTally::RowFor(Ai::CLASS_PACROSS), Ai::PassTally::kTried);
+    p.saves = shots.Get(1 - side, T::kSaved);
+    p.penalties = shots.GetPenalties(side, T::kTaken);
+    p.penaltiesScored = shots.GetPenalties(side, T::kGoal);
+    p.penaltiesSaved = shots.GetPenalties(side, T::kSaved);
+    return p;
+}
+
+void MatchReport::ApplyPlay(const Play& play, Side& side) {
+    const int32_t untallied = side.goals - side.ownGoals - play.goals;
+    side.shots = play.shots + (untallied > 0 ? untallied : 0);
+    side.shotsOnTarget = play.shotsOnTarget + (untallied > 0 ? untallied : 0);
+    side.shotsBlocked = play.shotsBlocked;
+    side.shotsFromOutside = play.shotsFromOutside;
+    side.crosses = play.crosses;
+    side.saves = play.saves;
+    side.penalties = play.penalties;
+    side.penaltiesScored = play.penaltiesScored;
+    side.penaltiesSaved = play.penaltiesSaved;
+}
+
+void MatchReport::NotePlay(const Ai::ShotTally& shots, const Ai::PassTally& passes) {
+    for (int32_t side = 0; side < 2; ++side) m_play[side] = ReadPlay(shots, passes, side);
+    m_playNoted = true;
 }
 
 void MatchReport::NoteHeap(const Ai::MemMngr& heap) {
@@ -90,12 +138,15 @@ void MatchReport::NoteHeap(const Ai::MemMngr& heap) {
 void MatchReport::Print(const MatchAdmin& admin, const std::string& digest) const {
     LogPrintf(kLogInfo, "Match stats: score %d-%d\n", int(admin.m_homeGoals), int(admin.m_awayGoals));
     for (int32_t side = 0; side < 2; ++side) {
-        const Side s = ReadSide(admin, side);
+        Side s = ReadSide(admin, side);
+        if (m_playNoted) ApplyPlay(m_play[side], s);
         LogPrintf(kLogInfo,
-                  "Match stats side %d: goals %d; shots %d (on target %d); passes %d of %d; fouls %d; "
-                  "yellow cards %d; red cards %d; corners %d; offsides %d; possession %.1f %%; saves %d\n",
-                  int(side), s.goals, s.shots, s.shotsOnTarget, s.passesCompleted, s.passesTried, s.fouls,
-                  s.yellowCards, s.redCards, s.corners, s.offsides, s.possession, s.saves);
+                  "Match stats side %d: goals %d (own goals %d); shots %d (on target %d, blocked %d, from outside "
+                  "the area %d); passes %d of %d; crosses %d; fouls %d; yellow cards %d; red cards %d; corners %d; "
+                  "offsides %d; possession %.1f %%; saves %d; penalties %d (scored %d, saved %d)\n",
+                  int(side), s.goals, s.ownGoals, s.shots, s.shotsOnTarget, s.shotsBlocked, s.shotsFromOutside,
+                  s.passesCompleted, s.passesTried, s.crosses, s.fouls, s.yellowCards, s.redCards, s.corners,
+                  s.offsides, s.possession, s.saves, s.penalties, s.penaltiesScored, s.penaltiesSaved);
     }
     LogPrintf(kLogInfo, "Match stats restarts: %s %d; %s %d; %s %d; %s %d; %s %d; %s %d\n", RestartName(0),
               m_restarts[0], RestartName(1), m_restarts[1], RestartName(2), m_restarts[2], RestartName(3),

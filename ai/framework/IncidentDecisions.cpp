@@ -24,6 +24,7 @@
 #include "ai/framework/TuningFiles.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "core/Xml.h"
+#include "platform/Print.h"
 
 namespace Ai {
 
@@ -382,7 +383,7 @@ float TackleDecision::GoalChanceFactor() const {
 
 float TackleDecision::ComputeRating() {
     if (m_ratingOverride >= 0.0f) return m_ratingOverride;
-    float inputs[4];
+    float* inputs = m_inputs;
     inputs[0] = m_contact;
     inputs[1] = m_pVictim && m_pOffender ? FacingAngle(m_pVictim, m_pOffender) : 0.0f;
     inputs[2] = GoalChanceFactor();
@@ -403,7 +404,13 @@ int32_t TackleDecision::Watch() {
     }
     m_rating = ComputeRating();
     static const float kThreshold[3] = {40.0f, 35.0f, 25.0f};
-    if (m_rating < kThreshold[RefereeOptions::FromMatchData().level]) {
+    const float threshold = kThreshold[RefereeOptions::FromMatchData().level];
+    // The referee's view of each foul contact, for tuning his curves.
+    platform::Printf("AI: tackle contact judged: %.2f m from the ball, facings %.0f degrees apart, goal chance %.2f, "
+                     "kind %.2f; rating %.1f of %.0f needed\n",
+                     double(m_inputs[0]), double(m_inputs[1]), double(m_inputs[2]), double(m_inputs[3]),
+                     double(m_rating), double(threshold));
+    if (m_rating < threshold) {
         m_noFoul = 1;
         return kDrop;
     }

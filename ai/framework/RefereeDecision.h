@@ -207,6 +207,8 @@ private:
     float m_secondContact;
     int32_t m_aimedTackleCode;
     float m_ratingOverride = -1.0f;
+    // The assessment's inputs at the last rating, for the log.
+    float m_inputs[4] = {};
 };
 
 class BallTouchOffenceDecision : public IncidentDecision {

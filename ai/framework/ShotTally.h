@@ -3,6 +3,9 @@
 // shot struck is counted for its side and settled by what ends it (a goal,
 // a save, a ball wide or over, a block by an outfield player); the log
 // names the shooter and the outcome, the end of the match prints the counts.
+// Beside the counts by outcome it keeps the shots struck from outside the
+// penalty areas and the penalty kicks, as the match statistics give them; a
+// shoot-out's kicks decide a tie, not the match's figures, and are left out.
 #include <cstdint>
 
 namespace Ai {
@@ -32,13 +35,22 @@ public:
     void OnOutOfPlay();
     bool HasOpenShot() const { return m_openSide >= 0; }
     int32_t Get(int32_t side, int32_t outcome) const;
+    // The side's shots of the outcome struck from outside both penalty
+    // areas; kTaken counts them all.
+    int32_t GetFromOutside(int32_t side, int32_t outcome) const;
+    // The side's penalty kicks of the outcome; kTaken counts them all.
+    int32_t GetPenalties(int32_t side, int32_t outcome) const;
     void Print() const;
 
 private:
     void Settle(int32_t outcome);
 
     int32_t m_counts[2][kOutcomes] = {};
+    int32_t m_outside[2][kOutcomes] = {};
+    int32_t m_penalties[2][kOutcomes] = {};
     int32_t m_openSide = -1;
+    bool m_openOutside = false;
+    bool m_openPenalty = false;
     int32_t m_tentative = -1;
     const Player* m_pShooter = nullptr;
     char m_name[40] = {};

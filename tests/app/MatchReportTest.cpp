@@ -2,11 +2,17 @@
 // keeps them, and the restarts counted from the state changes.
 #include <gtest/gtest.h>
 
+#include "ai/framework/AiGame.h"
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/PassTally.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/ShotTally.h"
+#include "ai/framework/Team.h"
 #include "ai/framework/MatchEvents.h"
 #include "app/MatchReport.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "tests/common/MatchHarness.h"
 
 namespace {
 
@@ -93,6 +99,89 @@ TEST_F(MatchReportTest, CountsRestartsTakenFromTheStateChanges) {
         EXPECT_EQ(report.GetRestarts(kind), expected[kind]) << MatchReport::RestartName(kind);
     report.Reset();
     EXPECT_EQ(report.GetRestarts(MatchReport::kThrowIn), 0);
+}
+
+// The goal records tell the own goals and the penalties scored among a
+// side's goals.
+TEST_F(MatchReportTest, ReadsOwnGoalsAndPenaltiesFromTheGoalRecords) {
+    gMatchAdmin.AddHomeGoal(10, 12, false, false);
+    gMatchAdmin.AddHomeGoal(21, 30, true, false);  // an away player's own goal
+    gMatchAdmin.AddHomeGoal(11, 70, false, true);
+    gMatchAdmin.AddAwayGoal(20, 80, false, false);
+    const MatchReport::Side home = MatchReport::ReadSide(gMatchAdmin, 0);
+    const MatchReport::Side away = MatchReport::ReadSide(gMatchAdmin, 1);
+    EXPECT_EQ(home.goals, 3);
+    EXPECT_EQ(home.ownGoals, 1);
+    EXPECT_EQ(home.penaltiesScored, 1);
+    EXPECT_EQ(away.ownGoals, 0);
+    EXPECT_EQ(away.penaltiesScored, 0);
+}
+
+// The statistics line counts shots as the professional game does: every
+// shot struck, the blocked ones too; on target the goals and the saves; the
+// saves are the other side's shots its keeper stopped.
+TEST_F(MatchReportTest, CountsEveryShotStruckFromTheBallsTallies) {
+    test::MatchHarness match;
+    match.StartMatchWithoutState();
+    Ai::Game& game = match.GameRef();
+    Ai::Player* striker = game.GetTeam(0)->GetPlayer(9);
+    Ai::Player* winger = game.GetTeam(0)->GetPlayer(7);
+    Ai::Player* defender = game.GetTeam(1)->GetPlayer(4);
+    Ai::Player* keeper = game.GetTeam(1)->GetKeeper();
+    Ai::ShotTally shots;
+    const struct {
+        Ai::Player* settledBy;  // null: a report settles it
+        int32_t report;
+    } struck[] = {{keeper, 0}, {defender, 0}, {defender, 0}, {nullptr, 9}, {nullptr, 3}, {nullptr, 10}};
+    for (const auto& s : struck) {
+        striker->SetPosition(Vector3(40.0f, 0.0f, 0.0f, 1.0f));
+        shots.OnShotStruck(striker, 14.0f, 25.0f);
+        if (s.settledBy)
+            shots.OnTouched(s.settledBy);
+        else
+            shots.OnReport(s.report);
+    }
+    shots.OnOutOfPlay();  // the ball off the post went out: wide
+    // The away side: one shot, saved.
+    shots.OnShotStruck(defender, 30.0f, 25.0f);
+    shots.OnTouched(game.GetTeam(0)->GetKeeper());
+    Ai::PassTally passes;
+    passes.OnPassStruck(Ai::CLASS_PACROSS, winger, striker, 1.2f);
+    passes.OnOutOfPlay();
+    passes.OnPassStruck(Ai::CLASS_PACROSS, winger, striker, 1.2f);
+    passes.OnTouched(defender);
+    passes.OnPassStruck(Ai::CLASS_PAGROUNDPASS, winger, striker, 0.8f);
+    passes.OnTouched(striker);
+
+    const MatchReport::Play home = MatchReport::ReadPlay(shots, passes, 0);
+    const MatchReport::Play away = MatchReport::ReadPlay(shots, passes, 1);
+    EXPECT_EQ(home.shots, 6);
+    EXPECT_EQ(home.shotsOnTarget, 2);
+    EXPECT_EQ(home.shotsBlocked, 2);
+    EXPECT_EQ(home.crosses, 2);
+    EXPECT_EQ(home.saves, 1);
+    EXPECT_EQ(away.shots, 1);
+    EXPECT_EQ(away.shotsOnTarget, 1);
+    EXPECT_EQ(away.saves, 1);
+    EXPECT_EQ(away.crosses, 0);
+
+    // The tallies' figures stand in the line in place of the records'.
+    MatchReport::Side side = MatchReport::ReadSide(gMatchAdmin, 0);
+    MatchReport::ApplyPlay(home, side);
+    EXPECT_EQ(side.shots, 6);
+    EXPECT_EQ(side.shotsOnTarget, 2);
+    EXPECT_EQ(side.shotsBlocked, 2);
+    EXPECT_EQ(side.saves, 1);
+    // Three goals: the tallied shot's, an own goal and a pass that went in,
+    // which was an attempt on target all the same.
+    gMatchAdmin.AddHomeGoal(10, 20, false, false);
+    gMatchAdmin.AddHomeGoal(21, 40, true, false);
+    gMatchAdmin.AddHomeGoal(11, 60, false, false);
+    side = MatchReport::ReadSide(gMatchAdmin, 0);
+    MatchReport::ApplyPlay(home, side);
+    EXPECT_EQ(side.shots, 7);
+    EXPECT_EQ(side.shotsOnTarget, 3);
+    EXPECT_EQ(side.shotsBlocked, 2);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"football-ball", false, {"DISC_DIR", "--help"}},
         {"football-ballplay", false, {"--scene", "--help"}},
         {"football-matches", false,
-         {"--runs", "--jobs", "--match", "--football", "--disc", "--timeout", "--no-ranges", "--help"}},
+         {"--runs", "--jobs", "--match", "--football", "--disc", "--timeout", "--no-bands", "--help"}},
         {"football-motion", false, {"SCRIPT", "--help"}},
         {"football-season", false,
          {"--disc", "--season", "--year", "--human", "--seed", "--setup-only", "--bid", "--listed",

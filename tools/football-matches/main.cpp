@@ -1,9 +1,10 @@
 // football-matches: plays many computer matches headless and judges them.
 // Runs `football --match NAME` N times (each with its own --clock and a fresh
 // memory card), at most J at once; prints each match's line and each
-// figure's minimum, mean and maximum; checks the means against the plausible
-// ranges; plays the first clock again and compares the digests; checks that
-// the matches' digests all differ. Exit status 0 only when everything holds.
+// figure's minimum, mean and maximum; judges the figures of the professional
+// game against their bands and prints them as a table; plays the first clock
+// again and compares the digests; checks that the matches' digests all
+// differ. Exit status 0 only when everything holds.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,13 +33,13 @@ struct Options {
     std::string football = FOOTBALL_PATH;
     std::string disc;
     int timeout = 1800;  // seconds a match may take before it counts as hung
-    bool ranges = true;
+    bool bands = true;
 };
 
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: football-matches [--runs N] [--jobs J] [--match NAME] [--football PATH] [--disc DIR]\n"
-                 "                        [--timeout S] [--no-ranges]\n"
+                 "                        [--timeout S] [--no-bands]\n"
                  "       football-matches --help\n"
                  "  --runs N       matches to play (default 20), 2 or more\n"
                  "  --jobs J       matches played at once (default 4)\n"
@@ -47,8 +48,31 @@ void Usage(FILE* out) {
                  "  --disc DIR     the game's --disc (default its own choice)\n"
                  "  --timeout S    seconds of wall time a match may take (default 1800); a match\n"
                  "                 still running then is stopped and counts as a fault\n"
-                 "  --no-ranges    print the ranges' verdicts but do not fail on them\n"
-                 "exit status: 0 all checks hold, 1 a check failed, 2 a bad option\n");
+                 "  --no-bands     print the bands' verdicts but do not fail on them (the old\n"
+                 "                 spelling --no-ranges is taken too): for a few short matches\n"
+                 "                 that test the tool rather than the football\n"
+                 "exit status: 0 all checks hold, 1 a check failed, 2 a bad option\n"
+                 "\n"
+                 "The bands, the professional game's usual figures with room for the noise of\n"
+                 "20 matches (every restart kind must also be seen once):\n");
+    for (const matches::Band& band : matches::Bands()) {
+        char text[120];
+        switch (band.kind) {
+            case matches::Band::kPerMatch:
+                std::snprintf(text, sizeof text, "mean %g to %g", band.low, band.high);
+                break;
+            case matches::Band::kShare:
+                std::snprintf(text, sizeof text, "%g to %g %% over all the matches", band.low, band.high);
+                break;
+            case matches::Band::kRareShare:
+                std::snprintf(text, sizeof text, "a count %g %% gives with 2.5 %% chance each tail", band.low);
+                break;
+            case matches::Band::kEveryMatch:
+                std::snprintf(text, sizeof text, "%g to %g %% in every match", band.low, band.high);
+                break;
+        }
+        std::fprintf(out, "  %-36s usual %-18s band %s\n", band.name, band.usual, text);
+    }
 }
 
 bool ParseCount(const char* text, int low, int high, int& out) {
@@ -62,8 +86,8 @@ bool ParseCount(const char* text, int low, int high, int& out) {
 bool ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
-        if (opt == "--no-ranges") {
-            o.ranges = false;
+        if (opt == "--no-bands" || opt == "--no-ranges") {
+            o.bands = false;
             continue;
         }
         if (opt == "--help") {
@@ -232,9 +256,10 @@ int main(int argc, char** argv) {
         std::printf("%-20s %9d in all\n", matches::kRestartNames[kind], total);
     }
 
-    const std::vector<std::string> outside = matches::CheckRanges(played);
-    for (const std::string& line : outside) std::printf("range: %s%s\n", line.c_str(), o.ranges ? "" : " (not enforced)");
-    if (o.ranges) faults.insert(faults.end(), outside.begin(), outside.end());
+    std::printf("\n%s", matches::BandTable(matches::JudgeBands(played)).c_str());
+    const std::vector<std::string> outside = matches::CheckBands(played);
+    for (const std::string& line : outside) std::printf("band: %s%s\n", line.c_str(), o.bands ? "" : " (not enforced)");
+    if (o.bands) faults.insert(faults.end(), outside.begin(), outside.end());
 
     const Run& first = runs.front();
     const Run& again = runs.back();

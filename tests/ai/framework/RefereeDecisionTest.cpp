@@ -400,21 +400,25 @@ TEST_F(RefereeMatch, TackleRatingReadsTheFacings) {
 // tackle from behind and the last man decide; every band holds for the
 // whole random spread of the rating.
 TEST_F(RefereeMatch, SampleDiscFoulRatings) {
+    enum Facing { kBehind, kFaceToFace, kSide };
     struct Case {
         float contact;
-        bool faceToFace;
+        Facing facing;
         bool lastMan;
         float low, high;
     };
     const Case cases[] = {
-        {0.1f, true, false, 0, 35},     // at the ball, face to face: no foul
-        {0.8f, false, false, 35, 50},   // a clumsy one from behind: a free kick
-        {1.5f, false, false, 45, 75},   // nowhere near the ball: a caution
-        {1.5f, false, true, 75, 999},   // the last man: sent off
+        {0.1f, kFaceToFace, false, 0, 35},  // at the ball, face to face: no foul
+        {0.2f, kSide, false, 0, 35},        // near the ball from the side: no foul
+        {1.0f, kSide, false, 35, 50},       // a clumsy one from the side: a free kick
+        {0.8f, kBehind, false, 35, 50},     // a clumsy one from behind: a free kick
+        {1.5f, kBehind, false, 45, 75},     // nowhere near the ball: a caution
+        {1.5f, kBehind, true, 75, 999},     // the last man: sent off
     };
     for (const Case& c : cases) {
         PlaceFoul(Game(), c.lastMan);
-        if (c.faceToFace) P(1, 5).SetOrientation(Vector3(-1, 0, 0, 1));
+        if (c.facing == kFaceToFace) P(1, 5).SetOrientation(Vector3(-1, 0, 0, 1));
+        if (c.facing == kSide) P(1, 5).SetOrientation(Vector3(0, 0, 1, 1));
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             Ai::Random::FloatGenerator().Seed(seed);
             Ai::TackleDecision foul(&P(1, 5), &P(0, 5), Vector3(0, 0, 0, 1), -1, c.contact, 0.0f, false);
