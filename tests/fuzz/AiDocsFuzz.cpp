@@ -20,6 +20,7 @@
 #include "ai/setpieces/MatchStartOptions.h"
 #include "ai/setpieces/ZoneReaders.h"
 #include "core/Xml.h"
+#include "core/XmlWriter.h"
 #include "data/StatsRecords.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -79,6 +80,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (path.rfind("Ai/", 0) == 0 && path.find("InputConfig") == std::string::npos &&
             path.find("InputEvents") == std::string::npos)
             seeds.push_back({path, fuzz::ReadDiscFile(path)});
+    // Rating ranges whose second curve lacks an attribute: the stop must
+    // leave the first curve where the release finds it.
+    XmlWriterNode ranges = XmlWriterNode::Element("RatingRanges");
+    ranges.Child(XmlWriterNode::Element("Range")
+                     .Attr(XmlWriterNode::Text("type", "Transparent"))
+                     .Attr(XmlWriterNode::Text("imp", "1"))
+                     .Attr(XmlWriterNode::Text("var", "0")));
+    ranges.Child(XmlWriterNode::Element("Range")
+                     .Attr(XmlWriterNode::Text("type", "DownhillLine"))
+                     .Attr(XmlWriterNode::Text("imp", "1"))
+                     .Attr(XmlWriterNode::Text("var", "0"))
+                     .Attr(XmlWriterNode::Text("x1", "1")));
+    XmlWriterNode cover = XmlWriterNode::Element("CoverAssessment");
+    cover.Child(std::move(ranges));
+    XmlWriterNode tuning = XmlWriterNode::Element("AiTuning");
+    tuning.Child(std::move(cover));
+    std::vector<uint8_t> document;
+    std::string error;
+    if (XmlWriteDocument(tuning, document, error)) seeds.push_back({"handmade-curve-missing-attribute", document});
     fuzz::WriteSeeds(*argc, *argv, seeds);
     return 0;
 }
