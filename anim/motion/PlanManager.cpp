@@ -416,9 +416,7 @@ void CPlanManager::PendingStep(CServerSidePlan* plan, float dt) {
                     record->facing = ToGround(fx / len, fz / len);
                 }
             }
-            // A character placed for the first time with no facing faces the
-            // motion unit's heading 0 (+z); a placed one keeps his own.
-            if (!record->facing.HasXY() && !record->facing.HasPolar()) record->facing = ToGround(0.0f, 1.0f);
+            if (!record->facing.HasXY() && !record->facing.HasPolar()) record->facing = ToGround(1.0f, 0.0f);
         }
         plan->track = new CPlanTrack(record);
         plan->ownsTrack = 1;
