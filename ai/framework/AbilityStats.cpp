@@ -231,7 +231,9 @@ int32_t FindLoop(int32_t index, Visit* visits) {
     return -1;
 }
 
-void ReadAbilityStatsSection(XmlNode* section, const char* name) { ReadAbilityStats(section, name); }
+void ReadAbilityStatsSection(XmlNode* section, const char* name, const char* file) {
+    ReadAbilityStats(section, name, file);
+}
 
 struct AbilityStatsRegistration {
     AbilityStatsRegistration() { RegisterTuningReader("AiAbilityStats", ReadAbilityStatsSection); }
@@ -239,7 +241,7 @@ struct AbilityStatsRegistration {
 
 }  // namespace
 
-void ReadAbilityStats(XmlNode* section, const char* name) {
+void ReadAbilityStats(XmlNode* section, const char* name, const char* file) {
     // The reader runs at every match start; last match's recipes go first.
     ReleaseAbilityStats();
     if (!section) return;
@@ -248,8 +250,8 @@ void ReadAbilityStats(XmlNode* section, const char* name) {
         int32_t count = 0;
         for (XmlNode* child = record->FirstChild(); child; child = child->NextSibling()) ++count;
         if (count < 2)
-            platform::Printf("AI tuning \"%s\": the recipe of \"%s\" has %d components, needs 2\n", name,
-                             kDerivedNames[d], count);
+            platform::Printf("%s: AI tuning \"%s\": the recipe of \"%s\" has %d components, needs 2\n",
+                             TuningFileName(file), name, kDerivedNames[d], count);
         if (count == 0) continue;
         const unsigned bytes = unsigned(count) * sizeof(AbilityComponent);
         auto* components = static_cast<AbilityComponent*>(SmallBlockAllocator::Alloc(bytes));
@@ -258,8 +260,8 @@ void ReadAbilityStats(XmlNode* section, const char* name) {
             AbilityComponent& c = components[k];
             c.abilityId = GetAbilityIdByName(child->NodeName());
             if (c.abilityId == kAbilityNone)
-                platform::Printf("AI tuning \"%s\": \"%s\" names no ability; it counts as 0\n", name,
-                                 child->NodeName());
+                platform::Printf("%s: AI tuning \"%s\": \"%s\" names no ability; it counts as 0\n",
+                                 TuningFileName(file), name, child->NodeName());
             XmlNode* importance = child->GetAttribute("imp");
             c.importance = importance ? importance->AttributeFloatValue() : 0.0f;
             c.combination = k == 0 ? kCombineNone : CombinationByName(child->GetAttribute("comb"));
@@ -270,7 +272,8 @@ void ReadAbilityStats(XmlNode* section, const char* name) {
     for (int32_t d = 0; d < kDerivedAbilityCount; ++d) {
         const int32_t loop = FindLoop(d, visits);
         if (loop >= 0)
-            FatalErrorf("AI tuning \"%s\": the recipe of \"%s\" refers back to itself", name, kDerivedNames[loop]);
+            FatalErrorf("%s: AI tuning \"%s\": the recipe of \"%s\" refers back to itself", TuningFileName(file), name,
+                        kDerivedNames[loop]);
     }
 }
 

@@ -156,8 +156,9 @@ struct DerivedAbilityRecipe {
 const DerivedAbilityRecipe& GetDerivedAbilityRecipe(int32_t id);
 
 // The tuning reader of "AiAbilityStats" (registered before main). A recipe
-// that reaches back to its own ability stops the program.
-void ReadAbilityStats(XmlNode* section, const char* name = "AiAbilityStats");
+// that reaches back to its own ability stops the program, naming `file` (the
+// document the section came from).
+void ReadAbilityStats(XmlNode* section, const char* name = "AiAbilityStats", const char* file = nullptr);
 // Gives the recipes' storage back; the AI shut-down calls it.
 void ReleaseAbilityStats();
 

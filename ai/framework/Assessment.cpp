@@ -46,6 +46,12 @@ void EnterRatingRanges(ResponseCurve** curves, int32_t count) {
 }  // namespace
 
 void Assessment::ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32_t count, const char* file) {
+    // Listed before the curves are read, so that a curve read before one
+    // that stops the program is still released with the rest. The list
+    // lives in the AI heap: without one, a curve's own stop comes first.
+    for (int32_t i = 0; i < count; ++i) array[i] = nullptr;
+    const bool listed = MemMngr::m_pInstance != nullptr;
+    if (listed) EnterRatingRanges(array, count);
     XmlNode* child = element ? element->FirstChild() : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         array[i] = child ? CreateResponseCurve(child, file) : nullptr;
@@ -54,7 +60,7 @@ void Assessment::ReadRatingRanges(XmlNode* element, ResponseCurve** array, int32
                              i, count, child ? "of an unknown type" : "missing");
         if (child) child = child->NextSibling();
     }
-    EnterRatingRanges(array, count);
+    if (!listed) EnterRatingRanges(array, count);
 }
 
 void Assessment::ReleaseAllRatingRanges() {

@@ -298,15 +298,24 @@ ResponseCurve::~ResponseCurve() {
     if (self >= first && self < end) gCurvePool[(self - first) / sizeof(CurveSlot)].inUse = 0;
 }
 
-ResponseCurve* CreateResponseCurve(const char* type, const ResponseCurveParams& params) {
-    const Shape* shape = FindShape(type);
-    if (!shape) return nullptr;
+namespace {
+// The shape built in a free slot; null when every slot is in use.
+ResponseCurve* BuildInFreeSlot(const Shape& shape, const ResponseCurveParams& params) {
     for (CurveSlot& slot : gCurvePool) {
         if (slot.inUse) continue;
         slot.inUse = 1;
-        return shape->build(slot.storage, params);
+        return shape.build(slot.storage, params);
     }
-    FatalErrorf("AI response curve pool full: all %d curves are in use", kResponseCurvePoolSize);
+    return nullptr;
+}
+}  // namespace
+
+ResponseCurve* CreateResponseCurve(const char* type, const ResponseCurveParams& params) {
+    const Shape* shape = FindShape(type);
+    if (!shape) return nullptr;
+    ResponseCurve* curve = BuildInFreeSlot(*shape, params);
+    if (!curve) FatalErrorf("AI response curve pool full: all %d curves are in use", kResponseCurvePoolSize);
+    return curve;
 }
 
 namespace {
@@ -358,7 +367,13 @@ ResponseCurve* CreateResponseCurve(XmlNode* element, const char* file) {
         break;
     }
     for (int i = 0; i < floats; ++i) params.x[i] = ReadFloat(e, kNames[i]);
-    return CreateResponseCurve(shape->name, params);
+    // The documents together hold more curves than the pool: a stop names
+    // the one that overflowed it.
+    ResponseCurve* curve = BuildInFreeSlot(*shape, params);
+    if (!curve)
+        FatalErrorf("%s: AI response curve <%s>: the pool is full, all %d curves are in use", TuningFileName(file),
+                    element->NodeName(), kResponseCurvePoolSize);
+    return curve;
 }
 
 int32_t GetResponseCurvesInUse() {

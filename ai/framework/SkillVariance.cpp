@@ -1,22 +1,25 @@
 #include "ai/framework/SkillVariance.h"
 
 #include "ai/framework/AbilityStats.h"
+#include "ai/framework/TuningFiles.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
 
 namespace Ai {
 
 namespace {
-float RequiredFloat(XmlNode* element, const char* name) {
+float RequiredFloat(XmlNode* element, const char* name, const char* file) {
     XmlNode* attribute = element->GetAttribute(name);
-    if (!attribute) FatalErrorf("AI skill variance <%s> has no attribute \"%s\"", element->NodeName(), name);
+    if (!attribute)
+        FatalErrorf("%s: AI skill variance <%s> has no attribute \"%s\"", TuningFileName(file), element->NodeName(),
+                    name);
     return attribute->AttributeFloatValue();
 }
 }  // namespace
 
-void SkillVariance::Read(XmlNode* element) {
-    m_varForMinSkill = RequiredFloat(element, "VarForMinSkill");
-    m_varForMaxSkill = RequiredFloat(element, "VarForMaxSkill");
+void SkillVariance::Read(XmlNode* element, const char* file) {
+    m_varForMinSkill = RequiredFloat(element, "VarForMinSkill", file);
+    m_varForMaxSkill = RequiredFloat(element, "VarForMaxSkill", file);
     XmlNode* skill = element->GetAttribute("SkillId");
     m_skillId = GetAbilityIdByName(skill ? skill->AttributeValue() : nullptr);
     if (XmlNode* minSkill = element->GetAttribute("MinSkill")) m_minSkill = minSkill->AttributeFloatValue();

@@ -20,8 +20,8 @@ public:
 
     // Attributes "VarForMinSkill" and "VarForMaxSkill" (required), "SkillId"
     // (an ability name), "MinSkill" and "MaxSkill" (optional). A missing
-    // required attribute stops the program.
-    void Read(XmlNode* element);
+    // required attribute stops the program, naming `file` (the document).
+    void Read(XmlNode* element, const char* file = nullptr);
     // The value for the player's ability; with no ability (skill id -1), the
     // value for the weakest player. The min and max skill take no part.
     float Get(const AbilityBlock& player) const;

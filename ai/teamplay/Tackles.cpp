@@ -156,9 +156,9 @@ const char* GetTackleSectionName(int32_t type) {
 
 TackleTuning& GetTackleTuning(int32_t type) { return gTuning[type]; }
 
-void ReadTackleSection(XmlNode* section, TackleTuning& tuning) {
+void ReadTackleSection(XmlNode* section, TackleTuning& tuning, const char* file) {
     if (!section) return;
-    if (XmlNode* time = section->SelectSingleNode("MaxTimeAfterReceiver")) tuning.maxTimeAfterReceiver.Read(time);
+    if (XmlNode* time = section->SelectSingleNode("MaxTimeAfterReceiver")) tuning.maxTimeAfterReceiver.Read(time, file);
     if (XmlNode* cones = section->SelectSingleNode("TackleCones")) {
         ReadFloat(cones, "SlowMirroredAngle", tuning.cones.slowMirroredAngle, kDegreesToRadians);
         ReadFloat(cones, "FastMirroredAngle", tuning.cones.fastMirroredAngle, kDegreesToRadians);

@@ -95,7 +95,7 @@ const char* GetTackleSectionName(int32_t type);
 TackleTuning& GetTackleTuning(int32_t type);
 // Reads "MaxTimeAfterReceiver" (when present), "TackleCones" and
 // "TackleDistances"; an absent key leaves its value.
-void ReadTackleSection(XmlNode* section, TackleTuning& tuning);
+void ReadTackleSection(XmlNode* section, TackleTuning& tuning, const char* file = nullptr);
 
 // A tackle that is not a deliberate foul is judged a foul this often, in
 // percent.

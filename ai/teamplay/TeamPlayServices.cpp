@@ -97,8 +97,8 @@ public:
 TeamPlayLink gTeamPlayLink;
 
 template <int32_t Type>
-void ReadTackle(XmlNode* section, const char*) {
-    ReadTackleSection(section, GetTackleTuning(Type));
+void ReadTackle(XmlNode* section, const char*, const char* file) {
+    ReadTackleSection(section, GetTackleTuning(Type), file);
 }
 
 // The readers run in this order at every match start.

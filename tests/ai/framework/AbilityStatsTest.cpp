@@ -199,8 +199,10 @@ TEST(AiDerivedAbilityDeathTest, ARecipeReachingBackToItselfIsFatal) {
         {{"Stamina", 1, nullptr}, {"LongDistancePassing", 1, "Add"}},
         {{"Stamina", 1, nullptr}, {"CopingWithMarker", 1, "Multiply"}},
     });
-    EXPECT_EXIT(Ai::ReadAbilityStats(document->file.RootNode()), testing::ExitedWithCode(1),
-                "^AI tuning \"AiAbilityStats\": the recipe of \"CopingWithMarker\" refers back to itself\n$");
+    EXPECT_EXIT(Ai::ReadAbilityStats(document->file.RootNode(), "AiAbilityStats", "Ai/AiAbilityStats.xml"),
+                testing::ExitedWithCode(1),
+                "^Ai/AiAbilityStats.xml: AI tuning \"AiAbilityStats\": the recipe of \"CopingWithMarker\" refers back "
+                "to itself\n$");
 }
 
 TEST(AiDerivedAbilityDiscTest, TheSampleDiscsRecipesNameKnownAbilities) {

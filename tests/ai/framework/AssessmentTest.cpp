@@ -263,8 +263,8 @@ TEST(AiSkillVarianceDeathTest, AMissingRequiredValueIsFatal) {
     XmlWriterNode root = XmlWriterNode::Element("Reach").Attr(XmlWriterNode::Float("VarForMinSkill", 1.0f));
     auto doc = Compile(root);
     Ai::SkillVariance variance;
-    EXPECT_EXIT(variance.Read(doc->file.RootNode()), testing::ExitedWithCode(1),
-                "^AI skill variance <Reach> has no attribute \"VarForMaxSkill\"\n$");
+    EXPECT_EXIT(variance.Read(doc->file.RootNode(), "Ai/Tackling/TackleBrain.xml"), testing::ExitedWithCode(1),
+                "^Ai/Tackling/TackleBrain.xml: AI skill variance <Reach> has no attribute \"VarForMaxSkill\"\n$");
 }
 
 }  // namespace

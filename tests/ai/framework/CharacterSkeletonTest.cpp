@@ -136,7 +136,9 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
     // caller naming an animation's authored side mirrors it itself). The
     // entity takes its card from the running selection every frame and keeps
     // the mirroring with the pose: the placed player stands on a clip, whose
-    // card is turned over for one frame.
+    // card plays the walk's first frame (the left arm swung back, the right
+    // forward: a stand is the same both ways, where an unmirrored pose would
+    // pass for a mirrored one) turned over for one frame, then as authored.
     player->PlaceWithMotion(player->GetPosition(), Vector3(0, 0, 1), 0);
     match.Run(3);
     MotionUnit::CMotionTrack* track = player->GetMotionTrack();
@@ -148,13 +150,24 @@ TEST_F(CharacterSkeletonTest, AMirroredAnimationSwapsTheLimbsAndReachIsTheFarthe
     AL0_QuatAnimationCard* card = static_cast<MotionUnit::CClipMotion*>(selection->GetMotion())->GetClipCard();
     ASSERT_NE(card, nullptr);
     const int32_t wasMirrored = card->mirrored;
+    IAL0_Animation* const stand = card->animation;
+    const float standValue = card->animationValue;
+    IAL0_Animation* walk = IAL0_Animation::Allocate();
+    ASSERT_TRUE(AnimPack::LoadAnimationByName(*gMotionAnimPack, walk, "walk_fwd"));
+    card->SetAnimation(walk, standValue);
     card->mirrored = 1;
+    card->SetParameter(0, 0.0f);
     match.Run(1);
     const Vector3 mirroredLeft = player->GetJointPosition(10);
     card->mirrored = 0;
+    card->SetParameter(0, 0.0f);
     match.Run(1);
     const Vector3 plainLeft = player->GetJointPosition(10), plainRight = player->GetJointPosition(16);
+    card->SetAnimation(stand, standValue);
     card->mirrored = wasMirrored;
+    IAL0_Animation::Free(walk);
+    // The hands swing apart: a pose that is not its own mirror image.
+    ASSERT_GT(std::fabs(plainLeft.z - plainRight.z), 0.05f);
     const Vector3 at = player->GetPosition();
     EXPECT_GT(mirroredLeft.x - at.x, 0.0f);
     EXPECT_GT(plainLeft.x - at.x, 0.0f);

@@ -147,6 +147,20 @@ XmlWriterNode Curve(std::initializer_list<std::pair<const char*, const char*>> a
     return range;
 }
 
+// A curve read from a document that finds the pool full names the document
+// and its element.
+TEST(AiResponseCurveDeathTest, FullPoolNamesTheDocument) {
+    XmlWriterNode root = XmlWriterNode::Element("RatingRanges");
+    root.Child(Curve({{"type", "Transparent"}, {"imp", "1"}, {"var", "0"}}));
+    auto doc = Compile(root);
+    std::vector<Ai::ResponseCurve*> curves;
+    for (int i = 0; i < Ai::kResponseCurvePoolSize; ++i) curves.push_back(Ai::CreateResponseCurve("Transparent", Floats(0, 0)));
+    EXPECT_EXIT(Ai::CreateResponseCurve(doc->file.RootNode()->FirstChild(), "Ai/Defending.xml"),
+                testing::ExitedWithCode(1),
+                "^Ai/Defending.xml: AI response curve <Range>: the pool is full, all 256 curves are in use\n$");
+    for (Ai::ResponseCurve* curve : curves) delete curve;
+}
+
 TEST(AiResponseCurveTest, ReadsCurveElements) {
     XmlWriterNode root = XmlWriterNode::Element("RatingRanges");
     root.Child(Curve({{"type", "PeakTrap"}, {"imp", "0.5"}, {"var", "5"}, {"x1", "10"}, {"x2", "20"}, {"x3", "30"},

@@ -130,6 +130,11 @@ TEST_F(DefensiveLine, BrokenSectionsStopNamingTheirDocument) {
         {"<TeamMateAvoid/>", "Ai/Defending.xml: AI tuning section \"TeamMateAvoid\" has no NoPriority"},
         {"<CoverAssessment><RatingRanges><C type=\"Transparent\"/></RatingRanges></CoverAssessment>",
          "Ai/Defending.xml: AI response curve <C> of type \"Transparent\" has no attribute \"imp\""},
+        {"<PaHookTackle><MaxTimeAfterReceiver VarForMinSkill=\"1\"/></PaHookTackle>",
+         "Ai/Defending.xml: AI skill variance <MaxTimeAfterReceiver> has no attribute \"VarForMaxSkill\""},
+        {"<AiAbilityStats><A><Stamina imp=\"1\"/><LongDistancePassing imp=\"1\" comb=\"Add\"/></A><B><Stamina imp=\"1\"/>"
+         "<CopingWithMarker imp=\"1\" comb=\"Add\"/></B></AiAbilityStats>",
+         "Ai/Defending.xml: AI tuning \"AiAbilityStats\": the recipe of \"CopingWithMarker\" refers back to itself"},
     };
     const char* files[] = {"Ai/Defending.xml"};
     for (const Case& c : cases) {
