@@ -414,6 +414,30 @@ static int SlotOf(const TeamStats& team, int16_t player) {
     return -1;
 }
 
+// The player in `slot` leaves the squad from its last occupied slot: when the
+// seller's order was not stored with him at the back (no management game, or
+// its line-up save refused), the players behind him close up one place with
+// their numbers and roles, so no place before the last is left empty.
+static void LeaveFromTheBack(TeamStats& team, int slot) {
+    int last = kNumSquadSlots - 1;
+    while (last > slot && team.squad[last] < 0) --last;
+    const auto closeUp = [slot, last](int holder) { return holder > slot && holder <= last ? holder - 1 : holder; };
+    const auto role = [](uint16_t& word, int shift, int holder) {
+        word = static_cast<uint16_t>((word & ~(0xF << shift)) | (holder << shift));
+    };
+    role(team.kitWords[0], 12, closeUp(team.Captain()));
+    role(team.kitWords[1], 12, closeUp(team.PenaltyTaker()));
+    role(team.kitWords[2], 12, closeUp(team.SetPieceTaker0()));
+    role(team.kitWords[3], 12, closeUp(team.SetPieceTaker2()));
+    role(team.word108, 0, closeUp(team.SetPieceTaker3()));
+    for (int s = slot; s < last; ++s) {
+        team.squad[s] = team.squad[s + 1];
+        team.SetShirtNumber(s, team.GetShirtNumber(s + 1));
+    }
+    team.squad[last] = -1;
+    team.SetShirtNumber(last, 0);
+}
+
 bool StatsDatabase::TransferPlayer(int16_t player, int16_t seller, int16_t buyer, uint32_t fee, int wantedNumber) {
     if (player < 0 || seller == buyer || seller < 0 || seller >= m_numTeams || buyer < 0 || buyer >= m_numTeams)
         return false;
@@ -426,8 +450,7 @@ bool StatsDatabase::TransferPlayer(int16_t player, int16_t seller, int16_t buyer
     const int from = SlotOf(sellerCopy, player);
     const int to = SlotOf(buyerCopy, -1);
     if (from < 0 || to < 0) return false;
-    sellerCopy.squad[from] = -1;
-    sellerCopy.SetShirtNumber(from, 0);
+    LeaveFromTheBack(sellerCopy, from);
 
     int number = wantedNumber;
     bool taken = number <= 0;
