@@ -113,6 +113,10 @@ public:
 
     // ---- Look-ups (Queries) ----
     TeamStats GetTeamStats(int16_t team) const;
+    // GetTeamStats(team).countryId, without copying the record.
+    uint16_t GetTeamCountry(int16_t team) const;
+    // Appends every team whose country is `country`, in id order.
+    void ListTeamsOfCountry(uint16_t country, std::vector<int16_t>& teams) const;
     PlayerStats GetPlayerStats(int16_t player) const;
     AbilityStats GetAbilityStats(uint16_t ability) const;
     AbilityStats GetPlayerAbilityStats(int16_t player) const;
@@ -170,6 +174,11 @@ public:
     // `filter`, when given, has one flag per player id; a player passes only
     // with a non-zero flag.
     void Search(const uint8_t* filter = nullptr);
+    // Search in two steps: the players the criteria's scope, group and the
+    // filter let through, in search order (they do not depend on the other
+    // criteria); then those of them that pass every test, as Search finds.
+    void GatherSearchCandidates(const uint8_t* filter, std::vector<int16_t>& candidates) const;
+    void SearchAmong(const std::vector<int16_t>& candidates, const uint8_t* filter);
     const std::vector<int16_t>& SearchResult() const { return m_searchResult; }
     std::vector<int16_t>& SearchTeamList() { return m_searchTeams; }
     bool PassesSearch(int16_t player, const uint8_t* filter) const;
@@ -236,6 +245,7 @@ public:
     void FreeNamePools() {
         m_namePools.clear();
         m_namePoolPositions.clear();
+        m_regenerated.clear();
     }
     uint16_t PickFromNamePool(uint32_t seed, int what, int nationality, int position) const;
     // A regenerated player's record from its seed.
@@ -309,6 +319,24 @@ private:
     std::vector<std::vector<NamePoolEntry>> m_namePools;
     // Per pool, one bit for each position code its entries hold.
     std::vector<uint8_t> m_namePoolPositions;
+    // The last rebuild of each regenerated player id over the current pools:
+    // its inputs, its record and the shared generator's state after it (a
+    // rebuild draws from that generator, and whoever draws next must see the
+    // same numbers whether the record was rebuilt or remembered).
+    struct Regenerated {
+        bool known = false;
+        NewPlayerSeed seed;
+        uint16_t ability = 0;
+        PlayerStats record;
+        uint32_t seedAfter = 0;
+    };
+    mutable std::vector<Regenerated> m_regenerated;
+    // The applied table's record where a look-up would answer with it, else
+    // null.
+    const PlayerStats* AppliedPlayer(int16_t player) const;
+    const AbilityStats* AppliedAbility(uint16_t ability) const;
+    bool FailsSearchAtOnce(int16_t id, const uint8_t* filter, bool band) const;
+    PlayerStats BuildNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
     std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};
 

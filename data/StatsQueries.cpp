@@ -46,6 +46,28 @@ TeamStats StatsDatabase::GetTeamStats(int16_t team) const {
     return CurrentRecord(kTeam, team, m_teams, m_numTeams, false);
 }
 
+void StatsDatabase::ListTeamsOfCountry(uint16_t country, std::vector<int16_t>& teams) const {
+    for (int16_t team = 0; team < m_numTeams; ++team)
+        if (GetTeamCountry(team) == country) teams.push_back(team);
+}
+
+uint16_t StatsDatabase::GetTeamCountry(int16_t team) const {
+    if (m_applied && team >= 0 && static_cast<size_t>(team) < m_teams.size()) return m_teams[team].countryId;
+    return GetTeamStats(team).countryId;
+}
+
+const PlayerStats* StatsDatabase::AppliedPlayer(int16_t player) const {
+    const bool inTable = m_applied && player >= 0 && player < m_header[StatsHeader::NUM_PLAYERS] &&
+                         static_cast<size_t>(player) < m_players.size();
+    return inTable ? &m_players[player] : nullptr;
+}
+
+const AbilityStats* StatsDatabase::AppliedAbility(uint16_t ability) const {
+    const bool inTable = m_applied && ability < m_header[StatsHeader::NUM_ABILITY_STATS_SETS] &&
+                         ability < m_abilities.size();
+    return inTable ? &m_abilities[ability] : nullptr;
+}
+
 PlayerStats StatsDatabase::GetPlayerStats(int16_t player) const {
     const int filePlayers = m_header[StatsHeader::NUM_PLAYERS];
     if (player >= 0 && (!m_applied || player >= filePlayers)) {
@@ -330,8 +352,16 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
     const SearchCriteria& c = m_criteria;
     if (id < 0) return false;
     if (filter && (id >= m_numPlayers || !filter[id])) return false;
-    const PlayerStats player = GetPlayerStats(id);
-    const AbilityStats ability = GetAbilityStats(player.abilityId);
+    // Read in place where the applied tables hold the records (as the
+    // look-ups would answer); a search meets every professional of a group.
+    PlayerStats playerCopy;
+    const PlayerStats* tablePlayer = AppliedPlayer(id);
+    if (!tablePlayer) playerCopy = GetPlayerStats(id);
+    const PlayerStats& player = tablePlayer ? *tablePlayer : playerCopy;
+    AbilityStats abilityCopy;
+    const AbilityStats* tableAbility = AppliedAbility(player.abilityId);
+    if (!tableAbility) abilityCopy = GetAbilityStats(player.abilityId);
+    const AbilityStats& ability = tableAbility ? *tableAbility : abilityCopy;
     // A group criterion outside 0-3 matches nobody.
     if (PositionGroup(ability.position) != c.positionGroup) return false;
     // Without the country draw no test has a side effect, so the cheap
@@ -359,16 +389,36 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
 }
 
 void StatsDatabase::Search(const uint8_t* filter) {
-    m_searchResult.clear();
+    std::vector<int16_t> candidates;
+    GatherSearchCandidates(filter, candidates);
+    SearchAmong(candidates, filter);
+}
+
+// The tests PassesSearch makes first, without side effects, made on the
+// tables in place: most players fail them, and a club's search meets
+// thousands.
+bool StatsDatabase::FailsSearchAtOnce(int16_t id, const uint8_t* filter, bool band) const {
     const SearchCriteria& c = m_criteria;
-    // The searching club's squad is read once, not once a player.
-    const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
-    const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
-    const CalendarDate today = SearchDate();
+    if (id < 0 || (filter && (id >= m_numPlayers || !filter[id]))) return true;
+    if (const PlayerStats* player = AppliedPlayer(id))
+        if (const AbilityStats* ability = AppliedAbility(player->abilityId)) {
+            if (PositionGroup(ability->position) != c.positionGroup) return true;
+            if (band && !c.countryRefusal && c.ratingBand != 5 && RatingBand(ability->rating) != c.ratingBand)
+                return true;
+        }
+    return false;
+}
+
+void StatsDatabase::GatherSearchCandidates(const uint8_t* filter, std::vector<int16_t>& candidates) const {
+    const SearchCriteria& c = m_criteria;
     auto consider = [&](int16_t id) {
-        if (PassesSearch(id, filter, excludedPtr, today)) m_searchResult.push_back(id);
+        if (!FailsSearchAtOnce(id, filter, false)) candidates.push_back(id);
     };
     auto considerSquad = [&](int16_t team) {
+        if (m_applied && team >= 0 && static_cast<size_t>(team) < m_teams.size()) {
+            for (int16_t id : m_teams[team].squad) consider(id);
+            return;
+        }
         const TeamStats stats = GetTeamStats(team);
         for (int16_t id : stats.squad) consider(id);
     };
@@ -395,6 +445,18 @@ void StatsDatabase::Search(const uint8_t* filter) {
     } else {
         considerSquad(c.singleTeam);
     }
+}
+
+void StatsDatabase::SearchAmong(const std::vector<int16_t>& candidates, const uint8_t* filter) {
+    m_searchResult.clear();
+    const SearchCriteria& c = m_criteria;
+    // The searching club's squad is read once, not once a player.
+    const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
+    const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
+    const CalendarDate today = SearchDate();
+    for (int16_t id : candidates)
+        if (!FailsSearchAtOnce(id, filter, true) && PassesSearch(id, filter, excludedPtr, today))
+            m_searchResult.push_back(id);
 }
 
 // ---- Transfers ----
