@@ -174,11 +174,6 @@ public:
     // `filter`, when given, has one flag per player id; a player passes only
     // with a non-zero flag.
     void Search(const uint8_t* filter = nullptr);
-    // Search in two steps: the players the criteria's scope, group and the
-    // filter let through, in search order (they do not depend on the other
-    // criteria); then those of them that pass every test, as Search finds.
-    void GatherSearchCandidates(const uint8_t* filter, std::vector<int16_t>& candidates) const;
-    void SearchAmong(const std::vector<int16_t>& candidates, const uint8_t* filter);
     const std::vector<int16_t>& SearchResult() const { return m_searchResult; }
     std::vector<int16_t>& SearchTeamList() { return m_searchTeams; }
     bool PassesSearch(int16_t player, const uint8_t* filter) const;
@@ -335,7 +330,6 @@ private:
     // null.
     const PlayerStats* AppliedPlayer(int16_t player) const;
     const AbilityStats* AppliedAbility(uint16_t ability) const;
-    bool FailsSearchAtOnce(int16_t id, const uint8_t* filter, bool band) const;
     PlayerStats BuildNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
     std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};

@@ -389,30 +389,24 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
 }
 
 void StatsDatabase::Search(const uint8_t* filter) {
-    std::vector<int16_t> candidates;
-    GatherSearchCandidates(filter, candidates);
-    SearchAmong(candidates, filter);
-}
-
-// The tests PassesSearch makes first, without side effects, made on the
-// tables in place: most players fail them, and a club's search meets
-// thousands.
-bool StatsDatabase::FailsSearchAtOnce(int16_t id, const uint8_t* filter, bool band) const {
+    m_searchResult.clear();
     const SearchCriteria& c = m_criteria;
-    if (id < 0 || (filter && (id >= m_numPlayers || !filter[id]))) return true;
-    if (const PlayerStats* player = AppliedPlayer(id))
-        if (const AbilityStats* ability = AppliedAbility(player->abilityId)) {
-            if (PositionGroup(ability->position) != c.positionGroup) return true;
-            if (band && !c.countryRefusal && c.ratingBand != 5 && RatingBand(ability->rating) != c.ratingBand)
-                return true;
-        }
-    return false;
-}
-
-void StatsDatabase::GatherSearchCandidates(const uint8_t* filter, std::vector<int16_t>& candidates) const {
-    const SearchCriteria& c = m_criteria;
+    // The searching club's squad is read once, not once a player.
+    const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
+    const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
+    const CalendarDate today = SearchDate();
+    // The tests PassesSearch makes first, without side effects, made here on
+    // the tables in place: most players fail them, and a club's search meets
+    // thousands.
+    const bool bandFirst = !c.countryRefusal && c.ratingBand != 5;
     auto consider = [&](int16_t id) {
-        if (!FailsSearchAtOnce(id, filter, false)) candidates.push_back(id);
+        if (id < 0 || (filter && (id >= m_numPlayers || !filter[id]))) return;
+        if (const PlayerStats* player = AppliedPlayer(id))
+            if (const AbilityStats* ability = AppliedAbility(player->abilityId)) {
+                if (PositionGroup(ability->position) != c.positionGroup) return;
+                if (bandFirst && RatingBand(ability->rating) != c.ratingBand) return;
+            }
+        if (PassesSearch(id, filter, excludedPtr, today)) m_searchResult.push_back(id);
     };
     auto considerSquad = [&](int16_t team) {
         if (m_applied && team >= 0 && static_cast<size_t>(team) < m_teams.size()) {
@@ -445,18 +439,6 @@ void StatsDatabase::GatherSearchCandidates(const uint8_t* filter, std::vector<in
     } else {
         considerSquad(c.singleTeam);
     }
-}
-
-void StatsDatabase::SearchAmong(const std::vector<int16_t>& candidates, const uint8_t* filter) {
-    m_searchResult.clear();
-    const SearchCriteria& c = m_criteria;
-    // The searching club's squad is read once, not once a player.
-    const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
-    const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
-    const CalendarDate today = SearchDate();
-    for (int16_t id : candidates)
-        if (!FailsSearchAtOnce(id, filter, true) && PassesSearch(id, filter, excludedPtr, today))
-            m_searchResult.push_back(id);
 }
 
 // ---- Transfers ----

@@ -202,7 +202,6 @@ void TransfersManager::ComputerClubsBuy() {
     }
     m_searchCacheOn = false;
     m_searchCache.clear();
-    m_candidateCache.clear();
     availablePlayers = nullptr;
     m_availableFlags.clear();
     m_availableFlags.shrink_to_fit();

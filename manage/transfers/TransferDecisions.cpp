@@ -431,16 +431,8 @@ std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t 
     const int32_t key = ((country + 1) << 8) | (c.positionGroup << 4) | (c.ratingBand << 1) | (c.transferStatus ? 1 : 0);
     auto at = m_searchCache.find(key);
     if (at == m_searchCache.end()) {
-        // The players of the scope and group are the same for every band.
-        const int32_t scopeKey = ((country + 1) << 8) | (c.positionGroup << 4);
-        auto candidates = m_candidateCache.find(scopeKey);
         c.excludedTeam = -1;
-        if (candidates == m_candidateCache.end()) {
-            std::vector<int16_t> gathered;
-            db.GatherSearchCandidates(availablePlayers, gathered);
-            candidates = m_candidateCache.emplace(scopeKey, std::move(gathered)).first;
-        }
-        db.SearchAmong(candidates->second, availablePlayers);
+        db.Search(availablePlayers);
         c.excludedTeam = club;
         at = m_searchCache.emplace(key, db.SearchResult()).first;
     }

@@ -331,7 +331,7 @@ private:
     // listed-only and the country searched (-1 for the professionals), and
     // each club takes them less its own squad.
     bool m_searchCacheOn = false;
-    std::map<int32_t, std::vector<int16_t>> m_searchCache, m_candidateCache;
+    std::map<int32_t, std::vector<int16_t>> m_searchCache;
     std::vector<int16_t> SearchLessOwnSquad(int16_t club, int32_t country);
     std::vector<CountryRelationship> m_relationships;
     std::vector<ClubRivalry> m_rivalries;
