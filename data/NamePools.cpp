@@ -4,6 +4,7 @@
 
 void StatsDatabase::BuildNamePools() {
     if (!m_namePools.empty()) return;
+    m_regenerated.clear();
     m_namePools.assign(kNumNationalities, {});
     m_namePoolPositions.assign(kNumNationalities, 0);
     for (int id = 0; id < m_numPlayers; ++id) {
@@ -43,6 +44,24 @@ uint16_t StatsDatabase::PickFromNamePool(uint32_t seed, int what, int nationalit
 }
 
 PlayerStats StatsDatabase::GenerateNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const {
+    // Every rebuild of the overlay rebuilds every regenerated player: the
+    // pools are fixed while they exist, so the same inputs give the same
+    // record and leave the generator as the first rebuild left it.
+    Regenerated* known = nullptr;
+    if (player >= 0 && !m_namePools.empty()) {
+        if (static_cast<size_t>(player) >= m_regenerated.size()) m_regenerated.resize(static_cast<size_t>(player) + 1);
+        known = &m_regenerated[static_cast<size_t>(player)];
+        if (known->known && known->seed == seed && known->ability == ability) {
+            MathUtil::gLastSeed = known->seedAfter;
+            return known->record;
+        }
+    }
+    const PlayerStats record = BuildNewPlayer(seed, player, ability);
+    if (known) *known = {true, seed, ability, record, MathUtil::gLastSeed};
+    return record;
+}
+
+PlayerStats StatsDatabase::BuildNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const {
     PlayerStats record;
     record.playerId = player;
     record.originalIndex = -1;

@@ -113,6 +113,10 @@ public:
 
     // ---- Look-ups (Queries) ----
     TeamStats GetTeamStats(int16_t team) const;
+    // GetTeamStats(team).countryId, without copying the record.
+    uint16_t GetTeamCountry(int16_t team) const;
+    // Appends every team whose country is `country`, in id order.
+    void ListTeamsOfCountry(uint16_t country, std::vector<int16_t>& teams) const;
     PlayerStats GetPlayerStats(int16_t player) const;
     AbilityStats GetAbilityStats(uint16_t ability) const;
     AbilityStats GetPlayerAbilityStats(int16_t player) const;
@@ -236,6 +240,7 @@ public:
     void FreeNamePools() {
         m_namePools.clear();
         m_namePoolPositions.clear();
+        m_regenerated.clear();
     }
     uint16_t PickFromNamePool(uint32_t seed, int what, int nationality, int position) const;
     // A regenerated player's record from its seed.
@@ -309,6 +314,23 @@ private:
     std::vector<std::vector<NamePoolEntry>> m_namePools;
     // Per pool, one bit for each position code its entries hold.
     std::vector<uint8_t> m_namePoolPositions;
+    // The last rebuild of each regenerated player id over the current pools:
+    // its inputs, its record and the shared generator's state after it (a
+    // rebuild draws from that generator, and whoever draws next must see the
+    // same numbers whether the record was rebuilt or remembered).
+    struct Regenerated {
+        bool known = false;
+        NewPlayerSeed seed;
+        uint16_t ability = 0;
+        PlayerStats record;
+        uint32_t seedAfter = 0;
+    };
+    mutable std::vector<Regenerated> m_regenerated;
+    // The applied table's record where a look-up would answer with it, else
+    // null.
+    const PlayerStats* AppliedPlayer(int16_t player) const;
+    const AbilityStats* AppliedAbility(uint16_t ability) const;
+    PlayerStats BuildNewPlayer(const NewPlayerSeed& seed, int16_t player, uint16_t ability) const;
     std::unique_ptr<FormStats> m_form;
     uint32_t m_balances[kMaxTeams] = {};
 

@@ -46,6 +46,28 @@ TeamStats StatsDatabase::GetTeamStats(int16_t team) const {
     return CurrentRecord(kTeam, team, m_teams, m_numTeams, false);
 }
 
+void StatsDatabase::ListTeamsOfCountry(uint16_t country, std::vector<int16_t>& teams) const {
+    for (int16_t team = 0; team < m_numTeams; ++team)
+        if (GetTeamCountry(team) == country) teams.push_back(team);
+}
+
+uint16_t StatsDatabase::GetTeamCountry(int16_t team) const {
+    if (m_applied && team >= 0 && static_cast<size_t>(team) < m_teams.size()) return m_teams[team].countryId;
+    return GetTeamStats(team).countryId;
+}
+
+const PlayerStats* StatsDatabase::AppliedPlayer(int16_t player) const {
+    const bool inTable = m_applied && player >= 0 && player < m_header[StatsHeader::NUM_PLAYERS] &&
+                         static_cast<size_t>(player) < m_players.size();
+    return inTable ? &m_players[player] : nullptr;
+}
+
+const AbilityStats* StatsDatabase::AppliedAbility(uint16_t ability) const {
+    const bool inTable = m_applied && ability < m_header[StatsHeader::NUM_ABILITY_STATS_SETS] &&
+                         ability < m_abilities.size();
+    return inTable ? &m_abilities[ability] : nullptr;
+}
+
 PlayerStats StatsDatabase::GetPlayerStats(int16_t player) const {
     const int filePlayers = m_header[StatsHeader::NUM_PLAYERS];
     if (player >= 0 && (!m_applied || player >= filePlayers)) {
@@ -330,8 +352,16 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter, const TeamSt
     const SearchCriteria& c = m_criteria;
     if (id < 0) return false;
     if (filter && (id >= m_numPlayers || !filter[id])) return false;
-    const PlayerStats player = GetPlayerStats(id);
-    const AbilityStats ability = GetAbilityStats(player.abilityId);
+    // Read in place where the applied tables hold the records (as the
+    // look-ups would answer); a search meets every professional of a group.
+    PlayerStats playerCopy;
+    const PlayerStats* tablePlayer = AppliedPlayer(id);
+    if (!tablePlayer) playerCopy = GetPlayerStats(id);
+    const PlayerStats& player = tablePlayer ? *tablePlayer : playerCopy;
+    AbilityStats abilityCopy;
+    const AbilityStats* tableAbility = AppliedAbility(player.abilityId);
+    if (!tableAbility) abilityCopy = GetAbilityStats(player.abilityId);
+    const AbilityStats& ability = tableAbility ? *tableAbility : abilityCopy;
     // A group criterion outside 0-3 matches nobody.
     if (PositionGroup(ability.position) != c.positionGroup) return false;
     // Without the country draw no test has a side effect, so the cheap
@@ -365,10 +395,24 @@ void StatsDatabase::Search(const uint8_t* filter) {
     const TeamStats excluded = c.excludedTeam != -1 ? GetTeamStats(c.excludedTeam) : TeamStats{};
     const TeamStats* excludedPtr = c.excludedTeam != -1 ? &excluded : nullptr;
     const CalendarDate today = SearchDate();
+    // The tests PassesSearch makes first, without side effects, made here on
+    // the tables in place: most players fail them, and a club's search meets
+    // thousands.
+    const bool bandFirst = !c.countryRefusal && c.ratingBand != 5;
     auto consider = [&](int16_t id) {
+        if (id < 0 || (filter && (id >= m_numPlayers || !filter[id]))) return;
+        if (const PlayerStats* player = AppliedPlayer(id))
+            if (const AbilityStats* ability = AppliedAbility(player->abilityId)) {
+                if (PositionGroup(ability->position) != c.positionGroup) return;
+                if (bandFirst && RatingBand(ability->rating) != c.ratingBand) return;
+            }
         if (PassesSearch(id, filter, excludedPtr, today)) m_searchResult.push_back(id);
     };
     auto considerSquad = [&](int16_t team) {
+        if (m_applied && team >= 0 && static_cast<size_t>(team) < m_teams.size()) {
+            for (int16_t id : m_teams[team].squad) consider(id);
+            return;
+        }
         const TeamStats stats = GetTeamStats(team);
         for (int16_t id : stats.squad) consider(id);
     };
@@ -414,6 +458,30 @@ static int SlotOf(const TeamStats& team, int16_t player) {
     return -1;
 }
 
+// The player in `slot` leaves the squad from its last occupied slot: when the
+// seller's order was not stored with him at the back (no management game, or
+// its line-up save refused), the players behind him close up one place with
+// their numbers and roles, so no place before the last is left empty.
+static void LeaveFromTheBack(TeamStats& team, int slot) {
+    int last = kNumSquadSlots - 1;
+    while (last > slot && team.squad[last] < 0) --last;
+    const auto closeUp = [slot, last](int holder) { return holder > slot && holder <= last ? holder - 1 : holder; };
+    const auto role = [](uint16_t& word, int shift, int holder) {
+        word = static_cast<uint16_t>((word & ~(0xF << shift)) | (holder << shift));
+    };
+    role(team.kitWords[0], 12, closeUp(team.Captain()));
+    role(team.kitWords[1], 12, closeUp(team.PenaltyTaker()));
+    role(team.kitWords[2], 12, closeUp(team.SetPieceTaker0()));
+    role(team.kitWords[3], 12, closeUp(team.SetPieceTaker2()));
+    role(team.word108, 0, closeUp(team.SetPieceTaker3()));
+    for (int s = slot; s < last; ++s) {
+        team.squad[s] = team.squad[s + 1];
+        team.SetShirtNumber(s, team.GetShirtNumber(s + 1));
+    }
+    team.squad[last] = -1;
+    team.SetShirtNumber(last, 0);
+}
+
 bool StatsDatabase::TransferPlayer(int16_t player, int16_t seller, int16_t buyer, uint32_t fee, int wantedNumber) {
     if (player < 0 || seller == buyer || seller < 0 || seller >= m_numTeams || buyer < 0 || buyer >= m_numTeams)
         return false;
@@ -426,8 +494,7 @@ bool StatsDatabase::TransferPlayer(int16_t player, int16_t seller, int16_t buyer
     const int from = SlotOf(sellerCopy, player);
     const int to = SlotOf(buyerCopy, -1);
     if (from < 0 || to < 0) return false;
-    sellerCopy.squad[from] = -1;
-    sellerCopy.SetShirtNumber(from, 0);
+    LeaveFromTheBack(sellerCopy, from);
 
     int number = wantedNumber;
     bool taken = number <= 0;

@@ -433,6 +433,14 @@ void CompHuman::GetAllTeams(TeamIdSet& teams) {
             if (m_rounds[r].Slot(s) != kNoTeam) teams.insert(m_rounds[r].Slot(s));
 }
 
+bool CompHuman::HoldsTeam(uint16_t team) {
+    if (team == kNoTeam) return false;
+    for (unsigned r = 0; r < m_numRounds; ++r)
+        for (unsigned s = 0; s < m_rounds[r].NumSlots(); ++s)
+            if (m_rounds[r].Slot(s) == team) return true;
+    return false;
+}
+
 void CompHuman::GetRoundTeams(TeamIdSet& teams, unsigned round) {
     for (unsigned s = 0; s < m_rounds[round].NumSlots(); ++s) teams.insert(m_rounds[round].Slot(s));
 }
@@ -633,6 +641,12 @@ void CompAi::GetRoundLosers(TeamIdList& teams, unsigned round) {
 
 void CompAi::GetAllTeams(TeamIdSet& teams) {
     for (unsigned s = 0; s < m_numSlots; ++s) teams.insert(m_slots[s]);
+}
+
+bool CompAi::HoldsTeam(uint16_t team) {
+    for (unsigned s = 0; s < m_numSlots; ++s)
+        if (m_slots[s] == team) return true;
+    return false;
 }
 
 void CompAi::GetRoundTeams(TeamIdSet& teams, unsigned /*round*/) { GetAllTeams(teams); }

@@ -110,6 +110,8 @@ public:
     virtual void GetRoundWinners(TeamIdList& teams, unsigned round) = 0;
     virtual void GetRoundLosers(TeamIdList& teams, unsigned round) = 0;
     virtual void GetAllTeams(TeamIdSet& teams) = 0;
+    // Whether GetAllTeams would hold the team, without building the set.
+    virtual bool HoldsTeam(uint16_t team) = 0;
     virtual void GetRoundTeams(TeamIdSet& teams, unsigned round) = 0;
     virtual bool HasHumanTeam() = 0;
     virtual bool HasFixtures() = 0;
@@ -165,6 +167,7 @@ public:
     void GetRoundWinners(TeamIdList& teams, unsigned round) override;
     void GetRoundLosers(TeamIdList& teams, unsigned round) override;
     void GetAllTeams(TeamIdSet& teams) override;
+    bool HoldsTeam(uint16_t team) override;
     void GetRoundTeams(TeamIdSet& teams, unsigned round) override;
     bool HasHumanTeam() override;
     bool HasFixtures() override { return true; }
@@ -224,6 +227,7 @@ public:
     void GetRoundWinners(TeamIdList& teams, unsigned round) override;
     void GetRoundLosers(TeamIdList& teams, unsigned round) override;
     void GetAllTeams(TeamIdSet& teams) override;
+    bool HoldsTeam(uint16_t team) override;
     void GetRoundTeams(TeamIdSet& teams, unsigned round) override;
     bool HasHumanTeam() override { return false; }
     bool HasFixtures() override { return false; }

@@ -6,10 +6,29 @@
 // library and the stats code can use it without linking the management code.
 #include <cstdint>
 
+namespace date_detail {
+// Days from 1 January 1900 to the end of each year 1900 to 2070, fixed at
+// compile time (ages of every player a search meets come through here).
+struct YearEnds {
+    uint16_t ends[171];
+};
+constexpr YearEnds MakeYearEnds() {
+    YearEnds t{};
+    unsigned total = 0;
+    for (unsigned y = 1900; y <= 2070; ++y) {
+        total += (y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 366u : 365u;
+        t.ends[y - 1900] = static_cast<uint16_t>(total);
+    }
+    return t;
+}
+inline constexpr YearEnds kYearEnds = MakeYearEnds();
+}  // namespace date_detail
+
 class Date {
 public:
     static constexpr unsigned kFirstYear = 1900;
     static constexpr unsigned kLastYear = 2070;
+    static_assert(sizeof date_detail::kYearEnds.ends / sizeof(uint16_t) == kLastYear - kFirstYear + 1);
 
     Date() = default;
     Date(const Date&) = default;
@@ -66,7 +85,7 @@ public:
         return kLengths[month - 1] + (month == 2 && IsLeapYear(year) ? 1u : 0u);
     }
     // Days from 1 January 1900 to the end of the year (1900 to 2070).
-    static uint16_t YearEnd(unsigned year) { return YearTable().ends[year - kFirstYear]; }
+    static uint16_t YearEnd(unsigned year) { return date_detail::kYearEnds.ends[year - kFirstYear]; }
 
     static uint16_t DayNumberFromYmd(unsigned year, unsigned month, unsigned day) {
         unsigned n = year > kFirstYear ? YearEnd(year - 1) : 0u;
@@ -75,14 +94,12 @@ public:
     }
     // The empty date gives 1900-01-00; a number past 2070 gives year 2071.
     static void DayNumberToYmd(uint16_t n, unsigned& year, unsigned& month, unsigned& day) {
-        // The first year whose end is not before the day (ages of every
-        // player of a search come through here).
-        unsigned y = kFirstYear, past = kLastYear + 1;
-        while (y < past) {
-            const unsigned mid = (y + past) / 2;
-            if (YearEnd(mid) < n) y = mid + 1;
-            else past = mid;
-        }
+        // The first year whose end is not before the day. No year is longer
+        // than 366 days, so counting 366 a year never passes it, and falls
+        // short by at most a year over the calendar's span.
+        unsigned y = kFirstYear + (n > 0 ? (n - 1u) / 366u : 0u);
+        if (y > kLastYear + 1) y = kLastYear + 1;
+        while (y <= kLastYear && YearEnd(y) < n) ++y;
         unsigned rest = y > kFirstYear ? n - YearEnd(y - 1) : n;
         unsigned m = 1;
         while (m < 12 && rest > DaysInMonth(y, m)) rest -= DaysInMonth(y, m++);
@@ -122,22 +139,5 @@ public:
     }
 
 private:
-    struct Table {
-        uint16_t ends[kLastYear - kFirstYear + 1];
-    };
-    // Built once, on first use.
-    static const Table& YearTable() {
-        static const Table table = [] {
-            Table t{};
-            unsigned total = 0;
-            for (unsigned y = kFirstYear; y <= kLastYear; ++y) {
-                total += IsLeapYear(y) ? 366u : 365u;
-                t.ends[y - kFirstYear] = static_cast<uint16_t>(total);
-            }
-            return t;
-        }();
-        return table;
-    }
-
     uint16_t m_day = 0;
 };

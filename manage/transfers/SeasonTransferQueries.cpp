@@ -10,9 +10,7 @@
 namespace {
 
 bool Plays(Competition& competition, int16_t club) {
-    TeamIdSet teams;
-    competition.GetAllTeams(teams);
-    return club >= 0 && teams.count(static_cast<uint16_t>(club)) != 0;
+    return club >= 0 && competition.HoldsTeam(static_cast<uint16_t>(club));
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ void TransfersManager::ComputerClubsBuy() {
     const int16_t human = m_season->HumanClub();
     if (OtherClubsExist(human)) {
         GetAvailablePlayers();
+        m_searchCacheOn = true;
         for (int counted = 30, spare = 1; counted > 0;) {
             const int16_t club = static_cast<int16_t>(MathUtil::IntFastRand(NumClubs()));
             if (club == human) continue;
@@ -199,6 +200,8 @@ void TransfersManager::ComputerClubsBuy() {
             else --spare;
         }
     }
+    m_searchCacheOn = false;
+    m_searchCache.clear();
     availablePlayers = nullptr;
     m_availableFlags.clear();
     m_availableFlags.shrink_to_fit();

@@ -390,14 +390,19 @@ int16_t TransfersManager::FindPlayerToBuy(SquadAnalysis& a, int16_t club, const 
     c.excludedTeam = club;
     if (listedOnly) c.transferStatus = 1;
     db.SearchTeamList().clear();
+    int32_t country = -1;
     if (SharedSeedStep() % 100 > 20) {
-        const uint16_t country = squad.countryId;
-        for (int16_t t = 0; t < db.NumTeams(); ++t)
-            if (db.GetTeamStats(t).countryId == country) db.SearchTeamList().push_back(t);
+        country = squad.countryId;
+        db.ListTeamsOfCountry(squad.countryId, db.SearchTeamList());
         c.teamScope = 0;
     }
-    db.Search(availablePlayers);
-    const std::vector<int16_t> found = db.SearchResult();
+    std::vector<int16_t> found;
+    if (m_searchCacheOn && c.extraTeam == -1) {
+        found = SearchLessOwnSquad(club, country);
+    } else {
+        db.Search(availablePlayers);
+        found = db.SearchResult();
+    }
     if (found.empty()) return -1;
     if (club == m_season->HumanClub()) return -1;
     const uint32_t balance = db.GetTeamBankBalance(club);
@@ -417,12 +422,38 @@ int16_t TransfersManager::FindPlayerToBuy(SquadAnalysis& a, int16_t club, const 
     return chosen;
 }
 
+std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t country) {
+    StatsDatabase& db = gStatsDatabase;
+    SearchCriteria& c = db.Criteria();
+    // The excluded club only takes its own players out (no country test is
+    // asked), so the search without it, less its squad, is the same list in
+    // the same order.
+    const int32_t key = ((country + 1) << 8) | (c.positionGroup << 4) | (c.ratingBand << 1) | (c.transferStatus ? 1 : 0);
+    auto at = m_searchCache.find(key);
+    if (at == m_searchCache.end()) {
+        c.excludedTeam = -1;
+        db.Search(availablePlayers);
+        c.excludedTeam = club;
+        at = m_searchCache.emplace(key, db.SearchResult()).first;
+    }
+    const TeamStats own = db.GetTeamStats(club);
+    std::vector<int16_t> found;
+    found.reserve(at->second.size());
+    for (int16_t id : at->second)
+        if (std::find(std::begin(own.squad), std::end(own.squad), id) == std::end(own.squad)) found.push_back(id);
+    return found;
+}
+
 // ---- Listing ------------------------------------------------------------------
 
 void TransfersManager::StoreListInputs(int16_t club, int16_t player, int slot) {
     (void)club;
     SquadAnalysis a;
     AnalyseSquad(gMatchData.HomeTeam(), a);
+    StoreListInputs(a, slot, AgeOf(player));
+}
+
+void TransfersManager::StoreListInputs(const SquadAnalysis& a, int slot, int age) {
     IsStarter.Set(slot >= 0 && slot < kStarters ? 1.0f : 0.0f);
     const float rating = slot >= 0 && slot < kSlots ? a.rating[slot] : 0.0f;
     RelativeRating.Set(rating - a.outfieldAverage);
@@ -431,7 +462,7 @@ void TransfersManager::StoreListInputs(int16_t club, int16_t player, int slot) {
     else if (slot >= 0) line = GetLineOfSlot(a, slot);
     const float lineRating = line == 0 ? a.keeperRating : (line <= 3 ? a.lineAverage[line - 1] : 0.0f);
     LineStrength.Set(lineRating - a.outfieldAverage);
-    Age.Set(static_cast<float>(AgeOf(player)));
+    Age.Set(static_cast<float>(age));
 }
 
 int TransfersManager::GetTransferListScore(int16_t club, int16_t player, int slot) {
@@ -459,7 +490,7 @@ bool TransfersManager::ConsiderTransferListing(int16_t club) {
         const StaticPlayerData& p = squad.players[s];
         if (!Occupied(p) || GetPlayerTransferStatus(p.playerId) == 0) continue;
         ++n;
-        ageSum += AgeOf(p.playerId);
+        ageSum += a.age[s];
         if (s >= kStarters) {
             const int pos = p.ability.position & 7;
             ++subsAt[pos];
@@ -481,7 +512,13 @@ bool TransfersManager::ConsiderTransferListing(int16_t club) {
         if (subsAt[pos] == 0) continue;
         SamePosition.Set(static_cast<float>(subsAt[pos]));
         if (s < kStarters) SubGap.Set(RatingOf(p) - bestSubAt[pos]);
-        const int score = GetTransferListScore(club, p.playerId, s);
+        // The squad stays loaded while its players are judged: one analysis
+        // serves them all.
+        int score = -1;
+        if (GetPlayerTransferStatus(p.playerId) == 1) {
+            StoreListInputs(a, s, a.age[s]);
+            score = static_cast<int>(m_modules[kTransferList]->DefuzzifyWeightedAverage());
+        }
         if (score > bestScore) {
             bestScore = score;
             chosen = s;

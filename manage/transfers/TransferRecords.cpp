@@ -76,23 +76,28 @@ uint32_t TransfersManager::GetTeamWages(int16_t team) {
 
 // ---- Player transfer records ----------------------------------------------------
 
-void TransfersManager::MarkPlayerTransferInfo(int16_t player) {
-    const auto id = static_cast<uint16_t>(player);
-    if (id >= m_mayHaveTransferInfo.size()) m_mayHaveTransferInfo.resize(size_t(id) + 1, 0);
-    m_mayHaveTransferInfo[id] = 1;
+// Each player's first record, by id, so a look-up (every player a search
+// meets) need not walk the records.
+void TransfersManager::IndexPlayerTransferInfo() {
+    m_transferInfoAt.clear();
+    for (size_t i = 0; i < m_transferInfo.size(); ++i) {
+        const auto id = static_cast<uint16_t>(m_transferInfo[i].player);
+        if (id >= m_transferInfoAt.size()) m_transferInfoAt.resize(size_t(id) + 1, 0);
+        if (m_transferInfoAt[id] == 0) m_transferInfoAt[id] = static_cast<uint32_t>(i + 1);
+    }
 }
 
 void TransfersManager::AddPlayerTransferInfo(const PlayerTransferInfo& info) {
     m_transferInfo.push_back(info);
-    MarkPlayerTransferInfo(info.player);
+    const auto id = static_cast<uint16_t>(info.player);
+    if (id >= m_transferInfoAt.size()) m_transferInfoAt.resize(size_t(id) + 1, 0);
+    if (m_transferInfoAt[id] == 0) m_transferInfoAt[id] = static_cast<uint32_t>(m_transferInfo.size());
 }
 
 PlayerTransferInfo* TransfersManager::FindPlayerTransferInfo(int16_t player) {
     const auto id = static_cast<uint16_t>(player);
-    if (id >= m_mayHaveTransferInfo.size() || m_mayHaveTransferInfo[id] == 0) return nullptr;
-    for (PlayerTransferInfo& info : m_transferInfo)
-        if (info.player == player) return &info;
-    return nullptr;
+    if (id >= m_transferInfoAt.size() || m_transferInfoAt[id] == 0) return nullptr;
+    return &m_transferInfo[m_transferInfoAt[id] - 1];
 }
 
 const PlayerTransferInfo* TransfersManager::FindPlayerTransferInfo(int16_t player) const {
@@ -103,6 +108,7 @@ void TransfersManager::RemovePlayerTransferInfo(int16_t player) {
     m_transferInfo.erase(std::remove_if(m_transferInfo.begin(), m_transferInfo.end(),
                                         [player](const PlayerTransferInfo& i) { return i.player == player; }),
                          m_transferInfo.end());
+    IndexPlayerTransferInfo();
 }
 
 int TransfersManager::GetPlayerTransferStatus(int16_t player) const {
@@ -176,6 +182,7 @@ void TransfersManager::ClearPlayersBidForAndTransferredThisSeason() {
                            return !withHuman;
                        }),
         m_transferInfo.end());
+    IndexPlayerTransferInfo();
     ClearPlayerPrevBidInfo();
 }
 
@@ -336,8 +343,7 @@ void TransfersManager::RestoreFromSnapshot(const TransfersSnapshot& copy) {
             p.clubsThatBid.push_back(copy.clubsThatBid[i][c]);
     }
     m_transferInfo.assign(copy.transferInfos, copy.transferInfos + std::min<int>(copy.transferInfoCount, S::kTransferInfos));
-    m_mayHaveTransferInfo.clear();
-    for (const PlayerTransferInfo& info : m_transferInfo) MarkPlayerTransferInfo(info.player);
+    IndexPlayerTransferInfo();
     m_history.assign(copy.history, copy.history + std::min<int>(copy.historyCount, S::kHistory));
     m_news.clear();
     for (int i = 0; i < std::min<int>(copy.newsCount, S::kNews); ++i)

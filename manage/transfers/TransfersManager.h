@@ -196,7 +196,7 @@ public:
     int GetNumListedPlayers() const;
     void ClearPlayerTransferInfo() {
         m_transferInfo.clear();
-        m_mayHaveTransferInfo.clear();
+        m_transferInfoAt.clear();
     }
     void ClearPlayersBidForAndTransferredThisSeason();
     const std::vector<PlayerTransferInfo>& PlayerTransferInfos() const { return m_transferInfo; }
@@ -295,6 +295,7 @@ private:
     void BuildTransferListRules();
     void LoadClub(int16_t club) const;
     void StoreListInputs(int16_t club, int16_t player, int slot);
+    void StoreListInputs(const SquadAnalysis& a, int slot, int age);
     static int BestReason(const FuzzyModule& module, const int* reasons, int count, int none);
 
     std::unique_ptr<FuzzyModule> m_modules[kNumModules];
@@ -316,14 +317,22 @@ private:
     // One byte per player id, set for every id that has had a record since the
     // last clear: the player search asks every player's status, and most have
     // no record, so they are answered without walking the records.
-    std::vector<uint8_t> m_mayHaveTransferInfo;
+    std::vector<uint32_t> m_transferInfoAt;  // a player's first record + 1, 0 for none
     void AddPlayerTransferInfo(const PlayerTransferInfo& info);
-    void MarkPlayerTransferInfo(int16_t player);
+    void IndexPlayerTransferInfo();
     std::vector<std::unique_ptr<Bid>> m_bids;
     std::vector<std::unique_ptr<TransferNewsMessage>> m_news;
     std::vector<TransferHistoryItem> m_history;
     std::vector<uint16_t> m_shortList;
     std::vector<uint8_t> m_availableFlags;
+    // While the computer clubs buy, nothing a search reads changes (squads,
+    // statuses, the available players, the day): a search's players are
+    // found once for every club, keyed by position group, rating band,
+    // listed-only and the country searched (-1 for the professionals), and
+    // each club takes them less its own squad.
+    bool m_searchCacheOn = false;
+    std::map<int32_t, std::vector<int16_t>> m_searchCache;
+    std::vector<int16_t> SearchLessOwnSquad(int16_t club, int32_t country);
     std::vector<CountryRelationship> m_relationships;
     std::vector<ClubRivalry> m_rivalries;
     TransferSeasonQueries m_noSeason;

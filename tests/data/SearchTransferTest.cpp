@@ -84,13 +84,28 @@ TEST(StatsTransfer, ShirtNumberMoneyAndSquads) {
         LoadedWorld fresh;
         StatsDatabase& d = fresh.Load();
         ASSERT_TRUE(d.CustomiseTeamStats(3, buyer));
-        const int16_t player = d.GetTeamStats(2).squad[c.sellerSlot];
+        // The captain stands behind the player sold.
+        TeamStats seller = d.GetTeamStats(2);
+        seller.kitWords[0] = static_cast<uint16_t>((seller.kitWords[0] & 0x0FFF) | ((c.sellerSlot + 1) << 12));
+        ASSERT_TRUE(d.CustomiseTeamStats(2, seller));
+        const int16_t player = seller.squad[c.sellerSlot];
         ASSERT_TRUE(d.TransferPlayer(player, 2, 3, 40, c.wanted));
         const TeamStats after = d.GetTeamStats(3);
         EXPECT_EQ(after.squad[last], player);
         EXPECT_EQ(after.GetShirtNumber(last), c.expected) << c.sellerSlot << " " << c.wanted;
-        EXPECT_EQ(d.GetTeamStats(2).squad[c.sellerSlot], -1);
-        EXPECT_EQ(d.GetTeamStats(2).GetShirtNumber(c.sellerSlot), 0);
+        // Without a management game nobody stored the seller's order with
+        // him at the back: the players behind him close up, so no place
+        // (the keeper's least of all) is left empty.
+        const TeamStats left = d.GetTeamStats(2);
+        int sellerLast = 25;
+        while (seller.squad[sellerLast] < 0) --sellerLast;
+        for (int s = 0; s < 26; ++s) {
+            const int from = s < c.sellerSlot ? s : s + 1;
+            EXPECT_EQ(left.squad[s], from <= sellerLast ? seller.squad[from] : -1) << c.sellerSlot << " slot " << s;
+            EXPECT_EQ(left.GetShirtNumber(s), from <= sellerLast ? seller.GetShirtNumber(from) : 0) << s;
+        }
+        EXPECT_EQ(left.Captain(), c.sellerSlot);
+        EXPECT_EQ(left.KitIdAt(0), seller.KitIdAt(0));
         EXPECT_EQ(d.GetPlayersTeam(player), 3);
     }
     TeamStats numbers;

@@ -52,6 +52,8 @@ TEST(Date, DayNumbersWeekdaysAndRoundTrips) {
     }
     Date(62458).GetYmd(y, m, d);
     EXPECT_EQ(y, 2071u);
+    Date(65535).GetYmd(y, m, d);
+    EXPECT_EQ(y, 2071u);
 }
 
 TEST(Date, LeapDaysAroundTheDate) {

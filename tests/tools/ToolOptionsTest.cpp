@@ -93,13 +93,22 @@ TEST(ToolOptions, NumbersOutOfRangeAreBadOptions) {
     const struct {
         std::string command;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
         {ToolPath("football") + " --frames " + huge, 64, "--frames wants a count of frames, not " },
         {ToolPath("football") + " --frames=9223372036854775808", 64, "--frames wants a count of frames"},
         {ToolPath("football-matches") + " --runs " + huge, 2, "usage: football-matches"},
         {ToolPath("football-matches") + " --timeout 0", 2, "usage: football-matches"},
         {ToolPath("football-stats") + " " + test::DiscDir() + " " + huge, 2, "DIVISION is a division's number"},
+        {ToolPath("football-season") + " --seasons " + huge, 64, "--seasons " + huge + ": not a whole number from 1 to 200"},
+        {ToolPath("football-season") + " --seasons 3x", 64, "--seasons 3x: not a whole number"},
+        {ToolPath("football-season") + " --seasons 0", 64, "--seasons 0: not a whole number from 1 to 200"},
+        {ToolPath("football-season") + " --seed 4294967296 --seasons 1", 64, "--seed 4294967296: not a whole number"},
+        {ToolPath("football-season") + " --year 2070 --seasons 1", 64, "--year 2070: not a whole number from 1901 to 2069"},
+        {ToolPath("football-season") + " --scripted-career " + huge, 64, "--scripted-career"},
+        {ToolPath("football-season") + " --bid 70000 3 100", 64, "--bid PLAYER 70000"},
+        {ToolPath("football-season") + " --bid 5 3 70x%", 64, "--bid AMOUNT% 70x"},
+        {ToolPath("football-season") + " --bid 5 3 " + huge, 64, "--bid AMOUNT " + huge},
         {ToolPath("mkpim") + " --mips " + huge + " in.png out.pim", 2, "usage: mkpim"},
         {ToolPath("nnfit") + " --disc /nonexistent --seed 4294967296", 2, "usage: nnfit"},
         {ToolPath("nnfit") + " --disc /nonexistent --fps 50x", 2, "usage: nnfit"},

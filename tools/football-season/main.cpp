@@ -13,6 +13,7 @@
 // promoted and relegated clubs and the human clubs' money; --days adds a
 // line a day. The last line is "Digest: " and an MD5 of the printed lines
 // and the final state (fixtures, bank balances, squads).
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@
 #include "ScriptedCareer.h"
 #include "platform/Disc.h"
 #include "SimulatedCareer.h"
+#include "core/Utils.h"
 #include "tools/ToolArgs.h"
 
 namespace {
@@ -48,15 +50,24 @@ const char kUsage[] =
     "  --season NAME             the season documents' name (default Valdoria)\n"
     "  --year Y                  the first season's year, 1901 to 2069 (default 2004)\n"
     "  --human TEAM              a human club, by team id; repeatable (default 4 and 14)\n"
-    "  --seed N                  the season's random seed (default 1)\n"
+    "  --seed N                  the season's random seed, 0 to 2147483647 (default 1)\n"
     "  --setup-only              set the first season up and print its competitions and fixtures\n"
-    "  --bid PLAYER CLUB AMOUNT  judge a bid for PLAYER by CLUB (AMOUNT, or N% of his value)\n"
+    "  --bid PLAYER CLUB AMOUNT  judge a bid for PLAYER by CLUB (AMOUNT, or N% of his value, rounded up)\n"
     "  --listed                  ... as if the player were on the transfer list\n"
-    "  --scripted-career SEASONS run a career with scripted results\n"
-    "  --seasons N               play a career of N seasons, every fixture simulated\n"
+    "  --scripted-career SEASONS run a career of 1 to 200 seasons with scripted results\n"
+    "  --seasons N               play a career of N (1 to 200) seasons, every fixture simulated\n"
     "  --days                    ... with a line a day\n";
 
 int Usage() { return tools::BadUsage(kUsage, 64); }
+
+// An option's number, read whole within its range; false after saying what
+// was wrong with it: "12abc", "" or a number past the range is refused,
+// never read as part of itself or as a wrapped value.
+bool ReadNumber(const char* option, const char* text, long long low, long long high, long long* out) {
+    if (Utils::ParseWholeNumber(text, low, high, out)) return true;
+    std::fprintf(stderr, "football-season: %s %s: not a whole number from %lld to %lld\n", option, text, low, high);
+    return false;
+}
 
 std::string TeamName(uint16_t team) {
     if (team == kNoTeam) return "-";
@@ -116,30 +127,51 @@ int main(int argc, char** argv) {
     std::vector<std::string> humanArgs;
     int bidPlayer = -1, bidClub = -1;
     std::string bidAmount;
+    uint32_t bidValue = 0;
+    bool hasBid = false;
     bool listed = false;
     int scriptedSeasons = 0;
     int seasons = 0;
     bool days = false;
+    long long number = 0;
+    bool percent = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--disc" && hasValue) disc = argv[++i];
         else if (arg == "--season" && hasValue) season = argv[++i];
-        else if (arg == "--year" && hasValue) year = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (arg == "--human" && hasValue) humanArgs.push_back(argv[++i]);
-        else if (arg == "--seed" && hasValue) seed = std::atoi(argv[++i]);
-        else if (arg == "--setup-only") setupOnly = true;
+        else if (arg == "--year" && hasValue) {
+            if (!ReadNumber("--year", argv[++i], 1901, 2069, &number)) return Usage();
+            year = static_cast<unsigned>(number);
+        } else if (arg == "--human" && hasValue) humanArgs.push_back(argv[++i]);
+        else if (arg == "--seed" && hasValue) {
+            if (!ReadNumber("--seed", argv[++i], 0, INT32_MAX, &number)) return Usage();
+            seed = static_cast<int>(number);
+        } else if (arg == "--setup-only") setupOnly = true;
         else if (arg == "--bid" && i + 3 < argc) {
-            bidPlayer = std::atoi(argv[++i]);
-            bidClub = std::atoi(argv[++i]);
+            if (!ReadNumber("--bid PLAYER", argv[++i], 0, 32766, &number)) return Usage();
+            bidPlayer = static_cast<int>(number);
+            if (!ReadNumber("--bid CLUB", argv[++i], 0, 934, &number)) return Usage();
+            bidClub = static_cast<int>(number);
             bidAmount = argv[++i];
+            percent = !bidAmount.empty() && bidAmount.back() == '%';
+            if (percent) bidAmount.pop_back();
+            if (!ReadNumber(percent ? "--bid AMOUNT%" : "--bid AMOUNT", bidAmount.c_str(), 0,
+                            percent ? 100000 : UINT32_MAX, &number))
+                return Usage();
+            bidValue = static_cast<uint32_t>(number);
+            hasBid = true;
         } else if (arg == "--listed") listed = true;
-        else if (arg == "--scripted-career" && hasValue) scriptedSeasons = std::atoi(argv[++i]);
-        else if (arg == "--seasons" && hasValue) seasons = std::atoi(argv[++i]);
-        else if (arg == "--days") days = true;
+        else if (arg == "--scripted-career" && hasValue) {
+            if (!ReadNumber("--scripted-career", argv[++i], 1, 200, &number)) return Usage();
+            scriptedSeasons = static_cast<int>(number);
+        } else if (arg == "--seasons" && hasValue) {
+            if (!ReadNumber("--seasons", argv[++i], 1, 200, &number)) return Usage();
+            seasons = static_cast<int>(number);
+        } else if (arg == "--days") days = true;
         else return Usage();
     }
-    const bool bid = bidPlayer >= 0 && bidClub >= 0 && !bidAmount.empty();
+    const bool bid = hasBid;
     if (!(setupOnly || bid || scriptedSeasons > 0 || seasons > 0) || year < 1901 || year > 2069) return Usage();
 
     platform::SetDiscDirectory(disc.c_str());
@@ -157,9 +189,8 @@ int main(int argc, char** argv) {
     gStatsDatabase.LoadDataForOutgame();
     // The match data would quietly put team 0 in an unknown club's place.
     for (const std::string& text : humanArgs) {
-        char* end = nullptr;
-        const long team = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || team < 0 || team >= gStatsDatabase.NumTeams()) {
+        long long team = -1;
+        if (!Utils::ParseWholeNumber(text.c_str(), 0, gStatsDatabase.NumTeams() - 1, &team)) {
             std::fprintf(stderr, "football-season: --human %s: no such club (clubs 0-%d)\n", text.c_str(),
                          gStatsDatabase.NumTeams() - 1);
             return 64;
@@ -197,11 +228,8 @@ int main(int argc, char** argv) {
         TransfersManager manager;
         SeasonTransferQueries queries;
         manager.SetSeasonQueries(&queries);
-        const bool percent = bidAmount.back() == '%';
-        const unsigned long number = std::strtoul(bidAmount.c_str(), nullptr, 10);
         return PrintBidJudgement(manager, static_cast<int16_t>(bidPlayer), static_cast<int16_t>(bidClub),
-                                 percent ? 0 : static_cast<uint32_t>(number), percent ? static_cast<unsigned>(number) : 0,
-                                 listed)
+                                 percent ? 0 : bidValue, percent ? bidValue : 0, listed)
                    ? 0
                    : 1;
     }
