@@ -417,13 +417,16 @@ int32_t Player::CheckRunIntoPlayer(Player* mover, Player* other) {
     Vector3 p = d - u * t;
     p.w = 0.0f;
     if (p.LengthSquared() > 0.49f) return 0;
-    // 4.
+    // 5.
+    if (t > 0.9f || t < 0.0f) return 0;
+    // 4. A receiving team-mate gives way only to a run that reaches him: one
+    // far ahead on the line of run, or behind the mover, keeps his entry (his
+    // reception was released and remade every frame or two while a team-mate
+    // ran along the ball's line).
     if (!opponents && play.IsReceiver(other)) {
         if (Game* game = Game::m_pInstance) game->GetBall().LosePossession(other);
         play.ReleaseReceiver(other, 1);
     }
-    // 5.
-    if (t > 0.9f || t < 0.0f) return 0;
     // 6.
     const float length = d.Length();
     const float closing = length > 0.0f ? std::fmin(d.Dot(v) / length, 5.0f) : 0.0f;

@@ -26,6 +26,7 @@
 #include "platform/Trace.h"
 #include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
+#include "tests/common/RunningPlan.h"
 
 namespace {
 
@@ -331,6 +332,42 @@ TEST_F(CoreInMatch, AWinnerWithoutAnInterceptIsLoggedAtMinusOne) {
     EXPECT_NE(log.find("locked (intercept in -1.00 s)"), std::string::npos) << log;
     EXPECT_EQ(log.find("e+"), std::string::npos) << log;
     EXPECT_EQ(log.find("99999"), std::string::npos) << log;
+}
+
+// A team-mate running along a receiving player's line gives him way only
+// when his run reaches him: a receiver far ahead on the line, or behind the
+// runner, keeps his entry (his reception was released and remade every
+// frame or two while a team-mate ran along the ball's line).
+TEST_F(CoreInMatch, ARunAlongTheLineReleasesATeamMatesEntryOnlyWhenItReachesHim) {
+    struct Case {
+        float ahead;  // the receiver's distance ahead of the runner along x
+        float speed;  // the runner's speed along x
+        bool released;
+    };
+    const Case cases[] = {
+        {10.0f, 5.0f, false},  // far ahead on the line
+        {-3.0f, 5.0f, false},  // behind the runner
+        {0.8f, 1.0f, true},    // within the step ahead, beyond a walker's reach
+        {0.5f, 5.0f, true},    // run into: pushed aside
+    };
+    Ai::Player& runner = P(0, 3);
+    Ai::Player& receiver = P(0, 4);
+    for (const Case& c : cases) {
+        while (receiver.GetCurrentAction()) receiver.FinishAction();
+        runner.SetPosition(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        receiver.SetPosition(Vector3(c.ahead, 0.0f, 0.2f, 1.0f));
+        // A new AI time, so that the speed is asked of the new plan.
+        m_match->Run(1);
+        Core().Stop();
+        Core().Start();
+        AddEntry(0, receiver, 1.0f);
+        runner.SetTargetPosition(Vector3(20.0f, 0.0f, 0.0f, 1.0f), 0.0f);
+        test::RunningPlan run(&runner, c.speed);
+        run.Run();
+        runner.SetDirection(Vector3(1.0f, 0.0f, 0.0f, 1.0f));
+        Ai::Player::CheckRunIntoPlayer(&runner, &receiver);
+        EXPECT_EQ(Core().GetEntry(0) == nullptr, c.released) << c.ahead;
+    }
 }
 
 }  // namespace
