@@ -3,9 +3,12 @@
 // a few quick matches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/MathUtil.h"
 #include "tests/common/TestPaths.h"
 #include "tests/tools/ToolRun.h"
 #include "tools/football-matches/MatchLines.h"
@@ -202,10 +205,22 @@ TEST(MatchesTool, ChecksEachRun) {
     EXPECT_EQ(matches::CheckRun(refused, 5).size(), 1u);
 }
 
-TEST(MatchesTool, GivesEachRunItsOwnDay) {
+// Each run has its own day, and a minute more than the run before: the game
+// seeds its draws from the clock's fields with a 28-day month, so the 29th
+// of January and the 1st of February would otherwise play one match.
+TEST(MatchesTool, GivesEachRunItsOwnDayAndItsOwnDraws) {
     EXPECT_EQ(matches::ClockOfRun(0), "2026-01-01T12:00:00");
-    EXPECT_EQ(matches::ClockOfRun(1), "2026-01-02T12:00:00");
-    EXPECT_EQ(matches::ClockOfRun(31), "2026-02-01T12:00:00");
+    EXPECT_EQ(matches::ClockOfRun(1), "2026-01-02T12:01:00");
+    EXPECT_EQ(matches::ClockOfRun(31), "2026-02-01T12:31:00");
+    std::set<uint32_t> seeds;
+    for (int32_t run = 0; run < 1000; ++run) {
+        const std::string clock = matches::ClockOfRun(run);
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        ASSERT_EQ(std::sscanf(clock.c_str(), "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6);
+        auto bcd = [](int v) { return uint8_t((v / 10) << 4 | (v % 10)); };
+        const uint8_t record[8] = {0, bcd(second), bcd(minute), bcd(hour), 0, bcd(day), bcd(month), bcd(year % 100)};
+        EXPECT_TRUE(seeds.insert(MathUtil::SeedFromRtcRecord(record)).second) << "run " << run << " at " << clock;
+    }
 }
 
 // The help states every band.

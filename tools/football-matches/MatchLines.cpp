@@ -378,6 +378,7 @@ std::string ClockOfRun(int32_t index) {
     day.tm_mon = 0;
     day.tm_mday = 1 + index;
     day.tm_hour = 12;
+    day.tm_min = index;
     const time_t t = timegm(&day);
     std::tm out = {};
     gmtime_r(&t, &out);

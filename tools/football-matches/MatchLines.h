@@ -100,7 +100,8 @@ std::vector<std::string> CheckRun(const MatchFigures& run, int status);
 // One line for a match.
 std::string MatchLine(const MatchFigures& run);
 
-// The clock of run i: noon on 1 January 2026 plus i days.
+// The clock of run i: noon on 1 January 2026 plus i days and i minutes (the
+// minutes keep two runs from seeding the same draws).
 std::string ClockOfRun(int32_t index);
 
 }  // namespace matches
