@@ -200,8 +200,7 @@ void FrameBuffer::AddDepthCopy(DrawList& list) const {
         const uint32_t sprites = w / 16;
         p = list.Reserve((4 + 4 * sprites) * 16);
         gsword::PutAdTag(p, 3 + 4 * sprites);
-        gsword::PutAd(p + 16, kGsRegFrame_1,
-                      FrameValue(pass.framePage, w, kPsmCt16, 0x3FFF));
+        gsword::PutAd(p + 16, kGsRegFrame_1, FrameValue(pass.framePage, w, kPsmCt16, 0x3FFF));
         gsword::PutAd(p + 32, kGsRegPrim, 0x116);
         gsword::PutAd(p + 48, kGsRegRgbaq, 0x80808080ull | (uint64_t(std::bit_cast<uint32_t>(1.0f)) << 32));
         p += 64;
@@ -209,8 +208,8 @@ void FrameBuffer::AddDepthCopy(DrawList& list) const {
             gsword::PutAd(p, kGsRegUv, uint64_t(256 * k + 8) | (uint64_t(8) << 16));
             gsword::PutAd(p + 16, kGsRegXyz2, uint64_t((left + 128 + 256 * k) & 0xFFFF) | (uint64_t(top) << 16));
             gsword::PutAd(p + 32, kGsRegUv, uint64_t(256 * k + 136) | (uint64_t(pass.rows * 16 + 8) << 16));
-            gsword::PutAd(p + 48, kGsRegXyz2,
-                          uint64_t((left + 256 + 256 * k) & 0xFFFF) | (uint64_t((top + pass.rows * 16) & 0xFFFF) << 16));
+            const uint32_t bottom = (top + pass.rows * 16) & 0xFFFF;
+            gsword::PutAd(p + 48, kGsRegXyz2, uint64_t((left + 256 + 256 * k) & 0xFFFF) | (uint64_t(bottom) << 16));
         }
         p = list.Reserve(2 * 16);
         gsword::PutAdTag(p, 1);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 #include "core/DmaStream.h"
 #include "core/CrashScreen.h"
 #include "core/FrameHeaps.h"
 #include "platform/ByteOrder.h"
+#include "platform/Dma.h"
 #include "platform/GsMemory.h"
 #include "platform/GsRegs.h"
 #include "render/DisplaySettings.h"
@@ -303,6 +305,49 @@ void ViewPort::SetFrameBufferMask(uint32_t mask) {
 void ViewPort::GetOffsets(int* ofx, int* ofy) const {
     *ofx = int(Centred(m_x, m_width));
     *ofy = int(Centred(m_y, m_height));
+}
+
+void ViewPort::ReadBack(uint8_t* dest, uint32_t bytes) {
+    constexpr uint32_t kPassBytes = 0x80000;
+    const bool twoPasses = bytes > kPassBytes;
+    const uint32_t passBytes = twoPasses ? bytes / 2 : bytes;
+    const uint32_t rows = twoPasses ? m_height / 2 : m_height;
+    char message[128];
+    if (passBytes > kPassBytes) {
+        std::snprintf(message, sizeof message, "ViewPort: a read back of 0x%X bytes is more than two passes of 0x%X",
+                      bytes, kPassBytes);
+        FatalErrorScreen(message);
+    }
+    if (bytes % 16 != 0) {
+        std::snprintf(message, sizeof message, "ViewPort: a read back of 0x%X bytes is not whole quadwords", bytes);
+        FatalErrorScreen(message);
+    }
+    if (reinterpret_cast<uintptr_t>(dest) % 16 != 0)
+        FatalErrorScreen("ViewPort: a read back into an unaligned destination");
+    uint8_t* end = PHeapHalfEnd();
+    if (end == nullptr) FatalErrorScreen("ViewPort: read back with no packet heap");
+    const uint32_t page = m_target->m_page + (m_target->CurrentBuffer() == 1 ? m_target->GetSizeInPages() : 0);
+    // The buffer's width, at least one unit of 64 pixels.
+    const uint32_t sbw = std::max<uint32_t>(1, m_target->m_width >> 6);
+    for (uint32_t pass = 0; pass < (twoPasses ? 2u : 1u); ++pass) {
+        DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
+        uint8_t* start = stream.m_cursor;
+        stream.AppendQuad(kVifNop, 0x06008000u, 0x13000000u, kVifDirect | 6);
+        uint8_t* p = stream.Reserve(6 * 16);
+        gsword::PutAdTag(p, 5);
+        gsword::PutAd(p + 16, kGsRegBitbltbuf,
+                      uint64_t(page * 32) | (uint64_t(sbw) << 16) | (uint64_t(m_target->m_pixelFormat & 0x3F) << 24));
+        gsword::PutAd(p + 32, kGsRegTrxpos, uint64_t(m_x & 0x7FF) | (uint64_t((m_y + pass * rows) & 0x7FF) << 16));
+        gsword::PutAd(p + 48, kGsRegTrxreg, uint64_t(m_width & 0xFFF) | (uint64_t(rows & 0xFFF) << 32));
+        gsword::PutAd(p + 64, kGsRegFinish, 0);
+        gsword::PutAd(p + 80, kGsRegTrxdir, 1);
+        stream.Close();
+        DmaSendNormal(DmaChannel::Vif1, DmaAddress(start), 7);
+        DmaReceiveVif1(dest + pass * passBytes, passBytes / 16);
+    }
+    alignas(16) uint8_t unmask[16] = {};
+    WriteU32LE(unmask, 0x06000000u);
+    DmaFifoWrite(DmaChannel::Vif1, unmask, 16);
 }
 
 void ViewPort::QueueLists(const DmaList& frame, const DmaList& second) {

@@ -76,6 +76,11 @@ public:
     // FBMSK of the target's FRAME registers, and of the remask sub-packets.
     void SetFrameBufferMask(uint32_t mask);
     void GetOffsets(int* ofx, int* ofy) const;
+    // Copies the rectangle of the target's current buffer into dest (16-byte
+    // aligned, bytes a multiple of 16), in two passes of half the rows when
+    // it is more than 0x80000 bytes. More than two passes' worth stops the
+    // program.
+    void ReadBack(uint8_t* dest, uint32_t bytes);
     void QueueLists(const DmaList& frame, const DmaList& second);
     void ResetPendingLists();
 

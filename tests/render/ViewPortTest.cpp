@@ -300,7 +300,49 @@ TEST_F(ViewPortTest, TwoViewportsClearAndScissorThroughTheChip) {
     EXPECT_EQ(both2.difference.overTolerance, 0u) << test::DescribeDifference(both2.difference);
 }
 
+// A pixel that tells where it came from.
+uint32_t Marked(uint32_t x, uint32_t y, uint32_t buffer) { return (buffer << 28) | (y << 12) | x; }
+
+TEST_F(ViewPortTest, ReadBackReturnsTheDrawnPixelsInOneOrTwoPasses) {
+    SetDmaSink(&GsSink());
+    Gs().Reset();
+    // A megabyte: two passes of 256 rows of a 512 x 512 screen.
+    FrameBuffer big(0, 512, 512, kPsmCt32, false, false);
+    for (uint32_t y = 0; y < 512; ++y)
+        for (uint32_t x = 0; x < 512; ++x) Gs().Memory().WritePixel(kPsmCt32, 0, 8, x, y, Marked(x, y, 0));
+    ViewPort whole(&big);
+    uint8_t* out = memory.Alloc(0x100000, 16);
+    whole.ReadBack(out, 0x100000);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 512; ++y)
+        for (uint32_t x = 0; x < 512; ++x) wrong += ReadU32LE(out + 4 * (y * 512 + x)) != Marked(x, y, 0);
+    EXPECT_EQ(wrong, 0u);
+
+    // A rectangle of buffer 1 of a double-buffered 16-bit screen, one pass.
+    FrameBuffer screen(0x40000, 128, 64, kPsmCt16, true, false);  // buffers at pages 128 and 130
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 128; ++x) Gs().Memory().WritePixel(kPsmCt16, 130 * 32, 2, x, y, (y << 8 | x) & 0xFFFF);
+    View::ms_doubleBufferIndex = 1;
+    ViewPort rect(&screen, 24, 10, 16, 8);
+    rect.ReadBack(out, 16 * 8 * 2);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(ReadU16LE(out + 2 * (y * 16 + x)), ((y + 10) << 8) | (x + 24)) << x << ", " << y;
+}
+
 using ViewPortDeathTest = ViewPortTest;
+
+TEST_F(ViewPortDeathTest, ReadBackRefusesWhatItCannotCarry) {
+    FrameBuffer fb(0, 512, 512, kPsmCt32, false, false);
+    ViewPort vp(&fb);
+    uint8_t* out = memory.Alloc(0x100020, 16);
+    EXPECT_EXIT(vp.ReadBack(out, 0x100010), testing::ExitedWithCode(1),
+                "ViewPort: a read back of 0x100010 bytes is more than two passes of 0x80000");
+    EXPECT_EXIT(vp.ReadBack(out, 0x108), testing::ExitedWithCode(1),
+                "ViewPort: a read back of 0x108 bytes is not whole quadwords");
+    EXPECT_EXIT(vp.ReadBack(out + 8, 0x100), testing::ExitedWithCode(1),
+                "ViewPort: a read back into an unaligned destination");
+}
 
 TEST_F(ViewPortDeathTest, DrawingWithoutAPacketHeapStops) {
     FrameBuffer fb(0, 64, 64, kPsmCt32, false, false);
