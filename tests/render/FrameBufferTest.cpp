@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
+#include <vector>
 
 #include "core/FrameHeaps.h"
 #include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
 #include "platform/GsMemory.h"
 #include "render/DrawList.h"
 #include "render/FrameBuffer.h"
@@ -187,6 +191,65 @@ TEST_F(FrameBufferTest, DepthCopyDrawsEverySixteenthColumnPairInOneOrTwoPasses) 
         EXPECT_EQ(Value(p + 16, 9 + 1) & 0x1FF, 160u + 80 * pass) << pass;
         EXPECT_EQ(Value(p + 16, 9 + 6) >> 16 & 0xFFFF, 512u * 16 + 8) << pass;  // v of the far corner: h rows
     }
+}
+
+// Through the chip: seen as a 16-bit buffer, columns 8-15 of every 16 take
+// the top byte of the depth buffer's 16-bit texel eight columns to their
+// left (FBMSK 0x3fff masks red and the low six bits of green, which in 16
+// bits is the low byte), over twice the rows; everything else is left alone.
+TEST_F(FrameBufferTest, DepthCopyMovesTheTopBitsOfTheDepthIntoTheColourBuffer) {
+    CreatePHeap(0x10000);
+    THeap::Create(true);
+    SetDmaSink(&GsSink());
+    struct Case {
+        uint16_t height;
+        bool doubleBuffered;
+        uint8_t index;
+    } cases[] = {{100, false, 0}, {512, true, 1}};
+    for (const Case& c : cases) {
+        const FrameBuffer fb(0, 64, c.height, kPsmCt32, kPsmZ24, 2, c.doubleBuffered, false);
+        View::ms_doubleBufferIndex = c.index;
+        Gs().Reset();
+        uint32_t seed = 12345;
+        for (uint32_t i = 0; i < kGsMemoryBytes; i += 4) {
+            seed = seed * 1664525u + 1013904223u;
+            WriteU32LE(Gs().Memory().Bytes() + i, seed);
+        }
+        const std::vector<uint8_t> before(Gs().Memory().Bytes(), Gs().Memory().Bytes() + kGsMemoryBytes);
+        GsMemory old;
+        std::memcpy(old.Bytes(), before.data(), kGsMemoryBytes);
+        DrawList copy;
+        copy.OpenOnPacketHeap();
+        copy.OpenDirect();
+        fb.AddRegisterPacket(copy);  // as every frame starts: PRMODECONT 1 among others
+        copy.CloseDirect();
+        fb.AddDepthCopy(copy);
+        SendRenderLists(copy.Close(), nullptr, true);
+
+        const uint32_t colour = (fb.m_page + (c.index ? fb.GetSizeInPages() : 0)) * 32, depth = fb.m_depthPage * 32;
+        uint32_t wrong = 0, changed = 0;
+        for (uint32_t y = 0; y < 2u * c.height; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const uint32_t was = old.ReadPixel(kPsmCt16, colour, 1, x, y);
+                const uint32_t want =
+                    (x % 16) >= 8 ? (was & 0x00FF) | (old.ReadPixel(kPsmZ16, depth, 1, x - 8, y) & 0xFF00) : was;
+                const uint32_t now = Gs().Memory().ReadPixel(kPsmCt16, colour, 1, x, y);
+                wrong += now != want;
+                changed += now != was;
+            }
+
+        EXPECT_EQ(wrong, 0u) << c.height;
+        EXPECT_GT(changed, 64u * c.height / 8) << c.height;  // the copy did write
+        // Nothing outside the colour buffer moved (the depth is masked).
+        const uint32_t from = colour * 256, to = from + fb.GetSizeInPages() * 8192;
+        uint32_t outside = 0;
+        for (uint32_t i = 0; i < kGsMemoryBytes; ++i)
+            outside += (i < from || i >= to) && Gs().Memory().Bytes()[i] != before[i];
+        EXPECT_EQ(outside, 0u) << c.height;
+    }
+    SetDmaSink(nullptr);
+    THeap::Free();
+    FreePHeap();
 }
 
 }  // namespace
