@@ -50,6 +50,11 @@ void DmaFifoWrite(DmaChannel channel, const uint8_t* data, uint32_t bytes) {
     Dev().walker.Fifo(channel, data, bytes);
 }
 
+uint32_t DmaReceiveVif1(uint8_t* dest, uint32_t qwc) {
+    std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    return CurrentDmaSink().LocalToHost(dest, qwc * 16);
+}
+
 bool DmaChannelBusy(DmaChannel) { return false; }
 bool Vif1Transferring() { return false; }
 bool Vu1Running() { return false; }

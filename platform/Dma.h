@@ -29,6 +29,9 @@ DmaSink& CurrentDmaSink();
 void DmaSendChain(DmaChannel channel, uint32_t tagAddr);
 void DmaSendNormal(DmaChannel channel, uint32_t addr, uint32_t qwc);
 void DmaFifoWrite(DmaChannel channel, const uint8_t* data, uint32_t bytes);
+// A VIF1 receive of qwc quadwords into dest (FIFO and bus reversed): the
+// current sink's local-to-host pixels; returns the bytes it gave.
+uint32_t DmaReceiveVif1(uint8_t* dest, uint32_t qwc);
 
 // Status, as the waits read it.
 bool DmaChannelBusy(DmaChannel channel);

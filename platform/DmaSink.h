@@ -70,6 +70,13 @@ public:
     // uploaded code) and reported, but the routine and whatever it would kick
     // are skipped. Unit 0's routines always run.
     virtual bool RunsMicroPrograms() const { return true; }
+    // A receive on VIF1 with the FIFO and the bus turned round: the pixels of
+    // the chip's running local-to-host transfer. Returns the bytes given; a
+    // sink without a chip gives zeros.
+    virtual uint32_t LocalToHost(uint8_t* out, uint32_t bytes) {
+        for (uint32_t i = 0; i < bytes; ++i) out[i] = 0;
+        return bytes;
+    }
 };
 
 // Validates (the walker does that) and counts.
@@ -131,6 +138,8 @@ public:
         m_b.MicroCall(u, a, i, x, r);
     }
     bool RunsMicroPrograms() const override { return m_a.RunsMicroPrograms() || m_b.RunsMicroPrograms(); }
+    // The first sink answers; the second is not asked.
+    uint32_t LocalToHost(uint8_t* out, uint32_t bytes) override { return m_a.LocalToHost(out, bytes); }
 
 private:
     DmaSink& m_a;

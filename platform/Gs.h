@@ -129,6 +129,7 @@ public:
     explicit GsDmaSink(GsChip& chip) : m_chip(chip) {}
     void GifTag(int path, const GifTagInfo& tag) override;
     void GifData(int path, const GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override;
+    uint32_t LocalToHost(uint8_t* out, uint32_t bytes) override { return m_chip.ReadImage(out, bytes); }
 
 private:
     GsChip& m_chip;

@@ -89,6 +89,13 @@ uint32_t GsTransferBits(uint8_t psm) {
     }
 }
 
+uint32_t GsBlockInPage(uint8_t psm, uint32_t column, uint32_t row) {
+    const Format f = FormatOf(psm);
+    if (f.shape == Shape::Unknown) return 0;
+    const uint32_t block = BlockInPage(f.blockOrder, column, row);
+    return f.depth ? block ^ 24 : block;
+}
+
 uint32_t GsPageWidth(uint8_t psm) { return FormatOf(psm).pageW; }
 uint32_t GsPageHeight(uint8_t psm) { return FormatOf(psm).pageH; }
 
@@ -98,8 +105,7 @@ uint32_t GsNibbleAddress(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint
     const uint32_t pagesAcross = std::max<uint32_t>(1, bw * 64 / f.pageW);
     const uint32_t page = (y / f.pageH) * pagesAcross + x / f.pageW;
     const uint32_t px = x % f.pageW, py = y % f.pageH;
-    uint32_t block = BlockInPage(f.blockOrder, px / f.blockW, py / f.blockH);
-    if (f.depth) block ^= 24;
+    const uint32_t block = GsBlockInPage(psm, px / f.blockW, py / f.blockH);
     const uint32_t blockNumber = (bp + page * 32 + block) % kGsBlocks;
     uint32_t nibble = blockNumber * kGsBlockBytes * 2 + NibbleInBlock(f.shape, px % f.blockW, py % f.blockH);
     if (psm == kPsmT8h || psm == kPsmT4hl) nibble += 6;  // the top byte; its low nibble

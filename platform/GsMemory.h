@@ -37,6 +37,12 @@ uint32_t GsTransferBits(uint8_t psm);
 uint32_t GsPageWidth(uint8_t psm);
 uint32_t GsPageHeight(uint8_t psm);
 
+// The block number inside a page of the block at (column, row) of the
+// page's block grid: the 32-bit arrangement (8 x 4 blocks), the 16-bit one
+// (4 x 8), the 16-bit "S" one, and for the depth formats the same turned
+// round. 0 for an unknown format.
+uint32_t GsBlockInPage(uint8_t psm, uint32_t column, uint32_t row);
+
 // Address of pixel (x, y) of a buffer in 4-bit units (byte address x 2, plus 1
 // for a high nibble), for formats of 8 bits or more the address of the
 // pixel's lowest byte. bp is the base block number, bw the width in units of

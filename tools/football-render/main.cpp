@@ -2,7 +2,8 @@
 // graphics chip's rasteriser and writes the frame as a PNG file.
 //   football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png
 // Scenes: "primitives" (every screen-space packet and both line kinds over
-// the disc's features picture). --record also writes the scene's DMA chain as
+// the disc's features picture), "viewports" (three viewports of one screen
+// with their clears, scissors and a masked clear). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
 #include <cstdio>
@@ -23,13 +24,14 @@
 #include "render/DrawList.h"
 #include "tools/ToolArgs.h"
 #include "tools/football-render/PrimitivesScene.h"
+#include "tools/football-render/ViewPortScene.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives\n"
+    "  scenes: primitives, viewports\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -58,8 +60,10 @@ int main(int argc, char** argv) {
         }
     }
     if (positional.size() != 2) return tools::BadUsage(kUsage, 2);
-    if (positional[0] != "primitives") {
-        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives)\n", positional[0].c_str());
+    const bool primitives = positional[0] == "primitives";
+    if (!primitives && positional[0] != "viewports") {
+        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives, viewports)\n",
+                     positional[0].c_str());
         return 2;
     }
 
@@ -73,14 +77,19 @@ int main(int argc, char** argv) {
     THeap::Create(false);
 
     BitMap backdrop;
-    backdrop.InitPim(kBackdrop);
+    if (primitives) backdrop.InitPim(kBackdrop);
 
     platform::Gs().Reset();
     platform::Gs().Memory().Clear();
-    DrawList list;
-    list.OpenOnPacketHeap();
-    render_tool::AppendPrimitivesScene(list, backdrop);
-    const DmaList chain = list.Close();
+    DmaList chain;
+    if (primitives) {
+        DrawList list;
+        list.OpenOnPacketHeap();
+        render_tool::AppendPrimitivesScene(list, backdrop);
+        chain = list.Close();
+    } else {
+        chain = render_tool::BuildViewPortScene();
+    }
 
     platform::DmaRecorderSink recorder;
     platform::TeeDmaSink both(platform::GsSink(), recorder);
