@@ -35,12 +35,16 @@ void WavHeader(uint32_t dataBytes, uint8_t out[kWavHeaderBytes]) {
 
 bool WavWriter::Open(const std::string& path, std::string* error) {
     Close();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *error = "the WAV file " + path + " is not a regular file";
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = "cannot open the WAV file " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *error = "the WAV file " + path + " is not a regular file";

@@ -54,10 +54,19 @@ TEST(WavFile, WriterCompletesTheHeaderAndRefusesNonFiles) {
     const std::string fifo = ::testing::TempDir() + "wavfile_test.fifo";
     ::unlink(fifo.c_str());
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& bad : {fifo, ::testing::TempDir(), std::string("/nonexistent-dir/x.wav")}) {
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fifo, "the WAV file " + fifo + " is not a regular file"},
+        {::testing::TempDir(), "the WAV file " + ::testing::TempDir() + " is not a regular file"},
+        {"/nonexistent-dir/x.wav", "cannot open the WAV file /nonexistent-dir/x.wav: No such file or directory"},
+    };
+    for (const Case& c : cases) {
         platform::WavWriter b;
-        EXPECT_FALSE(b.Open(bad, &error)) << bad;
-        EXPECT_NE(error.find(bad), std::string::npos) << error;
+        EXPECT_FALSE(b.Open(c.path, &error)) << c.path;
+        EXPECT_EQ(error, c.message);
     }
     ::unlink(fifo.c_str());
 }
