@@ -103,7 +103,7 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             opt = opt.substr(0, eq);
         } else if (opt == "--disc" || opt == "--pads" || opt == "--clock" || opt == "--frames" || opt == "--log" ||
                    opt == "--shots" || opt == "--match" || opt == "--trace" ||
-                   opt == "--memcard") {
+                   opt == "--memcard" || opt == "--wav") {
             if (i + 1 >= argc) {
                 *error = opt + " needs a value";
                 return false;
@@ -148,6 +148,12 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             }
         } else if (opt == "--trace") {
             if (!platform::ParseTraceTopics(value.c_str(), &out->traceTopics, error)) return false;
+        } else if (opt == "--wav") {
+            if (value.empty()) {
+                *error = "--wav wants a file name";
+                return false;
+            }
+            out->wav = value;
         } else if (opt == "--shots") {
             if (!platform::ParseFrameShots(value.c_str(), out->shotsDir, out->shotsEvery)) {
                 *error = "--shots wants DIR:EVERY (EVERY a whole number from 1), not " + value;
@@ -200,6 +206,8 @@ const char* HostOptionsHelp() {
            "  --shots DIR:EVERY write every EVERY-th displayed frame as DIR/frame_NNNNNN.png\n"
            "                    (NNNNNN the count of vertical blanks); a shot showing the same\n"
            "                    picture as the last one written is not written again\n"
+           "  --wav FILE        write the sound as a 48 kHz 16-bit stereo WAV file (960 sample\n"
+           "                    pairs a frame at 50 Hz); without it the sound is mixed and dropped\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"
@@ -217,6 +225,6 @@ const char* HostOptionsHelp() {
            "  1        a fatal stop or a crash (the message is on standard error)\n"
            "  64       a bad host option or setting\n"
            "  128+N    stopped by signal N (SIGINT, SIGTERM)\n"
-           "memory card, disc and frame-shot errors go to standard error at every log level.\n");
+           "memory card, disc, frame-shot and WAV errors go to standard error at every log level.\n");
     return help.c_str();
 }

@@ -37,6 +37,7 @@ struct HostOptions {
     uint32_t traceTopics = 0;  // --trace: bit N for platform::TraceTopic N
     std::string shotsDir;      // --shots: frame shots into this directory
     uint32_t shotsEvery = 0;   // every this many displayed frames; 0 none
+    std::string wav;           // --wav: the mixed sound into this WAV file, empty for none
     bool help = false;
     // What the game sees: the program's name, then what followed "--" (or a
     // default launcher vector when nothing did).

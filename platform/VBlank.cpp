@@ -8,6 +8,7 @@
 
 #include "platform/Interrupts.h"
 #include "platform/Signals.h"
+#include "platform/SoundHost.h"
 
 namespace platform {
 namespace {
@@ -38,6 +39,7 @@ void Tick() {
         if (InterruptHandler cb = GsVBlankStartCallback()) cb(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankStart);
         RaiseInterrupt(kIntcVBlankEnd);
+        MixHostSoundFrame();
         if (s.observer) s.observer();
     }
     {

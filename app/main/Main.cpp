@@ -25,6 +25,7 @@
 #include "platform/CycleCounter.h"
 #include "platform/RealTimeClock.h"
 #include "platform/Signals.h"
+#include "platform/SoundHost.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -42,6 +43,17 @@ void ReportFrameRate() {
               seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
 }
 
+// Every orderly way out: the frame rate, then the WAV file's header.
+void FinishRun() {
+    ReportFrameRate();
+    if (platform::WavOutputActive()) {
+        platform::FinishWavOutput();
+        LogPrintf(kLogInfo, "Sound: %llu frames mixed, %llu bytes written to the WAV file\n",
+                  static_cast<unsigned long long>(platform::HostSoundFrames()),
+                  static_cast<unsigned long long>(platform::WavOutputBytes()));
+    }
+}
+
 // SIGINT or SIGTERM, at the next vertical-blank wait or frame pass (a frame
 // shot being written is finished first).
 void OnStopSignal(int signal) {
@@ -50,6 +62,7 @@ void OnStopSignal(int signal) {
         ReportFrameRate();
     else
         LogPrintf(kLogQuiet, "Frames: 0 (stopped during start-up)\n");
+    platform::FinishWavOutput();
 }
 
 }  // namespace
@@ -96,6 +109,13 @@ int main(int argc, char** argv) {
         }
         LogPrintf(kLogQuiet, "Frame shots every %u frames into %s\n", options.shotsEvery, options.shotsDir.c_str());
     }
+    if (!options.wav.empty()) {
+        if (!platform::StartWavOutput(options.wav, &error)) {
+            std::fprintf(stderr, "football: %s\n", error.c_str());
+            return 64;
+        }
+        LogPrintf(kLogInfo, "Sound into the WAV file %s\n", options.wav.c_str());
+    }
     if (!options.pads.empty() && !platform::GetPadHost().LoadScriptFile(options.pads.c_str(), &error)) {
         std::fprintf(stderr, "football: %s\n", error.c_str());
         return 64;
@@ -108,7 +128,7 @@ int main(int argc, char** argv) {
     int gameArgc = static_cast<int>(gameArgv.size()) - 1;
 
     platform::CatchStopSignals(OnStopSignal);
-    SetLauncherExitHook(ReportFrameRate);
+    SetLauncherExitHook(FinishRun);
     AppInit(gameArgc, gameArgv.data());
     DiscardSection(0);
 
@@ -117,7 +137,7 @@ int main(int argc, char** argv) {
     for (;;) {
         if (options.frames >= 0 && static_cast<long>(gFramePasses) >= options.frames) {
             LogPrintf(kLogQuiet, "Stopped after %ld frames (--frames)\n", options.frames);
-            ReportFrameRate();
+            FinishRun();
             std::fflush(nullptr);
             std::_Exit(0);
         }

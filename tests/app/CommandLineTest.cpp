@@ -58,10 +58,11 @@ HostOptions Parse(std::vector<const char*> args, bool expectOk = true, std::stri
 
 TEST(HostOptions, ValuesAndGameArguments) {
     HostOptions o = Parse({"--disc", "d", "--pads=p.pads", "--clock", "2026-01-01T12:00:00", "--frames", "120",
-                           "--log", "steps", "--memcard", "cards", "--match", "full", "--", "1", "0", "1", "900", "0", "-Language", "2"});
+                           "--log", "steps", "--memcard", "cards", "--match", "full", "--wav", "out.wav", "--", "1", "0", "1", "900", "0", "-Language", "2"});
     EXPECT_EQ(o.disc, "d");
     EXPECT_EQ(o.memcard, "cards");
     EXPECT_EQ(o.match, "full");
+    EXPECT_EQ(o.wav, "out.wav");
     EXPECT_EQ(o.pads, "p.pads");
     EXPECT_EQ(o.clock, "2026-01-01T12:00:00");
     EXPECT_EQ(o.frames, 120);
@@ -79,6 +80,8 @@ TEST(HostOptions, WithoutGameArgumentsTheHostSuppliesALauncherVector) {
     EXPECT_EQ(Parse({"--frames", "3"}).frames, 3);
     EXPECT_EQ(Parse({}).frames, -1);
     EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_EQ(Parse({}).wav, "");
+    EXPECT_NE(std::string(HostOptionsHelp()).find("  --wav FILE "), std::string::npos);
 }
 
 TEST(HostOptions, MistakesAreReported) {
@@ -102,6 +105,8 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--fast=1"}, "unknown option --fast (game arguments go after --)"},
         {{"--memcard"}, "--memcard needs a value"},
         {{"--memcard="}, "--memcard wants a directory"},
+        {{"--wav"}, "--wav needs a value"},
+        {{"--wav="}, "--wav wants a file name"},
         // The name becomes part of a disc path: nothing that could leave it.
         {{"--match", "../x"}, "--match wants a name of 1 to 32 letters, digits, - or _, not ../x"},
         {{"--match="}, "--match wants a name of 1 to 32 letters, digits, - or _, not "},

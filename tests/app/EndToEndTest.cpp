@@ -775,3 +775,35 @@ TEST(EndToEnd, ADrawnCupMatchEndsThroughAShootout) {
     EXPECT_EQ(second, scored[1]);
     EXPECT_NE(first, second);
 }
+
+TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
+    TempMemCard card;
+    std::string files[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string wav = card.Dir() + "/run" + std::to_string(run) + ".wav";
+        GameRun r = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card", "--wav " + wav + " --frames 20") +
+                             " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.output;
+        unsigned long long frames = 0, bytes = 0;
+        const size_t at = r.output.find("Sound: ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        ASSERT_EQ(std::sscanf(r.output.c_str() + at, "Sound: %llu frames mixed, %llu bytes", &frames, &bytes), 2);
+        EXPECT_GT(frames, 20u);
+        EXPECT_EQ(bytes, frames * 960 * 4) << "one 50 Hz frame of stereo at every blank";
+        files[run] = ReadWhole(wav);
+        ASSERT_EQ(files[run].size(), 44 + bytes);
+        EXPECT_EQ(files[run].compare(0, 4, "RIFF"), 0);
+        EXPECT_EQ(static_cast<uint8_t>(files[run][40]) | static_cast<uint8_t>(files[run][41]) << 8 |
+                      static_cast<uint8_t>(files[run][42]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(files[run][43])) << 24,
+                  bytes)
+            << "the header is completed on the way out";
+    }
+    EXPECT_EQ(files[0], files[1]);
+
+    const std::string fifo = card.Dir() + "/fifo.wav";
+    ASSERT_EQ(RunShell("mkfifo '" + fifo + "'").status, 0);
+    GameRun r = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card", "--wav " + fifo + " --frames 1") + " 2>&1");
+    EXPECT_EQ(r.status, 64);
+    EXPECT_NE(r.output.find("football: the WAV file " + fifo + " is not a regular file"), std::string::npos)
+        << r.output;
+}
