@@ -644,6 +644,9 @@ TEST(BallCollisionReaction, SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
         ASSERT_NE(struck, nullptr);
         // The struck player's reaction, whether or not its motion plays.
         auto* reaction = static_cast<Ai::PaBallCollision*>(Ai::CreateById(Ai::CLASS_PABALLCOLLISION, struck));
+        // He stands clear of the others, who stand together on the centre
+        // spot, so that no body contact but the ball's plays on him.
+        struck->SetPosition(Vector3(5.0f, 0.0f, 3.0f, 1.0f));
         reaction->PlayReaction(0);
         reaction->Start();
         ASSERT_EQ(struck->GetCurrentAction(), reaction);
