@@ -341,6 +341,14 @@ void Character::SetPosition(const Vector3& position) {
     m_motionRecord.position.UpdatePolar();
 }
 
+void Character::SetOrientation(const Vector3& orientation) {
+    m_orientation = orientation;
+    const float length = std::sqrt(orientation.x * orientation.x + orientation.z * orientation.z);
+    if (length < 1e-6f) return;
+    m_motionRecord.facing = MotionUnit::MotionVector::Cartesian(orientation.z / length, orientation.x / length);
+    m_motionRecord.facing.UpdatePolar();
+}
+
 void Character::SetMotionResult(const Vector3& position, const Vector3& previous, const Vector3& velocity,
                                 const Vector3& facing) {
     (void)previous;

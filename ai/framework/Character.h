@@ -140,7 +140,9 @@ public:
     const Vector3& GetTargetPosition() const { return m_target; }
     // Moves the character at once, the motion unit's record with him.
     void SetPosition(const Vector3& position);
-    void SetOrientation(const Vector3& orientation) { m_orientation = orientation; }
+    // Turns him at once, the record's facing with him, so that his next
+    // motion starts the way he now faces.
+    void SetOrientation(const Vector3& orientation);
     // The direction of travel, as the motion unit reports it.
     void SetDirection(const Vector3& direction) { m_direction = direction; }
     float GetTopSpeed() const { return m_speed[0]; }

@@ -255,8 +255,24 @@ void CSelectAnim::SettleEndFacing(bool normalise) {
     if (request != nullptr && !IsUnset(endFacing.angle)) request->endFacingAngle = endFacing.angle;
 }
 
+void CSelectAnim::StartFromFacing(const SMotionRecord& frame) {
+    if (endFacing.HasXY() || endFacing.HasPolar() || motion == nullptr) return;
+    MotionVector f = frame.facing;
+    f.Resolve();
+    if (!f.HasPolar()) return;
+    float own = 0.0f;
+    if (IAL0_FrameCard* card = motion->SetCardYawOffset(0.0f)) {
+        JointTransform delta, absolute;
+        card->GetRootTransforms(delta, absolute);
+        if (absolute.HasRotation()) own = JointTransform::GetYaw(absolute);
+    }
+    endFacing = MotionVector::Polar(1.0f, NormaliseAngle(f.angle - own));
+    endFacing.UpdateXY();
+}
+
 void CSelectAnim::ComputeEndFacing(const SMotionRecord& frame, const float* target) {
     const int32_t rule = request != nullptr ? request->endFacingRule : 0;
+    StartFromFacing(frame);
     float angle = 0.0f;
     if (RuleAngle(rule, frame, target, angle)) endFacing = MotionVector::Polar(1.0f, angle);
     SettleEndFacing(rule != 1);
@@ -358,6 +374,7 @@ void CSelectAnimImpact::FacingFromRequest(const float* target, const SMotionReco
 
 void CSelectAnimImpact::ComputeEndFacing(const SMotionRecord& frame, const float* target) {
     const int32_t rule = request != nullptr ? request->endFacingRule : 0;
+    StartFromFacing(frame);
     float angle = 0.0f;
     if (rule == 1) {
         startVector = frame.position;

@@ -416,7 +416,9 @@ void CPlanManager::PendingStep(CServerSidePlan* plan, float dt) {
                     record->facing = ToGround(fx / len, fz / len);
                 }
             }
-            if (!record->facing.HasXY() && !record->facing.HasPolar()) record->facing = ToGround(1.0f, 0.0f);
+            // A character placed for the first time with no facing faces the
+            // motion unit's heading 0 (+z); a placed one keeps his own.
+            if (!record->facing.HasXY() && !record->facing.HasPolar()) record->facing = ToGround(0.0f, 1.0f);
         }
         plan->track = new CPlanTrack(record);
         plan->ownsTrack = 1;

@@ -198,6 +198,50 @@ TEST_F(Planner, ForwardRunnerReversingTurnsFirst) {
     EXPECT_EQ(turn->GetGroup(), kGroupMoveTurn);
 }
 
+// Watched frame by frame, a walker placed facing a point and sent off
+// straight ahead never turns faster than the turn limit (a running clip sways his root a little each stride): the motions
+// his planner started without a facing of their own start from the way he
+// faces, not from the world's heading 0.
+TEST_F(Planner, NewMotionsStartFromTheWayHeFaces) {
+    struct Case {
+        float faceX, faceZ;  // the point he is placed facing
+        float toX, toZ;      // where he then runs
+    };
+    const Case cases[] = {{20.0f, 0.0f, 30.0f, 0.0f}, {-14.0f, -14.0f, -20.0f, -20.0f}, {0.0f, -20.0f, 0.0f, -30.0f}};
+    const float limit = CMotionTrack::kTurnRate * gMotionSecondsPerFrame;
+    for (const Case& c : cases) {
+        CServerSidePlan* place = NewPlan(kPlanOneOffMotion);
+        place->SetVectorParam(kParamPlacement, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        place->SetParam(kParamFacingMode, kFacePoint);
+        place->SetVectorParam(kParamFacingPoint, Vector3(c.faceX, 0.0f, c.faceZ, 1.0f));
+        ASSERT_TRUE(place->Plan());
+        place->Submit();
+        manager->Update();
+        ASSERT_EQ(walker.GetMotionHandle(), place);
+        CServerSidePlan* run = NewPlan(kPlanMovement);
+        run->SetVectorParam(kParamTarget, Vector3(c.toX, 0.0f, c.toZ, 1.0f));
+        ASSERT_TRUE(run->Plan());
+        run->Submit();
+        MotionVector before = walker.record.facing;
+        before.Resolve();
+        // Placed, he faces the point.
+        EXPECT_NEAR(WrapAngle(before.angle - std::atan2(c.faceX, c.faceZ)), 0.0f, 0.05f) << c.faceX << " " << c.faceZ;
+        float worst = 0.0f;
+        int32_t worstFrame = -1;
+        for (int32_t frame = 0; frame < 60; ++frame) {
+            manager->Update();
+            MotionVector after = walker.record.facing;
+            after.Resolve();
+            ASSERT_TRUE(after.HasPolar());
+            const float turn = std::fabs(WrapAngle(after.angle - before.angle));
+            if (turn > worst) worst = turn, worstFrame = frame;
+            before = after;
+        }
+        EXPECT_LE(worst, limit) << "frame " << worstFrame << ", facing " << c.faceX << " " << c.faceZ << ", to "
+                                << c.toX << " " << c.toZ;
+    }
+}
+
 // A runner's motion record faces the way he runs, whichever way he set out
 // from facing +z: the running clip is turned to his heading.
 TEST_F(Planner, RunnerFacesTheWayHeRuns) {

@@ -680,9 +680,10 @@ TEST(EndToEnd, TheHeuristicPlaysBothSidesOfTheDemo) {
 // chooser shoots, every goal is followed by a kick-off, and the match
 // reaches its end and the launcher.
 TEST(EndToEnd, BothSidesCompletePassesInAShortMatch) {
-    // A clock whose match has shots (at the harness's own, 2026-01-01, the
-    // chooser takes none in the 12 minutes; a later clock given wins).
-    GameRun run = RunGame("--match short --clock 2026-01-02T12:00:00");
+    // A clock whose match has shots (at the harness's own, 2026-01-01, and
+    // the next two days the chooser takes none in the 12 minutes; a later
+    // clock given wins).
+    GameRun run = RunGame("--match short --clock 2026-01-04T12:00:00");
     ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
     EXPECT_NE(run.output.find("halves of 6 min"), std::string::npos);
     long shots = 0;

@@ -100,7 +100,7 @@ std::string PadScript() {
         std::snprintf(line, sizeof line, "%d press 0 SQUARE\n+3 release 0 SQUARE\n", frame);
         script += line;
     }
-    for (int frame = 3750; frame < 4800; frame += 150) {
+    for (int frame = 3750; frame < 6000; frame += 150) {
         std::snprintf(line, sizeof line, "%d press 0 START\n+2 release 0 START\n", frame);
         script += line;
     }

@@ -591,6 +591,12 @@ TEST_F(AiBallMatch, SlowBallsAndKeepersPlayNoReactionMotion) {
         bool keeper;
         float speed;
     };
+    // Everybody stands along the touchlines, out of the ball's way, so that
+    // only the contact the test makes touches it.
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t i = 0; i < Game().GetTeam(side)->GetPlayerCount(); ++i)
+            P(side, i).SetPosition(Vector3(-40.0f + 6.0f * float(i), 0.0f, side ? 33.0f : -33.0f, 1.0f));
+    m_match->Run(1);
     for (const Case c : {Case{false, 19.0f}, Case{true, 25.0f}}) {
         Ai::Player& player = c.keeper ? *Game().GetTeam(1)->GetKeeper() : P(1, 6);
         KickFrom(Vector3(0.0f, 0.11f, 0.0f, 1.0f), Vector3(c.speed, 0.0f, 0.0f), nullptr);
@@ -638,6 +644,9 @@ TEST(BallCollisionReaction, SwitchPlayerDuringAReactionChangesPlayerAtOnce) {
         ASSERT_NE(struck, nullptr);
         // The struck player's reaction, whether or not its motion plays.
         auto* reaction = static_cast<Ai::PaBallCollision*>(Ai::CreateById(Ai::CLASS_PABALLCOLLISION, struck));
+        // He stands clear of the others, who stand together on the centre
+        // spot, so that no body contact but the ball's plays on him.
+        struck->SetPosition(Vector3(5.0f, 0.0f, 3.0f, 1.0f));
         reaction->PlayReaction(0);
         reaction->Start();
         ASSERT_EQ(struck->GetCurrentAction(), reaction);

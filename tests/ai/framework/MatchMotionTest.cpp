@@ -1,10 +1,12 @@
 // A match on the sample disc's animations watched frame by frame as a viewer
 // would: nobody moves further in one frame than his top speed carries him (a
 // tackler included: a tackle's clip starts where he stands; the steering may
-// overshoot by a few per cent, as in the walking test). The worst turn of a
-// standing or walking player is printed against the turn limit (cross-fades
-// still whip some round: a new selection no planner faced starts at the
-// world's heading 0). The long form (20,000 frames) is
+// overshoot by a few per cent, as in the walking test). Nobody standing or
+// walking whips round: a new motion no planner faced starts from the way he
+// faces, not from the world's heading 0. The worst turn is printed against
+// the turn limit: a cross-fade into a motion its planner faced elsewhere
+// still carries that turn over the fade's few frames, up to about two and a
+// half times the limit. The long form (20,000 frames) is
 // `bench_motionframe --watch=20000`.
 #include <gtest/gtest.h>
 
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int kFrames = 3000;
 constexpr float kTopSpeedMargin = 1.03f;
+// A turn in one frame no body makes standing (the fade from heading 0 made
+// turns of up to 3 rad).
+constexpr float kWhip = 1.0f;
 
 TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     test::AnimationLayerUp animations;
@@ -33,6 +38,7 @@ TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     EXPECT_GT(watch.TackleFrames(), 0);
     EXPECT_LE(watch.WorstTackleJump().value, kTopSpeedMargin) << watch.WorstTackleJump().clip;
     EXPECT_LE(watch.WorstJump().value, kTopSpeedMargin) << watch.WorstJump().clip;
+    EXPECT_LT(watch.WorstTurn().value, kWhip) << watch.WorstTurn().clip << " at frame " << watch.WorstTurn().frame;
 }
 
 }  // namespace
