@@ -38,6 +38,7 @@ struct Scene {
     // The frame's lists, on the packet heap's other half.
     void Queue() {
         SwapPHeap();
+        THeap::Swap();
         for (auto& vp : viewPorts)
             for (int l = 0; l < kListsEach; ++l) {
                 DrawList list;
