@@ -247,6 +247,18 @@ TEST_F(ViewDeathTest, AFieldModeNeedsAFullHeightBuffer) {
                  "View: frame mode does not suit a buffer 512 lines high");
 }
 
+// Without its blank-start counter the frame sync would wait for ever: it
+// stops instead.
+TEST_F(ViewDeathTest, AFrameCounterThatNeverRunsStopsTheSync) {
+    EXPECT_DEATH(
+        {
+            VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankStart, VSyncFrameCounter);
+            View::VBlankSync();
+            View::VBlankSync();
+        },
+        "View: the vertical-blank frame counter does not run");
+}
+
 // The general registers the GIF packets of a frame write, in order.
 class RegisterLog : public DmaSink {
 public:
