@@ -42,7 +42,11 @@
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
 #include "render/RunStreamFileManager.h"
+#include "platform/GsMemory.h"
+#include "render/DisplaySettings.h"
+#include "render/MainLoadingBar.h"
 #include "render/View.h"
+#include "render/ViewDebugDisplay.h"
 
 uint8_t gMenuMusicTrack = 0;
 int gShowAttackingControllerScreen = 0;
@@ -80,7 +84,32 @@ void StartDevices() {
 // A step whose subsystem is not in yet: logged, so the order stays visible.
 void NotYet(int number, const char* what) { Step(number, what); }
 
+// A new frame rate from the view (a cutscene's interval): the settings and
+// everything derived from them.
+void ApplyViewFrameRate(int framesPerSecond, float secondsPerFrame) {
+    ApplicationSettings::ms_framesPerSecond = framesPerSecond;
+    ApplicationSettings::ms_secondsPerFrame = secondsPerFrame;
+    ApplyFrameRate();
+}
+
+// The screen: a 32-bit double buffer of the display size with a 32-bit
+// depth buffer, read in field mode; the main-area viewport over the visible
+// area; texture memory after the buffers.
+void ConfigureView() {
+    const DisplaySettings& display = GetDisplaySettings();
+    const uint16_t width = uint16_t(display.displayWidth), height = uint16_t(display.displayHeight);
+    View::SetFrameRateCode(ApplicationSettings::ms_frameRate, ApplicationSettings::ms_secondsPerFrame,
+                           ApplyViewFrameRate);
+    View::Init(width, height, width, 512, uint8_t(gVideoMode), platform::kPsmCt32, platform::kPsmZ32, 2,
+               View::kLayoutDoubleBuffered, 0, 0);
+    View::MakeMainAreaViewPort();
+    gTextureMemoryStart = (View::GetFrameBufferMemorySize() + 8191u) & ~8191u;
+    MainLoadingBar::Init();
+}
+
 }  // namespace
+
+uint32_t gTextureMemoryStart = 0;
 
 void AppInit(int argc, char** argv) {
     RunOnceGuard("AppInit");
@@ -137,11 +166,13 @@ void AppInit(int argc, char** argv) {
     ResetDmaController();
     ResetVif();
     Step(18, "view");
-    View::Init(ApplicationSettings::ms_framesPerSecond);
+    ConfigureView();
     // Only a run that shows its pictures draws them: headless without shots
     // the walker's null sink checks every chain and draws nothing, and vector
-    // unit 1's programs are not run, so a match keeps its speed.
+    // unit 1's programs are not run, so a match keeps its speed. The crash
+    // and fatal screens draw on the same display.
     platform::SetDmaSink(platform::FrameShotsActive() ? &platform::GsSink() : nullptr);
+    if (platform::FrameShotsActive()) InstallViewDebugDisplay();
     NotYet(19, "texture manager");
     NotYet(20, "VIF1 error reporter");
     Step(21, "temporary heap");

@@ -15,5 +15,9 @@ extern int gCommandLineLanguage;
 // The launcher's aspect argument (1: wide screen).
 extern uint16_t gLauncherAspect;
 
+// The first byte of local memory after the screen's buffers (a page
+// boundary): where textures may go.
+extern uint32_t gTextureMemoryStart;
+
 // The number of start-up steps, each logged at the "steps" level.
 constexpr int kStartUpSteps = 44;

@@ -51,9 +51,8 @@ void FramePass() {
     View::ReadInterlaceField();
     View::UpdateFades();
     Clock::m_Instance.Tick(ApplicationSettings::ms_framesPerSecond);
-    ++gFrameNum;
     ViewRenderFrame();
-    if (View::ms_doubleBuffering && !View::ms_displayHold) View::ms_doubleBufferIndex ^= 1;
+    View::FlipBuffer();
     if (InGameProgram* match = gProgramManager.GetInGameProgram()) {
         int mode = match->GetMode();
         ReplayTape* tape = ReplayTape::GetCurrent();

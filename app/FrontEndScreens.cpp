@@ -17,6 +17,7 @@
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
 #include "render/DisplayEnv.h"
+#include "render/View.h"
 
 int64_t gScreenShiftX = 0;
 int64_t gScreenShiftY = 0;
@@ -129,7 +130,11 @@ void SetScreenShift(int64_t x, int64_t y) {
     gScreenShiftY = y;
 }
 
-void RefreshScreenShift() { SetScreenShift(0, 0); }
+void RefreshScreenShift() {
+    int x = 0, y = 0;
+    View::GetDisplayOffset(&x, &y);
+    SetScreenShift(x - gDisplayX, y - gDisplayY);
+}
 
 std::string ScreenPictureLabel(int version, const char* textLabel) {
     switch (version) {

@@ -13,8 +13,7 @@
 extern int64_t gScreenShiftX;
 extern int64_t gScreenShiftY;
 void SetScreenShift(int64_t x, int64_t y);
-// The shift from the view's display offset; the view keeps the table's
-// display position until the user moves the picture, so this is 0 for now.
+// The shift from the view's display offset: 0 until the picture is moved.
 void RefreshScreenShift();
 
 // The intro picture holds its screens stacked: each slice's height in lines

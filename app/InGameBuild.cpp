@@ -10,6 +10,7 @@
 #include "app/GameSettings.h"
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
+#include "render/MainLoadingBar.h"
 #include "app/InGameResources.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -203,6 +204,8 @@ InGameProgram::InGameProgram() {
     // 3. The screen wipe starts the match idle.
     ReplayRecorder::EmptyTable();
     ScreenWipe::Instance().Reset();
+    // 4. The loading bar keeps the screen alive while the match builds.
+    MainLoadingBar::Start(0.05f, 0.97f, 0.2f, 0.005f);
     // 6. Kits: the layer files, the combination, the officials' kit.
     int layerSize = 0;
     void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);

@@ -40,8 +40,10 @@ const char* PhaseName(int phase) {
     return "none";
 }
 
+// The blank end steps the fade-out (SwapDisplayVSyncCallback) and clears its
+// running flag when the ramp ends.
 void WaitForFadeEnd() {
-    while (View::IsFadeActive()) platform::WaitVBlank();
+    while (View::IsFadeOutRunning()) platform::WaitVBlank();
 }
 
 constexpr uint32_t kSmallBlockPageBytes = 0xC0000;

@@ -17,16 +17,18 @@ bool MagnificationFor(uint64_t width, uint64_t& magh) {
 
 bool DisplayableFormat(uint64_t psm) { return psm == 0 || psm == 1 || psm == 2 || psm == 10; }
 
-// A display word moved from the library's default position to the display
-// origin; magnifications and size unchanged.
 uint64_t CorrectPosition(uint64_t display) {
-    const DisplaySettings& s = GetDisplaySettings();
-    const uint64_t x = Field(display, 12) - static_cast<uint64_t>(int64_t(s.defaultDisplayX)) + DisplayEnv::kOriginX;
-    const uint64_t y = Field(display >> 12, 11) - static_cast<uint64_t>(int64_t(s.defaultDisplayY)) + DisplayEnv::kOriginY;
-    return (display & ~uint64_t(0x7FFFFF)) | Field(x, 12) | (Field(y, 11) << 12);
+    return DisplayFromDefaultTo(display, DisplayEnv::kOriginX, DisplayEnv::kOriginY);
 }
 
 }  // namespace
+
+uint64_t DisplayFromDefaultTo(uint64_t display, uint64_t x, uint64_t y) {
+    const DisplaySettings& s = GetDisplaySettings();
+    const uint64_t nx = Field(display, 12) - static_cast<uint64_t>(int64_t(s.defaultDisplayX)) + x;
+    const uint64_t ny = Field(display >> 12, 11) - static_cast<uint64_t>(int64_t(s.defaultDisplayY)) + y;
+    return (display & ~uint64_t(0x7FFFFF)) | Field(nx, 12) | (Field(ny, 11) << 12);
+}
 
 DisplayEnv::DisplayEnv() {
     const DisplaySettings& s = GetDisplaySettings();

@@ -18,6 +18,10 @@ struct DisplayEnvRecord {
     uint64_t bgcolor = 0;
 };
 
+// A DISPLAY word moved from the display settings' default display position
+// to (x, y) in display-register units; magnifications and size unchanged.
+uint64_t DisplayFromDefaultTo(uint64_t display, uint64_t x, uint64_t y);
+
 class DisplayEnv {
 public:
     struct FrameBuffer {

@@ -21,6 +21,7 @@
 #include "gfx/TexManager.h"
 #include "render/References.h"
 #include "render/View.h"
+#include "tests/common/ViewSetUp.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
@@ -44,9 +45,7 @@ protected:
         gMatchData.settings.timeOfDay = MatchSettings::TimeOfDayType{};
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
-        static bool viewUp = false;
-        if (!viewUp) View::Init(50);
-        viewUp = true;
+        test::InitView();
         gProgramManager.ResetForTest();
         for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
         BeforeMatch();

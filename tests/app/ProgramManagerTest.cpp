@@ -23,6 +23,7 @@
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
+#include "tests/common/ViewSetUp.h"
 #include "tests/common/SampleDisc.h"
 
 namespace {
@@ -38,9 +39,7 @@ protected:
         if (Stadiums::m_instance == nullptr) Stadiums::Create();
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
-        static bool viewUp = false;
-        if (!viewUp) View::Init(50);
-        viewUp = true;
+        test::InitView();
         gProgramManager.ResetForTest();
     }
     void TearDown() override { gProgramManager.ResetForTest(); }

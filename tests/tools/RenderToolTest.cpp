@@ -5,6 +5,7 @@
 
 #include "ToolRun.h"
 #include "platform/DmaRecording.h"
+#include "platform/Png.h"
 #include "tests/common/GsCompare.h"
 #include "tests/common/TestPaths.h"
 
@@ -70,5 +71,35 @@ TEST(RenderTool, ViewportsSceneClearsAndCutsEachViewport) {
         const uint8_t* px = &both.chip.pixels[(size_t(p.y) * 640 + p.x) * 4];
         const uint32_t rgba = px[0] | px[1] << 8 | px[2] << 16 | uint32_t(px[3]) << 24;
         EXPECT_EQ(rgba, p.rgba) << p.x << ", " << p.y;
+    }
+}
+
+// The depth-copy scene: the sprites meet under the depth test, and the
+// copy lands each pixel's depth (its middle byte) in the alpha byte, which
+// the read back brings to main memory and the picture shows as grey.
+TEST(RenderTool, DepthCopySceneShowsTheDepthReadBack) {
+    const std::string png = TempPath("depthcopy.png");
+    std::string err;
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " depthcopy " + png, err), 0)
+        << err;
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, width, height, &error)) << error;
+    ASSERT_EQ(width, 640u);
+    struct Probe {
+        uint32_t x, y;
+        uint8_t grey;
+    } probes[] = {
+        {10, 10, 0},      // the margin above the read back
+        {10, 100, 0},     // cleared: depth 0
+        {180, 140, 0x60}, // the far sprite alone
+        {350, 250, 0xC0}, // the near one over both others
+        {600, 400, 0xB0}, // the middle one alone
+    };
+    for (const Probe& p : probes) {
+        const uint8_t* px = &rgba[(size_t(p.y) * width + p.x) * 4];
+        EXPECT_EQ(px[0], p.grey) << p.x << ", " << p.y;
+        EXPECT_EQ(px[2], p.grey) << p.x << ", " << p.y;
     }
 }

@@ -3,7 +3,9 @@
 //   football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png
 // Scenes: "primitives" (every screen-space packet and both line kinds over
 // the disc's features picture), "viewports" (three viewports of one screen
-// with their clears, scissors and a masked clear). --record also writes the scene's DMA chain as
+// with their clears, scissors and a masked clear), "depthcopy" (three sprites at three
+// depths, the depth buffer copied into the colour buffer and the screen read
+// back into main memory). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "platform/Print.h"
 #include "render/DrawList.h"
 #include "tools/ToolArgs.h"
+#include "tools/football-render/DepthCopyScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ViewPortScene.h"
 
@@ -31,7 +34,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports\n"
+    "  scenes: primitives, viewports, depthcopy\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -61,8 +64,9 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != 2) return tools::BadUsage(kUsage, 2);
     const bool primitives = positional[0] == "primitives";
-    if (!primitives && positional[0] != "viewports") {
-        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives, viewports)\n",
+    const bool depthCopy = positional[0] == "depthcopy";
+    if (!primitives && !depthCopy && positional[0] != "viewports") {
+        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
         list.OpenOnPacketHeap();
         render_tool::AppendPrimitivesScene(list, backdrop);
         chain = list.Close();
+    } else if (depthCopy) {
+        chain = render_tool::BuildDepthCopyScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -95,10 +101,11 @@ int main(int argc, char** argv) {
     platform::TeeDmaSink both(platform::GsSink(), recorder);
     platform::SetDmaSink(record.empty() ? static_cast<platform::DmaSink*>(&platform::GsSink()) : &both);
     SendRenderLists(chain, nullptr, true);
+    std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
+    if (depthCopy) render_tool::ReadBackDepthCopyScene(rgba);
     platform::SetDmaSink(nullptr);
 
-    std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
-    for (uint32_t y = 0; y < render_tool::kFrameHeight; ++y)
+    for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {
             const uint32_t v = platform::Gs().Memory().ReadPixel(platform::kPsmCt32, render_tool::kFramePage * 32,
                                                                  render_tool::kFrameWidth / 64, x, y);

@@ -1,0 +1,21 @@
+#pragma once
+// The screen as start-up configures it (a 640 x 512 double buffer with
+// depth, field mode, the main-area viewport) and vector unit 1's library,
+// which the loading bar of a match build loads its program from. Once per
+// process: the view and the libraries live for the whole run.
+#include "core/VuProgramManager.h"
+#include "platform/GsMemory.h"
+#include "render/View.h"
+
+namespace test {
+
+inline void InitView() {
+    static bool up = false;
+    if (up) return;
+    up = true;
+    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ32, 2, View::kLayoutDoubleBuffered, 0, 0);
+    View::MakeMainAreaViewPort();
+    MakeVuMicroCodeLibraries();
+}
+
+}  // namespace test
