@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 #include <new>
 
@@ -117,6 +118,8 @@ void RenderedTexture::MakeViews() {
         delete m_levelViews[k];
         m_levelViews[k] = new ViewPort(m_levelBuffers[k]);
         m_levelViews[k]->DisableClear();
+        // The levels are copies of the top: they write what it writes.
+        m_levelViews[k]->SetFrameBufferMask(m_frameMask);
     }
 }
 
@@ -141,6 +144,7 @@ void RenderedTexture::SetClearColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 void RenderedTexture::SetFrameBufferMask(uint32_t mask) {
     m_frameMask = mask;
     m_viewport->SetFrameBufferMask(mask);
+    for (uint32_t k = 0; k < m_mipLevels; ++k) m_levelViews[k]->SetFrameBufferMask(mask);
 }
 
 void RenderedTexture::Place(BitMap::VramAllocator& allocator) {

@@ -53,7 +53,7 @@ GsFormatGeometry FormatGeometry(uint8_t psm) {
 }
 
 TexLayout TexLayout::Build(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, bool hasClut,
-                           uint8_t clutFormat, uint8_t depthFormat) {
+                           uint8_t clutFormat, uint8_t depthFormat, bool levelsOnPages) {
     TexLayout l;
     const GsFormatGeometry g = FormatGeometry(psm);
     const uint32_t bx = g.BlocksAcross(), by = g.BlocksDown();
@@ -80,7 +80,9 @@ TexLayout TexLayout::Build(uint32_t width, uint32_t height, uint8_t psm, uint32_
         TexLevelLayout& lv = l.level[k];
         lv.tbw = Ceil(w, 64);
         const uint32_t cols = Ceil(w, g.blockW), rows = Ceil(h, g.blockH);
-        if (k > 0 && w > h && rows <= freeRows && cols <= bx) {
+        if (levelsOnPages) {
+            lv.pageBase = newGroup(w, h) * 8192;
+        } else if (k > 0 && w > h && rows <= freeRows && cols <= bx) {
             const uint32_t row = by - freeRows;
             lv.pageBase = rowsPage * 8192;
             lv.blockOffset = GetGsBlockOffset(psm, 0, row);
@@ -139,7 +141,8 @@ TexEnv::TexEnv(uint32_t width, uint32_t height, uint32_t texelAddress, uint8_t p
 }
 
 TexEnv::TexEnv(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, uint8_t depthFormat) {
-    Build(width, height, psm, levelsBelow, 0xFF, depthFormat);
+    // The GS draws each level through a frame buffer: levels start on pages.
+    Build(width, height, psm, levelsBelow, 0xFF, depthFormat, true);
     BuildPacket(psm == kPsmCt24 ? 128 : 0, 0, 128, false, DefaultTexEnvAttribs());
     SetVramAddress(kNotResident);
     SetClutVramAddress(kNotResident);
@@ -153,12 +156,13 @@ TexEnv::TexEnv(const BitMap& b, const ShaderTexEnvAttribs* attribs, uint32_t con
 }
 
 void TexEnv::Build(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, uint8_t clutFormat,
-                   uint8_t depthFormat) {
+                   uint8_t depthFormat, bool levelsOnPages) {
     m_width = static_cast<uint16_t>(width);
     m_height = static_cast<uint16_t>(height);
     m_psm = psm;
     m_clutFormat = clutFormat;
-    m_layout = TexLayout::Build(width, height, psm, levelsBelow, clutFormat != 0xFF, clutFormat, depthFormat);
+    m_layout = TexLayout::Build(width, height, psm, levelsBelow, clutFormat != 0xFF, clutFormat, depthFormat,
+                                levelsOnPages);
 }
 
 uint64_t TexEnv::Reg(int index) const { return platform::ReadU64LE(m_packet + 32 + index * 16); }

@@ -61,9 +61,11 @@ struct TexLayout {
     uint32_t clutOffset = 0;
     uint32_t depthOffset = 0;
 
-    // depthFormat 0xFF: none. hasClut false: no CLUT placed.
+    // depthFormat 0xFF: none. hasClut false: no CLUT placed. levelsOnPages:
+    // every level starts a page group of its own (a level drawn into must
+    // be a frame buffer, whose base counts whole pages).
     static TexLayout Build(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, bool hasClut,
-                           uint8_t clutFormat, uint8_t depthFormat = 0xFF);
+                           uint8_t clutFormat, uint8_t depthFormat = 0xFF, bool levelsOnPages = false);
     uint32_t Bytes() const { return pages * 8192; }
 };
 
@@ -131,7 +133,7 @@ public:
 protected:
     void BuildPacket(uint8_t ta0, uint8_t aem, uint8_t ta1, bool forceTexa, const ShaderTexEnvAttribs& attribs);
     void Build(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, uint8_t clutFormat,
-               uint8_t depthFormat);
+               uint8_t depthFormat, bool levelsOnPages = false);
     uint64_t Reg(int index) const;
     void SetReg(int index, uint64_t v);
 

@@ -371,6 +371,11 @@ void TexManager::SetVramMode(int mode) {
     ms_clutAllocator.mark = ms_clutAllocator.next;
 }
 
+void TexManager::MarkResidentAllocations() {
+    ms_texelAllocator.mark = ms_texelAllocator.next;
+    ms_clutAllocator.mark = ms_clutAllocator.next;
+}
+
 void TexManager::Evict(std::vector<Texture*>& list) {
     for (Texture* t : list) {
         t->PlaceAt(kNotResident);
@@ -448,7 +453,13 @@ void TexManager::StreamForDraw(Texture& t, DrawList& list) {
     switch (t.m_texelClass) {
     case Texture::kPath3:
     case Texture::kPath2:
-        if (!t.Resident()) {
+        if (!t.Resident() && t.Source().rendered != nullptr && t.Source().rendered->Drawn()) {
+            // A variant of a rendered texture that is placed and drawn
+            // samples it where it is.
+            const uint32_t at = t.Source().rendered->TexelAddress();
+            t.SetVramAddress(at);
+            ring.half[at >= ring.middle].push_back(&t);
+        } else if (!t.Resident()) {
             const Placement p = PlaceInRing(t, ring);
             if (p == Placement::kFailed) return;
             const bool half = t.TexelBlockAddress() * 256 >= ring.middle;

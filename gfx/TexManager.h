@@ -101,6 +101,9 @@ public:
     static void StreamForDraw(Texture& texture, DrawList& list);
     static void FlushTextureUploads();
     static void SetVramMode(int mode);
+    // What is placed so far stays: both allocators' marks move to their
+    // current points.
+    static void MarkResidentAllocations();
     static void DeallocateStreamedTexture(Texture* texture);
     static void DeallocateAllStreamedTextures();
     // Forgets a texture being destroyed (rings, pending uploads, mip list).

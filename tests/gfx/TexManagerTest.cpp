@@ -19,6 +19,7 @@
 #include "render/FrameBuffer.h"
 #include "render/View.h"
 #include "tests/common/TestHeapBlocks.h"
+#include "tests/core/DiscFixture.h"
 
 namespace {
 
@@ -497,6 +498,41 @@ TEST_F(TexManagerTest, PaletteAdjustmentRunsOnChangeAndLeavesEveryClutAsItWas) {
     EXPECT_EQ(TexManager::PaletteAdjustmentPasses(), 2);
     EXPECT_EQ(std::vector<uint32_t>(t->Bitmap()->m_clut, t->Bitmap()->m_clut + 256), before);
     TexManager::ResetAdjustmentForTest();
+}
+
+// Three frames of one size and format as one strip, one below the other;
+// a frame that differs stops the program naming its file.
+TEST_F(TexManagerTest, FrameStripsStackTheirFramesAndRefuseOddOnes) {
+    DiscFixture disc;
+    std::vector<PackSourceFile> files;
+    for (int i = 0; i < 3; ++i) files.push_back({"anim/f" + std::to_string(i) + ".pim", WritePim(Direct32(8, 4, uint8_t(10 * i)))});
+    files.push_back({"anim/wide.pim", WritePim(Direct32(16, 4, 1))});
+    PimImage indexed = Indexed8(8, 4);
+    files.push_back({"anim/indexed.pim", WritePim(indexed)});
+    disc.WritePack(files);
+    disc.Mount();
+    const int id = TexManager::LoadTexture({"anim/f0.pim", "anim/f1.pim", "anim/f2.pim"}, "anim.pim", Texture::kPath3,
+                                           Texture::kPath3, nullptr);
+    const Texture* t = TexManager::GetTexture(id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->Name(), "anim.pim");
+    EXPECT_EQ(t->Source().frameWidth, 8);
+    EXPECT_EQ(t->Source().frameHeight, 4);
+    EXPECT_EQ(t->Bitmap()->m_height, 12);
+    EXPECT_EQ(t->m_height, 4);  // the environment samples one frame
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> frame = Direct32(8, 4, uint8_t(10 * i)).levels[0];
+        EXPECT_EQ(std::vector<uint8_t>(t->Bitmap()->m_texels + i * 128, t->Bitmap()->m_texels + (i + 1) * 128), frame) << i;
+    }
+    EXPECT_EXIT(TexManager::LoadTexture({"anim/f0.pim", "anim/wide.pim"}, "bad.pim", Texture::kPath3, Texture::kPath3,
+                                        nullptr),
+                testing::ExitedWithCode(1), "Frame strip bad.pim: anim/wide.pim differs in size or format from anim/f0.pim");
+    EXPECT_EXIT(TexManager::LoadTexture({"anim/f0.pim", "anim/indexed.pim"}, "bad.pim", Texture::kPath3,
+                                        Texture::kPath3, nullptr),
+                testing::ExitedWithCode(1), "anim/indexed.pim differs in size or format");
+    EXPECT_EXIT(TexManager::LoadTexture({"anim/f0.pim", "anim/none.pim"}, "bad.pim", Texture::kPath3, Texture::kPath3,
+                                        nullptr),
+                testing::ExitedWithCode(1), "anim/none.pim");
 }
 
 }  // namespace
