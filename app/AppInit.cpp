@@ -35,12 +35,15 @@
 #include "data/StatsRatings.h"
 #include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
+#include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
+#include "render/DisplaySettings.h"
+#include "render/FrameBuffer.h"
 #include "render/RunStreamFileManager.h"
 #include "render/View.h"
 
@@ -79,6 +82,18 @@ void StartDevices() {
 
 // A step whose subsystem is not in yet: logged, so the order stays visible.
 void NotYet(int number, const char* what) { Step(number, what); }
+
+// Texture memory lies above the screen's frame buffers: the display's
+// buffer in frame mode (half its height), double-buffered, 32-bit colour with
+// a 32-bit depth buffer, as start-up configures the view. Both streaming
+// rings are carved for the front end's load type.
+void InitTextureMemory() {
+    const DisplaySettings& d = GetDisplaySettings();
+    const FrameBuffer screen(0, static_cast<uint16_t>(d.displayWidth), static_cast<uint16_t>(d.displayHeight / 2),
+                             kPsmCt32, platform::kPsmZ32, 2, true, true);
+    TexManager::Init(screen.GetSizeInBytes(), 0, 0);
+    TexManager::SetVramMode(0);
+}
 
 }  // namespace
 
@@ -142,7 +157,8 @@ void AppInit(int argc, char** argv) {
     // the walker's null sink checks every chain and draws nothing, and vector
     // unit 1's programs are not run, so a match keeps its speed.
     platform::SetDmaSink(platform::FrameShotsActive() ? &platform::GsSink() : nullptr);
-    NotYet(19, "texture manager");
+    Step(19, "texture manager");
+    InitTextureMemory();
     NotYet(20, "VIF1 error reporter");
     Step(21, "temporary heap");
     THeap::Create(true);
@@ -208,7 +224,9 @@ void AppInit(int argc, char** argv) {
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
-    NotYet(38, "resident textures and the text table");
+    Step(38, "resident textures");
+    TexManager::MarkResidentAllocations();
+    NotYet(38, "text table");
     // The two libraries over their host code images, their caches, and vector
     // unit 1's resident program in its micro memory; of the single programs
     // only the skeleton program exists yet.

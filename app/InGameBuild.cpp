@@ -284,6 +284,10 @@ InGameProgram::InGameProgram() {
         XmlFile grading("resources/Stadia_HLS.xml");
         if (ApplyWeatherGrading(grading.RootNode(), weather)) LogPrintf(kLogInfo, "Match: colour grading applied\n");
     }
+    // The mip-mapped textures take the camera's level-of-detail bias; the
+    // match's load type keeps the rings the front end carved.
+    TexManager::CollectMipTextures();
+    TexManager::SetVramMode(4);
     // 34.
     Append(new InGameSound(m_mode));
     Ai::Interface::LoadZoneFiles();

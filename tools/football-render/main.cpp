@@ -3,7 +3,8 @@
 //   football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png
 // Scenes: "primitives" (every screen-space packet and both line kinds over
 // the disc's features picture), "viewports" (three viewports of one screen
-// with their clears, scissors and a masked clear). --record also writes the scene's DMA chain as
+// with their clears, scissors and a masked clear), and the texture scenes
+// "streamed", "rendered" and "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "render/DrawList.h"
 #include "tools/ToolArgs.h"
 #include "tools/football-render/PrimitivesScene.h"
+#include "tools/football-render/TextureScenes.h"
 #include "tools/football-render/ViewPortScene.h"
 
 namespace {
@@ -31,7 +33,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports\n"
+    "  scenes: primitives, viewports, streamed, rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -61,8 +63,10 @@ int main(int argc, char** argv) {
     }
     if (positional.size() != 2) return tools::BadUsage(kUsage, 2);
     const bool primitives = positional[0] == "primitives";
-    if (!primitives && positional[0] != "viewports") {
-        std::fprintf(stderr, "football-render: no scene \"%s\" (scenes: primitives, viewports)\n",
+    const bool textures = render_tool::IsTextureScene(positional[0]);
+    if (!primitives && !textures && positional[0] != "viewports") {
+        std::fprintf(stderr,
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, streamed, rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
         list.OpenOnPacketHeap();
         render_tool::AppendPrimitivesScene(list, backdrop);
         chain = list.Close();
+    } else if (textures) {
+        chain = render_tool::BuildTextureScene(positional[0]);
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -96,6 +102,7 @@ int main(int argc, char** argv) {
     platform::SetDmaSink(record.empty() ? static_cast<platform::DmaSink*>(&platform::GsSink()) : &both);
     SendRenderLists(chain, nullptr, true);
     platform::SetDmaSink(nullptr);
+    if (textures) render_tool::ReleaseTextureScene();
 
     std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
     for (uint32_t y = 0; y < render_tool::kFrameHeight; ++y)
