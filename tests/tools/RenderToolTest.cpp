@@ -140,12 +140,11 @@ TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
     const uint32_t levelColour[5] = {0x30A030, 0x30A030, 0x30C0E0, 0xE06030, 0xA040E0};
     for (int band = 0; band < 5; ++band) {
         // The brighter squares of the chequer keep the level's colour.
+        auto sum = [](uint32_t c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + (c >> 16); };
         uint32_t brightest = 0;
-        for (uint32_t x = 16; x < 624; x += 3) {
-            const uint32_t c = Rgb(both, x, 16 + band * 84 + 38);
-            if ((c & 0xFF) + ((c >> 8) & 0xFF) + (c >> 16) > (brightest & 0xFF) + ((brightest >> 8) & 0xFF) + (brightest >> 16))
-                brightest = c;
-        }
+        for (uint32_t y = 16 + uint32_t(band) * 84; y < 16 + uint32_t(band) * 84 + 76; ++y)
+            for (uint32_t x = 16; x < 624; x += 7)
+                if (sum(Rgb(both, x, y)) > sum(brightest)) brightest = Rgb(both, x, y);
         EXPECT_EQ(brightest, levelColour[band]) << band;
     }
 }
