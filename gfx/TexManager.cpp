@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,12 @@ constexpr uint32_t kPage = 8192;
 constexpr uint32_t kVramEnd = platform::kGsMemoryBytes;
 
 uint32_t RoundUp(uint64_t v, uint32_t to) { return static_cast<uint32_t>((v + to - 1) / to * to); }
+
+std::string Folded(const char* name) {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 bool IsHighBits(uint8_t psm) { return psm == kPsmT8h || psm == kPsmT4hl || psm == kPsmT4hh; }
 
@@ -74,6 +81,8 @@ int TexManager::Register(Texture* texture) {
         m_Textures.emplace_back();
     }
     m_Textures[id].textures.push_back(texture);
+    std::vector<int>& ids = ms_nameIndex[Folded(texture->Name())];
+    ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
     texture->Source().id = id;
     texture->Source().groupId = m_CurrentTexGroupId;
     return id;
@@ -231,6 +240,10 @@ int TexManager::RemoveTex(int id) {
     if (id < 0 || id >= static_cast<int>(m_Textures.size()) || m_Textures[id].textures.empty()) return 0;
     std::vector<Texture*> textures;
     textures.swap(m_Textures[id].textures);
+    const std::string key = Folded(textures.front()->Name());
+    std::vector<int>& ids = ms_nameIndex[key];
+    ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    if (ids.empty()) ms_nameIndex.erase(key);
     for (auto it = textures.rbegin(); it != textures.rend(); ++it) delete *it;
     for (Alias& a : ms_aliases)
         if (a.name[0] != 0 && a.id == id) a = Alias{};
@@ -252,6 +265,7 @@ void TexManager::RemoveAllTextures() {
         for (auto it = textures.rbegin(); it != textures.rend(); ++it) delete *it;
     }
     m_Textures.clear();
+    ms_nameIndex.clear();
     for (Alias& a : ms_aliases) a = Alias{};
     ms_aliasCount = 0;
     ms_pending.clear();
@@ -262,9 +276,9 @@ void TexManager::RemoveAllTextures() {
 
 int TexManager::GetTexId(const char* name) {
     if (name == nullptr) return -1;
-    for (size_t id = 0; id < m_Textures.size(); ++id)
-        if (!m_Textures[id].textures.empty() && strcasecmp(m_Textures[id].textures.front()->Name(), name) == 0)
-            return static_cast<int>(id);
+    // The first slot in id order whose name matches, through the index.
+    auto it = ms_nameIndex.find(Folded(name));
+    if (it != ms_nameIndex.end() && !it->second.empty()) return it->second.front();
     for (int i = 0; i < ms_aliasCount; ++i)
         if (ms_aliases[i].name[0] != 0 && strcasecmp(ms_aliases[i].name, name) == 0) return ms_aliases[i].id;
     return -1;

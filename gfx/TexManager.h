@@ -14,6 +14,7 @@
 // loop during a match).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gfx/BitMap.h"
@@ -145,6 +146,8 @@ private:
     static void Evict(std::vector<Texture*>& list);
 
     static inline std::vector<Slot> m_Textures;
+    // Ids of the slots in use by case-folded primary name, in id order.
+    static inline std::unordered_map<std::string, std::vector<int>> ms_nameIndex;
     static inline std::vector<int> ms_freeIds;
     static inline Alias ms_aliases[kMaxAliases];
     static inline int ms_aliasCount = 0;

@@ -236,6 +236,13 @@ TEST_F(TexManagerTest, NamesIgnoreCaseAndAliasesAreMatchedExactlyWhenSet) {
     EXPECT_EQ(TexManager::GetTexId("lines.pim"), id);  // "Lines.pim" still answers, ignoring case
     TexManager::RemoveTextureAlias("Lines.pim");
     EXPECT_EQ(TexManager::GetTexId("lines.pim"), -1);
+    // Two textures of one name: the lower id answers, the other once it goes.
+    const int again = Add(Direct32(8, 8, 2), "PITCH_lines.pim");
+    EXPECT_EQ(TexManager::GetTexId("pitch_lines.pim"), id);
+    TexManager::RemoveTex(id);
+    EXPECT_EQ(TexManager::GetTexId("pitch_lines.pim"), again);
+    EXPECT_EQ(Add(Direct32(8, 8, 3), "Pitch_Lines.pim"), id);  // the freed id, again the lower
+    EXPECT_EQ(TexManager::GetTexId("pitch_lines.pim"), id);
 }
 
 TEST_F(TexManagerTest, TheFortyNinthAliasIsRefused) {
