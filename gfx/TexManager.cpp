@@ -225,13 +225,16 @@ int TexManager::LoadTexture(const std::vector<std::string>& files, const char* n
 
     BitMap* strip = new BitMap(true);
     strip->InitPim(merged, total, name);
+    // The layout, placement and upload cover the whole strip; the texture
+    // samples one frame of it.
     Texture* t = new Texture(name, strip, attribs, texelClass, clutClass);
     TexSource& s = t->Source();
     s.frameWidth = frameWidth;
     s.frameHeight = frameHeight;
-    // One frame is what the texture samples.
-    static_cast<TexEnv&>(*t) = TexEnv(frameWidth, frameHeight, kNotResident, strip->m_pixelFormat, kNotResident,
-                                      strip->m_clut ? strip->m_clutFormat : 0xFF, 0);
+    t->m_height = frameHeight;
+    uint32_t th = 0;
+    while ((1u << th) < frameHeight && th < 10) ++th;
+    t->SetTex0(texreg::Put(t->Tex0(), th, texreg::kTh, 4));
     PlacePermanently(t);
     return Register(t);
 }

@@ -512,9 +512,9 @@ TEST_F(TexManagerTest, PaletteAdjustmentRunsOnChangeAndLeavesEveryClutAsItWas) {
 TEST_F(TexManagerTest, FrameStripsStackTheirFramesAndRefuseOddOnes) {
     DiscFixture disc;
     std::vector<PackSourceFile> files;
-    for (int i = 0; i < 3; ++i) files.push_back({"anim/f" + std::to_string(i) + ".pim", WritePim(Direct32(8, 4, uint8_t(10 * i)))});
-    files.push_back({"anim/wide.pim", WritePim(Direct32(16, 4, 1))});
-    PimImage indexed = Indexed8(8, 4);
+    for (int i = 0; i < 3; ++i) files.push_back({"anim/f" + std::to_string(i) + ".pim", WritePim(Direct32(64, 16, uint8_t(10 * i)))});
+    files.push_back({"anim/wide.pim", WritePim(Direct32(128, 16, 1))});
+    PimImage indexed = Indexed8(64, 16);
     files.push_back({"anim/indexed.pim", WritePim(indexed)});
     disc.WritePack(files);
     disc.Mount();
@@ -523,13 +523,16 @@ TEST_F(TexManagerTest, FrameStripsStackTheirFramesAndRefuseOddOnes) {
     const Texture* t = TexManager::GetTexture(id);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->Name(), "anim.pim");
-    EXPECT_EQ(t->Source().frameWidth, 8);
-    EXPECT_EQ(t->Source().frameHeight, 4);
-    EXPECT_EQ(t->Bitmap()->m_height, 12);
-    EXPECT_EQ(t->m_height, 4);  // the environment samples one frame
+    EXPECT_EQ(t->Source().frameWidth, 64);
+    EXPECT_EQ(t->Source().frameHeight, 16);
+    EXPECT_EQ(t->Bitmap()->m_height, 48);
+    EXPECT_EQ(t->m_height, 16);  // the environment samples one frame
+    EXPECT_EQ(Field(t->Tex0(), kTh, 4), 4u);
+    EXPECT_EQ(t->Layout().pages, 2u);  // and the strip's place holds all three
     for (int i = 0; i < 3; ++i) {
-        const std::vector<uint8_t> frame = Direct32(8, 4, uint8_t(10 * i)).levels[0];
-        EXPECT_EQ(std::vector<uint8_t>(t->Bitmap()->m_texels + i * 128, t->Bitmap()->m_texels + (i + 1) * 128), frame) << i;
+        const std::vector<uint8_t> frame = Direct32(64, 16, uint8_t(10 * i)).levels[0];
+        EXPECT_EQ(std::vector<uint8_t>(t->Bitmap()->m_texels + i * 4096, t->Bitmap()->m_texels + (i + 1) * 4096), frame)
+            << i;
     }
     EXPECT_EXIT(TexManager::LoadTexture({"anim/f0.pim", "anim/wide.pim"}, "bad.pim", Texture::kPath3, Texture::kPath3,
                                         nullptr),
