@@ -35,15 +35,16 @@
 #include "data/StatsRatings.h"
 #include "data/UserProfile.h"
 #include "gfx/PictureLists.h"
+#include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
-#include "platform/VBlank.h"
-#include "render/RunStreamFileManager.h"
 #include "platform/GsMemory.h"
+#include "platform/VBlank.h"
 #include "render/DisplaySettings.h"
+#include "render/RunStreamFileManager.h"
 #include "render/MainLoadingBar.h"
 #include "render/View.h"
 #include "render/ViewDebugDisplay.h"
@@ -105,6 +106,15 @@ void ConfigureView() {
     View::MakeMainAreaViewPort();
     gTextureMemoryStart = (View::GetFrameBufferMemorySize() + 8191u) & ~8191u;
     MainLoadingBar::Init();
+}
+
+// Texture memory lies above the view's frame buffers; both streaming rings
+// are carved for the front end's load type, and the view flushes the
+// frame's uploads before it sends the frame.
+void InitTextureMemory() {
+    TexManager::Init(gTextureMemoryStart, 0, 0);
+    TexManager::SetVramMode(0);
+    View::SetTextureUploadFlush(&TexManager::FlushTextureUploads);
 }
 
 }  // namespace
@@ -173,7 +183,8 @@ void AppInit(int argc, char** argv) {
     // and fatal screens draw on the same display.
     platform::SetDmaSink(platform::FrameShotsActive() ? &platform::GsSink() : nullptr);
     if (platform::FrameShotsActive()) InstallViewDebugDisplay();
-    NotYet(19, "texture manager");
+    Step(19, "texture manager");
+    InitTextureMemory();
     NotYet(20, "VIF1 error reporter");
     Step(21, "temporary heap");
     THeap::Create(true);
@@ -239,7 +250,9 @@ void AppInit(int argc, char** argv) {
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
     Stadiums::Create();
-    NotYet(38, "resident textures and the text table");
+    Step(38, "resident textures");
+    TexManager::MarkResidentAllocations();
+    NotYet(38, "text table");
     // The two libraries over their host code images, their caches, and vector
     // unit 1's resident program in its micro memory; of the single programs
     // only the skeleton program exists yet.

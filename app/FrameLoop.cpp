@@ -5,6 +5,7 @@
 #include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/ProgramManager.h"
+#include "camera/GameCamera.h"
 #include "camera/ReplayTape.h"
 #include "core/Clock.h"
 #include "core/Controller.h"
@@ -13,6 +14,7 @@
 #include "core/FrameHeaps.h"
 #include "core/InputDevice.h"
 #include "core/Vibration.h"
+#include "gfx/TexManager.h"
 #include "platform/Pad.h"
 #include "render/View.h"
 
@@ -38,14 +40,17 @@ void FramePass() {
     // The pad script enters the frame the game reads its pads.
     platform::GetPadHost().StartFrame(static_cast<uint32_t>(gFramePasses));
     UpdateInputDevices();
-    // 5. The palette adjustment: no texture manager yet.
+    TexManager::UpdatePaletteAdjustment(false);
     gProgramManager.Update();
     UpdateVibration();
     View::ProcessingSync();
     IPUManager::Synchronise();
     if (StartAndSelectHeld(0)) ExitToLauncher();
     if (StartAndSelectHeld(1)) ExitToLauncher();
-    // 11. The mip-map distance from the camera: no cameras yet.
+    // The mip-map distance from the camera's zoom: the stand-in camera keeps
+    // the default focal length.
+    if (gProgramManager.GetInGameProgram() != nullptr && GameCamera::GetCurrent() != nullptr)
+        TexManager::UpdateLodBias(GameCamera::kFocalLength, 3.5f);
     Ai::OnFrameEnd();
     View::VBlankSync();
     View::ReadInterlaceField();

@@ -56,7 +56,9 @@ void SendPicture(const char* path, const char* textureName, int* width, int* hei
     bitmap.InitPim(path);
     bitmap.RebuildUploadPackets();
     {
+        // The full-screen pictures go where the display reads: video address 0.
         Texture texture(textureName, bitmap);
+        texture.PlaceAt(0);
         texture.SendToVramImmediately();
         SynchroniseGsPaths();
     }

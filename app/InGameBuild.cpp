@@ -58,7 +58,10 @@ BitMap* LoadPicture(const std::string& path) {
     return bitmap;
 }
 
-void LoadNamedPicture(const char* name, const std::string& path) { TexManager::RegisterNamedTexture(name, LoadPicture(path)); }
+// Streamed on path 3 like every image the match draws.
+void LoadNamedPicture(const char* name, const std::string& path) {
+    TexManager::AddTex(LoadPicture(path), name, Texture::kPath3, Texture::kPath3, nullptr, true);
+}
 
 // One side's stadium flag: its own picture when there is one, else one
 // composed on the layer template, else the side's stock flag.
@@ -130,15 +133,15 @@ void LoadCrowdFlags(int32_t homeShare) {
         std::snprintf(second, sizeof second, "_FLAG%c2.pim", sideLetter[side]);
         std::snprintf(third, sizeof third, "_FLAG%c.pim", sideLetter[side]);
         LoadFlag(first, team.fileName, templateLoaded, stock[side]);
-        TexManager::AliasNamedTexture(third, first);
+        TexManager::SetTextureAlias(first, third);
         if (!labels[side].empty())
             LoadFlag(second, labels[side], templateLoaded, stock[side]);
         else
-            TexManager::AliasNamedTexture(second, first);
+            TexManager::SetTextureAlias(first, second);
     }
     const bool away = NeutralFlagsAreAway(homeShare);
-    TexManager::AliasNamedTexture("_FLAGN1.pim", away ? "_FLAGA1.pim" : "_FLAGH1.pim");
-    TexManager::AliasNamedTexture("_FLAGN2.pim", away ? "_FLAGA2.pim" : "_FLAGH2.pim");
+    TexManager::SetTextureAlias(away ? "_FLAGA1.pim" : "_FLAGH1.pim", "_FLAGN1.pim");
+    TexManager::SetTextureAlias(away ? "_FLAGA2.pim" : "_FLAGH2.pim", "_FLAGN2.pim");
     const int32_t version = KzGameSettings::m_GameVersion;
     const char* edition = version == 9 ? "qam" : (version == 10 || version == 11) ? "japzel" : "zel";
     LoadNamedPicture("_FLAGN.pim", std::string(kFlagsFolder) + "Stadium/" + edition + ".pim");
@@ -150,7 +153,7 @@ void LoadCrowdFlags(int32_t homeShare) {
         else
             LoadNamedPicture(waving[side], kWavingFrames);
     }
-    TexManager::AliasNamedTexture("_FLAGWAVINGN.pim", away ? waving[1] : waving[0]);
+    TexManager::SetTextureAlias(away ? waving[1] : waving[0], "_FLAGWAVINGN.pim");
     if (layers) Free(layers);
 }
 
@@ -178,7 +181,7 @@ void MakeManagerFaces() {
         std::memcpy(gFaceImages[i], bytes.data(), bytes.size());
         BitMap* bitmap = new BitMap(false);
         bitmap->InitPim(gFaceImages[i], static_cast<uint32_t>(bytes.size()), kNames[i]);
-        TexManager::RegisterNamedTexture(kNames[i], bitmap);
+        TexManager::AddTex(bitmap, kNames[i], Texture::kPath3, Texture::kPath3, nullptr, true);
     }
 }
 
@@ -284,6 +287,10 @@ InGameProgram::InGameProgram() {
         XmlFile grading("resources/Stadia_HLS.xml");
         if (ApplyWeatherGrading(grading.RootNode(), weather)) LogPrintf(kLogInfo, "Match: colour grading applied\n");
     }
+    // The mip-mapped textures take the camera's level-of-detail bias; the
+    // match's load type keeps the rings the front end carved.
+    TexManager::CollectMipTextures();
+    TexManager::SetVramMode(4);
     // 34.
     Append(new InGameSound(m_mode));
     Ai::Interface::LoadZoneFiles();
@@ -308,7 +315,7 @@ InGameProgram::~InGameProgram() {
     m_pCollisionVolumes = nullptr;
     delete m_pBallEntity;
     m_pBallEntity = nullptr;
-    TexManager::RemoveAll();
+    TexManager::RemoveAllTextures();
     FreeManagerFaces();
     delete m_pReplayTape;
     m_pReplayTape = nullptr;

@@ -21,6 +21,7 @@
 #include "core/EventManager.h"
 #include "core/MemPool.h"
 #include "data/MatchData.h"
+#include "gfx/TexManager.h"
 #include "render/View.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
@@ -286,6 +287,7 @@ void InGameProgram::RestartMatch() {
     Sound::Interface::StopAll();
     // 7.
     gPhaseLoading = 0;
+    TexManager::DeallocateAllStreamedTextures();
     m_pReplayTape->Reset();
     RequestMode(kModePlay);
     // 8.

@@ -5,8 +5,12 @@
 // a language selection.
 #include <cstdint>
 
+#include "render/DisplayEnv.h"
+
 class BitMap;
+class FrameBuffer;
 class Texture;
+class ViewPort;
 
 class LanguageSelectScreen {
 public:
@@ -53,10 +57,16 @@ public:
     const Item& At(int index) const { return m_items[index]; }
     float CursorX() const { return m_cursorX; }
     float CursorY() const { return m_cursorY; }
+    const Texture* CursorTexture() const { return m_cursorTexture; }
+    // Passes drawn.
+    int Drawn() const { return m_drawn; }
+    // Draws the screen once (Update does it every pass).
+    void Draw();
 
 private:
+    static constexpr uint32_t kListBytes = 0x8000;
+
     void MoveCursorSprite();
-    void Draw();
 
     Item m_items[kMaxItems];
     int m_count = 0;
@@ -66,6 +76,11 @@ private:
     Texture* m_cursorTexture = nullptr;
     float m_cursorX = 0.0f;
     float m_cursorY = 0.0f;
+    FrameBuffer* m_target = nullptr;
+    ViewPort* m_viewport = nullptr;
+    UpDisplayEnv m_display;
+    uint8_t* m_listBuffer = nullptr;
+    int m_drawn = 0;
 };
 
 // The whole screen, start to end; applies the chosen language and version.

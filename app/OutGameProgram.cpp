@@ -22,6 +22,7 @@
 #include "core/VuProgramManager.h"
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
+#include "gfx/TexManager.h"
 #include "gfx/PictureLists.h"
 #include "manage/competitions/CompetitionInfo.h"
 #include "manage/rewards/CheatHandler.h"
@@ -61,8 +62,9 @@ void CallMenuModule(const char* symbol) {
 
 OutGameProgram::OutGameProgram() {
     // TODO(render): the soft- and hard-skinned model batches; the mesh
-    // managers' load type 1; the texture manager's video memory for load type 0.
+    // managers' load type 1.
     InitVuMicroCode();
+    TexManager::SetVramMode(0);
     m_menuResources = ChunkFile::Load("menuresources");
     for (const LayerFile& layer : kLayerFileTable)
         References::AddLabel(layer.label, References::kLayerFile, LoadFile_func(nullptr, layer.path));
@@ -72,6 +74,7 @@ OutGameProgram::OutGameProgram() {
     gRewardHandler.ApplyStadiumUnlocks();
     Append(new OutGameMenus());
     Append(new OutGameResources());
+    TexManager::CountTextureSlots();
     // TODO(gfx): the two menu video-memory areas from the texture manager's.
     IPUManager::Reset();
     gStatsDatabase.LoadAgeingStats();

@@ -332,6 +332,30 @@ void BitMap::GenerateMipmaps(int levels) {
     RebuildUploadPackets();
 }
 
+void BitMap::MakeClutVariant(const BitMap& t) {
+    FreeDeepData();
+    m_width = t.m_width;
+    m_height = t.m_height;
+    m_alphaFlags = t.m_alphaFlags;
+    m_ta0 = t.m_ta0;
+    m_ta1 = t.m_ta1;
+    m_translucency = t.m_translucency;
+    m_pixelFormat = t.m_pixelFormat;
+    m_clutFormat = t.m_clutFormat;
+    m_mipLevels = t.m_mipLevels;
+    m_colourCount = t.m_colourCount;
+    SetSizes();
+    m_texels = t.m_texels;
+    m_texelsOwned = 0;
+    if (t.m_clut != nullptr && m_clutSize > 0) {
+        m_clut = static_cast<uint32_t*>(AllocData(64, m_clutSize));
+        std::memcpy(m_clut, t.m_clut, m_clutSize);
+        m_clutOwned = 1;
+        m_clutCopy = 1;
+    }
+    RebuildUploadPackets();
+}
+
 void BitMap::AllocClutVram(VramAllocator& allocator) {
     const uint8_t f = m_pixelFormat & 63;
     const uint32_t bytes = uint32_t(gVramClutDimensionsInPixelsArray[f][0]) * gVramClutDimensionsInPixelsArray[f][1] *

@@ -81,6 +81,10 @@ public:
 
     void AllocClutVram(VramAllocator& allocator);
 
+    // Shares the template's texels (which must outlive this bitmap) and takes
+    // its own copy of the template's CLUT.
+    void MakeClutVariant(const BitMap& templ);
+
     void RebuildUploadPackets();
     void BuildTexelUploadPacket();
     void BuildClutUploadPacket();

@@ -1,7 +1,8 @@
 #pragma once
 // Chunk loaders of the picture code: bitmap and palette collections, head
-// bitmaps and palettes, and images registered as textures. Stand-ins until
-// the picture lists and the texture manager land: the entries are skipped.
+// bitmaps and palettes, and images registered as textures. The collections
+// and heads are stand-ins until the picture lists land: their entries are
+// skipped. ".pim" entries become streamed textures.
 #include "core/ChunkFile.h"
 
 void LoadChunkFileBitmap(void* data, const char* entry, int size, const FileTypeHandler* handler);
@@ -10,3 +11,7 @@ void LoadGenericHeadBitmap(void* data, const char* entry, int size, const FileTy
 void LoadManagerHeadBitmap(void* data, const char* entry, int size, const FileTypeHandler* handler);
 void LoadGenericHeadPalette(void* data, const char* entry, int size, const FileTypeHandler* handler);
 void LoadPimChunk(void* data, const char* entry, int size, const FileTypeHandler* handler);
+// A ".pim" chunk entry as a texture over the chunk's data (which must
+// outlive it), streamed on path 3: its id, or the complement of the id of
+// the texture already registered under the name.
+int LoadPimChunk(void* data, const char* name, int size);

@@ -1,47 +1,165 @@
 #pragma once
-// The texture manager as the match build uses it. Stand-in until textures
-// land: a registry of named pictures (a name may be an alias of another) and
-// the global colour adjustment with its palette pass counted. Pictures are
-// kept as the bitmaps the caller hands over; nothing goes to video memory.
+// The texture manager: the one registry of textures. It hands out ids
+// (slots; removed ids are reused, most recently freed first), finds
+// textures by name without regard to case and through up to 48 aliases,
+// groups them for removal together, keeps variants of one image with other
+// filtering, places permanent textures in video memory at registration
+// (uploaded by the next FlushTextureUploads) and runs the two streaming
+// rings, each split in two halves: a streamed texture is placed by bump
+// allocation when drawn while not resident, and moving into the other half
+// drops every texture of the half left.
+//
+// Per-frame services: FlushTextureUploads (the view's frame render),
+// UpdatePaletteAdjustment (the frame loop) and UpdateLodBias (the frame
+// loop during a match).
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-class BitMap;
+#include "gfx/BitMap.h"
+#include "gfx/Texture.h"
+
+class DrawList;
+
+// The stadium's colour settings: scales 128 = x 1.0, the brightness offset
+// added to R, G and B.
+struct TexColourAdjustment {
+    uint16_t lightness = 128, saturation = 128, whiteness = 0;
+    bool operator==(const TexColourAdjustment&) const = default;
+};
+
+// A streaming ring: bump allocation between start and end, in two halves.
+struct TexStreamRing {
+    uint32_t next = kNotResident, start = kNotResident, end = kNotResident, middle = kNotResident;
+    bool halfInUse = false;
+    bool restart = false;
+    std::vector<Texture*> half[2];  // the textures resident in each half
+};
+
+struct TexAlias {
+    char name[24] = {};
+    int32_t id = 0;
+};
 
 class TexManager {
 public:
-    struct ColourAdjustment {
-        uint16_t lightness = 0, saturation = 0, whiteness = 0;
+    using ColourAdjustment = TexColourAdjustment;
+    using Ring = TexStreamRing;
+    struct Slot {
+        std::vector<Texture*> textures;  // the primary texture first, then its variants
     };
+    static constexpr int kMaxAliases = 48;
+    static constexpr uint32_t kAliasNameBytes = 24;
 
-    // Takes the bitmap (deleted when the name goes); replaces a picture or
-    // alias of the same name.
-    static void RegisterNamedTexture(const char* name, BitMap* bitmap);
-    // The name answers with the target's picture; false when the target is
-    // not registered (nothing is made then).
-    static bool AliasNamedTexture(const char* alias, const char* target);
-    // The named picture, following aliases; null when absent.
-    static BitMap* GetPotentiallyNullNamedTexture(const char* name);
-    static bool HasNamedTexture(const char* name) { return GetPotentiallyNullNamedTexture(name) != nullptr; }
-    // The name an alias stands for, the name itself for a picture, "" when absent.
-    static std::string ResolveName(const char* name);
-    static int Count();
-    // Destroys every registered picture and alias.
-    static void RemoveAll();
+    // Texel allocation from texelBase (rounded up to 8 KB) to the end of
+    // video memory; the region of the "H" indexed formats. Empties aliases
+    // and drops streamed textures.
+    static void Init(uint32_t texelBase, uint32_t highBitsBase, uint32_t highBitsSize);
 
+    // Registration. Over a bitmap the caller keeps (nothing placed); over a
+    // bitmap the texture owns (placed permanently with `place`); over a
+    // rendered texture. Each returns the id.
+    static int AddTex(BitMap& bitmap, const char* name, Texture::StreamingClassification texelClass,
+                      Texture::StreamingClassification clutClass, const ShaderTexEnvAttribs* attribs);
+    static int AddTex(BitMap* bitmap, const char* name, Texture::StreamingClassification texelClass,
+                      Texture::StreamingClassification clutClass, const ShaderTexEnvAttribs* attribs, bool place);
+    static int AddTex(RenderedTexture& rendered, const char* name, Texture::StreamingClassification texelClass,
+                      Texture::StreamingClassification clutClass, const ShaderTexEnvAttribs* attribs);
+    // Loads a ".pim" and registers it under its name, placed permanently.
+    static int LoadTexture(const char* name, Texture::StreamingClassification texelClass,
+                           Texture::StreamingClassification clutClass, const ShaderTexEnvAttribs* attribs,
+                           int mipLevels);
+    // Several ".pim" files of one size and format as one strip of frames
+    // one below the other, registered under `name`. Files that differ stop
+    // the program naming the file.
+    static int LoadTexture(const std::vector<std::string>& files, const char* name,
+                           Texture::StreamingClassification texelClass, Texture::StreamingClassification clutClass,
+                           const ShaderTexEnvAttribs* attribs);
+
+    // Destroys the slot's textures, drops aliases naming the id and frees
+    // it; 0 for an empty slot.
+    static int RemoveTex(int id);
+    static void RemoveTexGroup(Texture::TexGroupId group);
+    static void RemoveAllTextures();
+
+    // -1 when unknown.
+    static int GetTexId(const char* name);
+    static Texture* GetPotentiallyNullNamedTexture(const char* name);
+    static Texture* GetNamedTexture(const char* name) { return GetPotentiallyNullNamedTexture(name); }
+    static Texture* GetTexture(int id);
+    // The id, or -1 when the texture is unknown or the table is full.
+    static int SetTextureAlias(const char* textureName, const char* alias);
+    static void RemoveTextureAlias(const char* alias);
+    static Texture* FindTexVariant(int id, const ShaderTexEnvAttribs& attribs);
+    static Texture* AddTexVariant(int id, const ShaderTexEnvAttribs& attribs);
+
+    static int CountTextureSlots();
+    static int SlotsInUse();
+    static int AliasesInUse() { return ms_aliasCount; }
+
+    // Streaming and uploads.
+    static void StreamForDraw(Texture& texture, DrawList& list);
+    static void FlushTextureUploads();
+    static void SetVramMode(int mode);
+    // What is placed so far stays: both allocators' marks move to their
+    // current points.
+    static void MarkResidentAllocations();
+    static void DeallocateStreamedTexture(Texture* texture);
+    static void DeallocateAllStreamedTextures();
+    // Forgets a texture being destroyed (rings, pending uploads, mip list).
+    static void ForgetTexture(Texture* texture);
+    static void CollectMipTextures();
+    static void UpdateLodBias(float a, float b);
+    // The texture the one-shot bias override applies to, and the override
+    // (raised by camera cuts, cleared by each bias pass).
+    static void SetLodOverrideTexture(Texture* texture) { ms_lodOverrideTexture = texture; }
+    static void RaiseLodOverride() { ms_lodOverride = true; }
+    static bool LodOverrideRaised() { return ms_lodOverride; }
+
+    // The colour adjustment of every colour table.
     static void SetGlobalAdjustment(const ColourAdjustment& adjustment) { ms_adjustment = adjustment; }
     static const ColourAdjustment& GetGlobalAdjustment() { return ms_adjustment; }
     static void SetAdjustmentOn(bool on) { ms_adjustmentOn = on; }
     static bool IsAdjustmentOn() { return ms_adjustmentOn; }
-    // Re-applies the adjustment to every palette when forced or changed;
-    // counts the passes that applied it.
     static void UpdatePaletteAdjustment(bool force);
     static int PaletteAdjustmentPasses() { return ms_adjustmentPasses; }
     static void ResetAdjustmentForTest();
 
+    static const Ring& GetRing(int which) { return ms_rings[which & 1]; }
+    static const BitMap::VramAllocator& TexelAllocator() { return ms_texelAllocator; }
+    static const BitMap::VramAllocator& ClutAllocator() { return ms_clutAllocator; }
+    static const std::vector<Texture*>& PendingUploads() { return ms_pending; }
+    static const std::vector<Texture*>& MipTextures() { return ms_mipTextures; }
+    static uint32_t StreamedUploads() { return ms_streamedUploads; }
+
+    static Texture::TexGroupId m_CurrentTexGroupId;
+
 private:
-    static ColourAdjustment ms_adjustment;
+    using Alias = TexAlias;
+    enum class Placement { kFailed, kSameHalf, kHalfChanged };
+
+    static int Register(Texture* texture);
+    static void PlacePermanently(Texture* texture);
+    static Placement PlaceInRing(Texture& texture, Ring& ring);
+    static void CarveRing(Ring& ring, uint32_t size);
+    static void Evict(std::vector<Texture*>& list);
+
+    static inline std::vector<Slot> m_Textures;
+    // Ids of the slots in use by case-folded primary name, in id order.
+    static inline std::unordered_map<std::string, std::vector<int>> ms_nameIndex;
+    static inline std::vector<int> ms_freeIds;
+    static inline Alias ms_aliases[kMaxAliases];
+    static inline int ms_aliasCount = 0;
+    static inline BitMap::VramAllocator ms_texelAllocator, ms_clutAllocator, ms_highBitsAllocator;
+    static inline Ring ms_rings[2];
+    static inline std::vector<Texture*> ms_pending;
+    static inline std::vector<Texture*> ms_mipTextures;
+    static inline Texture* ms_lodOverrideTexture = nullptr;
+    static inline bool ms_lodOverride = false;
+    static inline ColourAdjustment ms_adjustment;
+    static inline ColourAdjustment ms_lastApplied;
     static inline bool ms_adjustmentOn = false;
     static inline int ms_adjustmentPasses = 0;
+    static inline uint32_t ms_streamedUploads = 0;
 };

@@ -70,6 +70,7 @@ void DrawList::CloseTextureStream() {
         t.lastClosed = DmaList(t.stream.CloseAsDmaList());
     }
     t.stateWords[0] = t.stateWords[1] = 1;
+    if (t.onClose) t.onClose();
 }
 
 void DrawList::Open(void* buffer, AdvanceFunc callback, uint32_t size) {

@@ -32,6 +32,7 @@ struct TextureUploadStream {
     uint32_t uploads = 0;
     uint32_t stateWords[2] = {};  // set to 1 by every open and close
     DmaList lastClosed;           // the stream's chain at the last close
+    void (*onClose)() = nullptr;  // the texture manager's: every close restarts its rings
 };
 TextureUploadStream& GetTextureUploadStream();
 

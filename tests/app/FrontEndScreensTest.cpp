@@ -3,7 +3,10 @@
 // language screen's layout and cursor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "app/ApplicationSettings.h"
 #include "app/FrontEndScreens.h"
@@ -14,6 +17,10 @@
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
+#include "gfx/KitPalette.h"
+#include "gfx/TexManager.h"
+#include "gfx/Texture.h"
+#include "platform/GsShots.h"
 #include "menu/MenuItemControl.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
@@ -135,6 +142,71 @@ TEST_F(ScreensOnTheSampleDisc, LoadingAndFeaturesFlagsAfterTheirFadeIn) {
         platform::WaitVBlank();
         EXPECT_EQ(done, 0);
     }
+}
+
+// Forced on, the screen draws the cursor and then every flag as sprites of
+// their pictures; a frame shot of the displayed buffer is written.
+TEST_F(ScreensOnTheSampleDisc, LanguageScreenShowsItsFlagsAndCursor) {
+    platform::Gs().Memory().Clear();
+    TexManager::Init(0x1E0000, 0, 0);
+    TexManager::SetVramMode(0);
+    const std::string shots = ::testing::TempDir() + std::to_string(getpid()) + "-language-shots";
+    ASSERT_TRUE(platform::SetFrameShots(shots, 1));
+    {
+        LanguageSelectScreen screen;
+        screen.Start();
+        ASSERT_GE(screen.Count(), 2);
+        screen.SetCursor(1);
+        screen.HandlePressed(0);
+        screen.Draw();
+        platform::FrameShotStep();
+        EXPECT_EQ(platform::FrameShotsWritten(), 1u);
+        // Screen pixel of GS point (x, y): the viewport is centred on (2048, 2048).
+        const uint32_t left = 2048 - 320, top = 2048 - 256;
+        auto screenPixel = [](uint32_t x, uint32_t y) {
+            return platform::Gs().Memory().ReadPixel(kPsmCt32, 0, 10, x, y) & 0xFFFFFF;
+        };
+        // A picture's texel in colour, through its colour table (kept in
+        // the chip's order: index i lies at Csm1Index(i) for 8-bit pictures).
+        auto texel = [](const Texture& t, uint32_t x, uint32_t y) {
+            const BitMap& b = *t.Bitmap();
+            uint32_t index;
+            if (b.m_pixelFormat == kPsmT8) {
+                index = Csm1Index(b.m_texels[y * b.m_width + x]);
+            } else {
+                const uint8_t byte = b.m_texels[(y * b.m_width + x) / 2];
+                index = x % 2 ? byte >> 4 : byte & 15;
+            }
+            return b.m_clut[index] & 0xFFFFFF;
+        };
+        for (int i = 0; i < screen.Count(); ++i) {
+            const LanguageSelectScreen::Item& item = screen.At(i);
+            ASSERT_NE(item.texture, nullptr);
+            const uint32_t x0 = uint32_t(item.x) - left, y0 = uint32_t(item.y) - top;
+            const Texture& flag = *item.texture;
+            for (uint32_t y : {1u, flag.m_height / 2u, flag.m_height - 2u})
+                for (uint32_t x : {1u, flag.m_width / 2u, flag.m_width - 2u})
+                    if (y0 + y < 512) {  // the third row runs off a 512-line screen
+                        EXPECT_EQ(screenPixel(x0 + x, y0 + y), texel(flag, x, y)) << "flag " << i << " at " << x << "," << y;
+                    }
+        }
+        // The cursor is a halo 16 pixels round the flag it marks, drawn
+        // under it: its gold rim shows above the flag, its transparent
+        // corners leave the cleared screen.
+        const Texture& cursor = *screen.CursorTexture();
+        const Texture& marked = *screen.At(1).texture;
+        const uint32_t fx = uint32_t(screen.CursorX()) - left, fy = uint32_t(screen.CursorY()) - top;
+        const uint32_t haloW = marked.m_width + 32, haloH = marked.m_height + 32;
+        // Halo pixel (hx, hy) samples cursor texel (hx * 32 / haloW, hy * 32 / haloH).
+        const uint32_t hx = haloW / 2, hy = 8;
+        EXPECT_EQ(screenPixel(fx - 16 + hx, fy - 16 + hy), texel(cursor, hx * 32 / haloW, hy * 32 / haloH));
+        EXPECT_NE(texel(cursor, hx * 32 / haloW, hy * 32 / haloH), 0u);
+        EXPECT_EQ(screenPixel(fx - 15, fy - 15), 0u);
+        // The flag it marks stays whole over it.
+        EXPECT_EQ(screenPixel(fx + 2, fy + 2), texel(marked, 2, 2));
+    }
+    platform::SetFrameShots("", 0);
+    TexManager::RemoveAllTextures();
 }
 
 TEST(LanguageScreen, LayoutInTwoColumns) {

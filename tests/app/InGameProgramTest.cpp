@@ -112,8 +112,10 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     for (const char* name : {"_override_sky.pim", "_override_steward1.pim", "_override_steward2.pim", "_FLAGH1.pim",
                              "_FLAGA2.pim", "_FLAGN1.pim", "_FLAGN.pim", "_FLAGWAVINGN.pim",
                              "RED_ASSISTANT_FACE_AWAY.pim"})
-        EXPECT_TRUE(TexManager::HasNamedTexture(name)) << name;
-    EXPECT_EQ(TexManager::ResolveName("_FLAGN1.pim"), "_FLAGH1.pim");  // a home share below 90
+        EXPECT_NE(TexManager::GetTexId(name), -1) << name;
+    const Texture* neutral = TexManager::GetNamedTexture("_FLAGN1.pim");
+    ASSERT_NE(neutral, nullptr);
+    EXPECT_STREQ(neutral->Name(), "_FLAGH1.pim");  // a home share below 90
     EXPECT_TRUE(Sound::Interface::Instance().IsMatchSoundOn());
     EXPECT_TRUE(ReplayRecorder::HasBuffers());
 }

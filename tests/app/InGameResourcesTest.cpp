@@ -172,7 +172,7 @@ TEST_F(Grading, NothingForOtherWeathersSwitchedOffOrUnreadableValues) {
     badDoc.Attach(bad.data(), bad.size(), "Stadia_HLS.cml");
     EXPECT_FALSE(ApplyWeatherGrading(badDoc.RootNode(), 2));
     EXPECT_EQ(TexManager::PaletteAdjustmentPasses(), 0);
-    EXPECT_EQ(TexManager::GetGlobalAdjustment().lightness, 0);
+    EXPECT_EQ(TexManager::GetGlobalAdjustment(), TexManager::ColourAdjustment{});  // untouched
 }
 
 TEST(InGameOverlay, RandomWipesNeverRepeatAnEntryOfATable) {

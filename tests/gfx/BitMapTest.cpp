@@ -309,6 +309,7 @@ TEST_F(UploadTest, DirectColourPictureLandsAtVideoAddressZero) {
     BitMap b;
     b.InitPim(image.data(), image.size(), "picture.pim");
     Texture t("IntroScreen", b);
+    t.PlaceAt(0);
     EXPECT_EQ(t.m_uploadNeeded, 1);
     t.SendToVramImmediately();
     EXPECT_EQ(t.m_uploadNeeded, 0);
@@ -325,16 +326,17 @@ TEST_F(UploadTest, IndexedPictureUploadsItsClutAfterItsTexels) {
     BitMap b;
     b.InitPim(image.data(), image.size(), "flag.pim");
     Texture t("texname", b);
-    t.SetVramAddress(0x20000);
+    t.PlaceAt(0x20000);
     t.SendToVramImmediately();
     const platform::GsMemory& mem = platform::Gs().Memory();
     const uint32_t bp = 0x20000 / 256;
     EXPECT_EQ(mem.ReadPixel(platform::kPsmT8, bp, 1, 5, 3), b.m_texels[3 * 32 + 5]);
     EXPECT_EQ(mem.ReadPixel(platform::kPsmT8, bp, 1, 31, 15), b.m_texels[15 * 32 + 31]);
-    EXPECT_EQ(t.ClutBlockAddress(), bp + 32);
+    // The CLUT lies in the free block rows under the texels (block 8 of the page).
+    EXPECT_EQ(t.ClutBlockAddress(), bp + 8);
     // The CLUT, in CSM1 order in memory, is a 16 x 16 32-bit rectangle.
-    EXPECT_EQ(mem.ReadPixel(platform::kPsmCt32, bp + 32, 1, 8, 0), b.m_clut[8]);
-    EXPECT_EQ(mem.ReadPixel(platform::kPsmCt32, bp + 32, 1, 15, 15), b.m_clut[255]);
+    EXPECT_EQ(mem.ReadPixel(platform::kPsmCt32, bp + 8, 1, 8, 0), b.m_clut[8]);
+    EXPECT_EQ(mem.ReadPixel(platform::kPsmCt32, bp + 8, 1, 15, 15), b.m_clut[255]);
 }
 
 }  // namespace

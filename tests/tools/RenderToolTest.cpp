@@ -103,3 +103,79 @@ TEST(RenderTool, DepthCopySceneShowsTheDepthReadBack) {
         EXPECT_EQ(px[2], p.grey) << p.x << ", " << p.y;
     }
 }
+
+namespace {
+
+// A texture scene recorded by the tool and drawn again by a fresh host chip
+// and by the reference; returns the chip's picture.
+test::ChipAgainstReference RunTextureScene(const std::string& scene, int tolerance) {
+    const std::string png = TempPath(scene + ".png"), dmar = TempPath(scene + ".dmar");
+    std::string err;
+    EXPECT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar + " " +
+                          scene + " " + png,
+                      err),
+              0)
+        << err;
+    const std::string bytes = ReadFile(dmar);
+    platform::DmaRecording recording;
+    std::string error;
+    EXPECT_TRUE(platform::ReadDmaRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recording,
+                                           &error))
+        << error;
+    test::ChipAgainstReference both = test::DrawBothAndCompare(recording, 0, 0, 0, 640, 448, tolerance);
+    std::printf("%s, chip against reference: %s\n", scene.c_str(), test::DescribeDifference(both.difference).c_str());
+    return both;
+}
+
+uint32_t Rgb(const test::ChipAgainstReference& both, uint32_t x, uint32_t y) {
+    const uint8_t* px = &both.chip.pixels[(size_t(y) * 640 + x) * 4];
+    return px[0] | px[1] << 8 | px[2] << 16;
+}
+
+}  // namespace
+
+// 120 streamed textures through one ring: every sprite shows its own
+// texture although the ring's halves were left and refilled on the way, and
+// the first row drawn again at the foot matches the first row.
+TEST(RenderTool, StreamedSceneShowsEveryTextureAfterEvictions) {
+    const test::ChipAgainstReference both = RunTextureScene("streamed", 8);
+    EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 200) << test::DescribeDifference(both.difference);
+    for (int i = 0; i < 120; ++i) {
+        const uint32_t x = 8 + (i % 12) * 52 + 30, y = 8 + (i / 12) * 40 + 8;  // off the diagonal stripe
+        const uint32_t texel = both.chip.pixels.empty() ? 0 : Rgb(both, x, y);
+        const uint32_t r = texel & 0xFF, g = (texel >> 8) & 0xFF;
+        EXPECT_NEAR(r, 40 + (i % 12) * 18, 4) << i;
+        EXPECT_NEAR(g, 40 + (i / 12) * 20, 4) << i;
+    }
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Rgb(both, 8 + i * 52 + 30, 410 + 7), Rgb(both, 8 + i * 52 + 30, 8 + 8)) << i;
+}
+
+// The rendered texture's content at full size, and its two mip levels (each
+// a scaled copy of the top) sampled through K.
+TEST(RenderTool, RenderedSceneSamplesTheContentAndItsMipChain) {
+    const test::ChipAgainstReference both = RunTextureScene("rendered", 8);
+    EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 100) << test::DescribeDifference(both.difference);
+    for (uint32_t left : {32u, 192u, 352u}) {
+        EXPECT_EQ(Rgb(both, left + 16, 32 + 16), 0x3030E0u) << left;   // red quadrant (R low)
+        EXPECT_EQ(Rgb(both, left + 112, 32 + 16), 0x30E030u) << left;  // green
+        EXPECT_EQ(Rgb(both, left + 16, 32 + 112), 0xE03030u) << left;  // blue
+        EXPECT_EQ(Rgb(both, left + 64, 32 + 64), 0xF0F0F0u) << left;   // white centre
+    }
+}
+
+// Each band of the floor shows the level that the bias picks.
+TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
+    const test::ChipAgainstReference both = RunTextureScene("mipfloor", 8);
+    EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 100) << test::DescribeDifference(both.difference);
+    const uint32_t levelColour[5] = {0x30A030, 0x30A030, 0x30C0E0, 0xE06030, 0xA040E0};
+    for (int band = 0; band < 5; ++band) {
+        // The brighter squares of the chequer keep the level's colour.
+        auto sum = [](uint32_t c) { return (c & 0xFF) + ((c >> 8) & 0xFF) + (c >> 16); };
+        uint32_t brightest = 0;
+        for (uint32_t y = 16 + uint32_t(band) * 84; y < 16 + uint32_t(band) * 84 + 76; ++y)
+            for (uint32_t x = 16; x < 624; x += 7)
+                if (sum(Rgb(both, x, y)) > sum(brightest)) brightest = Rgb(both, x, y);
+        EXPECT_EQ(brightest, levelColour[band]) << band;
+    }
+}
