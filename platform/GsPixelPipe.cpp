@@ -102,6 +102,28 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         levels[level] = textures.Level(memory, clut, tex0, tbp, tbw, w, h, texa);
     }
     if (top < mxl) mxl = top;
+    // The choices Sample makes from a fixed level of detail, made once.
+    lodFixed = false;
+    if (lcm) {
+        const float lod = lodK;
+        const bool linear = mmin == 1 || mmin == 4 || mmin == 5;
+        lodFixed = true;
+        if (lod <= 0.0f) {
+            fixedLevel = 0;
+            fixedLinear = magLinear;
+        } else if (mmin <= 1) {
+            fixedLevel = 0;
+            fixedLinear = linear;
+        } else if (mmin == 2 || mmin == 4) {
+            fixedLevel = std::min(int(lod + 0.5f), mxl);
+            fixedLinear = linear;
+        } else if (int(lod) >= mxl) {
+            fixedLevel = mxl;
+            fixedLinear = linear;
+        } else {
+            lodFixed = false;  // between two levels
+        }
+    }
 }
 
 }  // namespace platform

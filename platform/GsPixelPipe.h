@@ -84,6 +84,11 @@ struct GsPixelPipe {
     bool lcm = false;
     int lodL = 0;
     float lodK = 0.0f;
+    // With LCM set the level of detail is K alone; when that picks a single
+    // level, its number and filter.
+    bool lodFixed = false;
+    int fixedLevel = 0;
+    bool fixedLinear = false;
     uint32_t texW = 1, texH = 1;
     double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
 
@@ -132,6 +137,7 @@ struct GsPixelPipe {
 
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
     GS_INLINE uint32_t Sample(int u, int v, float q) const {
+        if (lodFixed) return SampleLevel(u, v, fixedLevel, fixedLinear);
         if (mxl == 0 && mmin <= 1 && !lcm) {
             // One level: the level of detail only picks the filter.
             const float lod = Lod(q);
@@ -161,6 +167,17 @@ struct GsPixelPipe {
         if (lcm) return lodK;
         const float aq = std::fabs(q);
         return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
+    }
+
+    // Whether a fragment at depth z can pass the depth test; one that cannot
+    // writes nothing whatever its colour, so its texel need not be fetched.
+    GS_INLINE bool DepthMayPass(int x, int y, uint32_t z) const {
+        if (ztst == 1) return true;
+        if (ztst == 0) return false;
+        const uint8_t* zp = mem + zb.Byte(uint32_t(x) & 2047, uint32_t(y) & 2047);
+        if (z > zmax) z = zmax;
+        const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+        return ztst == 2 ? z >= zd : z > zd;
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.

@@ -28,11 +28,14 @@ int CeilDiv(int64_t num, int64_t den) {
 }
 
 // A double in fixed point, held inside 2^50 (a sliver triangle's gradients
-// can be enormous; its few pixels may then be off, never undefined).
-int64_t ToFixed(double v) {
+// can be enormous; its few pixels may then be off, never undefined). The
+// floor is worked in integers: the library call cost more than the rest of a
+// small triangle's set-up.
+GS_INLINE int64_t ToFixed(double v) {
     constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
     v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : (v == v ? v : 0.0));
-    return int64_t(std::floor(v));
+    const int64_t i = int64_t(v);
+    return i - (v < double(i) ? 1 : 0);
 }
 
 // A colour or fog value of a fixed-point attribute, held to 0-255 (only a
@@ -104,46 +107,91 @@ inline void Fragment(GsPixelPipe& p, int x, int y, const int64_t* a, double s, d
     p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, int(a[5] >> kFrac));
 }
 
-// One row of a triangle: kTex 0 untextured, 1 UV, 2 ST; only the attributes
-// the kind needs are stepped.
+// Triangle kinds by texturing: none, UV, ST/Q, and ST with one Q over the
+// whole triangle (a flat plane, the common case of screen-facing models),
+// whose reciprocal is taken once.
+enum TexKind { kNoTex = 0, kTexUv = 1, kTexStq = 2, kTexStFlatQ = 3 };
+
+// Whether a triangle of a kind carries attribute k (red, green, blue, alpha,
+// depth, fog, U, V); the others are neither set up nor stepped.
+constexpr bool Carries(bool flat, int tex, int k) {
+    return k < 4 ? !flat : (k < 6 ? true : tex == kTexUv);
+}
+
+// One row of a triangle; only the attributes the kind needs are stepped.
 template <bool kFlat, int kTex>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
-                  double q, double ds, double dt, double dq, const int* flat) {
+                            double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
     for (int x = x0; x <= x1; ++x) {
-        int r, g, b, al;
-        if (kFlat) {
-            r = flat[0];
-            g = flat[1];
-            b = flat[2];
-            al = flat[3];
-        } else {
-            r = Channel(a[0]);
-            g = Channel(a[1]);
-            b = Channel(a[2]);
-            al = Channel(a[3]);
+        // A textured fragment that fails the depth test skips its texel.
+        if (kTex == kNoTex || p.DepthMayPass(x, y, uint32_t(a[4] >> kFrac))) {
+            int r, g, b, al;
+            if (kFlat) {
+                r = flat[0];
+                g = flat[1];
+                b = flat[2];
+                al = flat[3];
+            } else {
+                r = Channel(a[0]);
+                g = Channel(a[1]);
+                b = Channel(a[2]);
+                al = Channel(a[3]);
+            }
+            if (kTex == kTexUv) {
+                p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
+            } else if (kTex == kTexStq) {
+                const double iq = q != 0.0 ? 1.0 / q : 0.0;
+                const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
+                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+            } else if (kTex == kTexStFlatQ) {
+                const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
+                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+            }
+            p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
         }
-        if (kTex == 1) {
-            p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
-        } else if (kTex == 2) {
-            const double iq = q != 0.0 ? 1.0 / q : 0.0;
-            const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
-            p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
-        }
-        p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
-        if (!kFlat)
-            for (int k = 0; k < 4; ++k) a[k] += stepX[k];
-        a[4] += stepX[4];
-        a[5] += stepX[5];
-        if (kTex == 1) {
-            a[6] += stepX[6];
-            a[7] += stepX[7];
-        }
-        if (kTex == 2) {
+        for (int k = 0; k < kAttrs; ++k)
+            if (Carries(kFlat, kTex, k)) a[k] += stepX[k];
+        if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
-            q += dq;
+        }
+        if (kTex == kTexStq) q += dq;
+    }
+}
+
+// Where one edge of a triangle crosses each pixel row, ceil(num / den) with
+// num growing by step from row to row, kept exactly as a quotient and
+// remainder so that no row divides.
+struct EdgeWalk {
+    int64_t q = 0, r = 0;  // num = q * den - r, 0 <= r < den
+    int64_t den = 1, stepQ = 0, stepR = 0;
+
+    void Start(int64_t num, int64_t d, int64_t step) {
+        den = d;
+        q = CeilDiv(num, d);
+        r = q * d - num;
+        stepQ = step / d;
+        if (stepQ * d > step) --stepQ;
+        stepR = step - stepQ * d;
+    }
+    void Next() {
+        q += stepQ;
+        r -= stepR;
+        if (r < 0) {
+            r += den;
+            ++q;
         }
     }
+};
+
+// The edge P-Q (P above Q) started at row Y: x = ceil((P.x (Q.y - P.y) +
+// (Y - P.y)(Q.x - P.x)) / (16 (Q.y - P.y))).
+template <typename C>
+EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
+    EdgeWalk e;
+    const int64_t dy = Q.y - P.y, dx = Q.x - P.x;
+    e.Start(P.x * dy + (Y - P.y) * dx, dy * 16, 16 * dx);
+    return e;
 }
 
 // A triangle of one kind (flat or Gouraud; untextured, UV or ST), drawn on a
@@ -152,67 +200,111 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
 template <bool kFlat, int kTex>
 void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
-    GsPixelPipe p = pipe;
-    Corner c[3] = {MakeCorner(v0, p), MakeCorner(v1, p), MakeCorner(v2, p)};
-    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
-    std::sort(std::begin(c), std::end(c), [](const Corner& l, const Corner& r) { return l.y < r.y; });
-    const Corner &A = c[0], &B = c[1], &C = c[2];
+    struct Pt {
+        int64_t x, y;  // window coordinates, 12.4
+        const GsVertex* v;
+    };
+    const int64_t ofx = pipe.ofx, ofy = pipe.ofy;
+    Pt c[3] = {{int64_t(v0.x) - ofx, int64_t(v0.y) - ofy, &v0},
+               {int64_t(v1.x) - ofx, int64_t(v1.y) - ofy, &v1},
+               {int64_t(v2.x) - ofx, int64_t(v2.y) - ofy, &v2}};
+    // Top to bottom, equal rows kept in their order.
+    if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+    if (c[2].y < c[1].y) {
+        std::swap(c[1], c[2]);
+        if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+    }
+    const Pt &A = c[0], &B = c[1], &C = c[2];
     const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
     if (cross == 0) return;
-    const int y0 = std::max(CeilDiv(A.y, 16), p.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, p.scy1);
+    const int y0 = std::max(CeilDiv(A.y, 16), pipe.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, pipe.scy1);
     if (y0 > y1) return;
+    const int xr = std::max(CeilDiv(std::min({A.x, B.x, C.x}), 16), pipe.scx0);
+    const int xEnd = std::min(CeilDiv(std::max({A.x, B.x, C.x}), 16) - 1, pipe.scx1);
+    drawnY0 = y0;
+    drawnY1 = y1;
+    if (xr > xEnd) return;  // wholly left or right of the scissor
+    GsPixelPipe p = pipe;
+    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
     // set up in doubles (exact enough that the half added for rounding keeps
     // every value at a vertex), stepped in 16-bit fixed point.
     const double inv = 1.0 / double(cross);
     const int64_t Yr = int64_t(y0) * 16;
-    const int xr = std::max(CeilDiv(std::min({A.x, B.x, C.x}), 16), p.scx0);
     const int64_t Xr = int64_t(xr) * 16;
-    int64_t base[kAttrs], stepX[kAttrs], stepY[kAttrs];
+    const double bdy = double(B.y - A.y), cdy = double(C.y - A.y), bdx = double(B.x - A.x), cdx = double(C.x - A.x);
+    const double xa = double(Xr - A.x), ya = double(Yr - A.y);
+    int64_t base[kAttrs] = {}, stepX[kAttrs] = {}, stepY[kAttrs] = {};
+    auto attr = [](const GsVertex& v, int k) -> int64_t {
+        switch (k) {
+        case 0: return v.r;
+        case 1: return v.g;
+        case 2: return v.b;
+        case 3: return v.a;
+        case 4: return v.z;
+        case 5: return v.f;
+        case 6: return v.u;
+        default: return v.v;
+        }
+    };
     for (int k = 0; k < kAttrs; ++k) {
-        const int64_t db = B.a[k] - A.a[k], dc = C.a[k] - A.a[k];
-        const double nx = double(db) * double(C.y - A.y) - double(dc) * double(B.y - A.y);
-        const double ny = double(dc) * double(B.x - A.x) - double(db) * double(C.x - A.x);
+        if (!Carries(kFlat, kTex, k) || (k == 5 && !p.fge)) continue;
+        const int64_t ak = attr(*A.v, k);
+        const int64_t db = attr(*B.v, k) - ak, dc = attr(*C.v, k) - ak;
+        const double nx = double(db) * cdy - double(dc) * bdy;
+        const double ny = double(dc) * bdx - double(db) * cdx;
         const double gx = nx * inv, gy = ny * inv;
-        const double at = double(A.a[k]) + gx * double(Xr - A.x) + gy * double(Yr - A.y);
+        const double at = double(ak) + gx * xa + gy * ya;
         base[k] = ToFixed(at * 65536.0) + (1 << (kFrac - 1));
         stepX[k] = ToFixed(gx * 16.0 * 65536.0);
         stepY[k] = ToFixed(gy * 16.0 * 65536.0);
     }
-    double fnx[3], fny[3];
-    const double fa[3] = {A.s, A.t, A.q}, fb[3] = {B.s, B.t, B.q}, fc[3] = {C.s, C.t, C.q};
-    for (int k = 0; k < 3; ++k) {
-        const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
-        fnx[k] = (db * double(C.y - A.y) - dc * double(B.y - A.y)) * inv;
-        fny[k] = (dc * double(B.x - A.x) - db * double(C.x - A.x)) * inv;
+    constexpr bool kSt = kTex == kTexStq || kTex == kTexStFlatQ;
+    double fnx[3] = {}, fny[3] = {}, fa[3] = {};
+    if (kSt) {
+        const double fb[3] = {B.v->s, B.v->t, B.v->q}, fc[3] = {C.v->s, C.v->t, C.v->q};
+        fa[0] = A.v->s;
+        fa[1] = A.v->t;
+        fa[2] = A.v->q;
+        for (int k = 0; k < 3; ++k) {
+            const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
+            fnx[k] = (db * cdy - dc * bdy) * inv;
+            fny[k] = (dc * bdx - db * cdx) * inv;
+        }
     }
     const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
+    const double iqFlat = fa[2] != 0.0 ? 1.0 / fa[2] : 0.0;
     const bool longLeft = cross > 0;
+    EdgeWalk longEdge = StartEdge(A, C, Yr), shortEdge;
+    bool lower = Yr >= B.y;
+    shortEdge = lower ? StartEdge(B, C, Yr) : StartEdge(A, B, Yr);
     for (int y = y0; y <= y1; ++y) {
         const int64_t Y = int64_t(y) * 16;
-        // x of the long edge A-C and of the short edge at this row.
-        const Corner& s0 = Y < B.y ? A : B;
-        const Corner& s1 = Y < B.y ? B : C;
-        const int64_t longNum = A.x * (C.y - A.y) + (Y - A.y) * (C.x - A.x), longDen = (C.y - A.y) * 16;
-        const int64_t shortNum = s0.x * (s1.y - s0.y) + (Y - s0.y) * (s1.x - s0.x), shortDen = (s1.y - s0.y) * 16;
-        const int lx = longLeft ? CeilDiv(longNum, longDen) : CeilDiv(shortNum, shortDen);
-        const int rx = (longLeft ? CeilDiv(shortNum, shortDen) : CeilDiv(longNum, longDen)) - 1;
+        if (!lower && Y >= B.y) {
+            lower = true;
+            shortEdge = StartEdge(B, C, Y);
+        }
+        const int lx = int(longLeft ? longEdge.q : shortEdge.q);
+        const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
         const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
         if (x0 <= x1) {
             const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
             int64_t a[kAttrs];
             for (int k = 0; k < kAttrs; ++k) a[k] = base[k] + stepX[k] * dxr;
-            double s = A.s + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
-            double t = A.t + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
-            double q = A.q + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-            TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, flat);
+            double s = 0, t = 0, q = fa[2];
+            if (kSt) {
+                s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
+                t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+            }
+            if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+            TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
         }
         for (int k = 0; k < kAttrs; ++k) base[k] += stepY[k];
+        longEdge.Next();
+        shortEdge.Next();
     }
     pipe.pixels = p.pixels;
-    drawnY0 = y0;
-    drawnY1 = y1;
 }
 
 }  // namespace
@@ -362,13 +454,23 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
-    static void (*const table[2][3])(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&) = {
-        {DrawTriangleT<false, 0>, DrawTriangleT<false, 1>, DrawTriangleT<false, 2>},
-        {DrawTriangleT<true, 0>, DrawTriangleT<true, 1>, DrawTriangleT<true, 2>},
+    using Draw = void (*)(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&);
+    static const Draw table[2][4] = {
+        {DrawTriangleT<false, kNoTex>, DrawTriangleT<false, kTexUv>, DrawTriangleT<false, kTexStq>,
+         DrawTriangleT<false, kTexStFlatQ>},
+        {DrawTriangleT<true, kNoTex>, DrawTriangleT<true, kTexUv>, DrawTriangleT<true, kTexStq>,
+         DrawTriangleT<true, kTexStFlatQ>},
     };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
+    int tex = kNoTex;
+    if (m_pipe.tme) {
+        // Q is one plane over the triangle; equal at the corners, it is the
+        // same at every pixel.
+        const bool flatQ = v0.q == v1.q && v1.q == v2.q && std::isfinite(v0.q);
+        tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
+    }
     int y0 = 0, y1 = -1;
-    table[gouraud ? 0 : 1][m_pipe.tme ? (m_pipe.fst ? 1 : 2) : 0](m_pipe, v0, v1, v2, y0, y1);
+    table[gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 
