@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/GsRegs.h"
 
@@ -25,6 +26,26 @@ int CeilDiv(int64_t num, int64_t den) {
     int64_t q = num / den;
     if (num % den != 0 && num > 0) ++q;
     return static_cast<int>(q);
+}
+
+// The first pixel at or after a 12.4 coordinate.
+GS_INLINE int CeilPixel(int64_t v) { return int((v + 15) >> 4); }
+
+// floor(num / den) for den > 0 and both well inside 2^52: the truncated
+// quotient of doubles is within two of it, and the remainder corrects it (an integer
+// division costs several times a small triangle's other set-up work).
+GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
+    int64_t q = int64_t(double(num) / double(den));
+    rem = num - q * den;
+    while (rem < 0) {
+        --q;
+        rem += den;
+    }
+    while (rem >= den) {
+        ++q;
+        rem -= den;
+    }
+    return q;
 }
 
 // A double in fixed point, held inside 2^50 (a sliver triangle's gradients
@@ -118,6 +139,16 @@ constexpr bool Carries(bool flat, int tex, int k) {
     return k < 4 ? !flat : (k < 6 ? true : tex == kTexUv);
 }
 
+// f(k) for each attribute k a kind carries, unrolled.
+template <bool kFlat, int kTex, typename F, int... K>
+GS_INLINE void ForCarriedIn(F&& f, std::integer_sequence<int, K...>) {
+    ((Carries(kFlat, kTex, K) ? f(K) : void()), ...);
+}
+template <bool kFlat, int kTex, typename F>
+GS_INLINE void ForCarried(F&& f) {
+    ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
+}
+
 // One row of a triangle; only the attributes the kind needs are stepped.
 template <bool kFlat, int kTex>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
@@ -149,8 +180,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
             }
             p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
         }
-        for (int k = 0; k < kAttrs; ++k)
-            if (Carries(kFlat, kTex, k)) a[k] += stepX[k];
+        ForCarried<kFlat, kTex>([&](int k) { a[k] += stepX[k]; });
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
@@ -166,13 +196,13 @@ struct EdgeWalk {
     int64_t q = 0, r = 0;  // num = q * den - r, 0 <= r < den
     int64_t den = 1, stepQ = 0, stepR = 0;
 
-    void Start(int64_t num, int64_t d, int64_t step) {
+    GS_INLINE void Start(int64_t num, int64_t d, int64_t step) {
         den = d;
-        q = CeilDiv(num, d);
-        r = q * d - num;
-        stepQ = step / d;
-        if (stepQ * d > step) --stepQ;
-        stepR = step - stepQ * d;
+        // ceil(num / d) = -floor(-num / d).
+        int64_t rem;
+        q = -FloorDivSmall(-num, d, rem);
+        r = rem;
+        stepQ = FloorDivSmall(step, d, stepR);
     }
     void Next() {
         q += stepQ;
@@ -187,7 +217,7 @@ struct EdgeWalk {
 // The edge P-Q (P above Q) started at row Y: x = ceil((P.x (Q.y - P.y) +
 // (Y - P.y)(Q.x - P.x)) / (16 (Q.y - P.y))).
 template <typename C>
-EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
+GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
     EdgeWalk e;
     const int64_t dy = Q.y - P.y, dx = Q.x - P.x;
     e.Start(P.x * dy + (Y - P.y) * dx, dy * 16, 16 * dx);
@@ -217,10 +247,10 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const Pt &A = c[0], &B = c[1], &C = c[2];
     const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
     if (cross == 0) return;
-    const int y0 = std::max(CeilDiv(A.y, 16), pipe.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, pipe.scy1);
+    const int y0 = std::max(CeilPixel(A.y), pipe.scy0), y1 = std::min(CeilPixel(C.y) - 1, pipe.scy1);
     if (y0 > y1) return;
-    const int xr = std::max(CeilDiv(std::min({A.x, B.x, C.x}), 16), pipe.scx0);
-    const int xEnd = std::min(CeilDiv(std::max({A.x, B.x, C.x}), 16) - 1, pipe.scx1);
+    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), pipe.scx0);
+    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, pipe.scx1);
     drawnY0 = y0;
     drawnY1 = y1;
     if (xr > xEnd) return;  // wholly left or right of the scissor
@@ -248,8 +278,8 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
         default: return v.v;
         }
     };
-    for (int k = 0; k < kAttrs; ++k) {
-        if (!Carries(kFlat, kTex, k) || (k == 5 && !p.fge)) continue;
+    ForCarried<kFlat, kTex>([&](int k) {
+        if (k == 5 && !p.fge) return;
         const int64_t ak = attr(*A.v, k);
         const int64_t db = attr(*B.v, k) - ak, dc = attr(*C.v, k) - ak;
         const double nx = double(db) * cdy - double(dc) * bdy;
@@ -259,7 +289,7 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
         base[k] = ToFixed(at * 65536.0) + (1 << (kFrac - 1));
         stepX[k] = ToFixed(gx * 16.0 * 65536.0);
         stepY[k] = ToFixed(gy * 16.0 * 65536.0);
-    }
+    });
     constexpr bool kSt = kTex == kTexStq || kTex == kTexStFlatQ;
     double fnx[3] = {}, fny[3] = {}, fa[3] = {};
     if (kSt) {
@@ -290,8 +320,8 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
         const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
         if (x0 <= x1) {
             const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-            int64_t a[kAttrs];
-            for (int k = 0; k < kAttrs; ++k) a[k] = base[k] + stepX[k] * dxr;
+            int64_t a[kAttrs] = {};
+            ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
             double s = 0, t = 0, q = fa[2];
             if (kSt) {
                 s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
@@ -300,9 +330,51 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
             if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
             TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
         }
-        for (int k = 0; k < kAttrs; ++k) base[k] += stepY[k];
+        ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
         longEdge.Next();
         shortEdge.Next();
+    }
+    pipe.pixels = p.pixels;
+}
+
+// A sprite clipped to the scissor: its pixels, colour, depth and fog, and
+// how its texture coordinates run.
+struct SpriteRows {
+    int x0, x1, y0, y1;
+    int flat[4];
+    uint32_t z;
+    int f;
+    int64_t u0, du;            // U of the first column and its step, 16 fraction bits
+    int64_t v0, dv16, wy, y16;  // V: corner value, span, height and top edge (12.4)
+    double s0, ds, t0, dt, q;
+};
+
+// The rows of a sprite of one texturing kind (none, UV or ST; Q is the
+// second vertex's throughout), on a copy of the pipe as for triangles.
+template <int kTex>
+void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
+    GsPixelPipe p = pipe;
+    const float qq = kTex == kTexUv ? 1.0f : float(r.q);
+    const double iq = r.q != 0.0 ? 1.0 / r.q : 0.0;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
+        const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
+        int64_t u = r.u0;
+        double s = r.s0;
+        for (int x = r.x0; x <= r.x1; ++x) {
+            if (kTex == kNoTex || p.DepthMayPass(x, y, r.z)) {
+                int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
+                if (kTex == kTexUv) {
+                    p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
+                } else if (kTex == kTexStq) {
+                    p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
+                               blue, alpha);
+                }
+                p.Plot(x, y, r.z, red, green, blue, alpha, r.f);
+            }
+            u += r.du;
+            s += r.ds;
+        }
     }
     pipe.pixels = p.pixels;
 }
@@ -426,30 +498,33 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     const int x0 = std::max(CeilDiv(c0.x, 16), p.scx0), x1 = std::min(CeilDiv(c1.x, 16) - 1, p.scx1);
     const int y0 = std::max(CeilDiv(c0.y, 16), p.scy0), y1 = std::min(CeilDiv(c1.y, 16) - 1, p.scy1);
     if (x0 > x1 || y0 > y1) return;
-    const int flat[4] = {v1.r, v1.g, v1.b, v1.a};
     const int64_t wx = c1.x - c0.x, wy = c1.y - c0.y;
-    int64_t a[kAttrs] = {};
-    a[4] = int64_t(v1.z) << kFrac;
-    a[5] = int64_t(v1.f) << kFrac;
-    // U and V step per pixel (16 fraction bits).
-    const int64_t du = FloorDiv(i128(c1.a[6] - c0.a[6]) * 16 << kFrac, wx);
-    const int64_t dv = FloorDiv(i128(c1.a[7] - c0.a[7]) * 16 << kFrac, wy);
-    const double ds = (c1.s - c0.s) * 16.0 / double(wx), dt = (c1.t - c0.t) * 16.0 / double(wy);
-    const double q = v1.q;
-    const int64_t u0 = (c0.a[6] << kFrac) + FloorDiv(i128(c1.a[6] - c0.a[6]) * (int64_t(x0) * 16 - c0.x) << kFrac, wx);
-    const double s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
-    for (int y = y0; y <= y1; ++y) {
-        a[7] = (c0.a[7] << kFrac) + FloorDiv(i128(c1.a[7] - c0.a[7]) * (int64_t(y) * 16 - c0.y) << kFrac, wy);
-        const double t = c0.t + dt * double(int64_t(y) * 16 - c0.y) / 16.0;
-        a[6] = u0;
-        double s = s0;
-        for (int x = x0; x <= x1; ++x) {
-            Fragment(p, x, y, a, s, t, q, true, flat);
-            a[6] += du;
-            s += ds;
-        }
-    }
-    (void)dv;
+    SpriteRows r;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.y0 = y0;
+    r.y1 = y1;
+    r.flat[0] = v1.r;
+    r.flat[1] = v1.g;
+    r.flat[2] = v1.b;
+    r.flat[3] = v1.a;
+    r.z = v1.z;
+    r.f = v1.f;
+    // U steps per pixel (16 fraction bits); V is worked out per row.
+    r.du = FloorDiv(i128(c1.a[6] - c0.a[6]) * 16 << kFrac, wx);
+    r.u0 = (c0.a[6] << kFrac) + FloorDiv(i128(c1.a[6] - c0.a[6]) * (int64_t(x0) * 16 - c0.x) << kFrac, wx);
+    r.v0 = c0.a[7] << kFrac;
+    r.dv16 = c1.a[7] - c0.a[7];
+    r.wy = wy;
+    r.y16 = c0.y;
+    r.ds = (c1.s - c0.s) * 16.0 / double(wx);
+    r.dt = (c1.t - c0.t) * 16.0 / double(wy);
+    r.s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
+    r.t0 = c0.t;
+    r.q = v1.q;
+    if (!p.tme) DrawSpriteRowsT<kNoTex>(p, r);
+    else if (p.fst) DrawSpriteRowsT<kTexUv>(p, r);
+    else DrawSpriteRowsT<kTexStq>(p, r);
     Drawn(y0, y1);
 }
 
