@@ -204,13 +204,12 @@ struct EdgeWalk {
         r = rem;
         stepQ = FloorDivSmall(step, d, stepR);
     }
-    void Next() {
-        q += stepQ;
+    GS_INLINE void Next() {
+        // Without a branch: which way it goes changes from row to row.
         r -= stepR;
-        if (r < 0) {
-            r += den;
-            ++q;
-        }
+        const int64_t borrow = r >> 63;  // -1 when the remainder went below 0
+        r += den & borrow;
+        q += stepQ - borrow;
     }
 };
 
@@ -306,34 +305,35 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
     const double iqFlat = fa[2] != 0.0 ? 1.0 / fa[2] : 0.0;
     const bool longLeft = cross > 0;
-    EdgeWalk longEdge = StartEdge(A, C, Yr), shortEdge;
-    bool lower = Yr >= B.y;
-    shortEdge = lower ? StartEdge(B, C, Yr) : StartEdge(A, B, Yr);
-    for (int y = y0; y <= y1; ++y) {
-        const int64_t Y = int64_t(y) * 16;
-        if (!lower && Y >= B.y) {
-            lower = true;
-            shortEdge = StartEdge(B, C, Y);
-        }
-        const int lx = int(longLeft ? longEdge.q : shortEdge.q);
-        const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
-        const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
-        if (x0 <= x1) {
-            const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-            int64_t a[kAttrs] = {};
-            ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
-            double s = 0, t = 0, q = fa[2];
-            if (kSt) {
-                s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
-                t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+    EdgeWalk longEdge = StartEdge(A, C, Yr);
+    // Rows from ya to yb against one short edge.
+    auto rows = [&](int ya, int yb, EdgeWalk shortEdge) __attribute__((always_inline)) {
+        for (int y = ya; y <= yb; ++y) {
+            const int64_t Y = int64_t(y) * 16;
+            const int lx = int(longLeft ? longEdge.q : shortEdge.q);
+            const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
+            const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
+            if (x0 <= x1) {
+                const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
+                int64_t a[kAttrs] = {};
+                ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
+                double s = 0, t = 0, q = fa[2];
+                if (kSt) {
+                    s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
+                    t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+                }
+                if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+                TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
             }
-            if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-            TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+            ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
+            longEdge.Next();
+            shortEdge.Next();
         }
-        ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
-        longEdge.Next();
-        shortEdge.Next();
-    }
+    };
+    // The short edge A-B serves the rows above B, B-C the rest.
+    const int yB = std::max(CeilPixel(B.y), y0);
+    if (yB > y0) rows(y0, std::min(yB - 1, y1), StartEdge(A, B, Yr));
+    if (yB <= y1) rows(yB, y1, StartEdge(B, C, int64_t(yB) * 16));
     pipe.pixels = p.pixels;
 }
 
