@@ -31,6 +31,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     zpsm = static_cast<uint8_t>(0x30 | GsBits(zbuf, 24, 4));
     if (zpsm != kPsmZ32 && zpsm != kPsmZ24 && zpsm != kPsmZ16 && zpsm != kPsmZ16s) zpsm = kPsmZ32;
     zb = GsBuffer(zpsm, GsBits(zbuf, 0, 9) * 32, GsBits(frame, 16, 6));
+    const bool fb32 = fpsm == kPsmCt32 || fpsm == kPsmCt24, z32 = zpsm == kPsmZ32 || zpsm == kPsmZ24;
+    zSharesFb = (fb32 && z32) || (fpsm == kPsmCt16 && zpsm == kPsmZ16) || (fpsm == kPsmCt16s && zpsm == kPsmZ16s);
     zmax = zpsm == kPsmZ32 ? 0xFFFFFFFFu : (zpsm == kPsmZ24 ? 0xFFFFFFu : 0xFFFFu);
 
     const uint64_t test = regs[kGsRegTest_1 + c];
@@ -60,6 +62,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogR = int(GsBits(fogcol, 0, 8));
     fogG = int(GsBits(fogcol, 8, 8));
     fogB = int(GsBits(fogcol, 16, 8));
+
+    plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
 
     tme = (prim & kGsPrimTme) != 0;
     fst = (prim & kGsPrimFst) != 0;

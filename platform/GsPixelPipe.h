@@ -56,6 +56,15 @@ struct GsPixelPipe {
     GsBuffer zb;
     uint8_t zpsm = 0;
     uint32_t zmax = 0;
+    // A depth buffer laid out as the frame (32 or 24 bits over 32 or 24, 16
+    // over 16 of the same kind) finds its pixel from the frame's: the same
+    // page, and the offset inside it with the block number turned round.
+    bool zSharesFb = false;
+
+    GS_INLINE uint32_t DepthByte(GsBuffer::Spot spot, uint32_t fx, uint32_t fy) const {
+        return zSharesFb ? zb.ByteAt(spot, kDepthBlockTurn) : zb.Byte(fx, fy);
+    }
+    static constexpr uint32_t kDepthBlockTurn = 24u << 9;
     int ztst = 1;  // 0 never, 1 always, 2 GEQUAL, 3 GREATER
     bool zwrite = false;
     // Alpha tests.
@@ -169,12 +178,37 @@ struct GsPixelPipe {
         return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
     }
 
+    // Nothing between a flat colour and the frame: no fog, no tests, no
+    // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
+    bool plain = false;
+
+    // Fragments x0 to x1 of row y at depth z in one colour, for a plain pipe.
+    GS_INLINE void FillSpan(int x0, int x1, int y, uint32_t z, int r, int g, int b, int a) {
+        const uint32_t colour =
+            uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
+        if (z > zmax) z = zmax;
+        const uint32_t fy = uint32_t(y) & 2047;
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t fx = uint32_t(x) & 2047;
+            const GsBuffer::Spot spot = fb.At(fx, fy);
+            if (zwrite) {
+                uint8_t* zp = mem + DepthByte(spot, fx, fy);
+                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+                else WriteU16LE(zp, static_cast<uint16_t>(z));
+            }
+            WriteU32LE(mem + fb.ByteAt(spot), colour);
+        }
+        pixels += uint64_t(x1 - x0 + 1);
+    }
+
     // Whether a fragment at depth z can pass the depth test; one that cannot
     // writes nothing whatever its colour, so its texel need not be fetched.
     GS_INLINE bool DepthMayPass(int x, int y, uint32_t z) const {
         if (ztst == 1) return true;
         if (ztst == 0) return false;
-        const uint8_t* zp = mem + zb.Byte(uint32_t(x) & 2047, uint32_t(y) & 2047);
+        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
+        const uint8_t* zp = mem + DepthByte(fb.At(fx, fy), fx, fy);
         if (z > zmax) z = zmax;
         const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
         return ztst == 2 ? z >= zd : z > zd;
@@ -201,8 +235,9 @@ struct GsPixelPipe {
             }
         }
         const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
+        const GsBuffer::Spot spot = fb.At(fx, fy);
         if (ztst != 1 || writeZ) {
-            uint8_t* zp = mem + zb.Byte(fx, fy);
+            uint8_t* zp = mem + DepthByte(spot, fx, fy);
             if (z > zmax) z = zmax;
             if (ztst != 1) {
                 const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
@@ -219,7 +254,7 @@ struct GsPixelPipe {
             return;
         }
         if (!writeFb || !fbWrite) return;
-        uint8_t* fp = mem + fb.Byte(fx, fy);
+        uint8_t* fp = mem + fb.ByteAt(spot);
         const bool blend = abe && !(pabe && a < 0x80);
         if (fpsm == kPsmCt32 && !blend && mask == 0) {
             // The common case needs nothing of the frame.

@@ -359,6 +359,10 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     for (int y = r.y0; y <= r.y1; ++y) {
         const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
         const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
+        if (kTex == kNoTex && p.plain) {
+            p.FillSpan(r.x0, r.x1, y, r.z, r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
+            continue;
+        }
         int64_t u = r.u0;
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
