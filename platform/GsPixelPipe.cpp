@@ -56,6 +56,13 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     pabe = GsBits(regs[kGsRegPabe], 0, 1);
     colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
     fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
+    dither = GsBits(regs[kGsRegDthe], 0, 1) && (fpsm == kPsmCt16 || fpsm == kPsmCt16s);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            dimx[row][column] = int8_t(int32_t(GsBits(regs[kGsRegDimx], row * 16 + column * 4, 3) << 29) >> 29);
+    // 0 and 1 draw every row; 2 leaves out the even rows, 3 the odd ones.
+    const uint32_t scanmsk = GsBits(regs[kGsRegScanmsk], 0, 2);
+    scanSkip = scanmsk >= 2 ? int(scanmsk - 2) : -1;
 
     fge = (prim & kGsPrimFge) != 0;
     const uint64_t fogcol = regs[kGsRegFogcol];

@@ -78,6 +78,14 @@ struct GsPixelPipe {
     int ba = 0, bb = 0, bc = 0, bd = 0;
     int fix = 0;
     uint32_t fba = 0;
+    // Dithering: a 16-bit frame with DTHE set adds DIMX's entry for the
+    // pixel's place in its 4 x 4 square (row y & 3, column x & 3; -4 to 3) to
+    // red, green and blue after blending, before the colour clamp. A 32-bit
+    // frame keeps every bit of the colour and is not dithered.
+    bool dither = false;
+    int8_t dimx[4][4] = {};
+    // SCANMSK: rows of this parity (0 even, 1 odd) are not drawn; -1 none.
+    int scanSkip = -1;
     // Fog.
     bool fge = false;
     int fogR = 0, fogG = 0, fogB = 0;
@@ -184,6 +192,7 @@ struct GsPixelPipe {
 
     // Fragments x0 to x1 of row y at depth z in one colour, for a plain pipe.
     GS_INLINE void FillSpan(int x0, int x1, int y, uint32_t z, int r, int g, int b, int a) {
+        if (int(uint32_t(y) & 1) == scanSkip) return;
         const uint32_t colour =
             uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         if (z > zmax) z = zmax;
@@ -215,7 +224,10 @@ struct GsPixelPipe {
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.
+    // kDepthPassed: the caller has seen DepthMayPass hold.
+    template <bool kDepthPassed = false>
     GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
+        if (int(uint32_t(y) & 1) == scanSkip) return;
         if (fge) {
             r = (f * r + (255 - f) * fogR) >> 8;
             g = (f * g + (255 - f) * fogG) >> 8;
@@ -239,7 +251,7 @@ struct GsPixelPipe {
         if (ztst != 1 || writeZ) {
             uint8_t* zp = mem + DepthByte(spot, fx, fy);
             if (z > zmax) z = zmax;
-            if (ztst != 1) {
+            if (ztst != 1 && !kDepthPassed) {
                 const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
                                     : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
                 if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
@@ -278,9 +290,20 @@ struct GsPixelPipe {
                 da = fpsm == kPsmCt24 ? 0x80 : int(dst >> 24);
             }
             const int c = bc == 0 ? a : (bc == 1 ? da : fix);
-            r = Blend(r, dr, c);
-            g = Blend(g, dg, c);
-            b = Blend(b, db, c);
+            r = BlendRaw(r, dr, c);
+            g = BlendRaw(g, dg, c);
+            b = BlendRaw(b, db, c);
+        }
+        if (dither) {
+            const int d = dimx[fy & 3][fx & 3];
+            r += d;
+            g += d;
+            b += d;
+        }
+        if (blend || dither) {
+            r = ColourClamp(r);
+            g = ColourClamp(g);
+            b = ColourClamp(b);
         }
         const uint32_t oa = uint32_t(a) | fba;
         uint32_t out;
@@ -317,11 +340,15 @@ struct GsPixelPipe {
         }
     }
 
-    GS_INLINE int Blend(int cs, int cd, int c) const {
+    // (A - B) x C >> 7 + D before the colour clamp.
+    GS_INLINE int BlendRaw(int cs, int cd, int c) const {
         const int a = ba == 0 ? cs : (ba == 1 ? cd : 0);
         const int b = bb == 0 ? cs : (bb == 1 ? cd : 0);
         const int d = bd == 0 ? cs : (bd == 1 ? cd : 0);
-        int v = (((a - b) * c) >> 7) + d;
+        return (((a - b) * c) >> 7) + d;
+    }
+    // COLCLAMP: held to 0-255, or the low eight bits kept.
+    GS_INLINE int ColourClamp(int v) const {
         if (colclamp) return v < 0 ? 0 : (v > 255 ? 255 : v);
         return v & 0xFF;
     }

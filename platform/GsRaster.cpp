@@ -178,7 +178,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
                 const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
-            p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
+            p.Plot<kTex != kNoTex>(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
         }
         ForCarried<kFlat, kTex>([&](int k) { a[k] += stepX[k]; });
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
@@ -374,7 +374,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
                     p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
                                blue, alpha);
                 }
-                p.Plot(x, y, r.z, red, green, blue, alpha, r.f);
+                p.Plot<kTex != kNoTex>(x, y, r.z, red, green, blue, alpha, r.f);
             }
             u += r.du;
             s += r.ds;
