@@ -436,7 +436,10 @@ void GsRasterizer::Drawn(int minY, int maxY) {
     const uint32_t pageH = 1u << fb.hShift;
     const uint32_t first = fb.bp + uint32_t(minY) / pageH * fb.pagesAcross * 32;
     const uint32_t last = fb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
-    const uint32_t zFirst = m_pipe.zb.bp, zLast = m_pipe.zb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
+    // The depth buffer by its own page height and width, which differ from
+    // the frame's when one is 16-bit and the other 32-bit.
+    const GsBuffer& zb = m_pipe.zb;
+    const uint32_t zFirst = zb.bp, zLast = zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1;
     bool dropped = m_textures.Invalidate(first, last);
     if (m_pipe.zwrite) dropped |= m_textures.Invalidate(zFirst, zLast);
     if (dropped) m_stateValid = false;

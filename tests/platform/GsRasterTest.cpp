@@ -533,6 +533,31 @@ TEST_F(GsRasterTest, DrawingIntoATextureInUseRefreshesItsTexels) {
 
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
 // no-draw bit, and the drawing vertex.
+// A 16-bit frame's pages are 64 rows high, a 32-bit depth buffer's 32: depth
+// written on rows 32-35 lands in the buffer's second page, which a texture
+// read as Z32 may hold.
+TEST_F(GsRasterTest, DepthWrittenUnderASixteenBitFrameRefreshesATextureOnItsPage) {
+    constexpr uint32_t kDepthPage = 16;
+    Reg(kGsRegFrame_1, 0 | (uint64_t(1) << 16) | (uint64_t(kPsmCt16) << 24));
+    Reg(kGsRegZbuf_1, kDepthPage);  // Z32, written
+    // The texture: 4 x 4 depth values on the depth buffer's second page.
+    const uint64_t tex0 = (kDepthPage + 1) * 32 | (uint64_t(1) << 14) | (uint64_t(kPsmZ32) << 20) |
+                          (uint64_t(2) << 26) | (uint64_t(2) << 30) | (uint64_t(1) << 34) | (uint64_t(1) << 35);
+    Reg(kGsRegTex0_1, tex0);
+    const auto sample = [] {
+        UvSprite(0, 0, 0, 0, 1, 1, 16, 16);
+        return Gs().Memory().ReadPixel(kPsmCt16, 0, 1, 0, 0);
+    };
+    EXPECT_EQ(sample(), 0u);  // the memory is clear
+    Prim(kGsSprite);
+    Colour(0x80000000);
+    Xyz(0, 32 * 16, 0x11223344, false);
+    Xyz(4 * 16, 36 * 16, 0x11223344);
+    // The texel is the depth 0x11223344: red 0x44, green 0x33, blue 0x22,
+    // alpha 0x11, in five bits each and one.
+    EXPECT_EQ(sample(), (0x44u >> 3) | (0x33u >> 3) << 5 | (0x22u >> 3) << 10);
+}
+
 TEST_F(GsRasterTest, PackedVerticesFromAGifPacket) {
     test::TestHeapBlocks memory;
     uint8_t* p = memory.Alloc(16 * 8, 16);
