@@ -5,6 +5,7 @@
 #include "anim/motion/MotionDatabase.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
+#include "render/DisplaySettings.h"
 
 namespace {
 
@@ -111,7 +112,19 @@ DisplayGeometry ComputeDisplayGeometry(const FrameRateRow& row) {
 }
 
 void InitDisplayGeometry() {
-    gDisplayGeometry = ComputeDisplayGeometry(kFrameRates[ApplicationSettings::ms_frameRate]);
+    const FrameRateRow& row = kFrameRates[ApplicationSettings::ms_frameRate];
+    gDisplayGeometry = ComputeDisplayGeometry(row);
+    // The rendering core's copy: the 2D drawing area (render/DisplaySettings.h
+    // keeps its half width and half height about the centre) and the default
+    // display position.
+    DisplaySettings display = GetDisplaySettings();
+    display.gsDrawWidth = uint32_t(gDisplayGeometry.drawWidth / 2);
+    display.gsDrawHeight = uint32_t(gDisplayGeometry.drawHeight / 2);
+    display.gsDrawLeft = uint32_t(gDisplayGeometry.drawLeft);
+    display.gsDrawTop = uint32_t(gDisplayGeometry.drawTop);
+    display.defaultDisplayX = row.displayX;
+    display.defaultDisplayY = row.displayY;
+    SetDisplaySettings(display);
 }
 
 void InitBootPaths() {

@@ -347,10 +347,14 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
     }
     const uint32_t unit = tag.format == kGifPacked ? 16 : 8;
     const uint32_t total = tag.nloop * tag.nreg;
-    for (uint32_t at = 0; at + unit <= bytes; at += unit) {
-        const uint32_t n = (offset + at) / unit;
+    // The register of each word follows on from the offset's without a
+    // division per word.
+    uint32_t n = offset / unit;
+    uint32_t reg = tag.nreg != 0 ? n % tag.nreg : 0;
+    for (uint32_t at = 0; at + unit <= bytes; at += unit, ++n) {
         if (n >= total) break;  // REGLIST padding
-        const uint8_t desc = tag.Reg(n % tag.nreg);
+        const uint8_t desc = tag.Reg(reg);
+        if (++reg == tag.nreg) reg = 0;
         const uint64_t lo = ReadU64LE(data + at);
         if (unit == 16) {
             m_chip.WritePacked(desc, lo, ReadU64LE(data + at + 8));

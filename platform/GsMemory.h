@@ -69,6 +69,22 @@ struct GsBuffer {
         return (((bp + page * 32) << 9) + in) & (kGsMemoryBytes * 2 - 1);
     }
     __attribute__((always_inline)) uint32_t Byte(uint32_t x, uint32_t y) const { return Nibble(x, y) >> 1; }
+
+    // The address in two parts, the page (counted from bp) and the offset
+    // inside it, for a second buffer of the same page arrangement to share.
+    struct Spot {
+        uint32_t page, in;
+    };
+    __attribute__((always_inline)) Spot At(uint32_t x, uint32_t y) const {
+        x &= 2047;
+        y &= 2047;
+        return {(y >> hShift) * pagesAcross + (x >> wShift),
+                table[((y & ((1u << hShift) - 1)) << wShift) | (x & ((1u << wShift) - 1))]};
+    }
+    // The byte at a spot, the offset inside the page turned by inXor.
+    __attribute__((always_inline)) uint32_t ByteAt(Spot s, uint32_t inXor = 0) const {
+        return ((((bp + s.page * 32) << 9) + (s.in ^ inXor)) & (kGsMemoryBytes * 2 - 1)) >> 1;
+    }
 };
 
 class GsMemory {

@@ -31,6 +31,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     zpsm = static_cast<uint8_t>(0x30 | GsBits(zbuf, 24, 4));
     if (zpsm != kPsmZ32 && zpsm != kPsmZ24 && zpsm != kPsmZ16 && zpsm != kPsmZ16s) zpsm = kPsmZ32;
     zb = GsBuffer(zpsm, GsBits(zbuf, 0, 9) * 32, GsBits(frame, 16, 6));
+    const bool fb32 = fpsm == kPsmCt32 || fpsm == kPsmCt24, z32 = zpsm == kPsmZ32 || zpsm == kPsmZ24;
+    zSharesFb = (fb32 && z32) || (fpsm == kPsmCt16 && zpsm == kPsmZ16) || (fpsm == kPsmCt16s && zpsm == kPsmZ16s);
     zmax = zpsm == kPsmZ32 ? 0xFFFFFFFFu : (zpsm == kPsmZ24 ? 0xFFFFFFu : 0xFFFFu);
 
     const uint64_t test = regs[kGsRegTest_1 + c];
@@ -54,12 +56,21 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     pabe = GsBits(regs[kGsRegPabe], 0, 1);
     colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
     fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
+    dither = GsBits(regs[kGsRegDthe], 0, 1) && (fpsm == kPsmCt16 || fpsm == kPsmCt16s);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            dimx[row][column] = int8_t(int32_t(GsBits(regs[kGsRegDimx], row * 16 + column * 4, 3) << 29) >> 29);
+    // 0 and 1 draw every row; 2 leaves out the even rows, 3 the odd ones.
+    const uint32_t scanmsk = GsBits(regs[kGsRegScanmsk], 0, 2);
+    scanSkip = scanmsk >= 2 ? int(scanmsk - 2) : -1;
 
     fge = (prim & kGsPrimFge) != 0;
     const uint64_t fogcol = regs[kGsRegFogcol];
     fogR = int(GsBits(fogcol, 0, 8));
     fogG = int(GsBits(fogcol, 8, 8));
     fogB = int(GsBits(fogcol, 16, 8));
+
+    plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
 
     tme = (prim & kGsPrimTme) != 0;
     fst = (prim & kGsPrimFst) != 0;
@@ -102,6 +113,28 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         levels[level] = textures.Level(memory, clut, tex0, tbp, tbw, w, h, texa);
     }
     if (top < mxl) mxl = top;
+    // The choices Sample makes from a fixed level of detail, made once.
+    lodFixed = false;
+    if (lcm) {
+        const float lod = lodK;
+        const bool linear = mmin == 1 || mmin == 4 || mmin == 5;
+        lodFixed = true;
+        if (lod <= 0.0f) {
+            fixedLevel = 0;
+            fixedLinear = magLinear;
+        } else if (mmin <= 1) {
+            fixedLevel = 0;
+            fixedLinear = linear;
+        } else if (mmin == 2 || mmin == 4) {
+            fixedLevel = std::min(int(lod + 0.5f), mxl);
+            fixedLinear = linear;
+        } else if (int(lod) >= mxl) {
+            fixedLevel = mxl;
+            fixedLinear = linear;
+        } else {
+            lodFixed = false;  // between two levels
+        }
+    }
 }
 
 }  // namespace platform

@@ -56,6 +56,15 @@ struct GsPixelPipe {
     GsBuffer zb;
     uint8_t zpsm = 0;
     uint32_t zmax = 0;
+    // A depth buffer laid out as the frame (32 or 24 bits over 32 or 24, 16
+    // over 16 of the same kind) finds its pixel from the frame's: the same
+    // page, and the offset inside it with the block number turned round.
+    bool zSharesFb = false;
+
+    GS_INLINE uint32_t DepthByte(GsBuffer::Spot spot, uint32_t fx, uint32_t fy) const {
+        return zSharesFb ? zb.ByteAt(spot, kDepthBlockTurn) : zb.Byte(fx, fy);
+    }
+    static constexpr uint32_t kDepthBlockTurn = 24u << 9;
     int ztst = 1;  // 0 never, 1 always, 2 GEQUAL, 3 GREATER
     bool zwrite = false;
     // Alpha tests.
@@ -69,6 +78,14 @@ struct GsPixelPipe {
     int ba = 0, bb = 0, bc = 0, bd = 0;
     int fix = 0;
     uint32_t fba = 0;
+    // Dithering: a 16-bit frame with DTHE set adds DIMX's entry for the
+    // pixel's place in its 4 x 4 square (row y & 3, column x & 3; -4 to 3) to
+    // red, green and blue after blending, before the colour clamp. A 32-bit
+    // frame keeps every bit of the colour and is not dithered.
+    bool dither = false;
+    int8_t dimx[4][4] = {};
+    // SCANMSK: rows of this parity (0 even, 1 odd) are not drawn; -1 none.
+    int scanSkip = -1;
     // Fog.
     bool fge = false;
     int fogR = 0, fogG = 0, fogB = 0;
@@ -84,6 +101,11 @@ struct GsPixelPipe {
     bool lcm = false;
     int lodL = 0;
     float lodK = 0.0f;
+    // With LCM set the level of detail is K alone; when that picks a single
+    // level, its number and filter.
+    bool lodFixed = false;
+    int fixedLevel = 0;
+    bool fixedLinear = false;
     uint32_t texW = 1, texH = 1;
     double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
 
@@ -132,6 +154,7 @@ struct GsPixelPipe {
 
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
     GS_INLINE uint32_t Sample(int u, int v, float q) const {
+        if (lodFixed) return SampleLevel(u, v, fixedLevel, fixedLinear);
         if (mxl == 0 && mmin <= 1 && !lcm) {
             // One level: the level of detail only picks the filter.
             const float lod = Lod(q);
@@ -163,8 +186,48 @@ struct GsPixelPipe {
         return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
     }
 
+    // Nothing between a flat colour and the frame: no fog, no tests, no
+    // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
+    bool plain = false;
+
+    // Fragments x0 to x1 of row y at depth z in one colour, for a plain pipe.
+    GS_INLINE void FillSpan(int x0, int x1, int y, uint32_t z, int r, int g, int b, int a) {
+        if (int(uint32_t(y) & 1) == scanSkip) return;
+        const uint32_t colour =
+            uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
+        if (z > zmax) z = zmax;
+        const uint32_t fy = uint32_t(y) & 2047;
+        for (int x = x0; x <= x1; ++x) {
+            const uint32_t fx = uint32_t(x) & 2047;
+            const GsBuffer::Spot spot = fb.At(fx, fy);
+            if (zwrite) {
+                uint8_t* zp = mem + DepthByte(spot, fx, fy);
+                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+                else WriteU16LE(zp, static_cast<uint16_t>(z));
+            }
+            WriteU32LE(mem + fb.ByteAt(spot), colour);
+        }
+        pixels += uint64_t(x1 - x0 + 1);
+    }
+
+    // Whether a fragment at depth z can pass the depth test; one that cannot
+    // writes nothing whatever its colour, so its texel need not be fetched.
+    GS_INLINE bool DepthMayPass(int x, int y, uint32_t z) const {
+        if (ztst == 1) return true;
+        if (ztst == 0) return false;
+        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
+        const uint8_t* zp = mem + DepthByte(fb.At(fx, fy), fx, fy);
+        if (z > zmax) z = zmax;
+        const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+        return ztst == 2 ? z >= zd : z > zd;
+    }
+
     // A fragment: window pixel, depth, colour (after texturing) and fog.
+    // kDepthPassed: the caller has seen DepthMayPass hold.
+    template <bool kDepthPassed = false>
     GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
+        if (int(uint32_t(y) & 1) == scanSkip) return;
         if (fge) {
             r = (f * r + (255 - f) * fogR) >> 8;
             g = (f * g + (255 - f) * fogG) >> 8;
@@ -184,10 +247,11 @@ struct GsPixelPipe {
             }
         }
         const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
+        const GsBuffer::Spot spot = fb.At(fx, fy);
         if (ztst != 1 || writeZ) {
-            uint8_t* zp = mem + zb.Byte(fx, fy);
+            uint8_t* zp = mem + DepthByte(spot, fx, fy);
             if (z > zmax) z = zmax;
-            if (ztst != 1) {
+            if (ztst != 1 && !kDepthPassed) {
                 const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
                                     : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
                 if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
@@ -202,7 +266,7 @@ struct GsPixelPipe {
             return;
         }
         if (!writeFb || !fbWrite) return;
-        uint8_t* fp = mem + fb.Byte(fx, fy);
+        uint8_t* fp = mem + fb.ByteAt(spot);
         const bool blend = abe && !(pabe && a < 0x80);
         if (fpsm == kPsmCt32 && !blend && mask == 0) {
             // The common case needs nothing of the frame.
@@ -226,9 +290,20 @@ struct GsPixelPipe {
                 da = fpsm == kPsmCt24 ? 0x80 : int(dst >> 24);
             }
             const int c = bc == 0 ? a : (bc == 1 ? da : fix);
-            r = Blend(r, dr, c);
-            g = Blend(g, dg, c);
-            b = Blend(b, db, c);
+            r = BlendRaw(r, dr, c);
+            g = BlendRaw(g, dg, c);
+            b = BlendRaw(b, db, c);
+        }
+        if (dither) {
+            const int d = dimx[fy & 3][fx & 3];
+            r += d;
+            g += d;
+            b += d;
+        }
+        if (blend || dither) {
+            r = ColourClamp(r);
+            g = ColourClamp(g);
+            b = ColourClamp(b);
         }
         const uint32_t oa = uint32_t(a) | fba;
         uint32_t out;
@@ -265,11 +340,15 @@ struct GsPixelPipe {
         }
     }
 
-    GS_INLINE int Blend(int cs, int cd, int c) const {
+    // (A - B) x C >> 7 + D before the colour clamp.
+    GS_INLINE int BlendRaw(int cs, int cd, int c) const {
         const int a = ba == 0 ? cs : (ba == 1 ? cd : 0);
         const int b = bb == 0 ? cs : (bb == 1 ? cd : 0);
         const int d = bd == 0 ? cs : (bd == 1 ? cd : 0);
-        int v = (((a - b) * c) >> 7) + d;
+        return (((a - b) * c) >> 7) + d;
+    }
+    // COLCLAMP: held to 0-255, or the low eight bits kept.
+    GS_INLINE int ColourClamp(int v) const {
         if (colclamp) return v < 0 ? 0 : (v > 255 ? 255 : v);
         return v & 0xFF;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/GsRegs.h"
 
@@ -27,12 +28,35 @@ int CeilDiv(int64_t num, int64_t den) {
     return static_cast<int>(q);
 }
 
+// The first pixel at or after a 12.4 coordinate.
+GS_INLINE int CeilPixel(int64_t v) { return int((v + 15) >> 4); }
+
+// floor(num / den) for den > 0 and both well inside 2^52: the truncated
+// quotient of doubles is within two of it, and the remainder corrects it (an integer
+// division costs several times a small triangle's other set-up work).
+GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
+    int64_t q = int64_t(double(num) / double(den));
+    rem = num - q * den;
+    while (rem < 0) {
+        --q;
+        rem += den;
+    }
+    while (rem >= den) {
+        ++q;
+        rem -= den;
+    }
+    return q;
+}
+
 // A double in fixed point, held inside 2^50 (a sliver triangle's gradients
-// can be enormous; its few pixels may then be off, never undefined).
-int64_t ToFixed(double v) {
+// can be enormous; its few pixels may then be off, never undefined). The
+// floor is worked in integers: the library call cost more than the rest of a
+// small triangle's set-up.
+GS_INLINE int64_t ToFixed(double v) {
     constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
     v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : (v == v ? v : 0.0));
-    return int64_t(std::floor(v));
+    const int64_t i = int64_t(v);
+    return i - (v < double(i) ? 1 : 0);
 }
 
 // A colour or fog value of a fixed-point attribute, held to 0-255 (only a
@@ -104,46 +128,99 @@ inline void Fragment(GsPixelPipe& p, int x, int y, const int64_t* a, double s, d
     p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, int(a[5] >> kFrac));
 }
 
-// One row of a triangle: kTex 0 untextured, 1 UV, 2 ST; only the attributes
-// the kind needs are stepped.
+// Triangle kinds by texturing: none, UV, ST/Q, and ST with one Q over the
+// whole triangle (a flat plane, the common case of screen-facing models),
+// whose reciprocal is taken once.
+enum TexKind { kNoTex = 0, kTexUv = 1, kTexStq = 2, kTexStFlatQ = 3 };
+
+// Whether a triangle of a kind carries attribute k (red, green, blue, alpha,
+// depth, fog, U, V); the others are neither set up nor stepped.
+constexpr bool Carries(bool flat, int tex, int k) {
+    return k < 4 ? !flat : (k < 6 ? true : tex == kTexUv);
+}
+
+// f(k) for each attribute k a kind carries, unrolled.
+template <bool kFlat, int kTex, typename F, int... K>
+GS_INLINE void ForCarriedIn(F&& f, std::integer_sequence<int, K...>) {
+    ((Carries(kFlat, kTex, K) ? f(K) : void()), ...);
+}
+template <bool kFlat, int kTex, typename F>
+GS_INLINE void ForCarried(F&& f) {
+    ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
+}
+
+// One row of a triangle; only the attributes the kind needs are stepped.
 template <bool kFlat, int kTex>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
-                  double q, double ds, double dt, double dq, const int* flat) {
+                            double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
     for (int x = x0; x <= x1; ++x) {
-        int r, g, b, al;
-        if (kFlat) {
-            r = flat[0];
-            g = flat[1];
-            b = flat[2];
-            al = flat[3];
-        } else {
-            r = Channel(a[0]);
-            g = Channel(a[1]);
-            b = Channel(a[2]);
-            al = Channel(a[3]);
+        // A textured fragment that fails the depth test skips its texel.
+        if (kTex == kNoTex || p.DepthMayPass(x, y, uint32_t(a[4] >> kFrac))) {
+            int r, g, b, al;
+            if (kFlat) {
+                r = flat[0];
+                g = flat[1];
+                b = flat[2];
+                al = flat[3];
+            } else {
+                r = Channel(a[0]);
+                g = Channel(a[1]);
+                b = Channel(a[2]);
+                al = Channel(a[3]);
+            }
+            if (kTex == kTexUv) {
+                p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
+            } else if (kTex == kTexStq) {
+                const double iq = q != 0.0 ? 1.0 / q : 0.0;
+                const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
+                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+            } else if (kTex == kTexStFlatQ) {
+                const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
+                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+            }
+            p.Plot<kTex != kNoTex>(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
         }
-        if (kTex == 1) {
-            p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
-        } else if (kTex == 2) {
-            const double iq = q != 0.0 ? 1.0 / q : 0.0;
-            const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
-            p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
-        }
-        p.Plot(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
-        if (!kFlat)
-            for (int k = 0; k < 4; ++k) a[k] += stepX[k];
-        a[4] += stepX[4];
-        a[5] += stepX[5];
-        if (kTex == 1) {
-            a[6] += stepX[6];
-            a[7] += stepX[7];
-        }
-        if (kTex == 2) {
+        ForCarried<kFlat, kTex>([&](int k) { a[k] += stepX[k]; });
+        if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
-            q += dq;
         }
+        if (kTex == kTexStq) q += dq;
     }
+}
+
+// Where one edge of a triangle crosses each pixel row, ceil(num / den) with
+// num growing by step from row to row, kept exactly as a quotient and
+// remainder so that no row divides.
+struct EdgeWalk {
+    int64_t q = 0, r = 0;  // num = q * den - r, 0 <= r < den
+    int64_t den = 1, stepQ = 0, stepR = 0;
+
+    GS_INLINE void Start(int64_t num, int64_t d, int64_t step) {
+        den = d;
+        // ceil(num / d) = -floor(-num / d).
+        int64_t rem;
+        q = -FloorDivSmall(-num, d, rem);
+        r = rem;
+        stepQ = FloorDivSmall(step, d, stepR);
+    }
+    GS_INLINE void Next() {
+        // Without a branch: which way it goes changes from row to row.
+        r -= stepR;
+        const int64_t borrow = r >> 63;  // -1 when the remainder went below 0
+        r += den & borrow;
+        q += stepQ - borrow;
+    }
+};
+
+// The edge P-Q (P above Q) started at row Y: x = ceil((P.x (Q.y - P.y) +
+// (Y - P.y)(Q.x - P.x)) / (16 (Q.y - P.y))).
+template <typename C>
+GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
+    EdgeWalk e;
+    const int64_t dy = Q.y - P.y, dx = Q.x - P.x;
+    e.Start(P.x * dy + (Y - P.y) * dx, dy * 16, 16 * dx);
+    return e;
 }
 
 // A triangle of one kind (flat or Gouraud; untextured, UV or ST), drawn on a
@@ -152,67 +229,158 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
 template <bool kFlat, int kTex>
 void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
-    GsPixelPipe p = pipe;
-    Corner c[3] = {MakeCorner(v0, p), MakeCorner(v1, p), MakeCorner(v2, p)};
-    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
-    std::sort(std::begin(c), std::end(c), [](const Corner& l, const Corner& r) { return l.y < r.y; });
-    const Corner &A = c[0], &B = c[1], &C = c[2];
+    struct Pt {
+        int64_t x, y;  // window coordinates, 12.4
+        const GsVertex* v;
+    };
+    const int64_t ofx = pipe.ofx, ofy = pipe.ofy;
+    Pt c[3] = {{int64_t(v0.x) - ofx, int64_t(v0.y) - ofy, &v0},
+               {int64_t(v1.x) - ofx, int64_t(v1.y) - ofy, &v1},
+               {int64_t(v2.x) - ofx, int64_t(v2.y) - ofy, &v2}};
+    // Top to bottom, equal rows kept in their order.
+    if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+    if (c[2].y < c[1].y) {
+        std::swap(c[1], c[2]);
+        if (c[1].y < c[0].y) std::swap(c[0], c[1]);
+    }
+    const Pt &A = c[0], &B = c[1], &C = c[2];
     const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
     if (cross == 0) return;
-    const int y0 = std::max(CeilDiv(A.y, 16), p.scy0), y1 = std::min(CeilDiv(C.y, 16) - 1, p.scy1);
+    const int y0 = std::max(CeilPixel(A.y), pipe.scy0), y1 = std::min(CeilPixel(C.y) - 1, pipe.scy1);
     if (y0 > y1) return;
+    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), pipe.scx0);
+    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, pipe.scx1);
+    drawnY0 = y0;
+    drawnY1 = y1;
+    if (xr > xEnd) return;  // wholly left or right of the scissor
+    GsPixelPipe p = pipe;
+    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
     // set up in doubles (exact enough that the half added for rounding keeps
     // every value at a vertex), stepped in 16-bit fixed point.
     const double inv = 1.0 / double(cross);
     const int64_t Yr = int64_t(y0) * 16;
-    const int xr = std::max(CeilDiv(std::min({A.x, B.x, C.x}), 16), p.scx0);
     const int64_t Xr = int64_t(xr) * 16;
-    int64_t base[kAttrs], stepX[kAttrs], stepY[kAttrs];
-    for (int k = 0; k < kAttrs; ++k) {
-        const int64_t db = B.a[k] - A.a[k], dc = C.a[k] - A.a[k];
-        const double nx = double(db) * double(C.y - A.y) - double(dc) * double(B.y - A.y);
-        const double ny = double(dc) * double(B.x - A.x) - double(db) * double(C.x - A.x);
+    const double bdy = double(B.y - A.y), cdy = double(C.y - A.y), bdx = double(B.x - A.x), cdx = double(C.x - A.x);
+    const double xa = double(Xr - A.x), ya = double(Yr - A.y);
+    int64_t base[kAttrs] = {}, stepX[kAttrs] = {}, stepY[kAttrs] = {};
+    auto attr = [](const GsVertex& v, int k) -> int64_t {
+        switch (k) {
+        case 0: return v.r;
+        case 1: return v.g;
+        case 2: return v.b;
+        case 3: return v.a;
+        case 4: return v.z;
+        case 5: return v.f;
+        case 6: return v.u;
+        default: return v.v;
+        }
+    };
+    ForCarried<kFlat, kTex>([&](int k) {
+        if (k == 5 && !p.fge) return;
+        const int64_t ak = attr(*A.v, k);
+        const int64_t db = attr(*B.v, k) - ak, dc = attr(*C.v, k) - ak;
+        const double nx = double(db) * cdy - double(dc) * bdy;
+        const double ny = double(dc) * bdx - double(db) * cdx;
         const double gx = nx * inv, gy = ny * inv;
-        const double at = double(A.a[k]) + gx * double(Xr - A.x) + gy * double(Yr - A.y);
+        const double at = double(ak) + gx * xa + gy * ya;
         base[k] = ToFixed(at * 65536.0) + (1 << (kFrac - 1));
         stepX[k] = ToFixed(gx * 16.0 * 65536.0);
         stepY[k] = ToFixed(gy * 16.0 * 65536.0);
-    }
-    double fnx[3], fny[3];
-    const double fa[3] = {A.s, A.t, A.q}, fb[3] = {B.s, B.t, B.q}, fc[3] = {C.s, C.t, C.q};
-    for (int k = 0; k < 3; ++k) {
-        const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
-        fnx[k] = (db * double(C.y - A.y) - dc * double(B.y - A.y)) * inv;
-        fny[k] = (dc * double(B.x - A.x) - db * double(C.x - A.x)) * inv;
+    });
+    constexpr bool kSt = kTex == kTexStq || kTex == kTexStFlatQ;
+    double fnx[3] = {}, fny[3] = {}, fa[3] = {};
+    if (kSt) {
+        const double fb[3] = {B.v->s, B.v->t, B.v->q}, fc[3] = {C.v->s, C.v->t, C.v->q};
+        fa[0] = A.v->s;
+        fa[1] = A.v->t;
+        fa[2] = A.v->q;
+        for (int k = 0; k < 3; ++k) {
+            const double db = fb[k] - fa[k], dc = fc[k] - fa[k];
+            fnx[k] = (db * cdy - dc * bdy) * inv;
+            fny[k] = (dc * bdx - db * cdx) * inv;
+        }
     }
     const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
+    const double iqFlat = fa[2] != 0.0 ? 1.0 / fa[2] : 0.0;
     const bool longLeft = cross > 0;
-    for (int y = y0; y <= y1; ++y) {
-        const int64_t Y = int64_t(y) * 16;
-        // x of the long edge A-C and of the short edge at this row.
-        const Corner& s0 = Y < B.y ? A : B;
-        const Corner& s1 = Y < B.y ? B : C;
-        const int64_t longNum = A.x * (C.y - A.y) + (Y - A.y) * (C.x - A.x), longDen = (C.y - A.y) * 16;
-        const int64_t shortNum = s0.x * (s1.y - s0.y) + (Y - s0.y) * (s1.x - s0.x), shortDen = (s1.y - s0.y) * 16;
-        const int lx = longLeft ? CeilDiv(longNum, longDen) : CeilDiv(shortNum, shortDen);
-        const int rx = (longLeft ? CeilDiv(shortNum, shortDen) : CeilDiv(longNum, longDen)) - 1;
-        const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
-        if (x0 <= x1) {
-            const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-            int64_t a[kAttrs];
-            for (int k = 0; k < kAttrs; ++k) a[k] = base[k] + stepX[k] * dxr;
-            double s = A.s + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
-            double t = A.t + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
-            double q = A.q + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-            TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, flat);
+    EdgeWalk longEdge = StartEdge(A, C, Yr);
+    // Rows from ya to yb against one short edge.
+    auto rows = [&](int ya, int yb, EdgeWalk shortEdge) __attribute__((always_inline)) {
+        for (int y = ya; y <= yb; ++y) {
+            const int64_t Y = int64_t(y) * 16;
+            const int lx = int(longLeft ? longEdge.q : shortEdge.q);
+            const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
+            const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
+            if (x0 <= x1) {
+                const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
+                int64_t a[kAttrs] = {};
+                ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
+                double s = 0, t = 0, q = fa[2];
+                if (kSt) {
+                    s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
+                    t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+                }
+                if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+                TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+            }
+            ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
+            longEdge.Next();
+            shortEdge.Next();
         }
-        for (int k = 0; k < kAttrs; ++k) base[k] += stepY[k];
+    };
+    // The short edge A-B serves the rows above B, B-C the rest.
+    const int yB = std::max(CeilPixel(B.y), y0);
+    if (yB > y0) rows(y0, std::min(yB - 1, y1), StartEdge(A, B, Yr));
+    if (yB <= y1) rows(yB, y1, StartEdge(B, C, int64_t(yB) * 16));
+    pipe.pixels = p.pixels;
+}
+
+// A sprite clipped to the scissor: its pixels, colour, depth and fog, and
+// how its texture coordinates run.
+struct SpriteRows {
+    int x0, x1, y0, y1;
+    int flat[4];
+    uint32_t z;
+    int f;
+    int64_t u0, du;            // U of the first column and its step, 16 fraction bits
+    int64_t v0, dv16, wy, y16;  // V: corner value, span, height and top edge (12.4)
+    double s0, ds, t0, dt, q;
+};
+
+// The rows of a sprite of one texturing kind (none, UV or ST; Q is the
+// second vertex's throughout), on a copy of the pipe as for triangles.
+template <int kTex>
+void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
+    GsPixelPipe p = pipe;
+    const float qq = kTex == kTexUv ? 1.0f : float(r.q);
+    const double iq = r.q != 0.0 ? 1.0 / r.q : 0.0;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
+        const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
+        if (kTex == kNoTex && p.plain) {
+            p.FillSpan(r.x0, r.x1, y, r.z, r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
+            continue;
+        }
+        int64_t u = r.u0;
+        double s = r.s0;
+        for (int x = r.x0; x <= r.x1; ++x) {
+            if (kTex == kNoTex || p.DepthMayPass(x, y, r.z)) {
+                int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
+                if (kTex == kTexUv) {
+                    p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
+                } else if (kTex == kTexStq) {
+                    p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
+                               blue, alpha);
+                }
+                p.Plot<kTex != kNoTex>(x, y, r.z, red, green, blue, alpha, r.f);
+            }
+            u += r.du;
+            s += r.ds;
+        }
     }
     pipe.pixels = p.pixels;
-    drawnY0 = y0;
-    drawnY1 = y1;
 }
 
 }  // namespace
@@ -268,7 +436,10 @@ void GsRasterizer::Drawn(int minY, int maxY) {
     const uint32_t pageH = 1u << fb.hShift;
     const uint32_t first = fb.bp + uint32_t(minY) / pageH * fb.pagesAcross * 32;
     const uint32_t last = fb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
-    const uint32_t zFirst = m_pipe.zb.bp, zLast = m_pipe.zb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
+    // The depth buffer by its own page height and width, which differ from
+    // the frame's when one is 16-bit and the other 32-bit.
+    const GsBuffer& zb = m_pipe.zb;
+    const uint32_t zFirst = zb.bp, zLast = zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1;
     bool dropped = m_textures.Invalidate(first, last);
     if (m_pipe.zwrite) dropped |= m_textures.Invalidate(zFirst, zLast);
     if (dropped) m_stateValid = false;
@@ -334,41 +505,54 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     const int x0 = std::max(CeilDiv(c0.x, 16), p.scx0), x1 = std::min(CeilDiv(c1.x, 16) - 1, p.scx1);
     const int y0 = std::max(CeilDiv(c0.y, 16), p.scy0), y1 = std::min(CeilDiv(c1.y, 16) - 1, p.scy1);
     if (x0 > x1 || y0 > y1) return;
-    const int flat[4] = {v1.r, v1.g, v1.b, v1.a};
     const int64_t wx = c1.x - c0.x, wy = c1.y - c0.y;
-    int64_t a[kAttrs] = {};
-    a[4] = int64_t(v1.z) << kFrac;
-    a[5] = int64_t(v1.f) << kFrac;
-    // U and V step per pixel (16 fraction bits).
-    const int64_t du = FloorDiv(i128(c1.a[6] - c0.a[6]) * 16 << kFrac, wx);
-    const int64_t dv = FloorDiv(i128(c1.a[7] - c0.a[7]) * 16 << kFrac, wy);
-    const double ds = (c1.s - c0.s) * 16.0 / double(wx), dt = (c1.t - c0.t) * 16.0 / double(wy);
-    const double q = v1.q;
-    const int64_t u0 = (c0.a[6] << kFrac) + FloorDiv(i128(c1.a[6] - c0.a[6]) * (int64_t(x0) * 16 - c0.x) << kFrac, wx);
-    const double s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
-    for (int y = y0; y <= y1; ++y) {
-        a[7] = (c0.a[7] << kFrac) + FloorDiv(i128(c1.a[7] - c0.a[7]) * (int64_t(y) * 16 - c0.y) << kFrac, wy);
-        const double t = c0.t + dt * double(int64_t(y) * 16 - c0.y) / 16.0;
-        a[6] = u0;
-        double s = s0;
-        for (int x = x0; x <= x1; ++x) {
-            Fragment(p, x, y, a, s, t, q, true, flat);
-            a[6] += du;
-            s += ds;
-        }
-    }
-    (void)dv;
+    SpriteRows r;
+    r.x0 = x0;
+    r.x1 = x1;
+    r.y0 = y0;
+    r.y1 = y1;
+    r.flat[0] = v1.r;
+    r.flat[1] = v1.g;
+    r.flat[2] = v1.b;
+    r.flat[3] = v1.a;
+    r.z = v1.z;
+    r.f = v1.f;
+    // U steps per pixel (16 fraction bits); V is worked out per row.
+    r.du = FloorDiv(i128(c1.a[6] - c0.a[6]) * 16 << kFrac, wx);
+    r.u0 = (c0.a[6] << kFrac) + FloorDiv(i128(c1.a[6] - c0.a[6]) * (int64_t(x0) * 16 - c0.x) << kFrac, wx);
+    r.v0 = c0.a[7] << kFrac;
+    r.dv16 = c1.a[7] - c0.a[7];
+    r.wy = wy;
+    r.y16 = c0.y;
+    r.ds = (c1.s - c0.s) * 16.0 / double(wx);
+    r.dt = (c1.t - c0.t) * 16.0 / double(wy);
+    r.s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
+    r.t0 = c0.t;
+    r.q = v1.q;
+    if (!p.tme) DrawSpriteRowsT<kNoTex>(p, r);
+    else if (p.fst) DrawSpriteRowsT<kTexUv>(p, r);
+    else DrawSpriteRowsT<kTexStq>(p, r);
     Drawn(y0, y1);
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
-    static void (*const table[2][3])(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&) = {
-        {DrawTriangleT<false, 0>, DrawTriangleT<false, 1>, DrawTriangleT<false, 2>},
-        {DrawTriangleT<true, 0>, DrawTriangleT<true, 1>, DrawTriangleT<true, 2>},
+    using Draw = void (*)(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&);
+    static const Draw table[2][4] = {
+        {DrawTriangleT<false, kNoTex>, DrawTriangleT<false, kTexUv>, DrawTriangleT<false, kTexStq>,
+         DrawTriangleT<false, kTexStFlatQ>},
+        {DrawTriangleT<true, kNoTex>, DrawTriangleT<true, kTexUv>, DrawTriangleT<true, kTexStq>,
+         DrawTriangleT<true, kTexStFlatQ>},
     };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
+    int tex = kNoTex;
+    if (m_pipe.tme) {
+        // Q is one plane over the triangle; equal at the corners, it is the
+        // same at every pixel.
+        const bool flatQ = v0.q == v1.q && v1.q == v2.q && std::isfinite(v0.q);
+        tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
+    }
     int y0 = 0, y1 = -1;
-    table[gouraud ? 0 : 1][m_pipe.tme ? (m_pipe.fst ? 1 : 2) : 0](m_pipe, v0, v1, v2, y0, y1);
+    table[gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 

@@ -9,6 +9,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
 #include "app/Launcher.h"
+#include "render/DisplaySettings.h"
 #include "tests/common/SampleDisc.h"
 
 namespace {
@@ -45,6 +46,30 @@ TEST(FrameRate, SampleDiscSettingsGiveFiftyFramesASecond) {
     EXPECT_EQ(gFramesPerThirdSecond, 16);
     EXPECT_EQ(gFramesPerSecondAndAHalf, 75);
     EXPECT_EQ(gDisplayGeometry.drawLeft, 0x8000 - 512 * 8);
+}
+
+TEST(FrameRate, DrawingAreaOfTheRendererFollowsTheSettings) {
+    test::SampleDisc::Mount();
+    SetDisplaySettings(DisplaySettings{});
+    LoadApplicationSettings();  // the sample's row: 512 x 512
+    EXPECT_EQ(GetDisplaySettings().gsDrawWidth, 256u * 16);
+    EXPECT_EQ(GetDisplaySettings().gsDrawHeight, 256u * 16);
+    EXPECT_EQ(GetDisplaySettings().gsDrawLeft, 0x8000u - 256 * 16);
+    EXPECT_EQ(GetDisplaySettings().gsDrawTop, 0x8000u - 256 * 16);
+    // The 60 Hz row draws 448 across.
+    SetFrameRate(3);
+    InitDisplayGeometry();
+    const DisplaySettings& d = GetDisplaySettings();
+    EXPECT_EQ(d.gsDrawWidth, 224u * 16);
+    EXPECT_EQ(d.gsDrawHeight, 256u * 16);
+    EXPECT_EQ(d.gsDrawLeft, 0x8000u - 224 * 16);
+    EXPECT_EQ(d.gsDrawTop, 0x8000u - 256 * 16);
+    EXPECT_EQ(d.defaultDisplayX, 636);
+    EXPECT_EQ(d.defaultDisplayY, 50);
+    EXPECT_EQ(d.displayWidth, 640u);  // the display itself is not the settings' business
+    SetFrameRate(2);
+    InitDisplayGeometry();
+    SetDisplaySettings(DisplaySettings{});
 }
 
 TEST(FrameRate, DisplayGeometryOfTheSixtyHertzRow) {

@@ -321,6 +321,80 @@ TEST_F(GsRasterTest, FogAtBothEnds) {
     }
 }
 
+TEST_F(GsRasterTest, DitherAddsTheMatrixEntryBeforeTheClampOnASixteenBitFrameOnly) {
+    // DIMX rows 0 and 1 (rows 2 and 3 are 0): -4 -1 0 3 and 3 0 -1 -4.
+    const int dm[2][4] = {{-4, -1, 0, 3}, {3, 0, -1, -4}};
+    uint64_t dimx = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) dimx |= uint64_t(dm[y][x] & 7) << (y * 16 + x * 4);
+    Reg(kGsRegDimx, dimx);
+    Reg(kGsRegDthe, 1);
+    // Colour (104, 1, 250): red crosses 104 / 8, green goes below 0, blue
+    // stays below 256. Five bits per channel: (c + d) >> 3 after the clamp.
+    struct Case {
+        bool clamp;
+        uint32_t r[2][4], g[2][4], b[2][4];
+    };
+    const Case cases[] = {
+        {true, {{12, 12, 13, 13}, {13, 13, 12, 12}}, {{0, 0, 0, 0}, {0, 0, 0, 0}}, {{30, 31, 31, 31}, {31, 31, 31, 30}}},
+        // Without the clamp the low eight bits wrap: 1 - 4 = -3 is 253.
+        {false, {{12, 12, 13, 13}, {13, 13, 12, 12}}, {{31, 0, 0, 0}, {0, 0, 0, 31}}, {{30, 31, 31, 31}, {31, 31, 31, 30}}},
+    };
+    for (const Case& c : cases) {
+        Reg(kGsRegColclamp, c.clamp);
+        Reg(kGsRegFrame_1, 64 | (uint64_t(1) << 16) | (uint64_t(kPsmCt16) << 24));
+        Prim(kGsSprite);
+        Colour(0x80FA0168);
+        Xyz(0, 0, 0, false);
+        Xyz(4 * 16, 4 * 16);
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 4; ++x)
+                EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt16, 64 * 32, 1, x, y),
+                          0x8000u | c.r[y][x] | c.g[y][x] << 5 | c.b[y][x] << 10)
+                    << "clamp " << c.clamp << " at " << x << "," << y;
+        // Rows 2 and 3 add 0.
+        EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt16, 64 * 32, 1, 1, 2), 0x8000u | 13 | 0u << 5 | 31u << 10);
+    }
+    // A 32-bit frame keeps the colour as it is.
+    Reg(kGsRegColclamp, 1);
+    Reg(kGsRegFrame_1, 0 | (uint64_t(1) << 16));
+    Prim(kGsSprite);
+    Xyz(0, 0, 0, false);
+    Xyz(4 * 16, 4 * 16);
+    EXPECT_EQ(Count(0x80FA0168), 16);
+}
+
+TEST_F(GsRasterTest, ScanMaskLeavesOutTheEvenOrTheOddRows) {
+    struct Case {
+        uint32_t scanmsk;
+        bool even, odd;  // rows drawn
+    };
+    for (const Case& c : {Case{0, true, true}, Case{1, true, true}, Case{2, false, true}, Case{3, true, false}}) {
+        // A plain sprite (filled a row at a time) and a Gouraud triangle
+        // (fragment by fragment).
+        for (const bool sprite : {true, false}) {
+            Fill(0);
+            Reg(kGsRegScanmsk, c.scanmsk);
+            if (sprite) {
+                Prim(kGsSprite);
+                Colour(0x80102030);
+                Xyz(0, 0, 0, false);
+                Xyz(8 * 16, 8 * 16);
+            } else {
+                Prim(kGsTriangle | kGsPrimIip);
+                Colour(0x80102030);
+                Xyz(0, 0);
+                Xyz(16 * 16, 0);
+                Xyz(0, 16 * 16);
+            }
+            for (uint32_t y = 0; y < 4; ++y)
+                EXPECT_EQ(Px(1, y) == 0x80102030u, (y & 1) ? c.odd : c.even)
+                    << "SCANMSK " << c.scanmsk << (sprite ? " sprite" : " triangle") << " row " << y;
+        }
+    }
+    Reg(kGsRegScanmsk, 0);
+}
+
 TEST_F(GsRasterTest, ScissorAndOffsetPlaceTheWindow) {
     Reg(kGsRegXyoffset_1, (uint64_t(2048 * 16) << 0) | (uint64_t(2048 * 16) << 32));
     Reg(kGsRegScissor_1, 2 | (5u << 16) | (uint64_t(1) << 32) | (uint64_t(3) << 48));
@@ -459,6 +533,31 @@ TEST_F(GsRasterTest, DrawingIntoATextureInUseRefreshesItsTexels) {
 
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
 // no-draw bit, and the drawing vertex.
+// A 16-bit frame's pages are 64 rows high, a 32-bit depth buffer's 32: depth
+// written on rows 32-35 lands in the buffer's second page, which a texture
+// read as Z32 may hold.
+TEST_F(GsRasterTest, DepthWrittenUnderASixteenBitFrameRefreshesATextureOnItsPage) {
+    constexpr uint32_t kDepthPage = 16;
+    Reg(kGsRegFrame_1, 0 | (uint64_t(1) << 16) | (uint64_t(kPsmCt16) << 24));
+    Reg(kGsRegZbuf_1, kDepthPage);  // Z32, written
+    // The texture: 4 x 4 depth values on the depth buffer's second page.
+    const uint64_t tex0 = (kDepthPage + 1) * 32 | (uint64_t(1) << 14) | (uint64_t(kPsmZ32) << 20) |
+                          (uint64_t(2) << 26) | (uint64_t(2) << 30) | (uint64_t(1) << 34) | (uint64_t(1) << 35);
+    Reg(kGsRegTex0_1, tex0);
+    const auto sample = [] {
+        UvSprite(0, 0, 0, 0, 1, 1, 16, 16);
+        return Gs().Memory().ReadPixel(kPsmCt16, 0, 1, 0, 0);
+    };
+    EXPECT_EQ(sample(), 0u);  // the memory is clear
+    Prim(kGsSprite);
+    Colour(0x80000000);
+    Xyz(0, 32 * 16, 0x11223344, false);
+    Xyz(4 * 16, 36 * 16, 0x11223344);
+    // The texel is the depth 0x11223344: red 0x44, green 0x33, blue 0x22,
+    // alpha 0x11, in five bits each and one.
+    EXPECT_EQ(sample(), (0x44u >> 3) | (0x33u >> 3) << 5 | (0x22u >> 3) << 10);
+}
+
 TEST_F(GsRasterTest, PackedVerticesFromAGifPacket) {
     test::TestHeapBlocks memory;
     uint8_t* p = memory.Alloc(16 * 8, 16);

@@ -4,9 +4,14 @@
 // by hand for each stage of its pipeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/Gs.h"
 #include "platform/GsMemory.h"
 #include "tests/common/GifPackets.h"
@@ -509,6 +514,92 @@ TEST(ReferenceGsPackets, MatchFrameIsDeterministic) {
     // Clear, 8 x 16 strip quads, triangles, sprites.
     EXPECT_EQ(first.Primitives(), 1u + 8 * 32 + small.triangles + small.sprites);
     EXPECT_GT(first.PixelsWritten(), uint64_t(kMatchFrameWidth) * kMatchFrameHeight);
+}
+
+// The formats the other tests leave out, drawn by both chips over the same
+// noisy memory: textures in 24, 16 and 16S bits with TEXA (both AEM
+// settings), the H index formats, the depth formats read as textures, and
+// colour tables in 16 bits; frames of 24, 16 and 16S bits with depth
+// buffers of 24, 16 and 16S bits under a depth test. A textured sprite
+// leaves local memory byte for byte the same; a Gouraud triangle over it
+// may round its colours apart by one step of the format.
+TEST(ReferenceGsFormats, EveryTextureFrameAndDepthFormatDrawsAsTheReferenceDoes) {
+    using namespace platform;
+    struct TexCase {
+        uint8_t psm, cpsm;
+        bool aem;
+    };
+    const TexCase textures[] = {
+        {kPsmCt24, 0, false},       {kPsmCt24, 0, true},         {kPsmCt16, 0, false},
+        {kPsmCt16s, 0, true},       {kPsmT8h, kPsmCt32, false},  {kPsmT4hl, kPsmCt32, false},
+        {kPsmT4hh, kPsmCt32, false}, {kPsmT8, kPsmCt16, true},   {kPsmT4, kPsmCt16s, false},
+        {kPsmZ32, 0, false},        {kPsmZ24, 0, true},          {kPsmZ16, 0, false},
+        {kPsmZ16s, 0, true},
+    };
+    struct FrameCase {
+        uint8_t fpsm, zpsm;
+    };
+    const FrameCase frames[] = {{kPsmCt24, kPsmZ24}, {kPsmCt16, kPsmZ16}, {kPsmCt16s, kPsmZ16s},
+                                {kPsmCt32, kPsmZ16}, {kPsmCt16, kPsmZ32}};
+    // Each texture over a 24-bit frame, each frame under a 16-bit texture.
+    std::vector<std::pair<FrameCase, TexCase>> cases;
+    for (const TexCase& t : textures) cases.push_back({frames[0], t});
+    for (const FrameCase& f : frames) cases.push_back({f, textures[2]});
+    for (const auto& [f, t] : cases) {
+        auto chip = std::make_unique<platform::GsChip>();
+        uint32_t seed = f.fpsm * 131u + t.psm * 7u + t.cpsm + t.aem;
+        // Noise over the pages in use (0 to 63).
+        for (uint32_t i = 0; i < 64 * kGsPageBytes; i += 4)
+            WriteU32LE(chip->Memory().Bytes() + i, Rng(seed) * 2654435761u);
+        auto ref = std::make_unique<ReferenceGs>();
+        ref->SyncFrom(*chip);
+        const auto both = [&](uint8_t reg, uint64_t value) {
+            chip->WriteRegister(reg, value);
+            ref->WriteRegister(reg, value);
+        };
+        // Frame at page 0 and depth at page 16, 64 wide; the texture at
+        // page 40, its colour table at page 60.
+        both(kGsFrame_1, GsFrameValue(0, 1, f.fpsm));
+        both(kGsZbuf_1, GsZbufValue(16, f.zpsm & 0xF, false));
+        both(kGsScissor_1, GsScissorValue(0, 63, 0, 63));
+        both(kGsXyoffset_1, 0);
+        both(kGsPrmodecont, 1);
+        both(kGsColclamp, 1);
+        both(kGsTest_1, GsTestValue(false, 0, 0, 0, false, false, true, kZtstGequal));
+        both(kGsTexa, GsTexaValue(0x20, t.aem, 0x60));
+        both(kGsTex0_1, GsTex0Value(40 * 32, 1, t.psm, 4, 4, true, kTfxDecal, 60 * 32, t.cpsm, 0, 1));
+        both(kGsTex1_1, GsTex1Value(true, 0, false, 0));
+        both(kGsClamp_1, GsClampValue(kWrapRepeat, kWrapRepeat));
+        // A textured sprite of one texel a pixel, then a Gouraud triangle
+        // over it, both tested against the noisy depth.
+        both(kGsPrim, GsPrimValue(kPrimSprite, kPrimTme | kPrimFst));
+        both(kGsUv, GsUvValue(0, 0));
+        both(kGsXyz2, GsXyzValue(0, 0, 0x8000));
+        both(kGsUv, GsUvValue(32 * 16, 32 * 16));
+        both(kGsXyz2, GsXyzValue(32 * 16, 32 * 16, 0x8000));
+        const std::string what = "frame " + std::to_string(f.fpsm) + " depth " + std::to_string(f.zpsm) +
+                                 " texture " + std::to_string(t.psm) + " table " + std::to_string(t.cpsm) +
+                                 " AEM " + std::to_string(t.aem);
+        // Texels, the depth test and the frame and depth writes have
+        // one right answer: every byte of memory agrees.
+        const uint8_t* a = chip->Memory().Bytes();
+        const uint8_t* b = ref->Memory();
+        const uint8_t* diff = std::mismatch(a, a + kGsMemoryBytes, b).first;
+        EXPECT_EQ(diff - a, kGsMemoryBytes) << what << ": first differing byte";
+        // Interpolated colours may round apart by one step of the format.
+        both(kGsPrim, GsPrimValue(kPrimTriangle, kPrimIip));
+        // Alpha stays at or above 0x80, so that a 16-bit frame's one
+        // alpha bit cannot round apart.
+        both(kGsRgbaq, GsRgbaqValue(250, 10, 128, 0x80));
+        both(kGsXyz2, GsXyzValue(8 * 16, 4 * 16, 0x4000));
+        both(kGsRgbaq, GsRgbaqValue(10, 250, 64, 0x90));
+        both(kGsXyz2, GsXyzValue(60 * 16, 20 * 16, 0xC000));
+        both(kGsRgbaq, GsRgbaqValue(128, 128, 250, 0xFF));
+        both(kGsXyz2, GsXyzValue(20 * 16, 60 * 16, 0x2000));
+        const ImageDifference d = CompareRgba(ReadChipFrame(*chip, 0, 0, 0, 64, 64), ref->ReadFrame(0, 0, 0, 64, 64),
+                                              8, true);
+        EXPECT_EQ(d.overTolerance, 0u) << what << ": " << DescribeDifference(d);
+    }
 }
 
 // Taking over the host chip's memory and registers mid-run: the next
