@@ -33,8 +33,6 @@ namespace {
 constexpr float kBallRadius = 0.108f;
 constexpr float kDegrees = 0.017453292f;
 constexpr float kReceiverTolerance = 0.66f;
-// A plan aiming this close (squared metres) to the pass target is aiming at it.
-constexpr float kPlanTargetSlack2 = 0.25f;
 constexpr float kRetargetEvery = 0.3f;
 constexpr float kRetargetEveryKindTwo = 0.1f;
 constexpr float kGroundPassDistance = 14.5f;
@@ -514,16 +512,13 @@ void PaPass::SetReceiverTarget() {
         return;
     }
     float time = -1.0f;
-    // His plan's time counts only when the plan aims at the pass's target:
-    // it may still aim where he was running before the pass (his support
-    // run, an earlier target), and a time measured there launches the ball
-    // at a pace he cannot meet, most often a through ball that runs on out.
-    // The plan itself is left alone: his movement is the reception's.
-    if (const MotionUnit::CServerSidePlan* plan = m_pReceiver->GetMotionHandle()) {
-        Vector3 aim;
-        if (!GetPlanPoint(*plan, aim) || Ground(aim - m_target).LengthSquared() > kPlanTargetSlack2 ||
-            !GetPlanValue(*plan, kPlanValueContactTime, time))
-            time = -1.0f;
+    // His plan is given the pass's target before its time is read: the plan
+    // may still aim where he was running before the pass (his support run,
+    // an earlier target), and a time measured there launches the ball at a
+    // pace he cannot meet, most often a through ball that runs on out.
+    if (MotionUnit::CServerSidePlan* plan = m_pReceiver->GetMotionHandle()) {
+        SetPlanPoint(*plan, m_target);
+        if (!GetPlanValue(*plan, kPlanValueContactTime, time)) time = -1.0f;
     }
     if (time < 0.0f) {
         const float speed = m_pReceiver->GetMaxSpeed();

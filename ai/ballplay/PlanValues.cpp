@@ -193,10 +193,6 @@ void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed) { plan.SetFloa
 
 void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) { plan.SetVectorParam(kIdTarget, point); }
 
-bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, Vector3& point) {
-    return plan.GetVectorParam(kIdTarget, point);
-}
-
 // The ball where the contact meets it: the control builders select their
 // motion from it and refuse a contact plan without it.
 void SetPlanBallPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point) {

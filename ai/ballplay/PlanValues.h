@@ -104,8 +104,6 @@ void SetPlanValue(MotionUnit::CServerSidePlan& plan, int32_t number, int32_t val
 // the plan is about.
 void SetPlanSpeed(MotionUnit::CServerSidePlan& plan, float speed);
 void SetPlanPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point);
-// The plan's target point; false when it has none.
-bool GetPlanPoint(const MotionUnit::CServerSidePlan& plan, Vector3& point);
 void SetPlanBallPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point);
 void SetPlanFacingPoint(MotionUnit::CServerSidePlan& plan, const Vector3& point);
 void SetPlanTargetCharacter(MotionUnit::CServerSidePlan& plan, Character* character);
