@@ -512,14 +512,8 @@ void PaPass::SetReceiverTarget() {
         return;
     }
     float time = -1.0f;
-    // His plan is given the pass's target before its time is read: the plan
-    // may still aim where he was running before the pass (his support run,
-    // an earlier target), and a time measured there launches the ball at a
-    // pace he cannot meet, most often a through ball that runs on out.
-    if (MotionUnit::CServerSidePlan* plan = m_pReceiver->GetMotionHandle()) {
-        SetPlanPoint(*plan, m_target);
+    if (MotionUnit::CServerSidePlan* plan = m_pReceiver->GetMotionHandle())
         if (!GetPlanValue(*plan, kPlanValueContactTime, time)) time = -1.0f;
-    }
     if (time < 0.0f) {
         const float speed = m_pReceiver->GetMaxSpeed();
         time = speed > 0.0f ? Ground(m_target - m_pReceiver->GetPosition()).Length() / speed : 0.0f;

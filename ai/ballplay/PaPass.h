@@ -219,8 +219,6 @@ public:
     bool IsLaunched() const { return m_bLaunched != 0; }
     bool IsReceiverTold() const { return m_bReceiverTold != 0; }
     float GetLastRetargetTime() const { return m_fLastRetargetTime; }
-    // The receiver's time to the target SetReceiverTarget measured (-1 none).
-    float GetReceiverTime() const { return m_fReceiverTime; }
     void SetCallerFlag(bool on) { m_bCallerFlag = on ? 1 : 0; }
 
     // The headed launch (the flight-time table) and what it was given.

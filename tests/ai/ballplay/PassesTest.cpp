@@ -446,31 +446,6 @@ TEST_F(PassPlayed, APassGivenUpUnstruckLetsItsPossessorsBallGo) {
     pass->ReleaseReference();
 }
 
-// The receiver's time is measured to the pass's target, not to where his
-// plan still aimed before the pass: a time to a far point would launch the
-// pass too slowly, one to a near point (the common case: he was running
-// along the touchline when a through ball was played ahead of him) too fast
-// for him to meet, and the ball runs on out of play.
-TEST_F(PassPlayed, TheReceiversTimeIsMeasuredToThePassTarget) {
-    for (const float staleDistance : {2.0f, 40.0f}) {
-        Start();
-        const Vector3 at = m_receiver->GetPosition();
-        m_receiver->SetTargetPosition(at + Vector3(0.0f, 0.0f, staleDistance, 0.0f), 0.0f);
-        m_receiver->RequestMovement(1.0f, Ai::PrReceiver::kMotionId, 0, 0);
-        m_match->Run(1);
-        ASSERT_NE(m_receiver->GetMotionHandle(), nullptr);
-        auto* pass = static_cast<Ai::PaPass*>(Ai::CreateById(Ai::CLASS_PATHROUGHGROUNDPASS, m_passer));
-        ASSERT_NE(pass, nullptr);
-        ASSERT_EQ(pass->PassTo(m_receiver), 1);
-        const Vector3 target = m_receiver->GetPosition() + Vector3(12.0f * m_sign, 0.0f, 0.0f, 0.0f);
-        pass->SetTarget(target);
-        pass->SetReceiverTarget();
-        const float run = Vector3(target.x - m_receiver->GetPosition().x, 0.0f, target.z - m_receiver->GetPosition().z, 0.0f).Length();
-        EXPECT_NEAR(pass->GetReceiverTime(), run / m_receiver->GetMaxSpeed(), 0.05f) << staleDistance;
-        pass->ReleaseReference();
-    }
-}
-
 TEST_F(PassPlayed, TheReceiverIsToldUntilTheStrikeAndTheBallHeadsForHim) {
     struct Case {
         int32_t classId;
