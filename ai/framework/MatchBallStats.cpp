@@ -2,6 +2,7 @@
 
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/AiBall.h"
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Character.h"
 #include "ai/framework/ClassRegistry.h"
@@ -54,9 +55,30 @@ void MatchBallStats::Update() {
     const Character* last = holder ? holder : ball.GetLastPlayedBy();
     if (last && (last->GetTeamIndex() == 0 || last->GetTeamIndex() == 1)) m_lastSide = last->GetTeamIndex();
     if (!holder) m_pLastHolder = nullptr;
-    if (game->GetStateId() != CLASS_GSNORMALPLAY) return;
+    if (game->GetStateId() != CLASS_GSNORMALPLAY) {
+        m_stillSince = -1.0f;
+        return;
+    }
     const int32_t side = game->GetLastControllingSide();
     if (side == 0 || side == 1) ++m_sides[side].possessionFrames;
+    NoteStillBall(ball);
+}
+
+void MatchBallStats::NoteStillBall(const Ball& ball) {
+    const float now = GetAiTime();
+    if (m_stillSince < 0.0f || ball.GetHolder() || ball.GetReleaseTime() > m_stillSince) {
+        m_stillSince = now;
+        m_stillReported = false;
+        return;
+    }
+    if (m_stillReported || now - m_stillSince < kStillSpell) return;
+    // Nobody has played the ball for longer than any ball in play lies
+    // loose: the match has stalled, and its possession counts the stall.
+    m_stillReported = true;
+    ++m_stillSpells;
+    const BallVec p = ball.GetPhysics().GetPosition();
+    platform::Printf("AI: ball untouched in play for %.0f s at (%.1f, %.1f)\n", double(kStillSpell), double(p.x),
+                     double(p.z));
 }
 
 void MatchBallStats::NoteDribble(int32_t side) {

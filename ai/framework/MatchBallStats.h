@@ -20,6 +20,7 @@ struct SpecialMoveEvent;
 
 namespace Ai {
 
+class Ball;
 class Character;
 class PassTally;
 class ShotTally;
@@ -52,7 +53,18 @@ public:
     // One line per side.
     void Print(const PassTally& passes, const ShotTally& shots) const;
 
+    // Seconds of normal play in which nobody holding or playing the ball
+    // makes a stalled match: each such spell is logged once ("AI: ball
+    // untouched in play for ...") for the match tools to find.
+    static constexpr float kStillSpell = 30.0f;
+    int32_t GetStillSpells() const { return m_stillSpells; }
+
 private:
+    void NoteStillBall(const Ball& ball);
+
+    float m_stillSince = -1.0f;
+    bool m_stillReported = false;
+    int32_t m_stillSpells = 0;
     Side m_sides[2];
     int32_t m_lastSide = -1;
     const Character* m_pLastHolder = nullptr;

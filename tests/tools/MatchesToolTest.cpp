@@ -203,6 +203,12 @@ TEST(MatchesTool, ChecksEachRun) {
     const MatchFigures refused = matches::ParseMatchLines(
         std::string(kOutput) + "AI marking: a set-piece marker without a target refused for team 1 player 4\n");
     EXPECT_EQ(matches::CheckRun(refused, 5).size(), 1u);
+    // A match that stalled (nobody went for a loose ball) fails, however
+    // its figures read.
+    const MatchFigures stalled =
+        matches::ParseMatchLines(std::string(kOutput) + "AI: ball untouched in play for 30 s at (20.5, 28.8)\n");
+    EXPECT_EQ(stalled.stalls, 1);
+    EXPECT_EQ(matches::CheckRun(stalled, 5).size(), 1u);
 }
 
 // Each run has its own day, and a minute more than the run before: the game

@@ -96,6 +96,7 @@ MatchFigures ParseMatchLines(const std::string& output) {
     ok = ok && m.score[0] == m.sides[0].goals && m.score[1] == m.sides[1].goals;
     m.complete = ok;
     for (size_t at = 0; (at = output.find(" refused for team ", at)) != std::string::npos; ++at) ++m.refusals;
+    for (size_t at = 0; (at = output.find("AI: ball untouched in play ", at)) != std::string::npos; ++at) ++m.stalls;
     return m;
 }
 
@@ -351,6 +352,7 @@ std::vector<std::string> CheckRun(const MatchFigures& run, int status) {
         faults.push_back("AI heap " + std::to_string(run.blocksAtMost) + " blocks beyond its " +
                          std::to_string(run.maxBlocks));
     if (run.refusals > 0) faults.push_back(std::to_string(run.refusals) + " refused preconditions logged");
+    if (run.stalls > 0) faults.push_back(std::to_string(run.stalls) + " spells of a ball left untouched in play");
     return faults;
 }
 

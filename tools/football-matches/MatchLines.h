@@ -30,6 +30,9 @@ struct MatchFigures {
     int32_t blocksAtMost = 0, maxBlocks = 0, liveBlocks = 0;
     // Lines telling of a refused precondition (a marking refusal).
     int32_t refusals = 0;
+    // Lines telling of a ball left untouched in normal play (a stalled
+    // match, whose possession and figures count the stall).
+    int32_t stalls = 0;
 };
 
 // Reads the lines from a run's whole output.
