@@ -79,9 +79,13 @@ int32_t PaBallCollision::PlayReaction(int32_t kind) {
     plan->AddReference();
     plan->SetParam(MotionUnit::kParamPlanType, kReactionPlanType);
     plan->SetParam(MotionUnit::kParamMotionId, 0);
-    Vector3 against = m_vBallVelocity.Normalised();
-    against.w = 0.0f;
-    plan->SetVectorParam(MotionUnit::kParamFacingPoint, against);
+    // The ball's flight is a direction, which the collision's planner reads
+    // from the in-place direction (28), not from the facing point (32) that
+    // a point on the pitch fills. A ball dropping straight down has no way
+    // across the ground: he reacts the way he faces.
+    Vector3 flight = m_vBallVelocity.Normalised();
+    flight.w = 0.0f;
+    if (flight.x * flight.x + flight.z * flight.z > 1e-6f) plan->SetVectorParam(MotionUnit::kParamBallFirst, flight);
     plan->SetParam(kSideParam, ReactionSide(kind));
     player->ConfinePlan(*plan);
     int32_t result = 0;

@@ -1,12 +1,15 @@
 #include "anim/motion/AnimationSelection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/layer/FrameCard.h"
+#include "anim/layer/JointTransform.h"
 #include "anim/motion/AnimationRequest.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionInstances.h"
 #include "anim/motion/MotionTemplates.h"
+#include "anim/motion/MotionTrack.h"
 #include "anim/motion/ParamEvaluators.h"
 #include "anim/motion/SelectTemplate.h"
 
@@ -37,11 +40,11 @@ void SelectFade::SetFraction(float x) {
     }
 }
 
-void SelectFade::Advance(float dt, float phase, bool forcePhase) {
+void SelectFade::Advance(float dt, float phase, bool forcePhase, float fadeDt) {
     const bool timed = mode == 1 && !forcePhase;
     float x = 1.0f;
     if (timed && length > 0.0f) {
-        elapsed += dt;
+        elapsed += fadeDt >= 0.0f ? fadeDt : dt;
         x = elapsed / length;
     } else if (!timed && span > 0.0f) {
         x = (phase - start) / span;
@@ -127,7 +130,48 @@ void CSelectAnim::Update(float dt) {
         fade.previousStart = fade.previous->motion != nullptr ? fade.previous->motion->GetPhase() : 0.0f;
         fade.previousSpan = fade.span;
     }
-    fade.Advance(dt, motion != nullptr ? motion->GetPhase() : 0.0f);
+    fade.Advance(dt, motion != nullptr ? motion->GetPhase() : 0.0f, false, FadeStep(dt));
+}
+
+namespace {
+
+// The heading of a card's root, or false when it has no rotation.
+bool RootHeading(IAL0_FrameCard* card, float& heading) {
+    if (card == nullptr) return false;
+    JointTransform delta, absolute;
+    card->GetRootTransforms(delta, absolute);
+    if (!absolute.HasRotation()) return false;
+    heading = JointTransform::GetYaw(absolute);
+    return true;
+}
+
+}  // namespace
+
+float CSelectAnim::FadeStep(float dt) {
+    if (fade.previous == nullptr || !fade.IsFading() || fade.mode != 1 || !(fade.length > 0.0f) || !(dt > 0.0f) ||
+        motion == nullptr || motion->GetTrack() == nullptr)
+        return dt;
+    const SMotionRecord* record = motion->GetTrack()->GetRecord();
+    if (record == nullptr) return dt;
+    MotionVector facing = record->facing;
+    facing.Resolve();
+    float incoming = 0.0f;
+    if (!facing.HasPolar() || !RootHeading(motion->SetCardYawOffset(CardHeading()), incoming)) return dt;
+    // The rest of the fade turns him from the way he faces now to the new
+    // motion's heading: a step of the fade turns him by that turn times the
+    // step over what is left of the fade.
+    const float left = fade.length - fade.elapsed;
+    const float turn = std::fabs(WrapAngle(incoming - facing.angle));
+    const float allowed = CMotionTrack::kFadeTurnShare * CMotionTrack::kTurnRate * dt;
+    if (!(left > 0.0f) || !(turn * dt > allowed * left)) return dt;
+    float step = allowed * left / turn;
+    if (IsImpact() != 0) {
+        // An impact's fade is done two frames before the contact, whatever
+        // the turn.
+        const float until = static_cast<const CSelectAnimImpact*>(this)->timeToContact - 2.0f * dt - elapsedTime;
+        step = until > dt ? std::max(step, left * dt / until) : dt;
+    }
+    return std::min(step, dt);
 }
 
 void CSelectAnim::UpdateOutgoing(float dt) {

@@ -72,7 +72,9 @@ struct SelectFade {
     // the fade completes at once. The outgoing selection follows (same time
     // step, or the same fraction of its own phase range) while the update
     // switch is on. forcePhase takes the phase-driven form whatever the mode.
-    void Advance(float dt, float phase, bool forcePhase = false);
+    // A time-driven fade moves on by fadeDt when it is given (not below 0),
+    // the outgoing selection still by dt.
+    void Advance(float dt, float phase, bool forcePhase = false, float fadeDt = -1.0f);
     bool IsFading() const { return fraction >= 0.0f && fraction < 1.0f; }
     // No fade: the new selection has full weight at once.
     void SwitchOff();
@@ -111,7 +113,9 @@ public:
     virtual void ComputeEndFacing(const SMotionRecord& frame, const float* target);  // 2
     virtual int32_t IsImpact() const { return 0; }                                    // 3
     // Captures the outgoing selection's phase on the first frame of a fade,
-    // then advances the fade with the motion's phase.
+    // then advances the fade with the motion's phase; a time-driven fade
+    // between two headings moves on no faster than the turn rate allows
+    // (FadeStep).
     virtual void Update(float dt);  // 4
     // x in [0, 1]: the phase this outgoing selection takes from its
     // successor's fade (other x do nothing).
@@ -132,6 +136,12 @@ public:
     // Outgoing selections keep playing under a time-driven fade: the motion
     // and the selection advance by dt.
     void UpdateOutgoing(float dt);
+    // The time a timed cross-fade moves on in a frame of dt: the blend turns
+    // the character from the outgoing motions' heading to the new one's by
+    // the difference times the weight it moves, so it moves no further than
+    // takes a share of the turn rate; an impact's fade is still done two
+    // frames before its contact.
+    float FadeStep(float dt);
     // Counts one more link on the chain; the fourth generation behind a
     // selection is destroyed.
     static void TrimFadeChain(CSelectAnim* selection);

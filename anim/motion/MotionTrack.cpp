@@ -537,7 +537,10 @@ void CMotionTrack::LimitTurn() {
     s->endFacing.Resolve();
     const float current = s->endFacing.HasPolar() ? s->endFacing.angle : 0.0f;
     const float error = WrapAngle(wanted - current);
-    const float limit = gMotionSecondsPerFrame * 25.0f * 0.5f;
+    // A cross-fade turns him too (it takes its share of the rate): the
+    // steering has the rest meanwhile.
+    const float share = s->IsCrossFading() ? 1.0f - kFadeTurnShare : 1.0f;
+    const float limit = gMotionSecondsPerFrame * 25.0f * 0.5f * share;
     if (std::fabs(error) < limit) return;
     s->endFacing = MotionVector::Polar(1.0f, current + (error > 0.0f ? limit : -limit));
     s->endFacing.Resolve();

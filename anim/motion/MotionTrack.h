@@ -72,6 +72,9 @@ public:
     static constexpr int32_t kMaxKeepOutRects = 8;
     // Turn limit: frame time x 25 x 0.5 rad.
     static constexpr float kTurnRate = 12.5f;
+    // The part of the turn rate a cross-fade between two headings may take:
+    // the motions' own turning and the turn limit's steering come on top.
+    static constexpr float kFadeTurnShare = 0.75f;
 
     static void* operator new(size_t bytes);
     static void operator delete(void* p);

@@ -3,10 +3,13 @@
 // three player clips, advanced and evaluated as the match does it (stages 1,
 // then stages 2, inside an animation frame); against the same 25 holding the
 // bind pose in the same run. Prints microseconds per frame of both and their
-// ratio.
+// ratio, and a digest of the 25 poses over a fixed run of frames: a faster
+// evaluation must leave it as it was.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -82,6 +85,20 @@ public:
         IAL0_AnimatedSkeleton::EndAnimationFrame();
     }
 
+    // FNV-1a, on from h, over every animated skeleton's finished joints and
+    // world matrix.
+    uint64_t PoseDigest(uint64_t h) const {
+        auto add = [&h](const void* p, size_t n) {
+            const auto* b = static_cast<const uint8_t*>(p);
+            for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        };
+        for (const IAL0_AnimatedSkeleton* s : m_animated) {
+            add(s->FinishedBuffer(), sizeof(Matrix44) * static_cast<size_t>(s->jointCount));
+            add(&s->worldMatrix, sizeof(Matrix44));
+        }
+        return h;
+    }
+
 private:
     IAL0_AnimatedSkeleton* MakeSkeleton() {
         auto* s = new IAL0_AnimatedSkeleton;
@@ -136,13 +153,21 @@ BENCHMARK(BM_TwentyFiveBindPoses)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TheFrame();
+    // The digest's run comes first, from the trees' first frame.
+    constexpr int kDigestFrames = 240;
+    Frame& frame = TheFrame();
+    uint64_t digest = 1469598103934665603ull;
+    for (int i = 0; i < kDigestFrames; ++i) {
+        frame.RunAnimated();
+        digest = frame.PoseDigest(digest);
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double trees = reporter.Time("BM_TwentyFiveBlendTrees"), bind = reporter.Time("BM_TwentyFiveBindPoses");
     if (trees > 0 && bind > 0)
         std::printf("%d skeletons a frame: three-leaf blend trees %.1f us, bind poses %.1f us, ratio %.2f\n",
                     kSkeletons, trees, bind, trees / bind);
+    std::printf("Pose digest of %d frames: %016llx\n", kDigestFrames, static_cast<unsigned long long>(digest));
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

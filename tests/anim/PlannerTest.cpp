@@ -242,6 +242,58 @@ TEST_F(Planner, NewMotionsStartFromTheWayHeFaces) {
     }
 }
 
+// A standing player asked to face about, or to run off behind him, is turned
+// by the cross-fade into a motion his planner faced the new way: watched
+// frame by frame, the fade turns him no faster than the turn limit (it took
+// half a turn in five frames), and he ends facing the new way.
+TEST_F(Planner, CrossFadesTurnNoFasterThanTheTurnLimit) {
+    struct Case {
+        float faceX, faceZ;  // the point he is placed facing
+        float toX, toZ;      // the point he then faces, or runs to
+        bool run;
+    };
+    const Case cases[] = {{20.0f, 0.0f, -20.0f, 0.0f, false},
+                          {0.0f, 20.0f, 14.0f, -14.0f, false},
+                          {-20.0f, 0.0f, 20.0f, 1.0f, true}};
+    const float limit = CMotionTrack::kTurnRate * gMotionSecondsPerFrame;
+    for (const Case& c : cases) {
+        CServerSidePlan* place = NewPlan(kPlanOneOffMotion);
+        place->SetVectorParam(kParamPlacement, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        place->SetParam(kParamFacingMode, kFacePoint);
+        place->SetVectorParam(kParamFacingPoint, Vector3(c.faceX, 0.0f, c.faceZ, 1.0f));
+        ASSERT_TRUE(place->Plan());
+        place->Submit();
+        for (int32_t frame = 0; frame < 30; ++frame) manager->Update();
+        CServerSidePlan* next = NewPlan(c.run ? kPlanMovement : kPlanOneOffMotion);
+        if (c.run) {
+            next->SetVectorParam(kParamTarget, Vector3(c.toX, 0.0f, c.toZ, 1.0f));
+        } else {
+            next->SetParam(kParamFacingMode, kFacePoint);
+            next->SetVectorParam(kParamFacingPoint, Vector3(c.toX, 0.0f, c.toZ, 1.0f));
+        }
+        ASSERT_TRUE(next->Plan());
+        next->Submit();
+        MotionVector before = walker.record.facing;
+        before.Resolve();
+        float worst = 0.0f;
+        int32_t worstFrame = -1;
+        for (int32_t frame = 0; frame < 90; ++frame) {
+            manager->Update();
+            MotionVector after = walker.record.facing;
+            after.Resolve();
+            ASSERT_TRUE(after.HasPolar());
+            const float turn = std::fabs(WrapAngle(after.angle - before.angle));
+            if (turn > worst) worst = turn, worstFrame = frame;
+            before = after;
+        }
+        EXPECT_LE(worst, limit + 1e-4f) << "frame " << worstFrame << ", facing " << c.faceX << " " << c.faceZ
+                                        << ", then " << c.toX << " " << c.toZ;
+        if (!c.run) {
+            EXPECT_NEAR(WrapAngle(before.angle - std::atan2(c.toX, c.toZ)), 0.0f, 0.2f) << c.toX << " " << c.toZ;
+        }
+    }
+}
+
 // A runner's motion record faces the way he runs, whichever way he set out
 // from facing +z: the running clip is turned to his heading.
 TEST_F(Planner, RunnerFacesTheWayHeRuns) {

@@ -6,6 +6,7 @@
 // turn limit. The AI's own placements (kick-offs, set pieces) happen before
 // the motion unit's part of the frame, and the one-off motions that carry
 // them turn the placed player to his new facing: neither is counted.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -59,6 +60,9 @@ public:
         ForEachPlayer([&](int side, int i, Ai::Player& p) {
             const Seen& before = m_before[side][i];
             Seen after;
+            const Seen seen = m_seen[side][i];
+            after.valid = Read(*p.GetMotionRecord(), after);
+            m_seen[side][i] = after;
             if (!before.valid || !Read(*p.GetMotionRecord(), after) || p.GetPlanType() == kPlacementPlan) return;
             const float metres = std::hypot(after.x - before.x, after.y - before.y);
             const float top = p.GetMaxSpeed() * m_dt;
@@ -70,7 +74,12 @@ public:
             ++m_playerFrames;
             if (tackling) ++m_tackleFrames;
             if (before.speed < kWalkingSpeed && after.speed < kWalkingSpeed) {
-                const float turn = std::fabs(MotionUnit::WrapAngle(after.facing - before.facing));
+                // The AI may turn him between frames (his record's facing)
+                // while his running motion plays on its own way: the turn the
+                // motion unit made is the smaller of the turns from where the
+                // AI put him and from where he was last seen.
+                float turn = std::fabs(MotionUnit::WrapAngle(after.facing - before.facing));
+                if (seen.valid) turn = std::min(turn, std::fabs(MotionUnit::WrapAngle(after.facing - seen.facing)));
                 Note(m_turn, turn, metres, side, i, p);
                 if (turn > TurnLimit() + kTurnRounding) ++m_sharpTurns;
             }
@@ -140,6 +149,8 @@ private:
     MatchHarness& m_match;
     float m_dt;
     Seen m_before[kSides][kPlayers];
+    // Each player as the last frame left him.
+    Seen m_seen[kSides][kPlayers];
     Worst m_jump, m_tackleJump, m_turn;
     int m_frame = 0;
     long m_playerFrames = 0, m_tackleFrames = 0, m_sharpTurns = 0;

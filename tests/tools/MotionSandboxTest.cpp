@@ -40,15 +40,18 @@ TEST(MotionSandboxTest, TurnGroupEntriesCrossFade) {
 }
 
 // The check follows the clips' own root paths, not the state's step: a play
-// turned at once to another heading whips the character round during the
-// cross-fade and fails the run; the same play kept to his heading passes.
+// turned at once to another heading turns the character round during the
+// cross-fade (drawn out to within the turn limit, 10.74 degrees a frame,
+// where it whipped him 21 degrees a frame) while the standing clips turn
+// him not at all, and fails the run; the same play kept to his heading
+// passes.
 TEST(MotionSandboxTest, ASnappedHeadingFailsTheCheck) {
     struct Case {
         const char* facing;
         int status;
         const char* report;
     };
-    for (const Case& c : {Case{"90", 1, "A: 75 frames checked, largest deviation from the root path 0.0000 mm and 21."},
+    for (const Case& c : {Case{"90", 1, "A: 75 frames checked, largest deviation from the root path 0.0000 mm and 10.74 deg"},
                           Case{"0", 0, "A: 75 frames checked, largest deviation from the root path 0.0000 mm and 0.00 deg"}}) {
         const std::string path = TempPath("snap.motion"), out = TempPath("snap.out");
         WriteFile(path, std::string("character A 0 0 0\nplay A clip stand for 0.5\nplay A clip stand for 0.5 facing ") +

@@ -3,11 +3,12 @@
 // tackler included: a tackle's clip starts where he stands; the steering may
 // overshoot by a few per cent, as in the walking test). Nobody standing or
 // walking whips round: a new motion no planner faced starts from the way he
-// faces, not from the world's heading 0. The worst turn is printed against
-// the turn limit: a cross-fade into a motion its planner faced elsewhere
-// still carries that turn over the fade's few frames, up to about two and a
-// half times the limit. The long form (20,000 frames) is
-// `bench_motionframe --watch=20000`.
+// faces, not from the world's heading 0; a cross-fade into a motion its
+// planner faced elsewhere draws out so that it turns him within the turn
+// limit (it carried up to half a turn over five frames, two and a half times
+// the limit). The worst turn is printed against the limit: a frame now and
+// then still turns him twice the limit outside any fade. The long form
+// (20,000 frames) is `bench_motionframe --watch=20000`.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,9 +22,10 @@ namespace {
 
 constexpr int kFrames = 3000;
 constexpr float kTopSpeedMargin = 1.03f;
-// A turn in one frame no body makes standing (the fade from heading 0 made
-// turns of up to 3 rad).
-constexpr float kWhip = 1.0f;
+// A turn in one frame no body makes standing, in turn limits (the fade from
+// heading 0 made turns of up to 3 rad, the fades into motions faced
+// elsewhere up to 2.5 limits).
+constexpr float kWhipLimits = 2.25f;
 
 TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     test::AnimationLayerUp animations;
@@ -38,7 +40,7 @@ TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     EXPECT_GT(watch.TackleFrames(), 0);
     EXPECT_LE(watch.WorstTackleJump().value, kTopSpeedMargin) << watch.WorstTackleJump().clip;
     EXPECT_LE(watch.WorstJump().value, kTopSpeedMargin) << watch.WorstJump().clip;
-    EXPECT_LT(watch.WorstTurn().value, kWhip) << watch.WorstTurn().clip << " at frame " << watch.WorstTurn().frame;
+    EXPECT_LT(watch.WorstTurn().value, kWhipLimits * watch.TurnLimit()) << watch.WorstTurn().clip << " at frame " << watch.WorstTurn().frame;
 }
 
 }  // namespace
