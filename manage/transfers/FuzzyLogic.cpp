@@ -1,8 +1,10 @@
 #include "manage/transfers/FuzzyLogic.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/CrashScreen.h"
 
@@ -160,7 +162,7 @@ bool TriangularFuzzySet::ShapeFromNeighbours() {
     return true;
 }
 
-float TriangularFuzzySet::Membership(float x) const {
+float TriangularFuzzySet::TriangleMembership(float x) const {
     if (x == m_peak) return 1.0f;
     const float d = x - m_peak;
     const int side = d < 0.0f ? 0 : 1;
@@ -168,9 +170,15 @@ float TriangularFuzzySet::Membership(float x) const {
     const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
     // A foot on the peak is a vertical edge: nothing beyond it.
     if (span == 0.0f) return 0.0f;
+    // At or past a finite foot the quotient is at least 1 however it rounds,
+    // so the answer is 0 without the division (most sets of a variable are
+    // 0 at any one input).
+    if (span > 0.0f ? d >= span && span <= FLT_MAX : d <= span && span >= -FLT_MAX) return 0.0f;
     const float m = 1.0f - d / span;
     return m < 0.0f ? 0.0f : m;
 }
+
+float TriangularFuzzySet::Membership(float x) const { return TriangleMembership(x); }
 
 bool IndependentTriangularFuzzySet::HasFoot(int side) const {
     return (side == 0 ? m_leftFoot : m_rightFoot) != -1.0f || TriangularFuzzySet::HasFoot(side);
@@ -316,11 +324,93 @@ void FuzzyModule::AddRule(FuzzyClause* antecedent, FuzzyConsequent& consequent, 
     rule.weight = weight;
     consequent.m_outputs[m_count] = consequent.m_pending;
     consequent.m_pending = nullptr;
+    CompileRule(m_count);
     ++m_count;
 }
 
+// The set when its membership is TriangularFuzzySet's own, unhedged (a
+// derived class may answer otherwise: the virtual path serves it).
+static const TriangularFuzzySet* PlainTriangle(const FuzzyTerm* set) {
+    if (set == nullptr) return nullptr;
+    const std::type_info& type = typeid(*set);
+    if (type != typeid(TriangularFuzzySet) && type != typeid(IndependentTriangularFuzzySet)) return nullptr;
+    return static_cast<const TriangularFuzzySet*>(set);
+}
+
+uint16_t FuzzyModule::ConditionIndex(const Condition& condition) {
+    for (size_t i = 0; i < m_conditions.size(); ++i)
+        if (m_conditions[i] == condition) return static_cast<uint16_t>(i);
+    if (m_conditions.size() > 0xFFFF) FatalErrorf("%s: more than 65536 conditions", m_name);
+    m_conditions.push_back(condition);
+    m_conditions.back().triangle = PlainTriangle(condition.set);
+    m_memberships.push_back(0.0f);
+    return static_cast<uint16_t>(m_conditions.size() - 1);
+}
+
+// The antecedent's chain is walked as its nodes would evaluate themselves:
+// a node with a set reads its input (the deeper clauses live, as the chain
+// would reach them), one without answers its value and ends the chain.
+void FuzzyModule::CompileRule(int rule) {
+    std::vector<Step> chain;
+    const FuzzyClause::Node* top = &m_rules[static_cast<size_t>(rule)].antecedent;
+    FuzzyClause::Node node = *top;
+    const float* valueAt = &top->value;
+    for (;;) {
+        if (node.set == nullptr) {
+            chain.push_back({ConditionIndex({nullptr, valueAt, nullptr}), 0, nullptr});
+            break;
+        }
+        chain.push_back({ConditionIndex({node.set, node.input ? node.input : valueAt, nullptr}), 0, node.combine});
+        if (node.left == nullptr) break;
+        valueAt = node.left->ValueAddress();
+        node = node.left->Fields();
+    }
+    // The deepest condition first; each outer one combines with the result.
+    chain.back().combine = nullptr;
+    for (Step& step : chain) step.op = step.combine == FuzzyAnd ? 0 : step.combine == FuzzyOr ? 1 : 2;
+    m_steps.insert(m_steps.end(), chain.rbegin(), chain.rend());
+    const size_t r = static_cast<size_t>(rule);
+    if (m_stepEnd.size() <= r) m_stepEnd.resize(r + 1);
+    m_stepEnd[r] = static_cast<uint32_t>(m_steps.size());
+    if (m_compiledOutputs.size() <= r) m_compiledOutputs.resize(r + 1);
+    const FuzzyTerm* output = m_rules[r].consequent->OutputOf(rule);
+    m_compiledOutputs[r] = {output, PlainTriangle(output)};
+}
+
 void FuzzyModule::ComputeActivations() {
-    for (int i = 0; i < m_count; ++i) m_rules[i].activation = m_rules[i].antecedent.Evaluate() * m_rules[i].weight;
+    // Raw pointers: the stores to the memberships and activations would
+    // otherwise make the compiler reload every vector's bounds.
+    const Condition* conditions = m_conditions.data();
+    float* memberships = m_memberships.data();
+    const size_t conditionCount = m_conditions.size();
+    for (size_t c = 0; c < conditionCount; ++c) {
+        const Condition& condition = conditions[c];
+        float m;
+        if (const TriangularFuzzySet* triangle = condition.triangle) {
+            // GetMembership's clamp, then the triangle's own arithmetic.
+            const FuzzyVariable* variable = triangle->Variable();
+            const float x = variable ? std::clamp(*condition.input, variable->Minimum(), variable->Maximum())
+                                     : *condition.input;
+            m = triangle->TriangleMembership(x);
+        } else {
+            m = condition.set ? condition.set->GetMembership(*condition.input) : *condition.input;
+        }
+        memberships[c] = m;
+    }
+    const Step* steps = m_steps.data();
+    const uint32_t* stepEnd = m_stepEnd.data();
+    FuzzyRule* rules = m_rules.data();
+    uint32_t s = 0;
+    for (int i = 0; i < m_count; ++i) {
+        const uint32_t end = stepEnd[i];
+        float m = memberships[steps[s].condition];
+        for (++s; s < end; ++s) {
+            const Step& step = steps[s];
+            const float p = memberships[step.condition];
+            m = step.op == 0 ? FuzzyAnd(p, m) : step.op == 1 ? FuzzyOr(p, m) : step.combine(p, m);
+        }
+        rules[i].activation = m * rules[i].weight;
+    }
 }
 
 float FuzzyModule::OutputAt(float x) const {
@@ -381,6 +471,14 @@ float FuzzyModule::DefuzzifyWeightedAverage() {
         const FuzzyRule& rule = m_rules[i];
         const FuzzyTerm* set = rule.consequent->OutputOf(i);
         if (set == nullptr) continue;
+        const Output& compiled = m_compiledOutputs[static_cast<size_t>(i)];
+        if (compiled.triangle && compiled.set == set) {
+            // TriangularFuzzySet's GetScaledArea and GetCentroid.
+            const float wA = compiled.triangle->Area() * rule.activation;
+            sumWC += wA * compiled.triangle->Centroid();
+            sumW += wA;
+            continue;
+        }
         const float wA = set->GetScaledArea(top, rule.activation);
         sumWC += wA * set->GetCentroid(top, rule.activation);
         sumW += wA;

@@ -115,6 +115,9 @@ public:
     float GetPeakForSide(int /*side*/) const override { return m_peak; }
     void SetPeak(float peak) override { m_peak = peak; }
     float Membership(float x) const override;
+    // Membership, reached without the virtual hop by a module that knows the
+    // set is a plain triangle.
+    float TriangleMembership(float x) const;
     virtual bool HasFoot(int side) const;
     virtual float GetFoot(int side) const;
     void SetPeakFromPoint(float x);
@@ -208,6 +211,8 @@ public:
 
     void Set(float value) { m_value = value; }
     float Value() const { return m_value; }
+    // Where the value lives, for a reader that follows the clause later.
+    const float* ValueAddress() const { return &m_value; }
     FuzzyClause* Is(FuzzyTerm* set);
     FuzzyClause* IsNot(FuzzyTerm* set);  // Is of the set's negated term
     float Evaluate() const;
@@ -300,6 +305,29 @@ public:
     void ClearVariables();
 
 private:
+    // A rule's antecedent as the module evaluates it: its conditions from the
+    // deepest, each the membership of one input in one set, computed once an
+    // evaluation however many rules ask for it, joined outwards by each
+    // node's combination (a set-less node reads its value instead).
+    struct Condition {
+        const FuzzyTerm* set = nullptr;  // null: the value itself
+        const float* input = nullptr;
+        const TriangularFuzzySet* triangle = nullptr;  // the set, when a plain triangle
+        bool operator==(const Condition& o) const { return set == o.set && input == o.input; }
+    };
+    struct Step {
+        uint16_t condition = 0;
+        uint8_t op = 0;  // 0 product, 1 bounded sum, 2 through combine
+        FuzzyCombine combine = nullptr;  // joins it to the steps before; null on the first
+    };
+    // Each rule's output as compiled, so that a plain triangle's area and
+    // centroid are read without the virtual hop while it is still the output.
+    struct Output {
+        const FuzzyTerm* set = nullptr;
+        const TriangularFuzzySet* triangle = nullptr;
+    };
+    void CompileRule(int rule);
+    uint16_t ConditionIndex(const Condition& condition);
     void ComputeActivations();
     float OutputAt(float x) const;
     float Store(float result);
@@ -308,6 +336,11 @@ private:
     uint8_t m_capacity;
     uint8_t m_count = 0;
     std::vector<FuzzyRule> m_rules;
+    std::vector<Condition> m_conditions;
+    std::vector<float> m_memberships;
+    std::vector<Step> m_steps;
+    std::vector<uint32_t> m_stepEnd;  // one past each rule's last step
+    std::vector<Output> m_compiledOutputs;
     std::vector<std::unique_ptr<FuzzyVariable>> m_variables;
     std::vector<std::unique_ptr<FuzzyTerm>> m_sets;
 };
