@@ -19,6 +19,7 @@ FuzzyTerm* FuzzyVariable::FindSet(const char* name) const {
 void FuzzyVariable::AddSet(FuzzyTerm* set) {
     set->AttachToVariable(this);
     set->m_previous = set->m_next = nullptr;
+    set->Touch();
     if (m_head == nullptr) {
         m_head = set;
         return;
@@ -30,13 +31,19 @@ void FuzzyVariable::AddSet(FuzzyTerm* set) {
         if (set->GetPeakForSide(0) < r->GetPeakForSide(0)) {
             set->m_next = r;
             set->m_previous = r->m_previous;
-            if (r->m_previous) r->m_previous->m_next = set;
-            else m_head = set;
+            if (r->m_previous) {
+                r->m_previous->m_next = set;
+                r->m_previous->Touch();
+            } else {
+                m_head = set;
+            }
             r->m_previous = set;
+            r->Touch();
             return;
         }
     }
     last->m_next = set;
+    last->Touch();
     set->m_previous = last;
 }
 
@@ -58,6 +65,7 @@ FuzzyTerm::~FuzzyTerm() = default;
 
 void FuzzyTerm::AttachToVariable(FuzzyVariable* variable) {
     m_variable = variable;
+    Touch();
     if (!m_hedge || variable == nullptr) return;
     // A hedged term's area and centroid are sampled once, here, rather
     // than at every evaluation. The slope term looks one unit ahead.
@@ -121,6 +129,7 @@ float TriangularFuzzySet::GetFoot(int side) const {
 
 void TriangularFuzzySet::SetPeakFromPoint(float x) {
     m_peak = x;
+    Touch();
     m_feetCached = false;
     m_takeFeet = true;
     m_shaped = false;
@@ -128,6 +137,7 @@ void TriangularFuzzySet::SetPeakFromPoint(float x) {
 }
 
 void TriangularFuzzySet::ComputeGeometry(float left, float right) {
+    Touch();
     m_feet[0] = left;
     m_feet[1] = right;
     m_feetCached = true;
@@ -162,22 +172,6 @@ bool TriangularFuzzySet::ShapeFromNeighbours() {
     return true;
 }
 
-float TriangularFuzzySet::TriangleMembership(float x) const {
-    if (x == m_peak) return 1.0f;
-    const float d = x - m_peak;
-    const int side = d < 0.0f ? 0 : 1;
-    if ((side == 0 ? m_previous : m_next) == nullptr && m_explicitFeet == 0) return 1.0f;  // a shoulder
-    const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
-    // A foot on the peak is a vertical edge: nothing beyond it.
-    if (span == 0.0f) return 0.0f;
-    // At or past a finite foot the quotient is at least 1 however it rounds,
-    // so the answer is 0 without the division (most sets of a variable are
-    // 0 at any one input).
-    if (span > 0.0f ? d >= span && span <= FLT_MAX : d <= span && span >= -FLT_MAX) return 0.0f;
-    const float m = 1.0f - d / span;
-    return m < 0.0f ? 0.0f : m;
-}
-
 float TriangularFuzzySet::Membership(float x) const { return TriangleMembership(x); }
 
 bool IndependentTriangularFuzzySet::HasFoot(int side) const {
@@ -191,6 +185,7 @@ float IndependentTriangularFuzzySet::GetFoot(int side) const {
 
 void IndependentTriangularFuzzySet::SetShape(float peak, float left, float right) {
     m_peak = peak;
+    Touch();
     m_leftFoot = left;
     m_rightFoot = right;
     m_shaped = false;
@@ -207,6 +202,7 @@ bool IndependentTriangularFuzzySet::ResolveFeet() {
 
 void GaussianFuzzySet::SetCentreAndWidth(float centre, float width) {
     m_peak = centre;
+    Touch();
     m_width = width;
     m_shaped = false;
     m_takeFeet = false;
@@ -343,6 +339,10 @@ uint16_t FuzzyModule::ConditionIndex(const Condition& condition) {
     if (m_conditions.size() > 0xFFFF) FatalErrorf("%s: more than 65536 conditions", m_name);
     m_conditions.push_back(condition);
     m_conditions.back().triangle = PlainTriangle(condition.set);
+    if (const FuzzyTerm* set = condition.set) {
+        const FuzzyTerm* base = set->Parent() && typeid(*set) == typeid(FuzzyTerm) ? set->Parent() : set;
+        m_conditions.back().singleton = typeid(*base) == typeid(SingletonFuzzySet);
+    }
     m_memberships.push_back(0.0f);
     return static_cast<uint16_t>(m_conditions.size() - 1);
 }
@@ -357,21 +357,21 @@ void FuzzyModule::CompileRule(int rule) {
     const float* valueAt = &top->value;
     for (;;) {
         if (node.set == nullptr) {
-            chain.push_back({ConditionIndex({nullptr, valueAt, nullptr}), 0, nullptr});
+            chain.push_back({ConditionIndex({nullptr, valueAt, nullptr}), 0, false, nullptr});
             break;
         }
-        chain.push_back({ConditionIndex({node.set, node.input ? node.input : valueAt, nullptr}), 0, node.combine});
+        chain.push_back({ConditionIndex({node.set, node.input ? node.input : valueAt, nullptr}), 0, false, node.combine});
         if (node.left == nullptr) break;
         valueAt = node.left->ValueAddress();
         node = node.left->Fields();
     }
     // The deepest condition first; each outer one combines with the result.
-    chain.back().combine = nullptr;
     for (Step& step : chain) step.op = step.combine == FuzzyAnd ? 0 : step.combine == FuzzyOr ? 1 : 2;
+    chain.back().op = 3;
+    chain.back().combine = nullptr;
+    chain.front().last = true;
     m_steps.insert(m_steps.end(), chain.rbegin(), chain.rend());
     const size_t r = static_cast<size_t>(rule);
-    if (m_stepEnd.size() <= r) m_stepEnd.resize(r + 1);
-    m_stepEnd[r] = static_cast<uint32_t>(m_steps.size());
     if (m_compiledOutputs.size() <= r) m_compiledOutputs.resize(r + 1);
     const FuzzyTerm* output = m_rules[r].consequent->OutputOf(rule);
     m_compiledOutputs[r] = {output, PlainTriangle(output)};
@@ -380,36 +380,58 @@ void FuzzyModule::CompileRule(int rule) {
 void FuzzyModule::ComputeActivations() {
     // Raw pointers: the stores to the memberships and activations would
     // otherwise make the compiler reload every vector's bounds.
-    const Condition* conditions = m_conditions.data();
+    Condition* conditions = m_conditions.data();
     float* memberships = m_memberships.data();
     const size_t conditionCount = m_conditions.size();
     for (size_t c = 0; c < conditionCount; ++c) {
-        const Condition& condition = conditions[c];
+        Condition& condition = conditions[c];
         float m;
         if (const TriangularFuzzySet* triangle = condition.triangle) {
+            const float input = *condition.input;
+            uint32_t bits;
+            std::memcpy(&bits, &input, sizeof bits);
+            const uint64_t revision = triangle->Revision();
+            if (condition.kept && condition.keptInput == bits && condition.keptRevision == revision) continue;
             // GetMembership's clamp, then the triangle's own arithmetic.
             const FuzzyVariable* variable = triangle->Variable();
-            const float x = variable ? std::clamp(*condition.input, variable->Minimum(), variable->Maximum())
-                                     : *condition.input;
+            const float x = variable ? std::clamp(input, variable->Minimum(), variable->Maximum()) : input;
             m = triangle->TriangleMembership(x);
+            // Feet read from the neighbours may move without this set's
+            // revision: kept only when they are copied here.
+            condition.kept = triangle->FeetCached();
+            condition.keptInput = bits;
+            condition.keptRevision = revision;
+        } else if (condition.singleton) {
+            const float input = *condition.input;
+            uint32_t bits;
+            std::memcpy(&bits, &input, sizeof bits);
+            const FuzzyTerm* parent = condition.set->Parent();
+            // Both counts only grow: their sum moves whenever either does.
+            const uint64_t revision = condition.set->Revision() + (parent ? parent->Revision() : 0);
+            if (condition.kept && condition.keptInput == bits && condition.keptRevision == revision) continue;
+            m = condition.set->GetMembership(input);
+            condition.kept = true;
+            condition.keptInput = bits;
+            condition.keptRevision = revision;
         } else {
             m = condition.set ? condition.set->GetMembership(*condition.input) : *condition.input;
         }
         memberships[c] = m;
     }
-    const Step* steps = m_steps.data();
-    const uint32_t* stepEnd = m_stepEnd.data();
-    FuzzyRule* rules = m_rules.data();
-    uint32_t s = 0;
-    for (int i = 0; i < m_count; ++i) {
-        const uint32_t end = stepEnd[i];
-        float m = memberships[steps[s].condition];
-        for (++s; s < end; ++s) {
-            const Step& step = steps[s];
-            const float p = memberships[step.condition];
-            m = step.op == 0 ? FuzzyAnd(p, m) : step.op == 1 ? FuzzyOr(p, m) : step.combine(p, m);
+    // The rules' steps one after another, each rule's first starting its
+    // result and its last storing the activation.
+    FuzzyRule* rule = m_rules.data();
+    float m = 0.0f;
+    for (const Step* step = m_steps.data(), *end = step + m_steps.size(); step != end; ++step) {
+        const float p = memberships[step->condition];
+        if (step->op == 3) m = p;
+        else if (step->op == 0) m = FuzzyAnd(p, m);
+        else if (step->op == 1) m = FuzzyOr(p, m);
+        else m = step->combine(p, m);
+        if (step->last) {
+            rule->activation = m * rule->weight;
+            ++rule;
         }
-        rules[i].activation = m * rules[i].weight;
     }
 }
 
@@ -467,15 +489,26 @@ float FuzzyModule::DefuzzifyWeightedAverage() {
     const FuzzyVariable* variable = m_rules[0].consequent->OutputVariable();
     const float top = variable ? variable->Maximum() : 0.0f;
     float sumWC = 0.0f, sumW = 0.0f;
-    for (int i = 0; i < m_count; ++i) {
-        const FuzzyRule& rule = m_rules[i];
-        const FuzzyTerm* set = rule.consequent->OutputOf(i);
+    const FuzzyRule* rules = m_rules.data();
+    const Output* compiled = m_compiledOutputs.data();
+    const int count = m_count;
+    // The rules mostly share one consequent: its outputs are looked up once.
+    const FuzzyConsequent* consequent = nullptr;
+    FuzzyTerm* const* outputs = nullptr;
+    int outputCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const FuzzyRule& rule = rules[i];
+        if (rule.consequent != consequent) {
+            consequent = rule.consequent;
+            outputs = consequent->m_outputs.data();
+            outputCount = static_cast<int>(consequent->m_outputs.size());
+        }
+        const FuzzyTerm* set = i < outputCount ? outputs[i] : nullptr;
         if (set == nullptr) continue;
-        const Output& compiled = m_compiledOutputs[static_cast<size_t>(i)];
-        if (compiled.triangle && compiled.set == set) {
+        if (compiled[i].set == set && compiled[i].triangle) {
             // TriangularFuzzySet's GetScaledArea and GetCentroid.
-            const float wA = compiled.triangle->Area() * rule.activation;
-            sumWC += wA * compiled.triangle->Centroid();
+            const float wA = compiled[i].triangle->Area() * rule.activation;
+            sumWC += wA * compiled[i].triangle->Centroid();
             sumW += wA;
             continue;
         }
