@@ -430,7 +430,21 @@ std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t 
     // the same order.
     const int32_t key = ((country + 1) << 8) | (c.positionGroup << 4) | (c.ratingBand << 1) | (c.transferStatus ? 1 : 0);
     auto at = m_searchCache.find(key);
-    if (at == m_searchCache.end()) {
+    if (at == m_searchCache.end() && !c.countryRefusal && c.ratingBand < 5) {
+        // Without the country draw no test has a side effect, and the band
+        // is the only test that differs between the bands: one scan of the
+        // scope and group, sorted by band in its order, answers every band.
+        const uint8_t band = c.ratingBand;
+        c.excludedTeam = -1;
+        c.ratingBand = 5;
+        db.Search(availablePlayers);
+        c.ratingBand = band;
+        c.excludedTeam = club;
+        std::vector<int16_t> byBand[5];
+        for (int16_t id : db.SearchResult()) byBand[db.SearchRatingBand(id)].push_back(id);
+        for (int b = 0; b < 5; ++b) m_searchCache.emplace(key - (band << 1) + (b << 1), std::move(byBand[b]));
+        at = m_searchCache.find(key);
+    } else if (at == m_searchCache.end()) {
         c.excludedTeam = -1;
         db.Search(availablePlayers);
         c.excludedTeam = club;
