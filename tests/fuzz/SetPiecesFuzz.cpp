@@ -47,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const XmlNode* root = file.RootNode();
         if (root == nullptr) return;
         for (int32_t zone = 1; zone <= Ai::MatchStartOptions::kMaxFreeKickZones + 1; ++zone)
-            Choose(root, CLASS_GSFREEKICK, zone);
+            Choose(root, Ai::CLASS_GSFREEKICK, zone);
         for (int32_t zone = 1; zone <= Ai::MatchStartOptions::kMaxThrowInZones + 1; ++zone)
-            Choose(root, CLASS_GSTHROWIN, zone);
-        for (int32_t id : {CLASS_GSKICKOFF, CLASS_GSCORNER, CLASS_GSGOALKICK, CLASS_GSPENALTY, CLASS_GSNORMALPLAY})
+            Choose(root, Ai::CLASS_GSTHROWIN, zone);
+        for (int32_t id : {Ai::CLASS_GSKICKOFF, Ai::CLASS_GSCORNER, Ai::CLASS_GSGOALKICK, Ai::CLASS_GSPENALTY, Ai::CLASS_GSNORMALPLAY})
             Choose(root, id, 1);
     });
     return 0;

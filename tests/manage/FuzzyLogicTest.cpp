@@ -161,7 +161,7 @@ TEST_F(FuzzyTest, DefuzzifiersAndZeroDenominators) {
 // shoulder) must each change the activation under an unchanged input.
 TEST(FuzzyKeptMemberships, FollowTheirSets) {
     FuzzyModule module(3);
-    FuzzyVariable in(0, 100), unit(0, 10), out(0, 1);
+    FuzzyVariable in(0, 100), ranks(0, 100), unit(0, 10), out(0, 1);
     IndependentTriangularFuzzySet triangle, yes;
     triangle.SetShape(50, 40, 60);
     in.AddSet(&triangle);
@@ -173,9 +173,9 @@ TEST(FuzzyKeptMemberships, FollowTheirSets) {
     low.SetPeakFromPoint(20);
     high.SetPeakFromPoint(40);
     higher.SetPeakFromPoint(80);
-    in.AddSet(&low);
-    in.AddSet(&high);
-    ASSERT_EQ(in.ShapeSets(), nullptr);
+    ranks.AddSet(&low);
+    ranks.AddSet(&high);
+    ASSERT_EQ(ranks.ShapeSets(), nullptr);
     FuzzyClause a, b, c;
     FuzzyConsequent then;
     then.Init(module);
@@ -195,7 +195,7 @@ TEST(FuzzyKeptMemberships, FollowTheirSets) {
     EXPECT_EQ(activations(), (std::vector<float>{0.5f, 1.0f, 1.0f}));
     triangle.SetShape(50, 30, 70);
     five.SetPeak(6);
-    in.AddSet(&higher);  // the shoulder's right foot was its own peak
+    ranks.AddSet(&higher);  // the shoulder's right foot was its own peak
     EXPECT_EQ(activations(), (std::vector<float>{0.75f, 0.0f, 0.0f}));
     a.Set(50);
     b.Set(6);
