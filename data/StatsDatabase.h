@@ -177,6 +177,8 @@ public:
     const std::vector<int16_t>& SearchResult() const { return m_searchResult; }
     std::vector<int16_t>& SearchTeamList() { return m_searchTeams; }
     bool PassesSearch(int16_t player, const uint8_t* filter) const;
+    // The rating band a search tests the player against.
+    int SearchRatingBand(int16_t player) const;
     static int PositionGroup(int position);
     static int AgeBand(int age);
     static int RatingBand(int rating);

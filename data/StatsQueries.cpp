@@ -342,6 +342,17 @@ bool StatsDatabase::PassesSearch(int16_t id, const uint8_t* filter) const {
     return PassesSearch(id, filter, m_criteria.excludedTeam != -1 ? &excluded : nullptr, SearchDate());
 }
 
+int StatsDatabase::SearchRatingBand(int16_t id) const {
+    // The records PassesSearch reads: in place where the applied tables hold
+    // them.
+    PlayerStats playerCopy;
+    const PlayerStats* tablePlayer = AppliedPlayer(id);
+    if (!tablePlayer) playerCopy = GetPlayerStats(id);
+    const PlayerStats& player = tablePlayer ? *tablePlayer : playerCopy;
+    if (const AbilityStats* ability = AppliedAbility(player.abilityId)) return RatingBand(ability->rating);
+    return RatingBand(GetAbilityStats(player.abilityId).rating);
+}
+
 CalendarDate StatsDatabase::SearchDate() const {
     const uint16_t day = m_link->CurrentDay();
     return DayNumberToDate(day < PlayerStats::kEarliestDay ? PlayerStats::kEarliestDay : day);

@@ -1,5 +1,6 @@
 #include "ai/setpieces/MatchStartOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,23 +257,31 @@ int32_t MatchStartOptions::ChoosePlayFile(int32_t stateClassId, const Vector3& b
     int32_t zone = 1;
     if (stateClassId == CLASS_GSFREEKICK) zone = GetFreeKickZone(ballSpot, takingTeam);
     if (stateClassId == CLASS_GSTHROWIN) zone = GetThrowInZone(ballSpot, takingTeam);
+    ChooseListedPlayFile(m_list.Root(), kListFile, stateClassId, zone, index, name, nameSize);
+    m_list.Reset();
+    return 1;
+}
+
+void ChooseListedPlayFile(const XmlNode* root, const char* fileName, int32_t stateClassId, int32_t zone,
+                          int16_t& index, char* name, int32_t nameSize) {
+    if (name && nameSize > 0) name[0] = '\0';
     // A list without its count or files, an empty one, or an index past its
     // files answers no file: the set piece goes on with its fall-back lines.
-    const XmlNode* list = ListNode(m_list.Root(), stateClassId, zone);
+    const XmlNode* list = ListNode(root, stateClassId, zone);
     const XmlNode* countNode = list ? list->SelectSingleNode("NUMBERAVAILABLE") : nullptr;
     const XmlNode* files = list ? list->SelectSingleNode("FILES") : nullptr;
-    const int32_t count = countNode ? countNode->NodeIntValue() : 0;
+    // The index is kept in 16 bits: a list claiming more files draws among
+    // the first 32767.
+    const int32_t count = std::min(countNode ? countNode->NodeIntValue() : 0, 32767);
     if (files && count > 0) {
         if (index < 0) index = int16_t(Random::IntGenerator().GetInt(count));
         const XmlNode* file = index < count ? files->FirstChild() : nullptr;
         for (int32_t i = 0; file && i < index; ++i) file = file->NextSibling();
         if (file && name && std::snprintf(name, size_t(nameSize), "%s", file->NodeValue()) >= nameSize) {
-            platform::Printf("AI: set pieces: a play-file name in \"%s\" is too long; none is read\n", kListFile);
+            platform::Printf("AI: set pieces: a play-file name in \"%s\" is too long; none is read\n", fileName);
             name[0] = '\0';
         }
     }
-    m_list.Reset();
-    return 1;
 }
 
 }  // namespace Ai

@@ -52,6 +52,13 @@ private:
 // room; a count that is no number of zones stops naming the file.
 int32_t ReadZoneCount(const XmlNode* root, int32_t room, const char* file);
 
+// The play file of the set-piece list (root: the list document, `file` its
+// name for messages) for a restart of the class in the 1-based zone: the
+// name in `name` (empty when the list has none for this restart). The index
+// is read (-1: draw one) and written.
+void ChooseListedPlayFile(const XmlNode* root, const char* file, int32_t stateClassId, int32_t zone, int16_t& index,
+                          char* name, int32_t nameSize);
+
 class MatchStartOptions {
 public:
     static constexpr int32_t kMaxFreeKickZones = 30;

@@ -32,10 +32,19 @@ enum : int32_t {
 
 // A whole number in [0, n); a count that works out negative draws nothing.
 int32_t Rand(int64_t n) { return n > 0 ? int32_t(MathUtil::IntFastRand(unsigned(std::min<int64_t>(n, 0x7FFFFFFF)))) : 0; }
-int32_t Rand(float n) { return n >= 1.0f ? Rand(int64_t(n)) : 0; }
+// A tuning value may be any finite float: past an int's range the draw is
+// the widest there is rather than a conversion without a value.
+int32_t Rand(float n) { return n >= 1.0f ? Rand(int64_t(std::min(n, 2147483647.0f))) : 0; }
 float Gauss(float mean, float spread) { return MathUtil::FastGaussRand(mean, spread); }
-// Halves round up.
-int32_t Round(float x) { return int32_t(std::floor(x + 0.5f)); }
+// Halves round up; a value past an int's range (a large tuning value) is
+// held at its end, one that is not a number is 0.
+int32_t Round(float x) {
+    const float y = std::floor(x + 0.5f);
+    if (!(y == y)) return 0;
+    if (y >= 2147483647.0f) return INT32_MAX;
+    if (y <= -2147483648.0f) return INT32_MIN;
+    return int32_t(y);
+}
 
 void Add(PlayerMatchStats& record, int32_t stat, int64_t amount) {
     if (amount <= 0) return;
@@ -133,8 +142,11 @@ float ParseNumber(const XmlNode* element, const char* file, const char* section)
     while (end > text && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\n' || end[-1] == '\r')) --end;
     float value = 0.0f;
     const auto result = std::from_chars(text, end, value, std::chars_format::general);
-    if (text == end || result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
-        FatalErrorf("%s: %s/%s is \"%s\", not a number", file, section, element->NodeName(), element->NodeValue());
+    // Chances, means and variances become draws and counts: past a million
+    // they would have no int to be.
+    if (text == end || result.ec != std::errc() || result.ptr != end || !(std::fabs(value) <= 1e6f))
+        FatalErrorf("%s: %s/%s is \"%s\", not a number from -1000000 to 1000000", file, section, element->NodeName(),
+                    element->NodeValue());
     return value;
 }
 

@@ -1,8 +1,10 @@
 #include "manage/transfers/FuzzyLogic.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/CrashScreen.h"
 
@@ -17,6 +19,7 @@ FuzzyTerm* FuzzyVariable::FindSet(const char* name) const {
 void FuzzyVariable::AddSet(FuzzyTerm* set) {
     set->AttachToVariable(this);
     set->m_previous = set->m_next = nullptr;
+    set->Touch();
     if (m_head == nullptr) {
         m_head = set;
         return;
@@ -28,13 +31,19 @@ void FuzzyVariable::AddSet(FuzzyTerm* set) {
         if (set->GetPeakForSide(0) < r->GetPeakForSide(0)) {
             set->m_next = r;
             set->m_previous = r->m_previous;
-            if (r->m_previous) r->m_previous->m_next = set;
-            else m_head = set;
+            if (r->m_previous) {
+                r->m_previous->m_next = set;
+                r->m_previous->Touch();
+            } else {
+                m_head = set;
+            }
             r->m_previous = set;
+            r->Touch();
             return;
         }
     }
     last->m_next = set;
+    last->Touch();
     set->m_previous = last;
 }
 
@@ -56,6 +65,7 @@ FuzzyTerm::~FuzzyTerm() = default;
 
 void FuzzyTerm::AttachToVariable(FuzzyVariable* variable) {
     m_variable = variable;
+    Touch();
     if (!m_hedge || variable == nullptr) return;
     // A hedged term's area and centroid are sampled once, here, rather
     // than at every evaluation. The slope term looks one unit ahead.
@@ -119,6 +129,7 @@ float TriangularFuzzySet::GetFoot(int side) const {
 
 void TriangularFuzzySet::SetPeakFromPoint(float x) {
     m_peak = x;
+    Touch();
     m_feetCached = false;
     m_takeFeet = true;
     m_shaped = false;
@@ -126,6 +137,7 @@ void TriangularFuzzySet::SetPeakFromPoint(float x) {
 }
 
 void TriangularFuzzySet::ComputeGeometry(float left, float right) {
+    Touch();
     m_feet[0] = left;
     m_feet[1] = right;
     m_feetCached = true;
@@ -160,17 +172,7 @@ bool TriangularFuzzySet::ShapeFromNeighbours() {
     return true;
 }
 
-float TriangularFuzzySet::Membership(float x) const {
-    if (x == m_peak) return 1.0f;
-    const float d = x - m_peak;
-    const int side = d < 0.0f ? 0 : 1;
-    if ((side == 0 ? m_previous : m_next) == nullptr && m_explicitFeet == 0) return 1.0f;  // a shoulder
-    const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
-    // A foot on the peak is a vertical edge: nothing beyond it.
-    if (span == 0.0f) return 0.0f;
-    const float m = 1.0f - d / span;
-    return m < 0.0f ? 0.0f : m;
-}
+float TriangularFuzzySet::Membership(float x) const { return TriangleMembership(x); }
 
 bool IndependentTriangularFuzzySet::HasFoot(int side) const {
     return (side == 0 ? m_leftFoot : m_rightFoot) != -1.0f || TriangularFuzzySet::HasFoot(side);
@@ -183,6 +185,7 @@ float IndependentTriangularFuzzySet::GetFoot(int side) const {
 
 void IndependentTriangularFuzzySet::SetShape(float peak, float left, float right) {
     m_peak = peak;
+    Touch();
     m_leftFoot = left;
     m_rightFoot = right;
     m_shaped = false;
@@ -199,6 +202,7 @@ bool IndependentTriangularFuzzySet::ResolveFeet() {
 
 void GaussianFuzzySet::SetCentreAndWidth(float centre, float width) {
     m_peak = centre;
+    Touch();
     m_width = width;
     m_shaped = false;
     m_takeFeet = false;
@@ -316,11 +320,119 @@ void FuzzyModule::AddRule(FuzzyClause* antecedent, FuzzyConsequent& consequent, 
     rule.weight = weight;
     consequent.m_outputs[m_count] = consequent.m_pending;
     consequent.m_pending = nullptr;
+    CompileRule(m_count);
     ++m_count;
 }
 
+// The set when its membership is TriangularFuzzySet's own, unhedged (a
+// derived class may answer otherwise: the virtual path serves it).
+static const TriangularFuzzySet* PlainTriangle(const FuzzyTerm* set) {
+    if (set == nullptr) return nullptr;
+    const std::type_info& type = typeid(*set);
+    if (type != typeid(TriangularFuzzySet) && type != typeid(IndependentTriangularFuzzySet)) return nullptr;
+    return static_cast<const TriangularFuzzySet*>(set);
+}
+
+uint16_t FuzzyModule::ConditionIndex(const Condition& condition) {
+    for (size_t i = 0; i < m_conditions.size(); ++i)
+        if (m_conditions[i] == condition) return static_cast<uint16_t>(i);
+    if (m_conditions.size() > 0xFFFF) FatalErrorf("%s: more than 65536 conditions", m_name);
+    m_conditions.push_back(condition);
+    m_conditions.back().triangle = PlainTriangle(condition.set);
+    if (const FuzzyTerm* set = condition.set) {
+        const FuzzyTerm* base = set->Parent() && typeid(*set) == typeid(FuzzyTerm) ? set->Parent() : set;
+        m_conditions.back().singleton = typeid(*base) == typeid(SingletonFuzzySet);
+    }
+    m_memberships.push_back(0.0f);
+    return static_cast<uint16_t>(m_conditions.size() - 1);
+}
+
+// The antecedent's chain is walked as its nodes would evaluate themselves:
+// a node with a set reads its input (the deeper clauses live, as the chain
+// would reach them), one without answers its value and ends the chain.
+void FuzzyModule::CompileRule(int rule) {
+    std::vector<Step> chain;
+    const FuzzyClause::Node* top = &m_rules[static_cast<size_t>(rule)].antecedent;
+    FuzzyClause::Node node = *top;
+    const float* valueAt = &top->value;
+    for (;;) {
+        if (node.set == nullptr) {
+            chain.push_back({ConditionIndex({nullptr, valueAt, nullptr}), 0, false, nullptr});
+            break;
+        }
+        chain.push_back({ConditionIndex({node.set, node.input ? node.input : valueAt, nullptr}), 0, false, node.combine});
+        if (node.left == nullptr) break;
+        valueAt = node.left->ValueAddress();
+        node = node.left->Fields();
+    }
+    // The deepest condition first; each outer one combines with the result.
+    for (Step& step : chain) step.op = step.combine == FuzzyAnd ? 0 : step.combine == FuzzyOr ? 1 : 2;
+    chain.back().op = 3;
+    chain.back().combine = nullptr;
+    chain.front().last = true;
+    m_steps.insert(m_steps.end(), chain.rbegin(), chain.rend());
+    const size_t r = static_cast<size_t>(rule);
+    if (m_compiledOutputs.size() <= r) m_compiledOutputs.resize(r + 1);
+    const FuzzyTerm* output = m_rules[r].consequent->OutputOf(rule);
+    m_compiledOutputs[r] = {output, PlainTriangle(output)};
+}
+
 void FuzzyModule::ComputeActivations() {
-    for (int i = 0; i < m_count; ++i) m_rules[i].activation = m_rules[i].antecedent.Evaluate() * m_rules[i].weight;
+    // Raw pointers: the stores to the memberships and activations would
+    // otherwise make the compiler reload every vector's bounds.
+    Condition* conditions = m_conditions.data();
+    float* memberships = m_memberships.data();
+    const size_t conditionCount = m_conditions.size();
+    for (size_t c = 0; c < conditionCount; ++c) {
+        Condition& condition = conditions[c];
+        float m;
+        if (const TriangularFuzzySet* triangle = condition.triangle) {
+            const float input = *condition.input;
+            uint32_t bits;
+            std::memcpy(&bits, &input, sizeof bits);
+            const uint64_t revision = triangle->Revision();
+            if (condition.kept && condition.keptInput == bits && condition.keptRevision == revision) continue;
+            // GetMembership's clamp, then the triangle's own arithmetic.
+            const FuzzyVariable* variable = triangle->Variable();
+            const float x = variable ? std::clamp(input, variable->Minimum(), variable->Maximum()) : input;
+            m = triangle->TriangleMembership(x);
+            // Feet read from the neighbours may move without this set's
+            // revision: kept only when they are copied here.
+            condition.kept = triangle->FeetCached();
+            condition.keptInput = bits;
+            condition.keptRevision = revision;
+        } else if (condition.singleton) {
+            const float input = *condition.input;
+            uint32_t bits;
+            std::memcpy(&bits, &input, sizeof bits);
+            const FuzzyTerm* parent = condition.set->Parent();
+            // Both counts only grow: their sum moves whenever either does.
+            const uint64_t revision = condition.set->Revision() + (parent ? parent->Revision() : 0);
+            if (condition.kept && condition.keptInput == bits && condition.keptRevision == revision) continue;
+            m = condition.set->GetMembership(input);
+            condition.kept = true;
+            condition.keptInput = bits;
+            condition.keptRevision = revision;
+        } else {
+            m = condition.set ? condition.set->GetMembership(*condition.input) : *condition.input;
+        }
+        memberships[c] = m;
+    }
+    // The rules' steps one after another, each rule's first starting its
+    // result and its last storing the activation.
+    FuzzyRule* rule = m_rules.data();
+    float m = 0.0f;
+    for (const Step* step = m_steps.data(), *end = step + m_steps.size(); step != end; ++step) {
+        const float p = memberships[step->condition];
+        if (step->op == 3) m = p;
+        else if (step->op == 0) m = FuzzyAnd(p, m);
+        else if (step->op == 1) m = FuzzyOr(p, m);
+        else m = step->combine(p, m);
+        if (step->last) {
+            rule->activation = m * rule->weight;
+            ++rule;
+        }
+    }
 }
 
 float FuzzyModule::OutputAt(float x) const {
@@ -377,10 +489,29 @@ float FuzzyModule::DefuzzifyWeightedAverage() {
     const FuzzyVariable* variable = m_rules[0].consequent->OutputVariable();
     const float top = variable ? variable->Maximum() : 0.0f;
     float sumWC = 0.0f, sumW = 0.0f;
-    for (int i = 0; i < m_count; ++i) {
-        const FuzzyRule& rule = m_rules[i];
-        const FuzzyTerm* set = rule.consequent->OutputOf(i);
+    const FuzzyRule* rules = m_rules.data();
+    const Output* compiled = m_compiledOutputs.data();
+    const int count = m_count;
+    // The rules mostly share one consequent: its outputs are looked up once.
+    const FuzzyConsequent* consequent = nullptr;
+    FuzzyTerm* const* outputs = nullptr;
+    int outputCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const FuzzyRule& rule = rules[i];
+        if (rule.consequent != consequent) {
+            consequent = rule.consequent;
+            outputs = consequent->m_outputs.data();
+            outputCount = static_cast<int>(consequent->m_outputs.size());
+        }
+        const FuzzyTerm* set = i < outputCount ? outputs[i] : nullptr;
         if (set == nullptr) continue;
+        if (compiled[i].set == set && compiled[i].triangle) {
+            // TriangularFuzzySet's GetScaledArea and GetCentroid.
+            const float wA = compiled[i].triangle->Area() * rule.activation;
+            sumWC += wA * compiled[i].triangle->Centroid();
+            sumW += wA;
+            continue;
+        }
         const float wA = set->GetScaledArea(top, rule.activation);
         sumWC += wA * set->GetCentroid(top, rule.activation);
         sumW += wA;

@@ -3,6 +3,7 @@
 // fuzzy-set documents, hedged terms, antecedents joined by AND and OR,
 // weighted rules grouped in modules and three ways to get a crisp answer.
 // It knows nothing of football; the transfer market is its one client.
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,13 +85,21 @@ public:
     FuzzyVariable* Variable() const { return m_variable; }
     FuzzyTerm* Previous() const { return m_previous; }
     FuzzyTerm* Next() const { return m_next; }
+    // The term a hedged term hedges, null for a set.
+    const FuzzyTerm* Parent() const { return m_parent; }
     bool IsDefined() const { return m_defined == 0.0f; }
     bool HasExplicitFeet() const { return m_explicitFeet != 0; }
     float Area() const { return m_area; }
     float Centroid() const { return m_centroid; }
+    // Counts the changes that may change a membership (shape, peak,
+    // variable, neighbours), so that a module may keep a membership for as
+    // long as its input and this stay the same.
+    uint64_t Revision() const { return m_revision; }
 
 protected:
     friend class FuzzyVariable;
+    void Touch() { ++m_revision; }
+    uint64_t m_revision = 0;
     FuzzyTerm* m_parent = nullptr;
     std::unique_ptr<FuzzyHedge> m_hedge;
     std::string m_name;
@@ -108,19 +117,30 @@ protected:
 class TriangularFuzzySet : public FuzzyTerm {
 public:
     TriangularFuzzySet() { m_defined = -1.0f; }
-    void AttachToVariable(FuzzyVariable* variable) override { m_variable = variable; }
+    void AttachToVariable(FuzzyVariable* variable) override {
+        m_variable = variable;
+        Touch();
+    }
     float GetScaledArea(float top, float activation) const override;
     float GetCentroid(float top, float activation) const override;
     float GetPeak() const override { return m_peak; }
     float GetPeakForSide(int /*side*/) const override { return m_peak; }
-    void SetPeak(float peak) override { m_peak = peak; }
+    void SetPeak(float peak) override {
+        m_peak = peak;
+        Touch();
+    }
     float Membership(float x) const override;
+    // Membership, reached without the virtual hop by a module that knows the
+    // set is a plain triangle.
+    float TriangleMembership(float x) const;
     virtual bool HasFoot(int side) const;
     virtual float GetFoot(int side) const;
     void SetPeakFromPoint(float x);
 
     bool TakesFeetFromNeighbours() const { return m_takeFeet; }
     bool IsShaped() const { return m_shaped; }
+    // Whether the feet are copied here (a membership reads no neighbour).
+    bool FeetCached() const { return m_feetCached; }
     // The cached base of the triangle with feet l and r, its area and
     // centroid.
     void ComputeGeometry(float left, float right);
@@ -143,6 +163,22 @@ protected:
     float m_feet[2] = {};
     bool m_feetCached = false;
 };
+
+inline float TriangularFuzzySet::TriangleMembership(float x) const {
+    if (x == m_peak) return 1.0f;
+    const float d = x - m_peak;
+    const int side = d < 0.0f ? 0 : 1;
+    if ((side == 0 ? m_previous : m_next) == nullptr && m_explicitFeet == 0) return 1.0f;  // a shoulder
+    const float span = (m_feetCached ? m_feet[side] : GetFoot(side)) - m_peak;
+    // A foot on the peak is a vertical edge: nothing beyond it.
+    if (span == 0.0f) return 0.0f;
+    // At or past a finite foot the quotient is at least 1 however it rounds,
+    // so the answer is 0 without the division (most sets of a variable are
+    // 0 at any one input).
+    if (span > 0.0f ? d >= span && span <= FLT_MAX : d <= span && span >= -FLT_MAX) return 0.0f;
+    const float m = 1.0f - d / span;
+    return m < 0.0f ? 0.0f : m;
+}
 
 // A foot of exactly -1 borrows the neighbour's peak on that side.
 class IndependentTriangularFuzzySet : public TriangularFuzzySet {
@@ -180,7 +216,10 @@ public:
     explicit SingletonFuzzySet(float value) { m_peak = value; }
     float GetPeak() const override { return m_peak; }
     float GetPeakForSide(int) const override { return m_peak; }
-    void SetPeak(float peak) override { m_peak = peak; }
+    void SetPeak(float peak) override {
+        m_peak = peak;
+        Touch();
+    }
     float Membership(float x) const override { return x == m_peak ? 1.0f : 0.0f; }
 };
 
@@ -208,6 +247,8 @@ public:
 
     void Set(float value) { m_value = value; }
     float Value() const { return m_value; }
+    // Where the value lives, for a reader that follows the clause later.
+    const float* ValueAddress() const { return &m_value; }
     FuzzyClause* Is(FuzzyTerm* set);
     FuzzyClause* IsNot(FuzzyTerm* set);  // Is of the set's negated term
     float Evaluate() const;
@@ -300,6 +341,38 @@ public:
     void ClearVariables();
 
 private:
+    // A rule's antecedent as the module evaluates it: its conditions from the
+    // deepest, each the membership of one input in one set, computed once an
+    // evaluation however many rules ask for it, joined outwards by each
+    // node's combination (a set-less node reads its value instead).
+    struct Condition {
+        const FuzzyTerm* set = nullptr;  // null: the value itself
+        const float* input = nullptr;
+        const TriangularFuzzySet* triangle = nullptr;  // the set, when a plain triangle
+        // A singleton, or a hedge of one: its membership depends on nothing
+        // but its own and its parent's fields.
+        bool singleton = false;
+        // A plain triangle's or singleton's membership is kept while its
+        // input (bit for bit) and the revisions stay as they were.
+        bool kept = false;
+        uint32_t keptInput = 0;
+        uint64_t keptRevision = 0;
+        bool operator==(const Condition& o) const { return set == o.set && input == o.input; }
+    };
+    struct Step {
+        uint16_t condition = 0;
+        uint8_t op = 0;     // 0 product, 1 bounded sum, 2 through combine; 3 the rule's first
+        bool last = false;  // the rule's last step: the activation is stored
+        FuzzyCombine combine = nullptr;  // joins it to the steps before
+    };
+    // Each rule's output as compiled, so that a plain triangle's area and
+    // centroid are read without the virtual hop while it is still the output.
+    struct Output {
+        const FuzzyTerm* set = nullptr;
+        const TriangularFuzzySet* triangle = nullptr;
+    };
+    void CompileRule(int rule);
+    uint16_t ConditionIndex(const Condition& condition);
     void ComputeActivations();
     float OutputAt(float x) const;
     float Store(float result);
@@ -308,6 +381,10 @@ private:
     uint8_t m_capacity;
     uint8_t m_count = 0;
     std::vector<FuzzyRule> m_rules;
+    std::vector<Condition> m_conditions;
+    std::vector<float> m_memberships;
+    std::vector<Step> m_steps;
+    std::vector<Output> m_compiledOutputs;
     std::vector<std::unique_ptr<FuzzyVariable>> m_variables;
     std::vector<std::unique_ptr<FuzzyTerm>> m_sets;
 };

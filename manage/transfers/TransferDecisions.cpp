@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/CrashScreen.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
 #include "data/Currency.h"
@@ -430,7 +431,21 @@ std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t 
     // the same order.
     const int32_t key = ((country + 1) << 8) | (c.positionGroup << 4) | (c.ratingBand << 1) | (c.transferStatus ? 1 : 0);
     auto at = m_searchCache.find(key);
-    if (at == m_searchCache.end()) {
+    if (at == m_searchCache.end() && !c.countryRefusal && c.ratingBand < 5) {
+        // Without the country draw no test has a side effect, and the band
+        // is the only test that differs between the bands: one scan of the
+        // scope and group, sorted by band in its order, answers every band.
+        const uint8_t band = c.ratingBand;
+        c.excludedTeam = -1;
+        c.ratingBand = 5;
+        db.Search(availablePlayers);
+        c.ratingBand = band;
+        c.excludedTeam = club;
+        std::vector<int16_t> byBand[5];
+        for (int16_t id : db.SearchResult()) byBand[db.SearchRatingBand(id)].push_back(id);
+        for (int b = 0; b < 5; ++b) m_searchCache.emplace(key - (band << 1) + (b << 1), std::move(byBand[b]));
+        at = m_searchCache.find(key);
+    } else if (at == m_searchCache.end()) {
         c.excludedTeam = -1;
         db.Search(availablePlayers);
         c.excludedTeam = club;
@@ -554,30 +569,41 @@ bool TransfersManager::AreRivals(int16_t clubA, int16_t clubB) const {
     return false;
 }
 
-void TransfersManager::ReadCountryRelationships(const XmlNode* root) {
-    m_relationships.clear();
+namespace {
+
+// An element's whole number within [lowest, highest]; `absent` when the
+// element is missing.
+int RangedValue(const XmlNode* node, const char* element, int absent, int lowest, int highest, const char* file) {
+    const XmlNode* child = node->SelectSingleNode(element);
+    if (child == nullptr) return absent;
+    const int value = child->NodeIntValue();
+    if (value < lowest || value > highest)
+        FatalErrorf("%s: %s %d is not from %d to %d", file, element, value, lowest, highest);
+    return value;
+}
+
+}  // namespace
+
+std::vector<CountryRelationship> TransfersManager::ReadCountryRelationships(const XmlNode* root, const char* file) {
+    std::vector<CountryRelationship> out;
     XmlNodeList list;
     root->SelectNodes("RELATIONSHIP", list);
     for (XmlNode* node = list.NextNode(); node != nullptr; node = list.NextNode()) {
         CountryRelationship r;
-        const XmlNode* a = node->SelectSingleNode("TEAM_A");
-        const XmlNode* b = node->SelectSingleNode("TEAM_B");
-        const XmlNode* relation = node->SelectSingleNode("RELATION");
-        r.countryA = static_cast<uint8_t>(a ? a->NodeIntValue() : 0);
-        r.countryB = static_cast<uint8_t>(b ? b->NodeIntValue() : 0);
-        r.relation = static_cast<int16_t>(relation ? relation->NodeIntValue() : 0);
-        m_relationships.push_back(r);
+        r.countryA = static_cast<uint8_t>(RangedValue(node, "TEAM_A", 0, 0, 255, file));
+        r.countryB = static_cast<uint8_t>(RangedValue(node, "TEAM_B", 0, 0, 255, file));
+        r.relation = static_cast<int16_t>(RangedValue(node, "RELATION", 0, 0, 100, file));
+        out.push_back(r);
     }
+    return out;
 }
 
-void TransfersManager::ReadClubRivalries(const XmlNode* root) {
-    m_rivalries.clear();
+std::vector<ClubRivalry> TransfersManager::ReadClubRivalries(const XmlNode* root, const char* file) {
+    std::vector<ClubRivalry> out;
     XmlNodeList list;
     root->SelectNodes("RIVALRY", list);
-    for (XmlNode* node = list.NextNode(); node != nullptr; node = list.NextNode()) {
-        const XmlNode* a = node->SelectSingleNode("TEAM_A");
-        const XmlNode* b = node->SelectSingleNode("TEAM_B");
-        m_rivalries.push_back({static_cast<int16_t>(a ? a->NodeIntValue() : -1),
-                               static_cast<int16_t>(b ? b->NodeIntValue() : -1)});
-    }
+    for (XmlNode* node = list.NextNode(); node != nullptr; node = list.NextNode())
+        out.push_back({static_cast<int16_t>(RangedValue(node, "TEAM_A", -1, 0, 32767, file)),
+                       static_cast<int16_t>(RangedValue(node, "TEAM_B", -1, 0, 32767, file))});
+    return out;
 }

@@ -91,11 +91,13 @@ TransfersManager::TransfersManager() {
     m_repeatCount = 0;
 
     {
-        XmlFile relationships("stats/countryrelationships.xml");
-        if (relationships.RootNode()) ReadCountryRelationships(relationships.RootNode());
+        const char* path = "stats/countryrelationships.xml";
+        XmlFile relationships(path);
+        if (relationships.RootNode()) m_relationships = ReadCountryRelationships(relationships.RootNode(), path);
     }
-    XmlFile rivalries("stats/clubrivalries.xml");
-    if (rivalries.RootNode()) ReadClubRivalries(rivalries.RootNode());
+    const char* path = "stats/clubrivalries.xml";
+    XmlFile rivalries(path);
+    if (rivalries.RootNode()) m_rivalries = ReadClubRivalries(rivalries.RootNode(), path);
     gStatsDatabase.Link().countryRefusal = this;
 }
 

@@ -273,11 +273,13 @@ public:
     IndependentTriangularFuzzySet* WantedRatingSet() const { return m_wantedRating; }
     const std::vector<CountryRelationship>& CountryRelationships() const { return m_relationships; }
     const std::vector<ClubRivalry>& Rivalries() const { return m_rivalries; }
-    void ReadCountryRelationships(const XmlNode* root);
+    // The side documents' readers: a number out of its range (a country
+    // 0-255, a chance 0-100, a team id 0-32767) stops naming the file.
+    static std::vector<CountryRelationship> ReadCountryRelationships(const XmlNode* root, const char* file);
     // The named set of a module's variable; stops naming the document when
     // it is missing.
     static FuzzyTerm* FindNamedSet(const FuzzyModule& module, int variable, const char* name, const char* document);
-    void ReadClubRivalries(const XmlNode* root);
+    static std::vector<ClubRivalry> ReadClubRivalries(const XmlNode* root, const char* file);
 
     // The crisp inputs.
     FuzzyClause Age, TeamRating, SeasonProgress, RatingFit, IsStarter, SquadSize, FitnessRank, IsListed, StatsRank,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "manage/transfers/FuzzyLogic.h"
 #include "tests/manage/ManageFixture.h"
@@ -153,6 +154,52 @@ TEST_F(FuzzyTest, DefuzzifiersAndZeroDenominators) {
     module.implication = 0;
     module.aggregation = 0;
     EXPECT_FLOAT_EQ(module.DefuzzifyCentroid(0.5f), 0.25f);
+}
+
+// A module keeps a set's membership while its input stays the same; a
+// reshaped triangle, a moved singleton and a new neighbour (which ends a
+// shoulder) must each change the activation under an unchanged input.
+TEST(FuzzyKeptMemberships, FollowTheirSets) {
+    FuzzyModule module(3);
+    FuzzyVariable in(0, 100), ranks(0, 100), unit(0, 10), out(0, 1);
+    IndependentTriangularFuzzySet triangle, yes;
+    triangle.SetShape(50, 40, 60);
+    in.AddSet(&triangle);
+    yes.SetShape(1, 0.5f, 1.5f);
+    out.AddSet(&yes);
+    SingletonFuzzySet five(5);
+    unit.AddSet(&five);
+    TriangularFuzzySet low, high, higher;
+    low.SetPeakFromPoint(20);
+    high.SetPeakFromPoint(40);
+    higher.SetPeakFromPoint(80);
+    ranks.AddSet(&low);
+    ranks.AddSet(&high);
+    ASSERT_EQ(ranks.ShapeSets(), nullptr);
+    FuzzyClause a, b, c;
+    FuzzyConsequent then;
+    then.Init(module);
+    module.AddRule(a.Is(&triangle), then.Then(&yes));
+    module.AddRule(b.Is(&five), then.Then(&yes));
+    module.AddRule(c.Is(&high), then.Then(&yes));
+    a.Set(45);
+    b.Set(5);
+    c.Set(70);  // past the last peak: a shoulder
+    auto activations = [&] {
+        module.DefuzzifyWeightedAverage();
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(module.Rule(r).activation, module.Rule(r).antecedent.Evaluate() * module.Rule(r).weight) << r;
+        return std::vector<float>{module.Rule(0).activation, module.Rule(1).activation, module.Rule(2).activation};
+    };
+    EXPECT_EQ(activations(), (std::vector<float>{0.5f, 1.0f, 1.0f}));
+    EXPECT_EQ(activations(), (std::vector<float>{0.5f, 1.0f, 1.0f}));
+    triangle.SetShape(50, 30, 70);
+    five.SetPeak(6);
+    ranks.AddSet(&higher);  // the shoulder's right foot was its own peak
+    EXPECT_EQ(activations(), (std::vector<float>{0.75f, 0.0f, 0.0f}));
+    a.Set(50);
+    b.Set(6);
+    EXPECT_EQ(activations(), (std::vector<float>{1.0f, 1.0f, 0.0f}));
 }
 
 float Thousand(float x) { return x * 1000.0f; }

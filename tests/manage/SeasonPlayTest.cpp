@@ -134,6 +134,9 @@ TEST(SimulationTuning, MalformedDocumentsStopNamingTheKey) {
         {"AV_WM_CROSSES", "-1", "MEDIUM_DETAIL/AV_WM_CROSSES is -1"},
         {"INJURY_RATE", "2.5", "INJURY_RATE is 2.5"},
         {"GOAL_MEAN", "lots", "GOAL_MEAN is \"lots\""},
+        // A variance a draw or a count could not hold.
+        {"PASS_VARIANCE", "1e30", "tuning.xml: MEDIUM_DETAIL/PASS_VARIANCE is \"1e30\", not a number from"},
+        {"GOAL_SCORER_DEFENCE", "-2e6", "GOAL_SCORER_DEFENCE is \"-2e6\""},
     };
     for (const auto& c : kCases) {
         test::Document doc(Tuning(c.key, c.value));

@@ -2,6 +2,7 @@
 // fuzzy-set documents and its invented world.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,63 @@ TEST(TransferRulesDeathTest, DocumentWithoutANeededSetIsRefused) {
                  "fuzzysets/test1_need.xml: set \"Urgent\" of variable 0 is missing");
     EXPECT_DEATH(TransfersManager::FindNamedSet(module, 3, "Urgent", "fuzzysets/test1_need.xml"),
                  "fuzzysets/test1_need.xml: variable 3 is missing");
+}
+
+// The modules evaluate each condition's membership once and keep it while
+// its input and set stay the same; every activation and answer must still be
+// what the rules' own clauses and the outputs' own areas and centroids give,
+// bit for bit, as inputs change a few at a time and the wanted-rating set is
+// reshaped under an unchanged input.
+TEST_F(TransfersManagerTest, ModulesAnswerAsTheirRulesClausesDo) {
+    FuzzyClause* inputs[] = {&m_manager->Age, &m_manager->TeamRating, &m_manager->SeasonProgress,
+                             &m_manager->RatingFit, &m_manager->IsStarter, &m_manager->SquadSize,
+                             &m_manager->FitnessRank, &m_manager->IsListed, &m_manager->StatsRank,
+                             &m_manager->LeaguePosition, &m_manager->SquadAge, &m_manager->RelativeRating,
+                             &m_manager->LineStrength, &m_manager->Cover, &m_manager->Need,
+                             &m_manager->PriceHistory, &m_manager->ValueShare, &m_manager->BidCount,
+                             &m_manager->BidToValue, &m_manager->BidRaise, &m_manager->Funds,
+                             &m_manager->SamePosition, &m_manager->PositionCover, &m_manager->LeagueGap,
+                             &m_manager->IsRival, &m_manager->SubGap};
+    MathUtil::SeedIntFastRand(3);
+    auto draw = [](FuzzyClause* c) {
+        // Mostly in the ranges the market stores, sometimes at or past them.
+        const float scale[] = {1.0f, 10.0f, 100.0f, 200.0f};
+        c->Set(static_cast<float>(static_cast<int>(MathUtil::IntFastRand(2001)) - 500) / 1000.0f *
+               scale[MathUtil::IntFastRand(4)]);
+    };
+    for (FuzzyClause* c : inputs) draw(c);
+    int fired = 0;
+    for (int round = 0; round < 400; ++round) {
+        for (int k = 0; k < 3; ++k) draw(inputs[MathUtil::IntFastRand(std::size(inputs))]);
+        if (round % 50 == 25) {
+            const float peak = static_cast<float>(MathUtil::IntFastRand(11));
+            m_manager->WantedRatingSet()->SetShape(peak, peak - 8.0f, peak + 8.0f);
+        }
+        for (auto m : {TransfersManager::kNeed, TransfersManager::kSubNeed, TransfersManager::kDesire,
+                       TransfersManager::kPriceFactor, TransfersManager::kBidDecision,
+                       TransfersManager::kTransferList}) {
+            FuzzyModule& module = m_manager->GetModule(m);
+            const float answer = module.DefuzzifyWeightedAverage();
+            const FuzzyVariable* out = module.Rule(0).consequent->OutputVariable();
+            const float top = out ? out->Maximum() : 0.0f;
+            float sumWC = 0.0f, sumW = 0.0f;
+            for (int r = 0; r < module.RuleCount(); ++r) {
+                const FuzzyRule& rule = module.Rule(r);
+                const float activation = rule.antecedent.Evaluate() * rule.weight;
+                ASSERT_EQ(std::bit_cast<uint32_t>(rule.activation), std::bit_cast<uint32_t>(activation))
+                    << module.Name() << " rule " << r << " round " << round;
+                fired += activation > 0.0f;
+                const FuzzyTerm* set = rule.consequent->OutputOf(r);
+                if (set == nullptr) continue;
+                const float wA = set->GetScaledArea(top, activation);
+                sumWC += wA * set->GetCentroid(top, activation);
+                sumW += wA;
+            }
+            ASSERT_EQ(std::bit_cast<uint32_t>(answer), std::bit_cast<uint32_t>(sumW != 0.0f ? sumWC / sumW : 0.0f))
+                << module.Name() << " round " << round;
+        }
+    }
+    EXPECT_GT(fired, 1000);
 }
 
 TEST_F(TransfersManagerTest, PositionsLinesAndTheWantedRatingSet) {
@@ -248,6 +306,33 @@ TEST_F(TransfersManagerTest, SeventyPercentIsEnoughWithAGoodScore) {
         ASSERT_GE(score, 520.0f);
         EXPECT_EQ(accepted, slot == 20) << "amount " << bid.amount << " of " << value;
     }
+}
+
+// The side documents' numbers were cast into their fields' types: a country
+// of 300 became 44, a chance of -5 a refusal that never came.
+TEST(TransferDocumentsDeathTest, NumbersOutOfRangeStopNamingTheFile) {
+    test::Document valid(
+        "<RELATIONSHIPS><RELATIONSHIP><TEAM_A>255</TEAM_A><TEAM_B>1</TEAM_B><RELATION>100</RELATION></RELATIONSHIP>"
+        "<RELATIONSHIP><TEAM_B>2</TEAM_B></RELATIONSHIP></RELATIONSHIPS>");
+    const std::vector<CountryRelationship> read = TransfersManager::ReadCountryRelationships(valid.Root(), "rel.xml");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].countryA, 255);
+    EXPECT_EQ(read[0].relation, 100);
+    EXPECT_EQ(read[1].countryA, 0);  // a missing element reads as before
+    const struct {
+        const char* text;
+        const char* message;
+    } kRelations[] = {
+        {"<R><RELATIONSHIP><TEAM_A>300</TEAM_A></RELATIONSHIP></R>", "rel.xml: TEAM_A 300 is not from 0 to 255"},
+        {"<R><RELATIONSHIP><TEAM_B>-1</TEAM_B></RELATIONSHIP></R>", "rel.xml: TEAM_B -1 is not from 0 to 255"},
+        {"<R><RELATIONSHIP><RELATION>-5</RELATION></RELATIONSHIP></R>", "rel.xml: RELATION -5 is not from 0 to 100"},
+    };
+    for (const auto& c : kRelations) {
+        test::Document doc(c.text);
+        EXPECT_DEATH(TransfersManager::ReadCountryRelationships(doc.Root(), "rel.xml"), c.message) << c.text;
+    }
+    test::Document rivals("<R><RIVALRY><TEAM_A>4</TEAM_A><TEAM_B>40000</TEAM_B></RIVALRY></R>");
+    EXPECT_DEATH(TransfersManager::ReadClubRivalries(rivals.Root(), "riv.xml"), "riv.xml: TEAM_B 40000 is not from 0 to 32767");
 }
 
 }  // namespace
