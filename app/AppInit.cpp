@@ -43,6 +43,7 @@
 #include "platform/VBlank.h"
 #include "render/RunStreamFileManager.h"
 #include "render/View.h"
+#include "sound/SoundModule.h"
 
 uint8_t gMenuMusicTrack = 0;
 int gShowAttackingControllerScreen = 0;
@@ -190,7 +191,8 @@ void AppInit(int argc, char** argv) {
     Step(31, "start-up subscriptions");
     gPadVibrationEvents.Connect(EventManager::ms_instance);
     KzGameSettings::Connect(EventManager::ms_instance);
-    NotYet(32, "sound modules");
+    Step(32, "sound modules");
+    Sound::InitModules([](const char* module) { LogPrintf(kLogSteps, "Start-up 32: %s not yet\n", module); });
 
     Step(33, "wait for the intro screens");
     if (!gCameraFaceGameType) {
