@@ -207,7 +207,12 @@ void DefineSample(Driver& d, int slotId, uint32_t address) {
         HostError("sound: sample %d at 0x%X lies outside the sound memory\n", slotId, address);
         return;
     }
-    const uint64_t block = kSampleBlockHeaderBytes + uint64_t{ReadU32LE(&d.memory[address + 4])};
+    const uint64_t count = ReadU32LE(&d.memory[address + 4]);
+    const uint64_t block = kSampleBlockHeaderBytes + count;
+    if (count == 0) {
+        HostError("sound: sample %d at 0x%X: no sample was uploaded there\n", slotId, address);
+        return;
+    }
     if (!FitsMemory(address, block) ||
         !ReadSampleBlock(d.memory.data(), d.memory.size(), address, static_cast<uint32_t>(block), "sound memory",
                          &sample, &error)) {

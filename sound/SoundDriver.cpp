@@ -319,6 +319,54 @@ void SoundDriver::FreeBank(int slot) {
     EndCommand();
 }
 
+void SoundDriver::SetupStreams(int first, int second, int third) {
+    BeginCommand(12);
+    PushWord(first);
+    PushWord(second);
+    PushWord(third);
+    EndCommand();
+}
+
+void SoundDriver::SetStreamBuffer(int voice, uint32_t address, uint32_t size) {
+    BeginCommand(13);
+    PushWord(voice);
+    PushLong(address);
+    PushLong(size);
+    EndCommand();
+}
+
+void SoundDriver::SetUploadAddress(uint32_t address) {
+    BeginCommand(14);
+    PushLong(address);
+    EndCommand();
+}
+
+void SoundDriver::DefineSample(int slot, uint32_t address) {
+    BeginCommand(28);
+    PushWord(slot);
+    PushLong(address);
+    EndCommand();
+}
+
+void SoundDriver::FreeSample(int slot) {
+    BeginCommand(40);
+    PushWord(slot);
+    EndCommand();
+}
+
+void SoundDriver::SetStreamSource(int slot, uint32_t offset, uint32_t size) {
+    BeginCommand(41);
+    PushWord(slot);
+    PushLong(offset);
+    PushLong(size);
+    EndCommand();
+}
+
+void SoundDriver::BeginUpload() {
+    BeginCommand(60);
+    EndCommand();
+}
+
 void SoundDriver::AddToCode(int value, int count) {
     m_CodeReady = false;
     m_CodeValue = 0;

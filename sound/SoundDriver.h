@@ -98,6 +98,13 @@ public:
     void Init();
     void LoadBank(int slot, int kind, uint32_t word, const char* fileName);
     void FreeBank(int slot);
+    void SetupStreams(int first, int second, int third);
+    void SetStreamBuffer(int voice, uint32_t address, uint32_t size);
+    void SetUploadAddress(uint32_t address);
+    void DefineSample(int slot, uint32_t address);
+    void FreeSample(int slot);
+    void SetStreamSource(int slot, uint32_t offset, uint32_t size);
+    void BeginUpload();
     void AddToCode(int value, int count);
     void RequestCode();
     void ResetCode();
