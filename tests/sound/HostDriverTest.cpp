@@ -4,13 +4,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/PackWriter.h"
 #include "platform/ByteOrder.h"
+#include "platform/Disc.h"
+#include "platform/Iop.h"
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "platform/SoundHost.h"
@@ -235,6 +240,55 @@ TEST(HostDriverWav, TwoRunsOfOneScriptGiveTheSameBytes) {
     unlink(b.c_str());
     platform::ResetHostSound();
     platform::ResetSoundDriver();
+}
+
+}  // namespace
+
+namespace {
+
+// Banks come by name from the I/O processor's own pack; what cannot be read
+// loads as size 0, which the sample packs compare with the size they expect.
+TEST_F(HostDriver, BanksLoadByNameFromTheProcessorsOwnPack) {
+    const std::string disc = ::testing::TempDir() + "sound-disc";
+    std::filesystem::remove_all(disc);
+    std::filesystem::create_directories(disc + "/ZELHOME");
+    const ToneBank bank = MakeToneBank(false);
+    std::vector<PackSourceFile> files(2);
+    files[0].name = "PACKFS.IRX";
+    files[0].data = {1, 2, 3};
+    files[1].name = "TONE.BNK";
+    files[1].data = bank.bytes;
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(BuildIopPack(files, &image, &error)) << error;
+    std::ofstream(disc + "/ZELHOME/pack_iop.pak", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    std::ofstream(disc + "/ZELHOME/bad_iop.pak", std::ios::binary) << "IOPK\xff\xff\xff\x0f";
+    mkfifo((disc + "/ZELHOME/fifo_iop.pak").c_str(), 0600);
+    const std::string previous = platform::GetDiscDirectory();
+    platform::SetDiscDirectory(disc.c_str());
+    const struct {
+        const char* pack;
+        const char* bank;
+        uint32_t size;
+    } cases[] = {
+        {"cdrom0:\\ZELHOME\\pack_iop.pak;1", "tone.bnk", uint32_t(bank.bytes.size())},
+        {"cdrom0:\\ZELHOME\\pack_iop.pak;1", "PACKFS.IRX", 0},  // not a bank
+        {"cdrom0:\\ZELHOME\\pack_iop.pak;1", "OTHER.BNK", 0},
+        {"cdrom0:\\ZELHOME\\bad_iop.pak;1", "TONE.BNK", 0},   // a directory past the end
+        {"cdrom0:\\ZELHOME\\fifo_iop.pak;1", "TONE.BNK", 0},  // not a regular file: no hang
+    };
+    for (const auto& c : cases) {
+        char block[96] = {};
+        std::snprintf(block, sizeof block, "%s", c.pack);
+        platform::IopCall(platform::kPackServerId, 3, block, sizeof block, nullptr, 0);
+        driver.LoadBank(7, 0, 0, c.bank);
+        driver.SendCommands(0);
+        EXPECT_EQ(driver.GetBankStatus().lastBankSize, c.size) << c.pack << " " << c.bank;
+        EXPECT_EQ(platform::SoundDriverBankSize(7), c.size) << c.pack << " " << c.bank;
+    }
+    platform::SetDiscDirectory(previous.c_str());
+    std::filesystem::remove_all(disc);
 }
 
 }  // namespace
