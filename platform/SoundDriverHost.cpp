@@ -1,10 +1,12 @@
 #include "platform/SoundDriverHost.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,20 +24,54 @@ namespace platform {
 namespace {
 
 constexpr int kWords = kSoundCallBytes / 2;
+
+// The driver's memory is the I/O processor's, not the game's: it comes from
+// the host's allocator, never from the main heap in the arena.
+template <class T>
+struct HostAllocator {
+    using value_type = T;
+    HostAllocator() = default;
+    template <class U>
+    HostAllocator(const HostAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = std::malloc(n * sizeof(T));
+        if (p == nullptr) std::abort();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const HostAllocator<U>&) const { return true; }
+};
+using HostBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
+
+// A sample as a voice plays it, in host memory.
+struct HostSound {
+    std::vector<int8_t, HostAllocator<int8_t>> data;
+    bool loop = false;
+    uint32_t loopStart = 0;
+};
+
+HostSound ToHost(const BankSample& s) {
+    HostSound h;
+    h.data.assign(s.data.begin(), s.data.end());
+    h.loop = s.loop;
+    h.loopStart = s.loopStart;
+    return h;
+}
 constexpr int kReportBytes = 28;
 constexpr int kUploadMode = 127;
 
 struct Slot {
-    std::vector<uint8_t> bank;  // a loaded bank's bytes; empty for none
-    bool hasSource = false;     // the stream source set on a bank slot
+    HostBytes bank;           // a loaded bank's bytes; empty for none
+    bool hasSource = false;   // the stream source set on a bank slot
     uint32_t sourceOffset = 0, sourceSize = 0;
-    bool hasSample = false;     // a sample defined in sound memory
-    BankSample sample;
+    bool hasSample = false;   // a sample defined in sound memory
+    HostSound sample;
 };
 
 // A voice owns a copy of what it plays, so a slot may be redefined under it.
 struct HostVoice {
-    BankSample sound;
+    HostSound sound;
     int slot = -1;
     int owner = 0;
     bool stream = false;
@@ -43,9 +79,9 @@ struct HostVoice {
 
 struct Driver {
     std::mutex lock;
-    std::map<int, Slot> slots;
+    std::map<int, Slot, std::less<int>, HostAllocator<std::pair<const int, Slot>>> slots;
     HostVoice voices[kMixerVoices];
-    std::vector<uint8_t> memory = std::vector<uint8_t>(kSoundMemoryBytes, 0);
+    HostBytes memory = HostBytes(kSoundMemoryBytes, 0);
     uint32_t uploadAddress = 0;
     int streamVoices = 0;
     uint32_t sequence = 0;
@@ -56,7 +92,10 @@ struct Driver {
 };
 
 Driver& TheDriver() {
-    static Driver* driver = new Driver;  // never destroyed: blanks may mix until _Exit
+    // Never destroyed (blanks may mix until _Exit), and kept out of the main
+    // heap with the rest of the driver's memory.
+    alignas(Driver) static unsigned char storage[sizeof(Driver)];
+    static Driver* driver = new (storage) Driver;
     return *driver;
 }
 
@@ -75,7 +114,7 @@ bool SameName(const char* a, const char* b) {
 
 // A file of the I/O processor's own pack, by name. Empty with a log line
 // naming the pack or the file when it cannot be had.
-std::vector<uint8_t> ReadOwnPackFile(const char* name) {
+HostBytes ReadOwnPackFile(const char* name) {
     const char* pack = IopOwnPackPath();
     std::string host;
     if (pack[0] == '\0' || !MapDiscPath(pack, &host)) {
@@ -89,7 +128,7 @@ std::vector<uint8_t> ReadOwnPackFile(const char* name) {
         HostError("sound: bank %s: %s is not a readable file\n", name, host.c_str());
         return {};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+    HostBytes bytes(static_cast<size_t>(info.st_size));
     const bool read = pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
     close(fd);
     if (!read || bytes.size() < 8 || std::memcmp(bytes.data(), "IOPK", 4) != 0) {
@@ -111,13 +150,13 @@ std::vector<uint8_t> ReadOwnPackFile(const char* name) {
             HostError("sound: bank %s runs past the end of %s\n", name, host.c_str());
             return {};
         }
-        return std::vector<uint8_t>(bytes.begin() + offset, bytes.begin() + offset + size);
+        return HostBytes(bytes.begin() + offset, bytes.begin() + offset + size);
     }
     HostError("sound: bank %s is not in %s\n", name, host.c_str());
     return {};
 }
 
-bool FillBank(Driver& d, int slot, std::vector<uint8_t> bytes, const char* name) {
+bool FillBank(Driver& d, int slot, HostBytes bytes, const char* name) {
     SoundBank bank;
     std::string error;
     if (bytes.empty()) return false;
@@ -145,14 +184,17 @@ void CutVoicesOf(Driver& d, int slot) {
 
 // What a play command's source slot sounds: the stream source of a bank
 // slot, else the sample defined there. False when the slot has neither.
-bool SourceOf(Driver& d, int slotId, BankSample* out) {
+bool SourceOf(Driver& d, int slotId, HostSound* out) {
     Slot* slot = FindSlot(d, slotId);
     if (slot == nullptr) return false;
     if (slot->hasSource && !slot->bank.empty()) {
         std::string error;
+        BankSample block;
         if (ReadSampleBlock(slot->bank.data(), slot->bank.size(), slot->sourceOffset, slot->sourceSize, "stream source",
-                            out, &error))
+                            &block, &error)) {
+            *out = ToHost(block);
             return true;
+        }
         HostError("sound: slot %d: %s\n", slotId, error.c_str());
         return false;
     }
@@ -163,7 +205,7 @@ bool SourceOf(Driver& d, int slotId, BankSample* out) {
     return false;
 }
 
-void Play(Driver& d, int voice, int slot, int owner, bool stream, BankSample sound, int left, int right, int pitch,
+void Play(Driver& d, int voice, int slot, int owner, bool stream, HostSound sound, int left, int right, int pitch,
           int attackRelease) {
     HostVoice& h = d.voices[voice];
     WithHostMixer([&](SoundMixer& m) { m.Cut(voice); });
@@ -223,7 +265,7 @@ void DefineSample(Driver& d, int slotId, uint32_t address) {
     CutVoicesOf(d, slotId);
     Slot& slot = d.slots[slotId];
     slot.hasSample = true;
-    slot.sample = std::move(sample);
+    slot.sample = ToHost(sample);
 }
 
 void ResetLocked(Driver& d) {
@@ -252,7 +294,7 @@ void Run(Driver& d, int code, const uint16_t* a, int n) {
         case 0: {
             if (!need(6)) return;
             const int v = a[1] & 0xFF;
-            BankSample sound;
+            HostSound sound;
             if (v >= kMixerVoices || !SourceOf(d, a[0], &sound)) {
                 Tracef(kTraceSound, "sound: driver: resident play of slot %d on voice %d skipped\n", a[0], a[1]);
                 return;
@@ -267,7 +309,7 @@ void Run(Driver& d, int code, const uint16_t* a, int n) {
                 Upload(d, a[0]);
                 return;
             }
-            BankSample sound;
+            HostSound sound;
             if (v >= kMixerVoices || !SourceOf(d, a[0], &sound)) {
                 Tracef(kTraceSound, "sound: driver: stream of slot %d on voice %d skipped\n", a[0], v);
                 return;
@@ -318,7 +360,7 @@ void Run(Driver& d, int code, const uint16_t* a, int n) {
                     s->hasSource = false;
                 } else {
                     s->hasSample = false;
-                    s->sample = BankSample();
+                    s->sample = HostSound();
                 }
             }
             return;
@@ -463,7 +505,7 @@ bool SoundDriverLoadBankBytes(int slot, const uint8_t* bytes, uint32_t size, con
     std::lock_guard<std::mutex> g(d.lock);
     CutVoicesOf(d, slot);
     d.slots.erase(slot);
-    return FillBank(d, slot, std::vector<uint8_t>(bytes, bytes + size), name);
+    return FillBank(d, slot, HostBytes(bytes, bytes + size), name);
 }
 
 void ResetSoundDriver() {

@@ -15,6 +15,9 @@
 //   against it and refused (logged) when they do not fit;
 // - the stream-voice count and the score accumulator, a running digest of the
 //   value-count pairs it receives.
+// Its memory (sound memory, banks, what voices play) is the I/O processor's:
+// host allocations, never the game's main heap. Only a bank's check on
+// loading and a stream's block read pass through the main heap briefly.
 //
 // Commands (words after code and count):
 //   0  play resident: slot, voice, left, right, pitch, attack + 256 x release
