@@ -2,7 +2,9 @@
 // remote call, play on the host mixer and come back as voice reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -219,7 +221,7 @@ std::vector<uint8_t> ScriptToWav(const std::string& path) {
     driver.SetStreamVoiceCount(2);
     driver.SetStreamSource(kBankSlot, bank.offset, bank.size);
     for (int frame = 0; frame < 20; ++frame) {
-        if (frame == 2) driver.PlayStream(kBankSlot, 0, 0x2000, 0x3000, kPitch, 0, 20 + (7 << 8));
+        if (frame == 2) driver.PlayStream(kBankSlot, 0, 0x2000, 0x3000, kPitch, 0, 7 << 8);
         if (frame == 6) driver.SetVoicePitch(0, kPitch * 3 / 2);
         if (frame == 9) driver.StopStream(0);
         driver.SendCommands(1);
@@ -231,11 +233,25 @@ std::vector<uint8_t> ScriptToWav(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(HostDriverWav, TwoRunsOfOneScriptGiveTheSameBytes) {
+TEST(HostDriverWav, AScriptedToneLandsAtItsTimeAndLevelAndTwoRunsGiveTheSameBytes) {
     const std::string a = ::testing::TempDir() + "sound-a.wav", b = ::testing::TempDir() + "sound-b.wav";
     const std::vector<uint8_t> first = ScriptToWav(a), second = ScriptToWav(b);
-    EXPECT_EQ(first.size(), 44u + 20u * 960 * 4);
+    ASSERT_EQ(first.size(), 44u + 20u * 960 * 4);
     EXPECT_EQ(first, second);
+    // The tone in the file: silent until the frame it was sent in, then at
+    // its levels (a peak of 100 x 256 scaled by 0x2000 and 0x3000 of 0x4000),
+    // and silent again once the release after the stop has run out.
+    auto peak = [&](int frame, int side) {
+        int p = 0;
+        for (int k = 0; k < 960; ++k)
+            p = std::max(p, std::abs(int(int16_t(platform::ReadU16LE(&first[44 + 4 * (960 * frame + k) + 2 * side])))));
+        return p;
+    };
+    EXPECT_EQ(peak(1, 0), 0);
+    EXPECT_NEAR(peak(2, 0), kAmplitude * 256 / 2, 256);
+    EXPECT_NEAR(peak(2, 1), kAmplitude * 256 * 3 / 4, 256);
+    EXPECT_GT(peak(9, 0), 0);
+    EXPECT_EQ(peak(12, 0), 0);
     unlink(a.c_str());
     unlink(b.c_str());
     platform::ResetHostSound();
