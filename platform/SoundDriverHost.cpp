@@ -223,7 +223,9 @@ void Play(Driver& d, int voice, int slot, int owner, bool stream, HostSound soun
     });
 }
 
-bool FitsMemory(uint32_t address, uint64_t size) { return address <= kSoundMemoryBytes && size <= kSoundMemoryBytes - address; }
+bool FitsMemory(uint32_t address, uint64_t size) {
+    return address <= kSoundMemoryBytes && size <= kSoundMemoryBytes - address;
+}
 
 uint32_t Long(const uint16_t* a) { return (uint32_t{a[0]} << 16) | a[1]; }
 
