@@ -48,6 +48,7 @@
 #include "render/MainLoadingBar.h"
 #include "render/View.h"
 #include "render/ViewDebugDisplay.h"
+#include "sound/SoundModule.h"
 
 uint8_t gMenuMusicTrack = 0;
 int gShowAttackingControllerScreen = 0;
@@ -232,7 +233,8 @@ void AppInit(int argc, char** argv) {
     Step(31, "start-up subscriptions");
     gPadVibrationEvents.Connect(EventManager::ms_instance);
     KzGameSettings::Connect(EventManager::ms_instance);
-    NotYet(32, "sound modules");
+    Step(32, "sound modules");
+    Sound::InitModules([](const char* module) { LogPrintf(kLogSteps, "Start-up 32: %s not yet\n", module); });
 
     Step(33, "wait for the intro screens");
     if (!gCameraFaceGameType) {

@@ -6,6 +6,7 @@
 
 #include "platform/Fatal.h"
 #include "platform/Print.h"
+#include "platform/SoundDriverHost.h"
 
 namespace platform {
 
@@ -59,12 +60,15 @@ int IopLoadModule(const char* path, int argumentLength, const char* arguments) {
     return nextId++;
 }
 
-bool IopBind(int serverId) { return serverId == kPackServerId; }
+bool IopBind(int serverId) { return serverId == kPackServerId || serverId == kSoundServerId; }
 
 int IopCall(int serverId, int function, const void* send, int sendSize, void* receive, int receiveSize) {
+    if (serverId == kSoundServerId) return SoundDriverCall(function, send, sendSize, receive, receiveSize);
     if (serverId != kPackServerId) return -1;
     return PackModuleCall(function, send, sendSize, receive, receiveSize);
 }
+
+bool IopCallBusy(int serverId) { return serverId == kSoundServerId && SoundDriverBusy(); }
 
 void IopPoll() { PackModulePoll(); }
 
@@ -121,3 +125,21 @@ int IopCallEe(int serverId, int function, const void* send, int sendSize, void* 
 }
 
 }  // namespace platform
+
+int qobSifBindRpc(SifRpcClient* client, int serverId, int) {
+    client->serverId = serverId;
+    client->bound = platform::IopBind(serverId);
+    return client->bound ? 0 : -1;
+}
+
+int qobSifCallRpc(SifRpcClient* client, int function, int, const void* send, int sendSize, void* receive,
+                  int receiveSize, SifRpcEnd end, void* endArgument) {
+    if (!client->bound) return -1;
+    if (platform::IopCall(client->serverId, function, send, sendSize, receive, receiveSize) != 0) return -1;
+    if (end != nullptr) end(endArgument);
+    return 0;
+}
+
+int qobSifCheckStatRpc(const SifRpcClient* client) {
+    return client->bound && platform::IopCallBusy(client->serverId) ? 1 : 0;
+}

@@ -20,10 +20,14 @@ void IopReboot(const char* imagePath);
 int IopLoadModule(const char* path, int argumentLength, const char* arguments);
 
 // Main processor to I/O processor. Bind answers true once the server runs
-// (the pack module answers once PACKFS.IRX is loaded). Call answers 0, or -1
-// for a server that is not bound; the reply is cut to receiveSize.
+// (the pack module answers once PACKFS.IRX is loaded; the sound driver,
+// platform/SoundDriverHost.h, always). Call answers 0, or -1 for a server
+// that is not bound; the reply is cut to receiveSize. Calls finish before
+// they return, in either of the caller's modes; IopCallBusy is the
+// call-status query, false unless a test forced the sound driver busy.
 bool IopBind(int serverId);
 int IopCall(int serverId, int function, const void* send, int sendSize, void* receive, int receiveSize);
+bool IopCallBusy(int serverId);
 
 // I/O processor to main processor. A handler gets the call's data in the
 // server's receive buffer and answers a reply of `*replySize` bytes (null for
@@ -39,3 +43,20 @@ int IopCallEe(int serverId, int function, const void* send, int sendSize, void* 
 void IopPoll();
 
 }  // namespace platform
+
+// The SDK's remote calls over the functions above, as the sound command
+// layer makes them. A client is bound to one server; a call's completion
+// routine runs on the calling thread before qobSifCallRpc returns, in either
+// mode (0 waits, 1 does not wait on the console).
+struct SifRpcClient {
+    int serverId = -1;
+    bool bound = false;
+};
+using SifRpcEnd = void (*)(void* argument);
+// 0 once bound, -1 when the server does not answer.
+int qobSifBindRpc(SifRpcClient* client, int serverId, int mode);
+// 0, or -1 for a client that is not bound.
+int qobSifCallRpc(SifRpcClient* client, int function, int mode, const void* send, int sendSize, void* receive,
+                  int receiveSize, SifRpcEnd end, void* endArgument);
+// The call-status query: 1 while the client's previous call runs, else 0.
+int qobSifCheckStatRpc(const SifRpcClient* client);

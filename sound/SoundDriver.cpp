@@ -1,9 +1,12 @@
 #include "sound/SoundDriver.h"
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "platform/ByteOrder.h"
+#include "platform/SoundDriverHost.h"
+#include "platform/Trace.h"
 
 namespace {
 
@@ -14,6 +17,22 @@ constexpr int kBusyAttempts = 10;
 
 }  // namespace
 
+// The host's server answers the first bind, so there is no second asking.
+bool IopSoundLink::Bind() { return qobSifBindRpc(&m_Client, platform::kSoundServerId, 0) == 0; }
+
+bool IopSoundLink::Busy() { return qobSifCheckStatRpc(&m_Client) != 0; }
+
+bool IopSoundLink::Call(const uint8_t* send, uint8_t* receive, int mode) {
+    return qobSifCallRpc(&m_Client, 0, mode, send, SoundDriver::kBufferBytes, receive, SoundDriver::kBufferBytes,
+                         nullptr, nullptr) == 0;
+}
+
+SoundDriver& SoundDriver::Instance() {
+    static IopSoundLink link;
+    static SoundDriver driver(&link);
+    return driver;
+}
+
 void SoundDriver::Word(int index, int value) {
     platform::WriteU16LE(m_Send + 2 * index, static_cast<uint16_t>(value));
 }
@@ -21,7 +40,10 @@ void SoundDriver::Word(int index, int value) {
 int SoundDriver::Bind() {
     for (Voice& v : m_Voices) v = Voice();
     for (int b = 0; b < 4; ++b) m_BusLeft[b] = m_BusRight[b] = 4096;
-    return m_Link->Bind() ? 0 : -1;
+    const bool bound = m_Link->Bind();
+    platform::Tracef(platform::kTraceSound, "sound: bind server 0x%X: %s\n", platform::kSoundServerId,
+                     bound ? "bound" : "failed");
+    return bound ? 0 : -1;
 }
 
 void SoundDriver::BeginCommand(int code) {
@@ -77,7 +99,11 @@ void SoundDriver::PushText(const char* text) {
 int SoundDriver::SendCommands(int mode) {
     int attempts = 0;
     while (m_Link->Busy()) {
-        if (++attempts >= kBusyAttempts) return -1;
+        if (++attempts >= kBusyAttempts) {
+            platform::Tracef(platform::kTraceSound, "sound: send mode %d: driver busy, %d commands kept\n", mode,
+                             m_Count);
+            return -1;
+        }
         std::this_thread::yield();  // the console spun; the host lets the driver run
     }
     if (!m_Ended) {
@@ -90,11 +116,39 @@ int SoundDriver::SendCommands(int mode) {
     }
     Word(0, m_Count);
     m_Ended = false;
+    if (platform::IsTracing(platform::kTraceSound)) TraceSend(mode);
     if (m_Link->Call(m_Send, m_Receive, mode)) DecodeReply(m_Receive);
     const int used = m_Pos;
     m_Pos = 0;
     m_Count = 0;
     return used;
+}
+
+// One line a send: its mode, the commands' codes (a code repeated in a row
+// as "code xN") and the words used.
+void SoundDriver::TraceSend(int mode) const {
+    char codes[160] = "";
+    size_t used = 0;
+    int at = 1, last = -1, run = 0;
+    auto flush = [&] {
+        if (run == 0 || used >= sizeof codes) return;
+        const int w = run > 1 ? std::snprintf(codes + used, sizeof codes - used, "%s%d x%d", used ? " " : "", last, run)
+                              : std::snprintf(codes + used, sizeof codes - used, "%s%d", used ? " " : "", last);
+        used += w > 0 ? static_cast<size_t>(w) : 0;
+    };
+    for (int c = 0; c < m_Count; ++c) {
+        const int code = platform::ReadU16LE(m_Send + 2 * at);
+        if (code != last) {
+            flush();
+            last = code;
+            run = 0;
+        }
+        ++run;
+        at += 2 + platform::ReadU16LE(m_Send + 2 * (at + 1));
+    }
+    flush();
+    platform::Tracef(platform::kTraceSound, "sound: send mode %d: %d commands (%s), %d words\n", mode, m_Count, codes,
+                     m_Pos);
 }
 
 int SoundDriver::ScaleLevel(int bus, int side, int v) const {
@@ -265,6 +319,54 @@ void SoundDriver::FreeBank(int slot) {
     EndCommand();
 }
 
+void SoundDriver::SetupStreams(int first, int second, int third) {
+    BeginCommand(12);
+    PushWord(first);
+    PushWord(second);
+    PushWord(third);
+    EndCommand();
+}
+
+void SoundDriver::SetStreamBuffer(int voice, uint32_t address, uint32_t size) {
+    BeginCommand(13);
+    PushWord(voice);
+    PushLong(address);
+    PushLong(size);
+    EndCommand();
+}
+
+void SoundDriver::SetUploadAddress(uint32_t address) {
+    BeginCommand(14);
+    PushLong(address);
+    EndCommand();
+}
+
+void SoundDriver::DefineSample(int slot, uint32_t address) {
+    BeginCommand(28);
+    PushWord(slot);
+    PushLong(address);
+    EndCommand();
+}
+
+void SoundDriver::FreeSample(int slot) {
+    BeginCommand(40);
+    PushWord(slot);
+    EndCommand();
+}
+
+void SoundDriver::SetStreamSource(int slot, uint32_t offset, uint32_t size) {
+    BeginCommand(41);
+    PushWord(slot);
+    PushLong(offset);
+    PushLong(size);
+    EndCommand();
+}
+
+void SoundDriver::BeginUpload() {
+    BeginCommand(60);
+    EndCommand();
+}
+
 void SoundDriver::AddToCode(int value, int count) {
     m_CodeReady = false;
     m_CodeValue = 0;
@@ -286,6 +388,13 @@ void SoundDriver::ResetCode() {
     m_CodeValue = 0;
     BeginCommand(88);
     EndCommand();
+}
+
+uint32_t SoundDriver::TakeCode() {
+    const uint32_t value = m_CodeValue;
+    m_CodeReady = false;
+    m_CodeValue = 0;
+    return value;
 }
 
 void SoundDriver::DecodeReply(const uint8_t* reply) {

@@ -11,6 +11,8 @@
 // thread, so nothing here needs a lock.
 #include <cstdint>
 
+#include "platform/Iop.h"
+
 class SoundDriverLink {
 public:
     virtual ~SoundDriverLink() = default;
@@ -22,6 +24,18 @@ public:
     // One call of function 0: the 2,048-byte command buffer in, the 2,048-byte
     // reply out. False when the call could not be made.
     virtual bool Call(const uint8_t* send, uint8_t* receive, int mode) = 0;
+};
+
+// The link in the game: the SDK's remote calls to the host driver's server
+// (platform/SoundDriverHost.h).
+class IopSoundLink : public SoundDriverLink {
+public:
+    bool Bind() override;
+    bool Busy() override;
+    bool Call(const uint8_t* send, uint8_t* receive, int mode) override;
+
+private:
+    SifRpcClient m_Client;
 };
 
 class SoundDriver {
@@ -53,6 +67,9 @@ public:
 
     explicit SoundDriver(SoundDriverLink* link) : m_Link(link) {}
 
+    // The game's one driver, over IopSoundLink.
+    static SoundDriver& Instance();
+
     // Clears the voice table, sets the eight bus levels to 4096 and binds.
     // -1 when the bind call fails.
     int Bind();
@@ -81,6 +98,13 @@ public:
     void Init();
     void LoadBank(int slot, int kind, uint32_t word, const char* fileName);
     void FreeBank(int slot);
+    void SetupStreams(int first, int second, int third);
+    void SetStreamBuffer(int voice, uint32_t address, uint32_t size);
+    void SetUploadAddress(uint32_t address);
+    void DefineSample(int slot, uint32_t address);
+    void FreeSample(int slot);
+    void SetStreamSource(int slot, uint32_t offset, uint32_t size);
+    void BeginUpload();
     void AddToCode(int value, int count);
     void RequestCode();
     void ResetCode();
@@ -93,6 +117,8 @@ public:
     int32_t GetEventId() const { return m_EventId; }
     bool IsCodeReady() const { return m_CodeReady; }
     uint32_t GetCode() const { return m_CodeValue; }
+    // The accumulator's value, clearing it and the ready flag.
+    uint32_t TakeCode();
     int GetStreamVoiceCount() const { return m_StreamVoices; }
     int GetWritePosition() const { return m_Pos; }
     int GetCommandCount() const { return m_Count; }
@@ -103,6 +129,7 @@ public:
 
 private:
     void Word(int index, int value);
+    void TraceSend(int mode) const;
     void ScaleLevels(int voice, int left, int right, int* outLeft, int* outRight);
     int ScaleLevel(int bus, int side, int v) const;
 

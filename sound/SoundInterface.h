@@ -1,75 +1,130 @@
 #pragma once
-// The sound facade. Stand-in until sound lands: the calls the programs make,
-// doing nothing but keep whether music was asked for, how often the sound
-// was updated, the score accumulator's reports, and the match sound's state
-// (started, paused, banks loaded, stops and the events the match emitted).
+// The sound facade: the one door through which the rest of the game drives
+// sound. It broadcasts Sound::Event (and Sound::MenuEvent) to the sound
+// modules, which react in their own handlers, and keeps the global sound
+// state: the sound-failed flag, the match flags and the output mode. The
+// operations are static and use no member state; Instance() only tells
+// whether the start-up step created the facade.
+//
+// While sound has failed (a bank did not match the driver; the program is
+// then about to stop) every operation that emits an event or touches
+// streaming returns at once, except StopAll (its event still goes out, its
+// update does not), NotifyFailure and the score accumulator.
 #include <cstdint>
+
+class XmlNode;
 
 namespace Sound {
 
+// Gains of a side: left and right for every player, and two corner gains
+// only the effects' positional pan fills and folds into the first two.
+struct Pan {
+    float left, right, cornerA, cornerB;
+};
+
 class Interface {
 public:
-    static constexpr int32_t kMaxReports = 512;
+    // Null until the start-up step created it.
+    static Interface* Instance();
+    static void Create();
 
-    static Interface& Instance() {
-        static Interface instance;
-        return instance;
-    }
+    // Emits code 13: the frame's sound work and the driver send.
+    static void Update();
+    static void StartMatchSound();
+    static void EndMatchSound();
+    static void LoadMatchBanks();
+    static void StopAll();
+    static void PauseSound();
+    static void ResumeSound();
+    static void NotifyFailure();
+    static void PlayMenuSound(int32_t cue);
+    static void MusicPlay();
+    static void MusicStop();
 
-    static void Update() { ++Instance().m_updates; }
-    // Nothing sounds yet; whether music was asked for is kept.
-    static void MusicPlay() { ms_musicPlaying = true; }
-    static void MusicStop() { ms_musicPlaying = false; }
-    static bool IsMusicPlaying() { return ms_musicPlaying; }
+    // The disc reads' bracket: no stream holds the disc while a read runs.
+    static bool IsStreamingPaused();
+    static void PauseStreaming();
+    static void ResumeStreaming();
+    static int32_t GetUsableStreamChannels() { return ms_usableStreamChannels; }
 
-    // The match's sound: started and ended with the match, paused while a
-    // menu opened from live play is up.
-    static void StartMatchSound() {
-        Instance().m_matchSound = true;
-        Instance().m_paused = false;
-    }
-    static void EndMatchSound() {
-        Instance().m_matchSound = false;
-        Instance().m_paused = false;
-    }
-    static void PauseSound() { Instance().m_paused = true; }
-    static void ResumeSound() { Instance().m_paused = false; }
-    static void LoadMatchBanks() { ++Instance().m_bankLoads; }
-    static void StopAll() { ++Instance().m_stopAlls; }
-    bool IsMatchSoundOn() const { return m_matchSound; }
-    bool IsPaused() const { return m_paused; }
-    int32_t GetBankLoads() const { return m_bankLoads; }
-    int32_t GetStopAlls() const { return m_stopAlls; }
+    // The sound driver's score accumulator. Each of the three commands
+    // clears the kept result first; the driver's answer to a request comes
+    // with a later reply.
+    static void AddToCodeOnIop(int32_t value, int32_t count);
+    static void ResetCodeOnIop();
+    static void RequestCodeFromIop();
+    static bool IsCodeFromIopReady();
+    // The value, clearing it and the ready flag.
+    static uint32_t GetCodeFromIop();
 
-    // Adds a value-count pair to the sound driver's score accumulator; the
-    // stand-in keeps the latest pairs and the sum of value times count.
-    void AddToCodeOnIop(int32_t value, int32_t count) {
-        if (m_reportCount < kMaxReports) {
-            m_values[m_reportCount] = value;
-            m_counts[m_reportCount] = count;
-            ++m_reportCount;
-        }
-        m_sum += int64_t(value) * count;
-    }
-    void ClearReports() {
-        m_reportCount = 0;
-        m_sum = 0;
-    }
-    int32_t GetReportCount() const { return m_reportCount; }
-    int64_t GetReportSum() const { return m_sum; }
-    int32_t GetUpdateCount() const { return m_updates; }
+    static bool HasFailed() { return ms_failed != 0; }
+    // Set on the fatal bank-mismatch paths only, never cleared.
+    static void SetFailed() { ms_failed = 1; }
+    static bool IsMatchSoundActive() { return ms_matchSoundActive != 0; }
+    static bool IsPaused() { return ms_paused != 0; }
+    static int32_t GetOutputMode() { return ms_outputMode; }
+
+    // Side pans (written by SetOutputMode), the crowd pan and the full-level pan.
+    static const Pan& HomePan() { return ms_homePan; }
+    static const Pan& AwayPan() { return ms_awayPan; }
+    static const Pan& CrowdPan() { return ms_crowdPan; }
+    static const Pan& FullPan() { return ms_fullPan; }
+
+    // Tests: the state before start-up (no instance, output mode 1, nothing failed).
+    static void ResetForTests();
 
 private:
-    static inline bool ms_musicPlaying = false;
-    int32_t m_values[kMaxReports] = {};
-    int32_t m_counts[kMaxReports] = {};
-    int32_t m_reportCount = 0;
-    int64_t m_sum = 0;
-    int32_t m_updates = 0;
-    bool m_matchSound = false;
-    bool m_paused = false;
-    int32_t m_bankLoads = 0;
-    int32_t m_stopAlls = 0;
+    friend void SetOutputMode(int32_t mode);
+    static void Emit(int32_t code);
+    // Swaps the bank sets: 11 before the old set is freed, 12 once the new
+    // one is loaded.
+    static void SwitchBankSet();
+
+    static inline Interface* ms_instance = nullptr;
+    static inline uint8_t ms_failed = 0;
+    static inline int32_t ms_matchSoundActive = 0;
+    static inline int32_t ms_paused = 0;
+    static inline int32_t ms_outputMode = 1;
+    static inline int32_t ms_usableStreamChannels = 9;
+    static inline Pan ms_homePan = {0.9f, 0.1f, 0.0f, 0.0f};
+    static inline Pan ms_awayPan = {0.1f, 0.9f, 0.0f, 0.0f};
+    static inline const Pan ms_crowdPan = {0.7f, 0.7f, 0.7f, 0.7f};
+    static inline const Pan ms_fullPan = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// The audio output mode: 0 none (streams and music stop, resident sounds are
+// not played), 1 every stream centred, 2 stereo.
+void SetOutputMode(int32_t mode);
+
+// The named volume faders of the rack document. A fader scales whoever uses
+// it; the front end sets fader 0, "COMMENTARY" and "MENUMUSIC" from the
+// user's volumes.
+class FaderSet {
+public:
+    static constexpr int kNameBytes = 32;
+    static constexpr int kMaxFaders = 255;
+
+    // The system's one set.
+    static FaderSet& Instance();
+
+    // Reads the FADER children of `node`. A name over 31 characters (or more
+    // than 255 faders) stops the program naming `fileName`.
+    void Read(const XmlNode* node, const char* fileName);
+    void Clear() { m_Count = 0; }
+    // The first fader with exactly this name (case counts), or -1.
+    int Find(const char* name) const;
+    // Stores the level and emits code 10. An index outside the set stores
+    // nothing; the event still goes out.
+    void SetLevel(int index, float level);
+    // The level, 0 outside the set.
+    float GetLevel(int index) const;
+    const char* GetName(int index) const;
+    int GetCount() const { return m_Count; }
+
+private:
+    float m_Levels[kMaxFaders] = {};
+    char m_Names[kMaxFaders][kNameBytes] = {};
+    uint8_t m_Count = 0;
 };
 
 }  // namespace Sound

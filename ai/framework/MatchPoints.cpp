@@ -92,12 +92,11 @@ int32_t MatchScoreCounters::GetZone(const Vector3& ball, int32_t team1PitchEnd) 
 }
 
 int32_t MatchScoreCounters::ComputeScore() const {
-    Sound::Interface& sound = Sound::Interface::Instance();
     ManagementServices& admin = Admin();
     int32_t total = 0;
     auto term = [&](int32_t weight, int32_t count) {
         total += weight * count;
-        if (count) sound.AddToCodeOnIop(weight, count);
+        if (count) Sound::Interface::AddToCodeOnIop(weight, count);
     };
     static const int32_t kScalarWeights[kScalars] = {30, 20, 25, 25, 30, 35, 30, 20, 0, 8, 0, 8};
     for (int32_t i = 0; i < kScalars; ++i)
@@ -128,10 +127,10 @@ int32_t MatchScoreCounters::ComputeScore() const {
                 term(kWeights[row][zone], m_counters[kScalars + kZones * row + zone]);
         }
     }
-    sound.AddToCodeOnIop(0, 0);
+    Sound::Interface::AddToCodeOnIop(0, 0);
     const float framesPerSecond = 1.0f / GameServices::Program().GetSecondsPerFrame();
     const int32_t possession = int32_t(std::trunc(float(admin.GetPossessionFrames(1)) / framesPerSecond * 4.0f));
-    sound.AddToCodeOnIop(possession, 1);
+    Sound::Interface::AddToCodeOnIop(possession, 1);
     const int32_t result = total * 100 + possession;
     return result < 0 ? 0 : result;
 }

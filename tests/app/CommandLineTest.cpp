@@ -93,11 +93,11 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--frames", "-1"}, "--frames wants a count of frames, not -1"},
         {{"--frames", "12x"}, "--frames wants a count of frames, not 12x"},
         {{"--frames", "99999999999999999999999"}, "--frames wants a count of frames, not 99999999999999999999999"},
-        {{"--trace", "sound"}, "--trace wants topics separated by commas (chooser, receptions), not \"sound\""},
+        {{"--trace", "crowd"}, "--trace wants topics separated by commas (chooser, receptions, sound), not \"crowd\""},
         {{"--trace", "chooser,,receptions"},
-         "--trace wants topics separated by commas (chooser, receptions), not \"chooser,,receptions\""},
-        {{"--trace="}, "--trace wants topics separated by commas (chooser, receptions), not \"\""},
-        {{"--trace", "Chooser"}, "--trace wants topics separated by commas (chooser, receptions), not \"Chooser\""},
+         "--trace wants topics separated by commas (chooser, receptions, sound), not \"chooser,,receptions\""},
+        {{"--trace="}, "--trace wants topics separated by commas (chooser, receptions, sound), not \"\""},
+        {{"--trace", "Chooser"}, "--trace wants topics separated by commas (chooser, receptions, sound), not \"Chooser\""},
         {{"--log", "loud"}, "--log wants quiet, info or steps, not loud"},
         {{"--clock", "2026-13-01T00:00:00"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-13-01T00:00:00"},
         {{"--clock", "2026-01-01T00:00:00Z"}, "--clock wants YYYY-MM-DDTHH:MM:SS (years 2000 to 2099), not 2026-01-01T00:00:00Z"},
@@ -126,6 +126,7 @@ TEST(HostOptions, TraceTopicsAddUp) {
     EXPECT_EQ(Parse({"--trace", "receptions"}).traceTopics, receptions);
     EXPECT_EQ(Parse({"--trace=chooser,receptions,chooser"}).traceTopics, chooser | receptions);
     EXPECT_EQ(Parse({"--trace", "chooser", "--trace", "receptions"}).traceTopics, chooser | receptions);
+    EXPECT_EQ(Parse({"--trace=sound,chooser"}).traceTopics, chooser | 1u << uint32_t(platform::kTraceSound));
     // Every topic has its line in --help.
     const std::string help = HostOptionsHelp();
     EXPECT_NE(help.find("\n                    chooser     the action chooser's"), std::string::npos) << help;

@@ -25,6 +25,8 @@
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
+#include "core/EventManager.h"
+#include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "tests/common/SampleDisc.h"
 
@@ -116,7 +118,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     const Texture* neutral = TexManager::GetNamedTexture("_FLAGN1.pim");
     ASSERT_NE(neutral, nullptr);
     EXPECT_STREQ(neutral->Name(), "_FLAGH1.pim");  // a home share below 90
-    EXPECT_TRUE(Sound::Interface::Instance().IsMatchSoundOn());
+    EXPECT_TRUE(Sound::Interface::IsMatchSoundActive());
     EXPECT_TRUE(ReplayRecorder::HasBuffers());
 }
 
@@ -132,7 +134,7 @@ TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
     EXPECT_EQ(InGameMenuManager::GetMenuType(), InGameMenuManager::kPauseMenu);
     EXPECT_FALSE(match->GetMatchProgram()->IsActive());
     EXPECT_TRUE(Ai::IsPaused());
-    EXPECT_TRUE(Sound::Interface::Instance().IsPaused());
+    EXPECT_TRUE(Sound::Interface::IsPaused());
     // The match clock stands while the menu is up.
     const int frames = match->GetMatchProgram()->GetFrameCount();
     Frame();
@@ -147,7 +149,7 @@ TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {
     Frame();
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_FALSE(Ai::IsPaused());
-    EXPECT_FALSE(Sound::Interface::Instance().IsPaused());
+    EXPECT_FALSE(Sound::Interface::IsPaused());
     EXPECT_GT(match->GetMatchProgram()->GetFrameCount(), frames);
 }
 
@@ -245,7 +247,11 @@ TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
     ASSERT_EQ(gInGameMenuOpen, 1);
     Program* components[10];
     for (int i = 0; i < 10; ++i) components[i] = match->At(i);
-    const int stops = Sound::Interface::Instance().GetStopAlls();
+    static int stops = 0;
+    struct Count {
+        static void Sound(const Sound::Event& e) { stops += e.code == 6; }
+    };
+    EventManager::ms_instance.Connect(&Count::Sound);
     InGameMenuManager::SetRestartRequested(true);
     Frame();
     EXPECT_EQ(gProgramManager.GetInGameProgram(), match);
@@ -255,14 +261,15 @@ TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_NE(Ai::Game::m_pInstance, nullptr);
     EXPECT_TRUE(ReplayRecorder::HasBuffers());
-    EXPECT_EQ(Sound::Interface::Instance().GetStopAlls(), stops + 1);
+    // The sound stops once, and the restart tells the modules once more.
+    EXPECT_EQ(stops, 2);
+    EventManager::ms_instance.Disconnect(&Count::Sound);
     EXPECT_EQ(gPhaseLoading, 0);
     EXPECT_FALSE(InGameMenuManager::IsRestartRequested());
 }
 
 TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {
     InGameSound sound(kModePlay);
-    Sound::Interface& s = Sound::Interface::Instance();
     const struct {
         int newMode, oldMode;
         bool pausedAfter;
@@ -275,7 +282,7 @@ TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {
     };
     for (const auto& step : steps) {
         sound.SetMode(step.newMode, step.oldMode);
-        EXPECT_EQ(s.IsPaused(), step.pausedAfter) << step.newMode << " from " << step.oldMode;
+        EXPECT_EQ(Sound::Interface::IsPaused(), step.pausedAfter) << step.newMode << " from " << step.oldMode;
     }
 }
 

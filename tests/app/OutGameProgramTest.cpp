@@ -10,6 +10,7 @@
 #include "app/GameSettings.h"
 #include "app/OutGameProgram.h"
 #include "core/Device.h"
+#include "core/EventManager.h"
 #include "core/FileSystem.h"
 #include "core/XmlWriter.h"
 #include "data/Stadiums.h"
@@ -19,6 +20,7 @@
 #include "render/LightSet.h"
 #include "render/References.h"
 #include "render/RunStreamFileManager.h"
+#include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "tests/app/ScratchDisc.h"
 
@@ -57,11 +59,17 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
     if (gAnimationList == nullptr) gAnimationList = new AnimationList();
     if (RunStreamFileManager::m_pInstance == nullptr) RunStreamFileManager::m_pInstance = new RunStreamFileManager();
     const int32_t couldPlay = KzGameSettings::m_CanPlayMenuMusic;
+    static std::vector<int32_t> cues;
+    struct Record {
+        static void Cue(const Sound::MenuEvent& e) { cues.push_back(e.cue); }
+    };
+    EventManager::ms_instance.Connect(&Record::Cue);
     for (int32_t music : {0, 1}) {
         SCOPED_TRACE(music);
         KzGameSettings::m_CanPlayMenuMusic = music;
+        cues.clear();
         auto* program = new OutGameProgram();
-        EXPECT_EQ(Sound::Interface::IsMusicPlaying(), music != 0);
+        EXPECT_EQ(cues, music ? std::vector<int32_t>{7} : std::vector<int32_t>{});
         EXPECT_NE(Stadiums::m_instance, nullptr);
         EXPECT_TRUE(TrophyStore::Exists());
         int entries[3];
@@ -69,7 +77,7 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
         ASSERT_TRUE(gAnimationList->Add(&entries[1], "animation", "menus", false));
         ASSERT_TRUE(RunStreamFileManager::m_pInstance->Add(&entries[2], "stream", "menus", false));
         delete program;
-        EXPECT_FALSE(Sound::Interface::IsMusicPlaying());
+        EXPECT_EQ(cues.back(), 8);  // the music stops whether or not it was asked for
         EXPECT_EQ(Stadiums::m_instance, nullptr);
         EXPECT_FALSE(TrophyStore::Exists());
         EXPECT_EQ(gPictureList->Find("picture"), nullptr);
@@ -77,6 +85,7 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
         EXPECT_EQ(RunStreamFileManager::m_pInstance->Find("stream"), nullptr);
     }
     KzGameSettings::m_CanPlayMenuMusic = couldPlay;
+    EventManager::ms_instance.Disconnect(&Record::Cue);
 }
 
 TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {
