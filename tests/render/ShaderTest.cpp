@@ -24,6 +24,7 @@
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
 #include "tests/common/GsCompare.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -405,6 +406,44 @@ TEST_F(ShaderTest, GenerateIdsOrdersByGroupTextureAndTranslucency) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(ShaderManager::ResolveShaderRef(order[i])->sortId, i) << order[i];
     ShaderManager::ReleaseShaders();
     EXPECT_EQ(ShaderManager::ShaderCount(), 0);
+}
+
+// The sample disc's documents as the two programs load them.
+TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
+    test::SampleDisc::Mount();
+    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
+    ShaderManager::GenerateIds();
+    const int inGame = ShaderManager::ShaderCount();
+    EXPECT_EQ(inGame, 19);
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 3);
+    EXPECT_EQ(ShaderManager::AliasCount(), 2);
+    for (const char* name : {"GrassLayersShader", "PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
+                             "PlayerShadow", "DefaultMesh"})
+        EXPECT_NE(ShaderManager::ResolveShaderRef(name), nullptr) << name;
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("MenuPanel"), nullptr);
+    // The override texture, streamed on path 3 whatever the document says.
+    const Texture* override = ShaderManager::ResolveShaderRef("PreLit_Tex_NoSphereCulling")->FirstPass()->texture;
+    ASSERT_NE(override, nullptr);
+    EXPECT_STREQ(override->Name(), "ShaderOverrideTex.pim");
+    EXPECT_EQ(override->m_texelClass, Texture::kPath3);
+    Shader* kit = ShaderManager::ObtainShader("PlayerKit", "resources\\shaders\\", {"stand.pim"}, 0);
+    EXPECT_EQ(kit->name, "Ti1_PlayerMaterial");
+    // Effects (group 1) draw after the group-0 meshes.
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("LensFlares")->sortId, inGame - 2);
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::ReleaseShaders();
+    TexManager::RemoveAllTextures();
+
+    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "OutGame");
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("GrassLayersShader"), nullptr);
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::LoadShaders("menushaders.xml", "resources\\", "OutGame");
+    ShaderManager::GenerateIds();
+    const Shader* trophy = ShaderManager::ResolveShaderRef("TrophyShine");
+    ASSERT_NE(trophy, nullptr);
+    ASSERT_EQ(trophy->PassCount(), 3);
+    EXPECT_NE(trophy->stages[0]->restorePass, nullptr);
+    EXPECT_NE(ShaderManager::ResolveShaderRef("PreLit"), nullptr);  // the shared shaders stay compiled
 }
 
 using ShaderDeathTest = ShaderTest;
