@@ -293,6 +293,13 @@ uint16_t ShaderManager::GetShaderResourceKind(const char* name) {
     FatalErrorf("Shader %s is not loaded: no renderer kind for it", resolved);
 }
 
+std::string ShaderManager::Summary() {
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu shaders, %d definitions, %d aliases, %d open documents", ms_shaders.size(),
+                  DefinitionCount(), ms_aliasCount, DocumentCount());
+    return text;
+}
+
 bool ShaderManager::IsTwoRgbaShader(const char* name) { return std::strstr(name, "_2RGBA") != nullptr; }
 
 // ---------------------------------------------------------------- ids and release

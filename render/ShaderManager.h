@@ -74,6 +74,8 @@ public:
     static int AliasCount() { return ms_aliasCount; }
     static int DocumentCount() { return static_cast<int>(ms_documents.size()); }
     static uint16_t LoadCounter() { return ms_loadCounter; }
+    // "N shaders, D definitions, A aliases, K open documents", for logs.
+    static std::string Summary();
 
 private:
     static void LoadElements(const XmlNode* root, const char* name, const char* directory, const char* filter,
