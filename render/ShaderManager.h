@@ -14,10 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Xml.h"
 #include "render/Shader.h"
-
-class XmlFile;
-class XmlNode;
 
 struct ShaderDefinition {
     char name[32] = {};
