@@ -32,6 +32,7 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/References.h"
+#include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
@@ -209,6 +210,9 @@ InGameProgram::InGameProgram() {
     ScreenWipe::Instance().Reset();
     // 4. The loading bar keeps the screen alive while the match builds.
     MainLoadingBar::Start(0.05f, 0.97f, 0.2f, 0.005f);
+    // 5. The shared shaders this phase draws with.
+    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
+    LogPrintf(kLogSteps, "Match: shaders loaded: %s\n", ShaderManager::Summary().c_str());
     // 6. Kits: the layer files, the combination, the officials' kit.
     int layerSize = 0;
     void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);
@@ -294,6 +298,9 @@ InGameProgram::InGameProgram() {
     // 34.
     Append(new InGameSound(m_mode));
     Ai::Interface::LoadZoneFiles();
+    // Every shader of the match is loaded: their draw order.
+    ShaderManager::GenerateIds();
+    LogPrintf(kLogSteps, "Match: shader ids for %d shaders\n", ShaderManager::ShaderCount());
     // 35.
     gPhaseLoading = 0;
 }
@@ -315,6 +322,10 @@ InGameProgram::~InGameProgram() {
     m_pCollisionVolumes = nullptr;
     delete m_pBallEntity;
     m_pBallEntity = nullptr;
+    // The shaders point at textures: they go first.
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::ReleaseShaders();
+    LogPrintf(kLogSteps, "Match: shaders released: %s\n", ShaderManager::Summary().c_str());
     TexManager::RemoveAllTextures();
     FreeManagerFaces();
     delete m_pReplayTape;

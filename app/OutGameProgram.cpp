@@ -34,6 +34,7 @@
 #include "manage/transfers/TransfersSnapshot.h"
 #include "render/LightSet.h"
 #include "render/References.h"
+#include "render/ShaderManager.h"
 #include "render/RunStreamFileManager.h"
 #include "render/View.h"
 #include "sound/SoundInterface.h"
@@ -170,8 +171,17 @@ OutGameResources::OutGameResources() {
             element = element->NextSibling();
         }
     }
-    // TODO(render, gfx): the shaders, the menus' named textures, the menus'
-    // resource file, the menu player shaders.
+    // The shared shaders, then the menus' own; the shared document's
+    // definitions are let go first.
+    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "OutGame");
+    LogPrintf(kLogSteps, "Front end: shared shaders loaded: %s\n", ShaderManager::Summary().c_str());
+    // TODO(render, gfx): the menus' named textures, the menus' resource file,
+    // the menu player shaders.
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::LoadShaders("menushaders.xml", "resources\\", "OutGame");
+    ShaderManager::GenerateIds();
+    LogPrintf(kLogSteps, "Front end: shader ids for %d shaders (%s)\n", ShaderManager::ShaderCount(),
+              ShaderManager::Summary().c_str());
     InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
     SetJointAngleLimits();
     m_playerTextures = ChunkFile::Load("playertextures");
@@ -183,8 +193,10 @@ OutGameResources::~OutGameResources() {
         delete set;
         set = nullptr;
     }
-    // TODO(render, management): the loaded resources, shaders, competition
-    // texts.
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::ReleaseShaders();
+    LogPrintf(kLogSteps, "Front end: shaders released: %s\n", ShaderManager::Summary().c_str());
+    // TODO(render, management): the loaded resources, competition texts.
     ReleaseAllHierarchies();
     ReleaseAllCachedFiles();
     References::ClearLabels();

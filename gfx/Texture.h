@@ -99,6 +99,8 @@ public:
     uint8_t m_texelClass = kPermanent;
     uint8_t m_clutClass = kPermanent;
     uint8_t m_ringClass = 0;
+    // 1 when a shader draws it with the chip's second context.
+    uint8_t m_drawContext = 0;
     uint8_t m_l = 0;
     int16_t m_k = 0;
     uint32_t m_topVramBytes = 0;

@@ -179,3 +179,16 @@ TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
         EXPECT_EQ(brightest, levelColour[band]) << band;
     }
 }
+
+// Every shader of the match's document drawn as a strip over a striped
+// backdrop: the host chip draws what the reference draws.
+// (The chip and the reference part by up to 14 on a few bilinear texels
+// under the "Highlight" texture function: hence 16.)
+TEST(RenderTool, ShaderSceneMatchesTheReference) {
+    const test::ChipAgainstReference both = RunTextureScene("shaders", 16);
+    EXPECT_EQ(both.difference.overTolerance, 0u) << test::DescribeDifference(both.difference);
+    // The first strip (an untextured shader, flat grey) where its alpha is
+    // 0x80, and the backdrop showing between the strips.
+    EXPECT_EQ(Rgb(both, 500, 20), 0x808080u);
+    EXPECT_EQ(Rgb(both, 8, 4), 0x205010u);
+}

@@ -5,7 +5,8 @@
 // the disc's features picture), "viewports" (three viewports of one screen
 // with their clears, scissors and a masked clear), "depthcopy" (three sprites at three
 // depths, the depth buffer copied into the colour buffer and the screen read
-// back into main memory), and the texture scenes "streamed", "rendered" and
+// back into main memory), "shaders" (a strip per shader of the match's shader
+// document, tools/football-render/ShaderScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
@@ -28,6 +29,7 @@
 #include "tools/ToolArgs.h"
 #include "tools/football-render/DepthCopyScene.h"
 #include "tools/football-render/PrimitivesScene.h"
+#include "tools/football-render/ShaderScene.h"
 #include "tools/football-render/TextureScenes.h"
 #include "tools/football-render/ViewPortScene.h"
 
@@ -36,7 +38,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, streamed, rendered, mipfloor\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, streamed, rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -68,9 +70,10 @@ int main(int argc, char** argv) {
     const bool primitives = positional[0] == "primitives";
     const bool depthCopy = positional[0] == "depthcopy";
     const bool textures = render_tool::IsTextureScene(positional[0]);
-    if (!primitives && !depthCopy && !textures && positional[0] != "viewports") {
+    const bool shaders = positional[0] == "shaders";
+    if (!primitives && !depthCopy && !textures && !shaders && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, streamed, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, streamed, "
                      "rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildDepthCopyScene();
     } else if (textures) {
         chain = render_tool::BuildTextureScene(positional[0]);
+    } else if (shaders) {
+        chain = render_tool::BuildShaderScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
     if (depthCopy) render_tool::ReadBackDepthCopyScene(rgba);
     platform::SetDmaSink(nullptr);
     if (textures) render_tool::ReleaseTextureScene();
+    if (shaders) render_tool::ReleaseShaderScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {
