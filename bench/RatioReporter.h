@@ -4,6 +4,7 @@
 // reference measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ public:
     double CpuTime(const std::string& name) const {
         auto it = m_cpuTimes.find(name);
         return it == m_cpuTimes.end() ? 0.0 : it->second;
+    }
+
+    // "ratio OURS / THEIRS: R (UNIT a / b)" when both ran.
+    void PrintRatio(const char* ours, const char* theirs, const char* unit) const {
+        const double a = Time(ours), b = Time(theirs);
+        if (a <= 0 || b <= 0) return;
+        std::printf("ratio %s / %s: %.2f (%s %.3f / %.3f)\n", ours, theirs, a / b, unit, a, b);
     }
 
 private:

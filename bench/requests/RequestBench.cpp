@@ -112,12 +112,6 @@ BENCHMARK(BM_ProbeSearch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepsOfTwo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ForwardScan)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(const bench::RatioReporter& reporter, const char* ours, const char* theirs) {
-    const double a = reporter.Time(ours), b = reporter.Time(theirs);
-    if (a <= 0 || b <= 0) return;
-    std::printf("ratio %s / %s: %.2f (microseconds per solve %.3f / %.3f)\n", ours, theirs, a / b, a, b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,8 +119,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_ProbeSearch", "BM_ForwardScan");
-    PrintRatio(reporter, "BM_StepsOfTwo", "BM_ForwardScan");
+    reporter.PrintRatio("BM_ProbeSearch", "BM_ForwardScan", "microseconds per solve");
+    reporter.PrintRatio("BM_StepsOfTwo", "BM_ForwardScan", "microseconds per solve");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

@@ -151,12 +151,6 @@ void BM_PacketCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PacketCopy)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(const bench::RatioReporter& reporter, const char* ours, const char* theirs, const char* unit) {
-    const double a = reporter.Time(ours), b = reporter.Time(theirs);
-    if (a <= 0 || b <= 0) return;
-    std::printf("ratio %s / %s: %.2f (%s %.3f / %.3f)\n", ours, theirs, a / b, unit, a, b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,8 +158,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_LoadShaders", "BM_WalkDocument", "microseconds per document");
-    PrintRatio(reporter, "BM_PassState", "BM_PacketCopy", "microseconds for every pass");
+    reporter.PrintRatio("BM_LoadShaders", "BM_WalkDocument", "microseconds per document");
+    reporter.PrintRatio("BM_PassState", "BM_PacketCopy", "microseconds for every pass");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;

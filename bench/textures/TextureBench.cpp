@@ -168,12 +168,6 @@ BENCHMARK(BM_ResidentSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetTexId)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HashMapId)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(const bench::RatioReporter& reporter, const char* ours, const char* theirs, const char* unit) {
-    const double a = reporter.Time(ours), b = reporter.Time(theirs);
-    if (a <= 0 || b <= 0) return;
-    std::printf("ratio %s / %s: %.2f (%s %.3f / %.3f)\n", ours, theirs, a / b, unit, a, b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,8 +175,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_StreamedSprites", "BM_ResidentSprites", "milliseconds per frame");
-    PrintRatio(reporter, "BM_GetTexId", "BM_HashMapId", "microseconds per look-up");
+    reporter.PrintRatio("BM_StreamedSprites", "BM_ResidentSprites", "milliseconds per frame");
+    reporter.PrintRatio("BM_GetTexId", "BM_HashMapId", "microseconds per look-up");
     std::fflush(stdout);
     benchmark::Shutdown();
     return 0;
