@@ -389,7 +389,7 @@ const char* IntraDecoder::DecodeBlock(BitSource& bits, const CodingFields& f, in
     const uint8_t* scan = f.alternateScan ? kAlternateScan : kZigZagScan;
     int32_t sum = coefficients[0];
     for (int k = 1;;) {
-        if (!bits.Ensure(2)) return "stream ends inside a block";
+        if (!bits.Ensure(2)) return "stream ends inside a picture";
         const VlcLookup::Entry& e = table.entries[bits.Peek(16)];
         if (e.length == 0) return bits.Ensure(16) ? "bad coefficient code" : "stream ends inside a picture";
         bits.Skip(e.length);
