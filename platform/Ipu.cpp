@@ -266,6 +266,11 @@ uint32_t IpuReadCmd() {
 
 const char* IpuErrorText() { return TheUnit().error.c_str(); }
 
+uint32_t IpuOutputPending() {
+    std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    return uint32_t(TheUnit().output.size() - TheUnit().outputRead);
+}
+
 uint64_t IpuInputBytesRead() { return TheUnit().input.BitsRead() / 8; }
 
 void IpuDmaStart(int channel, uint32_t addr, uint32_t qwc) {

@@ -45,6 +45,8 @@ void IpuWriteCmd(uint32_t value);
 uint32_t IpuReadCmd();
 // Why the error bit was set ("" when it is clear).
 const char* IpuErrorText();
+// Output bytes waiting for a channel 3 transfer.
+uint32_t IpuOutputPending();
 // Bytes of the input that commands have read since the last reset or BCLR.
 uint64_t IpuInputBytesRead();
 

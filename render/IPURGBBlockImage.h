@@ -1,0 +1,34 @@
+#pragma once
+// A picture as the image-processing unit makes it: 16 x 16-pixel blocks in
+// raster order, each block's pixels contiguous, in main memory; with the
+// ready flag that a decode sets when its last block has arrived.
+#include <cstdint>
+
+class IPURGBBlockImage {
+public:
+    // Width and height in pixels (cut to whole blocks); pixels of the block
+    // layout, or null to own a fresh buffer.
+    IPURGBBlockImage(int width, int height, int pixelFormat, uint8_t* pixels = nullptr);
+    ~IPURGBBlockImage();
+    IPURGBBlockImage(const IPURGBBlockImage&) = delete;
+    IPURGBBlockImage& operator=(const IPURGBBlockImage&) = delete;
+
+    uint32_t DataBytes() const { return uint32_t(m_widthBlocks) * uint32_t(m_heightBlocks) * m_blockBytes; }
+
+    // Set to 1 by the decode that fills the pixels; the owner clears it.
+    volatile int32_t m_ready = 0;
+    int32_t m_ownsPixels = 0;
+    uint8_t* m_pixels = nullptr;
+    int m_pixelFormat = 0;
+    int m_widthBlocks = 0;
+    int m_heightBlocks = 0;
+    // 1024 (32-bit), 512 (16-bit), 128 (4-bit indexed); 0 for other formats.
+    uint32_t m_blockBytes = 0;
+    // The 4-bit kind's colour table: 16 colours of 16 bits.
+    alignas(16) uint8_t m_colourTable[32] = {};
+    uint32_t m_paletteAddress = 0xfbadff00u;
+    uint32_t m_imageAddress = 0xfbadff00u;
+};
+
+// Bytes of a block by pixel format (0 for formats the unit does not make).
+uint32_t IpuBlockBytes(int pixelFormat);
