@@ -15,6 +15,7 @@
 #include "platform/ByteOrder.h"
 #include "render/IPUManager.h"
 #include "tests/core/DiscFixture.h"
+#include "tools/mkmovie/MkMovie.h"
 
 namespace {
 
@@ -73,6 +74,21 @@ std::vector<uint8_t> DecodeAlone(const Movie& m, int f) {
     return std::vector<uint8_t>(image->m_pixels, image->m_pixels + image->DataBytes());
 }
 
+// A one-picture movie written byte by byte: the header, then one
+// macroblock whose luminance DC is +16 on the reset value 128 (so Y 144)
+// and whose chrominance stays at 128, then the picture's and the stream's
+// end codes.
+std::vector<uint8_t> FixtureFile() {
+    return {'I', 'P', 'U', 'M', 'O', 'V', 'I', 'E',  // not read
+            16, 0, 16, 0,                            // 16 x 16 pixels
+            1, 0, 0, 0,                              // one picture
+            0x00,                                    // control byte: 8-bit DC, zigzag, table zero
+            // 1 (increment), 1 (intra), Y0: 1110 10000 10, Y1..Y3: 100 10 each,
+            // Cb, Cr: 00 10 each; zeros to the byte.
+            0xFA, 0x14, 0xA5, 0x22, 0x20,
+            0x00, 0x00, 0x01, 0xB0, 0x00, 0x00, 0x01, 0xB1};
+}
+
 class IPUHugeMovieTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -83,6 +99,7 @@ protected:
         std::vector<uint8_t> wide = m_short.file;
         platform::WriteU16LE(&wide[8], 17);
         m_disc.WritePack({{"movies/short.ipm", m_short.file},
+                          {"movies/fixture.ipm", FixtureFile()},
                           {"movies/long.ipm", m_long.file},
                           {"movies/cut.ipm", bad},
                           {"movies/wide.ipm", wide},
@@ -127,6 +144,55 @@ TEST_F(IPUHugeMovieTest, AShortFileIsReadOnceAndLoopsThroughItsPictures) {
         EXPECT_EQ(Shown(*movie), m_short.decoded[size_t(f % 4)]) << "frame " << f;
     }
     EXPECT_EQ(movie->m_partsRead, 1u);
+}
+
+TEST_F(IPUHugeMovieTest, TheByteFixturePlaysItsOnePicture) {
+    std::unique_ptr<IPUHugeMovie> movie(IPUHugeMovie::CreateFromFile("movies/fixture.ipm", 0, 0));
+    EXPECT_EQ(movie->m_width, 16);
+    EXPECT_EQ(movie->m_height, 16);
+    EXPECT_EQ(movie->m_frameCount, 1u);
+    for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(Frame(*movie, 30));
+        // The other blocks predict their DC from the first: Y 144 all
+        // over, no colour: 1.164 x (Y - 16).
+        const uint8_t* p = movie->m_image->m_pixels;
+        for (int i = 0; i < 256; i += 15) {
+            EXPECT_NEAR(p[i * 4], 149, 1) << i;
+            EXPECT_EQ(p[i * 4], p[i * 4 + 1]);
+            EXPECT_EQ(p[i * 4], p[i * 4 + 2]);
+        }
+    }
+}
+
+TEST(MovieDescription, SettingsAndMistakes) {
+    MovieDescription d;
+    std::string error;
+    ASSERT_TRUE(ParseMovieDescription("# a comment\nsize 64 32\npictures 8\npattern waves\nquantiser 4\n", d, error))
+        << error;
+    EXPECT_EQ(d.width, 64);
+    EXPECT_EQ(d.height, 32);
+    EXPECT_EQ(d.pictures, 8);
+    EXPECT_EQ(d.quantiser, 4);
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"size 60 32\npictures 1\npattern waves\n", "line 1"},
+        {"size 64 32\npictures 0\npattern waves\n", "line 2"},
+        {"size 64 32\npictures 2\npattern plaid\n", "line 3"},
+        {"size 64 32\npattern waves\n", "no pictures line"},
+        {"pictures 2\npattern waves\n", "no size line"},
+        {"size 64 32\npictures 2\npattern waves\npng a.png\n", "not both"},
+        {"size 64 32\npictures 3\npng a.png\npng b.png\n", "pictures 3 but 2 png lines"},
+    };
+    for (const auto& c : bad) {
+        MovieDescription out;
+        EXPECT_FALSE(ParseMovieDescription(c.text, out, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // A pattern loops seamlessly: the picture after the last is the first.
+    EXPECT_EQ(PatternPicture("waves", 32, 16, 8, 8), PatternPicture("waves", 32, 16, 0, 8));
+    EXPECT_NE(PatternPicture("waves", 32, 16, 1, 8), PatternPicture("waves", 32, 16, 0, 8));
 }
 
 TEST_F(IPUHugeMovieTest, FiftyFramesASecondDecodeThreePicturesInFive) {
@@ -179,7 +245,8 @@ TEST_F(IPUHugeMovieTest, FilesThatCannotPlayStopNamingThemselves) {
             IPUHugeMovie* m = IPUHugeMovie::CreateFromFile("movies/cut.ipm", 0, 0);
             m->Play(30);
         },
-        testing::ExitedWithCode(1), "IPU: cannot decode movies/cut.ipm: stream ends inside a picture");
+        // The cut picture is followed by the zeros of a whole quadword.
+        testing::ExitedWithCode(1), "IPU: cannot decode movies/cut.ipm: (stream ends inside a picture|macroblock skipped)");
 }
 
 }  // namespace
