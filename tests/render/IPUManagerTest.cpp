@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DmaStream.h"
 #include "core/MemPool.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
@@ -277,6 +278,29 @@ TEST_F(IPUManagerTest, WhatCannotBeDecodedStopsNamingItsSource) {
                 testing::ExitedWithCode(1), "IPU: cannot decode pictures/small.ipu: its picture is smaller than its size");
     EXPECT_EXIT(IPUManager::DecodeImage(good.data, kIpuChunkBytes + 16, 32, 16, 0, out.p, true, "pictures/big.ipu"),
                 testing::ExitedWithCode(1), "IPU: pictures/big.ipu is 1000080 bytes, more than one transfer");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IPUManagerTest, ABlockImagePlacesItsBlocksInAWiderBufferThroughItsUpload) {
+    const Stream s = Encoded(32, 32, 5);
+    auto image = std::make_unique<IPURGBBlockImage>(32, 32, 0);
+    IPUManager::DecodeImage(s.data, s.size, *image, nullptr, nullptr, "stream");
+    IPUManager::Synchronise();
+    SetDmaSink(&GsSink());
+    Gs().Reset();
+    image->BuildBlockChain(100, 40);
+    SendGifChain(image->BuildUpload(true, 0x2000 * 8, 640));
+    SetDmaSink(nullptr);
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 256; i += 37) {
+            const uint8_t* p = image->m_pixels + size_t(m) * 1024 + size_t(i) * 4;
+            const uint32_t want = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            const uint32_t x = uint32_t(100 + (m % 2) * 16 + i % 16), y = uint32_t(40 + (m / 2) * 16 + i / 16);
+            EXPECT_EQ(Gs().Memory().ReadPixel(kPsmCt32, 0x2000 * 8 / 256, 10, x, y), want) << m << " " << i;
+        }
 }
 
 }  // namespace
