@@ -458,7 +458,8 @@ const char* IntraDecoder::DecodePicture(BitSource& bits, const CodingFields& f, 
         for (int b = 0; b < 6; ++b) {
             const int component = b < 4 ? 0 : b - 3;
             if (const char* err = DecodeBlock(bits, f, component, scale, coeffs)) return err;
-            InverseDct(coeffs, pixels);
+            if (m_referenceIdct) ReferenceInverseDct(coeffs, pixels);
+            else InverseDct(coeffs, pixels);
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x) {
                     const uint8_t v = uint8_t(Clamp255(pixels[y * 8 + x]));

@@ -124,6 +124,9 @@ public:
                               int quantiserScaleCode, MacroblockSink sink, void* context);
     // Macroblocks of the last picture.
     int Macroblocks() const { return m_macroblocks; }
+    // The floating-point inverse DCT instead of ours (the benchmark's
+    // reference path).
+    void UseReferenceIdct(bool reference) { m_referenceIdct = reference; }
 
 private:
     const char* DecodeBlock(BitSource& bits, const CodingFields& fields, int component, int quantiserScale,
@@ -131,6 +134,7 @@ private:
     uint8_t m_intraMatrix[64];  // raster order
     int m_dcPredictor[3] = {};
     int m_macroblocks = 0;
+    bool m_referenceIdct = false;
 };
 
 // Bits, most significant first, into a byte vector.
