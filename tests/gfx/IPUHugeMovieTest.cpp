@@ -250,3 +250,27 @@ TEST_F(IPUHugeMovieTest, FilesThatCannotPlayStopNamingThemselves) {
 }
 
 }  // namespace
+
+#include "gfx/MoviePlayer.h"
+
+namespace {
+
+TEST(MoviePlayerNames, DiscNamesAreUpperCasedWithBackslashesAndAVersion) {
+    const struct {
+        const char* name;
+        const char* path;
+        bool disc;
+    } cases[] = {
+        {"cdrom0:/movies/intro.pss", "cdrom0:\\MOVIES\\INTRO.PSS;1", true},
+        {"cdrom0:\\MOVIES\\Intro.pss;2", "cdrom0:\\MOVIES\\INTRO.PSS;2", true},
+        {"host0:movies/intro.pss", "host0:movies/intro.pss", false},
+        {"movies/intro.pss", "host0:movies/intro.pss", false},
+    };
+    for (const auto& c : cases) {
+        const MovieFileName n = MoviePlayerFileName(c.name);
+        EXPECT_EQ(n.path, c.path) << c.name;
+        EXPECT_EQ(n.disc, c.disc) << c.name;
+    }
+}
+
+}  // namespace

@@ -275,3 +275,74 @@ TEST(IpuCodec, IntegerIdctStaysWithinOneOfTheReference) {
 }
 
 }  // namespace
+
+#include "platform/ProgramStream.h"
+
+namespace {
+
+using namespace platform::pss;
+
+TEST(ProgramStream, RoundTripsVideoAndAudioWithTheirTimeStamps) {
+    std::vector<uint8_t> video(4500), audio(300);
+    for (size_t i = 0; i < video.size(); ++i) video[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = uint8_t(i * 3 + 1);
+    Writer w;
+    w.Add(kVideoStream, video.data(), video.size(), 0x1FFFFFFFF, 3003);
+    w.Add(kPrivateStream1, audio.data(), audio.size(), 90000);
+    const std::vector<uint8_t> stream = w.Finish();
+    std::vector<uint8_t> gotVideo, gotAudio;
+    std::vector<int64_t> pts, dts;
+    EXPECT_EQ(Demultiplex(stream.data(), stream.size(),
+                          [&](const Packet& p) {
+                              auto& into = p.streamId == kVideoStream ? gotVideo : gotAudio;
+                              into.insert(into.end(), p.payload, p.payload + p.size);
+                              pts.push_back(p.pts);
+                              dts.push_back(p.dts);
+                          }),
+              "");
+    EXPECT_EQ(gotVideo, video);
+    EXPECT_EQ(gotAudio, audio);
+    // The video's 4,500 bytes went in three packets, the stamps on the first.
+    const std::vector<int64_t> wantPts = {0x1FFFFFFFF, kNoTimeStamp, kNoTimeStamp, 90000};
+    const std::vector<int64_t> wantDts = {3003, kNoTimeStamp, kNoTimeStamp, kNoTimeStamp};
+    EXPECT_EQ(pts, wantPts);
+    EXPECT_EQ(dts, wantDts);
+}
+
+TEST(ProgramStream, ByteFixtureAndDamage) {
+    // Written from the format: a pack header, one video packet of two
+    // payload bytes with PTS 90000 (0x15F90), the end code.
+    const std::vector<uint8_t> fixture = {
+        0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8,
+        0x00, 0x00, 0x01, 0xE0, 0x00, 0x0A, 0x81, 0x80, 0x05,
+        0x21, 0x00, 0x05, 0xBF, 0x21,  // '0010', PTS in three parts with markers
+        0xAB, 0xCD, 0x00, 0x00, 0x01, 0xB9};
+    int packets = 0;
+    EXPECT_EQ(Demultiplex(fixture.data(), fixture.size(),
+                          [&](const Packet& p) {
+                              ++packets;
+                              EXPECT_EQ(p.pts, 90000);
+                              ASSERT_EQ(p.size, 2u);
+                              EXPECT_EQ(p.payload[0], 0xAB);
+                          }),
+              "");
+    EXPECT_EQ(packets, 1);
+    std::vector<uint8_t> writer;
+    {
+        Writer w;
+        const uint8_t bytes[] = {0xAB, 0xCD};
+        w.Add(kVideoStream, bytes, 2, 90000);
+        writer = w.Finish();
+    }
+    EXPECT_EQ(writer, fixture);
+    const struct {
+        size_t cut;
+        const char* error;
+    } cuts[] = {{29, "a packet runs past the end of the stream at byte 14"},
+                {fixture.size() - 4, "the stream ends without its end code"},
+                {10, "a pack header is cut or not MPEG-2 at byte 0"}};
+    for (const auto& c : cuts)
+        EXPECT_EQ(Demultiplex(fixture.data(), c.cut, [](const Packet&) {}), c.error) << c.cut;
+}
+
+}  // namespace
