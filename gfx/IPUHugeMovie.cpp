@@ -146,6 +146,9 @@ IPUHugeMovie* IPUHugeMovie::CreateFromFile(const char* name, int pixelFormat, ui
 }
 
 IPUHugeMovie::~IPUHugeMovie() {
+    // A picture decoded this frame is finished now: its finish sets the
+    // ready flag of the image deleted below.
+    IPUManager::Synchronise();
     CompleteAsyncReads(false);
     Free(m_buffer);
     delete m_image;

@@ -195,6 +195,15 @@ TEST(MovieDescription, SettingsAndMistakes) {
     EXPECT_NE(PatternPicture("waves", 32, 16, 1, 8), PatternPicture("waves", 32, 16, 0, 8));
 }
 
+TEST_F(IPUHugeMovieTest, AMovieDeletedWithAPictureUnfinishedLeavesNoJobBehind) {
+    IPUHugeMovie* movie = IPUHugeMovie::CreateFromFile("movies/short.ipm", 0, 0);
+    ASSERT_TRUE(movie->Play(30));
+    EXPECT_EQ(IPUManager::Done().Count(), 1);
+    delete movie;
+    EXPECT_TRUE(IPUManager::Done().Empty());
+    IPUManager::Synchronise();
+}
+
 TEST_F(IPUHugeMovieTest, FiftyFramesASecondDecodeThreePicturesInFive) {
     std::unique_ptr<IPUHugeMovie> movie(IPUHugeMovie::CreateFromFile("movies/short.ipm", 0, 0));
     std::vector<int> arrived;
