@@ -92,7 +92,7 @@ void DrainOutput() {
         }
     }
     if (u.outputRead == u.output.size()) {
-        u.output.clear();
+        std::vector<uint8_t>().swap(u.output);
         u.outputRead = 0;
     }
     u.draining = false;
@@ -111,7 +111,7 @@ void Fail(const char* what) {
                   static_cast<unsigned long long>(u.input.BitsRead() / 8));
     u.error = text;
     u.ctrl |= kIpuCtrlError;
-    u.output.clear();
+    std::vector<uint8_t>().swap(u.output);
     u.outputRead = 0;
 }
 
@@ -194,7 +194,7 @@ void IpuWriteCtrl(uint32_t value) {
     Unit& u = TheUnit();
     if (value & kIpuCtrlReset) {
         u.input.Clear();
-        u.output.clear();
+        std::vector<uint8_t>().swap(u.output);
         u.outputRead = 0;
         u.error.clear();
         u.ctrl = 0;

@@ -73,13 +73,15 @@ constexpr uint8_t kNonLinearScale[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,
                                          24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
 
 // A 16-bit look-up per table: the entry whose code prefixes the peeked bits.
+// Static storage, not the game's heap, where 192 KB held for good in the
+// middle of it would leave a small arena short.
 struct VlcLookup {
     struct Entry {
         uint8_t length = 0;  // 0: no code
         uint8_t run = 0;
         uint8_t level = 0;
     };
-    std::vector<Entry> entries = std::vector<Entry>(65536);
+    std::array<Entry, 65536> entries{};
 
     void Add(const RunLevelCode& c) {
         const unsigned shift = 16 - c.length;
@@ -88,24 +90,27 @@ struct VlcLookup {
     }
 };
 
+VlcLookup gTableZero;
+VlcLookup gTableOne;
+
 const VlcLookup& TableZeroLookup() {
-    static const VlcLookup table = [] {
-        VlcLookup t;
-        for (const auto& c : kTableZero) t.Add(c);
-        return t;
+    static const bool built = [] {
+        for (const auto& c : kTableZero) gTableZero.Add(c);
+        return true;
     }();
-    return table;
+    (void)built;
+    return gTableZero;
 }
 
 const VlcLookup& TableOneLookup() {
-    static const VlcLookup table = [] {
-        VlcLookup t;
+    static const bool built = [] {
         for (const auto& c : kTableZero)
-            if (c.length >= 12) t.Add(c);
-        for (const auto& c : kTableOneShort) t.Add(c);
-        return t;
+            if (c.length >= 12) gTableOne.Add(c);
+        for (const auto& c : kTableOneShort) gTableOne.Add(c);
+        return true;
     }();
-    return table;
+    (void)built;
+    return gTableOne;
 }
 
 // For the encoder: the code of (run, level) in a table, length 0 for none.
@@ -213,7 +218,9 @@ void BitSource::Append(const uint8_t* bytes, size_t count) {
 }
 
 void BitSource::Clear() {
-    m_bytes.clear();
+    // The memory goes back too: the buffer comes from the game's heap, where
+    // a held movie's worth of bytes would be missed.
+    std::vector<uint8_t>().swap(m_bytes);
     m_bitPos = 0;
     m_bitsRead = 0;
 }

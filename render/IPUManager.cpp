@@ -22,9 +22,6 @@ IPUManager* IPUManager::m_pInstance = nullptr;
 
 namespace {
 
-// Room for the block uploads of one frame: 4096 blocks of 8 quadwords.
-constexpr uint32_t kPacketBlocks = 4096;
-
 struct ManagerState {
     IPUJobRing pending;
     IPUJobRing done;
@@ -256,10 +253,6 @@ void IPUManager::Initialise() {
     m_pInstance = &instance;
     InstallHandlers();
     ResetUnit();
-    if (s.packetBase == nullptr) {
-        s.packetBase = static_cast<uint8_t*>(MallocAligned(64, kPacketBlocks * 128));
-        s.packet = s.packetBase;
-    }
 }
 
 void IPUManager::Submit(IPUJob* job, int keep) {
@@ -405,13 +398,10 @@ void IPUManager::UploadMacroblocks(const uint8_t* source, uint32_t gsByteAddress
     const uint32_t quads = MacroblockQuadwords(pixelFormat);
     const uint32_t blocks = uint32_t(columns) * uint32_t(rows);
     if (blocks == 0 || quads == 0) return;
-    if (s.packetBase == nullptr) Initialise();
-    if (s.packet + size_t(blocks) * 128 > s.packetBase + size_t(kPacketBlocks) * 128) {
-        char message[128];
-        std::snprintf(message, sizeof message, "IPU: %u block uploads in one frame are more than the %u it has room for",
-                      unsigned(blocks + (s.packet - s.packetBase) / 128), unsigned(kPacketBlocks));
-        FatalErrorScreen(message);
-    }
+    // The host sends the chain before SendGifChain returns, so the packet
+    // lives for this upload only: no buffer is held for the rare upload.
+    s.packetBase = static_cast<uint8_t*>(MallocAligned(64, size_t(blocks) * 128));
+    s.packet = s.packetBase;
     uint8_t* start = s.packet;
     uint32_t width = uint32_t(columns) * 16 >> 6;
     if (width == 0) width = 1;
@@ -438,6 +428,8 @@ void IPUManager::UploadMacroblocks(const uint8_t* source, uint32_t gsByteAddress
     WriteU32LE(entry + 112, quads);
     SynchroniseGsPaths();
     SendGifChain(DmaAddress(start));
+    Free(s.packetBase);
+    s.packetBase = s.packet = nullptr;
 }
 
 void IPUManager::GsMemoryFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
