@@ -121,6 +121,9 @@ IPUHugeMovie* IPUHugeMovie::CreateFromFile(const char* name, int pixelFormat, ui
     m->m_bytesRead = bufferSize - kHeaderBytes;
     // Whole chunks: a streamed read fills one up to its end.
     m->m_buffer = static_cast<uint8_t*>(MallocAligned(128, chunk * uint32_t(m->m_chunkCount)));
+    // The unit takes whole quadwords: what lies past the file's last byte
+    // must read the same every run.
+    std::memset(m->m_buffer, 0, chunk * uint32_t(m->m_chunkCount));
     if (!ReadPart(*m, 0, bufferSize, m->m_buffer)) MovieFatal(name, "the file cannot be read");
     ++m->m_partsRead;
     for (int i = 0; i < m->m_chunkCount; ++i) m->m_chunks[i] = m->m_buffer + size_t(i) * chunk;
@@ -218,6 +221,7 @@ void IPUHugeMovie::LoadNextChunk() {
         const uint32_t left = total - m_bytesRead;
         const uint32_t bytes = left < m_chunkSize ? left : m_chunkSize;
         if (!ReadPart(*this, m_bytesRead + kHeaderBytes, bytes, m_chunks[next])) return;
+        std::memset(m_chunks[next] + bytes, 0, m_chunkSize - bytes);
         m_bytesRead += bytes;
     } else {
         // The movie starts over.

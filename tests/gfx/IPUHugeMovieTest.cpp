@@ -254,8 +254,8 @@ TEST_F(IPUHugeMovieTest, FilesThatCannotPlayStopNamingThemselves) {
             IPUHugeMovie* m = IPUHugeMovie::CreateFromFile("movies/cut.ipm", 0, 0);
             m->Play(30);
         },
-        // The cut picture is followed by the zeros of a whole quadword.
-        testing::ExitedWithCode(1), "IPU: cannot decode movies/cut.ipm: (stream ends inside a picture|macroblock skipped)");
+        // The cut picture is followed by zeros up to a whole quadword.
+        testing::ExitedWithCode(1), "IPU: cannot decode movies/cut.ipm: bad coefficient code");
 }
 
 }  // namespace
