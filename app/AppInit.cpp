@@ -269,7 +269,8 @@ void AppInit(int argc, char** argv) {
     while (loadingDone == 0) platform::WaitVBlank();
     RemoveLoadingCallback();
 
-    NotYet(42, "IPU");
+    Step(42, "IPU");
+    IPUManager::Initialise();
     Step(43, "request the front end");
     gProgramManager.RequestMenus();
 

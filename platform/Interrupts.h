@@ -17,6 +17,7 @@ enum InterruptCause : int {
     kIntcVBlankStart = 2,
     kIntcVBlankEnd = 3,
     kIntcVif1 = 5,
+    kIntcIpu = 8,
     kIntcCauseCount = 16,
 };
 

@@ -175,27 +175,3 @@ void MainLoadingBar::Remove() {
 }
 
 void RemoveMainLoadingBar() { MainLoadingBar::Remove(); }
-
-void IPUManager::GsMemoryFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-    constexpr uint32_t kQuads = 11;
-    auto* packet = static_cast<uint8_t*>(MallocAligned(64, 240));
-    std::memset(packet, 0, 240);
-    gsword::PutAdTag(packet, 10);
-    const uint32_t depthPage = View::m_instance.m_depthPage;
-    gsword::PutAd(packet + 16, kGsRegPrmodecont, 1);
-    gsword::PutAd(packet + 32, kGsRegFrame_1, uint64_t(1024 / 64) << 16 | uint64_t(kPsmCt32) << 24);
-    gsword::PutAd(packet + 48, kGsRegZbuf_1, depthPage | uint64_t(kPsmZ24 & 0xF) << 24 | gsword::kZbufZmsk);
-    gsword::PutAd(packet + 64, kGsRegXyoffset_1, 0);
-    gsword::PutAd(packet + 80, kGsRegScissor_1, uint64_t(1024) << 16 | uint64_t(1024) << 48);
-    gsword::PutAd(packet + 96, kGsRegTest_1, 0x30000);
-    gsword::PutAd(packet + 112, kGsRegPrim, kGsSprite);
-    gsword::PutAd(packet + 128, kGsRegRgbaq,
-                  uint64_t(red) | uint64_t(green) << 8 | uint64_t(blue) << 16 | uint64_t(alpha) << 24 |
-                      uint64_t(std::bit_cast<uint32_t>(1.0f)) << 32);
-    gsword::PutAd(packet + 144, kGsRegXyz2, 0);
-    gsword::PutAd(packet + 160, kGsRegXyz2, uint64_t(1024 * 16) | uint64_t(1024 * 16) << 16);
-    SynchroniseGsPaths();
-    SendGifChain(DmaAddress(packet), kQuads);
-    SynchroniseGsPaths();
-    Free(packet);
-}

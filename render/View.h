@@ -20,6 +20,7 @@
 #include "render/DisplayEnv.h"
 #include "render/DmaList.h"
 #include "render/FrameBuffer.h"
+#include "render/IPUManager.h"
 
 class ViewPort;
 
@@ -171,16 +172,6 @@ void ViewUpdateFrameRate(View& view);
 // Draws every viewport into one chain and sends it.
 void ViewRenderFrame();
 
-// The image-processing unit's manager, as far as the view and the loading
-// bar need it until the decoder lands.
-class IPUManager {
-public:
-    static void Reset() {}
-    static void Synchronise() {}
-    // Fills 1024 x 1024 pixels of local memory from address 0 with one
-    // colour (the loading bar's removal paints the screen black with it).
-    static void GsMemoryFill(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
-};
 
 // The loading bar of a match build (render/MainLoadingBar.h).
 void RemoveMainLoadingBar();

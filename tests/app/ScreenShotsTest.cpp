@@ -3,6 +3,8 @@
 // the loading picture and the features picture at full brightness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +103,58 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     for (int i = 0; i < kIntroSlices + 2; ++i) EXPECT_LT(best[i], kTolerance) << names[i];
     fs::remove_all(dir);
     fs::remove(dir.string() + ".log");
+}
+
+// The front end's movie, centred on the screen: in the shots of the first
+// front-end frames its rectangle holds a moving picture of many colours,
+// and the frame around it does not change with it.
+TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
+    const fs::path dir = fs::temp_directory_path() / ("football-movie-shots-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const std::string log = dir.string() + ".log";
+    const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
+                                " --clock 2026-01-01T12:00:00 --frames 12 --shots " + dir.string() + ":1 > " + log +
+                                " 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("menus: movie movies/menu.ipm, 256 x 128, 64 pictures"), std::string::npos) << text;
+
+    std::vector<fs::path> shots;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_GE(shots.size(), 4u);
+    const Image a = Read(shots[shots.size() - 3].string());
+    const Image b = Read(shots.back().string());
+    ASSERT_EQ(a.width, 640u);
+    // The movie: 256 x 128 centred on 640 x 512.
+    auto region = [](const Image& img, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, double* spread) {
+        double sum[3] = {}, sq[3] = {};
+        for (uint32_t y = y0; y < y0 + h; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double v = img.rgba[(size_t(y) * img.width + x) * 4 + size_t(c)];
+                    sum[c] += v;
+                    sq[c] += v * v;
+                }
+        const double n = double(w) * h;
+        *spread = 0;
+        for (int c = 0; c < 3; ++c) *spread += std::sqrt(sq[c] / n - (sum[c] / n) * (sum[c] / n));
+    };
+    double spread = 0;
+    region(b, 192, 192, 256, 128, &spread);
+    EXPECT_GT(spread, 15.0);
+    double moved = 0;
+    for (uint32_t y = 192; y < 320; ++y)
+        for (uint32_t x = 192; x < 448; ++x)
+            for (int c = 0; c < 3; ++c)
+                moved += std::abs(int(a.rgba[(size_t(y) * 640 + x) * 4 + size_t(c)]) -
+                                  int(b.rgba[(size_t(y) * 640 + x) * 4 + size_t(c)]));
+    EXPECT_GT(moved / (256.0 * 128 * 3), 1.0);
+    fs::remove_all(dir);
+    fs::remove(log);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The out-of-game menu module. Stand-in until the front-end screens land:
-// after a few frames it sets up the next match and asks the program manager
-// for the match phase.
+// it plays the front end's movie, and after a few frames it sets up the next
+// match and asks the program manager for the match phase.
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/MenuMovie.h"
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
 #include "app/StandInFrontEnd.h"
@@ -13,13 +14,20 @@ constexpr int kFramesBeforeMatch = 30;
 
 struct ModuleLife {
     ModuleLife() { LogPrintf(kLogInfo, "ogmenus: loaded\n"); }
-    ~ModuleLife() { LogPrintf(kLogInfo, "ogmenus: unloaded\n"); }
+    ~ModuleLife() {
+        MenuMovieStop();
+        LogPrintf(kLogInfo, "ogmenus: unloaded\n");
+    }
 } gLife;
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
+    // The front end's movie plays behind it until the match is asked for.
+    if (frame == 0) MenuMovieStart();
+    MenuMovieFrame();
     if (frame != kFramesBeforeMatch) return;
+    MenuMovieStop();
     StandInSetUpNextMatch();
     gProgramManager.RequestPhase(kPhaseMatch);
 }
