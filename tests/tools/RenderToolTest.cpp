@@ -9,27 +9,43 @@
 #include "tests/common/GsCompare.h"
 #include "tests/common/TestPaths.h"
 
-// The primitives scene's chain, recorded by the tool, drawn again by a fresh
-// host chip and by the independent reference: the two pictures agree but
-// for a few edge pixels where the chip's public description leaves a choice.
-TEST(RenderTool, PrimitivesSceneMatchesTheReference) {
-    const std::string png = TempPath("primitives.png"), dmar = TempPath("primitives.dmar");
+namespace {
+
+// A scene recorded by the tool and drawn again by a fresh host chip and by
+// the reference; returns both pictures and their difference.
+test::ChipAgainstReference RunRecordedScene(const std::string& scene, int tolerance, bool withAlpha = false) {
+    const std::string png = TempPath(scene + ".png"), dmar = TempPath(scene + ".dmar");
     std::string err;
-    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar +
-                          " primitives " + png,
+    EXPECT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar + " " +
+                          scene + " " + png,
                       err),
               0)
         << err;
     const std::string bytes = ReadFile(dmar);
     platform::DmaRecording recording;
     std::string error;
-    ASSERT_TRUE(platform::ReadDmaRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recording,
+    EXPECT_TRUE(platform::ReadDmaRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recording,
                                            &error))
         << error;
-    const test::ChipAgainstReference both = test::DrawBothAndCompare(recording, 0, 0, 0, 640, 448, 8);
+    test::ChipAgainstReference both = test::DrawBothAndCompare(recording, 0, 0, 0, 640, 448, tolerance, withAlpha);
+    std::printf("%s, chip against reference: %s\n", scene.c_str(), test::DescribeDifference(both.difference).c_str());
+    return both;
+}
+
+uint32_t Rgb(const test::ChipAgainstReference& both, uint32_t x, uint32_t y) {
+    const uint8_t* px = &both.chip.pixels[(size_t(y) * 640 + x) * 4];
+    return px[0] | px[1] << 8 | px[2] << 16;
+}
+
+}  // namespace
+
+// The primitives scene's chain, recorded by the tool, drawn again by a fresh
+// host chip and by the independent reference: the two pictures agree but
+// for a few edge pixels where the chip's public description leaves a choice.
+TEST(RenderTool, PrimitivesSceneMatchesTheReference) {
+    const test::ChipAgainstReference both = RunRecordedScene("primitives", 8);
     const test::ImageDifference& d = both.difference;
     ASSERT_TRUE(d.sameSize);
-    std::printf("chip against reference: %s\n", test::DescribeDifference(d).c_str());
     EXPECT_LT(d.meanChannel, 0.5) << test::DescribeDifference(d);
     EXPECT_LT(d.overTolerance, d.pixels / 200) << test::DescribeDifference(d);
     if (HasFailure()) {
@@ -42,20 +58,7 @@ TEST(RenderTool, PrimitivesSceneMatchesTheReference) {
 // scissors cut the sprites queued on it, and the masked clear changes green
 // alone; the reference draws the same chain to the pixel.
 TEST(RenderTool, ViewportsSceneClearsAndCutsEachViewport) {
-    const std::string png = TempPath("viewports.png"), dmar = TempPath("viewports.dmar");
-    std::string err;
-    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar +
-                          " viewports " + png,
-                      err),
-              0)
-        << err;
-    const std::string bytes = ReadFile(dmar);
-    platform::DmaRecording recording;
-    std::string error;
-    ASSERT_TRUE(platform::ReadDmaRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recording,
-                                           &error))
-        << error;
-    const test::ChipAgainstReference both = test::DrawBothAndCompare(recording, 0, 0, 0, 640, 448, 0, true);
+    const test::ChipAgainstReference both = RunRecordedScene("viewports", 0, true);
     EXPECT_EQ(both.difference.overTolerance, 0u) << test::DescribeDifference(both.difference);
     struct Probe {
         uint32_t x, y, rgba;  // R in the low byte
@@ -104,41 +107,11 @@ TEST(RenderTool, DepthCopySceneShowsTheDepthReadBack) {
     }
 }
 
-namespace {
-
-// A texture scene recorded by the tool and drawn again by a fresh host chip
-// and by the reference; returns the chip's picture.
-test::ChipAgainstReference RunTextureScene(const std::string& scene, int tolerance) {
-    const std::string png = TempPath(scene + ".png"), dmar = TempPath(scene + ".dmar");
-    std::string err;
-    EXPECT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar + " " +
-                          scene + " " + png,
-                      err),
-              0)
-        << err;
-    const std::string bytes = ReadFile(dmar);
-    platform::DmaRecording recording;
-    std::string error;
-    EXPECT_TRUE(platform::ReadDmaRecording(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &recording,
-                                           &error))
-        << error;
-    test::ChipAgainstReference both = test::DrawBothAndCompare(recording, 0, 0, 0, 640, 448, tolerance);
-    std::printf("%s, chip against reference: %s\n", scene.c_str(), test::DescribeDifference(both.difference).c_str());
-    return both;
-}
-
-uint32_t Rgb(const test::ChipAgainstReference& both, uint32_t x, uint32_t y) {
-    const uint8_t* px = &both.chip.pixels[(size_t(y) * 640 + x) * 4];
-    return px[0] | px[1] << 8 | px[2] << 16;
-}
-
-}  // namespace
-
 // 120 streamed textures through one ring: every sprite shows its own
 // texture although the ring's halves were left and refilled on the way, and
 // the first row drawn again at the foot matches the first row.
 TEST(RenderTool, StreamedSceneShowsEveryTextureAfterEvictions) {
-    const test::ChipAgainstReference both = RunTextureScene("streamed", 8);
+    const test::ChipAgainstReference both = RunRecordedScene("streamed", 8);
     EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 200) << test::DescribeDifference(both.difference);
     for (int i = 0; i < 120; ++i) {
         const uint32_t x = 8 + (i % 12) * 52 + 30, y = 8 + (i / 12) * 40 + 8;  // off the diagonal stripe
@@ -154,7 +127,7 @@ TEST(RenderTool, StreamedSceneShowsEveryTextureAfterEvictions) {
 // The rendered texture's content at full size, and its two mip levels (each
 // a scaled copy of the top) sampled through K.
 TEST(RenderTool, RenderedSceneSamplesTheContentAndItsMipChain) {
-    const test::ChipAgainstReference both = RunTextureScene("rendered", 8);
+    const test::ChipAgainstReference both = RunRecordedScene("rendered", 8);
     EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 100) << test::DescribeDifference(both.difference);
     for (uint32_t left : {32u, 192u, 352u}) {
         EXPECT_EQ(Rgb(both, left + 16, 32 + 16), 0x3030E0u) << left;   // red quadrant (R low)
@@ -166,7 +139,7 @@ TEST(RenderTool, RenderedSceneSamplesTheContentAndItsMipChain) {
 
 // Each band of the floor shows the level that the bias picks.
 TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
-    const test::ChipAgainstReference both = RunTextureScene("mipfloor", 8);
+    const test::ChipAgainstReference both = RunRecordedScene("mipfloor", 8);
     EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 100) << test::DescribeDifference(both.difference);
     const uint32_t levelColour[5] = {0x30A030, 0x30A030, 0x30C0E0, 0xE06030, 0xA040E0};
     for (int band = 0; band < 5; ++band) {
@@ -185,7 +158,7 @@ TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
 // (The chip and the reference part by up to 14 on a few bilinear texels
 // under the "Highlight" texture function: hence 16.)
 TEST(RenderTool, ShaderSceneMatchesTheReference) {
-    const test::ChipAgainstReference both = RunTextureScene("shaders", 16);
+    const test::ChipAgainstReference both = RunRecordedScene("shaders", 16);
     EXPECT_EQ(both.difference.overTolerance, 0u) << test::DescribeDifference(both.difference);
     // The first strip (an untextured shader, flat grey) where its alpha is
     // 0x80, and the backdrop showing between the strips.
