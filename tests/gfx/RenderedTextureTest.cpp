@@ -14,6 +14,7 @@
 #include "render/FrameBuffer.h"
 #include "render/ScreenPrimitives.h"
 #include "render/View.h"
+#include "tests/gfx/TexChipFixture.h"
 
 namespace {
 
@@ -58,25 +59,8 @@ TEST(RenderedTextureTest, DepthPagesFollowTheColourPagesAndPlacementSpreadsTheAd
     EXPECT_TRUE(sixteen.Env().HasTexa());
 }
 
-class RenderedDrawTest : public testing::Test {
+class RenderedDrawTest : public TexChipTest {
 protected:
-    void SetUp() override {
-        SetDisplaySettings(DisplaySettings{});
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(0x100000, 0, 0);
-        TexManager::SetVramMode(0);
-    }
-    void TearDown() override {
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
-    }
     static void Draw(Texture* t) {
         DrawList list;
         list.OpenOnPacketHeap();

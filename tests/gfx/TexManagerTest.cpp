@@ -18,6 +18,7 @@
 #include "render/DrawList.h"
 #include "render/FrameBuffer.h"
 #include "render/View.h"
+#include "tests/gfx/TexChipFixture.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/core/DiscFixture.h"
 
@@ -68,27 +69,8 @@ BitMap* Shape(uint16_t w, uint16_t h, uint8_t psm, uint8_t levels, uint8_t clutF
     return b;
 }
 
-class TexManagerTest : public testing::Test {
+class TexManagerTest : public TexChipTest {
 protected:
-    void SetUp() override {
-        SetDisplaySettings(DisplaySettings{});
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(0x100000, 0, 0);
-        TexManager::SetVramMode(0);
-    }
-    void TearDown() override {
-        TexManager::RemoveAllTextures();
-        TexManager::m_CurrentTexGroupId = 0;
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
-    }
-
     // A bitmap over an image in heap memory that the fixture keeps.
     BitMap* Load(const PimImage& p, const char* name) {
         const std::vector<uint8_t> bytes = WritePim(p);
