@@ -11,31 +11,12 @@
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
 #include "data/UserProfile.h"
+#include "tests/common/CompiledDocument.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace {
 
-// A source document compiled and parsed in a main-heap buffer.
-class Document {
-public:
-    explicit Document(const std::string& text) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, "test.xml", ".", bytes, error)) << error;
-        m_block = static_cast<uint8_t*>(Malloc(static_cast<unsigned>(bytes.size())));
-        std::memcpy(m_block, bytes.data(), bytes.size());
-        m_file.Attach(m_block, static_cast<uint32_t>(bytes.size()), "test.xml");
-    }
-    ~Document() {
-        m_file.Unload();
-        Free(m_block);
-    }
-    const XmlNode* Root() const { return m_file.RootNode(); }
-
-private:
-    uint8_t* m_block = nullptr;
-    XmlFile m_file;
-};
+using test::Document;
 
 const char* kStadiums = R"(<STADIUMS>
   <STADIUM><ID>1</ID><PATH>stadiums/alpha</PATH><LONGNAME>Alpha Park</LONGNAME><HASNIGHT>1</HASNIGHT>

@@ -18,6 +18,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
 #include "tests/common/SampleDisc.h"
+#include "tests/common/CompiledDocument.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace {
@@ -41,27 +42,7 @@ protected:
     }
 };
 
-// A source document compiled and parsed in a main-heap buffer.
-class Document {
-public:
-    explicit Document(const std::string& text, const char* name) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, name, ".", bytes, error)) << error;
-        m_block = static_cast<uint8_t*>(Malloc(static_cast<unsigned>(bytes.size())));
-        std::memcpy(m_block, bytes.data(), bytes.size());
-        m_file.Attach(m_block, static_cast<uint32_t>(bytes.size()), name);
-    }
-    ~Document() {
-        m_file.Unload();
-        Free(m_block);
-    }
-    XmlNode* Root() const { return m_file.RootNode(); }
-
-private:
-    uint8_t* m_block = nullptr;
-    XmlFile m_file;
-};
+using test::Document;
 
 using Codes = std::vector<int32_t>;
 
