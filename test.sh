@@ -29,8 +29,11 @@ echo
 echo "Suite cost: build $(minutes $((built - started))), tests $(minutes $((finished - built))), total $(minutes $((finished - started))) of wall time; $(nproc) cores available, JOBS=$JOBS"
 echo "Slowest tests:"
 # ctest's lines: "  12/1838 Test  #345: Name ......   Passed   61.23 sec"
-sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -10 |
-  awk '{ printf "  %8.1f s  %s\n", $1, $2 }'
+# awk, not head, keeps the first ten: it reads all of sort's output, so sort
+# never dies of a closed pipe (pipes shrink to one page when the user has
+# many open), which pipefail would turn into a failed run.
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
+  awk 'NR <= 10 { printf "  %8.1f s  %s\n", $1, $2 }'
 # ctest's own closing lines come last, where a reader of the run looks.
 grep -E '^[0-9]+% tests passed|^Total Test time' "$log" || true
 exit "$status"
