@@ -27,6 +27,7 @@
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/PimWriter.h"
+#include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
@@ -205,9 +206,12 @@ InGameProgram::InGameProgram() {
     gInstantReplayAvailable = 0;
     gInstantReplayToggled = 0;
     MathUtil::SeedIntFastRandFromClock();
-    // 3. The screen wipe starts the match idle.
+    // 3. The screen wipe starts the match idle. The match's load type
+    // keeps the rings the front end carved; its permanent textures go
+    // after them.
     ReplayRecorder::EmptyTable();
     ScreenWipe::Instance().Reset();
+    TexManager::SetVramMode(4);
     // 4. The loading bar keeps the screen alive while the match builds.
     MainLoadingBar::Start(0.05f, 0.97f, 0.2f, 0.005f);
     // 5. The shared shaders this phase draws with.
@@ -270,7 +274,8 @@ InGameProgram::InGameProgram() {
     // 24.
     DrawOfficialIds(gMatchData.matchType, m_officialIds);
     LogPrintf(kLogInfo, "Match: officials %u %u %u\n", m_officialIds[0], m_officialIds[1], m_officialIds[2]);
-    // 28.
+    // 28. The mip-mapped textures take the camera's level-of-detail bias.
+    TexManager::CollectMipTextures();
     m_pCrowd->flagsOn = weather != MatchSettings::WeatherType::kRain && weather != MatchSettings::WeatherType::kSnow;
     // 29.
     Sound::Interface::LoadMatchBanks();
@@ -286,15 +291,13 @@ InGameProgram::InGameProgram() {
     Append(new GameEventProps(m_mode));
     Append(new MenuModeScene(m_mode));
     Append(new InGameOverlay(m_mode));
+    // 31. The screen's two buffers as textures.
+    m_pScreenBufferTextures = new ScreenBufferTextures;
     // 32.
     {
         XmlFile grading("resources/Stadia_HLS.xml");
         if (ApplyWeatherGrading(grading.RootNode(), weather)) LogPrintf(kLogInfo, "Match: colour grading applied\n");
     }
-    // The mip-mapped textures take the camera's level-of-detail bias; the
-    // match's load type keeps the rings the front end carved.
-    TexManager::CollectMipTextures();
-    TexManager::SetVramMode(4);
     // 34.
     Append(new InGameSound(m_mode));
     Ai::Interface::LoadZoneFiles();
@@ -327,9 +330,12 @@ InGameProgram::~InGameProgram() {
     ShaderManager::ReleaseShaders();
     LogPrintf(kLogSteps, "Match: shaders released: %s\n", ShaderManager::Summary().c_str());
     TexManager::RemoveAllTextures();
+    TexManager::RewindToMarks();
     FreeManagerFaces();
     delete m_pReplayTape;
     m_pReplayTape = nullptr;
+    delete m_pScreenBufferTextures;
+    m_pScreenBufferTextures = nullptr;
     ShutdownAnimationLayer();
     References::ClearLabels();
     InGameMenuManager::Destroy();

@@ -19,6 +19,7 @@ class InstantReplay;
 class AutoReplay;
 class CameraManager;
 class ReplayTape;
+class ScreenBufferTextures;
 
 class InGameProgram : public ProgramList {
 public:
@@ -104,6 +105,7 @@ private:
     CollisionSet* m_pCollisionVolumes = nullptr;
     CrowdManager* m_pCrowd = nullptr;
     BallEntity* m_pBallEntity = nullptr;
+    ScreenBufferTextures* m_pScreenBufferTextures = nullptr;
 };
 
 // Whether the automatic or the instant replay is playing.

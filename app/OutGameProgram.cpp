@@ -48,11 +48,26 @@ const LayerFile kLayerFileTable[kLayerFiles] = {
 namespace {
 
 constexpr const char* kLightSetDocument = "\\resources\\menus\\defaultlightset.xml";
+constexpr const char* kMenuPlayerTextures[] = {"MENU_SKIN.pim", "MENU_FACE.pim", "MENU_BOOT.pim",
+                                               "MENU_NAME.pim", "SHIRT_NINE.pim", "SHORTS_NINE.pim"};
 
 // The menu module's entries the program calls, by their symbol names.
 constexpr const char* kInitialiseNationalityData = "_ZN16PlayerSearchMenu25InitialiseNationalityDataEv";
 constexpr const char* kUninitialiseNationalityData = "_ZN16PlayerSearchMenu27UninitialiseNationalityDataEv";
 constexpr const char* kResetMenuPlayerTextures = "_ZN8MenuKits23ResetMenuPlayerTexturesEv";
+
+// The menus' pictures take what the front end's textures have left of the
+// texture manager's two areas: the first from the colour tables', the
+// second from the texels'. The texture manager places nothing more there
+// until the front end ends.
+void GiveMenusTheirVram() {
+    const TexManager::VramArea from[2] = {TexManager::kClutArea, TexManager::kTexelArea};
+    for (int i = 0; i < 2; ++i) {
+        const BitMap::VramAllocator rest = TexManager::HandOverRest(from[i]);
+        Menu::m_VramAreas[i] = {rest.next, rest.next, rest.limit, rest.next};
+        Menu::m_VramBases[i] = rest.next;
+    }
+}
 
 void CallMenuModule(const char* symbol) {
     using Entry = void (*)();
@@ -76,7 +91,7 @@ OutGameProgram::OutGameProgram() {
     Append(new OutGameMenus());
     Append(new OutGameResources());
     TexManager::CountTextureSlots();
-    // TODO(gfx): the two menu video-memory areas from the texture manager's.
+    GiveMenusTheirVram();
     IPUManager::Reset();
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
@@ -124,7 +139,12 @@ OutGameProgram::~OutGameProgram() {
     TransfersMarket::DestroyManager();
     CallMenuModule(kUninitialiseNationalityData);
     CallMenuModule(kResetMenuPlayerTextures);
-    // TODO(gfx): menu pictures and popups, video-memory marks, the textures.
+    // TODO(menu): the menus' pictures and popups.
+    // The match finds the texture memory as the front end found it, and no
+    // texture registered.
+    Menu::ResetMenuVRAM();
+    TexManager::RewindToMarks();
+    TexManager::RemoveAllTextures();
     Stadiums::Destroy();
     CompetitionInfo::Clear();
     for (const LayerFile& layer : kLayerFileTable) {
@@ -175,8 +195,10 @@ OutGameResources::OutGameResources() {
     // definitions are let go first.
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "OutGame");
     LogPrintf(kLogSteps, "Front end: shared shaders loaded: %s\n", ShaderManager::Summary().c_str());
-    // TODO(render, gfx): the menus' named textures, the menus' resource file,
-    // the menu player shaders.
+    // The menu player's textures stream through the second ring.
+    for (const char* name : kMenuPlayerTextures)
+        if (Texture* t = TexManager::GetNamedTexture(name)) t->m_ringClass = 1;
+    // TODO(render): the menus' resource file, the menu player shaders.
     ShaderManager::ReleaseDocuments();
     ShaderManager::LoadShaders("menushaders.xml", "resources\\", "OutGame");
     ShaderManager::GenerateIds();

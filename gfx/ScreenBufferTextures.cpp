@@ -3,7 +3,9 @@
 #include <initializer_list>
 
 #include "gfx/TexEnv.h"
+#include "render/DisplaySettings.h"
 #include "render/FrameBuffer.h"
+#include "render/View.h"
 #include "render/ViewPort.h"
 
 ScreenBufferTextures* ScreenBufferTextures::ms_instance = nullptr;
@@ -22,6 +24,9 @@ ScreenBufferTextures::ScreenBufferTextures(FrameBuffer* screen, uint32_t width, 
     m_env[3] = made[3];
     for (int i : {0, 1}) m_env[i]->SetTex0(texreg::Put(m_env[i]->Tex0(), 0, texreg::kTcc, 1));
 }
+
+ScreenBufferTextures::ScreenBufferTextures()
+    : ScreenBufferTextures(&View::m_instance, GetDisplaySettings().displayWidth, GetDisplaySettings().displayHeight) {}
 
 ScreenBufferTextures::~ScreenBufferTextures() {
     for (TexEnv* e : m_env) delete e;

@@ -12,6 +12,9 @@ class ViewPort;
 
 class ScreenBufferTextures {
 public:
+    // Over the view's screen, at the display settings' size: the in-game
+    // program makes one when it builds a match.
+    ScreenBufferTextures();
     // The screen is the view's frame buffer (its first page and its size).
     ScreenBufferTextures(FrameBuffer* screen, uint32_t width, uint32_t height);
     ~ScreenBufferTextures();

@@ -56,9 +56,13 @@ uint32_t AllocTexels(BitMap::VramAllocator& a, uint32_t bytes) {
 
 void TexManager::Init(uint32_t texelBase, uint32_t highBitsBase, uint32_t highBitsSize) {
     const uint32_t base = RoundUp(texelBase, kPage);
-    ms_texelAllocator = {base, base, kVramEnd, base};
-    ms_clutAllocator = {kVramEnd, kVramEnd, kVramEnd, kVramEnd};
+    // The colour tables' own region at the top: permanent tables need a
+    // place of their own, and carving the rings never reaches it.
+    const uint32_t tables = std::max(base, kVramEnd - kClutRegionBytes);
+    ms_texelAllocator = {base, base, tables, base};
+    ms_clutAllocator = {tables, tables, kVramEnd, tables};
     ms_highBitsAllocator = {highBitsBase, highBitsBase, highBitsBase + highBitsSize, highBitsBase};
+    ms_permanentStart = base;
     m_Textures.reserve(1024);
     ms_mipTextures.reserve(1024);
     for (Alias& a : ms_aliases) a = Alias{};
@@ -372,18 +376,43 @@ void TexManager::CarveRing(Ring& ring, uint32_t size) {
     ring.restart = false;
 }
 
+void TexManager::ForgetPermanentPlacements() {
+    for (const Slot& s : m_Textures)
+        for (Texture* t : s.textures) {
+            if (t->m_texelClass != Texture::kPermanent || t->Source().rendered != nullptr || !t->Resident()) continue;
+            t->PlaceAt(kNotResident);
+            if (BitMap* b = t->Bitmap()) b->m_vramTexelAddress = b->m_vramClutAddress = kNotResident;
+        }
+}
+
 void TexManager::SetVramMode(int mode) {
-    ms_texelAllocator.next = ms_texelAllocator.base;
+    // Modes that carve the rings carve them from the base; the others keep
+    // them, so permanent textures start again after them, never on a ring.
+    ms_texelAllocator.next = mode == 0 || mode == 1 ? ms_texelAllocator.base : ms_permanentStart;
     ms_clutAllocator.next = ms_clutAllocator.base;
+    ForgetPermanentPlacements();
     if (mode == 0) {
-        CarveRing(ms_rings[0], 512 * 1024);
-        CarveRing(ms_rings[1], 0);
         DeallocateAllStreamedTextures();
+        CarveRing(ms_rings[0], 512 * 1024);
+        // Half of the rest: the other half is for permanent textures (and
+        // the menus' pictures, which the front end takes from it).
+        const BitMap::VramAllocator& a = ms_texelAllocator;
+        const uint32_t from = RoundUp(a.next, kPage);
+        const uint32_t rest = a.limit > from ? (a.limit - from) / 2 / kPage * kPage : 0;
+        if (rest > 0) {
+            CarveRing(ms_rings[1], rest);
+        } else {
+            // Nowhere: every placement in it is refused.
+            Ring& r = ms_rings[1];
+            r.next = r.start = r.end = r.middle = kNotResident;
+            r.halfInUse = r.restart = false;
+        }
     } else if (mode == 1) {
+        DeallocateAllStreamedTextures();
         CarveRing(ms_rings[1], 256 * 1024);
         CarveRing(ms_rings[0], 512 * 1024);
-        DeallocateAllStreamedTextures();
     }
+    if (mode == 0 || mode == 1) ms_permanentStart = ms_texelAllocator.next;
     ms_texelAllocator.mark = ms_texelAllocator.next;
     ms_clutAllocator.mark = ms_clutAllocator.next;
 }
@@ -391,6 +420,19 @@ void TexManager::SetVramMode(int mode) {
 void TexManager::MarkResidentAllocations() {
     ms_texelAllocator.mark = ms_texelAllocator.next;
     ms_clutAllocator.mark = ms_clutAllocator.next;
+}
+
+BitMap::VramAllocator TexManager::HandOverRest(VramArea which) {
+    BitMap::VramAllocator& a = which == kClutArea ? ms_clutAllocator : ms_texelAllocator;
+    const uint32_t from = std::min(a.next, a.limit);
+    const BitMap::VramAllocator rest{from, from, a.limit, from};
+    a.next = a.limit;
+    return rest;
+}
+
+void TexManager::RewindToMarks() {
+    ms_texelAllocator.next = ms_texelAllocator.mark;
+    ms_clutAllocator.next = ms_clutAllocator.mark;
 }
 
 void TexManager::Evict(std::vector<Texture*>& list) {

@@ -37,8 +37,9 @@ struct TexStreamRing {
     std::vector<Texture*> half[2];  // the textures resident in each half
 };
 
+// An alias holds any name a texture can be registered under.
 struct TexAlias {
-    char name[24] = {};
+    char name[sizeof(TexSource::name)] = {};
     int32_t id = 0;
 };
 
@@ -50,11 +51,16 @@ public:
         std::vector<Texture*> textures;  // the primary texture first, then its variants
     };
     static constexpr int kMaxAliases = 48;
-    static constexpr uint32_t kAliasNameBytes = 24;
+    static constexpr uint32_t kAliasNameBytes = sizeof(TexAlias::name);
+    // The colour tables of permanent textures have the top of video memory
+    // to themselves: sixteen tables of 256 32-bit colours.
+    static constexpr uint32_t kClutRegionBytes = 16 * 1024;
+    // Which of the two allocators an area is taken from.
+    enum VramArea { kTexelArea = 0, kClutArea = 1 };
 
-    // Texel allocation from texelBase (rounded up to 8 KB) to the end of
-    // video memory; the region of the "H" indexed formats. Empties aliases
-    // and drops streamed textures.
+    // Texel allocation from texelBase (rounded up to 8 KB) to the colour
+    // tables' region at the top of video memory; the region of the "H"
+    // indexed formats. Empties aliases and drops streamed textures.
     static void Init(uint32_t texelBase, uint32_t highBitsBase, uint32_t highBitsSize);
 
     // Registration. Over a bitmap the caller keeps (nothing placed); over a
@@ -101,10 +107,23 @@ public:
     // Streaming and uploads.
     static void StreamForDraw(Texture& texture, DrawList& list);
     static void FlushTextureUploads();
+    // Partitions texture memory between the two rings and permanent
+    // textures. Mode 0: ring 0 with 512 KB, ring 1 with half of what
+    // remains; mode 1: ring 1 with 256 KB, then ring 0 with 512 KB; each
+    // drops the streamed textures. Any other mode keeps the rings. In every
+    // mode the memory the rings leave goes back to permanent placement:
+    // permanent textures still registered lose their places (not resident).
     static void SetVramMode(int mode);
     // What is placed so far stays: both allocators' marks move to their
     // current points.
     static void MarkResidentAllocations();
+    // Hands the rest of an allocator's memory to another user (the menus'
+    // pictures): the area from its current point to its end, with the mark
+    // at the current point. Permanent placement has no room there until
+    // RewindToMarks.
+    static BitMap::VramAllocator HandOverRest(VramArea which);
+    // Both allocators back to their marks.
+    static void RewindToMarks();
     static void DeallocateStreamedTexture(Texture* texture);
     static void DeallocateAllStreamedTextures();
     // Forgets a texture being destroyed (rings, pending uploads, mip list).
@@ -143,6 +162,7 @@ private:
     static void PlacePermanently(Texture* texture);
     static Placement PlaceInRing(Texture& texture, Ring& ring);
     static void CarveRing(Ring& ring, uint32_t size);
+    static void ForgetPermanentPlacements();
     static void Evict(std::vector<Texture*>& list);
 
     static inline std::vector<Slot> m_Textures;
@@ -152,6 +172,8 @@ private:
     static inline Alias ms_aliases[kMaxAliases];
     static inline int ms_aliasCount = 0;
     static inline BitMap::VramAllocator ms_texelAllocator, ms_clutAllocator, ms_highBitsAllocator;
+    // Where permanent placement starts: the first page after the rings.
+    static inline uint32_t ms_permanentStart = 0;
     static inline Ring ms_rings[2];
     static inline std::vector<Texture*> ms_pending;
     static inline std::vector<Texture*> ms_mipTextures;

@@ -4,6 +4,12 @@
 
 int Menu::ms_idleFrames = 0;
 BitMap* Menu::m_ScreenIconBitmap = nullptr;
+MenuVramArea Menu::m_VramAreas[2];
+uint32_t Menu::m_VramBases[2] = {};
+
+void Menu::ResetMenuVRAM() {
+    for (MenuVramArea& area : m_VramAreas) area.current = area.mark;
+}
 
 void Menu::Process(Controller* const controllers[kControllerCount]) {
     bool input = false;

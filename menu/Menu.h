@@ -2,9 +2,19 @@
 // Stand-in for the menu framework until it lands: only the launcher's idle
 // count of Menu::Process. A frame in which any controller pressed a button
 // counts as input.
+#include <cstdint>
+
 #include "core/Controller.h"
 
 class BitMap;
+
+// A picture-memory area of the menus: video-memory byte addresses.
+struct MenuVramArea {
+    uint32_t current = 0;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t mark = 0;
+};
 
 class Menu {
 public:
@@ -17,6 +27,14 @@ public:
 
     // The screen icon's picture, made by the front end.
     static BitMap* m_ScreenIconBitmap;
+
+    // The menus' two picture-memory areas, given by the front end from what
+    // the texture manager's colour-table and texel memory have left, and
+    // where each started.
+    static MenuVramArea m_VramAreas[2];
+    static uint32_t m_VramBases[2];
+    // Every area's current point back to its mark.
+    static void ResetMenuVRAM();
     static int IdleFrames() { return ms_idleFrames; }
 
     // True while the front end and the management screens run: squad,

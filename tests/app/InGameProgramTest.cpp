@@ -18,6 +18,7 @@
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"
+#include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
 #include "render/References.h"
 #include "render/View.h"
@@ -48,6 +49,11 @@ protected:
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
         test::InitView();
+        // Texture memory as start-up leaves it with the sample disc's 512 x
+        // 512 screen: 1 MB above the buffers, partitioned for the front end.
+        TexManager::RemoveAllTextures();
+        TexManager::Init(0x300000, 0, 0);
+        TexManager::SetVramMode(0);
         gProgramManager.ResetForTest();
         for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
         BeforeMatch();
@@ -120,6 +126,24 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     EXPECT_STREQ(neutral->Name(), "_FLAGH1.pim");  // a home share below 90
     EXPECT_TRUE(Sound::Interface::IsMatchSoundActive());
     EXPECT_TRUE(ReplayRecorder::HasBuffers());
+    // The shaders' permanent textures lie after both rings, which the
+    // match keeps.
+    const uint32_t ringsEnd = TexManager::GetRing(1).end - 1;
+    for (const char* name : {"grass.pim", "shadow.pim", "net.pim", "flash.pim"}) {
+        const Texture* t = TexManager::GetNamedTexture(name);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->m_texelClass, Texture::kPermanent) << name;
+        EXPECT_TRUE(t->Resident()) << name;
+        EXPECT_GE(t->TexelBlockAddress() * 256, ringsEnd) << name;
+    }
+    // The screen's buffers as textures, over the view.
+    const ScreenBufferTextures* screen = ScreenBufferTextures::ms_instance;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->Buffer1Address(), View::m_instance.GetSizeInPages() * 8192);
+    EXPECT_EQ(screen->Env(2)->m_width, 640);
+    gProgramManager.ResetForTest();
+    EXPECT_EQ(ScreenBufferTextures::ms_instance, nullptr);
+    EXPECT_EQ(TexManager::SlotsInUse(), 0);
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {

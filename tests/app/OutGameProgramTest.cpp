@@ -16,6 +16,9 @@
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
 #include "gfx/PictureLists.h"
+#include "gfx/TexManager.h"
+#include "menu/Menu.h"
+#include "platform/GsMemory.h"
 #include "platform/Disc.h"
 #include "render/LightSet.h"
 #include "render/References.h"
@@ -86,6 +89,42 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
     }
     KzGameSettings::m_CanPlayMenuMusic = couldPlay;
     EventManager::ms_instance.Disconnect(&Record::Cue);
+}
+
+// The front end's permanent textures lie after the rings; the menus' two
+// picture areas take what is left of the colour-table and texel memory, so
+// that nothing placed later lands on them; the match finds it all back.
+TEST_F(FrontEndPrograms, TheMenusTakeTheTextureMemoryLeftAndGiveItBack) {
+    TexManager::RemoveAllTextures();
+    TexManager::Init(0x300000, 0, 0);
+    auto* program = new OutGameProgram();
+    const uint32_t ringsEnd = TexManager::GetRing(1).end - 1;
+    const Texture* panel = TexManager::GetNamedTexture("panel.pim");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->Resident());
+    EXPECT_GE(panel->TexelBlockAddress() * 256, ringsEnd);
+    const BitMap::VramAllocator texels = TexManager::TexelAllocator();
+    const uint32_t tables = platform::kGsMemoryBytes - TexManager::kClutRegionBytes;
+    const MenuVramArea (&areas)[2] = Menu::m_VramAreas;
+    EXPECT_EQ(areas[0].start, tables);
+    EXPECT_EQ(areas[0].end, platform::kGsMemoryBytes);
+    EXPECT_GT(areas[1].start, panel->TexelBlockAddress() * 256);
+    EXPECT_EQ(areas[1].end, tables);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(areas[i].current, areas[i].start) << i;
+        EXPECT_EQ(areas[i].mark, areas[i].start) << i;
+        EXPECT_EQ(Menu::m_VramBases[i], areas[i].start) << i;
+    }
+    EXPECT_EQ(texels.next, texels.limit);  // handed over
+    Menu::m_VramAreas[1].current += 8192;  // a menu picture
+    Menu::ResetMenuVRAM();
+    EXPECT_EQ(areas[1].current, areas[1].start);
+    Menu::m_VramAreas[1].current += 8192;
+    delete program;
+    EXPECT_EQ(areas[1].current, areas[1].mark);
+    EXPECT_EQ(TexManager::SlotsInUse(), 0);
+    EXPECT_EQ(TexManager::TexelAllocator().next, ringsEnd);
+    EXPECT_EQ(TexManager::ClutAllocator().next, tables);
 }
 
 TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {

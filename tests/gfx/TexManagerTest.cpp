@@ -241,6 +241,30 @@ TEST_F(TexManagerTest, TheFortyNinthAliasIsRefused) {
     EXPECT_EQ(TexManager::SetTextureAlias("a.pim", "alias7"), 0);  // an existing entry is still re-pointed
 }
 
+// An alias holds any name a texture can have: the longest ones the match
+// makes ("_CROWD_BOTTOM_%2.2d.pim" and longer) fit; longer ones are refused.
+TEST_F(TexManagerTest, AliasesHoldAnyTextureName) {
+    const std::string longest(sizeof(TexSource::name) - 1, 'n');
+    const int id = Add(Direct32(8, 8, 1), longest.c_str());
+    struct Case {
+        std::string alias;
+        int result;
+    };
+    const Case cases[] = {
+        {"_CROWD_BOTTOM_07.pim", id},
+        {"_manager_bottom1_variant_a.pim", id},
+        {std::string(sizeof(TexSource::name) - 1, 'a'), id},
+        {std::string(sizeof(TexSource::name), 'b'), -1},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(TexManager::SetTextureAlias(longest.c_str(), c.alias.c_str()), c.result) << c.alias;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(TexManager::GetTexId(c.alias.c_str()), c.result) << c.alias;
+        EXPECT_EQ(out.find(c.alias) != std::string::npos, c.result < 0) << out;
+    }
+}
+
 TEST_F(TexManagerTest, RemovedIdsComeBackAndTakeTheirAliasesWithThem) {
     for (int i = 0; i < 8; ++i) Add(Direct32(8, 8, 1), ("t" + std::to_string(i) + ".pim").c_str());
     TexManager::SetTextureAlias("t5.pim", "five");
@@ -333,23 +357,42 @@ TEST_F(TexManagerTest, PermanentTexturesWaitForTheFlushAndLandInTheChip) {
     EXPECT_EQ(t->m_uploadNeeded, 0);
 }
 
-TEST_F(TexManagerTest, APermanentClutIsNeverResidentAndNeverUploadedToTheMarker) {
-    // The marker cut to a 14-bit block address names live memory: a
-    // sentinel there must survive the flush.
+TEST_F(TexManagerTest, PermanentClutsArePlacedAtTheTopAndTheMarkerIsNeverWritten) {
     TexManager::Init(0x100000, 0, 0);
+    // The marker cut to a 14-bit block address names live memory: a
+    // sentinel there must survive every flush.
     const uint32_t markerBlock = kNotResidentBlock & 0x3FFF;
     platform::Gs().Memory().WritePixel(kPsmCt32, markerBlock, 1, 0, 0, 0x5A5A5A5A);
-    const int id = Add(Indexed8(32, 16), "crest.pim", Texture::kPermanent);
-    Texture* t = TexManager::GetTexture(id);
-    EXPECT_TRUE(t->Resident());
-    EXPECT_EQ(t->ClutBlockAddress(), kNotResidentBlock);
-    EXPECT_EQ(Field(t->Tex0(), kCbp, 14), 0u);
+    const uint32_t tablesAt = platform::kGsMemoryBytes - TexManager::kClutRegionBytes;
+    const int perRegion = TexManager::kClutRegionBytes / 1024;  // 256 colours of 32 bits
+    std::vector<Texture*> crests;
+    for (int i = 0; i <= perRegion; ++i)
+        crests.push_back(TexManager::GetTexture(Add(Indexed8(32, 16), ("crest" + std::to_string(i) + ".pim").c_str(),
+                                                    Texture::kPermanent)));
+    for (int i = 0; i < perRegion; ++i) {
+        const Texture* t = crests[i];
+        ASSERT_TRUE(t->Resident()) << i;
+        EXPECT_EQ(t->ClutBlockAddress() * 256, tablesAt + 1024u * i) << i;
+        EXPECT_EQ(Field(t->Tex0(), kCbp, 14), t->ClutBlockAddress()) << i;
+        EXPECT_EQ(t->Bitmap()->m_vramClutAddress, t->ClutBlockAddress() * 256) << i;
+    }
+    // The region is full: the last one's table has no place, and the
+    // upload skips it with one message.
+    Texture* late = crests.back();
+    EXPECT_EQ(late->ClutBlockAddress(), kNotResidentBlock);
+    EXPECT_EQ(Field(late->Tex0(), kCbp, 14), 0u);
     testing::internal::CaptureStdout();
     TexManager::FlushTextureUploads();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Texture crest.pim: its colour table is not in video memory"), std::string::npos) << out;
+    EXPECT_NE(out.find("Texture crest16.pim: its colour table is not in video memory"), std::string::npos) << out;
+    EXPECT_EQ(out.find("crest15.pim"), std::string::npos) << out;
     EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
-    EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmT8, t->TexelBlockAddress(), 1, 3, 2), t->Bitmap()->m_texels[2 * 32 + 3]);
+    // Texels and table in the chip, for the first and the last that fit.
+    for (const Texture* t : {crests[0], crests[perRegion - 1]}) {
+        EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmT8, t->TexelBlockAddress(), 1, 3, 2),
+                  t->Bitmap()->m_texels[2 * 32 + 3]);
+        EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, t->ClutBlockAddress(), 1, 15, 15), t->Bitmap()->m_clut[255]);
+    }
 }
 
 TEST_F(TexManagerTest, AStreamedTextureDrawnTwiceUploadsOnceAndSamplesItsSource) {
@@ -400,19 +443,38 @@ TEST_F(TexManagerTest, CrossingTheMiddleDropsTheOtherHalf) {
 TEST_F(TexManagerTest, RingsAreCarvedByModeAndARingTooLargeIsNowhere) {
     const TexManager::Ring& r0 = TexManager::GetRing(0);
     const TexManager::Ring& r1 = TexManager::GetRing(1);
+    const uint32_t tablesAt = platform::kGsMemoryBytes - TexManager::kClutRegionBytes;
     EXPECT_EQ(r0.start, 0x100000u);
     EXPECT_EQ(r0.middle, 0x100000u + 256 * 1024);
     EXPECT_EQ(r0.end, 0x100000u + 512 * 1024 + 1);
+    // Ring 1 takes half of the rest; permanent textures the other half.
+    const uint32_t half = (tablesAt - 0x180000u) / 2 / 8192 * 8192;
     EXPECT_EQ(r1.start, 0x180000u);
-    Add(Direct32(64, 32, 1), "perm.pim", Texture::kPermanent);
-    // Mode 2 forgets permanent placements and leaves the rings.
-    TexManager::SetVramMode(2);
-    EXPECT_EQ(TexManager::TexelAllocator().next, 0x100000u);
+    EXPECT_EQ(r1.end, 0x180000u + half + 1);
+    const uint32_t permanentAt = 0x180000u + half;
+    Texture* board = TexManager::GetTexture(Add(Direct32(64, 32, 1), "board.pim", Texture::kPermanent));
+    ASSERT_TRUE(board->Resident());
+    EXPECT_EQ(board->TexelBlockAddress() * 256, permanentAt);
+    Texture* ball = TexManager::GetTexture(Add(Direct32(64, 32, 2), "ball.pim"));
+    DrawAll({ball});
+    ASSERT_TRUE(ball->Resident());
+
+    // The match's mode keeps the rings and what streams in them; permanent
+    // placement starts again after the rings, and what was placed there is
+    // no longer resident.
+    TexManager::SetVramMode(4);
     EXPECT_EQ(r0.start, 0x100000u);
     EXPECT_EQ(r1.start, 0x180000u);
+    EXPECT_TRUE(ball->Resident());
+    EXPECT_FALSE(board->Resident());
+    EXPECT_EQ(TexManager::TexelAllocator().mark, permanentAt);
+    Texture* crest = TexManager::GetTexture(Add(Direct32(64, 32, 3), "crest.pim", Texture::kPermanent));
+    EXPECT_EQ(crest->TexelBlockAddress() * 256, permanentAt);
     TexManager::SetVramMode(1);
     EXPECT_EQ(r1.start, 0x100000u);
     EXPECT_EQ(r0.start, 0x140000u);
+    EXPECT_FALSE(ball->Resident());
+    EXPECT_EQ(TexManager::TexelAllocator().next, 0x1C0000u);
 
     // 256 KB left: ring 0's 512 KB do not fit.
     TexManager::Init(0x3C0000, 0, 0);
