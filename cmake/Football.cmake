@@ -18,6 +18,9 @@ function(football_test name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${_srcs})
   target_compile_options(test_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
+  # A folder's test sources compile a few to a unit: each repeats the same
+  # GoogleTest and game headers, whose parsing was most of their cost.
+  set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(test_${name} PRIVATE ${_ft_UNPARSED_ARGUMENTS} football_testmain GTest::gtest GTest::gmock)
   # Where the sources and the build (with its sample disc) are: see
   # tests/common/TestPaths.h.

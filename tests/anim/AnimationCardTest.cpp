@@ -19,7 +19,7 @@
 #include "tests/anim/PoseFixture.h"
 #include "tools/animtool/AnimWriter.h"
 
-namespace {
+namespace animation_card_test {
 
 // Clips of 31 frames at 30 fps (D = 1000 ms) made with the pack writer:
 // "root" moves joint 0 forward 0.01 m a frame (1/10000 m units: 100 a
@@ -419,9 +419,9 @@ TEST_F(AnimationCardTest, BitFormRefusesAnIndexBeyondTenBits) {
     card->Destroy();
 }
 
-}  // namespace
+}  // namespace animation_card_test
 
-namespace {
+namespace animation_card_test {
 
 using AnimationCardDeathTest = AnimationCardTest;
 
@@ -472,7 +472,7 @@ TEST(ScratchPadTransfers, CopiesAreCheckedBothWays) {
     delete[] block;
 }
 
-}  // namespace
+}  // namespace animation_card_test
 
 // Keys never come from past the frame table's end: a position at or beyond
 // the clip's last frame (a ball clip mirrored from its holder's longer clip)

@@ -14,7 +14,7 @@
 #include "core/ReplayEvent.h"
 #include "tools/animtool/AnimWriter.h"
 
-namespace {
+namespace blend_tree_limiter_test {
 
 std::vector<uint8_t> MakePack() {
     animtool::PackAnimation a;
@@ -259,4 +259,4 @@ TEST_F(BlendTreeLimiterTest, TheEntityStepPopsSetsAndLimits) {
     root->Destroy();
 }
 
-}  // namespace
+}  // namespace blend_tree_limiter_test

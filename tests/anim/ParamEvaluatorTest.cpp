@@ -9,7 +9,7 @@
 
 using namespace MotionUnit;
 
-namespace {
+namespace param_evaluator_test {
 
 constexpr float kPi = 3.1415927f;
 
@@ -137,4 +137,4 @@ TEST(ParamEvaluatorTest, AimWithOffsetTurnsAndShortens) {
         EXPECT_NEAR(AimArcTangent(q), std::atan(q), 2e-3f) << q;
 }
 
-}  // namespace
+}  // namespace param_evaluator_test

@@ -33,7 +33,7 @@
 using namespace MotionUnit;
 using test::Walker;
 
-namespace {
+namespace planner_test {
 
 constexpr float kPi = 3.1415927f;
 
@@ -719,8 +719,6 @@ TEST_F(Planner, ABallControlWalksUpToItsTargetAndActs) {
     EXPECT_NEAR(walker.position.z, 3.0f, 1.0f);
 }
 
-}  // namespace
-
 
 // The sample disc's dives carry their angle and reach ranges: a keeper at
 // the -x end facing up the pitch turns his dive onto a ball beside him and
@@ -766,3 +764,5 @@ TEST_F(Planner, ASampleDiscDiveTurnsTheKeeperOntoTheBallAndRatesTheSave) {
         }
     }
 }
+
+}  // namespace planner_test

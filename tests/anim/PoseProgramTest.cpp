@@ -10,7 +10,7 @@
 #include "platform/Vu.h"
 #include "tests/anim/PoseFixture.h"
 
-namespace {
+namespace pose_program_test {
 
 using PoseMath::PackKey;
 using test::FloatWord;
@@ -297,4 +297,4 @@ TEST_F(PoseProgramDeathTest, RoutinesLookedUpOnceAreLookedUpAgainWhenTheTableCha
         "skeleton program's decode routine is not at 0x001");
 }
 
-}  // namespace
+}  // namespace pose_program_test

@@ -14,7 +14,7 @@ using namespace MotionUnit;
 using test::ChunkBytes;
 using test::F;
 
-namespace {
+namespace proposition_test {
 
 constexpr float kPi = 3.1415927f;
 
@@ -215,4 +215,4 @@ TEST_F(PropositionTest, GroundPassGroupPicksTheExpectedEntryAndForm) {
     }
 }
 
-}  // namespace
+}  // namespace proposition_test

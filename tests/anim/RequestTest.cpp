@@ -8,7 +8,7 @@
 using namespace MotionUnit;
 using test::Value;
 
-namespace {
+namespace request_test {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kFade = 0.0833333f;
@@ -378,4 +378,4 @@ TEST_F(RequestTest, RequestsLiveInTheirListUntilTheLastReferenceGoes) {
     EXPECT_EQ(CParamIdList::FirstLive(), request);
 }
 
-}  // namespace
+}  // namespace request_test

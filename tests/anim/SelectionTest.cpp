@@ -8,7 +8,7 @@
 
 using namespace MotionUnit;
 
-namespace {
+namespace selection_test {
 
 constexpr float kPi = 3.1415927f;
 
@@ -303,4 +303,4 @@ TEST_F(SelectionTest, RestartRepointsAnImpactAtAnotherEntry) {
     CSelectAnim::Release(s);
 }
 
-}  // namespace
+}  // namespace selection_test

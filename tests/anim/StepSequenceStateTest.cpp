@@ -16,7 +16,7 @@
 
 using namespace MotionUnit;
 
-namespace {
+namespace step_sequence_state_test {
 
 constexpr float kPi = 3.1415927f;
 
@@ -286,4 +286,4 @@ TEST_F(StepMachine, PredictionLeavesTheRealRecordAlone) {
     EXPECT_EQ(s->Steering().velocity, &record.velocity);
 }
 
-}  // namespace
+}  // namespace step_sequence_state_test

@@ -6,7 +6,7 @@
 #include "BallTestEnv.h"
 #include "ball/BallPhysics.h"
 
-namespace {
+namespace ball_trajectory_test {
 
 constexpr float kR = BallPhysics::kRadius;
 constexpr float kDt = 1.0f / 60.0f;
@@ -218,4 +218,4 @@ TEST(BallTrajectoryTest, GroundLaunchBendsUpToItsArrivalFrame) {
     EXPECT_NEAR(atArrival[1].z - atArrival[0].z, 0.0f, 1e-6f);
 }
 
-}  // namespace
+}  // namespace ball_trajectory_test

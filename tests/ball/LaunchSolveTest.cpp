@@ -7,7 +7,7 @@
 #include "ball/BallLaunchCategory.h"
 #include "ball/BallPhysics.h"
 
-namespace {
+namespace launch_solve_test {
 
 constexpr float kR = BallPhysics::kRadius;
 const BallTiming kDisc{50.0f, 1.0f / 50.0f};  // the sample disc's frame rate
@@ -163,4 +163,4 @@ TEST_F(TrainedLaunchTest, PassesThatStopShortStopNearTheirTarget) {
     }
 }
 
-}  // namespace
+}  // namespace launch_solve_test

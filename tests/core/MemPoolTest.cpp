@@ -12,7 +12,7 @@
 #include "core/MemPool.h"
 #include "platform/Arena.h"
 
-namespace {
+namespace mem_pool_test {
 
 uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -374,4 +374,4 @@ TEST(GlobalHeapDeathTest, StrayAccessesAreCaughtBySanitizer) {
 }
 #endif
 
-}  // namespace
+}  // namespace mem_pool_test

@@ -22,7 +22,7 @@
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/core/DiscFixture.h"
 
-namespace {
+namespace tex_manager_test {
 
 using namespace texreg;
 
@@ -589,4 +589,4 @@ TEST_F(TexManagerTest, FrameStripsStackTheirFramesAndRefuseOddOnes) {
                 testing::ExitedWithCode(1), "anim/none.pim");
 }
 
-}  // namespace
+}  // namespace tex_manager_test

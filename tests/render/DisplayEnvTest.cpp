@@ -6,7 +6,7 @@
 #include "render/DisplayEnv.h"
 #include "render/DisplaySettings.h"
 
-namespace {
+namespace display_env_test {
 
 using platform::GsPriv;
 
@@ -226,4 +226,4 @@ TEST_F(DisplayEnvTest, StartUpEnvironmentsHoldTheirRamps) {
     EXPECT_EQ(gPulseDisplayEnv.current, 0);
 }
 
-}  // namespace
+}  // namespace display_env_test

@@ -14,7 +14,7 @@
 #include "render/View.h"
 #include "tests/common/TestHeapBlocks.h"
 
-namespace {
+namespace frame_buffer_test {
 
 using namespace platform;
 
@@ -252,4 +252,4 @@ TEST_F(FrameBufferTest, DepthCopyMovesTheTopBitsOfTheDepthIntoTheColourBuffer) {
     FreePHeap();
 }
 
-}  // namespace
+}  // namespace frame_buffer_test

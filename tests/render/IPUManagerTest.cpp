@@ -18,7 +18,7 @@
 #include "render/IPUManager.h"
 #include "render/IPURGBBlockImage.h"
 
-namespace {
+namespace i_p_u_manager_test {
 
 using namespace platform;
 
@@ -280,9 +280,9 @@ TEST_F(IPUManagerTest, WhatCannotBeDecodedStopsNamingItsSource) {
                 testing::ExitedWithCode(1), "IPU: pictures/big.ipu is 1000080 bytes, more than one transfer");
 }
 
-}  // namespace
+}  // namespace i_p_u_manager_test
 
-namespace {
+namespace i_p_u_manager_test {
 
 TEST_F(IPUManagerTest, ABlockImagePlacesItsBlocksInAWiderBufferThroughItsUpload) {
     const Stream s = Encoded(32, 32, 5);
@@ -303,4 +303,4 @@ TEST_F(IPUManagerTest, ABlockImagePlacesItsBlocksInAWiderBufferThroughItsUpload)
         }
 }
 
-}  // namespace
+}  // namespace i_p_u_manager_test

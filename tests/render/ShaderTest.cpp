@@ -29,7 +29,7 @@
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
 
-namespace {
+namespace shader_test {
 
 using platform::ReadU32LE;
 using platform::ReadU64LE;
@@ -689,4 +689,4 @@ TEST_F(ShaderTest, AThreePassShaderDrawsAsTheReferenceDoes) {
     EXPECT_EQ(platform::Gs().Register(0x4A), 0u);
 }
 
-}  // namespace
+}  // namespace shader_test

@@ -17,9 +17,13 @@
 #include "tests/common/GsCompare.h"
 #include "tests/common/TestHeapBlocks.h"
 
-namespace {
+namespace view_port_test {
 
 using namespace platform;
+// The bitmap's formats share these names outside any namespace.
+using platform::kPsmCt16;
+using platform::kPsmCt16s;
+using platform::kPsmCt32;
 
 uint64_t Value(const uint8_t* p, int quad) { return ReadU64LE(p + 16 * quad); }
 uint32_t Reg(const uint8_t* p, int quad) { return ReadU32LE(p + 16 * quad + 8); }
@@ -353,4 +357,4 @@ TEST_F(ViewPortDeathTest, DrawingWithoutAPacketHeapStops) {
     CreatePHeap(0x10000);
 }
 
-}  // namespace
+}  // namespace view_port_test

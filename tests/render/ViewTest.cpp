@@ -27,7 +27,7 @@
 #include "render/ViewPort.h"
 #include "tests/common/ViewSetUp.h"
 
-namespace {
+namespace view_test {
 
 using namespace platform;
 
@@ -440,4 +440,4 @@ TEST_F(ViewTest, TheFatalScreenDrawsItsMessageOnTheDisplayAndInTheShots) {
     std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace view_test

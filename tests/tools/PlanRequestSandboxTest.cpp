@@ -7,7 +7,7 @@
 #include "tests/common/TestPaths.h"
 #include "tests/tools/ToolRun.h"
 
-namespace {
+namespace plan_request_sandbox_test {
 
 std::string Sandbox(const std::string& script) {
     return std::string(FOOTBALL_MOTION_PATH) + " " + script + " " + test::DiscDir();
@@ -130,4 +130,4 @@ TEST(PlanRequestSandboxTest, BadPlanStatementsNameTheLine) {
     }
 }
 
-}  // namespace
+}  // namespace plan_request_sandbox_test

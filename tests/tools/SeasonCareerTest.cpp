@@ -11,7 +11,7 @@
 #include "tests/common/TestPaths.h"
 #include "tests/tools/ToolRun.h"
 
-namespace {
+namespace season_career_test {
 
 std::string Career(const char* seed, const std::string& out, const std::string& options = "--seasons 3") {
     std::string err;
@@ -153,4 +153,4 @@ TEST(SeasonCareerTest, BadInputsAndABidThatMeetsItsShareOfTheValue) {
     EXPECT_LT((amount - 1) * 100, worth * 70) << text;
 }
 
-}  // namespace
+}  // namespace season_career_test

@@ -21,7 +21,7 @@
 #include "tests/common/MatchHarness.h"
 #include "tests/common/TestPaths.h"
 
-namespace {
+namespace pass_assessment_test {
 
 constexpr float kDeg = 0.017453292f;
 
@@ -515,4 +515,4 @@ TEST_F(AssessmentInMatch, HumanPassReceiverAlongTheStick) {
     delete tactics;
 }
 
-}  // namespace
+}  // namespace pass_assessment_test

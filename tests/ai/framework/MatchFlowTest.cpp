@@ -29,7 +29,7 @@
 #include "manage/match/MatchServices.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace match_flow_test {
 
 using test::MatchHarness;
 using namespace Ai;
@@ -432,4 +432,4 @@ TEST_F(MatchFlow, AnInjuredVictimLeavesAfterTheBookingsReplay) {
     EXPECT_FALSE(T(0).FindPlayerById(victimId, 1)->IsHurt());
 }
 
-}  // namespace
+}  // namespace match_flow_test

@@ -21,7 +21,7 @@
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/setpieces/KeeperFixture.h"
 
-namespace {
+namespace keeper_saves_test {
 
 using Ai::KeeperData;
 using Ai::PaKeeperSave;
@@ -336,4 +336,4 @@ TEST_F(KeeperHandsInPlay, ABallRolledToHisFeetIsHeldThenDistributed) {
     ExpectHeldThenDistributed(4.0f, 0.108f, 3.0f, 0.0f);
 }
 
-}  // namespace
+}  // namespace keeper_saves_test

@@ -19,7 +19,7 @@
 #include "tests/ai/setpieces/KeeperFixture.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace keeper_test {
 
 using Ai::KeeperData;
 using Ai::PaKeeperBlock;
@@ -371,9 +371,9 @@ TEST_F(KeeperActions, DiveMissCountsAFailedSave) {
     EXPECT_EQ(m_data->m_anSaveCounts[KeeperData::kSaveFailed], failed + 1);
 }
 
-}  // namespace
+}  // namespace keeper_test
 
-namespace {
+namespace keeper_test {
 
 // A shot already struck by its player, for the keeper's close-shot check.
 class StruckShot : public Ai::PaShot {
@@ -441,9 +441,9 @@ TEST_F(KeeperInPlay, SavesAShotFrom18Metres) {
     save->ReleaseReference();
 }
 
-}  // namespace
+}  // namespace keeper_test
 
-namespace {
+namespace keeper_test {
 
 // In normal play both keepers take their role and make for their guard
 // positions: each is sent there with a movement plan.
@@ -470,4 +470,4 @@ TEST(KeeperInMatch, KeepersMakeForTheirGuardPositions) {
     }
 }
 
-}  // namespace
+}  // namespace keeper_test

@@ -26,7 +26,7 @@
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace penalty_shootout_test {
 
 using Ai::GsPenaltyShootout;
 using Ai::PrPenaltyKeeper;
@@ -497,4 +497,4 @@ TEST_F(Shootout, ThePresentationCastsTheFeaturedPlayerAndHisOpponentsKeeper) {
     delete cs;
 }
 
-}  // namespace
+}  // namespace penalty_shootout_test

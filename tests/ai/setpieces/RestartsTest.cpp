@@ -34,7 +34,7 @@
 #include "scene/AiAnimEntity.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace restarts_test {
 
 using test::MatchHarness;
 
@@ -821,4 +821,4 @@ TEST_F(Restarts, RunUpTakersKeepTheirOwnRestartAndZones) {
     }
 }
 
-}  // namespace
+}  // namespace restarts_test

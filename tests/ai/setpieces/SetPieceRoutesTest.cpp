@@ -27,7 +27,7 @@
 #include "tests/common/MatchHarness.h"
 #include "tests/common/SampleDisc.h"
 
-namespace {
+namespace set_piece_routes_test {
 
 using test::MatchHarness;
 
@@ -442,6 +442,6 @@ TEST_F(WaitingGoalKick, ThePlayersShuffleWithinTwoMetresOfTheirPlaces) {
     EXPECT_GT(shuffled, 0);
 }
 
-}  // namespace
+}  // namespace set_piece_routes_test
 
 

@@ -29,7 +29,7 @@
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace default_roles_test {
 
 using namespace Ai;
 
@@ -425,4 +425,4 @@ TEST_F(DefendingInMatch, TheTeamRolesThatKeepTheDefaultRoles) {
     EXPECT_GE(clamped.z, -Pitch::m_pInstance->GetWidth() * 0.5f);
 }
 
-}  // namespace
+}  // namespace default_roles_test

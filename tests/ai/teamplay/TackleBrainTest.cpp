@@ -28,7 +28,7 @@
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace tackle_brain_test {
 
 using namespace Ai;
 
@@ -512,4 +512,4 @@ TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
     }
 }
 
-}  // namespace
+}  // namespace tackle_brain_test

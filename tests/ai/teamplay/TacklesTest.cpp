@@ -24,7 +24,7 @@
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/common/MatchHarness.h"
 
-namespace {
+namespace tackles_test {
 
 using namespace Ai;
 
@@ -548,4 +548,4 @@ TEST_F(TacklesInMatch, AgainstADribblerWinsOrFoulsToAFreeKick) {
     EXPECT_TRUE(next == CLASS_GSFREEKICK || next == CLASS_GSPENALTY) << next;
 }
 
-}  // namespace
+}  // namespace tackles_test
