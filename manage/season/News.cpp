@@ -8,7 +8,7 @@
 #include "manage/competitions/Competition.h"
 #include "manage/season/Injuries.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 // ---- Class records ----
 

@@ -12,7 +12,7 @@
 #include "core/XmlWriter.h"
 #include "data/MatchData.h"
 #include "menu/MenuItemControl.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 #include "platform/Disc.h"
 #include "tests/app/ScratchDisc.h"
 #include "tests/common/TestPaths.h"

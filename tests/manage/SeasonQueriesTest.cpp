@@ -7,7 +7,7 @@
 #include "manage/competitions/CompDesc.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/UniCompare.h"
+#include "menu/text/UnicodeString.h"
 #include "tests/data/StatsWorldFixture.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -134,8 +134,8 @@ TEST_F(AlphabeticalTest, ClubPrefixesAreSkipped) {
 }  // namespace
 
 #include "core/MemPool.h"
-#include "menu/CompTexts.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/CompTexts.h"
+#include "menu/text/UnicodeString.h"
 
 namespace {
 
