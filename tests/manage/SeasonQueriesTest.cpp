@@ -93,9 +93,10 @@ TEST(TextIds, Offsets) {
 
 TEST(UniCompare, CaseAndAccents) {
     const std::u16string a = u"\u00c9cole", b = u"ecole", c = u"Ecolf";
+    // Exactly the count of characters is compared, terminators included.
     auto cmp = [](const std::u16string& x, const std::u16string& y, bool ignore) {
         return UniCompareAlphabetical(reinterpret_cast<const uint16_t*>(x.c_str()),
-                                      reinterpret_cast<const uint16_t*>(y.c_str()), 10, ignore);
+                                      reinterpret_cast<const uint16_t*>(y.c_str()), x.size() + 1, ignore);
     };
     EXPECT_EQ(cmp(a, b, true), 0);
     EXPECT_NE(cmp(a, b, false), 0);
