@@ -73,5 +73,6 @@ int main(int argc, char** argv) {
                 coverage.fromEnglish.size(), coverage.empty.size());
     if (std::strcmp(argv[1], argv[2]) != 0 && !coverage.fromEnglish.empty())
         std::printf("  from English: %s\n", mktext::Ranges(coverage.fromEnglish).c_str());
+    if (!coverage.empty.empty()) std::printf("  empty: %s\n", mktext::Ranges(coverage.empty).c_str());
     return 0;
 }
