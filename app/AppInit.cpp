@@ -1,5 +1,7 @@
 #include "app/AppInit.h"
 
+#include <string>
+
 #include "ai/framework/AiInterface.h"
 #include "anim/layer/PoseProgram.h"
 #include "app/ApplicationSettings.h"
@@ -8,6 +10,7 @@
 #include "app/FrontEndScreens.h"
 #include "app/GameSettings.h"
 #include "app/LanguageSelectScreen.h"
+#include "app/Languages.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
 #include "app/ProfileCard.h"
@@ -37,6 +40,8 @@
 #include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
+#include "menu/text/Fonts.h"
+#include "menu/text/TextTable.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
@@ -246,7 +251,17 @@ void AppInit(int argc, char** argv) {
     volatile int loadingDone = 0;
     Step(34, "loading screen");
     ShowLoadingScreen(&loadingDone);
-    NotYet(35, "fonts");
+    Step(35, "fonts");
+    {
+        const DisplaySettings& display = GetDisplaySettings();
+        FontManager::ms_gameVersion = KzGameSettings::m_GameVersion;
+        FontManager::SetDisplayLines(static_cast<int>(display.displayHeight));
+        FontManager::SetScreenSize(static_cast<int>(display.displayWidth), static_cast<int>(display.displayHeight));
+        std::string names;
+        for (const char* name : LoadMenuFonts(KzGameSettings::m_GameVersion)) names += std::string(" ") + name;
+        for (const char* name : LoadPlayerFonts()) names += std::string(" ") + name;
+        LogPrintf(kLogSteps, "Start-up 35: fonts%s\n", names.c_str());
+    }
     NotYet(36, "stored strings");
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
@@ -254,7 +269,12 @@ void AppInit(int argc, char** argv) {
     Stadiums::Create();
     Step(38, "resident textures");
     TexManager::MarkResidentAllocations();
-    NotYet(38, "text table");
+    Step(38, "text table");
+    {
+        const char* path = TextTableFile(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
+        TextTable::LoadFile(path);
+        LogPrintf(kLogSteps, "Start-up 38: text table %s, %d strings\n", path, kTextCount);
+    }
     // The two libraries over their host code images, their caches, and vector
     // unit 1's resident program in its micro memory; of the single programs
     // only the skeleton program exists yet.

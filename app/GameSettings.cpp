@@ -16,6 +16,7 @@
 #include "manage/season/SeasonAdmin.h"
 #include "menu/MenuItemControl.h"
 #include "menu/PadMenu.h"
+#include "menu/text/TextTable.h"
 #include "platform/Disc.h"
 
 const int32_t kEditionNumbers[kEditionCount] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
@@ -54,6 +55,12 @@ int KzGameSettings::GameNameTextId() {
     if (m_GameVersion == 2) return 1292;
     if (m_GameVersion == 9) return 1293;
     return 1291;
+}
+
+void KzGameSettings::ReplaceGameName(UnicodeString& text) {
+    const int id = GameNameTextId();
+    text.Replace("%gameNameFull", GetText(id));
+    text.Replace("%gameNameShort", GetText(id + 6));
 }
 
 void KzGameSettings::OnMatchPhase(const MatchPhaseEvent& event) {

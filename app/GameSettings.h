@@ -5,6 +5,7 @@
 // texts, pictures, menu keys and team order the program uses.
 #include <cstdint>
 
+class UnicodeString;
 class EventManager;
 struct MatchPhaseEvent;
 
@@ -36,6 +37,9 @@ public:
     // The text id of the full game name that replaces "%gameNameFull"; the
     // short name is the text six further on.
     static int GameNameTextId();
+    // Fills "%gameNameFull" and "%gameNameShort" (the first of each) with the
+    // game's full and short names: texts GameNameTextId() and that + 6.
+    static void ReplaceGameName(UnicodeString& text);
 
     // Connected at start-up: the match outcome (kind 14) awards the tokens
     // and records the users' results.

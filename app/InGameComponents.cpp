@@ -19,6 +19,7 @@
 #include "data/MatchData.h"
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
+#include "menu/text/Fonts.h"
 #include "platform/CycleCounter.h"
 #include "scene/AiAnimEntity.h"
 #include "screens/InGameMenuManager.h"
@@ -77,12 +78,14 @@ void CameraManager::Restart() {
 
 InGameMenus::InGameMenus(int mode) : ModeProgram(mode, kMask) {
     ms_pInstance = this;
-    // The LED font, the screen icon and the in-game menu set-up come with
-    // the menu framework.
+    FontManager::m_fm.LoadLedFont();
+    // The screen icon and the in-game menu set-up come with the menu
+    // framework.
 }
 
 InGameMenus::~InGameMenus() {
     InGameMenuManager::Destroy();
+    FontManager::m_fm.UnloadLedFont();
     if (ms_pInstance == this) ms_pInstance = nullptr;
 }
 

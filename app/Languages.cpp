@@ -6,7 +6,7 @@
 #include "app/GameSettings.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 
 namespace {
 
@@ -77,4 +77,10 @@ const Language* Languages::GetLanguage(int id) const {
 const char* Languages::TextFilePath(const Language& language) const {
     std::snprintf(gTextFilePath, sizeof gTextFilePath, "%s\\%s.%s", m_textPath, language.label, m_textExtension);
     return gTextFilePath;
+}
+
+const char* TextTableFile(int gameVersion, int language) {
+    if (gameVersion == 2 || gameVersion == 8) return "text/english.dat";
+    const Languages& languages = Languages::Instance();
+    return languages.TextFilePath(*languages.GetLanguage(language));
 }

@@ -50,5 +50,9 @@ private:
     std::vector<Language> m_languages;
 };
 
-// The competition-text table lives in menu/CompTexts.h.
-#include "menu/CompTexts.h"
+// The text file of the game version and language: "text/english.dat" in
+// versions 2 and 8, else the language's TextFilePath.
+const char* TextTableFile(int gameVersion, int language);
+
+// The competition-text table lives in menu/text/CompTexts.h.
+#include "menu/text/CompTexts.h"

@@ -7,7 +7,9 @@
 #include "core/CrashScreen.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
+#include "data/StatsDatabase.h"
 #include "data/StatsFiles.h"
+#include "menu/text/TextTable.h"
 
 namespace {
 
@@ -169,4 +171,22 @@ int CountryInfo::GetWeatherForMatch(int month) const {
 int CountryInfo::GetTimeOfDay(int month, bool weekend) const {
     const int m = month >= 0 && month < 12 ? month : 0;
     return weekend ? weekendTime[m] : weekdayTime[m];
+}
+
+void StatsDatabase::GetNationalityString(UnicodeString& out, int nationality) const {
+    const StatsDocument areas(Files(), "stats/countries.xml");
+    if (areas.Root() != nullptr) {
+        XmlNodeList list;
+        areas.Root()->SelectNodes("AREA", list);
+        while (const XmlNode* area = list.NextNode()) {
+            int32_t id = 0, nameId = -1;
+            if (!IntField(area, "ID", id) || id != nationality) continue;
+            if (!IntField(area, "NAMEID", nameId) || nameId == -1) continue;
+            // A team the database does not hold names nothing.
+            if (nameId < 0 || nameId >= NumTeams()) continue;
+            out.BuildFromZelString(GetTeamTeamName(static_cast<int16_t>(nameId)).c_str());
+            return;
+        }
+    }
+    out = GetText(kUnknownNationalityText);
 }

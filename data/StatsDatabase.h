@@ -48,6 +48,7 @@ struct NameText {
 };
 
 class FormStats;
+class UnicodeString;
 
 // A player the season retires at its end, and his team.
 struct PlayerToRetire {
@@ -132,6 +133,11 @@ public:
     // Names, copied out of the tables or the buffer (always terminated).
     NameText GetTeamName(int16_t nameId) const;
     NameText GetTeamTeamName(int16_t team) const { return GetTeamName(GetTeamStats(team).fullNameId); }
+    // The nation's name: the full name of the team that the first AREA of
+    // "stats/countries.xml" with this ID names by its NAMEID (not -1, a team
+    // of the database); else text 2157.
+    static constexpr int kUnknownNationalityText = 2157;
+    void GetNationalityString(UnicodeString& out, int nationality) const;
     // Empty for a team without a short name (id -1).
     NameText GetTeamShortTeamName(int16_t team) const;
     NameText GetFirstName(uint16_t id) const;

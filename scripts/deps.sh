@@ -7,6 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev libpng-dev
+  libfreetype-dev fonts-dejavu-core
   clang libclang-rt-14-dev lld
 )
 

@@ -7,7 +7,7 @@
 #include "core/Xml.h"
 #include "manage/competitions/Competition.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 
 namespace {
 

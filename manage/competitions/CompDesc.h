@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 class XmlNode;
 class UnicodeString;

@@ -4,7 +4,7 @@
 // front-end program ends.
 #include <cstdint>
 
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 class XmlNode;
 

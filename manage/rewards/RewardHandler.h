@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "manage/rewards/RewardNames.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 class RewardHandler;
 class Stadiums;

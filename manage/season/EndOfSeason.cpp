@@ -25,7 +25,7 @@ bool Contains(const TeamIdList& teams, uint16_t team) { return std::find(teams.b
 void PostBigNews(int32_t textId, int64_t amount, bool append) {
     auto* story = new CompetitionBigNewsStory();
     if (append) story->AppendMoneyText(textId, amount);
-    else story->SetMoneyText(textId, -1, amount);
+    else story->SetMoneyText(textId, 0, amount);  // no second text
     NewsManager::AddStory(story);
 }
 

@@ -5,7 +5,7 @@
 #include "data/StatsDatabase.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 EndOfSeasonReportItemManager::ItemList EndOfSeasonReportItemManager::ms_items;
 

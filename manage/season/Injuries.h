@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "manage/season/Date.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 
 class Injury {
 public:

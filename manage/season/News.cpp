@@ -8,7 +8,7 @@
 #include "manage/competitions/Competition.h"
 #include "manage/season/Injuries.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 // ---- Class records ----
 
@@ -149,7 +149,8 @@ void NewsStory::SetGateAndBonusText(int64_t gate, int64_t bonus) {
 
 void NewsStory::SetMoneyText(int32_t textId, int32_t secondTextId, int64_t amount) {
     Begin(textId);
-    if (secondTextId == 0) return;
+    // 0 and -1 both mean no second text (-1 would read before the table).
+    if (secondTextId == 0 || secondTextId == -1) return;
     // The two characters backslash and n: the screens break the line there.
     m_text.Append("\\n");
     m_text.Append(::GetText(secondTextId));

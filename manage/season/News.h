@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "menu/MenuInfo.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 
 class PromotionParams;
 

@@ -13,7 +13,7 @@
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
 #include "manage/season/SquadSlots.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 namespace {
 

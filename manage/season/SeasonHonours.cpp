@@ -11,7 +11,7 @@
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/TransfersMarket.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 
 namespace {
 

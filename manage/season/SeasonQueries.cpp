@@ -8,8 +8,9 @@
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/CompTexts.h"
-#include "menu/UniCompare.h"
+#include "menu/text/CompTexts.h"
+#include "menu/text/TextTable.h"
+#include "menu/text/UnicodeString.h"
 #include "core/MemPool.h"
 
 namespace {
@@ -375,11 +376,14 @@ void SeasonAdmin::InitialiseCompTextSystem(int mode, uint16_t* buffer) {
     if (buffer == nullptr) return;
     SplitCompTexts(buffer);
     if (mode == 0) BuildCompTextTable(buffer);
+    // The split texts end with their marker, which bounds every walk.
+    SetCompTextStore(buffer, SIZE_MAX);
     m_compTextsLoaded = true;
 }
 
 void SeasonAdmin::UnloadCompTextSystem() {
     if (m_compTextBuffer != nullptr) Free(m_compTextBuffer);
     m_compTextBuffer = nullptr;
+    SetCompTextStore(nullptr, 0);
     m_compTextsLoaded = false;
 }

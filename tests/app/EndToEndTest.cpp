@@ -475,7 +475,7 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
         }
         std::ofstream(disc / "SKU.TXT") << edition << "\n";
         script += "( l=0; while [ $l -lt " + std::to_string(languages) + " ]; do " +
-                  GameCommand(disc.string(), (disc / "card").string(), "--log quiet -- $l 0 0 0 0") + " >'" +
+                  GameCommand(disc.string(), (disc / "card").string(), "--log steps -- $l 0 0 0 0") + " >'" +
                   disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; l=$((l+1)); " +
                   "done ) & ";
     }
@@ -487,6 +487,9 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
             EXPECT_EQ(ReadWhole(base + "/status-" + std::to_string(language) + ".txt"), "5\n")
                 << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
+            // Each language reads its own text file, whole.
+            EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 2263 strings"}))
+                << output;
         }
 }
 

@@ -12,10 +12,11 @@
 #include "core/XmlWriter.h"
 #include "data/MatchData.h"
 #include "menu/MenuItemControl.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 #include "platform/Disc.h"
 #include "tests/app/ScratchDisc.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/TextFixture.h"
 
 namespace {
 
@@ -165,6 +166,28 @@ TEST(Editions, TeamOrderAndGameNameTexts) {
         EXPECT_EQ(KzGameSettings::GameNameTextId(), c.textId) << c.version << "/" << c.language;
         EXPECT_EQ(KzGameSettings::GetIsHomeTeamFirst(), c.homeFirst) << c.version;
     }
+}
+
+TEST(Editions, ReplaceGameNameFillsBothNamesOfTheVersion) {
+    test::InstallTexts({{1292, "Full Two"}, {1298, "Short Two"}, {1291, "Full"}, {1297, "Short"}});
+    const struct {
+        int version;
+        const char* result;
+    } cases[] = {{2, "Play Full Two (Short Two), %gameNameShort"}, {12, "Play Full (Short), %gameNameShort"}};
+    for (const auto& c : cases) {
+        SetLanguageAndVersion(1, c.version);
+        UnicodeString text;
+        text.BuildFromAsciiString("Play %gameNameFull (%gameNameShort), %gameNameShort");
+        KzGameSettings::ReplaceGameName(text);
+        EXPECT_EQ(text.ToAscii(), c.result) << c.version;
+    }
+    TextTable::Clear();
+    SetLanguageAndVersion(1, 0);
+}
+
+TEST(Languages, VersionsTwoAndEightReadTheEnglishTextFile) {
+    EXPECT_STREQ(TextTableFile(2, 4), "text/english.dat");
+    EXPECT_STREQ(TextTableFile(8, 4), "text/english.dat");
 }
 
 std::vector<uint8_t> LanguageDocument(const std::vector<std::vector<std::string>>& languages) {

@@ -6,7 +6,8 @@
 
 #include "manage/competitions/CompDesc.h"
 #include "manage/competitions/CompetitionInfo.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
+#include "tests/common/TextFixture.h"
 #include "tests/manage/ManageFixture.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST(CompDesc, PromotionRuleDefaults) {
 TEST(CompDesc, NamesComeFromTheTextTable) {
     Document texts(R"(<TEXTS><TEXT><ID>120</ID><VALUE>Valdor Cup</VALUE></TEXT>
       <TEXT><ID>121</ID><VALUE>Grand Cup</VALUE></TEXT></TEXTS>)");
-    TextTable::LoadFromDocument(texts.Root(), "texts.xml");
+    test::InstallTexts(texts.Root());
     Document doc(kCup);
     CompDesc desc;
     desc.ReadXml(doc.Root(), "cup.xml");
@@ -96,7 +97,7 @@ TEST(CompDesc, NamesComeFromTheTextTable) {
     desc.overallName = 32;
     EXPECT_EQ(desc.GetOverallName().ToAscii(), "Grand Cup");
     desc.overallName = 40;
-    EXPECT_EQ(desc.GetOverallName().ToAscii(), "Text 129");
+    EXPECT_EQ(desc.GetOverallName().ToAscii(), "");  // an id without a text
     TextTable::Clear();
 }
 

@@ -15,7 +15,8 @@
 #include "manage/season/SeasonStatistics.h"
 #include "manage/season/TeamMover.h"
 #include "manage/transfers/TransfersMarket.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
+#include "tests/common/TextFixture.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -34,7 +35,7 @@ protected:
             "<TEXT><ID>827</ID><VALUE>Special %comp</VALUE></TEXT><TEXT><ID>829</ID><VALUE>Up from %comp</VALUE></TEXT>"
             "<TEXT><ID>832</ID><VALUE>%comp winners</VALUE></TEXT><TEXT><ID>833</ID><VALUE>Place %position</VALUE></TEXT>"
             "<TEXT><ID>775</ID><VALUE>third</VALUE></TEXT></TEXTS>");
-        TextTable::LoadFromDocument(m_texts->Root(), "texts.xml");
+        test::InstallTexts(m_texts->Root());
         gSeasonStatistics.GetSeasonHonours().Clear();
         TransfersMarket::m_transfersMarketState = 2;
     }

@@ -13,6 +13,7 @@
 #include "data/StatsRatings.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
+#include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/CompiledDocument.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -78,6 +79,7 @@ inline void LoadSampleWorld() {
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
+    TextTable::LoadFile("text/english.dat");
 }
 
 }  // namespace test

@@ -4,7 +4,7 @@
 
 #include "manage/competitions/CompDesc.h"
 #include "manage/competitions/CompetitionInfo.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         test::SeasonTest::SetUp();
         test::SampleDisc::Mount();
-        TextTable::Clear();
+        TextTable::LoadFile("text/english.dat");
         CompetitionInfo::Clear();
     }
     void TearDown() override {
@@ -32,12 +32,12 @@ TEST_F(SampleDocumentsTest, EveryCompetitionHasANamedEntry) {
     for (int id : ids) {
         const CompetitionInfo* info = CompetitionInfo::GetCompetition(id);
         ASSERT_NE(info, nullptr) << id;
-        EXPECT_EQ(GetText(info->GetName()).ToAscii().rfind("Text ", 0), std::string::npos) << id;
+        EXPECT_FALSE(GetText(info->GetName()).IsEmpty()) << id;
     }
     EXPECT_EQ(CompetitionInfo::Count(), 9);
     EXPECT_EQ(GetText(CompetitionInfo::GetCompetition(2)->GetName()).ToAscii(), "Valdorian Cup");
     EXPECT_EQ(CompetitionInfo::GetCompetition(112), nullptr);
-    EXPECT_EQ(GetText(1).ToAscii(), "Text 1");
+    EXPECT_EQ(GetText(1).ToAscii(), "Main Menu");
 }
 
 TEST_F(SampleDocumentsTest, CustomLeagueAndCup) {

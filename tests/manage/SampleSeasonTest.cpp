@@ -8,7 +8,7 @@
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "manage/competitions/Competition.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 

@@ -17,7 +17,7 @@
 #include "manage/season/SeasonStatistics.h"
 #include "manage/season/TeamMover.h"
 #include "manage/transfers/TransfersManager.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 

@@ -23,7 +23,7 @@
 #include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/TransfersManager.h"
 #include "manage/transfers/TransfersMarket.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 

@@ -2,12 +2,15 @@
 // fixture, text ids and the alphabetical order of team names.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "manage/competitions/CompDesc.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/SeasonAdmin.h"
-#include "menu/UniCompare.h"
+#include "menu/text/UnicodeString.h"
+#include "tests/common/TextFixture.h"
 #include "tests/data/StatsWorldFixture.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -93,9 +96,10 @@ TEST(TextIds, Offsets) {
 
 TEST(UniCompare, CaseAndAccents) {
     const std::u16string a = u"\u00c9cole", b = u"ecole", c = u"Ecolf";
+    // Exactly the count of characters is compared, terminators included.
     auto cmp = [](const std::u16string& x, const std::u16string& y, bool ignore) {
         return UniCompareAlphabetical(reinterpret_cast<const uint16_t*>(x.c_str()),
-                                      reinterpret_cast<const uint16_t*>(y.c_str()), 10, ignore);
+                                      reinterpret_cast<const uint16_t*>(y.c_str()), x.size() + 1, ignore);
     };
     EXPECT_EQ(cmp(a, b, true), 0);
     EXPECT_NE(cmp(a, b, false), 0);
@@ -131,11 +135,38 @@ TEST_F(AlphabeticalTest, ClubPrefixesAreSkipped) {
     EXPECT_EQ(teams, (std::vector<uint16_t>{1, 2, 0}));
 }
 
+TEST_F(AlphabeticalTest, NationalityNamesTheAreasTeamOrTheUnknownText) {
+    test::InstallTexts({{StatsDatabase::kUnknownNationalityText, "Unknown"}});
+    const std::string areas = R"(<AREAS>
+  <AREA><ID>4</ID><NAMEID>-1</NAMEID></AREA>
+  <AREA><ID>4</ID><NAMEID>2</NAMEID></AREA>
+  <AREA><ID>5</ID><NAMEID>999</NAMEID></AREA>
+  <AREA><ID>6</ID></AREA>
+</AREAS>)";
+    std::string error;
+    std::vector<uint8_t> compiled;
+    ASSERT_TRUE(xmlc::CompileText(areas, "countries.xml", ".", compiled, error)) << error;
+    // The world's own areas document, whatever the case of its name, gives way.
+    std::erase_if(m_source.files, [](const auto& file) { return strcasecmp(file.first.c_str(), "stats/countries.cml") == 0; });
+    m_source.files["stats/countries.cml"] = compiled;
+    gStatsDatabase.SetFileSource(&m_source);
+    const struct {
+        int nationality;
+        const char* name;
+    } cases[] = {{4, "Brelholm"}, {5, "Unknown"}, {6, "Unknown"}, {7, "Unknown"}};
+    for (const auto& c : cases) {
+        UnicodeString name;
+        gStatsDatabase.GetNationalityString(name, c.nationality);
+        EXPECT_EQ(name.ToAscii(), c.name) << c.nationality;
+    }
+    TextTable::Clear();
+}
+
 }  // namespace
 
 #include "core/MemPool.h"
-#include "menu/CompTexts.h"
-#include "menu/UnicodeString.h"
+#include "menu/text/CompTexts.h"
+#include "menu/text/UnicodeString.h"
 
 namespace {
 

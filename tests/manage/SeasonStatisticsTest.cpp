@@ -19,7 +19,8 @@
 #include "manage/season/SeasonStatistics.h"
 #include "manage/season/SquadSlots.h"
 #include "menu/Menu.h"
-#include "menu/TextTable.h"
+#include "menu/text/TextTable.h"
+#include "tests/common/TextFixture.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/manage/ManageFixture.h"
 
@@ -111,7 +112,7 @@ protected:
   <TEXT><ID>1450</ID><VALUE>%player: toe.</VALUE></TEXT>
   <TEXT><ID>1466</ID><VALUE>%minimum-%maximum weeks</VALUE></TEXT>
 </TEXTS>)");
-        TextTable::LoadFromDocument(texts.Root(), "test.xml");
+        test::InstallTexts(texts.Root());
         NewsManager::DeleteAllNewsStories();
     }
     void TearDown() override {

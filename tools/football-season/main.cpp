@@ -32,6 +32,7 @@
 #include "manage/transfers/BidReport.h"
 #include "manage/transfers/SeasonTransferQueries.h"
 #include "manage/transfers/TransfersManager.h"
+#include "menu/text/TextTable.h"
 #include "ScriptedCareer.h"
 #include "platform/Disc.h"
 #include "SimulatedCareer.h"
@@ -187,6 +188,8 @@ int main(int argc, char** argv) {
     gStatsDatabase.SelectDataSet(0, 1);
     gStatsDatabase.LoadAgeingStats();
     gStatsDatabase.LoadDataForOutgame();
+    // Competition names and the news are English.
+    TextTable::LoadFile("text/english.dat");
     // The match data would quietly put team 0 in an unknown club's place.
     for (const std::string& text : humanArgs) {
         long long team = -1;

@@ -1,6 +1,6 @@
-#include "menu/CompTexts.h"
+#include "menu/text/CompTexts.h"
 
-#include "menu/UnicodeString.h"
+#include "menu/text/UnicodeString.h"
 
 namespace {
 UnicodeString gCompTextTable[kCompTextEntries];
