@@ -33,6 +33,24 @@ void BM_HostChipFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HostChipFrame)->Unit(benchmark::kMillisecond);
 
+// The frame's parts on the host chip, so that a change shows where it
+// helped: the clear and the pitch alone, with the players' triangles, with
+// the sprites.
+const platform::DmaRecording& PartFrame(int part) {
+    static const platform::DmaRecording background = test::BuildMatchFrame({.triangles = 0, .sprites = 0});
+    static const platform::DmaRecording players = test::BuildMatchFrame({.sprites = 0});
+    static const platform::DmaRecording sprites = test::BuildMatchFrame({.triangles = 0});
+    return part == 0 ? background : (part == 1 ? players : sprites);
+}
+
+void BM_HostChipPart(benchmark::State& state) {
+    const platform::DmaRecording& frame = PartFrame(int(state.range(0)));
+    auto chip = std::make_unique<platform::GsChip>();
+    platform::GsDmaSink sink(*chip);
+    for (auto _ : state) platform::ReplayDmaRecording(frame, sink);
+}
+BENCHMARK(BM_HostChipPart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_ReferenceFrame(benchmark::State& state) {
     auto ref = std::make_unique<test::ReferenceGs>();
     for (auto _ : state) test::ReplayIntoReference(Frame(), *ref);
@@ -52,6 +70,12 @@ int main(int argc, char** argv) {
     if (ours > 0 && reference > 0)
         std::printf("host chip %.1f frames/s, reference %.1f frames/s, host chip %.2f times the reference's speed\n",
                     1e3 / ours, 1e3 / reference, reference / ours);
+
+    const double background = reporter.CpuTime("BM_HostChipPart/0");
+    if (background > 0)
+        std::printf("host chip's processor time: clear and pitch %.2f ms, players' triangles %.2f ms, sprites %.2f ms\n",
+                    background, reporter.CpuTime("BM_HostChipPart/1") - background,
+                    reporter.CpuTime("BM_HostChipPart/2") - background);
 
     // One frame from fresh chips, compared.
     const test::ChipAgainstReference both =
