@@ -5,6 +5,18 @@
 #include "platform/GsRegs.h"
 
 namespace platform {
+namespace {
+
+GsPixelPipe::WrapAxis MakeWrapAxis(int mode, int lo, int hi, int size) {
+    switch (mode) {
+    case 0: return {false, size - 1, 0, size - 1};
+    case 1: return {true, 0, size - 1, size - 1};
+    case 2: return {true, lo, hi, size - 1};
+    default: return {false, lo, hi, size - 1};
+    }
+}
+
+}  // namespace
 
 void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memory, GsClutBuffer& clut,
                             GsTextureCache& textures) {
@@ -111,6 +123,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         }
         const uint32_t w = std::max<uint32_t>(1, texW >> level), h = std::max<uint32_t>(1, texH >> level);
         levels[level] = textures.Level(memory, clut, tex0, tbp, tbw, w, h, texa);
+        wrapS[level] = MakeWrapAxis(wms, minu >> level, maxu >> level, int(w));
+        wrapT[level] = MakeWrapAxis(wmt, minv >> level, maxv >> level, int(h));
     }
     if (top < mxl) mxl = top;
     // The choices Sample makes from a fixed level of detail, made once.

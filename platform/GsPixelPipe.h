@@ -109,21 +109,28 @@ struct GsPixelPipe {
     uint32_t texW = 1, texH = 1;
     double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
 
-    static GS_INLINE int Wrap(int c, int mode, int lo, int hi, int size) {
-        switch (mode) {
-        case 0: return c & (size - 1);
-        case 1: return c < 0 ? 0 : (c >= size ? size - 1 : c);
-        case 2: {
-            const int m = c < lo ? lo : (c > hi ? hi : c);
-            return m < 0 ? 0 : (m >= size ? size - 1 : m);
+    // How a texel coordinate of a level is held inside it, resolved from
+    // CLAMP once per drawing state. Repeat and region repeat are one form,
+    // ((c & lo) | hi) & last; clamp and region clamp the other, c held to
+    // lo and hi and then to the level (a region whose minimum passes its
+    // maximum gives the minimum below it and the maximum above).
+    struct WrapAxis {
+        bool clamp = false;
+        int lo = 0, hi = 0, last = 0;
+    };
+    WrapAxis wrapS[7], wrapT[7];
+
+    static GS_INLINE int Wrap(int c, const WrapAxis& w) {
+        if (w.clamp) {
+            const int m = c < w.lo ? w.lo : (c > w.hi ? w.hi : c);
+            return m < 0 ? 0 : (m > w.last ? w.last : m);
         }
-        default: return ((c & lo) | hi) & (size - 1);
-        }
+        return ((c & w.lo) | w.hi) & w.last;
     }
 
     GS_INLINE uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
-        const int tx = Wrap(x, wms, minu >> level, maxu >> level, int(l.w));
-        const int ty = Wrap(y, wmt, minv >> level, maxv >> level, int(l.h));
+        const int tx = Wrap(x, wrapS[level]);
+        const int ty = Wrap(y, wrapT[level]);
         return l.texels[uint32_t(ty) * l.w + uint32_t(tx)];
     }
 
@@ -136,11 +143,10 @@ struct GsPixelPipe {
         u -= 8;
         v -= 8;
         const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
-        const int lw = int(l.w), lh = int(l.h);
-        const uint32_t tx0 = uint32_t(Wrap(x0, wms, minu >> level, maxu >> level, lw));
-        const uint32_t tx1 = uint32_t(Wrap(x0 + 1, wms, minu >> level, maxu >> level, lw));
-        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wmt, minv >> level, maxv >> level, lh)) * l.w;
-        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const WrapAxis &ws = wrapS[level], &wt = wrapT[level];
+        const uint32_t tx0 = uint32_t(Wrap(x0, ws)), tx1 = uint32_t(Wrap(x0 + 1, ws));
+        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wt)) * l.w;
+        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wt)) * l.w;
         const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
         // Weights in 256ths; two channels at a time, each sum below 65536.
         const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
