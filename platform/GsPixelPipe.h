@@ -196,36 +196,61 @@ struct GsPixelPipe {
     // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
     bool plain = false;
 
+    // A pixel row's part of every address in it: the frame's row of pages
+    // and the row of its page's offset table.
+    struct Row {
+        uint32_t fy;
+        uint32_t page;
+        const uint32_t* table;
+    };
+    // A pixel's frame and depth bytes.
+    struct Spot {
+        uint32_t fbByte, zByte, fx;
+    };
+
+    // Whether row y is drawn at all (SCANMSK).
+    GS_INLINE bool RowDrawn(int y) const { return int(uint32_t(y) & 1) != scanSkip; }
+    GS_INLINE Row RowAt(int y) const {
+        const uint32_t fy = uint32_t(y) & 2047;
+        return {fy, (fy >> fb.hShift) * fb.pagesAcross, fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift)};
+    }
+    GS_INLINE Spot At(const Row& row, int x) const {
+        const uint32_t fx = uint32_t(x) & 2047;
+        const GsBuffer::Spot spot{row.page + (fx >> fb.wShift), row.table[fx & ((1u << fb.wShift) - 1)]};
+        return {fb.ByteAt(spot), DepthByte(spot, fx, row.fy), fx};
+    }
+
+    GS_INLINE uint32_t ReadDepth(const uint8_t* zp) const {
+        return zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+    }
+    GS_INLINE void WriteDepth(uint8_t* zp, uint32_t z) const {
+        if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+        else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+        else WriteU16LE(zp, static_cast<uint16_t>(z));
+    }
+
     // Fragments x0 to x1 of row y at depth z in one colour, for a plain pipe.
     GS_INLINE void FillSpan(int x0, int x1, int y, uint32_t z, int r, int g, int b, int a) {
-        if (int(uint32_t(y) & 1) == scanSkip) return;
+        if (!RowDrawn(y)) return;
         const uint32_t colour =
             uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         if (z > zmax) z = zmax;
-        const uint32_t fy = uint32_t(y) & 2047;
+        const Row row = RowAt(y);
         for (int x = x0; x <= x1; ++x) {
-            const uint32_t fx = uint32_t(x) & 2047;
-            const GsBuffer::Spot spot = fb.At(fx, fy);
-            if (zwrite) {
-                uint8_t* zp = mem + DepthByte(spot, fx, fy);
-                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
-                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
-                else WriteU16LE(zp, static_cast<uint16_t>(z));
-            }
-            WriteU32LE(mem + fb.ByteAt(spot), colour);
+            const Spot at = At(row, x);
+            if (zwrite) WriteDepth(mem + at.zByte, z);
+            WriteU32LE(mem + at.fbByte, colour);
         }
         pixels += uint64_t(x1 - x0 + 1);
     }
 
     // Whether a fragment at depth z can pass the depth test; one that cannot
     // writes nothing whatever its colour, so its texel need not be fetched.
-    GS_INLINE bool DepthMayPass(int x, int y, uint32_t z) const {
+    GS_INLINE bool DepthMayPass(const Spot& at, uint32_t z) const {
         if (ztst == 1) return true;
         if (ztst == 0) return false;
-        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
-        const uint8_t* zp = mem + DepthByte(fb.At(fx, fy), fx, fy);
         if (z > zmax) z = zmax;
-        const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+        const uint32_t zd = ReadDepth(mem + at.zByte);
         return ztst == 2 ? z >= zd : z > zd;
     }
 
@@ -233,7 +258,14 @@ struct GsPixelPipe {
     // kDepthPassed: the caller has seen DepthMayPass hold.
     template <bool kDepthPassed = false>
     GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
-        if (int(uint32_t(y) & 1) == scanSkip) return;
+        if (!RowDrawn(y)) return;
+        const Row row = RowAt(y);
+        PlotAt<kDepthPassed>(row, At(row, x), z, r, g, b, a, f);
+    }
+
+    // A fragment of a row that is drawn, at a located pixel.
+    template <bool kDepthPassed = false>
+    GS_INLINE void PlotAt(const Row& row, const Spot& at, uint32_t z, int r, int g, int b, int a, int f) {
         if (fge) {
             r = (f * r + (255 - f) * fogR) >> 8;
             g = (f * g + (255 - f) * fogG) >> 8;
@@ -252,27 +284,21 @@ struct GsPixelPipe {
                 break;
             }
         }
-        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
-        const GsBuffer::Spot spot = fb.At(fx, fy);
+        const uint32_t fx = at.fx, fy = row.fy;
         if (ztst != 1 || writeZ) {
-            uint8_t* zp = mem + DepthByte(spot, fx, fy);
+            uint8_t* zp = mem + at.zByte;
             if (z > zmax) z = zmax;
             if (ztst != 1 && !kDepthPassed) {
-                const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
-                                    : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+                const uint32_t zd = ReadDepth(zp);
                 if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
             }
-            if (date && !DestinationAlphaPasses(fx, fy)) return;
-            if (writeZ) {
-                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
-                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
-                else WriteU16LE(zp, static_cast<uint16_t>(z));
-            }
-        } else if (date && !DestinationAlphaPasses(fx, fy)) {
+            if (date && !DestinationAlphaPasses(at.fbByte)) return;
+            if (writeZ) WriteDepth(zp, z);
+        } else if (date && !DestinationAlphaPasses(at.fbByte)) {
             return;
         }
         if (!writeFb || !fbWrite) return;
-        uint8_t* fp = mem + fb.ByteAt(spot);
+        uint8_t* fp = mem + at.fbByte;
         const bool blend = abe && !(pabe && a < 0x80);
         if (fpsm == kPsmCt32 && !blend && mask == 0) {
             // The common case needs nothing of the frame.
@@ -326,9 +352,9 @@ struct GsPixelPipe {
         ++pixels;
     }
 
-    GS_INLINE bool DestinationAlphaPasses(uint32_t fx, uint32_t fy) const {
+    GS_INLINE bool DestinationAlphaPasses(uint32_t fbByte) const {
         if (fpsm == kPsmCt24) return true;
-        const uint8_t* fp = mem + fb.Byte(fx, fy);
+        const uint8_t* fp = mem + fbByte;
         const bool bit = (fpsm == kPsmCt32) ? (ReadU32LE(fp) & 0x80000000u) != 0 : (ReadU16LE(fp) & 0x8000) != 0;
         return bit == datm;
     }

@@ -149,13 +149,20 @@ GS_INLINE void ForCarried(F&& f) {
     ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
 }
 
-// One row of a triangle; only the attributes the kind needs are stepped.
+// One row of a triangle from x0, where the attributes are a; depth and S,
+// T, Q step from pixel to pixel, and the others are worked out only for a
+// fragment that is drawn.
 template <bool kFlat, int kTex>
-GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
-                            double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
+GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, const int64_t* stepX, double s,
+                            double t, double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
+    const GsPixelPipe::Row row = p.RowAt(y);
+    int64_t z = a[4];
     for (int x = x0; x <= x1; ++x) {
+        const GsPixelPipe::Spot at = p.At(row, x);
         // A textured fragment that fails the depth test skips its texel.
-        if (kTex == kNoTex || p.DepthMayPass(x, y, uint32_t(a[4] >> kFrac))) {
+        if (kTex == kNoTex || p.DepthMayPass(at, uint32_t(z >> kFrac))) {
+            const int64_t n = x - x0;
+            auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
             if (kFlat) {
                 r = flat[0];
@@ -163,13 +170,13 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
                 b = flat[2];
                 al = flat[3];
             } else {
-                r = Channel(a[0]);
-                g = Channel(a[1]);
-                b = Channel(a[2]);
-                al = Channel(a[3]);
+                r = Channel(value(0));
+                g = Channel(value(1));
+                b = Channel(value(2));
+                al = Channel(value(3));
             }
             if (kTex == kTexUv) {
-                p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
+                p.Modulate(p.Sample(int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), r, g, b, al);
             } else if (kTex == kTexStq) {
                 const double iq = q != 0.0 ? 1.0 / q : 0.0;
                 const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
@@ -178,9 +185,9 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
                 const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
-            p.Plot<kTex != kNoTex>(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
+            p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
         }
-        ForCarried<kFlat, kTex>([&](int k) { a[k] += stepX[k]; });
+        z += stepX[4];
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
@@ -313,7 +320,7 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
             const int lx = int(longLeft ? longEdge.q : shortEdge.q);
             const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
             const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
-            if (x0 <= x1) {
+            if (x0 <= x1 && p.RowDrawn(y)) {
                 const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
                 int64_t a[kAttrs] = {};
                 ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
@@ -363,10 +370,13 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
             p.FillSpan(r.x0, r.x1, y, r.z, r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
             continue;
         }
+        if (!p.RowDrawn(y)) continue;
+        const GsPixelPipe::Row row = p.RowAt(y);
         int64_t u = r.u0;
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
-            if (kTex == kNoTex || p.DepthMayPass(x, y, r.z)) {
+            const GsPixelPipe::Spot at = p.At(row, x);
+            if (kTex == kNoTex || p.DepthMayPass(at, r.z)) {
                 int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
                 if (kTex == kTexUv) {
                     p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
@@ -374,7 +384,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
                     p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
                                blue, alpha);
                 }
-                p.Plot<kTex != kNoTex>(x, y, r.z, red, green, blue, alpha, r.f);
+                p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
             }
             u += r.du;
             s += r.ds;
