@@ -149,19 +149,20 @@ GS_INLINE void ForCarried(F&& f) {
     ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
 }
 
-// One row of a triangle from x0, where the attributes are a; depth and S,
-// T, Q step from pixel to pixel, and the others are worked out only for a
-// fragment that is drawn.
+// One row of a triangle from x0, where the attributes are a + stepX * dx;
+// depth and S, T, Q step from pixel to pixel, and the others are worked out
+// only for a fragment that is drawn.
 template <bool kFlat, int kTex>
-GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, const int64_t* stepX, double s,
-                            double t, double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
+GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
+                            double s, double t, double q, double ds, double dt, double dq, double iqFlat,
+                            const int* flat) {
     const GsPixelPipe::Row row = p.RowAt(y);
-    int64_t z = a[4];
+    int64_t z = a[4] + stepX[4] * dx;
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At(row, x);
         // A textured fragment that fails the depth test skips its texel.
         if (kTex == kNoTex || p.DepthMayPass(at, uint32_t(z >> kFrac))) {
-            const int64_t n = x - x0;
+            const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
             if (kFlat) {
@@ -230,17 +231,17 @@ GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
     return e;
 }
 
-// A triangle of one kind (flat or Gouraud; untextured, UV or ST), drawn on a
-// copy of the pipe that nothing else can reach, so its settings stay in
-// registers through the spans.
+// A triangle of one kind (flat or Gouraud; untextured, UV or ST). The pipe
+// is reached through nothing else while it draws (the frame's bytes are not
+// the pipe's), so its settings stay in registers through the spans.
 template <bool kFlat, int kTex>
-void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
+void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
     struct Pt {
         int64_t x, y;  // window coordinates, 12.4
         const GsVertex* v;
     };
-    const int64_t ofx = pipe.ofx, ofy = pipe.ofy;
+    const int64_t ofx = p.ofx, ofy = p.ofy;
     Pt c[3] = {{int64_t(v0.x) - ofx, int64_t(v0.y) - ofy, &v0},
                {int64_t(v1.x) - ofx, int64_t(v1.y) - ofy, &v1},
                {int64_t(v2.x) - ofx, int64_t(v2.y) - ofy, &v2}};
@@ -253,14 +254,13 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const Pt &A = c[0], &B = c[1], &C = c[2];
     const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
     if (cross == 0) return;
-    const int y0 = std::max(CeilPixel(A.y), pipe.scy0), y1 = std::min(CeilPixel(C.y) - 1, pipe.scy1);
+    const int y0 = std::max(CeilPixel(A.y), p.scy0), y1 = std::min(CeilPixel(C.y) - 1, p.scy1);
     if (y0 > y1) return;
-    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), pipe.scx0);
-    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, pipe.scx1);
+    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), p.scx0);
+    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, p.scx1);
     drawnY0 = y0;
     drawnY1 = y1;
     if (xr > xEnd) return;  // wholly left or right of the scissor
-    GsPixelPipe p = pipe;
     const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
@@ -322,15 +322,13 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
             const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
             if (x0 <= x1 && p.RowDrawn(y)) {
                 const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-                int64_t a[kAttrs] = {};
-                ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
                 double s = 0, t = 0, q = fa[2];
                 if (kSt) {
                     s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+                TriangleSpan<kFlat, kTex>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
@@ -341,7 +339,6 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const int yB = std::max(CeilPixel(B.y), y0);
     if (yB > y0) rows(y0, std::min(yB - 1, y1), StartEdge(A, B, Yr));
     if (yB <= y1) rows(yB, y1, StartEdge(B, C, int64_t(yB) * 16));
-    pipe.pixels = p.pixels;
 }
 
 // A sprite clipped to the scissor: its pixels, colour, depth and fog, and
@@ -357,7 +354,9 @@ struct SpriteRows {
 };
 
 // The rows of a sprite of one texturing kind (none, UV or ST; Q is the
-// second vertex's throughout), on a copy of the pipe as for triangles.
+// second vertex's throughout), on a copy of the pipe that nothing else can
+// reach, so its settings stay in registers through the rows (a sprite has
+// enough pixels to pay for the copy).
 template <int kTex>
 void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     GsPixelPipe p = pipe;
