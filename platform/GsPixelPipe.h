@@ -196,11 +196,12 @@ struct GsPixelPipe {
     // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
     bool plain = false;
 
-    // A pixel row's part of every address in it: the frame's row of pages
-    // and the row of its page's offset table.
+    // A pixel row's part of every address in it: the nibble address of its
+    // first page in the frame and, when it shares the frame's layout, in the
+    // depth buffer, and the row of the page's offset table.
     struct Row {
         uint32_t fy;
-        uint32_t page;
+        uint32_t fbBase, zBase;
         const uint32_t* table;
     };
     // A pixel's frame and depth bytes.
@@ -212,12 +213,18 @@ struct GsPixelPipe {
     GS_INLINE bool RowDrawn(int y) const { return int(uint32_t(y) & 1) != scanSkip; }
     GS_INLINE Row RowAt(int y) const {
         const uint32_t fy = uint32_t(y) & 2047;
-        return {fy, (fy >> fb.hShift) * fb.pagesAcross, fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift)};
+        const uint32_t page = (fy >> fb.hShift) * fb.pagesAcross;
+        return {fy, (fb.bp + page * 32) << 9, (zb.bp + page * 32) << 9,
+                fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift)};
     }
     GS_INLINE Spot At(const Row& row, int x) const {
+        constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
         const uint32_t fx = uint32_t(x) & 2047;
-        const GsBuffer::Spot spot{row.page + (fx >> fb.wShift), row.table[fx & ((1u << fb.wShift) - 1)]};
-        return {fb.ByteAt(spot), DepthByte(spot, fx, row.fy), fx};
+        const uint32_t pageOffset = (fx >> fb.wShift) << 14;  // 32 blocks of 512 nibbles a page
+        const uint32_t in = row.table[fx & ((1u << fb.wShift) - 1)];
+        const uint32_t zByte = zSharesFb ? ((row.zBase + pageOffset + (in ^ kDepthBlockTurn)) & kNibbles) >> 1
+                                         : zb.Byte(fx, row.fy);
+        return {((row.fbBase + pageOffset + in) & kNibbles) >> 1, zByte, fx};
     }
 
     GS_INLINE uint32_t ReadDepth(const uint8_t* zp) const {
