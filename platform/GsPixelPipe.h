@@ -29,7 +29,9 @@ struct GsVertex {
 // floor() without a library call; far-off values (a Q near 0) are held
 // inside the integers.
 inline int GsFloor(double v) {
-    v = v < -1e9 ? -1e9 : (v > 1e9 ? 1e9 : (v == v ? v : 0.0));
+    v = v == v ? v : 0.0;
+    v = v > -1e9 ? v : -1e9;
+    v = v < 1e9 ? v : 1e9;
     const int i = int(v);
     return i - (v < double(i) ? 1 : 0);
 }

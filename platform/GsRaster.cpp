@@ -54,7 +54,10 @@ GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
 // small triangle's set-up.
 GS_INLINE int64_t ToFixed(double v) {
     constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
-    v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : (v == v ? v : 0.0));
+    // Not a number is 0; written so that each step is one select.
+    v = v == v ? v : 0.0;
+    v = v > -kLimit ? v : -kLimit;
+    v = v < kLimit ? v : kLimit;
     const int64_t i = int64_t(v);
     return i - (v < double(i) ? 1 : 0);
 }
