@@ -83,6 +83,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogB = int(GsBits(fogcol, 16, 8));
 
     plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
+    simple = !fge && !ate && !date && fbmsk == 0 && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
+    zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;
     fst = (prim & kGsPrimFst) != 0;

@@ -255,12 +255,40 @@ struct GsPixelPipe {
 
     // Whether a fragment at depth z can pass the depth test; one that cannot
     // writes nothing whatever its colour, so its texel need not be fetched.
+    // kSimple: the pipe is simple (below), so the depth is a 32-bit word.
+    template <bool kSimple = false>
     GS_INLINE bool DepthMayPass(const Spot& at, uint32_t z) const {
         if (ztst == 1) return true;
         if (ztst == 0) return false;
         if (z > zmax) z = zmax;
-        const uint32_t zd = ReadDepth(mem + at.zByte);
+        const uint32_t zd = kSimple ? ReadU32LE(mem + at.zByte) & zmax : ReadDepth(mem + at.zByte);
         return ztst == 2 ? z >= zd : z > zd;
+    }
+
+    // The common drawing state: a 32-bit frame written whole, with no fog
+    // and no alpha tests, over a depth buffer laid out as the frame (32 or
+    // 24 bits) or not used at all. Its fragments need only the depth write
+    // and blending, which PlotSimple does.
+    bool simple = false;
+    uint32_t zKeep = 0;  // the bits of a depth word that a depth write keeps
+
+    // A fragment of a simple pipe that has passed the depth test.
+    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, int r, int g, int b, int a) {
+        if (zwrite) {
+            uint8_t* zp = mem + at.zByte;
+            WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));
+        }
+        uint8_t* fp = mem + at.fbByte;
+        if (abe && !(pabe && a < 0x80)) {
+            const uint32_t dst = ReadU32LE(fp);
+            const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
+            const int c = bc == 0 ? a : (bc == 1 ? da : fix);
+            r = ColourClamp(BlendRaw(r, dr, c));
+            g = ColourClamp(BlendRaw(g, dg, c));
+            b = ColourClamp(BlendRaw(b, db, c));
+        }
+        WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
+        ++pixels;
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.

@@ -155,7 +155,7 @@ GS_INLINE void ForCarried(F&& f) {
 // One row of a triangle from x0, where the attributes are a + stepX * dx;
 // depth and S, T, Q step from pixel to pixel, and the others are worked out
 // only for a fragment that is drawn.
-template <bool kFlat, int kTex>
+template <bool kFlat, int kTex, bool kSimple>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
                             double s, double t, double q, double ds, double dt, double dq, double iqFlat,
                             const int* flat) {
@@ -164,7 +164,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At(row, x);
         // A textured fragment that fails the depth test skips its texel.
-        if (kTex == kNoTex || p.DepthMayPass(at, uint32_t(z >> kFrac))) {
+        if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac))) {
             const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
@@ -189,7 +189,8 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
                 const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
-            p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
+            if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
+            else p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
         }
         z += stepX[4];
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
@@ -237,7 +238,7 @@ GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
 // A triangle of one kind (flat or Gouraud; untextured, UV or ST). The pipe
 // is reached through nothing else while it draws (the frame's bytes are not
 // the pipe's), so its settings stay in registers through the spans.
-template <bool kFlat, int kTex>
+template <bool kFlat, int kTex, bool kSimple>
 void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
     struct Pt {
@@ -331,7 +332,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
@@ -360,7 +361,7 @@ struct SpriteRows {
 // second vertex's throughout), on a copy of the pipe that nothing else can
 // reach, so its settings stay in registers through the rows (a sprite has
 // enough pixels to pay for the copy).
-template <int kTex>
+template <int kTex, bool kSimple>
 void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     GsPixelPipe p = pipe;
     const float qq = kTex == kTexUv ? 1.0f : float(r.q);
@@ -378,7 +379,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
             const GsPixelPipe::Spot at = p.At(row, x);
-            if (kTex == kNoTex || p.DepthMayPass(at, r.z)) {
+            if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
                 if (kTex == kTexUv) {
                     p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
@@ -386,7 +387,8 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
                     p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
                                blue, alpha);
                 }
-                p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
+                if (kSimple) p.PlotSimple(at, r.z, red, green, blue, alpha);
+                else p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
             }
             u += r.du;
             s += r.ds;
@@ -541,19 +543,26 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     r.s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
     r.t0 = c0.t;
     r.q = v1.q;
-    if (!p.tme) DrawSpriteRowsT<kNoTex>(p, r);
-    else if (p.fst) DrawSpriteRowsT<kTexUv>(p, r);
-    else DrawSpriteRowsT<kTexStq>(p, r);
+    using Draw = void (*)(GsPixelPipe&, const SpriteRows&);
+    static const Draw table[2][3] = {
+        {DrawSpriteRowsT<kNoTex, false>, DrawSpriteRowsT<kTexUv, false>, DrawSpriteRowsT<kTexStq, false>},
+        {DrawSpriteRowsT<kNoTex, true>, DrawSpriteRowsT<kTexUv, true>, DrawSpriteRowsT<kTexStq, true>},
+    };
+    table[p.simple ? 1 : 0][!p.tme ? kNoTex : (p.fst ? kTexUv : kTexStq)](p, r);
     Drawn(y0, y1);
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
     using Draw = void (*)(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&);
-    static const Draw table[2][4] = {
-        {DrawTriangleT<false, kNoTex>, DrawTriangleT<false, kTexUv>, DrawTriangleT<false, kTexStq>,
-         DrawTriangleT<false, kTexStFlatQ>},
-        {DrawTriangleT<true, kNoTex>, DrawTriangleT<true, kTexUv>, DrawTriangleT<true, kTexStq>,
-         DrawTriangleT<true, kTexStFlatQ>},
+    static const Draw table[2][2][4] = {
+        {{DrawTriangleT<false, kNoTex, false>, DrawTriangleT<false, kTexUv, false>,
+          DrawTriangleT<false, kTexStq, false>, DrawTriangleT<false, kTexStFlatQ, false>},
+         {DrawTriangleT<true, kNoTex, false>, DrawTriangleT<true, kTexUv, false>, DrawTriangleT<true, kTexStq, false>,
+          DrawTriangleT<true, kTexStFlatQ, false>}},
+        {{DrawTriangleT<false, kNoTex, true>, DrawTriangleT<false, kTexUv, true>, DrawTriangleT<false, kTexStq, true>,
+          DrawTriangleT<false, kTexStFlatQ, true>},
+         {DrawTriangleT<true, kNoTex, true>, DrawTriangleT<true, kTexUv, true>, DrawTriangleT<true, kTexStq, true>,
+          DrawTriangleT<true, kTexStFlatQ, true>}},
     };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
     int tex = kNoTex;
@@ -564,7 +573,7 @@ void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const Gs
         tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
     }
     int y0 = 0, y1 = -1;
-    table[gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
+    table[m_pipe.simple ? 1 : 0][gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 
