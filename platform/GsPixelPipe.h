@@ -205,6 +205,7 @@ struct GsPixelPipe {
         uint32_t fy;
         uint32_t fbBase, zBase;
         const uint32_t* table;
+        uint32_t wShift, wMask;
     };
     // A pixel's frame and depth bytes.
     struct Spot {
@@ -217,15 +218,18 @@ struct GsPixelPipe {
         const uint32_t fy = uint32_t(y) & 2047;
         const uint32_t page = (fy >> fb.hShift) * fb.pagesAcross;
         return {fy, (fb.bp + page * 32) << 9, (zb.bp + page * 32) << 9,
-                fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift)};
+                fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift), fb.wShift, (1u << fb.wShift) - 1};
     }
+    // kSimple: the pipe is simple (below), so the depth buffer, when it is
+    // used, shares the frame's layout.
+    template <bool kSimple = false>
     GS_INLINE Spot At(const Row& row, int x) const {
         constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
         const uint32_t fx = uint32_t(x) & 2047;
-        const uint32_t pageOffset = (fx >> fb.wShift) << 14;  // 32 blocks of 512 nibbles a page
-        const uint32_t in = row.table[fx & ((1u << fb.wShift) - 1)];
-        const uint32_t zByte = zSharesFb ? ((row.zBase + pageOffset + (in ^ kDepthBlockTurn)) & kNibbles) >> 1
-                                         : zb.Byte(fx, row.fy);
+        const uint32_t pageOffset = (fx >> row.wShift) << 14;  // 32 blocks of 512 nibbles a page
+        const uint32_t in = row.table[fx & row.wMask];
+        const uint32_t zByte = kSimple || zSharesFb ? ((row.zBase + pageOffset + (in ^ kDepthBlockTurn)) & kNibbles) >> 1
+                                                    : zb.Byte(fx, row.fy);
         return {((row.fbBase + pageOffset + in) & kNibbles) >> 1, zByte, fx};
     }
 

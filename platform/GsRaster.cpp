@@ -162,7 +162,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
     for (int x = x0; x <= x1; ++x) {
-        const GsPixelPipe::Spot at = p.At(row, x);
+        const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
         if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac))) {
             const int64_t n = dx + (x - x0);
@@ -378,7 +378,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         int64_t u = r.u0;
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
-            const GsPixelPipe::Spot at = p.At(row, x);
+            const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
                 if (kTex == kTexUv) {
