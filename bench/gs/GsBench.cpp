@@ -2,10 +2,12 @@
 // triangles with depth, 200 blended sprites; tests/common/GsMatchFrame.h),
 // sent as one GIF chain to the host chip's sink and to the reference chip's
 // in the same run: frames per second of each and their ratio, then how far
-// the two pictures differ. FOOTBALL_BENCH_GS_PNG names a PNG to write the two
-// frames and their difference to.
+// the two pictures differ, and a digest of the host chip's picture (which
+// speed work must leave as it is). FOOTBALL_BENCH_GS_PNG names a PNG to write
+// the two frames and their difference to.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -81,6 +83,10 @@ int main(int argc, char** argv) {
     const test::ChipAgainstReference both =
         test::DrawBothAndCompare(Frame(), 0, 0, 0, test::kMatchFrameWidth, test::kMatchFrameHeight, 8);
     std::printf("host chip against reference (tolerance 8): %s\n", test::DescribeDifference(both.difference).c_str());
+    // A faster host chip must draw the very same picture: its digest stays.
+    uint64_t digest = 14695981039346656037ull;
+    for (const uint8_t byte : both.chip.pixels) digest = (digest ^ byte) * 1099511628211ull;
+    std::printf("host chip picture digest: %016llx\n", static_cast<unsigned long long>(digest));
     if (const char* png = std::getenv("FOOTBALL_BENCH_GS_PNG")) {
         std::string error;
         if (!test::WriteComparisonPng(png, both.chip, both.reference, &error)) std::printf("%s: %s\n", png, error.c_str());
