@@ -113,26 +113,32 @@ void GsChip::WriteRegister(uint8_t address, uint64_t value) {
 }
 
 void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) {
+    // The vertex registers, most of a packet's words, are written here
+    // without WriteRegister's dispatch: they change no drawing state.
     switch (desc) {
     case 0x0: WriteRegister(kGsRegPrim, lo & 0x7FF); return;
     case 0x1:
-        WriteRegister(kGsRegRgbaq, Bits(lo, 0, 8) | (uint64_t(Bits(lo, 32, 8)) << 8) | (uint64_t(Bits(hi, 0, 8)) << 16) |
-                                       (uint64_t(Bits(hi, 32, 8)) << 24) | (uint64_t(std::bit_cast<uint32_t>(m_packedQ)) << 32));
+        m_regs[kGsRegRgbaq] = Bits(lo, 0, 8) | (uint64_t(Bits(lo, 32, 8)) << 8) | (uint64_t(Bits(hi, 0, 8)) << 16) |
+                              (uint64_t(Bits(hi, 32, 8)) << 24) | (uint64_t(std::bit_cast<uint32_t>(m_packedQ)) << 32);
         return;
     case 0x2:
         m_packedQ = FloatOf(Bits(hi, 0, 32));
-        WriteRegister(kGsRegSt, lo);
+        m_regs[kGsRegSt] = lo;
         return;
-    case 0x3: WriteRegister(kGsRegUv, Bits(lo, 0, 14) | (uint64_t(Bits(lo, 32, 14)) << 16)); return;
+    case 0x3: m_regs[kGsRegUv] = Bits(lo, 0, 14) | (uint64_t(Bits(lo, 32, 14)) << 16); return;
     case 0x4: {
         const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 4, 24)) << 32) |
                            (uint64_t(Bits(hi, 36, 8)) << 56);
-        WriteRegister(Bits(hi, 47, 1) ? kGsRegXyzf3 : kGsRegXyzf2, v);
+        const bool kick = !Bits(hi, 47, 1);
+        m_regs[kick ? kGsRegXyzf2 : kGsRegXyzf3] = v;
+        Vertex(v, true, kick);
         return;
     }
     case 0x5: {
         const uint64_t v = Bits(lo, 0, 16) | (uint64_t(Bits(lo, 32, 16)) << 16) | (uint64_t(Bits(hi, 0, 32)) << 32);
-        WriteRegister(Bits(hi, 47, 1) ? kGsRegXyz3 : kGsRegXyz2, v);
+        const bool kick = !Bits(hi, 47, 1);
+        m_regs[kick ? kGsRegXyz2 : kGsRegXyz3] = v;
+        Vertex(v, false, kick);
         return;
     }
     case 0xA: WriteRegister(kGsRegFog, uint64_t(Bits(hi, 36, 8)) << 56); return;

@@ -5,6 +5,18 @@
 #include "platform/GsRegs.h"
 
 namespace platform {
+namespace {
+
+GsPixelPipe::WrapAxis MakeWrapAxis(int mode, int lo, int hi, int size) {
+    switch (mode) {
+    case 0: return {false, size - 1, 0, size - 1};
+    case 1: return {true, 0, size - 1, size - 1};
+    case 2: return {true, lo, hi, size - 1};
+    default: return {false, lo, hi, size - 1};
+    }
+}
+
+}  // namespace
 
 void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memory, GsClutBuffer& clut,
                             GsTextureCache& textures) {
@@ -71,6 +83,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogB = int(GsBits(fogcol, 16, 8));
 
     plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
+    simple = !fge && !ate && !date && fbmsk == 0 && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
+    zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;
     fst = (prim & kGsPrimFst) != 0;
@@ -111,6 +125,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         }
         const uint32_t w = std::max<uint32_t>(1, texW >> level), h = std::max<uint32_t>(1, texH >> level);
         levels[level] = textures.Level(memory, clut, tex0, tbp, tbw, w, h, texa);
+        wrapS[level] = MakeWrapAxis(wms, minu >> level, maxu >> level, int(w));
+        wrapT[level] = MakeWrapAxis(wmt, minv >> level, maxv >> level, int(h));
     }
     if (top < mxl) mxl = top;
     // The choices Sample makes from a fixed level of detail, made once.

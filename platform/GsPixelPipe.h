@@ -29,7 +29,9 @@ struct GsVertex {
 // floor() without a library call; far-off values (a Q near 0) are held
 // inside the integers.
 inline int GsFloor(double v) {
-    v = v < -1e9 ? -1e9 : (v > 1e9 ? 1e9 : (v == v ? v : 0.0));
+    v = v == v ? v : 0.0;
+    v = v > -1e9 ? v : -1e9;
+    v = v < 1e9 ? v : 1e9;
     const int i = int(v);
     return i - (v < double(i) ? 1 : 0);
 }
@@ -109,21 +111,28 @@ struct GsPixelPipe {
     uint32_t texW = 1, texH = 1;
     double texW16 = 16.0, texH16 = 16.0;  // the sizes in sixteenths of a texel
 
-    static GS_INLINE int Wrap(int c, int mode, int lo, int hi, int size) {
-        switch (mode) {
-        case 0: return c & (size - 1);
-        case 1: return c < 0 ? 0 : (c >= size ? size - 1 : c);
-        case 2: {
-            const int m = c < lo ? lo : (c > hi ? hi : c);
-            return m < 0 ? 0 : (m >= size ? size - 1 : m);
+    // How a texel coordinate of a level is held inside it, resolved from
+    // CLAMP once per drawing state. Repeat and region repeat are one form,
+    // ((c & lo) | hi) & last; clamp and region clamp the other, c held to
+    // lo and hi and then to the level (a region whose minimum passes its
+    // maximum gives the minimum below it and the maximum above).
+    struct WrapAxis {
+        bool clamp = false;
+        int lo = 0, hi = 0, last = 0;
+    };
+    WrapAxis wrapS[7], wrapT[7];
+
+    static GS_INLINE int Wrap(int c, const WrapAxis& w) {
+        if (w.clamp) {
+            const int m = c < w.lo ? w.lo : (c > w.hi ? w.hi : c);
+            return m < 0 ? 0 : (m > w.last ? w.last : m);
         }
-        default: return ((c & lo) | hi) & (size - 1);
-        }
+        return ((c & w.lo) | w.hi) & w.last;
     }
 
     GS_INLINE uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
-        const int tx = Wrap(x, wms, minu >> level, maxu >> level, int(l.w));
-        const int ty = Wrap(y, wmt, minv >> level, maxv >> level, int(l.h));
+        const int tx = Wrap(x, wrapS[level]);
+        const int ty = Wrap(y, wrapT[level]);
         return l.texels[uint32_t(ty) * l.w + uint32_t(tx)];
     }
 
@@ -136,11 +145,10 @@ struct GsPixelPipe {
         u -= 8;
         v -= 8;
         const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
-        const int lw = int(l.w), lh = int(l.h);
-        const uint32_t tx0 = uint32_t(Wrap(x0, wms, minu >> level, maxu >> level, lw));
-        const uint32_t tx1 = uint32_t(Wrap(x0 + 1, wms, minu >> level, maxu >> level, lw));
-        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wmt, minv >> level, maxv >> level, lh)) * l.w;
-        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wmt, minv >> level, maxv >> level, lh)) * l.w;
+        const WrapAxis &ws = wrapS[level], &wt = wrapT[level];
+        const uint32_t tx0 = uint32_t(Wrap(x0, ws)), tx1 = uint32_t(Wrap(x0 + 1, ws));
+        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wt)) * l.w;
+        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wt)) * l.w;
         const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
         // Weights in 256ths; two channels at a time, each sum below 65536.
         const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
@@ -190,44 +198,115 @@ struct GsPixelPipe {
     // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
     bool plain = false;
 
+    // A pixel row's part of every address in it: the nibble address of its
+    // first page in the frame and, when it shares the frame's layout, in the
+    // depth buffer, and the row of the page's offset table.
+    struct Row {
+        uint32_t fy;
+        uint32_t fbBase, zBase;
+        const uint32_t* table;
+        uint32_t wShift, wMask;
+    };
+    // A pixel's frame and depth bytes.
+    struct Spot {
+        uint32_t fbByte, zByte, fx;
+    };
+
+    // Whether row y is drawn at all (SCANMSK).
+    GS_INLINE bool RowDrawn(int y) const { return int(uint32_t(y) & 1) != scanSkip; }
+    GS_INLINE Row RowAt(int y) const {
+        const uint32_t fy = uint32_t(y) & 2047;
+        const uint32_t page = (fy >> fb.hShift) * fb.pagesAcross;
+        return {fy, (fb.bp + page * 32) << 9, (zb.bp + page * 32) << 9,
+                fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift), fb.wShift, (1u << fb.wShift) - 1};
+    }
+    // kSimple: the pipe is simple (below), so the depth buffer, when it is
+    // used, shares the frame's layout.
+    template <bool kSimple = false>
+    GS_INLINE Spot At(const Row& row, int x) const {
+        constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
+        const uint32_t fx = uint32_t(x) & 2047;
+        const uint32_t pageOffset = (fx >> row.wShift) << 14;  // 32 blocks of 512 nibbles a page
+        const uint32_t in = row.table[fx & row.wMask];
+        const uint32_t zByte = kSimple || zSharesFb ? ((row.zBase + pageOffset + (in ^ kDepthBlockTurn)) & kNibbles) >> 1
+                                                    : zb.Byte(fx, row.fy);
+        return {((row.fbBase + pageOffset + in) & kNibbles) >> 1, zByte, fx};
+    }
+
+    GS_INLINE uint32_t ReadDepth(const uint8_t* zp) const {
+        return zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+    }
+    GS_INLINE void WriteDepth(uint8_t* zp, uint32_t z) const {
+        if (zpsm == kPsmZ32) WriteU32LE(zp, z);
+        else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
+        else WriteU16LE(zp, static_cast<uint16_t>(z));
+    }
+
     // Fragments x0 to x1 of row y at depth z in one colour, for a plain pipe.
     GS_INLINE void FillSpan(int x0, int x1, int y, uint32_t z, int r, int g, int b, int a) {
-        if (int(uint32_t(y) & 1) == scanSkip) return;
+        if (!RowDrawn(y)) return;
         const uint32_t colour =
             uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         if (z > zmax) z = zmax;
-        const uint32_t fy = uint32_t(y) & 2047;
+        const Row row = RowAt(y);
         for (int x = x0; x <= x1; ++x) {
-            const uint32_t fx = uint32_t(x) & 2047;
-            const GsBuffer::Spot spot = fb.At(fx, fy);
-            if (zwrite) {
-                uint8_t* zp = mem + DepthByte(spot, fx, fy);
-                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
-                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
-                else WriteU16LE(zp, static_cast<uint16_t>(z));
-            }
-            WriteU32LE(mem + fb.ByteAt(spot), colour);
+            const Spot at = At(row, x);
+            if (zwrite) WriteDepth(mem + at.zByte, z);
+            WriteU32LE(mem + at.fbByte, colour);
         }
         pixels += uint64_t(x1 - x0 + 1);
     }
 
     // Whether a fragment at depth z can pass the depth test; one that cannot
     // writes nothing whatever its colour, so its texel need not be fetched.
-    GS_INLINE bool DepthMayPass(int x, int y, uint32_t z) const {
+    // kSimple: the pipe is simple (below), so the depth is a 32-bit word.
+    template <bool kSimple = false>
+    GS_INLINE bool DepthMayPass(const Spot& at, uint32_t z) const {
         if (ztst == 1) return true;
         if (ztst == 0) return false;
-        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
-        const uint8_t* zp = mem + DepthByte(fb.At(fx, fy), fx, fy);
         if (z > zmax) z = zmax;
-        const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp) : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+        const uint32_t zd = kSimple ? ReadU32LE(mem + at.zByte) & zmax : ReadDepth(mem + at.zByte);
         return ztst == 2 ? z >= zd : z > zd;
+    }
+
+    // The common drawing state: a 32-bit frame written whole, with no fog
+    // and no alpha tests, over a depth buffer laid out as the frame (32 or
+    // 24 bits) or not used at all. Its fragments need only the depth write
+    // and blending, which PlotSimple does.
+    bool simple = false;
+    uint32_t zKeep = 0;  // the bits of a depth word that a depth write keeps
+
+    // A fragment of a simple pipe that has passed the depth test.
+    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, int r, int g, int b, int a) {
+        if (zwrite) {
+            uint8_t* zp = mem + at.zByte;
+            WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));
+        }
+        uint8_t* fp = mem + at.fbByte;
+        if (abe && !(pabe && a < 0x80)) {
+            const uint32_t dst = ReadU32LE(fp);
+            const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
+            const int c = bc == 0 ? a : (bc == 1 ? da : fix);
+            r = ColourClamp(BlendRaw(r, dr, c));
+            g = ColourClamp(BlendRaw(g, dg, c));
+            b = ColourClamp(BlendRaw(b, db, c));
+        }
+        WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
+        ++pixels;
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.
     // kDepthPassed: the caller has seen DepthMayPass hold.
     template <bool kDepthPassed = false>
     GS_INLINE void Plot(int x, int y, uint32_t z, int r, int g, int b, int a, int f) {
-        if (int(uint32_t(y) & 1) == scanSkip) return;
+        if (!RowDrawn(y)) return;
+        const Row row = RowAt(y);
+        PlotAt<kDepthPassed>(row, At(row, x), z, r, g, b, a, f);
+    }
+
+    // A fragment of a row that is drawn, at a located pixel.
+    template <bool kDepthPassed = false>
+    GS_INLINE void PlotAt(const Row& row, const Spot& at, uint32_t z, int r, int g, int b, int a, int f) {
         if (fge) {
             r = (f * r + (255 - f) * fogR) >> 8;
             g = (f * g + (255 - f) * fogG) >> 8;
@@ -246,27 +325,21 @@ struct GsPixelPipe {
                 break;
             }
         }
-        const uint32_t fx = uint32_t(x) & 2047, fy = uint32_t(y) & 2047;
-        const GsBuffer::Spot spot = fb.At(fx, fy);
+        const uint32_t fx = at.fx, fy = row.fy;
         if (ztst != 1 || writeZ) {
-            uint8_t* zp = mem + DepthByte(spot, fx, fy);
+            uint8_t* zp = mem + at.zByte;
             if (z > zmax) z = zmax;
             if (ztst != 1 && !kDepthPassed) {
-                const uint32_t zd = zpsm == kPsmZ32 ? ReadU32LE(zp)
-                                    : zpsm == kPsmZ24 ? (ReadU32LE(zp) & 0xFFFFFF) : ReadU16LE(zp);
+                const uint32_t zd = ReadDepth(zp);
                 if (ztst == 0 || (ztst == 2 && z < zd) || (ztst == 3 && z <= zd)) return;
             }
-            if (date && !DestinationAlphaPasses(fx, fy)) return;
-            if (writeZ) {
-                if (zpsm == kPsmZ32) WriteU32LE(zp, z);
-                else if (zpsm == kPsmZ24) WriteU32LE(zp, (ReadU32LE(zp) & 0xFF000000u) | z);
-                else WriteU16LE(zp, static_cast<uint16_t>(z));
-            }
-        } else if (date && !DestinationAlphaPasses(fx, fy)) {
+            if (date && !DestinationAlphaPasses(at.fbByte)) return;
+            if (writeZ) WriteDepth(zp, z);
+        } else if (date && !DestinationAlphaPasses(at.fbByte)) {
             return;
         }
         if (!writeFb || !fbWrite) return;
-        uint8_t* fp = mem + fb.ByteAt(spot);
+        uint8_t* fp = mem + at.fbByte;
         const bool blend = abe && !(pabe && a < 0x80);
         if (fpsm == kPsmCt32 && !blend && mask == 0) {
             // The common case needs nothing of the frame.
@@ -320,9 +393,9 @@ struct GsPixelPipe {
         ++pixels;
     }
 
-    GS_INLINE bool DestinationAlphaPasses(uint32_t fx, uint32_t fy) const {
+    GS_INLINE bool DestinationAlphaPasses(uint32_t fbByte) const {
         if (fpsm == kPsmCt24) return true;
-        const uint8_t* fp = mem + fb.Byte(fx, fy);
+        const uint8_t* fp = mem + fbByte;
         const bool bit = (fpsm == kPsmCt32) ? (ReadU32LE(fp) & 0x80000000u) != 0 : (ReadU16LE(fp) & 0x8000) != 0;
         return bit == datm;
     }

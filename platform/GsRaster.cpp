@@ -54,7 +54,10 @@ GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
 // small triangle's set-up.
 GS_INLINE int64_t ToFixed(double v) {
     constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
-    v = v < -kLimit ? -kLimit : (v > kLimit ? kLimit : (v == v ? v : 0.0));
+    // Not a number is 0; written so that each step is one select.
+    v = v == v ? v : 0.0;
+    v = v > -kLimit ? v : -kLimit;
+    v = v < kLimit ? v : kLimit;
     const int64_t i = int64_t(v);
     return i - (v < double(i) ? 1 : 0);
 }
@@ -149,13 +152,21 @@ GS_INLINE void ForCarried(F&& f) {
     ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
 }
 
-// One row of a triangle; only the attributes the kind needs are stepped.
-template <bool kFlat, int kTex>
-GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, const int64_t* stepX, double s, double t,
-                            double q, double ds, double dt, double dq, double iqFlat, const int* flat) {
+// One row of a triangle from x0, where the attributes are a + stepX * dx;
+// depth and S, T, Q step from pixel to pixel, and the others are worked out
+// only for a fragment that is drawn.
+template <bool kFlat, int kTex, bool kSimple>
+GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
+                            double s, double t, double q, double ds, double dt, double dq, double iqFlat,
+                            const int* flat) {
+    const GsPixelPipe::Row row = p.RowAt(y);
+    int64_t z = a[4] + stepX[4] * dx;
     for (int x = x0; x <= x1; ++x) {
+        const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
-        if (kTex == kNoTex || p.DepthMayPass(x, y, uint32_t(a[4] >> kFrac))) {
+        if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac))) {
+            const int64_t n = dx + (x - x0);
+            auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
             if (kFlat) {
                 r = flat[0];
@@ -163,13 +174,13 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
                 b = flat[2];
                 al = flat[3];
             } else {
-                r = Channel(a[0]);
-                g = Channel(a[1]);
-                b = Channel(a[2]);
-                al = Channel(a[3]);
+                r = Channel(value(0));
+                g = Channel(value(1));
+                b = Channel(value(2));
+                al = Channel(value(3));
             }
             if (kTex == kTexUv) {
-                p.Modulate(p.Sample(int(a[6] >> kFrac), int(a[7] >> kFrac), 1.0f), r, g, b, al);
+                p.Modulate(p.Sample(int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), r, g, b, al);
             } else if (kTex == kTexStq) {
                 const double iq = q != 0.0 ? 1.0 / q : 0.0;
                 const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
@@ -178,9 +189,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, int64_t* a, c
                 const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
-            p.Plot<kTex != kNoTex>(x, y, uint32_t(a[4] >> kFrac), r, g, b, al, Channel(a[5]));
+            if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
+            else p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
         }
-        ForCarried<kFlat, kTex>([&](int k) { a[k] += stepX[k]; });
+        z += stepX[4];
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
@@ -223,17 +235,17 @@ GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
     return e;
 }
 
-// A triangle of one kind (flat or Gouraud; untextured, UV or ST), drawn on a
-// copy of the pipe that nothing else can reach, so its settings stay in
-// registers through the spans.
-template <bool kFlat, int kTex>
-void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
+// A triangle of one kind (flat or Gouraud; untextured, UV or ST). The pipe
+// is reached through nothing else while it draws (the frame's bytes are not
+// the pipe's), so its settings stay in registers through the spans.
+template <bool kFlat, int kTex, bool kSimple>
+void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
     struct Pt {
         int64_t x, y;  // window coordinates, 12.4
         const GsVertex* v;
     };
-    const int64_t ofx = pipe.ofx, ofy = pipe.ofy;
+    const int64_t ofx = p.ofx, ofy = p.ofy;
     Pt c[3] = {{int64_t(v0.x) - ofx, int64_t(v0.y) - ofy, &v0},
                {int64_t(v1.x) - ofx, int64_t(v1.y) - ofy, &v1},
                {int64_t(v2.x) - ofx, int64_t(v2.y) - ofy, &v2}};
@@ -246,14 +258,13 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const Pt &A = c[0], &B = c[1], &C = c[2];
     const int64_t cross = (B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y);
     if (cross == 0) return;
-    const int y0 = std::max(CeilPixel(A.y), pipe.scy0), y1 = std::min(CeilPixel(C.y) - 1, pipe.scy1);
+    const int y0 = std::max(CeilPixel(A.y), p.scy0), y1 = std::min(CeilPixel(C.y) - 1, p.scy1);
     if (y0 > y1) return;
-    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), pipe.scx0);
-    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, pipe.scx1);
+    const int xr = std::max(CeilPixel(std::min({A.x, B.x, C.x})), p.scx0);
+    const int xEnd = std::min(CeilPixel(std::max({A.x, B.x, C.x})) - 1, p.scx1);
     drawnY0 = y0;
     drawnY1 = y1;
     if (xr > xEnd) return;  // wholly left or right of the scissor
-    GsPixelPipe p = pipe;
     const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
@@ -313,17 +324,15 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
             const int lx = int(longLeft ? longEdge.q : shortEdge.q);
             const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
             const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
-            if (x0 <= x1) {
+            if (x0 <= x1 && p.RowDrawn(y)) {
                 const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-                int64_t a[kAttrs] = {};
-                ForCarried<kFlat, kTex>([&](int k) { a[k] = base[k] + stepX[k] * dxr; });
                 double s = 0, t = 0, q = fa[2];
                 if (kSt) {
                     s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex>(p, x0, x1, y, a, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
@@ -334,7 +343,6 @@ void DrawTriangleT(GsPixelPipe& pipe, const GsVertex& v0, const GsVertex& v1, co
     const int yB = std::max(CeilPixel(B.y), y0);
     if (yB > y0) rows(y0, std::min(yB - 1, y1), StartEdge(A, B, Yr));
     if (yB <= y1) rows(yB, y1, StartEdge(B, C, int64_t(yB) * 16));
-    pipe.pixels = p.pixels;
 }
 
 // A sprite clipped to the scissor: its pixels, colour, depth and fog, and
@@ -350,8 +358,10 @@ struct SpriteRows {
 };
 
 // The rows of a sprite of one texturing kind (none, UV or ST; Q is the
-// second vertex's throughout), on a copy of the pipe as for triangles.
-template <int kTex>
+// second vertex's throughout), on a copy of the pipe that nothing else can
+// reach, so its settings stay in registers through the rows (a sprite has
+// enough pixels to pay for the copy).
+template <int kTex, bool kSimple>
 void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     GsPixelPipe p = pipe;
     const float qq = kTex == kTexUv ? 1.0f : float(r.q);
@@ -363,10 +373,13 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
             p.FillSpan(r.x0, r.x1, y, r.z, r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
             continue;
         }
+        if (!p.RowDrawn(y)) continue;
+        const GsPixelPipe::Row row = p.RowAt(y);
         int64_t u = r.u0;
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
-            if (kTex == kNoTex || p.DepthMayPass(x, y, r.z)) {
+            const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
+            if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
                 if (kTex == kTexUv) {
                     p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
@@ -374,7 +387,8 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
                     p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
                                blue, alpha);
                 }
-                p.Plot<kTex != kNoTex>(x, y, r.z, red, green, blue, alpha, r.f);
+                if (kSimple) p.PlotSimple(at, r.z, red, green, blue, alpha);
+                else p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
             }
             u += r.du;
             s += r.ds;
@@ -529,19 +543,26 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     r.s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
     r.t0 = c0.t;
     r.q = v1.q;
-    if (!p.tme) DrawSpriteRowsT<kNoTex>(p, r);
-    else if (p.fst) DrawSpriteRowsT<kTexUv>(p, r);
-    else DrawSpriteRowsT<kTexStq>(p, r);
+    using Draw = void (*)(GsPixelPipe&, const SpriteRows&);
+    static const Draw table[2][3] = {
+        {DrawSpriteRowsT<kNoTex, false>, DrawSpriteRowsT<kTexUv, false>, DrawSpriteRowsT<kTexStq, false>},
+        {DrawSpriteRowsT<kNoTex, true>, DrawSpriteRowsT<kTexUv, true>, DrawSpriteRowsT<kTexStq, true>},
+    };
+    table[p.simple ? 1 : 0][!p.tme ? kNoTex : (p.fst ? kTexUv : kTexStq)](p, r);
     Drawn(y0, y1);
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
     using Draw = void (*)(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&);
-    static const Draw table[2][4] = {
-        {DrawTriangleT<false, kNoTex>, DrawTriangleT<false, kTexUv>, DrawTriangleT<false, kTexStq>,
-         DrawTriangleT<false, kTexStFlatQ>},
-        {DrawTriangleT<true, kNoTex>, DrawTriangleT<true, kTexUv>, DrawTriangleT<true, kTexStq>,
-         DrawTriangleT<true, kTexStFlatQ>},
+    static const Draw table[2][2][4] = {
+        {{DrawTriangleT<false, kNoTex, false>, DrawTriangleT<false, kTexUv, false>,
+          DrawTriangleT<false, kTexStq, false>, DrawTriangleT<false, kTexStFlatQ, false>},
+         {DrawTriangleT<true, kNoTex, false>, DrawTriangleT<true, kTexUv, false>, DrawTriangleT<true, kTexStq, false>,
+          DrawTriangleT<true, kTexStFlatQ, false>}},
+        {{DrawTriangleT<false, kNoTex, true>, DrawTriangleT<false, kTexUv, true>, DrawTriangleT<false, kTexStq, true>,
+          DrawTriangleT<false, kTexStFlatQ, true>},
+         {DrawTriangleT<true, kNoTex, true>, DrawTriangleT<true, kTexUv, true>, DrawTriangleT<true, kTexStq, true>,
+          DrawTriangleT<true, kTexStFlatQ, true>}},
     };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
     int tex = kNoTex;
@@ -552,7 +573,7 @@ void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const Gs
         tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
     }
     int y0 = 0, y1 = -1;
-    table[gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
+    table[m_pipe.simple ? 1 : 0][gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 

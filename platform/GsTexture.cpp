@@ -97,6 +97,7 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
 }
 
 bool GsTextureCache::Invalidate(uint32_t first, uint32_t last) {
+    if (last < m_lowBlock || first > m_highBlock) return false;
     return std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; }) != 0;
 }
 
@@ -150,6 +151,8 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     const uint32_t pagesDown = (h + GsPageHeight(known) - 1) / GsPageHeight(known);
     e.firstBlock = tbp;
     e.lastBlock = tbp + pagesDown * buf.pagesAcross * 32 - 1;
+    m_lowBlock = std::min(m_lowBlock, e.firstBlock);
+    m_highBlock = std::max(m_highBlock, e.lastBlock);
     m_entries.push_back(std::move(e));
     return {m_entries.back().texels.data(), w, h};
 }

@@ -46,7 +46,11 @@ public:
     // level's size, read as TEX0's format with its colour table and TEXA.
     GsTexLevel Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp, uint32_t tbw,
                      uint32_t w, uint32_t h, uint64_t texa);
-    void Flush() { m_entries.clear(); }
+    void Flush() {
+        m_entries.clear();
+        m_lowBlock = UINT32_MAX;
+        m_highBlock = 0;
+    }
     // Local memory blocks [first, last] were written; true when texels were
     // dropped.
     bool Invalidate(uint32_t first, uint32_t last);
@@ -67,6 +71,9 @@ private:
         std::vector<uint32_t> texels;
     };
     std::vector<Entry> m_entries;
+    // Every entry's blocks lie in [m_lowBlock, m_highBlock], so that a
+    // primitive drawn elsewhere (nearly all) needs no look at the entries.
+    uint32_t m_lowBlock = UINT32_MAX, m_highBlock = 0;
     uint64_t m_clock = 0;
 };
 
