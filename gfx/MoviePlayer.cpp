@@ -39,8 +39,6 @@ namespace {
 using namespace platform;
 
 constexpr int kSlots = 5;
-constexpr uint32_t kSlotPixelBytes = 1474560;  // 720 x 512 x 4
-constexpr uint32_t kSlotPacketBytes = 700224;
 constexpr uint32_t kReadRingBytes = 327680;
 constexpr uint32_t kReadBytes = 65536;
 // Past the read ring's end: the bytes that wrap to its start are copied
@@ -134,6 +132,9 @@ private:
     void KickInput();
     void PushInput(const uint8_t* bytes, uint32_t size);
 
+    uint8_t* FieldPacket(int slot, int field) const {
+        return m_packets + (size_t(slot) * 2 + size_t(field)) * m_fieldPacketBytes;
+    }
     void ShowField(int buffer);
     void SendSlotPacket(int slot, int field);
     void TransferEnd();
@@ -156,6 +157,7 @@ private:
     uint32_t m_toDemultiplex = 0;
     uint32_t m_readWrite = 0;
     uint32_t m_readCount = 0;
+    bool m_refused = false;
 
     // The unit's input: bytes of the video stream written, handed to the
     // unit's channel, and read by the unit's commands.
@@ -177,6 +179,9 @@ private:
     bool m_packetsBuilt = false;
 
     // The picture queue.
+    uint32_t m_slotPixelBytes = 0;
+    uint32_t m_fieldPacketBytes = 0;
+    uint32_t m_slotState[kSlots] = {};
     int m_slotPicture[kSlots] = {};
     int m_readIndex = 0;
     int m_writeIndex = 0;
@@ -208,13 +213,6 @@ uint64_t FrameWord(uint32_t address) {
     return uint64_t(address / 8192) | uint64_t(kFieldWidth / 64) << 16 | uint64_t(kPsmCt32) << 24;
 }
 
-// A slot's packet area: its state word's quadword, then the two fields'
-// packets in halves.
-constexpr size_t kFieldPacketBytes = (kSlotPacketBytes - 16) / 2 / 16 * 16;
-uint8_t* FieldPacket(uint8_t* packets, int slot, int field) {
-    return packets + size_t(slot) * kSlotPacketBytes + 16 + size_t(field) * kFieldPacketBytes;
-}
-
 int Log2Ceil(int v) {
     int n = 0;
     while ((1 << n) < v) ++n;
@@ -243,8 +241,8 @@ void MoviePlayer::BuildDisplayPackets() {
     for (int slot = 0; slot < kSlots; ++slot)
         for (int field = 0; field < 2; ++field) {
             // The slot's first word is its state; field packets follow.
-            uint8_t* q = FieldPacket(m_packets, slot, field);
-            const uint8_t* pixels = m_pictures + size_t(slot) * kSlotPixelBytes;
+            uint8_t* q = FieldPacket(slot, field);
+            const uint8_t* pixels = m_pictures + size_t(slot) * m_slotPixelBytes;
             WriteU64LE(q, uint64_t(kDmaTagCnt | 3));
             WriteU64LE(q + 8, 0);
             gsword::PutAdTag(q + 16, 2);
@@ -296,11 +294,7 @@ void MoviePlayer::BuildDisplayPackets() {
 }
 
 void MoviePlayer::SendSlotPacket(int slot, int field) {
-    SendGifChain(DmaAddress(FieldPacket(m_packets, slot, field)));
-}
-
-uint32_t* SlotStateWord(uint8_t* packets, int slot) {
-    return reinterpret_cast<uint32_t*>(packets + size_t(slot) * kSlotPacketBytes);
+    SendGifChain(DmaAddress(FieldPacket(slot, field)));
 }
 
 void MoviePlayer::BlankStart(int) {
@@ -308,7 +302,7 @@ void MoviePlayer::BlankStart(int) {
     if (p == nullptr || !p->m_showing) return;
     const int field = VBlankField();
     const int slot = p->m_readIndex;
-    uint32_t* state = SlotStateWord(p->m_packets, slot);
+    uint32_t* state = &p->m_slotState[slot];
     if (field == 0 && *state == kReady) {
         p->ShowField(0);
         p->SendSlotPacket(slot, 1);
@@ -414,9 +408,9 @@ bool MoviePlayer::TakeAudio(const pss::Packet& p) {
 }
 
 bool MoviePlayer::TakePacket(const pss::Packet& p) {
-    if (p.streamId == pss::kVideoStream) return TakeVideo(p);
-    if (!m_audioEnabled) return true;
-    return TakeAudio(p);
+    const bool taken = p.streamId == pss::kVideoStream ? TakeVideo(p) : (!m_audioEnabled || TakeAudio(p));
+    if (!taken) m_refused = true;
+    return taken;
 }
 
 // ---------------------------------------------------------------- the file
@@ -484,9 +478,18 @@ bool MoviePlayer::DemultiplexStep() {
     }
     size_t consumed = 0;
     bool ended = false;
+    m_refused = false;
     const std::string error = pss::DemultiplexSome(
         m_readRing + start, span, [this](const pss::Packet& p) { return TakePacket(p); }, &consumed, &ended);
     if (!error.empty()) MovieFatal(m_name, error.c_str());
+    // Nothing taken from all the file's remaining bytes, and not for want
+    // of room: the last packet is cut short.
+    if (consumed == 0 && !m_refused && m_fileLeft == 0 && span == m_readCount) {
+        char what[96];
+        std::snprintf(what, sizeof what, "the file ends inside a packet (at byte %u)",
+                      unsigned(m_fileSize - m_readCount));
+        MovieFatal(m_name, what);
+    }
     m_readCount -= uint32_t(consumed);
     m_toDemultiplex -= uint32_t(consumed);
     if (ended) m_toDemultiplex = 0;
@@ -523,7 +526,7 @@ void MoviePlayer::PumpAudio() {
         SifSendToIop(m_iopAudio + m_iopWrite, unit, kAudioUnit);
         m_iopWrite = (m_iopWrite + kAudioUnit) % kIopAudioBytes;
         if (!m_audioPlaying) m_iopFilled += kAudioUnit;
-        gReport.audioBytesSent += kAudioUnit;
+        gReport.audioBytesSent += take;
     }
 }
 
@@ -570,6 +573,14 @@ bool MoviePlayer::ReadSequenceHeader() {
     }
     gReport.width = m_width;
     gReport.height = m_height;
+    // The slots are as large as the stream's pictures: five of the largest
+    // (720 x 512) would not fit the smallest arena beside the start-up's
+    // data. A field's packet: the upload set-up, six quadwords a block, the
+    // drawing.
+    m_slotPixelBytes = uint32_t(m_width) * uint32_t(m_height) * 4;
+    m_fieldPacketBytes = 64 + uint32_t(m_width / 16) * uint32_t(m_height / 16) * 96 + 16 * 17;
+    m_pictures = static_cast<uint8_t*>(MallocAligned(64, size_t(kSlots) * m_slotPixelBytes));
+    m_packets = static_cast<uint8_t*>(MallocAligned(64, size_t(kSlots) * 2 * m_fieldPacketBytes));
     IpuWriteCmd(kIpuCmdFdec | 32);
     IpuWriteCmd(kIpuCmdFdec | 32);
     m_inputConsumed = IpuInputBytesRead();
@@ -579,7 +590,7 @@ bool MoviePlayer::ReadSequenceHeader() {
 
 void MoviePlayer::DecodePicture() {
     const int slot = m_writeIndex;
-    uint8_t* out = m_pictures + size_t(slot) * kSlotPixelBytes;
+    uint8_t* out = m_pictures + size_t(slot) * m_slotPixelBytes;
     const uint32_t bytes = uint32_t(m_width) * uint32_t(m_height) * 4;
     const uint64_t start = m_inputConsumed;
     IpuDmaStart(kIpuFromChannel, DmaAddress(out), bytes / 16);
@@ -619,7 +630,7 @@ void MoviePlayer::DecodePicture() {
     gReport.decoded.push_back(m_pictureCount);
     gReport.pts.push_back(pts);
     ++m_pictureCount;
-    *SlotStateWord(m_packets, slot) = kReady;
+    m_slotState[slot] = kReady;
     ++m_readyCount;
     m_writeIndex = (m_writeIndex + 1) % kSlots;
 }
@@ -650,7 +661,7 @@ bool MoviePlayer::DecodeStep() {
         m_decodeDone = true;
         return true;
     }
-    if (*SlotStateWord(m_packets, m_writeIndex) != kFree) return false;
+    if (m_slotState[m_writeIndex] != kFree) return false;
     // A picture is decoded once the unit can be given all of it: its end
     // code lies in what the channel may send.
     const uint64_t limit = FedLimit();
@@ -684,14 +695,11 @@ void MoviePlayer::Yield(bool progress) {
 // -------------------------------------------------------------- the player
 
 bool MoviePlayer::Initialise() {
-    m_pictures = static_cast<uint8_t*>(MallocAligned(64, size_t(kSlots) * kSlotPixelBytes));
-    m_packets = static_cast<uint8_t*>(MallocAligned(64, size_t(kSlots) * kSlotPacketBytes));
     m_readRing = static_cast<uint8_t*>(MallocAligned(64, kReadRingBytes + kReadRingSpare));
     m_inputRing = static_cast<uint8_t*>(MallocAligned(64, kInputRingBytes));
     m_audioRing = static_cast<uint8_t*>(MallocAligned(64, kAudioRingBytes));
     m_stamps = static_cast<Stamp*>(MallocAligned(64, sizeof(Stamp) * kStampEntries));
     for (int i = 0; i < kStampEntries; ++i) m_stamps[i] = Stamp();
-    for (int s = 0; s < kSlots; ++s) *SlotStateWord(m_packets, s) = kFree;
     std::memset(m_inputRing, 0, kInputRingBytes);
 
     // The unit is the player's until the end: the manager's work is
@@ -745,8 +753,8 @@ void MoviePlayer::Close() {
     Free(m_audioRing);
     Free(m_inputRing);
     Free(m_readRing);
-    Free(m_packets);
-    Free(m_pictures);
+    if (m_packets) Free(m_packets);
+    if (m_pictures) Free(m_pictures);
     m_pictures = m_packets = m_readRing = m_inputRing = m_audioRing = nullptr;
     m_stamps = nullptr;
     ScratchPad::m_uiCurrentAddress = m_savedScratch;

@@ -67,7 +67,8 @@ struct MoviePlaybackReport {
     // Ready pictures when the display and the sound started (-1: never).
     int readyAtDisplayStart = -1;
     int readyAtAudioStart = -1;
-    // PCM bytes sent to the driver, silence at the end included.
+    // The stream's PCM bytes sent to the driver (the silence that pads the
+    // last unit and follows the end not counted).
     uint32_t audioBytesSent = 0;
     int skipped = 0;
     // Blanks from the start of the playback to its end.
