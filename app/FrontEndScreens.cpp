@@ -214,10 +214,12 @@ void PlayIntroMovie() {
     if (!platform::MapDiscPath(path.c_str(), &hostPath)) return;
     LogPrintf(kLogInfo, "Movie %s\n", path.c_str());
     SetMovieVolumeSource(MovieVolume);
+    const uint64_t start = platform::VBlankCount();
     PlayFullScreenMovie(kIntroMovieFile, SkipOnStart);
     const MoviePlaybackReport& r = LastMoviePlayback();
-    LogPrintf(kLogSteps, "Start-up 28: movie %d x %d, %zu pictures decoded, %zu shown, %d missed%s\n", r.width,
-              r.height, r.decoded.size(), r.shown.size(), r.missed, r.skipped ? ", skipped" : "");
+    LogPrintf(kLogSteps, "Start-up 28: movie %d x %d, %zu pictures decoded, %zu shown, %d missed%s, %llu blanks\n",
+              r.width, r.height, r.decoded.size(), r.shown.size(), r.missed, r.skipped ? ", skipped" : "",
+              static_cast<unsigned long long>(platform::VBlankCount() - start));
 }
 
 void ShowIntroScreens(volatile int* done) {

@@ -173,6 +173,13 @@ TEST(MovieDescription, SettingsAndMistakes) {
     EXPECT_EQ(d.height, 32);
     EXPECT_EQ(d.pictures, 8);
     EXPECT_EQ(d.quantiser, 4);
+    EXPECT_EQ(d.rate, 25);
+    EXPECT_EQ(d.toneHz, 0);
+    MovieDescription withSound;
+    ASSERT_TRUE(ParseMovieDescription("size 64 32\npictures 8\npattern ball\nrate 30\ntone 440\n", withSound, error))
+        << error;
+    EXPECT_EQ(withSound.rate, 30);
+    EXPECT_EQ(withSound.toneHz, 440);
     const struct {
         const char* text;
         const char* error;
@@ -184,6 +191,8 @@ TEST(MovieDescription, SettingsAndMistakes) {
         {"pictures 2\npattern waves\n", "no size line"},
         {"size 64 32\npictures 2\npattern waves\npng a.png\n", "not both"},
         {"size 64 32\npictures 3\npng a.png\npng b.png\n", "pictures 3 but 2 png lines"},
+        {"size 64 32\npictures 2\npattern waves\nrate 61\n", "line 4"},
+        {"size 64 32\npictures 2\npattern waves\ntone 19\n", "line 4"},
     };
     for (const auto& c : bad) {
         MovieDescription out;
