@@ -60,6 +60,8 @@ public:
         std::string name;  // "IpuHugeMovie_00", "IpuHugeMovie_02", ...
         IPURGBBlockImage* image;
         int firstBlockRow;
+        // Over the strip's image, streamed (path 3 for texels and table).
+        class Texture* texture;
     };
 
     uint8_t* m_buffer = nullptr;

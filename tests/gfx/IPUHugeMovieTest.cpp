@@ -12,6 +12,7 @@
 #include "core/MemPool.h"
 #include "gfx/IPUHugeMovie.h"
 #include "gfx/IPUHugeMovieFile.h"
+#include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "render/IPUManager.h"
 #include "tests/core/DiscFixture.h"
@@ -139,6 +140,9 @@ TEST_F(IPUHugeMovieTest, AShortFileIsReadOnceAndLoopsThroughItsPictures) {
     EXPECT_EQ(movie->m_chunkCount, 1);
     EXPECT_EQ(movie->m_strips.size(), 1u);
     EXPECT_EQ(movie->m_strips[0].name, "IpuHugeMovie_00");
+    EXPECT_STREQ(movie->m_strips[0].texture->Name(), "IpuHugeMovie_00");
+    EXPECT_EQ(movie->m_strips[0].texture->m_texelClass, Texture::kPath3);
+    EXPECT_EQ(movie->m_strips[0].texture->m_width, 32);
     for (int f = 0; f < 10; ++f) {
         ASSERT_TRUE(Frame(*movie, 30)) << "frame " << f;
         EXPECT_EQ(Shown(*movie), m_short.decoded[size_t(f % 4)]) << "frame " << f;

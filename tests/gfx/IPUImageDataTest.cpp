@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/MemPool.h"
@@ -94,6 +95,102 @@ TEST(IPUImageData, TheCodedKindDecodesThroughTheUnitAndThePlainKindDoesNothing) 
     Free(out);
     Free(input);
     IPUManager::Reset();
+}
+
+}  // namespace
+
+#include "core/FrameHeaps.h"
+#include "gfx/Texture.h"
+#include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/DmaSink.h"
+#include "platform/Gs.h"
+
+namespace {
+
+TEST(IPURGBBlockImagePlacement, CursorsPagesAndLimits) {
+    // 32 x 32 pixels: one 64 x 32 page at 32 bits (8,192 bytes); one
+    // 128 x 128 page at 4 bits (8,192 bytes); 64 x 64 at 16 bits (8,192).
+    const struct {
+        int format;
+        uint32_t cursor, limit;
+        uint32_t address, cursorAfter;
+    } cases[] = {
+        {0, 100, 1u << 20, 8192, 16384},
+        {20, 0, 1u << 20, 0, 8192},
+        {2, 8192, 1u << 20, 8192, 16384},
+        {0, 8192, 16383, kIpuImageNotResident, 16384},  // passes the limit
+    };
+    for (const auto& c : cases) {
+        auto image = std::make_unique<IPURGBBlockImage>(32, 32, c.format);
+        uint32_t cursor = c.cursor;
+        const uint32_t upload = image->AllocateVram(cursor, c.limit);
+        EXPECT_EQ(image->m_imageAddress, c.address) << c.format << " " << c.cursor;
+        EXPECT_EQ(cursor, c.cursorAfter) << c.format << " " << c.cursor;
+        EXPECT_EQ(upload != 0, c.address != kIpuImageNotResident);
+    }
+    auto indexed = std::make_unique<IPURGBBlockImage>(32, 32, 20);
+    uint32_t cursor = 0, palette = 10;
+    indexed->AllocateVramWithPalette(cursor, 1u << 20, palette, 1u << 20);
+    EXPECT_EQ(indexed->m_paletteAddress, 256u);
+    EXPECT_EQ(palette, 288u);
+    palette = 1190;  // 1,280 to 1,312: past 1,200
+    indexed->AllocateVramWithPalette(cursor, 1u << 20, palette, 1200);
+    EXPECT_EQ(indexed->m_paletteAddress, kIpuImageNotResident);
+    EXPECT_EQ(indexed->m_imageAddress, 8192u);
+
+    const struct {
+        IPURGBBlockImage::PageAllocator before;
+        uint32_t pages;
+        uint32_t address, cursorAfter;
+    } pages[] = {
+        {{0, 0, 1u << 20, 0}, 2, 0, 16384},
+        {{8000, 12000, 1u << 20, 0}, 2, 16384, 32768},  // over the start mark
+        {{1u << 20, 0, (1u << 20) + 8192, 100}, 2, 8192, 24576},  // wraps to the base
+    };
+    for (const auto& p : pages) {
+        auto image = std::make_unique<IPURGBBlockImage>(32, 32, 0);
+        IPURGBBlockImage::PageAllocator a = p.before;
+        image->PlaceInPage(a, p.pages);
+        EXPECT_EQ(image->m_imageAddress, p.address) << p.before.cursor;
+        EXPECT_EQ(a.cursor, p.cursorAfter) << p.before.cursor;
+    }
+}
+
+TEST(IPURGBBlockImageTexture, ATextureOverAUnitPictureUploadsItsBlocksWhereItPlacedItself) {
+    THeap::Create(true);
+    platform::SetDmaSink(&platform::GsSink());
+    platform::Gs().Memory().Clear();
+    auto owned = std::make_unique<IPURGBBlockImage>(32, 32, 0);
+    IPURGBBlockImage& image = *owned;
+    for (uint32_t i = 0; i < image.DataBytes(); ++i) image.m_pixels[i] = uint8_t(i * 7 + i / 1024);
+    {
+        Texture t("IpuPicture", image);
+        EXPECT_EQ(t.Source().translucency, 5);
+        EXPECT_EQ(t.m_width, 32);
+        EXPECT_FALSE(t.HasTexa());
+        BitMap::VramAllocator a;
+        a.next = 100;
+        a.limit = 1u << 20;
+        t.AllocVram(a);
+        EXPECT_EQ(image.m_imageAddress, 8192u);
+        EXPECT_EQ(t.TexelBlockAddress(), 8192u / 256);
+        t.SendToVramImmediately();
+        // Block (c, r) holds pixels (16c.., 16r..) in raster order.
+        const platform::GsMemory& mem = platform::Gs().Memory();
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const size_t block = (y / 16) * 2 + x / 16;
+                const uint8_t* p = image.m_pixels + block * 1024 + ((y % 16) * 16 + x % 16) * 4;
+                ASSERT_EQ(mem.ReadPixel(platform::kPsmCt32, 8192 / 256, 1, x, y), platform::ReadU32LE(p)) << x << "," << y;
+            }
+    }
+    auto rgb16 = std::make_unique<IPURGBBlockImage>(32, 16, 2);
+    Texture t16("IpuPicture16", *rgb16);
+    ASSERT_TRUE(t16.HasTexa());
+    EXPECT_EQ(t16.Texa(), 128u | 1u << 15 | uint64_t(64) << 32);
+    platform::SetDmaSink(nullptr);
+    THeap::Free();
 }
 
 }  // namespace
