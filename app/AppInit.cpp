@@ -230,7 +230,10 @@ void AppInit(int argc, char** argv) {
 
     volatile int introDone = 0;
     Step(28, "intro screens");
-    if (!gCameraFaceGameType) ShowIntroScreens(&introDone);
+    if (!gCameraFaceGameType) {
+        PlayIntroMovie();
+        ShowIntroScreens(&introDone);
+    }
 
     Step(29, "multi-tap library again");
     Step(30, "event manager");

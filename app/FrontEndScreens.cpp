@@ -8,16 +8,21 @@
 #include "app/Languages.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "core/Controller.h"
 #include "core/DmaStream.h"
+#include "core/InputDevice.h"
 #include "core/MathUtil.h"
 #include "core/VSyncInts.h"
 #include "gfx/BitMap.h"
+#include "gfx/MoviePlayer.h"
 #include "gfx/Texture.h"
+#include "platform/Disc.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
 #include "render/DisplayEnv.h"
 #include "render/View.h"
+#include "sound/SoundInterface.h"
 
 int64_t gScreenShiftX = 0;
 int64_t gScreenShiftY = 0;
@@ -180,6 +185,41 @@ unsigned LoadingPictureVariant() {
     MathUtil::SeedIntFastRandFromRtc(ReadClock);
     MathUtil::gLastSeed = MathUtil::NextSeed(MathUtil::gLastSeed);
     return MathUtil::gLastSeed % 3u + 1u;
+}
+
+namespace {
+
+int SkipOnStart(const MovieReadRing*) {
+    UpdateInputDevices();
+    for (Controller* pad : gController)
+        if (pad != nullptr && (pad->Pressed() & kPadStart) != 0) {
+            pad->ClearPressed();
+            return 1;
+        }
+    return 0;
+}
+
+}  // namespace
+
+int MovieVolume() {
+    const Sound::FaderSet& faders = Sound::FaderSet::Instance();
+    const int fader = faders.Find("MENUMUSIC");
+    if (fader < 0) return 0x3FFF;
+    return int(0x3FFF * faders.GetLevel(fader));
+}
+
+void PlayIntroMovie() {
+    const std::string path = MoviePlayerFileName(kIntroMovieFile).path;
+    std::string hostPath;
+    if (!platform::MapDiscPath(path.c_str(), &hostPath)) return;
+    LogPrintf(kLogInfo, "Movie %s\n", path.c_str());
+    SetMovieVolumeSource(MovieVolume);
+    const uint64_t start = platform::VBlankCount();
+    PlayFullScreenMovie(kIntroMovieFile, SkipOnStart);
+    const MoviePlaybackReport& r = LastMoviePlayback();
+    LogPrintf(kLogSteps, "Start-up 28: movie %d x %d, %zu pictures decoded, %zu shown, %d missed%s, %llu blanks\n",
+              r.width, r.height, r.decoded.size(), r.shown.size(), r.missed, r.skipped ? ", skipped" : "",
+              static_cast<unsigned long long>(platform::VBlankCount() - start));
 }
 
 void ShowIntroScreens(volatile int* done) {

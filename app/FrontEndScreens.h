@@ -35,6 +35,15 @@ std::string FeaturesPictureName(int gameVersion, const char* textLabel);
 // stepped once, its state mod 3 + 1.
 unsigned LoadingPictureVariant();
 
+// The intro movie, played before the intro pictures when the disc holds it
+// (outside the pack); START on any pad skips it once it has shown a few
+// pictures. Returns when it has ended.
+inline constexpr const char* kIntroMovieFile = "cdrom0:movies/intro.pss";
+void PlayIntroMovie();
+// The movie's volume: the "MENUMUSIC" fader's share of full when the fader
+// set holds one, else full.
+int MovieVolume();
+
 // Starts the intro screens and returns at once; `done` becomes 1 when the
 // last slice has faded out.
 void ShowIntroScreens(volatile int* done);

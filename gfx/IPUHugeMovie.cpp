@@ -6,6 +6,7 @@
 #include "core/CrashScreen.h"
 #include "core/Device.h"
 #include "core/MemPool.h"
+#include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "render/IPUManager.h"
 
@@ -140,10 +141,10 @@ IPUHugeMovie* IPUHugeMovie::CreateFromFile(const char* name, int pixelFormat, ui
         char stripName[32];
         std::snprintf(stripName, sizeof stripName, "IpuHugeMovie_%.*d", 2, r);
         const int stripRows = r + 1 < rows ? 2 : 1;
-        m->m_strips.push_back({stripName,
-                               new IPURGBBlockImage(m->m_width, stripRows * 16, pixelFormat,
-                                                    m->m_image->m_pixels + size_t(r) * rowBytes),
-                               r});
+        auto* image =
+            new IPURGBBlockImage(m->m_width, stripRows * 16, pixelFormat, m->m_image->m_pixels + size_t(r) * rowBytes);
+        m->m_strips.push_back(
+            {stripName, image, r, new Texture(stripName, *image, nullptr, Texture::kPath3, Texture::kPath3)});
     }
     return m;
 }
@@ -165,7 +166,10 @@ IPUHugeMovie::~IPUHugeMovie() {
     l.signals = 0;
     for (IPUHugeMovie* movie : others) Enqueue(movie);
     --l.instances;
-    for (Strip& s : m_strips) delete s.image;
+    for (Strip& s : m_strips) {
+        delete s.texture;
+        delete s.image;
+    }
 }
 
 bool IPUHugeMovie::Play(int displayFramesPerSecond) {

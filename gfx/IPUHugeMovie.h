@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "gfx/IPUImageData.h"
 #include "render/IPURGBBlockImage.h"
 
-class IPUHugeMovie {
+// One of the image-data kinds; its coded data is the file, played by Play
+// (the base's operations do nothing).
+class IPUHugeMovie : public IPUImageData {
 public:
     static constexpr int kMaxChunks = 10;
     static constexpr int kLoaderRingSize = 50;
@@ -28,7 +31,7 @@ public:
     // Reads the header and the first ten chunks; a file that is missing,
     // too short or whose header is impossible stops the program naming it.
     static IPUHugeMovie* CreateFromFile(const char* name, int pixelFormat, uint32_t minimumChunk);
-    ~IPUHugeMovie();
+    ~IPUHugeMovie() override;
     IPUHugeMovie(const IPUHugeMovie&) = delete;
     IPUHugeMovie& operator=(const IPUHugeMovie&) = delete;
 
@@ -57,6 +60,8 @@ public:
         std::string name;  // "IpuHugeMovie_00", "IpuHugeMovie_02", ...
         IPURGBBlockImage* image;
         int firstBlockRow;
+        // Over the strip's image, streamed (path 3 for texels and table).
+        class Texture* texture;
     };
 
     uint8_t* m_buffer = nullptr;

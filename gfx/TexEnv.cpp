@@ -6,6 +6,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/GsRegs.h"
 #include "render/FrameBuffer.h"
+#include "render/IPURGBBlockImage.h"
 
 using namespace texreg;
 
@@ -153,6 +154,15 @@ TexEnv::TexEnv(const BitMap& b, const ShaderTexEnvAttribs* attribs, uint32_t con
     BuildPacket(b.m_ta0, (b.m_alphaFlags >> 1) & 1, b.m_ta1, false, attribs ? *attribs : DefaultTexEnvAttribs());
     SetVramAddress(b.m_vramTexelAddress);
     SetClutVramAddress(b.m_clut != nullptr ? b.m_vramClutAddress : kNotResident);
+}
+
+TexEnv::TexEnv(const IPURGBBlockImage& image, const ShaderTexEnvAttribs* attribs) {
+    const bool indexed = image.m_pixelFormat == kPsmT4;
+    Build(uint32_t(image.m_widthBlocks) * 16, uint32_t(image.m_heightBlocks) * 16, uint8_t(image.m_pixelFormat), 0,
+          indexed ? kPsmCt16 : 0xFF, 0xFF);
+    BuildPacket(128, 1, 64, false, attribs ? *attribs : DefaultTexEnvAttribs());
+    SetVramAddress(image.m_imageAddress);
+    SetClutVramAddress(indexed ? image.m_paletteAddress : kNotResident);
 }
 
 void TexEnv::Build(uint32_t width, uint32_t height, uint8_t psm, uint32_t levelsBelow, uint8_t clutFormat,

@@ -92,6 +92,10 @@ public:
     // Over a bitmap: its size, format, levels, CLUT and TEXA values; placed
     // at the bitmap's stored addresses.
     TexEnv(const BitMap& bitmap, const ShaderTexEnvAttribs* attribs, uint32_t context = 0);
+    // Over a picture of the image-processing unit: its size and format, no
+    // levels, a 16-bit colour table for the 4-bit kind, TEXA of TA0 128,
+    // AEM on, TA1 64; at the image's addresses.
+    TexEnv(const class IPURGBBlockImage& image, const ShaderTexEnvAttribs* attribs);
     TexEnv(const TexEnv& other) = default;
     TexEnv& operator=(const TexEnv&) = default;
     virtual ~TexEnv() = default;

@@ -12,6 +12,7 @@
 #include "platform/GsRegs.h"
 #include "platform/Print.h"
 #include "render/DrawList.h"
+#include "render/IPURGBBlockImage.h"
 
 namespace {
 
@@ -105,6 +106,16 @@ Texture::Texture(const char* name, RenderedTexture& rendered, StreamingClassific
     TakeLk();
 }
 
+Texture::Texture(const char* name, IPURGBBlockImage& image, const ShaderTexEnvAttribs* attribs,
+                 StreamingClassification texelClass, StreamingClassification clutClass)
+    : TexEnv(image, attribs) {
+    TexSource* s = new TexSource;
+    FillSource(*s, name, static_cast<uint16_t>(image.m_widthBlocks * 16), static_cast<uint16_t>(image.m_heightBlocks * 16),
+               5);
+    s->ipuImage = &image;
+    Init(s, attribs, texelClass, clutClass);
+}
+
 Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* attribs) : TexEnv(other) {
     ++other.m_source->refCount;
     m_source = other.m_source;
@@ -121,7 +132,8 @@ Texture::Texture(const Texture& other, const ShaderTexEnvAttribs* attribs) : Tex
 void Texture::Init(TexSource* source, const ShaderTexEnvAttribs* attribs, uint8_t texelClass, uint8_t clutClass) {
     (void)attribs;
     m_source = source;
-    m_hasClut = source->bitmap != nullptr && source->bitmap->m_clut != nullptr;
+    m_hasClut = (source->bitmap != nullptr && source->bitmap->m_clut != nullptr) ||
+                (source->ipuImage != nullptr && source->ipuImage->m_pixelFormat == kPsmT4);
     m_texelClass = texelClass;
     m_clutClass = clutClass;
     TakeLk();
@@ -174,6 +186,11 @@ void Texture::AllocVram(BitMap::VramAllocator& texels) {
     if (m_source->rendered != nullptr) {
         m_source->rendered->Place(texels);
         SetVramAddress(m_source->rendered->TexelAddress());
+    } else if (IPURGBBlockImage* image = m_source->ipuImage) {
+        if (m_hasClut) image->AllocateVramWithPalette(texels.next, texels.limit, texels.next, texels.limit);
+        else image->AllocateVram(texels.next, texels.limit);
+        SetVramAddress(image->m_imageAddress);
+        if (m_hasClut) SetClutVramAddress(image->m_paletteAddress);
     } else if (m_source->bitmap != nullptr) {
         SetVramAddress(m_source->bitmap->m_vramTexelAddress);
         if (m_hasClut) SetClutVramAddress(m_source->bitmap->m_vramClutAddress);
@@ -193,7 +210,49 @@ bool Texture::CheckResident(bool texels, bool clut) {
     return false;
 }
 
+// A unit's picture block by block: the transfer's registers, then per block
+// its place and its pixels (and the 4-bit kind's colour table first).
+bool Texture::AppendIpuImageUpload(DmaStream& stream, bool list) {
+    const IPURGBBlockImage& image = *m_source->ipuImage;
+    CheckResident(Resident(), !m_hasClut || m_clutBlock != kNotResidentBlock);
+    if (!Resident()) return false;
+    const uint32_t vif = list ? kVifDirect : 0;
+    auto transfer = [&](uint32_t block, uint32_t width, uint8_t psm, uint32_t w, uint32_t h) {
+        stream.AppendQuad(kDmaTagCnt | 5, 0, 0, vif | (list ? 5 : 0));
+        AppendU64Pair(stream, 4 | kGifOneAd, 0xE);
+        AppendU64Pair(stream, Bitbltbuf(block, width, psm), platform::kGsRegBitbltbuf);
+        AppendU64Pair(stream, 0, platform::kGsRegTrxpos);
+        AppendU64Pair(stream, w | (uint64_t(h) << 32), platform::kGsRegTrxreg);
+        AppendU64Pair(stream, 0, platform::kGsRegTrxdir);
+    };
+    if (m_hasClut && m_clutBlock != kNotResidentBlock) {
+        transfer(m_clutBlock, 1, kPsmCt16, 8, 2);
+        stream.AppendQuad(kDmaTagCnt | 3, 0, 0, vif | (list ? 3 : 0));
+        AppendU64Pair(stream, 2 | kGifImage, 0);
+        stream.Write(image.m_colourTable, 32);
+    }
+    const uint32_t quads = image.m_blockBytes / 16;
+    transfer(m_texelBlock, LevelBufferWidth(0), m_psm, 16, 16);
+    for (int r = 0; r < image.m_heightBlocks; ++r)
+        for (int c = 0; c < image.m_widthBlocks; ++c) {
+            const uint8_t* pixels = image.m_pixels + (size_t(r) * image.m_widthBlocks + size_t(c)) * image.m_blockBytes;
+            stream.AppendQuad(kDmaTagCnt | 4, 0, 0, vif | (list ? 4 : 0));
+            AppendU64Pair(stream, 2 | kGifOneAd, 0xE);
+            AppendU64Pair(stream, uint64_t(16 * c) << 32 | uint64_t(16 * r) << 48, platform::kGsRegTrxpos);
+            AppendU64Pair(stream, 0, platform::kGsRegTrxdir);
+            AppendU64Pair(stream, quads | kGifImage, 0);
+            stream.AppendQuad(kDmaTagRef | quads, DmaAddress(pixels), 0, vif | (list ? quads : 0));
+        }
+    if (list) {
+        stream.AppendQuad(kDmaTagCnt | 2, 0, 0, kVifDirect | 2);
+        AppendU64Pair(stream, 1 | kGifEop | kGifOneAd, 0xE);
+        AppendU64Pair(stream, 0, platform::kGsRegTexflush);
+    }
+    return true;
+}
+
 bool Texture::AppendUpload(DmaStream& stream) {
+    if (m_source->ipuImage != nullptr) return AppendIpuImageUpload(stream, false);
     BitMap* b = m_source->bitmap;
     if (b == nullptr) return false;
     const bool clutHere = m_hasClut && b->m_clutPacket != nullptr && m_clutBlock != kNotResidentBlock;
@@ -216,6 +275,7 @@ bool Texture::AppendUpload(DmaStream& stream) {
 }
 
 bool Texture::AppendListUpload(DmaStream& list) {
+    if (m_source->ipuImage != nullptr) return AppendIpuImageUpload(list, true);
     BitMap* b = m_source->bitmap;
     if (b == nullptr || b->m_texels == nullptr) return false;
     const bool clutHere = m_hasClut && m_clutBlock != kNotResidentBlock;

@@ -20,6 +20,7 @@
 
 class DmaStream;
 class DrawList;
+class IPURGBBlockImage;
 class RenderedTexture;
 
 // One image, shared by all textures made from it.
@@ -33,6 +34,7 @@ struct TexSource {
     uint16_t width = 0, height = 0;
     BitMap* bitmap = nullptr;
     RenderedTexture* rendered = nullptr;
+    IPURGBBlockImage* ipuImage = nullptr;
     uint16_t frameX = 0, frameY = 0, frameWidth = 0, frameHeight = 0;
 };
 
@@ -53,6 +55,11 @@ public:
     // Over a rendered texture, whose video memory is its own.
     Texture(const char* name, RenderedTexture& rendered, StreamingClassification texelClass,
             StreamingClassification clutClass);
+    // Over a picture of the image-processing unit that the caller keeps
+    // (translucency 5); it places itself when the texture is allocated, and
+    // its upload sends its blocks.
+    Texture(const char* name, IPURGBBlockImage& image, const ShaderTexEnvAttribs* attribs = nullptr,
+            StreamingClassification texelClass = kPermanent, StreamingClassification clutClass = kPermanent);
     // A variant: another texture's source and addresses with other attributes.
     Texture(const Texture& other, const ShaderTexEnvAttribs* attribs);
     ~Texture() override;
@@ -62,7 +69,8 @@ public:
     // offset. kNotResident makes the texture not resident.
     void PlaceAt(uint32_t byteAddress);
     // Takes the addresses the source holds (a bitmap's stored ones; a
-    // rendered texture places itself with the allocator first).
+    // rendered texture or a unit's picture places itself with the
+    // allocator first).
     void AllocVram(BitMap::VramAllocator& texels);
 
     // Streams the texture when it needs it, then its register packet.
@@ -112,6 +120,7 @@ private:
     void Init(TexSource* source, const ShaderTexEnvAttribs* attribs, uint8_t texelClass, uint8_t clutClass);
     void ComputeSizes();
     bool CheckResident(bool texels, bool clut);
+    bool AppendIpuImageUpload(DmaStream& stream, bool list);
 
     TexSource* m_source = nullptr;
     bool m_reported = false;  // the not-resident message was given

@@ -79,6 +79,7 @@ void ResetHostSound() {
     Host& h = TheHost();
     std::lock_guard<std::mutex> g(h.lock);
     for (int v = 0; v < kMixerVoices; ++v) h.mixer.Cut(v);
+    h.mixer.StopBlock();
     h.frames = 0;
 }
 

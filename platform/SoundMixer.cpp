@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 namespace platform {
 namespace {
 
@@ -137,9 +139,31 @@ void SoundMixer::MixFrame(int16_t* out) {
             if (v.phase == kIdle) v = Voice();
         }
     }
+    if (m_Block != nullptr) {
+        for (int k = 0; k < n; ++k) {
+            const uint8_t* pair = m_Block + 4 * size_t(m_BlockPosition);
+            acc[2 * k] += (int32_t{ReadS16LE(pair)} * m_BlockLevel) >> 14;
+            acc[2 * k + 1] += (int32_t{ReadS16LE(pair + 2)} * m_BlockLevel) >> 14;
+            if (++m_BlockPosition == m_BlockPairs) m_BlockPosition = 0;
+        }
+    }
     if (out == nullptr) return;
     for (int k = 0; k < 2 * n; ++k) out[k] = Saturate(acc[k]);
 }
+
+void SoundMixer::StartBlock(const uint8_t* pairs, uint32_t count) {
+    m_Block = count ? pairs : nullptr;
+    m_BlockPairs = count;
+    m_BlockPosition = 0;
+}
+
+void SoundMixer::StopBlock() {
+    m_Block = nullptr;
+    m_BlockPairs = 0;
+    m_BlockPosition = 0;
+}
+
+void SoundMixer::SetBlockLevel(int level) { m_BlockLevel = std::clamp(level, 0, kMixLevelMax); }
 
 uint64_t SoundMixer::StateDigest() const {
     uint64_t h = 14695981039346656037ull;
@@ -151,6 +175,7 @@ uint64_t SoundMixer::StateDigest() const {
         h = Mix64(h, v.rampDone);
         h = Mix64(h, (uint64_t{static_cast<uint32_t>(v.left)} << 32) | static_cast<uint32_t>(v.right));
     }
+    h = Mix64(h, m_BlockPosition);
     return h;
 }
 

@@ -65,6 +65,17 @@ public:
     // after equal histories whether or not frames were kept.
     uint64_t StateDigest() const;
 
+    // The block transfer: a looping buffer of 16-bit little-endian stereo
+    // pairs at the mix rate, one pair an output sample, added at the block
+    // level (0..0x3FFF, held to that range) from the next frame on. The
+    // caller keeps the bytes alive until StopBlock.
+    void StartBlock(const uint8_t* pairs, uint32_t count);
+    void StopBlock();
+    void SetBlockLevel(int level);
+    // The pair the next frame starts at (0 when stopped).
+    uint32_t BlockPosition() const { return m_BlockPosition; }
+    bool BlockPlaying() const { return m_Block != nullptr; }
+
 private:
     enum Phase : uint8_t { kIdle, kAttack, kSustain, kRelease };
     struct Voice {
@@ -83,6 +94,10 @@ private:
 
     Voice m_Voices[kMixerVoices];
     int m_SamplesPerFrame;
+    const uint8_t* m_Block = nullptr;
+    uint32_t m_BlockPairs = 0;
+    uint32_t m_BlockPosition = 0;
+    int32_t m_BlockLevel = kMixLevelMax;
 };
 
 }  // namespace platform

@@ -75,6 +75,75 @@ uint32_t IPURGBBlockImage::BuildUpload(bool flush, uint32_t gsByteAddress, uint3
     return DmaAddress(m_upload);
 }
 
+namespace {
+
+struct PageSize {
+    uint32_t width, height;
+};
+
+// Pixels of a page by GS format.
+PageSize PageOf(int psm) {
+    switch (psm) {
+    case 2: case 10: case 50: case 58: return {64, 64};
+    case 19: return {128, 64};
+    case 20: return {128, 128};
+    default: return {64, 32};
+    }
+}
+
+uint32_t RoundUp(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
+
+}  // namespace
+
+uint32_t IPURGBBlockImage::VramBytes() const {
+    const PageSize page = PageOf(m_pixelFormat);
+    const uint64_t pixels = uint64_t(RoundUp(uint32_t(m_widthBlocks) * 16, page.width)) *
+                            RoundUp(uint32_t(m_heightBlocks) * 16, page.height);
+    return uint32_t(pixels * GsTwiceBytesPerPixel(uint8_t(m_pixelFormat)) / 2);
+}
+
+uint32_t IPURGBBlockImage::PlaceAt(uint32_t address, uint32_t paletteAddress) {
+    m_imageAddress = address;
+    m_paletteAddress = paletteAddress;
+    if (address == kIpuImageNotResident) return 0;
+    return BuildUpload(true, address, uint32_t(m_widthBlocks) * 16);
+}
+
+void IPURGBBlockImage::Evict() { m_imageAddress = m_paletteAddress = kIpuImageNotResident; }
+
+uint32_t IPURGBBlockImage::AllocateVram(uint32_t& cursor, uint32_t limit) {
+    return AllocateVramAtPalette(cursor, limit, kIpuImageNotResident);
+}
+
+uint32_t IPURGBBlockImage::AllocateVramAtPalette(uint32_t& cursor, uint32_t limit, uint32_t paletteAddress) {
+    const uint64_t address = RoundUp(cursor, 8192);
+    const uint64_t end = address + VramBytes();
+    cursor = uint32_t(end > 0xFFFFFFFFu ? 0xFFFFFFFFu : end);
+    if (end > limit) {
+        Evict();
+        return 0;
+    }
+    return PlaceAt(uint32_t(address), paletteAddress);
+}
+
+uint32_t IPURGBBlockImage::AllocateVramWithPalette(uint32_t& cursor, uint32_t limit, uint32_t& paletteCursor,
+                                                   uint32_t paletteLimit) {
+    const uint32_t palette = RoundUp(paletteCursor, 256);
+    paletteCursor = palette + 32;
+    return AllocateVramAtPalette(cursor, limit, paletteCursor > paletteLimit ? kIpuImageNotResident : palette);
+}
+
+uint32_t IPURGBBlockImage::PlaceInPage(PageAllocator& a, uint32_t pages) {
+    const uint32_t bytes = pages * 8192;
+    const uint32_t cursor = RoundUp(a.cursor, 8192);
+    uint32_t end = cursor + bytes;
+    const uint32_t start = RoundUp(a.start, 8192);
+    if (start > cursor && start < end) end = start + bytes;
+    if (end > a.limit) end = RoundUp(a.base, 8192) + bytes;
+    a.cursor = end;
+    return PlaceAt(end - bytes, kIpuImageNotResident);
+}
+
 IPURGBBlockImage::~IPURGBBlockImage() {
     if (m_ownsPixels) Free(m_pixels);
     Free(m_blockChain);

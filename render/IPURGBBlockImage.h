@@ -4,6 +4,8 @@
 // ready flag that a decode sets when its last block has arrived.
 #include <cstdint>
 
+constexpr uint32_t kIpuImageNotResident = 0xfbadff00u;
+
 class IPURGBBlockImage {
 public:
     // Width and height in pixels (cut to whole blocks); pixels of the block
@@ -24,6 +26,37 @@ public:
     uint32_t BuildUpload(bool flush, uint32_t gsByteAddress, uint32_t bufferWidth);
 
     uint32_t DataBytes() const { return uint32_t(m_widthBlocks) * uint32_t(m_heightBlocks) * m_blockBytes; }
+
+    // Video-memory placement. Each answers the DMA address of the upload
+    // (BuildUpload with a flush at the new place), or 0 when the image is
+    // left not resident (0xfbadff00) because it does not fit.
+    //   AllocateVram: at the cursor rounded up to a page (8,192 bytes); the
+    //     cursor moves past the image's whole pages in its format; past
+    //     `limit` the image does not fit.
+    //   AllocateVramWithPalette: also the colour table at the palette
+    //     cursor rounded up to 256, which moves on by 32.
+    //   AllocateVramAtPalette: the colour table at the given address.
+    //   PlaceInPage: `pages` pages at the page allocator's cursor, skipping
+    //     over its start mark and wrapping to its base past its limit.
+    //   PlaceAt: at the given addresses.
+    uint32_t AllocateVram(uint32_t& cursor, uint32_t limit);
+    uint32_t AllocateVramWithPalette(uint32_t& cursor, uint32_t limit, uint32_t& paletteCursor,
+                                     uint32_t paletteLimit);
+    uint32_t AllocateVramAtPalette(uint32_t& cursor, uint32_t limit, uint32_t paletteAddress);
+    struct PageAllocator {
+        uint32_t cursor = 0;
+        uint32_t start = 0;
+        uint32_t limit = 0;
+        uint32_t base = 0;
+    };
+    uint32_t PlaceInPage(PageAllocator& allocator, uint32_t pages);
+    uint32_t PlaceAt(uint32_t address, uint32_t paletteAddress);
+    // Not resident any more.
+    void Evict();
+    bool Resident() const { return m_imageAddress != kIpuImageNotResident; }
+    // Pixels the image covers in video memory: its size rounded up to whole
+    // pages of its format, in bytes.
+    uint32_t VramBytes() const;
 
     // Set to 1 by the decode that fills the pixels; the owner clears it.
     volatile int32_t m_ready = 0;

@@ -16,6 +16,7 @@
 #include "app/FrontEndScreens.h"
 #include "platform/Png.h"
 #include "tests/common/TestPaths.h"
+#include "tools/mkmovie/MkMovie.h"
 
 namespace {
 
@@ -48,6 +49,51 @@ double MeanDifference(const Image& source, uint32_t sourceRow, const Image& shot
     return sum / (double(rows) * source.width * 3);
 }
 
+// As MeanDifference over the whole source from the top left, with the source
+// first faded by the level that fits the shot best (the loading picture
+// fades in over a near-black background); the level goes to *level.
+double FadedDifference(const Image& source, const Image& shot, double* level) {
+    if (shot.width < source.width || shot.height < source.height) return 1e9;
+    double st = 0, ss = 0;
+    for (uint32_t y = 0; y < source.height; ++y)
+        for (uint32_t x = 0; x < source.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double a = source.rgba[(y * source.width + x) * 4 + c];
+                st += a * shot.rgba[(y * shot.width + x) * 4 + c];
+                ss += a * a;
+            }
+    *level = ss > 0 ? st / ss : 0;
+    double sum = 0;
+    for (uint32_t y = 0; y < source.height; ++y)
+        for (uint32_t x = 0; x < source.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(*level * source.rgba[(y * source.width + x) * 4 + c] -
+                                shot.rgba[(y * shot.width + x) * 4 + c]);
+    return sum / (double(source.height) * source.width * 3);
+}
+
+// The intro movie (content/movies/intro.pss.movie: 320 x 192, 50 pictures
+// of the "ball" pattern) in a shot: centred on the 720-wide picture area of
+// which the middle 640 show, each field line twice. The picture it shows
+// best and how well (mean difference per channel), or -1.
+int IntroMoviePicture(const Image& shot, const std::vector<std::vector<uint8_t>>& pictures, double* best) {
+    constexpr uint32_t kW = 320, kH = 192, kX = (720 - kW) / 2 - 40, kY = (512 - kH) / 2;
+    *best = 1e9;
+    int which = -1;
+    if (shot.width != 640 || shot.height < kY + kH) return -1;
+    for (size_t f = 0; f < pictures.size(); ++f) {
+        double sum = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += std::abs(int(pictures[f][(y * kW + x) * 4 + c]) -
+                                    int(shot.rgba[((kY + y) * shot.width + kX + x) * 4 + c]));
+        const double mean = sum / (double(kW) * kH * 3);
+        if (mean < *best) *best = mean, which = int(f);
+    }
+    return which;
+}
+
 TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     const fs::path dir = fs::temp_directory_path() / ("football-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -72,9 +118,25 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     constexpr double kTolerance = 4.0;
     double best[kIntroSlices + 2] = {1e9, 1e9, 1e9, 1e9, 1e9};
     int count = 0;
+    // The intro movie plays first: each of its shots shows one of its
+    // pictures, later shots later pictures, the ball crossing the pitch.
+    std::vector<std::vector<uint8_t>> moviePictures;
+    for (int f = 0; f < 50; ++f) moviePictures.push_back(PatternPicture("ball", 320, 192, f, 50));
+    std::vector<std::pair<unsigned long, int>> movieShots;
+    // The loading picture reaches full brightness one blank before the
+    // front end replaces it (its loads take no time headless), so shots ten
+    // frames apart see it within the last ten steps of its ramp, five levels
+    // a step: at 80% or more of full.
+    double loadingLevel = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
         const Image shot = Read(e.path().string());
         ++count;
+        unsigned long frame = 0;
+        if (std::sscanf(e.path().filename().c_str(), "frame_%lu.png", &frame) == 1 && frame <= 120) {
+            double how = 0;
+            const int picture = IntroMoviePicture(shot, moviePictures, &how);
+            if (how < kTolerance) movieShots.push_back({frame, picture});
+        }
         uint32_t sourceRow = 0;
         for (int k = 0; k < kIntroSlices; ++k) {
             const IntroSlice& slice = kIntroSliceTable[k];
@@ -82,7 +144,10 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
                                                        uint32_t(slice.height)));
             sourceRow += uint32_t(slice.height);
         }
-        best[kIntroSlices] = std::min(best[kIntroSlices], MeanDifference(loading, 0, shot, 0, loading.height));
+        // The brightest shot showing the loading picture.
+        double level = 0;
+        const double faded = FadedDifference(loading, shot, &level);
+        if (faded < kTolerance && level > loadingLevel) best[kIntroSlices] = faded, loadingLevel = level;
         best[kIntroSlices + 1] = std::min(best[kIntroSlices + 1], MeanDifference(features, 0, shot, 0, features.height));
     }
     // A shot showing the picture of the last one written is not written
@@ -99,6 +164,12 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
         EXPECT_LT(since, frame) << line;
     }
     EXPECT_GT(count + unchanged, 50);
+    std::sort(movieShots.begin(), movieShots.end());
+    ASSERT_GE(movieShots.size(), 8u);
+    for (size_t i = 1; i < movieShots.size(); ++i)
+        EXPECT_GT(movieShots[i].second, movieShots[i - 1].second) << "frame " << movieShots[i].first;
+    EXPECT_GE(loadingLevel, 0.8);
+    EXPECT_LE(loadingLevel, 1.01);
     const char* names[] = {"intro slice 0", "intro slice 1", "intro slice 2", "loading", "features"};
     for (int i = 0; i < kIntroSlices + 2; ++i) EXPECT_LT(best[i], kTolerance) << names[i];
     fs::remove_all(dir);

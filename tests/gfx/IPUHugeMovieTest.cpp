@@ -12,6 +12,7 @@
 #include "core/MemPool.h"
 #include "gfx/IPUHugeMovie.h"
 #include "gfx/IPUHugeMovieFile.h"
+#include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "render/IPUManager.h"
 #include "tests/core/DiscFixture.h"
@@ -139,6 +140,9 @@ TEST_F(IPUHugeMovieTest, AShortFileIsReadOnceAndLoopsThroughItsPictures) {
     EXPECT_EQ(movie->m_chunkCount, 1);
     EXPECT_EQ(movie->m_strips.size(), 1u);
     EXPECT_EQ(movie->m_strips[0].name, "IpuHugeMovie_00");
+    EXPECT_STREQ(movie->m_strips[0].texture->Name(), "IpuHugeMovie_00");
+    EXPECT_EQ(movie->m_strips[0].texture->m_texelClass, Texture::kPath3);
+    EXPECT_EQ(movie->m_strips[0].texture->m_width, 32);
     for (int f = 0; f < 10; ++f) {
         ASSERT_TRUE(Frame(*movie, 30)) << "frame " << f;
         EXPECT_EQ(Shown(*movie), m_short.decoded[size_t(f % 4)]) << "frame " << f;
@@ -173,6 +177,13 @@ TEST(MovieDescription, SettingsAndMistakes) {
     EXPECT_EQ(d.height, 32);
     EXPECT_EQ(d.pictures, 8);
     EXPECT_EQ(d.quantiser, 4);
+    EXPECT_EQ(d.rate, 25);
+    EXPECT_EQ(d.toneHz, 0);
+    MovieDescription withSound;
+    ASSERT_TRUE(ParseMovieDescription("size 64 32\npictures 8\npattern ball\nrate 30\ntone 440\n", withSound, error))
+        << error;
+    EXPECT_EQ(withSound.rate, 30);
+    EXPECT_EQ(withSound.toneHz, 440);
     const struct {
         const char* text;
         const char* error;
@@ -184,6 +195,8 @@ TEST(MovieDescription, SettingsAndMistakes) {
         {"pictures 2\npattern waves\n", "no size line"},
         {"size 64 32\npictures 2\npattern waves\npng a.png\n", "not both"},
         {"size 64 32\npictures 3\npng a.png\npng b.png\n", "pictures 3 but 2 png lines"},
+        {"size 64 32\npictures 2\npattern waves\nrate 61\n", "line 4"},
+        {"size 64 32\npictures 2\npattern waves\ntone 19\n", "line 4"},
     };
     for (const auto& c : bad) {
         MovieDescription out;

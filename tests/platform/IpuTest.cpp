@@ -345,4 +345,87 @@ TEST(ProgramStream, ByteFixtureAndDamage) {
         EXPECT_EQ(Demultiplex(fixture.data(), c.cut, [](const Packet&) {}), c.error) << c.cut;
 }
 
+TEST(ProgramStream, TheStreamingFormStopsBeforeACutOrRefusedPacket) {
+    std::vector<uint8_t> a(3000, 0x11), b(100, 0x22);
+    Writer w;
+    w.Add(kVideoStream, a.data(), a.size(), 0);  // packets of 2,000 and 1,000
+    w.Add(kPrivateStream1, b.data(), b.size(), 0);
+    const std::vector<uint8_t> stream = w.Finish();
+    const size_t firstPacketEnd = 14 + 6 + 3 + 5 + 2000;
+    const size_t secondPacketEnd = firstPacketEnd + 6 + 3 + 1000;
+    const struct {
+        size_t bytes;
+        int refuseFrom;  // the packet (0-based) first refused; -1 none
+        size_t consumed;
+        bool ended;
+        int taken;
+    } cases[] = {
+        {stream.size(), -1, stream.size(), true, 3},
+        {firstPacketEnd + 500, -1, firstPacketEnd, false, 1},  // the second packet is cut
+        {stream.size(), 1, firstPacketEnd, false, 1},            // no room for the second
+        {stream.size(), 2, secondPacketEnd + 14, false, 2},      // the pack header is taken
+        {3, -1, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        int offered = 0, taken = 0;
+        size_t consumed = 99;
+        bool ended = true;
+        EXPECT_EQ(DemultiplexSome(stream.data(), c.bytes,
+                                  [&](const Packet&) {
+                                      if (c.refuseFrom >= 0 && offered++ >= c.refuseFrom) return false;
+                                      ++taken;
+                                      return true;
+                                  },
+                                  &consumed, &ended),
+                  "")
+            << c.bytes;
+        EXPECT_EQ(consumed, c.consumed) << c.bytes << " " << c.refuseFrom;
+        EXPECT_EQ(ended, c.ended) << c.bytes;
+        EXPECT_EQ(taken, c.taken) << c.bytes << " " << c.refuseFrom;
+    }
+    std::vector<uint8_t> bad = stream;
+    bad[firstPacketEnd + 2] = 0x07;
+    size_t consumed = 0;
+    bool ended = false;
+    EXPECT_EQ(DemultiplexSome(bad.data(), bad.size(), [](const Packet&) { return true; }, &consumed, &ended),
+              "no start code at byte 2028");
+    EXPECT_EQ(consumed, firstPacketEnd);
+}
+
+TEST(ProgramStream, SequenceAndAudioHeaderFixtures) {
+    // 720 x 512 at 25 a second: 0x2D0, 0x200.
+    std::vector<uint8_t> seq;
+    PutSequenceHeader(seq, 720, 512, 25);
+    EXPECT_EQ(seq, std::vector<uint8_t>({0x00, 0x00, 0x01, 0xB3, 0x2D, 0x02, 0x00, 25}));
+    ASSERT_EQ(seq.size(), kSequenceHeaderBytes);
+
+    const uint8_t fixture[kAudioHeaderBytes] = {'A', 'P', 'C', 'M', 40, 0, 0, 0, 0x80, 0xBB, 0, 0, 2, 0, 16, 0,
+                                                0x00, 0x77, 0x01, 0};  // 96,000 bytes of PCM; zeros after
+    AudioHeader h;
+    h.dataBytes = 96000;
+    uint8_t written[kAudioHeaderBytes];
+    PutAudioHeader(written, h);
+    EXPECT_EQ(std::vector<uint8_t>(written, written + kAudioHeaderBytes),
+              std::vector<uint8_t>(fixture, fixture + kAudioHeaderBytes));
+    AudioHeader read;
+    EXPECT_EQ(ReadAudioHeader(fixture, &read), "");
+    EXPECT_EQ(read.dataBytes, 96000u);
+    const struct {
+        size_t at;
+        uint8_t value;
+        const char* error;
+    } damage[] = {
+        {0, 'S', "the audio stream does not start with its 40-byte header"},
+        {4, 48, "the audio stream does not start with its 40-byte header"},
+        {12, 1, "the audio is 48000 Hz, 1 channels, 16 bits (48,000 Hz stereo 16-bit plays)"},
+        {14, 8, "the audio is 48000 Hz, 2 channels, 8 bits (48,000 Hz stereo 16-bit plays)"},
+    };
+    for (const auto& d : damage) {
+        uint8_t bytes[kAudioHeaderBytes];
+        std::memcpy(bytes, fixture, sizeof bytes);
+        bytes[d.at] = d.value;
+        EXPECT_EQ(ReadAudioHeader(bytes, &read), d.error) << d.at;
+    }
+}
+
 }  // namespace

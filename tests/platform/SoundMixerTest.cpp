@@ -219,3 +219,35 @@ TEST(SoundMixer, SixtyHertzFramesHold800Pairs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundMixer, TheBlockTransferLoopsItsPairsAtTheBlockLevel) {
+    // Five pairs: left 1000 x k, right -1000 x k.
+    std::vector<uint8_t> block(5 * 4);
+    for (int k = 0; k < 5; ++k) {
+        const int16_t l = int16_t(1000 * k), r = int16_t(-1000 * k);
+        block[4 * k] = uint8_t(l), block[4 * k + 1] = uint8_t(uint16_t(l) >> 8);
+        block[4 * k + 2] = uint8_t(r), block[4 * k + 3] = uint8_t(uint16_t(r) >> 8);
+    }
+    const struct {
+        int level;
+        int16_t left, right;  // pair 3 (3000, -3000) at the level, rounded down
+    } cases[] = {{0x3FFF, 2999, -3000}, {0x2000, 1500, -1500}, {0x7FFF, 2999, -3000}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SoundMixer m;
+        m.SetBlockLevel(c.level);
+        m.StartBlock(block.data(), 5);
+        const std::vector<int16_t> f = Frame(m);
+        // 960 samples: the five pairs over and over.
+        EXPECT_EQ(f[2 * 3], c.left) << c.level;
+        EXPECT_EQ(f[2 * 3 + 1], c.right) << c.level;
+        EXPECT_EQ(f[2 * (3 + 5 * 100)], c.left) << c.level;
+        EXPECT_EQ(f[2 * (3 + 5 * 100) + 1], c.right) << c.level;
+        EXPECT_EQ(m.BlockPosition(), 960u % 5u);
+        m.StopBlock();
+        EXPECT_EQ(Frame(m)[6], 0);
+    }
+}
+
+}  // namespace

@@ -68,6 +68,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkcoll", false, {"--help"}},
         {"mkknow", false, {"--help"}},
         {"mkmovie", false, {"--help"}},
+        {"mkpss", false, {"--help"}},
         {"mkpack", false, {"--iop", "--prefix1", "--prefix2", "--short-entries", "--list", "-o", "--help"}},
         {"mkpim", false, {"--format", "--clut16", "--mips", "--ta0", "--ta1", "--help"}},
         {"mkworld", false, {"--help"}},

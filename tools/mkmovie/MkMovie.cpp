@@ -32,13 +32,15 @@ bool ParseMovieDescription(const std::string& text, MovieDescription& out, std::
         if (key == "size") ok = ok && Whole(a, 16, 1024, out.width) && Whole(b, 16, 1024, out.height) &&
                                 out.width % 16 == 0 && out.height % 16 == 0;
         else if (key == "pictures") ok = ok && b.empty() && Whole(a, 1, 4096, out.pictures);
-        else if (key == "pattern") ok = ok && b.empty() && (a == "waves" || a == "stripes") && (out.pattern = a, true);
+        else if (key == "pattern") ok = ok && b.empty() && (a == "waves" || a == "stripes" || a == "ball") && (out.pattern = a, true);
         else if (key == "png") ok = ok && b.empty() && !a.empty() && (out.pngs.push_back(a), true);
         else if (key == "quantiser") ok = ok && b.empty() && Whole(a, 1, 31, out.quantiser);
+        else if (key == "rate") ok = ok && b.empty() && Whole(a, 1, 60, out.rate);
+        else if (key == "tone") ok = ok && b.empty() && Whole(a, 20, 20000, out.toneHz);
         else ok = false;
         if (!ok) {
             error = "line " + std::to_string(number) + ": \"" + line + "\" is not a setting (size W H, pictures N, "
-                    "pattern waves|stripes, png FILE, quantiser Q)";
+                    "pattern waves|stripes|ball, png FILE, quantiser Q, rate N, tone HZ)";
             return false;
         }
     }
@@ -61,7 +63,20 @@ std::vector<uint8_t> PatternPicture(const std::string& pattern, int width, int h
         for (int x = 0; x < width; ++x) {
             uint8_t* q = &p[(size_t(y) * width + x) * 4];
             double r, g, b;
-            if (pattern == "stripes") {
+            if (pattern == "ball") {
+                // A ball bouncing once across a striped pitch.
+                const double band = ((x * 8 / width) % 2) ? 1.0 : -1.0;
+                r = 40 + 6 * band;
+                g = 120 + 18 * band;
+                b = 40;
+                const double s = double(f) / pictures;
+                const double bx = width * (0.1 + 0.8 * s);
+                const double by = height * (0.85 - 0.7 * 4 * s * (1 - s));
+                const double radius = height / 14.0;
+                const double d = std::hypot(x - bx, y - by);
+                if (d < radius) r = g = b = 235 - 60 * d / radius;
+                else if (d < radius * 1.6 && y > by) r *= 0.8, g *= 0.8, b *= 0.8;
+            } else if (pattern == "stripes") {
                 // Mown grass: bands drifting across, one period a loop.
                 const double band = std::sin(2 * M_PI * x / width * 4 - t);
                 r = 40 + 10 * band;

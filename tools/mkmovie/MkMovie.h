@@ -4,10 +4,16 @@
 //   size W H          pixels, multiples of 16 up to 1024
 //   pictures N        how many (1 to 4096); with png lines, their count
 //   pattern NAME      "waves" or "stripes": invented moving colour, looping
-//                     seamlessly after N pictures
+//                     seamlessly after N pictures; "ball": a ball bouncing
+//                     once across a striped pitch
 //   png FILE          one picture from a PNG file (relative to the
 //                     description), W x H; repeated in order
 //   quantiser Q       the encoder's quantiser scale code, 1 to 31 (default 2)
+// and for ".pss" streams (mkpss; mkmovie's huge movies play at 30 a second
+// and are silent, so it leaves these out):
+//   rate N            pictures a second, 1 to 60 (default 25)
+//   tone HZ           a sine tone of HZ (20 to 20000) under the pictures;
+//                     without it the stream has no sound
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +25,8 @@ struct MovieDescription {
     std::string pattern;
     std::vector<std::string> pngs;
     int quantiser = 2;
+    int rate = 25;
+    int toneHz = 0;
 };
 
 // False with the reason (naming the line) in error.

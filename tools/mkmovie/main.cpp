@@ -16,7 +16,7 @@ namespace {
 const char kUsage[] =
     "usage: mkmovie in.movie out.ipm\n"
     "       mkmovie --help\n"
-    "  in.movie   the description: size W H, pictures N, pattern waves|stripes or png FILE lines,\n"
+    "  in.movie   the description: size W H, pictures N, pattern waves|stripes|ball or png FILE lines,\n"
     "             quantiser Q (1 to 31, default 2)\n";
 
 }  // namespace
