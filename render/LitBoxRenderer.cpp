@@ -51,9 +51,9 @@ ClipVertex Transform(const Vector3& p, const Matrix44& m) {
 
 int16_t LitBoxRenderer::GetShaderId() const { return m_shader != nullptr ? m_shader->sortId : 0; }
 
-bool LitBoxRenderer::IsFirstPass() const { return m_shader == nullptr || (m_shader->translucency & 1) != 0; }
+bool LitBoxRenderer::IsFirstPass() const { return ((m_shader != nullptr ? m_shader->translucency : m_translucency) & 1) != 0; }
 
-bool LitBoxRenderer::IsSecondPass() const { return m_shader != nullptr && (m_shader->translucency & 2) != 0; }
+bool LitBoxRenderer::IsSecondPass() const { return ((m_shader != nullptr ? m_shader->translucency : m_translucency) & 2) != 0; }
 
 void LitBoxRenderer::LightFace(const LitBox& box, const Vector3& normal, uint8_t out[4]) {
     float light[3] = {128.0f, 128.0f, 128.0f};
@@ -130,7 +130,8 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     for (size_t k = 0; k < passes; ++k) {
         const ShaderPass* pass = stage != nullptr && !stage->passes.empty() ? stage->passes[k].get() : nullptr;
         if (pass != nullptr) AddShaderTestState(*pass, list);
-        const uint64_t prim = kPrimTriangle | (pass != nullptr ? (pass->primFlags & kPrimAbe) : 0);
+        const uint64_t blend = pass != nullptr ? (pass->primFlags & kPrimAbe) : (m_translucency & 2) ? kPrimAbe : 0;
+        const uint64_t prim = kPrimTriangle | blend;
         uint32_t writes = 0;
         for (const Polygon& p : polygons) writes += 2 + 3 * uint32_t(p.points.size() - 2);
         list.OpenDirect();

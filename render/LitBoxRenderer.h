@@ -22,9 +22,11 @@ struct LitBox {
 
 class LitBoxRenderer : public Renderer {
 public:
-    // Without a shader the box is drawn in the depth-write pass alone with
-    // the list's own state, as shader id 0.
-    LitBoxRenderer(Shader* shader, uint32_t instanceId) : m_shader(shader), m_instanceId(instanceId) {}
+    // Without a shader the box is drawn with the list's own state as shader
+    // id 0, in the passes the translucency bits give (bit 0 the depth-write
+    // pass, bit 1 the depth-masked one, blended).
+    LitBoxRenderer(Shader* shader, uint32_t instanceId, uint8_t translucency = 1)
+        : m_shader(shader), m_instanceId(instanceId), m_translucency(translucency) {}
 
     void Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) override;
     int16_t GetShaderId() const override;
@@ -43,5 +45,6 @@ public:
 private:
     Shader* m_shader;
     uint32_t m_instanceId;
+    uint8_t m_translucency;
     uint64_t m_triangles = 0;
 };
