@@ -30,7 +30,8 @@ const char* LoadLights(const LightingConditions& lighting) {
 InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& lighting)
     : m_normal(LoadLights(lighting), kResources),
       m_special("SpecialRenderGraph.xml", kResources),
-      m_shadowMap("shadowmaprendergraph.xml", kResources) {
+      m_shadowMap("shadowmaprendergraph.xml", kResources),
+      m_skyColour(SkyColour(lighting)) {
     for (const RenderGraph* graph : {&m_normal, &m_special, &m_shadowMap})
         LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
@@ -58,7 +59,27 @@ void InGameScene::ClearInstances() {
     m_special.ClearInstances();
 }
 
+uint32_t InGameScene::SkyColour(const LightingConditions& lighting) {
+    if (lighting.night != 0) return 0x80201008u;
+    return lighting.weather == 0 ? 0x80D29664u : 0x80A59B96u;
+}
+
 namespace {
+
+// A sprite over the viewport with the depth test off: colour and depth 0,
+// the far end of a greater-or-equal test.
+void ClearMainArea(DrawList& list, const ViewPort& viewport, uint32_t rgba) {
+    const uint32_t x0 = (2048u - viewport.m_width / 2u) * 16u, y0 = (2048u - viewport.m_height / 2u) * 16u;
+    const uint32_t x1 = (2048u + (viewport.m_width + 1u) / 2u) * 16u, y1 = (2048u + (viewport.m_height + 1u) / 2u) * 16u;
+    list.OpenDirect();
+    list.AppendQuad(5 | 0x8000u, 0x10000000u, 0xE, 0);
+    list.AppendQuad(0x30000, 0, 0x47, 0);  // TEST_1: depth always
+    list.AppendQuad(6, 0, 0x00, 0);        // PRIM: sprite
+    list.AppendQuad(rgba, 0x3F800000u, 0x01, 0);
+    list.AppendQuad(x0 | y0 << 16, 0, 0x05, 0);
+    list.AppendQuad(x1 | y1 << 16, 0, 0x05, 0);
+    list.CloseDirect();
+}
 
 // The graphics camera of the main area, or false.
 bool MainAreaCamera(CameraGraphics* camera, ViewPort** viewport) {
@@ -99,6 +120,7 @@ void InGameScene::Draw() {
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
     AddFogParams(list);
+    ClearMainArea(list, *viewport, m_skyColour);
     // The skinned batches prepare here once they exist.
     m_normal.Render(camera, list, nullptr);
     m_special.Render(camera, list, nullptr);

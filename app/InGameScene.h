@@ -45,12 +45,16 @@ public:
     // instances. Without a camera or a viewport nothing is culled.
     void Cull(bool updateVisible);
     // The draw list opened on the packet heap with the camera, clip and fog
-    // blocks, the normal and then the special graph drawn, the list queued
-    // on the main-area viewport. Without a camera, a viewport or a packet
+    // blocks, the main area cleared to the sky's colour and the far depth
+    // (until a sky is drawn, nothing else covers the last picture), the
+    // normal and then the special graph drawn, the list queued on the
+    // main-area viewport. Without a camera, a viewport or a packet
     // heap nothing is drawn.
     void Draw();
 
     InGameSceneCounts Counts() const;
+    // The clear colour of the conditions (R in the low byte).
+    static uint32_t SkyColour(const LightingConditions& lighting);
     RenderGraph& Normal() { return m_normal; }
     RenderGraph& Special() { return m_special; }
     RenderGraph& ShadowMap() { return m_shadowMap; }
@@ -61,5 +65,6 @@ private:
     RenderGraph m_special;
     RenderGraph m_shadowMap;
     SceneGraph* m_scene = nullptr;
+    uint32_t m_skyColour;
     InGameSceneCounts m_counts;
 };

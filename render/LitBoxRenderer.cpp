@@ -1,7 +1,6 @@
 #include "render/LitBoxRenderer.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "camera/CameraGraphics.h"
 #include "render/DrawList.h"
@@ -21,24 +20,51 @@ struct ClipVertex {
     float v[4];
 };
 
+// A face clipped by five planes keeps at most 4 + 5 corners.
+struct Polygon {
+    ClipVertex points[9];
+    int count = 0;
+    uint8_t colour[4] = {};
+};
+
 // Keeps the part of the polygon where dot(plane, v) >= 0.
-std::vector<ClipVertex> ClipAgainst(const std::vector<ClipVertex>& in, const float plane[4]) {
-    std::vector<ClipVertex> out;
-    const size_t n = in.size();
-    for (size_t i = 0; i < n; ++i) {
-        const ClipVertex& a = in[i];
-        const ClipVertex& b = in[(i + 1) % n];
+void ClipAgainst(Polygon& polygon, const float plane[4]) {
+    ClipVertex out[9];
+    int m = 0;
+    const int n = polygon.count;
+    for (int i = 0; i < n; ++i) {
+        const ClipVertex& a = polygon.points[i];
+        const ClipVertex& b = polygon.points[(i + 1) % n];
         const float da = a.v[0] * plane[0] + a.v[1] * plane[1] + a.v[2] * plane[2] + a.v[3] * plane[3];
         const float db = b.v[0] * plane[0] + b.v[1] * plane[1] + b.v[2] * plane[2] + b.v[3] * plane[3];
-        if (da >= 0.0f) out.push_back(a);
+        if (da >= 0.0f) out[m++] = a;
         if ((da >= 0.0f) != (db >= 0.0f)) {
             const float t = da / (da - db);
-            ClipVertex c;
-            for (int k = 0; k < 4; ++k) c.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
-            out.push_back(c);
+            for (int k = 0; k < 4; ++k) out[m].v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+            ++m;
         }
     }
-    return out;
+    for (int i = 0; i < m; ++i) polygon.points[i] = out[i];
+    polygon.count = m;
+}
+
+// The light reaching a face: ambient plus each light's colour times the
+// clamped cosine to the normal, in 128ths.
+void LightLevel(const Matrix44& directions, const Matrix44& colours, const Vector3& ambient, const Vector3& normal,
+                float out[3]) {
+    float sum[3] = {ambient.x, ambient.y, ambient.z};
+    for (int i = 0; i < 4; ++i) {
+        const float cosine = std::max(
+            0.0f, normal.x * directions.m[0][i] + normal.y * directions.m[1][i] + normal.z * directions.m[2][i]);
+        for (int k = 0; k < 3; ++k) sum[k] += cosine * colours.m[i][k] * 128.0f;
+    }
+    for (int k = 0; k < 3; ++k) out[k] = sum[k];
+}
+
+void Shade(const LitBox& box, const float light[3], uint8_t out[4]) {
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint8_t>(std::clamp(float(box.colour[k]) * light[k] / 128.0f, 0.0f, 255.0f));
+    out[3] = box.colour[3];
 }
 
 ClipVertex Transform(const Vector3& p, const Matrix44& m) {
@@ -58,31 +84,22 @@ bool LitBoxRenderer::IsSecondPass() const { return ((m_shader != nullptr ? m_sha
 void LitBoxRenderer::LightFace(const LitBox& box, const Vector3& normal, uint8_t out[4]) {
     float light[3] = {128.0f, 128.0f, 128.0f};
     if (box.lights != nullptr) {
-        const Vector3 centre = (box.low + box.high) * 0.5f;
         Matrix44 directions, colours;
-        GetLightingMatrices(*box.lights, centre, &directions, &colours, 1.0f);
-        const Vector3 ambient = GetAmbientColour(*box.lights, 1.0f);
-        // Column i of the direction matrix is light i's scaled direction;
-        // row i of the colour matrix its colour (1.0 full), the ambient in
-        // 128ths.
-        float sum[3] = {ambient.x, ambient.y, ambient.z};
-        for (int i = 0; i < 4; ++i) {
-            const float cosine = std::max(0.0f, normal.x * directions.m[0][i] + normal.y * directions.m[1][i] +
-                                                    normal.z * directions.m[2][i]);
-            for (int k = 0; k < 3; ++k) sum[k] += cosine * colours.m[i][k] * 128.0f;
-        }
-        for (int k = 0; k < 3; ++k) light[k] = sum[k];
+        GetLightingMatrices(*box.lights, (box.low + box.high) * 0.5f, &directions, &colours, 1.0f);
+        LightLevel(directions, colours, GetAmbientColour(*box.lights, 1.0f), normal, light);
     }
-    for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<uint8_t>(std::clamp(float(box.colour[k]) * light[k] / 128.0f, 0.0f, 255.0f));
-    out[3] = box.colour[3];
+    Shade(box, light, out);
 }
 
 void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void* data) {
     const LitBox& box = *static_cast<const LitBox*>(data);
+    // Column i of the direction matrix is light i's scaled direction; row i
+    // of the colour matrix its colour (1.0 full); the ambient in 128ths.
+    Matrix44 directions, colours;
+    Vector3 ambient;
     if (box.lights != nullptr) {
-        Matrix44 directions, colours;
         GetLightingMatrices(*box.lights, (box.low + box.high) * 0.5f, &directions, &colours, 1.0f);
+        ambient = GetAmbientColour(*box.lights, 1.0f);
         AddLightingBlock(*box.lights, list, directions, colours, 1.0f);
     }
 
@@ -106,23 +123,24 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     const float planes[5][4] = {{0, 0, -1, 1}, {-1, 0, 0, gx}, {1, 0, 0, gx}, {0, -1, 0, gy}, {0, 1, 0, gy}};
     const Matrix44& clip = camera.matrices[CameraGraphics::kClipTest];
 
-    struct Polygon {
-        uint8_t colour[4];
-        std::vector<ClipVertex> points;
-    };
-    std::vector<Polygon> polygons;
+    // At most three faces of a box look at a point outside it.
+    Polygon polygons[6];
+    int polygonCount = 0;
     for (const Face& face : kFaces) {
         const Vector3 centre = (corner[face.v[0]] + corner[face.v[2]]) * 0.5f;
         if (face.normal.Dot(camera.position - centre) <= 0.0f) continue;
-        Polygon polygon;
-        for (int i = 0; i < 4; ++i) polygon.points.push_back(Transform(corner[face.v[i]], clip));
+        Polygon& polygon = polygons[polygonCount];
+        polygon.count = 4;
+        for (int i = 0; i < 4; ++i) polygon.points[i] = Transform(corner[face.v[i]], clip);
         // The near plane, then the guard band.
-        for (int p = 0; p < 5 && polygon.points.size() >= 3; ++p) polygon.points = ClipAgainst(polygon.points, planes[p]);
-        if (polygon.points.size() < 3) continue;
-        LightFace(box, face.normal, polygon.colour);
-        polygons.push_back(std::move(polygon));
+        for (int p = 0; p < 5 && polygon.count >= 3; ++p) ClipAgainst(polygon, planes[p]);
+        if (polygon.count < 3) continue;
+        float light[3] = {128.0f, 128.0f, 128.0f};
+        if (box.lights != nullptr) LightLevel(directions, colours, ambient, face.normal, light);
+        Shade(box, light, polygon.colour);
+        ++polygonCount;
     }
-    if (polygons.empty()) return;
+    if (polygonCount == 0) return;
 
     const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
     const size_t passes = stage != nullptr && !stage->passes.empty() ? stage->passes.size() : 1;
@@ -133,10 +151,11 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
         const uint64_t blend = pass != nullptr ? (pass->primFlags & kPrimAbe) : (m_translucency & 2) ? kPrimAbe : 0;
         const uint64_t prim = kPrimTriangle | blend;
         uint32_t writes = 0;
-        for (const Polygon& p : polygons) writes += 2 + 3 * uint32_t(p.points.size() - 2);
+        for (int i = 0; i < polygonCount; ++i) writes += 2 + 3 * uint32_t(polygons[i].count - 2);
         list.OpenDirect();
         list.AppendQuad(writes | 0x8000u, 0x10000000u, 0xE, 0);
-        for (const Polygon& p : polygons) {
+        for (int i = 0; i < polygonCount; ++i) {
+            const Polygon& p = polygons[i];
             list.AppendQuad(uint32_t(prim), 0, kGsPrim, 0);
             list.AppendQuad(p.colour[0] | p.colour[1] << 8 | p.colour[2] << 16 | uint32_t(p.colour[3]) << 24,
                             0x3F800000u, kGsRgbaq, 0);
@@ -148,7 +167,7 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
                 const uint32_t xy = uint32_t(x * 16.0f + 0.5f) | uint32_t(y * 16.0f + 0.5f) << 16;
                 list.AppendQuad(xy, uint32_t(std::max(z, 0.0f)), kGsXyz2, 0);
             };
-            for (size_t t = 1; t + 1 < p.points.size(); ++t) {
+            for (int t = 1; t + 1 < p.count; ++t) {
                 put(p.points[0]);
                 put(p.points[t]);
                 put(p.points[t + 1]);

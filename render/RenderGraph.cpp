@@ -108,8 +108,21 @@ RenderGraphNode::~RenderGraphNode() {
 
 // ---- RenderInstanceList ----
 
+RenderInstanceList::~RenderInstanceList() {
+    Clear();
+    for (Cell* c = m_spare; c != nullptr;) {
+        Cell* next = c->next;
+        SmallBlockAllocator::Free(c, sizeof(Cell));
+        c = next;
+    }
+}
+
 void RenderInstanceList::Append(RenderInstance* instance) {
-    Cell* cell = static_cast<Cell*>(SmallBlockAllocator::Alloc(sizeof(Cell)));
+    Cell* cell = m_spare;
+    if (cell != nullptr)
+        m_spare = cell->next;
+    else
+        cell = static_cast<Cell*>(SmallBlockAllocator::Alloc(sizeof(Cell)));
     cell->instance = instance;
     cell->next = nullptr;
     if (m_tail != nullptr)
@@ -120,60 +133,52 @@ void RenderInstanceList::Append(RenderInstance* instance) {
 }
 
 void RenderInstanceList::Clear() {
-    for (Cell* c = m_head; c != nullptr;) {
-        Cell* next = c->next;
-        SmallBlockAllocator::Free(c, sizeof(Cell));
-        c = next;
-    }
+    if (m_head == nullptr) return;
+    m_tail->next = m_spare;
+    m_spare = m_head;
     m_head = m_tail = nullptr;
 }
 
 template <class Less>
 RenderInstanceList::Cell* RenderInstanceList::MergeSort(Cell* head, Less less) {
-    // Bottom-up: runs of width 1, 2, 4, ... merged pairwise; a right cell
-    // goes first only when strictly less, so equal keys keep their order.
-    if (head == nullptr || head->next == nullptr) return head;
-    size_t width = 1;
-    for (;;) {
-        Cell* rest = head;
-        Cell* result = nullptr;
-        Cell** tail = &result;
-        size_t merges = 0;
-        while (rest != nullptr) {
-            ++merges;
-            Cell* left = rest;
-            size_t leftCount = 0;
-            while (rest != nullptr && leftCount < width) {
-                rest = rest->next;
-                ++leftCount;
+    // One pass over the list with bins of 1, 2, 4, ... sorted cells: each
+    // cell merges up through the bins it fills. Bin runs hold earlier cells
+    // than the carry, and a later cell goes first only when strictly less,
+    // so equal keys keep their filing order.
+    auto merge = [&](Cell* earlier, Cell* later) {
+        Cell* out = nullptr;
+        Cell** tail = &out;
+        while (earlier != nullptr && later != nullptr) {
+            if (less(later->instance, earlier->instance)) {
+                *tail = later;
+                later = later->next;
+            } else {
+                *tail = earlier;
+                earlier = earlier->next;
             }
-            Cell* right = rest;
-            size_t rightCount = 0;
-            while (leftCount > 0 || (rightCount < width && right != nullptr)) {
-                Cell* take;
-                if (leftCount == 0) {
-                    take = right;
-                    right = right->next;
-                    ++rightCount;
-                } else if (rightCount == width || right == nullptr || !less(right->instance, left->instance)) {
-                    take = left;
-                    left = left->next;
-                    --leftCount;
-                } else {
-                    take = right;
-                    right = right->next;
-                    ++rightCount;
-                }
-                *tail = take;
-                tail = &take->next;
-            }
-            rest = right;
+            tail = &(*tail)->next;
         }
-        *tail = nullptr;
-        head = result;
-        if (merges <= 1) return head;
-        width *= 2;
+        *tail = earlier != nullptr ? earlier : later;
+        return out;
+    };
+    Cell* bins[40] = {};
+    int used = 0;
+    while (head != nullptr) {
+        Cell* carry = head;
+        head = head->next;
+        carry->next = nullptr;
+        int i = 0;
+        for (; i < used && bins[i] != nullptr; ++i) {
+            carry = merge(bins[i], carry);
+            bins[i] = nullptr;
+        }
+        bins[i] = carry;
+        if (i == used) ++used;
     }
+    Cell* result = nullptr;
+    for (int i = 0; i < used; ++i)
+        if (bins[i] != nullptr) result = result != nullptr ? merge(bins[i], result) : bins[i];
+    return result;
 }
 
 void RenderInstanceList::FixTail() {

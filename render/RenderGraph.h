@@ -85,11 +85,13 @@ protected:
     std::vector<RenderGraphNode*> m_children;
 };
 
-// A linked list of filed instances, its cells small blocks.
+// A linked list of filed instances, its cells small blocks. Cleared cells
+// are kept for the next frame's filings, so that a frame like the last one
+// allocates nothing.
 class RenderInstanceList {
 public:
     RenderInstanceList() = default;
-    ~RenderInstanceList() { Clear(); }
+    ~RenderInstanceList();
     RenderInstanceList(const RenderInstanceList&) = delete;
     RenderInstanceList& operator=(const RenderInstanceList&) = delete;
 
@@ -117,6 +119,7 @@ private:
     void FixTail();
     Cell* m_head = nullptr;
     Cell* m_tail = nullptr;
+    Cell* m_spare = nullptr;
 };
 
 class RenderGraphLeaf : public RenderGraphNode {

@@ -91,8 +91,10 @@ struct Data {
         // 200 untextured shaders, among them the two the stadium uses.
         std::string text = "<SHADERS>";
         for (int i = 0; i < kShaders; ++i) {
-            const std::string name = i == 0 ? "Lit" : i == 1 ? "PreLit" : "S" + std::to_string(i);
-            text += "<SHADER><PLABEL>" + name + "</PLABEL><FILTER_LOAD/><RENDER_PASS><PRIM_FLAGS><TME>Off</TME>"
+            char name[16];
+            std::snprintf(name, sizeof name, "S%d", i);
+            if (i < 2) std::snprintf(name, sizeof name, "%s", i == 0 ? "Lit" : "PreLit");
+            text += std::string("<SHADER><PLABEL>") + name + "</PLABEL><FILTER_LOAD/><RENDER_PASS><PRIM_FLAGS><TME>Off</TME>"
                     "</PRIM_FLAGS><TRANSLUCENCY><TYPE>Opaque</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER>";
         }
         ShaderManager::LoadShaders(ParseText(text + "</SHADERS>", "bench.xml"), "bench.xml", "", nullptr);
