@@ -12,6 +12,7 @@
 #include "app/InGameProgram.h"
 #include "render/MainLoadingBar.h"
 #include "app/InGameResources.h"
+#include "app/InGameScene.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/MatchProgram.h"
@@ -32,6 +33,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
+#include "render/LightSet.h"
 #include "render/References.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
@@ -255,6 +257,17 @@ InGameProgram::InGameProgram() {
     std::snprintf(collisions, sizeof collisions, "%scollisions.bin", m_stadiumFolder);
     m_pCollisionVolumes = new CollisionSet(CollisionSet::Load(collisions));
     References::AddLabel(kCollisionLabel, References::kLayerFile, m_pCollisionVolumes);
+    // 17. The light sets, the render graphs and the stadium's scene, which
+    // files into the graphs and lights its entities with the sets.
+    {
+        gMatchData.settings.timeOfDay.ResolveTimeOfDay();
+        LightingConditions lighting;
+        lighting.night = gMatchData.settings.timeOfDay.current == MatchSettings::TimeOfDayType::kNight ? 1 : 0;
+        lighting.weather = weather;
+        lighting.sunDirectionType = Stadiums::m_PickedStadium.sunDirection;
+        lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
+        m_pScene = new InGameScene(m_stadiumFolder, lighting);
+    }
     // 18.
     EventManager::ms_instance.Emit(Sound::Event{15});
     // 19. The match outside any season: a friendly between the match data's
@@ -304,6 +317,8 @@ InGameProgram::InGameProgram() {
     // Every shader of the match is loaded: their draw order.
     ShaderManager::GenerateIds();
     LogPrintf(kLogSteps, "Match: shader ids for %d shaders\n", ShaderManager::ShaderCount());
+    // The graphs sort and bucket by the new ids.
+    m_pScene->UpdateCachedValues();
     // 35.
     gPhaseLoading = 0;
 }
@@ -320,6 +335,9 @@ InGameProgram::~InGameProgram() {
     m_pCameraManager = nullptr;
     delete m_pCrowd;
     m_pCrowd = nullptr;
+    // The scene's entities draw with shaders and light sets: they go first.
+    delete m_pScene;
+    m_pScene = nullptr;
     References::DeleteLabel(kCollisionLabel, References::kLayerFile);
     delete m_pCollisionVolumes;
     m_pCollisionVolumes = nullptr;

@@ -8,6 +8,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/InGameProgram.h"
+#include "app/InGameScene.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "camera/GameCamera.h"
@@ -48,11 +49,13 @@ void ReplayEnds(int32_t automatic) {
 }  // namespace
 
 void SceneFrame(ScenePass& pass, bool updateVisible) {
-    // The vector-unit scene program, particles, the scene graph's culling and
-    // levels of detail come with the rendering core and the scene; the pass
-    // is counted. The characters are culled against the current camera.
-    (void)updateVisible;
+    // The characters are culled against the current camera; the scene graph
+    // files what the camera sees into the render graphs, which the in-game
+    // program draws after the update. The vector-unit scene program,
+    // particles and levels of detail come with the scene.
     if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
+    if (InGameProgram* match = Match())
+        if (InGameScene* scene = match->GetScene()) scene->Cull(updateVisible);
     ++pass.frames;
 }
 

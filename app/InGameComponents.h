@@ -12,7 +12,7 @@
 class ReplayTape;
 
 // What a scene pass draws into: the match viewport, the camera manager and
-// the render graph (by name until render graphs exist).
+// the render graph the scene files into (app/InGameScene.h).
 struct ScenePass {
     const char* renderGraph = "rendergraph.xml";
     int32_t frames = 0;  // passes made
@@ -20,7 +20,8 @@ struct ScenePass {
 
 // The scene's per-frame pass; with `updateVisible` clear the scene is culled
 // for the frozen picture without updating what the entities show. The cull
-// tells the characters' entities whether they are on screen.
+// tells the characters' entities whether they are on screen and files the
+// scene graph's visible entities into the match's render graphs.
 void SceneFrame(ScenePass& pass, bool updateVisible);
 
 class InGameMenus : public ModeProgram {

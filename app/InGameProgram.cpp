@@ -11,6 +11,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
 #include "app/InGameComponents.h"
+#include "app/InGameScene.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/MatchProgram.h"
@@ -227,6 +228,8 @@ void InGameProgram::UpdateComponents() {
     // The components evaluate skeletons into the buffers that the frame
     // after this one reads.
     IAL0_AnimatedSkeleton::BeginAnimationFrame();
+    // Nothing is filed before the update: the last frame's instances go.
+    if (m_pScene) m_pScene->ClearInstances();
     ProgramList::Update();
     IAL0_AnimatedSkeleton::EndAnimationFrame();
     BuildDrawList();
@@ -235,9 +238,21 @@ void InGameProgram::UpdateComponents() {
 void InGameProgram::ReportMatchTiming() {
     if (m_matchFrames == 0 || m_pMatchProgram == nullptr) return;
     const double real = double(m_matchFrames) / ApplicationSettings::ms_framesPerSecond;
+    // The match's own drawing, before the frames below add their culls.
+    if (m_pScene) {
+        const InGameSceneCounts c = m_pScene->Counts();
+        LogPrintf(kLogInfo,
+                  "Match drawing: %llu frames drawn (%llu skipped), %llu scene culls; instances %llu filed (%llu "
+                  "refused), %llu drawn, %llu leaf sorts; %llu bytes of draw lists\n",
+                  (unsigned long long)c.frames, (unsigned long long)c.skipped, (unsigned long long)c.culls, (unsigned long long)c.graphs.filed,
+                  (unsigned long long)c.graphs.refused, (unsigned long long)c.graphs.drawn,
+                  (unsigned long long)c.graphs.sorts, (unsigned long long)c.listBytes);
+    }
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();
+    m_drawing = false;
     for (int i = 0; i < m_matchFrames; ++i) UpdateComponents();
+    m_drawing = true;
     const double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     LogPrintf(kLogInfo,
               "Match timing: %d frames (%.1f s of real time) in %.3f s of wall time, %.1f times real time; "
@@ -247,8 +262,9 @@ void InGameProgram::ReportMatchTiming() {
 }
 
 void InGameProgram::BuildDrawList() {
-    // The camera, fog, model batches and render graphs come with the
-    // rendering core; the draw list is empty until then.
+    // The frame's draw list: the camera, clip and fog blocks, then both
+    // render graphs, queued on the main area.
+    if (m_pScene && m_drawing) m_pScene->Draw();
     ++m_drawLists;
 }
 

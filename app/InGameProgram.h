@@ -20,6 +20,7 @@ class AutoReplay;
 class CameraManager;
 class ReplayTape;
 class ScreenBufferTextures;
+class InGameScene;
 
 class InGameProgram : public ProgramList {
 public:
@@ -55,6 +56,7 @@ public:
 
     ReplayTape& GetReplayTape() { return *m_pReplayTape; }
     MatchProgram* GetMatchProgram() const { return m_pMatchProgram; }
+    InGameScene* GetScene() const { return m_pScene; }
     InstantReplay* GetInstantReplay() const { return m_pInstantReplay; }
     AutoReplay* GetAutoReplay() const { return m_pAutoReplay; }
     // "<picked stadium><suffix>", e.g. "stadiums/millbrook_d_c/".
@@ -106,6 +108,10 @@ private:
     CrowdManager* m_pCrowd = nullptr;
     BallEntity* m_pBallEntity = nullptr;
     ScreenBufferTextures* m_pScreenBufferTextures = nullptr;
+    InGameScene* m_pScene = nullptr;
+    // Clear while the timing report runs frames outside the frame loop,
+    // which neither swaps the packet heap nor sends the viewports' lists.
+    bool m_drawing = true;
 };
 
 // Whether the automatic or the instant replay is playing.

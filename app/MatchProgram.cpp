@@ -9,6 +9,7 @@
 #include "anim/motion/MotionDatabase.h"
 #include "anim/motion/MotionPools.h"
 #include "anim/motion/PlanManager.h"
+#include "scene/SceneGraph.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/BlendTreeLimiter.h"
 #include "app/ApplicationSettings.h"
@@ -155,6 +156,8 @@ void MatchProgram::Update() {
     if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->Update();
     // The characters' animated entities: each skeleton where the AI put it.
     if (live) AiAnimEntity::UpdateAll();
+    // The scene's entities that ask for an update every frame.
+    if (SceneGraph* scene = SceneGraph::m_pInstance) scene->Update();
     if (BallEntity* ball = BallEntity::m_instance) {
         ball->SetUpdateDone(true);
         ball->Update();

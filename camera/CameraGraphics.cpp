@@ -17,6 +17,8 @@ void CameraGraphics::SetFromGameCamera(const GameCamera& camera, uint32_t width,
     const Vector3 down = f.Cross(r);  // -(r x f)
     viewDirection = f;
     nearDistance = GameCamera::kNear;
+    position = pos;
+    focalLength = GameCamera::kFocalLength;
 
     Matrix44& view = matrices[kWorldToCamera];
     const Vector3 axes[3] = {r, down, f};
@@ -37,8 +39,14 @@ void CameraGraphics::SetFromGameCamera(const GameCamera& camera, uint32_t width,
     projection.m[1][1] = 1.0f / t;
     projection.m[2][3] = 1.0f;          // w = depth
     projection.m[3][2] = nearDistance;  // z = near
-    matrices[kWorldToClip] = view * projection;
-    matrices[kClipTest] = matrices[kWorldToClip];
+    matrices[kClipTest] = view * projection;
+    Matrix44 screen;
+    screen.m[0][0] = float(width) * 0.5f;
+    screen.m[1][1] = float(height) * 0.5f;
+    screen.m[2][2] = depthScale;
+    screen.m[3][0] = kScreenCentre + offsetX;
+    screen.m[3][1] = kScreenCentre + offsetY;
+    matrices[kWorldToScreen] = matrices[kClipTest] * screen;
 }
 
 void CameraGraphics::BuildClipMatrix(const CameraGraphics& camera, float out[5][4], uint32_t width, uint32_t height) {

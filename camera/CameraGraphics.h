@@ -1,14 +1,18 @@
 #pragma once
 // The camera a viewport draws with: the viewport's size and offsets, three
-// 4 x 4 matrices (world to clip space for drawing, the same for the clip
-// test, and world to camera space), the unit view direction and the near
-// distance. Made from the broadcast camera (camera/GameCamera.h) for a
-// viewport of a given size.
+// 4 x 4 matrices (world to screen for drawing, world to clip space for the
+// clip test, and world to camera space), the unit view direction, the near
+// distance, and the graphics camera's position and focal length. Made from
+// the broadcast camera (camera/GameCamera.h), which frames the ball from the
+// stand, for a viewport of a given size.
 //
 // Camera space: x to the right of the picture, y down it, z along the view.
 // Clip space: x / w and y / w run from -1 to 1 across the viewport, and
-// z / w = near / depth, 1 at the near plane falling towards 0 far away, so a
-// greater-or-equal depth test keeps the nearer surface.
+// z / w = near / depth, 1 at the near plane falling towards 0 far away.
+// Screen: x / w and y / w are pixels about the chip's (2048, 2048) centre
+// (plus the super-sampling offsets) and z / w = depthScale x near / depth,
+// growing towards the camera, so a greater-or-equal depth test keeps the
+// nearer surface.
 #include <cstdint>
 
 #include "core/Matrix44.h"
@@ -18,7 +22,11 @@ class GameCamera;
 
 class CameraGraphics {
 public:
-    enum Matrix { kWorldToClip = 0, kClipTest = 1, kWorldToCamera = 2 };
+    enum Matrix { kWorldToScreen = 0, kClipTest = 1, kWorldToCamera = 2 };
+    // The chip's primitive centre, and the depth of the near plane (a 24-bit
+    // buffer's top).
+    static constexpr float kScreenCentre = 2048.0f;
+    static constexpr float kDefaultDepthScale = 16777215.0f;
 
     CameraGraphics() = default;
     // The game camera seen through a viewport of width x height pixels.
@@ -37,6 +45,9 @@ public:
     Matrix44 matrices[3];
     Vector3 viewDirection{0.0f, 0.0f, 1.0f, 0.0f};
     float nearDistance = 0.01f;
+    float depthScale = kDefaultDepthScale;
+    Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
+    float focalLength = 3.5f;
 };
 
 // The graphics camera's name in the drawing code.

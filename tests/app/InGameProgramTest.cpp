@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
+#include "app/InGameScene.h"
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
@@ -20,7 +21,10 @@
 #include "data/StatsDatabase.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
+#include "render/LightSet.h"
 #include "render/References.h"
+#include "scene/SceneGraph.h"
+#include "scene/ZelEntity.h"
 #include "render/View.h"
 #include "tests/common/ViewSetUp.h"
 #include "scene/BallEntity.h"
@@ -144,6 +148,38 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     gProgramManager.ResetForTest();
     EXPECT_EQ(ScreenBufferTextures::ms_instance, nullptr);
     EXPECT_EQ(TexManager::SlotsInUse(), 0);
+}
+
+// The match builds its light sets, render graphs and stadium scene; every
+// frame culls the scene into the graphs and draws them into a list queued
+// on the main area; the match's end releases them all.
+TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
+    InGameScene* scene = match->GetScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(LightSets::Loaded());
+    EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::kLightSet), LightSets::Main());
+    for (const char* node : {"StadiumNode", "GroundNode", "OsdNode", "InitShadowMapNode"})
+        EXPECT_NE(References::ResolveReference(node, References::kRenderGraphNode), nullptr) << node;
+    auto* pitch = static_cast<ZelEntity*>(References::ResolveReference("Pitch", References::kEntity));
+    auto* endStand = static_cast<ZelEntity*>(References::ResolveReference("WestStand", References::kEntity));
+    ASSERT_NE(pitch, nullptr);
+    ASSERT_NE(endStand, nullptr);
+    const InGameSceneCounts before = scene->Counts();
+    for (int i = 0; i < 10; ++i) Frame();
+    const InGameSceneCounts after = scene->Counts();
+    EXPECT_EQ(after.frames - before.frames, 10u);
+    EXPECT_EQ(after.culls - before.culls, 10u);
+    // The pitch is in every picture; an end stand is not while the camera
+    // frames the kick-off.
+    EXPECT_EQ(pitch->Culls(), after.culls);
+    EXPECT_EQ(endStand->Culls(), 0u);
+    EXPECT_GT(after.graphs.filed, before.graphs.filed + 10 * 10);
+    EXPECT_GE(after.graphs.drawn - before.graphs.drawn, after.graphs.filed - before.graphs.filed);
+    EXPECT_EQ(after.graphs.refused, 0u);
+    gProgramManager.ResetForTest();
+    EXPECT_FALSE(LightSets::Loaded());
+    EXPECT_EQ(SceneGraph::m_pInstance, nullptr);
+    EXPECT_EQ(References::ResolveReference("StadiumNode", References::kRenderGraphNode), nullptr);
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {

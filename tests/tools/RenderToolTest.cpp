@@ -165,3 +165,24 @@ TEST(RenderTool, ShaderSceneMatchesTheReference) {
     EXPECT_EQ(Rgb(both, 500, 20), 0x808080u);
     EXPECT_EQ(Rgb(both, 8, 4), 0x205010u);
 }
+
+// The sample stadium culled into the match's render graphs and drawn as lit
+// boxes in both passes: the chip draws what the reference draws; the pitch
+// fills the foreground, the east stand shows its seats' blue, the clear
+// colour is left above the roofs, and the white translucent panel blends
+// over the pitch behind it in the depth-masked pass.
+TEST(RenderTool, GraphSceneDrawsTheStadiumThroughTheGraphs) {
+    const test::ChipAgainstReference both = RunRecordedScene("graph", 8);
+    EXPECT_LT(both.difference.overTolerance, both.difference.pixels / 500) << test::DescribeDifference(both.difference);
+    if (both.chip.pixels.empty()) return;
+    auto channel = [](uint32_t c, int k) { return (c >> (8 * k)) & 0xFF; };
+    const uint32_t pitch = Rgb(both, 320, 300);
+    EXPECT_GT(channel(pitch, 1), channel(pitch, 0) + 30) << std::hex << pitch;
+    EXPECT_GT(channel(pitch, 1), channel(pitch, 2) + 30) << std::hex << pitch;
+    EXPECT_EQ(Rgb(both, 320, 2), 0x603820u);
+    const uint32_t stand = Rgb(both, 500, 150);
+    EXPECT_GT(channel(stand, 2), channel(stand, 0) + 40) << std::hex << stand;
+    const uint32_t panel = Rgb(both, 255, 190);
+    EXPECT_GT(channel(panel, 0), channel(pitch, 0) + 30) << std::hex << panel;
+    EXPECT_LT(channel(panel, 0), 160u) << std::hex << panel;
+}

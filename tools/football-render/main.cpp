@@ -6,7 +6,8 @@
 // with their clears, scissors and a masked clear), "depthcopy" (three sprites at three
 // depths, the depth buffer copied into the colour buffer and the screen read
 // back into main memory), "shaders" (a strip per shader of the match's shader
-// document, tools/football-render/ShaderScene.h), and the texture scenes "streamed", "rendered" and
+// document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
+// scene drawn through the match's render graphs, tools/football-render/GraphScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
@@ -28,6 +29,7 @@
 #include "render/DrawList.h"
 #include "tools/ToolArgs.h"
 #include "tools/football-render/DepthCopyScene.h"
+#include "tools/football-render/GraphScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
 #include "tools/football-render/TextureScenes.h"
@@ -38,7 +40,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, streamed, rendered, mipfloor\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, streamed, rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -71,9 +73,10 @@ int main(int argc, char** argv) {
     const bool depthCopy = positional[0] == "depthcopy";
     const bool textures = render_tool::IsTextureScene(positional[0]);
     const bool shaders = positional[0] == "shaders";
-    if (!primitives && !depthCopy && !textures && !shaders && positional[0] != "viewports") {
+    const bool graph = positional[0] == "graph";
+    if (!primitives && !depthCopy && !textures && !shaders && !graph && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, streamed, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, streamed, "
                      "rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildTextureScene(positional[0]);
     } else if (shaders) {
         chain = render_tool::BuildShaderScene();
+    } else if (graph) {
+        chain = render_tool::BuildGraphScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -118,6 +123,8 @@ int main(int argc, char** argv) {
     platform::SetDmaSink(nullptr);
     if (textures) render_tool::ReleaseTextureScene();
     if (shaders) render_tool::ReleaseShaderScene();
+    const std::string described = graph ? render_tool::DescribeGraphScene() : "";
+    if (graph) render_tool::ReleaseGraphScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {
@@ -141,5 +148,6 @@ int main(int argc, char** argv) {
     }
     std::printf("football-render: %s: %u x %u, %llu pixels drawn\n", positional[1].c_str(), render_tool::kFrameWidth,
                 render_tool::kFrameHeight, static_cast<unsigned long long>(platform::Gs().PixelsWritten()));
+    if (!described.empty()) std::printf("football-render: %s\n", described.c_str());
     return 0;
 }

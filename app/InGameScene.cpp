@@ -1,0 +1,137 @@
+#include "app/InGameScene.h"
+
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "camera/CameraGraphics.h"
+#include "camera/GameCamera.h"
+#include "core/FrameHeaps.h"
+#include "render/DrawList.h"
+#include "render/FogParams.h"
+#include "render/LightSet.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
+#include "scene/SceneGraph.h"
+
+namespace {
+
+constexpr const char* kResources = "resources\\";
+
+// The light sets load before the graphs are made (members are made first):
+// the scene's entities take theirs by label.
+const char* LoadLights(const LightingConditions& lighting) {
+    LoadLightSets("defaultlightsets.xml", kResources, lighting);
+    LogPrintf(kLogSteps, "Match: light set %s for entry %s\n", LightSets::MainCandidate().c_str(),
+              LightSets::Name(LightSets::MainEntry(lighting)));
+    return "rendergraph.xml";
+}
+
+}  // namespace
+
+InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& lighting)
+    : m_normal(LoadLights(lighting), kResources),
+      m_special("SpecialRenderGraph.xml", kResources),
+      m_shadowMap("shadowmaprendergraph.xml", kResources),
+      m_skyColour(SkyColour(lighting)) {
+    for (const RenderGraph* graph : {&m_normal, &m_special, &m_shadowMap})
+        LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
+    m_scene = new SceneGraph("Entity.xml", stadiumFolder);
+    LogPrintf(kLogSteps, "Match: scene %s: %s\n", m_scene->Name().c_str(), m_scene->Describe().c_str());
+}
+
+InGameScene::~InGameScene() {
+    // The graphs only link to the entities' instances: cleared first.
+    m_normal.ClearInstances();
+    m_special.ClearInstances();
+    delete m_scene;
+    m_scene = nullptr;
+    ReleaseLightSets();
+    LogPrintf(kLogSteps, "Match: scene, render graphs and light sets released\n");
+}
+
+void InGameScene::UpdateCachedValues() {
+    m_normal.UpdateCachedValues();
+    m_special.UpdateCachedValues();
+    m_scene->UpdateCachedValues();
+}
+
+void InGameScene::ClearInstances() {
+    m_normal.ClearInstances();
+    m_special.ClearInstances();
+}
+
+uint32_t InGameScene::SkyColour(const LightingConditions& lighting) {
+    if (lighting.night != 0) return 0x80201008u;
+    return lighting.weather == 0 ? 0x80D29664u : 0x80A59B96u;
+}
+
+namespace {
+
+// A sprite over the viewport with the depth test off: colour and depth 0,
+// the far end of a greater-or-equal test.
+void ClearMainArea(DrawList& list, const ViewPort& viewport, uint32_t rgba) {
+    const uint32_t x0 = (2048u - viewport.m_width / 2u) * 16u, y0 = (2048u - viewport.m_height / 2u) * 16u;
+    const uint32_t x1 = (2048u + (viewport.m_width + 1u) / 2u) * 16u, y1 = (2048u + (viewport.m_height + 1u) / 2u) * 16u;
+    list.OpenDirect();
+    list.AppendQuad(5 | 0x8000u, 0x10000000u, 0xE, 0);
+    list.AppendQuad(0x30000, 0, 0x47, 0);  // TEST_1: depth always
+    list.AppendQuad(6, 0, 0x00, 0);        // PRIM: sprite
+    list.AppendQuad(rgba, 0x3F800000u, 0x01, 0);
+    list.AppendQuad(x0 | y0 << 16, 0, 0x05, 0);
+    list.AppendQuad(x1 | y1 << 16, 0, 0x05, 0);
+    list.CloseDirect();
+}
+
+// The graphics camera of the main area, or false.
+bool MainAreaCamera(CameraGraphics* camera, ViewPort** viewport) {
+    const GameCamera* game = GameCamera::GetCurrent();
+    *viewport = View::MainAreaViewPort();
+    if (game == nullptr || *viewport == nullptr) return false;
+    camera->SetFromGameCamera(*game, (*viewport)->m_width, (*viewport)->m_height);
+    return true;
+}
+
+}  // namespace
+
+void InGameScene::Cull(bool updateVisible) {
+    CameraGraphics camera;
+    ViewPort* viewport = nullptr;
+    if (!MainAreaCamera(&camera, &viewport)) return;
+    if (updateVisible)
+        m_scene->Cull(*viewport, camera);
+    else
+        m_scene->CullNoVisibleUpdate(*viewport, camera);
+    ++m_counts.culls;
+}
+
+void InGameScene::Draw() {
+    CameraGraphics camera;
+    ViewPort* viewport = nullptr;
+    if (!MainAreaCamera(&camera, &viewport) || gPHeap == nullptr) return;
+    // Frames run outside the frame loop (tests, tools) never swap the packet
+    // heap: once its half runs low the picture is left undrawn and counted,
+    // rather than the list running into the half's end.
+    if (uint32_t(PHeapHalfEnd() - gPHeap) < kDrawReserve) {
+        ++m_counts.skipped;
+        return;
+    }
+    DrawList list;
+    list.OpenOnPacketHeap();
+    uint8_t* start = list.m_cursor;
+    list.AddCameraMatrices(camera);
+    list.AddClipMatrices(camera);
+    AddFogParams(list);
+    ClearMainArea(list, *viewport, m_skyColour);
+    // The skinned batches prepare here once they exist.
+    m_normal.Render(camera, list, nullptr);
+    m_special.Render(camera, list, nullptr);
+    m_counts.listBytes += uint64_t(list.m_cursor - start);
+    viewport->QueueLists(list.Close(), DmaList());
+    ++m_counts.frames;
+}
+
+InGameSceneCounts InGameScene::Counts() const {
+    InGameSceneCounts counts = m_counts;
+    counts.graphs = m_normal.Counts();
+    counts.graphs += m_special.Counts();
+    return counts;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What a match draws through: its light sets, its three render graphs (the
+// match's, the special one drawn after it, the shadow map's) and the
+// stadium's scene graph, built with the match and released in reverse; and
+// the three steps of a frame: both graphs cleared as the in-game update
+// begins, the scene culled into them by the scene pass, and the graphs drawn
+// into one draw list queued on the main-area viewport after the update.
+#include <cstdint>
+
+#include "render/RenderGraph.h"
+
+class SceneGraph;
+struct LightingConditions;
+
+// Per-frame figures over a match, for its end.
+struct InGameSceneCounts {
+    uint64_t frames = 0;      // frames drawn
+    uint64_t skipped = 0;     // frames left undrawn for want of packet heap
+    uint64_t culls = 0;       // scene-graph culls (with or without the visible update)
+    uint64_t listBytes = 0;   // draw-list bytes queued
+    RenderGraphCounts graphs; // both drawn graphs
+};
+
+class InGameScene {
+public:
+    // The packet heap a frame's list may take at most (a match frame takes
+    // about 10 KB).
+    static constexpr uint32_t kDrawReserve = 0x20000;
+
+    // Loads the light sets, the render graphs from "resources\", then the
+    // scene graph from the stadium folder's "Entity.xml".
+    InGameScene(const char* stadiumFolder, const LightingConditions& lighting);
+    ~InGameScene();
+    InGameScene(const InGameScene&) = delete;
+    InGameScene& operator=(const InGameScene&) = delete;
+
+    // After the shader ids are made: the graphs' and the entities' cached
+    // sort keys and pass flags.
+    void UpdateCachedValues();
+    // Both graphs emptied of the last frame's instances.
+    void ClearInstances();
+    // The scene culled against the current camera through the main-area
+    // viewport (updateVisible clear: the frozen picture's cull, which leaves
+    // the entities' visible stamps alone); its entities file their
+    // instances. Without a camera or a viewport nothing is culled.
+    void Cull(bool updateVisible);
+    // The draw list opened on the packet heap with the camera, clip and fog
+    // blocks, the main area cleared to the sky's colour and the far depth
+    // (until a sky is drawn, nothing else covers the last picture), the
+    // normal and then the special graph drawn, the list queued on the
+    // main-area viewport. Without a camera, a viewport or a packet
+    // heap nothing is drawn.
+    void Draw();
+
+    InGameSceneCounts Counts() const;
+    // The clear colour of the conditions (R in the low byte).
+    static uint32_t SkyColour(const LightingConditions& lighting);
+    RenderGraph& Normal() { return m_normal; }
+    RenderGraph& Special() { return m_special; }
+    RenderGraph& ShadowMap() { return m_shadowMap; }
+    SceneGraph& Scene() { return *m_scene; }
+
+private:
+    RenderGraph m_normal;
+    RenderGraph m_special;
+    RenderGraph m_shadowMap;
+    SceneGraph* m_scene = nullptr;
+    uint32_t m_skyColour;
+    InGameSceneCounts m_counts;
+};

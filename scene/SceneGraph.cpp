@@ -1,0 +1,223 @@
+#include "scene/SceneGraph.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "camera/CameraGraphics.h"
+#include "core/CrashScreen.h"
+#include "core/Xml.h"
+#include "render/References.h"
+#include "scene/EntityStream.h"
+#include "scene/Volume.h"
+
+namespace {
+
+bool EndsInNode(const char* name) {
+    const size_t n = std::strlen(name);
+    return n >= 4 && std::strcmp(name + n - 4, "NODE") == 0;
+}
+
+Volume* RequiredVolume(const XmlNode* element, const char* document) {
+    Volume* volume = Volume::ExtractFromXml(element->SelectSingleNode("VOLUME"), document);
+    // The cull walk tests every node's volume.
+    if (volume == nullptr) FatalErrorf("%s: a %s has no VOLUME", document, element->NodeName());
+    return volume;
+}
+
+}  // namespace
+
+// ---- SceneGraphNode ----
+
+SceneGraphNode::~SceneGraphNode() { delete m_volume; }
+
+bool SceneGraphNode::IsVisible(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
+                               float nearOffset) const {
+    ++ms_volumeTests;
+    return m_volume->IsVisible(viewport, camera, direction, nearOffset) != 0;
+}
+
+// ---- SceneGraphBranch ----
+
+SceneGraphBranch::SceneGraphBranch(const XmlNode* element, const char* document)
+    : SceneGraphNode(RequiredVolume(element, document)) {
+    ReadChildren(element, document);
+}
+
+SceneGraphBranch::~SceneGraphBranch() {
+    for (SceneGraphNode* child : m_children) delete child;
+}
+
+void SceneGraphBranch::ReadChildren(const XmlNode* element, const char* document) {
+    for (const XmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        const char* name = child->NodeName();
+        if (!EndsInNode(name)) continue;
+        if (std::strcmp(name, "LEAF_NODE") == 0)
+            m_children.push_back(new SceneGraphLeaf(child, document));
+        else if (std::strcmp(name, "BRANCH_NODE") == 0)
+            m_children.push_back(new SceneGraphBranch(child, document));
+    }
+}
+
+void SceneGraphBranch::Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) {
+    if (!IsVisible(viewport, camera, direction, nearOffset)) return;
+    for (SceneGraphNode* child : m_children) child->Cull(viewport, camera, direction, nearOffset);
+}
+
+void SceneGraphBranch::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
+                                           float nearOffset) {
+    if (!IsVisible(viewport, camera, direction, nearOffset)) return;
+    for (SceneGraphNode* child : m_children) child->CullNoVisibleUpdate(viewport, camera, direction, nearOffset);
+}
+
+void SceneGraphBranch::UpdateCachedValues() {
+    for (SceneGraphNode* child : m_children) child->UpdateCachedValues();
+}
+
+// ---- SceneGraphLeaf ----
+
+SceneGraphLeaf::SceneGraphLeaf(const XmlNode* element, const char* document)
+    : SceneGraphNode(RequiredVolume(element, document)) {
+    for (const XmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        if (std::strcmp(child->NodeName(), "ENTITY") != 0) continue;
+        auto* entity = static_cast<ZelEntity*>(
+            References::ResolvePossiblyNullReference(child->NodeValue(), References::kEntity));
+        if (entity == nullptr || (entity->Flags() & ZelEntity::kKeepOutOfLeaves) != 0) continue;
+        m_entities.AddEntity(entity, 0);
+    }
+}
+
+void SceneGraphLeaf::Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) {
+    if (IsVisible(viewport, camera, direction, nearOffset)) m_entities.Cull(viewport, camera);
+}
+
+void SceneGraphLeaf::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
+                                         float nearOffset) {
+    if (IsVisible(viewport, camera, direction, nearOffset)) m_entities.CullNoVisibleUpdate(viewport, camera);
+}
+
+void SceneGraphLeaf::UpdateCachedValues() { m_entities.UpdateCachedValues(); }
+
+// ---- SceneGraph ----
+
+SceneGraph::SceneGraph(const char* fileName, const char* directory) : SceneGraphBranch(static_cast<Volume*>(nullptr)) {
+    m_pInstance = this;
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", directory, fileName);
+    m_name = path;
+    XmlFile document(path);
+    Read(document.RootNode());
+}
+
+SceneGraph::SceneGraph(const XmlNode* root, const char* name)
+    : SceneGraphBranch(static_cast<Volume*>(nullptr)), m_name(name) {
+    m_pInstance = this;
+    Read(root);
+}
+
+void SceneGraph::Read(const XmlNode* root) {
+    const XmlNode* entities = root != nullptr ? root->SelectSingleNode("ENTITY_LIST") : nullptr;
+    const XmlNode* top = root != nullptr ? root->SelectSingleNode("BRANCH_NODE") : nullptr;
+    if (entities == nullptr) FatalErrorf("%s: the scene has no ENTITY_LIST", m_name.c_str());
+    if (top == nullptr) FatalErrorf("%s: the scene has no BRANCH_NODE", m_name.c_str());
+    EntityStream(entities, m_name.c_str()).Process(&m_created);
+    // The top branch stands for the graph: its volume is not read.
+    ReadChildren(top, m_name.c_str());
+}
+
+SceneGraph::~SceneGraph() {
+    m_dynamic.DeleteAllEntities();
+    if (m_pInstance == this) m_pInstance = nullptr;
+    m_leafUpdates.Clear();
+    m_addedUpdates.Clear();
+    for (SceneGraphNode* child : m_children) delete child;
+    m_children.clear();
+    // One entity may stand in several leaves: the document's entities are
+    // deleted here, each once, with their labels.
+    for (ZelEntity* entity : m_created) {
+        if (References::ResolveReference(entity->Label().c_str(), References::kEntity) == entity)
+            References::DeleteLabel(entity->Label().c_str(), References::kEntity);
+        delete entity;
+    }
+    m_created.clear();
+}
+
+void SceneGraph::Update() {
+    m_leafUpdates.Update();
+    m_addedUpdates.Update();
+}
+
+template <bool kVisible>
+void SceneGraph::Walk(ViewPort& viewport, CameraGraphics& camera) {
+    Volume::SetupClipPlanesInVu0Memory(Volume::CalcClipPlanesInWorldSpace(camera));
+    const Vector3 direction = Volume::ViewDirection(camera);
+    const float offset = Volume::NearOffset(camera);
+    for (SceneGraphNode* child : m_children) {
+        if (kVisible)
+            child->Cull(viewport, camera, direction, offset);
+        else
+            child->CullNoVisibleUpdate(viewport, camera, direction, offset);
+    }
+    if (kVisible)
+        m_dynamic.Cull(viewport, camera);
+    else
+        m_dynamic.CullNoVisibleUpdate(viewport, camera);
+}
+
+void SceneGraph::Cull(ViewPort& viewport, CameraGraphics& camera) { Walk<true>(viewport, camera); }
+
+void SceneGraph::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) { Walk<false>(viewport, camera); }
+
+void SceneGraph::UpdateCachedValues() {
+    // Every leaf's entities, each once although it may stand in several
+    // leaves, then the dynamic ones.
+    std::vector<ZelEntity*> entities;
+    std::unordered_set<const ZelEntity*> seen;
+    struct Collect {
+        static void Walk(const SceneGraphNode* node, std::vector<ZelEntity*>& out,
+                         std::unordered_set<const ZelEntity*>& seen) {
+            if (const auto* leaf = dynamic_cast<const SceneGraphLeaf*>(node)) {
+                for (size_t i = 0; i < leaf->Entities().Count(); ++i)
+                    if (seen.insert(leaf->Entities().At(i)).second) out.push_back(leaf->Entities().At(i));
+            } else if (const auto* branch = dynamic_cast<const SceneGraphBranch*>(node)) {
+                for (const SceneGraphNode* child : branch->Children()) Walk(child, out, seen);
+            }
+        }
+    };
+    for (const SceneGraphNode* child : m_children) Collect::Walk(child, entities, seen);
+    for (ZelEntity* entity : entities) entity->UpdateCachedValues();
+    m_dynamic.UpdateCachedValues();
+}
+
+void SceneGraph::AddEntity(ZelEntity* entity, int32_t priority) {
+    if ((entity->Flags() & ZelEntity::kUpdateEveryFrame) != 0) m_addedUpdates.AddEntity(entity, priority);
+    m_dynamic.AddEntity(entity, priority);
+}
+
+void SceneGraph::RemoveEntity(ZelEntity* entity) {
+    if ((entity->Flags() & ZelEntity::kUpdateEveryFrame) != 0) m_addedUpdates.RemoveEntity(entity);
+    m_dynamic.RemoveEntity(entity);
+}
+
+void SceneGraph::AddLeafEntity(ZelEntity* entity, int32_t priority) { m_leafUpdates.AddEntity(entity, priority); }
+
+std::string SceneGraph::Describe() const {
+    struct Tally {
+        int branches = 0, leaves = 0;
+        size_t filed = 0;
+        void Walk(const SceneGraphNode* node) {
+            if (const auto* leaf = dynamic_cast<const SceneGraphLeaf*>(node)) {
+                ++leaves;
+                filed += leaf->Entities().Count();
+            } else if (const auto* branch = dynamic_cast<const SceneGraphBranch*>(node)) {
+                ++branches;
+                for (const SceneGraphNode* child : branch->Children()) Walk(child);
+            }
+        }
+    } tally;
+    for (const SceneGraphNode* child : m_children) tally.Walk(child);
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu entities, %d branches, %d leaves (%zu filed)", m_created.size(),
+                  tally.branches, tally.leaves, tally.filed);
+    return text;
+}
