@@ -30,6 +30,10 @@
 namespace view_test {
 
 using namespace platform;
+// The bitmap's formats and the fog settings' register share these names
+// outside any namespace.
+using platform::kGsRegFogcol;
+using platform::kPsmCt32;
 
 struct Rgb {
     uint32_t r, g, b;
