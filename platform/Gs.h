@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/DmaSink.h"
+#include "platform/HostAllocator.h"
 #include "platform/GsMemory.h"
 #include "platform/GsRaster.h"
 #include "platform/GsRegs.h"
@@ -41,7 +42,7 @@ constexpr uint32_t kGsClocksPerColumn = 4;
 struct RgbaImage {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<uint8_t> pixels;  // width x height x 4, rows top down
+    HostBytes pixels;  // width x height x 4, rows top down; the host's memory, not the game's
 };
 
 class GsChip {

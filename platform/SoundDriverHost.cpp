@@ -17,6 +17,7 @@
 #include "platform/IopPackModule.h"
 #include "platform/Print.h"
 #include "platform/SoundBank.h"
+#include "platform/HostAllocator.h"
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
 
@@ -25,24 +26,7 @@ namespace {
 
 constexpr int kWords = kSoundCallBytes / 2;
 
-// The driver's memory is the I/O processor's, not the game's: it comes from
-// the host's allocator, never from the main heap in the arena.
-template <class T>
-struct HostAllocator {
-    using value_type = T;
-    HostAllocator() = default;
-    template <class U>
-    HostAllocator(const HostAllocator<U>&) {}
-    T* allocate(size_t n) {
-        void* p = std::malloc(n * sizeof(T));
-        if (p == nullptr) std::abort();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-    template <class U>
-    bool operator==(const HostAllocator<U>&) const { return true; }
-};
-using HostBytes = std::vector<uint8_t, HostAllocator<uint8_t>>;
+// The driver's memory is the I/O processor's, not the game's (HostAllocator).
 
 // A sample as a voice plays it, in host memory.
 struct HostSound {

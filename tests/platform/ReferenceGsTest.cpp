@@ -679,7 +679,7 @@ TEST(ReferenceGsCompare, DrawBothAndCompareReadsTheNamedFrame) {
     p.SetRegisters({{kGsFrame_2, GsFrameValue(4, 1, kCt32)}});
     p.Upload(4 * 32, 1, kCt32, 0, 0, 16, 8, picture.data(), picture.size());
     const ChipAgainstReference both = DrawBothAndCompare(GifChainRecording(p.Bytes()), 1, 0, 0, 16, 8, 0, true);
-    EXPECT_EQ(both.reference.pixels, picture);
+    EXPECT_EQ(std::vector<uint8_t>(both.reference.pixels.begin(), both.reference.pixels.end()), picture);
     EXPECT_EQ(both.difference.maxChannel, 0) << DescribeDifference(both.difference);
 }
 
