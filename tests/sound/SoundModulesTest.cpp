@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ballplay/BallPlayEvents.h"
 #include "ai/framework/MatchEvents.h"
 #include "ball/BallEnvironment.h"
 #include "core/EventManager.h"
@@ -13,6 +14,7 @@
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "platform/Trace.h"
+#include "render/View.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -29,11 +31,30 @@ namespace {
 
 using test::Document;
 
+// The event manager's Reset (each facade test opens it again) restarts its id
+// counter but leaves the ids types already hold, so a type first seen after a
+// Reset would share an id with an older one. Every event type of this
+// executable takes its id before the first test.
+const bool kEventIds = [] {
+    EventManager& e = EventManager::ms_instance;
+    e.IdOf<Sound::Event>();
+    e.IdOf<Sound::MenuEvent>();
+    e.IdOf<Sound::LostStreamChannel>();
+    e.IdOf<WhistleEvent>();
+    e.IdOf<MatchPhaseEvent>();
+    e.IdOf<BallKickedEvent>();
+    e.IdOf<BallContactEvent>();
+    e.IdOf<RefereeIncidentEvent>();
+    return true;
+}();
+
 // Start-up on the sample disc, once for the suite's process.
 class SoundModules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         test::SampleDisc::Mount();
+        // No view runs its frame counter here: uploads wait on the blank itself.
+        View::SetFramePacing(false);
         EventManager::ms_instance.Open();
         SoundModuleList::Instance().ResetForTests();
         StreamPolicies::ResetForTests();
@@ -41,8 +62,6 @@ protected:
         platform::ResetSoundDriver();
         Sound::InitModules();
     }
-    void SetUp() override { Effects()->OnSoundEvent(Sound::Event{7}); }
-
     static GameSfxModule* Effects() { return dynamic_cast<GameSfxModule*>(SoundModuleList::Instance().At(2)); }
     static MenuMusicModule* Music() { return dynamic_cast<MenuMusicModule*>(SoundModuleList::Instance().At(3)); }
 
@@ -86,7 +105,9 @@ TEST_F(SoundModules, BankSetsFollowTheStadiumAndTheCrowdRewards) {
         bool comedy, farm, toilet;
         int set, style;
     } cases[] = {
-        {0, false, 1, true, true, true, M::kSchool, GameSfxModule::kNormal},  // a school keeps its style
+        // A school keeps its normal style, though the rewards choose its banks.
+        {0, false, 1, true, true, true, M::kCircus, GameSfxModule::kNormal},
+        {0, false, 2, true, true, true, M::kSchool, GameSfxModule::kNormal},
         {1, false, 2, false, false, false, M::kMuniciple, GameSfxModule::kNormal},
         {4, true, 2, false, false, false, M::kMuniciple, GameSfxModule::kNormal},
         {2, false, 1, false, false, false, M::kJungle, GameSfxModule::kNormal},
