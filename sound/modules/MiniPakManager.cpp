@@ -154,15 +154,23 @@ void MiniPakManager::OnLostChannel(const Sound::LostStreamChannel& lost) {
 }
 
 void MiniPakManager::SelectBankSet(int set) {
+    if (set == kNone) {
+        SelectBankSetFrom(nullptr, set);
+        return;
+    }
+    XmlFile document(kDocument);
+    SelectBankSetFrom(document.RootNode(), set);
+}
+
+void MiniPakManager::SelectBankSetFrom(const XmlNode* root, int set) {
     const char* name = SetName(set);
     if (m_Set != kNone)
         for (int i = 0; i < m_SetCount; ++i) FreePack(m_SetPacks[i]);
     m_Set = static_cast<uint8_t>(set);
     m_SetCount = 0;
-    if (set == kNone) return;
+    if (set == kNone || root == nullptr) return;
     {
-        XmlFile document(kDocument);
-        const XmlNode* mode = document.RootNode()->SelectNodeByAttribute("GameMode", "Name", name);
+        const XmlNode* mode = root->SelectNodeByAttribute("GameMode", "Name", name);
         if (mode == nullptr) return;
         XmlNodeList packs;
         const int count = mode->SelectNodes("MiniPak", packs);

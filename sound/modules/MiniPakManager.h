@@ -45,6 +45,8 @@ public:
     void FreePack(MiniPak& pack);
     void Upload(MiniPak& pack, const char* name);
     void SelectBankSet(int set);
+    // The same with the pack document's root given.
+    void SelectBankSetFrom(const XmlNode* root, int set);
     void LoadFrontEndBanks();
     void FreeFrontEndBanks();
     void LoadMatchBanks();

@@ -2,6 +2,7 @@
 // effects, menu music) and the bank tool that makes their banks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,29 @@ TEST_F(SoundModules, ASampleRunningPastItsPackStopsTheProgram) {
     const Document sample("<Sample MiniPak=\"0\" Offset=\"" + std::to_string(pack->size - 16) + "\" Size=\"64\"/>",
                           "sample.xml");
     EXPECT_DEATH(ResidentSample(sample.Root(), nullptr), "lies outside the pack");
+}
+
+TEST_F(SoundModules, ASetOfElevenPacksLoadsNothingAndAnUploadWithoutAChannelStops) {
+    std::string packs;
+    for (int i = 0; i < 11; ++i) packs += "<MiniPak Name=\"MATCH.BNK\" ID=\"" + std::to_string(20 + i) + "\"/>";
+    const Document document("<MiniPaks><GameMode Name=\"Normal\">" + packs + "</GameMode></MiniPaks>", "packs.xml");
+    // In a child: the failed flag stays set.
+    EXPECT_EXIT(
+        {
+            MiniPakManager::Instance()->SelectBankSetFrom(document.Root(), MiniPakManager::kNormal);
+            const bool none = MiniPakManager::Instance()->GetSetCount() == 0 && MiniPakManager::Instance()->Find(20) == nullptr;
+            std::exit(none && Sound::Interface::HasFailed() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // "PACMAN" at its limit of one channel: its upload is never carried.
+    EXPECT_DEATH(
+        {
+            StreamChannel* held = nullptr;
+            StreamPolicies::Instance()->RequestChannel("PACMAN", &held, 0);
+            MiniPak pack = *MiniPakManager::Instance()->Find(0);
+            MiniPakManager::Instance()->Upload(pack, "EFFECTS.BNK");
+        },
+        "the upload of the pack EFFECTS.BNK found no stream channel");
 }
 
 TEST_F(SoundModules, ChannelsGoByPriorityAndTheLimit) {
