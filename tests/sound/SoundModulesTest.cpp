@@ -12,6 +12,7 @@
 #include "ball/BallEnvironment.h"
 #include "core/EventManager.h"
 #include "core/FrameCount.h"
+#include "core/MathUtil.h"
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "platform/Trace.h"
@@ -252,8 +253,10 @@ TEST_F(SoundModules, ChannelsGoByPriorityAndTheLimit) {
     EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(p.RequestChannel("CROWDREACTION_MODULE", &channel, 0), -1);  // at its limit
     EXPECT_EQ(p.RequestChannel("NOBODY", &channel, 0), -1);
-    // The pack manager wins the first channel of the largest number.
-    EXPECT_EQ(p.RequestChannel("PACMAN", &channel, 0), 0);
+    // The pack manager wins the first channel of the largest number, but
+    // never one being uploaded.
+    p.Channel(0).Upload(9999);
+    EXPECT_EQ(p.RequestChannel("PACMAN", &channel, 0), 1);
     EXPECT_EQ(losers, (std::vector<std::string>{"WALLA_MODULE"}));
     for (int i = 0; i < StreamPolicies::kChannels; ++i) p.ReleaseChannel(i);
     p.SetChannelLimit(5);
@@ -263,6 +266,28 @@ TEST_F(SoundModules, ChannelsGoByPriorityAndTheLimit) {
     p.SetChannelLimit(9);
     for (int i = 0; i < StreamPolicies::kChannels; ++i) p.ReleaseChannel(i);
     EventManager::ms_instance.Disconnect(&Listen::Lost);
+}
+
+TEST_F(SoundModules, ResidentPlaysSendNothingWithoutOutputAndOneRecordDrawsNoNumber) {
+    // The effects pack's first sample block (after the header and 18 entries).
+    const Document doc("<C><Sample MiniPak=\"0\" Offset=\"592\" Size=\"16\"/></C>", "one.xml");
+    ResidentSampleSet set;
+    set.Read(doc.Root(), nullptr);
+    ASSERT_EQ(set.GetCount(), 1);
+    SoundDriver& driver = SoundDriver::Instance();
+    Sound::SetOutputMode(0);
+    driver.SendCommands(0);
+    EXPECT_EQ(ResidentManager::Instance()->Play(set, 30, Sound::Interface::FullPan(), 0), -1);
+    EXPECT_EQ(driver.GetCommandCount(), 0);
+    Sound::SetOutputMode(2);
+    driver.SendCommands(0);
+    MathUtil::SeedIntFastRand(77);
+    EXPECT_EQ(ResidentManager::Instance()->Play(set, 30, Sound::Interface::FullPan(), 0), 0);
+    EXPECT_EQ(driver.GetCommandCount(), 1);
+    const unsigned next = MathUtil::IntFastRand(1000);
+    MathUtil::SeedIntFastRand(77);
+    EXPECT_EQ(MathUtil::IntFastRand(1000), next);
+    driver.SendCommands(0);
 }
 
 // The bank tool: the bytes of a small description, read back, and the
