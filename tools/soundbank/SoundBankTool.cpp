@@ -1,10 +1,11 @@
 #include "tools/soundbank/SoundBankTool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -42,14 +43,37 @@ std::string Stem(const std::string& file) {
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
-std::string Attribute(const std::string& tag, const char* name) {
-    const std::regex re(std::string("\\s") + name + "=\"([^\"]*)\"");
-    std::smatch m;
-    return std::regex_search(tag, m, re) ? m[1].str() : std::string();
+// Where the attribute `name="` starts in a tag (after white space), or npos.
+size_t AttributeAt(const std::string& tag, const char* name) {
+    const std::string key = std::string(name) + "=\"";
+    for (size_t at = tag.find(key); at != std::string::npos; at = tag.find(key, at + 1))
+        if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1]))) return at;
+    return std::string::npos;
 }
 
-bool HasAttribute(const std::string& tag, const char* name) {
-    return std::regex_search(tag, std::regex(std::string("\\s") + name + "="));
+std::string Attribute(const std::string& tag, const char* name) {
+    const size_t at = AttributeAt(tag, name);
+    if (at == std::string::npos) return std::string();
+    const size_t begin = at + std::strlen(name) + 2, end = tag.find('"', begin);
+    return end == std::string::npos ? std::string() : tag.substr(begin, end - begin);
+}
+
+bool HasAttribute(const std::string& tag, const char* name) { return AttributeAt(tag, name) != std::string::npos; }
+
+// The start tags of `element` in `text`, as [begin, end) ranges.
+std::vector<std::pair<size_t, size_t>> StartTags(const std::string& text, const char* element) {
+    std::vector<std::pair<size_t, size_t>> tags;
+    const std::string open = std::string("<") + element;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const size_t after = at + open.size();
+        if (after >= text.size()) break;
+        const char c = text[after];
+        if (!(std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '>')) continue;
+        const size_t end = text.find('>', after);
+        if (end == std::string::npos) break;
+        tags.emplace_back(at, end + 1);
+    }
+    return tags;
 }
 
 }  // namespace
@@ -211,21 +235,21 @@ std::string StampOf(const std::string& description, const std::string& bankName)
 
 bool FillDocument(const std::string& text, const std::string& packsText, const std::vector<SampleMap>& maps,
                   std::string* out, std::string* error) {
-    const std::regex tagRe("<(Sample|MiniPak)\\b[^>]*>");
-    const std::regex packRe("<MiniPak\\b[^>]*>");
     auto packId = [&](const std::string& bankFile) -> std::string {
-        for (auto it = std::sregex_iterator(packsText.begin(), packsText.end(), packRe);
-             it != std::sregex_iterator(); ++it) {
-            const std::string tag = it->str();
+        for (const auto& [begin, end] : StartTags(packsText, "MiniPak")) {
+            const std::string tag = packsText.substr(begin, end - begin);
             if (Attribute(tag, "Name") == bankFile) return Attribute(tag, "ID");
         }
         return std::string();
     };
+    std::vector<std::pair<size_t, size_t>> tags = StartTags(text, "Sample");
+    const std::vector<std::pair<size_t, size_t>> packs = StartTags(text, "MiniPak");
+    tags.insert(tags.end(), packs.begin(), packs.end());
+    std::sort(tags.begin(), tags.end());
     out->clear();
     size_t done = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), tagRe); it != std::sregex_iterator(); ++it) {
-        std::string tag = it->str();
-        const size_t at = static_cast<size_t>(it->position());
+    for (const auto& [begin, end] : tags) {
+        std::string tag = text.substr(begin, end - begin);
         const std::string ref = Attribute(tag, "Ref");
         if (!ref.empty()) {
             const size_t slash = ref.find('/');
@@ -245,18 +269,19 @@ bool FillDocument(const std::string& text, const std::string& packsText, const s
             std::string fill = "MiniPak=\"" + id + "\" Offset=\"" + std::to_string(e->offset) + "\" Size=\"" +
                                std::to_string(e->size) + "\"";
             if (!HasAttribute(tag, "Pitch")) fill += " Pitch=\"" + std::to_string(e->pitch) + "\"";
-            tag = std::regex_replace(tag, std::regex("Ref=\"[^\"]*\""), fill);
+            const size_t at = AttributeAt(tag, "Ref");
+            tag.replace(at, tag.find('"', at + 5) + 1 - at, fill);
         } else if (tag.compare(0, 8, "<MiniPak") == 0 && !HasAttribute(tag, "Size")) {
             const std::string file = Attribute(tag, "Name");
             for (const SampleMap& m : maps)
                 if (m.bank == file) {
-                    const size_t end = tag.size() - (tag[tag.size() - 2] == '/' ? 2 : 1);
-                    tag.insert(end, " Size=\"" + std::to_string(m.size) + "\"");
+                    const size_t close = tag.size() - (tag.size() >= 2 && tag[tag.size() - 2] == '/' ? 2 : 1);
+                    tag.insert(close, " Size=\"" + std::to_string(m.size) + "\"");
                 }
         }
-        out->append(text, done, at - done);
+        out->append(text, done, begin - done);
         out->append(tag);
-        done = at + static_cast<size_t>(it->length());
+        done = end;
     }
     out->append(text, done, std::string::npos);
     return true;
