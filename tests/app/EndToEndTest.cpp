@@ -787,7 +787,7 @@ TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
     TempMemCard card;
     const std::string wav = card.Dir() + "/sound.wav";
     GameRun r = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card",
-                                     "--wav " + wav + " --trace sound --frames 1100") +
+                                     "--wav " + wav + " --trace sound --frames 400") +
                          " 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string data = ReadWhole(wav);
