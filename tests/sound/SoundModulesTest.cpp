@@ -223,7 +223,8 @@ TEST_F(SoundModules, ASetOfElevenPacksLoadsNothingAndAnUploadWithoutAChannelStop
         {
             MiniPakManager::Instance()->SelectBankSetFrom(document.Root(), MiniPakManager::kNormal);
             const bool none = MiniPakManager::Instance()->GetSetCount() == 0 && MiniPakManager::Instance()->Find(20) == nullptr;
-            std::exit(none && Sound::Interface::HasFailed() ? 0 : 1);
+            // _Exit: the child leaves without the leak check of a normal exit.
+            std::_Exit(none && Sound::Interface::HasFailed() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     // "PACMAN" at its limit of one channel: its upload is never carried.
