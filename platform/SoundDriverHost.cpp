@@ -44,6 +44,7 @@ HostSound ToHost(const BankSample& s) {
 }
 constexpr int kReportBytes = 28;
 constexpr int kUploadMode = 127;
+constexpr size_t kStreamBufferBytes = 55040;
 
 struct Slot {
     HostBytes bank;           // a loaded bank's bytes; empty for none
@@ -59,6 +60,9 @@ struct HostVoice {
     int slot = -1;
     int owner = 0;
     bool stream = false;
+    // An upload ran on this voice: the next reply reports it busy once, so
+    // the stream policy sees the voice taken and then free again.
+    bool uploading = false;
 };
 
 struct Driver {
@@ -213,19 +217,24 @@ bool FitsMemory(uint32_t address, uint64_t size) {
 
 uint32_t Long(const uint16_t* a) { return (uint32_t{a[0]} << 16) | a[1]; }
 
+// Copies the slot's stream source, or without one its whole bank (a resident
+// pack: its samples are then defined at the upload address plus their
+// offsets), to the upload address.
 void Upload(Driver& d, int slotId) {
     Slot* slot = FindSlot(d, slotId);
-    if (slot == nullptr || !slot->hasSource || slot->bank.empty() ||
-        uint64_t{slot->sourceOffset} + slot->sourceSize > slot->bank.size()) {
-        Tracef(kTraceSound, "sound: driver: upload from slot %d without a stream source skipped\n", slotId);
+    if (slot == nullptr || slot->bank.empty() ||
+        (slot->hasSource && uint64_t{slot->sourceOffset} + slot->sourceSize > slot->bank.size())) {
+        Tracef(kTraceSound, "sound: driver: upload from slot %d without a bank skipped\n", slotId);
         return;
     }
-    if (!FitsMemory(d.uploadAddress, slot->sourceSize)) {
-        HostError("sound: upload of %u bytes at 0x%X does not fit the sound memory\n", slot->sourceSize,
-                  d.uploadAddress);
+    const uint32_t offset = slot->hasSource ? slot->sourceOffset : 0;
+    const uint32_t size = slot->hasSource ? slot->sourceSize : static_cast<uint32_t>(slot->bank.size());
+    if (!FitsMemory(d.uploadAddress, size)) {
+        HostError("sound: upload of %u bytes at 0x%X does not fit the sound memory\n", size, d.uploadAddress);
         return;
     }
-    std::memcpy(&d.memory[d.uploadAddress], &slot->bank[slot->sourceOffset], slot->sourceSize);
+    std::memcpy(&d.memory[d.uploadAddress], &slot->bank[offset], size);
+    Tracef(kTraceSound, "sound: driver: upload of slot %d, %u bytes at %u\n", slotId, size, d.uploadAddress);
 }
 
 void DefineSample(Driver& d, int slotId, uint32_t address) {
@@ -293,6 +302,10 @@ void Run(Driver& d, int code, const uint16_t* a, int n) {
             const int channel = a[1] & 0xFF, v = a[1] >> 8;
             if (a[5] == kUploadMode) {
                 Upload(d, a[0]);
+                if (v < kMixerVoices) {
+                    d.voices[v].uploading = true;
+                    d.voices[v].owner = channel;
+                }
                 return;
             }
             HostSound sound;
@@ -387,15 +400,20 @@ void WriteReply(Driver& d, uint8_t* r) {
     for (int v = 0; v < kMixerVoices; ++v) {
         bool sounding = false;
         WithHostMixer([&](SoundMixer& m) { sounding = m.Sounding(v); });
-        if (!sounding) {
+        const bool uploading = d.voices[v].uploading;
+        d.voices[v].uploading = false;
+        if (!sounding && !uploading) {
             d.voices[v].slot = -1;
             continue;
         }
         const HostVoice& h = d.voices[v];
         uint8_t* p = r + 4 + kReportBytes * n++;
         WriteU16LE(p, static_cast<uint16_t>(v << 4 | (h.owner & 0x3F) << 10));
-        // Byte 12 at 0 links a stream voice to its channel.
-        p[12] = h.stream ? 0 : 1;
+        // Byte 12 at 0 links a stream voice to its channel. A stream whose
+        // data fits its voice's buffer holds (byte 10): it needs the disc no
+        // more, so disc reads need not wait for it.
+        p[12] = h.stream || uploading ? 0 : 1;
+        p[10] = h.stream && h.sound.data.size() <= kStreamBufferBytes ? 1 : 0;
         groups[v / 16] |= 1u << (30 - 2 * (v % 16));
     }
     WriteU32LE(r, n);

@@ -115,6 +115,9 @@ public:
         m_instance.m_frameRateSink = sink;
     }
 
+    // Whole frames a second at the application's frame rate.
+    static int FramesPerSecond() { return static_cast<int>(1.0f / m_instance.m_secondsPerFrame + 0.5f); }
+
     // The buffer this frame draws into (0 or 1).
     static uint8_t ms_doubleBufferIndex;
 

@@ -8,6 +8,8 @@
 #include "core/Xml.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
+#include "sound/SoundModule.h"
+#include "sound/StreamPolicies.h"
 
 namespace Sound {
 
@@ -20,11 +22,18 @@ void Interface::Create() {
 
 void Interface::Emit(int32_t code) { EventManager::ms_instance.Emit(Event{code}); }
 
-void Interface::SwitchBankSet() {
+void Interface::SwitchBankSet(bool toMatch) {
     // The sample-pack manager frees the old set and loads the new one
-    // between these two.
-    Emit(11);
-    Emit(12);
+    // between its 11 and 12; without it the codes still go out.
+    SamplePacks* packs = SamplePacks::Instance();
+    if (packs == nullptr) {
+        Emit(11);
+        Emit(12);
+    } else if (toMatch) {
+        packs->EnterMatch();
+    } else {
+        packs->LeaveMatch();
+    }
 }
 
 void Interface::Update() {
@@ -47,13 +56,13 @@ void Interface::EndMatchSound() {
     Emit(7);
     Update();
     Emit(4);
-    SwitchBankSet();
+    SwitchBankSet(false);
     Emit(8);
 }
 
 void Interface::LoadMatchBanks() {
     if (HasFailed()) return;
-    SwitchBankSet();
+    SwitchBankSet(true);
     Emit(3);
 }
 
@@ -85,18 +94,20 @@ void Interface::MusicPlay() { PlayMenuSound(7); }
 
 void Interface::MusicStop() { PlayMenuSound(8); }
 
-// No stream channel holds the disc yet: the stream channels come with the
-// stream policy.
-bool Interface::IsStreamingPaused() { return true; }
+bool Interface::IsStreamingPaused() {
+    return StreamPolicies::Instance() == nullptr || StreamPolicies::Instance()->IsDiscIdle();
+}
 
 void Interface::PauseStreaming() {
     if (HasFailed()) return;
     ms_usableStreamChannels = 5;
+    if (StreamPolicies::Instance()) StreamPolicies::Instance()->SetChannelLimit(5);
 }
 
 void Interface::ResumeStreaming() {
     if (HasFailed()) return;
     ms_usableStreamChannels = 9;
+    if (StreamPolicies::Instance()) StreamPolicies::Instance()->SetChannelLimit(9);
 }
 
 void Interface::AddToCodeOnIop(int32_t value, int32_t count) { SoundDriver::Instance().AddToCode(value, count); }

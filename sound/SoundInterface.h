@@ -76,9 +76,9 @@ public:
 private:
     friend void SetOutputMode(int32_t mode);
     static void Emit(int32_t code);
-    // Swaps the bank sets: 11 before the old set is freed, 12 once the new
-    // one is loaded.
-    static void SwitchBankSet();
+    // Swaps the bank sets (to the match's or back to the front end's): 11
+    // before the old set is freed, 12 once the new one is loaded.
+    static void SwitchBankSet(bool toMatch);
 
     static inline Interface* ms_instance = nullptr;
     static inline uint8_t ms_failed = 0;

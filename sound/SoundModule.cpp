@@ -9,6 +9,7 @@
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
+#include "sound/StreamPolicies.h"
 
 SoundModule::SoundModule(const char* name) {
     const size_t length = std::min(std::strlen(name), size_t(kNameBytes - 1));
@@ -77,7 +78,9 @@ void SoundSample::ClearSlotIds() {
     ms_mark = 0;
 }
 
-bool SoundSample::KnowsPack(int) { return false; }
+bool SoundSample::KnowsPack(int packId) {
+    return SamplePacks::Instance() != nullptr && SamplePacks::Instance()->SlotOf(packId) >= 0;
+}
 
 SoundModuleList& SoundModuleList::Instance() {
     static SoundModuleList list;
@@ -96,6 +99,7 @@ void SoundModuleList::Start() {
     driver.Init();
     driver.SendCommands(0);
     driver.SendCommands(0);
+    StreamPolicies::Create();
     XmlFile rack(kRackDocument);
     Sound::FaderSet::Instance().Read(rack.RootNode(), kRackDocument);
     EventManager::ms_instance.Connect(this, &SoundModuleList::OnSoundEvent);
@@ -119,20 +123,3 @@ void SoundModuleList::ResetForTests() {
     m_LastSend = 0;
 }
 
-namespace Sound {
-
-void InitModules(void (*notYet)(const char* module)) {
-    if (Interface::Instance() == nullptr) Interface::Create();
-    SetOutputMode(2);
-    SoundSample::ClearSlotIds();
-    // The modules, created in this order and added in the list's order, come
-    // with their own work.
-    static const char* const kModules[] = {"sample packs",    "resident voices", "chants",    "walla",
-                                           "game effects",    "crowd reactions", "menu music"};
-    SoundModuleList::Instance().Start();
-    if (notYet != nullptr)
-        for (const char* module : kModules) notYet(module);
-    // Every stream channel is free while there are none: no update here.
-}
-
-}  // namespace Sound

@@ -82,8 +82,7 @@ public:
     static bool IsSlotIdTaken(int id);
     static int GetSlotIdMark() { return ms_mark; }
     static void ClearSlotIds();
-    // Whether the sample-pack manager knows the pack (none yet: it comes
-    // with the sample packs).
+    // Whether the sample-pack manager knows the pack.
     static bool KnowsPack(int packId);
 
 protected:
@@ -99,6 +98,25 @@ private:
     static inline uint16_t ms_mark = 0;
 };
 
+// What the rest of sound asks of the sample-pack manager
+// (sound/modules/MiniPakManager.h), which sets itself here when created.
+class SamplePacks {
+public:
+    virtual ~SamplePacks() = default;
+    // Null until the manager exists.
+    static SamplePacks* Instance() { return ms_instance; }
+
+    // The driver slot of a loaded pack, -1 when no loaded pack has the id.
+    virtual int SlotOf(int packId) const = 0;
+    // The front end's bank set out, the match's in (codes 11 and 12 on the
+    // way), and back.
+    virtual void EnterMatch() = 0;
+    virtual void LeaveMatch() = 0;
+
+protected:
+    static inline SamplePacks* ms_instance = nullptr;
+};
+
 // The one list of modules; it owns the driver's start and the frame's send.
 class SoundModuleList {
 public:
@@ -110,8 +128,8 @@ public:
     // Appends the module and runs its Init.
     void Add(SoundModule* module);
     // Binds the driver, queues its initialisation (7), sends twice blocking,
-    // reads the rack document into the fader set and connects the list's
-    // handler.
+    // creates the stream policy, reads the rack document into the fader set
+    // and connects the list's handler.
     void Start();
     int GetCount() const { return static_cast<int>(m_Modules.size()); }
     SoundModule* At(int index) const { return m_Modules[static_cast<size_t>(index)]; }

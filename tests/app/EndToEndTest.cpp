@@ -2,7 +2,9 @@
 // how it ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -778,6 +780,60 @@ TEST(EndToEnd, ADrawnCupMatchEndsThroughAShootout) {
     EXPECT_EQ(first, scored[0]);
     EXPECT_EQ(second, scored[1]);
     EXPECT_NE(first, second);
+}
+
+// The front end's music and the match's first whistle and kick, heard in the
+// WAV where the sound trace says they were played: each onset (the first
+// frame whose level rises well above the frame before) lies within one frame
+// of its line.
+TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
+    TempMemCard card;
+    const std::string wav = card.Dir() + "/sound.wav";
+    GameRun r = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card",
+                                     "--wav " + wav + " --trace sound --frames 400") +
+                         " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string data = ReadWhole(wav);
+    ASSERT_GT(data.size(), 44u);
+    constexpr size_t kFrameBytes = 960 * 4;
+    auto rms = [&](long frame) {
+        const size_t at = 44 + static_cast<size_t>(frame) * kFrameBytes;
+        if (frame < 0 || at + kFrameBytes > data.size()) return 0.0;
+        double sum = 0;
+        for (size_t i = at; i < at + kFrameBytes; i += 2) {
+            const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(data[i]) | static_cast<uint8_t>(data[i + 1]) << 8);
+            sum += double(v) * v;
+        }
+        return std::sqrt(sum / (kFrameBytes / 2));
+    };
+    const struct {
+        const char* line;
+        int voice;
+    } cues[] = {{"sound: music loop ", 21}, {"sound: effect WHISTLEONCE (slot 29) on voice ", 15},
+                {"sound: effect ShortPass (slot 2) on voice ", 12}};
+    for (const auto& c : cues) {
+        SCOPED_TRACE(c.line);
+        const size_t at = r.output.find(c.line);
+        ASSERT_NE(at, std::string::npos) << r.output.substr(0, 4000);
+        int voice = -1;
+        long frame = -1;
+        const char* rest = r.output.c_str() + at + std::strlen(c.line);
+        if (c.voice == 21)
+            ASSERT_EQ(std::sscanf(rest, "%*d on voice %d at sound frame %ld", &voice, &frame), 2);
+        else
+            ASSERT_EQ(std::sscanf(rest, "%d at sound frame %ld", &voice, &frame), 2);
+        EXPECT_EQ(voice, c.voice);
+        long onset = -1;
+        for (long f = frame - 1; f <= frame + 2 && onset < 0; ++f)
+            if (rms(f) > 500.0 && rms(f) > 4 * rms(f - 1) + 50) onset = f;
+        EXPECT_GE(onset, frame - 1);
+        EXPECT_LE(onset, frame + 1);
+    }
+    // The music holds its level through the front end's frames that follow.
+    const size_t music = r.output.find("sound: music loop ");
+    long start = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + music, "sound: music loop %*d on voice %*d at sound frame %ld", &start), 1);
+    for (long f = start + 2; f < start + 20; ++f) EXPECT_GT(rms(f), 1000.0) << f;
 }
 
 TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {

@@ -170,6 +170,31 @@ TEST_F(HostDriver, AnUploadedSampleDefinedInSoundMemoryPlaysAsAResidentVoice) {
     EXPECT_EQ(driver.GetVoice(20).state, 0);
 }
 
+// A resident pack's upload: a bank slot without a stream source goes whole
+// to the upload address, so its samples sit at the address plus their block
+// offsets; the upload's voice is reported busy in that call's reply and free
+// in the next, which is how the stream policy learns the upload is over.
+TEST_F(HostDriver, AWholeBankUploadsAndItsVoiceIsFreeAFrameLater) {
+    const ToneBank bank = MakeToneBank(false);
+    ASSERT_TRUE(platform::SoundDriverLoadBankBytes(kBankSlot, bank.bytes.data(), static_cast<uint32_t>(bank.bytes.size()),
+                                                   "tone.bnk"));
+    driver.SetStreamVoiceCount(2);
+    driver.SetUploadAddress(0x2000);
+    driver.PlayStream(kBankSlot, 1 + 256 * 1, 0, 0, 0, 127, 0);
+    driver.BeginUpload();
+    driver.SendCommands(0);
+    EXPECT_EQ(driver.GetVoice(1).state, 1);
+    driver.DefineSample(12, 0x2000 + bank.offset);
+    driver.SendCommands(0);
+    EXPECT_EQ(driver.GetVoice(1).state, 0);
+    EXPECT_TRUE(platform::SoundDriverHasSample(12));
+    // A stream that fits its voice's 55,040-byte buffer holds; the tone does.
+    driver.SetStreamSource(kBankSlot, bank.offset, bank.size);
+    driver.PlayStream(kBankSlot, 0, 0x3FFF, 0x3FFF, kPitch, 1, 0);
+    driver.SendCommands(0);
+    EXPECT_EQ(driver.GetVoice(0).hold, 1);
+}
+
 TEST_F(HostDriver, RepliesCarryANewSequenceTheBankSizeAndTheAccumulatorOnce) {
     const uint32_t before = platform::SoundDriverSequence();
     driver.SendCommands(1);

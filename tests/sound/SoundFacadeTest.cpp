@@ -13,6 +13,7 @@
 #include "platform/SoundDriverHost.h"
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
+#include "render/View.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -165,34 +166,55 @@ TEST(SoundSlots, IntegerAttributesTakeTheDefaultWhenAbsentOrMinusOne) {
 }
 
 // The start-up step on the sample disc: the bind, command 7, two blocking
-// sends and the rack's faders; then each update sends once without waiting.
+// sends, the stream set-up, then the effects pack loaded and uploaded (its
+// channel watched over two frames) before the front end's set; then each
+// update sends once without waiting.
 TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
     test::SampleDisc::Mount();
+    View::SetFramePacing(false);
     platform::ResetSoundDriver();
     platform::SetTraceTopics(1u << platform::kTraceSound);
     std::vector<std::string> notYet;
     static std::vector<std::string>* heard = &notYet;
     ::testing::internal::CaptureStdout();
     Sound::InitModules([](const char* module) { heard->push_back(module); });
+    const uint32_t sequence = platform::SoundDriverSequence();
     Sound::Interface::Update();
     Sound::Interface::Update();
     const std::string out = ::testing::internal::GetCapturedStdout();
     platform::SetTraceTopics(0);
     EXPECT_NE(Sound::Interface::Instance(), nullptr);
     EXPECT_EQ(Sound::Interface::GetOutputMode(), 2);
-    EXPECT_EQ(out,
-              "sound: bind server 0x12345: bound\n"
-              "sound: send mode 0: 2 commands (7 9), 6 words\n"
-              "sound: send mode 0: 1 commands (9), 4 words\n"
-              "sound: send mode 1: 1 commands (9), 4 words\n"
-              "sound: send mode 1: 1 commands (9), 4 words\n");
-    EXPECT_EQ(notYet.size(), 7u);
+    const std::string start =
+        "sound: bind server 0x12345: bound\n"
+        "sound: send mode 0: 2 commands (7 9), 6 words\n"
+        "sound: send mode 0: 1 commands (9), 4 words\n"
+        "sound: send mode 0: 3 commands (16 12 9), 12 words\n"
+        "sound: send mode 0: 10 commands (13 x9 9), 67 words\n"
+        "sound: send mode 0: 2 commands (14 9), 8 words\n"
+        "sound: send mode 0: 1 commands (9), 4 words\n"
+        "sound: send mode 0: 2 commands (31 9), 16 words\n"
+        "sound: driver: bank EFFECTS.BNK in slot 0, 39294 bytes\n"
+        "sound: send mode 0: 1 commands (9), 4 words\n"
+        "sound: send mode 0: 4 commands (14 1 60 9), 19 words\n"
+        "sound: driver: upload of slot 0, 39294 bytes at 515856\n"
+        "sound: send mode 1: 1 commands (9), 4 words\n"
+        "sound: send mode 1: 1 commands (9), 4 words\n";
+    EXPECT_EQ(out.substr(0, start.size()), start);
+    // The music's samples of the front-end set are defined with the first
+    // frame's send.
+    const std::string end =
+        "sound: send mode 1: 5 commands (28 x4 9), 24 words\n"
+        "sound: send mode 1: 1 commands (9), 4 words\n";
+    ASSERT_GE(out.size(), end.size());
+    EXPECT_EQ(out.substr(out.size() - end.size()), end);
+    EXPECT_EQ(notYet, (std::vector<std::string>{"crowd reactions", "chants", "walla"}));
     const Sound::FaderSet& faders = Sound::FaderSet::Instance();
     EXPECT_EQ(faders.Find("EFFECTS"), 0);
     EXPECT_EQ(faders.Find("BALL"), 1);
     EXPECT_GE(faders.Find("COMMENTARY"), 2);
     EXPECT_GE(faders.Find("MENUMUSIC"), 2);
-    EXPECT_EQ(platform::SoundDriverSequence(), 4u);
+    EXPECT_EQ(platform::SoundDriverSequence(), sequence + 2);
     // The accumulator through the facade: the request's answer comes with the
     // next frame's reply, and reading it clears it.
     Sound::Interface::ResetCodeOnIop();

@@ -72,6 +72,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkpack", false, {"--iop", "--prefix1", "--prefix2", "--short-entries", "--list", "-o", "--help"}},
         {"mkpim", false, {"--format", "--clut16", "--mips", "--ta0", "--ta1", "--help"}},
         {"mkworld", false, {"--help"}},
+        {"soundbank", false, {"build", "fill", "--force", "--packs", "--map", "--help"}},
         {"nnfit", false, {"--disc", "--fps", "--seed", "--force", "--help"}},
         {"rsc", false, {"--help"}},
         {"xmlc", false, {"--help"}},

@@ -2,6 +2,7 @@
 // it plays the front end's movie, and after a few frames it sets up the next
 // match and asks the program manager for the match phase.
 #include "app/CommandLine.h"
+#include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/MenuMovie.h"
 #include "app/OutGameProgram.h"
@@ -13,7 +14,12 @@ namespace {
 constexpr int kFramesBeforeMatch = 30;
 
 struct ModuleLife {
-    ModuleLife() { LogPrintf(kLogInfo, "ogmenus: loaded\n"); }
+    ModuleLife() {
+        // Our front end has its music: the front-end program starts it once
+        // the module is in.
+        KzGameSettings::m_CanPlayMenuMusic = 1;
+        LogPrintf(kLogInfo, "ogmenus: loaded\n");
+    }
     ~ModuleLife() {
         MenuMovieStop();
         LogPrintf(kLogInfo, "ogmenus: unloaded\n");

@@ -1,0 +1,34 @@
+// The start-up step: the facade, the modules and the module list.
+#include "core/EventManager.h"
+#include "sound/SoundInterface.h"
+#include "sound/SoundModule.h"
+#include "sound/StreamPolicies.h"
+#include "sound/modules/GameSfxModule.h"
+#include "sound/modules/MenuMusicModule.h"
+#include "sound/modules/MiniPakManager.h"
+#include "sound/modules/ResidentManager.h"
+
+namespace Sound {
+
+void InitModules(void (*notYet)(const char* module)) {
+    if (Interface::Instance() == nullptr) Interface::Create();
+    SetOutputMode(2);
+    SoundSample::ClearSlotIds();
+    // Created once, in this order, and never destroyed (modules live until
+    // the program ends).
+    static MiniPakManager* packs = new MiniPakManager;
+    static ResidentManager* residents = new ResidentManager;
+    static GameSfxModule* effects = new GameSfxModule;
+    static MenuMusicModule* music = new MenuMusicModule("/sound/MenuMusic.xml");
+    SoundModuleList& list = SoundModuleList::Instance();
+    list.Start();
+    list.Add(packs);
+    list.Add(residents);
+    list.Add(effects);
+    if (notYet != nullptr)
+        for (const char* module : {"crowd reactions", "chants", "walla"}) notYet(module);
+    list.Add(music);
+    if (StreamPolicies::Instance() == nullptr || !StreamPolicies::Instance()->AllChannelsFree()) Interface::Update();
+}
+
+}  // namespace Sound

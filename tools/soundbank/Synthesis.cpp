@@ -1,0 +1,352 @@
+#include "tools/soundbank/Synthesis.h"
+
+#include <cmath>
+
+namespace soundbank {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr size_t kMaxSamples = size_t{1} << 22;
+
+// Seeded noise in [-1, 1).
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : m_State(seed != 0 ? seed : 0x9E3779B9u) {}
+    double Next() {
+        m_State ^= m_State << 13;
+        m_State ^= m_State >> 17;
+        m_State ^= m_State << 5;
+        return static_cast<double>(m_State) / 2147483648.0 - 1.0;
+    }
+
+private:
+    uint32_t m_State;
+};
+
+// A phase accumulator in turns, kept in [0, 1).
+class Oscillator {
+public:
+    double Sine(double hz, double rate) { return SineTurns(Advance(hz, rate)); }
+    // A sawtooth of eight harmonics; `bright` weights the upper ones.
+    double Buzz(double hz, double rate, double bright) {
+        const double p = Advance(hz, rate);
+        double sum = 0.0, norm = 0.0;
+        for (int h = 1; h <= 8; ++h) {
+            const double w = (h <= 4 ? 1.0 : bright) / h;
+            sum += w * SineTurns(p * h);
+            norm += w;
+        }
+        return sum / norm;
+    }
+
+private:
+    double Advance(double hz, double rate) {
+        const double p = m_Phase;
+        m_Phase += hz / rate;
+        m_Phase -= std::floor(m_Phase);
+        return p;
+    }
+    double m_Phase = 0.0;
+};
+
+// A fall from 1 to about 1/1000 over `seconds` (a multiplicative step, so
+// no library exponential is needed).
+class Decay {
+public:
+    Decay(double seconds, double rate) : m_Step(1.0 - 6.9 / (seconds * rate)) {}
+    double Next() {
+        const double v = m_Value;
+        m_Value *= m_Step;
+        return v;
+    }
+
+private:
+    double m_Step;
+    double m_Value = 1.0;
+};
+
+double Lerp(double a, double b, double t) { return a + (b - a) * (t < 0 ? 0 : t > 1 ? 1 : t); }
+
+// A linear rise over `in` seconds and fall over the last `out` seconds of `length`.
+double Fade(double t, double length, double in, double out) {
+    double g = 1.0;
+    if (in > 0 && t < in) g = t / in;
+    if (out > 0 && t > length - out) g = std::fmin(g, (length - t) / out);
+    return g < 0 ? 0 : g;
+}
+
+struct Context {
+    const Recipe& recipe;
+    double rate;
+    Noise noise;
+    std::string* error;
+
+    double Get(const char* name, double fallback, double low, double high, bool* ok) const {
+        const auto it = recipe.params.find(name);
+        const double v = it == recipe.params.end() ? fallback : it->second;
+        if (!(v >= low && v <= high)) {
+            *error = recipe.kind + ": " + name + " must lie in " + std::to_string(low) + ".." + std::to_string(high);
+            *ok = false;
+        }
+        return v;
+    }
+    size_t Count(double seconds) const { return static_cast<size_t>(seconds * rate + 0.5); }
+};
+
+using Signal = std::vector<double>;
+
+void Tone(Context& c, Signal& s, bool* ok) {
+    const double f = c.Get("freq", 880, 20, 8000, ok), f2 = c.Get("freq2", 0, 0, 8000, ok);
+    const double dur = c.Get("dur", 0.08, 0.005, 2, ok);
+    if (!*ok) return;
+    Oscillator o;
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double hz = f2 > 0 && t >= dur / 2 ? f2 : f;
+        s.push_back(o.Sine(hz, c.rate) * Fade(t, dur, 0.003, dur * 0.6));
+    }
+}
+
+void Whistle(Context& c, Signal& s, bool* ok) {
+    const int blows = static_cast<int>(c.Get("blows", 1, 1, 3, ok));
+    const double blow = c.Get("blow", 0.3, 0.05, 2, ok), last = c.Get("last", blow, 0.05, 3, ok);
+    const double gap = c.Get("gap", 0.12, 0.02, 1, ok), trill = c.Get("trill", 28, 5, 60, ok);
+    if (!*ok) return;
+    Oscillator tone, wobble;
+    for (int b = 0; b < blows; ++b) {
+        const double length = b == blows - 1 ? last : blow;
+        const size_t n = c.Count(length);
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / c.rate;
+            // The pea's rattle: the pitch swings between 2.5 and 3.5 kHz.
+            const double w = wobble.Sine(trill, c.rate);
+            const double v = tone.Sine(3000 + 500 * w, c.rate) * (0.8 + 0.2 * w) + 0.08 * c.noise.Next();
+            s.push_back(v * Fade(t, length, 0.012, 0.03));
+        }
+        if (b + 1 < blows) s.resize(s.size() + c.Count(gap), 0.0);
+    }
+}
+
+void Kick(Context& c, Signal& s, bool* ok) {
+    const double strength = c.Get("strength", 1, 0.05, 1, ok);
+    if (!*ok) return;
+    Oscillator thump;
+    Decay body(0.18, c.rate);
+    const size_t n = c.Count(0.2), click = c.Count(0.004);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        double v = thump.Sine(Lerp(110, 45, t / 0.12), c.rate) * body.Next();
+        if (i < click) v += 0.6 * c.noise.Next() * (1.0 - static_cast<double>(i) / static_cast<double>(click));
+        s.push_back(strength * v * Fade(t, 0.2, 0.001, 0.01));
+    }
+}
+
+void Post(Context& c, Signal& s, bool*) {
+    Oscillator a, b, d;
+    Decay ring(0.6, c.rate), high(0.25, c.rate);
+    const size_t n = c.Count(0.65);
+    for (size_t i = 0; i < n; ++i) {
+        const double h = high.Next();
+        double v = 0.5 * a.Sine(523, c.rate) * ring.Next() + 0.3 * b.Sine(1307, c.rate) * h + 0.2 * d.Sine(2213, c.rate) * h;
+        if (i < c.Count(0.003)) v += 0.5 * c.noise.Next();
+        s.push_back(v);
+    }
+}
+
+void Net(Context& c, Signal& s, bool*) {
+    double low = 0.0;
+    const double length = 0.4;
+    const size_t n = c.Count(length);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        low += 0.25 * (c.noise.Next() - low);
+        s.push_back(1.6 * low * Fade(t, length, 0.02, 0.3));
+    }
+}
+
+void Board(Context& c, Signal& s, bool*) {
+    Oscillator thud, rattle;
+    Decay body(0.1, c.rate), tail(0.3, c.rate);
+    double low = 0.0;
+    const size_t n = c.Count(0.32);
+    for (size_t i = 0; i < n; ++i) {
+        low += 0.4 * (c.noise.Next() - low);
+        const double am = 0.5 + 0.5 * rattle.Sine(40, c.rate);
+        s.push_back(0.7 * thud.Sine(70, c.rate) * body.Next() + 0.5 * low * am * tail.Next());
+    }
+}
+
+void Shout(Context& c, Signal& s, bool* ok) {
+    const double f0 = c.Get("pitch", 220, 60, 800, ok), dur = c.Get("dur", 0.45, 0.1, 2, ok);
+    if (!*ok) return;
+    Oscillator voice;
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double v = voice.Buzz(Lerp(f0 * 1.1, f0 * 0.8, t / dur), c.rate, 0.5) + 0.05 * c.noise.Next();
+        s.push_back(v * Fade(t, dur, 0.03, dur * 0.4));
+    }
+}
+
+void Wipe(Context& c, Signal& s, bool* ok) {
+    const double up = c.Get("up", 1, 0, 1, ok), dur = c.Get("dur", 0.4, 0.05, 2, ok);
+    if (!*ok) return;
+    double low = 0.0;
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double sweep = up > 0.5 ? t / dur : 1.0 - t / dur;
+        low += (0.03 + 0.5 * sweep) * (c.noise.Next() - low);
+        s.push_back(1.4 * low * Fade(t, dur, dur * 0.3, dur * 0.3));
+    }
+}
+
+void Boing(Context& c, Signal& s, bool* ok) {
+    const double strength = c.Get("strength", 1, 0.05, 1, ok);
+    if (!*ok) return;
+    Oscillator tone, vibrato;
+    Decay body(0.35, c.rate);
+    const size_t n = c.Count(0.38);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double hz = Lerp(150, 600, t / 0.3) * (1.0 + 0.06 * vibrato.Sine(18, c.rate));
+        s.push_back(strength * tone.Sine(hz, c.rate) * body.Next());
+    }
+}
+
+void Slide(Context& c, Signal& s, bool*) {
+    Oscillator tone;
+    const double length = 0.6;
+    const size_t n = c.Count(length);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double hz = t < 0.3 ? Lerp(800, 2000, t / 0.3) : Lerp(2000, 1200, (t - 0.3) / 0.3);
+        s.push_back(tone.Sine(hz, c.rate) * Fade(t, length, 0.02, 0.05));
+    }
+}
+
+void Moo(Context& c, Signal& s, bool* ok) {
+    const int calls = static_cast<int>(c.Get("blows", 1, 1, 3, ok));
+    if (!*ok) return;
+    Oscillator voice;
+    const double length = 0.55;
+    for (int k = 0; k < calls; ++k) {
+        const size_t n = c.Count(length);
+        for (size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(i) / c.rate;
+            s.push_back(voice.Buzz(Lerp(120, 95, t / length), c.rate, 0.3) * Fade(t, length, 0.08, 0.15));
+        }
+        if (k + 1 < calls) s.resize(s.size() + c.Count(0.1), 0.0);
+    }
+}
+
+void Flush(Context& c, Signal& s, bool*) {
+    Oscillator gurgle;
+    Decay body(0.7, c.rate);
+    double low = 0.0;
+    const size_t n = c.Count(0.7);
+    for (size_t i = 0; i < n; ++i) {
+        low += 0.08 * (c.noise.Next() - low);
+        s.push_back(3.0 * low * (0.6 + 0.4 * gurgle.Sine(9, c.rate)) * body.Next());
+    }
+}
+
+// Chords over a bass and a drum pattern, exactly `beats` long at `bpm`.
+void Music(Context& c, Signal& s, bool* ok) {
+    const double bpm = c.Get("bpm", 120, 40, 240, ok), beats = c.Get("beats", 4, 1, 64, ok);
+    const double root = c.Get("root", 220, 55, 880, ok);
+    const int prog = static_cast<int>(c.Get("prog", 0, 0, 3, ok));
+    if (!*ok) return;
+    // Semitones of each bar's chord root, four bars a progression.
+    static const int kProgressions[4][4] = {{0, 5, 7, 5}, {0, 9, 5, 7}, {0, 3, 10, 7}, {0, 7, 9, 5}};
+    const double beat = 60.0 / bpm;
+    const size_t n = c.Count(beats * beat);
+    Oscillator voices[4], bass, drum;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const int index = static_cast<int>(t / beat);
+        const double within = t - index * beat;
+        const int shift = kProgressions[prog][(index / 2) % 4];
+        // Equal temperament by repeated multiplication: no library power.
+        double f = root;
+        for (int k = 0; k < shift; ++k) f *= 1.0594630943592953;
+        const double third = index % 4 == 3 ? 1.189207115 : 1.259921050;
+        double chord = voices[0].Sine(f, c.rate) + voices[1].Sine(f * third, c.rate) +
+                       voices[2].Sine(f * 1.498307077, c.rate) + 0.5 * voices[3].Sine(f * 2, c.rate);
+        chord *= 0.16 * Fade(within, beat, 0.01, 0.05);
+        const double b = 0.3 * bass.Sine(f / 2, c.rate) * Fade(within, beat, 0.005, beat * 0.5);
+        double drums = 0.0;
+        if (index % 2 == 0 && within < 0.12)
+            drums += 0.5 * drum.Sine(Lerp(120, 50, within / 0.08), c.rate) * (1.0 - within / 0.12);
+        if (index % 2 == 1 && within < 0.09) drums += 0.25 * c.noise.Next() * (1.0 - within / 0.09);
+        const double half = within - beat / 2;
+        if (half >= 0 && half < 0.03) drums += 0.12 * c.noise.Next() * (1.0 - half / 0.03);
+        s.push_back(chord + b + drums);
+    }
+}
+
+}  // namespace
+
+double SineTurns(double x) {
+    // Reduce to [-0.25, 0.25] turns around 0 or 0.5, then an odd Taylor
+    // series in radians, good to ~1e-9 on that range.
+    x -= std::floor(x);
+    double y = x <= 0.25 ? x : x <= 0.75 ? 0.5 - x : x - 1.0;
+    const double r = 2.0 * kPi * y, r2 = r * r;
+    double term = r, sum = r;
+    for (int k = 1; k <= 8; ++k) {
+        term *= -r2 / ((2.0 * k) * (2.0 * k + 1.0));
+        sum += term;
+    }
+    return sum;
+}
+
+bool IsRecipe(const std::string& kind) {
+    static const char* const kKinds[] = {"tone", "whistle", "kick",  "post",  "net",  "board", "shout",
+                                         "wipe", "boing",   "slide", "moo",   "flush", "music"};
+    for (const char* k : kKinds)
+        if (kind == k) return true;
+    return false;
+}
+
+bool Synthesise(const Recipe& recipe, double rate, uint32_t seed, std::vector<int8_t>* out, std::string* error) {
+    Context c{recipe, rate, Noise(seed), error};
+    Signal s;
+    bool ok = true;
+    const double volume = c.Get("vol", 0.9, 0, 1, &ok);
+    const std::string& k = recipe.kind;
+    if (!ok) return false;
+    if (k == "tone") Tone(c, s, &ok);
+    else if (k == "whistle") Whistle(c, s, &ok);
+    else if (k == "kick") Kick(c, s, &ok);
+    else if (k == "post") Post(c, s, &ok);
+    else if (k == "net") Net(c, s, &ok);
+    else if (k == "board") Board(c, s, &ok);
+    else if (k == "shout") Shout(c, s, &ok);
+    else if (k == "wipe") Wipe(c, s, &ok);
+    else if (k == "boing") Boing(c, s, &ok);
+    else if (k == "slide") Slide(c, s, &ok);
+    else if (k == "moo") Moo(c, s, &ok);
+    else if (k == "flush") Flush(c, s, &ok);
+    else if (k == "music") Music(c, s, &ok);
+    else {
+        *error = "unknown recipe " + k;
+        return false;
+    }
+    if (!ok) return false;
+    if (s.empty() || s.size() > kMaxSamples) {
+        *error = k + ": " + std::to_string(s.size()) + " samples (1 to 4194304)";
+        return false;
+    }
+    out->clear();
+    out->reserve(s.size());
+    for (double v : s) {
+        double scaled = std::round(v * volume * 127.0);
+        scaled = scaled > 127 ? 127 : scaled < -127 ? -127 : scaled;
+        out->push_back(static_cast<int8_t>(scaled));
+    }
+    return true;
+}
+
+}  // namespace soundbank
