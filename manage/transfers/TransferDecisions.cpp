@@ -394,7 +394,16 @@ int16_t TransfersManager::FindPlayerToBuy(SquadAnalysis& a, int16_t club, const 
     int32_t country = -1;
     if (SharedSeedStep() % 100 > 20) {
         country = squad.countryId;
-        db.ListTeamsOfCountry(squad.countryId, db.SearchTeamList());
+        if (m_searchCacheOn) {
+            auto teams = m_countryTeams.find(squad.countryId);
+            if (teams == m_countryTeams.end()) {
+                teams = m_countryTeams.emplace(squad.countryId, std::vector<int16_t>()).first;
+                db.ListTeamsOfCountry(squad.countryId, teams->second);
+            }
+            db.SearchTeamList() = teams->second;
+        } else {
+            db.ListTeamsOfCountry(squad.countryId, db.SearchTeamList());
+        }
         c.teamScope = 0;
     }
     std::vector<int16_t> found;
@@ -451,11 +460,21 @@ std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t 
         c.excludedTeam = club;
         at = m_searchCache.emplace(key, db.SearchResult()).first;
     }
-    const TeamStats own = db.GetTeamStats(club);
+    const TeamStats ownTeam = db.GetTeamStats(club);
+    auto mark = [this](int16_t id, uint8_t value) {
+        if (id < 0) return;
+        if (static_cast<size_t>(id) >= m_ownSquadMarks.size()) m_ownSquadMarks.resize(static_cast<size_t>(id) + 1, 0);
+        m_ownSquadMarks[static_cast<size_t>(id)] = value;
+    };
+    for (int16_t id : ownTeam.squad) mark(id, 1);
     std::vector<int16_t> found;
     found.reserve(at->second.size());
-    for (int16_t id : at->second)
-        if (std::find(std::begin(own.squad), std::end(own.squad), id) == std::end(own.squad)) found.push_back(id);
+    for (int16_t id : at->second) {
+        const bool own = id < 0 ? std::find(std::begin(ownTeam.squad), std::end(ownTeam.squad), id) != std::end(ownTeam.squad)
+                                : static_cast<size_t>(id) < m_ownSquadMarks.size() && m_ownSquadMarks[static_cast<size_t>(id)];
+        if (!own) found.push_back(id);
+    }
+    for (int16_t id : ownTeam.squad) mark(id, 0);
     return found;
 }
 
