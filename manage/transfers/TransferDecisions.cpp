@@ -29,6 +29,14 @@ int AgeOf(int16_t player) {
     return gStatsDatabase.GetPlayerStats(player).GetAge(gStatsDatabase.Link().CurrentDay());
 }
 
+// Today as AgeOf turns it into a date, for a squad's ages asked together.
+CalendarDate AgeDay() {
+    const uint16_t day = gStatsDatabase.Link().CurrentDay();
+    return DayNumberToDate(day < PlayerStats::kEarliestDay ? PlayerStats::kEarliestDay : day);
+}
+
+int AgeOf(int16_t player, const CalendarDate& today) { return gStatsDatabase.GetPlayerStats(player).GetAge(today); }
+
 bool Occupied(const StaticPlayerData& p) { return p.playerId >= 0 && p.playerId != 0x7FFF; }
 
 }  // namespace
@@ -64,9 +72,10 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
     a.formation[1] = squad.numDefenders;
     a.formation[2] = squad.numMidfielders;
     a.formation[3] = squad.numForwards;
+    const CalendarDate today = AgeDay();
     const StaticPlayerData& keeper = squad.players[0];
     a.keeperRating = a.rating[0] = RatingOf(keeper);
-    a.age[0] = Occupied(keeper) ? AgeOf(keeper.playerId) : 0;
+    a.age[0] = Occupied(keeper) ? AgeOf(keeper.playerId, today) : 0;
     float outfield = 0.0f;
     int slot = 1;
     for (int line = 0; line < 3; ++line) {
@@ -75,7 +84,7 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
         for (int i = 0; i < count && slot < kStarters; ++i, ++slot) {
             const StaticPlayerData& p = squad.players[slot];
             a.rating[slot] = Occupied(p) ? RatingOf(p) : 0.0f;
-            a.age[slot] = Occupied(p) ? AgeOf(p.playerId) : 0;
+            a.age[slot] = Occupied(p) ? AgeOf(p.playerId, today) : 0;
             sum += a.rating[slot];
         }
         a.lineAverage[line] = count > 0 ? sum / static_cast<float>(count) : 0.0f;
@@ -90,7 +99,7 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
             continue;
         }
         a.rating[slot] = RatingOf(p);
-        a.age[slot] = AgeOf(p.playerId);
+        a.age[slot] = AgeOf(p.playerId, today);
         const int g = GetGeneralPos(p.ability.position);
         a.subGeneralPos[slot - kStarters] = static_cast<uint8_t>(g);
         ++a.subsPerGeneralPos[g];
