@@ -63,7 +63,32 @@ inline Vector3 QuaternionMultiply(const Vector3& a, const Vector3& b) {
 // the rotation about x is applied first.
 void EulerToQuaternion(Vector3* out, float x, float y, float z);
 // The unit quaternion of three orthonormal rotation rows (rows[i] = Ri).
-Vector3 MatrixToQuaternion(const Vector3 rows[3]);
+// (Inline: root motion turns matrices back into quaternions several times a
+// character a frame.)
+inline Vector3 MatrixToQuaternion(const Vector3 rows[3]) {
+    // m[i][j] = row i, component j; the largest of w, x, y, z is found from the
+    // diagonal first, so the division is never by a small number.
+    const float m00 = rows[0].x, m01 = rows[0].y, m02 = rows[0].z;
+    const float m10 = rows[1].x, m11 = rows[1].y, m12 = rows[1].z;
+    const float m20 = rows[2].x, m21 = rows[2].y, m22 = rows[2].z;
+    const float trace = m00 + m11 + m22;
+    Vector3 q;
+    if (trace > 0.0f) {
+        float s = std::sqrt(trace + 1.0f) * 2.0f;  // 4w
+        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+    } else if (m00 > m11 && m00 > m22) {
+        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;  // 4x
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;  // 4y
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;  // 4z
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return len > 0.0f ? Vector3(q.x / len, q.y / len, q.z / len, q.w / len) : Vector3(0, 0, 0, 1);
+}
 // Writes the three rotation rows (w of each 0).
 inline void QuaternionToRows(Vector3 out[3], const Vector3& q) {
     const float x = q.x, y = q.y, z = q.z, w = q.w;

@@ -7,15 +7,8 @@ namespace ZelLibm {
 namespace {
 
 constexpr float kCosPoly[5] = {6.283185f, -41.341675f, 81.60223f, -76.57496f, 39.71066f};
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
 
 }  // namespace
-
-float SinTurnPoly(float t, const float (&c)[5]) {
-    float t2 = t * t;
-    return t * (c[0] + t2 * (c[1] + t2 * (c[2] + t2 * (c[3] + t2 * c[4]))));
-}
 
 float CosTurn(float x) {
     // x in turns, negated so that it is never positive. The original rounded
@@ -30,36 +23,6 @@ float CosTurn(float x) {
 float Cosf(float x) { return SinTurnPoly(CosTurn(x), kCosPoly); }
 
 float Sinf(float x) { return Cosf(std::fabs(x - 1.570796f)); }
-
-float Atanf(float x) {
-    float ax = std::fabs(x);
-    // An infinite argument (the arc cosine of 0 divides by 0) gives a = 1,
-    // as the finite limit does.
-    float a = std::isinf(ax) ? 1.0f : (ax - 1.0f) / (ax + 1.0f);
-    float a2 = a * a;
-    float p = -0.004054f;
-    p = p * a2 + 0.0218612f;
-    p = p * a2 - 0.0559098f;
-    p = p * a2 + 0.09642f;
-    p = p * a2 - 0.1390853f;
-    p = p * a2 + 0.1994653f;
-    p = p * a2 - 0.3332985f;
-    p = p * a2 + 0.9999993f;
-    float r = 0.7853981f + a * p;
-    return x < 0.0f ? -r : r;
-}
-
-float Acosf(float x) {
-    // Dot products of unit vectors overshoot 1 by a rounding step; clamped
-    // they give 0 or pi instead of NaN.
-    if (!(x > -1.0f)) x = -1.0f;
-    if (x > 1.0f) x = 1.0f;
-    // sqrt(1 - x^2) / x is infinite at 0 with the sign of the zero; the arc
-    // cosine of either zero is pi/2.
-    if (x == 0.0f) return kHalfPi;
-    float r = Atanf(std::sqrt(1.0f - x * x) / x);
-    return x < 0.0f ? r + kPi : r;
-}
 
 float Expf(float x) {
     if (std::isnan(x)) return x;

@@ -410,12 +410,23 @@ void StatsDatabase::Search(const uint8_t* filter) {
     // the tables in place: most players fail them, and a club's search meets
     // thousands.
     const bool bandFirst = !c.countryRefusal && c.ratingBand != 5;
+    // When the group, the band and the listing are all that is asked (the
+    // transfer market's searches), a player read in place who passes them
+    // passes the whole test, which is left for the others.
+    const bool onlyGroupBandAndListing = excludedPtr == nullptr && !c.countryRefusal && c.surnameInitial == -1 &&
+                                         c.ageBand == 5 && c.valueBand > 7 && c.nationality == -1;
+    const bool listing = c.transferStatus >= 1 && c.transferStatus <= 3;
     auto consider = [&](int16_t id) {
         if (id < 0 || (filter && (id >= m_numPlayers || !filter[id]))) return;
         if (const PlayerStats* player = AppliedPlayer(id))
             if (const AbilityStats* ability = AppliedAbility(player->abilityId)) {
                 if (PositionGroup(ability->position) != c.positionGroup) return;
                 if (bandFirst && RatingBand(ability->rating) != c.ratingBand) return;
+                if (onlyGroupBandAndListing) {
+                    if (listing && m_link->GetPlayerTransferStatus(id) != c.transferStatus - 1) return;
+                    m_searchResult.push_back(id);
+                    return;
+                }
             }
         if (PassesSearch(id, filter, excludedPtr, today)) m_searchResult.push_back(id);
     };

@@ -4,15 +4,17 @@
 // cosines the vector unit computes with an odd polynomial over a quarter
 // turn. Every user of these (the pose program, root motion, the animation
 // tool's encoder) goes through here, so their results agree bit for bit.
+#include <cmath>
 #include <cstdint>
 
 #include "core/Vector3.h"
+#include "core/ZelLibm.h"
 
 namespace PoseMath {
 
 // sin and cos by the pose program's polynomial.
-float Sin(float radians);
-float Cos(float radians);
+inline float Sin(float radians);
+inline float Cos(float radians);
 // Arc cosine by the arc-tangent series (result in [0, pi]).
 float Acos(float x);
 
@@ -31,14 +33,110 @@ Vector3 DecodeRootKey(uint32_t word);
 Vector3 InterpolateKeys(const Vector3& a, const Vector3& b, float h);
 // InterpolateKeys of the two words decoded, bit for bit; the keys' own w
 // are worked out only when w's sign needs their sizes.
-Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h);
+inline Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h);
 // The pose program's blend: B negated when dot(A, B) < 0; plain linear
 // interpolation (not normalised) when the dot exceeds `linearAbove`.
-Vector3 Slerp(const Vector3& a, const Vector3& b, float t, float linearAbove);
+inline Vector3 Slerp(const Vector3& a, const Vector3& b, float t, float linearAbove);
 
 // Packs the fields (Z biased, 0-1023; X and Y 0-2047).
 constexpr uint32_t PackKey(uint32_t zBiased, uint32_t x, uint32_t y) {
     return (zBiased & 0x3FFu) | (x & 0x7FFu) << 10 | (y & 0x7FFu) << 21;
+}
+
+// Inline below: the pose program calls them for every joint, and a quaternion
+// returned from a call comes back in two halves that the caller's next use
+// of it as one quadword waits for.
+namespace detail {
+
+constexpr float kPosePoly[5] = {6.283185f, -41.34167f, 81.60223f, -76.57496f, 39.71066f};
+
+// The sines and cosines of every field value of a packed key.
+struct KeyTables {
+    float cosAlpha[2048], sinAlpha[2048];
+    float sinBeta[2048];
+    float cosGamma[1024], sinGamma[1024];  // by the biased field
+    float rootCosGamma[1024], rootSinGamma[1024];
+    float rootSinBeta[2048], rootCosBeta[2048];
+    KeyTables();
+};
+// Built before main: every key of every skeleton goes through them, and a
+// guarded local would be checked on each one. Nothing decodes keys while
+// statics are built.
+extern const KeyTables gKeyTables;
+
+inline float UnitW(const Vector3& v) {
+    // The polynomials overshoot 1 by a rounding step now and then; the root
+    // of a tiny negative number is 0, not NaN.
+    const float r = 1.0f - (v.x * v.x + v.y * v.y + v.z * v.z);
+    return r > 0.0f ? std::sqrt(r) : 0.0f;
+}
+
+// A packed key's v, w left 0.
+inline Vector3 KeyVector(uint32_t word) {
+    const KeyTables& t = gKeyTables;
+    const uint32_t z = word & 0x3FFu, x = (word >> 10) & 0x7FFu, y = word >> 21;
+    const float sb = t.sinBeta[y];
+    return {sb * t.cosGamma[z] * t.cosAlpha[x], sb * t.cosGamma[z] * t.sinAlpha[x], sb * t.sinGamma[z], 0.0f};
+}
+
+inline float KeyW(const Vector3& v, uint32_t word) {
+    const float w = UnitW(v);
+    return (word & 0x80000000u) ? -w : w;
+}
+
+// v interpolated linearly (g = 1 - h), w left 0.
+inline Vector3 LerpV(const Vector3& a, const Vector3& b, float g, float h) {
+    return {a.x * g + b.x * h, a.y * g + b.y * h, a.z * g + b.z * h, 0.0f};
+}
+
+inline Vector3 WithUnitW(Vector3 q, bool negative) {
+    const float w = UnitW(q);
+    q.w = negative ? -w : w;
+    return q;
+}
+
+}  // namespace detail
+
+// sin(2 pi t) with t folded into the quarter turn around 0, so that sin 0 is
+// exactly 0 (a zero half angle decodes to the identity).
+inline float Sin(float radians) {
+    float t = radians * 0.15915494f;     // turns
+    t -= ZelLibm::RoundToNearest(t);     // [-0.5, 0.5]
+    if (t > 0.25f) t = 0.5f - t;
+    if (t < -0.25f) t = -0.5f - t;
+    return ZelLibm::SinTurnPoly(t, detail::kPosePoly);
+}
+inline float Cos(float radians) { return Sin(radians + 1.5707963f); }
+
+inline Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h) {
+    using namespace detail;
+    const Vector3 a = KeyVector(wordA), b = KeyVector(wordB);
+    const float g = 1.0f - h;
+    // With both w's non-negative and both weights in [0, 1], the weighted
+    // sum of the w's cannot be below 0 whatever their sizes, so the keys'
+    // own square roots are not needed.
+    const bool bothPositive = ((wordA | wordB) & 0x80000000u) == 0 && g >= 0.0f && h >= 0.0f;
+    const bool negative = !bothPositive && (KeyW(a, wordA) * g + KeyW(b, wordB) * h) < 0.0f;
+    return WithUnitW(LerpV(a, b, g, h), negative);
+}
+
+inline Vector3 Slerp(const Vector3& a, const Vector3& bIn, float t, float linearAbove) {
+    Vector3 b = bIn;
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (dot < 0.0f) {
+        b = Vector3(-b.x, -b.y, -b.z, -b.w);
+        dot = -dot;
+    }
+    float wa = 1.0f - t, wb = t;
+    if (!(dot > linearAbove)) {
+        const float theta = ZelLibm::Acosf(dot);
+        const float s = Sin(theta);
+        if (s > 0.0f) {
+            wa = Sin((1.0f - t) * theta) / s;
+            wb = Sin(t * theta) / s;
+        }
+    }
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
 }  // namespace PoseMath

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "anim/layer/PoseLanes.h"
 #include "anim/layer/PoseMath.h"
 #include "core/CrashScreen.h"
 #include "core/MathUtil.h"
@@ -72,14 +73,41 @@ Vector3 TopRotation(const platform::VuUnit& vu) {
     return LoadQuad(vu, vu.vi[14]);
 }
 
+// The routines' arithmetic on values: the routines take them from the unit's
+// registers and stack, the program's own loop (RunPoseProgram) from its own.
+Vector3 DecodeRotation(uint32_t keyA, uint32_t keyB, float h) { return PoseMath::InterpolatePackedKeys(keyA, keyB, h); }
+Vector3 BlendRotations(const Vector3& a, const Vector3& b, float w) { return PoseMath::Slerp(a, b, w, 0.999f); }
+Vector3 ReflectRotation(const Vector3& q) { return Vector3(q.x, -q.y, -q.z, q.w); }
+Vector3 JointTableRotation(float x, float y, float z) {
+    Vector3 q;
+    MathUtil::EulerToQuaternion(&q, -x, -y, -z);
+    return q;
+}
+
+typedef float Row4 __attribute__((vector_size(16)));
+
+// animated x bind, row by row: the animated matrix's rows are the rotation
+// rows scaled (w 0) and the translation (w 1). The bind matrix's rows are
+// whole quadwords of the unit's memory (the address wraps as the unit's
+// does).
+void FinishRows(const platform::VuUnit& vu, uint32_t joint, const Vector3& q, const Vector3& s, const Vector3& t,
+                Row4 out[4]) {
+    Vector3 rows[3];
+    MathUtil::QuaternionToRows(rows, q);
+    Row4 b[4];
+    for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * joint + r), 16);
+    for (int i = 0; i < 3; ++i) out[i] = (rows[i].x * s.x) * b[0] + (rows[i].y * s.y) * b[1] + (rows[i].z * s.z) * b[2];
+    out[3] = t.x * b[0] + t.y * b[1] + t.z * b[2] + b[3];
+}
+
 void RoutineDecode(platform::VuContext& c) {
-    PushRotation(c.unit, PoseMath::InterpolatePackedKeys(c.unit.vi[1], c.unit.vi[2], c.unit.vf[1][0]));
+    PushRotation(c.unit, DecodeRotation(c.unit.vi[1], c.unit.vi[2], c.unit.vf[1][0]));
 }
 
 void RoutineBlend(platform::VuContext& c) {
     const Vector3 b = PopRotation(c.unit);
     const Vector3 a = PopRotation(c.unit);
-    PushRotation(c.unit, PoseMath::Slerp(a, b, c.unit.vf[1][0], 0.999f));
+    PushRotation(c.unit, BlendRotations(a, b, c.unit.vf[1][0]));
 }
 
 void RoutineAdd(platform::VuContext& c) {
@@ -88,37 +116,18 @@ void RoutineAdd(platform::VuContext& c) {
     PushRotation(c.unit, MathUtil::QuaternionMultiply(q2, q1));
 }
 
-void RoutineReflect(platform::VuContext& c) {
-    const Vector3 q = PopRotation(c.unit);
-    PushRotation(c.unit, Vector3(q.x, -q.y, -q.z, q.w));
-}
+void RoutineReflect(platform::VuContext& c) { PushRotation(c.unit, ReflectRotation(PopRotation(c.unit))); }
 
 void RoutineJointTable(platform::VuContext& c) {
-    Vector3 q;
-    MathUtil::EulerToQuaternion(&q, -c.unit.vf[1][0], -c.unit.vf[1][1], -c.unit.vf[1][2]);
-    PushRotation(c.unit, q);
+    PushRotation(c.unit, JointTableRotation(c.unit.vf[1][0], c.unit.vf[1][1], c.unit.vf[1][2]));
 }
 
 void RoutineFinish(platform::VuContext& c) {
-    typedef float Row4 __attribute__((vector_size(16)));
     platform::VuUnit& vu = c.unit;
     const Vector3 q = PopRotation(vu);
-    Vector3 rows[3];
-    MathUtil::QuaternionToRows(rows, q);
-    const Vector3 s = Reg(vu, 2), t = Reg(vu, 3);
-    // The bind matrix's rows are whole quadwords of the unit's memory (the
-    // address wraps as the unit's does).
-    const uint32_t j = vu.vi[1];
-    Row4 b[4];
-    for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * j + r), 16);
-    // animated x bind, row by row: the animated matrix's rows are the
-    // rotation rows scaled (w 0) and the translation (w 1).
-    for (int i = 0; i < 3; ++i) {
-        const Row4 row = (rows[i].x * s.x) * b[0] + (rows[i].y * s.y) * b[1] + (rows[i].z * s.z) * b[2];
-        std::memcpy(vu.vf[4 + i], &row, 16);
-    }
-    const Row4 last = t.x * b[0] + t.y * b[1] + t.z * b[2] + b[3];
-    std::memcpy(vu.vf[7], &last, 16);
+    Row4 rows[4];
+    FinishRows(vu, vu.vi[1], q, Reg(vu, 2), Reg(vu, 3), rows);
+    for (int i = 0; i < 4; ++i) std::memcpy(vu.vf[4 + i], &rows[i], 16);
 }
 
 void RoutineCapture(platform::VuContext& c) { SetReg(c.unit, 1, TopRotation(c.unit)); }
@@ -170,36 +179,6 @@ Vector3 ReadTriple(const uint8_t* p, float w) {
     return {platform::ReadF32LE(p), platform::ReadF32LE(p + 4), platform::ReadF32LE(p + 8), w};
 }
 
-
-// The translation and scale stacks in the scratchpad.
-class ValueStack {
-public:
-    ValueStack(uint8_t* base, const char* name, float emptyValue) : m_base(base), m_name(name), m_empty(emptyValue) {}
-    void Reset() { m_depth = 0; }
-    void Push(const Vector3& v) {
-        if (m_depth >= kPoseValueStackEntries)
-            FatalErrorf("pose program: more than %d %s on the stack", kPoseValueStackEntries, m_name);
-        Store(m_depth++, v);
-    }
-    Vector3 Pop() { return m_depth > 0 ? Load(--m_depth) : Empty(); }
-    Vector3 Top() const { return m_depth > 0 ? Load(m_depth - 1) : Empty(); }
-    Vector3 Below() const { return m_depth > 1 ? Load(m_depth - 2) : Empty(); }
-    void SetBelow(const Vector3& v) {
-        if (m_depth > 1) Store(m_depth - 2, v);
-    }
-    void SetTop(const Vector3& v) {
-        if (m_depth > 0) Store(m_depth - 1, v);
-    }
-
-private:
-    Vector3 Empty() const { return {m_empty, m_empty, m_empty, 1.0f}; }
-    Vector3 Load(int i) const { return LoadQuadAt(m_base + 16 * i); }
-    void Store(int i, const Vector3& v) { StoreQuadAt(m_base + 16 * i, v); }
-    uint8_t* m_base;
-    const char* m_name;
-    float m_empty;
-    int m_depth = 0;
-};
 
 // A sample record's header and the key arrays it points at, resolved and
 // checked once per evaluation: the command stream is walked once per joint,
@@ -273,6 +252,294 @@ Vector3 Lerp3(const Vector3& a, const Vector3& b, float h) {
     return {a.x * (1.0f - h) + b.x * h, a.y * (1.0f - h) + b.y * h, a.z * (1.0f - h) + b.z * h, 1.0f};
 }
 
+constexpr int kRotationDepth = static_cast<int>(kVu0SkeletonStackTop - kStackLowest);
+
+// The command stream read once an evaluation: its steps with their
+// arguments, the sample records they read resolved and checked, and the
+// stacks' depths checked, in the order a joint meets them. Every joint walks
+// the same stream, so only what depends on the joint is left to each walk:
+// the mirror, the pose records' slots, and the records after a joint-table
+// step, which moves the data cursor by the joint.
+struct PoseStep {
+    uint32_t op;
+    uint32_t word;   // a sample's fraction or a blend's weight (bits), or an arena offset
+    int32_t record;  // a sample's record in the resolved list, or -1: found from the cursor
+};
+
+class PoseSteps {
+public:
+    void Read(const uint32_t* stream, uint32_t dataAddress, SampleRecordCache& records) {
+        uint32_t pc = 0;
+        auto next = [&]() -> uint32_t {
+            if (pc >= kPoseStreamWords)
+                FatalErrorf("pose program: the command stream runs past %u words without its end", kPoseStreamWords);
+            return stream[pc++];
+        };
+        // The cursor is known until a joint-table step.
+        bool cursorKnown = true;
+        uint32_t cursor = dataAddress;
+        int rotations = 0, values = 0;
+        auto pushRotation = [&] {
+            if (rotations >= kRotationDepth)
+                FatalErrorf("pose program: more than %d rotations on vector unit 0's stack", kRotationDepth);
+            ++rotations;
+        };
+        auto popRotation = [&] { rotations -= rotations > 0; };
+        auto pushValues = [&] {
+            if (values >= kPoseValueStackEntries)
+                FatalErrorf("pose program: more than %d translations on the stack", kPoseValueStackEntries);
+            ++values;
+        };
+        auto popValues = [&] { values -= values > 0; };
+        for (uint32_t op = next(); op != kPoseEnd; op = next()) {
+            PoseStep step{op, 0, -1};
+            switch (op) {
+            case kPoseSample:
+                step.word = next();
+                if (cursorKnown) {
+                    step.record = m_recordCount;
+                    const SampleRecordView& view = records.Find(cursor);
+                    m_records[m_recordCount++] = view;
+                    cursor = view.next;
+                }
+                pushRotation();
+                pushValues();
+                break;
+            case kPoseBlend:
+                step.word = next();
+                [[fallthrough]];
+            case kPoseAdd:
+                popRotation();
+                popRotation();
+                pushRotation();
+                popValues();
+                break;
+            case kPoseEndMirror:
+                popRotation();
+                pushRotation();
+                break;
+            case kPoseJointTable:
+                cursorKnown = false;
+                pushValues();
+                pushRotation();
+                break;
+            case kPoseCapture:
+                step.word = next();
+                break;
+            case kPoseReplay:
+                step.word = next();
+                pushValues();
+                pushRotation();
+                break;
+            case kPoseFinish:
+                popValues();
+                popRotation();
+                break;
+            case kPoseBeginMirror:
+                break;
+            default:
+                continue;  // 2, 6 and anything above 11 do nothing
+            }
+            m_steps[m_count++] = step;
+        }
+    }
+
+    int Count() const { return m_count; }
+    const PoseStep& Step(int i) const { return m_steps[i]; }
+    const SampleRecordView& Record(int i) const { return m_records[i]; }
+
+private:
+    // (Plain arrays: only what Read writes is read.)
+    PoseStep m_steps[kPoseStreamWords];
+    SampleRecordView m_records[kPoseStreamWords / 2];
+    int m_count = 0;
+    int m_recordCount = 0;
+};
+
+// Up to four joints walk the steps side by side, one a lane (PoseLanes.h).
+// Their stacks are the program's own, in the host's memory rather than in
+// the unit's (rotations) and the scratchpad (translations, scales): no one
+// reads them after the joints, and their depths were checked when the stream
+// was read. Translations and scales always have the same depth.
+// (Made once an evaluation; plain vectors, so not cleared.)
+constexpr int kLanes = 4;
+
+struct LaneStacks {
+    PoseLanes::Quat4 rotations[kRotationDepth];
+    PoseLanes::Quat4 translations[kPoseValueStackEntries];
+    PoseLanes::Quat4 scales[kPoseValueStackEntries];
+    int rotationDepth;
+    int valueDepth;
+};
+
+constexpr Vector3 kIdentity(0.0f, 0.0f, 0.0f, 1.0f), kNoTranslation(0.0f, 0.0f, 0.0f, 1.0f),
+    kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
+
+// The joints' walk of the steps, leaving each joint's local matrix in the
+// work area. `joints` holds `count` (1 to 4) joints; the lanes past them
+// repeat the first and change nothing.
+void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& st, const platform::VuUnit& vu,
+               const uint8_t* mirrorTable, uint32_t dataAddress, const int* joints, int count, float translationScale,
+               Matrix44* workArea) {
+    using namespace PoseLanes;
+    const Quat4 kIdentity4 = PoseLanes::Splat(kIdentity), kNoTranslation4 = PoseLanes::Splat(kNoTranslation),
+                kUnitScale4 = PoseLanes::Splat(kUnitScale);
+    st.rotationDepth = st.valueDepth = 0;
+    uint32_t k[kLanes], cursor[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        k[l] = static_cast<uint32_t>(joints[l < count ? l : 0]);
+        cursor[l] = dataAddress;
+    }
+    auto popRotation = [&]() { return st.rotationDepth > 0 ? st.rotations[--st.rotationDepth] : kIdentity4; };
+    for (int i = 0; i < steps.Count(); ++i) {
+        const PoseStep& step = steps.Step(i);
+        switch (step.op) {
+        case kPoseSample: {
+            const float h = WordFloat(step.word);
+            Quat4& q = st.rotations[st.rotationDepth++];
+            Quat4& t = st.translations[st.valueDepth];
+            Quat4& s = st.scales[st.valueDepth];
+            ++st.valueDepth;
+            for (int l = 0; l < kLanes; ++l) {
+                const SampleRecordView& rec = step.record >= 0 ? steps.Record(step.record) : records.Find(cursor[l]);
+                const uint32_t kl = k[l];
+                const bool inMask = kl < 32;
+                SetLane(q, l,
+                        inMask && ((rec.masks[0] >> kl) & 1u)
+                            ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * kl),
+                                             platform::ReadU32LE(rec.rotations[1] + 4 * kl), h)
+                            : kIdentity);
+                SetLane(t, l,
+                        inMask && ((rec.masks[1] >> kl) & 1u)
+                            ? ::Lerp3(ReadTriple(rec.translations[0] + 12 * kl, 1.0f),
+                                      ReadTriple(rec.translations[1] + 12 * kl, 1.0f), h)
+                            : kNoTranslation);
+                SetLane(s, l,
+                        inMask && ((rec.masks[2] >> kl) & 1u)
+                            ? ::Lerp3(ReadTriple(rec.scales[0] + 12 * kl, 1.0f), ReadTriple(rec.scales[1] + 12 * kl, 1.0f), h)
+                            : kUnitScale);
+                cursor[l] = rec.next;
+            }
+            break;
+        }
+        case kPoseBeginMirror:
+            for (uint32_t& kl : k) kl = mirrorTable[kl];
+            break;
+        case kPoseEndMirror: {
+            Quat4 q = popRotation();
+            q.y = -q.y;
+            q.z = -q.z;
+            st.rotations[st.rotationDepth++] = q;
+            if (st.valueDepth > 0) st.translations[st.valueDepth - 1].x = -st.translations[st.valueDepth - 1].x;
+            for (uint32_t& kl : k) kl = mirrorTable[kl];
+            break;
+        }
+        case kPoseBlend: {
+            const float w = WordFloat(step.word);
+            const Quat4 b = popRotation();
+            const Quat4 a = popRotation();
+            st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            if (st.valueDepth > 1) {
+                const int below = st.valueDepth - 2;
+                st.translations[below] = PoseLanes::Lerp3(st.translations[below], st.translations[below + 1], w);
+                st.scales[below] = PoseLanes::Lerp3(st.scales[below], st.scales[below + 1], w);
+            }
+            st.valueDepth -= st.valueDepth > 0;
+            break;
+        }
+        case kPoseAdd: {
+            const Quat4 q2 = popRotation();
+            const Quat4 q1 = popRotation();
+            st.rotations[st.rotationDepth++] = Multiply(q2, q1);
+            st.valueDepth -= st.valueDepth > 0;
+            break;
+        }
+        case kPoseJointTable: {
+            Quat4& q = st.rotations[st.rotationDepth++];
+            Quat4& t = st.translations[st.valueDepth];
+            Quat4& s = st.scales[st.valueDepth];
+            ++st.valueDepth;
+            for (int l = 0; l < kLanes; ++l) {
+                if (k[l] == 0) {
+                    SetLane(t, l, kNoTranslation);
+                    SetLane(s, l, kUnitScale);
+                    SetLane(q, l, kIdentity);
+                    continue;
+                }
+                cursor[l] += (k[l] - 1) * 64;
+                const uint8_t* e = Mem(cursor[l], 48, "the joint table");
+                SetLane(t, l, ReadTriple(e, 1.0f));
+                SetLane(s, l, ReadTriple(e + 32, 1.0f));
+                SetLane(q, l, JointTableRotation(platform::ReadF32LE(e + 16), platform::ReadF32LE(e + 20),
+                                                 platform::ReadF32LE(e + 24)));
+                cursor[l] += 64;
+            }
+            break;
+        }
+        case kPoseCapture:
+        case kPoseReplay: {
+            const uint32_t offset = step.word;
+            const bool replay = step.op == kPoseReplay;
+            Quat4* q = nullptr;
+            Quat4* t = nullptr;
+            Quat4* s = nullptr;
+            if (replay) {
+                q = &st.rotations[st.rotationDepth++];
+                t = &st.translations[st.valueDepth];
+                s = &st.scales[st.valueDepth];
+                ++st.valueDepth;
+            }
+            for (int l = 0; l < kLanes; ++l) {
+                // A lane past the joints reads its first joint's slot again
+                // but writes nothing.
+                if (!replay && l >= count) break;
+                const uint32_t kl = k[l];
+                if (offset == 0 || !platform::InArena(platform::ArenaPtr(offset), size_t(kl + 1) * 64))
+                    FatalErrorf("pose program: pose record array at arena offset 0x%08X does not hold joint %u", offset, kl);
+                uint8_t* r = static_cast<uint8_t*>(platform::ArenaPtr(offset)) + size_t(kl) * 64;
+                if (!replay) {
+                    const Vector3 ql = st.rotationDepth > 0 ? Lane(st.rotations[st.rotationDepth - 1], l) : kIdentity;
+                    const Vector3 tl = st.valueDepth > 0 ? Lane(st.translations[st.valueDepth - 1], l) : kNoTranslation;
+                    const Vector3 sl = st.valueDepth > 0 ? Lane(st.scales[st.valueDepth - 1], l) : kUnitScale;
+                    const float words[12] = {ql.x, ql.y, ql.z, ql.w, tl.x, tl.y, tl.z, tl.w, sl.x, sl.y, sl.z, sl.w};
+                    std::memcpy(r, words, sizeof words);
+                    uint32_t flags;
+                    std::memcpy(&flags, r + 48, 4);
+                    flags |= 0xD;
+                    std::memcpy(r + 48, &flags, 4);
+                } else {
+                    float words[12];
+                    std::memcpy(words, r, sizeof words);
+                    SetLane(*t, l, Vector3(words[4], words[5], words[6], 1.0f));
+                    SetLane(*s, l, Vector3(words[8], words[9], words[10], 1.0f));
+                    SetLane(*q, l, Vector3(words[0], words[1], words[2], words[3]));
+                }
+            }
+            break;
+        }
+        case kPoseFinish: {
+            const Quat4 s = st.valueDepth > 0 ? st.scales[st.valueDepth - 1] : kUnitScale4;
+            const Quat4 t = st.valueDepth > 0 ? st.translations[st.valueDepth - 1] : kNoTranslation4;
+            st.valueDepth -= st.valueDepth > 0;
+            const Quat4 q = popRotation();
+            for (int l = 0; l < count; ++l) {
+                Row4 rows[4];
+                FinishRows(vu, static_cast<uint32_t>(joints[l]), Lane(q, l), Lane(s, l), Lane(t, l), rows);
+                Matrix44& out = workArea[joints[l]];
+                for (int r = 0; r < 3; ++r) std::memcpy(out.m[r], &rows[r], 16);
+                const Row4 last = rows[3];
+                const Vector3 placed(last[0] * translationScale, last[1] * translationScale,
+                                     last[2] * translationScale, last[3]);
+                StoreQuadAt(reinterpret_cast<uint8_t*>(out.m[3]), placed);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void PoseCommandStream::Append(uint32_t word) {
@@ -320,161 +587,26 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
         FatalErrorf("pose program: %d joints; vector unit 0 holds the bind matrices of at most %d",
                     skeleton.jointCount, kPoseMaxJoints);
     CheckResolvedRoutines();
-    platform::VuUnit& vu = platform::Vu0();
-    platform::VuContext ctx{vu, 0};
-    // The routines found are the ones above, so they are called directly.
-    auto call = [&](Routine r) {
-        ctx.entry = r;
-        switch (r) {
-        case kDecode: RoutineDecode(ctx); break;
-        case kBlend: RoutineBlend(ctx); break;
-        case kAdd: RoutineAdd(ctx); break;
-        case kReflect: RoutineReflect(ctx); break;
-        case kJointTable: RoutineJointTable(ctx); break;
-        case kFinish: RoutineFinish(ctx); break;
-        case kCapture: RoutineCapture(ctx); break;
-        case kReplay: RoutineReplay(ctx); break;
-        default: break;
-        }
-    };
+    const platform::VuUnit& vu = platform::Vu0();
     const uint32_t dataAddress = platform::DmaAddressOf(dataStart);
-    uint8_t* stacks = Mem(platform::DmaAddressOf(stackBase), kPoseValueStackBytes, "the value stacks");
-    ValueStack translations(stacks, "translations", 0.0f);
-    ValueStack scales(stacks + kPoseValueStackBytes / 2, "scales", 1.0f);
+    Mem(platform::DmaAddressOf(stackBase), kPoseValueStackBytes, "the value stacks");
     SampleRecordCache records(skeleton.jointCount);
-
+    int joints[kPoseMaxJoints];
+    int count = 0;
     for (int j = 0; j < skeleton.jointCount; ++j) {
-        if (skeleton.jointFlags[j] & kJointHasOverride) {
+        if (skeleton.jointFlags[j] & kJointHasOverride)
             workArea[j] = currentBuffer[j];
-            continue;
-        }
-        vu.vi[14] = kVu0SkeletonStackTop;
-        translations.Reset();
-        scales.Reset();
-        uint32_t k = static_cast<uint32_t>(j);
-        uint32_t cursor = dataAddress;
-        uint32_t pc = 0;
-        auto next = [&]() -> uint32_t {
-            if (pc >= kPoseStreamWords)
-                FatalErrorf("pose program: the command stream runs past %u words without its end", kPoseStreamWords);
-            return stream[pc++];
-        };
-        for (uint32_t op = next(); op != kPoseEnd; op = next()) {
-            switch (op) {
-            case kPoseSample: {
-                const float h = WordFloat(next());
-                const SampleRecordView& rec = records.Find(cursor);
-                const bool inMask = k < 32;
-                if (inMask && ((rec.masks[0] >> k) & 1u)) {
-                    vu.vi[1] = platform::ReadU32LE(rec.rotations[0] + 4 * k);
-                    vu.vi[2] = platform::ReadU32LE(rec.rotations[1] + 4 * k);
-                    vu.vf[1][0] = h;
-                    call(kDecode);
-                } else {
-                    SetReg(vu, 1, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-                    call(kReplay);
-                }
-                if (inMask && ((rec.masks[1] >> k) & 1u)) {
-                    const Vector3 a = ReadTriple(rec.translations[0] + 12 * k, 1.0f);
-                    const Vector3 b = ReadTriple(rec.translations[1] + 12 * k, 1.0f);
-                    translations.Push(Lerp3(a, b, h));
-                } else {
-                    translations.Push(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-                }
-                if (inMask && ((rec.masks[2] >> k) & 1u)) {
-                    const Vector3 a = ReadTriple(rec.scales[0] + 12 * k, 1.0f);
-                    const Vector3 b = ReadTriple(rec.scales[1] + 12 * k, 1.0f);
-                    scales.Push(Lerp3(a, b, h));
-                } else {
-                    scales.Push(Vector3(1.0f, 1.0f, 1.0f, 1.0f));
-                }
-                cursor = rec.next;
-                break;
-            }
-            case kPoseBeginMirror:
-                k = mirrorTable[k];
-                break;
-            case kPoseEndMirror: {
-                call(kReflect);
-                Vector3 t = translations.Top();
-                t.x = -t.x;
-                translations.SetTop(t);
-                k = mirrorTable[k];
-                break;
-            }
-            case kPoseBlend: {
-                const float w = WordFloat(next());
-                vu.vf[1][0] = w;
-                call(kBlend);
-                translations.SetBelow(Lerp3(translations.Below(), translations.Top(), w));
-                translations.Pop();
-                scales.SetBelow(Lerp3(scales.Below(), scales.Top(), w));
-                scales.Pop();
-                break;
-            }
-            case kPoseAdd:
-                call(kAdd);
-                translations.Pop();
-                scales.Pop();
-                break;
-            case kPoseJointTable:
-                if (k == 0) {
-                    translations.Push(Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-                    SetReg(vu, 1, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
-                    call(kReplay);
-                    scales.Push(Vector3(1.0f, 1.0f, 1.0f, 1.0f));
-                } else {
-                    cursor += (k - 1) * 64;
-                    const uint8_t* e = Mem(cursor, 48, "the joint table");
-                    translations.Push(ReadTriple(e, 1.0f));
-                    SetReg(vu, 1, ReadTriple(e + 16, 0.0f));
-                    call(kJointTable);
-                    scales.Push(ReadTriple(e + 32, 1.0f));
-                    cursor += 64;
-                }
-                break;
-            case kPoseCapture:
-            case kPoseReplay: {
-                const uint32_t offset = next();
-                if (offset == 0 || !platform::InArena(platform::ArenaPtr(offset), size_t(k + 1) * 64))
-                    FatalErrorf("pose program: pose record array at arena offset 0x%08X does not hold joint %u", offset, k);
-                uint8_t* r = static_cast<uint8_t*>(platform::ArenaPtr(offset)) + size_t(k) * 64;
-                if (op == kPoseCapture) {
-                    call(kCapture);
-                    const Vector3 q = Reg(vu, 1), t = translations.Top(), s = scales.Top();
-                    const float words[12] = {q.x, q.y, q.z, q.w, t.x, t.y, t.z, t.w, s.x, s.y, s.z, s.w};
-                    std::memcpy(r, words, sizeof words);
-                    uint32_t flags;
-                    std::memcpy(&flags, r + 48, 4);
-                    flags |= 0xD;
-                    std::memcpy(r + 48, &flags, 4);
-                } else {
-                    float words[12];
-                    std::memcpy(words, r, sizeof words);
-                    translations.Push(Vector3(words[4], words[5], words[6], 1.0f));
-                    scales.Push(Vector3(words[8], words[9], words[10], 1.0f));
-                    SetReg(vu, 1, Vector3(words[0], words[1], words[2], words[3]));
-                    call(kReplay);
-                }
-                break;
-            }
-            case kPoseFinish: {
-                SetReg(vu, 2, scales.Pop());
-                SetReg(vu, 3, translations.Pop());
-                vu.vi[1] = static_cast<uint32_t>(j);
-                call(kFinish);
-                Matrix44& m = workArea[j];
-                for (int r = 0; r < 3; ++r) StoreQuadAt(reinterpret_cast<uint8_t*>(m.m[r]), Reg(vu, 4 + r));
-                const Vector3 t = Reg(vu, 7);
-                const float ts = skeleton.translationScale;
-                StoreQuadAt(reinterpret_cast<uint8_t*>(m.m[3]), Vector3(t.x * ts, t.y * ts, t.z * ts, t.w));
-                break;
-            }
-            default:
-                break;  // 2, 6 and anything above 11 do nothing
-            }
-        }
+        else
+            joints[count++] = j;
     }
+    // A skeleton whose joints all take their override runs nothing.
+    if (count == 0) return;
+    PoseSteps steps;
+    steps.Read(stream, dataAddress, records);
+    LaneStacks stacks;
+    for (int first = 0; first < count; first += kLanes)
+        RunJoints(steps, records, stacks, vu, mirrorTable, dataAddress, joints + first,
+                  count - first < kLanes ? count - first : kLanes, skeleton.translationScale, workArea);
 }
 
 VuMicroProgram* SkeletonVuProgram() {

@@ -7,9 +7,13 @@
 // translation and scale stacks live in the scratchpad after the cards' data.
 //
 // Host form: the skeleton program is a host code image whose instructions
-// name its routines. RunPoseProgram looks each routine up in VU0's micro
-// memory once per run (absent code stops the program, as a call into it
-// would) and calls them directly with values in VU0's registers.
+// name its routines. RunPoseProgram checks once per run that VU0's micro
+// memory holds them (absent code stops the program, as a call into it
+// would), then does their arithmetic itself: it reads the stream once,
+// resolving the sample records and checking the stacks' depths, and walks
+// the steps for four joints at a time, one a lane of the host's vector
+// registers, with the stacks in its own memory. Each lane's arithmetic is the
+// routines' own, operation for operation, so the poses are the same bits.
 #include <cstdint>
 
 #include "core/Matrix44.h"

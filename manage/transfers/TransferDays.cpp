@@ -202,6 +202,7 @@ void TransfersManager::ComputerClubsBuy() {
     }
     m_searchCacheOn = false;
     m_searchCache.clear();
+    m_countryTeams.clear();
     availablePlayers = nullptr;
     m_availableFlags.clear();
     m_availableFlags.shrink_to_fit();

@@ -29,6 +29,14 @@ int AgeOf(int16_t player) {
     return gStatsDatabase.GetPlayerStats(player).GetAge(gStatsDatabase.Link().CurrentDay());
 }
 
+// Today as AgeOf turns it into a date, for a squad's ages asked together.
+CalendarDate AgeDay() {
+    const uint16_t day = gStatsDatabase.Link().CurrentDay();
+    return DayNumberToDate(day < PlayerStats::kEarliestDay ? PlayerStats::kEarliestDay : day);
+}
+
+int AgeOf(int16_t player, const CalendarDate& today) { return gStatsDatabase.GetPlayerStats(player).GetAge(today); }
+
 bool Occupied(const StaticPlayerData& p) { return p.playerId >= 0 && p.playerId != 0x7FFF; }
 
 }  // namespace
@@ -64,9 +72,10 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
     a.formation[1] = squad.numDefenders;
     a.formation[2] = squad.numMidfielders;
     a.formation[3] = squad.numForwards;
+    const CalendarDate today = AgeDay();
     const StaticPlayerData& keeper = squad.players[0];
     a.keeperRating = a.rating[0] = RatingOf(keeper);
-    a.age[0] = Occupied(keeper) ? AgeOf(keeper.playerId) : 0;
+    a.age[0] = Occupied(keeper) ? AgeOf(keeper.playerId, today) : 0;
     float outfield = 0.0f;
     int slot = 1;
     for (int line = 0; line < 3; ++line) {
@@ -75,7 +84,7 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
         for (int i = 0; i < count && slot < kStarters; ++i, ++slot) {
             const StaticPlayerData& p = squad.players[slot];
             a.rating[slot] = Occupied(p) ? RatingOf(p) : 0.0f;
-            a.age[slot] = Occupied(p) ? AgeOf(p.playerId) : 0;
+            a.age[slot] = Occupied(p) ? AgeOf(p.playerId, today) : 0;
             sum += a.rating[slot];
         }
         a.lineAverage[line] = count > 0 ? sum / static_cast<float>(count) : 0.0f;
@@ -90,7 +99,7 @@ void TransfersManager::AnalyseSquad(const StaticTeamData& squad, SquadAnalysis& 
             continue;
         }
         a.rating[slot] = RatingOf(p);
-        a.age[slot] = AgeOf(p.playerId);
+        a.age[slot] = AgeOf(p.playerId, today);
         const int g = GetGeneralPos(p.ability.position);
         a.subGeneralPos[slot - kStarters] = static_cast<uint8_t>(g);
         ++a.subsPerGeneralPos[g];
@@ -394,7 +403,16 @@ int16_t TransfersManager::FindPlayerToBuy(SquadAnalysis& a, int16_t club, const 
     int32_t country = -1;
     if (SharedSeedStep() % 100 > 20) {
         country = squad.countryId;
-        db.ListTeamsOfCountry(squad.countryId, db.SearchTeamList());
+        if (m_searchCacheOn) {
+            auto teams = m_countryTeams.find(squad.countryId);
+            if (teams == m_countryTeams.end()) {
+                teams = m_countryTeams.emplace(squad.countryId, std::vector<int16_t>()).first;
+                db.ListTeamsOfCountry(squad.countryId, teams->second);
+            }
+            db.SearchTeamList() = teams->second;
+        } else {
+            db.ListTeamsOfCountry(squad.countryId, db.SearchTeamList());
+        }
         c.teamScope = 0;
     }
     std::vector<int16_t> found;
@@ -451,11 +469,21 @@ std::vector<int16_t> TransfersManager::SearchLessOwnSquad(int16_t club, int32_t 
         c.excludedTeam = club;
         at = m_searchCache.emplace(key, db.SearchResult()).first;
     }
-    const TeamStats own = db.GetTeamStats(club);
+    const TeamStats ownTeam = db.GetTeamStats(club);
+    auto mark = [this](int16_t id, uint8_t value) {
+        if (id < 0) return;
+        if (static_cast<size_t>(id) >= m_ownSquadMarks.size()) m_ownSquadMarks.resize(static_cast<size_t>(id) + 1, 0);
+        m_ownSquadMarks[static_cast<size_t>(id)] = value;
+    };
+    for (int16_t id : ownTeam.squad) mark(id, 1);
     std::vector<int16_t> found;
     found.reserve(at->second.size());
-    for (int16_t id : at->second)
-        if (std::find(std::begin(own.squad), std::end(own.squad), id) == std::end(own.squad)) found.push_back(id);
+    for (int16_t id : at->second) {
+        const bool own = id < 0 ? std::find(std::begin(ownTeam.squad), std::end(ownTeam.squad), id) != std::end(ownTeam.squad)
+                                : static_cast<size_t>(id) < m_ownSquadMarks.size() && m_ownSquadMarks[static_cast<size_t>(id)];
+        if (!own) found.push_back(id);
+    }
+    for (int16_t id : ownTeam.squad) mark(id, 0);
     return found;
 }
 

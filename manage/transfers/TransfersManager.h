@@ -332,8 +332,13 @@ private:
     // found once for every club, keyed by position group, rating band,
     // listed-only and the country searched (-1 for the professionals), and
     // each club takes them less its own squad.
+    // The teams of a country are listed once a round too, and a club's own
+    // squad is taken out by marks on the players rather than a scan of the
+    // squad for every player found.
     bool m_searchCacheOn = false;
     std::map<int32_t, std::vector<int16_t>> m_searchCache;
+    std::map<uint16_t, std::vector<int16_t>> m_countryTeams;
+    std::vector<uint8_t> m_ownSquadMarks;
     std::vector<int16_t> SearchLessOwnSquad(int16_t club, int32_t country);
     std::vector<CountryRelationship> m_relationships;
     std::vector<ClubRivalry> m_rivalries;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "anim/layer/JointTransform.h"
+#include "anim/layer/PoseLanes.h"
 #include "anim/layer/PoseMath.h"
 #include "core/MathUtil.h"
 #include "platform/Arena.h"
@@ -261,6 +263,56 @@ TEST(PoseMathHelpers, EulerAndMatrixRoundTrip) {
     MathUtil::EulerToQuaternion(&q, 1.5707963f, 0, 0);
     MathUtil::QuaternionToRows(rows, q);
     EXPECT_NEAR(rows[1].z, -1.0f, 1e-6f);
+}
+
+// Four joints at once give each joint exactly what the scalar arithmetic
+// gives it: close pairs (the linear blend), far pairs (arc cosine and sines),
+// opposite hemispheres, orthogonal and opposite rotations (a zero sine),
+// weights outside [0, 1] and a negative zero.
+TEST(PoseLanes, EachLaneIsTheScalarResultBitForBit) {
+    auto same = [](const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    Vector3 q1, q2, q3;
+    MathUtil::EulerToQuaternion(&q1, 0.1f, 0.2f, 0.3f);
+    MathUtil::EulerToQuaternion(&q2, 0.1003f, 0.2f, 0.3001f);
+    MathUtil::EulerToQuaternion(&q3, -1.2f, 0.9f, 2.4f);
+    const Vector3 pairs[][2] = {{q1, q1},
+                                {q1, q2},
+                                {q1, q3},
+                                {q3, Vector3(-q1.x, -q1.y, -q1.z, -q1.w)},  // -q1: the far hemisphere
+                                {Vector3(0, 0, 0, 1), Vector3(1, 0, 0, 0)},
+                                {Vector3(0, 0, 0, 1), Vector3(0, 0, 0, -1)},
+                                {Vector3(0.5f, 0.5f, 0.5f, 0.5f), Vector3(0.7f, 0.1f, -0.1f, 0.7f)},
+                                {PoseMath::DecodeKey(PackKey(700, 300, 400)), PoseMath::DecodeKey(PackKey(200, 1200, 900))}};
+    constexpr int kPairs = sizeof pairs / sizeof pairs[0];
+    for (float linearAbove : {0.999f, 0.99999899f})
+        for (float t : {0.0f, -0.0f, 0.3f, 0.6f, 1.0f, -0.25f, 1.5f})
+            for (int first = 0; first < kPairs; ++first) {
+                PoseLanes::Quat4 a, b;
+                for (int l = 0; l < 4; ++l) {
+                    PoseLanes::SetLane(a, l, pairs[(first + l) % kPairs][0]);
+                    PoseLanes::SetLane(b, l, pairs[(first + l) % kPairs][1]);
+                }
+                const PoseLanes::Quat4 r = PoseLanes::Slerp(a, b, t, linearAbove);
+                const PoseLanes::Quat4 m = PoseLanes::Multiply(a, b);
+                for (int l = 0; l < 4; ++l) {
+                    const Vector3* p = pairs[(first + l) % kPairs];
+                    EXPECT_TRUE(same(PoseLanes::Lane(r, l), PoseMath::Slerp(p[0], p[1], t, linearAbove)))
+                        << "pair " << (first + l) % kPairs << " t " << t;
+                    EXPECT_TRUE(same(PoseLanes::Lane(m, l), MathUtil::QuaternionMultiply(p[0], p[1])));
+                }
+            }
+    // The sine and arc cosine over their ranges and past them.
+    for (int i = -4000; i <= 4000; i += 4) {
+        const PoseLanes::F4 x{float(i) * 0.0011f, float(i + 1) * 0.0011f, float(i + 2) * 0.0011f, float(i + 3) * 0.0011f};
+        const PoseLanes::F4 s = PoseLanes::Sin(x), c = PoseLanes::Acos(x);
+        for (int l = 0; l < 4; ++l) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(s[l]), std::bit_cast<uint32_t>(PoseMath::Sin(x[l]))) << x[l];
+            EXPECT_EQ(std::bit_cast<uint32_t>(c[l]), std::bit_cast<uint32_t>(ZelLibm::Acosf(x[l]))) << x[l];
+        }
+    }
+    const PoseLanes::F4 ends{-0.0f, 0.0f, NAN, INFINITY};
+    const PoseLanes::F4 c = PoseLanes::Acos(ends);
+    for (int l = 0; l < 4; ++l) EXPECT_EQ(std::bit_cast<uint32_t>(c[l]), std::bit_cast<uint32_t>(ZelLibm::Acosf(ends[l])));
 }
 
 using PoseProgramDeathTest = PoseProgramTest;

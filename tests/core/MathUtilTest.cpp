@@ -212,4 +212,26 @@ TEST(FastTrigTest, AgreesWithTheStandardLibrary) {
     EXPECT_EQ(ZelLibm::Expf(-200.0f), 0.0f);
 }
 
+// The inline rounding stands in for the library's nearbyint in the default
+// mode, bit for bit: ties to even, the sign of a zero kept, large, infinite
+// and not-a-number values left as they are.
+TEST(FastTrigTest, RoundToNearestIsTheLibrarysNearbyint) {
+    const float cases[] = {0.0f,       -0.0f,      0.3f,       -0.3f,      0.5f,       -0.5f,      1.5f,
+                           -1.5f,      2.5f,       -2.5f,      0.49999997f, -0.49999997f, 3.7f,    -1e-40f,
+                           8388607.5f, -8388607.5f, 8388608.0f, 16777215.0f, 1e10f,     -1e30f,     INFINITY,
+                           -INFINITY,  NAN};
+    for (float x : cases) {
+        const float ours = ZelLibm::RoundToNearest(x), theirs = std::nearbyint(x);
+        if (std::isnan(theirs))
+            EXPECT_TRUE(std::isnan(ours)) << x;
+        else
+            EXPECT_EQ(std::bit_cast<uint32_t>(ours), std::bit_cast<uint32_t>(theirs)) << x;
+    }
+    // And over a sweep of the angles the pose program's sines see.
+    for (int i = -20000; i <= 20000; ++i) {
+        const float x = float(i) * 0.000731f;
+        EXPECT_EQ(std::bit_cast<uint32_t>(ZelLibm::RoundToNearest(x)), std::bit_cast<uint32_t>(std::nearbyint(x))) << x;
+    }
+}
+
 }  // namespace

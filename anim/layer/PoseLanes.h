@@ -1,0 +1,148 @@
+#pragma once
+// The pose program's arithmetic for four joints at once, one joint a lane.
+// Each lane goes through the same IEEE operations in the same order as the
+// scalar forms of PoseMath and ZelLibm (no contraction, no reordering; a
+// branch becomes a choice between both sides), so a lane's result is the
+// scalar result bit for bit. The blend's arc cosine and sines are a long
+// chain of dependent operations: four of them side by side cost little more
+// than one.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "anim/layer/PoseMath.h"
+
+namespace PoseLanes {
+
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+
+// A quaternion (or a translation or scale) in each lane.
+struct Quat4 {
+    F4 x, y, z, w;
+};
+
+inline F4 Splat(float v) { return F4{v, v, v, v}; }
+inline I4 Bits(F4 v) {
+    I4 r;
+    std::memcpy(&r, &v, 16);
+    return r;
+}
+inline F4 Floats(I4 v) {
+    F4 r;
+    std::memcpy(&r, &v, 16);
+    return r;
+}
+// a where the mask is set, b elsewhere.
+inline F4 Select(I4 mask, F4 a, F4 b) { return Floats((Bits(a) & mask) | (Bits(b) & ~mask)); }
+inline F4 Abs(F4 v) { return Floats(Bits(v) & I4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}); }
+inline F4 CopySign(F4 magnitude, F4 sign) {
+    const I4 s = I4{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    return Floats((Bits(magnitude) & ~s) | (Bits(sign) & s));
+}
+// Correctly rounded either way, so lane by lane it is the scalar root.
+inline F4 Sqrt(F4 v) {
+#if defined(__SSE__)
+    return reinterpret_cast<F4>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+inline Vector3 Lane(const Quat4& q, int l) { return Vector3(q.x[l], q.y[l], q.z[l], q.w[l]); }
+inline void SetLane(Quat4& q, int l, const Vector3& v) {
+    q.x[l] = v.x;
+    q.y[l] = v.y;
+    q.z[l] = v.z;
+    q.w[l] = v.w;
+}
+inline Quat4 Splat(const Vector3& v) { return {Splat(v.x), Splat(v.y), Splat(v.z), Splat(v.w)}; }
+
+// ZelLibm::RoundToNearest.
+inline F4 RoundToNearest(F4 x) {
+    const F4 a = Abs(x);
+    const F4 c = Splat(8388608.0f);
+    return Select(a < c, CopySign((a + c) - c, x), x);
+}
+
+// ZelLibm::SinTurnPoly with the pose program's polynomial.
+inline F4 SinTurnPoly(F4 t) {
+    const float(&c)[5] = PoseMath::detail::kPosePoly;
+    const F4 t2 = t * t;
+    return t * (Splat(c[0]) + t2 * (Splat(c[1]) + t2 * (Splat(c[2]) + t2 * (Splat(c[3]) + t2 * Splat(c[4])))));
+}
+
+// PoseMath::Sin.
+inline F4 Sin(F4 radians) {
+    F4 t = radians * Splat(0.15915494f);
+    t = t - RoundToNearest(t);
+    t = Select(t > Splat(0.25f), Splat(0.5f) - t, t);
+    t = Select(t < Splat(-0.25f), Splat(-0.5f) - t, t);
+    return SinTurnPoly(t);
+}
+
+// ZelLibm::Atanf.
+inline F4 Atan(F4 x) {
+    const F4 ax = Abs(x);
+    const F4 one = Splat(1.0f);
+    const F4 a = Select(ax == Splat(INFINITY), one, (ax - one) / (ax + one));
+    const F4 a2 = a * a;
+    F4 p = Splat(-0.004054f);
+    p = p * a2 + Splat(0.0218612f);
+    p = p * a2 - Splat(0.0559098f);
+    p = p * a2 + Splat(0.09642f);
+    p = p * a2 - Splat(0.1390853f);
+    p = p * a2 + Splat(0.1994653f);
+    p = p * a2 - Splat(0.3332985f);
+    p = p * a2 + Splat(0.9999993f);
+    const F4 r = Splat(0.7853981f) + a * p;
+    return Select(x < Splat(0.0f), -r, r);
+}
+
+// ZelLibm::Acosf.
+inline F4 Acos(F4 x) {
+    x = Select(x > Splat(-1.0f), x, Splat(-1.0f));
+    x = Select(x > Splat(1.0f), Splat(1.0f), x);
+    const F4 r = Atan(Sqrt(Splat(1.0f) - x * x) / x);
+    return Select(x == Splat(0.0f), Splat(1.5707964f), Select(x < Splat(0.0f), r + Splat(3.1415927f), r));
+}
+
+// PoseMath::Slerp, the weight the same in every lane.
+inline Quat4 Slerp(const Quat4& a, const Quat4& bIn, float t, float linearAbove) {
+    Quat4 b = bIn;
+    F4 dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const I4 flip = dot < Splat(0.0f);
+    b = {Select(flip, -b.x, b.x), Select(flip, -b.y, b.y), Select(flip, -b.z, b.z), Select(flip, -b.w, b.w)};
+    dot = Select(flip, -dot, dot);
+    F4 wa = Splat(1.0f - t), wb = Splat(t);
+    const I4 curved = ~(dot > Splat(linearAbove));
+    // Every test false (the common case of close rotations): nothing else to do.
+    bool any = false;
+    for (int l = 0; l < 4; ++l) any |= curved[l] != 0;
+    if (any) {
+        const F4 theta = Acos(dot);
+        const F4 s = Sin(theta);
+        const I4 use = curved & (s > Splat(0.0f));
+        wa = Select(use, Sin(Splat(1.0f - t) * theta) / s, wa);
+        wb = Select(use, Sin(Splat(t) * theta) / s, wb);
+    }
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+// MathUtil::QuaternionMultiply.
+inline Quat4 Multiply(const Quat4& a, const Quat4& b) {
+    return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),
+            a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
+}
+
+// x, y and z from a towards b by h; w 1.
+inline Quat4 Lerp3(const Quat4& a, const Quat4& b, float h) {
+    const F4 g = Splat(1.0f - h), hh = Splat(h);
+    return {a.x * g + b.x * hh, a.y * g + b.y * hh, a.z * g + b.z * hh, Splat(1.0f)};
+}
+
+}  // namespace PoseLanes
