@@ -277,6 +277,10 @@ void AppInit(int argc, char** argv) {
         const char* path = TextTableFile(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
         TextTable::LoadFile(path);
         LogPrintf(kLogSteps, "Start-up 38: text table %s, %d strings\n", path, kTextCount);
+        // The loading picture still shows: its words come from the table.
+        const uint32_t glyphs = DrawLoadingScreenText();
+        LogPrintf(kLogSteps, "Start-up 38: loading text \"%s\", %u glyphs\n",
+                  GetText(kLoadingTextId).ToTerminalText().c_str(), glyphs);
     }
     // The two libraries over their host code images, their caches, and vector
     // unit 1's resident program in its micro memory; of the single programs

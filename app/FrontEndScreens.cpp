@@ -8,6 +8,7 @@
 #include "app/Languages.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/StartUpText.h"
 #include "core/Controller.h"
 #include "core/DmaStream.h"
 #include "core/InputDevice.h"
@@ -16,6 +17,8 @@
 #include "gfx/BitMap.h"
 #include "gfx/MoviePlayer.h"
 #include "gfx/Texture.h"
+#include "menu/text/Fonts.h"
+#include "menu/text/TextTable.h"
 #include "platform/Disc.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
@@ -49,6 +52,8 @@ struct IntroState {
 IntroState gIntro;
 
 std::atomic<volatile int*> gLoadingDone{nullptr};
+// The loading or features picture the display shows, for the text drawn over it.
+ShownPicture gShownPicture;
 
 int ScreenHeight() { return gDrawHeight; }
 
@@ -108,6 +113,7 @@ void ShowFullScreenPicture(const std::string& name, const char* textureName, vol
     platform::GsWritePrivileged(platform::GsPriv::Pmode, kPmodeHidden);
     platform::GsWritePrivileged(platform::GsPriv::Bgcolor, kBgcolorLoading);
     SendPicture(name.c_str(), textureName, &width, &height, &format);
+    gShownPicture = {width, height, format};
 
     for (DisplayEnv* env : {static_cast<DisplayEnv*>(&gUpDisplayEnv), static_cast<DisplayEnv*>(&gDownDisplayEnv)}) {
         env->Set(0, format, 0, 0, uint64_t(width), uint64_t(height));
@@ -272,6 +278,12 @@ void RemoveLoadingCallback() {
     if (!VSyncInts::IsVSyncFunctionSet(VSyncInts::kBlankStart, LoadingCallback)) return;
     VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankStart, LoadingCallback);
     gLoadingDone.store(nullptr);
+}
+
+uint32_t DrawLoadingScreenText() {
+    // White through the font's grey ramp: 0x80 is the texel's own colour.
+    return DrawTextOverPicture(gShownPicture, GetText(kLoadingTextId), kMainFontSlot, kLoadingTextBaseline,
+                               0x80808080u);
 }
 
 int IntroSliceShown() { return gIntro.slice; }

@@ -54,6 +54,15 @@ void ShowLoadingScreen(volatile int* done);
 void ShowFeaturesScreen(volatile int* done);
 void RemoveLoadingCallback();
 
+// The loading screen's words: text `kLoadingTextId` of the language's table
+// in the main menu font, across the bottom of the loading picture. Start-up
+// draws it once the fonts and the text table are in, while the picture
+// still shows; answers the glyphs drawn (0 when the text is empty or no
+// picture is shown).
+constexpr int kLoadingTextId = 2200;
+constexpr int kLoadingTextBaseline = 460;
+uint32_t DrawLoadingScreenText();
+
 // The intro callback's position, for diagnostics and tests.
 int IntroSliceShown();
 int IntroFrameBufferLine();

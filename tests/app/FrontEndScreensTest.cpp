@@ -12,6 +12,7 @@
 #include "app/FrontEndScreens.h"
 #include "app/GameSettings.h"
 #include "app/LanguageSelectScreen.h"
+#include "app/Languages.h"
 #include "core/Controller.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
@@ -22,12 +23,15 @@
 #include "gfx/Texture.h"
 #include "platform/GsShots.h"
 #include "menu/MenuItemControl.h"
+#include "menu/text/Fonts.h"
+#include "menu/text/TextTable.h"
 #include "platform/Disc.h"
 #include "platform/Dma.h"
 #include "platform/Gs.h"
 #include "platform/RealTimeClock.h"
 #include "platform/VBlank.h"
 #include "tests/app/ScratchDisc.h"
+#include "tests/common/ViewSetUp.h"
 
 namespace {
 
@@ -206,6 +210,69 @@ TEST_F(ScreensOnTheSampleDisc, LanguageScreenShowsItsFlagsAndCursor) {
         EXPECT_EQ(screenPixel(fx + 2, fy + 2), texel(marked, 2, 2));
     }
     platform::SetFrameShots("", 0);
+    TexManager::RemoveAllTextures();
+}
+
+// With the fonts and the text table in, the loading picture gets its words:
+// the pixels that change are the string's own, as many as the font code's
+// bitmap render of it lights, and all of them inside the text's band; the
+// picture's alpha, which the display mixes by, stays whole.
+TEST_F(ScreensOnTheSampleDisc, LoadingScreenDrawsItsTextThroughTheMenuFont) {
+    test::InitView();
+    platform::Gs().Memory().Clear();
+    TexManager::Init(0x1E0000, 0, 0);
+    TexManager::SetVramMode(0);
+    volatile int done = 0;
+    ShowLoadingScreen(&done);
+    RemoveLoadingCallback();
+    constexpr uint32_t kWidth = 640, kHeight = 512;
+    auto pixel = [](uint32_t x, uint32_t y) {
+        return platform::Gs().Memory().ReadPixel(kPsmCt32, 0, kWidth / 64, x, y);
+    };
+    std::vector<uint32_t> before(kWidth * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) before[y * kWidth + x] = pixel(x, y);
+
+    // Nothing to draw with before the fonts and the table are in.
+    EXPECT_EQ(DrawLoadingScreenText(), 0u);
+    FontManager::SetScreenSize(640, 512);
+    FontManager::SetDisplayLines(512);
+    LoadMenuFonts(0);
+    TextTable::LoadFile(TextTableFile(0, KzGameSettings::m_Language));
+    const UnicodeString& text = GetText(kLoadingTextId);
+    ASSERT_EQ(text.ToAscii(), "Loading");
+    EXPECT_EQ(DrawLoadingScreenText(), 7u);
+
+    int width = 0, ascent = 0, descent = 0;
+    text.GetBitMapDimensions(kMainFontSlot, 0, &width, &ascent, &descent, false, 1.0f, 1.0f);
+    ASSERT_GT(width, 0);
+    const int bitmapHeight = ascent + descent + 2;
+    std::vector<uint8_t> render(size_t((width + 1) / 2) * size_t(bitmapHeight));
+    text.DrawToBitMap(render.data(), width, bitmapHeight, kMainFontSlot, 0, ascent, 0);
+    long lit = 0;
+    for (int y = 0; y < bitmapHeight; ++y)
+        for (int x = 0; x < width; ++x) lit += ((render[size_t(y) * size_t((width + 1) / 2) + size_t(x / 2)] >> (x % 2 * 4)) & 15) != 0;
+
+    long changed = 0, outsideBand = 0;
+    const int bandTop = kLoadingTextBaseline - 2 * ascent - 4, bandBottom = kLoadingTextBaseline + 2 * descent + 4;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x)
+            if (pixel(x, y) != before[y * kWidth + x]) {
+                ++changed;
+                EXPECT_EQ(pixel(x, y) >> 24, before[y * kWidth + x] >> 24) << x << "," << y;
+                const bool inBand = int(y) >= bandTop && int(y) <= bandBottom && int(x) >= int(kWidth / 2) - width &&
+                                    int(x) <= int(kWidth / 2) + width;
+                outsideBand += !inBand;
+            }
+    // The sprites sample the glyphs at their own scale (doubled lines,
+    // faint texels that barely move a colour): the same order of pixels.
+    EXPECT_GT(lit, 200);
+    EXPECT_GT(changed, lit / 2);
+    EXPECT_LT(changed, lit * 3);
+    EXPECT_EQ(outsideBand, 0);
+
+    TextTable::Clear();
+    FontManager::m_fm.Reset();
     TexManager::RemoveAllTextures();
 }
 
