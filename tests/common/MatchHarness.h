@@ -76,7 +76,11 @@ public:
         const uint32_t size = Ai::MemMngr::GetHeapSize();
         m_heap = MallocAligned(128, size);
         Ai::MemMngr::Create(m_heap, size);
-        // The motion unit steps by the harness's frame.
+        // The motion unit steps by the harness's frame; the rate found comes
+        // back when the harness goes, since the motion database's load reads
+        // it (a later test's load would take a 4 Hz harness's rate).
+        m_savedMotionFramesPerSecond = gMotionFramesPerSecond;
+        m_savedMotionSecondsPerFrame = gMotionSecondsPerFrame;
         SetMotionFrameRate(int32_t(1.0f / m_secondsPerFrame + 0.5f), m_secondsPerFrame);
         m_pPlanManager = new MotionUnit::CPlanManager;
         CutsceneManager::Instance().Reset();
@@ -108,6 +112,7 @@ public:
         gMatchData.halfMinutes = m_savedHalfMinutes;
         gMatchData.lastSwitch = m_savedLastSwitch;
         gMatchData.matchOption = m_savedMatchOption;
+        SetMotionFrameRate(m_savedMotionFramesPerSecond, m_savedMotionSecondsPerFrame);
     }
 
     MatchHarness(const MatchHarness&) = delete;
@@ -211,6 +216,8 @@ private:
 
     float m_secondsPerFrame;
     int32_t m_savedHalfMinutes, m_savedLastSwitch, m_savedMatchOption;
+    int32_t m_savedMotionFramesPerSecond;
+    float m_savedMotionSecondsPerFrame;
     Ai::ProgramServices* m_savedProgram = nullptr;
     void* m_heap = nullptr;
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
