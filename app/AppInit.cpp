@@ -40,6 +40,7 @@
 #include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
+#include "menu/graphics/MenuGraphic.h"
 #include "menu/text/Fonts.h"
 #include "menu/text/TextTable.h"
 #include "platform/Disc.h"
@@ -258,6 +259,10 @@ void AppInit(int argc, char** argv) {
     {
         const DisplaySettings& display = GetDisplaySettings();
         FontManager::ms_gameVersion = KzGameSettings::m_GameVersion;
+        MenuGraphic::ms_gameVersion = KzGameSettings::m_GameVersion;
+        MenuGraphic::ms_displayWidth = static_cast<int>(display.displayWidth);
+        MenuGraphic::ms_displayHeight = static_cast<int>(display.displayHeight);
+        MenuGraphic::SetFontManager(&FontManager::m_fm);
         FontManager::SetDisplayLines(static_cast<int>(display.displayHeight));
         FontManager::SetScreenSize(static_cast<int>(display.displayWidth), static_cast<int>(display.displayHeight));
         std::string names;
