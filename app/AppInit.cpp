@@ -41,6 +41,7 @@
 #include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
 #include "menu/graphics/MenuGraphic.h"
+#include "menu/graphics/MenuGraphicList.h"
 #include "menu/text/Fonts.h"
 #include "menu/text/TextTable.h"
 #include "platform/Disc.h"
@@ -263,6 +264,7 @@ void AppInit(int argc, char** argv) {
         MenuGraphic::ms_displayWidth = static_cast<int>(display.displayWidth);
         MenuGraphic::ms_displayHeight = static_cast<int>(display.displayHeight);
         MenuGraphic::SetFontManager(&FontManager::m_fm);
+        MenuGraphicList::ms_runningSku = CSkuManager::m_Instance.Sku();
         FontManager::SetDisplayLines(static_cast<int>(display.displayHeight));
         FontManager::SetScreenSize(static_cast<int>(display.displayWidth), static_cast<int>(display.displayHeight));
         std::string names;

@@ -247,11 +247,13 @@ void MenuGraphicList::PruneChildren() {
 void MenuGraphicList::Prune() {
     PruneChildren();
     // A group that animates keeps its level; any other hands its members up.
+    // They take the group's own place in the parent, so that what was drawn
+    // between its neighbours still is.
     if (m_stream != nullptr || m_parent == nullptr || !m_parent->Is(menu_graphic_id::kMenuGraphicList)) return;
     MenuGraphicList* parent = static_cast<MenuGraphicList*>(m_parent);
     Members members;
     members.swap(m_members);
-    for (MenuGraphic* g : members) parent->Add(g);
+    for (MenuGraphic* g : members) parent->AddBefore(g, this);
     m_flags |= kPruned;
 }
 
