@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FrameHeaps.h"
 #include "core/Xml.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "render/DrawList.h"
+#include "render/ScreenPrimitives.h"
 #include "render/ViewPort.h"
 
 int MenuGraphicList::ms_runningSku = 0;
@@ -278,8 +280,11 @@ void MenuGraphicList::Draw(ViewPort* viewPort, DrawList& list, TextureList* text
                                       uint32_t(ms_displayWidth), static_cast<uint32_t>(m_height * h));
         list.CloseDirect();
     }
-    for (MenuGraphic* g : m_members)
-        if (!g->HasFlag(kHidden)) g->Draw(viewPort, list, textures);
+    if (m_stream != nullptr && m_stream->m_clipDepth != 0) {
+        DrawAsDepthMask(viewPort, list, textures, m_stream->m_clipDepth);
+    } else {
+        DrawMembers(viewPort, list, textures);
+    }
     if (clip) {
         list.OpenDirect();
         viewPort->ScissorReset(list.Reserve(48));
@@ -291,6 +296,53 @@ void MenuGraphicList::Draw(ViewPort* viewPort, DrawList& list, TextureList* text
         SetXY(saved.x, saved.y);
         m_position.z = saved.z;
     }
+}
+
+void MenuGraphicList::DrawMembers(ViewPort* viewPort, DrawList& list, TextureList* textures) {
+    for (MenuGraphic* g : m_members)
+        if (!g->HasFlag(kHidden)) g->Draw(viewPort, list, textures);
+}
+
+void MenuGraphicList::DrawAsDepthMask(ViewPort* viewPort, DrawList& list, TextureList* textures, unsigned clipDepth) {
+    // Lay the mask's depth over the whole coordinate range (the scissor
+    // keeps it to the viewport), then draw the members invisibly with depth
+    // test "always"; what follows only shows where they wrote.
+    const int z = static_cast<int>((float(clipDepth) * 0.001f + 0.5f) * 16777215.0f);
+    list.OpenDirect();
+    new (list.Reserve(sizeof(CentredRect))) CentredRect(0x40, GsPoint(0x8000, 0x8000), 0xFFF0, 0xFFF0, z, 0, 0, 0, 0);
+    list.CloseDirect();
+    m_cxform.aMul = 0;
+    SetColourCXF(&m_cxform);
+    AddTest1Packet(list, 0x30002);
+    DrawMembers(viewPort, list, textures);
+    AddTest1Packet(list, 0x50002);
+}
+
+void MenuGraphicList::AddVu1MenuRendererParams(DmaStream& stream, ViewPort* viewPort) {
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    const float offsetX = float(uint16_t(32768 - ((viewPort->m_x * 8) & 0xFFF0)));
+    const float offsetY = float(uint16_t(32768 - ((viewPort->m_y * 8) & 0xFFF0)));
+    constexpr uint32_t kUnpackV3To1E = 0x6801001Eu, kUnpackV3To1F = 0x6801001Fu;
+    stream.AppendQuad(kDmaTagCnt | 3u, 0, 0x11000000u, 0x01000101u);
+    stream.AppendQuad(0x03000032u, 0x020000F1u, kUnpackV3To1E, bits(offsetX));
+    stream.AppendQuad(bits(offsetY), bits(0.0f), kUnpackV3To1F, bits(float(ms_displayWidth) * 16.0f));
+    stream.AppendQuad(bits(float(ms_displayHeight) * 16.0f), bits(16777215.0f), 0, 0);
+}
+
+void MenuGraphicList::DrawGraphics(ViewPort* viewPort) {
+    if (m_members.empty()) return;
+    DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
+    DrawList list;
+    list.OpenInDmaStream(stream);
+    AddVu1MenuRendererParams(list, viewPort);
+    AddTest1Packet(list, 0x30002);
+    Draw(viewPort, list, nullptr);
+    list.CloseInDmaStream();
+    viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
 }
 
 MenuGraphic* MenuInstanceList::ReadShape(XmlNode* element) {

@@ -73,6 +73,14 @@ public:
     void PruneChildren();
     CXFORM GetColourCXF() const { return m_cxform; }
 
+    // One menu frame: opens a stream on the packet heap, writes the menu
+    // renderer's parameters and TEST_1, draws the list and queues the chain
+    // on the viewport. An empty list writes nothing.
+    void DrawGraphics(ViewPort* viewPort);
+    // Four quadwords: VU1 double buffers at 0x32 and 0x123, the screen
+    // offset at 0x1E and the screen scale at 0x1F.
+    static void AddVu1MenuRendererParams(DmaStream& stream, ViewPort* viewPort);
+
     // The running edition's number, set once at start-up: SKU_ALTERATION
     // picks the shapes made for it.
     static int ms_runningSku;
@@ -83,6 +91,8 @@ public:
 protected:
     void Link(MenuGraphic* graphic);
     void ReadSkuAlteration(XmlNode* alteration);
+    void DrawMembers(ViewPort* viewPort, DrawList& list, TextureList* textures);
+    void DrawAsDepthMask(ViewPort* viewPort, DrawList& list, TextureList* textures, unsigned clipDepth);
 
     Members m_members;
     std::vector<int32_t> m_labelledFrames;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +12,16 @@
 #include "menu/Menu.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "menu/graphics/MenuGraphicList.h"
+#include "core/DmaStream.h"
+#include "core/FrameHeaps.h"
+#include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/DmaSink.h"
+#include "platform/GsMemory.h"
+#include "render/DisplaySettings.h"
 #include "render/DrawList.h"
+#include "render/FrameBuffer.h"
+#include "render/ViewPort.h"
 #include "tests/core/ArenaScratch.h"
 
 namespace menu_graphic_list_test {
@@ -259,6 +271,128 @@ TEST(MenuGraphicList, DrawsMembersAtItsPlaceAndPutsItselfBack) {
     EXPECT_TRUE(log.empty());
     outer.RemoveFlag(MenuGraphic::kHidden);
     outer.Reset();
+}
+
+// What reaches the graphics chip, one line per register write or
+// primitive, and the VIF codes of the menu renderer's parameters.
+class ChipLog : public platform::DmaSink {
+public:
+    void VifCode(platform::DmaChannel, uint32_t code, uint32_t) override {
+        const uint32_t cmd = code >> 24;
+        if (cmd == 0x03 || cmd == 0x02 || cmd == 0x68) lines.push_back(Hex("vif ", code));
+    }
+    void GifData(int, const platform::GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override {
+        if (tag.format == platform::kGifReglist) {
+            for (uint32_t at = 0; at + 8 <= bytes; at += 8) {
+                const uint32_t i = ((offset + at) / 8) % tag.nreg;
+                if (tag.Reg(i) == 0x0) prim = platform::ReadU32LE(data + at);
+                if (tag.Reg(i) == 0x5 && i == tag.nreg - 1)
+                    lines.push_back(Hex("prim " + Hex("", prim) + " z ", platform::ReadU32LE(data + at + 4)));
+            }
+            return;
+        }
+        if (tag.format != platform::kGifPacked) return;
+        for (uint32_t at = 0; at + 16 <= bytes; at += 16) {
+            const uint32_t i = ((offset + at) / 16) % tag.nreg;
+            const uint8_t reg = tag.Reg(i);
+            const uint8_t* q = data + at;
+            if (reg == 0xE) {
+                lines.push_back(Hex("reg " + Hex("", platform::ReadU32LE(q + 8)) + " = ", platform::ReadU32LE(q)));
+            } else if (reg == 0x0) {
+                prim = platform::ReadU32LE(q);
+            } else if (reg == 0x5 && i == tag.nreg - 1) {
+                // Packed XYZ2 keeps the depth in bits 4 and up of the third word.
+                lines.push_back(Hex("prim " + Hex("", prim) + " z ", platform::ReadU32LE(q + 8) >> 4));
+            }
+        }
+    }
+    static std::string Hex(const std::string& head, uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", v);
+        return head + text;
+    }
+    std::vector<std::string> lines;
+    uint32_t prim = 0;
+};
+
+struct FrameFixture : ::testing::Test {
+    void SetUp() override {
+        SetDisplaySettings(DisplaySettings{});
+        CreatePHeap(0x10000);
+        THeap::Create(true);
+        Menu::mMenuReferences.AddLabel("star", &symbol);
+    }
+    void TearDown() override {
+        platform::SetDmaSink(nullptr);
+        Menu::mMenuReferences.ClearLabels();
+        THeap::Free();
+        FreePHeap();
+    }
+    // Sends the viewport's queued frame and returns what the chip saw.
+    std::vector<std::string> Send(ViewPort& vp) {
+        ChipLog log;
+        platform::SetDmaSink(&log);
+        SendDmaChain(vp.m_pendingFrame.Head());
+        platform::SetDmaSink(nullptr);
+        vp.ResetPendingLists();
+        return log.lines;
+    }
+    Member symbol{"star", nullptr};
+};
+
+TEST_F(FrameFixture, OneStreamPerMenuFrameWithTheRenderersParameters) {
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
+    ViewPort vp(&screen, 0, 0, 640, 512);
+    MenuGraphicList empty;
+    uint8_t* before = gPHeap;
+    empty.DrawGraphics(&vp);
+    EXPECT_EQ(gPHeap, before);
+    EXPECT_TRUE(vp.m_pendingFrame.Empty());
+
+    MenuGraphicList looks;
+    looks.Add(new MenuGraphicInstance());
+    static_cast<MenuGraphicInstance*>(looks.Front())->SetLabel("star");
+    auto* mask = new MenuGraphicList();
+    auto* maskStream = new MenuAnimStream();
+    maskStream->m_clipDepth = 20;
+    mask->SetAnimStream(maskStream);
+    mask->Add(new Member("shape", nullptr));
+    looks.Add(mask);
+    looks.DrawGraphics(&vp);
+    EXPECT_GT(gPHeap, before);
+    const std::vector<std::string> expect = {
+        "vif 3000032", "vif 20000f1", "vif 6801001e", "vif 6801001f",
+        "reg 47 = 30002",   // the frame's TEST_1
+        "reg 47 = 30002",   // the instance's, before its symbol
+        "prim 46 z " + ChipLog::Hex("", uint32_t((20 * 0.001f + 0.5f) * 16777215.0f)),
+        "reg 47 = 30002",   // the mask's members draw with "always"
+        "reg 47 = 50002",   // then the rest only where they wrote
+    };
+    EXPECT_EQ(Send(vp), expect);
+    // The mask's members drew with their alpha multiplied away.
+    EXPECT_EQ(mask->Front()->m_cxform.aMul, 0);
+}
+
+TEST(MenuGraphicList, RendererParametersTakeTheViewportsOrigin) {
+    alignas(16) std::array<uint8_t, 64> bytes{};
+    DmaStream stream(bytes.data(), bytes.data() + bytes.size());
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
+    ViewPort vp(&screen, 3, 100, 320, 256);
+    MenuGraphic::ms_displayWidth = 640;
+    MenuGraphic::ms_displayHeight = 512;
+    MenuGraphicList::AddVu1MenuRendererParams(stream, &vp);
+    auto f = [&](int word) {
+        float v;
+        uint32_t u = platform::ReadU32LE(bytes.data() + 4 * word);
+        std::memcpy(&v, &u, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(platform::ReadU32LE(bytes.data()), kDmaTagCnt | 3u);
+    EXPECT_EQ(f(7), 32768.0f - 16.0f);          // 3 x 8 = 24, cut to 16
+    EXPECT_EQ(f(8), 32768.0f - 800.0f);
+    EXPECT_EQ(f(11), 640.0f * 16.0f);
+    EXPECT_EQ(f(12), 512.0f * 16.0f);
+    EXPECT_EQ(f(13), 16777215.0f);
 }
 
 }  // namespace menu_graphic_list_test
