@@ -42,6 +42,7 @@
 #include "manage/rewards/RewardStartUp.h"
 #include "menu/graphics/MenuGraphic.h"
 #include "menu/graphics/MenuGraphicList.h"
+#include "menu/graphics/MenuString.h"
 #include "menu/text/Fonts.h"
 #include "menu/text/TextTable.h"
 #include "platform/Disc.h"
@@ -272,7 +273,8 @@ void AppInit(int argc, char** argv) {
         for (const char* name : LoadPlayerFonts()) names += std::string(" ") + name;
         LogPrintf(kLogSteps, "Start-up 35: fonts%s\n", names.c_str());
     }
-    NotYet(36, "stored strings");
+    Step(36, "stored strings");
+    MenuString::ReserveStoredStrings(256);
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());

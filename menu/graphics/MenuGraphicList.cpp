@@ -6,6 +6,7 @@
 #include "core/FrameHeaps.h"
 #include "core/Xml.h"
 #include "menu/graphics/MenuGraphicInstance.h"
+#include "menu/graphics/MenuString.h"
 #include "render/DrawList.h"
 #include "render/ScreenPrimitives.h"
 #include "render/ViewPort.h"
@@ -272,6 +273,8 @@ void MenuGraphicList::Draw(ViewPort* viewPort, DrawList& list, TextureList* text
             SetXY(x, y);
         }
     }
+    // Text held back so far is drawn before the band and the members.
+    if (!IsSimpleInGameMenu()) MenuString::DrawStoredStrings(viewPort, list, textures);
     const bool clip = !IsSimpleInGameMenu() && HasFlag(kClipToBand) && viewPort != nullptr;
     if (clip) {
         const float h = float(ms_displayHeight);
@@ -285,6 +288,7 @@ void MenuGraphicList::Draw(ViewPort* viewPort, DrawList& list, TextureList* text
     } else {
         DrawMembers(viewPort, list, textures);
     }
+    if (!IsSimpleInGameMenu()) MenuString::DrawStoredStrings(viewPort, list, textures);
     if (clip) {
         list.OpenDirect();
         viewPort->ScissorReset(list.Reserve(48));
@@ -341,6 +345,7 @@ void MenuGraphicList::DrawGraphics(ViewPort* viewPort) {
     AddVu1MenuRendererParams(list, viewPort);
     AddTest1Packet(list, 0x30002);
     Draw(viewPort, list, nullptr);
+    MenuString::DrawStoredStrings(viewPort, list, nullptr);
     list.CloseInDmaStream();
     viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
 }

@@ -297,7 +297,10 @@ public:
             const uint8_t reg = tag.Reg(i);
             const uint8_t* q = data + at;
             if (reg == 0xE) {
-                lines.push_back(Hex("reg " + Hex("", platform::ReadU32LE(q + 8)) + " = ", platform::ReadU32LE(q)));
+                char text[48];
+                std::snprintf(text, sizeof text, "reg %x = %llx", platform::ReadU32LE(q + 8),
+                              static_cast<unsigned long long>(platform::ReadU64LE(q)));
+                lines.push_back(text);
             } else if (reg == 0x0) {
                 prim = platform::ReadU32LE(q);
             } else if (reg == 0x5 && i == tag.nreg - 1) {
@@ -371,6 +374,29 @@ TEST_F(FrameFixture, OneStreamPerMenuFrameWithTheRenderersParameters) {
     EXPECT_EQ(Send(vp), expect);
     // The mask's members drew with their alpha multiplied away.
     EXPECT_EQ(mask->Front()->m_cxform.aMul, 0);
+}
+
+TEST_F(FrameFixture, ABandGroupClipsItsMembersAndRestoresTheScissor) {
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
+    ViewPort vp(&screen, 0, 0, 640, 512);
+    MenuGraphic::ms_displayWidth = 640;
+    MenuGraphic::ms_displayHeight = 512;
+    MenuGraphicList looks;
+    looks.m_position.y = 0.125f;
+    auto* band = new MenuGraphicList();
+    band->m_position.y = 0.125f;  // at 0.25 once the parent's place is added
+    band->Add(new MenuGraphicInstance());
+    static_cast<MenuGraphicInstance*>(band->Front())->SetLabel("star");
+    band->SetFlag(MenuGraphic::kClipToBand);
+    band->m_height = 0.5f;
+    looks.Add(band);
+    looks.DrawGraphics(&vp);
+    const std::vector<std::string> lines = Send(vp);
+    // Rows 128 to 384 across the display; then the viewport's own scissor.
+    const std::vector<std::string> expect = {"reg 40 = 180008002800000", "reg 41 = 180008002800000", "reg 47 = 30002",
+                                             "reg 40 = 1ff0000027f0000", "reg 41 = 1ff0000027f0000"};
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), expect);
 }
 
 TEST(MenuGraphicList, RendererParametersTakeTheViewportsOrigin) {

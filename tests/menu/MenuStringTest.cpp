@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FrameHeaps.h"
+#include "core/Xml.h"
+#include "core/XmlWriter.h"
+#include "menu/graphics/MenuGraphicList.h"
+#include "menu/graphics/MenuString.h"
+#include "menu/text/Fonts.h"
+#include "platform/ByteOrder.h"
+#include "render/DrawList.h"
+#include "tests/core/ArenaScratch.h"
+#include "tools/mkfont/MkFont.h"
+
+namespace menu_string_test {
+
+// Every glyph 8 x 8 pixels with an advance of 10 pixels.
+std::vector<uint8_t> BoxFont() {
+    std::vector<mkfont::Glyph> glyphs(256);
+    for (int c = 33; c < 256; ++c) glyphs[size_t(c)] = {8, 8, 0, 8, 10, std::vector<uint8_t>(64, 15)};
+    glyphs[32].advance = 10;
+    return mkfont::BuildFontFile(glyphs, 64, 0x1234, false, {});
+}
+
+std::string Ascii(const UnicodeString& s) {
+    char text[256];
+    s.GetAsciiString(text);
+    return text;
+}
+
+class MenuStringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FontManager::SetScreenSize(640, 512);
+        FontManager::PAL_SCALER = 1.0f;
+        MenuGraphic::ms_displayWidth = 640;
+        MenuGraphic::ms_displayHeight = 512;
+        font = BoxFont();
+        Load(2);
+    }
+    void TearDown() override { FontManager::m_fm.Reset(); }
+    void Load(int slot) {
+        FontManager::m_fm.LoadFontData(slot, "box.fnt", font.data(), font.size(), kFontColour, false);
+    }
+    // The width of n glyphs in display widths.
+    float Glyphs(const char* text) {
+        MenuString s;
+        s.Append(text);
+        s.Setup();
+        return s.Width();
+    }
+    std::vector<uint8_t> font;
+};
+
+struct Document {
+    explicit Document(const XmlWriterNode& root) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(XmlWriteDocument(root, bytes, error)) << error;
+        buffer = std::make_unique<ArenaScratch>(bytes);
+        file.Attach(buffer->data(), uint32_t(bytes.size()), "looks.cml");
+    }
+    std::unique_ptr<ArenaScratch> buffer;
+    XmlFile file;
+};
+
+TEST_F(MenuStringTest, ReadsTheLayoutKeys) {
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> keys;
+        int alignment, font;
+        float scale, maxWidth;
+        uint32_t caseFlags;
+    };
+    // Each string starts right-aligned in font 3 at scale 2, max width 0.5, capitals.
+    const Case cases[] = {
+        {{{"JUST", "Centre"}}, MenuString::kCentre, 3, 1.0f, 0.5f, 0},
+        {{{"JUST", "L"}, {"FONT", "5"}, {"SCALE", "0.75"}}, MenuString::kLeft, 5, 0.75f, 0.5f, 0},
+        {{{"JUST", "Justified"}, {"FONT", "big"}, {"MAXWIDTH", "0.25"}}, MenuString::kRight, 0, 1.0f, 0.25f, 0},
+        {{{"CASE", "Lower"}}, MenuString::kRight, 3, 1.0f, 0.5f, MenuString::kSmallLetters},
+        {{{"CASE", "U"}}, MenuString::kRight, 3, 1.0f, 0.5f, MenuString::kCapitals},
+        {{{"CASE", "M"}}, MenuString::kRight, 3, 1.0f, 0.5f, 0},
+    };
+    for (const Case& c : cases) {
+        XmlWriterNode root = XmlWriterNode::Element("STRING");
+        for (const auto& [key, text] : c.keys) root.Child(XmlWriterNode::Text(key, text));
+        Document doc(root);
+        MenuString s;
+        s.m_alignment = MenuString::kRight;
+        s.m_font = 3;
+        s.m_textScale = 2.0f;
+        s.m_maxWidth = 0.5f;
+        s.SetFlag(MenuString::kCapitals);
+        s.Read(doc.file.RootNode());
+        EXPECT_EQ(s.m_alignment, c.alignment) << c.keys[0].second;
+        EXPECT_EQ(s.m_font, c.font) << c.keys[0].second;
+        EXPECT_EQ(s.m_textScale, c.scale) << c.keys[0].second;
+        EXPECT_EQ(s.m_maxWidth, c.maxWidth) << c.keys[0].second;
+        EXPECT_EQ(s.Flags() & (MenuString::kCapitals | MenuString::kSmallLetters), c.caseFlags) << c.keys[0].second;
+    }
+}
+
+TEST_F(MenuStringTest, ShortensWithAFullStopDownToTheStopAlone) {
+    struct Case {
+        float maxWidth;
+        const char* expect;
+    };
+    const float twoAndStop = Glyphs("ab.");
+    const Case cases[] = {
+        {0.0f, "abcdefg"}, {1.0f, "abcdefg"}, {twoAndStop, "ab."}, {twoAndStop + 0.001f, "ab."}, {0.0001f, "."},
+    };
+    for (const Case& c : cases) {
+        MenuString s;
+        s.Append("abcdefg");
+        s.m_maxWidth = c.maxWidth;
+        s.Setup();
+        EXPECT_EQ(Ascii(s.m_text), c.expect) << c.maxWidth;
+        if (std::string(c.expect) == "ab.") {
+            EXPECT_LE(s.Width(), c.maxWidth);
+        }
+    }
+    EXPECT_GT(Glyphs("abc."), twoAndStop);
+    // Heights run upwards: zero or negative.
+    MenuString s;
+    s.Append("A");
+    s.Setup();
+    EXPECT_LT(s.Height(), 0.0f);
+    EXPECT_FLOAT_EQ(s.Width(), 10.0f / 640.0f);
+}
+
+TEST_F(MenuStringTest, DefaultsAppendAndCase) {
+    MenuString made;
+    EXPECT_EQ(made.m_colour, (RGBA32{220, 0, 0, 128}));
+    EXPECT_EQ(made.m_font, 2);
+    EXPECT_EQ(made.m_alignment, MenuString::kLeft);
+    EXPECT_TRUE(made.Is(menu_graphic_id::kMenuString));
+    made.Append("word");
+    made.Append("12");
+    EXPECT_EQ(Ascii(made.m_text), "12");
+    made.SetPosition(0.5f, 0.5f);
+    made.Reset();
+    EXPECT_EQ(made.m_colour, (RGBA32{230, 230, 230, 128}));
+    EXPECT_EQ(made.m_font, 0);
+    EXPECT_EQ(made.m_alignment, MenuString::kRight);
+    EXPECT_EQ(made.m_text.Length(), 0u);
+    EXPECT_EQ(made.m_position.x, 0.0f);
+    MenuString caps;
+    caps.Append("Mixed");
+    caps.SetFlag(MenuString::kCapitals | MenuString::kSmallLetters);
+    caps.Setup();
+    EXPECT_EQ(Ascii(caps.m_text), "MIXED");
+    MenuString copy;
+    copy.Append("Other");
+    copy.Format(caps);
+    EXPECT_EQ(Ascii(copy.m_text), "OTHER");
+}
+
+TEST_F(MenuStringTest, ColourRuleDividesBy256) {
+    struct Case {
+        RGBA32 colour;
+        CXFORM cxform;
+        uint32_t expect;
+    };
+    // Unlike the other graphics, strings divide by 256, so an identity
+    // transform darkens by a step; an alpha landing on 127 counts as opaque.
+    const Case cases[] = {
+        {{255, 128, 0, 128}, CXFORM::Identity(), 0x80007FFEu},
+        {{230, 230, 230, 100}, {255, 0, 128, 20, 255, 0, 255, 0}, 0x63E5E587u},
+        {{10, 10, 10, 128}, {255, 0, 255, 250, 255, 0, 255, 0}, 0x800909FFu},
+    };
+    for (const Case& c : cases) {
+        MenuString s;
+        s.m_colour = c.colour;
+        s.m_cxform = c.cxform;
+        EXPECT_EQ(s.StringColour(), c.expect) << std::hex << c.expect;
+    }
+}
+
+}  // namespace menu_string_test
