@@ -11,6 +11,12 @@
 #include "menu/graphics/MenuString.h"
 #include "menu/text/Fonts.h"
 #include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/DmaSink.h"
+#include "platform/GsMemory.h"
+#include "render/DisplaySettings.h"
+#include "render/FrameBuffer.h"
+#include "render/ViewPort.h"
 #include "render/DrawList.h"
 #include "tests/core/ArenaScratch.h"
 #include "tools/mkfont/MkFont.h"
@@ -176,6 +182,56 @@ TEST_F(MenuStringTest, ColourRuleDividesBy256) {
         s.m_cxform = c.cxform;
         EXPECT_EQ(s.StringColour(), c.expect) << std::hex << c.expect;
     }
+}
+
+// The colours the chip is given (RGBAQ through A+D), in order.
+class ColourLog : public platform::DmaSink {
+public:
+    void GifData(int, const platform::GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override {
+        if (tag.format != platform::kGifPacked) return;
+        for (uint32_t at = 0; at + 16 <= bytes; at += 16) {
+            if (tag.Reg(((offset + at) / 16) % tag.nreg) == 0xE && platform::ReadU32LE(data + at + 8) == 0x01)
+                colours.push_back(platform::ReadU32LE(data + at));
+        }
+    }
+    std::vector<uint32_t> colours;
+};
+
+TEST_F(MenuStringTest, OtherLoadedFontsDrawAfterTheMainFontsStrings) {
+    SetDisplaySettings(DisplaySettings{});
+    CreatePHeap(0x10000);
+    THeap::Create(true);
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
+    ViewPort vp(&screen, 0, 0, 640, 512);
+    for (bool font5Loaded : {true, false}) {
+        if (font5Loaded) Load(5);
+        MenuGraphicList looks;
+        const int fonts[] = {2, 5, 2};
+        for (int i = 0; i < 3; ++i) {
+            auto* s = new MenuString();
+            s->Append("Hi");
+            s->m_font = fonts[i];
+            s->m_colour = {uint8_t(0x10 * (i + 1)), 0, 0, 128};
+            s->SetPosition(0.1f, 0.1f * float(i + 1));
+            s->Setup();
+            looks.Add(s);
+        }
+        looks.DrawGraphics(&vp);
+        ColourLog log;
+        platform::SetDmaSink(&log);
+        SendDmaChain(vp.m_pendingFrame.Head());
+        platform::SetDmaSink(nullptr);
+        vp.ResetPendingLists();
+        EXPECT_EQ(MenuString::StoredStringCount(), 0u);
+        // Colours through the strings' rule: 0x10 -> 0x0F and so on.
+        const std::vector<uint32_t> expect = font5Loaded ? std::vector<uint32_t>{0x8000000F, 0x8000002F, 0x8000001F}
+                                                         : std::vector<uint32_t>{0x8000000F, 0x8000001F, 0x8000002F};
+        EXPECT_EQ(log.colours, expect) << font5Loaded;
+        FontManager::m_fm.Reset();
+        Load(2);
+    }
+    THeap::Free();
+    FreePHeap();
 }
 
 }  // namespace menu_string_test
