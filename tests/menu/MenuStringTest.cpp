@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/FrameHeaps.h"
+#include "gfx/TexManager.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
 #include "menu/graphics/MenuGraphicList.h"
@@ -201,6 +202,8 @@ TEST_F(MenuStringTest, OtherLoadedFontsDrawAfterTheMainFontsStrings) {
     SetDisplaySettings(DisplaySettings{});
     CreatePHeap(0x10000);
     THeap::Create(true);
+    TexManager::Init(0x300000, 0, 0);
+    TexManager::SetVramMode(0);
     FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
     ViewPort vp(&screen, 0, 0, 640, 512);
     for (bool font5Loaded : {true, false}) {
