@@ -45,7 +45,7 @@ struct Frame {
             label->Append("Symbol");
             label->Setup();
             symbols[i]->Add(label);
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "symbol%d", i);
             Menu::mMenuReferences.AddLabel(name, symbols[i].get());
         }
@@ -59,7 +59,7 @@ struct Frame {
                 looks.Add(s);
             } else {
                 auto* instance = new MenuGraphicInstance();
-                char name[16];
+                char name[24];
                 std::snprintf(name, sizeof name, "symbol%d", i % 8);
                 instance->SetLabel(name);
                 instance->SetPosition(0.001f * float(i), 0.0045f * float(i));
