@@ -140,10 +140,7 @@ uint32_t MenuString::StringColour() const {
 
 void MenuString::Draw(ViewPort* viewPort, DrawList& list, TextureList*) {
     FontManager& fonts = FontManager::m_fm;
-    if (m_font != 2 && fonts.IsLoaded(m_font) && !ms_drawingStored) {
-        m_StoredStrings.push_back(this);
-        return;
-    }
+    if (HoldForSecondPass()) return;
     if (m_text.Length() == 0 || HasFlag(kHidden)) return;
     float x = m_position.x, y = m_position.y;
     if (m_parent != nullptr) {
@@ -185,10 +182,63 @@ void MenuString::Draw(ViewPort* viewPort, DrawList& list, TextureList*) {
     list.CloseDirect();
 }
 
+bool MenuString::HoldForSecondPass() {
+    if (m_font == 2 || !FontManager::m_fm.IsLoaded(m_font) || ms_drawingStored) return false;
+    m_StoredStrings.push_back(this);
+    return true;
+}
+
 void MenuString::DrawStoredStrings(ViewPort* viewPort, DrawList& list, TextureList* textures) {
     ms_drawingStored = true;
     for (MenuString* s : m_StoredStrings) s->Draw(viewPort, list, textures);
     m_StoredStrings.clear();
     ms_drawingStored = false;
     UnicodeString::FlushDeferredGlyphs(list);
+}
+
+MultiLineString::~MultiLineString() { DeleteLines(); }
+
+void MultiLineString::DeleteLines() {
+    for (MenuString* line : m_lines) delete static_cast<MenuGraphicBase*>(line);
+    m_lines.clear();
+}
+
+void MultiLineString::Setup() {
+    DeleteLines();
+    UnicodeString rest = m_text;
+    float widest = 0.0f;
+    for (;;) {
+        uint16_t p = 0;
+        const bool found = rest.FindNewLineOrCarriageReturn(p);
+        if (!found) p = uint16_t(rest.Length());
+        auto* line = new MenuString(rest.Left(p));
+        line->Format(*this);
+        m_lines.push_back(line);
+        widest = std::max(widest, line->Width());
+        if (!found) break;
+        rest = rest.Right(uint16_t(rest.Length() - p - 1));
+    }
+    m_width = widest;
+    m_height = float(m_lines.size()) * m_lineSpacing * m_lines.front()->Height();
+}
+
+void MultiLineString::SetColourCXF(CXFORM* c) {
+    MenuGraphic::SetColourCXF(c);
+    for (MenuString* line : m_lines) line->SetColourCXF(c);
+}
+
+void MultiLineString::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) {
+    // Held back whole: lines held back one by one would be drawn in the
+    // second pass after their positions were put back.
+    if (HoldForSecondPass()) return;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        MenuString* line = m_lines[i];
+        const NDCPoint own = line->m_position;
+        line->SetParent(m_parent);
+        // Heights are negative, so later lines move down.
+        line->SetPosition(m_position.x + own.x, m_position.y - float(i) * m_lineSpacing * line->Height());
+        line->m_colour = m_colour;
+        line->Draw(viewPort, list, textures);
+        line->SetPosition(own.x, own.y);
+    }
 }

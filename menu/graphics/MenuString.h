@@ -55,10 +55,37 @@ public:
     float m_maxWidth = 0.0f;
     float m_textScale = 1.0f;
 
+protected:
+    // True when the string waits for the second pass: it was stored now.
+    bool HoldForSecondPass();
+
 private:
     void ApplyCase();
     void Measure();
 
     static std::vector<MenuString*> m_StoredStrings;
     static bool ms_drawingStored;
+};
+
+// A string whose text may hold line breaks (10 or 13), laid out as one
+// MenuString a line. It carries the MenuString class record.
+class MultiLineString : public MenuString {
+public:
+    MultiLineString() = default;
+    ~MultiLineString() override;
+
+    void Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) override;
+    // Rebuilds the lines from the text; width the widest line's, height the
+    // line count x spacing x the first line's height.
+    void Setup() override;
+    void SetColourCXF(CXFORM* c) override;
+
+    const std::vector<MenuString*>& Lines() const { return m_lines; }
+
+    float m_lineSpacing = 1.5f;
+
+private:
+    void DeleteLines();
+
+    std::vector<MenuString*> m_lines;
 };

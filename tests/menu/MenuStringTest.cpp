@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,65 @@ TEST_F(MenuStringTest, OtherLoadedFontsDrawAfterTheMainFontsStrings) {
     }
     THeap::Free();
     FreePHeap();
+}
+
+}  // namespace menu_string_test
+
+namespace menu_string_test {
+
+TEST_F(MenuStringTest, MultiLineStringsLayOutALineABreak) {
+    struct Case {
+        std::vector<uint16_t> text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{'a', 'b', 10, 'c', 10, 'd', 'e', 'f'}, {"ab", "c", "def"}},
+        {{'a', 13, 10, 'b'}, {"a", "", "b"}},
+        {{}, {""}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> z = c.text;
+        z.push_back(0);
+        MultiLineString m;
+        m.m_text.BuildFromZelString(z.data());
+        m.Setup();
+        std::vector<std::string> lines;
+        for (MenuString* line : m.Lines()) lines.push_back(Ascii(line->m_text));
+        EXPECT_EQ(lines, c.lines);
+    }
+    MultiLineString m;
+    m.Append("ab\ncc\ndef");
+    m.Setup();
+    ASSERT_EQ(m.Lines().size(), 3u);
+    EXPECT_FLOAT_EQ(m.Height(), 3 * 1.5f * m.Lines()[0]->Height());
+    EXPECT_FLOAT_EQ(m.Width(), m.Lines()[2]->Width());
+    EXPECT_TRUE(m.Is(menu_graphic_id::kMenuString));
+    EXPECT_EQ(m.GetGraphicInfo()->GetId(), menu_graphic_id::kMenuString);
+}
+
+TEST_F(MenuStringTest, AMultiLineStringInAnotherFontKeepsItsLinesApart) {
+    Load(5);
+    MenuGraphicList looks;
+    auto* m = new MultiLineString();
+    m->m_font = 5;
+    m->Append("ab\ncd");
+    m->SetPosition(0.25f, 0.5f);
+    m->Setup();
+    looks.Add(m);
+    alignas(16) std::array<uint8_t, 4096> bytes{};
+    DrawList list;
+    list.DmaStream::Open(bytes.data(), bytes.data() + bytes.size());
+    looks.Draw(nullptr, list, nullptr);
+    // Held back whole, then drawn in the second pass with each line at its place.
+    EXPECT_EQ(MenuString::StoredStringCount(), 0u);
+    std::vector<uint32_t> rows;
+    for (const uint8_t* p = bytes.data(); p + 16 <= list.m_cursor; p += 16) {
+        // The first glyph's XYZ2 after each register block: y in the high half.
+        if (platform::ReadU64LE(p + 8) == 0x5353u) rows.push_back(platform::ReadU32LE(p + 24) >> 16);
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GT(rows[1], rows[0]);
+    EXPECT_EQ(m->Lines()[1]->m_position.y, 0.0f);
 }
 
 }  // namespace menu_string_test
