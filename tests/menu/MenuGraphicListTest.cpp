@@ -85,11 +85,11 @@ std::vector<std::string> Labels(const MenuGraphicList& list) {
     return labels;
 }
 
-struct SkuFixture : ::testing::Test {
+struct MenuGraphicListSkuTest : ::testing::Test {
     void TearDown() override { MenuGraphicList::ms_runningSku = 0; }
 };
 
-TEST_F(SkuFixture, AlterationsPickTheRunningEditionOrTheLastDefault) {
+TEST_F(MenuGraphicListSkuTest, AlterationsPickTheRunningEditionOrTheLastDefault) {
     struct Case {
         int running;
         std::vector<int> skus;
@@ -318,7 +318,7 @@ public:
     uint32_t prim = 0;
 };
 
-struct FrameFixture : ::testing::Test {
+struct MenuFrameTest : ::testing::Test {
     void SetUp() override {
         SetDisplaySettings(DisplaySettings{});
         CreatePHeap(0x10000);
@@ -343,7 +343,7 @@ struct FrameFixture : ::testing::Test {
     Member symbol{"star", nullptr};
 };
 
-TEST_F(FrameFixture, OneStreamPerMenuFrameWithTheRenderersParameters) {
+TEST_F(MenuFrameTest, OneStreamPerMenuFrameWithTheRenderersParameters) {
     FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
     ViewPort vp(&screen, 0, 0, 640, 512);
     MenuGraphicList empty;
@@ -376,7 +376,7 @@ TEST_F(FrameFixture, OneStreamPerMenuFrameWithTheRenderersParameters) {
     EXPECT_EQ(mask->Front()->m_cxform.aMul, 0);
 }
 
-TEST_F(FrameFixture, ABandGroupClipsItsMembersAndRestoresTheScissor) {
+TEST_F(MenuFrameTest, ABandGroupClipsItsMembersAndRestoresTheScissor) {
     FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
     ViewPort vp(&screen, 0, 0, 640, 512);
     MenuGraphic::ms_displayWidth = 640;

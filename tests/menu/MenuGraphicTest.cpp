@@ -208,7 +208,7 @@ TEST(MenuGraphic, RegisterPacketForm) {
     EXPECT_EQ(raw.Words(), expect);
 }
 
-struct SymbolFixture : ::testing::Test {
+struct MenuGraphicInstanceTest : ::testing::Test {
     void SetUp() override { Menu::mMenuReferences.AddLabel("star", &symbol); }
     void TearDown() override {
         Menu::mMenuReferences.ClearLabels();
@@ -218,7 +218,7 @@ struct SymbolFixture : ::testing::Test {
     Probe parent;
 };
 
-TEST_F(SymbolFixture, InstancesReapplyOnlyWhenTheyChange) {
+TEST_F(MenuGraphicInstanceTest, InstancesReapplyOnlyWhenTheyChange) {
     MenuGraphicInstance a, b;
     a.SetLabel("star");
     b.SetLabel("star");
@@ -246,7 +246,7 @@ TEST_F(SymbolFixture, InstancesReapplyOnlyWhenTheyChange) {
     EXPECT_EQ(symbol.m_colour.a, 128);
 }
 
-TEST_F(SymbolFixture, EditionLabelsPickTheirVariant) {
+TEST_F(MenuGraphicInstanceTest, EditionLabelsPickTheirVariant) {
     Probe kwad;
     Menu::mMenuReferences.AddLabel("background_kwad", &kwad);
     Menu::mMenuReferences.AddLabel("background", &symbol);
@@ -276,7 +276,7 @@ TEST_F(SymbolFixture, EditionLabelsPickTheirVariant) {
     EXPECT_EQ(symbol.draws, 0);
 }
 
-TEST_F(SymbolFixture, UnknownLabelDrawsAndMeasuresNothing) {
+TEST_F(MenuGraphicInstanceTest, UnknownLabelDrawsAndMeasuresNothing) {
     MenuGraphicInstance instance;
     instance.SetLabel("nothing");
     instance.Setup();
