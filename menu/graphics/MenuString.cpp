@@ -182,6 +182,65 @@ void MenuString::Draw(ViewPort* viewPort, DrawList& list, TextureList*) {
     list.CloseDirect();
 }
 
+void MenuString::SplitString(float limit, Lines& lines) const {
+    if (limit <= 0.0f || m_text.Length() == 0) return;
+    std::vector<uint16_t> chars(m_text.Length() + 1u, 0);
+    m_text.GetWholeString(chars.data());
+    chars.back() = 0;
+    const auto isSeparator = [&](size_t i) { return chars[i] == 32 || chars[i] == 10; };
+    const auto nextSeparator = [&](size_t i) {
+        while (chars[i] != 0 && !isSeparator(i)) ++i;
+        return i;
+    };
+    const auto newLine = [&] {
+        auto* line = new MenuString();
+        line->m_font = m_font;
+        line->m_textScale = m_textScale;
+        line->Setup();
+        return line;
+    };
+    MenuString* line = newLine();
+    const auto measure = [&](size_t from, size_t to) {
+        line->m_text.Erase();
+        line->m_text.AppendChars(chars.data() + from, uint32_t(to - from));
+        line->Setup();
+        return line->Width();
+    };
+    size_t cursor = 0;
+    for (;;) {
+        while (chars[cursor] == 32) ++cursor;
+        size_t end = nextSeparator(cursor);
+        float width = measure(cursor, end);
+        bool placed = false;
+        while (width < limit && chars[end] == 32) {
+            const size_t next = nextSeparator(end + 1);
+            if (measure(cursor, next) >= limit) {
+                // The last word goes to the next line.
+                measure(cursor, end);
+                placed = true;
+                break;
+            }
+            end = next;
+            width = line->Width();
+        }
+        if (!placed && width >= limit) {
+            // One word wider than the line: its longest start that fits.
+            if (measure(cursor, cursor + 1) >= limit) {
+                delete line;
+                return;
+            }
+            size_t n = cursor + 1;
+            while (n < end && measure(cursor, n + 1) < limit) ++n;
+            measure(cursor, n);
+            end = n;
+        }
+        lines.push_back(line);
+        if (chars[end] == 0) return;
+        cursor = isSeparator(end) ? end + 1 : end;
+        line = newLine();
+    }
+}
+
 bool MenuString::HoldForSecondPass() {
     if (m_font == 2 || !FontManager::m_fm.IsLoaded(m_font) || ms_drawingStored) return false;
     m_StoredStrings.push_back(this);

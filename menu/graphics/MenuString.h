@@ -4,7 +4,10 @@
 // a full stop. Strings in loaded fonts other than the main one are held back
 // and drawn in a second pass, after everything their list draws.
 #include <cstdint>
+#include <list>
 #include <vector>
+
+#include "core/SmallBlockAllocator.h"
 
 #include "menu/graphics/MenuGraphic.h"
 #include "menu/text/TextTable.h"
@@ -36,6 +39,13 @@ public:
     void ResetString();
     // Takes over the other string's layout; measures itself when it has text.
     void Format(const MenuString& other);
+
+    using Lines = std::list<MenuString*, SmallBlockAllocTemplate<MenuString*>>;
+    // Word-wraps the text into new strings (this one's font and scale) that
+    // each fit the width, appended to `lines`; the caller owns them. A word
+    // wider than the width is broken; when not even one character fits the
+    // wrapping stops with the lines made so far.
+    void SplitString(float width, Lines& lines) const;
 
     // The second drawing pass: every held-back string in the order held,
     // then the deferred double-byte glyphs.

@@ -298,3 +298,40 @@ TEST_F(MenuStringTest, AMultiLineStringInAnotherFontKeepsItsLinesApart) {
 }
 
 }  // namespace menu_string_test
+
+namespace menu_string_test {
+
+TEST_F(MenuStringTest, SplitStringWrapsWordsAndBreaksLongOnes) {
+    struct Case {
+        const char* text;
+        float limit;
+        std::vector<std::string> lines;
+    };
+    const float sevenGlyphs = Glyphs("one two") + 0.001f;  // fits "one two", not "one two three"
+    const float threeGlyphs = Glyphs("abc") + 0.001f;
+    const Case cases[] = {
+        {"one two three", sevenGlyphs, {"one two", "three"}},
+        {"one\ntwo three", 1.0f, {"one", "two three"}},
+        {"one\n\ntwo", 1.0f, {"one", "", "two"}},
+        {"  lead", 1.0f, {"lead"}},
+        {"abcdefgh ab", threeGlyphs, {"abc", "def", "gh", "ab"}},
+        {"anything", 0.0f, {}},
+        {"", 1.0f, {}},
+        {"ab", 0.0001f, {}},  // not one character fits: nothing made
+    };
+    for (const Case& c : cases) {
+        MenuString s;
+        s.Append(c.text);
+        MenuString::Lines lines;
+        s.SplitString(c.limit, lines);
+        std::vector<std::string> got;
+        for (MenuString* line : lines) {
+            got.push_back(Ascii(line->m_text));
+            EXPECT_LT(line->Width(), c.limit) << c.text;
+            delete line;
+        }
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+}
+
+}  // namespace menu_string_test
