@@ -40,6 +40,9 @@
 #include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
+#include "menu/graphics/MenuGraphic.h"
+#include "menu/graphics/MenuGraphicList.h"
+#include "menu/graphics/MenuString.h"
 #include "menu/text/Fonts.h"
 #include "menu/text/TextTable.h"
 #include "platform/Disc.h"
@@ -258,6 +261,11 @@ void AppInit(int argc, char** argv) {
     {
         const DisplaySettings& display = GetDisplaySettings();
         FontManager::ms_gameVersion = KzGameSettings::m_GameVersion;
+        MenuGraphic::ms_gameVersion = KzGameSettings::m_GameVersion;
+        MenuGraphic::ms_displayWidth = static_cast<int>(display.displayWidth);
+        MenuGraphic::ms_displayHeight = static_cast<int>(display.displayHeight);
+        MenuGraphic::SetFontManager(&FontManager::m_fm);
+        MenuGraphicList::ms_runningSku = CSkuManager::m_Instance.Sku();
         FontManager::SetDisplayLines(static_cast<int>(display.displayHeight));
         FontManager::SetScreenSize(static_cast<int>(display.displayWidth), static_cast<int>(display.displayHeight));
         std::string names;
@@ -265,7 +273,8 @@ void AppInit(int argc, char** argv) {
         for (const char* name : LoadPlayerFonts()) names += std::string(" ") + name;
         LogPrintf(kLogSteps, "Start-up 35: fonts%s\n", names.c_str());
     }
-    NotYet(36, "stored strings");
+    Step(36, "stored strings");
+    MenuString::ReserveStoredStrings(256);
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());

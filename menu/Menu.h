@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Controller.h"
+#include "render/References.h"
 
 class BitMap;
 
@@ -41,6 +42,10 @@ public:
     // formation and set-piece questions are then answered from the stored
     // team data; false during a match, when the squads' match copies answer.
     static bool m_IsOutGame;
+
+    // The shared symbols of the menu resources, found by label by the
+    // graphic instances.
+    static PrivateReferences mMenuReferences;
 
 private:
     static int ms_idleFrames;

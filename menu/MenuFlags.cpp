@@ -3,3 +3,4 @@
 #include "menu/Menu.h"
 
 bool Menu::m_IsOutGame = true;
+PrivateReferences Menu::mMenuReferences;

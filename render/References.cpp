@@ -52,3 +52,30 @@ bool References::DeleteLabel(const char* label, int type) {
 void References::ClearLabels() { Table().clear(); }
 
 int References::Count() { return static_cast<int>(Table().size()); }
+
+void PrivateReferences::AddLabel(const char* label, void* address) {
+    for (Label& l : m_labels) {
+        if (l.name == label) {
+            l.address = address;
+            return;
+        }
+    }
+    m_labels.push_back({label, address});
+}
+
+void* PrivateReferences::ResolveReference(const char* label) const {
+    if (label == nullptr) return nullptr;
+    for (const Label& l : m_labels)
+        if (l.name == label) return l.address;
+    return nullptr;
+}
+
+bool PrivateReferences::DeleteLabel(const char* label) {
+    for (size_t i = 0; i < m_labels.size(); ++i) {
+        if (m_labels[i].name == label) {
+            m_labels.erase(m_labels.begin() + static_cast<long>(i));
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Class records of the menu graphics: an id and a parent record, so that a
+// graphic's kind can be asked without run-time type information. Every
+// graphic class reaches its record through the virtual base MenuGraphicBase,
+// whose virtual destructor lets any graphic be deleted through any of its
+// pointers.
+#include <cstdint>
+
+class MenuGraphicInfo {
+public:
+    using Id = int32_t;
+
+    MenuGraphicInfo(Id id, const MenuGraphicInfo* parent) : m_id(id), m_parent(parent) {}
+    virtual ~MenuGraphicInfo() = default;
+    MenuGraphicInfo(const MenuGraphicInfo&) = delete;
+    MenuGraphicInfo& operator=(const MenuGraphicInfo&) = delete;
+
+    Id GetId() const { return m_id; }
+    const MenuGraphicInfo* GetParent() const { return m_parent; }
+    // True when a strict ancestor has the id: a class is not derived from
+    // itself, so kind tests are Is(id) || IsDerivedFrom(id).
+    bool IsDerivedFrom(Id id) const;
+    bool Is(Id id) const { return m_id == id; }
+
+    // The start-up record of the id (1 to 67), null for a number no class
+    // record has.
+    static const MenuGraphicInfo* Record(Id id);
+
+private:
+    Id m_id;
+    const MenuGraphicInfo* m_parent;
+};
+
+// Record ids of the classes built so far.
+namespace menu_graphic_id {
+constexpr MenuGraphicInfo::Id kMenuGraphic = 1;
+constexpr MenuGraphicInfo::Id kMenuString = 2;
+constexpr MenuGraphicInfo::Id kMenuGraphicList = 14;
+constexpr MenuGraphicInfo::Id kMenuInstanceList = 18;
+constexpr MenuGraphicInfo::Id kMenuGraphicInstance = 54;
+}  // namespace menu_graphic_id
+
+class MenuGraphicBase {
+public:
+    virtual ~MenuGraphicBase() = default;
+    MenuGraphicBase(const MenuGraphicBase&) = delete;
+    MenuGraphicBase& operator=(const MenuGraphicBase&) = delete;
+
+    const MenuGraphicInfo* GetGraphicInfo() const { return m_info; }
+
+protected:
+    MenuGraphicBase() = default;
+    // Each constructor sets its own class's record; the most-derived one runs
+    // last and wins.
+    void SetGraphicInfo(MenuGraphicInfo::Id id) { m_info = MenuGraphicInfo::Record(id); }
+
+private:
+    const MenuGraphicInfo* m_info = nullptr;
+};
