@@ -1,6 +1,7 @@
 #include "tools/mkmovie/MkMovie.h"
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "core/Utils.h"
@@ -113,6 +114,24 @@ bool MoviePictures(const MovieDescription& d, const std::string& baseDir, std::v
                            std::to_string(d.width) + " x " + std::to_string(d.height), false;
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0x80;
         out.push_back(std::move(rgba));
+    }
+    return true;
+}
+
+bool LoadMovie(const std::string& path, MovieDescription& d, std::vector<std::vector<uint8_t>>& pictures,
+               std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    const size_t slash = path.find_last_of('/');
+    if (!ParseMovieDescription(text.str(), d, error) ||
+        !MoviePictures(d, slash == std::string::npos ? "" : path.substr(0, slash), pictures, error)) {
+        error = path + ": " + error;
+        return false;
     }
     return true;
 }

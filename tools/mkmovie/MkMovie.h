@@ -37,3 +37,8 @@ std::vector<uint8_t> PatternPicture(const std::string& pattern, int width, int h
 // baseDir). False with the reason in error.
 bool MoviePictures(const MovieDescription& d, const std::string& baseDir, std::vector<std::vector<uint8_t>>& out,
                    std::string& error);
+// The description file at path read, parsed and its pictures made (PNG
+// files beside it). False with the reason in error: "cannot read PATH" or
+// "PATH: reason".
+bool LoadMovie(const std::string& path, MovieDescription& d, std::vector<std::vector<uint8_t>>& pictures,
+               std::string& error);

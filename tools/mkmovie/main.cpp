@@ -3,7 +3,6 @@
 //   mkmovie in.movie out.ipm
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,23 +24,11 @@ int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return tools::BadUsage(kUsage, 2);
     const std::string in = argv[1], out = argv[2];
-    std::ifstream file(in);
-    if (!file) {
-        std::fprintf(stderr, "mkmovie: cannot read %s\n", in.c_str());
-        return 1;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
     MovieDescription d;
-    std::string error;
-    if (!ParseMovieDescription(text.str(), d, error)) {
-        std::fprintf(stderr, "mkmovie: %s: %s\n", in.c_str(), error.c_str());
-        return 1;
-    }
-    const size_t slash = in.find_last_of('/');
     std::vector<std::vector<uint8_t>> pictures;
-    if (!MoviePictures(d, slash == std::string::npos ? "" : in.substr(0, slash), pictures, error)) {
-        std::fprintf(stderr, "mkmovie: %s: %s\n", in.c_str(), error.c_str());
+    std::string error;
+    if (!LoadMovie(in, d, pictures, error)) {
+        std::fprintf(stderr, "mkmovie: %s\n", error.c_str());
         return 1;
     }
     std::vector<const uint8_t*> ptrs;

@@ -4,7 +4,6 @@
 //   mkpss in.movie out.pss
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,28 +26,16 @@ int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') return tools::BadUsage(kUsage, 2);
     const std::string in = argv[1], out = argv[2];
-    std::ifstream file(in);
-    if (!file) {
-        std::fprintf(stderr, "mkpss: cannot read %s\n", in.c_str());
-        return 1;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
     MovieDescription d;
+    std::vector<std::vector<uint8_t>> pictures;
     std::string error;
-    if (!ParseMovieDescription(text.str(), d, error)) {
-        std::fprintf(stderr, "mkpss: %s: %s\n", in.c_str(), error.c_str());
+    if (!LoadMovie(in, d, pictures, error)) {
+        std::fprintf(stderr, "mkpss: %s\n", error.c_str());
         return 1;
     }
     if (d.width > 720 || d.height > 512) {
         std::fprintf(stderr, "mkpss: %s: %d x %d is larger than the player's 720 x 512\n", in.c_str(), d.width,
                      d.height);
-        return 1;
-    }
-    const size_t slash = in.find_last_of('/');
-    std::vector<std::vector<uint8_t>> pictures;
-    if (!MoviePictures(d, slash == std::string::npos ? "" : in.substr(0, slash), pictures, error)) {
-        std::fprintf(stderr, "mkpss: %s: %s\n", in.c_str(), error.c_str());
         return 1;
     }
     ProgramStreamMovie movie;
