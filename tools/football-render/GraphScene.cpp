@@ -22,6 +22,7 @@
 #include "render/ViewPort.h"
 #include "scene/SceneGraph.h"
 #include "tools/football-render/PrimitivesScene.h"
+#include "tools/football-render/ShaderScene.h"
 
 namespace render_tool {
 namespace {
@@ -52,15 +53,8 @@ Scene* gScene = nullptr;
 }  // namespace
 
 DmaList BuildGraphScene() {
-    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
-    View::ms_doubleBufferIndex = 0;
+    StartShadedView(platform::kPsmZ24);
     const uint64_t frame = View::m_instance.Frame(0);
-    if ((frame & 0x1FF) != kFramePage || (frame >> 16 & 0x3F) != kFrameWidth / 64)
-        FatalErrorf("football-render: the view's first buffer is not the scene's screen");
-    TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-    TexManager::SetVramMode(1);
-    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
-    ShaderManager::GenerateIds();
     LoadLightSets("defaultlightsets.xml", "resources\\", LightingConditions{0, 0, 0, 0});
 
     gScene = new Scene;

@@ -57,9 +57,8 @@ void Strip(DrawList& list, const ShaderPass& pass, uint32_t y0, uint32_t y1) {
 
 }  // namespace
 
-DmaList BuildShaderScene() {
-    // A 16-bit depth buffer leaves room for the textures.
-    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ16, 2, View::kLayoutDoubleBuffered, 0, 0);
+void StartShadedView(uint8_t depthPsm) {
+    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, depthPsm, 2, View::kLayoutDoubleBuffered, 0, 0);
     View::ms_doubleBufferIndex = 0;
     const uint64_t frame = View::m_instance.Frame(0);
     if ((frame & 0x1FF) != kFramePage || (frame >> 16 & 0x3F) != kFrameWidth / 64)
@@ -70,6 +69,12 @@ DmaList BuildShaderScene() {
     TexManager::SetVramMode(1);
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
+}
+
+DmaList BuildShaderScene() {
+    // A 16-bit depth buffer leaves room for the textures.
+    StartShadedView(platform::kPsmZ16);
+    const uint64_t frame = View::m_instance.Frame(0);
     std::vector<Shader*> shaders = ShaderManager::Shaders();
     std::stable_sort(shaders.begin(), shaders.end(), [](const Shader* a, const Shader* b) { return a->sortId < b->sortId; });
 

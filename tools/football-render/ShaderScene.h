@@ -8,9 +8,16 @@
 // renderer draws them: the pass's test state, its texture, the geometry
 // (the pass's texture, blend and UV flags; no fog), its fog state, then the
 // stage's restore pass. The screen is the view's first buffer.
+#include <cstdint>
+
 #include "render/DmaList.h"
 
 namespace render_tool {
+
+// The view over the scenes' screen with the given depth format, texture
+// memory in mode 1 (two small rings; the rest for permanent textures) and
+// the match's shaders loaded from the disc with their ids.
+void StartShadedView(uint8_t depthPsm);
 
 DmaList BuildShaderScene();
 void ReleaseShaderScene();
