@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,5 +44,25 @@ private:
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_cpuTimes;
 };
+
+// One ratio a benchmark program prints: ours against a reference.
+struct Ratio {
+    const char* ours;
+    const char* theirs;
+    const char* unit;
+};
+
+// A benchmark program's main: runs what the command line names, then prints
+// each ratio whose two benchmarks ran.
+inline int RunWithRatios(int argc, char** argv, std::initializer_list<Ratio> ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const Ratio& r : ratios) reporter.PrintRatio(r.ours, r.theirs, r.unit);
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace bench

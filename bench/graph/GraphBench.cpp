@@ -210,13 +210,8 @@ BENCHMARK(BM_FlatCull)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_GraphFrame", "BM_StableSortLoop", "microseconds per frame of 2,000 instances");
-    reporter.PrintRatio("BM_SceneGraphCull", "BM_FlatCull", "microseconds per cull of the sample stadium");
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, {
+        {"BM_GraphFrame", "BM_StableSortLoop", "microseconds per frame of 2,000 instances"},
+        {"BM_SceneGraphCull", "BM_FlatCull", "microseconds per cull of the sample stadium"}
+    });
 }

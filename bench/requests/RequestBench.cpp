@@ -115,13 +115,8 @@ BENCHMARK(BM_ForwardScan)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_ProbeSearch", "BM_ForwardScan", "microseconds per solve");
-    reporter.PrintRatio("BM_StepsOfTwo", "BM_ForwardScan", "microseconds per solve");
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, {
+        {"BM_ProbeSearch", "BM_ForwardScan", "microseconds per solve"},
+        {"BM_StepsOfTwo", "BM_ForwardScan", "microseconds per solve"}
+    });
 }

@@ -154,13 +154,8 @@ BENCHMARK(BM_PacketCopy)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_LoadShaders", "BM_WalkDocument", "microseconds per document");
-    reporter.PrintRatio("BM_PassState", "BM_PacketCopy", "microseconds for every pass");
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, {
+        {"BM_LoadShaders", "BM_WalkDocument", "microseconds per document"},
+        {"BM_PassState", "BM_PacketCopy", "microseconds for every pass"}
+    });
 }

@@ -171,13 +171,8 @@ BENCHMARK(BM_HashMapId)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_StreamedSprites", "BM_ResidentSprites", "milliseconds per frame");
-    reporter.PrintRatio("BM_GetTexId", "BM_HashMapId", "microseconds per look-up");
-    std::fflush(stdout);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, {
+        {"BM_StreamedSprites", "BM_ResidentSprites", "milliseconds per frame"},
+        {"BM_GetTexId", "BM_HashMapId", "microseconds per look-up"}
+    });
 }
