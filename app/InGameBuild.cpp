@@ -256,7 +256,7 @@ InGameProgram::InGameProgram() {
     char collisions[96];
     std::snprintf(collisions, sizeof collisions, "%scollisions.bin", m_stadiumFolder);
     m_pCollisionVolumes = new CollisionSet(CollisionSet::Load(collisions));
-    References::AddLabel(kCollisionLabel, References::kLayerFile, m_pCollisionVolumes);
+    References::AddLabel(kCollisionLabel, References::REF_DATA, m_pCollisionVolumes);
     // 17. The light sets, the render graphs and the stadium's scene, which
     // files into the graphs and lights its entities with the sets.
     {
@@ -338,7 +338,7 @@ InGameProgram::~InGameProgram() {
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
-    References::DeleteLabel(kCollisionLabel, References::kLayerFile);
+    References::DeleteLabel(kCollisionLabel, References::REF_DATA);
     delete m_pCollisionVolumes;
     m_pCollisionVolumes = nullptr;
     delete m_pBallEntity;

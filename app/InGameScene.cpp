@@ -2,9 +2,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "camera/GameCamera.h"
 #include "core/FrameHeaps.h"
+#include "data/UserProfile.h"
 #include "render/DrawList.h"
 #include "render/FogParams.h"
 #include "render/LightSet.h"
@@ -86,6 +87,16 @@ bool MainAreaCamera(CameraGraphics* camera, ViewPort** viewport) {
     const GameCamera* game = GameCamera::GetCurrent();
     *viewport = View::MainAreaViewPort();
     if (game == nullptr || *viewport == nullptr) return false;
+    *camera = CameraGraphics(game, (*viewport)->m_width, (*viewport)->m_height, View::m_instance.m_depthFormat);
+    const View& view = View::m_instance;
+    if (view.m_visibleWidth != 0 && view.m_visibleHeight != 0) {
+        DisplayGeometry display;
+        display.width = float(view.m_visibleWidth);
+        display.height = float(view.m_visibleHeight);
+        display.aspect = display.width / display.height;
+        display.wideScreen = gUserProfile.wideScreen != 0;
+        camera->SetDisplay(display);
+    }
     camera->SetFromGameCamera(*game, (*viewport)->m_width, (*viewport)->m_height);
     return true;
 }

@@ -83,7 +83,7 @@ OutGameProgram::OutGameProgram() {
     TexManager::SetVramMode(0);
     m_menuResources = ChunkFile::Load("menuresources");
     for (const LayerFile& layer : kLayerFileTable)
-        References::AddLabel(layer.label, References::kLayerFile, LoadFile_func(nullptr, layer.path));
+        References::AddLabel(layer.label, References::REF_DATA, LoadFile_func(nullptr, layer.path));
     if (Stadiums::m_instance == nullptr) Stadiums::Create();
     TrophyStore::Instance();
     CompetitionInfo::Load();
@@ -148,8 +148,8 @@ OutGameProgram::~OutGameProgram() {
     Stadiums::Destroy();
     CompetitionInfo::Clear();
     for (const LayerFile& layer : kLayerFileTable) {
-        Free(References::ResolveReference(layer.label, References::kLayerFile));
-        References::DeleteLabel(layer.label, References::kLayerFile);
+        Free(References::ResolveReference(layer.label, References::REF_DATA));
+        References::DeleteLabel(layer.label, References::REF_DATA);
     }
     // TODO(data): the next match's trophy model from the trophy catalogue,
     // once the match administration holds the next competition.
@@ -187,7 +187,7 @@ OutGameResources::OutGameResources() {
             if (element == nullptr || std::string(element->NodeName()) != "LIGHT_SET")
                 FatalErrorf("%s: %d LIGHT_SET elements, not %d", kLightSetDocument, i, kLightSets);
             m_lightSets[i] = new LightSet(element);
-            References::AddLabel(m_lightSets[i]->Label().c_str(), References::kLightSet, m_lightSets[i]);
+            References::AddLabel(m_lightSets[i]->Label().c_str(), References::REF_LIGHT_SET, m_lightSets[i]);
             element = element->NextSibling();
         }
     }

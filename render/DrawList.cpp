@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/CrashScreen.h"
 #include "core/FrameHeaps.h"
 #include "core/MemPool.h"
@@ -181,8 +181,8 @@ void DrawList::AddCameraMatrices(const CameraGraphics& camera) {
 
 void DrawList::AddClipMatrices(const CameraGraphics& camera) {
     float view[5][4], guard[5][4];
-    CameraGraphics::BuildClipMatrix(camera, view, camera.viewportWidth, camera.viewportHeight);
-    CameraGraphics::BuildClipMatrix(camera, guard, 4095, 4095);
+    camera.BuildClipMatrix(view, camera.ContextWidth(), camera.ContextHeight());
+    camera.BuildClipMatrix(guard, 4095, 4095);
     AppendQuad(kDmaTagCnt | 9, 0, 0x01000101u, 0x6C09000Fu);
     uint8_t* p = Reserve(9 * 16);
     for (int i = 0; i < 4; ++i) WriteFloat(p + 4 * i, view[0][i]);

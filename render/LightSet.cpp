@@ -276,12 +276,11 @@ std::vector<const XmlNode*> Candidates(const std::vector<const XmlNode*>& sets, 
 }
 
 void Label(const char* label, LightSet* set) {
-    if (set != nullptr) References::AddLabel(label, References::kLightSet, set);
+    if (set != nullptr) References::AddLabel(label, References::REF_LIGHT_SET, set);
 }
 
 void Unlabel(const char* label, const LightSet* set) {
-    if (set != nullptr && References::ResolveReference(label, References::kLightSet) == set)
-        References::DeleteLabel(label, References::kLightSet);
+    if (set != nullptr) References::DeleteLabelToAddress(label, References::REF_LIGHT_SET, set);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "render/DrawList.h"
 #include "render/LightSet.h"
 #include "render/Shader.h"
@@ -116,8 +116,8 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
         {{0, 3, 2, 1}, {0, 0, -1}}, {{4, 5, 6, 7}, {0, 0, 1}}, {{0, 4, 7, 3}, {-1, 0, 0}},
         {{1, 2, 6, 5}, {1, 0, 0}},  {{0, 1, 5, 4}, {0, -1, 0}}, {{3, 7, 6, 2}, {0, 1, 0}},
     };
-    const float gx = kGuardPixels / (float(camera.viewportWidth) * 0.5f);
-    const float gy = kGuardPixels / (float(camera.viewportHeight) * 0.5f);
+    const float gx = kGuardPixels / (float(camera.ContextWidth()) * 0.5f);
+    const float gy = kGuardPixels / (float(camera.ContextHeight()) * 0.5f);
     // Clip space keeps z = near for every point and w = depth: w - z >= 0 is
     // the near plane; |x|, |y| <= g w the guard band.
     const float planes[5][4] = {{0, 0, -1, 1}, {-1, 0, 0, gx}, {1, 0, 0, gx}, {0, -1, 0, gy}, {0, 1, 0, gy}};
@@ -128,7 +128,7 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     int polygonCount = 0;
     for (const Face& face : kFaces) {
         const Vector3 centre = (corner[face.v[0]] + corner[face.v[2]]) * 0.5f;
-        if (face.normal.Dot(camera.position - centre) <= 0.0f) continue;
+        if (face.normal.Dot(camera.GetPosition() - centre) <= 0.0f) continue;
         Polygon& polygon = polygons[polygonCount];
         polygon.count = 4;
         for (int i = 0; i < 4; ++i) polygon.points[i] = Transform(corner[face.v[i]], clip);
@@ -144,7 +144,7 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
 
     const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
     const size_t passes = stage != nullptr && !stage->passes.empty() ? stage->passes.size() : 1;
-    const float halfW = float(camera.viewportWidth) * 0.5f, halfH = float(camera.viewportHeight) * 0.5f;
+    const float halfW = float(camera.ContextWidth()) * 0.5f, halfH = float(camera.ContextHeight()) * 0.5f;
     for (size_t k = 0; k < passes; ++k) {
         const ShaderPass* pass = stage != nullptr && !stage->passes.empty() ? stage->passes[k].get() : nullptr;
         if (pass != nullptr) AddShaderTestState(*pass, list);
@@ -161,9 +161,9 @@ void LitBoxRenderer::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
                             0x3F800000u, kGsRgbaq, 0);
             auto put = [&](const ClipVertex& c) {
                 const float w = c.v[3];
-                const float x = CameraGraphics::kScreenCentre + camera.offsetX + c.v[0] / w * halfW;
-                const float y = CameraGraphics::kScreenCentre + camera.offsetY + c.v[1] / w * halfH;
-                const float z = std::min(camera.depthScale * c.v[2] / w, camera.depthScale);
+                const float x = CameraGraphics::kScreenCentre + camera.OffsetX() + c.v[0] / w * halfW;
+                const float y = CameraGraphics::kScreenCentre + camera.OffsetY() + c.v[1] / w * halfH;
+                const float z = std::min(camera.DepthRange() * c.v[2] / w, camera.DepthRange());
                 const uint32_t xy = uint32_t(x * 16.0f + 0.5f) | uint32_t(y * 16.0f + 0.5f) << 16;
                 list.AppendQuad(xy, uint32_t(std::max(z, 0.0f)), kGsXyz2, 0);
             };

@@ -1,65 +1,82 @@
 #include "render/References.h"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
-struct Label {
-    std::string name;
-    int type;
+struct Entry {
+    std::string label;
     void* address;
 };
 
-std::vector<Label>& Table() {
-    static std::vector<Label> table;
-    return table;
+// The nine lists, in registration order.
+std::vector<Entry>& List(References::ReferenceType type) {
+    static std::vector<Entry> lists[References::kTypes];
+    return lists[static_cast<unsigned>(type) % References::kTypes];
 }
 
-Label* Find(const char* label, int type) {
-    for (Label& l : Table())
-        if (l.type == type && l.name == label) return &l;
-    return nullptr;
-}
+bool ValidType(References::ReferenceType type) { return type >= 0 && type < References::kTypes; }
 
 }  // namespace
 
-void References::AddLabel(const char* label, int type, void* address) {
-    if (Label* l = Find(label, type)) {
-        l->address = address;
-        return;
-    }
-    Table().push_back({label, type, address});
+void References::AddLabel(const char* label, ReferenceType type, void* address) {
+    if (label == nullptr || !ValidType(type)) return;
+    List(type).push_back({label, address});
 }
 
-void* References::ResolveReference(const char* label, int type) {
-    Label* l = Find(label, type);
-    return l != nullptr ? l->address : nullptr;
+void* References::ResolvePossiblyNullReference(const char* label, ReferenceType type) {
+    if (label == nullptr || !ValidType(type)) return nullptr;
+    for (const Entry& e : List(type))
+        if (e.label == label) return e.address;
+    return nullptr;
 }
 
-bool References::DeleteLabel(const char* label, int type) {
-    std::vector<Label>& table = Table();
-    for (size_t i = 0; i < table.size(); ++i) {
-        if (table[i].type == type && table[i].name == label) {
-            table.erase(table.begin() + static_cast<long>(i));
+void* References::GetFirst(ReferenceType type) {
+    if (!ValidType(type) || List(type).empty()) return nullptr;
+    return List(type).front().address;
+}
+
+void References::ClearFirstLabel(ReferenceType type) {
+    if (!ValidType(type) || List(type).empty()) return;
+    List(type).erase(List(type).begin());
+}
+
+bool References::DeleteLabel(const char* label, ReferenceType type) {
+    if (label == nullptr || !ValidType(type)) return false;
+    std::vector<Entry>& list = List(type);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->label == label) {
+            list.erase(it);
             return true;
         }
     }
     return false;
 }
 
-void References::ClearLabels() { Table().clear(); }
-
-int References::Count() { return static_cast<int>(Table().size()); }
-
-void PrivateReferences::AddLabel(const char* label, void* address) {
-    for (Label& l : m_labels) {
-        if (l.name == label) {
-            l.address = address;
-            return;
+bool References::DeleteLabelToAddress(const char* label, ReferenceType type, const void* address) {
+    if (label == nullptr || !ValidType(type)) return false;
+    std::vector<Entry>& list = List(type);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->address == address && it->label == label) {
+            list.erase(it);
+            return true;
         }
     }
+    return false;
+}
+
+void References::ClearLabels() {
+    for (int t = 0; t < kTypes; ++t) List(ReferenceType(t)).clear();
+}
+
+int References::Count() {
+    size_t n = 0;
+    for (int t = 0; t < kTypes; ++t) n += List(ReferenceType(t)).size();
+    return static_cast<int>(n);
+}
+
+void PrivateReferences::AddLabel(const char* label, void* address) {
+    if (label == nullptr) return;
     m_labels.push_back({label, address});
 }
 
@@ -70,12 +87,11 @@ void* PrivateReferences::ResolveReference(const char* label) const {
     return nullptr;
 }
 
-bool PrivateReferences::DeleteLabel(const char* label) {
-    for (size_t i = 0; i < m_labels.size(); ++i) {
-        if (m_labels[i].name == label) {
-            m_labels.erase(m_labels.begin() + static_cast<long>(i));
-            return true;
+void PrivateReferences::RemoveLabelToAddress(const void* address) {
+    for (auto it = m_labels.begin(); it != m_labels.end(); ++it) {
+        if (it->address == address) {
+            m_labels.erase(it);
+            return;
         }
     }
-    return false;
 }

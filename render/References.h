@@ -1,41 +1,67 @@
 #pragma once
-// The global label table: objects found by name and reference type (1 mesh
-// groups, 2 locators, 3 light sets, 4 volumes, 6 render-graph nodes, 7
-// entities, 8 layer files). A label is unique within its type.
+// The program-wide label registry: one list per reference type, each mapping
+// a label to an object address. Loaders register what they make; everything
+// else finds it by name. Labels are not unique: AddLabel appends, and a
+// look-up answers the first entry of the label, so a second registration
+// under a label stays hidden until the first is deleted.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class References {
 public:
-    static constexpr int kMeshGroup = 1;
-    static constexpr int kLocator = 2;
-    static constexpr int kLightSet = 3;
-    static constexpr int kVolume = 4;
-    static constexpr int kRenderGraphNode = 6;
-    static constexpr int kEntity = 7;
-    static constexpr int kLayerFile = 8;
+    enum ReferenceType : int {
+        REF_TEXTURE = 0,        // rendered textures and crowd textures
+        REF_MESH = 1,           // mesh resources
+        REF_LOCATOR = 2,        // locators
+        REF_LIGHT_SET = 3,      // light sets
+        REF_VOLUME = 4,         // volumes
+        REF_MENU_DOCUMENT = 5,  // menu documents
+        REF_RENDER_NODE = 6,    // render-graph nodes
+        REF_ENTITY = 7,         // scene entities
+        REF_DATA = 8,           // loaded data files
+    };
+    static constexpr int kTypes = 9;
+    // Older names of the types, kept for the code that uses them.
+    static constexpr ReferenceType kMeshGroup = REF_MESH, kLocator = REF_LOCATOR, kLightSet = REF_LIGHT_SET,
+                                   kVolume = REF_VOLUME, kRenderGraphNode = REF_RENDER_NODE, kEntity = REF_ENTITY,
+                                   kLayerFile = REF_DATA;
 
-    // Adds or replaces the label's address.
-    static void AddLabel(const char* label, int type, void* address);
-    // The labelled address, or null.
-    static void* ResolveReference(const char* label, int type);
-    static void* ResolvePossiblyNullReference(const char* label, int type) { return ResolveReference(label, type); }
-    // False when there was no such label.
-    static bool DeleteLabel(const char* label, int type);
+    // Appends {a copy of label, address} to the type's list; a null label is
+    // refused.
+    static void AddLabel(const char* label, ReferenceType type, void* address);
+    // The address of the type's first entry with the label; null for a null
+    // or unregistered label.
+    static void* ResolvePossiblyNullReference(const char* label, ReferenceType type);
+    static void* ResolveReference(const char* label, ReferenceType type) {
+        return ResolvePossiblyNullReference(label, type);
+    }
+    // The address of the type's first entry, or null when it has none.
+    static void* GetFirst(ReferenceType type);
+    // Removes the type's first entry (nothing when it has none).
+    static void ClearFirstLabel(ReferenceType type);
+    // Removes the type's first entry with the label; false when there is none.
+    static bool DeleteLabel(const char* label, ReferenceType type);
+    // Removes the type's first entry with both the label and the address, so
+    // that an owner takes back its own registration and never another's of
+    // the same label; false when there is none.
+    static bool DeleteLabelToAddress(const char* label, ReferenceType type, const void* address);
+    // Every entry of every type.
     static void ClearLabels();
     static int Count();
 };
 
-// A label table of its own, for objects one owner looks up by name (the
-// menus' shared symbols). Labels are unique; the addresses are not owned.
+// A label registry of its own, for objects one owner looks up by name (the
+// menus' shared symbols): appended, answered by first match, as above.
 class PrivateReferences {
 public:
-    // Adds or replaces the label's address.
+    // Appends a copied entry; a null label is refused.
     void AddLabel(const char* label, void* address);
-    // The labelled address, or null (also for a null label).
+    // The first entry's address for the label, or null (also for a null
+    // label).
     void* ResolveReference(const char* label) const;
-    bool DeleteLabel(const char* label);
+    // Removes the first entry whose address is this one.
+    void RemoveLabelToAddress(const void* address);
     void ClearLabels() { m_labels.clear(); }
     int Count() const { return static_cast<int>(m_labels.size()); }
 

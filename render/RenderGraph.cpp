@@ -98,12 +98,11 @@ RenderGraphNode::RenderGraphNode(const char* label) { Register(label); }
 void RenderGraphNode::Register(const char* label) {
     if (label == nullptr) return;
     m_label = label;
-    References::AddLabel(label, References::kRenderGraphNode, this);
+    References::AddLabel(label, References::REF_RENDER_NODE, this);
 }
 
 RenderGraphNode::~RenderGraphNode() {
-    if (!m_label.empty() && References::ResolveReference(m_label.c_str(), References::kRenderGraphNode) == this)
-        References::DeleteLabel(m_label.c_str(), References::kRenderGraphNode);
+    if (!m_label.empty()) References::DeleteLabelToAddress(m_label.c_str(), References::REF_RENDER_NODE, this);
 }
 
 // ---- RenderInstanceList ----

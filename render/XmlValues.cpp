@@ -19,6 +19,14 @@ bool ReadXmlVector3(const XmlNode* element, Vector3* out) {
     return true;
 }
 
+bool ReadXmlVector4(const XmlNode* element, Vector3* out) {
+    const char* text = Text(element);
+    float x = 0, y = 0, z = 0, w = 0;
+    if (text == nullptr || std::sscanf(text, "%f ,%f ,%f ,%f", &x, &y, &z, &w) != 4) return false;
+    *out = Vector3(x, y, z, w);
+    return true;
+}
+
 bool ReadXmlDirection(const XmlNode* element, Vector3* out) {
     const char* text = Text(element);
     float x = 0, y = 0, z = 0;

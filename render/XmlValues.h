@@ -1,8 +1,8 @@
 #pragma once
 // Readers that turn an element's text into vectors and colours. Each returns
 // false, leaving its output as it was, when the text holds fewer numbers
-// than it needs (three for vectors and directions, three for colours); the
-// caller names its document and element.
+// than it needs (three for vectors and directions, four for four-vectors,
+// three for colours); the caller names its document and element.
 #include <cstdint>
 
 #include "core/Vector3.h"
@@ -11,6 +11,8 @@ class XmlNode;
 
 // "x,y,z" -> (x, y, z, 1).
 bool ReadXmlVector3(const XmlNode* element, Vector3* out);
+// "x,y,z,w" -> (x, y, z, w).
+bool ReadXmlVector4(const XmlNode* element, Vector3* out);
 // "x, y, z" -> (x, y, z, 0) over its length; a zero vector is refused.
 bool ReadXmlDirection(const XmlNode* element, Vector3* out);
 // "r, g, b[, a]" -> (r, g, b, a), a = 1 when three numbers are given.

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
 #include "render/References.h"
-#include "scene/EntityStream.h"
-#include "scene/Volume.h"
+#include "scene/entity/EntityStream.h"
+#include "scene/entity/Volume.h"
+#include "scene/entity/ZelEntity.h"
 
 namespace {
 
@@ -21,9 +22,25 @@ bool EndsInNode(const char* name) {
 Volume* RequiredVolume(const XmlNode* element, const char* document) {
     Volume* volume = Volume::ExtractFromXml(element->SelectSingleNode("VOLUME"), document);
     // The cull walk tests every node's volume.
-    if (volume == nullptr) FatalErrorf("%s: a %s has no VOLUME", document, element->NodeName());
+    if (volume == nullptr) FatalErrorf("%s: a %s has no VOLUME with a BOX", document, element->NodeName());
     return volume;
 }
+
+// The document's entities, each kept with its label for the graph's end.
+class SceneStream : public EntityStream {
+public:
+    SceneStream(const XmlStream& stream, std::vector<SceneGraph::Created>* created)
+        : EntityStream(stream), m_created(created) {}
+    void OnEntityCreated(ZelEntity* entity, int typeId) override {
+        const XmlNode* label = CurrentElement()->SelectSingleNode("LABEL");
+        const char* text = label != nullptr ? label->NodeValue() : nullptr;
+        m_created->push_back({entity, text != nullptr ? text : ""});
+        EntityStream::OnEntityCreated(entity, typeId);
+    }
+
+private:
+    std::vector<SceneGraph::Created>* m_created;
+};
 
 }  // namespace
 
@@ -31,10 +48,9 @@ Volume* RequiredVolume(const XmlNode* element, const char* document) {
 
 SceneGraphNode::~SceneGraphNode() { delete m_volume; }
 
-bool SceneGraphNode::IsVisible(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                               float nearOffset) const {
+bool SceneGraphNode::IsVisible() const {
     ++ms_volumeTests;
-    return m_volume->IsVisible(viewport, camera, direction, nearOffset) != 0;
+    return m_volume->CullTest() != Volume::kCulled;
 }
 
 // ---- SceneGraphBranch ----
@@ -59,15 +75,14 @@ void SceneGraphBranch::ReadChildren(const XmlNode* element, const char* document
     }
 }
 
-void SceneGraphBranch::Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) {
-    if (!IsVisible(viewport, camera, direction, nearOffset)) return;
-    for (SceneGraphNode* child : m_children) child->Cull(viewport, camera, direction, nearOffset);
+void SceneGraphBranch::Cull(ViewPort& viewport, CameraGraphics& camera) {
+    if (!IsVisible()) return;
+    for (SceneGraphNode* child : m_children) child->Cull(viewport, camera);
 }
 
-void SceneGraphBranch::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                                           float nearOffset) {
-    if (!IsVisible(viewport, camera, direction, nearOffset)) return;
-    for (SceneGraphNode* child : m_children) child->CullNoVisibleUpdate(viewport, camera, direction, nearOffset);
+void SceneGraphBranch::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) {
+    if (!IsVisible()) return;
+    for (SceneGraphNode* child : m_children) child->CullNoVisibleUpdate(viewport, camera);
 }
 
 void SceneGraphBranch::UpdateCachedValues() {
@@ -81,19 +96,18 @@ SceneGraphLeaf::SceneGraphLeaf(const XmlNode* element, const char* document)
     for (const XmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling()) {
         if (std::strcmp(child->NodeName(), "ENTITY") != 0) continue;
         auto* entity = static_cast<ZelEntity*>(
-            References::ResolvePossiblyNullReference(child->NodeValue(), References::kEntity));
-        if (entity == nullptr || (entity->Flags() & ZelEntity::kKeepOutOfLeaves) != 0) continue;
+            References::ResolvePossiblyNullReference(child->NodeValue(), References::REF_ENTITY));
+        if (entity == nullptr || entity->HasFlag(ZelEntity::kDynamic)) continue;
         m_entities.AddEntity(entity, 0);
     }
 }
 
-void SceneGraphLeaf::Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) {
-    if (IsVisible(viewport, camera, direction, nearOffset)) m_entities.Cull(viewport, camera);
+void SceneGraphLeaf::Cull(ViewPort& viewport, CameraGraphics& camera) {
+    if (IsVisible()) m_entities.Cull(viewport, camera);
 }
 
-void SceneGraphLeaf::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                                         float nearOffset) {
-    if (IsVisible(viewport, camera, direction, nearOffset)) m_entities.CullNoVisibleUpdate(viewport, camera);
+void SceneGraphLeaf::CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) {
+    if (IsVisible()) m_entities.CullNoVisibleUpdate(viewport, camera);
 }
 
 void SceneGraphLeaf::UpdateCachedValues() { m_entities.UpdateCachedValues(); }
@@ -120,12 +134,15 @@ void SceneGraph::Read(const XmlNode* root) {
     const XmlNode* top = root != nullptr ? root->SelectSingleNode("BRANCH_NODE") : nullptr;
     if (entities == nullptr) FatalErrorf("%s: the scene has no ENTITY_LIST", m_name.c_str());
     if (top == nullptr) FatalErrorf("%s: the scene has no BRANCH_NODE", m_name.c_str());
-    EntityStream(entities, m_name.c_str()).Process(&m_created);
+    SceneStream(XmlStream(entities, m_name.c_str()), &m_created).ProcessStream();
     // The top branch stands for the graph: its volume is not read.
     ReadChildren(top, m_name.c_str());
 }
 
 SceneGraph::~SceneGraph() {
+    // The document's dynamic entities are also in the dynamic list: they go
+    // with the document's below, so that none is deleted twice.
+    for (const Created& c : m_created) m_dynamic.RemoveEntity(c.entity);
     m_dynamic.DeleteAllEntities();
     if (m_pInstance == this) m_pInstance = nullptr;
     m_leafUpdates.Clear();
@@ -134,10 +151,9 @@ SceneGraph::~SceneGraph() {
     m_children.clear();
     // One entity may stand in several leaves: the document's entities are
     // deleted here, each once, with their labels.
-    for (ZelEntity* entity : m_created) {
-        if (References::ResolveReference(entity->Label().c_str(), References::kEntity) == entity)
-            References::DeleteLabel(entity->Label().c_str(), References::kEntity);
-        delete entity;
+    for (const Created& c : m_created) {
+        if (!c.label.empty()) References::DeleteLabelToAddress(c.label.c_str(), References::REF_ENTITY, c.entity);
+        delete c.entity;
     }
     m_created.clear();
 }
@@ -149,19 +165,19 @@ void SceneGraph::Update() {
 
 template <bool kVisible>
 void SceneGraph::Walk(ViewPort& viewport, CameraGraphics& camera) {
-    Volume::SetupClipPlanesInVu0Memory(Volume::CalcClipPlanesInWorldSpace(camera));
-    const Vector3 direction = Volume::ViewDirection(camera);
-    const float offset = Volume::NearOffset(camera);
-    for (SceneGraphNode* child : m_children) {
-        if (kVisible)
-            child->Cull(viewport, camera, direction, offset);
-        else
-            child->CullNoVisibleUpdate(viewport, camera, direction, offset);
-    }
+    // The planes stay in unit 0 for every box test of the walk.
+    Volume::CalcClipPlanesInWorldSpace(camera);
+    Volume::SetupClipPlanesInVu0Memory();
     if (kVisible)
         m_dynamic.Cull(viewport, camera);
     else
         m_dynamic.CullNoVisibleUpdate(viewport, camera);
+    for (SceneGraphNode* child : m_children) {
+        if (kVisible)
+            child->Cull(viewport, camera);
+        else
+            child->CullNoVisibleUpdate(viewport, camera);
+    }
 }
 
 void SceneGraph::Cull(ViewPort& viewport, CameraGraphics& camera) { Walk<true>(viewport, camera); }
@@ -189,17 +205,18 @@ void SceneGraph::UpdateCachedValues() {
     m_dynamic.UpdateCachedValues();
 }
 
-void SceneGraph::AddEntity(ZelEntity* entity, int32_t priority) {
-    if ((entity->Flags() & ZelEntity::kUpdateEveryFrame) != 0) m_addedUpdates.AddEntity(entity, priority);
+void SceneGraph::AddEntity(ZelEntity* entity, uint32_t priority) {
+    if (entity == nullptr) return;
+    if (entity->HasFlag(ZelEntity::kUpdateEveryFrame)) m_addedUpdates.AddEntity(entity, priority);
     m_dynamic.AddEntity(entity, priority);
 }
 
 void SceneGraph::RemoveEntity(ZelEntity* entity) {
-    if ((entity->Flags() & ZelEntity::kUpdateEveryFrame) != 0) m_addedUpdates.RemoveEntity(entity);
+    m_addedUpdates.RemoveEntity(entity);
     m_dynamic.RemoveEntity(entity);
 }
 
-void SceneGraph::AddLeafEntity(ZelEntity* entity, int32_t priority) { m_leafUpdates.AddEntity(entity, priority); }
+void SceneGraph::AddLeafEntity(ZelEntity* entity, uint32_t priority) { m_leafUpdates.AddEntity(entity, priority); }
 
 std::string SceneGraph::Describe() const {
     struct Tally {

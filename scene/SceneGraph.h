@@ -7,22 +7,23 @@
 // graph; the graph also updates the entities that ask for it every frame.
 //
 // The document ("Entity.xml" of the stadium): one "ENTITY_LIST" (the
-// entities, scene/EntityStream.h) and one "BRANCH_NODE" standing for the
-// graph, whose "*NODE" children are "BRANCH_NODE" and "LEAF_NODE" elements,
-// each with its "VOLUME"; a leaf names its entities in "ENTITY" children.
-// Entities the document creates belong to the graph, which deletes each once
-// when it goes, whatever leaves name it.
+// entities, scene/entity/EntityStream.h) and one "BRANCH_NODE" standing for
+// the graph, whose "*NODE" children are "BRANCH_NODE" and "LEAF_NODE"
+// elements, each with its "VOLUME" (scene/entity/Volume.h); a leaf names its
+// entities in "ENTITY" children. Entities the document creates belong to the
+// graph, which deletes each once when it goes, whatever leaves name it and
+// whether or not it is also in the dynamic list.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/Vector3.h"
-#include "scene/ZelEntity.h"
+#include "scene/entity/ZelEntityList.h"
 
 class CameraGraphics;
 class ViewPort;
 class Volume;
 class XmlNode;
+class ZelEntity;
 
 class SceneGraphNode {
 public:
@@ -32,9 +33,9 @@ public:
     SceneGraphNode(const SceneGraphNode&) = delete;
     SceneGraphNode& operator=(const SceneGraphNode&) = delete;
 
-    virtual void Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) = 0;
-    virtual void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                                     float nearOffset) = 0;
+    // The camera's clip planes are in vector unit 0 (Volume).
+    virtual void Cull(ViewPort& viewport, CameraGraphics& camera) = 0;
+    virtual void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) = 0;
     virtual void UpdateCachedValues() = 0;
 
     const Volume* GetVolume() const { return m_volume; }
@@ -43,7 +44,7 @@ public:
     static inline uint64_t ms_volumeTests = 0;
 
 protected:
-    bool IsVisible(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) const;
+    bool IsVisible() const;
     Volume* m_volume;
 };
 
@@ -54,9 +55,8 @@ public:
     explicit SceneGraphBranch(Volume* volume) : SceneGraphNode(volume) {}
     ~SceneGraphBranch() override;
 
-    void Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) override;
-    void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                             float nearOffset) override;
+    void Cull(ViewPort& viewport, CameraGraphics& camera) override;
+    void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) override;
     void UpdateCachedValues() override;
 
     const std::vector<SceneGraphNode*>& Children() const { return m_children; }
@@ -70,13 +70,12 @@ protected:
 class SceneGraphLeaf : public SceneGraphNode {
 public:
     // A "LEAF_NODE": its "VOLUME" and the entities its "ENTITY" children
-    // name (reference type 7); a label naming nothing, and an entity with
-    // flag bit 2, are left out.
+    // name (REF_ENTITY); a label naming nothing, and a dynamic entity, are
+    // left out.
     SceneGraphLeaf(const XmlNode* element, const char* document);
 
-    void Cull(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction, float nearOffset) override;
-    void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera, const Vector3& direction,
-                             float nearOffset) override;
+    void Cull(ViewPort& viewport, CameraGraphics& camera) override;
+    void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera) override;
     void UpdateCachedValues() override;
 
     const SceneGraphEntityList& Entities() const { return m_entities; }
@@ -104,16 +103,21 @@ public:
     // Every node's entities, then the dynamic list's.
     void UpdateCachedValues() override;
 
-    // Run-time entities: culled one by one, owned by the graph until removed.
-    void AddEntity(ZelEntity* entity, int32_t priority);
+    // Run-time entities: culled one by one, owned by the graph until removed;
+    // one with ZelEntity::kUpdateEveryFrame is also updated.
+    void AddEntity(ZelEntity* entity, uint32_t priority);
     void RemoveEntity(ZelEntity* entity);
     // Through SceneGraphEntityList::AddEntity only.
-    void AddLeafEntity(ZelEntity* entity, int32_t priority);
+    void AddLeafEntity(ZelEntity* entity, uint32_t priority);
 
     const ZelEntityList& LeafUpdateList() const { return m_leafUpdates; }
     const ZelEntityList& AddedUpdateList() const { return m_addedUpdates; }
     const DynamicEntityList& DynamicList() const { return m_dynamic; }
-    const std::vector<ZelEntity*>& DocumentEntities() const { return m_created; }
+    struct Created {
+        ZelEntity* entity;
+        std::string label;  // empty: none
+    };
+    const std::vector<Created>& DocumentEntities() const { return m_created; }
     const std::string& Name() const { return m_name; }
     // "E entities, B branches, L leaves (N filed)", for logs.
     std::string Describe() const;
@@ -129,5 +133,5 @@ private:
     ZelEntityList m_leafUpdates;
     ZelEntityList m_addedUpdates;
     DynamicEntityList m_dynamic;
-    std::vector<ZelEntity*> m_created;
+    std::vector<Created> m_created;
 };

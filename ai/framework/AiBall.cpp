@@ -1202,7 +1202,7 @@ const BallCharacter* Ball::Holder() const {
 }
 
 const CollisionSet* Ball::ResolveCollisionVolume() {
-    return static_cast<const CollisionSet*>(References::ResolveReference("CollisionVolume", References::kLayerFile));
+    return static_cast<const CollisionSet*>(References::ResolveReference("CollisionVolume", References::REF_DATA));
 }
 
 }  // namespace Ai

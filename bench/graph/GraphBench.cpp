@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "camera/GameCamera.h"
 #include "core/FrameHeaps.h"
 #include "core/MemPool.h"
@@ -33,7 +33,8 @@
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "scene/SceneGraph.h"
-#include "scene/Volume.h"
+#include "scene/entity/Volume.h"
+#include "scene/entity/ZelEntity.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace {
@@ -113,7 +114,7 @@ struct Data {
             renderers.push_back(std::make_unique<QuadRenderer>(int16_t((seed >> 8) % kShaders), uint32_t(i)));
             const char* node = i < kInstances / 2 ? nodes[i % 4] : nodes[4];
             instances.push_back(std::make_unique<RenderInstance>(
-                nullptr, static_cast<RenderGraphNode*>(References::ResolveReference(node, References::kRenderGraphNode)),
+                nullptr, static_cast<RenderGraphNode*>(References::ResolveReference(node, References::REF_RENDER_NODE)),
                 renderers.back().get(), nullptr));
         }
 
@@ -197,11 +198,11 @@ void BM_FlatCull(benchmark::State& state) {
     Data& d = Get();
     size_t k = 0;
     for (auto _ : state) {
-        Volume::SetupClipPlanesInVu0Memory(Volume::CalcClipPlanesInWorldSpace(d.cameras[k++ % d.cameras.size()]));
-        for (ZelEntity* e : d.scene->DocumentEntities()) {
-            Vector3 low, high;
-            if (!e->GetBounds(&low, &high) || Volume::IsBoxInClipPlanes(low, high)) e->Cull(true);
-        }
+        CameraGraphics& camera = d.cameras[k++ % d.cameras.size()];
+        Volume::CalcClipPlanesInWorldSpace(camera);
+        Volume::SetupClipPlanesInVu0Memory();
+        for (const SceneGraph::Created& c : d.scene->DocumentEntities())
+            if (c.entity->CullTest(*d.viewport, camera) != ZelEntity::kCulled) c.entity->SubmitRenderInstances();
         d.stadium->ClearInstances();
     }
 }

@@ -22,9 +22,11 @@
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
 #include "render/LightSet.h"
+#include "core/FrameCount.h"
 #include "render/References.h"
 #include "scene/SceneGraph.h"
-#include "scene/ZelEntity.h"
+#include "scene/StaticBoxEntity.h"
+#include "scene/entity/ZelEntity.h"
 #include "render/View.h"
 #include "tests/common/ViewSetUp.h"
 #include "scene/BallEntity.h"
@@ -85,7 +87,10 @@ protected:
     static void Release() {
         for (int i = 0; i < kControllerCount; ++i) Press(i, 0);
     }
+    // A frame as the frame loop runs it; the vertical-blank sync's frame
+    // number is what lets the scene's entities draw again.
     void Frame() {
+        ++gFrameNum;
         gProgramManager.Update();
         Release();
     }
@@ -106,7 +111,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_EQ(gPhaseLoading, 0);
     EXPECT_STREQ(match->GetStadiumFolder(), "stadiums/millbrook_d_c/");
-    EXPECT_NE(References::ResolveReference("CollisionVolume", References::kLayerFile), nullptr);
+    EXPECT_NE(References::ResolveReference("CollisionVolume", References::REF_DATA), nullptr);
     EXPECT_NE(Ai::Game::m_pInstance, nullptr);
     // The components in their list order, the match component first.
     EXPECT_EQ(match->At(0), match->GetMatchProgram());
@@ -157,11 +162,13 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     InGameScene* scene = match->GetScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(LightSets::Loaded());
-    EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::kLightSet), LightSets::Main());
+    EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::REF_LIGHT_SET), LightSets::Main());
     for (const char* node : {"StadiumNode", "GroundNode", "OsdNode", "InitShadowMapNode"})
-        EXPECT_NE(References::ResolveReference(node, References::kRenderGraphNode), nullptr) << node;
-    auto* pitch = static_cast<ZelEntity*>(References::ResolveReference("Pitch", References::kEntity));
-    auto* endStand = static_cast<ZelEntity*>(References::ResolveReference("WestStand", References::kEntity));
+        EXPECT_NE(References::ResolveReference(node, References::REF_RENDER_NODE), nullptr) << node;
+    auto* pitch = static_cast<StaticBoxEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("Pitch", References::REF_ENTITY)));
+    auto* endStand = static_cast<StaticBoxEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("WestStand", References::REF_ENTITY)));
     ASSERT_NE(pitch, nullptr);
     ASSERT_NE(endStand, nullptr);
     const InGameSceneCounts before = scene->Counts();
@@ -171,15 +178,15 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(after.culls - before.culls, 10u);
     // The pitch is in every picture; an end stand is not while the camera
     // frames the kick-off.
-    EXPECT_EQ(pitch->Culls(), after.culls);
-    EXPECT_EQ(endStand->Culls(), 0u);
+    EXPECT_EQ(pitch->Submissions(), after.culls);
+    EXPECT_EQ(endStand->Submissions(), 0u);
     EXPECT_GT(after.graphs.filed, before.graphs.filed + 10 * 10);
     EXPECT_GE(after.graphs.drawn - before.graphs.drawn, after.graphs.filed - before.graphs.filed);
     EXPECT_EQ(after.graphs.refused, 0u);
     gProgramManager.ResetForTest();
     EXPECT_FALSE(LightSets::Loaded());
     EXPECT_EQ(SceneGraph::m_pInstance, nullptr);
-    EXPECT_EQ(References::ResolveReference("StadiumNode", References::kRenderGraphNode), nullptr);
+    EXPECT_EQ(References::ResolveReference("StadiumNode", References::REF_RENDER_NODE), nullptr);
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {

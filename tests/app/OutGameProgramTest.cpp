@@ -45,11 +45,11 @@ TEST_F(FrontEndPrograms, ResourcesAreLabelledWhileTheFrontEndLivesAndGivenBack) 
         EXPECT_NE(program->MenuResources(), nullptr);
         EXPECT_NE(resources->PlayerTextures(), nullptr);
         for (const LayerFile& layer : kLayerFileTable)
-            EXPECT_NE(References::ResolveReference(layer.label, References::kLayerFile), nullptr) << layer.label;
+            EXPECT_NE(References::ResolveReference(layer.label, References::REF_DATA), nullptr) << layer.label;
         const char* lights[] = {"MENU_LIGHTS_MAIN", "MENU_LIGHTS_PLAYER", "MENU_LIGHTS_KIT", "MENU_LIGHTS_TROPHY"};
         for (int i = 0; i < OutGameResources::kLightSets; ++i) {
             EXPECT_EQ(resources->GetLightSet(i)->Label(), lights[i]);
-            EXPECT_EQ(References::ResolveReference(lights[i], References::kLightSet), resources->GetLightSet(i));
+            EXPECT_EQ(References::ResolveReference(lights[i], References::REF_LIGHT_SET), resources->GetLightSet(i));
         }
         EXPECT_EQ(References::Count(), kLayerFiles + OutGameResources::kLightSets);
         delete program;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/FrameHeaps.h"
 #include "platform/ByteOrder.h"
 #include "platform/Dma.h"

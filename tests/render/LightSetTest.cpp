@@ -175,20 +175,20 @@ TEST_F(LightSetTest, MainCandidatesRotateOverMatches) {
     for (const char* main : expected) {
         LoadLightSets(doc->Root(), "lights.xml", night);
         EXPECT_EQ(LightSets::Main()->Label(), main);
-        EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::kLightSet), LightSets::Main());
+        EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::REF_LIGHT_SET), LightSets::Main());
         ASSERT_NE(LightSets::Crowd(), nullptr);
         EXPECT_EQ(LightSets::Crowd()->Label(), "LIGHT_SET_CROWD_NIGHT_1");
-        EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::kLightSet), LightSets::Crowd());
+        EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::REF_LIGHT_SET), LightSets::Crowd());
         ASSERT_NE(LightSets::Tunnel(), nullptr);
         EXPECT_EQ(LightSets::Flash(0), nullptr);
-        EXPECT_NE(References::ResolveReference("LIGHT_SET_PLAYER_FLASH_1", References::kLightSet), nullptr);
+        EXPECT_NE(References::ResolveReference("LIGHT_SET_PLAYER_FLASH_1", References::REF_LIGHT_SET), nullptr);
     }
     EXPECT_EQ(LightSets::RotationIndex(LightSets::kNightSurround), 1);
     EXPECT_EQ(LightSets::RotationIndex(LightSets::kCrowdNight), 0);
     // By day the crowd is lit with the main set.
     LoadLightSets(doc->Root(), "lights.xml", LightingConditions{0, 1, 0, 0});
     EXPECT_EQ(LightSets::Crowd(), nullptr);
-    EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::kLightSet), LightSets::Main());
+    EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::REF_LIGHT_SET), LightSets::Main());
     ReleaseLightSets();
     EXPECT_EQ(References::Count(), 0);
     EXPECT_FALSE(LightSets::Loaded());
@@ -204,7 +204,7 @@ TEST_F(LightSetTest, AnEntryWithoutCandidatesBuildsNothing) {
     ASSERT_NE(LightSets::Main(), nullptr);
     EXPECT_EQ(LightSets::Main()->Label(), "LIGHT_SET_DAY_SNOW_X");
     EXPECT_EQ(LightSets::Crowd(), nullptr);
-    EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::kLightSet), nullptr);
+    EXPECT_EQ(References::ResolveReference("CrowdLightSet", References::REF_LIGHT_SET), nullptr);
     EXPECT_EQ(LightSets::Face(), nullptr);
     EXPECT_NE(out.find("no LIGHT_SET_NIGHT_SIDE set; the main light set is the document's first, LIGHT_SET_DAY_SNOW_X"),
               std::string::npos)

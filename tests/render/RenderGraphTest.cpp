@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/FrameHeaps.h"
 #include "platform/ByteOrder.h"
 #include "render/DrawList.h"
@@ -88,7 +88,7 @@ protected:
     RenderInstance* Instance(const char* node, const char* name, int16_t shader, uint32_t id = 0, bool first = true,
                              bool second = true) {
         renderers.push_back(std::make_unique<NotingRenderer>(name, &log, shader, id, first, second));
-        auto* n = static_cast<RenderGraphNode*>(References::ResolveReference(node, References::kRenderGraphNode));
+        auto* n = static_cast<RenderGraphNode*>(References::ResolveReference(node, References::REF_RENDER_NODE));
         EXPECT_NE(n, nullptr) << node;
         instances.push_back(std::make_unique<RenderInstance>(nullptr, n, renderers.back().get(), nullptr));
         return instances.back().get();
@@ -166,15 +166,15 @@ TEST_F(RenderGraphTest, FastLeavesStandAtTheTopWithTheGraphsBucketCount) {
         "<LEAF><PLABEL>L</PLABEL><SORT>Shader</SORT></LEAF></BRANCH><LEAF_FAST><PLABEL>Top</PLABEL></LEAF_FAST>";
     for (uint32_t buckets : {0u, 10u}) {
         auto graph = Graph(body, buckets);
-        EXPECT_EQ(References::ResolveReference("Inner", References::kRenderGraphNode), nullptr);
-        auto* top = static_cast<RenderGraphFastLeaf*>(References::ResolveReference("Top", References::kRenderGraphNode));
+        EXPECT_EQ(References::ResolveReference("Inner", References::REF_RENDER_NODE), nullptr);
+        auto* top = static_cast<RenderGraphFastLeaf*>(References::ResolveReference("Top", References::REF_RENDER_NODE));
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(top->BucketCount(), buckets ? buckets : 384u);
         ASSERT_EQ(graph->ChildCount(), 2);
         EXPECT_EQ(static_cast<RenderGraphBranch*>(graph->Children()[0])->ChildCount(), 1);
         graph.reset();
-        EXPECT_EQ(References::ResolveReference("Top", References::kRenderGraphNode), nullptr);
-        EXPECT_EQ(References::ResolveReference("L", References::kRenderGraphNode), nullptr);
+        EXPECT_EQ(References::ResolveReference("Top", References::REF_RENDER_NODE), nullptr);
+        EXPECT_EQ(References::ResolveReference("L", References::REF_RENDER_NODE), nullptr);
     }
 }
 
@@ -237,7 +237,7 @@ TEST_F(RenderGraphTest, SortKeysAreTheCachedOnesUntilRefreshed) {
 TEST_F(RenderGraphTest, FastLeafFilesOnlyUsableIdsAndClearsEveryFiledBucket) {
     GenerateShaderIds(8);
     auto graph = Graph("<LEAF_FAST><PLABEL>F</PLABEL></LEAF_FAST>", 16);
-    auto* leaf = static_cast<RenderGraphFastLeaf*>(References::ResolveReference("F", References::kRenderGraphNode));
+    auto* leaf = static_cast<RenderGraphFastLeaf*>(References::ResolveReference("F", References::REF_RENDER_NODE));
     ASSERT_EQ(leaf->UsableBuckets(), 8u);
     Instance("F", "A", 5)->AddToRenderGraph();
     Instance("F", "B", 0)->AddToRenderGraph();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "camera/CameraGraphics.h"
+#include "camera/camera/CameraGraphics.h"
 #include "camera/GameCamera.h"
 #include "core/CrashScreen.h"
 #include "gfx/TexManager.h"
@@ -64,7 +64,7 @@ DmaList BuildGraphScene() {
     s.scene = std::make_unique<SceneGraph>("Entity.xml", "stadiums\\millbrook\\");
     s.scene->UpdateCachedValues();
     s.viewport = std::make_unique<ViewPort>(&View::m_instance, 0, 0, kFrameWidth, kFrameHeight);
-    auto* fog = static_cast<RenderGraphNode*>(References::ResolveReference("FogNode", References::kRenderGraphNode));
+    auto* fog = static_cast<RenderGraphNode*>(References::ResolveReference("FogNode", References::REF_RENDER_NODE));
     for (int i = 0; i < 3; ++i) {
         LitBox& p = s.panels[i];
         p.low = Vector3(-48.0f + 12.0f * float(i), 0.0f, 14.0f + 4.0f * float(i));

@@ -1,0 +1,93 @@
+#include "scene/entity/EntityStream.h"
+
+#include <cstring>
+
+#include "core/Xml.h"
+#include "scene/SceneGraph.h"
+#include "scene/StaticBoxEntity.h"
+#include "scene/entity/ZelEntity.h"
+
+namespace {
+
+const EntityStream::TypeName kTypeNames[] = {
+    {"STADIUM_SECTION", 11}, {"PITCH", 4},           {"MARKINGS", 5},         {"PITCH_WEAR", 6},
+    {"CROWD_SECTION", 17},   {"GOAL_NET", 18},       {"GOAL", 11},            {"FLASH", 15},
+    {"BALL", 20},            {"BALL_SHADOW", 21},    {"HELD_MODEL", 22},      {"BREATH", 24},
+    {"ANIM_TEST", 19},       {"TOILET_ROLL", 28},    {"THROWN_OBJECT", 29},   {"LIGHT_SET", 25},
+    {"PARTICLE_SYSTEM", 26}, {"VERT_ANIM", 27},      {"STADIUM_GROUND", 10},  {"STADIUM_SHADOW", 12},
+    {"ENTITY_RESOURCE", 32}, {"ADVERTS", 33},        {"FOG", 34},             {"STADIUM_SCREEN", 35},
+    {"CLOUD_SHADOW", 36},    {"GFXTEST", 3},         {nullptr, 0},
+};
+
+// Made elsewhere (the pitch's entities by the pitch manager), a resource
+// rather than an entity, or an entity that does not exist yet: nothing.
+ZelEntity* CreateNothing(EntityStream&, const XmlNode*) { return nullptr; }
+
+ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
+    return new StaticBoxEntity(element, stream.Stream().Name());
+}
+
+constexpr References::ReferenceType kEntity = References::REF_ENTITY;
+
+const EntityStream::FactoryRow kFactory[] = {
+    {11, kEntity, CreateScenery},  // stadium section (and goal)
+    {4, kEntity, CreateNothing},   // pitch
+    {5, kEntity, CreateNothing},   // markings
+    {6, kEntity, CreateNothing},   // pitch wear
+    {17, kEntity, CreateNothing},  // crowd section
+    {18, kEntity, CreateNothing},  // goal net
+    {15, kEntity, CreateNothing},  // flash
+    {20, kEntity, CreateNothing},  // ball
+    {21, kEntity, nullptr},        // ball shadow
+    {22, kEntity, CreateNothing},  // held model
+    {24, kEntity, CreateNothing},  // breath
+    {28, kEntity, nullptr},        // toilet roll
+    {29, kEntity, nullptr},        // thrown object
+    {26, kEntity, CreateNothing},  // particle system
+    {27, kEntity, CreateNothing},  // vertex animation
+    {10, kEntity, CreateScenery},  // stadium ground
+    {12, kEntity, CreateNothing},  // stadium shadow
+    {32, kEntity, CreateNothing},  // entity resource
+    {33, kEntity, CreateNothing},  // adverts
+    {34, kEntity, CreateNothing},  // fog
+    {35, kEntity, CreateNothing},  // stadium screen
+    {36, kEntity, CreateNothing},  // cloud shadow
+    {3, kEntity, nullptr},         // graphics test
+};
+
+}  // namespace
+
+int EntityStream::TypeIdOf(const char* elementName) {
+    if (elementName == nullptr) return 0;
+    for (const TypeName* t = kTypeNames; t->name != nullptr; ++t)
+        if (std::strcmp(t->name, elementName) == 0) return t->typeId;
+    return 0;
+}
+
+const EntityStream::FactoryRow* EntityStream::FindFactoryRow(int typeId) {
+    for (const FactoryRow& row : kFactory)
+        if (row.typeId == typeId) return &row;
+    return nullptr;
+}
+
+void EntityStream::ProcessStream() {
+    if (m_stream.Node() == nullptr) return;
+    for (const XmlNode* child = m_stream.Node()->FirstChild(); child != nullptr; child = child->NextSibling()) {
+        const int typeId = TypeIdOf(child->NodeName());
+        if (typeId == kLightSetType) continue;
+        const FactoryRow* row = FindFactoryRow(typeId);
+        if (row == nullptr || row->create == nullptr) continue;
+        ZelEntity* entity = row->create(*this, child);
+        if (entity == nullptr) continue;
+        if (const XmlNode* label = child->SelectSingleNode("LABEL"))
+            References::AddLabel(label->NodeValue(), row->referenceType, entity);
+        m_current = child;
+        OnEntityCreated(entity, typeId);
+        m_current = nullptr;
+    }
+}
+
+void EntityStream::OnEntityCreated(ZelEntity* entity, int typeId) {
+    if (entity->HasFlag(ZelEntity::kDynamic) && SceneGraph::m_pInstance != nullptr)
+        SceneGraph::m_pInstance->AddEntity(entity, uint32_t(typeId));
+}
