@@ -171,6 +171,12 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
         static_cast<ZelEntity*>(References::ResolveReference("WestStand", References::REF_ENTITY)));
     ASSERT_NE(pitch, nullptr);
     ASSERT_NE(endStand, nullptr);
+    // The stadium's entity list: every entity made by its type and found by
+    // its label.
+    const auto& made = scene->Scene().DocumentEntities();
+    EXPECT_EQ(made.size(), 28u);
+    for (const SceneGraph::Created& c : made)
+        EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     const InGameSceneCounts before = scene->Counts();
     for (int i = 0; i < 10; ++i) Frame();
     const InGameSceneCounts after = scene->Counts();
