@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/ClassRegistry.h"
 #include "core/EventManager.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
@@ -245,10 +246,12 @@ void CrowdReactionModule::Configure() {
 }
 
 void CrowdReactionModule::Play(int side, int trigger) {
+    PlayInState(side, trigger, Ai::Interface::m_pInstance != nullptr ? Ai::Interface::m_pInstance->GetStateId() : 0);
+}
+
+void CrowdReactionModule::PlayInState(int side, int trigger, int stateId) {
     if (trigger < 0 || trigger >= kTriggers || side < 0 || side > 2) return;
-    if (Sound::Interface::IsMatchSoundActive() && Ai::Interface::m_pInstance != nullptr &&
-        Ai::Interface::m_pInstance->GetStateId() == kReplayStateId)
-        return;
+    if (Sound::Interface::IsMatchSoundActive() && stateId == Ai::CLASS_GSAUTOREPLAY) return;
     Trigger& t = m_Triggers[trigger];
     if (t.kind == kStreamed) {
         PlayStreamed(t, side, trigger);

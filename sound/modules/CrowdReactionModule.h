@@ -82,7 +82,6 @@ public:
     static constexpr int kTriggers = 26;
     static constexpr const char* kDocument = "/sound/GameSfx.xml";
     static constexpr const char* kModuleName = "CROWDREACTION_MODULE";
-    static constexpr int kReplayStateId = 32;
     enum Kind : uint8_t { kStreamed = 0, kResident = 1, kEmpty = 2 };
     enum Reward : uint8_t { kNoReward = 0, kFarm = 1, kCircus = 2, kToilet = 3 };
     enum Table : uint8_t { kNormal = 0, kMunicipal = 1, kSchool = 2, kJungle = 3, kStadium19 = 4 };
@@ -94,7 +93,11 @@ public:
     void Init() override;
     void Configure() override;
 
+    // Plays `trigger` for `side` (0 home, 1 away, 2 both ends) unless the
+    // match's sound is on and the game is in its automatic replay.
     void Play(int side, int trigger);
+    // The same with the game state's id given.
+    void PlayInState(int side, int trigger, int stateId);
 
     // The category a trigger uses with this reward and table, null for none.
     static const char* CategoryName(int trigger, int reward, int table);
