@@ -82,6 +82,7 @@ bool IsDefaultElement(const XmlNode* element) { return strcasecmp(AttributeText(
 
 namespace Sound {
 
+// The facade's door to the module; nothing before it exists.
 void PlayCrowdReaction(int side, int trigger) {
     if (CrowdReactionModule* module = CrowdReactionModule::Instance()) module->Play(side, trigger);
 }

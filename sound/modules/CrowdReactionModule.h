@@ -18,10 +18,6 @@ class XmlNode;
 namespace Sound {
 struct Event;
 struct LostStreamChannel;
-
-// Plays crowd reaction `trigger` (0..25) for `side` (0 home, 1 away, 2 both
-// ends); nothing before the module exists.
-void PlayCrowdReaction(int side, int trigger);
 }  // namespace Sound
 
 // A streamed reaction record: its pack, offset and size, pitch, envelope and

@@ -73,8 +73,10 @@ protected:
     }
     static void TearDownTestSuite() { Sound::Interface::EndMatchSound(); }
     void SetUp() override {
-        // Output off and on: every stream released.
+        // Output off: every stream released; and the channels whose loss a
+        // test only announced given back.
         EventManager::ms_instance.Emit(Sound::Event{11});
+        for (int i = 0; i < StreamPolicies::kChannels; ++i) StreamPolicies::Instance()->ReleaseChannel(i);
         Reactions::Instance()->SetMatch(Reactions::kNoReward, Reactions::kNormal);
         Reactions::Instance()->Configure();
     }
@@ -326,8 +328,8 @@ TEST_F(CrowdChant, AChantEndsOnItsOwnChannelsLossAndAppliesChantPlayedToItsSide)
     c.PlaySpecial(0, ChantModule::kFourNil);
     const int channel = c.GetChannel();
     ASSERT_GE(channel, 0);
-    ASSERT_EQ(crowd.GetRequests().size(), 1u);
-    EXPECT_EQ(crowd.GetRequests()[0].side, 0);
+    EXPECT_EQ(crowd.GetRequestCount(0, CrowdRequest::kChant), 1);
+    EXPECT_EQ(crowd.GetRequestCount(1, CrowdRequest::kChant), 0);
     c.SetMood(0, 10);
     // Another module's channel, or another channel under our name: nothing.
     Lose(channel, "WALLA_MODULE");
@@ -344,10 +346,28 @@ TEST_F(CrowdChant, AChantEndsOnItsOwnChannelsLossAndAppliesChantPlayedToItsSide)
     c.SetTimer(0);
     c.PlaySpecial(2, ChantModule::kFourNil);
     ASSERT_GE(c.GetChannel(), 0);
-    EXPECT_EQ(crowd.GetRequests().size(), 1u);
+    EXPECT_EQ(crowd.GetRequestCount(0, CrowdRequest::kChant) + crowd.GetRequestCount(1, CrowdRequest::kChant), 1);
     Lose(c.GetChannel(), ChantModule::kModuleName);
     EXPECT_EQ(c.GetMood(0), 5);
     EXPECT_EQ(c.GetTimer(), 0);
+}
+
+TEST_F(CrowdChant, AnAnthemPlaysOnlyForATeamThatHasOne) {
+    ChantModule& c = *ChantModule::Instance();
+    SetName(gMatchData.HomeTeam(), "Sumiyara");
+    EventManager::ms_instance.Emit(Sound::Event{15});
+    SetName(gMatchData.HomeTeam(), "Mirkmark");
+    EXPECT_EQ(c.GetChantTeamId(0), 555);
+    EXPECT_TRUE(c.TeamHasAnthem(0));
+    EXPECT_FALSE(c.TeamHasAnthem(1));
+    c.PlayAnthem(1);
+    EXPECT_EQ(c.GetChannel(), -1);
+    c.PlayAnthem(0);
+    EXPECT_GE(c.GetChannel(), 0);
+    EXPECT_EQ(c.GetLastSpecial(), ChantModule::kFirstAnthem);
+    c.StopAnthem();
+    EventManager::ms_instance.Emit(Sound::Event{11});
+    EventManager::ms_instance.Emit(Sound::Event{15});
 }
 
 }  // namespace crowd_chant_test
