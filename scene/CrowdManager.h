@@ -2,8 +2,27 @@
 // The crowd as the match program drives it. Stand-in until the scene lands:
 // the per-frame requests (cheer side, the two teams' levels), the home
 // share of the crowd, whether its flags wave, and counts of its updates and
-// of the animation restores after a replay. Nothing is drawn.
+// of the animation restores after a replay, and the animation requests the
+// sound makes (one per side, as the people would take them). Nothing is
+// drawn.
 #include <cstdint>
+
+#include "core/MathUtil.h"
+
+// What one side of the crowd was last asked to do.
+struct CrowdRequest {
+    enum Kind : int32_t { kNone = -1, kGeneral = 0, kCelebration, kChant, kSuddenAnger, kNearMiss, kLightClapping };
+    static constexpr int kKinds = 6;
+    static constexpr int kPeople = 8;
+    int32_t active = 0;
+    int32_t kind = kNone;
+    int32_t side = 0;
+    int32_t repeatAll = 0;
+    uint8_t nextPerson = 0;
+    uint8_t level1 = 0;
+    uint8_t level2 = 0;
+    uint8_t personCount = 0;
+};
 
 class CrowdManager {
 public:
@@ -26,6 +45,16 @@ public:
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetRestoreCount() const { return m_restores; }
 
+    // n people (1-8) of the side chant, a random number when n is -1.
+    void PlayChant(int side, int n) {
+        const int people = n == -1 ? 1 + static_cast<int>(MathUtil::IntFastRand(8)) : n;
+        Request(side, CrowdRequest::kChant, 1, people);
+    }
+
+    // The side's last request, and how many of each kind it was given.
+    const CrowdRequest& GetRequest(int side) const { return m_requests[side == 1 ? 1 : 0]; }
+    int32_t GetRequestCount(int side, int kind) const { return m_requestCounts[side == 1 ? 1 : 0][kind]; }
+
     int8_t cheerSide = -1;
     uint8_t levels[2] = {127, 127};
     // Per cent of the crowd supporting the home team.
@@ -33,6 +62,20 @@ public:
     bool flagsOn = false;
 
 private:
+    void Request(int side, int kind, int level, int people) {
+        if (side != 0 && side != 1) return;
+        CrowdRequest& r = m_requests[side];
+        r = CrowdRequest();
+        r.active = 1;
+        r.kind = kind;
+        r.side = side;
+        r.level1 = static_cast<uint8_t>(level);
+        r.personCount = static_cast<uint8_t>(people < 0 ? 0 : people > CrowdRequest::kPeople ? CrowdRequest::kPeople : people);
+        ++m_requestCounts[side][kind];
+    }
+
+    CrowdRequest m_requests[2];
+    int32_t m_requestCounts[2][CrowdRequest::kKinds] = {};
     int32_t m_updates = 0;
     int32_t m_restores = 0;
 };

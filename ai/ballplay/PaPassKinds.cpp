@@ -221,6 +221,8 @@ PaSetPieceGroundPass::PaSetPieceGroundPass(Player* player, int32_t classId) : Pa
 
 PaKickOffPass::PaKickOffPass(Player* player) : PaSetPieceGroundPass(player, CLASS_PAKICKOFFPASS) {
     m_ranges[0].min = m_ranges[1].min = kKickOffShortest;
+    // The kick that restarts play: the crowd and the chants listen for it.
+    m_eventKind = 9;
 }
 
 int32_t PaKickOffPass::SetUpToReceiverAt(Player* receiver, const Vector3& point, float power) {

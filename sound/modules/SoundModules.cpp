@@ -3,6 +3,8 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
 #include "sound/StreamPolicies.h"
+#include "sound/modules/ChantModule.h"
+#include "sound/modules/CrowdReactionModule.h"
 #include "sound/modules/GameSfxModule.h"
 #include "sound/modules/MenuMusicModule.h"
 #include "sound/modules/MiniPakManager.h"
@@ -18,15 +20,18 @@ void InitModules(void (*notYet)(const char* module)) {
     // the program ends).
     static MiniPakManager* packs = new MiniPakManager;
     static ResidentManager* residents = new ResidentManager;
+    static ChantModule* chants = new ChantModule;
     static GameSfxModule* effects = new GameSfxModule;
+    static CrowdReactionModule* reactions = new CrowdReactionModule;
     static MenuMusicModule* music = new MenuMusicModule("/sound/MenuMusic.xml");
     SoundModuleList& list = SoundModuleList::Instance();
     list.Start();
     list.Add(packs);
     list.Add(residents);
     list.Add(effects);
-    if (notYet != nullptr)
-        for (const char* module : {"crowd reactions", "chants", "walla"}) notYet(module);
+    list.Add(reactions);
+    list.Add(chants);
+    if (notYet != nullptr) notYet("walla");
     list.Add(music);
     if (StreamPolicies::Instance() == nullptr || !StreamPolicies::Instance()->AllChannelsFree()) Interface::Update();
 }

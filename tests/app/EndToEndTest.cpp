@@ -810,7 +810,7 @@ TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
         const char* line;
         int voice;
     } cues[] = {{"sound: music loop ", 21}, {"sound: effect WHISTLEONCE (slot 29) on voice ", 15},
-                {"sound: effect ShortPass (slot 2) on voice ", 12}};
+                {"sound: effect KickOffPass (slot 8) on voice ", 12}};
     for (const auto& c : cues) {
         SCOPED_TRACE(c.line);
         const size_t at = r.output.find(c.line);

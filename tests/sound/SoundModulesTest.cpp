@@ -65,7 +65,6 @@ protected:
         Sound::InitModules();
     }
     static GameSfxModule* Effects() { return dynamic_cast<GameSfxModule*>(SoundModuleList::Instance().At(2)); }
-    static MenuMusicModule* Music() { return dynamic_cast<MenuMusicModule*>(SoundModuleList::Instance().At(3)); }
 
     // The effects the module plays while `work` runs, by name.
     template <typename Work>

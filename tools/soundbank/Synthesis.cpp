@@ -286,6 +286,205 @@ void Music(Context& c, Signal& s, bool* ok) {
     }
 }
 
+
+// Frequency `semitones` away from `hz` (equal temperament, by repeated
+// multiplication: no library power).
+double Semitones(double hz, int semitones) {
+    for (int k = 0; k < semitones; ++k) hz *= 1.0594630943592953;
+    for (int k = 0; k > semitones; --k) hz /= 1.0594630943592953;
+    return hz;
+}
+
+// A crowd singing or shouting: `count` buzzing voices around one pitch,
+// each detuned and wavering on its own, over a wash of low-passed noise.
+class Crowd {
+public:
+    static constexpr int kMax = 12;
+    Crowd(Context& c, int count, double spread) : m_Count(count < kMax ? count : kMax) {
+        for (int v = 0; v < m_Count; ++v) {
+            m_Detune[v] = 1.0 + spread * c.noise.Next();
+            m_Rate[v] = 4.5 + 2.0 * (c.noise.Next() + 1.0);
+        }
+    }
+    // One sample of the voices at `hz` (each voice's own detune applied);
+    // `bright` opens the vowel.
+    double Voices(Context& c, double hz, double bright) {
+        double sum = 0.0;
+        for (int v = 0; v < m_Count; ++v)
+            sum += m_Voice[v].Buzz(hz * m_Detune[v] * (1.0 + 0.012 * m_Wobble[v].Sine(m_Rate[v], c.rate)), c.rate, bright);
+        return sum / m_Count;
+    }
+    // The murmur under the voices: noise through a one-pole low-pass
+    // (`open` 0..1 lets more of the top through).
+    double Wash(Context& c, double open) {
+        m_Low += (0.04 + 0.5 * open) * (c.noise.Next() - m_Low);
+        return 2.0 * m_Low;
+    }
+
+private:
+    int m_Count;
+    double m_Detune[kMax] = {}, m_Rate[kMax] = {};
+    Oscillator m_Voice[kMax], m_Wobble[kMax];
+    double m_Low = 0.0;
+};
+
+// Hands clapping: each clap a burst of bright noise falling over 25 ms.
+class Claps {
+public:
+    explicit Claps(double rate) : m_Step(1.0 - 6.9 / (0.025 * rate)) {}
+    void Hit(double strength) { m_Level += strength; }
+    double Next(Context& c) {
+        const double n = c.noise.Next();
+        const double bright = n - m_Last;  // a first difference: the slap's high end
+        m_Last = n;
+        const double v = bright * m_Level;
+        m_Level *= m_Step;
+        return v;
+    }
+
+private:
+    double m_Step, m_Level = 0.0, m_Last = 0.0;
+};
+
+// A cheer, or with a long `dur` a goal's roar: voices rising into a held
+// shout over the murmur, dying away at the end.
+void Cheer(Context& c, Signal& s, bool* ok) {
+    const double dur = c.Get("dur", 1.5, 0.2, 6, ok), pitch = c.Get("pitch", 300, 80, 900, ok);
+    const double rise = c.Get("rise", 0.15, 0.01, 2, ok);
+    if (!*ok) return;
+    Crowd crowd(c, 10, 0.06);
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double lift = Lerp(0.9, 1.15, t / (rise * 2 + 0.3));
+        const double v = 0.55 * crowd.Voices(c, pitch * lift, 0.8) + 0.45 * crowd.Wash(c, 0.7);
+        s.push_back(v * Fade(t, dur, rise, dur * 0.45));
+    }
+}
+
+// An "ooh", a groan (`fall` lowers the pitch over the sound) or a gasp
+// (`breath` 1: breathy, hardly voiced): one swelling vowel.
+void Ooh(Context& c, Signal& s, bool* ok) {
+    const double dur = c.Get("dur", 1.2, 0.2, 4, ok), pitch = c.Get("pitch", 260, 80, 900, ok);
+    const double fall = c.Get("fall", 0.15, 0, 0.8, ok), breath = c.Get("breath", 0, 0, 1, ok);
+    const double bright = c.Get("bright", 0.15, 0, 1, ok);
+    if (!*ok) return;
+    Crowd crowd(c, 8, 0.05);
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const double hz = pitch * (1.0 - fall * t / dur);
+        const double voiced = crowd.Voices(c, hz, bright), air = crowd.Wash(c, 0.9);
+        const double v = (1.0 - breath) * 0.6 * voiced + (0.25 + 0.5 * breath) * air;
+        s.push_back(v * Fade(t, dur, dur * (breath > 0.5 ? 0.08 : 0.3), dur * 0.55));
+    }
+}
+
+// Applause (`rate` claps a second over the whole crowd), with whistles
+// (`whistles` a second: short high tones from single fans) when asked.
+void Applause(Context& c, Signal& s, bool* ok) {
+    const double dur = c.Get("dur", 2, 0.2, 6, ok), rate = c.Get("rate", 60, 0, 400, ok);
+    const double whistles = c.Get("whistles", 0, 0, 20, ok), murmur = c.Get("murmur", 0.2, 0, 1, ok);
+    if (!*ok) return;
+    Crowd crowd(c, 1, 0.0);
+    Claps claps(c.rate);
+    Oscillator tone;
+    double whistleLeft = 0.0, whistleHz = 3000.0, whistleLength = 0.3;
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        if ((c.noise.Next() + 1.0) * 0.5 < rate / c.rate) claps.Hit(0.4 + 0.3 * (c.noise.Next() + 1.0));
+        double v = claps.Next(c) + murmur * crowd.Wash(c, 0.5);
+        if (whistleLeft <= 0.0 && (c.noise.Next() + 1.0) * 0.5 < whistles / c.rate) {
+            whistleLength = 0.2 + 0.15 * (c.noise.Next() + 1.0);
+            whistleLeft = whistleLength;
+            whistleHz = 2400 + 500 * (c.noise.Next() + 1.0);
+        }
+        if (whistleLeft > 0.0) {
+            const double age = whistleLength - whistleLeft;
+            v += 0.35 * tone.Sine(whistleHz * (1.0 + 0.05 * age), c.rate) * Fade(age, whistleLength, 0.02, 0.05);
+            whistleLeft -= 1.0 / c.rate;
+        }
+        s.push_back(v * Fade(t, dur, 0.1, dur * 0.35));
+    }
+}
+
+// The slow handclap: the whole end clapping together, from one clap every
+// `start` seconds quickening to one every `end`.
+void SlowClap(Context& c, Signal& s, bool* ok) {
+    const double dur = c.Get("dur", 3, 0.5, 8, ok), start = c.Get("start", 0.9, 0.1, 2, ok);
+    const double end = c.Get("end", 0.45, 0.1, 2, ok);
+    if (!*ok) return;
+    Claps claps(c.rate);
+    Crowd crowd(c, 1, 0.0);
+    double next = 0.0;
+    const size_t n = c.Count(dur);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        // A few thousand hands never meet at once: each clap is smeared
+        // over a few milliseconds.
+        if (t >= next && t < next + 0.012) claps.Hit(0.08);
+        if (t >= next + 0.012) next += Lerp(start, end, t / dur);
+        s.push_back(1.5 * claps.Next(c) + 0.1 * crowd.Wash(c, 0.4));
+    }
+}
+
+// A terrace chant: a sung line of one beat a syllable over clapping on the
+// beat. `pattern` picks the line (0..3): semitones over `root`, 99 a beat
+// of clapping alone; the vowel opens on the stressed beats.
+void Chant(Context& c, Signal& s, bool* ok) {
+    const double bpm = c.Get("bpm", 112, 60, 200, ok), beats = c.Get("beats", 16, 4, 64, ok);
+    const double root = c.Get("root", 196, 80, 500, ok);
+    const int pattern = static_cast<int>(c.Get("pattern", 0, 0, 3, ok));
+    if (!*ok) return;
+    static const int kLines[4][8] = {{0, 0, 4, 99, 0, 0, 7, 99},
+                                     {7, 5, 4, 2, 0, 99, 0, 99},
+                                     {0, 3, 5, 3, 0, 99, 99, 99},
+                                     {4, 4, 4, 7, 5, 4, 2, 99}};
+    const double beat = 60.0 / bpm;
+    Crowd crowd(c, 10, 0.04);
+    Claps claps(c.rate);
+    int lastBeat = -1;
+    const size_t n = c.Count(beats * beat);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const int index = static_cast<int>(t / beat);
+        const double within = t - index * beat;
+        if (index != lastBeat) {
+            claps.Hit(index % 2 == 0 ? 0.9 : 0.6);
+            lastBeat = index;
+        }
+        const int note = kLines[pattern][index % 8];
+        double v = 0.7 * claps.Next(c) + 0.12 * crowd.Wash(c, 0.4);
+        if (note != 99) {
+            const double bright = index % 4 == 0 ? 0.7 : 0.3;
+            v += 0.55 * crowd.Voices(c, Semitones(root, note), bright) * Fade(within, beat, 0.04, beat * 0.25);
+        }
+        s.push_back(v);
+    }
+}
+
+// An anthem sung by the whole ground: one of two invented tunes (`tune`),
+// a note a beat, the crowd in unison with an octave below.
+void Anthem(Context& c, Signal& s, bool* ok) {
+    const double bpm = c.Get("bpm", 72, 40, 160, ok), root = c.Get("root", 220, 80, 500, ok);
+    const int tune = static_cast<int>(c.Get("tune", 0, 0, 1, ok));
+    if (!*ok) return;
+    static const int kTunes[2][16] = {{0, 2, 7, 5, 4, 9, 7, 7, 5, 4, 2, 4, -3, -1, 0, 0},
+                                      {0, 5, 4, 2, 7, 3, 2, 10, 9, 5, 7, 8, 7, 2, 4, 5}};
+    const double beat = 60.0 / bpm;
+    Crowd high(c, 8, 0.03), low(c, 4, 0.03);
+    const size_t n = c.Count(16 * beat);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        const int index = static_cast<int>(t / beat);
+        const double within = t - index * beat;
+        const double hz = Semitones(root, kTunes[tune][index % 16]);
+        const double v = 0.5 * high.Voices(c, hz, 0.35) + 0.3 * low.Voices(c, hz / 2, 0.25) + 0.08 * high.Wash(c, 0.3);
+        s.push_back(v * Fade(within, beat, 0.05, 0.08) * Fade(t, 16 * beat, 0.2, 1.0));
+    }
+}
+
 }  // namespace
 
 double SineTurns(double x) {
@@ -304,7 +503,8 @@ double SineTurns(double x) {
 
 bool IsRecipe(const std::string& kind) {
     static const char* const kKinds[] = {"tone", "whistle", "kick",  "post",  "net",  "board", "shout",
-                                         "wipe", "boing",   "slide", "moo",   "flush", "music"};
+                                         "wipe", "boing",   "slide", "moo",   "flush", "music", "cheer",
+                                         "ooh",  "applause", "slowclap", "chant", "anthem"};
     for (const char* k : kKinds)
         if (kind == k) return true;
     return false;
@@ -330,6 +530,12 @@ bool Synthesise(const Recipe& recipe, double rate, uint32_t seed, std::vector<in
     else if (k == "moo") Moo(c, s, &ok);
     else if (k == "flush") Flush(c, s, &ok);
     else if (k == "music") Music(c, s, &ok);
+    else if (k == "cheer") Cheer(c, s, &ok);
+    else if (k == "ooh") Ooh(c, s, &ok);
+    else if (k == "applause") Applause(c, s, &ok);
+    else if (k == "slowclap") SlowClap(c, s, &ok);
+    else if (k == "chant") Chant(c, s, &ok);
+    else if (k == "anthem") Anthem(c, s, &ok);
     else {
         *error = "unknown recipe " + k;
         return false;
