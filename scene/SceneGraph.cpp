@@ -9,7 +9,7 @@
 #include "core/Xml.h"
 #include "render/References.h"
 #include "scene/EntityStream.h"
-#include "scene/Volume.h"
+#include "render/Volume.h"
 
 namespace {
 

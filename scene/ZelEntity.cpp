@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "scene/SceneGraph.h"
-#include "scene/Volume.h"
+#include "render/Volume.h"
 
 void ZelEntity::Cull(bool visible) {
     ++m_culls;

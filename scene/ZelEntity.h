@@ -85,7 +85,7 @@ protected:
 };
 
 // The scene's dynamic entities, each tested against the camera's clip planes
-// (scene/Volume.h) on its own.
+// (render/Volume.h) on its own.
 class DynamicEntityList : public ZelEntityList {
 public:
     void Cull(ViewPort& viewport, CameraGraphics& camera);

@@ -1,4 +1,4 @@
-#include "scene/Volume.h"
+#include "render/Volume.h"
 
 #include <cstring>
 
