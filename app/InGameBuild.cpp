@@ -34,7 +34,9 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
+#include "render/PreloadedFiles.h"
 #include "render/References.h"
+#include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
 #include "scene/CrowdManager.h"
@@ -252,6 +254,11 @@ InGameProgram::InGameProgram() {
     LoadSky(weather);
     LoadStewards();
     LoadCrowdFlags(m_pCrowd->homeShare);
+    // 14. The stadium's resources, its files read first in disc order; the
+    // ".pri" entries of chunks loaded while the match builds serve them too.
+    CreatePreloadedFileSet();
+    LoadResourceFile("Resource.xml", m_stadiumFolder, "InGame", true, nullptr);
+    LogPrintf(kLogSteps, "Match: stadium resources: %d\n", GameResources::Count());
     // 16. The stadium's collision set, whole; the AI ball finds it by label.
     char collisions[96];
     std::snprintf(collisions, sizeof collisions, "%scollisions.bin", m_stadiumFolder);
@@ -319,6 +326,8 @@ InGameProgram::InGameProgram() {
     LogPrintf(kLogSteps, "Match: shader ids for %d shaders\n", ShaderManager::ShaderCount());
     // The graphs sort and bucket by the new ids.
     m_pScene->UpdateCachedValues();
+    // The chunks keep their data; only the records go.
+    DestroyPreloadedFileSet();
     // 35.
     gPhaseLoading = 0;
 }
@@ -343,6 +352,9 @@ InGameProgram::~InGameProgram() {
     m_pCollisionVolumes = nullptr;
     delete m_pBallEntity;
     m_pBallEntity = nullptr;
+    // The stadium's meshes draw with its shaders: they go first.
+    GameResources::CloseResourceFile();
+    GameResources::RemoveAll();
     // The shaders point at textures: they go first.
     ShaderManager::ReleaseDocuments();
     ShaderManager::ReleaseShaders();

@@ -20,16 +20,13 @@ bool HasValidCharacters(const char* path, size_t length) {
     return true;
 }
 
-}  // namespace
-
-PathStringBase::PathStringBase(const char* path) {
-    m_text[0] = '\0';
-    if (path == nullptr) return;
-    size_t length = strnlen(path, kMaxLength + 1);
-    if (length > kMaxLength || !HasValidCharacters(path, length)) return;
-
+// The normal form of the first `length` characters into out (room for
+// length + 1); letters upper-cased when asked. -1 when the path is not valid.
+int Normalise(const char* path, size_t length, char* out, bool upper) {
+    out[0] = '\0';
+    if (!HasValidCharacters(path, length)) return -1;
     // The output is never longer than the input, so it fits the buffer.
-    size_t out = 0;
+    size_t written = 0;
     size_t i = 0;
     while (i < length) {
         while (i < length && IsSeparator(path[i])) ++i;
@@ -38,20 +35,45 @@ PathStringBase::PathStringBase(const char* path) {
         size_t n = i - begin;
         if (n == 0 || (n == 1 && path[begin] == '.')) continue;
         if (n == 2 && path[begin] == '.' && path[begin + 1] == '.') {
-            if (out == 0) {
-                m_text[0] = '\0';
-                return;
+            if (written == 0) {
+                out[0] = '\0';
+                return -1;
             }
-            while (out > 0 && m_text[out - 1] != '/') --out;
-            if (out > 0) --out;  // the separator before the folded component
+            while (written > 0 && out[written - 1] != '/') --written;
+            if (written > 0) --written;  // the separator before the folded component
             continue;
         }
-        if (out > 0) m_text[out++] = '/';
-        for (size_t k = 0; k < n; ++k) m_text[out++] = Upper(path[begin + k]);
+        if (written > 0) out[written++] = '/';
+        for (size_t k = 0; k < n; ++k) out[written++] = upper ? Upper(path[begin + k]) : path[begin + k];
     }
-    m_text[out] = '\0';
+    out[written] = '\0';
+    return static_cast<int>(written);
+}
+
+}  // namespace
+
+PathStringBase::PathStringBase(const char* path) {
+    m_text[0] = '\0';
+    if (path == nullptr) return;
+    size_t length = strnlen(path, kMaxLength + 1);
+    if (length > kMaxLength) return;
+    const int out = Normalise(path, length, m_text, true);
+    if (out < 0) return;
     m_length = static_cast<uint16_t>(out);
     m_valid = true;
+}
+
+bool NormalisePath(const char* path, char* out, size_t outSize) {
+    if (outSize == 0) return false;
+    out[0] = '\0';
+    if (path == nullptr) return false;
+    const size_t length = std::strlen(path);
+    if (length > PathStringBase::kMaxLength) return false;
+    char text[PathStringBase::kMaxLength + 1];
+    const int n = Normalise(path, length, text, false);
+    if (n < 0 || static_cast<size_t>(n) >= outSize) return false;
+    std::memcpy(out, text, static_cast<size_t>(n) + 1);
+    return true;
 }
 
 bool PathStringBase::operator==(const PathStringBase& other) const {

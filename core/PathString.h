@@ -28,6 +28,10 @@ private:
     bool m_valid = false;
 };
 
+// The same normal form with the letters as given, into out; false, with the
+// empty text, when the path is not valid or does not fit outSize bytes.
+bool NormalisePath(const char* path, char* out, size_t outSize);
+
 template <int N>
 class PathString : public PathStringBase {
 public:

@@ -1,7 +1,8 @@
 #pragma once
-// Chunk loaders of the rendering core for skinned and composite meshes.
-// Stand-ins until the mesh managers land: the entries are skipped, and the
-// chunk's data buffer stays its caller's as always.
+// Chunk loaders of the rendering core for skinned and composite meshes. The
+// chunk's data buffer stays its caller's as always. Composite meshes ("comp")
+// are registered with the run-stream registry under the entry's name; the
+// skinned ones are skipped until their mesh managers land.
 #include "core/ChunkFile.h"
 
 void LoadHsmChunk(void* data, const char* entry, int size, const FileTypeHandler* handler);

@@ -9,7 +9,7 @@
 #include "core/Xml.h"
 #include "render/References.h"
 #include "scene/entity/EntityStream.h"
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 #include "scene/entity/ZelEntity.h"
 
 namespace {

@@ -9,7 +9,7 @@
 // The document ("Entity.xml" of the stadium): one "ENTITY_LIST" (the
 // entities, scene/entity/EntityStream.h) and one "BRANCH_NODE" standing for
 // the graph, whose "*NODE" children are "BRANCH_NODE" and "LEAF_NODE"
-// elements, each with its "VOLUME" (scene/entity/Volume.h); a leaf names its
+// elements, each with its "VOLUME" (render/Volume.h); a leaf names its
 // entities in "ENTITY" children. Entities the document creates belong to the
 // graph, which deletes each once when it goes, whatever leaves name it and
 // whether or not it is also in the dynamic list.

@@ -14,7 +14,7 @@
 // program naming the document.
 #include "render/LitBoxRenderer.h"
 #include "render/Renderer.h"
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 #include "scene/entity/ZelEntity.h"
 
 class XmlNode;

@@ -33,7 +33,7 @@
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "scene/SceneGraph.h"
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 #include "scene/entity/ZelEntity.h"
 #include "tools/xmlc/XmlCompiler.h"
 

@@ -12,7 +12,7 @@
 #include "render/ViewPort.h"
 #include "scene/SceneGraph.h"
 #include "scene/StaticBoxEntity.h"
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/ViewSetUp.h"
 

@@ -7,7 +7,7 @@
 #include "camera/camera/CameraGraphics.h"
 #include "core/VuProgramManager.h"
 #include "platform/Vu.h"
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 #include "tests/common/CompiledDocument.h"
 
 namespace volume_test {

@@ -1,4 +1,4 @@
-#include "scene/entity/Volume.h"
+#include "render/Volume.h"
 
 #include <cstring>
 
@@ -66,7 +66,7 @@ Box* Volume::ExtractFromXml(const XmlNode* element, const char* document) {
     int n = 0;
     for (const XmlNode* pt = box->FirstChild(); pt != nullptr; pt = pt->NextSibling()) {
         if (std::strcmp(pt->NodeName(), "PT") != 0) continue;
-        if (n == Box::kCorners || !ReadXmlVector4(pt, &out->Corner(n))) {
+        if (n == Box::kCorners || CountXmlFloats(pt) != 4 || !ReadXmlVector4(pt, &out->Corner(n))) {
             delete out;
             FatalErrorf("%s: a VOLUME's BOX needs eight PT corners as \"x,y,z,w\"", document);
         }
