@@ -434,3 +434,125 @@ TEST_F(RsmTest, ASpecularMeshAppendsNothing) {
 }
 
 }  // namespace rsm_test
+
+namespace rsm_test {
+
+// ---------------------------------------------------------------- rigid meshes
+
+class RigidMeshTest : public RsmTest {
+protected:
+    std::vector<uint8_t> Tic(int batches, int vertices) {
+        std::vector<V> vs;
+        for (int i = 0; i < vertices; ++i) vs.push_back({int16_t(i * 10), int16_t(i % 2 * 10), 100});
+        mesh::MeshBlockWriter w("tile.pim");
+        for (int b = 0; b < batches; ++b) w.AddBatch(Streams(vs, true, true), uint32_t(vertices));
+        return w.Bytes();
+    }
+    char* InArena(const std::vector<uint8_t>& file) {
+        char* at = reinterpret_cast<char*>(memory.Alloc(file.size(), 16));
+        std::memcpy(at, file.data(), file.size());
+        return at;
+    }
+    const XmlNode* PrimMesh(const std::string& label, std::initializer_list<const char*> shaders) {
+        std::string text = "<PRIM_MESH>";
+        if (!label.empty()) text += "<ARTIST_LABEL>" + label + "</ARTIST_LABEL>";
+        for (const char* s : shaders)
+            text += std::string("<SUB_MESH><SHADER_REF><SHADER_NAME>") + s + "</SHADER_NAME></SHADER_REF></SUB_MESH>";
+        return Parse(text + "</PRIM_MESH>");
+    }
+    static std::vector<std::string> Shaders(const RigidMesh& m) {
+        std::vector<std::string> names;
+        for (Renderer* r : m.Renderers()) names.push_back(static_cast<Rsm*>(r)->GetShader()->name);
+        return names;
+    }
+};
+
+TEST_F(RigidMeshTest, ColourBlocksGoToTheTwoColourSubMeshesInTurn) {
+    Shader1("Plain", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    Shader1("Two_2RGBA", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    // The colour block holds one batch of three colours: the first sub-mesh's
+    // batches of four could take none of it.
+    std::vector<uint8_t> file;
+    mesh::AppendPrimBlock(file, "tic", Tic(2, 4));
+    mesh::AppendPrimBlock(file, "rgb", std::vector<uint8_t>(12, 0x40));
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 3));
+    RigidMesh m(PrimMesh("", {"Plain", "Two_2RGBA"}), InArena(file), uint32_t(file.size()), false, "a.prim", "");
+    EXPECT_EQ(Shaders(m), (std::vector<std::string>{"Plain", "Two_2RGBA"}));
+    EXPECT_EQ(RegisteredPalettes(), 1);
+}
+
+TEST_F(RigidMeshTest, BlocksPastTheSubMeshesTakeTheLastAndPaddingIsSkipped) {
+    Shader1("A", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    Shader1("B", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    Shader1("Unlit", "Lit_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    std::vector<uint8_t> file;
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 3));
+    file.resize(file.size() + 48, 0);  // zero padding before a header
+    mesh::AppendPrimBlock(file, "xyz", std::vector<uint8_t>(16, 7));
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 4));
+    mesh::AppendPrimBlock(file, "tic", Tic(2, 3));
+    RigidMesh m(PrimMesh("", {"A", "B"}), InArena(file), uint32_t(file.size()), false, "b.prim", "");
+    EXPECT_EQ(Shaders(m), (std::vector<std::string>{"A", "B", "B"}));
+
+    // A kind no renderer draws makes none: the list is shorter than the
+    // file's blocks.
+    RigidMesh unlit(PrimMesh("", {"A", "Unlit"}), InArena(file), uint32_t(file.size()), false, "c.prim", "");
+    EXPECT_EQ(Shaders(unlit), (std::vector<std::string>{"A"}));
+
+    uint32_t bytes = 0;
+    const char* base = reinterpret_cast<const char*>(file.data());
+    EXPECT_EQ(mesh::FindDataBlock(base, "xyz", uint32_t(file.size()), 0, &bytes), base + 16 + Tic(1, 3).size() + 48 + 16);
+    EXPECT_EQ(bytes, 16u);
+    EXPECT_EQ(mesh::FindDataBlock(base, "tic", uint32_t(file.size()), 3, &bytes), nullptr);
+}
+
+std::vector<std::string>* gMadeFor = nullptr;
+Renderer* RecordingFactory(const XmlNode* e, const char* d, char* m, UpdateLightingInitData* r, const char* shader) {
+    gMadeFor->push_back(shader);
+    return new Rsm(e, d, m, false, r);
+}
+
+TEST_F(RigidMeshTest, TheGroundReflectionLabelChoosesTheKindOfEverySubMesh) {
+    Shader1("A", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    Shader1("GroundReflection", "GroundReflection_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    std::vector<std::string> madeFor;
+    gMadeFor = &madeFor;
+    RigidMesh::SetSceneRenderer(13, RecordingFactory);
+    std::vector<uint8_t> file;
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 3));
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 3));
+    RigidMesh m(PrimMesh("STADIUM_GROUND_REF", {"A"}), InArena(file), uint32_t(file.size()), false, "g.prim", "");
+    EXPECT_EQ(madeFor, (std::vector<std::string>{"GroundReflection", "GroundReflection"}));
+    // The renderers still draw with the sub-mesh's own shader.
+    EXPECT_EQ(Shaders(m), (std::vector<std::string>{"A", "A"}));
+}
+
+using RigidMeshDeathTest = RigidMeshTest;
+
+TEST_F(RigidMeshDeathTest, BadFilesAndUnknownRenderersStopNamingWhatIsWrong) {
+    Shader1("A", "PreLit_Tex_Rsm", "Vu1_TriStrip_PreLit_Tex_Scissor_Fog", "tile.pim");
+    Shader1("Odd", "PreLit_Tex_Rsm", "Vu1_TriStrip_Sideways", "tile.pim");
+    std::vector<uint8_t> good;
+    mesh::AppendPrimBlock(good, "tic", Tic(1, 3));
+    std::vector<uint8_t> cut(good.begin(), good.end() - 32);
+    std::vector<uint8_t> noUnpack = good;
+    noUnpack[16 + 32 + 3] = 0x12;  // the first code's command
+    std::vector<uint8_t> tooBig;
+    mesh::AppendPrimBlock(tooBig, "tic", Tic(1, 90));
+    struct Case {
+        const std::vector<uint8_t>* file;
+        const char* shader;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&cut, "A", "cut.prim: block at byte 0 claims [0-9]+ bytes past the end"},
+        {&noUnpack, "A", "cut.prim: mesh block 0 \\(shader A\\): code 0x12.* is no unpack"},
+        {&tooBig, "A", "cut.prim: mesh block 0 \\(shader A\\): batch 0 of 90 vertices does not fit"},
+        {&good, "Odd", "shaders.xml: shader Odd names a RENDERER no mesh program draws"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(RigidMesh(PrimMesh("", {c.shader}), InArena(*c.file), uint32_t(c.file->size()), false, "cut.prim", ""),
+                    testing::ExitedWithCode(1), c.message);
+}
+
+}  // namespace rsm_test
