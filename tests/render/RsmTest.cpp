@@ -15,6 +15,7 @@
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
 #include "platform/ByteOrder.h"
+#include "platform/Dma.h"
 #include "platform/DmaSink.h"
 #include "platform/Gs.h"
 #include "platform/Vu.h"
