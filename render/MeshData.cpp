@@ -21,6 +21,21 @@ uint32_t ElementBytes(uint8_t command) {
 
 uint32_t PacketBytes(const char* block) { return ReadU32LE(block + 28); }
 
+int FirstBatchStreams(const char* block, uint8_t* commands) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(block) + kHeaderBytes;
+    const uint32_t area = PacketBytes(block);
+    int n = 0;
+    uint8_t first = 0;
+    for (uint32_t at = 0; at < area && n < int(kMaxStreams); ++n) {
+        const uint32_t code = ReadU32LE(p + at);
+        if (n > 0 && CodeCommand(code) == first) break;
+        if (n == 0) first = CodeCommand(code);
+        if (commands != nullptr) commands[n] = CodeCommand(code);
+        at += CodeStride(code);
+    }
+    return n;
+}
+
 uint32_t BatchBytes(const uint8_t* batch, int streams) {
     uint32_t bytes = 0;
     for (int s = 0; s < streams; ++s) bytes += CodeStride(ReadU32LE(batch + bytes));

@@ -60,6 +60,9 @@ Box BatchBox(const uint8_t* batch, int streams);
 // {centre x, y, z, radius}: radius = |max - min| / 2 + 2; one of 10000 or
 // more has bit 0 of its word set.
 void BatchSphere(const uint8_t* batch, int streams, float out[4]);
+// The first batch's streams: its codes up to the next of the first one's
+// command. The block must have passed Validate.
+int FirstBatchStreams(const char* block, uint8_t* commands = nullptr);
 // Bytes of a batch of `streams` codes.
 uint32_t BatchBytes(const uint8_t* batch, int streams);
 

@@ -80,6 +80,11 @@ RigidMesh::RigidMesh(const XmlNode* element, char* data, uint32_t size, bool own
         char* payload = const_cast<char*>(block.payload);
         if (!mesh::Validate(payload, block.bytes, buffer, &error))
             FatalErrorf("%s: mesh block %d (shader %s): %s", name, tic, shaderName, error.c_str());
+        // The two-pass programs read a position, a colour or normal and a
+        // texture coordinate a vertex.
+        if (buffer == mesh::kTwoPassBuffer && mesh::FirstBatchStreams(payload) != 3)
+            FatalErrorf("%s: mesh block %d (shader %s): %d streams; a two-pass shader needs three", name, tic,
+                        shaderName, mesh::FirstBatchStreams(payload));
         if (Renderer* r = MakeRenderer(kind, s, directory, payload, colours.get(), shaderName)) m_renderers.push_back(r);
         m_colourBlocks.push_back(std::move(colours));
         if (const XmlNode* next = subMeshes.NextNode()) s = next;

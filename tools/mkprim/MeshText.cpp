@@ -151,10 +151,11 @@ private:
         int n = 0;
         if (!Count(m_n[3], error, &n)) return false;
         const V3 d{m_n[0], m_n[1], m_n[2]};
-        static const float kSt[4] = {0, 0, 1, 1};
+        // One texture repeat a piece along the sweep.
+        const float st[4] = {0, 0, float(n), 1};
         for (size_t i = 4; i + 5 < m_n.size(); i += 3) {
             const V3 a{m_n[i], m_n[i + 1], m_n[i + 2]}, b{m_n[i + 3], m_n[i + 4], m_n[i + 5]};
-            Grid(a, d, b - a, n, 1, kSt);
+            Grid(a, d, b - a, n, 1, st);
         }
         return true;
     }
@@ -302,16 +303,9 @@ bool ReadPrim(const std::vector<uint8_t>& file, PrimSummary* out, std::string* e
         t.texture = block.payload;
         const auto* packets = reinterpret_cast<const uint8_t*>(block.payload) + mesh::kHeaderBytes;
         const uint32_t area = mesh::PacketBytes(block.payload);
-        // The first batch's streams run to the next code of its first command.
-        uint32_t at = 0;
-        do {
-            const uint32_t code = uint32_t(packets[at]) | uint32_t(packets[at + 1]) << 8 |
-                                  uint32_t(packets[at + 2]) << 16 | uint32_t(packets[at + 3]) << 24;
-            if (!t.streams.empty() && mesh::CodeCommand(code) == t.streams[0]) break;
-            t.streams.push_back(mesh::CodeCommand(code));
-            at += mesh::CodeStride(code);
-        } while (at < area);
-        for (at = 0; at < area; at += mesh::BatchBytes(packets + at, int(t.streams.size()))) {
+        uint8_t commands[mesh::kMaxStreams];
+        t.streams.assign(commands, commands + mesh::FirstBatchStreams(block.payload, commands));
+        for (uint32_t at = 0; at < area; at += mesh::BatchBytes(packets + at, int(t.streams.size()))) {
             ++t.batches;
             t.vertices += packets[at + 2];
         }

@@ -16,7 +16,9 @@
 //   box X0 Y0 Z0 X1 Y1 Z1       an axis-aligned box's six faces, fronts out
 //   extrude DX DY DZ N  X Y Z  X Y Z ...
 //                               a profile swept along D in N pieces: a plane
-//                               from each point to the next
+//                               from each point to the next, its front
+//                               towards D x (next - point), a texture repeat
+//                               a piece
 //   ring X Y Z RADIUS WIDTH SEGMENTS [FROM TO]
 //                               a flat ring (or its arc, degrees) facing up
 //   rgb SCALE                   an "rgb" block after the sub-mesh: its
