@@ -1,6 +1,7 @@
 #include "scene/MeshRenderers.h"
 
 #include "render/RigidMesh.h"
+#include "scene/MeshRendererSetUp.h"
 
 namespace {
 

@@ -66,7 +66,3 @@ public:
     PreLitTexGoalNetRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
         : Rsm(element, directory, meshData, false, colours) {}
 };
-
-// Installs the factories of kinds 9 to 14 and 16 to 18 with the rigid
-// meshes.
-void RegisterSceneMeshRenderers();

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <utility>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -125,6 +127,22 @@ DmaList DrawStadium(Stadium& s) {
     THeap::Swap();
     DrawList list;
     list.OpenOnPacketHeap();
+    // The screen: the view's first buffer, its depth written and tested
+    // greater-or-equal, the drawing offset that centres it on (2048, 2048).
+    const uint64_t zbuf = View::m_instance.Zbuf() & ~(uint64_t(1) << 32);
+    const std::pair<uint64_t, uint64_t> writes[] = {{0x1A, 1},
+                                                    {0x4C, View::m_instance.Frame(0)},
+                                                    {0x4E, zbuf},
+                                                    {0x47, 0x50000},
+                                                    {0x18, uint64_t(1728 * 16) | uint64_t(1824 * 16) << 32},
+                                                    {0x40, uint64_t(639) << 16 | uint64_t(447) << 48}};
+    list.m_test = 0x50000;
+    list.m_zbuf = zbuf;
+    list.OpenDirect();
+    list.AppendQuad(uint32_t(std::size(writes)), 0x10000000u, 0xE, 0);
+    for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
+    list.AppendQuad(0x8000, 0, 0, 0);
+    list.CloseDirect();
     list.AddCameraMatrices(s.camera);
     list.AddClipMatrices(s.camera);
     AddFogParams(list);

@@ -401,25 +401,44 @@ TEST_F(RsmTest, ATriangleAcrossTheNearPlaneDrawsItsVisiblePart) {
 }
 
 TEST_F(RsmTest, TwoPassesBlendTheSecondOverTheFirstAndPutTheBuffersBack) {
-    Shader1("P2", "PreLit_Tex_2Pass_Rsm", "Vu1_TriStrip_PreLit_Tex_1stPass_Fog", "tile.pim",
-            "<RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_2ndPass_ViewNormEnvMap_Fog</RENDERER>"
-            "<TEXTURE><LOAD_FILE>crest.pim</LOAD_FILE></TEXTURE>"
-            "<ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * Fix ) + Cd</FORMULA><FIX>0.5</FIX></ALPHA_BLEND></RENDER_PASS>");
-    V a = kA, b = kB, c = kC;
-    for (V* v : {&a, &b, &c}) v->r = v->g = v->b = 128;
-    PreLitTex2PassRsm rsm(SubMesh("P2"), "", Block({Streams({a, c, b}, true, true)}));
-    MeshInstanceData data;
-    uint32_t tail[8];
-    // What earlier programs left in VU memory: each pass's state must be
-    // sent whole and nothing else.
-    std::memset(platform::Vu1().data, 0x11, platform::Vu1().dataBytes);
-    DrawOne(rsm, &data, tail);
-    // (200, 100, 50) from the first pass, (10, 20, 30) half over it.
-    EXPECT_EQ(Pixel(290, 205), Rgb(105, 60, 40));
-    EXPECT_EQ(Pixel(350, 245), 0u);
-    EXPECT_EQ(tail[0], 0x10000000u | 1);
-    EXPECT_EQ(std::vector<uint32_t>(tail + 2, tail + 8),
-              (std::vector<uint32_t>{0x01000101u, 0x03000032u, 0x020000F1u, 0x05000000u, 0, 0}));
+    const std::string blend = "<ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * Fix ) + Cd</FORMULA><FIX>0.5</FIX></ALPHA_BLEND>";
+    struct Case {
+        const char* kind;
+        const char* first;
+        const char* second;
+        bool lit;
+    };
+    // Prelit: the VU layout of 27-32 and 629 on; lit (no lights: the full
+    // ambient): 27-41 and 822 on.
+    const Case cases[] = {{"PreLit_Tex_2Pass_Rsm", "Vu1_TriStrip_PreLit_Tex_1stPass_Fog",
+                           "Vu1_TriStrip_PreLit_Tex_2ndPass_ViewNormEnvMap_Fog", false},
+                          {"Lit_Tex_2Pass_Rsm", "Vu1_TriStrip_Lit_Tex_1stPass_Fog", "Vu1_TriStrip_Lit_Tex_2ndPass_Non_Proc",
+                           true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "P" + std::to_string(n++);
+        Shader1(name, c.kind, c.first, "tile.pim",
+                std::string("<RENDER_PASS><RENDERER>") + c.second +
+                    "</RENDERER><TEXTURE><LOAD_FILE>crest.pim</LOAD_FILE></TEXTURE>" + blend + "</RENDER_PASS>");
+        V a = kA, b = kB, cc = kC;
+        for (V* v : {&a, &b, &cc}) v->r = v->g = v->b = 128;
+        char* block = Block({Streams({a, cc, b}, !c.lit, true, c.lit)});
+        std::unique_ptr<Rsm> rsm;
+        if (c.lit) rsm = std::make_unique<LitTex2PassRsm>(SubMesh(name), "", block);
+        else rsm = std::make_unique<PreLitTex2PassRsm>(SubMesh(name), "", block);
+        MeshInstanceData data;
+        uint32_t tail[8];
+        // What earlier programs left in VU memory: each pass's state must be
+        // sent whole and nothing else.
+        std::memset(platform::Vu1().data, 0x11, platform::Vu1().dataBytes);
+        DrawOne(*rsm, &data, tail);
+        // (200, 100, 50) from the first pass, (10, 20, 30) half over it.
+        EXPECT_EQ(Pixel(290, 205), Rgb(105, 60, 40)) << c.kind;
+        EXPECT_EQ(Pixel(350, 245), 0u) << c.kind;
+        EXPECT_EQ(tail[0], 0x10000000u | 1);
+        EXPECT_EQ(std::vector<uint32_t>(tail + 2, tail + 8),
+                  (std::vector<uint32_t>{0x01000101u, 0x03000032u, 0x020000F1u, 0x05000000u, 0, 0}));
+    }
 }
 
 TEST_F(RsmTest, ASpecularMeshAppendsNothing) {
