@@ -29,6 +29,8 @@
 #include "core/Vibration.h"
 #include "core/VuProgramManager.h"
 #include "platform/GsShots.h"
+#include "render/MeshPrograms.h"
+#include "scene/MeshRendererSetUp.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
 #include "ai/teamplay/FormationCatalogue.h"
@@ -292,12 +294,15 @@ void AppInit(int argc, char** argv) {
                   GetText(kLoadingTextId).ToTerminalText().c_str(), glyphs);
     }
     // The two libraries over their host code images, their caches, and vector
-    // unit 1's resident program in its micro memory; of the single programs
-    // only the skeleton program exists yet.
+    // unit 1's resident program in its micro memory with the mesh programs'
+    // routines (and the scene's mesh renderers for the rigid meshes); of the
+    // single programs only the skeleton program exists yet.
     Step(39, "vector-unit micro-code");
     MakeVuMicroCodeLibraries();
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
+    RegisterMeshPrograms();
+    RegisterSceneMeshRenderers();
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     NotYet(40, "level-of-detail manager");
 

@@ -254,7 +254,8 @@ void VuMicroCode::RegisterRoutine(uint32_t entry, platform::VuRoutine routine) c
 
 namespace {
 
-VuMicroCode* MakeLibrary(uint32_t microInstructions, platform::DmaChannel channel, uint32_t entries) {
+VuMicroCode* MakeLibrary(uint32_t microInstructions, platform::DmaChannel channel, uint32_t entries,
+                         uint32_t residentEntries) {
     const uint32_t residentBytes = kVuResidentInstructions * platform::kVuInstructionBytes;
     const uint32_t demandBytes = entries * kVuEntryInstructions * platform::kVuInstructionBytes;
     auto* resident = static_cast<uint8_t*>(MallocAligned(16, residentBytes));
@@ -267,7 +268,10 @@ VuMicroCode* MakeLibrary(uint32_t microInstructions, platform::DmaChannel channe
     for (uint32_t e = 0; e < entries; ++e) {
         const uint8_t* first = demand + e * kVuEntryInstructions * platform::kVuInstructionBytes;
         library->AddProgram(first, first + kVuEntryInstructions * platform::kVuInstructionBytes);
-        library->SetEntry(e, first, false);
+        // The mesh programs' chains call their entries at the offset alone:
+        // those lie in the resident program, from micro address 0.
+        if (e < residentEntries) library->SetEntry(e, resident + e * platform::kVuInstructionBytes, true);
+        else library->SetEntry(e, first, false);
     }
     return library;
 }
@@ -275,8 +279,8 @@ VuMicroCode* MakeLibrary(uint32_t microInstructions, platform::DmaChannel channe
 }  // namespace
 
 void MakeVuMicroCodeLibraries() {
-    if (gVu1MicroCode == nullptr) gVu1MicroCode = MakeLibrary(2048, platform::DmaChannel::Vif1, kVu1LibraryEntries);
-    if (gVu0MicroCode == nullptr) gVu0MicroCode = MakeLibrary(512, platform::DmaChannel::Vif0, kVu0LibraryEntries);
+    if (gVu1MicroCode == nullptr) gVu1MicroCode = MakeLibrary(2048, platform::DmaChannel::Vif1, kVu1LibraryEntries, kVu1ResidentEntries);
+    if (gVu0MicroCode == nullptr) gVu0MicroCode = MakeLibrary(512, platform::DmaChannel::Vif0, kVu0LibraryEntries, 0);
 }
 
 void InitVuMicroCode() {

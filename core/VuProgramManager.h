@@ -142,7 +142,9 @@ extern VuMicroProgram* gVu0SinglePrograms[3];
 extern int gVu0ProgramChoice;
 
 // Start-up: the two libraries over host code images (platform/Vu.h). Each
-// has a resident first program and one on-demand program per entry:
+// has a resident first program and one on-demand program per entry (vector
+// unit 1's first kVu1ResidentEntries entries, the mesh programs, lie in the
+// resident program instead, entry e at its instruction e):
 // vector unit 1 the drawing programs (entries 0 to 50; 50 is the loading
 // bar's fill), vector unit 0 the
 // skinning programs (entries 0 to 7). The code images carry no routines;
@@ -150,6 +152,7 @@ extern int gVu0ProgramChoice;
 // VuMicroCode::RegisterRoutine. Making them again does nothing.
 constexpr uint32_t kVu1LibraryEntries = 51;
 constexpr uint32_t kVu0LibraryEntries = 8;
+constexpr uint32_t kVu1ResidentEntries = 26;
 constexpr uint32_t kVuResidentInstructions = 32;  // one slot
 constexpr uint32_t kVuEntryInstructions = 64;     // two slots per program
 void MakeVuMicroCodeLibraries();

@@ -319,7 +319,9 @@ uint32_t Texture::DrawToVuMemory(DrawList& list, uint32_t vuAddress, bool endOfP
     list.AppendQuad(kDmaTagCnt | (n + 1), 0, 0x01000101u, 0x6C000000u | ((n + 1) & 0xFF) << 16 | (vuAddress & 0x3FF));
     AppendU64Pair(list, n | (endOfPacket ? kGifEop : 0) | kGifOneAd, 0xE);
     list.Write(m_packet + 32, n * 16);
-    return (n + 2) * 16;
+    // The bytes placed in VU memory (the GIF tag and the registers): the next
+    // block goes right behind them, so that the program's kick finds no gap.
+    return (n + 1) * 16;
 }
 
 void Texture::StreamForDraw(DrawList& list) { TexManager::StreamForDraw(*this, list); }

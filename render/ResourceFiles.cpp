@@ -245,7 +245,8 @@ void* GameResources::LoadResource(const char* label, const char* directory) {
 void GameResources::Add(const CreatedResource& resource, const char* label) {
     if (resource.object == nullptr) return;
     ms_list.push_back({resource.object, resource.kind, label != nullptr ? label : ""});
-    if (label != nullptr) References::AddLabel(label, resource.kind, resource.object);
+    if (label != nullptr)
+        References::AddLabel(label, static_cast<References::ReferenceType>(resource.kind), resource.object);
 }
 
 bool GameResources::Remove(void* resource) {
@@ -263,8 +264,10 @@ void GameResources::RemoveAll() {
 }
 
 void GameResources::Destroy(const Listed& listed) {
-    if (!listed.label.empty() && References::ResolveReference(listed.label.c_str(), listed.kind) == listed.object)
-        References::DeleteLabel(listed.label.c_str(), listed.kind);
+    // A label can be registered twice: remove only this resource's own.
+    if (!listed.label.empty())
+        References::DeleteLabelToAddress(listed.label.c_str(), static_cast<References::ReferenceType>(listed.kind),
+                                         listed.object);
     switch (listed.kind) {
     case References::kMeshGroup:
         delete static_cast<MeshGroup*>(listed.object);

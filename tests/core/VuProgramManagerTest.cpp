@@ -174,9 +174,9 @@ TEST_F(VuProgramManagerTest, VectorUnitZeroChoiceUploadsAtAddressZero) {
     gVu0SinglePrograms[1] = nullptr;
 }
 
-// The start-up libraries: a resident program and one program per entry, over
-// host images, so a routine registered for an entry runs where the entry is
-// loaded.
+// The start-up libraries: a resident program and one program per entry (vector
+// unit 1's mesh entries inside the resident one), over host images, so a
+// routine registered for an entry runs where the entry is loaded.
 TEST_F(VuProgramManagerTest, StartUpLibrariesGiveEveryEntryItsOwnProgram) {
     MakeVuMicroCodeLibraries();
     VuMicroCode* vu1 = gVu1MicroCode;
@@ -193,6 +193,12 @@ TEST_F(VuProgramManagerTest, StartUpLibrariesGiveEveryEntryItsOwnProgram) {
     EXPECT_EQ(gVu0MicroCode->m_cache.m_slotCount, (512u - kVuResidentInstructions) / 32);
     vu1->LoadFirstProgram();
     EXPECT_TRUE(Resident(platform::Vu1(), vu1->m_programs[0]->m_first, kVuResidentInstructions, 0));
+    // The mesh programs' entries lie in the resident program, entry e at its
+    // instruction e, where their chains call them.
+    for (uint32_t e : {0u, 5u, kVu1ResidentEntries - 1}) {
+        EXPECT_EQ(vu1->EntryAt(e).program, 0) << e;
+        EXPECT_EQ(vu1->EntryAddress(e), e) << e;
+    }
     vu1->RegisterRoutine(49, CountingRoutine);
     vu1->LoadEntry(49);
     platform::TraceDmaSink trace;

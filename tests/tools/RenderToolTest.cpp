@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,4 +186,47 @@ TEST(RenderTool, GraphSceneDrawsTheStadiumThroughTheGraphs) {
     const uint32_t panel = Rgb(both, 255, 190);
     EXPECT_GT(channel(panel, 0), channel(pitch, 0) + 30) << std::hex << panel;
     EXPECT_LT(channel(panel, 0), 160u) << std::hex << panel;
+}
+
+// The sample stadium's meshes drawn by the mesh renderers through vector
+// unit 1's programs from the broadcast camera: the banded pitch fills the
+// foreground with a marking crossing it, the far stand shows its blue seats,
+// the sky is left above the stands, and the west goal's net stands pale in
+// front of the stand behind it. (The chain calls micro programs, so a
+// recording of it cannot be replayed into the reference; the programs'
+// pixels are checked by hand in tests/render/RsmTest.cpp.)
+TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
+    const std::string png = TempPath("stadium.png");
+    std::string err;
+    const std::string outPath = TempPath("stadium.out");
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " stadium " + png + " >" + outPath,
+                      err),
+              0)
+        << err;
+    const std::string out = ReadFile(outPath);
+    EXPECT_NE(out.find("3 meshes, 9 renderers, 518 batches"), std::string::npos) << out;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+    ASSERT_EQ(w, 640u);
+    auto at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };
+    for (uint32_t y : {300u, 400u}) {
+        const uint32_t pitch = at(320, y);
+        EXPECT_GT(channel(pitch, 1), channel(pitch, 0) + 30) << std::hex << pitch;
+        EXPECT_GT(channel(pitch, 1), channel(pitch, 2) + 30) << std::hex << pitch;
+    }
+    EXPECT_EQ(at(450, 30), 0xE0B070u);
+    const uint32_t stand = at(100, 100);
+    EXPECT_GT(channel(stand, 2), channel(stand, 0) + 40) << std::hex << stand;
+    // The net is a mesh of threads: its brightest pixel near the goal's
+    // middle is white, wherever the threads fall at this framing.
+    int netRed = 0;
+    for (uint32_t y = 198; y <= 212; ++y)
+        for (uint32_t x = 490; x <= 510; ++x) netRed = std::max(netRed, channel(at(x, y), 0));
+    EXPECT_GT(netRed, 150);
 }

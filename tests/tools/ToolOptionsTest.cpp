@@ -70,6 +70,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkmovie", false, {"--help"}},
         {"mkpss", false, {"--help"}},
         {"mkpack", false, {"--iop", "--prefix1", "--prefix2", "--short-entries", "--list", "-o", "--help"}},
+        {"mkprim", false, {"--texture", "--help"}},
         {"mkpim", false, {"--format", "--clut16", "--mips", "--ta0", "--ta1", "--help"}},
         {"mkworld", false, {"--help"}},
         {"soundbank", false, {"build", "fill", "--force", "--packs", "--map", "--help"}},

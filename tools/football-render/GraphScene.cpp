@@ -30,14 +30,6 @@ namespace {
 constexpr uint64_t kPrim = 0x00, kRgbaq = 0x01, kXyz2 = 0x05, kXyoffset1 = 0x18, kScissor1 = 0x40,
                    kPrmodecont = 0x1A, kColclamp = 0x46, kDthe = 0x45;
 
-void Registers(DrawList& list, std::initializer_list<std::pair<uint64_t, uint64_t>> writes) {
-    list.OpenDirect();
-    list.AppendQuad(uint32_t(writes.size()), 0x10000000u, 0xE, 0);
-    for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
-    list.AppendQuad(0x8000, 0, 0, 0);
-    list.CloseDirect();
-}
-
 struct Scene {
     std::unique_ptr<RenderGraph> normal, special;
     std::unique_ptr<SceneGraph> scene;
@@ -51,6 +43,26 @@ struct Scene {
 Scene* gScene = nullptr;
 
 }  // namespace
+
+void AppendScreenSetUp(DrawList& list, uint64_t frame, uint32_t clearRgba) {
+    list.m_zbuf = View::m_instance.Zbuf() & ~gsword::kZbufZmsk;
+    // The screen: the drawing offset puts its centre on (2048, 2048); the
+    // clear writes colour and depth 0 (the far end of a GEQUAL test).
+    Registers(list, {{kPrmodecont, 1},
+                     {kColclamp, 1},
+                     {kDthe, 0},
+                     {kGsRegAlpha1, kDefaultAlpha1},
+                     {kGsRegFba1, 0},
+                     {kGsRegFrame1, frame},
+                     {kGsRegZbuf1, list.m_zbuf},
+                     {kGsRegTest1, 0x30000},
+                     {kXyoffset1, uint64_t((2048 - kFrameWidth / 2) * 16) | uint64_t((2048 - kFrameHeight / 2) * 16) << 32},
+                     {kScissor1, uint64_t(kFrameWidth - 1) << 16 | uint64_t(kFrameHeight - 1) << 48},
+                     {kPrim, 6},
+                     {kRgbaq, clearRgba},
+                     {kXyz2, uint64_t((2048 - kFrameWidth / 2) * 16) | uint64_t((2048 - kFrameHeight / 2) * 16) << 16},
+                     {kXyz2, uint64_t((2048 + kFrameWidth / 2) * 16) | uint64_t((2048 + kFrameHeight / 2) * 16) << 16}});
+}
 
 DmaList BuildGraphScene() {
     StartShadedView(platform::kPsmZ24);
@@ -86,23 +98,7 @@ DmaList BuildGraphScene() {
 
     DrawList list;
     list.OpenOnPacketHeap();
-    list.m_zbuf = View::m_instance.Zbuf() & ~gsword::kZbufZmsk;
-    // The screen: the drawing offset puts its centre on (2048, 2048); the
-    // clear writes colour and depth 0 (the far end of a GEQUAL test).
-    Registers(list, {{kPrmodecont, 1},
-                     {kColclamp, 1},
-                     {kDthe, 0},
-                     {kGsRegAlpha1, kDefaultAlpha1},
-                     {kGsRegFba1, 0},
-                     {kGsRegFrame1, frame},
-                     {kGsRegZbuf1, list.m_zbuf},
-                     {kGsRegTest1, 0x30000},
-                     {kXyoffset1, uint64_t((2048 - kFrameWidth / 2) * 16) | uint64_t((2048 - kFrameHeight / 2) * 16) << 32},
-                     {kScissor1, uint64_t(kFrameWidth - 1) << 16 | uint64_t(kFrameHeight - 1) << 48},
-                     {kPrim, 6},
-                     {kRgbaq, 0x80603820u},
-                     {kXyz2, uint64_t((2048 - kFrameWidth / 2) * 16) | uint64_t((2048 - kFrameHeight / 2) * 16) << 16},
-                     {kXyz2, uint64_t((2048 + kFrameWidth / 2) * 16) | uint64_t((2048 + kFrameHeight / 2) * 16) << 16}});
+    AppendScreenSetUp(list, frame, 0x80603820u);
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
     AddFogParams(list);

@@ -13,7 +13,16 @@
 
 #include "render/DmaList.h"
 
+class DrawList;
+
 namespace render_tool {
+
+// The screen's state for a scene of the match's drawing: PRMODECONT,
+// colour clamp, no dither, the default blend, the frame (the view's first
+// buffer), its depth buffer (written, the list's ZBUF), the drawing offset
+// that puts the screen's centre on (2048, 2048), the scissor, and a clear
+// of colour (RGBA) and depth 0, the far end of a greater-or-equal test.
+void AppendScreenSetUp(DrawList& list, uint64_t frame, uint32_t clearRgba);
 
 DmaList BuildGraphScene();
 // What the scene filed and drew, for the tool's line.

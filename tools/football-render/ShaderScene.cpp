@@ -22,15 +22,6 @@ constexpr uint64_t kPrim = 0x00, kRgbaq = 0x01, kUv = 0x03, kXyz2 = 0x05, kXyoff
 constexpr uint64_t kPrimTme = 1 << 4, kPrimAbe = 1 << 6, kPrimFst = 1 << 8;
 constexpr uint64_t kSprite = 6;
 
-// One GIF packet of A+D writes on path 2.
-void Registers(DrawList& list, std::initializer_list<std::pair<uint64_t, uint64_t>> writes) {
-    list.OpenDirect();
-    list.AppendQuad(uint32_t(writes.size()), 0x10000000u, 0xE, 0);
-    for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
-    list.AppendQuad(0x8000, 0, 0, 0);
-    list.CloseDirect();
-}
-
 uint64_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | g << 8 | b << 16 | uint64_t(a) << 24 | uint64_t(0x3F800000) << 32;
 }
@@ -56,6 +47,14 @@ void Strip(DrawList& list, const ShaderPass& pass, uint32_t y0, uint32_t y1) {
 }
 
 }  // namespace
+
+void Registers(DrawList& list, std::initializer_list<std::pair<uint64_t, uint64_t>> writes) {
+    list.OpenDirect();
+    list.AppendQuad(uint32_t(writes.size()), 0x10000000u, 0xE, 0);
+    for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
+    list.AppendQuad(0x8000, 0, 0, 0);
+    list.CloseDirect();
+}
 
 void StartShadedView(uint8_t depthPsm) {
     View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, depthPsm, 2, View::kLayoutDoubleBuffered, 0, 0);

@@ -9,8 +9,12 @@
 // (the pass's texture, blend and UV flags; no fog), its fog state, then the
 // stage's restore pass. The screen is the view's first buffer.
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "render/DmaList.h"
+
+class DrawList;
 
 namespace render_tool {
 
@@ -18,6 +22,9 @@ namespace render_tool {
 // memory in mode 1 (two small rings; the rest for permanent textures) and
 // the match's shaders loaded from the disc with their ids.
 void StartShadedView(uint8_t depthPsm);
+
+// One GIF packet of A+D writes {register, value} on path 2.
+void Registers(DrawList& list, std::initializer_list<std::pair<uint64_t, uint64_t>> writes);
 
 DmaList BuildShaderScene();
 void ReleaseShaderScene();

@@ -7,7 +7,8 @@
 // depths, the depth buffer copied into the colour buffer and the screen read
 // back into main memory), "shaders" (a strip per shader of the match's shader
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
-// scene drawn through the match's render graphs, tools/football-render/GraphScene.h), and the texture scenes "streamed", "rendered" and
+// scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
+// stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
@@ -32,6 +33,7 @@
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
+#include "tools/football-render/StadiumScene.h"
 #include "tools/football-render/TextureScenes.h"
 #include "tools/football-render/ViewPortScene.h"
 
@@ -40,7 +42,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, streamed, rendered, mipfloor\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, streamed, rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -74,9 +76,10 @@ int main(int argc, char** argv) {
     const bool textures = render_tool::IsTextureScene(positional[0]);
     const bool shaders = positional[0] == "shaders";
     const bool graph = positional[0] == "graph";
-    if (!primitives && !depthCopy && !textures && !shaders && !graph && positional[0] != "viewports") {
+    const bool stadium = positional[0] == "stadium";
+    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, streamed, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, streamed, "
                      "rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildShaderScene();
     } else if (graph) {
         chain = render_tool::BuildGraphScene();
+    } else if (stadium) {
+        chain = render_tool::BuildStadiumScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -123,8 +128,11 @@ int main(int argc, char** argv) {
     platform::SetDmaSink(nullptr);
     if (textures) render_tool::ReleaseTextureScene();
     if (shaders) render_tool::ReleaseShaderScene();
-    const std::string described = graph ? render_tool::DescribeGraphScene() : "";
+    const std::string described = graph     ? render_tool::DescribeGraphScene()
+                                  : stadium ? render_tool::DescribeStadiumScene()
+                                            : "";
     if (graph) render_tool::ReleaseGraphScene();
+    if (stadium) render_tool::ReleaseStadiumScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {

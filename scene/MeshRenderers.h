@@ -1,0 +1,68 @@
+#pragma once
+// The pitch, ground, shadow and goal-net mesh renderers. Until their own
+// drawing lands each is a plain mesh renderer (render/Rsm.h) over its
+// sub-mesh, keeping the colour block it is given; the rigid meshes make
+// them through the factories RegisterSceneMeshRenderers installs.
+#include <string>
+
+#include "render/Rsm.h"
+
+class PitchGrassRsm : public Rsm {
+public:
+    PitchGrassRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+        : Rsm(element, directory, meshData, false, colours) {}
+};
+
+class PitchGrassPatternRsm : public Rsm {
+public:
+    PitchGrassPatternRsm(const XmlNode* element, const char* directory, char* meshData)
+        : Rsm(element, directory, meshData, false, nullptr) {}
+};
+
+class PitchMarkingsRsm : public Rsm {
+public:
+    PitchMarkingsRsm(const XmlNode* element, const char* directory, char* meshData)
+        : Rsm(element, directory, meshData, false, nullptr) {}
+};
+
+class PitchWearRsm : public Rsm {
+public:
+    PitchWearRsm(const XmlNode* element, const char* directory, char* meshData)
+        : Rsm(element, directory, meshData, false, nullptr) {}
+};
+
+// Keeps the shader name its kind was chosen by (the mesh's artist label may
+// have replaced the sub-mesh's).
+class GroundReflectionRsm : public Rsm {
+public:
+    GroundReflectionRsm(const XmlNode* element, const char* directory, char* meshData, const char* shaderName)
+        : Rsm(element, directory, meshData, false, nullptr), m_kindShader(shaderName ? shaderName : "") {}
+    const std::string& KindShader() const { return m_kindShader; }
+
+private:
+    std::string m_kindShader;
+};
+
+class GroundRsm : public Rsm {
+public:
+    GroundRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+        : Rsm(element, directory, meshData, false, colours) {}
+};
+
+class CloudShadowRsm : public Rsm {
+public:
+    CloudShadowRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+        : Rsm(element, directory, meshData, false, colours) {}
+};
+
+class ShadowRsm : public Rsm {
+public:
+    ShadowRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+        : Rsm(element, directory, meshData, false, colours) {}
+};
+
+class PreLitTexGoalNetRsm : public Rsm {
+public:
+    PreLitTexGoalNetRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+        : Rsm(element, directory, meshData, false, colours) {}
+};

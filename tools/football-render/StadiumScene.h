@@ -1,0 +1,23 @@
+#pragma once
+// The "stadium" scene of football-render: the sample stadium's meshes
+// ("stadiums/millbrook/pitch.prim", "stands.prim" and "goals.prim", built
+// by mkprim) read straight from the disc, each sub-mesh drawn by a mesh
+// renderer through vector unit 1's mesh programs from the broadcast camera
+// turned towards the west goal:
+// textured sub-meshes with the match's "PreLit_Tex_NoSphereCulling" shader
+// over their own texture, the others with "PreLit" (the shader document's
+// shaders that are always loaded). The meshes are in
+// centimetres, drawn through a world matrix of 0.01. The screen is the
+// view's first buffer with 24-bit depth, cleared to a sky blue.
+#include <string>
+
+#include "render/DmaList.h"
+
+namespace render_tool {
+
+DmaList BuildStadiumScene();
+// The meshes, batches and renderers drawn, for the tool's line.
+std::string DescribeStadiumScene();
+void ReleaseStadiumScene();
+
+}  // namespace render_tool
