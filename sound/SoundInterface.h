@@ -92,6 +92,10 @@ private:
     static inline const Pan ms_fullPan = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
+// A crowd reaction (trigger 0..25) of one side (0 home, 1 away, 2 the
+// neutral stands), asked for by the crowd's mood.
+void PlayCrowdReaction(int side, int trigger);
+
 // The audio output mode: 0 none (streams and music stop, resident sounds are
 // not played), 1 every stream centred, 2 stereo.
 void SetOutputMode(int32_t mode);

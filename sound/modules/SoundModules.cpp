@@ -7,6 +7,7 @@
 #include "sound/modules/MenuMusicModule.h"
 #include "sound/modules/MiniPakManager.h"
 #include "sound/modules/ResidentManager.h"
+#include "sound/modules/WallaModule.h"
 
 namespace Sound {
 
@@ -18,6 +19,7 @@ void InitModules(void (*notYet)(const char* module)) {
     // the program ends).
     static MiniPakManager* packs = new MiniPakManager;
     static ResidentManager* residents = new ResidentManager;
+    static WallaModule* walla = new WallaModule("/sound/WallaModule.xml");
     static GameSfxModule* effects = new GameSfxModule;
     static MenuMusicModule* music = new MenuMusicModule("/sound/MenuMusic.xml");
     SoundModuleList& list = SoundModuleList::Instance();
@@ -26,7 +28,8 @@ void InitModules(void (*notYet)(const char* module)) {
     list.Add(residents);
     list.Add(effects);
     if (notYet != nullptr)
-        for (const char* module : {"crowd reactions", "chants", "walla"}) notYet(module);
+        for (const char* module : {"crowd reactions", "chants"}) notYet(module);
+    list.Add(walla);
     list.Add(music);
     if (StreamPolicies::Instance() == nullptr || !StreamPolicies::Instance()->AllChannelsFree()) Interface::Update();
 }

@@ -208,7 +208,7 @@ TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
         "sound: send mode 1: 1 commands (9), 4 words\n";
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end);
-    EXPECT_EQ(notYet, (std::vector<std::string>{"crowd reactions", "chants", "walla"}));
+    EXPECT_EQ(notYet, (std::vector<std::string>{"crowd reactions", "chants"}));
     const Sound::FaderSet& faders = Sound::FaderSet::Instance();
     EXPECT_EQ(faders.Find("EFFECTS"), 0);
     EXPECT_EQ(faders.Find("BALL"), 1);
