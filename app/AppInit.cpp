@@ -247,7 +247,7 @@ void AppInit(int argc, char** argv) {
     gPadVibrationEvents.Connect(EventManager::ms_instance);
     KzGameSettings::Connect(EventManager::ms_instance);
     Step(32, "sound modules");
-    Sound::InitModules([](const char* module) { LogPrintf(kLogSteps, "Start-up 32: %s not yet\n", module); });
+    Sound::InitModules();
 
     Step(33, "wait for the intro screens");
     if (!gCameraFaceGameType) {

@@ -18,6 +18,7 @@ const TopicRow kTopics[] = {
     {kTraceChooser, "chooser", "the action chooser's asks, every frame (\"ac: side N ...\")"},
     {kTraceReceptions, "receptions", "the reception planning (\"AI: reception ...\")"},
     {kTraceSound, "sound", "the sound driver: the bind and every send, a line a frame (\"sound: ...\")"},
+    {kTraceCrowd, "crowd", "the crowd's mood once a second and each walla stream started (\"crowd: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

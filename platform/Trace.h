@@ -16,6 +16,7 @@ enum TraceTopic : uint32_t {
     kTraceChooser,     // the action chooser's per-frame asks and answers ("ac: side N ...")
     kTraceReceptions,  // the reception planning: entries, winners, releases ("AI: reception ...")
     kTraceSound,       // the sound driver: its bind, every send and what the host driver did ("sound: ...")
+    kTraceCrowd,       // the crowd's mood once a second and the walla rows' streams ("crowd: ...")
     kTraceTopicCount
 };
 

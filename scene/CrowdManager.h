@@ -2,12 +2,13 @@
 // The crowd as the match program drives it. Stand-in until the scene lands:
 // the per-frame requests (cheer side, the two teams' levels), the home
 // share of the crowd, whether its flags wave, and counts of its updates and
-// of the animation restores after a replay, and the animation requests the
-// sound makes (one per side, as the people would take them). Nothing is
-// drawn.
+// of the animation restores after a replay. It owns the crowd's mood, which
+// it updates every frame, and records the animation requests the mood makes
+// (one per side, as the people would take them). Nothing is drawn.
 #include <cstdint>
 
 #include "core/MathUtil.h"
+#include "scene/crowd/CrowdAi.h"
 
 // What one side of the crowd was last asked to do.
 struct CrowdRequest {
@@ -28,8 +29,15 @@ class CrowdManager {
 public:
     static inline CrowdManager* m_pInstance = nullptr;
 
-    CrowdManager() { m_pInstance = this; }
+    // With the mood read from the disc; a test may hand in its own (owned).
+    CrowdManager() : CrowdManager(new CrowdAi) {}
+    explicit CrowdManager(CrowdAi* mood) : m_pMood(mood) {
+        m_pInstance = this;
+        CrowdAi::m_instance = mood;
+    }
     ~CrowdManager() {
+        if (CrowdAi::m_instance == m_pMood) CrowdAi::m_instance = nullptr;
+        delete m_pMood;
         if (m_pInstance == this) m_pInstance = nullptr;
     }
     CrowdManager(const CrowdManager&) = delete;
@@ -40,20 +48,34 @@ public:
         cheerSide = -1;
         levels[0] = levels[1] = 127;
     }
-    void Update() { ++m_updates; }
+    void Update() {
+        ++m_updates;
+        if (m_pMood) m_pMood->Update();
+    }
     void RestoreAnimStatePostReplay() { ++m_restores; }
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetRestoreCount() const { return m_restores; }
 
-    // n people (1-8) of the side chant, a random number when n is -1.
+    // The mood's requests: the whole side celebrates at a level; n people
+    // (1-8) chant, a random number when n is -1; n people show sudden anger,
+    // a near miss or light clapping; all eight go back to general.
+    void PlayCelebration(int side, int level) { Request(side, CrowdRequest::kCelebration, level, CrowdRequest::kPeople); }
     void PlayChant(int side, int n) {
         const int people = n == -1 ? 1 + static_cast<int>(MathUtil::IntFastRand(8)) : n;
         Request(side, CrowdRequest::kChant, 1, people);
     }
+    void PlaySuddenAnger(int side, int n) { Request(side, CrowdRequest::kSuddenAnger, 1, n); }
+    void PlayNearMiss(int side, int n) { Request(side, CrowdRequest::kNearMiss, 1, n); }
+    void PlayLightClapping(int side, int n) { Request(side, CrowdRequest::kLightClapping, 1, n); }
+    void ResetCrowd(int side) { Request(side, CrowdRequest::kGeneral, 255, CrowdRequest::kPeople); }
 
     // The side's last request, and how many of each kind it was given.
     const CrowdRequest& GetRequest(int side) const { return m_requests[side == 1 ? 1 : 0]; }
     int32_t GetRequestCount(int side, int kind) const { return m_requestCounts[side == 1 ? 1 : 0][kind]; }
+    void ClearRequestCounts() {
+        for (auto& side : m_requestCounts)
+            for (int32_t& count : side) count = 0;
+    }
 
     int8_t cheerSide = -1;
     uint8_t levels[2] = {127, 127};
@@ -74,6 +96,7 @@ private:
         ++m_requestCounts[side][kind];
     }
 
+    CrowdAi* m_pMood = nullptr;
     CrowdRequest m_requests[2];
     int32_t m_requestCounts[2][CrowdRequest::kKinds] = {};
     int32_t m_updates = 0;

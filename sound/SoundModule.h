@@ -151,8 +151,7 @@ private:
 namespace Sound {
 
 // The start-up step: the facade, output mode 2, a clear slot-id map, the
-// modules and the module list's start. `notYet`, when given, hears the name
-// of every module that is not built yet.
-void InitModules(void (*notYet)(const char* module) = nullptr);
+// modules and the module list's start.
+void InitModules();
 
 }  // namespace Sound

@@ -369,6 +369,20 @@ Vector3 Interface::GetPlayerPosition(int32_t team, int16_t playerId) const {
     return player ? player->GetPosition() : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+float Interface::GetNearestOpponentDistance(int16_t playerId, int32_t team) const {
+    const Player* player = FindPlayer(team, playerId);
+    const Team* others = TeamAt(1 - team);
+    if (!player || !others) return kNoOpponentDistance;
+    const Vector3 at = player->GetPosition();
+    float nearest = -1.0f;
+    for (int32_t i = 0; i < others->GetPlayerCount(); ++i) {
+        const Vector3 d = others->GetPlayer(i)->GetPosition() - at;
+        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (nearest < 0.0f || squared < nearest) nearest = squared;
+    }
+    return nearest < 0.0f ? kNoOpponentDistance : std::sqrt(nearest);
+}
+
 PlayerEntity* Interface::GetCharacterEntity(int32_t group, int32_t index) const {
     if (index < 0) return nullptr;
     if (group == 0 || group == 1) {

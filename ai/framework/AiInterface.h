@@ -100,6 +100,10 @@ public:
     Player* FindTeamPlayer(int16_t playerId, int32_t team) const;
     PlayerEntity* GetPlayerEntity(int16_t playerId, int32_t team) const;
     Vector3 GetPlayerPosition(int32_t team, int16_t playerId) const;
+    // Metres from the player of that id in `team` to the nearest player of
+    // the other team; kNoOpponentDistance when either is missing.
+    static constexpr float kNoOpponentDistance = 9.0e20f;
+    float GetNearestOpponentDistance(int16_t playerId, int32_t team) const;
     // Group 0 and 1 the teams' players, 2 the officials; 0 beyond them.
     PlayerEntity* GetCharacterEntity(int32_t group, int32_t index) const;
     // The pad of the controller driving the player, -1 when none or when no

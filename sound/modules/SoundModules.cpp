@@ -9,10 +9,11 @@
 #include "sound/modules/MenuMusicModule.h"
 #include "sound/modules/MiniPakManager.h"
 #include "sound/modules/ResidentManager.h"
+#include "sound/modules/WallaModule.h"
 
 namespace Sound {
 
-void InitModules(void (*notYet)(const char* module)) {
+void InitModules() {
     if (Interface::Instance() == nullptr) Interface::Create();
     SetOutputMode(2);
     SoundSample::ClearSlotIds();
@@ -21,6 +22,7 @@ void InitModules(void (*notYet)(const char* module)) {
     static MiniPakManager* packs = new MiniPakManager;
     static ResidentManager* residents = new ResidentManager;
     static ChantModule* chants = new ChantModule;
+    static WallaModule* walla = new WallaModule("/sound/WallaModule.xml");
     static GameSfxModule* effects = new GameSfxModule;
     static CrowdReactionModule* reactions = new CrowdReactionModule;
     static MenuMusicModule* music = new MenuMusicModule("/sound/MenuMusic.xml");
@@ -31,7 +33,7 @@ void InitModules(void (*notYet)(const char* module)) {
     list.Add(effects);
     list.Add(reactions);
     list.Add(chants);
-    if (notYet != nullptr) notYet("walla");
+    list.Add(walla);
     list.Add(music);
     if (StreamPolicies::Instance() == nullptr || !StreamPolicies::Instance()->AllChannelsFree()) Interface::Update();
 }

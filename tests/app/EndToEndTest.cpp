@@ -2,6 +2,7 @@
 // how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -168,8 +169,14 @@ SharedRun Shared(const std::string& name, const std::string& options) {
 }
 
 // The demo as ./run.sh plays it, twice: two runs that must agree. The
-// receptions' trace is on for the tests that follow the ball's receptions.
-SharedRun Demo(int copy) { return Shared("demo-" + std::to_string(copy), "--trace receptions"); }
+// receptions' and the crowd's traces are on for the tests that follow the
+// ball's receptions and the crowd, and the sound goes into the run's WAV.
+std::string DemoWav(int copy) {
+    return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
+}
+SharedRun Demo(int copy) {
+    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd --wav " + DemoWav(copy));
+}
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
 // runs side by side before the tests that read them start.
@@ -784,8 +791,8 @@ TEST(EndToEnd, ADrawnCupMatchEndsThroughAShootout) {
 
 // The front end's music and the match's first whistle and kick, heard in the
 // WAV where the sound trace says they were played: each onset (the first
-// frame whose level rises well above the frame before) lies within one frame
-// of its line.
+// frame whose level rises well above the frame before, the crowd's murmur
+// under the kick) lies within one frame of its line.
 TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
     TempMemCard card;
     const std::string wav = card.Dir() + "/sound.wav";
@@ -825,7 +832,7 @@ TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
         EXPECT_EQ(voice, c.voice);
         long onset = -1;
         for (long f = frame - 1; f <= frame + 2 && onset < 0; ++f)
-            if (rms(f) > 500.0 && rms(f) > 4 * rms(f - 1) + 50) onset = f;
+            if (rms(f) > 500.0 && rms(f) > 1.4 * rms(f - 1) + 50) onset = f;
         EXPECT_GE(onset, frame - 1);
         EXPECT_LE(onset, frame + 1);
     }
@@ -834,6 +841,53 @@ TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
     long start = 0;
     ASSERT_EQ(std::sscanf(r.output.c_str() + music, "sound: music loop %*d on voice %*d at sound frame %ld", &start), 1);
     for (long f = start + 2; f < start + 20; ++f) EXPECT_GT(rms(f), 1000.0) << f;
+}
+
+// The crowd's walla in the demo: both rows stream before the kick-off, the
+// mood is traced once a second, every frame of live play (kick-off to the
+// final whistle) sounds within a band, and the two runs' WAVs are the same.
+TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
+    const GameRun& run = Demo(1).run;
+    ASSERT_EQ(run.status, 5) << run.output.substr(0, 4000);
+    const size_t kickOff = run.output.find("AI: state GSKICKOFF -> GSNORMALPLAY");
+    const size_t fullTime = run.output.find("AI: match phase 14");
+    ASSERT_NE(kickOff, std::string::npos);
+    ASSERT_NE(fullTime, std::string::npos);
+    for (const char* row : {"crowd: walla row 0 mood ", "crowd: walla row 1 mood "}) {
+        const size_t first = run.output.find(row);
+        EXPECT_LT(first, kickOff) << row;
+    }
+    // The mood's lines: once a second, from kick-off to full time.
+    std::vector<long> moodFrames;
+    const std::string mood = " at sound frame ";
+    for (size_t at = run.output.find("crowd: ", kickOff); at < fullTime; at = run.output.find("crowd: ", at + 1)) {
+        const size_t end = run.output.find('\n', at);
+        const std::string line = run.output.substr(at, end - at);
+        if (line.find(": home excitement ") == std::string::npos) continue;
+        moodFrames.push_back(std::atol(line.c_str() + line.find(mood) + mood.size()));
+    }
+    ASSERT_GT(moodFrames.size(), 100u);
+    for (size_t i = 1; i < moodFrames.size(); ++i) EXPECT_EQ(moodFrames[i] - moodFrames[i - 1], 50) << i;
+    const std::string wav = ReadWhole(DemoWav(1));
+    constexpr size_t kFrameBytes = 960 * 4;
+    ASSERT_GE(wav.size(), 44 + static_cast<size_t>(moodFrames.back() + 1) * kFrameBytes);
+    double lowest = 1e9, highest = 0;
+    for (long f = moodFrames.front(); f <= moodFrames.back(); ++f) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(wav.data()) + 44 + f * kFrameBytes;
+        int64_t sum = 0;
+        for (size_t i = 0; i < kFrameBytes; i += 2) {
+            const int32_t v = static_cast<int16_t>(p[i] | p[i + 1] << 8);
+            sum += v * v;
+        }
+        const double rms = std::sqrt(double(sum) / (kFrameBytes / 2));
+        lowest = std::min(lowest, rms);
+        highest = std::max(highest, rms);
+    }
+    // The murmur alone stays well above silence; whistles and kicks lie on
+    // top of it without clipping.
+    EXPECT_GT(lowest, 300.0);
+    EXPECT_LT(highest, 16000.0);
+    EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
 
 TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {

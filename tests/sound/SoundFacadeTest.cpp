@@ -174,10 +174,8 @@ TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
     View::SetFramePacing(false);
     platform::ResetSoundDriver();
     platform::SetTraceTopics(1u << platform::kTraceSound);
-    std::vector<std::string> notYet;
-    static std::vector<std::string>* heard = &notYet;
     ::testing::internal::CaptureStdout();
-    Sound::InitModules([](const char* module) { heard->push_back(module); });
+    Sound::InitModules();
     const uint32_t sequence = platform::SoundDriverSequence();
     Sound::Interface::Update();
     Sound::Interface::Update();
@@ -208,7 +206,6 @@ TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
         "sound: send mode 1: 1 commands (9), 4 words\n";
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end);
-    EXPECT_EQ(notYet, (std::vector<std::string>{"walla"}));
     const Sound::FaderSet& faders = Sound::FaderSet::Instance();
     EXPECT_EQ(faders.Find("EFFECTS"), 0);
     EXPECT_EQ(faders.Find("BALL"), 1);

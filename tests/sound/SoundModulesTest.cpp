@@ -15,8 +15,11 @@
 #include "core/MathUtil.h"
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
+#include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "render/View.h"
+#include "manage/match/MatchAdmin.h"
+#include "scene/CrowdManager.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -25,6 +28,7 @@
 #include "sound/modules/GameSfxModule.h"
 #include "sound/modules/MenuMusicModule.h"
 #include "sound/modules/MiniPakManager.h"
+#include "sound/modules/WallaModule.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 #include "tools/soundbank/SoundBankTool.h"
@@ -47,6 +51,7 @@ const bool kEventIds = [] {
     e.IdOf<BallKickedEvent>();
     e.IdOf<BallContactEvent>();
     e.IdOf<RefereeIncidentEvent>();
+    e.IdOf<ShotEvent>();
     return true;
 }();
 
@@ -64,7 +69,15 @@ protected:
         platform::ResetSoundDriver();
         Sound::InitModules();
     }
-    static GameSfxModule* Effects() { return dynamic_cast<GameSfxModule*>(SoundModuleList::Instance().At(2)); }
+    // The list's module of a kind (the list grows as modules land).
+    template <typename M>
+    static M* Module() {
+        for (int i = 0; i < SoundModuleList::Instance().GetCount(); ++i)
+            if (M* m = dynamic_cast<M*>(SoundModuleList::Instance().At(i))) return m;
+        return nullptr;
+    }
+    static GameSfxModule* Effects() { return Module<GameSfxModule>(); }
+    static MenuMusicModule* Music() { return Module<MenuMusicModule>(); }
 
     // The effects the module plays while `work` runs, by name.
     template <typename Work>
@@ -288,6 +301,134 @@ TEST_F(SoundModules, ResidentPlaysSendNothingWithoutOutputAndOneRecordDrawsNoNum
     MathUtil::SeedIntFastRand(77);
     EXPECT_EQ(MathUtil::IntFastRand(1000), next);
     driver.SendCommands(0);
+}
+
+// The walla's mood entries from a side's happiness (A), excitement (B) and
+// anger (C); a goal's entry by the lead after it and the other crowd; the
+// stadium's offset into the mood table.
+TEST_F(SoundModules, WallaMoodEntriesGoalEntriesAndStadiumOffsets) {
+    const struct {
+        float a, b, c;
+        int mood;
+    } moods[] = {{37, 12, 0, 9}, {37, 12, 1, 39}, {37, 12, 0.5f, 9}, {-4, -1, 0, 0}, {50, 40, 10, 59}, {9.9f, 10, 0, 6}};
+    for (const auto& m : moods) EXPECT_EQ(WallaModule::MoodCategory(m.a, m.b, m.c), m.mood) << m.a << " " << m.b << " " << m.c;
+    const struct {
+        int lead;
+        bool calm;
+        int mood;
+    } goals[] = {{3, true, 71}, {2, true, 71}, {4, true, 72}, {1, true, 70}, {-1, true, 70},
+                 {2, false, 74}, {1, false, 73}, {0, false, 73}};
+    for (const auto& g : goals) EXPECT_EQ(WallaModule::GoalCategory(g.lead, g.calm), g.mood) << g.lead << " " << g.calm;
+    const struct {
+        int kind, id;
+        bool municipal, farm;
+        int gameType, offset;
+    } offsets[] = {{0, 3, false, false, 1, 500}, {1, 3, true, true, 1, 500}, {4, 19, false, false, 1, 500},
+                   {4, 3, true, false, 1, 300},  {2, 3, false, true, 1, 100}, {4, 3, false, true, 1, 200},
+                   {4, 3, false, true, 2, 0},    {5, 3, false, false, 1, 0}};
+    for (const auto& o : offsets)
+        EXPECT_EQ(WallaModule::MoodOffset(o.kind, o.id, o.municipal, o.farm, o.gameType), o.offset) << o.kind;
+}
+
+// Both rows stream from the start of the match; a goal puts the scoring row
+// on its roar at the next frame and holds it seven seconds (an own goal is
+// the other side's), then the mood takes over again.
+TEST_F(SoundModules, WallaRowsFollowTheMoodAndAGoalHoldsTheRoarSevenSeconds) {
+    WallaModule& walla = *Module<WallaModule>();
+    Sound::Interface::LoadMatchBanks();
+    ASSERT_TRUE(walla.HasSamples());
+    CrowdManager crowd;
+    Sound::Interface::StartMatchSound();
+    ASSERT_TRUE(CrowdAi::m_instance->IsStarted());
+    auto frame = [&] {
+        crowd.Update();
+        Sound::Interface::Update();
+        platform::MixHostSoundFrame();
+    };
+    frame();
+    for (int row = 0; row < WallaModule::kRows; ++row)
+        EXPECT_NE(walla.GetRow(row).slots[WallaModule::kPlaying].channel, nullptr) << row;
+    const int fps = View::FramesPerSecond();
+    const struct {
+        int side, outcome, home, away, row, mood;
+    } goals[] = {{0, 9, 2, 0, 0, 71}, {1, 1, 2, 0, 0, 71}, {1, 9, 0, 0, 1, 70}};
+    for (const auto& g : goals) {
+        SCOPED_TRACE(g.outcome);
+        gMatchAdmin.m_homeGoals = static_cast<uint8_t>(g.home);
+        gMatchAdmin.m_awayGoals = static_cast<uint8_t>(g.away);
+        EventManager::ms_instance.Emit(ShotEvent{9, g.side, g.outcome, 1, 0});
+        const WallaModule::Row& row = walla.GetRow(g.row);
+        EXPECT_EQ(row.forced, g.mood);
+        EXPECT_EQ(row.hold, 7 * fps);
+        EXPECT_EQ(row.slots[WallaModule::kPlaying].channel, nullptr);
+        frame();
+        const int roar = walla.GetCategory(walla.GetMood(g.mood).category).id;
+        EXPECT_EQ(row.slots[WallaModule::kPlaying].category, roar);
+        for (int f = 1; f < 7 * fps; ++f) frame();
+        EXPECT_EQ(row.slots[WallaModule::kPlaying].category, roar);
+        for (int f = 0; f < 20; ++f) frame();
+        EXPECT_NE(row.slots[WallaModule::kPlaying].category, roar);
+        EXPECT_NE(row.slots[WallaModule::kPlaying].channel, nullptr);
+    }
+    gMatchAdmin.m_homeGoals = gMatchAdmin.m_awayGoals = 0;
+    Sound::Interface::EndMatchSound();
+    EXPECT_FALSE(walla.HasSamples());
+    EXPECT_FALSE(CrowdAi::m_instance->IsStarted());
+    EXPECT_TRUE(StreamPolicies::Instance()->AllChannelsFree());
+}
+
+// A category of one sample replays it without a draw; of two, the draw
+// avoids the sample the other row plays. A team linked as "Asian" has its
+// row play at pitch 2288, whatever the sample's own pitch.
+TEST_F(SoundModules, WallaSamplesDrawnAndTheAsianPitch) {
+    WallaModule& walla = *Module<WallaModule>();
+    Sound::Interface::LoadMatchBanks();
+    Sound::Interface::StartMatchSound();
+    // Every stream let go: the rows are started by hand below.
+    const auto releaseAll = [] { EventManager::ms_instance.Emit(Sound::Event{11}); };
+    releaseAll();
+    const Document teams(
+        "<T><TeamCats><TeamCat Name=\"Other\"><LinkTeams><Team ID=\"12\"/></LinkTeams></TeamCat>"
+        "<TeamCat Name=\"Asian\"><LinkTeams><Team ID=\"30\"/><Team ID=\"12\"/></LinkTeams></TeamCat></TeamCats></T>",
+        "Teams.xml");
+    walla.ReadTeamLinks(teams.Root(), 12, 44);
+    EXPECT_EQ(walla.GetRow(0).pitchOverride, 2288);
+    EXPECT_EQ(walla.GetRow(1).pitchOverride, -1);
+    ASSERT_TRUE(walla.HasSamples());
+    ASSERT_GE(walla.GetMood(70).category, 0);
+    ASSERT_EQ(walla.GetCategory(walla.GetMood(70).category).count, 1);
+    walla.ForceMood(0, 70, 0);
+    MathUtil::SeedIntFastRand(5);
+    const uint32_t seeded = MathUtil::gLastSeed;
+    platform::SetTraceTopics(1u << platform::kTraceCrowd);
+    ::testing::internal::CaptureStdout();
+    walla.StartWalla(0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    platform::SetTraceTopics(0);
+    EXPECT_EQ(MathUtil::gLastSeed, seeded);
+    EXPECT_NE(out.find("crowd: walla row 0 mood 70 category 31 (Goal roar) sample 0 on channel "), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(" at pitch 2288 at sound frame "), std::string::npos) << out;
+    releaseAll();
+    ASSERT_EQ(walla.GetCategory(walla.GetMood(8).category).count, 2);
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        walla.ForceMood(0, 8, 0);
+        walla.ForceMood(1, 8, 0);
+        MathUtil::SeedIntFastRand(seed);
+        walla.StartWalla(0);
+        walla.StartWalla(1);
+        EXPECT_NE(walla.GetRow(0).slots[WallaModule::kPlaying].sample, walla.GetRow(1).slots[WallaModule::kPlaying].sample);
+        releaseAll();
+    }
+    Sound::Interface::EndMatchSound();
+}
+
+TEST_F(SoundModules, AWallaCategoryNameOverThirtyOneCharactersStopsTheLoad) {
+    const Document bad("<W><WallaCats><WallaCat Name=\"A walla category named at great length\" ID=\"1\"/>"
+                       "</WallaCats></W>",
+                       "WallaModule.xml");
+    EXPECT_DEATH(Module<WallaModule>()->ConfigureFrom(bad.Root()),
+                 "/sound/WallaModule.xml: the walla category name \"A walla category named at great length");
 }
 
 // The bank tool: the bytes of a small description, read back, and the

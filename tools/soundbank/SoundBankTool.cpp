@@ -15,7 +15,7 @@ namespace soundbank {
 namespace {
 
 // Changes whenever a recipe would sound different: it keys the stamp.
-constexpr const char* kRecipesVersion = "recipes 1";
+constexpr const char* kRecipesVersion = "recipes 3";
 
 bool ValidName(const std::string& n) {
     if (n.empty() || n.size() >= platform::kSoundBankNameBytes) return false;

@@ -485,6 +485,62 @@ void Anthem(Context& c, Signal& s, bool* ok) {
     }
 }
 
+// A crowd's murmur that loops: band-limited noise under slow swells (whole
+// cycles of the loop), brighter and louder with excitement; anger adds a
+// low booing of a few detuned voices, a roar a bright cheering "aah". The
+// noise is brought to its level whatever its band, and the loop's last
+// stretch is faded into its first, so it joins without a click.
+void Walla(Context& c, Signal& s, bool* ok) {
+    const double excite = c.Get("excite", 0.3, 0, 1, ok), happy = c.Get("happy", 0.5, 0, 1, ok);
+    const double anger = c.Get("anger", 0, 0, 1, ok), roar = c.Get("roar", 0, 0, 1, ok);
+    const double dur = c.Get("dur", 2.4, 0.5, 4, ok), phase = c.Get("phase", 0, 0, 1, ok);
+    if (!*ok) return;
+    const size_t n = c.Count(dur), join = c.Count(0.25), warm = c.Count(0.2);
+    const double bright = Lerp(0.06, 0.3, excite + 0.5 * roar);
+    const double level = 0.1 + 0.1 * excite + 0.03 * happy + 0.06 * roar;
+    Signal noise;
+    noise.reserve(n + join);
+    double low1 = 0.0, low2 = 0.0, rumble = 0.0, power = 0.0;
+    for (size_t i = 0; i < warm + n + join; ++i) {
+        low1 += bright * (c.noise.Next() - low1);
+        low2 += bright * (low1 - low2);
+        rumble += 0.01 * (low2 - rumble);
+        if (i < warm) continue;
+        noise.push_back(low2 - rumble);
+        power += noise.back() * noise.back();
+    }
+    const double scale = power > 0 ? level / std::sqrt(power / static_cast<double>(noise.size())) : 0.0;
+    static const double kBoo[3] = {112.0, 126.0, 141.0};
+    static const double kAah[3] = {233.0, 262.0, 294.0};
+    Oscillator boo[3], aah[3], vibrato;
+    Signal raw;
+    raw.reserve(n + join);
+    for (size_t i = 0; i < n + join; ++i) {
+        const double t = static_cast<double>(i) / c.rate;
+        // Whole cycles over the loop: one slow swell and a faster ripple.
+        const double u = t / dur + phase;
+        const double swell = 0.8 + 0.15 * SineTurns(u) + 0.05 * SineTurns(3.0 * u + 0.3);
+        double v = scale * noise[i] * swell;
+        if (anger > 0) {
+            double b = 0.0;
+            for (int k = 0; k < 3; ++k) b += boo[k].Buzz(kBoo[k] * (1.0 + 0.01 * SineTurns(2.0 * u + k * 0.33)), c.rate, 0.2);
+            v += anger * 0.35 * b * (0.6 + 0.4 * SineTurns(2.0 * u + 0.5)) * (0.6 + 0.4 * excite);
+        }
+        if (roar > 0) {
+            const double wobble = 1.0 + 0.015 * vibrato.Sine(5.5, c.rate);
+            double a = 0.0;
+            for (int k = 0; k < 3; ++k) a += aah[k].Buzz(kAah[k] * wobble, c.rate, 0.6);
+            v += roar * 0.06 * a * swell;
+        }
+        raw.push_back(v);
+    }
+    s.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double w = i < join ? static_cast<double>(i) / static_cast<double>(join) : 1.0;
+        s[i] = raw[i] * w + (i < join ? raw[n + i] * (1.0 - w) : 0.0);
+    }
+}
+
 }  // namespace
 
 double SineTurns(double x) {
@@ -504,7 +560,7 @@ double SineTurns(double x) {
 bool IsRecipe(const std::string& kind) {
     static const char* const kKinds[] = {"tone", "whistle", "kick",  "post",  "net",  "board", "shout",
                                          "wipe", "boing",   "slide", "moo",   "flush", "music", "cheer",
-                                         "ooh",  "applause", "slowclap", "chant", "anthem"};
+                                         "ooh",  "applause", "slowclap", "chant", "anthem", "walla"};
     for (const char* k : kKinds)
         if (kind == k) return true;
     return false;
@@ -536,6 +592,7 @@ bool Synthesise(const Recipe& recipe, double rate, uint32_t seed, std::vector<in
     else if (k == "slowclap") SlowClap(c, s, &ok);
     else if (k == "chant") Chant(c, s, &ok);
     else if (k == "anthem") Anthem(c, s, &ok);
+    else if (k == "walla") Walla(c, s, &ok);
     else {
         *error = "unknown recipe " + k;
         return false;
