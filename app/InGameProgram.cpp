@@ -17,7 +17,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
 #include "core/MemPool.h"
@@ -287,7 +287,7 @@ void InGameProgram::SetUpMatchStart() {
 void InGameProgram::RestartMatch() {
     LogPrintf(kLogInfo, "Match: restart\n");
     // 1-2.
-    m_pReplayTape->SetLivePosition(0);
+    gReplayLivePosition = 0;
     UnregisterSkidHandlers();
     CMemPoolGlobal::globalHeap.FlushDeferredFrees(true);
     CMemPoolGlobal::globalHeap.SetDeferralEnabled(false);
