@@ -355,6 +355,7 @@ InGameProgram::~InGameProgram() {
                   m_pReplayTape->GetAvailable());
     delete m_pReplayTape;
     m_pReplayTape = nullptr;
+    ReplayRecorder::FreeBuffers();
     delete m_pScreenBufferTextures;
     m_pScreenBufferTextures = nullptr;
     ShutdownAnimationLayer();

@@ -49,6 +49,9 @@ void ReplayRecorder::Unregister(ReplayRecordable* object) {
 }
 
 void ReplayRecorder::Clear() {
+    // The records' layout belongs to the registry that goes: a new match
+    // fixes its own.
+    FreeBuffers();
     for (Entry& e : ms_entries) e.object = nullptr;
     ms_count = 0;
 }

@@ -23,7 +23,8 @@ public:
     static void Register(ReplayRecordable* object, uint32_t words);
     static void Unregister(ReplayRecordable* object);
 
-    // Forgets every object (the match's program is being built).
+    // Forgets every object and the records (the match's program is being
+    // built).
     static void Clear();
     // Fixes the record's layout and allocates both records; a second call
     // while they exist does nothing. Returns 0.

@@ -105,6 +105,14 @@ TEST_F(ReplayRecorderTest, BuffersAreAllocatedOnceAndFreedOnce) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 64, 0u);
     ReplayRecorder::FreeBuffers();
     EXPECT_FALSE(ReplayRecorder::HasBuffers());
+    // A registry cleared while records exist starts a new layout: the next
+    // match's objects get their slices.
+    ReplayRecorder::AllocateBuffers();
+    ReplayRecorder::Clear();
+    Probe next(12);
+    ReplayRecorder::AllocateBuffers();
+    EXPECT_EQ(ReplayRecorder::GetRecordWords(), 4u);
+    EXPECT_EQ(ReplayRecorder::SliceOffset(&next), 0);
 }
 
 TEST_F(ReplayRecorderTest, TooManyObjectsStopWithAMessage) {
