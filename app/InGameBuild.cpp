@@ -350,9 +350,6 @@ InGameProgram::~InGameProgram() {
     TexManager::RemoveAllTextures();
     TexManager::RewindToMarks();
     FreeManagerFaces();
-    if (m_pReplayTape != nullptr)
-        LogPrintf(kLogInfo, "Replay: record of %u words, %u frames available\n", ReplayRecorder::GetRecordWords(),
-                  m_pReplayTape->GetAvailable());
     delete m_pReplayTape;
     m_pReplayTape = nullptr;
     ReplayRecorder::FreeBuffers();

@@ -248,6 +248,10 @@ void InGameProgram::ReportMatchTiming() {
                   (unsigned long long)c.graphs.refused, (unsigned long long)c.graphs.drawn,
                   (unsigned long long)c.graphs.sorts, (unsigned long long)c.listBytes);
     }
+    // The tape as live play left it, before the frames below record again.
+    if (m_pReplayTape != nullptr)
+        LogPrintf(kLogInfo, "Replay: record of %u words, %u frames available\n", ReplayRecorder::GetRecordWords(),
+                  m_pReplayTape->GetAvailable());
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();
     m_drawing = false;
