@@ -6,7 +6,7 @@
 #include "app/Launcher.h"
 #include "app/ProgramManager.h"
 #include "camera/GameCamera.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/Clock.h"
 #include "core/Controller.h"
 #include "core/FileSystem.h"
@@ -60,8 +60,7 @@ void FramePass() {
     View::FlipBuffer();
     if (InGameProgram* match = gProgramManager.GetInGameProgram()) {
         int mode = match->GetMode();
-        ReplayTape* tape = ReplayTape::GetCurrent();
-        if (tape && mode != kModeInGameMenu && mode != kModeInstantReplay) tape->AdvanceLive();
+        if (mode != kModeInGameMenu && mode != kModeInstantReplay) gReplayLivePosition += ReplayTape::kFrame;
     }
     FileSystem::Update();
     ++gFramePasses;

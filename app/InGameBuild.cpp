@@ -18,7 +18,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "ball/CollisionSet.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
 #include "core/MathUtil.h"
@@ -213,7 +213,7 @@ InGameProgram::InGameProgram() {
     // 3. The screen wipe starts the match idle. The match's load type
     // keeps the rings the front end carved; its permanent textures go
     // after them.
-    ReplayRecorder::EmptyTable();
+    ReplayRecorder::Clear();
     ScreenWipe::Instance().Reset();
     TexManager::SetVramMode(4);
     // 4. The loading bar keeps the screen alive while the match builds.
@@ -238,8 +238,8 @@ InGameProgram::InGameProgram() {
     // 7.
     InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
     SetJointAngleLimits();
+    gReplayLivePosition = 0;
     m_pReplayTape = new ReplayTape;
-    m_pReplayTape->SetLivePosition(0);
     // 8.
     gMatchData.settings.weather.ResolveWeather();
     const int32_t weather = gMatchData.settings.weather.current;
@@ -364,6 +364,7 @@ InGameProgram::~InGameProgram() {
     FreeManagerFaces();
     delete m_pReplayTape;
     m_pReplayTape = nullptr;
+    ReplayRecorder::FreeBuffers();
     delete m_pScreenBufferTextures;
     m_pScreenBufferTextures = nullptr;
     ShutdownAnimationLayer();

@@ -4,6 +4,8 @@
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/Team.h"
+#include "ai/teamplay/TeamSituation.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
@@ -12,7 +14,7 @@
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "camera/GameCamera.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
@@ -171,9 +173,8 @@ void ReplayRecording::Update() {
     // HasSetPieceTakerJustActed once the facade answers them.
     const Ai::Game* game = Ai::Game::m_pInstance;
     if (game == nullptr || game->GetStateId() == 0) return;
-    ReplayRecorder::RecordFrame();
-    gInstantReplayAvailable = ReplayRecorder::RecordedFrames() > 0 ? 1 : 0;
-    (void)m_tape;
+    m_tape.RecordFrame();
+    gInstantReplayAvailable = m_tape.GetAvailable() > 0 ? 1 : 0;
 }
 
 // ---- GameEventProps ----
@@ -213,7 +214,20 @@ void InGameOverlay::SetRandomWipes(ScreenWipe& wipes) {
     wipes.SetSlot(3, "wipes\\fadeCon.xml", 20);
 }
 
-InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask) {
+namespace {
+
+// How attacking a side plays now: the complement of the last defensive
+// rating the AI worked out (asking for a new one would change the match).
+float LiveAttackingness(int side) {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    const Ai::Team* team = game ? game->GetTeam(side) : nullptr;
+    const Ai::TeamAttackingness* table = team ? team->FindAttackingness() : nullptr;
+    return table ? 1.0f - table->GetRatedDefensiveRating() : 0.0f;
+}
+
+}  // namespace
+
+InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask), m_attackingness(LiveAttackingness) {
     // The display's panels, score bar, render instances and texts come with
     // the in-game display.
     ScreenWipe& wipes = ScreenWipe::Instance();

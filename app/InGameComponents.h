@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/Program.h"
+#include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
 class ReplayTape;
@@ -133,6 +134,7 @@ public:
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
+    const TeamAttackingnessRecord& GetAttackingnessRecord() const { return m_attackingness; }
 
     // The default wipes in slots 0 to 3.
     static void SetDefaultWipes(ScreenWipe& wipes);
@@ -144,6 +146,7 @@ private:
     int32_t m_draws = 0;
     int32_t m_replayUpdates = 0;
     bool m_scoreBarSetUp = false;
+    TeamAttackingnessRecord m_attackingness;
 };
 
 class InGameSound : public ModeProgram {

@@ -17,7 +17,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
 #include "core/MemPool.h"
@@ -248,6 +248,10 @@ void InGameProgram::ReportMatchTiming() {
                   (unsigned long long)c.graphs.refused, (unsigned long long)c.graphs.drawn,
                   (unsigned long long)c.graphs.sorts, (unsigned long long)c.listBytes);
     }
+    // The tape as live play left it, before the frames below record again.
+    if (m_pReplayTape != nullptr)
+        LogPrintf(kLogInfo, "Replay: record of %u words, %u frames available\n", ReplayRecorder::GetRecordWords(),
+                  m_pReplayTape->GetAvailable());
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();
     m_drawing = false;
@@ -287,7 +291,7 @@ void InGameProgram::SetUpMatchStart() {
 void InGameProgram::RestartMatch() {
     LogPrintf(kLogInfo, "Match: restart\n");
     // 1-2.
-    m_pReplayTape->SetLivePosition(0);
+    gReplayLivePosition = 0;
     UnregisterSkidHandlers();
     CMemPoolGlobal::globalHeap.FlushDeferredFrees(true);
     CMemPoolGlobal::globalHeap.SetDeferralEnabled(false);

@@ -14,7 +14,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "ball/CollisionSet.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
 #include "core/MathUtil.h"

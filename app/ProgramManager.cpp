@@ -9,7 +9,7 @@
 #include "app/FrontEndScreens.h"
 #include "app/OutGameProgram.h"
 #include "app/ProfileCard.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
 #include "core/FileSystem.h"

@@ -1,5 +1,7 @@
 #include "scene/SquadSceneCalls.h"
 
+#include "camera/replay/ReplayTape.h"
+
 namespace SquadScene {
 namespace {
 std::vector<Call> gCalls;
@@ -13,8 +15,14 @@ void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t numbe
     Record("RequestSub", side, playerOn);
 }
 void ReleaseComingOffEntity(int32_t side, int32_t batchIndex) { Record("ReleaseComingOffEntity", side, batchIndex); }
-void ResetReplayTape() { Record("ReplayTape::Reset", -1, -1); }
-void AllocateReplayBuffers() { Record("ReplayRecorder::AllocateBuffers", -1, -1); }
+void ResetReplayTape() {
+    Record("ReplayTape::Reset", -1, -1);
+    if (ReplayTape* tape = ReplayTape::GetCurrent()) tape->Reset();
+}
+void AllocateReplayBuffers() {
+    Record("ReplayRecorder::AllocateBuffers", -1, -1);
+    ReplayRecorder::AllocateBuffers();
+}
 void ResetCaptain(int32_t side) { Record("ResetCaptain", side, -1); }
 
 const std::vector<Call>& Calls() { return gCalls; }

@@ -136,6 +136,8 @@ public:
     // Whether the team's players may skip their update this frame.
     bool IsOffFrame() const;
     TeamAttackingness& GetAttackingness();
+    // The table when it exists, without making it.
+    const TeamAttackingness* FindAttackingness() const { return m_pAttackingness; }
     TeamFormation* GetFormation() const { return m_pFormation; }
     TeamMarking* GetMarking() const { return m_pMarking; }
     // The players registered by their tackle brains, with the anger assessment.

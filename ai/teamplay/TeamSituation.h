@@ -91,6 +91,8 @@ public:
     Player* GetFirstUserPlayer();
     // 0..1: how defensively the team should play.
     float GetDefensiveRating();
+    // The last rating worked out, without working out a new one.
+    float GetRatedDefensiveRating() const { return m_defensiveRating; }
     float GetLastRatingTime() const { return m_ratingTime; }
     Team* GetTeam() const { return m_pTeam; }
 

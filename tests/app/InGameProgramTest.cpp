@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/ClassRegistry.h"
@@ -14,7 +15,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
-#include "camera/ReplayTape.h"
+#include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
@@ -339,6 +340,46 @@ TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
     EventManager::ms_instance.Disconnect(&Count::Sound);
     EXPECT_EQ(gPhaseLoading, 0);
     EXPECT_FALSE(InGameMenuManager::IsRestartRequested());
+}
+
+TEST_F(InGame, TheTapeRewindsLivePlayAndPlaysItForwardToTheSameRecords) {
+    PlayUntilLive();
+    ReplayTape& tape = match->GetReplayTape();
+    const uint32_t words = ReplayRecorder::GetRecordWords();
+    // The overlay's team-attackingness record at least.
+    ASSERT_GE(words, 5u);
+    std::vector<std::vector<uint32_t>> records;
+    constexpr int kFrames = 430;
+    // The frames the tape recorded (not those of a replay or a stopped
+    // match).
+    for (int i = 0; i < 3 * kFrames && static_cast<int>(records.size()) < kFrames; ++i) {
+        const uint32_t before = tape.GetTotal();
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+        const uint32_t* r = ReplayRecorder::GetCurrent();
+        if (tape.GetTotal() != before) records.emplace_back(r, r + words);
+    }
+    ASSERT_EQ(static_cast<int>(records.size()), kFrames);
+    ASSERT_GE(tape.GetAvailable(), static_cast<uint32_t>(kFrames));
+    EXPECT_EQ(gInstantReplayAvailable, 1);
+    const uint32_t end = tape.GetLiveEnd();
+    tape.Advance(-420 * static_cast<int32_t>(ReplayTape::kFrame));
+    ASSERT_EQ(tape.GetPlayback(), end - 419 * ReplayTape::kFrame);
+    // Forward a frame at a time: the current record is the one of the
+    // playback position, counted back from the live end.
+    int mismatches = 0, steps = 0;
+    for (; steps <= 420; ++steps) {
+        const uint32_t back = (end - tape.GetPlayback()) / ReplayTape::kFrame;
+        const uint32_t* r = ReplayRecorder::GetCurrent();
+        mismatches += records[kFrames - 1 - back] != std::vector<uint32_t>(r, r + words);
+        if (back == 0) break;
+        tape.Advance(ReplayTape::kFrame);
+    }
+    EXPECT_EQ(steps, 420);
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(tape.GetPlayback(), end);
+    // The attackingness moved during the frames, so the records differ.
+    EXPECT_NE(records.front(), records.back());
 }
 
 TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {
