@@ -395,6 +395,7 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
     if (entry->IsImpact() != 0) {
         a->SetContactTarget(0.0f, 0.0f, 0.0f);
         a->contactPlacement = 1;
+        a->onFoot = 1;
         a->stepMode = CRootMotionState::kStepCurrent;
     }
     const int32_t type = plan->GetType();
