@@ -123,6 +123,12 @@ public:
     // The motion's step of the last update (ground order z, x).
     virtual void GetStep(float& a, float& b) const;  // 6
 
+    // A selection no planner faced starts facing as the character does: its
+    // card is turned so that the motion's root, which heads its own way at
+    // its start, carries on from his heading rather than snapping to the
+    // world's heading 0 and whipping round through the cross-fade. A facing
+    // already set is kept.
+    void StartFromFacing(const SMotionRecord& frame);
     // Stores them and takes one reference on the request.
     void Init(CSelectTemplate* entry, CMotion* motion, CParamIdList* request);
     MotionVector GetStartVector() const { return startVector; }
@@ -168,12 +174,6 @@ protected:
     // Rules 2 to 5 and 7 to 10 set the end facing's angle (true); the
     // others leave it (false).
     bool RuleAngle(int32_t rule, const SMotionRecord& frame, const float* target, float& angle) const;
-    // A selection no planner faced starts facing as the character does: its
-    // card is turned so that the motion's root, which heads its own way at
-    // its start, carries on from his heading rather than snapping to the
-    // world's heading 0 and whipping round through the cross-fade. A facing
-    // already set is kept.
-    void StartFromFacing(const SMotionRecord& frame);
     // Brings the end facing to a known unit vector (an angle of 1000 or more
     // counts 0) and hands its angle to the request.
     void SettleEndFacing(bool normalise);

@@ -248,6 +248,22 @@ bool StartAligned(CParamIdList* r, CMotionState* state, const SMotionRecord& h, 
     return true;
 }
 
+bool StartAsHeFaces(CParamIdList* r, CMotionState* state, const SMotionRecord& h) {
+    if (r == nullptr || state == nullptr || r->selectedEntry == nullptr) return false;
+    r->StartNow(nullptr, state, CParamIdList::kFadeTimed);
+    CSelectAnim* s = r->startedSelection;
+    if (s == nullptr) return false;
+    state->SetRequest(r);
+    s->endFacing = MotionVector();
+    s->StartFromFacing(h);
+    if (!s->endFacing.HasXY() && !s->endFacing.HasPolar()) {
+        s->endFacing = MotionVector::Polar(1.0f, 0.0f);
+        s->endFacing.UpdateXY();
+    }
+    s->startVector = Resolved(h.position);
+    return true;
+}
+
 int32_t StartBlendedMove(CServerSidePlan* plan, CMotionStateList* states, CMotionTrack* track, SMotionRecord& h,
                          float v) {
     StepSequenceState* s = StepSequenceState::Create();
@@ -379,6 +395,7 @@ int32_t PlanContactAction(CServerSidePlan* plan, CServerSidePlan* current, CMoti
     if (entry->IsImpact() != 0) {
         a->SetContactTarget(0.0f, 0.0f, 0.0f);
         a->contactPlacement = 1;
+        a->onFoot = 1;
         a->stepMode = CRootMotionState::kStepCurrent;
     }
     const int32_t type = plan->GetType();

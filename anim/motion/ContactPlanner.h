@@ -48,6 +48,11 @@ bool GetFacingPoint(const CServerSidePlan& plan, float out[4]);
 // starts at the hand-over position. False when nothing could be started.
 bool StartAligned(CParamIdList* request, CMotionState* state, const SMotionRecord& handOver, int32_t param,
                   float heading);
+// Starts the request's selected entry at once for the state (which takes
+// the request), its motion turned to carry on from the way the character
+// faces at the hand-over; it starts at the hand-over position. False when
+// nothing could be started.
+bool StartAsHeFaces(CParamIdList* request, CMotionState* state, const SMotionRecord& handOver);
 // The side value (parameter 62, mirrored for a mirrored entry) of an entry;
 // 0 when it has none.
 int32_t EntrySideValue(const CSelectTemplate* entry, bool mirrored);

@@ -80,12 +80,20 @@ int32_t PlanKeeperHandling(CServerSidePlan* plan, CServerSidePlan* current, CMot
     }
     // 5.
     if (t > 0.0f) StartTimedWait(plan, nullptr, track, h, t);
-    // 6, 7. Turned against the ball's offset.
+    // 6, 7. Turned against the ball's offset. A plan without one (a miss
+    // watching the ball go by) has no way to turn him: his motion starts the
+    // way he faces, not at the world's heading 0 that a zero offset gives.
     if (r->selectedEntry->IsImpact() != 0) a->contactPlacement = 1;
-    const float* off = plan->Params().vectors[kParamBallOffset - 25];
-    MotionVector against = MotionVector::Cartesian(-off[2], -off[0]);
-    against.UpdatePolar();
-    if (!StartAligned(r, a, h, kAnimFacing, against.angle)) a->SetRestartRequest(r);
+    bool aligned = false;
+    if (plan->IsParamPresent(kParamBallOffset)) {
+        const float* off = plan->Params().vectors[kParamBallOffset - 25];
+        MotionVector against = MotionVector::Cartesian(-off[2], -off[0]);
+        against.UpdatePolar();
+        aligned = StartAligned(r, a, h, kAnimFacing, against.angle);
+    } else {
+        aligned = StartAsHeFaces(r, a, h);
+    }
+    if (!aligned) a->SetRestartRequest(r);
     // 8.
     a->SetProfile(plan->profile);
     SFacingTarget f;

@@ -219,6 +219,54 @@ void HomeWalkingIn(const CSelectAnimImpact& impact, const CSelectAnim* s, const 
     if (mode == CParamIdList::kContactStraight) position = MotionVector::Cartesian(sx + vx * along, sy + vy * along);
 }
 
+// Homing before the contact: the root is brought from where the selection
+// started to where its contact point meets the target.
+void HomeOnTarget(const CSelectAnimImpact& impact, const CSelectAnim* s, const float* target, float fx, float fy,
+                  float p0x, float p0y, int32_t& mode, MotionVector& position) {
+    if (impact.WalksIn()) {
+        HomeWalkingIn(impact, s, target, fx, fy, p0x, p0y, mode, position);
+        return;
+    }
+    // The displacement from where the selection started that brings the
+    // contact point onto the target.
+    MotionVector correction = impact.contactCorrection;
+    correction.Resolve();
+    MotionVector start = s->startVector;
+    start.Resolve();
+    const float cx = correction.HasXY() ? correction.x : 0.0f, cy = correction.HasXY() ? correction.y : 0.0f;
+    const float sx = start.HasXY() ? start.x : p0x, sy = start.HasXY() ? start.y : p0y;
+    const float vx = target[2] + cx - sx;
+    const float vy = target[0] + cy - sy;
+    if (mode == CParamIdList::kContactHome) {
+        const float u = vx * fx + vy * fy;
+        const float v = vy * fx - vx * fy;
+        MotionVector k = impact.contactVector;
+        k.Resolve();
+        const float kx = k.HasXY() ? k.x : 0.0f, ky = k.HasXY() ? k.y : 0.0f;
+        const CClipMotion* clip = ClipOf(s);
+        if (clip != nullptr && std::fabs(u) < 2.0f * std::fabs(kx) && std::fabs(v) < 2.0f * std::fabs(ky)) {
+            const float stretchX = u / kx, stretchY = v / ky;
+            const float rx = clip->rootZ(), ry = clip->rootX();
+            position.x = sx + fx * rx * stretchX - fy * ry * stretchY;
+            position.y = sy + fy * rx * stretchX + fx * ry * stretchY;
+        } else {
+            // A stretch of two or more would distort the motion: approach
+            // the target in a straight line instead, from now on.
+            s->request->contactMode = CParamIdList::kContactStraight;
+            mode = CParamIdList::kContactStraight;
+        }
+    }
+    if (mode == CParamIdList::kContactStraight) {
+        const CClipMotion* clip = ClipOf(s);
+        const float t = clip != nullptr && clip->GetCard() != nullptr ? clip->GetCard()->GetTime() * 0.001f : 0.0f;
+        const auto* entry = static_cast<const CSelectTemplateImpact*>(s->entry);
+        const float tc = entry != nullptr ? entry->contactTime : 0.0f;
+        // An entry without a contact time has reached its contact.
+        const float along = tc > 0.0f ? t / tc : 1.0f;
+        position = MotionVector::Cartesian(sx + vx * along, sy + vy * along);
+    }
+}
+
 }  // namespace
 
 void CRootMotionState::TakeStep(const CSelectAnim* s, int32_t mode, float& a, float& b) {
@@ -266,52 +314,24 @@ int32_t CRootMotionState::MoveCharacter(CSelectAnim* s, SMotionRecord& record, f
         if (mode == CParamIdList::kContactStretch && before) a *= impact->impactWeight, b *= impact->impactWeight;
         record.position.x += fx * a - fy * b;
         record.position.y += fy * a + fx * b;
-    } else if (impact->WalksIn()) {
-        HomeWalkingIn(*impact, s, m_contactTarget, fx, fy, p0x, p0y, mode, record.position);
     } else {
-        // The displacement from where the selection started that brings the
-        // contact point onto the target.
-        MotionVector correction = impact->contactCorrection;
-        correction.Resolve();
-        MotionVector start = s->startVector;
-        start.Resolve();
-        const float cx = correction.HasXY() ? correction.x : 0.0f, cy = correction.HasXY() ? correction.y : 0.0f;
-        const float sx = start.HasXY() ? start.x : p0x, sy = start.HasXY() ? start.y : p0y;
-        const float vx = m_contactTarget[2] + cx - sx;
-        const float vy = m_contactTarget[0] + cy - sy;
-        if (mode == CParamIdList::kContactHome) {
-            const float u = vx * fx + vy * fy;
-            const float v = vy * fx - vx * fy;
-            MotionVector k = impact->contactVector;
-            k.Resolve();
-            const float kx = k.HasXY() ? k.x : 0.0f, ky = k.HasXY() ? k.y : 0.0f;
-            const CClipMotion* clip = ClipOf(s);
-            if (clip != nullptr && std::fabs(u) < 2.0f * std::fabs(kx) && std::fabs(v) < 2.0f * std::fabs(ky)) {
-                const float stretchX = u / kx, stretchY = v / ky;
-                const float rx = clip->rootZ(), ry = clip->rootX();
-                record.position.x = sx + fx * rx * stretchX - fy * ry * stretchY;
-                record.position.y = sy + fy * rx * stretchX + fx * ry * stretchY;
-            } else {
-                // A stretch of two or more would distort the motion: approach
-                // the target in a straight line instead, from now on.
-                request->contactMode = CParamIdList::kContactStraight;
-                mode = CParamIdList::kContactStraight;
-            }
-        }
-        if (mode == CParamIdList::kContactStraight) {
-            const CClipMotion* clip = ClipOf(s);
-            const float t = clip != nullptr && clip->GetCard() != nullptr ? clip->GetCard()->GetTime() * 0.001f : 0.0f;
-            const auto* entry = static_cast<const CSelectTemplateImpact*>(s->entry);
-            const float tc = entry != nullptr ? entry->contactTime : 0.0f;
-            // An entry without a contact time has reached its contact.
-            const float along = tc > 0.0f ? t / tc : 1.0f;
-            record.position = MotionVector::Cartesian(sx + vx * along, sy + vy * along);
-        }
+        HomeOnTarget(*impact, s, m_contactTarget, fx, fy, p0x, p0y, mode, record.position);
+        if (onFoot != 0) KeepToTopSpeed(p0x, p0y, record.position);
     }
     const float fps = static_cast<float>(gMotionFramesPerSecond);
     record.velocity = MotionVector::Cartesian((record.position.x - p0x) * fps, (record.position.y - p0y) * fps);
     record.velocity.Resolve();
     return 1;
+}
+
+void CRootMotionState::KeepToTopSpeed(float p0x, float p0y, MotionVector& position) const {
+    const MotionProfile* profile = GetProfile();
+    if (profile == nullptr || !(profile->topSpeed > 0.0f)) return;
+    const float most = profile->topSpeed / static_cast<float>(gMotionFramesPerSecond);
+    const float dx = position.x - p0x, dy = position.y - p0y;
+    const float d = std::hypot(dx, dy);
+    if (!(d > most)) return;
+    position = MotionVector::Cartesian(p0x + dx * most / d, p0y + dy * most / d);
 }
 
 void CRootMotionState::FrameUpdate(CSelectAnim* selection) {

@@ -155,7 +155,16 @@ public:
 
     uint8_t contactPlacement = 0;
     uint8_t secondFlag = 0;
+    // The action is played on his feet: its homing keeps to his top speed
+    // (a keeper's dive flies further than he runs).
+    uint8_t onFoot = 0;
     int32_t stepMode = kStepCurrent;
+
+private:
+    // However far behind his homing is, a player on his feet covers no more
+    // than the profile's top speed in a frame: a contact too far for the time
+    // left is run towards at that speed, and met late or missed.
+    void KeepToTopSpeed(float p0x, float p0y, MotionVector& position) const;
 };
 
 }  // namespace MotionUnit

@@ -337,6 +337,7 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
     CRootMotionState* a = CRootMotionState::Create();
     a->contactPlacement = 1;
     a->secondFlag = 1;
+    a->onFoot = plan->GetType() == kPlanKeeperSave ? 0 : 1;
     a->stepMode = CRootMotionState::kStepCurrent;
     r->StartNow(nullptr, a, CParamIdList::kFadeTimed);
     a->SetRequest(r);

@@ -471,9 +471,11 @@ void CPlanManager::PendingStep(CServerSidePlan* plan, float dt) {
             EventManager::ms_instance.Emit(SMotionUnitEvent{two != mirrored ? 1 : 0, character->GetPlanAnimEntity()});
         }
     }
+    // The turn limit waits for the running plans' step of this frame, which
+    // takes this plan too: limited here as well, its facing caught up two
+    // limits in the one frame.
     plan->track->Constrain();
     plan->track->UpdateFacing();
-    plan->track->LimitTurn();
     WriteBack(plan);
     character->SetMotionHandle(plan);
     // The pending reference becomes the current plan's own; the handle holds

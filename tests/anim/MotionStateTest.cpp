@@ -185,7 +185,10 @@ TEST_F(MotionStateTest, MixedStepOfThreeGenerationsWeighsAsThePose) {
 
 // Contact mode 2 stretches the root path to the target; a stretch of two or
 // more falls back to the straight approach in the same frame; an entry with
-// no contact time counts its contact as reached.
+// no contact time counts its contact as reached. An action on his feet is
+// homed no further in a frame than his profile's top speed: a tackle that
+// starts far from its contact runs at it, it does not teleport; a keeper's
+// dive flies as far as it must.
 TEST_F(MotionStateTest, HomingStretchesAndFallsBackToStraight) {
     IAL0_Animation* walk = test::PackAnimation("walk_fwd");
     ASSERT_NE(walk, nullptr);
@@ -197,8 +200,13 @@ TEST_F(MotionStateTest, HomingStretchesAndFallsBackToStraight) {
         float u;  // target along the facing, in contact-vector lengths
         float contactTime;
         int32_t modeAfter;
+        float topSpeed;  // of the state's profile (m/s); 0: no profile
+        bool onFoot;
     };
-    for (const Case& c : {Case{1.9f, 0.5f, 2}, Case{2.0f, 0.5f, 8}, Case{2.0f, 0.0f, 8}}) {
+    for (const Case& c : {Case{1.9f, 0.5f, 2, 0.0f, false}, Case{2.0f, 0.5f, 8, 0.0f, false},
+                          Case{2.0f, 0.0f, 8, 0.0f, false}, Case{2.0f, 0.5f, 8, 100.0f, true},
+                          Case{2.0f, 0.5f, 8, 8.0f, true}, Case{2.0f, 0.0f, 8, 8.0f, true},
+                          Case{2.0f, 0.5f, 8, 8.0f, false}}) {
         request->contactMode = CParamIdList::kContactHome;
         e.impact.contactTime = c.contactTime;
         auto* s = static_cast<CSelectAnimImpact*>(rig.Play(e.impact, request));
@@ -207,6 +215,12 @@ TEST_F(MotionStateTest, HomingStretchesAndFallsBackToStraight) {
         s->contactCorrection = MotionVector(0.0f, 0.0f, kUnsetFloat, kUnsetFloat);
         s->motion->Update(0.1f);
         CRootMotionState* state = StateAt(rig, 0, -1.0f, 0.1f);
+        if (c.topSpeed > 0.0f) {
+            MotionProfile* profile = MotionProfile::Create();
+            profile->topSpeed = c.topSpeed;
+            state->SetProfile(profile);
+        }
+        state->onFoot = c.onFoot ? 1 : 0;
         state->SetContactTarget(0.5f, 0.0f, c.u * 1.0f);  // ground (z, x) = (u, 0.5): v = ky
         rig.record.position = MotionVector(0.0f, 0.0f, 0.0f, 0.0f);
         state->FrameUpdate(s);
@@ -216,9 +230,11 @@ TEST_F(MotionStateTest, HomingStretchesAndFallsBackToStraight) {
             EXPECT_NEAR(rig.record.position.x, clip->rootZ() * 1.9f, 1e-5f);
             EXPECT_NEAR(rig.record.position.y, clip->rootX() * 1.0f, 1e-5f);
         } else {
-            const float along = c.contactTime > 0.0f ? 0.1f / c.contactTime : 1.0f;
-            EXPECT_NEAR(rig.record.position.x, c.u * along, 1e-5f);
-            EXPECT_NEAR(rig.record.position.y, 0.5f * along, 1e-5f);
+            float along = c.contactTime > 0.0f ? 0.1f / c.contactTime : 1.0f;
+            const float most = c.topSpeed / static_cast<float>(gMotionFramesPerSecond);
+            if (c.onFoot) along = std::fmin(along, most / std::hypot(c.u, 0.5f));
+            EXPECT_NEAR(rig.record.position.x, c.u * along, 1e-5f) << c.u << " " << c.topSpeed;
+            EXPECT_NEAR(rig.record.position.y, 0.5f * along, 1e-5f) << c.u << " " << c.topSpeed;
         }
         EXPECT_FALSE(std::isnan(rig.record.velocity.length));
         delete state;

@@ -736,7 +736,8 @@ TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
     const std::vector<std::string> sequence = {"AI: keeper ", " decides: shot (save", "AI: keeper ",
                                                " holds the ball", "AI: keeper ", " distributes: "};
     bool seen = false;
-    for (const char* clock : {"2026-01-15T12:00:00", "2026-01-02T12:00:00", "2026-01-05T12:00:00"}) {
+    for (const char* clock :
+         {"2026-01-08T12:00:00", "2026-01-15T12:00:00", "2026-01-02T12:00:00", "2026-01-05T12:00:00"}) {
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         seen = static_cast<bool>(InOrder(run.output, sequence));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/Player.h"
@@ -30,6 +31,8 @@ public:
     // A turn held to the limit reads a rounding step over it.
     static constexpr float kTurnRounding = 1e-4f;
     static constexpr int kSides = 2, kPlayers = 11;
+    // The turns over the limit listed by Print.
+    static constexpr size_t kListedTurns = 16;
 
     // The worst frame of one figure and what played then.
     struct Worst {
@@ -39,6 +42,8 @@ public:
         int side = -1, player = -1;
         int32_t planType = -1;
         std::string clip;
+        // The motion a cross-fade was leaving then ("" outside a fade).
+        std::string from;
     };
 
     MotionWatch(MatchHarness& match, float secondsPerFrame) : m_match(match), m_dt(secondsPerFrame) {
@@ -81,7 +86,14 @@ public:
                 float turn = std::fabs(MotionUnit::WrapAngle(after.facing - before.facing));
                 if (seen.valid) turn = std::min(turn, std::fabs(MotionUnit::WrapAngle(after.facing - seen.facing)));
                 Note(m_turn, turn, metres, side, i, p);
-                if (turn > TurnLimit() + kTurnRounding) ++m_sharpTurns;
+                if (turn > TurnLimit() + kTurnRounding) {
+                    ++m_sharpTurns;
+                    if (m_sharp.size() < kListedTurns) {
+                        Worst w;
+                        Note(w, turn, metres, side, i, p);
+                        m_sharp.push_back(w);
+                    }
+                }
             }
         });
         ++m_frame;
@@ -105,6 +117,10 @@ public:
                     m_jump.planType, m_jump.clip.c_str(), m_tackleJump.value, m_tackleJump.metres,
                     m_tackleJump.clip.c_str(), m_turn.value, TurnLimit(), m_turn.frame, m_turn.clip.c_str(),
                     m_sharpTurns);
+        for (const Worst& w : m_sharp)
+            std::printf("%s: turn %.3f rad at frame %d, side %d player %d, plan type %d, %s%s%s\n", label, w.value,
+                        w.frame, w.side, w.player, w.planType, w.clip.c_str(), w.from.empty() ? "" : " fading from ",
+                        w.from.c_str());
     }
 
 private:
@@ -144,6 +160,11 @@ private:
         const MotionUnit::CSelectTemplate* e = s != nullptr ? s->GetEntry() : nullptr;
         const char* name = e != nullptr && e->motionTemplate != nullptr ? e->motionTemplate->name : nullptr;
         w.clip = name != nullptr ? name : "-";
+        w.from.clear();
+        if (s != nullptr && s->IsCrossFading() && s->fade.previous->GetEntry() != nullptr &&
+            s->fade.previous->GetEntry()->motionTemplate != nullptr &&
+            s->fade.previous->GetEntry()->motionTemplate->name != nullptr)
+            w.from = s->fade.previous->GetEntry()->motionTemplate->name;
     }
 
     MatchHarness& m_match;
@@ -152,6 +173,7 @@ private:
     // Each player as the last frame left him.
     Seen m_seen[kSides][kPlayers];
     Worst m_jump, m_tackleJump, m_turn;
+    std::vector<Worst> m_sharp;
     int m_frame = 0;
     long m_playerFrames = 0, m_tackleFrames = 0, m_sharpTurns = 0;
 };

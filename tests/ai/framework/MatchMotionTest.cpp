@@ -6,9 +6,10 @@
 // faces, not from the world's heading 0; a cross-fade into a motion its
 // planner faced elsewhere draws out so that it turns him within the turn
 // limit (it carried up to half a turn over five frames, two and a half times
-// the limit). The worst turn is printed against the limit: a frame now and
-// then still turns him twice the limit outside any fade. The long form
-// (20,000 frames) is `bench_motionframe --watch=20000`.
+// the limit), and a plan that starts and is stepped in one frame is turned
+// by the limit once (it was turned twice, twice the limit in that frame).
+// The worst turn is printed against the limit. The long form (20,000
+// frames) is `bench_motionframe --watch=20000`.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,10 +23,6 @@ namespace {
 
 constexpr int kFrames = 3000;
 constexpr float kTopSpeedMargin = 1.03f;
-// A turn in one frame no body makes standing, in turn limits (the fade from
-// heading 0 made turns of up to 3 rad, the fades into motions faced
-// elsewhere up to 2.5 limits).
-constexpr float kWhipLimits = 2.25f;
 
 TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     test::AnimationLayerUp animations;
@@ -40,7 +37,10 @@ TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {
     EXPECT_GT(watch.TackleFrames(), 0);
     EXPECT_LE(watch.WorstTackleJump().value, kTopSpeedMargin) << watch.WorstTackleJump().clip;
     EXPECT_LE(watch.WorstJump().value, kTopSpeedMargin) << watch.WorstJump().clip;
-    EXPECT_LT(watch.WorstTurn().value, kWhipLimits * watch.TurnLimit()) << watch.WorstTurn().clip << " at frame " << watch.WorstTurn().frame;
+    // No standing or walking turn beyond the limit (the fade from heading 0
+    // made turns of up to 3 rad, the fades into motions faced elsewhere up
+    // to 2.5 limits, a plan limited twice in a frame 2).
+    EXPECT_EQ(watch.SharpTurns(), 0) << watch.WorstTurn().clip << " at frame " << watch.WorstTurn().frame;
 }
 
 }  // namespace

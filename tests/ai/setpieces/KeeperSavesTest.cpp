@@ -2,6 +2,7 @@
 // plans his dives and catches and their own frame events meet the ball.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -17,6 +18,8 @@
 #include "ai/setpieces/KeeperActions.h"
 #include "ai/setpieces/KeeperData.h"
 #include "ai/setpieces/KeeperReceiving.h"
+#include "anim/motion/MotionTrack.h"
+#include "anim/motion/MotionVector.h"
 #include "ball/BallLaunch.h"
 #include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/setpieces/KeeperFixture.h"
@@ -77,6 +80,12 @@ protected:
         return save;
     }
     // Frames until the action is over (at most `frames`).
+    // The way his motion faces him (radians).
+    float Heading() const {
+        MotionUnit::MotionVector f = m_keeper->GetMotionRecord()->facing;
+        f.Resolve();
+        return f.angle;
+    }
     void PlayOut(const Ai::PlayerAction* action, int frames) {
         for (int f = 0; f < frames && m_keeper->GetCurrentAction() == action; ++f) m_match.Run(1);
     }
@@ -228,6 +237,33 @@ TEST_F(AnimatedKeeper, AFastShotAsideIsSavedWithinHisReachElseTheDiveMisses) {
         Game().GetBall().SetHolder(nullptr);
         PutBall(30.0f, 0.0f);
         if (m_keeper->GetCurrentAction() != nullptr) m_keeper->FinishAction();
+    }
+}
+
+// A keeper watching a shot go wide, over or past him turns no faster than
+// the turn limit as his miss starts: its plan carries no ball offset to turn
+// him by, and his motion was turned to the world's heading 0 (a quarter turn
+// in one frame as he faced out of this goal).
+TEST_F(AnimatedKeeper, AMissStartsTheWayHeFaces) {
+    const float limit = MotionUnit::CMotionTrack::kTurnRate * m_match.GetSecondsPerFrame();
+    for (const int32_t kind : {1, 2, 3}) {
+        Stand(1.0f, 0.0f);
+        Strike(19.0f, -2.0f, 0.108f, 25.0f, 2.0f, -7.0f);
+        m_match.Run(1);
+        auto* miss = new Ai::PaKeeperMiss(m_keeper);
+        miss->SetMiss(kind, At(0.0f, -5.0f, 1.0f), Vector3(0.0f, 0.0f, -1.0f, 0.0f), 0.3f);
+        miss->SetUp();
+        miss->Start();
+        float facing = Heading();
+        float worst = 0.0f;
+        for (int f = 0; f < 20; ++f) {
+            m_match.Run(1);
+            worst = std::max(worst, std::fabs(MotionUnit::WrapAngle(Heading() - facing)));
+            facing = Heading();
+        }
+        EXPECT_LE(worst, limit + 1e-4f) << "miss kind " << kind;
+        if (m_keeper->GetCurrentAction() != nullptr) m_keeper->FinishAction();
+        Game().GetBall().SetHolder(nullptr);
     }
 }
 

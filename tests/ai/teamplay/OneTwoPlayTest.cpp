@@ -32,6 +32,7 @@ using Ai::OneTwoChance;
 // on its own goal line unless a test brings some of it forward.
 class OneTwoPlay : private test::AnimationLayerUp, public testing::Test {
 protected:
+    OneTwoPlay() : test::AnimationLayerUp(1.0f / 30.0f) {}
     void SetUp() override {
         m_match = std::make_unique<test::MatchHarness>(1.0f / 30.0f);
         m_match->StartMatchWithoutState();

@@ -450,7 +450,7 @@ struct TackleOutcomes {
 // The sample disc's motions are loaded: the tackles ask the motion unit for
 // their own motions.
 TEST(TackleBrainMatch, ComputerSidesTackleWinMissAndFoul) {
-    test::AnimationLayerUp animations;
+    test::AnimationLayerUp animations(1.0f / 30.0f);
     test::MatchHarness match(1.0f / 30.0f);
     match.StartMatch();
     // Straight to the kick-off (the start-of-match scene waits for the
