@@ -7,6 +7,8 @@
 #include "core/DmaStream.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
+#include "menu/Menu.h"
+#include "menu/graphics/MenuAnim.h"
 
 FontManager* MenuGraphic::ms_fontManager = nullptr;
 int MenuGraphic::ms_displayWidth = 640;
@@ -42,6 +44,14 @@ void MenuGraphic::SetFromFrame(unsigned n) {
             m_cxform.aAdd = frame->cxform.aAdd;
         }
     }
+}
+
+MenuTriggerAnim* MenuGraphic::Trigger(Menu* menu, uint16_t animFlags) {
+    if (m_stream == nullptr || menu == nullptr) return nullptr;
+    MenuTriggerAnim* anim = new MenuTriggerAnim(this, 1, m_stream->Size(), m_stream);
+    anim->SetFlags(animFlags);
+    menu->m_AnimManager.Add(anim);
+    return anim;
 }
 
 void MenuGraphic::Reset() { m_position.x = m_position.y = 0.0f; }
