@@ -148,16 +148,7 @@ int MenuGraphic::ReadValue(XmlNode* node, const char* name, char* out, size_t si
     return 1;
 }
 
-void MenuGraphic::ReadPosition(XmlNode* node, const char* child) {
-    XmlNode* named = node != nullptr ? node->SelectSingleNode(child) : nullptr;
-    if (named == nullptr) return;
-    XmlNode* position = named->SelectSingleNode("POSITION");
-    float x = 0.0f, y = 0.0f;
-    if (position != nullptr && std::sscanf(position->NodeValue(), "%f,%f", &x, &y) == 2) {
-        m_position.x = x;
-        m_position.y = y;
-    }
-}
+void MenuGraphic::ReadPosition(XmlNode* node, const char* child) { m_position.Read(node, child); }
 
 void MenuGraphic::SetColourCXF(CXFORM* c) {
     m_cxform = *c;
