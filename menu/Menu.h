@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Controller.h"
+#include "menu/graphics/MenuAnim.h"
 #include "render/References.h"
 
 class BitMap;
@@ -46,6 +47,9 @@ public:
     // The shared symbols of the menu resources, found by label by the
     // graphic instances.
     static PrivateReferences mMenuReferences;
+
+    // The menu's own anims, stepped with its frames.
+    MenuAnimManager m_AnimManager;
 
 private:
     static int ms_idleFrames;

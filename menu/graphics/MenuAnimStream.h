@@ -36,9 +36,15 @@ public:
     MenuAnimStream(const MenuAnimStream&) = delete;
     MenuAnimStream& operator=(const MenuAnimStream&) = delete;
 
-    // A frame for AddFrame, and giving one back.
+    // A frame for AddFrame from the shared pool, and giving one back. The
+    // pool holds 3830 frames in the front end and 2800 in a match; asking
+    // for more stops the game with a message.
     static MenuAnimFrame* NewFrame();
     static void ReleaseFrame(MenuAnimFrame* frame);
+    static constexpr unsigned kFrontEndPoolFrames = 3830;
+    static constexpr unsigned kMatchPoolFrames = 2800;
+    static unsigned PoolSize();
+    static unsigned FramesInUse();
 
     unsigned Size() const { return static_cast<unsigned>(m_frames.size()); }
     // Frame n, the last frame when n is past the end; null when empty.

@@ -7,6 +7,8 @@
 #include "core/DmaStream.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
+#include "menu/Menu.h"
+#include "menu/graphics/MenuAnim.h"
 
 FontManager* MenuGraphic::ms_fontManager = nullptr;
 int MenuGraphic::ms_displayWidth = 640;
@@ -42,6 +44,14 @@ void MenuGraphic::SetFromFrame(unsigned n) {
             m_cxform.aAdd = frame->cxform.aAdd;
         }
     }
+}
+
+MenuTriggerAnim* MenuGraphic::Trigger(Menu* menu, uint16_t animFlags) {
+    if (m_stream == nullptr || menu == nullptr) return nullptr;
+    MenuTriggerAnim* anim = new MenuTriggerAnim(this, 1, m_stream->Size(), m_stream);
+    anim->SetFlags(animFlags);
+    menu->m_AnimManager.Add(anim);
+    return anim;
 }
 
 void MenuGraphic::Reset() { m_position.x = m_position.y = 0.0f; }
@@ -138,16 +148,7 @@ int MenuGraphic::ReadValue(XmlNode* node, const char* name, char* out, size_t si
     return 1;
 }
 
-void MenuGraphic::ReadPosition(XmlNode* node, const char* child) {
-    XmlNode* named = node != nullptr ? node->SelectSingleNode(child) : nullptr;
-    if (named == nullptr) return;
-    XmlNode* position = named->SelectSingleNode("POSITION");
-    float x = 0.0f, y = 0.0f;
-    if (position != nullptr && std::sscanf(position->NodeValue(), "%f,%f", &x, &y) == 2) {
-        m_position.x = x;
-        m_position.y = y;
-    }
-}
+void MenuGraphic::ReadPosition(XmlNode* node, const char* child) { m_position.Read(node, child); }
 
 void MenuGraphic::SetColourCXF(CXFORM* c) {
     m_cxform = *c;

@@ -15,7 +15,9 @@
 class DmaStream;
 class DrawList;
 class FontManager;
+class Menu;
 class MenuGraphicInstance;
+class MenuTriggerAnim;
 class TextureList;
 class ViewPort;
 class XmlNode;
@@ -75,6 +77,10 @@ public:
     virtual void SetAlpha(unsigned char a) { m_colour.a = a; }
     virtual void SetSimpleInGameMenu(bool simple) { m_simpleInGameMenu = simple; }
     virtual void Prune() {}
+    // Plays the graphic's key frames as an anim of the menu's manager, the
+    // anim flags or-ed in; null without frames or without a menu.
+    virtual MenuTriggerAnim* Trigger(Menu* menu, uint16_t animFlags);
+    virtual void TriggerSprites(Menu*, uint16_t) {}
 
     // The colour after the transform, in the graphics chip's form.
     RGBA32 GetDrawColour() const { return TransformColour(m_colour); }

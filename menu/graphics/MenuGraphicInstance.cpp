@@ -1,5 +1,8 @@
 #include "menu/graphics/MenuGraphicInstance.h"
 
+#include "menu/Menu.h"
+#include "menu/graphics/MenuAnim.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +33,28 @@ void MenuGraphicInstance::SetupFrame(unsigned n) {
         MenuGraphic::SetFromFrame(m_frame);
     } else {
         SetFromFrame(n);
+    }
+}
+
+MenuTriggerAnim* MenuGraphicInstance::Trigger(Menu* menu, uint16_t animFlags) {
+    const unsigned length = AnimLen();
+    if (length == 0 || menu == nullptr) return nullptr;
+    // The anims replaced go first, so that one still lending the symbol's
+    // stream gives it back before the new one borrows it.
+    menu->m_AnimManager.Remove(this, nullptr);
+    MenuTriggerAnim* anim = new MenuTriggerAnim(this, 0, length, m_symbol->GetAnimStream());
+    anim->SetFlags(animFlags);
+    menu->m_AnimManager.Add(anim);
+    for (const MenuFrameAction* action : m_frameActions) anim->AddFrameAction(*action);
+    m_symbol->TriggerSprites(menu, animFlags);
+    return anim;
+}
+
+void MenuGraphicInstance::TriggerSprites(Menu* menu, uint16_t animFlags) {
+    if (HasFlag(kOwnSprite)) {
+        Trigger(menu, animFlags);
+    } else if (m_symbol != nullptr) {
+        m_symbol->TriggerSprites(menu, animFlags);
     }
 }
 

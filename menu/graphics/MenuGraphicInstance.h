@@ -30,6 +30,10 @@ public:
         if (m_symbol != nullptr) m_symbol->SetDepth(z);
     }
     bool HoldsSprite() override;
+    // Replaces the menu's anims of this instance; the symbol's sprites are
+    // triggered with it.
+    MenuTriggerAnim* Trigger(Menu* menu, uint16_t animFlags) override;
+    void TriggerSprites(Menu* menu, uint16_t animFlags) override;
     // POSITION, then LABEL with the edition's variants, then the symbol.
     void Read(XmlNode* node) override;
     void SetAlpha(unsigned char a) override;

@@ -5,6 +5,8 @@
 
 #include "core/FrameHeaps.h"
 #include "core/Xml.h"
+#include "menu/Menu.h"
+#include "menu/graphics/MenuAnim.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "menu/graphics/MenuString.h"
 #include "render/DrawList.h"
@@ -191,6 +193,18 @@ MenuGraphic* MenuGraphicList::ReadShape(XmlNode* element) {
     graphic->Read(element);
     graphic->Setup();
     return graphic;
+}
+
+MenuTriggerAnim* MenuGraphicList::Trigger(Menu* menu, uint16_t animFlags) {
+    if (menu == nullptr) return nullptr;
+    MenuTriggerAnim* anim = new MenuTriggerAnim(this, 1, AnimLen(), m_stream);
+    anim->SetFlags(animFlags);
+    menu->m_AnimManager.Add(anim);
+    return anim;
+}
+
+void MenuGraphicList::TriggerSprites(Menu* menu, uint16_t animFlags) {
+    for (MenuGraphic* g : m_members) g->TriggerSprites(menu, animFlags);
 }
 
 void MenuGraphicList::Link(MenuGraphic* graphic) {

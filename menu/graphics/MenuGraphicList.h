@@ -48,6 +48,9 @@ public:
     bool HoldsSprite() override;
     void Read(XmlNode* node) override;
     void Prune() override;
+    // A trigger of the group's own stream over AnimLen() frames.
+    MenuTriggerAnim* Trigger(Menu* menu, uint16_t animFlags) override;
+    void TriggerSprites(Menu* menu, uint16_t animFlags) override;
 
     // Makes, reads and sets up the graphic of one shape element (not yet
     // added); null for an element that makes no graphic.

@@ -2,10 +2,19 @@
 // The small value types of the menu graphics.
 #include <cstdint>
 
+class XmlNode;
+
 // A point in display fractions: x in widths, y in heights (growing
 // downwards), z the depth from 0 to 1; a graphic's position keeps w = 1.
 struct NDCPoint {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+
+    // x and y from the node's POSITION child ("x,y" or "x,y,z"), the depth
+    // kept. False, with the point unchanged, when the child is missing or
+    // holds fewer than two numbers.
+    bool Read(XmlNode* node);
+    // The same from the named child of the node.
+    bool Read(XmlNode* node, const char* child);
 };
 
 // Row-major 2x2 scale and rotation.

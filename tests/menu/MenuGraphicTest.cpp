@@ -107,6 +107,31 @@ TEST(MenuGraphic, ReadsPositionKeepingDepthAndColour) {
     }
 }
 
+TEST(MenuGraphic, PointsReadTheirPositionKeepingDepth) {
+    struct Case {
+        const char* child;
+        const char* position;
+        bool read;
+        float x, y;
+    };
+    const Case cases[] = {
+        {"SPACING", "0.25,0.75", true, 0.25f, 0.75f},
+        {"SPACING", "0.5,0.125,0.9", true, 0.5f, 0.125f},
+        {"SPACING", "7", false, 9.0f, 9.0f},      // one number: unchanged
+        {"FINISH", "0.25,0.75", false, 9.0f, 9.0f},  // no such child
+    };
+    for (const Case& c : cases) {
+        XmlWriterNode root = XmlWriterNode::Element("VALUES");
+        root.Child(Shape("SPACING", {{"POSITION", c.position}}));
+        Document doc(root);
+        NDCPoint p{9.0f, 9.0f, 0.3f, 1.0f};
+        EXPECT_EQ(p.Read(doc.Root(), c.child), c.read) << c.position;
+        EXPECT_EQ(p.x, c.x) << c.position;
+        EXPECT_EQ(p.y, c.y) << c.position;
+        EXPECT_EQ(p.z, 0.3f) << c.position;
+    }
+}
+
 TEST(MenuGraphic, ReadValueLeavesOutputWithoutChild) {
     Document doc(Shape("RECT", {{"WIDTH", "0.5"}, {"COUNT", "7"}, {"NAME", "a_rather_long_name tail"}}));
     float f = -1.0f;
