@@ -125,6 +125,7 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
                 o.lead = PassLead(tactics, opponents, origin, option->target, o.flightTime,
                                   kind == BallPlayEvaluation::kAir, Perceived(tactics, mate), mate->GetMaxSpeed());
                 o.offsideBy = offsideBy;
+                o.reach = reception::GroundDistance(Perceived(tactics, mate), option->target);
             }
             delete assessment;
         }

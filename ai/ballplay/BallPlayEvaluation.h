@@ -20,6 +20,9 @@ struct BallPlayPassOption {
     // The least time an opponent is behind the ball anywhere on its way
     // (negative: one gets there first), as the passer sees them.
     float lead = 0.0f;  // s
+    // How far the receiver stands from the target as the passer sees him:
+    // a pass he cannot run onto before the ball gets there runs on past him.
+    float reach = 0.0f;  // m
     // How far beyond the opponents' offside line the receiver stands when
     // the pass is weighed (0: onside). Whether a passer sees it is the
     // chooser's to say.

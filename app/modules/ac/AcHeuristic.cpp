@@ -41,6 +41,7 @@ constexpr Named kNames[] = {
     {"airMargin", &Weights::airMargin},
     {"passDecay", &Weights::passDecay},
     {"leadFull", &Weights::leadFull},
+    {"runPace", &Weights::runPace},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
     {"offsideSeen", &Weights::offsideSeen},
@@ -129,6 +130,11 @@ public:
                 // An opponent who gets to the ball's way before it, or
                 // just after, cuts the pass out whatever room the receiver has.
                 if (m_w.leadFull > 0.0) chance *= std::fmax(0.0, std::fmin(1.0, double(o.lead) / m_w.leadFull));
+                // A receiver who must run faster than a player gets going
+                // from where he stands misses the ball, which runs on past
+                // him (near a touchline, out of play).
+                if (m_w.runPace > 0.0 && o.reach > 0.0f)
+                    chance *= std::fmin(1.0, m_w.runPace * double(o.flightTime) / double(o.reach));
                 Candidate c = Make(kKinds[k], chance, o.x, o.z, i);
                 if (chance > 0.0) c.score = PassScore(chance, o.x, o.z);
                 Offer(best, c);

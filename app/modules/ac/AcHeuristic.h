@@ -28,6 +28,7 @@ struct Weights {
     double airMargin = 2.0;      // ... an air pass (its disc grows with its flight)
     double passDecay = 0.95;     // a pass's chance per second of flight
     double leadFull = 0.0;       // s ahead of every opponent on its way that make a pass sure (0: not asked)
+    double runPace = 0.0;        // m/s the receiver surely covers to the target before the ball (0: not asked)
     double goalValue = 3.0;      // V of a shot's end
     double offsideSeen = 2.0;    // m beyond the offside line from which a passer sees a team-mate offside
     double shotRange = 25.0;     // m from the goal's centre: no shot from farther
