@@ -118,4 +118,34 @@ TEST(AcHeuristic, APassTheReceiverCannotRunOntoIsNotPlayed) {
     }
 }
 
+// A wide player in the last 30 m with team-mates in the area crosses, not
+// only one in the pitch's crossing zone by the goal line; farther out or in
+// the middle he passes.
+TEST(AcHeuristic, AWidePlayerInTheLastThirdCrosses) {
+    struct Case {
+        const char* name;
+        double crossFrom;
+        float x, z;
+        bool crosses;
+    } cases[] = {
+        {"wide, 25 m out", 30.0, 27.0f, 25.0f, true},
+        {"wide, 25 m out, only the zone by the line", 0.0, 27.0f, 25.0f, false},
+        {"wide, 35 m out", 30.0, 17.0f, 25.0f, false},
+        {"central, 25 m out", 30.0, 27.0f, 8.0f, false},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.crossPerMate = 0.5;
+        w.crossFrom = c.crossFrom;
+        w.crossWide = 14.0;
+        Eval e = OwnHalf(c.x, c.z);
+        e.matesInArea = 2;
+        OfferGroundPass(e, 6, c.x - 7.0f, c.z * 0.5f);
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind) == ac::kCross, c.crosses) << c.name << ": kind " << info.Word(Info::kKind);
+    }
+}
+
 }  // namespace

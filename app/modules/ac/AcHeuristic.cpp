@@ -54,6 +54,8 @@ constexpr Named kNames[] = {
     {"clearanceNear", &Weights::clearanceNear},
     {"crossPerMate", &Weights::crossPerMate},
     {"crossMax", &Weights::crossMax},
+    {"crossFrom", &Weights::crossFrom},
+    {"crossWide", &Weights::crossWide},
     {"decideFrames", &Weights::decideFrames},
     {"sprintFree", &Weights::sprintFree},
     {"trickNear", &Weights::trickNear},
@@ -141,7 +143,11 @@ public:
             }
     }
     void Cross(Candidate& best) const {
-        if (!m_e.inCrossingZone || m_e.matesInArea <= 0) return;
+        // Beside the pitch's crossing zone by the goal line, a cross from
+        // wide anywhere in the last part of the pitch.
+        const bool wide = m_w.crossFrom > 0.0 && m_e.halfLength - m_e.attackSign * m_e.x <= m_w.crossFrom &&
+                          std::fabs(m_e.z) >= m_w.crossWide;
+        if ((!m_e.inCrossingZone && !wide) || m_e.matesInArea <= 0) return;
         Offer(best, Make(kCross, std::fmin(m_w.crossMax, m_w.crossPerMate * m_e.matesInArea), m_e.penaltySpotX, 0.0));
     }
     void Dribbles(Candidate& best) const {

@@ -41,6 +41,8 @@ struct Weights {
     double clearanceNear = 0.0;  // m: ... with an opponent this near (0: whoever is near)
     double crossPerMate = 0.3;   // a cross's chance per team-mate in the area
     double crossMax = 0.9;
+    double crossFrom = 0.0;      // m from the goal line within which a wide player crosses too (0: the pitch's zone only)
+    double crossWide = 0.0;      // m from the pitch's long axis beyond which he counts as wide
     double decideFrames = 10.0;  // frames between decisions for the same ball user
     double sprintFree = 6.0;     // m free to sprint
     double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick
