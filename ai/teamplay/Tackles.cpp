@@ -370,7 +370,7 @@ void PaTackle::Exit() {
     m_challenge.Resolve();
     // The wait for the tackle's winner ends with the tackle: a loose ball
     // nobody took would otherwise never be received again.
-    if (TackleConfig::m_pInstance) TackleConfig::m_pInstance->m_ballLoose = 0;
+    if (TackleConfig::m_pInstance) TackleConfig::m_pInstance->ReleaseBallHold();
     TakeOffTracker();
     m_defenceInputsOff = 0;
     KeepLastChallenge(m_challenge);

@@ -297,7 +297,7 @@ TEST_F(TackleBrainScene, TheWaitForATacklesWinnerEndsWithATouchOrTheTackle) {
         ASSERT_NE(tackle, nullptr);
         tackle->AddReference();
         defender.StartAction(tackle);
-        TackleConfig::m_pInstance->m_ballLoose = 1;
+        TackleConfig::m_pInstance->HoldBallForWinner(Now());
         ASSERT_TRUE(teamPlay.IsTackleWinnerPending());
         if (byTouch)
             teamPlay.OnBallTouched(&P(0, 7));
@@ -307,6 +307,13 @@ TEST_F(TackleBrainScene, TheWaitForATacklesWinnerEndsWithATouchOrTheTackle) {
         if (defender.GetCurrentAction() == tackle) defender.FinishAction();
         tackle->ReleaseReference();
     }
+    // Whatever keeps a tackle running, the wait ends after 3 s.
+    TackleConfig& config = *TackleConfig::m_pInstance;
+    config.HoldBallForWinner(100.0f);
+    EXPECT_TRUE(config.IsBallHeldForWinner(102.9f));
+    EXPECT_FALSE(config.IsBallHeldForWinner(103.1f));
+    config.ReleaseBallHold();
+    EXPECT_FALSE(config.IsBallHeldForWinner(100.5f));
 }
 
 // A hook tackle that meets the victim's body before its contact motion has
@@ -328,7 +335,7 @@ TEST_F(TackleBrainScene, ATackleWithBodyContactAndNoContactWindowLeftFreesTheBal
     tackle->GetChallenge().RecordContact(&carrier);
     // The contact knocked the ball loose; it waits for the tackle's winner.
     TheBall().SetLoose(0.0f);
-    TackleConfig::m_pInstance->m_ballLoose = 1;
+    TackleConfig::m_pInstance->HoldBallForWinner(Now());
     int32_t frames = 0;
     for (; frames < 90 && teamPlay.IsTackleWinnerPending(); ++frames) {
         // The tackler's motion keeps running but offers no contact window.
