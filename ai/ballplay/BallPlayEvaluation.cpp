@@ -125,6 +125,8 @@ void EvaluatePasses(Player* user, BallUserTactics* tactics, const Vector3& origi
                 o.lead = PassLead(tactics, opponents, origin, option->target, o.flightTime,
                                   kind == BallPlayEvaluation::kAir, Perceived(tactics, mate), mate->GetMaxSpeed());
                 o.offsideBy = offsideBy;
+                const Vector3 run = mate->GetDirection() * (mate->GetSpeed() * o.flightTime);
+                o.reach = reception::GroundDistance(Perceived(tactics, mate) + run, option->target);
             }
             delete assessment;
         }
@@ -251,12 +253,10 @@ int32_t EvaluateBallPlay(int32_t side, BallPlayEvaluation& out, int32_t userOnly
     out.clearanceX = clearance.x;
     out.clearanceZ = clearance.z;
 
-    if (pitch->IsInCrossingZone(user->GetPosition(), team->GetPitchEnd())) {
-        out.inCrossingZone = 1;
-        for (int32_t i = 0; i < out.playerCount; ++i) {
-            const Player* mate = team->GetPlayer(i);
-            if (mate && mate != user && area.Contains(mate->GetPosition(), 0.0f, true)) ++out.matesInArea;
-        }
+    out.inCrossingZone = pitch->IsInCrossingZone(user->GetPosition(), team->GetPitchEnd()) ? 1 : 0;
+    for (int32_t i = 0; i < out.playerCount; ++i) {
+        const Player* mate = team->GetPlayer(i);
+        if (mate && mate != user && area.Contains(mate->GetPosition(), 0.0f, true)) ++out.matesInArea;
     }
     return 1;
 }

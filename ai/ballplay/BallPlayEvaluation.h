@@ -20,6 +20,10 @@ struct BallPlayPassOption {
     // The least time an opponent is behind the ball anywhere on its way
     // (negative: one gets there first), as the passer sees them.
     float lead = 0.0f;  // s
+    // How far from the target the receiver will be when the ball gets there
+    // if he runs on as he runs now (from where the passer sees him): a pass
+    // he cannot run onto in time runs on past him.
+    float reach = 0.0f;  // m
     // How far beyond the opponents' offside line the receiver stands when
     // the pass is weighed (0: onside). Whether a passer sees it is the
     // chooser's to say.
@@ -74,7 +78,9 @@ struct BallPlayEvaluation {
     // The clearance's target without its random parts.
     float clearanceX = 0.0f, clearanceZ = 0.0f;
 
-    // In the crossing zone: team-mates in the opponents' penalty area.
+    // In the pitch's crossing zone; team-mates in the opponents' penalty
+    // area (counted wherever the ball user stands: the chooser may cross
+    // from beyond the zone).
     int32_t inCrossingZone = 0;
     int32_t matesInArea = 0;
 };

@@ -614,7 +614,7 @@ void ApplyTackle(int32_t reactionClassId, PaTackle* tackle, Player* tackler, Pla
         if (tackle && tackle->IsInterrupted() && ball)
             ball->SetLoose(0.0f);
         else if (TackleConfig::m_pInstance)
-            TackleConfig::m_pInstance->m_ballLoose = 1;
+            TackleConfig::m_pInstance->HoldBallForWinner(Now());
     }
     if (ball && ball->GetHolder() == victim)
         ball->Drop(true);
@@ -651,7 +651,7 @@ void OnBallTouch(Player* player) {
     if (TackleConfig* config = TackleConfig::m_pInstance) {
         // Whoever touched the ball has taken it from the tackle: a reception
         // may start again.
-        config->m_ballLoose = 0;
+        config->ReleaseBallHold();
         config->CountTouch();
         Character* holder = ball ? ball->GetHolder() : nullptr;
         const bool keeperCatch = holder && holder->IsA(CLASS_PLAYER) && static_cast<Player*>(holder)->IsKeeper();

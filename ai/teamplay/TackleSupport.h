@@ -67,7 +67,20 @@ public:
     int32_t GetTouchCount() const { return m_touches; }
     void CountTouch() { ++m_touches; }
     int32_t m_lastTackle = 0;
-    int32_t m_ballLoose = 0;
+
+    // ---- The ball knocked off a tackle's victim ----
+    // It waits for the tackle's winner: no reception starts for it until a
+    // touch, the tackle's end or, whatever keeps a tackle running,
+    // kWinnerWaitSeconds (longer than any tackle motion).
+    static constexpr float kWinnerWaitSeconds = 3.0f;
+    void HoldBallForWinner(float now) {
+        m_ballLoose = 1;
+        m_ballLooseSince = now;
+    }
+    void ReleaseBallHold() { m_ballLoose = 0; }
+    bool IsBallHeldForWinner(float now) const {
+        return m_ballLoose != 0 && now - m_ballLooseSince < kWinnerWaitSeconds;
+    }
 
 private:
     TackleContactEntry m_entries[kEntries];
@@ -77,6 +90,8 @@ private:
     float m_keeperCatchTime = -9e20f;
     int32_t m_touches = 0;
     float m_standingBlockReachSq = 0.0f;
+    int32_t m_ballLoose = 0;
+    float m_ballLooseSince = -9e20f;
 };
 
 // The tackle the match follows, with the ride check: about one followed

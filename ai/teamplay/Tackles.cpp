@@ -29,6 +29,9 @@ namespace Ai {
 namespace {
 
 constexpr float kDeg = 0.0174532925f;
+// Longer than any tackle motion takes from its start to the end of its
+// contact window.
+constexpr float kStrandedContactSeconds = 1.0f;
 
 constexpr const char* kSectionNames[kTackleTypeCount] = {"PaDeliberateFoul", "PaBlockTackle", "PaHookTackle",
                                                          "PaSlideTackle",    "PaKeeperGrab",  "PaKeeperKnockAway"};
@@ -367,7 +370,7 @@ void PaTackle::Exit() {
     m_challenge.Resolve();
     // The wait for the tackle's winner ends with the tackle: a loose ball
     // nobody took would otherwise never be received again.
-    if (TackleConfig::m_pInstance) TackleConfig::m_pInstance->m_ballLoose = 0;
+    if (TackleConfig::m_pInstance) TackleConfig::m_pInstance->ReleaseBallHold();
     TakeOffTracker();
     m_defenceInputsOff = 0;
     KeepLastChallenge(m_challenge);
@@ -388,6 +391,16 @@ void PaTackle::UpdateTackle() {
                              plan->GetContactWindow(0) < 2;
         if (!running && IsPostContactFrame() && !m_challenge.IsContactMade() && !m_challenge.IsBallTouched())
             m_challenge.Resolve();
+        // Body contact made before the contact motion began, with no contact
+        // window ahead in the motion that runs: the tackle can no longer reach
+        // the ball, and the loose ball waits for its winner until it ends.
+        const bool windowAhead = plan && IsPlanRunning(*plan) && plan->GetContactWindow(0) >= 0 &&
+                                 plan->GetContactWindow(0) < 2;
+        if (!windowAhead && m_challenge.IsContactMade() && !m_challenge.IsBallTouched() &&
+            GetAiTime() - m_challenge.GetContactTime() > kStrandedContactSeconds) {
+            m_challenge.Resolve();
+            Lock();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Team play's part in the match, registered with the AI's core before main.
 #include "ai/ballplay/ReceptionSupport.h"
+#include "ai/framework/AiClock.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/MemMngr.h"
@@ -48,7 +49,7 @@ public:
         if (TackleTracker::m_pInstance) TackleTracker::m_pInstance->Update();
     }
     bool IsTackleWinnerPending() override {
-        return TackleConfig::m_pInstance && TackleConfig::m_pInstance->m_ballLoose != 0;
+        return TackleConfig::m_pInstance && TackleConfig::m_pInstance->IsBallHeldForWinner(GetAiTime());
     }
     void OnBallTouched(Character* character) override {
         Player* player = character && character->IsA(CLASS_PLAYER) ? static_cast<Player*>(character) : nullptr;

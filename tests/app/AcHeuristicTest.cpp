@@ -87,4 +87,65 @@ TEST(AcHeuristic, ABackPassInLineWithHisOwnGoalIsNotPlayed) {
     }
 }
 
+// A pass into space ahead of a team-mate who must sprint from where he
+// stands to meet it runs on past him; the same pass to a team-mate already
+// beside its target is played. Without the receiver's pace weighed the far
+// pass, higher up the pitch, wins.
+TEST(AcHeuristic, APassTheReceiverCannotRunOntoIsNotPlayed) {
+    struct Case {
+        const char* name;
+        double runPace;
+        float reach;  // m from the far pass's receiver to its target
+        bool farPass;
+    } cases[] = {
+        {"receiver beside the far target", 3.0, 1.0f, true},
+        {"receiver 9 m from the far target", 3.0, 9.0f, false},
+        {"pace not weighed", 0.0, 9.0f, true},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.runPace = c.runPace;
+        Eval e = OwnHalf(-10.0f, 0.0f);
+        OfferGroundPass(e, 3, -4.0f, 8.0f);
+        e.passes[3][Eval::kGround].reach = 0.5f;
+        OfferGroundPass(e, 7, 12.0f, -6.0f);
+        e.passes[7][Eval::kGround].reach = c.reach;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind), ac::kGroundPass) << c.name;
+        EXPECT_EQ((info.Word(Info::kTarget) & 0xF) == 7, c.farPass) << c.name;
+    }
+}
+
+// A wide player in the last 30 m with team-mates in the area crosses, not
+// only one in the pitch's crossing zone by the goal line; farther out or in
+// the middle he passes.
+TEST(AcHeuristic, AWidePlayerInTheLastThirdCrosses) {
+    struct Case {
+        const char* name;
+        double crossFrom;
+        float x, z;
+        bool crosses;
+    } cases[] = {
+        {"wide, 25 m out", 30.0, 27.0f, 25.0f, true},
+        {"wide, 25 m out, only the zone by the line", 0.0, 27.0f, 25.0f, false},
+        {"wide, 35 m out", 30.0, 17.0f, 25.0f, false},
+        {"central, 25 m out", 30.0, 27.0f, 8.0f, false},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.crossPerMate = 0.5;
+        w.crossFrom = c.crossFrom;
+        w.crossWide = 14.0;
+        Eval e = OwnHalf(c.x, c.z);
+        e.matesInArea = 2;
+        OfferGroundPass(e, 6, c.x - 7.0f, c.z * 0.5f);
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind) == ac::kCross, c.crosses) << c.name << ": kind " << info.Word(Info::kKind);
+    }
+}
+
 }  // namespace

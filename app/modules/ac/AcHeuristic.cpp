@@ -41,6 +41,7 @@ constexpr Named kNames[] = {
     {"airMargin", &Weights::airMargin},
     {"passDecay", &Weights::passDecay},
     {"leadFull", &Weights::leadFull},
+    {"runPace", &Weights::runPace},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
     {"offsideSeen", &Weights::offsideSeen},
@@ -53,6 +54,8 @@ constexpr Named kNames[] = {
     {"clearanceNear", &Weights::clearanceNear},
     {"crossPerMate", &Weights::crossPerMate},
     {"crossMax", &Weights::crossMax},
+    {"crossFrom", &Weights::crossFrom},
+    {"crossWide", &Weights::crossWide},
     {"decideFrames", &Weights::decideFrames},
     {"sprintFree", &Weights::sprintFree},
     {"trickNear", &Weights::trickNear},
@@ -129,13 +132,22 @@ public:
                 // An opponent who gets to the ball's way before it, or
                 // just after, cuts the pass out whatever room the receiver has.
                 if (m_w.leadFull > 0.0) chance *= std::fmax(0.0, std::fmin(1.0, double(o.lead) / m_w.leadFull));
+                // A receiver who must run faster than a player gets going
+                // from where he stands misses the ball, which runs on past
+                // him (near a touchline, out of play).
+                if (m_w.runPace > 0.0 && o.reach > 0.0f)
+                    chance *= std::fmin(1.0, m_w.runPace * double(o.flightTime) / double(o.reach));
                 Candidate c = Make(kKinds[k], chance, o.x, o.z, i);
                 if (chance > 0.0) c.score = PassScore(chance, o.x, o.z);
                 Offer(best, c);
             }
     }
     void Cross(Candidate& best) const {
-        if (!m_e.inCrossingZone || m_e.matesInArea <= 0) return;
+        // Beside the pitch's crossing zone by the goal line, a cross from
+        // wide anywhere in the last part of the pitch.
+        const bool wide = m_w.crossFrom > 0.0 && m_e.halfLength - m_e.attackSign * m_e.x <= m_w.crossFrom &&
+                          std::fabs(m_e.z) >= m_w.crossWide;
+        if ((!m_e.inCrossingZone && !wide) || m_e.matesInArea <= 0) return;
         Offer(best, Make(kCross, std::fmin(m_w.crossMax, m_w.crossPerMate * m_e.matesInArea), m_e.penaltySpotX, 0.0));
     }
     void Dribbles(Candidate& best) const {

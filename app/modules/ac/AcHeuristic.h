@@ -28,6 +28,7 @@ struct Weights {
     double airMargin = 2.0;      // ... an air pass (its disc grows with its flight)
     double passDecay = 0.95;     // a pass's chance per second of flight
     double leadFull = 0.0;       // s ahead of every opponent on its way that make a pass sure (0: not asked)
+    double runPace = 0.0;        // m/s the receiver surely covers to the target before the ball (0: not asked)
     double goalValue = 3.0;      // V of a shot's end
     double offsideSeen = 2.0;    // m beyond the offside line from which a passer sees a team-mate offside
     double shotRange = 25.0;     // m from the goal's centre: no shot from farther
@@ -40,6 +41,8 @@ struct Weights {
     double clearanceNear = 0.0;  // m: ... with an opponent this near (0: whoever is near)
     double crossPerMate = 0.3;   // a cross's chance per team-mate in the area
     double crossMax = 0.9;
+    double crossFrom = 0.0;      // m from the goal line within which a wide player crosses too (0: the pitch's zone only)
+    double crossWide = 0.0;      // m from the pitch's long axis beyond which he counts as wide
     double decideFrames = 10.0;  // frames between decisions for the same ball user
     double sprintFree = 6.0;     // m free to sprint
     double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick

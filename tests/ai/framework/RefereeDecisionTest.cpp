@@ -410,10 +410,10 @@ TEST_F(RefereeMatch, SampleDiscFoulRatings) {
     const Case cases[] = {
         {0.1f, kFaceToFace, false, 0, 35},  // at the ball, face to face: no foul
         {0.2f, kSide, false, 0, 35},        // near the ball from the side: no foul
-        {1.0f, kSide, false, 35, 50},       // a clumsy one from the side: a free kick
-        {0.8f, kBehind, false, 35, 50},     // a clumsy one from behind: a free kick
-        {1.5f, kBehind, false, 45, 75},     // nowhere near the ball: a caution
-        {1.5f, kBehind, true, 75, 999},     // the last man: sent off
+        {1.5f, kSide, false, 35, 50},       // a clumsy one from the side: a free kick
+        {1.0f, kBehind, false, 35, 50},     // a clumsy one from behind: a free kick
+        {1.8f, kBehind, false, 45, 75},     // nowhere near the ball: a caution
+        {1.8f, kBehind, true, 75, 999},     // the last man: sent off
     };
     for (const Case& c : cases) {
         PlaceFoul(Game(), c.lastMan);

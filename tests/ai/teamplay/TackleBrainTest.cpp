@@ -297,7 +297,7 @@ TEST_F(TackleBrainScene, TheWaitForATacklesWinnerEndsWithATouchOrTheTackle) {
         ASSERT_NE(tackle, nullptr);
         tackle->AddReference();
         defender.StartAction(tackle);
-        TackleConfig::m_pInstance->m_ballLoose = 1;
+        TackleConfig::m_pInstance->HoldBallForWinner(Now());
         ASSERT_TRUE(teamPlay.IsTackleWinnerPending());
         if (byTouch)
             teamPlay.OnBallTouched(&P(0, 7));
@@ -307,6 +307,47 @@ TEST_F(TackleBrainScene, TheWaitForATacklesWinnerEndsWithATouchOrTheTackle) {
         if (defender.GetCurrentAction() == tackle) defender.FinishAction();
         tackle->ReleaseReference();
     }
+    // Whatever keeps a tackle running, the wait ends after 3 s.
+    TackleConfig& config = *TackleConfig::m_pInstance;
+    config.HoldBallForWinner(100.0f);
+    EXPECT_TRUE(config.IsBallHeldForWinner(102.9f));
+    EXPECT_FALSE(config.IsBallHeldForWinner(103.1f));
+    config.ReleaseBallHold();
+    EXPECT_FALSE(config.IsBallHeldForWinner(100.5f));
+}
+
+// A hook tackle that meets the victim's body before its contact motion has
+// begun, while the tackler's running motion has no contact window, can never
+// touch the ball: it must end within a second and free the loose ball, or
+// nobody receives it again (a match stood still until half time).
+TEST_F(TackleBrainScene, ATackleWithBodyContactAndNoContactWindowLeftFreesTheBall) {
+    Player& defender = P(0, 6);
+    Player& carrier = P(1, 9);
+    Carry(carrier, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    defender.SetPosition(Vector3(-1.5f, 0.0f, 0.0f, 1.0f));
+    defender.SetOrientation(Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+    TeamPlayServices& teamPlay = GameServices::TeamPlay();
+    ASSERT_NE(TackleConfig::m_pInstance, nullptr);
+    PaTackle* tackle = TackleBrain::CreateTackle(&defender, &carrier, kTackleHook, TackleBrain::kCheckFree);
+    ASSERT_NE(tackle, nullptr);
+    tackle->AddReference();
+    defender.StartAction(tackle);
+    tackle->GetChallenge().RecordContact(&carrier);
+    // The contact knocked the ball loose; it waits for the tackle's winner.
+    TheBall().SetLoose(0.0f);
+    TackleConfig::m_pInstance->HoldBallForWinner(Now());
+    int32_t frames = 0;
+    for (; frames < 90 && teamPlay.IsTackleWinnerPending(); ++frames) {
+        // The tackler's motion keeps running but offers no contact window.
+        defender.RequestMotion(0, 0);
+        m_match.Run(1);
+    }
+    EXPECT_FALSE(teamPlay.IsTackleWinnerPending()) << "the ball still waits for the tackle after 1.5 s";
+    EXPECT_LE(frames, 75);
+    EXPECT_NE(defender.GetCurrentAction(), static_cast<PlayerAction*>(tackle));
+    EXPECT_NE(tackle->GetChallenge().GetOutcome(), kOutcomeNone);
+    if (defender.GetCurrentAction() == tackle) defender.FinishAction();
+    tackle->ReleaseReference();
 }
 
 // The intercept tackle: an armed defender refused after two frames, and a
