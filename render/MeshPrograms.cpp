@@ -34,7 +34,7 @@ enum Coords : uint8_t {
     kLightSpace = 4,  // the position in the light-space block's frame
 };
 
-struct PassSpec {
+struct PassLayout {
     bool textured;
     bool lit;
     bool backFace;
@@ -44,7 +44,7 @@ struct PassSpec {
 // Batch entries of renderers 1 to 14 and what each draws.
 struct BatchProgram {
     uint32_t entry;
-    PassSpec spec;
+    PassLayout layout;
 };
 constexpr BatchProgram kBatchPrograms[] = {
     {5, {false, false, false, kOwn}},       {7, {true, false, true, kOwn}},
@@ -152,13 +152,13 @@ uint32_t Outcode(const Frame& f, const float c[4]) {
     return code;
 }
 
-bool ReadBatch(const VuUnit& u, uint32_t top, const PassSpec& spec, Batch& b) {
+bool ReadBatch(const VuUnit& u, uint32_t top, const PassLayout& layout, Batch& b) {
     const uint64_t tag = ReadU64LE(u.DataQuad(top));
     b.num = static_cast<uint32_t>(tag & 0x7FFF);
     b.prim = static_cast<uint16_t>((tag >> 47) & 0x7FF);
     uint32_t nreg = static_cast<uint32_t>(tag >> 60);
     if (nreg == 0) nreg = 16;
-    b.cycle = std::max<uint32_t>(spec.textured ? 3 : 2, nreg);
+    b.cycle = std::max<uint32_t>(layout.textured ? 3 : 2, nreg);
     if (b.num > kMaxVertices) return false;
     for (uint32_t i = 0; i < b.num; ++i) {
         Input& in = b.v[i];
@@ -168,15 +168,15 @@ bool ReadBatch(const VuUnit& u, uint32_t top, const PassSpec& spec, Batch& b) {
         in.st[0] = in.st[1] = 0.0f;
         in.hasNormal = false;
         uint32_t slot = 1;
-        if (spec.lit && nreg >= 3) {
+        if (layout.lit && nreg >= 3) {
             for (int c = 0; c < 3; ++c) in.normal[c] = float(I(u, at + slot, c)) / mesh::kNormalOne;
             in.hasNormal = true;
             ++slot;
-        } else if (!spec.lit && nreg >= 2) {
+        } else if (!layout.lit && nreg >= 2) {
             for (int c = 0; c < 4; ++c) in.colour[c] = float(I(u, at + slot, c) & 0xFF);
             ++slot;
         }
-        if (spec.textured && slot < nreg)
+        if (layout.textured && slot < nreg)
             for (int c = 0; c < 2; ++c) in.st[c] = float(I(u, at + slot, c)) / mesh::kTexCoordOne;
     }
     return true;
@@ -196,10 +196,10 @@ void Light(const Frame& f, const Input& in, float out[4]) {
     out[3] = 128.0f;
 }
 
-void Coordinates(const Frame& f, const PassSpec& spec, const Input& in, const float clip[4], float st[2]) {
+void Coordinates(const Frame& f, const PassLayout& layout, const Input& in, const float clip[4], float st[2]) {
     static const float kFacing[3] = {0.0f, 0.0f, -1.0f};
     const float* n = in.hasNormal ? in.normal : kFacing;
-    switch (spec.coords) {
+    switch (layout.coords) {
     case kOwn: st[0] = in.st[0], st[1] = in.st[1]; return;
     case kViewNormal: {
         float v[3];
@@ -239,13 +239,13 @@ void Coordinates(const Frame& f, const PassSpec& spec, const Input& in, const fl
 
 // Writes one vertex as the pass sends it: ST, RGBAQ, XYZF2 (no ST
 // untextured).
-void PutVertex(VuUnit& u, uint32_t at, const Frame& f, const PassSpec& spec, const Point& pt, bool noKick) {
+void PutVertex(VuUnit& u, uint32_t at, const Frame& f, const PassLayout& layout, const Point& pt, bool noKick) {
     float s[4];
     Mat screen = f.screen;
     screen.Point(pt.p, s);
     const float w = pt.clip[3] > 1e-20f ? pt.clip[3] : 1e-20f;
     const float sw = s[3] != 0.0f ? s[3] : 1e-20f;
-    if (spec.textured) {
+    if (layout.textured) {
         const float q = 1.0f / w;
         uint8_t* st = u.DataQuad(at++);
         WriteF32LE(st, pt.st[0] * q);
@@ -293,7 +293,7 @@ int ClipPolygon(const Frame& f, const Point* in, int n, int plane, Point* out) {
 
 // A triangle that crosses the near plane or the guard band: what lies inside
 // goes as a fan of its own.
-void DrawClipped(VuContext& ctx, const Frame& f, const PassSpec& spec, uint16_t prim, const Point& a, const Point& b,
+void DrawClipped(VuContext& ctx, const Frame& f, const PassLayout& layout, uint16_t prim, const Point& a, const Point& b,
                  const Point& c) {
     Point buffers[2][8];
     buffers[0][0] = a, buffers[0][1] = b, buffers[0][2] = c;
@@ -303,10 +303,10 @@ void DrawClipped(VuContext& ctx, const Frame& f, const PassSpec& spec, uint16_t 
         from = 1 - from;
     }
     if (n < 3) return;
-    const uint32_t regs = spec.textured ? 3 : 2;
+    const uint32_t regs = layout.textured ? 3 : 2;
     const uint16_t fan = static_cast<uint16_t>((prim & ~7u) | 5u);
-    PutTag(ctx.unit, kMeshFanScratch, uint32_t(n), fan, spec.textured);
-    for (int i = 0; i < n; ++i) PutVertex(ctx.unit, kMeshFanScratch + 1 + regs * i, f, spec, buffers[from][i], false);
+    PutTag(ctx.unit, kMeshFanScratch, uint32_t(n), fan, layout.textured);
+    for (int i = 0; i < n; ++i) PutVertex(ctx.unit, kMeshFanScratch + 1 + regs * i, f, layout, buffers[from][i], false);
     ctx.Kick(kMeshFanScratch);
 }
 
@@ -342,7 +342,7 @@ int SphereTest(const Frame& f, const float sphere[4]) {
 }
 
 // Draws one pass of the batch over the buffer at `out`.
-void DrawPass(VuContext& ctx, const Frame& f, const PassSpec& spec, const Batch& b, uint32_t out, bool testEach) {
+void DrawPass(VuContext& ctx, const Frame& f, const PassLayout& layout, const Batch& b, uint32_t out, bool testEach) {
     static thread_local Point points[kMaxVertices];
     static thread_local uint32_t codes[kMaxVertices];
     for (uint32_t i = 0; i < b.num; ++i) {
@@ -350,13 +350,13 @@ void DrawPass(VuContext& ctx, const Frame& f, const PassSpec& spec, const Batch&
         Point& pt = points[i];
         std::memcpy(pt.p, in.p, sizeof pt.p);
         f.clip.Point(in.p, pt.clip);
-        if (spec.lit) Light(f, in, pt.colour);
+        if (layout.lit) Light(f, in, pt.colour);
         else std::memcpy(pt.colour, in.colour, sizeof pt.colour);
-        Coordinates(f, spec, in, pt.clip, pt.st);
+        Coordinates(f, layout, in, pt.clip, pt.st);
         codes[i] = testEach ? Outcode(f, pt.clip) : 0;
     }
-    const uint32_t regs = spec.textured ? 3 : 2;
-    PutTag(ctx.unit, out, b.num, b.prim, spec.textured);
+    const uint32_t regs = layout.textured ? 3 : 2;
+    PutTag(ctx.unit, out, b.num, b.prim, layout.textured);
     const uint32_t type = b.prim & 7;
     for (uint32_t i = 0; i < b.num; ++i) {
         bool noKick = false;
@@ -368,7 +368,7 @@ void DrawPass(VuContext& ctx, const Frame& f, const PassSpec& spec, const Batch&
             const Point &p0 = points[i0], &p1 = points[i - 1], &p2 = points[i];
             const uint32_t all = codes[i0] | codes[i - 1] | codes[i];
             const uint32_t common = codes[i0] & codes[i - 1] & codes[i];
-            if (spec.backFace) {
+            if (layout.backFace) {
                 // The sign of the screen area, from clip space so that it
                 // holds behind the camera too; odd triangles of a strip turn
                 // the other way.
@@ -380,43 +380,43 @@ void DrawPass(VuContext& ctx, const Frame& f, const PassSpec& spec, const Batch&
             }
             if (!noKick && all != 0) {
                 noKick = true;
-                if (common == 0) DrawClipped(ctx, f, spec, b.prim, p0, p1, p2);
+                if (common == 0) DrawClipped(ctx, f, layout, b.prim, p0, p1, p2);
             }
         }
-        PutVertex(ctx.unit, out + 1 + regs * i, f, spec, points[i], noKick);
+        PutVertex(ctx.unit, out + 1 + regs * i, f, layout, points[i], noKick);
     }
     ctx.Kick(out);
 }
 
-const PassSpec* SpecOfEntry(uint32_t entry) {
+const PassLayout* SpecOfEntry(uint32_t entry) {
     for (const BatchProgram& p : kBatchPrograms)
-        if (p.entry == entry) return &p.spec;
+        if (p.entry == entry) return &p.layout;
     return nullptr;
 }
 
 // The batch program at a micro address: the mesh programs lie in the
 // library's resident program, from address 0, whatever its cache holds.
-const PassSpec* SpecAt(uint32_t microAddress) {
+const PassLayout* SpecAt(uint32_t microAddress) {
     for (const BatchProgram& p : kBatchPrograms) {
         const VuMicroCode::Entry& e = gVu1MicroCode->EntryAt(p.entry);
-        if (e.program == 0 && e.offset == microAddress) return &p.spec;
+        if (e.program == 0 && e.offset == microAddress) return &p.layout;
     }
     return nullptr;
 }
 
 template <uint32_t kEntry>
 void OnePassBatch(VuContext& ctx) {
-    const PassSpec& spec = *SpecOfEntry(kEntry);
+    const PassLayout& layout = *SpecOfEntry(kEntry);
     static thread_local Batch batch;
     const uint32_t top = ctx.unit.top;
-    if (!ReadBatch(ctx.unit, top, spec, batch) || batch.num == 0) return;
+    if (!ReadBatch(ctx.unit, top, layout, batch) || batch.num == 0) return;
     Frame frame;
-    frame.Load(ctx.unit, spec.lit, rsm_vu::kPreLitTwoPassLightSpace);
+    frame.Load(ctx.unit, layout.lit, rsm_vu::kPreLitTwoPassLightSpace);
     float sphere[4];
     for (int c = 0; c < 4; ++c) sphere[c] = F(ctx.unit, top + batch.num * batch.cycle + 1, c);
     const int where = SphereTest(frame, sphere);
     if (where < 0) return;
-    DrawPass(ctx, frame, spec, batch, top, where == 0);
+    DrawPass(ctx, frame, layout, batch, top, where == 0);
 }
 
 void Nothing(VuContext&) {}
@@ -435,10 +435,10 @@ void TwoPassArm(VuContext& ctx) { ctx.unit.tpc = kTwoPassBatch; }
 
 void TwoPassBatch(VuContext& ctx) {
     VuUnit& u = ctx.unit;
-    const PassSpec* first = SpecAt(uint32_t(I(u, rsm_vu::kTwoPassStarts, 1)));
+    const PassLayout* first = SpecAt(uint32_t(I(u, rsm_vu::kTwoPassStarts, 1)));
     if (first == nullptr) return;
     const uint32_t params = first->lit ? rsm_vu::kLitTwoPassParams : rsm_vu::kPreLitTwoPassParams;
-    const PassSpec* second = SpecAt(uint32_t(I(u, params + 1, 0)));
+    const PassLayout* second = SpecAt(uint32_t(I(u, params + 1, 0)));
     static thread_local Batch batch;
     if (!ReadBatch(u, u.top, *first, batch) || batch.num == 0) return;
     Frame frame;
