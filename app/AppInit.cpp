@@ -44,6 +44,7 @@
 #include "manage/rewards/RewardStartUp.h"
 #include "menu/graphics/MenuGraphic.h"
 #include "menu/graphics/MenuGraphicList.h"
+#include "render/MenuVectorPrograms.h"
 #include "menu/graphics/MenuString.h"
 #include "menu/text/Fonts.h"
 #include "menu/text/TextTable.h"
@@ -302,6 +303,7 @@ void AppInit(int argc, char** argv) {
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
     RegisterMeshPrograms();
+    RegisterMenuVectorPrograms();
     RegisterSceneMeshRenderers();
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     NotYet(40, "level-of-detail manager");

@@ -18,9 +18,12 @@ class FontManager;
 class Menu;
 class MenuGraphicInstance;
 class MenuTriggerAnim;
-class TextureList;
+// The texture list every Draw passes on is the renderers' upload stream.
+struct TextureUploadStream;
+using TextureList = TextureUploadStream;
 class ViewPort;
 class XmlNode;
+class XML_DRAW_SHAPE;
 
 class MenuGraphic : public virtual MenuGraphicBase {
 public:
@@ -81,6 +84,8 @@ public:
     // anim flags or-ed in; null without frames or without a menu.
     virtual MenuTriggerAnim* Trigger(Menu* menu, uint16_t animFlags);
     virtual void TriggerSprites(Menu*, uint16_t) {}
+    // Reads the graphic from a shape node of a vector symbol.
+    virtual void ReadSwf(XML_DRAW_SHAPE*) {}
 
     // The colour after the transform, in the graphics chip's form.
     RGBA32 GetDrawColour() const { return TransformColour(m_colour); }

@@ -35,9 +35,20 @@ private:
 namespace menu_graphic_id {
 constexpr MenuGraphicInfo::Id kMenuGraphic = 1;
 constexpr MenuGraphicInfo::Id kMenuString = 2;
+constexpr MenuGraphicInfo::Id kMenuRect = 7;
+constexpr MenuGraphicInfo::Id kMenuBitmap = 8;
 constexpr MenuGraphicInfo::Id kMenuGraphicList = 14;
 constexpr MenuGraphicInfo::Id kMenuInstanceList = 18;
+constexpr MenuGraphicInfo::Id kMenuPitch = 19;
+constexpr MenuGraphicInfo::Id kMenuEdgeList = 26;
+constexpr MenuGraphicInfo::Id kMenuEdgeListLine = 27;
+constexpr MenuGraphicInfo::Id kBoxedMenuString = 53;
 constexpr MenuGraphicInfo::Id kMenuGraphicInstance = 54;
+constexpr MenuGraphicInfo::Id kMenuLine = 55;
+constexpr MenuGraphicInfo::Id kMenuPointList = 57;
+constexpr MenuGraphicInfo::Id kMenuThickLine = 58;
+constexpr MenuGraphicInfo::Id kMenuPolyFill = 59;  // and MenuPolyLine
+constexpr MenuGraphicInfo::Id kBitMapStore = 67;
 }  // namespace menu_graphic_id
 
 class MenuGraphicBase {

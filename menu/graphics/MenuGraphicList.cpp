@@ -7,8 +7,12 @@
 #include "core/Xml.h"
 #include "menu/Menu.h"
 #include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/MenuBitmap.h"
+#include "menu/graphics/MenuEdgeList.h"
 #include "menu/graphics/MenuGraphicInstance.h"
+#include "menu/graphics/MenuShapes.h"
 #include "menu/graphics/MenuString.h"
+#include "menu/graphics/ShapeNodes.h"
 #include "render/DrawList.h"
 #include "render/ScreenPrimitives.h"
 #include "render/ViewPort.h"
@@ -185,14 +189,64 @@ MenuGraphic* MenuGraphicList::ReadShape(XmlNode* element) {
         case kInstance:
             graphic = new MenuGraphicInstance();
             break;
+        case kLine:
+            graphic = new MenuLine();
+            break;
+        case kTLine:
+            graphic = new MenuThickLine();
+            break;
+        case kPolyLine:
+            graphic = new MenuPolyLine();
+            break;
+        case kPolyFill:
+            graphic = new MenuPolyFill();
+            break;
+        case kRect:
+            graphic = new MenuRect();
+            break;
+        case kBitmap:
+            graphic = new MenuBitmap();
+            break;
+        case kEdgeList:
+            graphic = new MenuEdgeList();
+            break;
+        case kEdgeListLine:
+            graphic = new MenuEdgeListLine();
+            break;
         default:
-            // The drawn shapes (lines, rectangles, bitmaps, edge lists) are
-            // made by their own classes; the rest make nothing.
+            // The rest make nothing.
             return nullptr;
     }
     graphic->Read(element);
     graphic->Setup();
     return graphic;
+}
+
+MenuGraphicList* MenuGraphicList::CreateList(shapes& nodes, int key) {
+    if (nodes.Count() == 0) return nullptr;
+    auto* list = new MenuGraphicList();
+    for (const auto& node : nodes.Children()) {
+        if (node->ShapeId() != key || std::strcmp(node->Name(), "textmarker__") == 0) continue;
+        MenuGraphic* graphic = nullptr;
+        switch (ShapeTypeFromName(node->Name())) {
+            case kBitmap:
+                graphic = new MenuBitmap();
+                break;
+            case kEdgeList:
+                graphic = new MenuEdgeList();
+                break;
+            case kEdgeListLine:
+                graphic = new MenuEdgeListLine();
+                break;
+            default:
+                continue;
+        }
+        graphic->ReadSwf(node.get());
+        graphic->Setup();
+        list->Add(graphic);
+    }
+    Add(list);
+    return list;
 }
 
 MenuTriggerAnim* MenuGraphicList::Trigger(Menu* menu, uint16_t animFlags) {
@@ -342,8 +396,10 @@ void MenuGraphicList::AddVu1MenuRendererParams(DmaStream& stream, ViewPort* view
         std::memcpy(&u, &f, sizeof u);
         return u;
     };
-    const float offsetX = float(uint16_t(32768 - ((viewPort->m_x * 8) & 0xFFF0)));
-    const float offsetY = float(uint16_t(32768 - ((viewPort->m_y * 8) & 0xFFF0)));
+    // The viewport's centre is the chip's (2048, 2048): the display's top
+    // left lies half the viewport's size before it.
+    const float offsetX = float(uint16_t(32768 - ((viewPort->m_width * 8) & 0xFFF0)));
+    const float offsetY = float(uint16_t(32768 - ((viewPort->m_height * 8) & 0xFFF0)));
     constexpr uint32_t kUnpackV3To1E = 0x6801001Eu, kUnpackV3To1F = 0x6801001Fu;
     stream.AppendQuad(kDmaTagCnt | 3u, 0, 0x11000000u, 0x01000101u);
     stream.AppendQuad(0x03000032u, 0x020000F1u, kUnpackV3To1E, bits(offsetX));

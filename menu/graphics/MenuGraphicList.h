@@ -11,6 +11,8 @@
 #include "core/SmallBlockAllocator.h"
 #include "menu/graphics/MenuGraphic.h"
 
+class shapes;
+
 class MenuGraphicList : public MenuGraphic {
 public:
     using Members = std::list<MenuGraphic*, SmallBlockAllocTemplate<MenuGraphic*>>;
@@ -62,6 +64,10 @@ public:
     // Unlinks every node holding the graphic; the graphic is not deleted.
     virtual void Remove(MenuGraphic* graphic);
     virtual void RemoveLast();
+    // A new member list of the graphics of the symbol shapes made for the
+    // shape definition `key` (fills, outlines, bitmap boxes), each read and
+    // set up; null when there are no shapes.
+    virtual MenuGraphicList* CreateList(shapes& nodes, int key);
 
     void DeleteList();
     void AddToDrawList(MenuGraphic* graphic) { Add(graphic); }

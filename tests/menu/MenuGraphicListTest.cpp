@@ -399,7 +399,9 @@ TEST_F(MenuFrameTest, ABandGroupClipsItsMembersAndRestoresTheScissor) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()), expect);
 }
 
-TEST(MenuGraphicList, RendererParametersTakeTheViewportsOrigin) {
+// The renderer's screen offset is the display's top left: the viewport's
+// centre lies on the chip's origin, wherever the viewport sits.
+TEST(MenuGraphicList, RendererParametersPutTheDisplaysTopLeftHalfTheViewportBeforeItsCentre) {
     alignas(16) std::array<uint8_t, 64> bytes{};
     DmaStream stream(bytes.data(), bytes.data() + bytes.size());
     FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
@@ -414,8 +416,8 @@ TEST(MenuGraphicList, RendererParametersTakeTheViewportsOrigin) {
         return v;
     };
     EXPECT_EQ(platform::ReadU32LE(bytes.data()), kDmaTagCnt | 3u);
-    EXPECT_EQ(f(7), 32768.0f - 16.0f);          // 3 x 8 = 24, cut to 16
-    EXPECT_EQ(f(8), 32768.0f - 800.0f);
+    EXPECT_EQ(f(7), 32768.0f - 160.0f * 16.0f);
+    EXPECT_EQ(f(8), 32768.0f - 128.0f * 16.0f);
     EXPECT_EQ(f(11), 640.0f * 16.0f);
     EXPECT_EQ(f(12), 512.0f * 16.0f);
     EXPECT_EQ(f(13), 16777215.0f);
