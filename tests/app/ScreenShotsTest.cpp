@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 #include "app/FrontEndScreens.h"
@@ -178,7 +179,8 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
 
 // The front end's movie, centred on the screen: in the shots of the first
 // front-end frames its rectangle holds a moving picture of many colours,
-// and the frame around it does not change with it.
+// and the frame around it does not change with it; the front end's looks
+// are drawn over it.
 TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     const fs::path dir = fs::temp_directory_path() / ("football-movie-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -224,6 +226,19 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
                 moved += std::abs(int(a.rgba[(size_t(y) * 640 + x) * 4 + size_t(c)]) -
                                   int(b.rgba[(size_t(y) * 640 + x) * 4 + size_t(c)]));
     EXPECT_GT(moved / (256.0 * 128 * 3), 1.0);
+    // The front end's looks over it: the arrows either side of the movie,
+    // the rule under the title band and the corner bracket, all in their
+    // gold, as far as the screen has faded in.
+    EXPECT_NE(text.find("ogmenus: looks menus/frontend/FrontEnd.xml, 7 graphics"), std::string::npos) << text;
+    const uint8_t* first = &b.rgba[(size_t(256) * 640 + 140) * 4];
+    const double fade = first[0] / 240.0;
+    EXPECT_GT(fade, 0.2);
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{140, 256}, {500, 256}, {320, 87}, {589, 348}}) {
+        const uint8_t* p = &b.rgba[(size_t(y) * 640 + x) * 4];
+        EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(first, first + 3)) << x << "," << y;
+        EXPECT_NEAR(p[1], 200 * fade, 3.0) << x << "," << y;
+        EXPECT_NEAR(p[2], 40 * fade, 3.0) << x << "," << y;
+    }
     fs::remove_all(dir);
     fs::remove(log);
 }

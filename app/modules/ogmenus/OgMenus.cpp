@@ -1,7 +1,9 @@
 // The out-of-game menu module. Stand-in until the front-end screens land:
-// it plays the front end's movie, and after a few frames it sets up the next
-// match and asks the program manager for the match phase.
+// it plays the front end's movie with the front end's looks over it, and
+// after a few frames it sets up the next match and asks the program manager
+// for the match phase.
 #include "app/CommandLine.h"
+#include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
 #include "app/Log.h"
 #include "app/MenuMovie.h"
@@ -22,6 +24,7 @@ struct ModuleLife {
     }
     ~ModuleLife() {
         MenuMovieStop();
+        FrontEndLooksRelease();
         LogPrintf(kLogInfo, "ogmenus: unloaded\n");
     }
 } gLife;
@@ -29,11 +32,14 @@ struct ModuleLife {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
-    // The front end's movie plays behind it until the match is asked for.
+    // The front end's movie plays behind its looks until the match is asked
+    // for.
     if (frame == 0) MenuMovieStart();
     MenuMovieFrame();
+    FrontEndLooksFrame();
     if (frame != kFramesBeforeMatch) return;
     MenuMovieStop();
+    FrontEndLooksRelease();
     StandInSetUpNextMatch();
     gProgramManager.RequestPhase(kPhaseMatch);
 }
