@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/FrameHeaps.h"
 #include "core/Xml.h"
 #include "menu/Menu.h"
 #include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/CInputScript.h"
 #include "menu/graphics/MenuBitmap.h"
 #include "menu/graphics/MenuEdgeList.h"
 #include "menu/graphics/MenuGraphicInstance.h"
@@ -247,6 +249,12 @@ MenuGraphicList* MenuGraphicList::CreateList(shapes& nodes, int key) {
     }
     Add(list);
     return list;
+}
+
+void MenuGraphicList::ReadSwf(const char* directory, const char* file, const char* symbol) {
+    const std::string path = std::string(directory) + file;
+    Reset();
+    ParseSwfFromFile(*this, path.c_str(), symbol);
 }
 
 MenuTriggerAnim* MenuGraphicList::Trigger(Menu* menu, uint16_t animFlags) {

@@ -6,6 +6,7 @@
 // while flag 0x4 is set.
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "core/SmallBlockAllocator.h"
@@ -68,8 +69,15 @@ public:
     // shape definition `key` (fills, outlines, bitmap boxes), each read and
     // set up; null when there are no shapes.
     virtual MenuGraphicList* CreateList(shapes& nodes, int key);
+    // Empties the list and reads the vector symbol file directory + file
+    // into it; `symbol` names its bitmaps.
+    void ReadSwf(const char* directory, const char* file, const char* symbol);
+    using MenuGraphic::ReadSwf;
 
     void DeleteList();
+    // Keeps a symbol its members draw through instances, to delete it with
+    // the list.
+    void AdoptSymbol(MenuGraphic* symbol) { m_symbols.emplace_back(symbol); }
     void AddToDrawList(MenuGraphic* graphic) { Add(graphic); }
     MenuGraphic* Front() const { return m_members.front(); }
     MenuGraphic* Back() const { return m_members.empty() ? nullptr : m_members.back(); }
@@ -105,6 +113,7 @@ protected:
 
     Members m_members;
     std::vector<int32_t> m_labelledFrames;
+    std::vector<std::unique_ptr<MenuGraphic>> m_symbols;
 };
 
 // A list whose shapes are all instances of named symbols, found again by
