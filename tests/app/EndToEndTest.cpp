@@ -169,13 +169,13 @@ SharedRun Shared(const std::string& name, const std::string& options) {
 }
 
 // The demo as ./run.sh plays it, twice: two runs that must agree. The
-// receptions' and the crowd's traces are on for the tests that follow the
-// ball's receptions and the crowd, and the sound goes into the run's WAV.
+// receptions', the crowd's and the commentary's traces are on for the tests
+// that follow them, and the sound goes into the run's WAV.
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
 SharedRun Demo(int copy) {
-    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd --wav " + DemoWav(copy));
+    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary --wav " + DemoWav(copy));
 }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
@@ -888,6 +888,76 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
     // top of it without clipping.
     EXPECT_GT(lowest, 300.0);
     EXPECT_LT(highest, 16000.0);
+    EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
+}
+
+// The commentary of the demo: the introduction as the match appears, the
+// kick-off, half time and full time, each phrase started where the trace
+// says, louder than the crowd's murmur just before it; and the two runs'
+// WAVs are the same.
+TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
+    const GameRun& run = Demo(1).run;
+    ASSERT_EQ(run.status, 5) << run.output.substr(0, 4000);
+    struct Spoken {
+        int list;
+        long soundFrame;
+        size_t at;
+    };
+    std::vector<Spoken> spoken;
+    for (size_t at = run.output.find("commentary: list "); at != std::string::npos;
+         at = run.output.find("commentary: list ", at + 1)) {
+        int list = 0, id = 0;
+        unsigned frame = 0;
+        long soundFrame = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + at, "commentary: list %d phrase %d at frame %u (sound frame %ld)",
+                              &list, &id, &frame, &soundFrame),
+                  4)
+            << run.output.substr(at, 100);
+        spoken.push_back({list, soundFrame, at});
+    }
+    ASSERT_FALSE(spoken.empty()) << "no commentary";
+    const size_t kickOff = run.output.find("AI: match phase 0");
+    const size_t halfTime = run.output.find("AI: match phase 1\n");
+    const size_t fullTime = run.output.find("AI: match phase 14");
+    ASSERT_NE(fullTime, std::string::npos);
+    auto saidAfter = [&](size_t from, std::initializer_list<int> lists) -> const Spoken* {
+        for (const Spoken& s : spoken)
+            if (s.at > from && std::find(lists.begin(), lists.end(), s.list) != lists.end()) return &s;
+        return nullptr;
+    };
+    // The venue (list 888 on the sample disc's stadium) before the kick-off.
+    const Spoken* venue = saidAfter(0, {888, 870, 884, 879});
+    ASSERT_NE(venue, nullptr);
+    EXPECT_LT(venue->at, kickOff);
+    const Spoken* under = saidAfter(kickOff, {300});
+    const Spoken* half = saidAfter(halfTime, {301});
+    const Spoken* end = saidAfter(fullTime, {303, 809});
+    ASSERT_NE(under, nullptr);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_LT(under->at, halfTime);
+    const std::string wav = ReadWhole(DemoWav(1));
+    constexpr size_t kFrameBytes = 960 * 4;
+    auto rms = [&](long first, long frames) {
+        int64_t sum = 0;
+        size_t n = 0;
+        for (long f = first; f < first + frames; ++f) {
+            const size_t at = 44 + static_cast<size_t>(f) * kFrameBytes;
+            if (at + kFrameBytes > wav.size()) break;
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(wav.data()) + at;
+            for (size_t i = 0; i < kFrameBytes; i += 2) {
+                const int32_t v = static_cast<int16_t>(p[i] | p[i + 1] << 8);
+                sum += v * v;
+                ++n;
+            }
+        }
+        return n ? std::sqrt(double(sum) / double(n)) : 0.0;
+    };
+    for (const Spoken* s : {venue, under, half, end}) {
+        // The phrase's first half second against the half second before it.
+        const double speech = rms(s->soundFrame + 1, 25), before = rms(s->soundFrame - 25, 25);
+        EXPECT_GT(speech, before * 1.2) << "list " << s->list << " at sound frame " << s->soundFrame;
+    }
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
 
