@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "platform/SoundBank.h"
 #include "tests/common/TestPaths.h"
 
 namespace {
@@ -892,14 +893,13 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
 }
 
 // The commentary of the demo: the introduction as the match appears, the
-// kick-off, half time and full time, each phrase started where the trace
-// says, louder than the crowd's murmur just before it; and the two runs'
-// WAVs are the same.
+// kick-off, half time and full time, each phrase heard in the WAV where the
+// trace says it starts; and the two runs' WAVs are the same.
 TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
     const GameRun& run = Demo(1).run;
     ASSERT_EQ(run.status, 5) << run.output.substr(0, 4000);
     struct Spoken {
-        int list;
+        int list, id;
         long soundFrame;
         size_t at;
     };
@@ -913,7 +913,7 @@ TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
                               &list, &id, &frame, &soundFrame),
                   4)
             << run.output.substr(at, 100);
-        spoken.push_back({list, soundFrame, at});
+        spoken.push_back({list, id, soundFrame, at});
     }
     ASSERT_FALSE(spoken.empty()) << "no commentary";
     const size_t kickOff = run.output.find("AI: match phase 0");
@@ -925,9 +925,11 @@ TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
             if (s.at > from && std::find(lists.begin(), lists.end(), s.list) != lists.end()) return &s;
         return nullptr;
     };
-    // The venue (list 888 on the sample disc's stadium) before the kick-off.
-    const Spoken* venue = saidAfter(0, {888, 870, 884, 879});
+    // The venue (the stadium's list) first, before the kick-off.
+    const Spoken* venue = saidAfter(0, {870, 871, 872, 873, 875, 876, 877, 878, 879, 880, 882, 883, 884, 885, 886,
+                                        887, 888, 413, 950, 976});
     ASSERT_NE(venue, nullptr);
+    EXPECT_EQ(venue, &spoken.front());
     EXPECT_LT(venue->at, kickOff);
     const Spoken* under = saidAfter(kickOff, {300});
     const Spoken* half = saidAfter(halfTime, {301});
@@ -936,27 +938,57 @@ TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
     ASSERT_NE(half, nullptr);
     ASSERT_NE(end, nullptr);
     EXPECT_LT(under->at, halfTime);
-    const std::string wav = ReadWhole(DemoWav(1));
-    constexpr size_t kFrameBytes = 960 * 4;
-    auto rms = [&](long first, long frames) {
-        int64_t sum = 0;
-        size_t n = 0;
-        for (long f = first; f < first + frames; ++f) {
-            const size_t at = 44 + static_cast<size_t>(f) * kFrameBytes;
-            if (at + kFrameBytes > wav.size()) break;
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(wav.data()) + at;
-            for (size_t i = 0; i < kFrameBytes; i += 2) {
-                const int32_t v = static_cast<int16_t>(p[i] | p[i + 1] << 8);
-                sum += v * v;
-                ++n;
-            }
+    // Each phrase's own samples are heard in the mix from the sound frame
+    // the trace gives (give or take the frame a command waits for its send):
+    // the best correlation of its first second with the mix there (the
+    // crowd's roar at the whistles keeps it well below 1).
+    const std::string bankBytes = ReadWhole(test::BuildDir() + "/iop-stage/ENGLISH.BNK");
+    const uint8_t* bankData = reinterpret_cast<const uint8_t*>(bankBytes.data());
+    ASSERT_GT(bankBytes.size(), 16u);
+    // The phrase's block, found by its name in the bank's directory.
+    auto phraseOf = [&](int id, platform::BankSample* out) {
+        const std::string name = "P" + std::to_string(id);
+        const size_t count = bankData[6] | bankData[7] << 8;
+        for (size_t i = 0; i < count && 16 + 32 * (i + 1) <= bankBytes.size(); ++i) {
+            const uint8_t* entry = bankData + 16 + 32 * i;
+            if (std::strncmp(reinterpret_cast<const char*>(entry), name.c_str(), 24) != 0) continue;
+            const uint32_t offset = entry[24] | entry[25] << 8 | entry[26] << 16 | uint32_t{entry[27]} << 24;
+            const uint32_t size = entry[28] | entry[29] << 8 | entry[30] << 16 | uint32_t{entry[31]} << 24;
+            std::string error;
+            return platform::ReadSampleBlock(bankData, bankBytes.size(), offset, size, "ENGLISH.BNK", out, &error);
         }
-        return n ? std::sqrt(double(sum) / double(n)) : 0.0;
+        return false;
+    };
+    const std::string wav = ReadWhole(DemoWav(1));
+    auto mix = [&](long sample) {
+        const size_t at = 44 + static_cast<size_t>(sample) * 4;
+        if (sample < 0 || at + 4 > wav.size()) return 0.0;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(wav.data()) + at;
+        return (static_cast<int16_t>(p[0] | p[1] << 8) + static_cast<int16_t>(p[2] | p[3] << 8)) / 2.0;
+    };
+    auto correlation = [&](const platform::BankSample& phrase, long soundFrame) {
+        constexpr double kStep = 48000.0 / (2048 * 6.15);
+        std::vector<float> reference(static_cast<size_t>(std::min<size_t>(phrase.data.size(), 12600) * kStep));
+        for (size_t i = 0; i < reference.size(); ++i) reference[i] = phrase.data[static_cast<size_t>(i / kStep)];
+        double best = 0.0;
+        for (long lag = -960; lag <= 2 * 960; lag += 4) {
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < reference.size(); ++i) {
+                const double x = reference[i], y = mix(soundFrame * 960 + lag + static_cast<long>(i));
+                xy += x * y;
+                xx += x * x;
+                yy += y * y;
+            }
+            if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+        }
+        return best;
     };
     for (const Spoken* s : {venue, under, half, end}) {
-        // The phrase's first half second against the half second before it.
-        const double speech = rms(s->soundFrame + 1, 25), before = rms(s->soundFrame - 25, 25);
-        EXPECT_GT(speech, before * 1.2) << "list " << s->list << " at sound frame " << s->soundFrame;
+        platform::BankSample phrase;
+        ASSERT_TRUE(phraseOf(s->id, &phrase)) << s->id;
+        const double best = correlation(phrase, s->soundFrame);
+        // Elsewhere in the mix a phrase correlates below 0.07.
+        EXPECT_GT(best, 0.2) << "list " << s->list << " phrase " << s->id << " at sound frame " << s->soundFrame;
     }
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
