@@ -60,6 +60,7 @@
 #include "render/View.h"
 #include "render/ViewDebugDisplay.h"
 #include "sound/SoundModule.h"
+#include "sound/commentary/Commentary.h"
 
 uint8_t gMenuMusicTrack = 0;
 int gShowAttackingControllerScreen = 0;
@@ -76,6 +77,15 @@ GameEventVibration gPadVibrationEvents(&Ai::Interface::GetControllingPad, &Match
 void Step(int number, const char* what) { LogPrintf(kLogSteps, "Start-up %2d: %s\n", number, what); }
 
 bool ReadClock(uint8_t (&record)[8]) { return platform::ReadRealTimeClock(record); }
+
+// The commentary's language: the game version, the language and its label.
+void ReadCommentarySettings(int* gameVersion, int* language, const char** label) {
+    *gameVersion = KzGameSettings::m_GameVersion;
+    *language = KzGameSettings::GetLanguage();
+    const Languages& languages = Languages::Instance();
+    const Language* current = languages.Count() > 0 ? languages.GetLanguage(*language) : nullptr;
+    if (current != nullptr) *label = current->TextLabel();
+}
 
 // Both devices are the DVD drive; the IOP is rebooted with the replacement
 // image and the packs mounted. Load type 0 lives for the whole run.
@@ -248,6 +258,7 @@ void AppInit(int argc, char** argv) {
     gPadVibrationEvents.Connect(EventManager::ms_instance);
     KzGameSettings::Connect(EventManager::ms_instance);
     Step(32, "sound modules");
+    Commentary::SetSettingsReader(&ReadCommentarySettings);
     Sound::InitModules();
 
     Step(33, "wait for the intro screens");

@@ -19,6 +19,7 @@ const TopicRow kTopics[] = {
     {kTraceReceptions, "receptions", "the reception planning (\"AI: reception ...\")"},
     {kTraceSound, "sound", "the sound driver: the bind and every send, a line a frame (\"sound: ...\")"},
     {kTraceCrowd, "crowd", "the crowd's mood once a second and each walla stream started (\"crowd: ...\")"},
+    {kTraceCommentary, "commentary", "each commentary phrase started, with its list and frame (\"commentary: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

@@ -17,6 +17,7 @@ enum TraceTopic : uint32_t {
     kTraceReceptions,  // the reception planning: entries, winners, releases ("AI: reception ...")
     kTraceSound,       // the sound driver: its bind, every send and what the host driver did ("sound: ...")
     kTraceCrowd,       // the crowd's mood once a second and the walla rows' streams ("crowd: ...")
+    kTraceCommentary,  // each commentary phrase started, with its list and frame ("commentary: ...")
     kTraceTopicCount
 };
 

@@ -3,6 +3,7 @@
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
 #include "sound/StreamPolicies.h"
+#include "sound/commentary/CommentaryModule.h"
 #include "sound/modules/ChantModule.h"
 #include "sound/modules/CrowdReactionModule.h"
 #include "sound/modules/GameSfxModule.h"
@@ -26,6 +27,7 @@ void InitModules() {
     static GameSfxModule* effects = new GameSfxModule;
     static CrowdReactionModule* reactions = new CrowdReactionModule;
     static MenuMusicModule* music = new MenuMusicModule("/sound/MenuMusic.xml");
+    static CommentaryModule* commentary = new CommentaryModule(CommentaryModule::kDocument);
     SoundModuleList& list = SoundModuleList::Instance();
     list.Start();
     list.Add(packs);
@@ -35,6 +37,7 @@ void InitModules() {
     list.Add(chants);
     list.Add(walla);
     list.Add(music);
+    list.Add(commentary);
     if (StreamPolicies::Instance() == nullptr || !StreamPolicies::Instance()->AllChannelsFree()) Interface::Update();
 }
 

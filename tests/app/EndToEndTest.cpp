@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "platform/SoundBank.h"
 #include "tests/common/TestPaths.h"
 
 namespace {
@@ -169,13 +170,13 @@ SharedRun Shared(const std::string& name, const std::string& options) {
 }
 
 // The demo as ./run.sh plays it, twice: two runs that must agree. The
-// receptions' and the crowd's traces are on for the tests that follow the
-// ball's receptions and the crowd, and the sound goes into the run's WAV.
+// receptions', the crowd's and the commentary's traces are on for the tests
+// that follow them, and the sound goes into the run's WAV.
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
 SharedRun Demo(int copy) {
-    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd --wav " + DemoWav(copy));
+    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary --wav " + DemoWav(copy));
 }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
@@ -888,6 +889,107 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
     // top of it without clipping.
     EXPECT_GT(lowest, 300.0);
     EXPECT_LT(highest, 16000.0);
+    EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
+}
+
+// The commentary of the demo: the introduction as the match appears, the
+// kick-off, half time and full time, each phrase heard in the WAV where the
+// trace says it starts; and the two runs' WAVs are the same.
+TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
+    const GameRun& run = Demo(1).run;
+    ASSERT_EQ(run.status, 5) << run.output.substr(0, 4000);
+    struct Spoken {
+        int list, id;
+        long soundFrame;
+        size_t at;
+    };
+    std::vector<Spoken> spoken;
+    for (size_t at = run.output.find("commentary: list "); at != std::string::npos;
+         at = run.output.find("commentary: list ", at + 1)) {
+        int list = 0, id = 0;
+        unsigned frame = 0;
+        long soundFrame = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + at, "commentary: list %d phrase %d at frame %u (sound frame %ld)",
+                              &list, &id, &frame, &soundFrame),
+                  4)
+            << run.output.substr(at, 100);
+        spoken.push_back({list, id, soundFrame, at});
+    }
+    ASSERT_FALSE(spoken.empty()) << "no commentary";
+    const size_t kickOff = run.output.find("AI: match phase 0");
+    const size_t halfTime = run.output.find("AI: match phase 1\n");
+    const size_t fullTime = run.output.find("AI: match phase 14");
+    ASSERT_NE(fullTime, std::string::npos);
+    auto saidAfter = [&](size_t from, std::initializer_list<int> lists) -> const Spoken* {
+        for (const Spoken& s : spoken)
+            if (s.at > from && std::find(lists.begin(), lists.end(), s.list) != lists.end()) return &s;
+        return nullptr;
+    };
+    // The venue (the stadium's list) first, before the kick-off.
+    const Spoken* venue = saidAfter(0, {870, 871, 872, 873, 875, 876, 877, 878, 879, 880, 882, 883, 884, 885, 886,
+                                        887, 888, 413, 950, 976});
+    ASSERT_NE(venue, nullptr);
+    EXPECT_EQ(venue, &spoken.front());
+    EXPECT_LT(venue->at, kickOff);
+    const Spoken* under = saidAfter(kickOff, {300});
+    const Spoken* half = saidAfter(halfTime, {301});
+    const Spoken* end = saidAfter(fullTime, {303, 809});
+    ASSERT_NE(under, nullptr);
+    ASSERT_NE(half, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_LT(under->at, halfTime);
+    // Each phrase's own samples are heard in the mix from the sound frame
+    // the trace gives (give or take the frame a command waits for its send):
+    // the best correlation of its first second with the mix there (the
+    // crowd's roar at the whistles keeps it well below 1).
+    const std::string bankBytes = ReadWhole(test::BuildDir() + "/iop-stage/ENGLISH.BNK");
+    const uint8_t* bankData = reinterpret_cast<const uint8_t*>(bankBytes.data());
+    ASSERT_GT(bankBytes.size(), 16u);
+    // The phrase's block, found by its name in the bank's directory.
+    auto phraseOf = [&](int id, platform::BankSample* out) {
+        const std::string name = "P" + std::to_string(id);
+        const size_t count = bankData[6] | bankData[7] << 8;
+        for (size_t i = 0; i < count && 16 + 32 * (i + 1) <= bankBytes.size(); ++i) {
+            const uint8_t* entry = bankData + 16 + 32 * i;
+            if (std::strncmp(reinterpret_cast<const char*>(entry), name.c_str(), 24) != 0) continue;
+            const uint32_t offset = entry[24] | entry[25] << 8 | entry[26] << 16 | uint32_t{entry[27]} << 24;
+            const uint32_t size = entry[28] | entry[29] << 8 | entry[30] << 16 | uint32_t{entry[31]} << 24;
+            std::string error;
+            return platform::ReadSampleBlock(bankData, bankBytes.size(), offset, size, "ENGLISH.BNK", out, &error);
+        }
+        return false;
+    };
+    const std::string wav = ReadWhole(DemoWav(1));
+    auto mix = [&](long sample) {
+        const size_t at = 44 + static_cast<size_t>(sample) * 4;
+        if (sample < 0 || at + 4 > wav.size()) return 0.0;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(wav.data()) + at;
+        return (static_cast<int16_t>(p[0] | p[1] << 8) + static_cast<int16_t>(p[2] | p[3] << 8)) / 2.0;
+    };
+    auto correlation = [&](const platform::BankSample& phrase, long soundFrame) {
+        constexpr double kStep = 48000.0 / (2048 * 6.15);
+        std::vector<float> reference(static_cast<size_t>(std::min<size_t>(phrase.data.size(), 12600) * kStep));
+        for (size_t i = 0; i < reference.size(); ++i) reference[i] = phrase.data[static_cast<size_t>(i / kStep)];
+        double best = 0.0;
+        for (long lag = -960; lag <= 2 * 960; lag += 4) {
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < reference.size(); ++i) {
+                const double x = reference[i], y = mix(soundFrame * 960 + lag + static_cast<long>(i));
+                xy += x * y;
+                xx += x * x;
+                yy += y * y;
+            }
+            if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+        }
+        return best;
+    };
+    for (const Spoken* s : {venue, under, half, end}) {
+        platform::BankSample phrase;
+        ASSERT_TRUE(phraseOf(s->id, &phrase)) << s->id;
+        const double best = correlation(phrase, s->soundFrame);
+        // Elsewhere in the mix a phrase correlates below 0.07.
+        EXPECT_GT(best, 0.2) << "list " << s->list << " phrase " << s->id << " at sound frame " << s->soundFrame;
+    }
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
 

@@ -18,6 +18,7 @@
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
+#include "sound/commentary/CommentaryModule.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/CompiledDocument.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -199,10 +200,17 @@ TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
         "sound: send mode 1: 1 commands (9), 4 words\n"
         "sound: send mode 1: 1 commands (9), 4 words\n";
     EXPECT_EQ(out.substr(0, start.size()), start);
-    // The music's samples of the front-end set are defined with the first
-    // frame's send.
+    // The music's samples of the front-end set are defined with the send
+    // that opens the commentary bank's load, the last of the start-up; then
+    // each frame sends once.
+    const CommentaryBank& bank = CommentaryModule::GetInstance()->GetBank();
     const std::string end =
-        "sound: send mode 1: 5 commands (28 x4 9), 24 words\n"
+        "sound: send mode 0: 5 commands (28 x4 9), 24 words\n"
+        "sound: send mode 0: 2 commands (31 9), 16 words\n"
+        "sound: driver: bank ENGLISH.BNK in slot " + std::to_string(bank.GetSlotId()) + ", " +
+        std::to_string(bank.GetBankSize()) + " bytes\n"
+        "sound: send mode 0: 1 commands (9), 4 words\n"
+        "sound: send mode 1: 1 commands (9), 4 words\n"
         "sound: send mode 1: 1 commands (9), 4 words\n";
     ASSERT_GE(out.size(), end.size());
     EXPECT_EQ(out.substr(out.size() - end.size()), end);

@@ -66,6 +66,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkart", false, {"--help"}},
         {"mkchunk", false, {"--help"}},
         {"mkcoll", false, {"--help"}},
+        {"mkcommentary", false, {"--tones", "--force", "--help"}},
         {"mkknow", false, {"--help"}},
         {"mkmovie", false, {"--help"}},
         {"mkpss", false, {"--help"}},

@@ -1,0 +1,594 @@
+// The match commentary: the phrase-bank tool, the speech director, the
+// commentary module on the sample disc, the match queries and the triggers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/framework/MatchEvents.h"
+#include "ai/teamplay/TackleEvent.h"
+#include "camera/CutsceneManager.h"
+#include "core/EventManager.h"
+#include "manage/match/MatchAdmin.h"
+#include "platform/SoundBank.h"
+#include "platform/SoundDriverHost.h"
+#include "render/View.h"
+#include "sound/SoundEvent.h"
+#include "sound/SoundInterface.h"
+#include "sound/SoundModule.h"
+#include "sound/StreamPolicies.h"
+#include "sound/commentary/Commentary.h"
+#include "sound/commentary/CommentaryDirector.h"
+#include "sound/commentary/CommentaryModule.h"
+#include "sound/commentary/CommentaryTriggers.h"
+#include "tests/common/CompiledDocument.h"
+#include "tests/common/SampleDisc.h"
+#include "tools/mkcommentary/CommentaryMaker.h"
+
+namespace commentary_test {
+
+using Asked = CommentaryDirector::Asked;
+using Asks = std::vector<Asked>;
+
+// Every event type the commentary hears takes its id before the first test
+// (a type first seen after the event manager is opened again would share an
+// id with an older one).
+const bool kEventIds = [] {
+    EventManager& e = EventManager::ms_instance;
+    e.IdOf<Sound::Event>();
+    e.IdOf<Sound::LostStreamChannel>();
+    e.IdOf<BallKickedEvent>();
+    e.IdOf<PlayerStrikeEvent>();
+    e.IdOf<RefereeIncidentEvent>();
+    e.IdOf<BallControlEvent>();
+    e.IdOf<ShotEvent>();
+    e.IdOf<MatchPhaseEvent>();
+    e.IdOf<CutsceneEvent>();
+    e.IdOf<SpecialMoveEvent>();
+    e.IdOf<TackleEvent>();
+    e.IdOf<SubstitutionEvent>();
+    e.IdOf<KeeperActionEvent>();
+    e.IdOf<SquadChangeEvent>();
+    return true;
+}();
+
+// Speaks every text as its length in bytes 1, 2, 3...: a bank whose bytes
+// a test can write down.
+class CountingVoice : public mkcommentary::Voice {
+public:
+    bool Speak(const std::string& text, std::vector<int8_t>* out, std::string*) override {
+        out->clear();
+        for (size_t i = 0; i < text.size() % 5 + 1; ++i) out->push_back(static_cast<int8_t>(i + 1));
+        return true;
+    }
+    std::string Version() override { return "counting"; }
+};
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+TEST(CommentaryTool, PhraseListsAreCheckedLineByLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"- hello\n", "1: a phrase outside a list"},
+        {"list 0 1\n", "1: want list NUMBER KIND (1..2000, 0..4)"},
+        {"list 3 5\n", "1: want list NUMBER KIND (1..2000, 0..4)"},
+        {"list 3 1\n- @x hi\n", "2: want - @ID TEXT"},
+        {"list 3 1\n- -dash\n", "2: a phrase wants a text that does not start with '-'"},
+        {"list 3 1\nlist 3 0\n", "list 3 given twice"},
+        {"list 3 1\n- @7 a\nlist 4 1\n- @7 b\n", "phrase id 7 used twice"},
+        {"list 3 1\n- a\ngroup 3 9\n", "3: group names list 9, which is not given"},
+        {"shout 3\n", "1: unknown statement \"shout\""},
+        {"team 12\n", "1: want team ID NAME"},
+    };
+    for (const auto& c : cases) {
+        mkcommentary::PhraseText text;
+        std::string error;
+        EXPECT_FALSE(mkcommentary::ParsePhraseText(c.text, &text, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// A tiny bank to the byte, and its document read back by the director.
+TEST(CommentaryTool, ATinyBankAndItsDocumentRoundTrip) {
+    mkcommentary::PhraseText text;
+    std::string error;
+    ASSERT_TRUE(mkcommentary::ParsePhraseText("list 5 1\n- Goal!\n- @77 Over the bar\n"
+                                              "numbers 9 3 2 3 number {n}\n"
+                                              "group 5\nteam 12 Rovers\nplayer 301 Smithson\n",
+                                              &text, &error))
+        << error;
+    CountingVoice voice;
+    mkcommentary::Made made;
+    ASSERT_TRUE(mkcommentary::MakeCommentary(text, "english", "TINY.BNK", voice, &made, &error)) << error;
+    // Header, 10 directory entries, then a 16-byte-aligned block a phrase:
+    // "Goal!" speaks 1 sample, "Over the bar" 3, "number two" 1, "number
+    // three" 3, the team's four names and the player's two as their lengths.
+    ASSERT_GE(made.bank.size(), 16u + 10u * 32u);
+    EXPECT_EQ(std::string(made.bank.begin(), made.bank.begin() + 4), "SBNK");
+    EXPECT_EQ(Le32(made.bank, 8), made.bank.size());
+    const uint32_t first = 16 + 10 * 32;
+    EXPECT_EQ(Le32(made.bank, 16 + 24), first);
+    EXPECT_EQ(Le32(made.bank, 16 + 28), 16u + 1u);
+    const std::vector<uint8_t> block(made.bank.begin() + first, made.bank.begin() + first + 17);
+    const std::vector<uint8_t> expected = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(block, expected);
+    const uint32_t second = Le32(made.bank, 16 + 32 + 24);
+    EXPECT_EQ(second, first + 32u);
+    EXPECT_EQ(made.bank[second + 16 + 2], 3);
+
+    test::Document doc(made.document, "sound/englishCommentary.xml");
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    d.Load(doc.Root(), "sound/englishCommentary.xml");
+    ASSERT_EQ(d.GetPhraseCount(), 10);
+    EXPECT_EQ(d.Phrase(0).id, mkcommentary::kFirstFreeId);
+    EXPECT_EQ(d.Phrase(1).id, 77);
+    for (int i = 0; i < d.GetPhraseCount(); ++i) {
+        EXPECT_EQ(d.Phrase(i).offset, Le32(made.bank, 16 + 32 * i + 24)) << i;
+        EXPECT_EQ(d.Phrase(i).size, Le32(made.bank, 16 + 32 * i + 28)) << i;
+    }
+    ASSERT_NE(d.GetList(5), nullptr);
+    EXPECT_EQ(d.GetList(5)->Count(), 2);
+    EXPECT_EQ(d.GetList(5)->Kind(), 1);
+    EXPECT_EQ(d.GetList(9)->Kind(), 3);
+    EXPECT_EQ(d.GetList(9)->first, 2);
+    EXPECT_EQ(d.GetList(6), nullptr);
+    ASSERT_EQ(d.GetGroupCount(), 1);
+    EXPECT_EQ(d.Group(0).phrases.size(), 2u);
+    const int16_t players[] = {301, -1};
+    d.SetNames(1, 12, players, 2);
+    ASSERT_NE(d.TeamName(1, 3), nullptr);
+    EXPECT_EQ(d.TeamName(1, 3), &d.Phrase(7));
+    EXPECT_EQ(d.PlayerName(1, 0).forms[1], &d.Phrase(9));
+    EXPECT_EQ(d.TeamName(0, 0), nullptr);
+    d.Clear();
+}
+
+TEST(CommentaryTool, TheSynthesisersWavIsReadToItsEndAndResampled) {
+    // A WAV as the synthesiser writes it to a pipe: its sizes unknown.
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0x24, 0xF0, 0xFF, 0x7F, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                16, 0, 0, 0, 1, 0, 1, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 16, 0,
+                                'd', 'a', 't', 'a', 0x00, 0xF0, 0xFF, 0x7F};
+    for (int i = 0; i < 22050; ++i) {
+        const int16_t v = static_cast<int16_t>(i % 50 < 25 ? 8000 : -8000);
+        wav.push_back(static_cast<uint8_t>(v & 0xFF));
+        wav.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+    }
+    std::vector<int16_t> samples;
+    int rate = 0;
+    std::string error;
+    ASSERT_TRUE(mkcommentary::ReadWav(wav, &samples, &rate, &error)) << error;
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(samples.size(), 22050u);
+    const std::vector<int8_t> out = mkcommentary::ToBankSamples(samples, rate);
+    // One second at the bank's 12,595.2 samples a second, peak 110.
+    EXPECT_NEAR(static_cast<double>(out.size()), 12595.0, 2.0);
+    int peak = 0;
+    for (int8_t v : out) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_EQ(peak, 110);
+    wav[20] = 3;  // not PCM
+    EXPECT_FALSE(mkcommentary::ReadWav(wav, &samples, &rate, &error));
+}
+
+// ---- The director ----
+
+float gNow = 0.0f;
+float Now() { return gNow; }
+
+class Director : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d.Clear();
+        d.SetClock(&Now);
+        gNow = 10.0f;
+        d.Seed(7);
+    }
+    void TearDown() override {
+        d.SetClock(nullptr);
+        d.Clear();
+    }
+    int Next() {
+        const CommentaryPhrase* p = d.NextSpeech();
+        return p ? p->id : -1;
+    }
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+};
+
+TEST_F(Director, StaleRequestsGoWithTheirSentences) {
+    d.AddList(1, 0, {10});
+    d.AddList(2, 0, {20});
+    d.AddList(3, 0, {30});
+    // Two expiring requests: the first goes stale as the second waits.
+    d.Say(1, -1, 1);
+    d.Say(2, -1, 1);
+    EXPECT_EQ(Next(), 20);
+    EXPECT_EQ(Next(), -1);
+    // A 2-second request taken 2.5 seconds later goes, with the sentence it
+    // starts; what follows the sentence is spoken.
+    d.SetMode(0, 2.0f);
+    d.StartSentence();
+    d.Say(1, -1, 0);
+    d.Say(2, -1, 0);
+    d.EndSentences();
+    d.Say(3, -1, 0);
+    gNow += 2.5f;
+    EXPECT_EQ(Next(), 30);
+    EXPECT_EQ(d.GetQueue().count, 0);
+}
+
+TEST_F(Director, BlocksAndListKinds) {
+    d.AddList(1, 1, {11, 12, 13});
+    d.AddList(2, 4, {21, 22});
+    d.AddList(3, 3, {31});
+    // Kind 1 with three phrases: the one said rests for five choices.
+    d.Say(1, -1, 0);
+    const int first = Next();
+    int at = d.FindInList(1, first);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(d.Phrase(at).repeatBlock, 5);
+    d.Say(1, -1, 0);
+    d.Say(1, -1, 0);
+    const int second = Next(), third = Next();
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    // All three rest: a choice finds nothing and lowers every block.
+    EXPECT_FALSE(d.IsListAvailable(1));
+    const uint16_t before = d.Phrase(at).repeatBlock;
+    d.Say(1, -1, 0);
+    EXPECT_EQ(Next(), -1);
+    EXPECT_EQ(d.Phrase(at).repeatBlock, before - 1);
+    // Kind 4 speaks all the same; kind 3 never rests.
+    for (int i = 0; i < 4; ++i) {
+        d.Say(2, -1, 0);
+        EXPECT_NE(Next(), -1) << i;
+        d.Say(3, -1, 0);
+        EXPECT_EQ(Next(), 31) << i;
+    }
+    EXPECT_TRUE(d.IsListAvailable(3));
+    EXPECT_EQ(d.Phrase(d.FindInList(3, 31)).repeatBlock, 0);
+}
+
+TEST_F(Director, GroupsAndAFullRing) {
+    d.AddList(1, 0, {11});
+    d.AddList(2, 0, {21});
+    d.AddGroup({0, 1});
+    d.Say(1, -1, 0);
+    EXPECT_EQ(Next(), 11);
+    // Its group partner rests too.
+    EXPECT_EQ(d.Phrase(1).groupBlock, 5);
+    EXPECT_FALSE(d.IsListAvailable(2));
+    // The 17th lasting request with no sentence under way empties the ring.
+    d.ResetQueue();
+    for (int i = 0; i < 17; ++i) d.Say(1, -1, 2);
+    EXPECT_EQ(d.GetQueue().count, 1);
+    // In expire mode a full ring drops the newcomer instead.
+    d.ResetQueue();
+    d.SetMode(1, 100.0f);
+    for (int i = 0; i < 17; ++i) d.Say(1, -1, 0);
+    EXPECT_EQ(d.GetQueue().count, 16);
+}
+
+TEST_F(Director, TheCommentarysOwnDrawNeverGivesTheTop) {
+    int counts[5] = {};
+    for (int i = 0; i < 20000; ++i) {
+        const int r = CommentaryDirector::Random(5);
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, 3);
+        ++counts[r];
+    }
+    EXPECT_EQ(counts[4], 0);
+    // 0 takes the draws that fall below 1 as well: about twice as likely.
+    EXPECT_GT(counts[0], counts[1] * 3 / 2);
+}
+
+// ---- The module on the sample disc ----
+
+class Module : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        test::SampleDisc::Mount();
+        View::SetFramePacing(false);
+        EventManager::ms_instance.Open();
+        SoundModuleList::Instance().ResetForTests();
+        StreamPolicies::ResetForTests();
+        Sound::Interface::ResetForTests();
+        platform::ResetSoundDriver();
+        Sound::InitModules();
+        Sound::Interface::LoadMatchBanks();
+        Sound::Interface::StartMatchSound();
+    }
+    static void TearDownTestSuite() { Sound::Interface::EndMatchSound(); }
+};
+
+TEST_F(Module, ThePhrasesOfTheDiscsBankPlayOnAKeptChannel) {
+    CommentaryModule* m = CommentaryModule::GetInstance();
+    ASSERT_NE(m, nullptr);
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    ASSERT_GT(d.GetPhraseCount(), 100);
+    ASSERT_GT(m->GetBank().GetBankSize(), 0u);
+    EXPECT_GE(m->GetFader(), 0);
+    // Every phrase lies in the bank; the scorelines are where the director
+    // looks for them.
+    for (int i = 0; i < d.GetPhraseCount(); ++i)
+        ASSERT_LE(uint64_t{d.Phrase(i).offset} + d.Phrase(i).size, m->GetBank().GetBankSize()) << i;
+    EXPECT_GE(d.FindInList(572, 2463 + 6 * 2 + 1), 0);
+    EXPECT_GE(d.FindInList(603, 2521 + 11 * 7 + 3), 0);
+    ASSERT_NE(m->GetChannelRecord(), nullptr);
+    const int channel = m->GetChannel();
+    // A phrase ending at the bank's end plays; one byte more does not.
+    const uint32_t size = m->GetBank().GetBankSize();
+    CommentaryPhrase phrase = d.Phrase(d.GetPhraseCount() - 1);
+    ASSERT_EQ(phrase.offset + phrase.size, size);
+    ++phrase.size;
+    m->PlaySpeech(phrase);
+    EXPECT_FALSE(m->IsSpeaking());
+    // An offset that wraps a 32-bit sum into the bank is refused too.
+    phrase.offset = 0xFFFFFF00u;
+    phrase.size = 0x200u;
+    m->PlaySpeech(phrase);
+    EXPECT_FALSE(m->IsSpeaking());
+    --phrase.size;
+    phrase = d.Phrase(d.GetPhraseCount() - 1);
+    m->PlaySpeech(phrase);
+    EXPECT_TRUE(m->IsSpeaking());
+    // Code 12 keeps the held channel and only resets the levels.
+    m->SetPan(50.0f, 20.0f);
+    EXPECT_FLOAT_EQ(m->GetLevels().left, 0.5f);
+    EventManager::ms_instance.Emit(Sound::Event{12});
+    EXPECT_EQ(m->GetChannel(), channel);
+    EXPECT_FLOAT_EQ(m->GetLevels().left, 1.0f);
+    // A lost channel of another index under our name still drops the record.
+    EventManager::ms_instance.Emit(Sound::LostStreamChannel{channel + 1, CommentaryModule::kModuleName});
+    EXPECT_EQ(m->GetChannelRecord(), nullptr);
+}
+
+TEST(CommentaryModule, TheLanguageFolderByGameVersion) {
+    const struct {
+        int version;
+        const char* label;
+        const char* folder;
+    } cases[] = {{2, "german", "english"}, {3, "english", "benglish"}, {3, "french", "bfrench"},
+                 {8, "english", "arabic"}, {0, "spanish", "spanish"}};
+    for (const auto& c : cases) {
+        char folder[32];
+        CommentaryModule::FolderName(c.version, c.label, folder, sizeof folder);
+        EXPECT_STREQ(folder, c.folder) << c.version << " " << c.label;
+    }
+}
+
+// ---- Queries ----
+
+void PlainMatch();
+
+class Queries : public ::testing::Test {
+protected:
+    void SetUp() override { PlainMatch(); }
+    void TearDown() override { PlainMatch(); }
+};
+
+TEST_F(Queries, CompletionsAndTackleSuccessWithoutADivisionByNought) {
+    EXPECT_EQ(Commentary::GetTeamPassCompletion(0), -1);
+    EXPECT_EQ(Commentary::GetTackleSuccess(1), -1);
+    PlayerMatchStats* p = gMatchAdmin.AddPlayerMatchStats(40, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Commentary::GetPlayerPassCompletion(0, 40), -1);
+    EXPECT_EQ(Commentary::GetTeamPassCompletion(0), -1);
+    p->SetStat(PlayerMatchStats::kGoodPasses, 3);
+    p->SetStat(PlayerMatchStats::kBadPasses, 1);
+    EXPECT_EQ(Commentary::GetPlayerPassCompletion(0, 40), 75);
+    EXPECT_EQ(Commentary::GetTeamPassCompletion(0), 75);
+    EXPECT_EQ(Commentary::GetPlayerPassCompletion(0, 41), -1);
+    // A player named in the second form is not in the first form's memory.
+    Commentary::ForgetPlayers();
+    Commentary::RememberPlayer(40, 0);
+    Commentary::RememberPlayer(41, 1);
+    EXPECT_TRUE(Commentary::WasRecentlyNamed(41, 1));
+    EXPECT_FALSE(Commentary::WasRecentlyNamed(41, 0));
+    Commentary::ForgetPlayers();
+}
+
+TEST_F(Queries, TheScorelineComesFromItsTable) {
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    d.Clear();
+    std::vector<int> small, large;
+    for (int h = 0; h <= 10; ++h)
+        for (int a = 0; a <= 10; ++a) {
+            if (h <= 5 && a <= 5 && h != a) small.push_back(2463 + 6 * h + a);
+            if (h != a) large.push_back(2521 + 11 * h + a);
+        }
+    for (int n = 0; n <= 5; ++n) d.AddList(566 + n, 3, {100 + n});
+    d.AddList(572, 3, small);
+    d.AddList(583, 3, {90});
+    for (int n = 0; n <= 10; ++n) d.AddList(602 + 12 * n, 3, {200 + n});
+    d.AddList(603, 3, large);
+    const struct {
+        int h, a;
+        bool large;
+        int id;  // the phrase said, -1 none
+    } cases[] = {{0, 0, false, 100}, {5, 5, false, 105}, {3, 1, false, 90}, {3, 2, false, -1},
+                 {2, 1, false, 2476}, {0, 4, false, 2467}, {6, 0, false, -1}, {4, 4, true, 204},
+                 {10, 2, true, 2633}, {11, 0, true, -1}};
+    for (const auto& c : cases) {
+        d.ResetQueue();
+        gMatchAdmin.m_homeGoals = static_cast<uint8_t>(c.h);
+        gMatchAdmin.m_awayGoals = static_cast<uint8_t>(c.a);
+        Commentary::SayScore(c.large);
+        const CommentaryPhrase* p = d.NextSpeech();
+        EXPECT_EQ(p ? p->id : -1, c.id) << c.h << "-" << c.a;
+    }
+    d.Clear();
+}
+
+// ---- Triggers ----
+
+int gMinute = 30;
+int Minute() { return gMinute; }
+
+// A friendly's administration: no goals, the default phase and rules.
+void PlainMatch() {
+    gMatchAdmin.ResetMatchState();
+    gMatchAdmin.m_homeGoals = gMatchAdmin.m_awayGoals = 0;
+    gMatchAdmin.m_roundPhase = 13;
+    gMatchAdmin.m_compId = 255;
+    gMatchAdmin.m_gameEndRule = 1;
+    gMatchAdmin.m_twoLegged = 0;
+}
+
+class Triggers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlainMatch();
+        d.Clear();
+        // Every list the triggers may ask for, one phrase each.
+        for (int n = 1; n <= 1010; ++n) d.AddList(n, 0, {n});
+        std::vector<int> small, large;
+        for (int h = 0; h <= 10; ++h)
+            for (int a = 0; a <= 10; ++a) {
+                if (h <= 5 && a <= 5 && h != a) small.push_back(2463 + 6 * h + a);
+                if (h != a) large.push_back(2521 + 11 * h + a);
+            }
+        d.AddList(572, 3, small);
+        d.AddList(603, 3, large);
+        d.SetRecorder(&asked);
+        d.SetClock(&Now);
+        gNow = 100.0f;
+        gMinute = 30;
+        Commentary::SetClockForTests(&Minute, &Now);
+        d.Seed(3);
+    }
+    void TearDown() override {
+        d.SetRecorder(nullptr);
+        d.SetClock(nullptr);
+        Commentary::SetClockForTests(nullptr, nullptr);
+        d.Clear();
+        PlainMatch();
+    }
+    static ShotEvent Shot(int outcome, int side = 0) {
+        ShotEvent e{};
+        e.playerId = 9;
+        e.side = side;
+        e.outcome = outcome;
+        return e;
+    }
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    CommentaryTriggers t;
+    Asks asked;
+};
+
+TEST_F(Triggers, GoalsBookingsAndTheHalves) {
+    // The kick-off of the match, a goal, and the goal flag that keeps the
+    // referee's incident (the goal's decision) quiet until the next kick.
+    t.OnMatchPhase(MatchPhaseEvent{0});
+    EXPECT_EQ(asked, (Asks{{300, 0}}));
+    asked.clear();
+    t.OnShot(Shot(9));
+    // The scorer has no place in a match AI here: the goal remark, then the
+    // lead.
+    EXPECT_EQ(asked, (Asks{{297, 121}, {495, 947}}));
+    EXPECT_TRUE(t.GetGoalFlag());
+    asked.clear();
+    t.OnRefereeIncident(RefereeIncidentEvent{9, 0, 7, 10, 0, 0});
+    EXPECT_TRUE(asked.empty());
+    t.OnCutscene(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
+    EXPECT_FALSE(t.GetGoalFlag());
+    // A booking for a tackle foul: the card remark at once, the booking
+    // itself when the decision's cut-scene ends.
+    asked.clear();
+    t.OnRefereeIncident(RefereeIncidentEvent{14, 1, 4, 3, 0, 7});
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked[0].list == 314 || asked[0].list == 460) << asked[0].list;
+    asked.clear();
+    t.OnCutscene(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
+    EXPECT_EQ(asked, (Asks{{168, 188}}));
+    // Half time: the whistle, the half's summary and the score (1-0).
+    asked.clear();
+    gMatchAdmin.m_homeGoals = 1;
+    t.OnMatchPhase(MatchPhaseEvent{1});
+    EXPECT_EQ(asked, (Asks{{301, 0}, {440, 0}, {572, 2463 + 6}}));
+    gMatchAdmin.m_gameEndRule = 3;
+    // No ball-control remark between the periods until play restarts.
+    gMinute = 46;
+    asked.clear();
+    for (int touch = 0; touch < 3; ++touch) t.OnBallControl(BallControlEvent{4, 0, 5, 0});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(t.IsBetweenPeriods());
+    t.OnMatchPhase(MatchPhaseEvent{2});
+    EXPECT_EQ(asked, (Asks{{448, 0}}));
+    EXPECT_FALSE(t.IsBetweenPeriods());
+    // Full time: the whistle, the result and the final score.
+    asked.clear();
+    gMinute = 90;
+    t.OnMatchPhase(MatchPhaseEvent{14});
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_TRUE(asked[0].list == 303 || asked[0].list == 809);
+    EXPECT_EQ(asked[1], (Asked{395, 394}));
+    EXPECT_EQ(asked[2], (Asked{603, 2521 + 11}));
+}
+
+TEST_F(Triggers, TheShootoutsDecidingKickInAFinal) {
+    gMatchAdmin.m_roundPhase = 10;
+    gMatchAdmin.m_shootoutGoals[0] = 3;
+    gMatchAdmin.m_shootoutGoals[1] = 2;
+    gMatchAdmin.m_shootoutRound = 4;
+    gMatchAdmin.m_kickingSide = 0;
+    gMatchAdmin.m_shootoutFirstSide = 0;
+    t.OnMatchPhase(MatchPhaseEvent{8});
+    asked.clear();
+    t.OnShot(Shot(9, 0));
+    EXPECT_EQ(asked, (Asks{{811, 309}}));
+    // Not deciding: the kick is in, and the shoot-out goes on.
+    gMatchAdmin.m_shootoutGoals[0] = 1;
+    asked.clear();
+    t.OnShot(Shot(9, 0));
+    EXPECT_EQ(asked, (Asks{{124, 328}}));
+}
+
+TEST_F(Triggers, KicksStrikesAndTheirClasses) {
+    // Kick kind 8: 0.1 along and 0.1 across; 0.5 straight back; 0.1 along
+    // and 0.5 across.
+    using T = CommentaryTriggers;
+    EXPECT_EQ(T::DirectionClass(8, 0.0f, 0.0f, 0.1f, 0.1f, 0, false), 8);
+    EXPECT_EQ(T::DirectionClass(8, 0.0f, 0.0f, -0.5f, 0.0f, 0, false), 1);
+    EXPECT_EQ(T::DirectionClass(8, 0.0f, 0.0f, 0.1f, 0.5f, 0, false), 9);
+    EXPECT_EQ(T::DirectionClass(2, 0.0f, 0.0f, 0.3f, 0.0f, 0, true), 6);
+    // The goal-time lists.
+    const int minutes[] = {22, 23, 90, 91, 106, 121};
+    const int lists[] = {138, 139, 141, 142, 143, -1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(T::GoalTimeList(minutes[i]), lists[i]) << minutes[i];
+    // A kick to oneself says nothing; a strike by way 8 changes nothing.
+    BallKickedEvent kick;
+    kick.playerId = 5;
+    kick.receiverId = 5;
+    kick.kickKind = 4;
+    t.OnKick(kick);
+    EXPECT_TRUE(asked.empty());
+    kick.receiverId = 6;
+    t.OnKick(kick);
+    EXPECT_EQ(asked.size(), 1u);
+    const CommentaryTriggers::State before = t.GetState();
+    const int queued = d.GetQueue().count;
+    t.OnStrike(PlayerStrikeEvent{5, 0, 8, 1, 10, 6, 0});
+    EXPECT_EQ(t.GetState().holder, before.holder);
+    EXPECT_EQ(d.GetQueue().count, queued);
+}
+
+TEST_F(Triggers, SubstitutionsAndInjuries) {
+    // An injury outside a tackle says nothing; after a tackle it is said.
+    t.OnInjury(SquadChangeEvent{4, 1, 1});
+    EXPECT_TRUE(asked.empty());
+    t.GetState().play = CommentaryTriggers::kTackle;
+    t.GetState().tackler = 7;
+    t.GetState().tackleResult = 3;
+    t.OnInjury(SquadChangeEvent{4, 1, 0});
+    EXPECT_TRUE(asked.empty());
+    t.OnInjury(SquadChangeEvent{7, 1, 1});
+    EXPECT_EQ(asked, (Asks{{191, 0}}));
+}
+
+}  // namespace commentary_test

@@ -1,0 +1,459 @@
+#include "tools/mkcommentary/CommentaryMaker.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/SoundBank.h"
+#include "tools/soundbank/Synthesis.h"
+
+extern char** environ;
+
+namespace mkcommentary {
+namespace {
+
+// Changes whenever the same text and voice would give other bytes.
+constexpr const char* kToolVersion = "mkcommentary 1";
+
+// The synthesiser's settings: one of its own formant voices (never an
+// add-on voice with a licence of its own), a steady commentator's pace.
+const char* const kSynthesiser = "espeak-ng";
+const char* const kSynthVoice = "en-gb";
+const char* const kSynthSpeed = "170";
+const char* const kSynthPitch = "40";
+const char* const kSynthAmplitude = "120";
+
+bool ParseWhole(const std::string& text, long low, long high, long* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *out = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0' && *out >= low && *out <= high;
+}
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    const size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+// The line after its first `k` words, trimmed.
+std::string RestAfterWords(const std::string& line, int k) {
+    size_t at = 0;
+    for (int i = 0; i < k; ++i) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) return std::string();
+        at = line.find_first_of(" \t", at);
+        if (at == std::string::npos) return std::string();
+    }
+    return Trim(line.substr(at));
+}
+
+std::string Words(int n) {
+    static const char* const kSmall[] = {"nought",  "one",     "two",       "three",    "four",
+                                         "five",    "six",     "seven",     "eight",    "nine",
+                                         "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                         "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty",
+                                        "ninety"};
+    if (n < 0) return "minus " + Words(-n);
+    if (n < 20) return kSmall[n];
+    if (n < 100) return std::string(kTens[n / 10]) + (n % 10 ? std::string(" ") + kSmall[n % 10] : "");
+    return std::to_string(n);
+}
+
+std::string Goals(int n) { return n == 0 ? "nil" : Words(n); }
+
+void AddScores(bool large, PhraseText* out) {
+    const int most = large ? 10 : 5;
+    for (int n = 0; n <= most; ++n) {
+        List draw{large ? 602 + 12 * n : 566 + n, 1, {}};
+        draw.phrases.push_back({0, n == 0 ? "nil nil" : Words(n) + " all"});
+        out->lists.push_back(draw);
+    }
+    List table{large ? 603 : 572, 3, {}};
+    for (int h = 0; h <= most; ++h)
+        for (int a = 0; a <= most; ++a)
+            if (h != a) table.phrases.push_back({large ? 2521 + 11 * h + a : 2463 + 6 * h + a, Goals(h) + " " + Goals(a)});
+    out->lists.push_back(table);
+    if (!large) out->lists.push_back({583, 1, {{0, "three one"}}});
+}
+
+}  // namespace
+
+bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    std::set<int> numbers;
+    List* current = nullptr;
+    std::vector<std::pair<int, int>> groupLines;  // (line, group index)
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        const std::string where = std::to_string(number) + ": ";
+        if (line[0] == '-') {
+            if (current == nullptr) {
+                *error = where + "a phrase outside a list";
+                return false;
+            }
+            std::string body = Trim(line.substr(1));
+            Phrase p;
+            if (!body.empty() && body[0] == '@') {
+                const size_t space = body.find(' ');
+                long id = 0;
+                if (space == std::string::npos || !ParseWhole(body.substr(1, space - 1), 1, 32767, &id)) {
+                    *error = where + "want - @ID TEXT";
+                    return false;
+                }
+                p.id = static_cast<int>(id);
+                body = Trim(body.substr(space));
+            }
+            if (body.empty() || body[0] == '-') {
+                *error = where + "a phrase wants a text that does not start with '-'";
+                return false;
+            }
+            p.text = body;
+            current->phrases.push_back(p);
+            continue;
+        }
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        long a = 0, b = 0, c = 0, d = 0;
+        current = nullptr;
+        if (w[0] == "list") {
+            if (w.size() != 3 || !ParseWhole(w[1], 1, kMaxList, &a) || !ParseWhole(w[2], 0, 4, &b)) {
+                *error = where + "want list NUMBER KIND (1.." + std::to_string(kMaxList) + ", 0..4)";
+                return false;
+            }
+            out->lists.push_back({static_cast<int>(a), static_cast<int>(b), {}});
+            current = &out->lists.back();
+        } else if (w[0] == "numbers") {
+            const std::string pattern = RestAfterWords(line, 5);
+            if (w.size() < 6 || !ParseWhole(w[1], 1, kMaxList, &a) || !ParseWhole(w[2], 0, 4, &b) ||
+                !ParseWhole(w[3], 0, 999, &c) || !ParseWhole(w[4], c, 999, &d) || pattern[0] == '-') {
+                *error = where + "want numbers NUMBER KIND FIRST LAST TEMPLATE";
+                return false;
+            }
+            List list{static_cast<int>(a), static_cast<int>(b), {}};
+            for (long n = c; n <= d; ++n) {
+                std::string t = pattern;
+                const size_t at = t.find("{n}");
+                if (at != std::string::npos) t.replace(at, 3, Words(static_cast<int>(n)));
+                list.phrases.push_back({0, t});
+            }
+            out->lists.push_back(list);
+        } else if (w[0] == "scores") {
+            if (w.size() != 2 || (w[1] != "small" && w[1] != "large")) {
+                *error = where + "want scores small or scores large";
+                return false;
+            }
+            AddScores(w[1] == "large", out);
+        } else if (w[0] == "group") {
+            std::vector<int> group;
+            for (size_t i = 1; i < w.size(); ++i) {
+                if (!ParseWhole(w[i], 1, kMaxList, &a)) {
+                    *error = where + "want group LIST [LIST ...]";
+                    return false;
+                }
+                group.push_back(static_cast<int>(a));
+            }
+            if (group.empty()) {
+                *error = where + "want group LIST [LIST ...]";
+                return false;
+            }
+            groupLines.emplace_back(number, static_cast<int>(out->groups.size()));
+            out->groups.push_back(group);
+        } else if (w[0] == "team" || w[0] == "player") {
+            const std::string name = RestAfterWords(line, 2);
+            if (w.size() < 3 || !ParseWhole(w[1], 0, 32767, &a) || name[0] == '-') {
+                *error = where + "want " + w[0] + " ID NAME";
+                return false;
+            }
+            (w[0] == "team" ? out->teams : out->players).push_back({static_cast<int>(a), name});
+        } else {
+            *error = where + "unknown statement \"" + w[0] + "\"";
+            return false;
+        }
+    }
+    std::set<int> ids;
+    for (const List& list : out->lists) {
+        if (!numbers.insert(list.number).second) {
+            *error = "list " + std::to_string(list.number) + " given twice";
+            return false;
+        }
+        for (const Phrase& p : list.phrases)
+            if (p.id != 0 && !ids.insert(p.id).second) {
+                *error = "phrase id " + std::to_string(p.id) + " used twice";
+                return false;
+            }
+    }
+    for (const auto& [line, index] : groupLines)
+        for (int list : out->groups[static_cast<size_t>(index)])
+            if (numbers.count(list) == 0) {
+                *error = std::to_string(line) + ": group names list " + std::to_string(list) + ", which is not given";
+                return false;
+            }
+    return true;
+}
+
+bool ReadWav(const std::vector<uint8_t>& bytes, std::vector<int16_t>* samples, int* rate, std::string* error) {
+    auto u16 = [&](size_t at) { return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 12 || u32(0) != 0x46464952u || u32(8) != 0x45564157u) {
+        *error = "not a WAV file";
+        return false;
+    }
+    bool haveFormat = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t id = u32(at);
+        const size_t size = std::min<size_t>(u32(at + 4), bytes.size() - (at + 8));
+        const size_t body = at + 8;
+        if (id == 0x20746d66u) {  // "fmt "
+            if (size < 16 || u16(body) != 1 || u16(body + 2) != 1 || u16(body + 14) != 16) {
+                *error = "the WAV is not mono 16-bit PCM";
+                return false;
+            }
+            *rate = static_cast<int>(u32(body + 4));
+            haveFormat = *rate > 0;
+        } else if (id == 0x61746164u) {  // "data"
+            if (!haveFormat) break;
+            samples->clear();
+            for (size_t i = 0; i + 1 < size; i += 2) samples->push_back(static_cast<int16_t>(u16(body + i)));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    *error = "the WAV has no format or data";
+    return false;
+}
+
+std::vector<int8_t> ToBankSamples(const std::vector<int16_t>& samples, int rate) {
+    // The synthesiser's lead-in and tail of silence go: a phrase starts
+    // when it is asked for.
+    size_t first = 0, last = samples.size();
+    while (first < last && std::abs(int(samples[first])) < 300) ++first;
+    while (last > first && std::abs(int(samples[last - 1])) < 300) --last;
+    const size_t margin = static_cast<size_t>(rate / 50);
+    first = first > margin ? first - margin : 0;
+    last = std::min(samples.size(), last + margin);
+    std::vector<int8_t> out;
+    if (last <= first) return out;
+    const double step = rate / kBankRate;
+    const size_t count = static_cast<size_t>(std::floor((last - first) / step));
+    // A box filter as wide as the step keeps what lies above the bank's
+    // Nyquist frequency from folding back.
+    const int half = std::max(1, static_cast<int>(std::ceil(step / 2)));
+    std::vector<double> filtered(count);
+    double peak = 1.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double at = first + i * step;
+        const long centre = static_cast<long>(at);
+        double sum = 0;
+        int n = 0;
+        for (long k = centre - half; k <= centre + half; ++k) {
+            if (k < static_cast<long>(first) || k >= static_cast<long>(last)) continue;
+            sum += samples[static_cast<size_t>(k)];
+            ++n;
+        }
+        filtered[i] = n ? sum / n : 0.0;
+        peak = std::max(peak, std::fabs(filtered[i]));
+    }
+    const double scale = 110.0 / peak;
+    out.reserve(count);
+    for (double v : filtered) out.push_back(static_cast<int8_t>(std::lround(v * scale)));
+    return out;
+}
+
+namespace {
+
+// Runs `argv` with its standard output into `out`; false, with the reason,
+// when it cannot start or does not exit with 0.
+bool RunProgram(const std::vector<std::string>& args, std::vector<uint8_t>* out, std::string* error) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        *error = "cannot make a pipe";
+        return false;
+    }
+    // Spawned rather than forked: a copy of a large tool's address space per
+    // phrase would cost more than the speech.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        *error = args[0] + " is not installed (scripts/deps.sh installs it; --tones makes the bank without it)";
+        return false;
+    }
+    close(pipeEnds[1]);
+    out->clear();
+    uint8_t buffer[65536];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0) break;
+        out->insert(out->end(), buffer, buffer + got);
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *error = args[0] + " failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SynthesiserVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) {
+    std::vector<uint8_t> wav;
+    if (!RunProgram({kSynthesiser, "-v", kSynthVoice, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
+                     "-z", "--stdout", text},
+                    &wav, error))
+        return false;
+    std::vector<int16_t> samples;
+    int rate = 0;
+    if (!ReadWav(wav, &samples, &rate, error)) return false;
+    *out = ToBankSamples(samples, rate);
+    if (out->empty()) {
+        *error = "\"" + text + "\" gave no sound";
+        return false;
+    }
+    return true;
+}
+
+std::string SynthesiserVoice::Version() {
+    std::vector<uint8_t> text;
+    std::string error;
+    if (!RunProgram({kSynthesiser, "--version"}, &text, &error)) return "none";
+    return std::string(text.begin(), text.end()) + kSynthVoice + kSynthSpeed + kSynthPitch + kSynthAmplitude;
+}
+
+bool ToneVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string*) {
+    // About as long as the words take: a syllable-like pulse every fifth of
+    // a second on a falling tone.
+    const size_t count = static_cast<size_t>(kBankRate * std::max(0.3, 0.06 * static_cast<double>(text.size())));
+    out->assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const double t = i / kBankRate;
+        const double pulse = 0.5 - 0.5 * soundbank::SineTurns(t * 5.0 + 0.25);
+        const double tone = soundbank::SineTurns(t * (200.0 - 40.0 * t / (count / kBankRate)));
+        (*out)[i] = static_cast<int8_t>(std::lround(90.0 * pulse * tone));
+    }
+    return true;
+}
+
+bool MakeCommentary(const PhraseText& text, const std::string& language, const std::string& bankName, Voice& voice,
+                    Made* out, std::string* error) {
+    struct Entry {
+        int id;
+        const std::string* text;
+    };
+    std::set<int> used;
+    for (const List& list : text.lists)
+        for (const Phrase& p : list.phrases)
+            if (p.id != 0) used.insert(p.id);
+    int nextId = kFirstFreeId;
+    auto freeId = [&] {
+        while (used.count(nextId)) ++nextId;
+        used.insert(nextId);
+        return nextId;
+    };
+    std::vector<Entry> table;
+    std::map<int, std::pair<int, int>> lists;  // number -> (first, count), kind in kinds
+    std::map<int, int> kinds;
+    for (const List& list : text.lists) {
+        lists[list.number] = {static_cast<int>(table.size()), static_cast<int>(list.phrases.size())};
+        kinds[list.number] = list.kind;
+        for (const Phrase& p : list.phrases) table.push_back({p.id != 0 ? p.id : freeId(), &p.text});
+    }
+    // The name phrases come last, outside every list.
+    std::vector<std::string> nameTexts;
+    std::vector<std::pair<int, int>> teamFirst, playerFirst;  // (id, first index)
+    for (const Team& t : text.teams) {
+        teamFirst.emplace_back(t.id, static_cast<int>(table.size() + nameTexts.size()));
+        for (const std::string& form : {t.name, t.name, t.name, "the " + t.name + " side"}) nameTexts.push_back(form);
+    }
+    for (const Team& p : text.players) {
+        playerFirst.emplace_back(p.id, static_cast<int>(table.size() + nameTexts.size()));
+        nameTexts.push_back(p.name);
+        nameTexts.push_back(p.name + " again");
+    }
+    const size_t listed = table.size();
+    for (const std::string& t : nameTexts) table.push_back({freeId(), &t});
+
+    platform::SoundBank bank;
+    for (const Entry& e : table) {
+        platform::BankSample sample;
+        sample.name = "P" + std::to_string(e.id);
+        if (!voice.Speak(*e.text, &sample.data, error)) {
+            *error = "phrase " + std::to_string(e.id) + " (\"" + *e.text + "\"): " + *error;
+            return false;
+        }
+        bank.samples.push_back(std::move(sample));
+    }
+    if (!platform::WriteSoundBank(bank, &out->bank, error)) return false;
+
+    std::ostringstream doc;
+    doc << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<!-- The " << language << " commentary: made by mkcommentary; do not edit. -->\n"
+        << "<Commentary Language=\"" << language << "\">\n"
+        << "  <MiniPak Name=\"" << bankName << "\" Size=\"" << out->bank.size() << "\"/>\n";
+    for (size_t i = 0; i < table.size(); ++i) {
+        const uint8_t* entry = out->bank.data() + platform::kSoundBankHeaderBytes + platform::kSoundBankDirEntryBytes * i;
+        const uint32_t offset = entry[24] | entry[25] << 8 | entry[26] << 16 | uint32_t{entry[27]} << 24;
+        const uint32_t size = entry[28] | entry[29] << 8 | entry[30] << 16 | uint32_t{entry[31]} << 24;
+        doc << "  <Phrase Id=\"" << table[i].id << "\" Offset=\"" << offset << "\" Size=\"" << size << "\"/>";
+        doc << (i < listed ? "\n" : "  <!-- a name -->\n");
+    }
+    for (const auto& [number, range] : lists)
+        doc << "  <List Number=\"" << number << "\" Kind=\"" << kinds[number] << "\" First=\"" << range.first
+            << "\" Count=\"" << range.second << "\"/>\n";
+    for (const std::vector<int>& group : text.groups) {
+        doc << "  <Group>";
+        for (int number : group)
+            for (int i = 0; i < lists[number].second; ++i) doc << "<Member Index=\"" << lists[number].first + i << "\"/>";
+        doc << "</Group>\n";
+    }
+    for (const auto& [id, first] : teamFirst)
+        doc << "  <Team Id=\"" << id << "\" Kind0=\"" << first << "\" Kind1=\"" << first + 1 << "\" Kind2=\""
+            << first + 2 << "\" Kind3=\"" << first + 3 << "\"/>\n";
+    for (const auto& [id, first] : playerFirst)
+        doc << "  <Player Id=\"" << id << "\" Form0=\"" << first << "\" Form1=\"" << first + 1 << "\"/>\n";
+    doc << "</Commentary>\n";
+    out->document = doc.str();
+    return true;
+}
+
+std::string StampOf(const std::string& text, const std::string& bankName, const std::string& voiceVersion) {
+    uint64_t h = 1469598103934665603ull;
+    for (const std::string& part : {std::string(kToolVersion), bankName, voiceVersion, text}) {
+        for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xFF) * 1099511628211ull;
+    }
+    char out[40];
+    std::snprintf(out, sizeof out, "%016llx\n", static_cast<unsigned long long>(h));
+    return out;
+}
+
+}  // namespace mkcommentary

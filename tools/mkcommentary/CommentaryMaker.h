@@ -1,0 +1,108 @@
+#pragma once
+// The commentary tool's work: a readable phrase list becomes the language's
+// commentary bank (one sample block a phrase, in our bank format,
+// platform/SoundBank.h) and the director's document (phrases with their ids
+// and byte ranges, the lists, the groups and the name phrases).
+//
+// A phrase list, one statement a line ('#' starts a comment):
+//   list NUMBER KIND            a phrase list (1..2000, kind 0..4); the
+//                               "- TEXT" lines that follow are its phrases
+//   - TEXT                      a phrase with the next free id
+//   - @ID TEXT                  a phrase with its own id
+//   numbers NUMBER KIND FIRST LAST TEMPLATE
+//                               an indexed list: TEMPLATE with "{n}" replaced
+//                               by FIRST, FIRST + 1, ... LAST in words
+//   scores small | scores large the scoreline lists (draws 566 + n and 602 +
+//                               12 n; list 572 holds h-a as id 2463 + 6h + a,
+//                               list 603 as id 2521 + 11h + a; 583 is 3-1)
+//   group LIST [LIST ...]       the phrases of those lists form a group
+//   team ID NAME                the team's four name phrases (kinds 0..3)
+//   player ID NAME              the player's two name phrases (forms 0, 1)
+// Every phrase is spoken at the bank's pitch (2048, 12,595 samples a
+// second), 8-bit.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mkcommentary {
+
+constexpr int kBankPitch = 2048;
+constexpr double kBankRate = kBankPitch * 6.15;
+constexpr int kMaxList = 2000;
+constexpr int kFirstFreeId = 4000;
+
+struct Phrase {
+    int id = 0;
+    std::string text;
+};
+
+struct List {
+    int number = 0;
+    int kind = 0;
+    std::vector<Phrase> phrases;
+};
+
+struct Team {
+    int id = 0;
+    std::string name;
+};
+
+struct PhraseText {
+    std::vector<List> lists;               // in the order they were given
+    std::vector<std::vector<int>> groups;  // list numbers
+    std::vector<Team> teams;
+    std::vector<Team> players;
+};
+
+// False, with "LINE: reason", for a malformed statement, a list given twice,
+// a phrase outside a list, an id used twice or a group naming a list that is
+// not given.
+bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* error);
+
+// What speaks a text: 8-bit samples at kBankRate, or false with the reason.
+class Voice {
+public:
+    virtual ~Voice() = default;
+    virtual bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) = 0;
+    // Names the voice and its version; keys the stamp.
+    virtual std::string Version() = 0;
+};
+
+// The speech synthesiser run as its own program ("espeak-ng", one of its
+// own formant voices, fixed speed and pitch); its 16-bit WAV resampled here.
+class SynthesiserVoice : public Voice {
+public:
+    bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) override;
+    std::string Version() override;
+};
+
+// Tone patterns as long as the text would take to say, for a machine
+// without the synthesiser.
+class ToneVoice : public Voice {
+public:
+    bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) override;
+    std::string Version() override { return "tones 1"; }
+};
+
+// A mono 16-bit PCM WAV's samples and rate. A data size beyond the file (a
+// synthesiser writing to a pipe leaves it unknown) reads to the end. False
+// for anything else.
+bool ReadWav(const std::vector<uint8_t>& bytes, std::vector<int16_t>* samples, int* rate, std::string* error);
+
+// Trims the silence at both ends, filters and resamples to kBankRate and
+// scales to 8 bits (peak 110). The same bytes on every host.
+std::vector<int8_t> ToBankSamples(const std::vector<int16_t>& samples, int rate);
+
+struct Made {
+    std::vector<uint8_t> bank;
+    std::string document;  // the director's document (XML)
+};
+
+// Speaks every phrase and writes the bank `bankName` and its document.
+bool MakeCommentary(const PhraseText& text, const std::string& language, const std::string& bankName, Voice& voice,
+                    Made* out, std::string* error);
+
+// The stamp of a build: the phrase list, the bank's name and the voice.
+std::string StampOf(const std::string& text, const std::string& bankName, const std::string& voiceVersion);
+
+}  // namespace mkcommentary

@@ -1,0 +1,103 @@
+// mkcommentary: speaks a language's phrase list into its commentary bank and
+// writes the speech director's document (tools/mkcommentary/CommentaryMaker.h).
+//   mkcommentary [--tones] [--force] LANGUAGE IN.txt OUT.bnk OUT.xml
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/ToolArgs.h"
+#include "tools/mkcommentary/CommentaryMaker.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: mkcommentary [--tones] [--force] LANGUAGE IN.txt OUT.bnk OUT.xml\n"
+    "       mkcommentary --help\n"
+    "  speaks every phrase of IN.txt with espeak-ng (run as its own program) into the\n"
+    "  bank OUT.bnk, one sample block a phrase at pitch 2048, and writes the director's\n"
+    "  document OUT.xml for LANGUAGE (the language folder name, e.g. english)\n"
+    "  --tones   tone patterns of the phrases' lengths instead of speech\n"
+    "  --force   makes them again although the stamp (OUT.bnk.stamp: the text, the\n"
+    "            tool and the synthesiser's version) says they are up to date\n";
+
+bool ReadWhole(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return !in.bad();
+}
+
+// Written beside and renamed into place, so a half-written file never stands.
+bool WriteWhole(const std::string& path, const void* data, size_t size) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "mkcommentary: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    bool tones = false, force = false;
+    std::string args[4];
+    int given = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--tones") {
+            tones = true;
+        } else if (a == "--force") {
+            force = true;
+        } else if (!a.empty() && a[0] != '-' && given < 4) {
+            args[given++] = a;
+        } else {
+            return tools::BadUsage(kUsage, 2);
+        }
+    }
+    if (given != 4) return tools::BadUsage(kUsage, 2);
+    const std::string &language = args[0], &in = args[1], &bankPath = args[2], &docPath = args[3];
+    std::string text, error;
+    if (!ReadWhole(in, &text)) return Fail("cannot read " + in);
+    mkcommentary::SynthesiserVoice speech;
+    mkcommentary::ToneVoice toneVoice;
+    mkcommentary::Voice& voice = tones ? static_cast<mkcommentary::Voice&>(toneVoice) : speech;
+    const std::string bankName = std::filesystem::path(bankPath).filename().string();
+    const std::string stamp = mkcommentary::StampOf(text, bankName + " " + language, voice.Version());
+    const std::string stampPath = bankPath + ".stamp";
+    std::string old, unused;
+    if (!force && ReadWhole(stampPath, &old) && old == stamp && ReadWhole(bankPath, &unused) &&
+        ReadWhole(docPath, &unused)) {
+        // Up to date: newer than a rebuilt tool, so the build does not ask again.
+        std::error_code ignored;
+        const auto now = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(bankPath, now, ignored);
+        std::filesystem::last_write_time(docPath, now, ignored);
+        return 0;
+    }
+    mkcommentary::PhraseText phrases;
+    if (!mkcommentary::ParsePhraseText(text, &phrases, &error)) return Fail(in + ":" + error);
+    mkcommentary::Made made;
+    if (!mkcommentary::MakeCommentary(phrases, language, bankName, voice, &made, &error)) return Fail(in + ": " + error);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(bankPath).parent_path(), ignored);
+    std::filesystem::create_directories(std::filesystem::path(docPath).parent_path(), ignored);
+    std::remove(stampPath.c_str());
+    if (!WriteWhole(bankPath, made.bank.data(), made.bank.size())) return Fail("cannot write " + bankPath);
+    if (!WriteWhole(docPath, made.document.data(), made.document.size())) return Fail("cannot write " + docPath);
+    if (!WriteWhole(stampPath, stamp.data(), stamp.size())) return Fail("cannot write " + stampPath);
+    return 0;
+}
