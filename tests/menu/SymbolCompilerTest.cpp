@@ -313,6 +313,17 @@ TEST(SymbolCompiler, MistakesNameTheFileAndTheLine) {
     }
 }
 
+// The longest edges the coordinates allow still fit an edge's field: from
+// one end of the reach to the other, straight and curved.
+TEST(SymbolCompiler, TheLongestEdgesFitTheirFields) {
+    const std::vector<uint8_t> movie = Compile(
+        "stage 640 480\nshape 1\n  line 1 0 0 0\n  path 0 1 -1638 -1638\n  to 1638 1638\n"
+        "  curve -1638 1638 1638 -1638\nend\nplace 1 1\n");
+    MenuGraphicList list;
+    const std::string text = Read(movie, list);
+    EXPECT_NE(text.find("5.11875, 6.82500"), std::string::npos) << text;  // 3276 pixels over the stage
+}
+
 // The sample disc's symbols: the button legends' labels, the cursors, the
 // transitions and the general symbols.
 const char* const kSampleSymbols[] = {

@@ -13,8 +13,8 @@ namespace mksym {
 namespace {
 
 constexpr double kUnitsPerPixel = 20.0;
-// Coordinates the edge and matrix fields can carry.
-constexpr double kMaxUnits = 65535.0;
+// Coordinates whose differences an edge's field (17 bits at most) carries.
+constexpr double kMaxUnits = 32767.0;
 
 class Parser {
 public:

@@ -3,7 +3,8 @@
 // vector movie (signature F, W, S) of the subset the menus' vector shape
 // reader takes (menu/graphics/CInputScript.h). One statement a line, '#' to
 // the end of a line a comment; lengths in pixels of the stage (a pixel is 20
-// movie units), y downwards; colours 0 to 255, alpha 255 opaque.
+// movie units) within 1638 of the origin either way, y downwards; colours
+// 0 to 255, alpha 255 opaque.
 //
 //   stage W H              the stage in pixels; the first statement
 //   rate FPS               frames a second (30)
