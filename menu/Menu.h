@@ -51,6 +51,10 @@ public:
     // The menu's own anims, stepped with its frames.
     MenuAnimManager m_AnimManager;
 
+    // The menu's flags: 0x40 hides its cursor.
+    static constexpr uint32_t kMenuNoCursor = 0x40;
+    uint32_t m_menuFlags = 0;
+
 private:
     static int ms_idleFrames;
 };

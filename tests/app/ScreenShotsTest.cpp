@@ -227,18 +227,24 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
                                   int(b.rgba[(size_t(y) * 640 + x) * 4 + size_t(c)]));
     EXPECT_GT(moved / (256.0 * 128 * 3), 1.0);
     // The front end's looks over it: the arrows either side of the movie,
-    // the rule under the title band and the corner bracket, all in their
-    // gold, as far as the screen has faded in.
-    EXPECT_NE(text.find("ogmenus: looks menus/frontend/FrontEnd.xml, 7 graphics"), std::string::npos) << text;
+    // the rule under the title band, the corner bracket and the title's
+    // square (a symbol, at its last frame), all in their gold, as far as the
+    // screen has faded in; the cross of the first button legend in its blue.
+    EXPECT_NE(text.find("ogmenus: looks menus/frontend/FrontEnd.xml, 10 graphics, 3 symbols"), std::string::npos)
+        << text;
     const uint8_t* first = &b.rgba[(size_t(256) * 640 + 140) * 4];
     const double fade = first[0] / 240.0;
     EXPECT_GT(fade, 0.2);
-    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{140, 256}, {500, 256}, {320, 87}, {589, 348}}) {
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{140, 256}, {500, 256}, {320, 87}, {589, 348}, {51, 47}}) {
         const uint8_t* p = &b.rgba[(size_t(y) * 640 + x) * 4];
         EXPECT_EQ(std::vector<int>(p, p + 3), std::vector<int>(first, first + 3)) << x << "," << y;
         EXPECT_NEAR(p[1], 200 * fade, 3.0) << x << "," << y;
         EXPECT_NEAR(p[2], 40 * fade, 3.0) << x << "," << y;
     }
+    const uint8_t* cross = &b.rgba[(size_t(479) * 640 + 46) * 4];
+    EXPECT_NEAR(cross[0], 110 * fade, 3.0);
+    EXPECT_NEAR(cross[1], 160 * fade, 3.0);
+    EXPECT_NEAR(cross[2], 240 * fade, 3.0);
     fs::remove_all(dir);
     fs::remove(log);
 }

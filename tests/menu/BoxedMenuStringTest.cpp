@@ -17,6 +17,17 @@ TEST(GetPercentage, TruncatesAndGuardsOnlyTheZeroDivisor) {
     for (const Case& c : cases) EXPECT_EQ(GetPercentage(c.first, c.second), c.percent) << c.first << "/" << c.second;
 }
 
+// Every race's heads offer five hair colours; a value outside the race
+// table has no hair kind.
+TEST(GetNumHairColours, FiveForEveryRaceAndNoneOutsideTheTable) {
+    for (int32_t race = 0; race < GenericHeadTables::kRaces; ++race)
+        EXPECT_EQ(GetNumHairColours(static_cast<Race>(race)), 5) << race;
+    EXPECT_EQ(GetNumHairColours(static_cast<Race>(9)), -1);
+    EXPECT_EQ(GetNumHairColours(static_cast<Race>(-1)), -1);
+    EXPECT_EQ(GenericHeadTables::GetHairKind(kRaceDB), 1);
+    EXPECT_EQ(GenericHeadTables::GetHairKind(kRaceJ), 2);
+}
+
 class BoxedMenuStringTest : public ::testing::Test {
 protected:
     void SetUp() override {

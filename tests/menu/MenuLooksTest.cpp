@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +19,16 @@
 #include "platform/ByteOrder.h"
 #include "platform/Dma.h"
 #include "platform/DmaSink.h"
+#include "platform/Gs.h"
 #include "platform/GsMemory.h"
+#include "platform/Png.h"
 #include "render/DisplaySettings.h"
+#include "render/DrawList.h"
 #include "render/FrameBuffer.h"
+#include "render/View.h"
 #include "render/ViewPort.h"
+#include "tests/common/GsCompare.h"
+#include "tests/common/ViewSetUp.h"
 #include "tests/common/TestPaths.h"
 #include "tests/core/ArenaScratch.h"
 #include "tools/mkfont/MkFont.h"
@@ -163,6 +173,84 @@ TEST_F(MenuLooksTest, ALooksDocumentDrawsItsShapesThenItsStringsFontByFont) {
         "test1 30000", "colour 8000001f", "sprite 80,312", "sprite 90,312", "sprite 100,312", "sprite 110,312",
     };
     EXPECT_EQ(log.lines, expect);
+}
+
+// The same document drawn by the software graphics chip into a frame, which
+// is written as a PNG and read back: each string's glyph boxes hold its
+// colour, the space between the strings stays clear.
+TEST_F(MenuLooksTest, TheLooksFramesPictureShowsItsText) {
+    test::InitView();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(xmlc::CompileFile(test::SourceDir() + "/tests/menu/data/looks.xml", bytes, error)) << error;
+    ArenaScratch buffer(bytes);
+    XmlFile file;
+    file.Attach(buffer.data(), uint32_t(bytes.size()), "looks.cml");
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false);
+    ViewPort vp(&screen, 0, 0, 640, 512);
+    MenuGraphicList looks;
+    looks.Read(file.RootNode());
+    for (XmlNode* node = file.RootNode()->SelectSingleNode("STRINGS")->FirstChild(); node != nullptr;
+         node = node->NextSibling()) {
+        auto* s = new MenuString();
+        s->Read(node);
+        char text[16] = "";
+        MenuGraphic::ReadValue(node, "TEXT", text, sizeof text);
+        s->Append(text);
+        s->Setup();
+        looks.Add(s);
+    }
+    DrawList target;
+    target.OpenOnPacketHeap();
+    target.OpenDirect();
+    screen.AddRegisterPacket(target);
+    target.CloseDirect();
+    DmaList frame = target.Close();
+    vp.SetClearColour(0x80000000u);
+    looks.DrawGraphics(&vp);
+    DmaList second;
+    vp.Draw(&frame, &second, 0, 0);
+    platform::Gs().Reset();
+    platform::Gs().Memory().Clear();
+    platform::SetDmaSink(&platform::GsSink());
+    SendRenderLists(frame, nullptr, true);
+    platform::SetDmaSink(nullptr);
+    vp.ResetPendingLists();
+    const platform::RgbaImage shot = test::ReadChipFrame(platform::Gs(), 0, 0, 0, 640, 512);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("looks-frame-" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(platform::WritePngRgba(path.c_str(), shot.pixels.data(), shot.width, shot.height, &error)) << error;
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(platform::ReadPngRgba(path.c_str(), rgba, width, height, &error)) << error;
+    std::filesystem::remove(path);
+    ASSERT_EQ(width, 640u);
+    ASSERT_EQ(height, 512u);
+    // The red of the pixels in a box: {pixels lit, brightest red}.
+    auto lit = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        std::array<int, 2> r{0, 0};
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+                if (p[0] != 0) r = {r[0] + 1, std::max(r[1], int(p[0]))};
+            }
+        return r;
+    };
+    // "ONE" at (80, 256), "FIVE" at (80, 320), "TWO" at (80, 384): three or
+    // four glyphs of 8 x 8 pixels, 10 apart, each string its own red.
+    const struct {
+        uint32_t y, glyphs;
+        int red;
+    } strings[] = {{248, 3, 16}, {312, 4, 32}, {376, 3, 48}};
+    for (const auto& s : strings) {
+        const std::array<int, 2> r = lit(80, s.y, 80 + 10 * s.glyphs, s.y + 8);
+        EXPECT_EQ(r[0], int(64 * s.glyphs)) << s.y;
+        // The glyphs' texels carry the string's red at a little under full
+        // strength.
+        EXPECT_GT(r[1], s.red * 3 / 4) << s.y;
+        EXPECT_LT(r[1], s.red) << s.y;
+        EXPECT_EQ(lit(80, s.y + 12, 140, s.y + 56)[0], 0) << s.y;
+    }
 }
 
 }  // namespace menu_looks_test
