@@ -163,13 +163,24 @@ void HardBatch(VuContext& ctx) {
     const uint32_t out = top + skin_vu::kOutputAbove;
     bool outside[kMaxBatch];
     bool noDraw[kMaxBatch];
+    // A batch's vertices follow few joints: each joint's entries are read
+    // once.
+    struct Joint {
+        Mat screen, clip, light;
+    };
+    Joint joints[32];
+    bool loaded[32] = {};
     for (uint32_t i = 0; i < num; ++i) {
         const uint32_t at = top + 1 + 3 * i;
         const uint32_t joint = uint32_t(I(u, at + 1, 3)) & 0x7C;
-        Mat screen, clip, light;
-        screen.Load(u, skin_vu::kPalette + joint);
-        clip.Load(u, skin_vu::kClipTable + joint);
-        light.Load(u, skin_vu::kLightTable + joint);
+        Joint& j = joints[joint / 4];
+        if (!loaded[joint / 4]) {
+            j.screen.Load(u, skin_vu::kPalette + joint);
+            j.clip.Load(u, skin_vu::kClipTable + joint);
+            j.light.Load(u, skin_vu::kLightTable + joint);
+            loaded[joint / 4] = true;
+        }
+        const Mat &screen = j.screen, &clip = j.clip, &light = j.light;
         const float p[3] = {float(I(u, at + 2, 0)), float(I(u, at + 2, 1)), float(I(u, at + 2, 2))};
         const float n[3] = {float(I(u, at + 1, 0)) / skin_vu::kNormalOne, float(I(u, at + 1, 1)) / skin_vu::kNormalOne,
                             float(I(u, at + 1, 2)) / skin_vu::kNormalOne};
