@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera/CameraGraphics.h"
+#include "core/DmaStream.h"
 #include "core/VuProgramManager.h"
 #include "platform/ByteOrder.h"
 #include "platform/Vu.h"
