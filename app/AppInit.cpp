@@ -30,6 +30,8 @@
 #include "core/VuProgramManager.h"
 #include "platform/GsShots.h"
 #include "render/MeshPrograms.h"
+#include "render/SkinPrograms.h"
+#include "render/SkinnedBatches.h"
 #include "scene/MeshRendererSetUp.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
@@ -163,7 +165,13 @@ void AppInit(int argc, char** argv) {
     LoadApplicationSettings();
     Step(6, "display geometry");
     Step(7, "constant number text (no effect)");
-    NotYet(8, "skinned-mesh managers");
+    // The skinned-mesh managers before the loaders: their direct file
+    // loaders, the batches' packet and sort templates, and a phase's tidy-up
+    // of its meshes.
+    Step(8, "skinned-mesh managers");
+    HardSkinnedManager::Init();
+    SoftSkinnedManager::Init();
+    FileSystem::ms_removeMeshResources = RemoveSkinnedMeshResources;
     Step(9, "resource registries");
     gPictureList = new PictureList();
     gAnimationList = new AnimationList();
@@ -314,6 +322,7 @@ void AppInit(int argc, char** argv) {
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
     RegisterMeshPrograms();
+    RegisterSkinPrograms();
     RegisterMenuVectorPrograms();
     RegisterSceneMeshRenderers();
     gVu0SinglePrograms[0] = SkeletonVuProgram();

@@ -7,6 +7,7 @@
 #include "core/FrameHeaps.h"
 #include "data/UserProfile.h"
 #include "render/DrawList.h"
+#include "render/References.h"
 #include "render/FogParams.h"
 #include "render/LightSet.h"
 #include "render/View.h"
@@ -37,12 +38,22 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
         LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
     LogPrintf(kLogSteps, "Match: scene %s: %s\n", m_scene->Name().c_str(), m_scene->Describe().c_str());
+    // The characters' batches draw in both passes of the entities' leaf;
+    // with a fogged stadium their programs fog like the meshes.
+    if (auto* node = static_cast<RenderGraphNode*>(References::ResolveReference("EntityNode", References::REF_RENDER_NODE))) {
+        m_hardBatch.AttachToRenderGraph(node);
+        m_softBatch.AttachToRenderGraph(node);
+        m_hardBatch.fog = 1;
+        m_hardBatch.shadows = 1;
+    }
 }
 
 InGameScene::~InGameScene() {
     // The graphs only link to the entities' instances: cleared first.
     m_normal.ClearInstances();
     m_special.ClearInstances();
+    m_hardBatch.DetachFromRenderGraph();
+    m_softBatch.DetachFromRenderGraph();
     delete m_scene;
     m_scene = nullptr;
     ReleaseLightSets();
@@ -58,6 +69,8 @@ void InGameScene::UpdateCachedValues() {
 void InGameScene::ClearInstances() {
     m_normal.ClearInstances();
     m_special.ClearInstances();
+    m_hardBatch.Clear();
+    m_softBatch.Clear();
 }
 
 uint32_t InGameScene::SkyColour(const LightingConditions& lighting) {
@@ -132,7 +145,11 @@ void InGameScene::Draw() {
     list.AddClipMatrices(camera);
     AddFogParams(list);
     ClearMainArea(list, *viewport, m_skyColour);
-    // The skinned batches prepare here once they exist.
+    // The skinned batches build their models' chains and sort their
+    // materials (filing themselves when they hold any) before the graphs
+    // draw.
+    m_hardBatch.PrepareFrame(camera, list);
+    m_softBatch.PrepareFrame(camera, list);
     m_normal.Render(camera, list, nullptr);
     m_special.Render(camera, list, nullptr);
     m_counts.listBytes += uint64_t(list.m_cursor - start);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "render/RenderGraph.h"
+#include "render/SkinnedBatches.h"
 
 class SceneGraph;
 struct LightingConditions;
@@ -59,6 +60,10 @@ public:
     RenderGraph& Special() { return m_special; }
     RenderGraph& ShadowMap() { return m_shadowMap; }
     SceneGraph& Scene() { return *m_scene; }
+    // The frame's skinned-model batches, filed in the normal graph's
+    // "EntityNode": cleared with the instances, prepared before the draw.
+    HardSkinnedBatch& HardBatch() { return m_hardBatch; }
+    SoftSkinnedBatch& SoftBatch() { return m_softBatch; }
 
 private:
     RenderGraph m_normal;
@@ -67,4 +72,6 @@ private:
     SceneGraph* m_scene = nullptr;
     uint32_t m_skyColour;
     InGameSceneCounts m_counts;
+    HardSkinnedBatch m_hardBatch;
+    SoftSkinnedBatch m_softBatch;
 };

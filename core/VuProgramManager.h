@@ -147,13 +147,14 @@ extern int gVu0ProgramChoice;
 // resident program instead, entry e at its instruction e):
 // vector unit 1 the drawing programs (entries 0 to 50; 50 is the loading
 // bar's fill), vector unit 0 the
-// skinning programs (entries 0 to 7). The code images carry no routines;
+// skinning programs (entries 0 to 16). The code images carry no routines;
 // the drawing and skinning code registers its own with
 // VuMicroCode::RegisterRoutine. Making them again does nothing.
 constexpr uint32_t kVu1LibraryEntries = 51;
-constexpr uint32_t kVu0LibraryEntries = 8;
+constexpr uint32_t kVu0LibraryEntries = 17;
 constexpr uint32_t kVu1ResidentEntries = 26;
-constexpr uint32_t kVuResidentInstructions = 32;  // one slot
+// Three slots: the skinned draws' common dispatch lies at micro address 73.
+constexpr uint32_t kVuResidentInstructions = 96;
 constexpr uint32_t kVuEntryInstructions = 64;     // two slots per program
 void MakeVuMicroCodeLibraries();
 

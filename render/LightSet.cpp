@@ -239,7 +239,7 @@ void GetLightingMatrices(const LightSet& set, const Vector3& point, Matrix44* di
     BuildColourMatrix(set, point, colours, scale);
 }
 
-void AddLightingBlock(const LightSet& set, DrawList& list, const Matrix44& directions, const Matrix44& colours,
+void AddLightingBlock(const LightSet& set, DmaStream& list, const Matrix44& directions, const Matrix44& colours,
                       float scale) {
     list.AppendQuad(0x10000000u | 9, 0, 0, 0x6C000000u | 9u << 16 | 27u);
     uint8_t* p = list.Reserve(9 * 16);

@@ -13,6 +13,7 @@
 #include "core/Matrix44.h"
 #include "core/Vector3.h"
 
+class DmaStream;
 class DrawList;
 class XmlNode;
 
@@ -124,7 +125,7 @@ void GetLightingMatrices(const LightSet& set, const Vector3& point, Matrix44* di
                          float scale);
 // One cnt packet of 10 quadwords: NOP, UNPACK V4-32 of 9 to VU1 address 27,
 // the direction matrix, the colour matrix and the ambient colour.
-void AddLightingBlock(const LightSet& set, DrawList& list, const Matrix44& directions, const Matrix44& colours,
+void AddLightingBlock(const LightSet& set, DmaStream& list, const Matrix44& directions, const Matrix44& colours,
                       float scale);
 
 // What picks the match's sets.

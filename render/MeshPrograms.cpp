@@ -12,6 +12,7 @@
 #include "platform/Vu.h"
 #include "render/MeshData.h"
 #include "render/Rsm.h"
+#include "render/SkinPrograms.h"
 
 using platform::ReadF32LE;
 using platform::ReadS32LE;
@@ -55,7 +56,7 @@ constexpr BatchProgram kBatchPrograms[] = {
     {20, {true, true, false, kOwn}},        {21, {true, true, false, kViewNormal}},
     {22, {true, true, false, kLightSpace}}, {23, {true, true, false, kViewNormal}},
 };
-constexpr uint32_t kInitEntries[] = {0, 4, 6, 8, 11, 13, 18};
+constexpr uint32_t kInitEntries[] = {0, 4, 6, 8, 13, 18};
 constexpr uint32_t kTwoPassStart = 1, kTwoPassArm = 2;
 // The resident image's instruction where the two-pass batch routine sits,
 // behind the resident entries.
@@ -421,6 +422,10 @@ void OnePassBatch(VuContext& ctx) {
 
 void Nothing(VuContext&) {}
 
+// Renderer 5's init: the soft-skinned draws continue it with MSCNT into the
+// resident soft batch routine (render/SkinPrograms.h).
+void ArmSoftBatch(VuContext& ctx) { ctx.unit.tpc = kSoftSkinBatchInstruction; }
+
 // Sends a pass's GS state from VU memory: the blocks from `first` to `end`,
 // closed by an end-of-packet tag.
 void KickState(VuContext& ctx, uint32_t first, uint32_t end) {
@@ -460,6 +465,7 @@ void RegisterBatches(std::index_sequence<N...>) {
 void RegisterMeshPrograms() {
     if (gVu1MicroCode == nullptr) FatalErrorScreen("Mesh programs: the vector-unit-1 library does not exist yet");
     for (uint32_t e : kInitEntries) gVu1MicroCode->RegisterRoutine(e, Nothing);
+    gVu1MicroCode->RegisterRoutine(11, ArmSoftBatch);
     gVu1MicroCode->RegisterRoutine(kTwoPassStart, TwoPassStart);
     gVu1MicroCode->RegisterRoutine(kTwoPassArm, TwoPassArm);
     RegisterBatches(std::make_index_sequence<std::size(kBatchPrograms)>());

@@ -188,6 +188,38 @@ TEST(RenderTool, GraphSceneDrawsTheStadiumThroughTheGraphs) {
     EXPECT_LT(channel(panel, 0), 160u) << std::hex << panel;
 }
 
+// A player posed on the player skeleton in the disc's character meshes,
+// through the skinned batches: his red shirt, his pale socks and his
+// skin-coloured head stand on the green backdrop, and the main light lays
+// his dark shadow on the pitch beside him.
+TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
+    const std::string png = TempPath("player.png");
+    std::string err;
+    const std::string outPath = TempPath("player.out");
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " player " + png + " >" + outPath,
+                      err),
+              0)
+        << err;
+    const std::string out = ReadFile(outPath);
+    EXPECT_NE(out.find("4 hard materials, 2 soft materials, 1 shadow casters"), std::string::npos) << out;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+    auto at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };
+    EXPECT_EQ(at(50, 50), 0x307030u);
+    const uint32_t shirt = at(320, 180), head = at(320, 120), sock = at(300, 330), shadow = at(440, 345);
+    EXPECT_GT(channel(shirt, 0), channel(shirt, 1) + 40) << std::hex << shirt;
+    EXPECT_GT(channel(head, 0), channel(head, 2)) << std::hex << head;
+    EXPECT_NE(head, 0x307030u) << std::hex << head;
+    EXPECT_GT(channel(sock, 2), 100) << std::hex << sock;
+    EXPECT_LT(channel(shadow, 1), 0x50) << std::hex << shadow;
+}
+
 // The sample stadium's meshes drawn by the mesh renderers through vector
 // unit 1's programs from the broadcast camera: the banded pitch fills the
 // foreground with a marking crossing it, the far stand shows its blue seats,

@@ -48,14 +48,16 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // text sources (mktext's .dat are), the font descriptions (mkfont's
         // .fnt are), the sound bank descriptions (their banks are in the
         // I/O processor's pack), the commentary's phrase lists (spoken into a
-        // bank there too), the menu symbol sources (mksym's .swf are staged)
-        // and the stadiums' mesh sources (mkprim's .prim and .pim are).
+        // bank there too), the menu symbol sources (mksym's .swf are staged),
+        // the stadiums' mesh sources (mkprim's .prim and .pim are) and the
+        // characters' mesh sources (mkhsm's and mkssm's meshes are).
         if (rel == "CMakeLists.txt" || fs::path(rel).filename() == "README.md" || rel.rfind("chunks/", 0) == 0 ||
             rel.rfind("iop/", 0) == 0 || rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt" ||
             rel == "Ai/Ac/Knowledge/AcKnowledgeMap.txt" || rel == "stats/world.txt" || rel.rfind("animation/", 0) == 0 ||
             rel.rfind("movies/", 0) == 0 || rel.rfind("text/", 0) == 0 || rel.rfind("fonts/", 0) == 0 ||
             rel.rfind("sound/banks/", 0) == 0 || rel.rfind("sound/commentary/", 0) == 0 ||
-            rel.rfind("menus/symbols/", 0) == 0 || rel.find("/meshes/") != std::string::npos)
+            rel.rfind("menus/symbols/", 0) == 0 || rel.find("/meshes/") != std::string::npos ||
+            rel.rfind("characters/", 0) == 0)
             continue;
         if (rel.rfind("root/", 0) == 0) {
             EXPECT_EQ(ReadHostFile(build / "disc" / rel.substr(5)), ReadHostFile(e.path())) << rel;

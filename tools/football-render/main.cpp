@@ -31,6 +31,7 @@
 #include "tools/ToolArgs.h"
 #include "tools/football-render/DepthCopyScene.h"
 #include "tools/football-render/GraphScene.h"
+#include "tools/football-render/PlayerScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
 #include "tools/football-render/StadiumScene.h"
@@ -42,7 +43,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, streamed, rendered, mipfloor\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, player, streamed, rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -77,9 +78,10 @@ int main(int argc, char** argv) {
     const bool shaders = positional[0] == "shaders";
     const bool graph = positional[0] == "graph";
     const bool stadium = positional[0] == "stadium";
-    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && positional[0] != "viewports") {
+    const bool player = positional[0] == "player";
+    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !player && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, streamed, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, player, streamed, "
                      "rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
@@ -115,6 +117,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildGraphScene();
     } else if (stadium) {
         chain = render_tool::BuildStadiumScene();
+    } else if (player) {
+        chain = render_tool::BuildPlayerScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -130,9 +134,11 @@ int main(int argc, char** argv) {
     if (shaders) render_tool::ReleaseShaderScene();
     const std::string described = graph     ? render_tool::DescribeGraphScene()
                                   : stadium ? render_tool::DescribeStadiumScene()
+                                  : player  ? render_tool::DescribePlayerScene()
                                             : "";
     if (graph) render_tool::ReleaseGraphScene();
     if (stadium) render_tool::ReleaseStadiumScene();
+    if (player) render_tool::ReleasePlayerScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {

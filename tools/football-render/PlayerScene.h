@@ -1,0 +1,20 @@
+#pragma once
+// The "player" scene of football-render: a player posed on the player
+// skeleton ("animation/PLAYER01_SKEL.hir", arms raised from the bind pose)
+// dressed in the disc's character meshes ("characters/PLAYER_BODY.hsm2",
+// "PLAYER_SHADOW.hsm2", "PLAYER_HEAD.ssm") through the skinned batches and
+// their vector-unit programs, lit by the match's main light set by day
+// ("defaultlightsets.xml"), whose casting light lays his shadow on the
+// pitch. Kit colours are plain textures made here. The camera stands 4 m in
+// front of him, looking at his chest; the ground is a green backdrop.
+#include <string>
+
+#include "render/DmaList.h"
+
+namespace render_tool {
+
+DmaList BuildPlayerScene();
+std::string DescribePlayerScene();
+void ReleasePlayerScene();
+
+}  // namespace render_tool
