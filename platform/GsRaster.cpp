@@ -157,8 +157,8 @@ GS_INLINE void ForCarried(F&& f) {
 // only for a fragment that is drawn.
 template <bool kFlat, int kTex, bool kSimple>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
-                            double s, double t, double q, double ds, double dt, double dq, double iqFlat,
-                            const int* flat) {
+                            double s, double t, double q, double ds, double dt, double dq, double iqFlatW,
+                            double iqFlatH, const int* flat) {
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
     for (int x = x0; x <= x1; ++x) {
@@ -186,7 +186,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
                 const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             } else if (kTex == kTexStFlatQ) {
-                const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
+                // iqFlatW and iqFlatH are 1/Q scaled by the texture's sizes,
+                // powers of two, so each product is the one the chip's
+                // (S / Q) x size gives, bit for bit.
+                const int u = GsFloor(s * iqFlatW), v = GsFloor(t * iqFlatH);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
             if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
@@ -315,6 +318,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
     }
     const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
     const double iqFlat = fa[2] != 0.0 ? 1.0 / fa[2] : 0.0;
+    const double iqFlatW = iqFlat * p.texW16, iqFlatH = iqFlat * p.texH16;
     const bool longLeft = cross > 0;
     EdgeWalk longEdge = StartEdge(A, C, Yr);
     // Rows from ya to yb against one short edge.
@@ -332,7 +336,8 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlatW, iqFlatH,
+                                                   flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
