@@ -202,6 +202,7 @@ void GsChip::StartTransfer(uint32_t dir) {
         Printf("GS: transfer in unknown pixel format %u ignored\n", t.psm);
         return;
     }
+    if (!read) t.buffer = GsBuffer(t.psm, t.bp, t.bw);
     t.active = t.w > 0 && t.h > 0;
     m_reading = read;
 }
@@ -226,7 +227,8 @@ void GsChip::LocalToLocal() {
 
 void GsChip::PutPixel(uint32_t value) {
     Transfer& t = m_xfer;
-    m_memory.WritePixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047, value);
+    // The buffer's page table gives the address GsNibbleAddress would.
+    m_memory.WriteAt(t.bits, t.buffer.Nibble(t.x0 + t.x, t.y0 + t.y), value);
     if (++t.x == t.w) {
         t.x = 0;
         if (++t.y == t.h) t.active = false;

@@ -93,6 +93,7 @@ private:
         uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
         uint32_t x = 0, y = 0;  // next pixel, relative to (x0, y0)
         uint32_t bits = 0;
+        GsBuffer buffer;  // the destination's addressing, for a write
         uint8_t pending[4] = {};
         uint32_t pendingBytes = 0;
     };

@@ -415,14 +415,17 @@ void GsRasterizer::Prepare() {
 }
 
 void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
-    const uint32_t type = GsBits(m_regs[kGsRegPrim], 0, 3);
-    uint32_t need;
-    switch (type) {
-    case kGsPoint: need = 1; break;
-    case kGsLine: case kGsLineStrip: case kGsSprite: need = 2; break;
-    case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: need = 3; break;
-    default: return;
+    if (m_need == 0) {
+        // PRIM changes only through a register write, which resets the queue.
+        m_type = GsBits(m_regs[kGsRegPrim], 0, 3);
+        switch (m_type) {
+        case kGsPoint: m_need = 1; break;
+        case kGsLine: case kGsLineStrip: case kGsSprite: m_need = 2; break;
+        case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: m_need = 3; break;
+        default: return;
+        }
     }
+    const uint32_t type = m_type, need = m_need;
     if (m_count < need) {
         m_queue[m_count++] = v;
     } else {
@@ -452,9 +455,8 @@ void GsRasterizer::Drawn(int minY, int maxY) {
     if (m_textures.Empty() || minY > maxY) return;
     // Drawing over a texture in use makes its texels stale.
     const GsBuffer& fb = m_pipe.fb;
-    const uint32_t pageH = 1u << fb.hShift;
-    const uint32_t first = fb.bp + uint32_t(minY) / pageH * fb.pagesAcross * 32;
-    const uint32_t last = fb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
+    const uint32_t first = fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32;
+    const uint32_t last = fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1;
     // The depth buffer by its own page height and width, which differ from
     // the frame's when one is 16-bit and the other 32-bit.
     const GsBuffer& zb = m_pipe.zb;
