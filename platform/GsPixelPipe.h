@@ -299,6 +299,14 @@ struct GsPixelPipe {
         return ztst == 2 ? z >= zd : z > zd;
     }
 
+    // DepthMayPass for a simple pipe whose test compares (GEQUAL or
+    // GREATER).
+    GS_INLINE bool DepthPassesSimple(const Spot& at, uint32_t z) const {
+        if (z > zmax) z = zmax;
+        const uint32_t zd = ReadU32LE(mem + at.zByte) & zmax;
+        return ztst == 2 ? z >= zd : z > zd;
+    }
+
     // The common drawing state: a 32-bit frame written whole, with no fog
     // and no alpha tests, over a depth buffer laid out as the frame (32 or
     // 24 bits) or not used at all. Its fragments need only the depth write

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "platform/GsRegs.h"
@@ -31,11 +32,13 @@ int CeilDiv(int64_t num, int64_t den) {
 // The first pixel at or after a 12.4 coordinate.
 GS_INLINE int CeilPixel(int64_t v) { return int((v + 15) >> 4); }
 
-// floor(num / den) for den > 0 and both well inside 2^52: the truncated
-// quotient of doubles is within two of it, and the remainder corrects it (an integer
-// division costs several times a small triangle's other set-up work).
-GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
-    int64_t q = int64_t(double(num) / double(den));
+// floor(num / den) for den > 0 and both well inside 2^52, from an
+// approximate reciprocal of den: the truncated product is within two of the
+// quotient, and the remainder corrects it to the exact floor however the
+// product rounds (an integer division costs several times a small
+// triangle's other set-up work).
+GS_INLINE int64_t FloorDivRecip(int64_t num, int64_t den, double recip, int64_t& rem) {
+    int64_t q = int64_t(double(num) * recip);
     rem = num - q * den;
     while (rem < 0) {
         --q;
@@ -161,10 +164,16 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
                             double iqFlatH, const int* flat) {
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
+    // kTested: a simple pipe's depth test compares (GEQUAL or GREATER), so
+    // the span asks nothing else of its mode.
+    auto span = [&](auto tested) __attribute__((always_inline)) {
+    constexpr bool kTested = decltype(tested)::value;
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
-        if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac))) {
+        if ((kTex == kNoTex && !kSimple) ||
+            (kTested ? p.DepthPassesSimple(at, uint32_t(z >> kFrac))
+                     : p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac)))) {
             const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
@@ -202,6 +211,9 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
         }
         if (kTex == kTexStq) q += dq;
     }
+    };
+    if (kSimple && p.ztst >= 2) span(std::true_type{});
+    else span(std::false_type{});
 }
 
 // Where one edge of a triangle crosses each pixel row, ceil(num / den) with
@@ -213,11 +225,13 @@ struct EdgeWalk {
 
     GS_INLINE void Start(int64_t num, int64_t d, int64_t step) {
         den = d;
-        // ceil(num / d) = -floor(-num / d).
+        // ceil(num / d) = -floor(-num / d); one reciprocal serves both
+        // quotients, each corrected to the exact floor by its remainder.
+        const double rd = 1.0 / double(d);
         int64_t rem;
-        q = -FloorDivSmall(-num, d, rem);
+        q = -FloorDivRecip(-num, d, rd, rem);
         r = rem;
-        stepQ = FloorDivSmall(step, d, stepR);
+        stepQ = FloorDivRecip(step, d, rd, stepR);
     }
     GS_INLINE void Next() {
         // Without a branch: which way it goes changes from row to row.
@@ -295,6 +309,13 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
         if (k == 5 && !p.fge) return;
         const int64_t ak = attr(*A.v, k);
         const int64_t db = attr(*B.v, k) - ak, dc = attr(*C.v, k) - ak;
+        if (db == 0 && dc == 0) {
+            // One value at all three corners (the plane's gradients are
+            // zeros, and the sums below give the value itself).
+            base[k] = (ak << kFrac) + (1 << (kFrac - 1));
+            stepX[k] = stepY[k] = 0;
+            return;
+        }
         const double nx = double(db) * cdy - double(dc) * bdy;
         const double ny = double(dc) * bdx - double(db) * cdx;
         const double gx = nx * inv, gy = ny * inv;
