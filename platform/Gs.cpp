@@ -112,7 +112,9 @@ void GsChip::WriteRegister(uint8_t address, uint64_t value) {
     if (address == kGsRegTrxdir) StartTransfer(Bits(value, 0, 2));
 }
 
-void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) {
+void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) { WritePackedWord(desc, lo, hi); }
+
+inline __attribute__((always_inline)) void GsChip::WritePackedWord(uint8_t desc, uint64_t lo, uint64_t hi) {
     // The vertex registers, most of a packet's words, are written here
     // without WriteRegister's dispatch: they change no drawing state.
     switch (desc) {
@@ -365,7 +367,7 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
         if (++reg == tag.nreg) reg = 0;
         const uint64_t lo = ReadU64LE(data + at);
         if (unit == 16) {
-            m_chip.WritePacked(desc, lo, ReadU64LE(data + at + 8));
+            m_chip.WritePackedWord(desc, lo, ReadU64LE(data + at + 8));
         } else if (desc <= 0xD && desc != 0xB) {
             m_chip.WriteRegister(desc, lo);
         }

@@ -76,6 +76,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     cFix = bc >= 2 ? fix : 0;
     pabe = GsBits(regs[kGsRegPabe], 0, 1);
     colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
+    blendOver = ba == 0 && bb == 1 && bc == 0 && bd == 1 && colclamp;
     fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
     dither = GsBits(regs[kGsRegDthe], 0, 1) && (fpsm == kPsmCt16 || fpsm == kPsmCt16s);
     for (int row = 0; row < 4; ++row)

@@ -86,6 +86,8 @@ struct GsPixelPipe {
     // picks its terms without a branch.
     int aSrc = 0, aDst = 0, bSrc = 0, bDst = 0, dSrc = 0, dDst = 0;
     int cSrc = 0, cDst = 0, cFix = 0;
+    // The usual blend, (Cs - Cd) x As >> 7 + Cd with the colour clamp.
+    bool blendOver = false;
     uint32_t fba = 0;
     // Dithering: a 16-bit frame with DTHE set adds DIMX's entry for the
     // pixel's place in its 4 x 4 square (row y & 3, column x & 3; -4 to 3) to
@@ -324,10 +326,21 @@ struct GsPixelPipe {
         if (abe && !(pabe && a < 0x80)) {
             const uint32_t dst = ReadU32LE(fp);
             const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
-            const int c = BlendC(a, da);
-            r = ColourClamp(BlendRaw(r, dr, c));
-            g = ColourClamp(BlendRaw(g, dg, c));
-            b = ColourClamp(BlendRaw(b, db, c));
+            if (blendOver) {
+                // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
+                auto over = [a](int cs, int cd) {
+                    const int v = (((cs - cd) * a) >> 7) + cd;
+                    return v < 0 ? 0 : (v > 255 ? 255 : v);
+                };
+                r = over(r, dr);
+                g = over(g, dg);
+                b = over(b, db);
+            } else {
+                const int c = BlendC(a, da);
+                r = ColourClamp(BlendRaw(r, dr, c));
+                g = ColourClamp(BlendRaw(g, dg, c));
+                b = ColourClamp(BlendRaw(b, db, c));
+            }
         }
         WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
         ++pixels;
