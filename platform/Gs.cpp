@@ -112,7 +112,9 @@ void GsChip::WriteRegister(uint8_t address, uint64_t value) {
     if (address == kGsRegTrxdir) StartTransfer(Bits(value, 0, 2));
 }
 
-void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) {
+void GsChip::WritePacked(uint8_t desc, uint64_t lo, uint64_t hi) { WritePackedWord(desc, lo, hi); }
+
+inline __attribute__((always_inline)) void GsChip::WritePackedWord(uint8_t desc, uint64_t lo, uint64_t hi) {
     // The vertex registers, most of a packet's words, are written here
     // without WriteRegister's dispatch: they change no drawing state.
     switch (desc) {
@@ -202,6 +204,7 @@ void GsChip::StartTransfer(uint32_t dir) {
         Printf("GS: transfer in unknown pixel format %u ignored\n", t.psm);
         return;
     }
+    if (!read) t.buffer = GsBuffer(t.psm, t.bp, t.bw);
     t.active = t.w > 0 && t.h > 0;
     m_reading = read;
 }
@@ -226,7 +229,8 @@ void GsChip::LocalToLocal() {
 
 void GsChip::PutPixel(uint32_t value) {
     Transfer& t = m_xfer;
-    m_memory.WritePixel(t.psm, t.bp, t.bw, (t.x0 + t.x) & 2047, (t.y0 + t.y) & 2047, value);
+    // The buffer's page table gives the address GsNibbleAddress would.
+    m_memory.WriteAt(t.bits, t.buffer.Nibble(t.x0 + t.x, t.y0 + t.y), value);
     if (++t.x == t.w) {
         t.x = 0;
         if (++t.y == t.h) t.active = false;
@@ -363,7 +367,7 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
         if (++reg == tag.nreg) reg = 0;
         const uint64_t lo = ReadU64LE(data + at);
         if (unit == 16) {
-            m_chip.WritePacked(desc, lo, ReadU64LE(data + at + 8));
+            m_chip.WritePackedWord(desc, lo, ReadU64LE(data + at + 8));
         } else if (desc <= 0xD && desc != 0xB) {
             m_chip.WriteRegister(desc, lo);
         }

@@ -93,6 +93,7 @@ private:
         uint32_t x0 = 0, y0 = 0, w = 0, h = 0;
         uint32_t x = 0, y = 0;  // next pixel, relative to (x0, y0)
         uint32_t bits = 0;
+        GsBuffer buffer;  // the destination's addressing, for a write
         uint8_t pending[4] = {};
         uint32_t pendingBytes = 0;
     };
@@ -101,6 +102,9 @@ private:
     void PutPixel(uint32_t value);
     uint32_t GetPixel();
     void Vertex(uint64_t xyz, bool withFog, bool kick);
+    // WritePacked's body, inlined into the sink's loop over a packet's words.
+    void WritePackedWord(uint8_t desc, uint64_t lo, uint64_t hi);
+    friend class GsDmaSink;
     // Circuit c's colour at a raster point, as 0xAABBGGRR; false outside its
     // display area or when it shows a format the display does not read.
     bool CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const;

@@ -166,9 +166,12 @@ uint32_t GsMemory::ReadPixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, 
 }
 
 void GsMemory::WritePixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value) {
-    const uint32_t n = GsNibbleAddress(psm, bp, bw, x, y);
+    WriteAt(GsTransferBits(psm), GsNibbleAddress(psm, bp, bw, x, y), value);
+}
+
+void GsMemory::WriteAt(uint32_t bits, uint32_t n, uint32_t value) {
     uint8_t* p = m_bytes.data() + n / 2;
-    switch (GsTransferBits(psm)) {
+    switch (bits) {
     case 32: WriteU32LE(p, value); break;
     case 24: WriteU32LE(p, (ReadU32LE(p) & 0xFF000000u) | (value & 0xFFFFFF)); break;
     case 16: WriteU16LE(p, static_cast<uint16_t>(value)); break;

@@ -96,6 +96,9 @@ public:
     uint32_t ReadPixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y) const;
     // Writes the bits the format owns and keeps the others.
     void WritePixel(uint8_t psm, uint32_t bp, uint32_t bw, uint32_t x, uint32_t y, uint32_t value);
+    // The same at a nibble address already worked out, for a format of
+    // `bits` bits a pixel (GsTransferBits).
+    void WriteAt(uint32_t bits, uint32_t nibble, uint32_t value);
 
     uint8_t* Bytes() { return m_bytes.data(); }
     const uint8_t* Bytes() const { return m_bytes.data(); }

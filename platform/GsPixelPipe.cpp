@@ -65,8 +65,18 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     bc = int(GsBits(alpha, 4, 2));
     bd = int(GsBits(alpha, 6, 2));
     fix = int(GsBits(alpha, 32, 8));
+    aSrc = ba == 0 ? -1 : 0;
+    aDst = ba == 1 ? -1 : 0;
+    bSrc = bb == 0 ? -1 : 0;
+    bDst = bb == 1 ? -1 : 0;
+    dSrc = bd == 0 ? -1 : 0;
+    dDst = bd == 1 ? -1 : 0;
+    cSrc = bc == 0 ? -1 : 0;
+    cDst = bc == 1 ? -1 : 0;
+    cFix = bc >= 2 ? fix : 0;
     pabe = GsBits(regs[kGsRegPabe], 0, 1);
     colclamp = GsBits(regs[kGsRegColclamp], 0, 1);
+    blendOver = ba == 0 && bb == 1 && bc == 0 && bd == 1 && colclamp;
     fba = GsBits(regs[kGsRegFba_1 + c], 0, 1) ? 0x80 : 0;
     dither = GsBits(regs[kGsRegDthe], 0, 1) && (fpsm == kPsmCt16 || fpsm == kPsmCt16s);
     for (int row = 0; row < 4; ++row)

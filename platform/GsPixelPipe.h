@@ -4,6 +4,7 @@
 // function, fog, the alpha test, the destination alpha test, the depth test,
 // blending and the frame and depth writes with their masks. Everything here
 // is integer and inline; the rasteriser calls it for each covered pixel.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -79,6 +80,14 @@ struct GsPixelPipe {
     bool abe = false, pabe = false, colclamp = true;
     int ba = 0, bb = 0, bc = 0, bd = 0;
     int fix = 0;
+    // A, B and D of the blend as masks over the source and destination
+    // colours (all bits or none; neither for 0), and C's over the source
+    // alpha, the destination alpha and FIX, so that a fragment's blend
+    // picks its terms without a branch.
+    int aSrc = 0, aDst = 0, bSrc = 0, bDst = 0, dSrc = 0, dDst = 0;
+    int cSrc = 0, cDst = 0, cFix = 0;
+    // The usual blend, (Cs - Cd) x As >> 7 + Cd with the colour clamp.
+    bool blendOver = false;
     uint32_t fba = 0;
     // Dithering: a 16-bit frame with DTHE set adds DIMX's entry for the
     // pixel's place in its 4 x 4 square (row y & 3, column x & 3; -4 to 3) to
@@ -249,6 +258,29 @@ struct GsPixelPipe {
             uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         if (z > zmax) z = zmax;
         const Row row = RowAt(y);
+        if (zSharesFb && zpsm != kPsmZ16 && zpsm != kPsmZ16s) {
+            // Page by page: a page's stretch of the row differs only in the
+            // offsets from its table row.
+            constexpr uint32_t kNibbles = kGsMemoryBytes * 2 - 1;
+            const uint32_t keep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
+            for (int x = x0; x <= x1;) {
+                const uint32_t fx = uint32_t(x) & 2047;
+                const uint32_t pageOffset = (fx >> row.wShift) << 14;
+                const uint32_t fbPage = row.fbBase + pageOffset, zPage = row.zBase + pageOffset;
+                const int end = std::min(x1, x + int(row.wMask - (fx & row.wMask)));
+                const uint32_t* in = row.table + (fx & row.wMask);
+                for (const uint32_t* last = in + (end - x); in <= last; ++in) {
+                    if (zwrite) {
+                        uint8_t* zp = mem + (((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1);
+                        WriteU32LE(zp, (ReadU32LE(zp) & keep) | z);
+                    }
+                    WriteU32LE(mem + (((fbPage + *in) & kNibbles) >> 1), colour);
+                }
+                x = end + 1;
+            }
+            pixels += uint64_t(x1 - x0 + 1);
+            return;
+        }
         for (int x = x0; x <= x1; ++x) {
             const Spot at = At(row, x);
             if (zwrite) WriteDepth(mem + at.zByte, z);
@@ -269,6 +301,14 @@ struct GsPixelPipe {
         return ztst == 2 ? z >= zd : z > zd;
     }
 
+    // DepthMayPass for a simple pipe whose test compares (GEQUAL or
+    // GREATER).
+    GS_INLINE bool DepthPassesSimple(const Spot& at, uint32_t z) const {
+        if (z > zmax) z = zmax;
+        const uint32_t zd = ReadU32LE(mem + at.zByte) & zmax;
+        return ztst == 2 ? z >= zd : z > zd;
+    }
+
     // The common drawing state: a 32-bit frame written whole, with no fog
     // and no alpha tests, over a depth buffer laid out as the frame (32 or
     // 24 bits) or not used at all. Its fragments need only the depth write
@@ -286,10 +326,21 @@ struct GsPixelPipe {
         if (abe && !(pabe && a < 0x80)) {
             const uint32_t dst = ReadU32LE(fp);
             const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
-            const int c = bc == 0 ? a : (bc == 1 ? da : fix);
-            r = ColourClamp(BlendRaw(r, dr, c));
-            g = ColourClamp(BlendRaw(g, dg, c));
-            b = ColourClamp(BlendRaw(b, db, c));
+            if (blendOver) {
+                // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
+                auto over = [a](int cs, int cd) {
+                    const int v = (((cs - cd) * a) >> 7) + cd;
+                    return v < 0 ? 0 : (v > 255 ? 255 : v);
+                };
+                r = over(r, dr);
+                g = over(g, dg);
+                b = over(b, db);
+            } else {
+                const int c = BlendC(a, da);
+                r = ColourClamp(BlendRaw(r, dr, c));
+                g = ColourClamp(BlendRaw(g, dg, c));
+                b = ColourClamp(BlendRaw(b, db, c));
+            }
         }
         WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
         ++pixels;
@@ -362,7 +413,7 @@ struct GsPixelPipe {
                 db = (dst >> 16) & 0xFF;
                 da = fpsm == kPsmCt24 ? 0x80 : int(dst >> 24);
             }
-            const int c = bc == 0 ? a : (bc == 1 ? da : fix);
+            const int c = BlendC(a, da);
             r = BlendRaw(r, dr, c);
             g = BlendRaw(g, dg, c);
             b = BlendRaw(b, db, c);
@@ -415,11 +466,13 @@ struct GsPixelPipe {
 
     // (A - B) x C >> 7 + D before the colour clamp.
     GS_INLINE int BlendRaw(int cs, int cd, int c) const {
-        const int a = ba == 0 ? cs : (ba == 1 ? cd : 0);
-        const int b = bb == 0 ? cs : (bb == 1 ? cd : 0);
-        const int d = bd == 0 ? cs : (bd == 1 ? cd : 0);
+        const int a = (cs & aSrc) | (cd & aDst);
+        const int b = (cs & bSrc) | (cd & bDst);
+        const int d = (cs & dSrc) | (cd & dDst);
         return (((a - b) * c) >> 7) + d;
     }
+    // C: the source alpha, the destination's or FIX.
+    GS_INLINE int BlendC(int as, int ad) const { return (as & cSrc) | (ad & cDst) | cFix; }
     // COLCLAMP: held to 0-255, or the low eight bits kept.
     GS_INLINE int ColourClamp(int v) const {
         if (colclamp) return v < 0 ? 0 : (v > 255 ? 255 : v);

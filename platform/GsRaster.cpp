@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "platform/GsRegs.h"
@@ -31,11 +32,13 @@ int CeilDiv(int64_t num, int64_t den) {
 // The first pixel at or after a 12.4 coordinate.
 GS_INLINE int CeilPixel(int64_t v) { return int((v + 15) >> 4); }
 
-// floor(num / den) for den > 0 and both well inside 2^52: the truncated
-// quotient of doubles is within two of it, and the remainder corrects it (an integer
-// division costs several times a small triangle's other set-up work).
-GS_INLINE int64_t FloorDivSmall(int64_t num, int64_t den, int64_t& rem) {
-    int64_t q = int64_t(double(num) / double(den));
+// floor(num / den) for den > 0 and both well inside 2^52, from an
+// approximate reciprocal of den: the truncated product is within two of the
+// quotient, and the remainder corrects it to the exact floor however the
+// product rounds (an integer division costs several times a small
+// triangle's other set-up work).
+GS_INLINE int64_t FloorDivRecip(int64_t num, int64_t den, double recip, int64_t& rem) {
+    int64_t q = int64_t(double(num) * recip);
     rem = num - q * den;
     while (rem < 0) {
         --q;
@@ -157,14 +160,20 @@ GS_INLINE void ForCarried(F&& f) {
 // only for a fragment that is drawn.
 template <bool kFlat, int kTex, bool kSimple>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
-                            double s, double t, double q, double ds, double dt, double dq, double iqFlat,
-                            const int* flat) {
+                            double s, double t, double q, double ds, double dt, double dq, double iqFlatW,
+                            double iqFlatH, const int* flat) {
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
+    // kTested: a simple pipe's depth test compares (GEQUAL or GREATER), so
+    // the span asks nothing else of its mode.
+    auto span = [&](auto tested) __attribute__((always_inline)) {
+    constexpr bool kTested = decltype(tested)::value;
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
-        if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac))) {
+        if ((kTex == kNoTex && !kSimple) ||
+            (kTested ? p.DepthPassesSimple(at, uint32_t(z >> kFrac))
+                     : p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac)))) {
             const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
             int r, g, b, al;
@@ -186,7 +195,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
                 const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             } else if (kTex == kTexStFlatQ) {
-                const int u = GsFloor(s * iqFlat * p.texW16), v = GsFloor(t * iqFlat * p.texH16);
+                // iqFlatW and iqFlatH are 1/Q scaled by the texture's sizes,
+                // powers of two, so each product is the one the chip's
+                // (S / Q) x size gives, bit for bit.
+                const int u = GsFloor(s * iqFlatW), v = GsFloor(t * iqFlatH);
                 p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
             }
             if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
@@ -199,6 +211,9 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
         }
         if (kTex == kTexStq) q += dq;
     }
+    };
+    if (kSimple && p.ztst >= 2) span(std::true_type{});
+    else span(std::false_type{});
 }
 
 // Where one edge of a triangle crosses each pixel row, ceil(num / den) with
@@ -210,11 +225,13 @@ struct EdgeWalk {
 
     GS_INLINE void Start(int64_t num, int64_t d, int64_t step) {
         den = d;
-        // ceil(num / d) = -floor(-num / d).
+        // ceil(num / d) = -floor(-num / d); one reciprocal serves both
+        // quotients, each corrected to the exact floor by its remainder.
+        const double rd = 1.0 / double(d);
         int64_t rem;
-        q = -FloorDivSmall(-num, d, rem);
+        q = -FloorDivRecip(-num, d, rd, rem);
         r = rem;
-        stepQ = FloorDivSmall(step, d, stepR);
+        stepQ = FloorDivRecip(step, d, rd, stepR);
     }
     GS_INLINE void Next() {
         // Without a branch: which way it goes changes from row to row.
@@ -292,6 +309,13 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
         if (k == 5 && !p.fge) return;
         const int64_t ak = attr(*A.v, k);
         const int64_t db = attr(*B.v, k) - ak, dc = attr(*C.v, k) - ak;
+        if (db == 0 && dc == 0) {
+            // One value at all three corners (the plane's gradients are
+            // zeros, and the sums below give the value itself).
+            base[k] = (ak << kFrac) + (1 << (kFrac - 1));
+            stepX[k] = stepY[k] = 0;
+            return;
+        }
         const double nx = double(db) * cdy - double(dc) * bdy;
         const double ny = double(dc) * bdx - double(db) * cdx;
         const double gx = nx * inv, gy = ny * inv;
@@ -315,6 +339,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
     }
     const double ds = fnx[0] * 16, dt = fnx[1] * 16, dq = fnx[2] * 16;
     const double iqFlat = fa[2] != 0.0 ? 1.0 / fa[2] : 0.0;
+    const double iqFlatW = iqFlat * p.texW16, iqFlatH = iqFlat * p.texH16;
     const bool longLeft = cross > 0;
     EdgeWalk longEdge = StartEdge(A, C, Yr);
     // Rows from ya to yb against one short edge.
@@ -332,7 +357,8 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlat, flat);
+                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlatW, iqFlatH,
+                                                   flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
@@ -410,14 +436,17 @@ void GsRasterizer::Prepare() {
 }
 
 void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
-    const uint32_t type = GsBits(m_regs[kGsRegPrim], 0, 3);
-    uint32_t need;
-    switch (type) {
-    case kGsPoint: need = 1; break;
-    case kGsLine: case kGsLineStrip: case kGsSprite: need = 2; break;
-    case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: need = 3; break;
-    default: return;
+    if (m_need == 0) {
+        // PRIM changes only through a register write, which resets the queue.
+        m_type = GsBits(m_regs[kGsRegPrim], 0, 3);
+        switch (m_type) {
+        case kGsPoint: m_need = 1; break;
+        case kGsLine: case kGsLineStrip: case kGsSprite: m_need = 2; break;
+        case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: m_need = 3; break;
+        default: return;
+        }
     }
+    const uint32_t type = m_type, need = m_need;
     if (m_count < need) {
         m_queue[m_count++] = v;
     } else {
@@ -447,9 +476,8 @@ void GsRasterizer::Drawn(int minY, int maxY) {
     if (m_textures.Empty() || minY > maxY) return;
     // Drawing over a texture in use makes its texels stale.
     const GsBuffer& fb = m_pipe.fb;
-    const uint32_t pageH = 1u << fb.hShift;
-    const uint32_t first = fb.bp + uint32_t(minY) / pageH * fb.pagesAcross * 32;
-    const uint32_t last = fb.bp + (uint32_t(maxY) / pageH + 1) * fb.pagesAcross * 32 - 1;
+    const uint32_t first = fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32;
+    const uint32_t last = fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1;
     // The depth buffer by its own page height and width, which differ from
     // the frame's when one is 16-bit and the other 32-bit.
     const GsBuffer& zb = m_pipe.zb;

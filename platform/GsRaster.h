@@ -23,8 +23,12 @@ public:
     GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures)
         : m_regs(regs), m_memory(memory), m_clut(clut), m_textures(textures) {}
 
-    // PRIM written: the queue starts again.
-    void ResetQueue() { m_count = 0; }
+    // PRIM written: the queue starts again, and the next vertex reads the
+    // primitive's type anew.
+    void ResetQueue() {
+        m_count = 0;
+        m_need = 0;
+    }
     // Any drawing-state register written: the next primitive reads them anew.
     void StateChanged() { m_stateValid = false; }
     // A vertex; with kick it completes a primitive when the queue holds enough.
@@ -46,6 +50,8 @@ private:
     GsTextureCache& m_textures;
     GsVertex m_queue[3];
     uint32_t m_count = 0;
+    uint32_t m_type = 0;  // PRIM's type when m_need is set
+    uint32_t m_need = 0;  // vertices a primitive takes; 0 until a vertex after PRIM reads it
     uint32_t m_fanFirst = 0;
     bool m_stateValid = false;
     uint32_t m_prim = 0;  // the attributes in force (PRIM or PRMODE) with PRIM's type

@@ -96,8 +96,7 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
     return m_halves[(index + csa * 16) & 511];
 }
 
-bool GsTextureCache::Invalidate(uint32_t first, uint32_t last) {
-    if (last < m_lowBlock || first > m_highBlock) return false;
+bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
     return std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; }) != 0;
 }
 

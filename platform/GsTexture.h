@@ -53,10 +53,13 @@ public:
     }
     // Local memory blocks [first, last] were written; true when texels were
     // dropped.
-    bool Invalidate(uint32_t first, uint32_t last);
+    bool Invalidate(uint32_t first, uint32_t last) {
+        return !(last < m_lowBlock || first > m_highBlock) && InvalidateEntries(first, last);
+    }
     bool Empty() const { return m_entries.empty(); }
 
 private:
+    bool InvalidateEntries(uint32_t first, uint32_t last);
     struct Key {
         uint32_t tbp, tbw, w, h;
         uint8_t psm, cpsm;

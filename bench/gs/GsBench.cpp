@@ -4,7 +4,9 @@
 // in the same run: frames per second of each and their ratio, then how far
 // the two pictures differ, and a digest of the host chip's picture (which
 // speed work must leave as it is). FOOTBALL_BENCH_GS_PNG names a PNG to write
-// the two frames and their difference to.
+// the two frames and their difference to; FOOTBALL_BENCH_GS_SCENES=N prints
+// one digest over N random scenes (tests/common/GsRandomScenes.h), the wider
+// check that speed work changed no pixel in any drawing state.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "platform/Gs.h"
 #include "tests/common/GsCompare.h"
 #include "tests/common/GsMatchFrame.h"
+#include "tests/common/GsRandomScenes.h"
 #include "tests/common/ReferenceGs.h"
 
 namespace {
@@ -87,6 +90,11 @@ int main(int argc, char** argv) {
     uint64_t digest = 14695981039346656037ull;
     for (const uint8_t byte : both.chip.pixels) digest = (digest ^ byte) * 1099511628211ull;
     std::printf("host chip picture digest: %016llx\n", static_cast<unsigned long long>(digest));
+    if (const char* scenes = std::getenv("FOOTBALL_BENCH_GS_SCENES")) {
+        const uint32_t count = uint32_t(std::strtoul(scenes, nullptr, 10));
+        std::printf("random scenes 0-%u digest: %016llx\n", count > 0 ? count - 1 : 0,
+                    static_cast<unsigned long long>(test::RandomScenesDigest(0, count)));
+    }
     if (const char* png = std::getenv("FOOTBALL_BENCH_GS_PNG")) {
         std::string error;
         if (!test::WriteComparisonPng(png, both.chip, both.reference, &error)) std::printf("%s: %s\n", png, error.c_str());

@@ -418,20 +418,24 @@ void FuzzyModule::ComputeActivations() {
         }
         memberships[c] = m;
     }
-    // The rules' steps one after another, each rule's first starting its
-    // result and its last storing the activation.
+    // Each rule's steps in turn: its first starts the result, each next one
+    // joins it (product, bounded sum or its own combination), its last
+    // stores the activation. The two usual joins are FuzzyAnd's and
+    // FuzzyOr's arithmetic, written out.
     FuzzyRule* rule = m_rules.data();
-    float m = 0.0f;
-    for (const Step* step = m_steps.data(), *end = step + m_steps.size(); step != end; ++step) {
-        const float p = memberships[step->condition];
-        if (step->op == 3) m = p;
-        else if (step->op == 0) m = FuzzyAnd(p, m);
-        else if (step->op == 1) m = FuzzyOr(p, m);
-        else m = step->combine(p, m);
-        if (step->last) {
-            rule->activation = m * rule->weight;
-            ++rule;
+    const Step* step = m_steps.data();
+    for (int r = 0, count = m_count; r < count; ++r, ++rule) {
+        float m = memberships[step->condition];
+        for (bool last = step->last; !last;) {
+            ++step;
+            const float p = memberships[step->condition];
+            if (step->op == 0) m = p * m;
+            else if (step->op == 1) m = std::min(1.0f, p + m);
+            else m = step->combine(p, m);
+            last = step->last;
         }
+        ++step;
+        rule->activation = m * rule->weight;
     }
 }
 

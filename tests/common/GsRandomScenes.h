@@ -1,0 +1,23 @@
+#pragma once
+// Random drawing states and primitives for the host chip: each scene fills
+// local memory with noise, sets both contexts' frame, depth, tests, blend,
+// texture, clamp and mip registers and the shared ones at random (every
+// frame, depth and texture format, every primitive kind, flat and Gouraud,
+// ST and UV, fog, packed and register-written vertices, strips left open),
+// draws a few dozen primitives and answers a digest of the whole memory.
+// Speed work on the rasteriser must leave every scene's digest as it was.
+#include <cstdint>
+
+namespace platform {
+class GsChip;
+}
+
+namespace test {
+
+// Draws scene `index` on the chip (reset first) and answers its digest.
+uint64_t DrawRandomScene(platform::GsChip& chip, uint32_t index);
+
+// The digests of scenes first … first + count - 1 folded into one.
+uint64_t RandomScenesDigest(uint32_t first, uint32_t count);
+
+}  // namespace test
