@@ -72,6 +72,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkpss", false, {"--help"}},
         {"mkpack", false, {"--iop", "--prefix1", "--prefix2", "--short-entries", "--list", "-o", "--help"}},
         {"mkprim", false, {"--texture", "--help"}},
+        {"mkvam", false, {"--dump", "--help"}},
         {"mkpim", false, {"--format", "--clut16", "--mips", "--ta0", "--ta1", "--help"}},
         {"mkworld", false, {"--help"}},
         {"soundbank", false, {"build", "fill", "--force", "--packs", "--map", "--help"}},
