@@ -36,6 +36,7 @@
 #include "render/LightSet.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
+#include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
@@ -221,6 +222,9 @@ InGameProgram::InGameProgram() {
     // 5. The shared shaders this phase draws with.
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     LogPrintf(kLogSteps, "Match: shaders loaded: %s\n", ShaderManager::Summary().c_str());
+    // The pitch's grass layers: the defaults unless the document changes them.
+    ResetGrassSettings();
+    LoadGrassConfig("resources/grassconfig.xml");
     // 6. Kits: the layer files, the combination, the officials' kit.
     int layerSize = 0;
     void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);

@@ -37,6 +37,8 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
     for (const RenderGraph* graph : {&m_normal, &m_special, &m_shadowMap})
         LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
+    // The stadium's props (the pitch's meshes, the animated props).
+    m_scene->AddDocument("Props.xml", stadiumFolder);
     LogPrintf(kLogSteps, "Match: scene %s: %s\n", m_scene->Name().c_str(), m_scene->Describe().c_str());
     // The characters' batches draw in both passes of the entities' leaf;
     // with a fogged stadium their programs fog like the meshes.

@@ -29,7 +29,8 @@ public:
     static constexpr uint32_t kDrawReserve = 0x20000;
 
     // Loads the light sets, the render graphs from "resources\", then the
-    // scene graph from the stadium folder's "Entity.xml".
+    // scene graph from the stadium folder's "Entity.xml" and its props from
+    // "Props.xml".
     InGameScene(const char* stadiumFolder, const LightingConditions& lighting);
     ~InGameScene();
     InGameScene(const InGameScene&) = delete;

@@ -44,8 +44,24 @@ constexpr uint32_t kTwoPassBuffer = 193;
 uint32_t ElementBytes(uint8_t command);
 inline uint8_t CodeNum(uint32_t code) { return static_cast<uint8_t>(code >> 16); }
 inline uint8_t CodeCommand(uint32_t code) { return static_cast<uint8_t>(code >> 24); }
+// The UNPACK block arithmetic every walk of VIF strips shares: a block is
+// its code and NUM elements, padded to whole quadwords.
+inline uint32_t BlockBytes(uint32_t num, uint8_t command) { return (num * ElementBytes(command) + 19) & ~15u; }
+inline uint32_t BlockQwords(uint32_t num, uint8_t command) { return BlockBytes(num, command) / 16; }
 // Bytes from a code to the next.
-inline uint32_t CodeStride(uint32_t code) { return (CodeNum(code) * ElementBytes(CodeCommand(code)) + 19) & ~15u; }
+inline uint32_t CodeStride(uint32_t code) { return BlockBytes(CodeNum(code), CodeCommand(code)); }
+
+// Strips of VIF blocks as the grass and the vertex-animated meshes hold
+// them: a zero word before a block is skipped (V4-16 blocks carry one), and
+// a block ends at the quadword boundary after its data.
+inline const uint8_t* BlockCode(const uint8_t* p) {
+    return (p[0] | p[1] | p[2] | p[3]) == 0 ? p + 4 : p;
+}
+inline const uint8_t* BlockEnd(const uint8_t* code) {
+    const uint32_t c = uint32_t(code[0]) | uint32_t(code[1]) << 8 | uint32_t(code[2]) << 16 | uint32_t(code[3]) << 24;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(code) + 4 + CodeNum(c) * ElementBytes(CodeCommand(c));
+    return reinterpret_cast<const uint8_t*>((end + 15) & ~uintptr_t(15));
+}
 
 // The packet area of a block and its size (bytes 28-31).
 inline uint8_t* Packets(char* block) { return reinterpret_cast<uint8_t*>(block) + kHeaderBytes; }

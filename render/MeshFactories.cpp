@@ -1,5 +1,5 @@
 #include "render/MeshFactories.h"
 
-// Neither class is built yet: their groups hold null entries in their place.
+// Rigid meshes are not resources yet: their groups hold null entries in their
+// place. CreateVertAnimMesh lives with its class (render/VertexAnimMesh.cpp).
 Resource* CreateRigidMesh(const XmlNode*, const char*, const char*, const char*) { return nullptr; }
-Resource* CreateVertAnimMesh(const XmlNode*, const char*, const char*, const char*) { return nullptr; }

@@ -10,9 +10,11 @@
 #include "core/VuProgramManager.h"
 #include "platform/ByteOrder.h"
 #include "platform/Vu.h"
+#include "render/LayeredGrass.h"
 #include "render/MeshData.h"
 #include "render/Rsm.h"
 #include "render/SkinPrograms.h"
+#include "render/VertexAnimMesh.h"
 
 using platform::ReadF32LE;
 using platform::ReadS32LE;
@@ -455,6 +457,123 @@ void TwoPassBatch(VuContext& ctx) {
     DrawPass(ctx, frame, *second, batch, u.top, true);
 }
 
+// The grass program. Entry 24 takes the strip routine's address from 0x0e,
+// so that every MSCNT of the grass chain runs entry 25 on the strip just
+// unpacked: vertex i's ST (4.12, a repeat every 4096), colour and position
+// at 1 + 3i, 2 + 3i and 3 + 3i, the strip's sphere behind them. The strip
+// is drawn once per layer (at most kMaxGrassLayers), layer k lifted by k
+// times the offsets at 0x1f, every vertex with the alpha at 0x21, each
+// layer culled by its own sphere, transformed, clipped and fogged as the
+// mesh programs do. Texture coordinates are 16 bits that wrap every 16
+// repeats: the program follows them along the strip, so a wrap between two
+// neighbours does not smear the texture across a triangle.
+constexpr PassLayout kGrassLayout{true, false, false, kOwn};
+constexpr int32_t kMaxGrassLayers = 32;
+
+void GrassStart(VuContext& ctx) { ctx.unit.tpc = uint32_t(I(ctx.unit, grass_vu::kContinuation, 0)); }
+
+void GrassStrip(VuContext& ctx) {
+    VuUnit& u = ctx.unit;
+    u.tpc = ctx.entry;
+    static thread_local Batch strip, layer;
+    const uint32_t top = u.top;
+    const uint64_t tag = ReadU64LE(u.DataQuad(top));
+    strip.num = static_cast<uint32_t>(tag & 0x7FFF);
+    strip.prim = static_cast<uint16_t>((tag >> 47) & 0x7FF);
+    strip.cycle = 3;
+    if (strip.num == 0 || strip.num > kMaxVertices) return;
+    int32_t raw[2] = {0, 0};
+    float st[2] = {0.0f, 0.0f};
+    for (uint32_t i = 0; i < strip.num; ++i) {
+        Input& in = strip.v[i];
+        const uint32_t at = top + 1 + 3 * i;
+        for (int c = 0; c < 2; ++c) {
+            const int32_t r = I(u, at, c);
+            st[c] = i == 0 ? float(r) : st[c] + float(int16_t(uint16_t(r - raw[c])));
+            raw[c] = r;
+            in.st[c] = st[c] / 4096.0f;
+        }
+        for (int c = 0; c < 4; ++c) in.colour[c] = float(I(u, at + 1, c) & 0xFF);
+        for (int c = 0; c < 3; ++c) in.p[c] = float(I(u, at + 2, c));
+        in.hasNormal = false;
+    }
+    float sphere[4];
+    for (int c = 0; c < 4; ++c) sphere[c] = F(u, top + 3 * strip.num + 1, c);
+    const int32_t layers = std::clamp(I(u, grass_vu::kLayers, 3), 0, kMaxGrassLayers);
+    const float offset[3] = {F(u, grass_vu::kLayers, 0), F(u, grass_vu::kLayers, 1), F(u, grass_vu::kLayers, 2)};
+    const float alpha = float(I(u, grass_vu::kAlpha, 3) & 0xFF);
+    Frame frame;
+    frame.Load(u, false, 0);
+    layer.num = strip.num;
+    layer.prim = strip.prim;
+    layer.cycle = 3;
+    for (int32_t k = 0; k < layers; ++k) {
+        float s[4] = {sphere[0], sphere[1], sphere[2], sphere[3]};
+        for (int c = 0; c < 3; ++c) s[c] += float(k) * offset[c];
+        const int where = SphereTest(frame, s);
+        if (where < 0) continue;
+        for (uint32_t i = 0; i < strip.num; ++i) {
+            layer.v[i] = strip.v[i];
+            for (int c = 0; c < 3; ++c) layer.v[i].p[c] += float(k) * offset[c];
+            layer.v[i].colour[3] = alpha;
+        }
+        DrawPass(ctx, frame, kGrassLayout, layer, top, where == 0);
+    }
+}
+
+// The vertex-animation program, four routines of one program image: the
+// start takes the set-up's address from 0x0e; the set-up keeps the
+// transforms (5-8 screen, 9-12 clip), the fog vector (145), the weights
+// (0x24) and the fade (0x23); the second entry takes the strip routine's
+// address from 0x0e, so that the chains' MSCNTs blend each strip pair: the
+// even frame's vertices from 1 + 3i, the odd frame's from 161 + 3i (ST,
+// colour, position), positions and colours weighted, alpha faded by
+// (1 - fade), then drawn, clipped and fogged as the mesh programs do.
+constexpr PassLayout kVamLayout{true, false, false, kOwn};
+
+struct VamState {
+    Frame frame;
+    float weights[2] = {1.0f, 0.0f};
+    float fade = 0.0f;
+};
+thread_local VamState gVam;
+
+void VamStart(VuContext& ctx) { ctx.unit.tpc = uint32_t(I(ctx.unit, vam_vu::kContinuation, 0)); }
+
+void VamSetUp(VuContext& ctx) {
+    VuUnit& u = ctx.unit;
+    gVam.frame.Load(u, false, 0);
+    for (int c = 0; c < 4; ++c) gVam.frame.fog[c] = F(u, vam_vu::kFog, c);
+    gVam.weights[0] = F(u, vam_vu::kWeights, 0);
+    gVam.weights[1] = F(u, vam_vu::kWeights, 1);
+    gVam.fade = F(u, vam_vu::kFade, 0);
+}
+
+void VamStrip(VuContext& ctx) {
+    VuUnit& u = ctx.unit;
+    u.tpc = ctx.entry;
+    static thread_local Batch strip;
+    const uint32_t top = u.top;
+    const uint64_t tag = ReadU64LE(u.DataQuad(top));
+    strip.num = static_cast<uint32_t>(tag & 0x7FFF);
+    strip.prim = static_cast<uint16_t>((tag >> 47) & 0x7FF);
+    strip.cycle = 3;
+    if (strip.num == 0 || strip.num > vam_vu::kMaxStripVertices) return;
+    const float w0 = gVam.weights[0], w1 = gVam.weights[1];
+    const float keep = std::clamp(1.0f - gVam.fade, 0.0f, 1.0f);
+    for (uint32_t i = 0; i < strip.num; ++i) {
+        Input& in = strip.v[i];
+        const uint32_t a = top + 1 + 3 * i, b = top + vam_vu::kOddArea + 3 * i;
+        for (int c = 0; c < 2; ++c) in.st[c] = float(I(u, a, c)) / 4096.0f;
+        for (int c = 0; c < 4; ++c)
+            in.colour[c] = float(I(u, a + 1, c) & 0xFF) * w0 + float(I(u, b + 1, c) & 0xFF) * w1;
+        in.colour[3] *= keep;
+        for (int c = 0; c < 3; ++c) in.p[c] = float(I(u, a + 2, c)) * w0 + float(I(u, b + 2, c)) * w1;
+        in.hasNormal = false;
+    }
+    DrawPass(ctx, gVam.frame, kVamLayout, strip, top, true);
+}
+
 template <size_t... N>
 void RegisterBatches(std::index_sequence<N...>) {
     (gVu1MicroCode->RegisterRoutine(kBatchPrograms[N].entry, &OnePassBatch<kBatchPrograms[N].entry>), ...);
@@ -469,6 +588,18 @@ void RegisterMeshPrograms() {
     gVu1MicroCode->RegisterRoutine(kTwoPassStart, TwoPassStart);
     gVu1MicroCode->RegisterRoutine(kTwoPassArm, TwoPassArm);
     RegisterBatches(std::make_index_sequence<std::size(kBatchPrograms)>());
+    gVu1MicroCode->RegisterRoutine(grass_vu::kStartEntry, GrassStart);
+    gVu1MicroCode->RegisterRoutine(grass_vu::kStripEntry, GrassStrip);
+    {
+        const VuMicroCode::Entry& e = gVu1MicroCode->EntryAt(vam_vu::kEntry);
+        const uint8_t* code = gVu1MicroCode->m_programs[e.program]->m_first + e.offset * platform::kVuInstructionBytes;
+        uint16_t image = 0;
+        uint32_t index = 0;
+        if (!platform::ReadVuHostInstruction(code, &image, &index))
+            FatalErrorScreen("Mesh programs: the vertex-animation program is not a host image");
+        const platform::VuRoutine routines[4] = {VamStart, VamSetUp, VamStart, VamStrip};
+        for (uint32_t k = 0; k < 4; ++k) platform::RegisterVuRoutine(image, index + k, routines[k]);
+    }
     uint16_t image = 0;
     uint32_t index = 0;
     const uint8_t* code = gVu1MicroCode->m_programs[0]->m_first + kTwoPassBatch * platform::kVuInstructionBytes;

@@ -1,6 +1,8 @@
 #pragma once
 // Vector unit 1's mesh programs as host routines: what the mesh renderers'
-// chains (render/Rsm.h) call for their pass renderers 1 to 14.
+// chains (render/Rsm.h) call for their pass renderers 1 to 14, the grass
+// program (entries 24 and 25, render/LayeredGrass.h) and the
+// vertex-animation program (entry 43, render/VertexAnimMesh.h).
 //
 // A batch arrives in the current double buffer: at its address 0 the GIF
 // tag the chain wrote (NLOOP the vertex count, PRIM the pass's flags, NREG
@@ -27,6 +29,10 @@
 // coordinates (environment, reflection, light space or the mesh's own).
 #include <cstdint>
 
+// The grass program stacks each strip "NumLayers" times (at most 32), and
+// the vertex-animation program blends each strip's two frames; both then
+// draw as a batch program does.
+//
 // Registers the routines with vector unit 1's library; registering again
 // replaces them. The library must exist (MakeVuMicroCodeLibraries).
 void RegisterMeshPrograms();

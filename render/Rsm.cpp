@@ -14,6 +14,7 @@
 #include "gfx/TexManager.h"
 #include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
+#include "render/ChainWriter.h"
 #include "render/DrawList.h"
 #include "render/LightSet.h"
 #include "render/MeshData.h"
@@ -49,58 +50,6 @@ void PutHeader(uint8_t* at, uint32_t nloop, uint16_t primFlags, uint32_t nreg, u
     const uint32_t upper = uint32_t(tag >> 32);
     WriteU32LE(at + 12, (upper & ~(7u << 15)) | 5u << 15);
 }
-
-// Builds a chain: cnt tags whose VIF words run on into their data, ref and
-// ret tags.
-class ChainWriter {
-public:
-    void Open() {
-        Close();
-        m_tag = m_out.size();
-        m_out.resize(m_tag + 16, 0);
-        WriteU32LE(m_out.data() + m_tag, kDmaTagCnt);
-        m_words = 0;
-        m_open = true;
-    }
-    void Word(uint32_t w) {
-        if (m_words < 2) WriteU32LE(m_out.data() + m_tag + 8 + 4 * m_words, w);
-        else Append(&w, 4);
-        ++m_words;
-    }
-    void Data(const uint8_t* bytes, size_t n) {
-        while (m_words < 2) Word(kVifNop);
-        Append(bytes, n);
-    }
-    void Close() {
-        if (!m_open) return;
-        while ((m_out.size() - m_tag) % 16 != 0) Word(kVifNop);
-        WriteU32LE(m_out.data() + m_tag, kDmaTagCnt | uint32_t((m_out.size() - m_tag - 16) / 16));
-        m_open = false;
-    }
-    void Tag(uint32_t id, uint32_t address, uint32_t vif0 = kVifNop, uint32_t vif1 = kVifNop) {
-        Close();
-        const size_t at = m_out.size();
-        m_out.resize(at + 16);
-        WriteU32LE(m_out.data() + at, id);
-        WriteU32LE(m_out.data() + at + 4, address);
-        WriteU32LE(m_out.data() + at + 8, vif0);
-        WriteU32LE(m_out.data() + at + 12, vif1);
-    }
-    const std::vector<uint8_t>& Bytes() {
-        Close();
-        return m_out;
-    }
-
-private:
-    void Append(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_out.insert(m_out.end(), b, b + n);
-    }
-    std::vector<uint8_t> m_out;
-    size_t m_tag = 0;
-    int m_words = 0;
-    bool m_open = false;
-};
 
 std::atomic<uint32_t> gNextInstance{1};
 
@@ -257,10 +206,7 @@ void Rsm::CheckRenderer(const ShaderPass& pass) const {
 
 void Rsm::StoreChain(const std::vector<uint8_t>& chain) {
     FreeChain();
-    m_chainBytes = static_cast<uint32_t>((chain.size() + 63) & ~size_t(63));
-    m_chain = static_cast<uint8_t*>(MallocAligned(64, m_chainBytes));
-    std::memset(m_chain, 0, m_chainBytes);
-    std::memcpy(m_chain, chain.data(), chain.size());
+    m_chain = StoreChainAligned(chain, &m_chainBytes);
 }
 
 void Rsm::FreeChain() {

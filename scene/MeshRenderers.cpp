@@ -1,7 +1,35 @@
 #include "scene/MeshRenderers.h"
 
+#include <cstring>
+
+#include "core/CrashScreen.h"
+#include "core/MemPool.h"
+#include "render/MeshData.h"
 #include "render/RigidMesh.h"
 #include "scene/MeshRendererSetUp.h"
+
+PitchGrassRsm::PitchGrassRsm(const XmlNode* element, const char* directory, char* meshData,
+                             UpdateLightingInitData* colours)
+    : Rsm(element, directory, meshData, false, colours) {
+    const uint32_t bytes = mesh::PacketBytes(meshData);
+    m_strips = static_cast<uint8_t*>(MallocAligned(16, bytes));
+    std::memcpy(m_strips, mesh::Packets(meshData), bytes);
+    if (!PrepareGrassStrips(m_strips, bytes))
+        FatalErrorf("Pitch grass: the mesh of texture \"%s\" is not strips of positions, texture coordinates and colours",
+                    meshData);
+    BuildGrassLayerChain(m_grass, m_strips, bytes);
+}
+
+PitchGrassRsm::~PitchGrassRsm() {
+    FreeGrassChain(m_grass);
+    Free(m_strips);
+}
+
+void PitchGrassRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) {
+    Rsm::Draw(camera, list, textures, data);
+    m_grass.world = data != nullptr ? static_cast<const MeshInstanceData*>(data)->world : nullptr;
+    DrawGrassLayers(m_grass, list, textures, camera);
+}
 
 namespace {
 

@@ -1,16 +1,27 @@
 #pragma once
 // The pitch, ground, shadow and goal-net mesh renderers. Until their own
-// drawing lands each is a plain mesh renderer (render/Rsm.h) over its
+// drawing lands each (but the pitch's grass) is a plain mesh renderer (render/Rsm.h) over its
 // sub-mesh, keeping the colour block it is given; the rigid meshes make
 // them through the factories RegisterSceneMeshRenderers installs.
 #include <string>
 
+#include "render/LayeredGrass.h"
 #include "render/Rsm.h"
 
+// The pitch's grass: the mesh drawn as a plain mesh renderer, then its grass
+// layers (render/LayeredGrass.h) over it, from a copy of its strips that the
+// grass program reads (the layers' addresses differ from the mesh
+// renderer's) through a chain built once.
 class PitchGrassRsm : public Rsm {
 public:
-    PitchGrassRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
-        : Rsm(element, directory, meshData, false, colours) {}
+    PitchGrassRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours);
+    ~PitchGrassRsm() override;
+    void Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) override;
+    const GrassChain& Grass() const { return m_grass; }
+
+private:
+    uint8_t* m_strips = nullptr;
+    GrassChain m_grass;
 };
 
 class PitchGrassPatternRsm : public Rsm {

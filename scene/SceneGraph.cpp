@@ -6,6 +6,7 @@
 
 #include "camera/camera/CameraGraphics.h"
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
 #include "core/Xml.h"
 #include "render/References.h"
 #include "scene/entity/EntityStream.h"
@@ -137,6 +138,18 @@ void SceneGraph::Read(const XmlNode* root) {
     SceneStream(XmlStream(entities, m_name.c_str()), &m_created).ProcessStream();
     // The top branch stands for the graph: its volume is not read.
     ReadChildren(top, m_name.c_str());
+}
+
+void SceneGraph::AddDocument(const char* fileName, const char* directory) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s%s", directory, fileName);
+    if (!FileSystem::FileExists(path)) return;
+    auto document = std::make_unique<XmlFile>(path);
+    const XmlNode* root = document->RootNode();
+    const XmlNode* entities = root != nullptr ? root->SelectSingleNode("ENTITY_LIST") : nullptr;
+    if (entities == nullptr) FatalErrorf("%s: the document has no ENTITY_LIST", path);
+    m_documents.push_back(std::move(document));
+    SceneStream(XmlStream(entities, path), &m_created).ProcessStream();
 }
 
 SceneGraph::~SceneGraph() {

@@ -14,6 +14,7 @@
 // graph, which deletes each once when it goes, whatever leaves name it and
 // whether or not it is also in the dynamic list.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 class CameraGraphics;
 class ViewPort;
 class Volume;
+class XmlFile;
 class XmlNode;
 class ZelEntity;
 
@@ -102,6 +104,11 @@ public:
     void CullNoVisibleUpdate(ViewPort& viewport, CameraGraphics& camera);
     // Every node's entities, then the dynamic list's.
     void UpdateCachedValues() override;
+    // Another document's "ENTITY_LIST" (directory + fileName; nothing when
+    // there is no such file): its entities are made as the scene's own are
+    // (the dynamic ones join the dynamic list) and go with the graph, their
+    // labels with them. The document lives as long as the graph.
+    void AddDocument(const char* fileName, const char* directory);
 
     // Run-time entities: culled one by one, owned by the graph until removed;
     // one with ZelEntity::kUpdateEveryFrame is also updated.
@@ -130,6 +137,7 @@ private:
     void Walk(ViewPort& viewport, CameraGraphics& camera);
 
     std::string m_name;
+    std::vector<std::unique_ptr<XmlFile>> m_documents;
     ZelEntityList m_leafUpdates;
     ZelEntityList m_addedUpdates;
     DynamicEntityList m_dynamic;

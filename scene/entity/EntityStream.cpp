@@ -4,7 +4,9 @@
 
 #include "core/Xml.h"
 #include "scene/SceneGraph.h"
+#include "scene/PitchEntity.h"
 #include "scene/StaticBoxEntity.h"
+#include "scene/VertAnimEntity.h"
 #include "scene/entity/ZelEntity.h"
 
 namespace {
@@ -19,19 +21,27 @@ const EntityStream::TypeName kTypeNames[] = {
     {"CLOUD_SHADOW", 36},    {"GFXTEST", 3},         {nullptr, 0},
 };
 
-// Made elsewhere (the pitch's entities by the pitch manager), a resource
-// rather than an entity, or an entity that does not exist yet: nothing.
+// A resource rather than an entity, or an entity that does not exist yet:
+// nothing.
 ZelEntity* CreateNothing(EntityStream&, const XmlNode*) { return nullptr; }
 
 ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
     return new StaticBoxEntity(element, stream.Stream().Name());
 }
 
+ZelEntity* CreatePitch(EntityStream& stream, const XmlNode* element) {
+    return new PitchEntity(element, stream.Stream().Name());
+}
+
+ZelEntity* CreateVertAnim(EntityStream& stream, const XmlNode* element) {
+    return new VertAnimEntity(element, stream.Stream().Name());
+}
+
 constexpr References::ReferenceType kEntity = References::REF_ENTITY;
 
 const EntityStream::FactoryRow kFactory[] = {
     {11, kEntity, CreateScenery},  // stadium section (and goal)
-    {4, kEntity, CreateNothing},   // pitch
+    {4, kEntity, CreatePitch},     // pitch (its meshes, until the pitch manager)
     {5, kEntity, CreateNothing},   // markings
     {6, kEntity, CreateNothing},   // pitch wear
     {17, kEntity, CreateNothing},  // crowd section
@@ -44,7 +54,7 @@ const EntityStream::FactoryRow kFactory[] = {
     {28, kEntity, nullptr},        // toilet roll
     {29, kEntity, nullptr},        // thrown object
     {26, kEntity, CreateNothing},  // particle system
-    {27, kEntity, CreateNothing},  // vertex animation
+    {27, kEntity, CreateVertAnim}, // vertex animation
     {10, kEntity, CreateScenery},  // stadium ground
     {12, kEntity, CreateNothing},  // stadium shadow
     {32, kEntity, CreateNothing},  // entity resource

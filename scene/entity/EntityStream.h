@@ -11,7 +11,9 @@
 //
 // Until their entities exist, the types' rows create nothing, except the
 // stadium's scenery ("STADIUM_SECTION", "GOAL", "STADIUM_GROUND"), drawn as
-// lit boxes (scene/StaticBoxEntity.h) until the stadium's meshes come.
+// lit boxes (scene/StaticBoxEntity.h) until the stadium's meshes come, the
+// pitch's meshes ("PITCH", scene/PitchEntity.h) and the vertex-animated
+// props ("VERT_ANIM", scene/VertAnimEntity.h).
 #include "render/References.h"
 
 class XmlNode;

@@ -26,7 +26,12 @@
 #include "core/FrameCount.h"
 #include "render/References.h"
 #include "scene/SceneGraph.h"
+#include "render/LayeredGrass.h"
+#include "scene/MeshRendererSetUp.h"
+#include "scene/MeshRenderers.h"
+#include "scene/PitchEntity.h"
 #include "scene/StaticBoxEntity.h"
+#include "scene/VertAnimEntity.h"
 #include "scene/entity/ZelEntity.h"
 #include "render/View.h"
 #include "tests/common/ViewSetUp.h"
@@ -63,6 +68,8 @@ protected:
         TexManager::SetVramMode(0);
         gProgramManager.ResetForTest();
         for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
+        // As start-up does: the scene's mesh renderers (the pitch's grass).
+        RegisterSceneMeshRenderers();
         BeforeMatch();
         gProgramManager.RequestPhase(kPhaseMatch);
         gProgramManager.Update();
@@ -175,7 +182,7 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // The stadium's entity list: every entity made by its type and found by
     // its label.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 28u);
+    EXPECT_EQ(made.size(), 30u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     const InGameSceneCounts before = scene->Counts();
@@ -187,6 +194,23 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // frames the kick-off.
     EXPECT_EQ(pitch->Submissions(), after.culls);
     EXPECT_EQ(endStand->Submissions(), 0u);
+    // The pitch's meshes draw their grass layers; the banner behind the east
+    // goal moves on a game frame's worth of key frames every frame.
+    auto* pitchMesh = dynamic_cast<PitchEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("PitchMesh", References::REF_ENTITY)));
+    ASSERT_NE(pitchMesh, nullptr);
+    const PitchGrassRsm* grass = nullptr;
+    for (Renderer* r : pitchMesh->Mesh().Renderers())
+        if (auto* g = dynamic_cast<const PitchGrassRsm*>(r)) grass = g;
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(grass->Grass().strips, 20u);
+    EXPECT_EQ(GetGrassSettings().numLayers, 4);
+    auto* banner = dynamic_cast<VertAnimEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("EastBanner", References::REF_ENTITY)));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->Mesh().FrameCount(), 8u);
+    EXPECT_GE(banner->Record().time, 10.0f * banner->Mesh().FramesPerTick() - 1e-4f);
+    EXPECT_LE(banner->Record().time, float(after.culls + 1) * banner->Mesh().FramesPerTick() + 1e-4f);
     EXPECT_GT(after.graphs.filed, before.graphs.filed + 10 * 10);
     EXPECT_GE(after.graphs.drawn - before.graphs.drawn, after.graphs.filed - before.graphs.filed);
     EXPECT_EQ(after.graphs.refused, 0u);

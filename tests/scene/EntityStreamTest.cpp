@@ -90,7 +90,7 @@ TEST_F(EntityStreamTest, TypeNamesGiveTheirIdsAndFactoryRows) {
 // stadium's scenery is made by type, in document order, and labelled; a
 // "GOAL" is the same kind of entity as a "STADIUM_SECTION".
 TEST_F(EntityStreamTest, MakesTheSceneryByTypeAndSkipsTheRest) {
-    Recorder& r = Process(Scenery("LIGHT_SET", "Lights") + Scenery("ENTITY_RESOURCE", "Res") + Scenery("PITCH", "P") +
+    Recorder& r = Process(Scenery("LIGHT_SET", "Lights") + Scenery("ENTITY_RESOURCE", "Res") + Scenery("MARKINGS", "P") +
                           Scenery("BALL_SHADOW", "Shadow") + Scenery("ANIM_TEST", "Anim") + Scenery("TREE", "T") +
                           Scenery("STADIUM_SECTION", "Stand") + Scenery("GOAL", "Goal") +
                           Scenery("STADIUM_GROUND", "Ground") + "<GOAL><NODE>Scenery</NODE><MIN>0,0,0</MIN>"

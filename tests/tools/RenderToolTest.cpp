@@ -262,3 +262,63 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
         for (uint32_t x = 490; x <= 510; ++x) netRed = std::max(netRed, channel(at(x, y), 0));
     EXPECT_GT(netRed, 150);
 }
+
+// The stadium with the pitch's grass layers: the pitch stays green, its
+// pixels are not the plain stadium's, and the stands above are untouched.
+// The banner scene: the stadium's banner three times, each in its colours,
+// the later ones' outlines moved on by the wave.
+TEST(RenderTool, GrassLayersAndBannerScenes) {
+    auto render = [](const char* scene, std::vector<uint8_t>* rgba, std::string* out) {
+        const std::string png = TempPath(std::string(scene) + ".png");
+        const std::string outPath = TempPath(std::string(scene) + ".out");
+        std::string err;
+        ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " " + scene + " " + png +
+                              " >" + outPath,
+                          err),
+                  0)
+            << err;
+        *out = ReadFile(outPath);
+        uint32_t w = 0, h = 0;
+        std::string error;
+        ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), *rgba, w, h, &error)) << error;
+        ASSERT_EQ(w, 640u);
+        ASSERT_EQ(h, 448u);
+    };
+    std::vector<uint8_t> plain, grass, banner;
+    std::string out;
+    render("stadium", &plain, &out);
+    render("grass", &grass, &out);
+    EXPECT_NE(out.find("grass: 4 layers over 20 strips"), std::string::npos) << out;
+    auto px = [](const std::vector<uint8_t>& img, uint32_t x, uint32_t y, int k) { return int(img[(y * 640 + x) * 4 + k]); };
+    int changed = 0;
+    for (uint32_t y = 250; y < 448; y += 2)
+        for (uint32_t x = 0; x < 640; x += 2) changed += px(plain, x, y, 1) != px(grass, x, y, 1);
+    EXPECT_GT(changed, 10000);
+    for (uint32_t y : {300u, 400u}) EXPECT_GT(px(grass, 320, y, 1), px(grass, 320, y, 0) + 30) << y;
+    EXPECT_EQ(px(grass, 100, 100, 2), px(plain, 100, 100, 2));
+
+    render("banner", &banner, &out);
+    EXPECT_NE(out.find("banner of 8 frames"), std::string::npos) << out;
+    const int sky[3] = {px(banner, 5, 5, 0), px(banner, 5, 5, 1), px(banner, 5, 5, 2)};
+    auto isBanner = [&](uint32_t x, uint32_t y) {
+        return std::abs(px(banner, x, y, 0) - sky[0]) + std::abs(px(banner, x, y, 1) - sky[1]) +
+                   std::abs(px(banner, x, y, 2) - sky[2]) > 60;
+    };
+    // Each third of the picture holds one banner: its red, and its top row.
+    uint32_t tops[3] = {0, 0, 0};
+    for (uint32_t band = 0; band < 3; ++band) {
+        int red = 0;
+        bool found = false;
+        for (uint32_t y = band * 149; y < band * 149 + 149; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                if (!found && isBanner(x, y)) tops[band] = y, found = true;
+                red += px(banner, x, y, 0) > 150 && px(banner, x, y, 1) < 100;
+            }
+        EXPECT_TRUE(found) << band;
+        EXPECT_GT(red, 1000) << band;
+    }
+    int moved = 0;
+    for (uint32_t y = 0; y < 130; ++y)
+        for (uint32_t x = 0; x < 640; ++x) moved += isBanner(x, tops[0] + y) != isBanner(x, tops[1] + y);
+    EXPECT_GT(moved, 200);
+}

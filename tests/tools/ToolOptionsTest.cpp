@@ -73,6 +73,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkpack", false, {"--iop", "--prefix1", "--prefix2", "--short-entries", "--list", "-o", "--help"}},
         {"mkprim", false, {"--texture", "--help"}},
         {"mksym", false, {"dump", "--help"}},
+        {"mkvam", false, {"--dump", "--help"}},
         {"mkpim", false, {"--format", "--clut16", "--mips", "--ta0", "--ta1", "--help"}},
         {"mkworld", false, {"--help"}},
         {"soundbank", false, {"build", "fill", "--force", "--packs", "--map", "--help"}},

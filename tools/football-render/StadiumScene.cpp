@@ -14,12 +14,15 @@
 #include "gfx/TexManager.h"
 #include "platform/GsMemory.h"
 #include "render/DrawList.h"
+#include "core/Xml.h"
 #include "render/FogParams.h"
+#include "render/LayeredGrass.h"
 #include "render/MeshData.h"
 #include "render/MeshPrograms.h"
 #include "render/Rsm.h"
 #include "render/ShaderPass.h"
 #include "render/ShaderManager.h"
+#include "render/VertexAnimMesh.h"
 #include "render/View.h"
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/PrimitivesScene.h"
@@ -38,6 +41,15 @@ struct Scene {
     Matrix44 world;
     MeshInstanceData data;
     uint32_t batches = 0;
+    // The grass scene: the pitch's grass block's layers.
+    bool wantGrass = false;
+    uint8_t* grassStrips = nullptr;
+    GrassChain grass;
+    // The banner scene.
+    std::unique_ptr<XmlFile> resources;
+    std::unique_ptr<VertexAnimMesh> banner;
+    Matrix44 bannerWorld[3];
+    VertexAnimInstance bannerTimes[3];
 };
 Scene* gScene = nullptr;
 
@@ -56,6 +68,14 @@ void AddMesh(Scene& s, const char* name) {
         if (!mesh::Validate(payload, block.bytes, mesh::kOnePassBuffer, &error))
             FatalErrorf("%s: %s", path.c_str(), error.c_str());
         const bool textured = payload[0] != 0;
+        if (s.wantGrass && std::strcmp(payload, "pitch_grass.pim") == 0 && s.grassStrips == nullptr) {
+            // The layers read a copy of the strips, addressed for the grass.
+            const uint32_t bytes = mesh::PacketBytes(payload);
+            s.grassStrips = static_cast<uint8_t*>(MallocAligned(16, bytes));
+            std::memcpy(s.grassStrips, mesh::Packets(payload), bytes);
+            if (!PrepareGrassStrips(s.grassStrips, bytes)) FatalErrorf("%s: the grass is not grass strips", path.c_str());
+            BuildGrassLayerChain(s.grass, s.grassStrips, bytes);
+        }
         auto rsm = std::make_unique<Rsm>(textured ? "PreLit_Tex_NoSphereCulling" : "PreLit", std::vector<std::string>{},
                                          payload, kDirectory, nullptr, 0, false, true, 0);
         if (textured) {
@@ -76,33 +96,25 @@ void AddMesh(Scene& s, const char* name) {
 
 }  // namespace
 
-DmaList BuildStadiumScene() {
+namespace {
+
+void StartView(const char* shaderFilter) {
     View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
     View::ms_doubleBufferIndex = 0;
     // The stadium's textures behind the screen's buffers, placed
     // permanently (no streaming rings); of the match's shaders only those
-    // always loaded, whose textures leave them the room.
+    // always loaded (and the mesh scenes' own), whose textures leave them
+    // the room.
     TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
     TexManager::SetVramMode(2);
-    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "AlwaysLoad");
-    ShaderManager::GenerateIds();
+    ShaderManager::LoadShaders("globalshaders.xml", "resources\\", shaderFilter);
     MakeVuMicroCodeLibraries();
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
     RegisterMeshPrograms();
+}
 
-    gScene = new Scene;
-    Scene& s = *gScene;
-    for (const char* name : kMeshes) AddMesh(s, name);
-    for (int i = 0; i < 3; ++i) s.world.m[i][i] = 0.01f;
-    s.data.world = &s.world;
-
-    GameCamera game;
-    game.LookAt(GameCamera::kBroadcastPosition, Vector3(-34.0f, 0.0f, 6.0f, 1.0f));
-    CameraGraphics camera;
-    camera.SetFromGameCamera(game, kFrameWidth, kFrameHeight);
-
-    DrawList list;
+DmaList OpenScene(DrawList& list, const CameraGraphics& camera, const Scene& s) {
     list.OpenOnPacketHeap();
     AppendScreenSetUp(list, View::m_instance.Frame(0), 0x80E0B070u);
     // The nearer surface wins from here on; the textures go up in the list,
@@ -113,13 +125,96 @@ DmaList BuildStadiumScene() {
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
     AddFogParams(list);
+    return DmaList();
+}
+
+}  // namespace
+
+DmaList BuildStadiumScene(bool grass) {
+    StartView(grass ? "MeshScenes" : "AlwaysLoad");
+    if (grass) {
+        ResetGrassSettings();
+        LoadGrassConfig("resources/grassconfig.xml");
+    }
+    ShaderManager::GenerateIds();
+
+    gScene = new Scene;
+    Scene& s = *gScene;
+    s.wantGrass = grass;
+    for (const char* name : kMeshes) AddMesh(s, name);
+    for (int i = 0; i < 3; ++i) s.world.m[i][i] = 0.01f;
+    s.data.world = &s.world;
+
+    GameCamera game;
+    game.LookAt(GameCamera::kBroadcastPosition, Vector3(-34.0f, 0.0f, 6.0f, 1.0f));
+    CameraGraphics camera;
+    camera.SetFromGameCamera(game, kFrameWidth, kFrameHeight);
+
+    DrawList list;
+    OpenScene(list, camera, s);
+    if (grass) {
+        if (Shader* layers = ShaderManager::ResolveShaderRef("GrassLayersShader"))
+            if (Texture* t = layers->FirstPass()->texture) t->AppendListUpload(list);
+    }
     for (auto& r : s.renderers) r->Draw(camera, list, nullptr, &s.data);
+    if (grass) {
+        s.grass.world = &s.world;
+        DrawGrassLayers(s.grass, list, nullptr, camera);
+    }
+    return list.Close();
+}
+
+DmaList BuildBannerScene() {
+    StartView("MeshScenes");
+    gScene = new Scene;
+    Scene& s = *gScene;
+    // The banner as the stadium's resource document describes it.
+    s.resources = std::make_unique<XmlFile>("stadiums\\millbrook\\Resource.xml");
+    const XmlNode* element = nullptr;
+    for (const XmlNode* n = s.resources->RootNode()->FirstChild(); n != nullptr; n = n->NextSibling()) {
+        const XmlNode* label = n->SelectSingleNode("LABEL");
+        if (std::strcmp(n->NodeName(), "PRIM_MESH") == 0 && label != nullptr &&
+            std::strcmp(label->NodeValue(), "StadiumBanner") == 0)
+            element = n;
+    }
+    if (element == nullptr) FatalErrorf("football-render: the stadium's resources have no StadiumBanner");
+    s.banner = std::make_unique<VertexAnimMesh>(element, "stadiums/millbrook/banner.vam", "stadiums/millbrook",
+                                                "Resource.xml");
+    ShaderManager::GenerateIds();
+    for (const VertexAnimSubMesh* sub : s.banner->Renderers())
+        if (Texture* t = sub->GetShader()->FirstPass()->texture) s.textures.push_back(t);
+
+    // Three banners one over the other, at the start, a third and two thirds
+    // of the way through the animation.
+    for (int k = 0; k < 3; ++k) {
+        s.bannerWorld[k].m[3][1] = 2.0f * float(2 - k);
+        s.bannerTimes[k].world = &s.bannerWorld[k];
+        s.bannerTimes[k].time = float(s.banner->FrameCount()) * float(k) / 3.0f;
+    }
+    GameCamera game;
+    game.LookAt(Vector3(2.0f, 2.8f, -9.0f, 1.0f), Vector3(2.0f, 2.8f, 0.0f, 1.0f));
+    CameraGraphics camera;
+    camera.SetFromGameCamera(game, kFrameWidth, kFrameHeight);
+    DrawList list;
+    OpenScene(list, camera, s);
+    for (VertexAnimInstance& t : s.bannerTimes) s.banner->Draw(camera, list, nullptr, &t);
     return list.Close();
 }
 
 std::string DescribeStadiumScene() {
     if (gScene == nullptr) return "";
-    char text[128];
+    char text[160];
+    if (gScene->banner != nullptr) {
+        std::snprintf(text, sizeof text, "banner of %u frames at times 0, %.2f and %.2f", gScene->banner->FrameCount(),
+                      double(gScene->bannerTimes[1].time), double(gScene->bannerTimes[2].time));
+        return text;
+    }
+    if (gScene->grass.chain != nullptr) {
+        std::snprintf(text, sizeof text, "%zu meshes, %zu renderers, %u batches, grass: %d layers over %u strips",
+                      gScene->files.size(), gScene->renderers.size(), gScene->batches, GetGrassSettings().numLayers,
+                      gScene->grass.strips);
+        return text;
+    }
     std::snprintf(text, sizeof text, "%zu meshes, %zu renderers, %u batches", gScene->files.size(),
                   gScene->renderers.size(), gScene->batches);
     return text;
@@ -128,6 +223,9 @@ std::string DescribeStadiumScene() {
 void ReleaseStadiumScene() {
     if (gScene != nullptr) {
         gScene->renderers.clear();
+        gScene->banner.reset();
+        FreeGrassChain(gScene->grass);
+        if (gScene->grassStrips != nullptr) Free(gScene->grassStrips);
         for (char* f : gScene->files) Free(f);
         delete gScene;
         gScene = nullptr;

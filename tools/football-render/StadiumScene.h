@@ -8,14 +8,21 @@
 // over their own texture, the others with "PreLit" (the shader document's
 // shaders that are always loaded). The meshes are in
 // centimetres, drawn through a world matrix of 0.01. The screen is the
-// view's first buffer with 24-bit depth, cleared to a sky blue.
+// view's first buffer with 24-bit depth, cleared to a sky blue. The "grass"
+// scene is the same with the pitch's grass layers.
 #include <string>
 
 #include "render/DmaList.h"
 
 namespace render_tool {
 
-DmaList BuildStadiumScene();
+// With `grass`, the pitch's grass block also gets its grass layers (the
+// settings of "resources/grassconfig.xml", "GrassLayersShader").
+DmaList BuildStadiumScene(bool grass = false);
+// The "banner" scene: the stadium's vertex-animated banner ("banner.vam",
+// made by mkvam) three times, one over the other, at the start, a third
+// and two thirds of the way through its key frames.
+DmaList BuildBannerScene();
 // The meshes, batches and renderers drawn, for the tool's line.
 std::string DescribeStadiumScene();
 void ReleaseStadiumScene();

@@ -8,7 +8,8 @@
 // back into main memory), "shaders" (a strip per shader of the match's shader
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
-// stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), and the texture scenes "streamed", "rendered" and
+// stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
+// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser.
@@ -43,7 +44,8 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, player, streamed, rendered, mipfloor\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed,\n"
+    "          rendered, mipfloor\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
@@ -79,9 +81,12 @@ int main(int argc, char** argv) {
     const bool graph = positional[0] == "graph";
     const bool stadium = positional[0] == "stadium";
     const bool player = positional[0] == "player";
-    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !player && positional[0] != "viewports") {
+    const bool grass = positional[0] == "grass";
+    const bool banner = positional[0] == "banner";
+    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
+        positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, player, streamed, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed, "
                      "rendered, mipfloor)\n",
                      positional[0].c_str());
         return 2;
@@ -115,8 +120,10 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildShaderScene();
     } else if (graph) {
         chain = render_tool::BuildGraphScene();
-    } else if (stadium) {
-        chain = render_tool::BuildStadiumScene();
+    } else if (stadium || grass) {
+        chain = render_tool::BuildStadiumScene(grass);
+    } else if (banner) {
+        chain = render_tool::BuildBannerScene();
     } else if (player) {
         chain = render_tool::BuildPlayerScene();
     } else {
@@ -133,11 +140,11 @@ int main(int argc, char** argv) {
     if (textures) render_tool::ReleaseTextureScene();
     if (shaders) render_tool::ReleaseShaderScene();
     const std::string described = graph     ? render_tool::DescribeGraphScene()
-                                  : stadium ? render_tool::DescribeStadiumScene()
-                                  : player  ? render_tool::DescribePlayerScene()
-                                            : "";
+                                  : stadium || grass || banner ? render_tool::DescribeStadiumScene()
+                                  : player                     ? render_tool::DescribePlayerScene()
+                                                               : "";
     if (graph) render_tool::ReleaseGraphScene();
-    if (stadium) render_tool::ReleaseStadiumScene();
+    if (stadium || grass || banner) render_tool::ReleaseStadiumScene();
     if (player) render_tool::ReleasePlayerScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)

@@ -52,6 +52,10 @@ public:
                 At(x, y) = Mix(At(x, y), c, Cover(d, soft));
             }
     }
+    void Set(uint32_t x, uint32_t y, Rgb c, float alpha) {
+        px_[size_t(y) * w_ + x] = c;
+        alpha_[size_t(y) * w_ + x] = alpha;
+    }
     void ClearOutsideDisc(float cx, float cy, float radius) {
         for (uint32_t y = 0; y < h_; ++y)
             for (uint32_t x = 0; x < w_; ++x)
@@ -183,6 +187,24 @@ Canvas Flag() {
     return c;
 }
 
+// The pitch's grass layers' texture: blades of several greens, solid
+// where a blade stands and thin between them, the same on every host.
+Canvas Grass() {
+    Canvas c(32, 32);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return float((seed >> 16) & 0x7fff) / 32767.0f;
+    };
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float shade = next();
+            const bool blade = next() < 0.45f;
+            c.Set(x, y, Mix(kGrass, Mix(kGrass, kWhite, 0.35f), shade), blade ? 1.0f : 0.15f);
+        }
+    return c;
+}
+
 Canvas Cursor() {
     Canvas c(32, 32);
     c.Gradient(0, 32, kGold, kGold);
@@ -195,7 +217,7 @@ Canvas Cursor() {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|cursor out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor out.png [CAPTION]\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
@@ -213,6 +235,7 @@ int main(int argc, char** argv) {
         return c.Save(argv[2]) ? 0 : 1;
     }
     if (kind == "flag") return Flag().Save(argv[2]) ? 0 : 1;
+    if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
     return 2;

@@ -1,0 +1,3 @@
+#include "camera/GrassSuppression.h"
+
+bool g_bSuppressLayeredGrass = false;

@@ -1,0 +1,45 @@
+#pragma once
+// A vertex-animated prop (a banner, a flag) of the stadium's scene: the
+// stand-in of the crowd's and the stadium's animated props until the scene's
+// own entities come. Made for a "VERT_ANIM" element of the scene document:
+//   "LABEL"     its label
+//   "NODE"      the render-graph node it is drawn in (reference type 6)
+//   "MESH"      the label of its mesh group (reference type 1), whose first
+//               mesh is a vertex-animated mesh (render/VertexAnimMesh.h)
+//   "POSITION"  where the mesh's origin stands, metres ("x,y,z")
+//   "YAW"       its turn about y, degrees (default 0)
+//   "MIN","MAX" its world box for culling ("x,y,z")
+//   "RATE"      key frames per key frame of the mesh's own speed (default 1)
+//   "NONLOOPING" present: it plays once and holds before the last frame
+//   "FLAGS"     its entity flags (default 5: updated every frame, dynamic)
+// Every update moves its time on by the mesh's key frames a game frame; the
+// instance record goes with its render instance to the mesh's draw. A node
+// or mesh that names nothing, or a malformed value, stops the program naming
+// the document.
+#include "core/Matrix44.h"
+#include "render/Renderer.h"
+#include "render/Volume.h"
+#include "render/VertexAnimMesh.h"
+#include "scene/entity/ZelEntity.h"
+
+class XmlNode;
+
+class VertAnimEntity : public ZelEntity {
+public:
+    VertAnimEntity(const XmlNode* element, const char* document);
+
+    void Update() override { m_record.time += m_mesh->FramesPerTick(); }
+    int CullTest(ViewPort& viewport, CameraGraphics& camera) override;
+    void SubmitRenderInstances() override { m_instance.AddToRenderGraph(); }
+    void UpdateCachedValues() override { m_instance.UpdateCachedValues(); }
+
+    const VertexAnimInstance& Record() const { return m_record; }
+    VertexAnimMesh& Mesh() const { return *m_mesh; }
+
+private:
+    VertexAnimMesh* m_mesh;
+    Matrix44 m_world;
+    VertexAnimInstance m_record;
+    ::Box m_volume;
+    RenderInstance m_instance;
+};
