@@ -5,6 +5,7 @@
 #include "core/Xml.h"
 #include "scene/SceneGraph.h"
 #include "scene/StaticBoxEntity.h"
+#include "scene/StaticMeshEntity.h"
 #include "scene/entity/ZelEntity.h"
 
 namespace {
@@ -23,7 +24,10 @@ const EntityStream::TypeName kTypeNames[] = {
 // rather than an entity, or an entity that does not exist yet: nothing.
 ZelEntity* CreateNothing(EntityStream&, const XmlNode*) { return nullptr; }
 
+// Scenery that names a mesh of the stadium's resources draws it; the rest
+// is drawn as a lit box.
 ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
+    if (element->SelectSingleNode("MESH") != nullptr) return new StaticMeshEntity(element, stream.Stream().Name());
     return new StaticBoxEntity(element, stream.Stream().Name());
 }
 

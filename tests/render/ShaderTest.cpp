@@ -415,7 +415,8 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     EXPECT_EQ(inGame, 19);
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 3);
+    // The crowd's, the players' two and the stadium's three meshes'.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 6);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     for (const char* name : {"GrassLayersShader", "PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
                              "PlayerShadow", "DefaultMesh"})
