@@ -52,6 +52,10 @@ uint32_t AllocTexels(BitMap::VramAllocator& a, uint32_t bytes) {
     return end > a.limit ? kNotResident : static_cast<uint32_t>(address);
 }
 
+// The streamed textures whose placement failed and was reported: a texture
+// too large for its ring is drawn every frame, and one line says it all.
+std::vector<const Texture*> gReportedNoRoom;
+
 }  // namespace
 
 void TexManager::Init(uint32_t texelBase, uint32_t highBitsBase, uint32_t highBitsSize) {
@@ -108,7 +112,16 @@ void TexManager::PlacePermanently(Texture* t) {
         }
         texels = kNotResident;
         if (IsHighBits(t->m_psm)) texels = AllocTexels(ms_highBitsAllocator, bytes);
-        if (texels == kNotResident) texels = AllocTexels(ms_texelAllocator, bytes);
+        if (texels == kNotResident) {
+            const uint32_t from = RoundUp(ms_texelAllocator.next, kPage);
+            texels = AllocTexels(ms_texelAllocator, bytes);
+            // Drawn without its texels it would show whatever lies at the
+            // marker: say which texture went without.
+            if (texels == kNotResident)
+                platform::Printf("Texture %s: no room in video memory (%u bytes, %u left for permanent textures)\n",
+                                 t->Name(), bytes,
+                                 ms_texelAllocator.limit > from ? ms_texelAllocator.limit - from : 0u);
+        }
         if (b) b->m_vramTexelAddress = texels;
         placed = texels != kNotResident;
     }
@@ -391,9 +404,20 @@ void TexManager::SetVramMode(int mode) {
     ms_texelAllocator.next = mode == 0 || mode == 1 ? ms_texelAllocator.base : ms_permanentStart;
     ms_clutAllocator.next = ms_clutAllocator.base;
     ForgetPermanentPlacements();
+    // The rings' usual sizes assume a megabyte or more of texture memory;
+    // a screen whose buffers leave less would get no ring at all, and
+    // nothing could be placed after them. There ring 0 takes half of what
+    // is there and ring 1 (mode 1) a quarter, in pairs of whole pages, so
+    // that both rings and the permanent textures keep a place.
+    const uint32_t area = ms_texelAllocator.limit > ms_texelAllocator.next
+                              ? ms_texelAllocator.limit - RoundUp(ms_texelAllocator.next, kPage)
+                              : 0;
+    const bool usual = (mode == 0 ? 512u : 768u) * 1024 <= area;
+    const uint32_t ring0 = usual ? 512 * 1024 : std::max(2 * kPage, area / 2 / (2 * kPage) * (2 * kPage));
+    const uint32_t ring1 = usual ? 256 * 1024 : std::max(2 * kPage, area / 4 / (2 * kPage) * (2 * kPage));
     if (mode == 0) {
         DeallocateAllStreamedTextures();
-        CarveRing(ms_rings[0], 512 * 1024);
+        CarveRing(ms_rings[0], ring0);
         // Half of the rest: the other half is for permanent textures (and
         // the menus' pictures, which the front end takes from it).
         const BitMap::VramAllocator& a = ms_texelAllocator;
@@ -409,10 +433,14 @@ void TexManager::SetVramMode(int mode) {
         }
     } else if (mode == 1) {
         DeallocateAllStreamedTextures();
-        CarveRing(ms_rings[1], 256 * 1024);
-        CarveRing(ms_rings[0], 512 * 1024);
+        CarveRing(ms_rings[1], ring1);
+        CarveRing(ms_rings[0], ring0);
     }
-    if (mode == 0 || mode == 1) ms_permanentStart = ms_texelAllocator.next;
+    if (mode == 0 || mode == 1) {
+        ms_permanentStart = ms_texelAllocator.next;
+        // New rings: a texture refused before may find room now.
+        gReportedNoRoom.clear();
+    }
     ms_texelAllocator.mark = ms_texelAllocator.next;
     ms_clutAllocator.mark = ms_clutAllocator.next;
 }
@@ -469,6 +497,7 @@ void TexManager::ForgetTexture(Texture* texture) {
     }
     Erase(ms_pending, texture);
     Erase(ms_mipTextures, texture);
+    gReportedNoRoom.erase(std::remove(gReportedNoRoom.begin(), gReportedNoRoom.end(), texture), gReportedNoRoom.end());
     if (ms_lodOverrideTexture == texture) ms_lodOverrideTexture = nullptr;
 }
 
@@ -483,7 +512,11 @@ TexManager::Placement TexManager::PlaceInRing(Texture& t, Ring& ring) {
     // A ring that did not fit, or a texture larger than a half, has no
     // place: its upload would land on live memory.
     if (ring.start == kNotResident || size > (ring.end - 1 - ring.start) / 2) {
-        platform::Printf("Texture %s: no room in streaming ring %u (%u bytes)\n", t.Name(), t.m_ringClass & 1u, size);
+        if (std::find(gReportedNoRoom.begin(), gReportedNoRoom.end(), &t) == gReportedNoRoom.end()) {
+            gReportedNoRoom.push_back(&t);
+            platform::Printf("Texture %s: no room in streaming ring %u (%u bytes)\n", t.Name(), t.m_ringClass & 1u,
+                             size);
+        }
         return Placement::kFailed;
     }
     uint32_t address = RoundUp(ring.next, kPage);

@@ -110,7 +110,10 @@ public:
     // Partitions texture memory between the two rings and permanent
     // textures. Mode 0: ring 0 with 512 KB, ring 1 with half of what
     // remains; mode 1: ring 1 with 256 KB, then ring 0 with 512 KB; each
-    // drops the streamed textures. Any other mode keeps the rings. In every
+    // drops the streamed textures. Where those sizes do not fit (a screen
+    // whose buffers leave less memory), ring 0 takes half of the texel area
+    // and ring 1 in mode 1 a quarter, in pairs of pages. Any other mode
+    // keeps the rings. In every
     // mode the memory the rings leave goes back to permanent placement:
     // permanent textures still registered lose their places (not resident).
     static void SetVramMode(int mode);

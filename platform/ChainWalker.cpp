@@ -347,8 +347,14 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
     const uint32_t num = CodeNum(code, 256);
     const uint32_t inputs = UnpackInputs(num, v.cl, v.wl);
     const bool filling = v.wl > v.cl && v.cl != 0;
+    // Only unit 1's micro programs read what an unpack writes there: for a
+    // sink that runs none (headless, nothing drawn) the data is taken and
+    // the code checked, but no vector is written. A mesh's vertices, sent
+    // every frame, cost nothing more then.
+    const bool store = unit == 0 || m_sink->RunsMicroPrograms();
     auto written = [&](uint32_t input) { return filling ? (input / v.cl) * v.wl + input % v.cl : input; };
     auto fill = [&](uint32_t from, uint32_t to) {
+        if (!store) return;
         for (uint32_t i = from; i < to; ++i)
             if (i % v.wl >= v.cl) UnpackVector(unit, i, nullptr);
     };
@@ -369,7 +375,7 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
         if (v.partialBytes < elemBytes) continue;
         v.partialBytes = 0;
         if (filling && input > 0) fill(written(input - 1) + 1, written(input));
-        UnpackVector(unit, written(input), v.partial);
+        if (store) UnpackVector(unit, written(input), v.partial);
     }
 }
 

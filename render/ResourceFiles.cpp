@@ -101,7 +101,9 @@ void CollectLoadList(const XmlNode* root, const char* directory, ResourceLoadLis
     std::string setDirectory;
     for (const XmlNode* e = root->FirstChild(); e != nullptr; e = e->NextSibling()) {
         if (!Is(e, "PRIM_MESH")) continue;
-        if (const char* set = Text(e, "SET_DIR"); set != nullptr && setDirectory.empty()) setDirectory = set;
+        // "." is the base directory itself, as the mesh groups read it.
+        if (const char* set = Text(e, "SET_DIR"); set != nullptr && setDirectory.empty() && std::strcmp(set, ".") != 0)
+            setDirectory = set;
         AddNamed(list, Text(e, "LOAD_FILE"), false);
         for (const XmlNode* sub = e->FirstChild(); sub != nullptr; sub = sub->NextSibling()) {
             if (!Is(sub, "SUB_MESH")) continue;

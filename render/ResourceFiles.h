@@ -35,7 +35,7 @@ struct ResourceLoadList {
 // "LOAD_FILE", and the textures its sub-meshes' shader references name,
 // once each, except names starting with "_", textures the texture manager
 // knows and ".pri" files) and of its "RLE_BITMAPS" and "ACT_PALETTES"
-// elements; the first "SET_DIR" becomes the set directory.
+// elements; the first "SET_DIR" other than "." becomes the set directory.
 void CollectLoadList(const XmlNode* root, const char* directory, ResourceLoadList* list);
 // Mode 0: orders the entries by disc position (a stable sort) and reads each
 // whole. Mode 1: frees the data nobody claimed.

@@ -1,5 +1,6 @@
 #include "render/RigidMesh.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/CrashScreen.h"
@@ -49,11 +50,11 @@ Renderer* RigidMesh::MakeRenderer(uint16_t kind, const XmlNode* e, const char* d
     return nullptr;
 }
 
-RigidMesh::RigidMesh(const XmlNode* element, char* data) : m_element(element), m_data(data) {}
+RigidMesh::RigidMesh(const XmlNode* element, char* data) : Resource(element, ""), m_element(element), m_data(data) {}
 
 RigidMesh::RigidMesh(const XmlNode* element, char* data, uint32_t size, bool ownsData, const char* name,
                      const char* directory)
-    : m_element(element), m_data(ownsData ? data : nullptr) {
+    : Resource(element, name), m_element(element), m_data(ownsData ? data : nullptr) {
     const XmlNode* label = element != nullptr ? element->SelectSingleNode("ARTIST_LABEL") : nullptr;
     const char* override = OverrideShaderName(label != nullptr ? label->NodeValue() : nullptr);
     XmlNodeList subMeshes;
@@ -97,4 +98,23 @@ RigidMesh::~RigidMesh() {
     for (Renderer* r : m_renderers) delete r;
     m_renderers.clear();
     if (m_data != nullptr) Free(m_data);
+}
+
+bool RigidMesh::GetBounds(float min[4], float max[4]) const {
+    bool any = false;
+    for (const Renderer* r : m_renderers) {
+        // Every renderer a rigid mesh makes, the scene's included, is a mesh
+        // renderer.
+        const auto* rsm = dynamic_cast<const Rsm*>(r);
+        if (rsm == nullptr) continue;
+        float lo[4], hi[4];
+        rsm->GetBounds(lo, hi);
+        for (int c = 0; c < 3; ++c) {
+            min[c] = any ? std::min(min[c], lo[c]) : lo[c];
+            max[c] = any ? std::max(max[c], hi[c]) : hi[c];
+        }
+        any = true;
+    }
+    min[3] = max[3] = 1.0f;
+    return any;
 }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "render/Renderer.h"
+#include "render/Resource.h"
 
 class XmlNode;
 struct UpdateLightingInitData;
@@ -30,7 +30,7 @@ struct UpdateLightingInitData;
 using MeshRendererFactory = Renderer* (*)(const XmlNode* element, const char* directory, char* meshData,
                                           UpdateLightingInitData* colours, const char* shaderName);
 
-class RigidMesh : public Renderer {
+class RigidMesh : public Resource {
 public:
     // Renderer kinds by GFX_RESOURCE index.
     enum Kind : uint16_t {
@@ -38,9 +38,10 @@ public:
         kPreLitTex2Pass = 7, kLitTex2Pass = 8, kGroundDetail = 15, kKinds = 21
     };
 
-    // The "PRIM_MESH" element, the loaded file (freed with the mesh when
-    // owned; it must lie in the arena), its name for messages and the base
-    // directory the shaders' textures are read from.
+    // The "PRIM_MESH" element (its volumes and rescale too), the loaded file
+    // (freed with the mesh when owned; it must lie in the arena), its name
+    // for messages and the base directory the shaders' textures are read
+    // from.
     RigidMesh(const XmlNode* element, char* data, uint32_t size, bool ownsData, const char* name,
               const char* directory);
     // A mesh of no renderers over data of its creator's, which it now owns;
@@ -60,6 +61,9 @@ public:
     // Takes ownership.
     void AddRenderer(Renderer* renderer) { m_renderers.push_back(renderer); }
     const XmlNode* Element() const { return m_element; }
+    // The box of every renderer's positions in the file's units (w = 1);
+    // false when the mesh has no renderer to bound.
+    bool GetBounds(float min[4], float max[4]) const;
 
     // The scene's renderer for a kind (9 to 14, 16 to 18); null forgets it.
     static void SetSceneRenderer(uint16_t kind, MeshRendererFactory factory);

@@ -16,6 +16,7 @@
 #include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "render/FogParams.h"
+#include "render/ResourceFiles.h"
 #include "render/Shader.h"
 
 namespace {
@@ -453,8 +454,12 @@ void ShaderPass::LoadPassTexture(const XmlNode* t, const char* textureDir, const
     const auto cls = static_cast<Texture::StreamingClassification>(streaming);
     int id = TexManager::GetTexId(name.c_str());
     if (id < 0) {
-        BitMap* bitmap = new BitMap(true);
-        bitmap->InitPim(path.c_str());
+        // A resource document's preloads serve its meshes' textures too.
+        bool owns = true;
+        int size = 0;
+        void* image = LoadResourceData(path.c_str(), &owns, &size);
+        BitMap* bitmap = new BitMap(owns);
+        bitmap->InitPim(image, static_cast<uint32_t>(size), path.c_str());
         id = TexManager::AddTex(bitmap, name.c_str(), cls, cls, &attribs, true);
         texture = TexManager::GetTexture(id);
     } else {

@@ -2,23 +2,15 @@
 
 #include "core/CrashScreen.h"
 #include "core/Xml.h"
-#include "render/LightSet.h"
-#include "render/References.h"
 #include "render/RenderGraph.h"
 #include "render/ShaderManager.h"
 #include "render/XmlValues.h"
+#include "scene/SceneryXml.h"
 
 namespace {
 
-const char* Text(const XmlNode* element, const char* name) {
-    const XmlNode* child = element->SelectSingleNode(name);
-    return child != nullptr ? child->NodeValue() : nullptr;
-}
-
-const char* LabelOf(const XmlNode* element) {
-    const char* label = Text(element, "LABEL");
-    return label != nullptr ? label : "(no LABEL)";
-}
+using scenery::LabelOf;
+using scenery::Text;
 
 LitBox ReadBox(const XmlNode* element, const char* document) {
     LitBox box;
@@ -29,9 +21,7 @@ LitBox ReadBox(const XmlNode* element, const char* document) {
         if (!ReadXmlColourBytes(colour, box.colour))
             FatalErrorf("%s: %s %s: COLOUR \"%s\" is not a colour", document, element->NodeName(), LabelOf(element),
                         colour->NodeValue());
-    const char* lights = Text(element, "LIGHT_SET");
-    box.lights = static_cast<const LightSet*>(
-        References::ResolvePossiblyNullReference(lights != nullptr ? lights : "DefaultLightSet", References::REF_LIGHT_SET));
+    box.lights = scenery::ReadLightSet(element);
     return box;
 }
 
@@ -43,37 +33,15 @@ Shader* ReadShader(const XmlNode* element, const char* document) {
     return shader;
 }
 
-RenderGraphNode* ReadNode(const XmlNode* element, const char* document) {
-    const char* name = Text(element, "NODE");
-    auto* node = name != nullptr ? static_cast<RenderGraphNode*>(
-                                       References::ResolveReference(name, References::REF_RENDER_NODE))
-                                 : nullptr;
-    if (node == nullptr)
-        FatalErrorf("%s: %s %s: NODE %s is no render-graph node", document, element->NodeName(), LabelOf(element),
-                    name != nullptr ? name : "(missing)");
-    return node;
-}
-
-uint8_t ReadFlags(const XmlNode* element) {
-    const XmlNode* flags = element->SelectSingleNode("FLAGS");
-    return flags != nullptr ? uint8_t(flags->NodeIntValue() & 7) : uint8_t(0);
-}
-
-// A box's instance id (its key in a leaf sorted by instance): its label's
-// FNV-1a hash, the same in every run.
-uint32_t InstanceId(const XmlNode* element) {
-    uint32_t h = 2166136261u;
-    for (const char* c = LabelOf(element); *c != 0; ++c) h = (h ^ uint8_t(*c)) * 16777619u;
-    return h;
-}
-
 }  // namespace
 
 StaticBoxEntity::StaticBoxEntity(const XmlNode* element, const char* document)
-    : ZelEntity(ReadFlags(element)),
+    : ZelEntity(scenery::ReadFlags(element)),
       m_box(ReadBox(element, document)),
-      m_renderer(ReadShader(element, document), InstanceId(element)),
-      m_instance(this, ReadNode(element, document), &m_renderer, &m_box) {
+      // A box's instance id (its key in a leaf sorted by instance): its
+      // label's hash, the same in every run.
+      m_renderer(ReadShader(element, document), scenery::LabelHash(element)),
+      m_instance(this, scenery::ReadNode(element, document), &m_renderer, &m_box) {
     const Vector3& lo = m_box.low;
     const Vector3& hi = m_box.high;
     const float corners[2][3] = {{lo.x, lo.y, lo.z}, {hi.x, hi.y, hi.z}};

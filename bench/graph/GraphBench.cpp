@@ -8,7 +8,7 @@
 // vector and calls the same draws in a plain loop. Draws append one
 // quadword, so the list is what both write.
 //
-// Cull: the sample stadium's scene ("Entity.xml") from the broadcast camera
+// Cull: the sample stadium's box scene ("BoxEntity.xml") from the broadcast camera
 // following eight ball positions, the graph's volumes rejecting groups,
 // against every entity's box tested on its own; both file what they see.
 #include <benchmark/benchmark.h>
@@ -121,7 +121,7 @@ struct Data {
         stadiumGraph = ParseFile(GRAPH_DOCUMENT);
         stadium = std::make_unique<RenderGraph>(stadiumGraph->RootNode(), "rendergraph.xml");
         sceneDoc = ParseFile(SCENE_DOCUMENT);
-        scene = std::make_unique<SceneGraph>(sceneDoc->RootNode(), "Entity.xml");
+        scene = std::make_unique<SceneGraph>(sceneDoc->RootNode(), "BoxEntity.xml");
         scene->UpdateCachedValues();
         viewport = std::make_unique<ViewPort>(&View::m_instance, 0, 0, 640, 448);
         const float balls[8][2] = {{0, 0}, {-40, -20}, {40, 20}, {-52, 0}, {52, 0}, {0, 30}, {20, -30}, {-25, 15}};

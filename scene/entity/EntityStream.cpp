@@ -7,6 +7,7 @@
 #include "scene/PitchEntity.h"
 #include "scene/StaticBoxEntity.h"
 #include "scene/VertAnimEntity.h"
+#include "scene/StaticMeshEntity.h"
 #include "scene/entity/ZelEntity.h"
 
 namespace {
@@ -25,7 +26,10 @@ const EntityStream::TypeName kTypeNames[] = {
 // nothing.
 ZelEntity* CreateNothing(EntityStream&, const XmlNode*) { return nullptr; }
 
+// Scenery that names a mesh of the stadium's resources draws it; the rest
+// is drawn as a lit box.
 ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
+    if (element->SelectSingleNode("MESH") != nullptr) return new StaticMeshEntity(element, stream.Stream().Name());
     return new StaticBoxEntity(element, stream.Stream().Name());
 }
 

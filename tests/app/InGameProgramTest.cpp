@@ -25,12 +25,17 @@
 #include "render/LightSet.h"
 #include "core/FrameCount.h"
 #include "render/References.h"
+#include "render/Resource.h"
+#include "render/RigidMesh.h"
+#include "render/Rsm.h"
+#include "render/Shader.h"
+#include "render/ShaderPass.h"
 #include "scene/SceneGraph.h"
 #include "render/LayeredGrass.h"
 #include "scene/MeshRendererSetUp.h"
 #include "scene/MeshRenderers.h"
-#include "scene/PitchEntity.h"
 #include "scene/StaticBoxEntity.h"
+#include "scene/StaticMeshEntity.h"
 #include "scene/VertAnimEntity.h"
 #include "scene/entity/ZelEntity.h"
 #include "render/View.h"
@@ -61,10 +66,12 @@ protected:
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
         test::InitView();
-        // Texture memory as start-up leaves it with the sample disc's 512 x
-        // 512 screen: 1 MB above the buffers, partitioned for the front end.
+        // The scene's mesh renderers, as start-up installs them.
+        RegisterSceneMeshRenderers();
+        // Texture memory as start-up leaves it above the screen's buffers
+        // (640 x 512: 256 KB), partitioned for the front end.
         TexManager::RemoveAllTextures();
-        TexManager::Init(0x300000, 0, 0);
+        TexManager::Init((View::GetFrameBufferMemorySize() + 8191u) & ~8191u, 0, 0);
         TexManager::SetVramMode(0);
         gProgramManager.ResetForTest();
         for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
@@ -112,6 +119,14 @@ protected:
         ASSERT_EQ(Ai::Game::m_pInstance->GetStateId(), Ai::CLASS_GSNORMALPLAY);
     }
 
+    // Whether a texture has a place: resident where it is permanent, no
+    // larger than a half of its ring where it streams.
+    static bool HasRoom(const Texture& t) {
+        if (t.m_texelClass == Texture::kPermanent) return t.Resident();
+        const TexManager::Ring& ring = TexManager::GetRing(t.m_ringClass);
+        return ring.start != kNotResident && t.Layout().pages * 8192u <= (ring.end - 1 - ring.start) / 2;
+    }
+
     InGameProgram* match = nullptr;
 };
 
@@ -153,6 +168,19 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
         EXPECT_TRUE(t->Resident()) << name;
         EXPECT_GE(t->TexelBlockAddress() * 256, ringsEnd) << name;
     }
+    // The stadium's meshes draw with textures of their own, streamed: on
+    // the game's screen each has room in its ring.
+    int textures = 0;
+    for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_GOALS"}) {
+        const auto* mesh = dynamic_cast<const RigidMesh*>(GetRigidMesh(label));
+        ASSERT_NE(mesh, nullptr) << label;
+        for (const Renderer* r : mesh->Renderers())
+            if (const Texture* t = static_cast<const Rsm*>(r)->GetShader()->PassAt(0)->texture) {
+                EXPECT_TRUE(HasRoom(*t)) << t->Name();
+                ++textures;
+            }
+    }
+    EXPECT_EQ(textures, 6);
     // The screen's buffers as textures, over the view.
     const ScreenBufferTextures* screen = ScreenBufferTextures::ms_instance;
     ASSERT_NE(screen, nullptr);
@@ -173,34 +201,46 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(References::ResolveReference("DefaultLightSet", References::REF_LIGHT_SET), LightSets::Main());
     for (const char* node : {"StadiumNode", "GroundNode", "OsdNode", "InitShadowMapNode"})
         EXPECT_NE(References::ResolveReference(node, References::REF_RENDER_NODE), nullptr) << node;
-    auto* pitch = static_cast<StaticBoxEntity*>(
-        static_cast<ZelEntity*>(References::ResolveReference("Pitch", References::REF_ENTITY)));
-    auto* endStand = static_cast<StaticBoxEntity*>(
-        static_cast<ZelEntity*>(References::ResolveReference("WestStand", References::REF_ENTITY)));
+    auto entity = [](const char* label) {
+        return dynamic_cast<StaticMeshEntity*>(
+            static_cast<ZelEntity*>(References::ResolveReference(label, References::REF_ENTITY)));
+    };
+    StaticMeshEntity* pitch = entity("Pitch");
+    StaticMeshEntity* goals = entity("Goals");
+    StaticMeshEntity* stands = entity("Stands");
     ASSERT_NE(pitch, nullptr);
-    ASSERT_NE(endStand, nullptr);
+    ASSERT_NE(goals, nullptr);
+    ASSERT_NE(stands, nullptr);
+    // The ground, the goals and the stands draw the meshes of the stadium's
+    // resources, an instance for each renderer, placed in metres.
+    EXPECT_EQ(&pitch->Mesh(), GetRigidMesh("STADIUM_PITCH"));
+    EXPECT_EQ(pitch->Instances().size(), 3u);
+    EXPECT_EQ(stands->Instances().size(), 4u);
+    EXPECT_EQ(goals->Instances().size(), 2u);
+    EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
+    EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
     // The stadium's entity list: every entity made by its type and found by
     // its label.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 30u);
+    EXPECT_EQ(made.size(), 9u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     const InGameSceneCounts before = scene->Counts();
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 10; ++i) Frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("no room"), std::string::npos) << out;
     const InGameSceneCounts after = scene->Counts();
     EXPECT_EQ(after.frames - before.frames, 10u);
     EXPECT_EQ(after.culls - before.culls, 10u);
-    // The pitch is in every picture; an end stand is not while the camera
+    // The pitch is in every picture; the goals are not while the camera
     // frames the kick-off.
     EXPECT_EQ(pitch->Submissions(), after.culls);
-    EXPECT_EQ(endStand->Submissions(), 0u);
-    // The pitch's meshes draw their grass layers; the banner behind the east
+    EXPECT_EQ(goals->Submissions(), 0u);
+    // The pitch's grass draws its grass layers; the banner behind the east
     // goal moves on a game frame's worth of key frames every frame.
-    auto* pitchMesh = dynamic_cast<PitchEntity*>(
-        static_cast<ZelEntity*>(References::ResolveReference("PitchMesh", References::REF_ENTITY)));
-    ASSERT_NE(pitchMesh, nullptr);
     const PitchGrassRsm* grass = nullptr;
-    for (Renderer* r : pitchMesh->Mesh().Renderers())
+    for (Renderer* r : pitch->Mesh().Renderers())
         if (auto* g = dynamic_cast<const PitchGrassRsm*>(r)) grass = g;
     ASSERT_NE(grass, nullptr);
     EXPECT_EQ(grass->Grass().strips, 20u);
@@ -211,7 +251,9 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(banner->Mesh().FrameCount(), 8u);
     EXPECT_GE(banner->Record().time, 10.0f * banner->Mesh().FramesPerTick() - 1e-4f);
     EXPECT_LE(banner->Record().time, float(after.culls + 1) * banner->Mesh().FramesPerTick() + 1e-4f);
-    EXPECT_GT(after.graphs.filed, before.graphs.filed + 10 * 10);
+    // The pitch's three renderers, the stands' four and the corner flags
+    // at least, each frame.
+    EXPECT_GE(after.graphs.filed - before.graphs.filed, 10u * 11);
     EXPECT_GE(after.graphs.drawn - before.graphs.drawn, after.graphs.filed - before.graphs.filed);
     EXPECT_EQ(after.graphs.refused, 0u);
     gProgramManager.ResetForTest();

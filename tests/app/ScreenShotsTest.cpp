@@ -23,6 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Frame-loop passes of the demo until a few seconds into its match (its
+// build starts about 950 blanks in), and the blanks between shots.
+constexpr int kMatchShotFrames = 700;
+constexpr int kMatchShotEvery = 200;
+
 struct Image {
     std::vector<uint8_t> rgba;
     uint32_t width = 0;
@@ -245,6 +250,54 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     EXPECT_NEAR(cross[0], 110 * fade, 3.0);
     EXPECT_NEAR(cross[1], 160 * fade, 3.0);
     EXPECT_NEAR(cross[2], 240 * fade, 3.0);
+    fs::remove_all(dir);
+    fs::remove(log);
+}
+
+// The demo's match from the broadcast camera, drawn with the stadium's
+// meshes: in its last shot the banded grass fills the lower part of the
+// picture with white markings on it and the stands' blue seats rise above
+// the pitch; no texture went without room in video memory.
+TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
+    const fs::path dir = fs::temp_directory_path() / ("football-match-shots-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "card");
+    const std::string log = dir.string() + ".log";
+    const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
+                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --frames " +
+                                std::to_string(kMatchShotFrames) + " --shots " + (dir / "shots").string() + ":" +
+                                std::to_string(kMatchShotEvery) + " > " + log + " 2>&1";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Phase 3 (match)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("no room"), std::string::npos) << text;
+
+    std::vector<fs::path> shots;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "shots")) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_FALSE(shots.empty());
+    const Image shot = Read(shots.back().string());
+    ASSERT_EQ(shot.width, 640u);
+    // Pixels of each kind in a band of rows.
+    auto count = [&](uint32_t y0, uint32_t y1, auto kind) {
+        int n = 0;
+        for (uint32_t y = y0; y < y1 && y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x) {
+                const uint8_t* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+                n += kind(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+            }
+        return n;
+    };
+    auto grass = [](int r, int g, int b) { return g > r + 30 && g > b + 30; };
+    auto white = [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; };
+    auto seats = [](int r, int g, int b) { return b > r + 40 && b > g + 20 && b < 220; };
+    const int lower = count(320, 440, grass);
+    EXPECT_GT(lower, 640 * 120 * 7 / 10) << shots.back();
+    EXPECT_GT(count(120, 440, white), 200) << shots.back();
+    EXPECT_GT(count(0, 240, seats), 2000) << shots.back();
     fs::remove_all(dir);
     fs::remove(log);
 }

@@ -440,7 +440,7 @@ TEST_F(TexManagerTest, CrossingTheMiddleDropsTheOtherHalf) {
     EXPECT_TRUE(ring.restart);  // the next list starts in the other half
 }
 
-TEST_F(TexManagerTest, RingsAreCarvedByModeAndARingTooLargeIsNowhere) {
+TEST_F(TexManagerTest, RingsAreCarvedByModeAndShrinkToTheMemoryThere) {
     const TexManager::Ring& r0 = TexManager::GetRing(0);
     const TexManager::Ring& r1 = TexManager::GetRing(1);
     const uint32_t tablesAt = platform::kGsMemoryBytes - TexManager::kClutRegionBytes;
@@ -476,18 +476,31 @@ TEST_F(TexManagerTest, RingsAreCarvedByModeAndARingTooLargeIsNowhere) {
     EXPECT_FALSE(ball->Resident());
     EXPECT_EQ(TexManager::TexelAllocator().next, 0x1C0000u);
 
-    // 256 KB left: ring 0's 512 KB do not fit.
+    // A 640 x 512 screen's buffers leave 256 KB: ring 0's 512 KB would not
+    // fit, so ring 0 takes half of the 240 KB below the colour tables (112
+    // KB in pairs of pages), ring 1 half of the rest, permanent textures the
+    // other 64 KB. What fits streams and stays; a texture larger than a
+    // ring's half, or than the permanent area, is named once and drawn
+    // without touching memory.
     TexManager::Init(0x3C0000, 0, 0);
     TexManager::SetVramMode(0);
-    EXPECT_EQ(r0.start, kNotResident);
-    Texture* t = TexManager::GetTexture(Add(Direct32(64, 32, 2), "late.pim"));
+    EXPECT_EQ(r0.start, 0x3C0000u);
+    EXPECT_EQ(r0.end, 0x3C0000u + 112 * 1024 + 1);
+    EXPECT_EQ(r1.start, 0x3DC000u);
+    EXPECT_EQ(r1.end, 0x3DC000u + 64 * 1024 + 1);
+    Texture* late = TexManager::GetTexture(Add(Direct32(64, 32, 2), "late.pim"));
+    Texture* huge = TexManager::GetTexture(Add(Direct32(128, 128, 4), "huge.pim"));
     const uint32_t markerBlock = kNotResidentBlock & 0x3FFF;
     platform::Gs().Memory().WritePixel(kPsmCt32, markerBlock, 1, 0, 0, 0x5A5A5A5A);
     testing::internal::CaptureStdout();
-    DrawAll({t, t});
+    DrawAll({late, huge, huge});
+    Texture* wall = TexManager::GetTexture(Add(Direct32(256, 128, 5), "wall.pim", Texture::kPermanent));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(t->Resident());
-    EXPECT_NE(out.find("Texture late.pim: no room in streaming ring 0"), std::string::npos) << out;
+    EXPECT_TRUE(late->Resident());
+    EXPECT_FALSE(huge->Resident());
+    EXPECT_FALSE(wall->Resident());
+    EXPECT_EQ(out, "Texture huge.pim: no room in streaming ring 0 (65536 bytes)\n"
+                   "Texture wall.pim: no room in video memory (131072 bytes, 65536 left for permanent textures)\n");
     EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
 }
 

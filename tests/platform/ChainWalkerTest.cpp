@@ -195,6 +195,16 @@ TEST_F(ChainWalkerTest, ASinkThatRunsNoMicroProgramsSkipsUnitOnesRoutine) {
     std::string want = "VIF1 fifo qwc 2\n  vif NOP\n  vif MPG 4 at 0x010\n  vif MSCAL 0x012\n";
     want += Format("  vu1 call 0x012 image %u index 2 (no routine)\nVIF1 end\n", gKickImage);
     EXPECT_EQ(quiet.Text(), want);
+    // Nor is unit 1's memory written, which only the programs read; a sink
+    // that runs them gets the unpack's data there.
+    platform::ClearVuUnits();
+    const std::vector<uint32_t> unpack = {platform::VifCode(platform::kVifStcycl, 0, 0x0404),
+                                          platform::VifCode(0x6C, 1, 0x10), 1, 2, 3, 4};
+    Fifo(unpack);
+    EXPECT_EQ(platform::ReadU32LE(platform::Vu1().DataQuad(0x10)), 0u);
+    platform::SetDmaSink(&trace);
+    Fifo(unpack);
+    EXPECT_EQ(platform::ReadU32LE(platform::Vu1().DataQuad(0x10) + 12), 4u);
     platform::NullDmaSink null;
     EXPECT_FALSE(null.RunsMicroPrograms());
     platform::TeeDmaSink tee(null, trace);

@@ -76,6 +76,13 @@ TEST_F(ResourceFiles, LoadListNamesEachFileOnce) {
     EXPECT_EQ(list.baseDirectory, "stad/");
     EXPECT_EQ(list.setDirectory, "meshes");
     EXPECT_EQ(list.entries[0].hash, HashResourceName("b.prim"));
+    // "." names the base directory, as it does for the mesh groups: the
+    // next SET_DIR holds.
+    test::Document dot("<R>" + Mesh("<SET_DIR>.</SET_DIR><LOAD_FILE>a.prim</LOAD_FILE>") +
+                       Mesh("<SET_DIR>meshes</SET_DIR><LOAD_FILE>c.prim</LOAD_FILE>") + "</R>");
+    ResourceLoadList here;
+    CollectLoadList(dot.Root(), "stad/", &here);
+    EXPECT_EQ(here.setDirectory, "meshes");
 }
 
 // The files are read in disc order; a mesh path finds its entry once the

@@ -116,15 +116,17 @@ TEST(MeshGroups, KindsByTypeOrExtensionAndPathsBySetDirectory) {
     const struct {
         const char* setDir;
         const char* path;
-    } dirs[] = {{"", "stad/a.prim"}, {"<SET_DIR>.</SET_DIR>", "stad/a.prim"},
-                {"<SET_DIR>meshes</SET_DIR>", "stad/meshes/a.prim"}};
+    } dirs[] = {{"", "stad/a.hsm"}, {"<SET_DIR>.</SET_DIR>", "stad/a.hsm"},
+                {"<SET_DIR>meshes</SET_DIR>", "stad/meshes/a.hsm"}};
     for (const auto& d : dirs) {
         auto doc = Doc(std::string("<PRIM_MESH>") + d.setDir +
-                       "<LOAD_FILE>a.prim</LOAD_FILE><LOAD_FILE>b.xyz</LOAD_FILE></PRIM_MESH>");
+                       "<LOAD_FILE>a.hsm</LOAD_FILE><LOAD_FILE>b.xyz</LOAD_FILE></PRIM_MESH>");
         MeshGroup group(doc->Root()->FirstChild(), "stad", "res.xml");
         ASSERT_EQ(group.Count(), 2) << d.setDir;
         EXPECT_EQ(group.Paths()[0], d.path);
-        EXPECT_EQ(group.Mesh(1), nullptr);  // no class for the kind
+        // No class for either kind: the entries hold their places.
+        EXPECT_EQ(group.Mesh(0), nullptr);
+        EXPECT_EQ(group.Mesh(1), nullptr);
     }
     References::ClearLabels();
     EXPECT_EQ(GetRigidMesh("NoSuchGroup"), nullptr);

@@ -23,14 +23,19 @@
 #include "render/FogParams.h"
 #include "render/MeshData.h"
 #include "render/MeshPrograms.h"
+#include "render/References.h"
+#include "render/Resource.h"
+#include "render/ResourceFiles.h"
 #include "render/RigidMesh.h"
 #include "render/Rsm.h"
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
+#include "render/ShaderPass.h"
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
+#include "tests/core/DiscFixture.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace rsm_test {
@@ -162,8 +167,10 @@ protected:
                     "</LOAD_FILE></TEXTURE><PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><FGE>Off</FGE></PRIM_FLAGS>";
         else pass += "<PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>Off</TME><FGE>Off</FGE></PRIM_FLAGS>";
         pass += "</RENDER_PASS>";
-        const std::string text = "<SHADERS><SHADER><PLABEL>" + name + "</PLABEL><FILTER_LOAD/><GFX_RESOURCE>" + kind +
-                                 "</GFX_RESOURCE>" + pass + pass2 + "</SHADER></SHADERS>";
+        LoadShaderText("<SHADERS><SHADER><PLABEL>" + name + "</PLABEL><FILTER_LOAD/><GFX_RESOURCE>" + kind +
+                       "</GFX_RESOURCE>" + pass + pass2 + "</SHADER></SHADERS>");
+    }
+    void LoadShaderText(const std::string& text) {
         std::vector<uint8_t> compiled;
         std::string error;
         ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
@@ -543,6 +550,46 @@ TEST_F(RigidMeshTest, TheGroundReflectionLabelChoosesTheKindOfEverySubMesh) {
     EXPECT_EQ(madeFor, (std::vector<std::string>{"GroundReflection", "GroundReflection"}));
     // The renderers still draw with the sub-mesh's own shader.
     EXPECT_EQ(Shaders(m), (std::vector<std::string>{"A", "A"}));
+}
+
+// A resource document's PRIM_MESH makes its rigid mesh from the file the
+// document preloaded: a renderer for each sub-mesh, the textured one's
+// texture named by its shader reference and read from the preloads through
+// the texture-parameterised shader; the rescale from SCALE and the box of
+// every block; the group's first mesh found by the document's label.
+TEST_F(RigidMeshTest, AResourceDocumentMakesItsMeshFromThePreloadedFile) {
+    Shader1("Plain", "PreLit_Rsm", "Vu1_TriStrip_PreLit_Scissor_Fog", "");
+    LoadShaderText("<SHADERS><SHADER><PLABEL>Tex</PLABEL><FILTER_LOAD/><GFX_RESOURCE>PreLit_Tex_Rsm</GFX_RESOURCE>"
+                   "<RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER><TEXTURE><SYMBOLIC_FILE>t"
+                   "</SYMBOLIC_FILE></TEXTURE></RENDER_PASS></SHADER></SHADERS>");
+    std::vector<uint8_t> file;
+    mesh::AppendPrimBlock(file, "tic", Tic(1, 4));
+    mesh::AppendPrimBlock(file, "tic", Tic(2, 3));
+    std::vector<uint8_t> document;
+    std::string error;
+    ASSERT_TRUE(xmlc::CompileText(
+        "<RESOURCES><PRIM_MESH><LABEL>PITCH</LABEL><SET_DIR>.</SET_DIR><LOAD_FILE>pitch.prim</LOAD_FILE><SCALE>100,100,"
+        "100</SCALE><SUB_MESH><SHADER_REF><SHADER_NAME>Tex</SHADER_NAME><TEX_REF><FILENAME>turf.pim</FILENAME>"
+        "</TEX_REF></SHADER_REF></SUB_MESH><SUB_MESH><SHADER_REF><SHADER_NAME>Plain</SHADER_NAME></SHADER_REF>"
+        "</SUB_MESH></PRIM_MESH></RESOURCES>",
+        "Resource.xml", ".", document, error))
+        << error;
+    DiscFixture disc;
+    disc.WritePack({{"stad/Resource.cml", document}, {"stad/pitch.prim", file}, {"stad/turf.pim", WritePim(Image(9, 8, 7))}});
+    disc.Mount();
+    LoadResourceFile("Resource.xml", "stad/", nullptr, true, nullptr);
+    auto* mesh = dynamic_cast<RigidMesh*>(GetRigidMesh("PITCH"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Shaders(*mesh), (std::vector<std::string>{"Ti1_Tex", "Plain"}));
+    const Texture* turf = TexManager::GetNamedTexture("turf.pim");
+    ASSERT_NE(turf, nullptr);
+    EXPECT_EQ(static_cast<Rsm*>(mesh->Renderers()[0])->GetShader()->PassAt(0)->texture->Name(), std::string("turf.pim"));
+    EXPECT_FLOAT_EQ(mesh->Rescale().x, 0.01f);
+    float lo[4], hi[4];
+    ASSERT_TRUE(mesh->GetBounds(lo, hi));
+    EXPECT_EQ((std::vector<float>{lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]}), (std::vector<float>{0, 0, 100, 30, 10, 100}));
+    GameResources::RemoveAll();
+    References::ClearLabels();
 }
 
 using RigidMeshDeathTest = RigidMeshTest;

@@ -415,7 +415,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     EXPECT_EQ(inGame, 19);
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 4);
+    // The crowd's, the players' two, the stadium's three meshes' and the
+    // vertex-animated props'.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 7);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     for (const char* name : {"GrassLayersShader", "PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
                              "PlayerShadow", "DefaultMesh"})

@@ -201,6 +201,9 @@ TEST_F(SceneGraphDeathTest, IncompleteScenesStop) {
         {"<SCENE><ENTITY_LIST><STADIUM_SECTION><LABEL>B</LABEL><NODE>X</NODE><MIN>0,0,0</MIN><MAX>1,1,1</MAX>"
          "</STADIUM_SECTION></ENTITY_LIST><BRANCH_NODE/></SCENE>",
          "Entity.xml: STADIUM_SECTION B: NODE X is no render-graph node"},
+        {"<SCENE><ENTITY_LIST><GOAL><LABEL>G</LABEL><MESH>STADIUM_GOALS</MESH><NODE>X</NODE></GOAL></ENTITY_LIST>"
+         "<BRANCH_NODE/></SCENE>",
+         "Entity.xml: GOAL G: MESH STADIUM_GOALS is no rigid mesh of the stadium's resources"},
     };
     for (const Case& c : cases) {
         test::Document d(c.text, "Entity.xml");

@@ -236,7 +236,7 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
               0)
         << err;
     const std::string out = ReadFile(outPath);
-    EXPECT_NE(out.find("3 meshes, 9 renderers, 518 batches"), std::string::npos) << out;
+    EXPECT_NE(out.find("3 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0;
     std::string error;

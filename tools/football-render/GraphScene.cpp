@@ -73,7 +73,9 @@ DmaList BuildGraphScene() {
     Scene& s = *gScene;
     s.normal = std::make_unique<RenderGraph>("rendergraph.xml", "resources\\");
     s.special = std::make_unique<RenderGraph>("SpecialRenderGraph.xml", "resources\\");
-    s.scene = std::make_unique<SceneGraph>("Entity.xml", "stadiums\\millbrook\\");
+    // The stadium's scenery as lit boxes: this scene draws without the
+    // stadium's resources.
+    s.scene = std::make_unique<SceneGraph>("BoxEntity.xml", "stadiums\\millbrook\\");
     s.scene->UpdateCachedValues();
     s.viewport = std::make_unique<ViewPort>(&View::m_instance, 0, 0, kFrameWidth, kFrameHeight);
     auto* fog = static_cast<RenderGraphNode*>(References::ResolveReference("FogNode", References::REF_RENDER_NODE));

@@ -1,6 +1,6 @@
 #pragma once
 // The "graph" scene of football-render: the sample stadium's scene
-// ("stadiums/millbrook/Entity.xml": scenery drawn as lit boxes) culled from
+// ("stadiums/millbrook/BoxEntity.xml": scenery drawn as lit boxes) culled from
 // the broadcast camera, turned towards the west goal, into the match's render graphs
 // ("resources/rendergraph.xml" and "SpecialRenderGraph.xml"), lit with the
 // clear-day light set of "resources/defaultlightsets.xml", and drawn in the
