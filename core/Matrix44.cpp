@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/MathUtil.h"
+#include "core/RigidInverse.h"
 #include "core/ZelLibm.h"
 
 Matrix44 Matrix44::RotX(float angle) {
@@ -83,4 +84,14 @@ void Matrix44::GetEuler(float* x, float* y, float* z) const {
 
 namespace MathUtil {
 void MultiplyMatrices(Matrix44* dst, const Matrix44& a, const Matrix44& b) { *dst = b * a; }
+
+Matrix44 RigidInverse(const Matrix44& m) {
+    Matrix44 r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
+    for (int j = 0; j < 3; ++j)
+        r.m[3][j] = -(m.m[3][0] * r.m[0][j] + m.m[3][1] * r.m[1][j] + m.m[3][2] * r.m[2][j]);
+    return r;
+}
+
 }  // namespace MathUtil

@@ -77,6 +77,7 @@ bool ReadSampleBlock(const uint8_t* bytes, size_t size, uint32_t offset, uint32_
         return Fail(error, fileName, where + ": " + std::to_string(count) + " samples do not fit its size");
     if (loop && loopStart >= count)
         return Fail(error, fileName, where + ": loop start " + std::to_string(loopStart) + " is not below the count");
+    if (out == nullptr) return true;
     out->codec = codec;
     out->loop = loop != 0;
     out->loopStart = loopStart;
@@ -97,13 +98,14 @@ bool ReadSoundBank(const uint8_t* bytes, size_t size, const char* fileName, Soun
                     "size field " + std::to_string(declared) + " is not the file's " + std::to_string(size) + " bytes");
     if (uint64_t{kSoundBankHeaderBytes} + uint64_t{kSoundBankDirEntryBytes} * count > size)
         return Fail(error, fileName, "the directory of " + std::to_string(count) + " samples is truncated");
-    out->samples.assign(count, BankSample());
+    if (out != nullptr) out->samples.assign(count, BankSample());
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = bytes + kSoundBankHeaderBytes + kSoundBankDirEntryBytes * i;
-        BankSample& s = out->samples[i];
-        s.name.assign(reinterpret_cast<const char*>(entry), strnlen(reinterpret_cast<const char*>(entry), kSoundBankNameBytes));
-        if (s.name.size() == kSoundBankNameBytes) return Fail(error, fileName, "sample name without its end");
-        if (!ReadSampleBlock(bytes, size, ReadU32LE(entry + 24), ReadU32LE(entry + 28), fileName, &s, error))
+        const size_t nameLength = strnlen(reinterpret_cast<const char*>(entry), kSoundBankNameBytes);
+        if (nameLength == kSoundBankNameBytes) return Fail(error, fileName, "sample name without its end");
+        BankSample* s = out != nullptr ? &out->samples[i] : nullptr;
+        if (s != nullptr) s->name.assign(reinterpret_cast<const char*>(entry), nameLength);
+        if (!ReadSampleBlock(bytes, size, ReadU32LE(entry + 24), ReadU32LE(entry + 28), fileName, s, error))
             return false;
     }
     return true;

@@ -58,12 +58,16 @@ bool WriteSoundBank(const SoundBank& bank, std::vector<uint8_t>* out, std::strin
 
 // Reads a whole bank. False, with a message naming `fileName`, for a wrong
 // magic or version, a size field that is not the file's size, a directory or
-// block outside the file, or a block that ReadSampleBlock refuses.
+// block outside the file, or a block that ReadSampleBlock refuses. With `out`
+// null the bank is only checked and nothing is copied: the host driver keeps
+// the file's bytes outside the arena and reads blocks in place, so a check
+// must not put a copy of every sample into the console's memory.
 bool ReadSoundBank(const uint8_t* bytes, size_t size, const char* fileName, SoundBank* out, std::string* error);
 
 // Reads the block at `offset` whose block size is `blockSize`, both checked
 // against the file's `size`: the data must fit inside the block, the codec be
-// known and a looping sample's loop start lie below its count.
+// known and a looping sample's loop start lie below its count. `out` null
+// only checks.
 bool ReadSampleBlock(const uint8_t* bytes, size_t size, uint32_t offset, uint32_t blockSize, const char* fileName,
                      BankSample* out, std::string* error);
 

@@ -145,10 +145,10 @@ HostBytes ReadOwnPackFile(const char* name) {
 }
 
 bool FillBank(Driver& d, int slot, HostBytes bytes, const char* name) {
-    SoundBank bank;
     std::string error;
     if (bytes.empty()) return false;
-    if (!ReadSoundBank(bytes.data(), bytes.size(), name, &bank, &error)) {
+    // Checked in place: a copy of the samples would be made in the arena.
+    if (!ReadSoundBank(bytes.data(), bytes.size(), name, nullptr, &error)) {
         HostError("sound: %s\n", error.c_str());
         return false;
     }

@@ -77,6 +77,13 @@ public:
             for (int32_t& count : side) count = 0;
     }
 
+    // The crowd figure of an end (kHomeEnd, kAwayEnd): how full it is, 0 to
+    // 100. Stand-in: the figures the match set-up leaves, each end three
+    // quarters full until the stands carry their sections.
+    enum Section : int32_t { kHomeEnd = 0, kAwayEnd = 1 };
+    int32_t GetSectionTeamType(int section) const { return fills[section == kAwayEnd ? 1 : 0]; }
+    uint8_t fills[2] = {75, 75};
+
     int8_t cheerSide = -1;
     uint8_t levels[2] = {127, 127};
     // Per cent of the crowd supporting the home team.

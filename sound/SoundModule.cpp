@@ -35,7 +35,18 @@ int SoundSample::GetParameters(int* pitch, int* attack, int* release, int* volum
     return m_SlotId;
 }
 
-int SoundSample::GetDuration() const { return static_cast<int>(static_cast<float>(m_Pitch) * 6.15f); }
+int SoundSample::GetDuration() const { return static_cast<int>(static_cast<float>(m_Envelope.pitch) * 6.15f); }
+
+void SampleEnvelope::Read(const XmlNode* element) {
+    pitch = SoundSample::ReadIntAttribute(element, "Pitch", pitch);
+    pitchRand = static_cast<int16_t>(SoundSample::ReadIntAttribute(element, "PitchRand", pitchRand));
+    attack = static_cast<uint8_t>(SoundSample::ReadIntAttribute(element, "Attack", attack));
+    attackRand = static_cast<uint8_t>(SoundSample::ReadIntAttribute(element, "AttackRand", attackRand));
+    release = static_cast<uint8_t>(SoundSample::ReadIntAttribute(element, "Release", release));
+    releaseRand = static_cast<uint8_t>(SoundSample::ReadIntAttribute(element, "ReleaseRand", releaseRand));
+    volume = static_cast<int16_t>(SoundSample::ReadIntAttribute(element, "Volume", volume));
+    volRand = static_cast<int16_t>(SoundSample::ReadIntAttribute(element, "VolRand", volRand));
+}
 
 int SoundSample::ReadIntAttribute(const XmlNode* node, const char* name, int fallback) {
     const XmlNode* attribute = node->GetAttribute(name);

@@ -34,6 +34,27 @@ protected:
     char m_Name[kNameBytes] = {};
 };
 
+// A sample's pitch, envelope (attack and release) and volume, each with its
+// random spread: a value as played is the value plus a uniform draw in
+// [0, spread) when the spread is 1 or more.
+struct SampleEnvelope {
+    int32_t pitch = 0;
+    int16_t pitchRand = 0;
+    uint8_t attack = 0, attackRand = 0, release = 0, releaseRand = 0;
+    int16_t volume = 0, volRand = 0;
+
+    // Fixed values, no spreads.
+    static constexpr SampleEnvelope Plain(int pitch, int attack, int release, int volume) {
+        return SampleEnvelope{pitch, 0, static_cast<uint8_t>(attack), 0, static_cast<uint8_t>(release), 0,
+                              static_cast<int16_t>(volume), 0};
+    }
+    // Reads `Pitch`, `PitchRand`, `Attack`, `AttackRand`, `Release`,
+    // `ReleaseRand`, `Volume` and `VolRand` over the values held (an absent
+    // attribute, or -1, keeps its value): a record copied from a DEFAULT
+    // sample and then read is that sample overridden.
+    void Read(const XmlNode* element);
+};
+
 // The base of every sample record. A record read from a `Sample` element
 // takes its pack, size and offset from it and a peeked slot id when the
 // pack is known (else -1: its player skips it). Construction only peeks:
@@ -53,15 +74,17 @@ public:
     // variation); answers the slot id.
     virtual int GetParameters(int* pitch, int* attack, int* release, int* volume);
     virtual float GetRate() const { return m_Rate; }
-    virtual int GetPitch() const { return m_Pitch; }
-    virtual int GetAttack() const = 0;
-    virtual int GetRelease() const = 0;
-    virtual int GetVolume() const = 0;
+    // The envelope's values, each with a fresh draw of its spread.
+    virtual int GetPitch() const { return Vary(m_Envelope.pitch, m_Envelope.pitchRand); }
+    virtual int GetAttack() const { return Vary(m_Envelope.attack, m_Envelope.attackRand); }
+    virtual int GetRelease() const { return Vary(m_Envelope.release, m_Envelope.releaseRand); }
+    virtual int GetVolume() const { return Vary(m_Envelope.volume, m_Envelope.volRand); }
     virtual bool IsLooping() const = 0;
     // The sample's data rate in bytes a second: pitch x 6.15, truncated.
     virtual int GetDuration() const;
     virtual int GetLoopCount() const { return 1; }
 
+    const SampleEnvelope& GetEnvelope() const { return m_Envelope; }
     int GetSlotId() const { return m_SlotId; }
     int GetPackId() const { return m_PackId; }
     uint32_t GetSize() const { return m_Size; }
@@ -89,7 +112,7 @@ protected:
     float m_Rate = 0.0f;
     int16_t m_SlotId = -1;
     uint8_t m_PackId = 0;
-    int32_t m_Pitch = 0;
+    SampleEnvelope m_Envelope;
     uint32_t m_Size = 0;
     uint32_t m_Offset = 0;
 

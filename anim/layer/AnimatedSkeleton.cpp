@@ -11,6 +11,7 @@
 #include "anim/layer/SkeletonHierarchy.h"
 #include "core/CrashScreen.h"
 #include "core/MemPool.h"
+#include "core/RigidInverse.h"
 #include "core/ScratchPad.h"
 #include "core/VuProgramManager.h"
 #include "platform/DmaAddress.h"
@@ -23,17 +24,6 @@ uint64_t IAL0_AnimatedSkeleton::g_nEvaluations = 0;
 
 namespace {
 constexpr uint8_t kFree = 0, kRegistered = 1, kEvaluated = 2;
-}
-
-Matrix44 RigidInverse(const Matrix44& m) {
-    Matrix44 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
-    for (int j = 0; j < 3; ++j)
-        r.m[3][j] = -(m.m[3][0] * r.m[0][j] + m.m[3][1] * r.m[1][j] + m.m[3][2] * r.m[2][j]);
-    r.m[0][3] = r.m[1][3] = r.m[2][3] = 0.0f;
-    r.m[3][3] = 1.0f;
-    return r;
 }
 
 void CopyJointsToScratch(Matrix44* work, const Matrix44* buffer, int count) {
@@ -247,7 +237,7 @@ void IAL0_AnimatedSkeleton::RunStages(Matrix44* work, int32_t stages, bool rootF
     if ((todo & (kWorldJoints | kPlaceRoot)) != 0 && (stagesDone & kWorldJoints) == 0) {
         if (attachment != nullptr && attachment->parent != nullptr) {
             const IAL0_AnimatedSkeleton* p = attachment->parent;
-            const Matrix44 inverse = RigidInverse(p->CurrentBuffer()[attachment->parentJoint]);
+            const Matrix44 inverse = MathUtil::RigidInverse(p->CurrentBuffer()[attachment->parentJoint]);
             for (const AL0_JointMapping* map : attachment->mappings) {
                 if (map->childJoint < 0 || map->childJoint >= jointCount || map->parentJoint < 0 ||
                     map->parentJoint >= p->jointCount)

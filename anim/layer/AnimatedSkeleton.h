@@ -100,8 +100,6 @@ private:
 inline void SetJointState(uint16_t& flags, uint16_t state) {
     flags = static_cast<uint16_t>((flags & ~IAL0_AnimatedSkeleton::kStateMask) | (state << 7));
 }
-// The rigid inverse: transposed rotation, translation -t x transposed rotation.
-Matrix44 RigidInverse(const Matrix44& m);
 
 // Host copies between a joint buffer (arena) and the scratchpad work area.
 void CopyJointsToScratch(Matrix44* work, const Matrix44* buffer, int count);

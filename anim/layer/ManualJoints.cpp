@@ -6,6 +6,7 @@
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/JointTransform.h"
 #include "core/CrashScreen.h"
+#include "core/RigidInverse.h"
 #include "core/ScratchPad.h"
 #include "platform/Print.h"
 
@@ -116,7 +117,7 @@ bool AimJointsAtSkeleton(IAL0_AnimatedSkeleton* s, IAL0_AnimatedSkeleton* target
     const Matrix44 targetRoot = target->CurrentBuffer()[0] * target->worldMatrix;
     Vector3 p = targetRoot.Row(3);
     p.w = 1.0f;
-    p = RigidInverse(s->worldMatrix).TransformPoint(p);
+    p = MathUtil::RigidInverse(s->worldMatrix).TransformPoint(p);
     Matrix44* buffer = s->CurrentBuffer();
     const Vector3 d = (p - buffer[21].Row(3)).Normalised();
     const Vector3 up = AimUpDirection(d);

@@ -6,22 +6,13 @@
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "core/RigidInverse.h"
 
 namespace {
 
 constexpr size_t kCacheNameBytes = 30;
 
 void* AllocAligned(size_t bytes, unsigned alignment) { return MallocAligned(alignment, static_cast<unsigned>(bytes)); }
-
-// Rigid inverse: transposed rotation, translation -t x transposed rotation.
-Matrix44 RigidInverse(const Matrix44& m) {
-    Matrix44 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
-    for (int j = 0; j < 3; ++j)
-        r.m[3][j] = -(m.m[3][0] * m.m[j][0] + m.m[3][1] * m.m[j][1] + m.m[3][2] * m.m[j][2]);
-    return r;
-}
 
 uint8_t* LoadWhole(const char* path, size_t* size) {
     const uint32_t bytes = FileSystem::GetFileSize(path, 1);
@@ -151,7 +142,7 @@ bool ReadSkeletonHierarchy(SkeletonHierarchy* h, const char* path, const uint8_t
     for (int j = 1; j < count; ++j) {
         const int p = h->Parent(j);
         world[j] = p == 0 ? h->matrices[j] : h->matrices[j] * world[p];
-        h->inverseBindMatrices[j] = RigidInverse(world[j]);
+        h->inverseBindMatrices[j] = MathUtil::RigidInverse(world[j]);
     }
     delete[] world;
     h->bindTransforms = new JointTransform[count];

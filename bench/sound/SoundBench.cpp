@@ -2,16 +2,33 @@
 // different pitches and levels, pitch stepping, interpolation, envelopes)
 // against a plain reference mix that adds 48 pre-resampled 16-bit buffers
 // with saturation: microseconds a frame, the multiple of real time at 50 Hz,
-// their ratio and the share of a 20 ms frame.
+// their ratio and the share of a 20 ms frame. Then the crowd's frame of a
+// match on the sample disc (the crowd's mood, the walla's and the chants'
+// updates, with the mood moved by a trigger every half second) against the
+// mixer's frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "core/Clock.h"
+#include "core/EventManager.h"
+#include "data/MatchData.h"
 #include "platform/SoundMixer.h"
+#include "render/View.h"
+#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdAi.h"
+#include "sound/SoundDriver.h"
+#include "sound/SoundEvent.h"
+#include "sound/SoundInterface.h"
+#include "sound/SoundModule.h"
+#include "sound/modules/ChantModule.h"
+#include "sound/modules/WallaModule.h"
+#include "tests/common/SampleDisc.h"
 
 namespace {
 
@@ -64,6 +81,74 @@ void BM_ReferenceMix48Buffers(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceMix48Buffers);
 
+void SetName(StaticTeamData& team, const char* name) {
+    for (int i = 0; i < StaticTeamData::kNameChars; ++i) {
+        team.fullName[i] = static_cast<uint16_t>(static_cast<unsigned char>(*name));
+        if (*name != '\0') ++name;
+    }
+}
+
+// The sound started on the sample disc and a match of the demo's clubs with
+// its banks loaded, the crowd's mood read from the disc and the match sound
+// on (the walla's rows streaming).
+struct CrowdMatch {
+    CrowdManager* crowd = nullptr;
+    WallaModule* walla = nullptr;
+    ChantModule* chants = nullptr;
+};
+
+const CrowdMatch& Match() {
+    static const CrowdMatch match = [] {
+        test::SampleDisc::Mount();
+        View::SetFramePacing(false);
+        EventManager::ms_instance.Open();
+        Sound::InitModules();
+        SetName(gMatchData.HomeTeam(), "Mirkmark");
+        SetName(gMatchData.AwayTeam(), "Tharnmark");
+        EventManager::ms_instance.Emit(Sound::Event{15});
+        Sound::Interface::LoadMatchBanks();
+        CrowdMatch m;
+        m.crowd = new CrowdManager;
+        m.chants = ChantModule::Instance();
+        SoundModuleList& list = SoundModuleList::Instance();
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (std::strcmp(list.At(i)->GetName(), WallaModule::kPolicyName) == 0)
+                m.walla = static_cast<WallaModule*>(list.At(i));
+        Sound::Interface::StartMatchSound();
+        return m;
+    }();
+    return match;
+}
+
+// The crowd's frame: every half second a trigger of the mood (passes, a
+// corner, a save, a foul, a goal) for one side and one of the chants'
+// (passes, pressure, a near miss), so the walla's rows change category and
+// the chants' moods climb; then the three updates. The frame's commands go
+// to the driver every 64 frames, as its buffer would be sent.
+void BM_CrowdFrame(benchmark::State& state) {
+    const CrowdMatch& m = Match();
+    static constexpr int kMoodTriggers[] = {CrowdAi::kConseqPasses, CrowdAi::kCorner, CrowdAi::kSaved,
+                                            CrowdAi::kFoul, CrowdAi::kGoalOneAhead, CrowdAi::kBadPasses};
+    static constexpr int kChantTriggers[] = {ChantModule::kPass, ChantModule::kPressure, ChantModule::kNearMiss};
+    uint32_t frame = 0;
+    int walla = 0;
+    for (auto _ : state) {
+        Clock::m_Instance.SetFrameCount(++frame);
+        if (frame % 25 == 0) {
+            const int n = static_cast<int>(frame / 25);
+            CrowdAi::m_instance->ApplyTriggerToSide(kMoodTriggers[n % 6], n & 1);
+            m.chants->ApplyTrigger(kChantTriggers[n % 3], (n >> 1) & 1);
+        }
+        m.crowd->Update();
+        if (m.walla) m.walla->Update();
+        m.chants->Update();
+        if (frame % 64 == 0) SoundDriver::Instance().SendCommands(0);
+        walla += m.walla && m.walla->GetRow(0).slots[WallaModule::kPlaying].channel != nullptr;
+    }
+    state.counters["walla_frames"] = walla;
+}
+BENCHMARK(BM_CrowdFrame);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +161,10 @@ int main(int argc, char** argv) {
     std::printf("48 voices: %.1f us a frame (%.0f times real time at 50 Hz, %.2f %% of a 20 ms frame); "
                 "plain mix of 48 buffers %.1f us; ratio %.1f\n",
                 ours, ours > 0 ? 20000.0 / ours : 0.0, ours / 200.0, plain, plain > 0 ? ours / plain : 0.0);
+    const double crowd = reporter.Time("BM_CrowdFrame") / 1000.0;
+    if (crowd > 0 && ours > 0)
+        std::printf("crowd (mood, walla, chants): %.2f us a frame, %.3f %% of a 20 ms frame; "
+                    "ratio to the mixer's frame %.5f\n",
+                    crowd, crowd / 200.0, crowd / ours);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "camera/GameCamera.h"
+#include "core/RigidInverse.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ Matrix44 Zero() {
     for (auto& row : m.m)
         for (float& v : row) v = 0.0f;
     return m;
-}
-
-// The inverse of a rotation (a mirror allowed) followed by a translation.
-Matrix44 RigidInverse(const Matrix44& m) {
-    Matrix44 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m.m[j][i];
-    for (int j = 0; j < 3; ++j)
-        r.m[3][j] = -(m.m[3][0] * r.m[0][j] + m.m[3][1] * r.m[1][j] + m.m[3][2] * r.m[2][j]);
-    return r;
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ void CameraGraphics::Update() {
     m_cameraToWorld.m[3][0] = m_position.x;
     m_cameraToWorld.m[3][1] = m_position.y;
     m_cameraToWorld.m[3][2] = m_position.z;
-    m_worldToView = RigidInverse(m_cameraToWorld);
+    m_worldToView = MathUtil::RigidInverse(m_cameraToWorld);
     m_viewDirection = Vector3(m_cameraToWorld.m[2][0], m_cameraToWorld.m[2][1], m_cameraToWorld.m[2][2], 0.0f);
 
     // Scales.

@@ -1,5 +1,7 @@
 #include "sound/commentary/Commentary.h"
 
+#include <cmath>
+
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/Pitch.h"
 #include "data/MatchData.h"
@@ -8,6 +10,7 @@
 #include "manage/match/MatchManager.h"
 #include "manage/match/PlayerMatchStats.h"
 #include "manage/season/SeasonStatistics.h"
+#include "scene/CrowdManager.h"
 #include "sound/commentary/CommentaryDirector.h"
 
 namespace Commentary {
@@ -244,6 +247,13 @@ float GetNearestOpponentDistance(int side, int player) {
     return Ai()->GetNearestOpponentDistance(static_cast<int16_t>(player), Side(side));
 }
 
+bool IsKeeperOffLine(int side) {
+    const int keeper = gMatchData.Team(Side(side)).players[0].playerId;
+    if (Ai() == nullptr || keeper < 0) return false;
+    const float depth = std::fabs(GetPlayerDepth(side, keeper));
+    return depth > 1.2f || depth < 0.8f;
+}
+
 bool IsPenaltyShootOut() { return Ai() && Ai()->IsPenaltyShootOut(); }
 bool IsSetPiece() { return Ai() && Ai()->IsSetPiece(); }
 
@@ -273,6 +283,21 @@ int GetStadiumId() { return Stadiums::m_PickedStadium.id; }
 int GetWeather() { return gMatchData.settings.weather.current; }
 int GetTimeOfDay() { return gMatchData.settings.timeOfDay.current; }
 int GetGameMode() { return gMatchData.matchMode; }
+
+int GetTeamNameIndex(int side) { return CommentaryDirector::GetInstance().GetTeamNameIndex(Side(side)); }
+
+int GetTeamRating(int side) { return gMatchData.Team(Side(side)).teamRating; }
+
+int GetCrowdFill() {
+    const CrowdManager* crowd = CrowdManager::m_pInstance;
+    return crowd ? crowd->GetSectionTeamType(CrowdManager::kHomeEnd) + crowd->GetSectionTeamType(CrowdManager::kAwayEnd)
+                 : -1;
+}
+
+float GetCrowdMood(int side) { return CrowdAi::m_instance ? CrowdAi::m_instance->GetHappiness(Side(side)) : 0.0f; }
+float GetCrowdExcitement(int side) {
+    return CrowdAi::m_instance ? CrowdAi::m_instance->GetExcitement(Side(side)) : 0.0f;
+}
 
 bool IsLongIntroLanguage() {
     const int language = GetLanguage();

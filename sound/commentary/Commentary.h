@@ -83,6 +83,10 @@ float GetPlayerDepth(int side, int player);
 // A pitch point (metres) in the same fractions.
 void ToPitchFractions(float metresAlong, float metresAcross, float* x, float* y);
 float GetNearestOpponentDistance(int side, int player);
+// The side's keeper (the squad's keeper place, slot 0) stands off his line:
+// his depth's magnitude is above 1.2 or below 0.8. False without a match AI
+// or a keeper.
+bool IsKeeperOffLine(int side);
 bool IsPenaltyShootOut();
 bool IsSetPiece();
 
@@ -100,6 +104,17 @@ int GetStadiumId();
 int GetWeather();
 int GetTimeOfDay();
 int GetGameMode();
+// The index of the side's team in the lists that name teams (its place in
+// the language's team-name table), -1 when the table does not name it.
+int GetTeamNameIndex(int side);
+// The team's rating (its squad record's).
+int GetTeamRating(int side);
+// The crowd figures of the two ends added; -1 without a crowd.
+int GetCrowdFill();
+// The crowd's mood of a side: its happiness (0 to 50) and its excitement
+// (0 to 40); 0 without a crowd mood.
+float GetCrowdMood(int side);
+float GetCrowdExcitement(int side);
 
 // ---- What the language may say ----
 bool IsLongIntroLanguage();

@@ -40,6 +40,7 @@ void CommentaryDirector::Clear() {
     for (int side = 0; side < kSides; ++side) {
         for (CommentaryPhrase*& name : m_TeamNames[side]) name = nullptr;
         for (NameEntry& entry : m_PlayerNames[side]) entry = NameEntry();
+        m_TeamNameIndex[side] = -1;
     }
     ResetQueue();
 }
@@ -116,9 +117,12 @@ void CommentaryDirector::SetNames(int side, int teamId, const int16_t* players, 
     side &= 1;
     auto phrase = [&](int index) { return index >= 0 ? &m_Phrases[static_cast<size_t>(index)] : nullptr; };
     for (CommentaryPhrase*& name : m_TeamNames[side]) name = nullptr;
-    for (const NameIndex& n : m_TeamIndex)
-        if (n.id == teamId)
-            for (int k = 0; k < 4; ++k) m_TeamNames[side][k] = phrase(n.index[k]);
+    m_TeamNameIndex[side] = -1;
+    for (size_t t = 0; t < m_TeamIndex.size(); ++t)
+        if (m_TeamIndex[t].id == teamId) {
+            for (int k = 0; k < 4; ++k) m_TeamNames[side][k] = phrase(m_TeamIndex[t].index[k]);
+            m_TeamNameIndex[side] = static_cast<int>(t);
+        }
     for (int i = 0; i < kNameEntries; ++i) {
         NameEntry& entry = m_PlayerNames[side][i];
         entry = NameEntry();

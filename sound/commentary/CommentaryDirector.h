@@ -126,6 +126,9 @@ public:
     CommentaryPhrase& Phrase(int index) { return m_Phrases[static_cast<size_t>(index)]; }
     const PhraseGroup& Group(int index) const { return m_Groups[static_cast<size_t>(index)]; }
     CommentaryPhrase* TeamName(int side, int kind) const { return m_TeamNames[side & 1][kind & 3]; }
+    // The side's team's place in the document's team-name table (the index
+    // into the lists that name teams), -1 when the table lacks it.
+    int GetTeamNameIndex(int side) const { return m_TeamNameIndex[side & 1]; }
     const NameEntry& PlayerName(int side, int index) const { return m_PlayerNames[side & 1][index]; }
     // A phrase table index by id within a list, -1 when the list lacks it.
     int FindInList(int list, int id);
@@ -136,6 +139,8 @@ public:
     void SetClock(Clock clock) { m_Clock = clock; }
     void AddList(int number, int kind, const std::vector<int>& ids);
     void AddGroup(const std::vector<int>& phraseIndices);
+    // A team at the end of the name table, without name phrases.
+    void AddTeam(int teamId) { m_TeamIndex.push_back(NameIndex{teamId, {-1, -1, -1, -1}}); }
     void ResetQueue();
     // Tests: every request queued from now on, as its list's number and its
     // alternative's (0 for none), or for a particular phrase (an indexed one,
@@ -162,6 +167,7 @@ private:
 
     SpeechQueue m_Queue;
     CommentaryPhrase* m_TeamNames[kSides][4] = {};
+    int m_TeamNameIndex[kSides] = {-1, -1};
     NameEntry m_PlayerNames[kSides][kNameEntries];
     std::vector<PhraseList> m_Lists;
     std::vector<CommentaryPhrase> m_Phrases;

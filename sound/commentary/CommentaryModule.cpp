@@ -29,10 +29,8 @@ const char* Text(const XmlNode* node, const char* attribute) {
 CommentaryBank::~CommentaryBank() { Unload(); }
 
 void CommentaryBank::Load(const XmlNode* element) {
-    m_Pitch = ReadIntAttribute(element, "Pitch", kDefaultPitch);
-    m_Attack = static_cast<int16_t>(ReadIntAttribute(element, "Attack", kDefaultAttack));
-    m_Release = static_cast<int16_t>(ReadIntAttribute(element, "Release", kDefaultRelease));
-    m_Volume = static_cast<int16_t>(ReadIntAttribute(element, "Volume", kDefaultVolume));
+    m_Envelope = SampleEnvelope::Plain(kDefaultPitch, kDefaultAttack, kDefaultRelease, kDefaultVolume);
+    m_Envelope.Read(element);
     SoundDriver& driver = SoundDriver::Instance();
     const int slot = PeekFreeSlotId();
     if (slot == kNoSlotId) return;

@@ -40,7 +40,7 @@ public:
 
     // Holds no slot until Load: the base only peeked one.
     CommentaryBank() {
-        m_Pitch = kDefaultPitch;
+        m_Envelope = SampleEnvelope::Plain(kDefaultPitch, kDefaultAttack, kDefaultRelease, kDefaultVolume);
         m_SlotId = -1;
     }
     ~CommentaryBank() override;
@@ -51,17 +51,11 @@ public:
     // Frees the bank's slot (command 32).
     void Unload();
 
-    int GetAttack() const override { return m_Attack; }
-    int GetRelease() const override { return m_Release; }
-    int GetVolume() const override { return m_Volume; }
     bool IsLooping() const override { return false; }
 
     uint32_t GetBankSize() const { return m_BankSize; }
 
 private:
-    int16_t m_Attack = kDefaultAttack;
-    int16_t m_Release = kDefaultRelease;
-    int16_t m_Volume = kDefaultVolume;
     uint32_t m_BankSize = 0;
     bool m_Loaded = false;
 };

@@ -33,6 +33,14 @@ bool SetPieceKick(int kind) { return In(kind, {11, 12, 17, 18, 19, 24, 25}); }
 bool ExtraTimeRule(int rule) { return In(rule, {4, 6, 8, 11}); }
 int Other(int side) { return side == 1 ? 0 : 1; }
 bool Level() { return GetGoals(0) == GetGoals(1); }
+// The side's team-name index when the list has a phrase at it, else -1.
+int TeamIndexIn(int list, int side) {
+    const int index = GetTeamNameIndex(side);
+    const PhraseList* l = D().GetList(list);
+    return l != nullptr && index >= 0 && index < l->Count() ? index : -1;
+}
+// The side that leads, -1 when level.
+int Leader() { return GetGoals(0) > GetGoals(1) ? 0 : GetGoals(1) > GetGoals(0) ? 1 : -1; }
 
 }  // namespace
 
@@ -739,7 +747,14 @@ void CommentaryTriggers::FoulRemark() {
     if (!SeasonCardsRemark()) OneOf({460, 314});
 }
 
-void CommentaryTriggers::PenaltyRemark(int list) { Say(list); }
+void CommentaryTriggers::PenaltyRemark(int list) {
+    // Now and then the penalty is the awarded side's, by its name.
+    const int index = TeamIndexIn(325, Other(m_State.incidentSide));
+    if (index >= 0 && Chance(30))
+        Indexed(325, index);
+    else
+        Say(list);
+}
 
 void CommentaryTriggers::Later(int list, int alternative) {
     m_State.afterCutscene = list;
@@ -928,7 +943,9 @@ void CommentaryTriggers::OnRefereeIncident(const RefereeIncidentEvent& e) {
             return;
         case 42:
             s.incidentPending = 0;
-            if (s.tackleZone == 2)
+            if (const int index = TeamIndexIn(335, Other(e.side)); index >= 0)
+                Indexed(335, index);
+            else if (s.tackleZone == 2)
                 Say(176);
             else if (s.previousPlay == kTackle)
                 Say(187);
@@ -1097,8 +1114,10 @@ void CommentaryTriggers::ScorerGoalCount() {
             s.levelGoal[side & 1] = 1;
     } else if (lead == 1) {
         Say(495, 947);
+        Indexed(160, TeamIndexIn(160, side));
     } else if (lead == -1) {
         Say(496, 949);
+        Indexed(161, TeamIndexIn(161, side));
     }
 }
 
@@ -1119,7 +1138,8 @@ void CommentaryTriggers::ScorerRemarks(const ShotEvent& e, bool afterPenalty) {
         }
     }
     if (!afterPenalty) KickKindRemark(e);
-    if (e.distanceFactor > 0.24f && e.shotKind >= 0 && e.shotKind <= 2) Say(133 + e.shotKind);
+    if (e.distanceFactor > 0.24f && e.shotKind >= 0 && e.shotKind <= 2 && !IsKeeperOffLine(Other(s.strikerSide)))
+        Say(133 + e.shotKind);
     ScorerGoalCount();
 }
 
@@ -1445,6 +1465,7 @@ void CommentaryTriggers::OnMatchPhase(const MatchPhaseEvent& e) {
             s.incidentPending = 1;
             Say(301);
             if (GetWeather() == 2) Say(968);
+            if (const int leader = Leader(); leader >= 0 && GetCrowdExcitement(leader) >= 10.0f) Say(360);
             const int goals = GetGoals(0) + GetGoals(1);
             Say(goals == 0 ? 437 : goals > 4 ? 447 : 440);
             if (IsTeamNameSpeakable(0, 0) && IsTeamNameSpeakable(1, 0)) {
@@ -1478,6 +1499,8 @@ void CommentaryTriggers::OnMatchPhase(const MatchPhaseEvent& e) {
                 if (rule == 3 || rule == 4 || rule == 9) Say(455);
                 if (rule >= 5 && rule <= 8) Say(304);
                 if (rule == 10 || rule == 11) Say(576);
+            } else if (rule < 2 || rule > 11) {
+                if (const int leader = Leader(); leader >= 0 && GetCrowdExcitement(leader) >= 10.0f) Say(361);
             }
             s.halfSummary = 0;
             return;
@@ -1665,6 +1688,32 @@ void CommentaryTriggers::Introduction() {
                 break;
         }
     }
+    CrowdRemark();
+}
+
+void CommentaryTriggers::CrowdRemark() {
+    const bool longIntro = IsLongIntroLanguage();
+    bool said = false;
+    if (!longIntro || Chance(50)) {
+        const int fill = GetCrowdFill();
+        if (fill >= 181) {
+            Say(421);
+            said = true;
+        } else if (fill >= 0 && fill <= 49) {
+            Say(422);
+            said = true;
+        }
+    }
+    if (said || !longIntro) return;
+    D().StartSentence();
+    Say(414);
+    const int home = GetTeamRating(0), away = GetTeamRating(1);
+    const int gap = home > away ? home - away : away - home;
+    if (CommentaryDirector::IntRand(2) == 1)
+        Say(home < 81 || away < 81 ? 491 : 580);
+    else
+        Say(gap < 15 ? 579 : gap < 51 ? 491 : 542);
+    D().EndSentences();
 }
 
 void CommentaryTriggers::OnCutscene(const CutsceneEvent& e) {

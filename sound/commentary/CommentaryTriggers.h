@@ -128,6 +128,8 @@ private:
     bool FinalsRemark();
     void ResultRemark();
     void Introduction();
+    // The crowd's size, else (in a long introduction) the teams' strengths.
+    void CrowdRemark();
     bool Occasion();
     bool InAttackingHalf(int side, float x) const;
 

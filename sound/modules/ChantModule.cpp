@@ -77,38 +77,29 @@ int Goals(int side) { return side == 0 ? gMatchAdmin.m_homeGoals : gMatchAdmin.m
 
 }  // namespace
 
-ChantSample::ChantSample() { m_Pitch = kDefaultPitch; }
+namespace {
+constexpr SampleEnvelope kChantBuiltIn = SampleEnvelope::Plain(
+    ChantSample::kDefaultPitch, ChantSample::kDefaultAttack, ChantSample::kDefaultRelease, ChantSample::kDefaultVolume);
+}  // namespace
+
+ChantSample::ChantSample() { m_Envelope = kChantBuiltIn; }
 
 ChantSample::ChantSample(const XmlNode* element, const ChantSample& defaults, const char* fileName)
     : SoundSample(element) {
-    m_Pitch = kDefaultPitch;
+    m_Envelope = kChantBuiltIn;
     const bool isDefault = strcasecmp(AttributeText(element, "Name"), "DEFAULT") == 0;
     if (!isDefault) {
-        m_Pitch = defaults.m_Pitch;
-        m_PitchRand = defaults.m_PitchRand;
-        m_Volume = defaults.m_Volume;
-        m_VolRand = defaults.m_VolRand;
+        m_Envelope = defaults.m_Envelope;
         m_MaxLoop = defaults.m_MaxLoop;
-        m_Attack = defaults.m_Attack;
-        m_AttackRand = defaults.m_AttackRand;
-        m_Release = defaults.m_Release;
-        m_ReleaseRand = defaults.m_ReleaseRand;
     }
-    m_Pitch = ReadIntAttribute(element, "Pitch", m_Pitch);
-    m_PitchRand = static_cast<int16_t>(ReadIntAttribute(element, "PitchRand", m_PitchRand));
-    m_Attack = static_cast<uint8_t>(ReadIntAttribute(element, "Attack", m_Attack));
-    m_AttackRand = static_cast<uint8_t>(ReadIntAttribute(element, "AttackRand", m_AttackRand));
-    m_Volume = static_cast<int16_t>(ReadIntAttribute(element, "Volume", m_Volume));
-    m_VolRand = static_cast<int16_t>(ReadIntAttribute(element, "VolRand", m_VolRand));
-    m_Release = static_cast<uint8_t>(ReadIntAttribute(element, "Release", m_Release));
-    m_ReleaseRand = static_cast<uint8_t>(ReadIntAttribute(element, "ReleaseRand", m_ReleaseRand));
+    m_Envelope.Read(element);
     m_MaxLoop = static_cast<uint8_t>(ReadIntAttribute(element, "MaxLoop", m_MaxLoop));
     if (isDefault) return;
     const int byteRate = GetDuration();
     if (byteRate <= 0) {
         char what[120];
         std::snprintf(what, sizeof what, "the chant sample at offset %u of pack %d has pitch %d, which plays nothing",
-                      m_Offset, m_PackId, m_Pitch);
+                      m_Offset, m_PackId, m_Envelope.pitch);
         StopLoad(fileName, what);
     }
     m_Rate = static_cast<float>(uint64_t{m_Size} * static_cast<uint64_t>(View::FramesPerSecond()) /

@@ -41,10 +41,6 @@ public:
     // gives no byte rate stops the program naming `fileName`.
     ChantSample(const XmlNode* element, const ChantSample& defaults, const char* fileName);
 
-    int GetPitch() const override { return Vary(m_Pitch, m_PitchRand); }
-    int GetAttack() const override { return Vary(m_Attack, m_AttackRand); }
-    int GetRelease() const override { return Vary(m_Release, m_ReleaseRand); }
-    int GetVolume() const override { return Vary(m_Volume, m_VolRand); }
     bool IsLooping() const override { return m_MaxLoop > 1; }
     int GetLoopCount() const override { return m_MaxLoop < 2 ? 1 : m_MaxLoop; }
     // The chants are read when the teams are known, before the match's
@@ -54,10 +50,7 @@ public:
     }
 
 private:
-    int16_t m_PitchRand = 0;
-    int16_t m_Volume = kDefaultVolume, m_VolRand = 0;
     uint8_t m_MaxLoop = kDefaultMaxLoop;
-    uint8_t m_Attack = kDefaultAttack, m_AttackRand = 0, m_Release = kDefaultRelease, m_ReleaseRand = 0;
 };
 
 struct ChantGroup {

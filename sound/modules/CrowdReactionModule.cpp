@@ -89,30 +89,20 @@ void PlayCrowdReaction(int side, int trigger) {
 
 }  // namespace Sound
 
-CrowdReactionSample::CrowdReactionSample() { m_Pitch = kDefaultPitch; }
+namespace {
+constexpr SampleEnvelope kReactionBuiltIn =
+    SampleEnvelope::Plain(CrowdReactionSample::kDefaultPitch, CrowdReactionSample::kDefaultAttack,
+                          CrowdReactionSample::kDefaultRelease, CrowdReactionSample::kDefaultVolume);
+}  // namespace
+
+CrowdReactionSample::CrowdReactionSample() { m_Envelope = kReactionBuiltIn; }
 
 CrowdReactionSample::CrowdReactionSample(const XmlNode* element, const CrowdReactionSample* defaults)
     : SoundSample(element) {
-    m_Pitch = kDefaultPitch;
+    m_Envelope = kReactionBuiltIn;
     const bool isDefault = IsDefaultElement(element);
-    if (!isDefault && m_SlotId != -1 && defaults != nullptr) {
-        m_Pitch = defaults->m_Pitch;
-        m_PitchRand = defaults->m_PitchRand;
-        m_Attack = defaults->m_Attack;
-        m_AttackRand = defaults->m_AttackRand;
-        m_Release = defaults->m_Release;
-        m_ReleaseRand = defaults->m_ReleaseRand;
-        m_Volume = defaults->m_Volume;
-        m_VolRand = defaults->m_VolRand;
-    }
-    m_Pitch = ReadIntAttribute(element, "Pitch", m_Pitch);
-    m_PitchRand = static_cast<int16_t>(ReadIntAttribute(element, "PitchRand", m_PitchRand));
-    m_Attack = static_cast<int8_t>(ReadIntAttribute(element, "Attack", m_Attack));
-    m_AttackRand = static_cast<int8_t>(ReadIntAttribute(element, "AttackRand", m_AttackRand));
-    m_Volume = static_cast<int16_t>(ReadIntAttribute(element, "Volume", m_Volume));
-    m_VolRand = static_cast<int16_t>(ReadIntAttribute(element, "VolRand", m_VolRand));
-    m_Release = static_cast<int8_t>(ReadIntAttribute(element, "Release", m_Release));
-    m_ReleaseRand = static_cast<int8_t>(ReadIntAttribute(element, "ReleaseRand", m_ReleaseRand));
+    if (!isDefault && m_SlotId != -1 && defaults != nullptr) m_Envelope = defaults->m_Envelope;
+    m_Envelope.Read(element);
     if (!isDefault && m_SlotId != -1) m_Rate = RateOf(m_Size, View::FramesPerSecond(), GetDuration());
 }
 

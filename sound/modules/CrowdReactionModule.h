@@ -33,10 +33,6 @@ public:
     // values; the attributes then override.
     CrowdReactionSample(const XmlNode* element, const CrowdReactionSample* defaults);
 
-    int GetPitch() const override { return Vary(m_Pitch, m_PitchRand); }
-    int GetAttack() const override { return Vary(m_Attack, m_AttackRand); }
-    int GetRelease() const override { return Vary(m_Release, m_ReleaseRand); }
-    int GetVolume() const override { return Vary(m_Volume, m_VolRand); }
     bool IsLooping() const override { return false; }
     int GetLoopCount() const override { return 0; }
 
@@ -44,11 +40,6 @@ public:
     // bits (a large sample at 50 frames a second passes 2^31); 0 for a byte
     // rate of 0.
     static float RateOf(uint32_t size, int framesPerSecond, int byteRate);
-
-private:
-    int16_t m_PitchRand = 0;
-    int8_t m_Attack = kDefaultAttack, m_AttackRand = 0, m_Release = kDefaultRelease, m_ReleaseRand = 0;
-    int16_t m_Volume = kDefaultVolume, m_VolRand = 0;
 };
 
 // The records of one category; a pick never repeats the one before when

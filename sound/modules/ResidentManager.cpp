@@ -10,32 +10,22 @@
 #include "sound/SoundDriver.h"
 #include "sound/modules/MiniPakManager.h"
 
-ResidentSample::ResidentSample() { m_Pitch = kDefaultPitch; }
+namespace {
+constexpr SampleEnvelope kBuiltIn = SampleEnvelope::Plain(
+    ResidentSample::kDefaultPitch, ResidentSample::kDefaultAttack, ResidentSample::kDefaultRelease,
+    ResidentSample::kDefaultVolume);
+}  // namespace
+
+ResidentSample::ResidentSample() { m_Envelope = kBuiltIn; }
 
 ResidentSample::ResidentSample(const XmlNode* element, const ResidentSample* defaults) : SoundSample(element) {
-    m_Pitch = kDefaultPitch;
+    m_Envelope = kBuiltIn;
     if (m_SlotId == -1) return;
     const XmlNode* nameNode = element->GetAttribute("Name");
     const char* name = nameNode && nameNode->AttributeValue() ? nameNode->AttributeValue() : "";
     const bool isDefault = strcasecmp(name, "DEFAULT") == 0;
-    if (!isDefault && defaults != nullptr) {
-        m_Pitch = defaults->m_Pitch;
-        m_PitchRand = defaults->m_PitchRand;
-        m_Attack = defaults->m_Attack;
-        m_AttackRand = defaults->m_AttackRand;
-        m_Release = defaults->m_Release;
-        m_ReleaseRand = defaults->m_ReleaseRand;
-        m_Volume = defaults->m_Volume;
-        m_VolRand = defaults->m_VolRand;
-    }
-    m_Pitch = ReadIntAttribute(element, "Pitch", m_Pitch);
-    m_PitchRand = static_cast<int16_t>(ReadIntAttribute(element, "PitchRand", m_PitchRand));
-    m_Attack = static_cast<int8_t>(ReadIntAttribute(element, "Attack", m_Attack));
-    m_AttackRand = static_cast<int8_t>(ReadIntAttribute(element, "AttackRand", m_AttackRand));
-    m_Volume = static_cast<int16_t>(ReadIntAttribute(element, "Volume", m_Volume));
-    m_VolRand = static_cast<int16_t>(ReadIntAttribute(element, "VolRand", m_VolRand));
-    m_Release = static_cast<int8_t>(ReadIntAttribute(element, "Release", m_Release));
-    m_ReleaseRand = static_cast<int8_t>(ReadIntAttribute(element, "ReleaseRand", m_ReleaseRand));
+    if (!isDefault && defaults != nullptr) m_Envelope = defaults->m_Envelope;
+    m_Envelope.Read(element);
     if (isDefault) return;
     const MiniPak* pack = MiniPakManager::Instance() ? MiniPakManager::Instance()->Find(m_PackId) : nullptr;
     // The whole sample, not only its start, must lie inside its pack: the
@@ -64,14 +54,6 @@ ResidentSample::~ResidentSample() {
         SoundDriver::Instance().FreeSample(m_SlotId);
         FreeSlotId(m_SlotId);
     }
-}
-
-int ResidentSample::GetParameters(int* pitch, int* attack, int* release, int* volume) {
-    *pitch = GetPitch();
-    *attack = GetAttack();
-    *release = GetRelease();
-    *volume = GetVolume();
-    return m_SlotId;
 }
 
 ResidentSampleSet::~ResidentSampleSet() { Clear(); }

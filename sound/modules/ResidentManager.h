@@ -25,17 +25,9 @@ public:
     ResidentSample(const XmlNode* element, const ResidentSample* defaults);
     ~ResidentSample() override;
 
-    int GetParameters(int* pitch, int* attack, int* release, int* volume) override;
-    int GetPitch() const override { return Vary(m_Pitch, m_PitchRand); }
-    int GetAttack() const override { return Vary(m_Attack, m_AttackRand); }
-    int GetRelease() const override { return Vary(m_Release, m_ReleaseRand); }
-    int GetVolume() const override { return Vary(m_Volume, m_VolRand); }
     bool IsLooping() const override { return false; }
 
 private:
-    int16_t m_PitchRand = 0;
-    int8_t m_Attack = kDefaultAttack, m_AttackRand = 0, m_Release = kDefaultRelease, m_ReleaseRand = 0;
-    int16_t m_Volume = kDefaultVolume, m_VolRand = 0;
     bool m_Defined = false;  // command 28 sent: the destructor frees the slot
 };
 

@@ -38,14 +38,17 @@ Sound::Pan Scaled(const Sound::Pan& pan, float level) {
 
 }  // namespace
 
-WallaSample::WallaSample(const WallaModule* module) : m_Module(module) { m_Pitch = kDefaultPitch; }
+namespace {
+constexpr SampleEnvelope kWallaBuiltIn =
+    SampleEnvelope::Plain(WallaSample::kDefaultPitch, 0, 0, WallaSample::kDefaultVolume);
+}  // namespace
+
+WallaSample::WallaSample(const WallaModule* module) : m_Module(module) { m_Envelope = kWallaBuiltIn; }
 
 WallaSample::WallaSample(const XmlNode* element, const WallaSample* defaults, const WallaModule* module)
     : SoundSample(element), m_Module(module) {
-    m_Pitch = ReadIntAttribute(element, "Pitch", defaults ? defaults->m_Pitch : kDefaultPitch);
-    m_PitchRand = static_cast<int16_t>(ReadIntAttribute(element, "PitchRand", defaults ? defaults->m_PitchRand : 0));
-    m_Volume = static_cast<int16_t>(ReadIntAttribute(element, "Volume", defaults ? defaults->m_Volume : kDefaultVolume));
-    m_VolRand = static_cast<int16_t>(ReadIntAttribute(element, "VolRand", defaults ? defaults->m_VolRand : 0));
+    m_Envelope = defaults ? defaults->m_Envelope : kWallaBuiltIn;
+    m_Envelope.Read(element);
 }
 
 int WallaSample::GetAttack() const { return m_Module->GetAttack(); }

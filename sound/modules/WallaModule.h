@@ -40,21 +40,17 @@ public:
     // attributes.
     WallaSample(const XmlNode* element, const WallaSample* defaults, const WallaModule* module);
 
-    int GetPitch() const override { return Vary(m_Pitch, m_PitchRand); }
+    // The cross-fade's, which the module holds for every sample.
     int GetAttack() const override;
     int GetRelease() const override;
-    int GetVolume() const override { return Vary(m_Volume, m_VolRand); }
     bool IsLooping() const override { return true; }
     int GetLoopCount() const override { return -1; }
 
-    int GetBasePitch() const { return m_Pitch; }
-    int GetBaseVolume() const { return m_Volume; }
+    int GetBasePitch() const { return m_Envelope.pitch; }
+    int GetBaseVolume() const { return m_Envelope.volume; }
 
 private:
     const WallaModule* m_Module;
-    int16_t m_PitchRand = 0;
-    int16_t m_Volume = kDefaultVolume;
-    int16_t m_VolRand = 0;
 };
 
 class WallaModule : public SoundModule {

@@ -1,4 +1,5 @@
 #include "core/Matrix44.h"
+#include "core/RigidInverse.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,23 @@ TEST(Matrix44Test, BasisFromDirectionAndUp) {
     EXPECT_FALSE(m.SetBasis({0, 2, 0}, {0, 1, 0}));  // parallel to up
     EXPECT_EQ(m, Matrix44::Identity());
     EXPECT_FALSE(m.SetBasis({0, 0, 0}, {0, 1, 0}));
+}
+
+// A rotation, a mirror and a translation undone by the rigid inverse; the
+// inverse's column 3 is (0, 0, 0, 1) whatever the matrix held there.
+TEST(Matrix44Test, RigidInverseUndoesRotationMirrorAndTranslation) {
+    Matrix44 mirror;
+    mirror.m[2][2] = -1.0f;
+    for (const Matrix44& rotation : {Matrix44::FromEuler(0.3f, -1.1f, 2.0f), mirror * Matrix44::RotY(0.7f)}) {
+        Matrix44 m = rotation;
+        m.SetRow(3, {4.0f, -2.5f, 9.0f, 1.0f});
+        m.m[0][3] = 7.0f;
+        const Matrix44 inverse = MathUtil::RigidInverse(m);
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(inverse.m[i][3], i == 3 ? 1.0f : 0.0f);
+        m.m[0][3] = 0.0f;
+        const Matrix44 product = m * inverse;
+        for (int i = 0; i < 4; ++i) ExpectNear(product.Row(i), Matrix44::Identity().Row(i), 1e-5f);
+    }
 }
 
 }  // namespace

@@ -125,7 +125,14 @@ TEST(SoundBank, RefusesDamagedFilesNamingThem) {
         EXPECT_FALSE(platform::ReadSoundBank(bytes.data(), bytes.size(), "bad.bnk", &read, &error)) << c.what;
         EXPECT_NE(error.find("sound bank bad.bnk: "), std::string::npos) << c.what << ": " << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        // A check without a copy refuses the same way.
+        std::string checked;
+        EXPECT_FALSE(platform::ReadSoundBank(bytes.data(), bytes.size(), "bad.bnk", nullptr, &checked)) << c.what;
+        EXPECT_EQ(checked, error) << c.what;
     }
+    const std::vector<uint8_t> good = FixtureBytes();
+    std::string error;
+    EXPECT_TRUE(platform::ReadSoundBank(good.data(), good.size(), "fx.bnk", nullptr, &error)) << error;
 }
 
 TEST(SoundBank, WriterRefusesWhatTheReaderWouldRefuse) {

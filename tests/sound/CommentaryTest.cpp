@@ -2,6 +2,7 @@
 // commentary module on the sample disc, the match queries and the triggers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "render/View.h"
+#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdAi.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
@@ -529,6 +532,73 @@ TEST_F(Triggers, GoalsBookingsAndTheHalves) {
     EXPECT_TRUE(asked[0].list == 303 || asked[0].list == 809);
     EXPECT_EQ(asked[1], (Asked{395, 394}));
     EXPECT_EQ(asked[2], (Asked{603, 2521 + 11}));
+}
+
+// The team-name lists by the side's place in the name table, the crowd's
+// excitement at the break and its size in the introduction.
+TEST_F(Triggers, TeamNameListsAndTheCrowd) {
+    d.AddTeam(70);
+    d.AddTeam(80);
+    for (int list : {160, 161, 325, 335}) d.AddList(list, 3, {list * 10, list * 10 + 1});
+    const int16_t nobody[] = {-1};
+    d.SetNames(0, 80, nobody, 1);
+    d.SetNames(1, 99, nobody, 1);
+    EXPECT_EQ(Commentary::GetTeamNameIndex(0), 1);
+    EXPECT_EQ(Commentary::GetTeamNameIndex(1), -1);
+    auto said = [&](int list, int id) { return std::find(asked.begin(), asked.end(), Asked{list, id}) != asked.end(); };
+    // A home goal to 1-0 names the home team's line after the lead; an away
+    // goal to 1-2 has no line of its team.
+    t.OnShot(Shot(9));
+    EXPECT_TRUE(said(160, 1601));
+    t.OnCutscene(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
+    gMatchAdmin.m_homeGoals = 2;
+    asked.clear();
+    t.OnShot(Shot(9, 1));
+    EXPECT_TRUE(said(496, 949));
+    EXPECT_FALSE(said(161, 1610) || said(161, 1611));
+    t.OnCutscene(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
+    // A free kick against the away side (sub-kind 4, kind 2): the home
+    // team's line of 335; a penalty against it: now and then 325 by name.
+    asked.clear();
+    t.OnRefereeIncident(RefereeIncidentEvent{14, 1, 4, 2, 0, 7});
+    EXPECT_EQ(asked.front(), (Asked{335, 3351}));
+    int named = 0, plain = 0;
+    for (int i = 0; i < 40; ++i) {
+        asked.clear();
+        t.OnRefereeIncident(RefereeIncidentEvent{14, 1, 4, 2, 1, 7});
+        named += said(325, 3251);
+        plain += said(327, 0);
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_GT(plain, named);
+    // The crowd: at reset each side's excitement is 10, enough for the
+    // leader's remark at half time; a frame's decay takes it below.
+    test::Document variables("<V/>", "CrowdAiVariables.xml");
+    test::Document walla("<WallaModule/>", "WallaModule.xml");
+    CrowdManager crowd{new CrowdAi(variables.Root(), walla.Root())};
+    gMatchAdmin.m_homeGoals = 1;
+    gMatchAdmin.m_awayGoals = 0;
+    asked.clear();
+    t.OnMatchPhase(MatchPhaseEvent{1});
+    EXPECT_TRUE(said(360, 0));
+    crowd.Update();
+    asked.clear();
+    t.OnMatchPhase(MatchPhaseEvent{1});
+    EXPECT_FALSE(said(360, 0));
+    // The introduction's crowd remark by the two ends' figures (a language
+    // of the short introduction: always).
+    const struct {
+        uint8_t home, away;
+        int list;
+    } fills[] = {{95, 90, 421}, {100, 81, 421}, {75, 75, 0}, {25, 24, 422}, {25, 25, 0}};
+    for (const auto& f : fills) {
+        crowd.fills[0] = f.home;
+        crowd.fills[1] = f.away;
+        asked.clear();
+        t.OnCutscene(CutsceneEvent{-1, -1, 1});
+        EXPECT_EQ(said(421, 0), f.list == 421) << f.home + f.away;
+        EXPECT_EQ(said(422, 0), f.list == 422) << f.home + f.away;
+    }
 }
 
 TEST_F(Triggers, TheShootoutsDecidingKickInAFinal) {

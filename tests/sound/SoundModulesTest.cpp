@@ -2,6 +2,7 @@
 // effects, menu music) and the bank tool that makes their banks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -429,6 +430,32 @@ TEST_F(SoundModules, AWallaCategoryNameOverThirtyOneCharactersStopsTheLoad) {
                        "WallaModule.xml");
     EXPECT_DEATH(Module<WallaModule>()->ConfigureFrom(bad.Root()),
                  "/sound/WallaModule.xml: the walla category name \"A walla category named at great length");
+}
+
+// A sample's envelope read over the values it holds (a DEFAULT record's,
+// copied): a present attribute overrides, an absent one or -1 keeps; the
+// envelope's bytes are unsigned, so a spread over 127 stays a spread.
+TEST(SampleEnvelope, ReadsOverTheHeldValues) {
+    SampleEnvelope e = SampleEnvelope::Plain(1881, 4, 16, 12288);
+    e.volRand = 300;
+    const Document sample("<Sample Pitch=\"2000\" AttackRand=\"200\" Volume=\"-1\" Release=\"7\"/>", "Sample.xml");
+    e.Read(sample.Root());
+    EXPECT_EQ(e.pitch, 2000);
+    EXPECT_EQ(e.pitchRand, 0);
+    EXPECT_EQ(e.attack, 4);
+    EXPECT_EQ(e.attackRand, 200);
+    EXPECT_EQ(e.release, 7);
+    EXPECT_EQ(e.volume, 12288);
+    EXPECT_EQ(e.volRand, 300);
+    int lowest = 1000, highest = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const int attack = SoundSample::Vary(e.attack, e.attackRand);
+        lowest = std::min(lowest, attack);
+        highest = std::max(highest, attack);
+    }
+    EXPECT_EQ(lowest, 4);
+    EXPECT_GT(highest, 4 + 127);
+    EXPECT_LT(highest, 4 + 200);
 }
 
 // The bank tool: the bytes of a small description, read back, and the
