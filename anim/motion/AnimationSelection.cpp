@@ -169,9 +169,11 @@ float CSelectAnim::FadeStep(float dt) {
     // An impact's fade is done two frames before the contact, whatever the
     // turn (its contact can be brought closer after it started); once that
     // point has passed, by the contact itself: the contact pose is the new
-    // motion's, not a blend with the one going out. (Half a frame's margin
-    // either way: the times are sums of frame steps.)
+    // motion's, not a blend with the one going out. A contact already past
+    // hurries nothing. (Half a frame's margin either way: the times are sums
+    // of frame steps.)
     const float toContact = static_cast<const CSelectAnimImpact*>(this)->timeToContact - elapsedTime;
+    if (!(toContact > 0.5f * dt)) return step;
     const float until = toContact - 2.0f * dt > 0.5f * dt ? toContact - 2.0f * dt : toContact;
     const float needed = until > 1.5f * dt ? left * dt / until : left;
     return std::max(step, needed);
