@@ -496,9 +496,16 @@ void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& s
         }
         case kPoseBlend: {
             const float w = WordFloat(step.word);
-            const Quat4 b = popRotation();
-            const Quat4 a = popRotation();
-            st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            if (st.rotationDepth >= 2) {
+                // Both in place: the blend replaces the lower.
+                Quat4& a = st.rotations[st.rotationDepth - 2];
+                a = PoseLanes::Slerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
+                --st.rotationDepth;
+            } else {
+                const Quat4 b = popRotation();
+                const Quat4 a = popRotation();
+                st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            }
             if (st.valueDepth > 1) {
                 const int below = st.valueDepth - 2;
                 st.translations[below] = PoseLanes::Lerp3(st.translations[below], st.translations[below + 1], w);
