@@ -139,6 +139,71 @@ inline Quat4 Multiply(const Quat4& a, const Quat4& b) {
             a.w * b.z + b.w * a.z + (a.x * b.y - a.y * b.x), a.w * b.w - (a.x * b.x + a.y * b.y + a.z * b.z)};
 }
 
+// PoseMath::detail::UnitW.
+inline F4 UnitW(F4 x, F4 y, F4 z) {
+    const F4 r = Splat(1.0f) - (x * x + y * y + z * z);
+    return Select(r > Splat(0.0f), Sqrt(r), Splat(0.0f));
+}
+
+// PoseMath::InterpolatePackedKeys of each lane's two key words, or the
+// identity in a lane whose `present` is clear. The tables are read lane by
+// lane, the arithmetic done four wide.
+inline Quat4 InterpolatePackedKeys(const uint32_t wordA[4], const uint32_t wordB[4], const I4 present, float h) {
+    const PoseMath::detail::KeyTables& tab = PoseMath::detail::gKeyTables;
+    auto vectors = [&tab](const uint32_t w[4], F4& x, F4& y, F4& z) {
+        float sb[4], cg[4], ca[4], sa[4], sg[4];
+        for (int l = 0; l < 4; ++l) {
+            const uint32_t zf = w[l] & 0x3FFu, xf = (w[l] >> 10) & 0x7FFu, yf = w[l] >> 21;
+            sb[l] = tab.sinBeta[yf];
+            cg[l] = tab.cosGamma[zf];
+            sg[l] = tab.sinGamma[zf];
+            ca[l] = tab.cosAlpha[xf];
+            sa[l] = tab.sinAlpha[xf];
+        }
+        const F4 b = F4{sb[0], sb[1], sb[2], sb[3]};
+        const F4 bg = b * F4{cg[0], cg[1], cg[2], cg[3]};
+        x = bg * F4{ca[0], ca[1], ca[2], ca[3]};
+        y = bg * F4{sa[0], sa[1], sa[2], sa[3]};
+        z = b * F4{sg[0], sg[1], sg[2], sg[3]};
+    };
+    F4 ax, ay, az, bx, by, bz;
+    vectors(wordA, ax, ay, az);
+    vectors(wordB, bx, by, bz);
+    const float gs = 1.0f - h;
+    const F4 g = Splat(gs), hh = Splat(h);
+    const F4 x = ax * g + bx * hh, y = ay * g + by * hh, z = az * g + bz * hh;
+    F4 w = UnitW(x, y, z);
+    // With both w's non-negative and both weights in [0, 1] the sign needs
+    // nothing more; otherwise it is the sign of the keys' own w interpolated.
+    const I4 signA = I4{int32_t(wordA[0]), int32_t(wordA[1]), int32_t(wordA[2]), int32_t(wordA[3])} < 0;
+    const I4 signB = I4{int32_t(wordB[0]), int32_t(wordB[1]), int32_t(wordB[2]), int32_t(wordB[3])} < 0;
+    const bool weightsInRange = gs >= 0.0f && h >= 0.0f;
+    const I4 check = weightsInRange ? (signA | signB) : I4{-1, -1, -1, -1};
+    bool any = false;
+    for (int l = 0; l < 4; ++l) any |= (check[l] & present[l]) != 0;
+    if (any) {
+        const F4 wa = UnitW(ax, ay, az), wb = UnitW(bx, by, bz);
+        const F4 ka = Select(signA, -wa, wa), kb = Select(signB, -wb, wb);
+        w = Select(check & ((ka * g + kb * hh) < Splat(0.0f)), -w, w);
+    }
+    return {Select(present, x, Splat(0.0f)), Select(present, y, Splat(0.0f)), Select(present, z, Splat(0.0f)),
+            Select(present, w, Splat(1.0f))};
+}
+
+// MathUtil::QuaternionToRows of each lane: rows[i][j] is row i's component j.
+inline void QuaternionToRows(const Quat4& q, F4 rows[3][3]) {
+    const F4 x = q.x, y = q.y, z = q.z, w = q.w, one = Splat(1.0f), two = Splat(2.0f);
+    rows[0][0] = one - two * (y * y + z * z);
+    rows[0][1] = two * (x * y - z * w);
+    rows[0][2] = two * (x * z + y * w);
+    rows[1][0] = two * (x * y + z * w);
+    rows[1][1] = one - two * (x * x + z * z);
+    rows[1][2] = two * (y * z - x * w);
+    rows[2][0] = two * (x * z - y * w);
+    rows[2][1] = two * (y * z + x * w);
+    rows[2][2] = one - two * (x * x + y * y);
+}
+
 // x, y and z from a towards b by h; w 1.
 inline Quat4 Lerp3(const Quat4& a, const Quat4& b, float h) {
     const F4 g = Splat(1.0f - h), hh = Splat(h);

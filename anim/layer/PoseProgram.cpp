@@ -375,6 +375,59 @@ struct LaneStacks {
 constexpr Vector3 kIdentity(0.0f, 0.0f, 0.0f, 1.0f), kNoTranslation(0.0f, 0.0f, 0.0f, 1.0f),
     kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
 
+// A sample step of the lanes' joints k from one record: the rotation keys
+// interpolated, the translations and scales lerped (Lerp3), the identity,
+// no translation and unit scale in a lane whose joint the record lacks.
+void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h, PoseLanes::Quat4& q,
+                 PoseLanes::Quat4& t, PoseLanes::Quat4& s) {
+    using namespace PoseLanes;
+    // Each lane's joint as a bit of the records' masks (none past joint 31).
+    uint32_t bit[kLanes];
+    for (int l = 0; l < kLanes; ++l) bit[l] = k[l] < 32 ? 1u << k[l] : 0u;
+    auto present = [&bit](uint32_t m) {
+        return I4{-int32_t((m & bit[0]) != 0), -int32_t((m & bit[1]) != 0), -int32_t((m & bit[2]) != 0),
+                  -int32_t((m & bit[3]) != 0)};
+    };
+    // The rotations lane by lane (the key tables are read per lane anyway).
+    float r[4][kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        const Vector3 v = (rec.masks[0] & bit[l]) != 0
+                              ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * k[l]),
+                                               platform::ReadU32LE(rec.rotations[1] + 4 * k[l]), h)
+                              : kIdentity;
+        r[0][l] = v.x;
+        r[1][l] = v.y;
+        r[2][l] = v.z;
+        r[3][l] = v.w;
+    }
+    q = {F4{r[0][0], r[0][1], r[0][2], r[0][3]}, F4{r[1][0], r[1][1], r[1][2], r[1][3]},
+         F4{r[2][0], r[2][1], r[2][2], r[2][3]}, F4{r[3][0], r[3][1], r[3][2], r[3][3]}};
+    // The lanes' triples a towards b by h (Lerp3), `absent` in a lane whose
+    // joint the record lacks.
+    auto triples = [&](uint32_t m, const uint8_t* const keys[2], const Vector3& absent) {
+        if ((m & (bit[0] | bit[1] | bit[2] | bit[3])) == 0) return PoseLanes::Splat(absent);
+        const I4 has = present(m);
+        Quat4 ends[2];
+        for (int key = 0; key < 2; ++key) {
+            float v[3][kLanes] = {};
+            for (int l = 0; l < kLanes; ++l)
+                if (has[l]) {
+                    const uint8_t* p = keys[key] + 12 * k[l];
+                    v[0][l] = platform::ReadF32LE(p);
+                    v[1][l] = platform::ReadF32LE(p + 4);
+                    v[2][l] = platform::ReadF32LE(p + 8);
+                }
+            ends[key] = {F4{v[0][0], v[0][1], v[0][2], v[0][3]}, F4{v[1][0], v[1][1], v[1][2], v[1][3]},
+                         F4{v[2][0], v[2][1], v[2][2], v[2][3]}, Splat(1.0f)};
+        }
+        const Quat4 r = Lerp3(ends[0], ends[1], h);
+        return Quat4{Select(has, r.x, Splat(absent.x)), Select(has, r.y, Splat(absent.y)),
+                     Select(has, r.z, Splat(absent.z)), Splat(1.0f)};
+    };
+    t = triples(rec.masks[1], rec.translations, kNoTranslation);
+    s = triples(rec.masks[2], rec.scales, kUnitScale);
+}
+
 // The joints' walk of the steps, leaving each joint's local matrix in the
 // work area. `joints` holds `count` (1 to 4) joints; the lanes past them
 // repeat the first and change nothing.
@@ -400,6 +453,13 @@ void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& s
             Quat4& t = st.translations[st.valueDepth];
             Quat4& s = st.scales[st.valueDepth];
             ++st.valueDepth;
+            if (step.record >= 0) {
+                // Every lane reads the one record the stream named.
+                const SampleRecordView& rec = steps.Record(step.record);
+                SampleLanes(rec, k, h, q, t, s);
+                for (uint32_t& c : cursor) c = rec.next;
+                break;
+            }
             for (int l = 0; l < kLanes; ++l) {
                 const SampleRecordView& rec = step.record >= 0 ? steps.Record(step.record) : records.Find(cursor[l]);
                 const uint32_t kl = k[l];
@@ -436,9 +496,16 @@ void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& s
         }
         case kPoseBlend: {
             const float w = WordFloat(step.word);
-            const Quat4 b = popRotation();
-            const Quat4 a = popRotation();
-            st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            if (st.rotationDepth >= 2) {
+                // Both in place: the blend replaces the lower.
+                Quat4& a = st.rotations[st.rotationDepth - 2];
+                a = PoseLanes::Slerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
+                --st.rotationDepth;
+            } else {
+                const Quat4 b = popRotation();
+                const Quat4 a = popRotation();
+                st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            }
             if (st.valueDepth > 1) {
                 const int below = st.valueDepth - 2;
                 st.translations[below] = PoseLanes::Lerp3(st.translations[below], st.translations[below + 1], w);
@@ -522,15 +589,25 @@ void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& s
             const Quat4 t = st.valueDepth > 0 ? st.translations[st.valueDepth - 1] : kNoTranslation4;
             st.valueDepth -= st.valueDepth > 0;
             const Quat4 q = popRotation();
+            // FinishRows lane by lane: the rotation rows scaled are worked
+            // out four wide, then each joint's rows meet its bind rows.
+            F4 rot[3][3];
+            QuaternionToRows(q, rot);
+            const F4 scale[3] = {s.x, s.y, s.z};
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) rot[i][j] = rot[i][j] * scale[j];
+            const Row4 placing = Row4{translationScale, translationScale, translationScale, 1.0f};
             for (int l = 0; l < count; ++l) {
-                Row4 rows[4];
-                FinishRows(vu, static_cast<uint32_t>(joints[l]), Lane(q, l), Lane(s, l), Lane(t, l), rows);
-                Matrix44& out = workArea[joints[l]];
-                for (int r = 0; r < 3; ++r) std::memcpy(out.m[r], &rows[r], 16);
-                const Row4 last = rows[3];
-                const Vector3 placed(last[0] * translationScale, last[1] * translationScale,
-                                     last[2] * translationScale, last[3]);
-                StoreQuadAt(reinterpret_cast<uint8_t*>(out.m[3]), placed);
+                const uint32_t joint = static_cast<uint32_t>(joints[l]);
+                Row4 b[4];
+                for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * joint + r), 16);
+                Matrix44& out = workArea[joint];
+                for (int i = 0; i < 3; ++i) {
+                    const Row4 row = rot[i][0][l] * b[0] + rot[i][1][l] * b[1] + rot[i][2][l] * b[2];
+                    std::memcpy(out.m[i], &row, 16);
+                }
+                const Row4 last = (t.x[l] * b[0] + t.y[l] * b[1] + t.z[l] * b[2] + b[3]) * placing;
+                std::memcpy(out.m[3], &last, 16);
             }
             break;
         }

@@ -62,35 +62,41 @@ uint8_t* WriteSampleRecord(uint8_t* data, const IAL0_Animation& a, const Animati
 
     uint8_t* slots[2] = {data + SampleRecord::kKeyARotations, data + SampleRecord::kKeyARotations + keyBytes};
     const uint16_t entries[2] = {entryA, entryB};
+    // A record wholly inside the scratchpad (as the cards write it) has its
+    // addresses a run of offsets from its own.
+    const bool inside = platform::InScratchpad(data, size_t(total) + 1);
+    const uint32_t base = inside ? platform::DmaAddressOf(data) : 0;
+    auto address = [&](const uint8_t* p) {
+        return inside ? base + static_cast<uint32_t>(p - data) : platform::DmaAddressOf(p);
+    };
     for (int key = 0; key < 2; ++key) {
         uint8_t* rot = slots[key];
         uint8_t* trans = rot + 4 * rotSlots;
         uint8_t* scale = trans + 12 * transSlots;
         if (key == 0) {
-            platform::WriteU32LE(data + SampleRecord::kKeyATranslations, platform::DmaAddressOf(trans));
-            platform::WriteU32LE(data + SampleRecord::kKeyAScales, platform::DmaAddressOf(scale));
+            platform::WriteU32LE(data + SampleRecord::kKeyATranslations, address(trans));
+            platform::WriteU32LE(data + SampleRecord::kKeyAScales, address(scale));
         } else {
-            platform::WriteU32LE(data + SampleRecord::kKeyBRotations, platform::DmaAddressOf(rot));
-            platform::WriteU32LE(data + SampleRecord::kKeyBTranslations, platform::DmaAddressOf(trans));
-            platform::WriteU32LE(data + SampleRecord::kKeyBScales, platform::DmaAddressOf(scale));
+            platform::WriteU32LE(data + SampleRecord::kKeyBRotations, address(rot));
+            platform::WriteU32LE(data + SampleRecord::kKeyBTranslations, address(trans));
+            platform::WriteU32LE(data + SampleRecord::kKeyBScales, address(scale));
         }
         if (!expand) continue;
         const uint8_t* src = a.channelData + (entries[key] & AnimPackFormat::kFrameOffsetMask) * 4u;
-        for (uint32_t j = 0; j < rotSlots; ++j)
-            if ((rotMask >> j) & 1u) {
-                std::memcpy(rot + 4 * j, src, 4);
-                src += 4;
-            }
-        for (uint32_t j = 0; j < transSlots; ++j)
-            if ((transMask >> j) & 1u) {
-                for (int c = 0; c < 3; ++c) platform::WriteF32LE(trans + 12 * j + 4 * c, platform::ReadF32LE(src + 4 * c) * 10000.0f);
-                src += 12;
-            }
-        for (uint32_t j = 0; j < scaleSlots; ++j)
-            if ((scaleMask >> j) & 1u) {
-                std::memcpy(scale + 12 * j, src, 12);
-                src += 12;
-            }
+        // The keyed slots only, lowest first.
+        for (uint32_t m = rotMask; m != 0; m &= m - 1) {
+            std::memcpy(rot + 4 * static_cast<uint32_t>(__builtin_ctz(m)), src, 4);
+            src += 4;
+        }
+        for (uint32_t m = transMask; m != 0; m &= m - 1) {
+            const uint32_t j = static_cast<uint32_t>(__builtin_ctz(m));
+            for (int c = 0; c < 3; ++c) platform::WriteF32LE(trans + 12 * j + 4 * c, platform::ReadF32LE(src + 4 * c) * 10000.0f);
+            src += 12;
+        }
+        for (uint32_t m = scaleMask; m != 0; m &= m - 1) {
+            std::memcpy(scale + 12 * static_cast<uint32_t>(__builtin_ctz(m)), src, 12);
+            src += 12;
+        }
     }
     platform::WriteU32LE(data + SampleRecord::kNextRecord, platform::DmaAddressOf(data + total));
     return data + total;

@@ -161,17 +161,22 @@ float CSelectAnim::FadeStep(float dt) {
     // motion's heading: a step of the fade turns him by that turn times the
     // step over what is left of the fade.
     const float left = fade.length - fade.elapsed;
+    if (!(left > 0.0f)) return dt;
     const float turn = std::fabs(WrapAngle(incoming - facing.angle));
     const float allowed = CMotionTrack::kFadeTurnShare * CMotionTrack::kTurnRate * dt;
-    if (!(left > 0.0f) || !(turn * dt > allowed * left)) return dt;
-    float step = allowed * left / turn;
-    if (IsImpact() != 0) {
-        // An impact's fade is done two frames before the contact, whatever
-        // the turn.
-        const float until = static_cast<const CSelectAnimImpact*>(this)->timeToContact - 2.0f * dt - elapsedTime;
-        step = until > dt ? std::max(step, left * dt / until) : dt;
-    }
-    return std::min(step, dt);
+    const float step = turn * dt > allowed * left ? allowed * left / turn : dt;
+    if (IsImpact() == 0) return step;
+    // An impact's fade is done two frames before the contact, whatever the
+    // turn (its contact can be brought closer after it started); once that
+    // point has passed, by the contact itself: the contact pose is the new
+    // motion's, not a blend with the one going out. A contact already past
+    // hurries nothing. (Half a frame's margin either way: the times are sums
+    // of frame steps.)
+    const float toContact = static_cast<const CSelectAnimImpact*>(this)->timeToContact - elapsedTime;
+    if (!(toContact > 0.5f * dt)) return step;
+    const float until = toContact - 2.0f * dt > 0.5f * dt ? toContact - 2.0f * dt : toContact;
+    const float needed = until > 1.5f * dt ? left * dt / until : left;
+    return std::max(step, needed);
 }
 
 void CSelectAnim::UpdateOutgoing(float dt) {

@@ -233,4 +233,41 @@ TEST_F(MotionTrackTest, PlaceContactTellsTheCharacter) {
     delete state;
 }
 
+// An impact's cross-fade slowed by a big turn must still be done before its
+// contact when the contact is brought closer during the fade: two frames
+// before it where there is time, else by the contact (it was moved on at the
+// plain rate and still blended the outgoing motion at the contact).
+TEST_F(MotionTrackTest, ImpactCrossFadeEndsByItsContact) {
+    const float dt = gMotionSecondsPerFrame;
+    struct Case {
+        float retimed;   // the time to the contact from the tenth frame on
+        float doneFrom;  // the fade is done no later than this before it
+    };
+    const Case cases[] = {{15.0f * dt, 2.0f * dt}, {6.0f * dt, 2.0f * dt}, {3.0f * dt, 2.0f * dt}, {dt, 0.0f}};
+    for (const Case& c : cases) {
+        test::ClipEntry running(nullptr, 1.0f, 1.0f, true), kick(nullptr, 2.0f, 1.0f, false);
+        CSelectAnim* old = rig.Play(running.plain);
+        rig.slot.selection = nullptr;
+        auto* s = static_cast<CSelectAnimImpact*>(rig.Play(kick.impact));
+        s->fade.previous = old;
+        s->fade.mode = 1;
+        s->fade.length = 0.25f;
+        s->fade.fraction = 0.0f;
+        s->timeToContact = 1.0f;
+        // He faces +z; the kick heads 3 rad round.
+        rig.record.facing = MotionVector::Polar(1.0f, 0.0f);
+        s->endFacing = MotionVector::Polar(1.0f, 3.0f);
+        auto frame = [&] {
+            s->fade.Advance(dt, 0.0f, false, s->FadeStep(dt));
+            s->elapsedTime += dt;
+        };
+        for (int i = 0; i < 10; ++i) frame();
+        ASSERT_TRUE(s->fade.IsFading());
+        ASSERT_LT(s->fade.elapsed, s->elapsedTime - 3.0f * dt);  // the turn held it back
+        s->timeToContact = s->elapsedTime + c.retimed;
+        while (s->fade.IsFading() && s->elapsedTime < 2.0f) frame();
+        EXPECT_LE(s->elapsedTime, s->timeToContact - c.doneFrom + 1e-4f) << c.retimed;
+    }
+}
+
 }  // namespace
