@@ -8,6 +8,7 @@
 #include "anim/layer/SkeletonHierarchy.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
+#include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
 #include "app/Log.h"
 #include "data/StatsDatabase.h"
@@ -164,6 +165,12 @@ OutGameProgram::~OutGameProgram() {
 }
 
 OutGameMenus::OutGameMenus() { Menu::ResetIdleCount(); }
+
+// The looks' draw lists live in the front end's memory, which goes with its
+// phase however the front end is left (not only by the match request that
+// releases them at frame 30): drawing them in the next front end would read
+// freed lists.
+OutGameMenus::~OutGameMenus() { FrontEndLooksRelease(); }
 
 void OutGameMenus::Update() {
     IAL0_AnimatedSkeleton::BeginAnimationFrame();

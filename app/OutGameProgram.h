@@ -25,6 +25,7 @@ private:
 class OutGameMenus : public Program {
 public:
     OutGameMenus();
+    ~OutGameMenus() override;
     void Update() override;
     int FramesRun() const { return m_frames; }
 

@@ -13,7 +13,9 @@
 // stadium's scenery ("STADIUM_SECTION", "GOAL", "STADIUM_GROUND"): an element
 // naming a "MESH" draws that rigid mesh of the stadium's resources
 // (scene/StaticMeshEntity.h), any other is drawn as a lit box
-// (scene/StaticBoxEntity.h)#include "render/References.h"
+// (scene/StaticBoxEntity.h); the pitch's meshes ("PITCH", scene/PitchEntity.h)
+// and the vertex-animated props ("VERT_ANIM", scene/VertAnimEntity.h).
+#include "render/References.h"
 
 class XmlNode;
 class ZelEntity;
