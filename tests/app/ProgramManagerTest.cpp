@@ -23,6 +23,7 @@
 #include "platform/Disc.h"
 #include "platform/VBlank.h"
 #include "render/View.h"
+#include "render/ViewPort.h"
 #include "tests/common/ViewSetUp.h"
 #include "tests/common/SampleDisc.h"
 
@@ -41,6 +42,9 @@ protected:
         gLogLevel = kLogQuiet;
         test::InitView();
         gProgramManager.ResetForTest();
+        // No frame is rendered here, so what one test's front end queued on
+        // the main viewport is still pending, in memory its phase has let go.
+        if (ViewPort* viewPort = View::MainAreaViewPort()) viewPort->ResetPendingLists();
     }
     void TearDown() override { gProgramManager.ResetForTest(); }
 

@@ -414,12 +414,14 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
-    EXPECT_EQ(inGame, 19);
+    // The grass layers' shader is the mesh scenes' only, for now.
+    EXPECT_EQ(inGame, 18);
     // The crowd's, the players' two, the stadium's three meshes' and the
     // vertex-animated props'.
     EXPECT_EQ(ShaderManager::DefinitionCount(), 7);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
-    for (const char* name : {"GrassLayersShader", "PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("GrassLayersShader"), nullptr);
+    for (const char* name : {"PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
                              "PlayerShadow", "DefaultMesh"})
         EXPECT_NE(ShaderManager::ResolveShaderRef(name), nullptr) << name;
     EXPECT_EQ(ShaderManager::ResolveShaderRef("MenuPanel"), nullptr);
