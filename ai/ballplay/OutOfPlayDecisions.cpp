@@ -113,7 +113,12 @@ void ReceiverPrivateCore::DecideLetItRunOut() {
     const float now = GetAiTime();
     const float exitTime = ball->GetPredictedExitTime();
 
-    if (winner->IsLost()) {
+    // Every receiver weighs the time left against his own interception, the
+    // winner too: with a lost winner only, a ball running out past the man
+    // who would meet it beyond the line was always chased. One who meets it
+    // before it leaves keeps going.
+    const bool winnerLost = winner->IsLost();
+    {
         const float timeLeft = exitTime - now;
         const Vector3& exit = ball->GetPredictedExitPoint();
         const BallPhysics& physics = ball->GetPhysics();
@@ -130,6 +135,7 @@ void ReceiverPrivateCore::DecideLetItRunOut() {
             Player* player = entry ? entry->GetPlayer() : nullptr;
             if (!player || entry->HasFlag(Receiver::kOwnAction) || entry->HasFlag(Receiver::kSpecialMove)) continue;
             if (entry->m_releaseTime < kNever) continue;
+            if (!winnerLost && !entry->IsLost() && entry->m_interceptTime <= exitTime) continue;
             // A keeper is never asked to let a ball run out past his goal.
             if (entry->HasFlag(Receiver::kKeeperEntry) && overGoalLine && std::fabs(exit.z) <= 2.5f * halfGoal)
                 continue;
@@ -154,10 +160,12 @@ void ReceiverPrivateCore::DecideLetItRunOut() {
         for (const Receiver* entry : m_pEntries)
             if (entry && entry->m_releaseTime >= kNever) allLeaving = false;
         if (allLeaving) m_state.letRunOut = 1;
-        return;
+        if (allLeaving || winnerLost) return;
     }
 
     if (m_mode != kGroundReception) return;
+    winner = GetEntry(m_winnerIndex);
+    if (!winner) return;
     const Player* winnerPlayer = winner->GetPlayer();
     for (int32_t i = 0; i < kEntrySlots; ++i) {
         winner = GetEntry(m_winnerIndex);

@@ -886,6 +886,10 @@ void ReceiverPrivateCore::StartDeliberateDive(Player* player) {
 
 void ReceiverPrivateCore::Update() {
     ++m_updates;
+    // A yield answers a contact action made in this frame's serving only: a
+    // flag left from an earlier frame would make every loser yield again
+    // each frame (sent back to its first stage, its attempts forgotten).
+    m_state.yieldRequested = 0;
     if (UpdateAfterPlay() || !m_active) return;
     RefreshPhase();
     const bool released = ReleaseDueEntries();

@@ -410,7 +410,10 @@ void CommentaryTriggers::PositionRemark(int side, int player) {
 void CommentaryTriggers::OnStrike(const PlayerStrikeEvent& e) {
     State& s = m_State;
     const int way = e.previousKind;
-    if (way == 8) return;
+    // A touch after the whistle (a reception's control played out) must not
+    // flush the words queued for the break, as a kick or a control then does
+    // not either.
+    if (way == 8 || m_BetweenPeriods) return;
     Mode(1, 100.0f);
     Flush();
     s.holderSide = e.strikerSide;

@@ -148,4 +148,44 @@ TEST(AcHeuristic, AWidePlayerInTheLastThirdCrosses) {
     }
 }
 
+// A holding keeper throws the best pass within his long throw: a better one
+// beyond it made him punt the ball away, passing up the nearer one.
+TEST(AcHeuristic, AHoldingKeeperThrowsTheBestPassWithinHisReach) {
+    struct Case {
+        const char* name;
+        float farX;  // the far pass's target; the near one is 18 m out
+        int32_t kind, target;
+    } cases[] = {
+        {"a better pass 45 m away", 2.0f, ac::kKeeperThrow, 2},
+        {"the better pass within the long throw", -26.0f, ac::kKeeperLongThrow, 7},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        Eval e = OwnHalf(-47.0f, 0.0f);
+        e.keeperHolding = 1;
+        e.nearestOpponent = 30.0f;
+        OfferGroundPass(e, 2, -29.0f, 5.0f);
+        OfferGroundPass(e, 7, c.farX, -5.0f);
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind), c.kind) << c.name;
+        EXPECT_EQ(info.Word(Info::kTarget) & 0xF, c.target) << c.name;
+    }
+}
+
+// The knowledge file's frames between decisions, whole and within reason:
+// a huge number was cast to an integer as it stood.
+TEST(AcHeuristic, DecideFramesAreWholeAndBounded) {
+    const struct {
+        double value;
+        int32_t frames;
+    } cases[] = {{10.0, 10}, {10.7, 10}, {0.0, 1}, {-4.0, 1}, {1e300, ac::kMaxDecideFrames}};
+    for (const auto& c : cases) {
+        ac::Weights w;
+        w.decideFrames = c.value;
+        EXPECT_EQ(ac::DecideFrames(w), c.frames) << c.value;
+    }
+}
+
 }  // namespace

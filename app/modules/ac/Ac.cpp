@@ -238,6 +238,9 @@ int SideOf(const ZELAC2ControlZv* control) { return control->m_chooser.m_side; }
 int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info& info) {
     Ai::BallPlayEvaluation e;
     if (Ai::EvaluateBallPlay(side, e, 1) != 1) {
+        // The side has lost the ball: whoever has it next starts afresh,
+        // his exclusions and hand-outs forgotten.
+        k.lastUser = -1;
         platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: no ball user\n", side);
         return 0;
     }
@@ -253,7 +256,7 @@ int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info
         k.handOuts = 0;
         failed = true;
     }
-    if (!failed && user == k.lastUser && frame - k.lastFrame < static_cast<int32_t>(k.weights.decideFrames)) {
+    if (!failed && user == k.lastUser && frame - k.lastFrame < ac::DecideFrames(k.weights)) {
         ++k.handOuts;
         for (int offset : {Info::kKind, Info::kDirectionX, Info::kDirectionY, Info::kDirectionZ, Info::kTarget,
                            Info::kSpeed, Info::kStrength})
@@ -268,7 +271,7 @@ int ChooseHeuristic(ZELAC2ControlZv::Knowledge& k, int side, int32_t frame, Info
     k.handOuts = same ? k.handOuts + 1 : 1;
     k.lastUser = user;
     // Taking the ball on decides again at the next ask.
-    k.lastFrame = again ? frame - static_cast<int32_t>(k.weights.decideFrames) : frame;
+    k.lastFrame = again ? frame - ac::DecideFrames(k.weights) : frame;
     k.lastInfo = info;
     platform::Tracef(platform::kTraceChooser, "ac: side %d GetAction: kind %d for player %d at frame %d\n", side, info.Word(Info::kKind),
               e.userIndex, frame);

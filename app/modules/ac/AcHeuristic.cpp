@@ -15,6 +15,7 @@ constexpr double kDegree = kPi / 180.0;
 constexpr int32_t kNoPlayer = 15;
 
 constexpr double kNone = -1e30;
+constexpr double kNoReach = 1e30;
 // m beyond each post that a pass along his own goal line still counts as
 // going in.
 constexpr double kOwnGoalMargin = 0.5;
@@ -117,8 +118,9 @@ public:
         c.score = chance > 0.0 ? Score(chance, c.x, c.z, m_w.goalValue) : kNone;
         return c;
     }
-    // The best pass of the list into best.
-    void Passes(Candidate& best) const {
+    // The best pass of the list into best; with a reach, only passes to
+    // points no farther than that from the ball-use point.
+    void Passes(Candidate& best, double reach = kNoReach) const {
         static constexpr int32_t kKinds[Eval::kPassKinds] = {kGroundPass, kThroughPass, kAirPass};
         const double margins[Eval::kPassKinds] = {m_w.passMargin, m_w.throughMargin, m_w.airMargin};
         for (int32_t i = 0; i < m_e.playerCount; ++i)
@@ -139,6 +141,7 @@ public:
                     chance *= std::fmin(1.0, m_w.runPace * double(o.flightTime) / double(o.reach));
                 Candidate c = Make(kKinds[k], chance, o.x, o.z, i);
                 if (chance > 0.0) c.score = PassScore(chance, o.x, o.z);
+                if (c.distance > reach) continue;
                 Offer(best, c);
             }
     }
@@ -238,14 +241,21 @@ bool PassLineMeetsOwnGoal(const Eval& e, double x, double z) {
 
 bool IsOneTime(int32_t kind) { return kind > 1 && kind != kRun; }
 
+int32_t DecideFrames(const Weights& w) {
+    // A knowledge file may hold any number: between one frame and a minute.
+    return w.decideFrames < 1.0 ? 1 : (w.decideFrames > kMaxDecideFrames ? kMaxDecideFrames : int32_t(w.decideFrames));
+}
+
 bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
     const Scorer scorer(e, w, state);
     const bool sprintRoom = e.nearestOpponent >= w.sprintFree;
 
     if (e.keeperHolding) {
+        // The best pass he can throw: a better one beyond his long throw is
+        // no reason to punt a nearer one away.
         Candidate pass;
-        scorer.Passes(pass);
-        if (pass.score > 0.0 && pass.distance <= w.throwLong) {
+        scorer.Passes(pass, w.throwLong);
+        if (pass.score > 0.0) {
             Fill(e, pass, pass.distance <= w.throwShort ? kKeeperThrow : kKeeperLongThrow, false, 1.0, info);
             return false;
         }

@@ -103,6 +103,10 @@ struct State {
 // its line, goes into the side's own goal.
 bool PassLineMeetsOwnGoal(const Ai::BallPlayEvaluation& e, double x, double z);
 
+// The frames between decisions for one ball user, whole and within 1..3600.
+constexpr int32_t kMaxDecideFrames = 3600;
+int32_t DecideFrames(const Weights& w);
+
 // Whether the kind is one action played once (a pass, shot, cross,
 // clearance, trick or keeper's release), rather than a run.
 bool IsOneTime(int32_t kind);

@@ -257,6 +257,39 @@ TEST_F(CoreInMatch, AGroundPassGetsEntriesAndAWinner) {
     touch->ReleaseReference();
 }
 
+// A yield answers the contact action made in that frame: once asked it is
+// down again on a later frame of the same reception (it stayed up from the
+// first action to the reception's end, and every loser yielded on every
+// frame).
+TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
+    Core().Stop();
+    Ai::Ball& ball = Game().GetBall();
+    Ai::Player& passer = P(0, 6);
+    ball.PlaceAt(Vector3(-5.0f, 0.11f, 0.0f, 1.0f));
+    auto* touch = new Ai::PaPass(&passer, Ai::CLASS_PAGROUNDPASS);
+    touch->AddReference();
+    BallLaunch launch;
+    launch.SetupFromVelocity(ball.GetPhysics(), BallVec(8.0f, 0.0f, 2.0f, 0.0f), BallVec());
+    ball.Kick(touch, launch);
+    ball.SetLastPlayedBy(&passer);
+    ball.EnsurePrediction();
+    Core().Start();
+    int32_t asked = 0, downAfter = 0, askedIn = -1;
+    for (int i = 0; i < 40 && Core().IsActive(); ++i) {
+        m_match->Run(1);
+        const int32_t reception = Core().GetStartCount();
+        if (Core().GetStateWords().yieldRequested) {
+            if (askedIn != reception) ++asked;
+            askedIn = reception;
+        } else if (askedIn == reception) {
+            ++downAfter;
+        }
+    }
+    EXPECT_GT(asked, 0);
+    EXPECT_GT(downAfter, 0);
+    touch->ReleaseReference();
+}
+
 // An entry keeps its receiving role only while the player holds it (as his
 // role or the one waiting for him): once he has left it (the old one is
 // deleted) the entry

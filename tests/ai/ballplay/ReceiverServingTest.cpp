@@ -439,4 +439,28 @@ TEST_F(Serving, ChasersWhoCannotCatchTheWinnerGiveUp) {
     EXPECT_EQ(Core().GetEntry(1), primary);
 }
 
+// A ball an opponent played running out over the goal line: the winner
+// who would meet it only beyond the line lets it go (it was chased unless
+// the winner's entry was lost); one who meets it before it leaves chases.
+TEST_F(Serving, AWinnerWhoMeetsItBeyondTheLineLetsItRunOut) {
+    struct Case {
+        float after;  // s from the exit to his intercept
+        bool letGo;
+    };
+    for (const Case& c : {Case{1.0f, true}, Case{-0.05f, false}}) {
+        // About 0.15 s from the goal line, wide of the goal.
+        const float end = 0.5f * Ai::Pitch::m_pInstance->GetLength();
+        Kick(Vector3(end - 0.4f, 0.108f, 20.0f, 1.0f), Vector3(3.0f, 0.0f, 0.0f, 0.0f));
+        BallRef().SetLastPlayedBy(&P(1, 7));
+        ASSERT_TRUE(BallRef().WillGoOut());
+        Core().SetReception(ReceiverCore::kGroundReception, -1.0f, -1.0f, -1.0f);
+        Core().SetFirstFrame(0);
+        Receiver* winner = AddEntry(0, P(0, 6), BallRef().GetPredictedExitTime() - Now() + c.after);
+        Core().SetWinner(0);
+        Core().DecideLetItRunOut();
+        EXPECT_EQ(winner->m_releaseTime < Receiver::kNever, c.letGo) << c.after;
+        EXPECT_EQ(Core().GetStateWords().letRunOut, c.letGo ? 1 : 0) << c.after;
+    }
+}
+
 }  // namespace
