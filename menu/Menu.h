@@ -1,10 +1,14 @@
 #pragma once
-// Stand-in for the menu framework until it lands: only the launcher's idle
-// count of Menu::Process. A frame in which any controller pressed a button
-// counts as input.
+// Stand-in for the menu until its operations land: an item itself (class
+// record 50), the launcher's idle count of Menu::Process (a frame in which
+// any controller pressed a button counts as input), what the items read of
+// their owning menu (selected item, pad, stream, the stream's current menu)
+// and the menus' shared anims and slider control.
 #include <cstdint>
 
 #include "core/Controller.h"
+#include "menu/MenuItem.h"
+#include "menu/MenuItemControl.h"
 #include "menu/graphics/MenuAnim.h"
 #include "render/References.h"
 
@@ -18,8 +22,37 @@ struct MenuVramArea {
     uint32_t mark = 0;
 };
 
-class Menu {
+class Menu : public MenuItem {
 public:
+    static constexpr const MenuInfo& m_Info = menu_records::Menu;
+
+    Menu() : MenuBase(&m_Info), MenuItem(TextID{0}, nullptr, nullptr) {}
+    ~Menu() override = default;
+
+    // The menu's own input handling lands with its operations.
+    void Execute(Controller**) override {}
+    // The menu's own viewport, else its parent's.
+    ViewPort* GetViewPort() override;
+
+    static constexpr int kStreamCount = 3;
+    // Per stream: the current (top) menu, or null.
+    static Menu* CurrentMenu[kStreamCount];
+    // The shared anims: queued opens and closes and menu sounds.
+    static MenuAnimManager mStaticAnimManager;
+    // The sliders' control: repeats from frame 30 of a hold, every frame.
+    static SliderKeyControl mSliderControl;
+
+    // True when the menu is the current menu of its stream.
+    bool IsCurrentMenu() const { return m_stream < kStreamCount && CurrentMenu[m_stream] == this; }
+
+    // The selected item, or null.
+    MenuItem* m_selected = nullptr;
+    // The viewport the menu draws into, or null.
+    ViewPort* m_viewPort = nullptr;
+    // The pad that drives the menu (0 to 7) and the stream it lives in.
+    uint8_t m_controllerId = 0;
+    uint8_t m_stream = 0;
+
     // Counts frames without input; raises gQuitToLauncher when the count
     // reaches gLauncherIdleTimeout (so a time-out of 0 leaves at once).
     static void Process(Controller* const controllers[kControllerCount]);

@@ -15,6 +15,13 @@
 
 namespace menu_cursor_test {
 
+// An item that only stands where the cursor goes.
+class PlainItem : public MenuItem {
+public:
+    PlainItem() : MenuBase(&m_Info), MenuItem(TextID{0}, nullptr, TrueFunc) {}
+    void Execute(Controller**) override {}
+};
+
 // A menu with three items down its left side and a cursor whose tail is a
 // rectangle with four key frames, registered as "cursor" and as "marker".
 class MenuCursorTest : public ::testing::Test {
@@ -44,7 +51,7 @@ protected:
     }
     Menu menu;
     MenuCursor cursor;
-    MenuItem items[3];
+    PlainItem items[3];
 };
 
 TEST_F(MenuCursorTest, ACursorReadsItsTailAsItsOnlyMember) {
