@@ -133,8 +133,9 @@ TEST_F(ChooserScenes, EachSceneGetsItsActionAsTheRecordReadsIt) {
           {0, 7, -38.0f, 6.0f}, {0, 8, -35.0f, 18.0f}, {0, 10, -36.0f, 0.0f}},
          17, -1},
         // The keeper with the ball in his hands and a forward 3.6 m from
-        // him: no throw is worth more than the ball upfield, he punts.
-        {"keeper's punt", "keeper.txt", 0, {}, 37, -1, 1.0f},
+        // him: the best pass within his long throw is thrown rather than the
+        // ball punted for a better one beyond it.
+        {"keeper's long throw", "keeper.txt", 0, {}, 36, 2, 1.0f},
     };
     for (const SceneCase& c : cases) {
         const Ai::ChosenActionRecord& r = Decide(c);

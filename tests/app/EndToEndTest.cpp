@@ -431,12 +431,19 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
                   std::string::npos)
             << run.output;
     }
-    // The smallest arena runs the whole game, shots and all.
-    GameRun smallest = RunShell("FOOTBALL_ARENA_MB=16 " +
-                                GameCommand(test::DiscDir(), card.Dir(), "--log quiet --shots " + card.Dir() +
-                                                                             "/shots:40 -- 0 0 0 30 0") +
-                                " 2>&1");
+    // The smallest arena runs the whole game. Frame shots keep their
+    // pictures in host memory, not the arena, but draw every frame, which
+    // the sanitized build pays for by the minute with the stadium's meshes:
+    // with shots the smallest arena runs through the match's build and first
+    // frames, where the front end's and the match's memory meet.
+    GameRun smallest =
+        RunShell("FOOTBALL_ARENA_MB=16 " + GameCommand(test::DiscDir(), card.Dir(), "--log quiet -- 0 0 0 30 0") + " 2>&1");
     EXPECT_EQ(smallest.status, 5) << smallest.output;
+    GameRun shots = RunShell("FOOTBALL_ARENA_MB=16 " +
+                             GameCommand(test::DiscDir(), card.Dir(),
+                                         "--log quiet --frames 1100 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
+                             " 2>&1");
+    EXPECT_EQ(shots.status, 0) << shots.output;
 
     for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {
         GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir(), "--pads " + pads + " --frames 1") + " 2>&1");
