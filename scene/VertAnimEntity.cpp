@@ -8,18 +8,12 @@
 #include "render/RenderGraph.h"
 #include "render/Resource.h"
 #include "render/XmlValues.h"
+#include "scene/SceneryXml.h"
 
 namespace {
 
-const char* Text(const XmlNode* element, const char* name) {
-    const XmlNode* child = element->SelectSingleNode(name);
-    return child != nullptr ? child->NodeValue() : nullptr;
-}
-
-const char* LabelOf(const XmlNode* element) {
-    const char* label = Text(element, "LABEL");
-    return label != nullptr ? label : "(no LABEL)";
-}
+using scenery::LabelOf;
+using scenery::Text;
 
 VertexAnimMesh* ReadMesh(const XmlNode* element, const char* document) {
     const char* label = Text(element, "MESH");
@@ -33,17 +27,6 @@ VertexAnimMesh* ReadMesh(const XmlNode* element, const char* document) {
     return mesh;
 }
 
-RenderGraphNode* ReadNode(const XmlNode* element, const char* document) {
-    const char* name = Text(element, "NODE");
-    auto* node = name != nullptr ? static_cast<RenderGraphNode*>(
-                                       References::ResolvePossiblyNullReference(name, References::REF_RENDER_NODE))
-                                 : nullptr;
-    if (node == nullptr)
-        FatalErrorf("%s: VERT_ANIM %s: NODE %s is no render-graph node", document, LabelOf(element),
-                    name != nullptr ? name : "(missing)");
-    return node;
-}
-
 uint8_t ReadFlags(const XmlNode* element) {
     const XmlNode* flags = element->SelectSingleNode("FLAGS");
     return flags != nullptr ? uint8_t(flags->NodeIntValue() & 7)
@@ -55,7 +38,7 @@ uint8_t ReadFlags(const XmlNode* element) {
 VertAnimEntity::VertAnimEntity(const XmlNode* element, const char* document)
     : ZelEntity(ReadFlags(element)),
       m_mesh(ReadMesh(element, document)),
-      m_instance(this, ReadNode(element, document), m_mesh, &m_record) {
+      m_instance(this, scenery::ReadNode(element, document), m_mesh, &m_record) {
     Vector3 position(0.0f, 0.0f, 0.0f, 1.0f), lo, hi;
     if (!ReadXmlVector3(element->SelectSingleNode("POSITION"), &position) ||
         !ReadXmlVector3(element->SelectSingleNode("MIN"), &lo) || !ReadXmlVector3(element->SelectSingleNode("MAX"), &hi))
