@@ -405,7 +405,8 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
     platform::SoundBank bank;
     for (const Entry& e : table) {
         platform::BankSample sample;
-        sample.name = "P" + std::to_string(e.id);
+        sample.name = "P";
+        sample.name += std::to_string(e.id);
         if (!voice.Speak(*e.text, &sample.data, error)) {
             *error = "phrase " + std::to_string(e.id) + " (\"" + *e.text + "\"): " + *error;
             return false;
