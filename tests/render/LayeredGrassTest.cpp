@@ -25,6 +25,7 @@
 #include "render/ShaderPass.h"
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
+#include "tests/common/RenderFixtures.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -94,23 +95,9 @@ protected:
             texels[i] = 200, texels[i + 1] = 100, texels[i + 2] = 50, texels[i + 3] = 0x80;
         }
         p.levels = {texels};
-        const std::vector<uint8_t> bytes = WritePim(p);
-        uint8_t* image = memory.Alloc(bytes.size(), 64);
-        std::memcpy(image, bytes.data(), bytes.size());
-        BitMap* b = new BitMap(false);
-        b->InitPim(image, static_cast<uint32_t>(bytes.size()), name);
-        TexManager::AddTex(b, name, Texture::kPermanent, Texture::kPermanent, nullptr, true);
+        test::AddPermanentTexture(memory, name, p);
     }
-    const XmlNode* Parse(const std::string& text) {
-        std::vector<uint8_t> compiled;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, "test.xml", ".", compiled, error)) << error;
-        uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-        std::memcpy(buffer, compiled.data(), compiled.size());
-        docs.push_back(std::make_unique<XmlFile>());
-        docs.back()->Attach(buffer, static_cast<uint32_t>(compiled.size()), "test.xml");
-        return docs.back()->RootNode();
-    }
+    const XmlNode* Parse(const std::string& text) { return test::ParseInline(memory, docs, text); }
     void LoadShader() {
         const std::string text =
             "<SHADERS><SHADER><PLABEL>GrassLayersShader</PLABEL><FILTER_LOAD/>"

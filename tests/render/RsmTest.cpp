@@ -33,6 +33,7 @@
 #include "render/ShaderPass.h"
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
+#include "tests/common/RenderFixtures.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tests/core/DiscFixture.h"
@@ -139,24 +140,8 @@ protected:
         THeap::Free();
         FreePHeap();
     }
-    void AddTexture(const char* name, const PimImage& p) {
-        const std::vector<uint8_t> bytes = WritePim(p);
-        uint8_t* image = memory.Alloc(bytes.size(), 64);
-        std::memcpy(image, bytes.data(), bytes.size());
-        BitMap* b = new BitMap(false);
-        b->InitPim(image, static_cast<uint32_t>(bytes.size()), name);
-        TexManager::AddTex(b, name, Texture::kPermanent, Texture::kPermanent, nullptr, true);
-    }
-    const XmlNode* Parse(const std::string& text) {
-        std::vector<uint8_t> compiled;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, "test.xml", ".", compiled, error)) << error;
-        uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-        std::memcpy(buffer, compiled.data(), compiled.size());
-        docs.push_back(std::make_unique<XmlFile>());
-        docs.back()->Attach(buffer, static_cast<uint32_t>(compiled.size()), "test.xml");
-        return docs.back()->RootNode();
-    }
+    void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
+    const XmlNode* Parse(const std::string& text) { return test::ParseInline(memory, docs, text); }
     // A shader of one or two passes; an empty texture draws untextured.
     void Shader1(const std::string& name, const char* kind, const char* renderer, const char* texture,
                  const std::string& pass2 = "") {

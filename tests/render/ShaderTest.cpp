@@ -25,6 +25,7 @@
 #include "tests/common/GifPackets.h"
 #include "tests/common/GsCompare.h"
 #include "tests/common/SampleDisc.h"
+#include "tests/common/RenderFixtures.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -77,14 +78,7 @@ protected:
         THeap::Free();
         FreePHeap();
     }
-    void AddTexture(const char* name, const PimImage& p) {
-        const std::vector<uint8_t> bytes = WritePim(p);
-        uint8_t* image = memory.Alloc(bytes.size(), 64);
-        std::memcpy(image, bytes.data(), bytes.size());
-        BitMap* b = new BitMap(false);
-        b->InitPim(image, static_cast<uint32_t>(bytes.size()), name);
-        TexManager::AddTex(b, name, Texture::kPermanent, Texture::kPermanent, nullptr, true);
-    }
+    void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
     // A parsed document from source text, its buffer kept by the fixture.
     std::unique_ptr<XmlFile> Document(const std::string& text, const char* name) {
         std::vector<uint8_t> compiled;

@@ -30,6 +30,7 @@
 #include "render/View.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/GifPackets.h"
+#include "tests/common/RenderFixtures.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -163,14 +164,7 @@ protected:
         THeap::Free();
         FreePHeap();
     }
-    void AddTexture(const char* name, const PimImage& p) {
-        const std::vector<uint8_t> bytes = WritePim(p);
-        uint8_t* image = memory.Alloc(bytes.size(), 64);
-        std::memcpy(image, bytes.data(), bytes.size());
-        BitMap* b = new BitMap(false);
-        b->InitPim(image, static_cast<uint32_t>(bytes.size()), name);
-        TexManager::AddTex(b, name, Texture::kPermanent, Texture::kPermanent, nullptr, true);
-    }
+    void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
     // A textured shader without fog, of a translucency type (default: the
     // texture's, opaque).
     Shader* MakeShader(const std::string& name, const char* translucency = nullptr) {
