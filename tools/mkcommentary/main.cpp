@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/ToolArgs.h"
+#include "tools/ToolFiles.h"
 #include "tools/mkcommentary/CommentaryMaker.h"
 
 namespace {
@@ -22,27 +23,8 @@ const char kUsage[] =
     "  --force   makes them again although the stamp (OUT.bnk.stamp: the text, the\n"
     "            tool and the synthesiser's version) says they are up to date\n";
 
-bool ReadWhole(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
-    return !in.bad();
-}
-
-// Written beside and renamed into place, so a half-written file never stands.
-bool WriteWhole(const std::string& path, const void* data, size_t size) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!out) return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
-}
+using tools::ReadWhole;
+using tools::WriteWhole;
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "mkcommentary: %s\n", message.c_str());

@@ -26,6 +26,7 @@
 #include "ball/BallPhysics.h"
 #include "core/Utils.h"
 #include "tools/ToolArgs.h"
+#include "tools/ToolFiles.h"
 
 namespace {
 
@@ -425,21 +426,8 @@ std::string CacheKey(float fps) {
     return key;
 }
 
-bool ReadWhole(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool WriteWhole(const std::string& path, const void* data, size_t size) {
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
-}
+using tools::ReadWhole;
+using tools::WriteWhole;
 
 // ---- Checking: the trained networks through the real solver ----
 
