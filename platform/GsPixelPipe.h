@@ -139,25 +139,32 @@ struct GsPixelPipe {
         return ((c & w.lo) | w.hi) & w.last;
     }
 
-    GS_INLINE uint32_t Texel(const GsTexLevel& l, int x, int y, int level) const {
-        const int tx = Wrap(x, wrapS[level]);
-        const int ty = Wrap(y, wrapT[level]);
-        return l.texels[uint32_t(ty) * l.w + uint32_t(tx)];
+    // One level as a span samples it: its texels, its number (u and v are
+    // in sixteenths of a level-0 texel) and how its coordinates wrap.
+    struct LevelView {
+        const uint32_t* texels;
+        uint32_t w;
+        int level;
+        WrapAxis s, t;
+    };
+    GS_INLINE LevelView ViewOf(int level) const {
+        return {levels[level].texels, levels[level].w, level, wrapS[level], wrapT[level]};
     }
+    // The level a fixed level of detail picks (lodFixed).
+    GS_INLINE LevelView FixedView() const { return ViewOf(fixedLevel); }
 
-    // u, v in sixteenths of a level-0 texel.
-    GS_INLINE uint32_t SampleLevel(int u, int v, int level, bool linear) const {
-        const GsTexLevel& l = levels[level];
-        u >>= level;
-        v >>= level;
-        if (!linear) return Texel(l, u >> 4, v >> 4, level);
+    // The texel of a level at (u, v), nearest or bilinear.
+    template <bool kLinear>
+    static GS_INLINE uint32_t SampleView(const LevelView& l, int u, int v) {
+        u >>= l.level;
+        v >>= l.level;
+        if (!kLinear) return l.texels[uint32_t(Wrap(v >> 4, l.t)) * l.w + uint32_t(Wrap(u >> 4, l.s))];
         u -= 8;
         v -= 8;
         const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
-        const WrapAxis &ws = wrapS[level], &wt = wrapT[level];
-        const uint32_t tx0 = uint32_t(Wrap(x0, ws)), tx1 = uint32_t(Wrap(x0 + 1, ws));
-        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, wt)) * l.w;
-        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, wt)) * l.w;
+        const uint32_t tx0 = uint32_t(Wrap(x0, l.s)), tx1 = uint32_t(Wrap(x0 + 1, l.s));
+        const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, l.t)) * l.w;
+        const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, l.t)) * l.w;
         const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
         // Weights in 256ths; two channels at a time, each sum below 65536.
         const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
@@ -167,6 +174,12 @@ struct GsPixelPipe {
         const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
                              ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
         return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
+    }
+
+    // u, v in sixteenths of a level-0 texel.
+    GS_INLINE uint32_t SampleLevel(int u, int v, int level, bool linear) const {
+        const LevelView l = ViewOf(level);
+        return linear ? SampleView<true>(l, u, v) : SampleView<false>(l, u, v);
     }
 
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
@@ -301,12 +314,13 @@ struct GsPixelPipe {
         return ztst == 2 ? z >= zd : z > zd;
     }
 
-    // DepthMayPass for a simple pipe whose test compares (GEQUAL or
-    // GREATER).
+    // DepthMayPass for a simple pipe whose test compares: kTest 2 GEQUAL,
+    // 3 GREATER.
+    template <int kTest>
     GS_INLINE bool DepthPassesSimple(const Spot& at, uint32_t z) const {
         if (z > zmax) z = zmax;
         const uint32_t zd = ReadU32LE(mem + at.zByte) & zmax;
-        return ztst == 2 ? z >= zd : z > zd;
+        return kTest == 2 ? z >= zd : z > zd;
     }
 
     // The common drawing state: a 32-bit frame written whole, with no fog

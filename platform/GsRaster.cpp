@@ -139,6 +139,22 @@ inline void Fragment(GsPixelPipe& p, int x, int y, const int64_t* a, double s, d
 // whose reciprocal is taken once.
 enum TexKind { kNoTex = 0, kTexUv = 1, kTexStq = 2, kTexStFlatQ = 3 };
 
+// How a primitive's fragments find their texels: through the pipe (any
+// level of detail), or straight from the one level a fixed level of detail
+// picks, nearest or bilinear (the usual case), with no choice per fragment.
+enum SamplerKind { kSampleAny = 0, kSampleNearest = 1, kSampleLinear = 2 };
+
+int SamplerOf(const GsPixelPipe& p) {
+    if (!p.tme || !p.lodFixed) return kSampleAny;
+    return p.fixedLinear ? kSampleLinear : kSampleNearest;
+}
+
+template <int kSampler>
+GS_INLINE uint32_t SampleWith(const GsPixelPipe& p, const GsPixelPipe::LevelView& view, int u, int v, float q) {
+    if constexpr (kSampler == kSampleAny) return p.Sample(u, v, q);
+    else return GsPixelPipe::SampleView<kSampler == kSampleLinear>(view, u, v);
+}
+
 // Whether a triangle of a kind carries attribute k (red, green, blue, alpha,
 // depth, fog, U, V); the others are neither set up nor stepped.
 constexpr bool Carries(bool flat, int tex, int k) {
@@ -158,21 +174,21 @@ GS_INLINE void ForCarried(F&& f) {
 // One row of a triangle from x0, where the attributes are a + stepX * dx;
 // depth and S, T, Q step from pixel to pixel, and the others are worked out
 // only for a fragment that is drawn.
-template <bool kFlat, int kTex, bool kSimple>
-GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t* a, int64_t dx, const int64_t* stepX,
-                            double s, double t, double q, double ds, double dt, double dq, double iqFlatW,
-                            double iqFlatH, const int* flat) {
+template <bool kFlat, int kTex, bool kSimple, int kSampler>
+GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, int x0, int x1, int y, const int64_t* a,
+                            int64_t dx, const int64_t* stepX, double s, double t, double q, double ds, double dt,
+                            double dq, double iqFlatW, double iqFlatH, const int* flat) {
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
-    // kTested: a simple pipe's depth test compares (GEQUAL or GREATER), so
-    // the span asks nothing else of its mode.
-    auto span = [&](auto tested) __attribute__((always_inline)) {
-    constexpr bool kTested = decltype(tested)::value;
+    // kTest: a simple pipe's depth test that compares, GEQUAL (2) or GREATER
+    // (3), so the span asks nothing else of its mode; 0 otherwise.
+    auto span = [&](auto test) __attribute__((always_inline)) {
+    constexpr int kTest = decltype(test)::value;
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
         if ((kTex == kNoTex && !kSimple) ||
-            (kTested ? p.DepthPassesSimple(at, uint32_t(z >> kFrac))
+            (kTest ? p.DepthPassesSimple<kTest>(at, uint32_t(z >> kFrac))
                      : p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac)))) {
             const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
@@ -189,17 +205,18 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
                 al = Channel(value(3));
             }
             if (kTex == kTexUv) {
-                p.Modulate(p.Sample(int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), r, g, b, al);
+                p.Modulate(SampleWith<kSampler>(p, view, int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), r, g,
+                           b, al);
             } else if (kTex == kTexStq) {
                 const double iq = q != 0.0 ? 1.0 / q : 0.0;
                 const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
-                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+                p.Modulate(SampleWith<kSampler>(p, view, u, v, float(q)), r, g, b, al);
             } else if (kTex == kTexStFlatQ) {
                 // iqFlatW and iqFlatH are 1/Q scaled by the texture's sizes,
                 // powers of two, so each product is the one the chip's
                 // (S / Q) x size gives, bit for bit.
                 const int u = GsFloor(s * iqFlatW), v = GsFloor(t * iqFlatH);
-                p.Modulate(p.Sample(u, v, float(q)), r, g, b, al);
+                p.Modulate(SampleWith<kSampler>(p, view, u, v, float(q)), r, g, b, al);
             }
             if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
             else p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
@@ -212,8 +229,9 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, int x0, int x1, int y, const int64_t
         if (kTex == kTexStq) q += dq;
     }
     };
-    if (kSimple && p.ztst >= 2) span(std::true_type{});
-    else span(std::false_type{});
+    if (kSimple && p.ztst == 2) span(std::integral_constant<int, 2>{});
+    else if (kSimple && p.ztst == 3) span(std::integral_constant<int, 3>{});
+    else span(std::integral_constant<int, 0>{});
 }
 
 // Where one edge of a triangle crosses each pixel row, ceil(num / den) with
@@ -255,7 +273,7 @@ GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
 // A triangle of one kind (flat or Gouraud; untextured, UV or ST). The pipe
 // is reached through nothing else while it draws (the frame's bytes are not
 // the pipe's), so its settings stay in registers through the spans.
-template <bool kFlat, int kTex, bool kSimple>
+template <bool kFlat, int kTex, bool kSimple, int kSampler>
 void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
     struct Pt {
@@ -283,6 +301,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
     drawnY1 = y1;
     if (xr > xEnd) return;  // wholly left or right of the scissor
     const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
+    const GsPixelPipe::LevelView view = kSampler == kSampleAny ? GsPixelPipe::LevelView{} : p.FixedView();
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
     // set up in doubles (exact enough that the half added for rounding keeps
@@ -357,8 +376,8 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                     t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
                 }
                 if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex, kSimple>(p, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq, iqFlatW, iqFlatH,
-                                                   flat);
+                TriangleSpan<kFlat, kTex, kSimple, kSampler>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
+                                                             iqFlatW, iqFlatH, flat);
             }
             ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
             longEdge.Next();
@@ -387,9 +406,10 @@ struct SpriteRows {
 // second vertex's throughout), on a copy of the pipe that nothing else can
 // reach, so its settings stay in registers through the rows (a sprite has
 // enough pixels to pay for the copy).
-template <int kTex, bool kSimple>
+template <int kTex, bool kSimple, int kSampler>
 void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     GsPixelPipe p = pipe;
+    const GsPixelPipe::LevelView view = kSampler == kSampleAny ? GsPixelPipe::LevelView{} : p.FixedView();
     const float qq = kTex == kTexUv ? 1.0f : float(r.q);
     const double iq = r.q != 0.0 ? 1.0 / r.q : 0.0;
     for (int y = r.y0; y <= r.y1; ++y) {
@@ -408,10 +428,12 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
                 if (kTex == kTexUv) {
-                    p.Modulate(p.Sample(int(u >> kFrac), int(v >> kFrac), qq), red, green, blue, alpha);
+                    p.Modulate(SampleWith<kSampler>(p, view, int(u >> kFrac), int(v >> kFrac), qq), red, green, blue,
+                               alpha);
                 } else if (kTex == kTexStq) {
-                    p.Modulate(p.Sample(GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16), qq), red, green,
-                               blue, alpha);
+                    p.Modulate(SampleWith<kSampler>(p, view, GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16),
+                                                    qq),
+                               red, green, blue, alpha);
                 }
                 if (kSimple) p.PlotSimple(at, r.z, red, green, blue, alpha);
                 else p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
@@ -422,6 +444,55 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     }
     pipe.pixels = p.pixels;
 }
+
+// The drawing function of each kind. Only a simple pipe's textured kinds
+// sample a fixed level straight; the others go through the pipe.
+template <bool kSimple>
+struct TriangleKinds {
+    template <bool kFlat, int kTex>
+    static void DrawTex(int sampler, GsPixelPipe& p, const GsVertex& a, const GsVertex& b, const GsVertex& c, int& y0,
+                        int& y1) {
+        if constexpr (kSimple && kTex != kNoTex) {
+            if (sampler == kSampleNearest) return DrawTriangleT<kFlat, kTex, kSimple, kSampleNearest>(p, a, b, c, y0, y1);
+            if (sampler == kSampleLinear) return DrawTriangleT<kFlat, kTex, kSimple, kSampleLinear>(p, a, b, c, y0, y1);
+        }
+        DrawTriangleT<kFlat, kTex, kSimple, kSampleAny>(p, a, b, c, y0, y1);
+    }
+    template <bool kFlat>
+    static void DrawFlat(int tex, int sampler, GsPixelPipe& p, const GsVertex& a, const GsVertex& b, const GsVertex& c,
+                         int& y0, int& y1) {
+        switch (tex) {
+        case kNoTex: return DrawTex<kFlat, kNoTex>(sampler, p, a, b, c, y0, y1);
+        case kTexUv: return DrawTex<kFlat, kTexUv>(sampler, p, a, b, c, y0, y1);
+        case kTexStq: return DrawTex<kFlat, kTexStq>(sampler, p, a, b, c, y0, y1);
+        default: return DrawTex<kFlat, kTexStFlatQ>(sampler, p, a, b, c, y0, y1);
+        }
+    }
+    static void Draw(bool flat, int tex, int sampler, GsPixelPipe& p, const GsVertex& a, const GsVertex& b,
+                     const GsVertex& c, int& y0, int& y1) {
+        if (flat) DrawFlat<true>(tex, sampler, p, a, b, c, y0, y1);
+        else DrawFlat<false>(tex, sampler, p, a, b, c, y0, y1);
+    }
+};
+
+template <bool kSimple>
+struct SpriteKinds {
+    template <int kTex>
+    static void DrawTex(int sampler, GsPixelPipe& p, const SpriteRows& r) {
+        if constexpr (kSimple && kTex != kNoTex) {
+            if (sampler == kSampleNearest) return DrawSpriteRowsT<kTex, kSimple, kSampleNearest>(p, r);
+            if (sampler == kSampleLinear) return DrawSpriteRowsT<kTex, kSimple, kSampleLinear>(p, r);
+        }
+        DrawSpriteRowsT<kTex, kSimple, kSampleAny>(p, r);
+    }
+    static void Draw(int tex, int sampler, GsPixelPipe& p, const SpriteRows& r) {
+        switch (tex) {
+        case kNoTex: return DrawTex<kNoTex>(sampler, p, r);
+        case kTexUv: return DrawTex<kTexUv>(sampler, p, r);
+        default: return DrawTex<kTexStq>(sampler, p, r);
+        }
+    }
+};
 
 }  // namespace
 
@@ -571,27 +642,13 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     r.s0 = c0.s + (c1.s - c0.s) * double(int64_t(x0) * 16 - c0.x) / double(wx);
     r.t0 = c0.t;
     r.q = v1.q;
-    using Draw = void (*)(GsPixelPipe&, const SpriteRows&);
-    static const Draw table[2][3] = {
-        {DrawSpriteRowsT<kNoTex, false>, DrawSpriteRowsT<kTexUv, false>, DrawSpriteRowsT<kTexStq, false>},
-        {DrawSpriteRowsT<kNoTex, true>, DrawSpriteRowsT<kTexUv, true>, DrawSpriteRowsT<kTexStq, true>},
-    };
-    table[p.simple ? 1 : 0][!p.tme ? kNoTex : (p.fst ? kTexUv : kTexStq)](p, r);
+    const int tex = !p.tme ? kNoTex : (p.fst ? kTexUv : kTexStq);
+    if (!p.simple) SpriteKinds<false>::Draw(tex, kSampleAny, p, r);
+    else SpriteKinds<true>::Draw(tex, SamplerOf(p), p, r);
     Drawn(y0, y1);
 }
 
 void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
-    using Draw = void (*)(GsPixelPipe&, const GsVertex&, const GsVertex&, const GsVertex&, int&, int&);
-    static const Draw table[2][2][4] = {
-        {{DrawTriangleT<false, kNoTex, false>, DrawTriangleT<false, kTexUv, false>,
-          DrawTriangleT<false, kTexStq, false>, DrawTriangleT<false, kTexStFlatQ, false>},
-         {DrawTriangleT<true, kNoTex, false>, DrawTriangleT<true, kTexUv, false>, DrawTriangleT<true, kTexStq, false>,
-          DrawTriangleT<true, kTexStFlatQ, false>}},
-        {{DrawTriangleT<false, kNoTex, true>, DrawTriangleT<false, kTexUv, true>, DrawTriangleT<false, kTexStq, true>,
-          DrawTriangleT<false, kTexStFlatQ, true>},
-         {DrawTriangleT<true, kNoTex, true>, DrawTriangleT<true, kTexUv, true>, DrawTriangleT<true, kTexStq, true>,
-          DrawTriangleT<true, kTexStFlatQ, true>}},
-    };
     const bool gouraud = (m_prim & kGsPrimIip) != 0;
     int tex = kNoTex;
     if (m_pipe.tme) {
@@ -601,7 +658,8 @@ void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const Gs
         tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
     }
     int y0 = 0, y1 = -1;
-    table[m_pipe.simple ? 1 : 0][gouraud ? 0 : 1][tex](m_pipe, v0, v1, v2, y0, y1);
+    if (!m_pipe.simple) TriangleKinds<false>::Draw(!gouraud, tex, kSampleAny, m_pipe, v0, v1, v2, y0, y1);
+    else TriangleKinds<true>::Draw(!gouraud, tex, SamplerOf(m_pipe), m_pipe, v0, v1, v2, y0, y1);
     Drawn(y0, y1);
 }
 
