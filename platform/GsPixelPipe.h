@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/ByteOrder.h"
+#include "platform/GsLanes.h"
 #include "platform/GsMemory.h"
 #include "platform/GsTexture.h"
 
@@ -330,31 +331,37 @@ struct GsPixelPipe {
     bool simple = false;
     uint32_t zKeep = 0;  // the bits of a depth word that a depth write keeps
 
-    // A fragment of a simple pipe that has passed the depth test.
-    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, int r, int g, int b, int a) {
+    // A fragment of a simple pipe that has passed the depth test, its colour
+    // packed as 0xAABBGGRR.
+    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, uint32_t rgba) {
         if (zwrite) {
             uint8_t* zp = mem + at.zByte;
             WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));
         }
         uint8_t* fp = mem + at.fbByte;
-        if (abe && !(pabe && a < 0x80)) {
-            const uint32_t dst = ReadU32LE(fp);
-            const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
-            if (blendOver) {
-                // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
-                auto over = [a](int cs, int cd) {
-                    const int v = (((cs - cd) * a) >> 7) + cd;
-                    return v < 0 ? 0 : (v > 255 ? 255 : v);
-                };
-                r = over(r, dr);
-                g = over(g, dg);
-                b = over(b, db);
-            } else {
-                const int c = BlendC(a, da);
-                r = ColourClamp(BlendRaw(r, dr, c));
-                g = ColourClamp(BlendRaw(g, dg, c));
-                b = ColourClamp(BlendRaw(b, db, c));
-            }
+        const int a = int(rgba >> 24);
+        if (!abe || (pabe && a < 0x80)) {
+            WriteU32LE(fp, rgba | (fba << 24));
+            ++pixels;
+            return;
+        }
+        int r = int(rgba & 0xFF), g = int((rgba >> 8) & 0xFF), b = int((rgba >> 16) & 0xFF);
+        const uint32_t dst = ReadU32LE(fp);
+        const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
+        if (blendOver) {
+            // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
+            auto over = [a](int cs, int cd) {
+                const int v = (((cs - cd) * a) >> 7) + cd;
+                return v < 0 ? 0 : (v > 255 ? 255 : v);
+            };
+            r = over(r, dr);
+            g = over(g, dg);
+            b = over(b, db);
+        } else {
+            const int c = BlendC(a, da);
+            r = ColourClamp(BlendRaw(r, dr, c));
+            g = ColourClamp(BlendRaw(g, dg, c));
+            b = ColourClamp(BlendRaw(b, db, c));
         }
         WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
         ++pixels;
@@ -491,6 +498,14 @@ struct GsPixelPipe {
     GS_INLINE int ColourClamp(int v) const {
         if (colclamp) return v < 0 ? 0 : (v > 255 ? 255 : v);
         return v & 0xFF;
+    }
+
+    // The texture function over a colour packed as 0xAABBGGRR.
+    GS_INLINE uint32_t ModulatePacked(uint32_t texel, uint32_t rgba) const {
+        if (tfx == 0) return GsModulatePacked(texel, rgba, tcc);
+        int r = int(rgba & 0xFF), g = int((rgba >> 8) & 0xFF), b = int((rgba >> 16) & 0xFF), a = int(rgba >> 24);
+        Modulate(texel, r, g, b, a);
+        return GsPackRgba(r, g, b, a);
     }
 
     // The texture function over the fragment colour (r, g, b, a).

@@ -177,9 +177,16 @@ GS_INLINE void ForCarried(F&& f) {
 template <bool kFlat, int kTex, bool kSimple, int kSampler>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, int x0, int x1, int y, const int64_t* a,
                             int64_t dx, const int64_t* stepX, double s, double t, double q, double ds, double dt,
-                            double dq, double iqFlatW, double iqFlatH, const int* flat) {
+                            double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
+                            GsLanes4 laneStep) {
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
+    // With lanes the colour channels at every pixel of the triangle fit 32
+    // bits, so they step side by side from the span's first pixel.
+    GsLanes4 colour{};
+    if (!kFlat && lanes)
+        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
+                            int32_t(a[3] + stepX[3] * dx));
     // kTest: a simple pipe's depth test that compares, GEQUAL (2) or GREATER
     // (3), so the span asks nothing else of its mode; 0 otherwise.
     auto span = [&](auto test) __attribute__((always_inline)) {
@@ -192,36 +199,33 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                      : p.DepthMayPass<kSimple>(at, uint32_t(z >> kFrac)))) {
             const int64_t n = dx + (x - x0);
             auto value = [&](int k) __attribute__((always_inline)) { return a[k] + stepX[k] * n; };
-            int r, g, b, al;
-            if (kFlat) {
-                r = flat[0];
-                g = flat[1];
-                b = flat[2];
-                al = flat[3];
-            } else {
-                r = Channel(value(0));
-                g = Channel(value(1));
-                b = Channel(value(2));
-                al = Channel(value(3));
-            }
+            uint32_t rgba;
+            if (kFlat) rgba = flat;
+            else if (lanes) rgba = GsLanesPack(colour);
+            else rgba = GsPackRgba(Channel(value(0)), Channel(value(1)), Channel(value(2)), Channel(value(3)));
             if (kTex == kTexUv) {
-                p.Modulate(SampleWith<kSampler>(p, view, int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), r, g,
-                           b, al);
+                rgba = p.ModulatePacked(
+                    SampleWith<kSampler>(p, view, int(value(6) >> kFrac), int(value(7) >> kFrac), 1.0f), rgba);
             } else if (kTex == kTexStq) {
                 const double iq = q != 0.0 ? 1.0 / q : 0.0;
-                const int u = GsFloor(s * iq * p.texW16), v = GsFloor(t * iq * p.texH16);
-                p.Modulate(SampleWith<kSampler>(p, view, u, v, float(q)), r, g, b, al);
+                const GsIntPair uv = GsFloorPair(s * iq * p.texW16, t * iq * p.texH16);
+                rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, uv.u, uv.v, float(q)), rgba);
             } else if (kTex == kTexStFlatQ) {
                 // iqFlatW and iqFlatH are 1/Q scaled by the texture's sizes,
                 // powers of two, so each product is the one the chip's
                 // (S / Q) x size gives, bit for bit.
-                const int u = GsFloor(s * iqFlatW), v = GsFloor(t * iqFlatH);
-                p.Modulate(SampleWith<kSampler>(p, view, u, v, float(q)), r, g, b, al);
+                const GsIntPair uv = GsFloorPair(s * iqFlatW, t * iqFlatH);
+                rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, uv.u, uv.v, float(q)), rgba);
             }
-            if (kSimple) p.PlotSimple(at, uint32_t(z >> kFrac), r, g, b, al);
-            else p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), r, g, b, al, p.fge ? Channel(value(5)) : 0);
+            if (kSimple) {
+                p.PlotSimple(at, uint32_t(z >> kFrac), rgba);
+            } else {
+                p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), int(rgba & 0xFF), int((rgba >> 8) & 0xFF),
+                                         int((rgba >> 16) & 0xFF), int(rgba >> 24), p.fge ? Channel(value(5)) : 0);
+            }
         }
         z += stepX[4];
+        if (!kFlat) colour = GsLanesAdd(colour, laneStep);
         if (kTex == kTexStq || kTex == kTexStFlatQ) {
             s += ds;
             t += dt;
@@ -300,7 +304,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
     drawnY0 = y0;
     drawnY1 = y1;
     if (xr > xEnd) return;  // wholly left or right of the scissor
-    const int flat[4] = {v2.r, v2.g, v2.b, v2.a};
+    const uint32_t flat = GsPackRgba(v2.r, v2.g, v2.b, v2.a);
     const GsPixelPipe::LevelView view = kSampler == kSampleAny ? GsPixelPipe::LevelView{} : p.FixedView();
 
     // Attribute planes: value(X, Y) = a0 + (nx (X - Ax) + ny (Y - Ay)) / cross,
@@ -343,6 +347,22 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
         stepX[k] = ToFixed(gx * 16.0 * 65536.0);
         stepY[k] = ToFixed(gy * 16.0 * 65536.0);
     });
+    // Whether the colour channels fit 32 bits at every pixel of the bounding
+    // box (the planes are linear, so their corners bound them): nearly
+    // always, but a sliver's gradients can be enormous.
+    bool lanes = false;
+    GsLanes4 laneStep{};
+    if (!kFlat) {
+        const int64_t w = xEnd - xr, h = y1 - y0;
+        lanes = true;
+        for (int k = 0; k < 4; ++k) {
+            const int64_t across = stepX[k] * w, down = stepY[k] * h;
+            const int64_t lo = base[k] + std::min<int64_t>(across, 0) + std::min<int64_t>(down, 0);
+            const int64_t hi = base[k] + std::max<int64_t>(across, 0) + std::max<int64_t>(down, 0);
+            lanes = lanes && lo >= INT32_MIN && hi <= INT32_MAX;
+        }
+        if (lanes) laneStep = GsLanesSet(int32_t(stepX[0]), int32_t(stepX[1]), int32_t(stepX[2]), int32_t(stepX[3]));
+    }
     constexpr bool kSt = kTex == kTexStq || kTex == kTexStFlatQ;
     double fnx[3] = {}, fny[3] = {}, fa[3] = {};
     if (kSt) {
@@ -361,33 +381,31 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
     const double iqFlatW = iqFlat * p.texW16, iqFlatH = iqFlat * p.texH16;
     const bool longLeft = cross > 0;
     EdgeWalk longEdge = StartEdge(A, C, Yr);
-    // Rows from ya to yb against one short edge.
-    auto rows = [&](int ya, int yb, EdgeWalk shortEdge) __attribute__((always_inline)) {
-        for (int y = ya; y <= yb; ++y) {
-            const int64_t Y = int64_t(y) * 16;
-            const int lx = int(longLeft ? longEdge.q : shortEdge.q);
-            const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
-            const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
-            if (x0 <= x1 && p.RowDrawn(y)) {
-                const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
-                double s = 0, t = 0, q = fa[2];
-                if (kSt) {
-                    s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
-                    t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
-                }
-                if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-                TriangleSpan<kFlat, kTex, kSimple, kSampler>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
-                                                             iqFlatW, iqFlatH, flat);
-            }
-            ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
-            longEdge.Next();
-            shortEdge.Next();
-        }
-    };
-    // The short edge A-B serves the rows above B, B-C the rest.
+    // The short edge A-B serves the rows above B, B-C the rest; one loop
+    // walks both, so the span's code is laid down once.
     const int yB = std::max(CeilPixel(B.y), y0);
-    if (yB > y0) rows(y0, std::min(yB - 1, y1), StartEdge(A, B, Yr));
-    if (yB <= y1) rows(yB, y1, StartEdge(B, C, int64_t(yB) * 16));
+    EdgeWalk shortEdge = yB > y0 ? StartEdge(A, B, Yr) : StartEdge(B, C, int64_t(yB) * 16);
+    for (int y = y0; y <= y1; ++y) {
+        if (y == yB && y > y0) shortEdge = StartEdge(B, C, int64_t(yB) * 16);
+        const int64_t Y = int64_t(y) * 16;
+        const int lx = int(longLeft ? longEdge.q : shortEdge.q);
+        const int rx = int(longLeft ? shortEdge.q : longEdge.q) - 1;
+        const int x0 = std::max(lx, xr), x1 = std::min(rx, p.scx1);
+        if (x0 <= x1 && p.RowDrawn(y)) {
+            const int64_t X = int64_t(x0) * 16, dxr = x0 - xr;
+            double s = 0, t = 0, q = fa[2];
+            if (kSt) {
+                s = fa[0] + fnx[0] * double(X - A.x) + fny[0] * double(Y - A.y);
+                t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
+            }
+            if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
+            TriangleSpan<kFlat, kTex, kSimple, kSampler>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
+                                                         iqFlatW, iqFlatH, flat, lanes, laneStep);
+        }
+        ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
+        longEdge.Next();
+        shortEdge.Next();
+    }
 }
 
 // A sprite clipped to the scissor: its pixels, colour, depth and fog, and
@@ -412,6 +430,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     const GsPixelPipe::LevelView view = kSampler == kSampleAny ? GsPixelPipe::LevelView{} : p.FixedView();
     const float qq = kTex == kTexUv ? 1.0f : float(r.q);
     const double iq = r.q != 0.0 ? 1.0 / r.q : 0.0;
+    const uint32_t flat = GsPackRgba(r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
     for (int y = r.y0; y <= r.y1; ++y) {
         const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
         const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
@@ -426,17 +445,19 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         for (int x = r.x0; x <= r.x1; ++x) {
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
-                int red = r.flat[0], green = r.flat[1], blue = r.flat[2], alpha = r.flat[3];
+                uint32_t rgba = flat;
                 if (kTex == kTexUv) {
-                    p.Modulate(SampleWith<kSampler>(p, view, int(u >> kFrac), int(v >> kFrac), qq), red, green, blue,
-                               alpha);
+                    rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, int(u >> kFrac), int(v >> kFrac), qq), rgba);
                 } else if (kTex == kTexStq) {
-                    p.Modulate(SampleWith<kSampler>(p, view, GsFloor(s * iq * p.texW16), GsFloor(t * iq * p.texH16),
-                                                    qq),
-                               red, green, blue, alpha);
+                    const GsIntPair uv = GsFloorPair(s * iq * p.texW16, t * iq * p.texH16);
+                    rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, uv.u, uv.v, qq), rgba);
                 }
-                if (kSimple) p.PlotSimple(at, r.z, red, green, blue, alpha);
-                else p.PlotAt<kTex != kNoTex>(row, at, r.z, red, green, blue, alpha, r.f);
+                if (kSimple) {
+                    p.PlotSimple(at, r.z, rgba);
+                } else {
+                    p.PlotAt<kTex != kNoTex>(row, at, r.z, int(rgba & 0xFF), int((rgba >> 8) & 0xFF),
+                                             int((rgba >> 16) & 0xFF), int(rgba >> 24), r.f);
+                }
             }
             u += r.du;
             s += r.ds;

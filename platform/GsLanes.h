@@ -1,0 +1,116 @@
+#pragma once
+// A fragment's four colour channels worked at once: stepped red, green, blue
+// and alpha in 32-bit lanes (16 fraction bits), each held to 0-255 and
+// packed as 0xAABBGGRR, and the texture function's product of a texel and a
+// colour; and the floors of a texel's two coordinates. With SSE2 each is a few vector instructions; elsewhere the same
+// arithmetic lane by lane. Either way every result is the one the scalar
+// forms give, bit for bit.
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+
+// Two whole texel coordinates.
+struct GsIntPair {
+    int u, v;
+};
+
+#if defined(__SSE2__)
+struct GsLanes4 {
+    __m128i v;
+};
+
+inline GsLanes4 GsLanesSet(int32_t r, int32_t g, int32_t b, int32_t a) { return {_mm_setr_epi32(r, g, b, a)}; }
+
+// Lane by lane, wrapping: a caller steps past its last fragment and never
+// packs that sum.
+inline GsLanes4 GsLanesAdd(GsLanes4 x, GsLanes4 y) { return {_mm_add_epi32(x.v, y.v)}; }
+
+// Each lane's integer part (an arithmetic shift) held to 0-255: the two
+// saturating packs do the holding.
+inline uint32_t GsLanesPack(GsLanes4 x) {
+    const __m128i whole = _mm_srai_epi32(x.v, 16);
+    const __m128i halves = _mm_packs_epi32(whole, whole);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+}
+
+// Each channel (t x c) >> 7 held to 255; the product of two bytes fits 16
+// bits, and the pack holds the quotient. Alpha is the texel's product with
+// tcc, the colour's own alpha without.
+inline uint32_t GsModulatePacked(uint32_t texel, uint32_t colour, bool tcc) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), zero);
+    const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(colour)), zero);
+    const __m128i product = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(product, product)));
+    return tcc ? out : (out & 0x00FFFFFFu) | (colour & 0xFF000000u);
+}
+// GsFloor of a and of b: not a number is 0, the rest held to +-1e9 (max
+// and min take their second operand unless the first passes it, as the
+// scalar choices do) and floored.
+inline GsIntPair GsFloorPair(double a, double b) {
+    __m128d x = _mm_setr_pd(a, b);
+    x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
+    x = _mm_min_pd(_mm_max_pd(x, _mm_set1_pd(-1e9)), _mm_set1_pd(1e9));
+    const __m128i whole = _mm_cvttpd_epi32(x);
+    // All ones in a lane that truncation rounded up, moved beside its
+    // integer and added as -1.
+    const __m128i up = _mm_castpd_si128(_mm_cmplt_pd(x, _mm_cvtepi32_pd(whole)));
+    const __m128i floor = _mm_add_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
+    return {_mm_cvtsi128_si32(floor), _mm_cvtsi128_si32(_mm_shuffle_epi32(floor, 1))};
+}
+#else
+struct GsLanes4 {
+    uint32_t v[4];
+};
+
+inline GsLanes4 GsLanesSet(int32_t r, int32_t g, int32_t b, int32_t a) {
+    return {{uint32_t(r), uint32_t(g), uint32_t(b), uint32_t(a)}};
+}
+
+inline GsLanes4 GsLanesAdd(GsLanes4 x, GsLanes4 y) {
+    for (int k = 0; k < 4; ++k) x.v[k] += y.v[k];
+    return x;
+}
+
+inline uint32_t GsLanesPack(GsLanes4 x) {
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t whole = int32_t(x.v[k]) >> 16;
+        out |= uint32_t(whole < 0 ? 0 : (whole > 255 ? 255 : whole)) << (8 * k);
+    }
+    return out;
+}
+
+inline uint32_t GsModulatePacked(uint32_t texel, uint32_t colour, bool tcc) {
+    uint32_t out = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t v = (((texel >> (8 * k)) & 0xFF) * ((colour >> (8 * k)) & 0xFF)) >> 7;
+        out |= (v > 255 ? 255 : v) << (8 * k);
+    }
+    return tcc ? out : (out & 0x00FFFFFFu) | (colour & 0xFF000000u);
+}
+#endif
+
+#if !defined(__SSE2__)
+inline GsIntPair GsFloorPair(double a, double b) {
+    auto floor = [](double v) {
+        v = v == v ? v : 0.0;
+        v = v > -1e9 ? v : -1e9;
+        v = v < 1e9 ? v : 1e9;
+        const int i = int(v);
+        return i - (v < double(i) ? 1 : 0);
+    };
+    return {floor(a), floor(b)};
+}
+#endif
+
+// A colour of four channels 0-255.
+inline uint32_t GsPackRgba(int r, int g, int b, int a) {
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);
+}
+
+}  // namespace platform
