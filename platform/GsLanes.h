@@ -2,7 +2,8 @@
 // A fragment's four colour channels worked at once: stepped red, green, blue
 // and alpha in 32-bit lanes (16 fraction bits), each held to 0-255 and
 // packed as 0xAABBGGRR, and the texture function's product of a texel and a
-// colour; and the floors of a texel's two coordinates. With SSE2 each is a few vector instructions; elsewhere the same
+// colour; the floors of a texel's two coordinates; and the bilinear blend of
+// four texels. With SSE2 each is a few vector instructions; elsewhere the same
 // arithmetic lane by lane. Either way every result is the one the scalar
 // forms give, bit for bit.
 #include <cstdint>
@@ -62,6 +63,22 @@ inline GsIntPair GsFloorPair(double a, double b) {
     const __m128i floor = _mm_add_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
     return {_mm_cvtsi128_si32(floor), _mm_cvtsi128_si32(_mm_shuffle_epi32(floor, 1))};
 }
+// Each channel (t00 w00 + t10 w10 + t01 w01 + t11 w11) >> 8 for weights that
+// sum to 256: every product and sum fits 16 bits unsigned, so the lanes
+// never carry into one another.
+inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t w00, uint32_t w10,
+                         uint32_t w01, uint32_t w11) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i texels = _mm_setr_epi32(int(t00), int(t10), int(t01), int(t11));
+    const __m128i top = _mm_unpacklo_epi8(texels, zero), bottom = _mm_unpackhi_epi8(texels, zero);
+    const __m128i wTop = _mm_setr_epi16(short(w00), short(w00), short(w00), short(w00), short(w10), short(w10),
+                                        short(w10), short(w10));
+    const __m128i wBottom = _mm_setr_epi16(short(w01), short(w01), short(w01), short(w01), short(w11), short(w11),
+                                           short(w11), short(w11));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
+    const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
+}
 #else
 struct GsLanes4 {
     uint32_t v[4];
@@ -96,6 +113,16 @@ inline uint32_t GsModulatePacked(uint32_t texel, uint32_t colour, bool tcc) {
 #endif
 
 #if !defined(__SSE2__)
+inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t w00, uint32_t w10,
+                         uint32_t w01, uint32_t w11) {
+    // Two channels at a time, each sum below 65536.
+    const uint32_t rb = ((t00 & 0xFF00FF) * w00 + (t10 & 0xFF00FF) * w10 + (t01 & 0xFF00FF) * w01 +
+                         (t11 & 0xFF00FF) * w11) >> 8;
+    const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
+                         ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
+    return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
+}
+
 inline GsIntPair GsFloorPair(double a, double b) {
     auto floor = [](double v) {
         v = v == v ? v : 0.0;

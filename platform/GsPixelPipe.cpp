@@ -45,6 +45,11 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     zb = GsBuffer(zpsm, GsBits(zbuf, 0, 9) * 32, GsBits(frame, 16, 6));
     const bool fb32 = fpsm == kPsmCt32 || fpsm == kPsmCt24, z32 = zpsm == kPsmZ32 || zpsm == kPsmZ24;
     zSharesFb = (fb32 && z32) || (fpsm == kPsmCt16 && zpsm == kPsmZ16) || (fpsm == kPsmCt16s && zpsm == kPsmZ16s);
+    fbNibble = fb.bp << 9;
+    zbNibble = zb.bp << 9;
+    rowNibbles = (fb.pagesAcross * 32) << 9;
+    rowMask = (1u << fb.hShift) - 1;
+    columnMask = (1u << fb.wShift) - 1;
     zmax = zpsm == kPsmZ32 ? 0xFFFFFFFFu : (zpsm == kPsmZ24 ? 0xFFFFFFu : 0xFFFFu);
 
     const uint64_t test = regs[kGsRegTest_1 + c];

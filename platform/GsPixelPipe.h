@@ -166,15 +166,10 @@ struct GsPixelPipe {
         const uint32_t tx0 = uint32_t(Wrap(x0, l.s)), tx1 = uint32_t(Wrap(x0 + 1, l.s));
         const uint32_t* row0 = l.texels + uint32_t(Wrap(y0, l.t)) * l.w;
         const uint32_t* row1 = l.texels + uint32_t(Wrap(y0 + 1, l.t)) * l.w;
-        const uint32_t t00 = row0[tx0], t10 = row0[tx1], t01 = row1[tx0], t11 = row1[tx1];
-        // Weights in 256ths; two channels at a time, each sum below 65536.
+        // Weights in 256ths.
         const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
         const uint32_t w01 = uint32_t((16 - fu) * fv), w11 = uint32_t(fu * fv);
-        const uint32_t rb = ((t00 & 0xFF00FF) * w00 + (t10 & 0xFF00FF) * w10 + (t01 & 0xFF00FF) * w01 +
-                             (t11 & 0xFF00FF) * w11) >> 8;
-        const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
-                             ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
-        return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
+        return GsBlend4(row0[tx0], row0[tx1], row1[tx0], row1[tx1], w00, w10, w01, w11);
     }
 
     // u, v in sixteenths of a level-0 texel.
@@ -239,10 +234,14 @@ struct GsPixelPipe {
     GS_INLINE bool RowDrawn(int y) const { return int(uint32_t(y) & 1) != scanSkip; }
     GS_INLINE Row RowAt(int y) const {
         const uint32_t fy = uint32_t(y) & 2047;
-        const uint32_t page = (fy >> fb.hShift) * fb.pagesAcross;
-        return {fy, (fb.bp + page * 32) << 9, (zb.bp + page * 32) << 9,
-                fb.table + ((fy & ((1u << fb.hShift) - 1)) << fb.wShift), fb.wShift, (1u << fb.wShift) - 1};
+        const uint32_t pageRow = (fy >> fb.hShift) * rowNibbles;
+        return {fy, fbNibble + pageRow, zbNibble + pageRow, fb.table + ((fy & rowMask) << fb.wShift), fb.wShift,
+                columnMask};
     }
+    // RowAt's parts that depend only on the buffers: their first nibbles,
+    // the nibbles a row of pages spans, and the masks of a pixel's row and
+    // column inside its page.
+    uint32_t fbNibble = 0, zbNibble = 0, rowNibbles = 0, rowMask = 0, columnMask = 0;
     // kSimple: the pipe is simple (below), so the depth buffer, when it is
     // used, shares the frame's layout.
     template <bool kSimple = false>

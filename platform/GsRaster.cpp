@@ -57,10 +57,19 @@ GS_INLINE int64_t FloorDivRecip(int64_t num, int64_t den, double recip, int64_t&
 // small triangle's set-up.
 GS_INLINE int64_t ToFixed(double v) {
     constexpr double kLimit = 1125899906842624.0;  // 2^50: 2048 steps stay inside 2^63
+#if defined(__SSE2__)
+    // The same holding as below without a branch: max and min take their
+    // second operand unless the first passes it.
+    __m128d x = _mm_set_sd(v);
+    x = _mm_and_pd(x, _mm_cmpord_sd(x, x));
+    x = _mm_min_sd(_mm_max_sd(x, _mm_set_sd(-kLimit)), _mm_set_sd(kLimit));
+    v = _mm_cvtsd_f64(x);
+#else
     // Not a number is 0; written so that each step is one select.
     v = v == v ? v : 0.0;
     v = v > -kLimit ? v : -kLimit;
     v = v < kLimit ? v : kLimit;
+#endif
     const int64_t i = int64_t(v);
     return i - (v < double(i) ? 1 : 0);
 }
@@ -174,7 +183,9 @@ GS_INLINE void ForCarried(F&& f) {
 // One row of a triangle from x0, where the attributes are a + stepX * dx;
 // depth and S, T, Q step from pixel to pixel, and the others are worked out
 // only for a fragment that is drawn.
-template <bool kFlat, int kTex, bool kSimple, int kSampler>
+// kTest: a simple pipe's depth test that compares, GEQUAL (2) or GREATER (3),
+// so the span asks nothing else of its mode; 0 otherwise.
+template <bool kFlat, int kTex, bool kSimple, int kSampler, int kTest>
 GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, int x0, int x1, int y, const int64_t* a,
                             int64_t dx, const int64_t* stepX, double s, double t, double q, double ds, double dt,
                             double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
@@ -187,10 +198,6 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
     if (!kFlat && lanes)
         colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
                             int32_t(a[3] + stepX[3] * dx));
-    // kTest: a simple pipe's depth test that compares, GEQUAL (2) or GREATER
-    // (3), so the span asks nothing else of its mode; 0 otherwise.
-    auto span = [&](auto test) __attribute__((always_inline)) {
-    constexpr int kTest = decltype(test)::value;
     for (int x = x0; x <= x1; ++x) {
         const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
         // A textured fragment that fails the depth test skips its texel.
@@ -232,10 +239,6 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
         }
         if (kTex == kTexStq) q += dq;
     }
-    };
-    if (kSimple && p.ztst == 2) span(std::integral_constant<int, 2>{});
-    else if (kSimple && p.ztst == 3) span(std::integral_constant<int, 3>{});
-    else span(std::integral_constant<int, 0>{});
 }
 
 // Where one edge of a triangle crosses each pixel row, ceil(num / den) with
@@ -277,7 +280,7 @@ GS_INLINE EdgeWalk StartEdge(const C& P, const C& Q, int64_t Y) {
 // A triangle of one kind (flat or Gouraud; untextured, UV or ST). The pipe
 // is reached through nothing else while it draws (the frame's bytes are not
 // the pipe's), so its settings stay in registers through the spans.
-template <bool kFlat, int kTex, bool kSimple, int kSampler>
+template <bool kFlat, int kTex, bool kSimple, int kSampler, int kTest>
 void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2, int& drawnY0,
                    int& drawnY1) {
     struct Pt {
@@ -399,7 +402,7 @@ void DrawTriangleT(GsPixelPipe& __restrict p, const GsVertex& v0, const GsVertex
                 t = fa[1] + fnx[1] * double(X - A.x) + fny[1] * double(Y - A.y);
             }
             if (kTex == kTexStq) q = fa[2] + fnx[2] * double(X - A.x) + fny[2] * double(Y - A.y);
-            TriangleSpan<kFlat, kTex, kSimple, kSampler>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
+            TriangleSpan<kFlat, kTex, kSimple, kSampler, kTest>(p, view, x0, x1, y, base, dxr, stepX, s, t, q, ds, dt, dq,
                                                          iqFlatW, iqFlatH, flat, lanes, laneStep);
         }
         ForCarried<kFlat, kTex>([&](int k) { base[k] += stepY[k]; });
@@ -470,14 +473,22 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
 // sample a fixed level straight; the others go through the pipe.
 template <bool kSimple>
 struct TriangleKinds {
+    template <bool kFlat, int kTex, int kSampler>
+    static void DrawTest(GsPixelPipe& p, const GsVertex& a, const GsVertex& b, const GsVertex& c, int& y0, int& y1) {
+        if constexpr (kSimple) {
+            if (p.ztst == 2) return DrawTriangleT<kFlat, kTex, kSimple, kSampler, 2>(p, a, b, c, y0, y1);
+            if (p.ztst == 3) return DrawTriangleT<kFlat, kTex, kSimple, kSampler, 3>(p, a, b, c, y0, y1);
+        }
+        DrawTriangleT<kFlat, kTex, kSimple, kSampler, 0>(p, a, b, c, y0, y1);
+    }
     template <bool kFlat, int kTex>
     static void DrawTex(int sampler, GsPixelPipe& p, const GsVertex& a, const GsVertex& b, const GsVertex& c, int& y0,
                         int& y1) {
         if constexpr (kSimple && kTex != kNoTex) {
-            if (sampler == kSampleNearest) return DrawTriangleT<kFlat, kTex, kSimple, kSampleNearest>(p, a, b, c, y0, y1);
-            if (sampler == kSampleLinear) return DrawTriangleT<kFlat, kTex, kSimple, kSampleLinear>(p, a, b, c, y0, y1);
+            if (sampler == kSampleNearest) return DrawTest<kFlat, kTex, kSampleNearest>(p, a, b, c, y0, y1);
+            if (sampler == kSampleLinear) return DrawTest<kFlat, kTex, kSampleLinear>(p, a, b, c, y0, y1);
         }
-        DrawTriangleT<kFlat, kTex, kSimple, kSampleAny>(p, a, b, c, y0, y1);
+        DrawTest<kFlat, kTex, kSampleAny>(p, a, b, c, y0, y1);
     }
     template <bool kFlat>
     static void DrawFlat(int tex, int sampler, GsPixelPipe& p, const GsVertex& a, const GsVertex& b, const GsVertex& c,
