@@ -359,18 +359,27 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
     const uint32_t total = tag.nloop * tag.nreg;
     // The register of each word follows on from the offset's without a
     // division per word.
-    uint32_t n = offset / unit;
-    uint32_t reg = tag.nreg != 0 ? n % tag.nreg : 0;
-    for (uint32_t at = 0; at + unit <= bytes; at += unit, ++n) {
-        if (n >= total) break;  // REGLIST padding
-        const uint8_t desc = tag.Reg(reg);
-        if (++reg == tag.nreg) reg = 0;
-        const uint64_t lo = ReadU64LE(data + at);
-        if (unit == 16) {
-            m_chip.WritePackedWord(desc, lo, ReadU64LE(data + at + 8));
-        } else if (desc <= 0xD && desc != 0xB) {
-            m_chip.WriteRegister(desc, lo);
+    const uint32_t n = offset / unit;
+    if (n >= total) return;  // REGLIST padding
+    uint32_t reg = n % tag.nreg;
+    // The words of the tag's loops that this piece holds, and the register
+    // of each place in a loop, worked out once.
+    const uint32_t words = std::min(bytes / unit, total - n);
+    uint8_t descs[16];
+    for (uint32_t i = 0; i < 16; ++i) descs[i] = tag.Reg(i);
+    const uint32_t nreg = tag.nreg;
+    if (unit == 16) {
+        for (uint32_t w = 0; w < words; ++w, data += 16) {
+            const uint8_t desc = descs[reg];
+            if (++reg == nreg) reg = 0;
+            m_chip.WritePackedWord(desc, ReadU64LE(data), ReadU64LE(data + 8));
         }
+        return;
+    }
+    for (uint32_t w = 0; w < words; ++w, data += 8) {
+        const uint8_t desc = descs[reg];
+        if (++reg == nreg) reg = 0;
+        if (desc <= 0xD && desc != 0xB) m_chip.WriteRegister(desc, ReadU64LE(data));
     }
 }
 
