@@ -2,8 +2,8 @@
 // A fragment's four colour channels worked at once: stepped red, green, blue
 // and alpha in 32-bit lanes (16 fraction bits), each held to 0-255 and
 // packed as 0xAABBGGRR, and the texture function's product of a texel and a
-// colour; the floors of a texel's two coordinates; and the bilinear blend of
-// four texels. With SSE2 each is a few vector instructions; elsewhere the same
+// colour; the floors of a texel's two coordinates; the bilinear blend of
+// four texels; and the usual blend of a source over a destination. With SSE2 each is a few vector instructions; elsewhere the same
 // arithmetic lane by lane. Either way every result is the one the scalar
 // forms give, bit for bit.
 #include <cstdint>
@@ -79,6 +79,19 @@ inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
     const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
 }
+// Red, green and blue of (Cs - Cd) x a >> 7 + Cd, each held to 0-255, alpha
+// 0: each difference times a is worked in 32 bits (a pair's multiply-add
+// with a zero partner), shifted arithmetically as the scalar form is.
+inline uint32_t GsBlendOver(uint32_t src, uint32_t dst, int a) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src)), zero);
+    const __m128i d16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero);
+    const __m128i diff = _mm_unpacklo_epi16(_mm_sub_epi16(s16, d16), zero);
+    const __m128i scaled = _mm_srai_epi32(_mm_madd_epi16(diff, _mm_set1_epi32(a)), 7);
+    const __m128i sum = _mm_add_epi32(scaled, _mm_unpacklo_epi16(d16, zero));
+    const __m128i halves = _mm_packs_epi32(sum, sum);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves))) & 0x00FFFFFFu;
+}
 #else
 struct GsLanes4 {
     uint32_t v[4];
@@ -113,6 +126,16 @@ inline uint32_t GsModulatePacked(uint32_t texel, uint32_t colour, bool tcc) {
 #endif
 
 #if !defined(__SSE2__)
+inline uint32_t GsBlendOver(uint32_t src, uint32_t dst, int a) {
+    uint32_t out = 0;
+    for (int k = 0; k < 24; k += 8) {
+        const int cs = int((src >> k) & 0xFF), cd = int((dst >> k) & 0xFF);
+        const int v = (((cs - cd) * a) >> 7) + cd;
+        out |= uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v)) << k;
+    }
+    return out;
+}
+
 inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t w00, uint32_t w10,
                          uint32_t w01, uint32_t w11) {
     // Two channels at a time, each sum below 65536.

@@ -154,12 +154,21 @@ struct GsPixelPipe {
     // The level a fixed level of detail picks (lodFixed).
     GS_INLINE LevelView FixedView() const { return ViewOf(fixedLevel); }
 
+    // The nearest texel in two steps, for a caller whose v holds along a
+    // run of texels: the row of texels at v, then the texel at u in it.
+    static GS_INLINE const uint32_t* NearestRow(const LevelView& l, int v) {
+        return l.texels + uint32_t(Wrap((v >> l.level) >> 4, l.t)) * l.w;
+    }
+    static GS_INLINE uint32_t NearestIn(const uint32_t* row, const LevelView& l, int u) {
+        return row[uint32_t(Wrap((u >> l.level) >> 4, l.s))];
+    }
+
     // The texel of a level at (u, v), nearest or bilinear.
     template <bool kLinear>
     static GS_INLINE uint32_t SampleView(const LevelView& l, int u, int v) {
+        if (!kLinear) return NearestIn(NearestRow(l, v), l, u);
         u >>= l.level;
         v >>= l.level;
-        if (!kLinear) return l.texels[uint32_t(Wrap(v >> 4, l.t)) * l.w + uint32_t(Wrap(u >> 4, l.s))];
         u -= 8;
         v -= 8;
         const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
@@ -344,24 +353,18 @@ struct GsPixelPipe {
             ++pixels;
             return;
         }
-        int r = int(rgba & 0xFF), g = int((rgba >> 8) & 0xFF), b = int((rgba >> 16) & 0xFF);
         const uint32_t dst = ReadU32LE(fp);
-        const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
         if (blendOver) {
             // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
-            auto over = [a](int cs, int cd) {
-                const int v = (((cs - cd) * a) >> 7) + cd;
-                return v < 0 ? 0 : (v > 255 ? 255 : v);
-            };
-            r = over(r, dr);
-            g = over(g, dg);
-            b = over(b, db);
-        } else {
-            const int c = BlendC(a, da);
-            r = ColourClamp(BlendRaw(r, dr, c));
-            g = ColourClamp(BlendRaw(g, dg, c));
-            b = ColourClamp(BlendRaw(b, db, c));
+            WriteU32LE(fp, GsBlendOver(rgba, dst, a) | ((uint32_t(a) | fba) << 24));
+            ++pixels;
+            return;
         }
+        const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
+        const int c = BlendC(a, da);
+        const int r = ColourClamp(BlendRaw(int(rgba & 0xFF), dr, c));
+        const int g = ColourClamp(BlendRaw(int((rgba >> 8) & 0xFF), dg, c));
+        const int b = ColourClamp(BlendRaw(int((rgba >> 16) & 0xFF), db, c));
         WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
         ++pixels;
     }

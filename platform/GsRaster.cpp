@@ -443,13 +443,18 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
         }
         if (!p.RowDrawn(y)) continue;
         const GsPixelPipe::Row row = p.RowAt(y);
+        // Nearest texels of a UV sprite come from one row of texels a row.
+        const uint32_t* texRow = nullptr;
+        if constexpr (kTex == kTexUv && kSampler == kSampleNearest) texRow = GsPixelPipe::NearestRow(view, int(v >> kFrac));
         int64_t u = r.u0;
         double s = r.s0;
         for (int x = r.x0; x <= r.x1; ++x) {
             const GsPixelPipe::Spot at = p.At<kSimple>(row, x);
             if ((kTex == kNoTex && !kSimple) || p.DepthMayPass<kSimple>(at, r.z)) {
                 uint32_t rgba = flat;
-                if (kTex == kTexUv) {
+                if (kTex == kTexUv && kSampler == kSampleNearest) {
+                    rgba = p.ModulatePacked(GsPixelPipe::NearestIn(texRow, view, int(u >> kFrac)), rgba);
+                } else if (kTex == kTexUv) {
                     rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, int(u >> kFrac), int(v >> kFrac), qq), rgba);
                 } else if (kTex == kTexStq) {
                     const GsIntPair uv = GsFloorPair(s * iq * p.texW16, t * iq * p.texH16);
