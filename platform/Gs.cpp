@@ -78,6 +78,27 @@ uint64_t GsChip::ReadPrivileged(GsPriv reg) const {
     return v;
 }
 
+// A vertex register written: the vertex with the colour, texture and fog
+// registers in force goes to the rasteriser.
+inline __attribute__((always_inline)) void GsChip::Vertex(uint64_t xyz, bool withFog, bool kick) {
+    GsVertex v;
+    v.x = Bits(xyz, 0, 16);
+    v.y = Bits(xyz, 16, 16);
+    v.z = withFog ? Bits(xyz, 32, 24) : Bits(xyz, 32, 32);
+    v.f = static_cast<uint8_t>(withFog ? Bits(xyz, 56, 8) : Bits(m_regs[kGsRegFog], 56, 8));
+    const uint64_t rgbaq = m_regs[kGsRegRgbaq], st = m_regs[kGsRegSt], uv = m_regs[kGsRegUv];
+    v.r = static_cast<uint8_t>(Bits(rgbaq, 0, 8));
+    v.g = static_cast<uint8_t>(Bits(rgbaq, 8, 8));
+    v.b = static_cast<uint8_t>(Bits(rgbaq, 16, 8));
+    v.a = static_cast<uint8_t>(Bits(rgbaq, 24, 8));
+    v.q = FloatOf(Bits(rgbaq, 32, 32));
+    v.s = FloatOf(Bits(st, 0, 32));
+    v.t = FloatOf(Bits(st, 32, 32));
+    v.u = Bits(uv, 0, 14);
+    v.v = Bits(uv, 16, 14);
+    m_raster.AddVertex(v, kick);
+}
+
 void GsChip::WriteRegister(uint8_t address, uint64_t value) {
     address &= 0x7F;
     switch (address) {
@@ -159,25 +180,6 @@ inline __attribute__((always_inline)) void GsChip::WritePackedWord(uint8_t desc,
     case 0xF: return;
     default: WriteRegister(desc, lo); return;  // TEX0, CLAMP: the whole word
     }
-}
-
-void GsChip::Vertex(uint64_t xyz, bool withFog, bool kick) {
-    GsVertex v;
-    v.x = Bits(xyz, 0, 16);
-    v.y = Bits(xyz, 16, 16);
-    v.z = withFog ? Bits(xyz, 32, 24) : Bits(xyz, 32, 32);
-    v.f = static_cast<uint8_t>(withFog ? Bits(xyz, 56, 8) : Bits(m_regs[kGsRegFog], 56, 8));
-    const uint64_t rgbaq = m_regs[kGsRegRgbaq], st = m_regs[kGsRegSt], uv = m_regs[kGsRegUv];
-    v.r = static_cast<uint8_t>(Bits(rgbaq, 0, 8));
-    v.g = static_cast<uint8_t>(Bits(rgbaq, 8, 8));
-    v.b = static_cast<uint8_t>(Bits(rgbaq, 16, 8));
-    v.a = static_cast<uint8_t>(Bits(rgbaq, 24, 8));
-    v.q = FloatOf(Bits(rgbaq, 32, 32));
-    v.s = FloatOf(Bits(st, 0, 32));
-    v.t = FloatOf(Bits(st, 32, 32));
-    v.u = Bits(uv, 0, 14);
-    v.v = Bits(uv, 16, 14);
-    m_raster.AddVertex(v, kick);
 }
 
 void GsChip::StartTransfer(uint32_t dir) {

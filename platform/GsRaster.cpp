@@ -540,6 +540,9 @@ void GsRasterizer::Prepare() {
     const uint64_t attrs = GsBits(m_regs[kGsRegPrmodecont], 0, 1) ? prim : m_regs[kGsRegPrmode];
     m_prim = (uint32_t(attrs) & 0x7F8) | (uint32_t(prim) & 7);
     m_pipe.Configure(m_regs, m_prim, m_memory, m_clut, m_textures);
+    const Blocks all = BlocksOf(m_pipe.scy0, m_pipe.scy1);
+    m_mayDrawOverTextures =
+        m_textures.MayHold(all.first, all.last) || (m_pipe.zwrite && m_textures.MayHold(all.zFirst, all.zLast));
     m_stateValid = true;
 }
 
@@ -580,18 +583,22 @@ void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
     if (!strip) m_count = 0;
 }
 
-void GsRasterizer::Drawn(int minY, int maxY) {
-    if (m_textures.Empty() || minY > maxY) return;
-    // Drawing over a texture in use makes its texels stale.
+GsRasterizer::Blocks GsRasterizer::BlocksOf(int minY, int maxY) const {
     const GsBuffer& fb = m_pipe.fb;
-    const uint32_t first = fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32;
-    const uint32_t last = fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1;
     // The depth buffer by its own page height and width, which differ from
     // the frame's when one is 16-bit and the other 32-bit.
     const GsBuffer& zb = m_pipe.zb;
-    const uint32_t zFirst = zb.bp, zLast = zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1;
-    bool dropped = m_textures.Invalidate(first, last);
-    if (m_pipe.zwrite) dropped |= m_textures.Invalidate(zFirst, zLast);
+    return {fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32,
+            fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1, zb.bp,
+            zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1};
+}
+
+void GsRasterizer::Drawn(int minY, int maxY) {
+    if (!m_mayDrawOverTextures || m_textures.Empty() || minY > maxY) return;
+    // Drawing over a texture in use makes its texels stale.
+    const Blocks b = BlocksOf(minY, maxY);
+    bool dropped = m_textures.Invalidate(b.first, b.last);
+    if (m_pipe.zwrite) dropped |= m_textures.Invalidate(b.zFirst, b.zLast);
     if (dropped) m_stateValid = false;
 }
 

@@ -43,6 +43,12 @@ private:
     void DrawTriangle(const GsVertex& a, const GsVertex& b, const GsVertex& c);
     void DrawSprite(const GsVertex& a, const GsVertex& b);
     void Drawn(int minY, int maxY);
+    // The blocks that rows minY to maxY of the frame and of the depth buffer
+    // lie in.
+    struct Blocks {
+        uint32_t first, last, zFirst, zLast;
+    };
+    Blocks BlocksOf(int minY, int maxY) const;
 
     const uint64_t* m_regs;
     GsMemory& m_memory;
@@ -55,6 +61,9 @@ private:
     uint32_t m_fanFirst = 0;
     bool m_stateValid = false;
     uint32_t m_prim = 0;  // the attributes in force (PRIM or PRMODE) with PRIM's type
+    // Whether drawing inside the scissor may reach a cached texture's blocks;
+    // set with the drawing state, as only a new state caches textures.
+    bool m_mayDrawOverTextures = true;
     GsPixelPipe m_pipe;
 };
 

@@ -57,6 +57,8 @@ public:
         return !(last < m_lowBlock || first > m_highBlock) && InvalidateEntries(first, last);
     }
     bool Empty() const { return m_entries.empty(); }
+    // Whether blocks [first, last] may hold texels of an entry.
+    bool MayHold(uint32_t first, uint32_t last) const { return !(last < m_lowBlock || first > m_highBlock); }
 
 private:
     bool InvalidateEntries(uint32_t first, uint32_t last);
