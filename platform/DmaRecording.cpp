@@ -145,4 +145,67 @@ void ReplayDmaRecording(const DmaRecording& recording, DmaSink& sink) {
     else walker.Normal(recording.channel, recording.address, recording.quadwords);
 }
 
+DmaRecording GifPacketsAsRecording(const std::vector<uint8_t>& packets) {
+    constexpr uint32_t kBase = 0x00100000;
+    DmaRecording r;
+    r.channel = DmaChannel::Gif;
+    r.chain = true;
+    r.address = kBase;
+    DmaSegment seg;
+    seg.address = kBase;
+    std::vector<uint8_t>& out = seg.bytes;
+    const size_t quads = packets.size() / 16;
+    out.reserve((quads + quads / 0xFFFF + 2) * 16);
+    auto tag = [&](uint32_t qwc, uint32_t id) {
+        const size_t at = out.size();
+        out.resize(at + 16, 0);
+        WriteU32LE(out.data() + at, qwc | id << 28);
+    };
+    size_t done = 0;
+    while (done < quads) {
+        const uint32_t n = uint32_t(std::min<size_t>(quads - done, 0xFFFF));
+        tag(n, kTagCnt);
+        out.insert(out.end(), packets.begin() + done * 16, packets.begin() + (done + n) * 16);
+        done += n;
+    }
+    tag(0, kTagEnd);
+    r.segments.push_back(std::move(seg));
+    return r;
+}
+
+void GifPacketRecorderSink::GifTag(int path, const GifTagInfo& tag) {
+    Pending& p = m_paths[(path - 1) % 3];
+    // A tag while data is still owed: the walker started the path afresh
+    // (a reset); what came of the cut packet is dropped.
+    p.bytes.assign(16, 0);
+    const uint64_t lo = uint64_t(tag.nloop & 0x7FFF) | uint64_t(tag.eop) << 15 | uint64_t(tag.pre) << 46 |
+                        uint64_t(tag.prim & 0x7FF) << 47 | uint64_t(tag.format & 3) << 58 |
+                        uint64_t(tag.nreg & 0xF) << 60;
+    WriteU64LE(p.bytes.data(), lo);
+    WriteU64LE(p.bytes.data() + 8, tag.regs);
+    p.remaining = tag.dataBytes;
+    if (p.remaining == 0) Complete(p);
+}
+
+void GifPacketRecorderSink::GifData(int path, const GifTagInfo&, uint32_t, const uint8_t* data, uint32_t bytes) {
+    Pending& p = m_paths[(path - 1) % 3];
+    if (p.bytes.empty()) return;
+    const uint32_t n = std::min(bytes, p.remaining);
+    p.bytes.insert(p.bytes.end(), data, data + n);
+    p.remaining -= n;
+    if (p.remaining == 0) Complete(p);
+}
+
+void GifPacketRecorderSink::Complete(Pending& p) {
+    m_packets.insert(m_packets.end(), p.bytes.begin(), p.bytes.end());
+    p.bytes.clear();
+}
+
+DmaRecording GifPacketRecorderSink::Take() {
+    DmaRecording r = GifPacketsAsRecording(m_packets);
+    m_packets.clear();
+    for (Pending& p : m_paths) p = Pending{};
+    return r;
+}
+
 }  // namespace platform

@@ -57,4 +57,33 @@ private:
 // Walks a recording with its own walker and vector units, feeding the sink.
 void ReplayDmaRecording(const DmaRecording& recording, DmaSink& sink);
 
+// GIF packets (tags followed by their data, whole quadwords) as a recorded
+// GIF-channel chain: CNT tags of at most 0xFFFF quadwords carrying them, then
+// an END tag. Replaying it feeds any sink the same GIF tags and data, with no
+// vector unit involved.
+DmaRecording GifPacketsAsRecording(const std::vector<uint8_t>& packets);
+
+// Records what the graphics chip receives: every GIF tag of every path with
+// its data, in the order each tag's data completes (a path whose data comes
+// in pieces is gathered on its own, so packets of two paths never mix).
+// What micro programs kicked is kept as the plain packets they made, so the
+// recording can be drawn by a chip that runs no vector unit.
+class GifPacketRecorderSink : public DmaSink {
+public:
+    void GifTag(int path, const GifTagInfo& tag) override;
+    void GifData(int path, const GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override;
+    const std::vector<uint8_t>& Packets() const { return m_packets; }
+    // The packets as a GIF-channel chain; the recorder starts empty again.
+    DmaRecording Take();
+
+private:
+    struct Pending {
+        std::vector<uint8_t> bytes;  // the tag, then the data so far
+        uint32_t remaining = 0;
+    };
+    void Complete(Pending& p);
+    Pending m_paths[3];
+    std::vector<uint8_t> m_packets;
+};
+
 }  // namespace platform

@@ -4,7 +4,6 @@
 
 #include "core/Xml.h"
 #include "scene/SceneGraph.h"
-#include "scene/PitchEntity.h"
 #include "scene/StaticBoxEntity.h"
 #include "scene/VertAnimEntity.h"
 #include "scene/StaticMeshEntity.h"
@@ -33,10 +32,6 @@ ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
     return new StaticBoxEntity(element, stream.Stream().Name());
 }
 
-ZelEntity* CreatePitch(EntityStream& stream, const XmlNode* element) {
-    return new PitchEntity(element, stream.Stream().Name());
-}
-
 ZelEntity* CreateVertAnim(EntityStream& stream, const XmlNode* element) {
     return new VertAnimEntity(element, stream.Stream().Name());
 }
@@ -45,7 +40,7 @@ constexpr References::ReferenceType kEntity = References::REF_ENTITY;
 
 const EntityStream::FactoryRow kFactory[] = {
     {11, kEntity, CreateScenery},  // stadium section (and goal)
-    {4, kEntity, CreatePitch},     // pitch (its meshes, until the pitch manager)
+    {4, kEntity, CreateNothing},   // pitch (the ground's mesh draws it and its grass)
     {5, kEntity, CreateNothing},   // markings
     {6, kEntity, CreateNothing},   // pitch wear
     {17, kEntity, CreateNothing},  // crowd section

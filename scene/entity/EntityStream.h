@@ -13,8 +13,9 @@
 // stadium's scenery ("STADIUM_SECTION", "GOAL", "STADIUM_GROUND"): an element
 // naming a "MESH" draws that rigid mesh of the stadium's resources
 // (scene/StaticMeshEntity.h), any other is drawn as a lit box
-// (scene/StaticBoxEntity.h); the pitch's meshes ("PITCH", scene/PitchEntity.h)
-// and the vertex-animated props ("VERT_ANIM", scene/VertAnimEntity.h).
+// (scene/StaticBoxEntity.h); and the vertex-animated props ("VERT_ANIM",
+// scene/VertAnimEntity.h). "PITCH" makes nothing: the stadium's ground mesh
+// ("STADIUM_GROUND") draws the pitch, and its grass renderer the layers.
 #include "render/References.h"
 
 class XmlNode;

@@ -254,10 +254,55 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     fs::remove(log);
 }
 
+// The flag over the far stand in a match shot: its red and yellow pixels
+// above the pitch (the advertising boards, in the same colours, stand on
+// its far edge), within 40 pixels of their median, as offsets from their
+// top left corner. Empty when the shot shows no pitch.
+struct FlagShape {
+    std::vector<std::pair<int, int>> pixels;
+};
+
+FlagShape FindFlag(const Image& shot) {
+    FlagShape flag;
+    auto at = [&](uint32_t x, uint32_t y) { return &shot.rgba[(size_t(y) * shot.width + x) * 4]; };
+    uint32_t pitchTop = 0;
+    for (uint32_t y = 0; y < shot.height && pitchTop == 0; ++y) {
+        uint32_t grass = 0;
+        for (uint32_t x = 0; x < shot.width; ++x) grass += at(x, y)[1] > at(x, y)[0] + 30 && at(x, y)[1] > at(x, y)[2] + 30;
+        if (grass >= shot.width / 2) pitchTop = y;
+    }
+    if (pitchTop < 40) return flag;
+    std::vector<std::pair<int, int>> found;
+    for (uint32_t y = 0; y < pitchTop - 20; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x) {
+            const int r = at(x, y)[0], g = at(x, y)[1], b = at(x, y)[2];
+            if ((r > 150 && g < 90 && b < 90) || (r > 180 && g > 150 && b < 120)) found.emplace_back(int(x), int(y));
+        }
+    if (found.empty()) return flag;
+    std::vector<int> xs, ys;
+    for (const auto& p : found) xs.push_back(p.first), ys.push_back(p.second);
+    std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+    std::nth_element(ys.begin(), ys.begin() + ys.size() / 2, ys.end());
+    const int mx = xs[xs.size() / 2], my = ys[ys.size() / 2];
+    int left = 1 << 20, top = 1 << 20;
+    for (const auto& p : found)
+        if (std::abs(p.first - mx) <= 40 && std::abs(p.second - my) <= 40) {
+            flag.pixels.push_back(p);
+            left = std::min(left, p.first), top = std::min(top, p.second);
+        }
+    for (auto& p : flag.pixels) p.first -= left, p.second -= top;
+    return flag;
+}
+
 // The demo's match from the broadcast camera, drawn with the stadium's
 // meshes: in its last shot the banded grass fills the lower part of the
 // picture with white markings on it and the stands' blue seats rise above
-// the pitch; no texture went without room in video memory.
+// the pitch; no texture went without room in video memory. The pitch wears
+// its grass layers: their blades give neighbouring pixels a green that
+// differs by about 6 on average where the plain mown texture differs by
+// about 1.4. The flag over the far stand is in every match shot, and
+// waves between them: its wave takes three seconds and the shots come
+// every four, so each shot catches it in another shape.
 TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     const fs::path dir = fs::temp_directory_path() / ("football-match-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -298,6 +343,26 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     EXPECT_GT(lower, 640 * 120 * 7 / 10) << shots.back();
     EXPECT_GT(count(120, 440, white), 200) << shots.back();
     EXPECT_GT(count(0, 240, seats), 2000) << shots.back();
+    double contrast = 0;
+    for (uint32_t y = 320; y < 440; ++y)
+        for (uint32_t x = 0; x + 1 < shot.width; ++x)
+            contrast += std::abs(int(shot.rgba[(size_t(y) * shot.width + x) * 4 + 1]) -
+                                 int(shot.rgba[(size_t(y) * shot.width + x + 1) * 4 + 1]));
+    EXPECT_GT(contrast / (120.0 * (shot.width - 1)), 3.5) << shots.back();
+
+    std::vector<FlagShape> flags;
+    for (const fs::path& path : shots) {
+        FlagShape flag = FindFlag(Read(path.string()));
+        if (flag.pixels.size() >= 150) flags.push_back(std::move(flag));
+    }
+    ASSERT_GE(flags.size(), 2u);
+    for (size_t i = 1; i < flags.size(); ++i) {
+        const FlagShape &a = flags[i - 1], &b = flags[i];
+        size_t differ = 0;
+        for (const auto& p : a.pixels) differ += std::find(b.pixels.begin(), b.pixels.end(), p) == b.pixels.end();
+        for (const auto& p : b.pixels) differ += std::find(a.pixels.begin(), a.pixels.end(), p) == a.pixels.end();
+        EXPECT_GT(double(differ), 0.35 * double(std::max(a.pixels.size(), b.pixels.size()))) << i;
+    }
     fs::remove_all(dir);
     fs::remove(log);
 }

@@ -196,30 +196,7 @@ private:
 // quadwords carrying them, then an END tag. Replaying it feeds every sink the
 // same GIF tags and data.
 inline platform::DmaRecording GifChainRecording(const std::vector<uint8_t>& packets) {
-    constexpr uint32_t kBase = 0x00100000;
-    platform::DmaRecording r;
-    r.channel = platform::DmaChannel::Gif;
-    r.chain = true;
-    r.address = kBase;
-    platform::DmaSegment seg;
-    seg.address = kBase;
-    std::vector<uint8_t>& out = seg.bytes;
-    const size_t quads = packets.size() / 16;
-    size_t done = 0;
-    auto tag = [&](uint32_t qwc, uint32_t id) {
-        const size_t at = out.size();
-        out.resize(at + 16, 0);
-        platform::WriteU32LE(out.data() + at, qwc | id << 28);
-    };
-    while (done < quads) {
-        const uint32_t n = uint32_t(std::min<size_t>(quads - done, 0xFFFF));
-        tag(n, platform::kTagCnt);
-        out.insert(out.end(), packets.begin() + done * 16, packets.begin() + (done + n) * 16);
-        done += n;
-    }
-    tag(0, platform::kTagEnd);
-    r.segments.push_back(std::move(seg));
-    return r;
+    return platform::GifPacketsAsRecording(packets);
 }
 
 }  // namespace test

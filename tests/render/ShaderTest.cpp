@@ -408,13 +408,17 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
-    // The grass layers' shader is the mesh scenes' only, for now.
-    EXPECT_EQ(inGame, 18);
+    EXPECT_EQ(inGame, 19);
     // The crowd's, the players' two, the stadium's three meshes' and the
     // vertex-animated props'.
     EXPECT_EQ(ShaderManager::DefinitionCount(), 7);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
-    EXPECT_EQ(ShaderManager::ResolveShaderRef("GrassLayersShader"), nullptr);
+    // The grass layers' blades stream through the first ring: the match's
+    // permanent room is full.
+    const Shader* layers = ShaderManager::ResolveShaderRef("GrassLayersShader");
+    ASSERT_NE(layers, nullptr);
+    ASSERT_NE(layers->FirstPass()->texture, nullptr);
+    EXPECT_EQ(layers->FirstPass()->texture->m_texelClass, Texture::kPath3);
     for (const char* name : {"PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
                              "PlayerShadow", "DefaultMesh"})
         EXPECT_NE(ShaderManager::ResolveShaderRef(name), nullptr) << name;

@@ -13,15 +13,21 @@
 namespace {
 
 // A scene recorded by the tool and drawn again by a fresh host chip and by
-// the reference; returns both pictures and their difference.
-test::ChipAgainstReference RunRecordedScene(const std::string& scene, int tolerance, bool withAlpha = false) {
+// the reference; returns both pictures and their difference. `option` picks
+// the recording: the scene's DMA chain ("--record"), or for scenes that call
+// vector unit programs the GIF packets the chip received ("--record-gif").
+// The tool's printed lines go to *out when given.
+test::ChipAgainstReference RunRecordedScene(const std::string& scene, int tolerance, bool withAlpha = false,
+                                            const char* option = "--record", std::string* out = nullptr) {
     const std::string png = TempPath(scene + ".png"), dmar = TempPath(scene + ".dmar");
+    const std::string outPath = TempPath(scene + ".out");
     std::string err;
-    EXPECT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " --record " + dmar + " " +
-                          scene + " " + png,
+    EXPECT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " " + option + " " + dmar +
+                          " " + scene + " " + png + " >" + outPath,
                       err),
               0)
         << err;
+    if (out != nullptr) *out = ReadFile(outPath);
     const std::string bytes = ReadFile(dmar);
     platform::DmaRecording recording;
     std::string error;
@@ -36,6 +42,24 @@ test::ChipAgainstReference RunRecordedScene(const std::string& scene, int tolera
 uint32_t Rgb(const test::ChipAgainstReference& both, uint32_t x, uint32_t y) {
     const uint8_t* px = &both.chip.pixels[(size_t(y) * 640 + x) * 4];
     return px[0] | px[1] << 8 | px[2] << 16;
+}
+
+// The mesh scenes against the reference: textured, filtered triangles by the
+// thousand, where the chip's description leaves edge and rounding choices.
+// Most of the pixels over the tolerance are where the roofs' two faces (one
+// seen from below, one from above) lie in one plane and the two chips round
+// their depths apart: about 0.4 % of the stadium's picture.
+constexpr int kMeshSceneTolerance = 24;
+
+void ExpectMeshSceneMatches(const test::ChipAgainstReference& both, const std::string& scene) {
+    const test::ImageDifference& d = both.difference;
+    ASSERT_TRUE(d.sameSize) << scene;
+    EXPECT_LT(d.meanChannel, 1.0) << scene << ": " << test::DescribeDifference(d);
+    EXPECT_LT(d.overTolerance, d.pixels / 200) << scene << ": " << test::DescribeDifference(d);
+    if (::testing::Test::HasFailure()) {
+        std::string why;
+        test::WriteComparisonPng(TempPath(scene + "-compare.png").c_str(), both.chip, both.reference, &why);
+    }
 }
 
 }  // namespace
@@ -224,28 +248,17 @@ TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
 // unit 1's programs from the broadcast camera: the banded pitch fills the
 // foreground with a marking crossing it, the far stand shows its blue seats,
 // the sky is left above the stands, and the west goal's net stands pale in
-// front of the stand behind it. (The chain calls micro programs, so a
-// recording of it cannot be replayed into the reference; the programs'
-// pixels are checked by hand in tests/render/RsmTest.cpp.)
+// front of the stand behind it. The GIF packets the programs sent, drawn by
+// the reference, give the same picture within a few edge and bilinear
+// pixels. (The programs' own pixels are checked by hand in
+// tests/render/RsmTest.cpp.)
 TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
-    const std::string png = TempPath("stadium.png");
-    std::string err;
-    const std::string outPath = TempPath("stadium.out");
-    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " stadium " + png + " >" + outPath,
-                      err),
-              0)
-        << err;
-    const std::string out = ReadFile(outPath);
+    std::string out;
+    const test::ChipAgainstReference both = RunRecordedScene("stadium", kMeshSceneTolerance, false, "--record-gif", &out);
+    ExpectMeshSceneMatches(both, "stadium");
     EXPECT_NE(out.find("3 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
-    std::vector<uint8_t> rgba;
-    uint32_t w = 0, h = 0;
-    std::string error;
-    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
-    ASSERT_EQ(w, 640u);
-    auto at = [&](uint32_t x, uint32_t y) {
-        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-    };
+    ASSERT_EQ(both.chip.width, 640u);
+    auto at = [&](uint32_t x, uint32_t y) { return Rgb(both, x, y); };
     auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };
     for (uint32_t y : {300u, 400u}) {
         const uint32_t pitch = at(320, y);
@@ -266,9 +279,19 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
 // The stadium with the pitch's grass layers: the pitch stays green, its
 // pixels are not the plain stadium's, and the stands above are untouched.
 // The banner scene: the stadium's banner three times, each in its colours,
-// the later ones' outlines moved on by the wave.
+// the later ones' outlines moved on by the wave. The grass and banner scenes'
+// GIF packets drawn by the reference agree with the chip.
 TEST(RenderTool, GrassLayersAndBannerScenes) {
     auto render = [](const char* scene, std::vector<uint8_t>* rgba, std::string* out) {
+        if (std::string(scene) != "stadium") {
+            const test::ChipAgainstReference both =
+                RunRecordedScene(scene, kMeshSceneTolerance, false, "--record-gif", out);
+            ExpectMeshSceneMatches(both, scene);
+            ASSERT_EQ(both.chip.width, 640u);
+            ASSERT_EQ(both.chip.height, 448u);
+            rgba->assign(both.chip.pixels.begin(), both.chip.pixels.end());
+            return;
+        }
         const std::string png = TempPath(std::string(scene) + ".png");
         const std::string outPath = TempPath(std::string(scene) + ".out");
         std::string err;

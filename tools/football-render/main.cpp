@@ -1,6 +1,6 @@
 // football-render: draws a named scene from the sample disc with the host
 // graphics chip's rasteriser and writes the frame as a PNG file.
-//   football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png
+//   football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png
 // Scenes: "primitives" (every screen-space packet and both line kinds over
 // the disc's features picture), "viewports" (three viewports of one screen
 // with their clears, scissors and a masked clear), "depthcopy" (three sprites at three
@@ -12,7 +12,10 @@
 // with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
-// same packets can be fed to another rasteriser.
+// same packets can be fed to another rasteriser. --record-gif writes what the
+// chip received instead: every GIF packet of every path, those the vector
+// unit's programs kicked included, as a GIF-channel recording that a chip
+// without vector units can draw.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,11 +45,13 @@
 namespace {
 
 const char kUsage[] =
-    "usage: football-render [--disc DIR] [--record FILE.dmar] SCENE OUT.png\n"
+    "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
     "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed,\n"
     "          rendered, mipfloor\n"
-    "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n";
+    "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
+    "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
+    "                      included) as a GIF-channel recording\n";
 
 constexpr const char* kBackdrop = "\\screens\\Kz_features_english.pim";
 
@@ -61,12 +66,12 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
-    std::string disc = "build/disc", record;
+    std::string disc = "build/disc", record, recordGif;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--disc" || a == "--record") && i + 1 < argc) {
-            (a == "--disc" ? disc : record) = argv[++i];
+        if ((a == "--disc" || a == "--record" || a == "--record-gif") && i + 1 < argc) {
+            (a == "--disc" ? disc : a == "--record" ? record : recordGif) = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
             return tools::BadUsage(kUsage, 2);
         } else {
@@ -131,8 +136,14 @@ int main(int argc, char** argv) {
     }
 
     platform::DmaRecorderSink recorder;
+    platform::GifPacketRecorderSink gifRecorder;
     platform::TeeDmaSink both(platform::GsSink(), recorder);
-    platform::SetDmaSink(record.empty() ? static_cast<platform::DmaSink*>(&platform::GsSink()) : &both);
+    platform::TeeDmaSink withGif(record.empty() ? static_cast<platform::DmaSink&>(platform::GsSink()) : both,
+                                 gifRecorder);
+    platform::DmaSink* sink = &platform::GsSink();
+    if (!recordGif.empty()) sink = &withGif;
+    else if (!record.empty()) sink = &both;
+    platform::SetDmaSink(sink);
     SendRenderLists(chain, nullptr, true);
     std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
     if (depthCopy) render_tool::ReadBackDepthCopyScene(rgba);
@@ -165,6 +176,10 @@ int main(int argc, char** argv) {
     }
     if (!record.empty() && !WriteFile(record.c_str(), platform::WriteDmaRecording(recorder.Take()))) {
         std::fprintf(stderr, "football-render: cannot write %s\n", record.c_str());
+        return 1;
+    }
+    if (!recordGif.empty() && !WriteFile(recordGif.c_str(), platform::WriteDmaRecording(gifRecorder.Take()))) {
+        std::fprintf(stderr, "football-render: cannot write %s\n", recordGif.c_str());
         return 1;
     }
     std::printf("football-render: %s: %u x %u, %llu pixels drawn\n", positional[1].c_str(), render_tool::kFrameWidth,
