@@ -256,8 +256,9 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
 
 // The demo's match from the broadcast camera, drawn with the stadium's
 // meshes: in its last shot the banded grass fills the lower part of the
-// picture with white markings on it and the stands' blue seats rise above
-// the pitch; no texture went without room in video memory.
+// picture with white markings on it, the stands' blue seats rise above the
+// pitch and the dressed players stand on it with their shadows; no texture
+// went without room in video memory.
 TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     const fs::path dir = fs::temp_directory_path() / ("football-match-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -298,6 +299,14 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     EXPECT_GT(lower, 640 * 120 * 7 / 10) << shots.back();
     EXPECT_GT(count(120, 440, white), 200) << shots.back();
     EXPECT_GT(count(0, 240, seats), 2000) << shots.back();
+    // The players on the pitch in their red and blue kits, each with his
+    // shadow: the pitch darkened (the grass itself is never this dark).
+    auto red = [](int r, int g, int b) { return r > 120 && g < 80 && b < 90; };
+    auto blue = [](int r, int g, int b) { return b > 120 && r < 90 && g < 120; };
+    auto shadow = [](int r, int g, int b) { return g > r + 8 && g > b + 8 && g < 90; };
+    EXPECT_GT(count(180, 512, red), 30) << shots.back();
+    EXPECT_GT(count(180, 512, blue), 30) << shots.back();
+    EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
     fs::remove_all(dir);
     fs::remove(log);
 }
