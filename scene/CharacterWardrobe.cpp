@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CrashScreen.h"
 #include "core/FileSystem.h"
 #include "platform/Print.h"
 #include "render/Shader.h"
@@ -67,6 +68,7 @@ template <class Manager>
 void ReadMesh(const char* path) {
     int size = 0;
     void* data = LoadFile_func(nullptr, path, &size);
+    if (data == nullptr) FatalErrorf("Scene: the character mesh %s does not read", path);
     const FileSystem::LoadType previous = Manager::UseLoadType(FileSystem::LOAD_TYPE_4);
     Manager::ConstructMesh(data, SkinnedMeshBaseName(path).c_str(), size, true);
     Manager::UseLoadType(previous);
