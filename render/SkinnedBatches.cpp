@@ -9,7 +9,6 @@
 #include "core/VuProgramManager.h"
 #include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
-#include "platform/Dma.h"
 #include "platform/DmaAddress.h"
 #include "render/DrawList.h"
 #include "render/FogParams.h"
@@ -315,19 +314,8 @@ void SoftSkinnedBatch::SkinAll(DmaStream& stream) {
     gVu0MicroCode->LoadEntry(kSoftSkinKernelEntry);
     uint8_t* next = stream.Reserve(16);
     stream.Align64();
-    // Only unit 1's programs read the skinned vertices: where the host runs
-    // none (headless, no pictures kept) the output keeps its place, zeroed.
-    const bool skin = platform::CurrentDmaSink().RunsMicroPrograms();
     Matrix44 palette[64];
     for (SoftSkinnedModel* m = models; m != nullptr; m = m->batchNext) {
-        if (!skin) {
-            for (SoftSkinnedMaterial* mat : m->materials) {
-                mat->frameVertices = stream.m_cursor;
-                for (const SoftSkinnedMeshPart* part : mat->parts)
-                    std::memset(stream.Reserve(part->OutputBytes()), 0, part->OutputBytes());
-            }
-            continue;
-        }
         SoftSkinBinding& b = *m->binding;
         const uint32_t joints = std::min<uint32_t>(b.Joints(), 64);
         if (b.paletteMode == 0 && b.paletteAddress != 0) {

@@ -212,15 +212,11 @@ void BM_SoftSkin(benchmark::State& state) {
     auto* at = static_cast<uint8_t*>(MallocAligned(64, uint32_t(buffer.size())));
     s.soft.Clear();
     for (Character& c : s.characters) s.soft.AddModel(c.head.get());
-    // Skinning runs only where unit 1's programs draw.
-    ProgramsOnlySink sink;
-    platform::SetDmaSink(&sink);
     for (auto _ : state) {
         DmaStream stream(at, at + buffer.size());
         s.soft.SkinAll(stream);
         benchmark::DoNotOptimize(at);
     }
-    platform::SetDmaSink(nullptr);
     Free(at);
     state.SetItemsProcessed(int64_t(state.iterations() * kCharacters * kHeadVertices));
 }
