@@ -52,12 +52,16 @@ void ReplayEnds(int32_t automatic) {
 
 void SceneFrame(ScenePass& pass, bool updateVisible) {
     // The characters are culled against the current camera; the scene graph
-    // files what the camera sees into the render graphs, which the in-game
-    // program draws after the update. The vector-unit scene program,
+    // files what the camera sees into the render graphs and the characters
+    // their models into the skinned batches, which the in-game program draws
+    // after the update. The vector-unit scene program,
     // particles and levels of detail come with the scene.
     if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
     if (InGameProgram* match = Match())
-        if (InGameScene* scene = match->GetScene()) scene->Cull(updateVisible);
+        if (InGameScene* scene = match->GetScene()) {
+            scene->Cull(updateVisible);
+            scene->FileCharacters();
+        }
     ++pass.frames;
 }
 

@@ -12,6 +12,9 @@
 #include "render/LightSet.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
+#include "render/ShaderManager.h"
+#include "scene/BallShadowEntity.h"
+#include "scene/CharacterWardrobe.h"
 #include "scene/SceneGraph.h"
 
 namespace {
@@ -48,9 +51,17 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
         m_hardBatch.fog = 1;
         m_hardBatch.shadows = 1;
     }
+    m_wardrobe = new CharacterWardrobe(LightSets::Main());
+    // The ball's shadow darkens the pitch as the characters' do.
+    m_ballShadow = new BallShadowEntity(ShaderManager::ResolveShaderRef("PlayerShadow"));
 }
 
 InGameScene::~InGameScene() {
+    // The characters' models go before the meshes and light sets they use.
+    delete m_wardrobe;
+    m_wardrobe = nullptr;
+    delete m_ballShadow;
+    m_ballShadow = nullptr;
     // The graphs only link to the entities' instances: cleared first.
     m_normal.ClearInstances();
     m_special.ClearInstances();
@@ -74,6 +85,8 @@ void InGameScene::ClearInstances() {
     m_hardBatch.Clear();
     m_softBatch.Clear();
 }
+
+int32_t InGameScene::FileCharacters() { return m_wardrobe->FileCharacters(m_hardBatch, m_softBatch); }
 
 uint32_t InGameScene::SkyColour(const LightingConditions& lighting) {
     if (lighting.night != 0) return 0x80201008u;

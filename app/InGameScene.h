@@ -10,6 +10,8 @@
 #include "render/RenderGraph.h"
 #include "render/SkinnedBatches.h"
 
+class BallShadowEntity;
+class CharacterWardrobe;
 class SceneGraph;
 struct LightingConditions;
 
@@ -30,7 +32,7 @@ public:
 
     // Loads the light sets, the render graphs from "resources\", then the
     // scene graph from the stadium folder's "Entity.xml" and its props from
-    // "Props.xml".
+    // "Props.xml", and the characters' wardrobe.
     InGameScene(const char* stadiumFolder, const LightingConditions& lighting);
     ~InGameScene();
     InGameScene(const InGameScene&) = delete;
@@ -65,6 +67,10 @@ public:
     // "EntityNode": cleared with the instances, prepared before the draw.
     HardSkinnedBatch& HardBatch() { return m_hardBatch; }
     SoftSkinnedBatch& SoftBatch() { return m_softBatch; }
+    // The players and officials dressed and filed into the batches (after
+    // the characters' cull); returns those on screen.
+    int32_t FileCharacters();
+    const CharacterWardrobe& Wardrobe() const { return *m_wardrobe; }
 
 private:
     RenderGraph m_normal;
@@ -75,4 +81,6 @@ private:
     InGameSceneCounts m_counts;
     HardSkinnedBatch m_hardBatch;
     SoftSkinnedBatch m_softBatch;
+    CharacterWardrobe* m_wardrobe = nullptr;
+    BallShadowEntity* m_ballShadow = nullptr;
 };

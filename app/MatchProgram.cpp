@@ -4,6 +4,7 @@
 #include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MemMngr.h"
 #include "anim/motion/MotionDatabase.h"
@@ -160,6 +161,7 @@ void MatchProgram::Update() {
     if (SceneGraph* scene = SceneGraph::m_pInstance) scene->Update();
     if (BallEntity* ball = BallEntity::m_instance) {
         ball->SetUpdateDone(true);
+        if (const Ai::Interface* ai = Ai::Interface::m_pInstance) ball->SetPosition(ai->GetBallPosition());
         ball->Update();
     }
     // 7.

@@ -363,6 +363,12 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
         return;
     }
     uint32_t taken = v.done;  // input bytes taken before this piece
+    if (!store) {
+        // Nothing is written: the piece only moves the element boundary.
+        const uint64_t end = std::min<uint64_t>(uint64_t(inputs) * elemBytes, uint64_t(taken) + n);
+        if (end > taken) v.partialBytes = uint32_t(end % elemBytes);
+        return;
+    }
     while (n > 0) {
         const uint32_t input = taken / elemBytes;
         if (input >= inputs) return;  // padding

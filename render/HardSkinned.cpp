@@ -20,12 +20,8 @@ using platform::WriteU64LE;
 
 namespace {
 
-struct ManagerState {
-    std::vector<HardSkinnedMesh*> meshes;  // newest first
-    FileSystem::LoadType current = FileSystem::LOAD_TYPE_0;
-};
-ManagerState& M() {
-    static ManagerState s;
+SkinnedMeshRegistry<HardSkinnedMesh>& M() {
+    static SkinnedMeshRegistry<HardSkinnedMesh> s;
     return s;
 }
 
@@ -165,11 +161,6 @@ void Attach(HardSkinnedMesh& mesh, void* data, int bytes) {
     for (uint32_t i = 0; i < count; ++i) mesh.parts.push_back(MakePart(image, uint32_t(bytes), i, mesh.name.c_str()));
 }
 
-void Destroy(HardSkinnedMesh* mesh) {
-    if (mesh->ownsData && mesh->image != nullptr) Free(const_cast<uint8_t*>(mesh->image));
-    delete mesh;
-}
-
 void LoadHsmFile(void* buffer, const char* path, int size) {
     HardSkinnedManager::ConstructMesh(buffer, SkinnedMeshBaseName(path).c_str(), size, false);
 }
@@ -198,68 +189,28 @@ HardSkinnedMesh::~HardSkinnedMesh() { ReleaseParts(*this); }
 const std::vector<HardSkinnedMesh*>& HardSkinnedManager::Meshes() { return M().meshes; }
 FileSystem::LoadType HardSkinnedManager::CurrentLoadType() { return M().current; }
 
-HardSkinnedMesh* HardSkinnedManager::ReferenceMesh(const char* name) {
-    for (HardSkinnedMesh* m : M().meshes)
-        if (SameMeshName(m->name.c_str(), name)) return m;
-    return nullptr;
-}
+HardSkinnedMesh* HardSkinnedManager::ReferenceMesh(const char* name) { return M().Reference(name); }
 
 HardSkinnedMesh* HardSkinnedManager::LoadMesh(const char* path, FileSystem::LoadType type, bool ownsData) {
     const std::string name = SkinnedMeshBaseName(path);
     if (HardSkinnedMesh* m = ReferenceMesh(name.c_str())) return m;
-    auto* mesh = new HardSkinnedMesh;
-    mesh->name = name;
-    mesh->loadType = type;
-    mesh->ownsData = ownsData ? 1 : 0;
-    M().meshes.insert(M().meshes.begin(), mesh);
+    HardSkinnedMesh* mesh = M().Add(name, type, ownsData);
     // A missing or empty file is not requested: the mesh draws nothing.
     FileSystem::LoadIntoPool(path, type);
     return mesh;
 }
 
 HardSkinnedMesh* HardSkinnedManager::ConstructMesh(void* data, const char* name, int bytes, bool ownsData) {
-    HardSkinnedMesh* mesh = ReferenceMesh(name);
-    if (mesh == nullptr) {
-        mesh = new HardSkinnedMesh;
-        mesh->name = name;
-        mesh->loadType = M().current;
-        mesh->ownsData = ownsData ? 1 : 0;
-        M().meshes.insert(M().meshes.begin(), mesh);
-    }
+    HardSkinnedMesh* mesh = M().Obtain(name, ownsData);
     Attach(*mesh, data, bytes);
     return mesh;
 }
 
-void HardSkinnedManager::RemoveMesh(const char* name) {
-    auto& list = M().meshes;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (!SameMeshName((*it)->name.c_str(), name)) continue;
-        if ((*it)->refs != 0) return;  // a model has bound it
-        HardSkinnedMesh* mesh = *it;
-        list.erase(it);
-        Destroy(mesh);
-        return;
-    }
-}
+void HardSkinnedManager::RemoveMesh(const char* name) { M().Remove(name); }
 
-void HardSkinnedManager::RemoveResources(FileSystem::LoadType type) {
-    auto& list = M().meshes;
-    for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->loadType != type) {
-            ++it;
-            continue;
-        }
-        HardSkinnedMesh* mesh = *it;
-        it = list.erase(it);
-        Destroy(mesh);
-    }
-}
+void HardSkinnedManager::RemoveResources(FileSystem::LoadType type) { M().RemoveType(type); }
 
-FileSystem::LoadType HardSkinnedManager::UseLoadType(FileSystem::LoadType type) {
-    const FileSystem::LoadType previous = M().current;
-    M().current = type;
-    return previous;
-}
+FileSystem::LoadType HardSkinnedManager::UseLoadType(FileSystem::LoadType type) { return M().Use(type); }
 
 void HardSkinnedManager::Init() {
     FileSystem::ms_hardSkinnedLoader = LoadHsmFile;
@@ -306,13 +257,11 @@ HardSkinnedModel::HardSkinnedModel(HardSkinBinding* b) : binding(b) {}
 HardSkinnedModel::~HardSkinnedModel() {
     for (HardSkinnedMaterial* m : materials) delete m;
     delete shadow;
-    for (const MeshNode& n : meshes)
-        if (n.bound && n.mesh->refs > 0) --n.mesh->refs;
+    UnbindMeshNodes(meshes);
 }
 
 void HardSkinnedModel::AddMesh(const char* path) {
-    HardSkinnedMesh* mesh = HardSkinnedManager::LoadMesh(path, HardSkinnedManager::CurrentLoadType(), false);
-    meshes.insert(meshes.begin(), MeshNode{mesh, 0});
+    AddMeshNode(meshes, HardSkinnedManager::LoadMesh(path, HardSkinnedManager::CurrentLoadType(), false));
     initialised = 0;
 }
 
@@ -323,13 +272,8 @@ HardSkinnedMaterial* HardSkinnedModel::MaterialOfType(int32_t type) const {
 }
 
 HardSkinnedMesh* HardSkinnedModel::RemoveMesh(const char* path) {
-    const std::string name = SkinnedMeshBaseName(path);
-    auto it = std::find_if(meshes.begin(), meshes.end(),
-                           [&](const MeshNode& n) { return SameMeshName(n.mesh->name.c_str(), name.c_str()); });
-    if (it == meshes.end()) return nullptr;
-    HardSkinnedMesh* mesh = it->mesh;
-    if (it->bound && mesh->refs > 0) --mesh->refs;
-    meshes.erase(it);
+    HardSkinnedMesh* mesh = TakeMeshNode(meshes, path);
+    if (mesh == nullptr) return nullptr;
     for (HardSkinnedMeshPart* part : mesh->parts) {
         if (shadow != nullptr && shadow->part == part) {
             part->Release();
@@ -379,11 +323,8 @@ void HardSkinnedModel::SetMaterial(ModelManager::MaterialType type, Shader* s, T
 
 int HardSkinnedModel::Initialise() {
     if (initialised) return 1;
-    for (MeshNode& n : meshes) {
-        if (n.bound) continue;
-        n.bound = 1;
-        ++n.mesh->refs;
-        for (HardSkinnedMeshPart* part : n.mesh->parts) {
+    auto bind = [&](HardSkinnedMesh& mesh) {
+        for (HardSkinnedMeshPart* part : mesh.parts) {
             if (part->flags & 1) {
                 if (shadow != nullptr) {
                     if (shadow->part != nullptr) shadow->part->Release();
@@ -397,16 +338,8 @@ int HardSkinnedModel::Initialise() {
             part->Retain();
             m->parts.push_back(part);
         }
-    }
-    for (auto it = materials.begin(); it != materials.end();) {
-        if ((*it)->parts.empty()) {
-            delete *it;
-            it = materials.erase(it);
-        } else {
-            (*it)->RebuildCallList();
-            ++it;
-        }
-    }
+    };
+    BindMeshNodes(meshes, materials, bind, [](HardSkinnedMaterial& m) { m.RebuildCallList(); });
     initialised = 1;
     return 1;
 }

@@ -25,6 +25,7 @@
 #include "core/FileSystem.h"
 #include "core/Matrix44.h"
 #include "render/SkinnedMaterials.h"
+#include "render/SkinnedMeshRegistry.h"
 
 class CameraGraphics;
 class DmaStream;
@@ -154,10 +155,7 @@ public:
 
 class HardSkinnedModel {
 public:
-    struct MeshNode {
-        HardSkinnedMesh* mesh;
-        uint32_t bound;
-    };
+    using MeshNode = SkinnedMeshNode<HardSkinnedMesh>;
 
     explicit HardSkinnedModel(HardSkinBinding* binding);
     ~HardSkinnedModel();

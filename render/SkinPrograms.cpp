@@ -287,17 +287,18 @@ void Nothing(VuContext&) {}
 void Blend(VuContext& ctx) {
     VuUnit& u = ctx.unit;
     float out[4] = {0, 0, 0, 0};
+    // The first matrix serves the normal as well: read once.
+    Mat first;
+    first.Load(u, u.vi[1]);
     for (int k = 0; k < 4; ++k) {
         const float w = u.vf[3][k];
         if (w == 0.0f) continue;
         Mat m;
-        m.Load(u, u.vi[1 + k]);
+        if (k > 0) m.Load(u, u.vi[1 + k]);
         float q[4];
-        m.Point(u.vf[1], q);
+        (k > 0 ? m : first).Point(u.vf[1], q);
         for (int c = 0; c < 3; ++c) out[c] += w * q[c];
     }
-    Mat first;
-    first.Load(u, u.vi[1]);
     float n[4];
     first.Direction(u.vf[2], n);
     for (int c = 0; c < 3; ++c) {

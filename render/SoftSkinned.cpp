@@ -26,12 +26,8 @@ using platform::WriteU64LE;
 
 namespace {
 
-struct ManagerState {
-    std::vector<SoftSkinnedMesh*> meshes;
-    FileSystem::LoadType current = FileSystem::LOAD_TYPE_0;
-};
-ManagerState& M() {
-    static ManagerState s;
+SkinnedMeshRegistry<SoftSkinnedMesh>& M() {
+    static SkinnedMeshRegistry<SoftSkinnedMesh> s;
     return s;
 }
 
@@ -109,11 +105,6 @@ void Attach(SoftSkinnedMesh& mesh, void* data, int bytes) {
     }
 }
 
-void Destroy(SoftSkinnedMesh* mesh) {
-    if (mesh->ownsData && mesh->image != nullptr) Free(const_cast<uint8_t*>(mesh->image));
-    delete mesh;
-}
-
 void LoadSsmFile(void* buffer, const char* path, int size) {
     SoftSkinnedManager::ConstructMesh(buffer, SkinnedMeshBaseName(path).c_str(), size, false);
 }
@@ -129,70 +120,32 @@ SoftSkinnedMesh::~SoftSkinnedMesh() {
 const std::vector<SoftSkinnedMesh*>& SoftSkinnedManager::Meshes() { return M().meshes; }
 FileSystem::LoadType SoftSkinnedManager::CurrentLoadType() { return M().current; }
 
-SoftSkinnedMesh* SoftSkinnedManager::ReferenceMesh(const char* name) {
-    for (SoftSkinnedMesh* m : M().meshes)
-        if (SameMeshName(m->name.c_str(), name)) return m;
-    return nullptr;
-}
+SoftSkinnedMesh* SoftSkinnedManager::ReferenceMesh(const char* name) { return M().Reference(name); }
 
 SoftSkinnedMesh* SoftSkinnedManager::LoadMesh(const char* path, FileSystem::LoadType type, bool ownsData) {
     const std::string name = SkinnedMeshBaseName(path);
     if (SoftSkinnedMesh* m = ReferenceMesh(name.c_str())) return m;
-    auto* mesh = new SoftSkinnedMesh;
-    mesh->name = name;
-    mesh->loadType = type;
-    mesh->ownsData = ownsData ? 1 : 0;
-    M().meshes.insert(M().meshes.begin(), mesh);
+    SoftSkinnedMesh* mesh = M().Add(name, type, ownsData);
     FileSystem::LoadIntoPool(path, M().current);
     return mesh;
 }
 
 SoftSkinnedMesh* SoftSkinnedManager::ConstructMesh(void* data, const char* name, int bytes, bool ownsData) {
-    SoftSkinnedMesh* mesh = ReferenceMesh(name);
-    if (mesh == nullptr) {
-        // Meshes of load type 0 live until the program ends; the host keeps
-        // them on the main heap like the others.
-        mesh = new SoftSkinnedMesh;
-        mesh->name = name;
-        mesh->loadType = M().current;
-        mesh->ownsData = ownsData ? 1 : 0;
-        M().meshes.insert(M().meshes.begin(), mesh);
-    }
+    // Meshes of load type 0 live until the program ends; the host keeps them
+    // on the main heap like the others.
+    SoftSkinnedMesh* mesh = M().Obtain(name, ownsData);
     Attach(*mesh, data, bytes);
     return mesh;
 }
 
-void SoftSkinnedManager::RemoveMesh(const char* name) {
-    auto& list = M().meshes;
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (!SameMeshName((*it)->name.c_str(), name)) continue;
-        if ((*it)->refs != 0) return;
-        SoftSkinnedMesh* mesh = *it;
-        list.erase(it);
-        Destroy(mesh);
-        return;
-    }
-}
+void SoftSkinnedManager::RemoveMesh(const char* name) { M().Remove(name); }
 
 void SoftSkinnedManager::RemoveResources(FileSystem::LoadType type) {
     if (type == FileSystem::LOAD_TYPE_0) return;  // never removed
-    auto& list = M().meshes;
-    for (auto it = list.begin(); it != list.end();) {
-        if ((*it)->loadType != type) {
-            ++it;
-            continue;
-        }
-        SoftSkinnedMesh* mesh = *it;
-        it = list.erase(it);
-        Destroy(mesh);
-    }
+    M().RemoveType(type);
 }
 
-FileSystem::LoadType SoftSkinnedManager::UseLoadType(FileSystem::LoadType type) {
-    const FileSystem::LoadType previous = M().current;
-    M().current = type;
-    return previous;
-}
+FileSystem::LoadType SoftSkinnedManager::UseLoadType(FileSystem::LoadType type) { return M().Use(type); }
 
 void SoftSkinnedManager::Init() {
     FileSystem::ms_softSkinnedLoader = LoadSsmFile;
@@ -270,13 +223,11 @@ SoftSkinnedModel::SoftSkinnedModel(SoftSkinBinding* b) : binding(b) {}
 
 SoftSkinnedModel::~SoftSkinnedModel() {
     for (SoftSkinnedMaterial* m : materials) delete m;
-    for (const MeshNode& n : meshes)
-        if (n.bound && n.mesh->refs > 0) --n.mesh->refs;
+    UnbindMeshNodes(meshes);
 }
 
 void SoftSkinnedModel::AddMesh(const char* path) {
-    SoftSkinnedMesh* mesh = SoftSkinnedManager::LoadMesh(path, SoftSkinnedManager::CurrentLoadType(), false);
-    meshes.insert(meshes.begin(), MeshNode{mesh, 0});
+    AddMeshNode(meshes, SoftSkinnedManager::LoadMesh(path, SoftSkinnedManager::CurrentLoadType(), false));
     initialised = 0;
 }
 
@@ -287,13 +238,8 @@ SoftSkinnedMaterial* SoftSkinnedModel::MaterialOfType(int32_t type) const {
 }
 
 SoftSkinnedMesh* SoftSkinnedModel::RemoveMesh(const char* path) {
-    const std::string name = SkinnedMeshBaseName(path);
-    auto it = std::find_if(meshes.begin(), meshes.end(),
-                           [&](const MeshNode& n) { return SameMeshName(n.mesh->name.c_str(), name.c_str()); });
-    if (it == meshes.end()) return nullptr;
-    SoftSkinnedMesh* mesh = it->mesh;
-    if (it->bound && mesh->refs > 0) --mesh->refs;
-    meshes.erase(it);
+    SoftSkinnedMesh* mesh = TakeMeshNode(meshes, path);
+    if (mesh == nullptr) return nullptr;
     for (SoftSkinnedMeshPart& part : mesh->parts) {
         for (auto mt = materials.begin(); mt != materials.end(); ++mt) {
             SoftSkinnedMaterial* m = *mt;
@@ -326,21 +272,11 @@ void SoftSkinnedModel::SetMaterial(ModelManager::MaterialType type, Shader* s, T
 
 int SoftSkinnedModel::Initialise() {
     if (initialised) return 1;
-    for (MeshNode& n : meshes) {
-        if (n.bound) continue;
-        n.bound = 1;
-        ++n.mesh->refs;
-        for (SoftSkinnedMeshPart& part : n.mesh->parts)
+    auto bind = [&](SoftSkinnedMesh& mesh) {
+        for (SoftSkinnedMeshPart& part : mesh.parts)
             if (SoftSkinnedMaterial* m = MaterialOfType(part.type)) m->parts.push_back(&part);
-    }
-    for (auto it = materials.begin(); it != materials.end();) {
-        if ((*it)->parts.empty()) {
-            delete *it;
-            it = materials.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    };
+    BindMeshNodes(meshes, materials, bind, [](SoftSkinnedMaterial&) {});
     initialised = 1;
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "core/Matrix44.h"
 #include "render/HardSkinned.h"
 #include "render/SkinnedMaterials.h"
+#include "render/SkinnedMeshRegistry.h"
 
 class CameraGraphics;
 class DmaStream;
@@ -116,10 +117,7 @@ public:
 
 class SoftSkinnedModel {
 public:
-    struct MeshNode {
-        SoftSkinnedMesh* mesh;
-        uint32_t bound;
-    };
+    using MeshNode = SkinnedMeshNode<SoftSkinnedMesh>;
     explicit SoftSkinnedModel(SoftSkinBinding* binding);
     ~SoftSkinnedModel();
     SoftSkinnedModel(const SoftSkinnedModel&) = delete;

@@ -12,6 +12,7 @@
 #include "camera/GameCamera.h"
 #include "core/VuProgramManager.h"
 #include "platform/Print.h"
+#include "scene/CharacterModels.h"
 
 namespace {
 // The live entities, oldest first.
@@ -34,6 +35,8 @@ AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) {
 }
 
 AiAnimEntity::~AiAnimEntity() {
+    // The models read the skeleton's joints: they go first.
+    Dress(nullptr);
     ReleaseSkeleton();
     if (m_pPrevious != nullptr)
         m_pPrevious->m_pNext = m_pNext;
@@ -43,6 +46,12 @@ AiAnimEntity::~AiAnimEntity() {
         m_pNext->m_pPrevious = m_pPrevious;
     else
         gLast = m_pPrevious;
+}
+
+void AiAnimEntity::Dress(CharacterModels* models) {
+    if (models == m_pModels) return;
+    delete m_pModels;
+    m_pModels = models;
 }
 
 void AiAnimEntity::ReleaseSkeleton() {
@@ -167,6 +176,8 @@ int32_t AiAnimEntity::GetLiveCount() {
     for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) ++n;
     return n;
 }
+
+AiAnimEntity* AiAnimEntity::First() { return gFirst; }
 
 int32_t AiAnimEntity::GetSkeletonCount() {
     int32_t n = 0;

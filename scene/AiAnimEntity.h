@@ -5,13 +5,14 @@
 // world matrix is in skeleton units (1/10000 m), so a joint's world
 // translation x 0.0001 is metres, as the AI and the ball read it. Without a
 // card from the motion unit the skeleton holds the bind pose.
-// Stand-in until the scene lands: no models, bindings or light sets; every
-// live entity sits in one list that the match frame updates in order of
-// creation.
+// The entity owns the skinned models it is dressed in (scene/
+// CharacterModels.h; the match's wardrobe dresses it). Every live entity
+// sits in one list that the match frame updates in order of creation.
 #include <cstdint>
 
 #include "core/Vector3.h"
 
+class CharacterModels;
 class GameCamera;
 class IAL0_AnimatedSkeleton;
 class IAL0_FrameCard;
@@ -58,6 +59,11 @@ public:
 
     IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
 
+    // The models the character is drawn in (null: not dressed); the entity
+    // takes them and deletes the last ones.
+    void Dress(CharacterModels* models);
+    CharacterModels* GetModels() const { return m_pModels; }
+
     // The frame's update: takes the character's position, writes the world
     // matrix from it and the facing, takes the card tree of the track's
     // running selection and its body scale, evaluates the skeleton with
@@ -103,6 +109,9 @@ public:
     // the bind pose until the motion unit hands it a new one).
     static void Restart();
     static int32_t GetLiveCount();
+    // The live entities in order of creation.
+    static AiAnimEntity* First();
+    AiAnimEntity* Next() const { return m_pNext; }
     // Live entities that own a skeleton.
     static int32_t GetSkeletonCount();
 
@@ -115,6 +124,7 @@ private:
     void EvaluatePose(IAL0_FrameCard* card);
 
     IAL0_AnimatedSkeleton* m_pSkeleton = nullptr;
+    CharacterModels* m_pModels = nullptr;
     const Subject* m_pSubject = nullptr;
     Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     // The buffer the last evaluation wrote (-1 none yet): the frame's end

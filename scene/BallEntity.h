@@ -1,8 +1,10 @@
 #pragma once
 // The ball's scene entity as the match frame drives it. Stand-in until the
-// scene lands: the update-done flag and a count of its updates; it draws
-// nothing.
+// scene lands: the update-done flag, a count of its updates and where the
+// ball is (metres, which its shadow reads); the ball itself is not drawn.
 #include <cstdint>
+
+#include "core/Vector3.h"
 
 class BallEntity {
 public:
@@ -19,8 +21,11 @@ public:
     void SetUpdateDone(bool done) { m_updateDone = done; }
     bool IsUpdateDone() const { return m_updateDone; }
     int32_t GetUpdateCount() const { return m_updates; }
+    void SetPosition(const Vector3& position) { m_position = position; }
+    const Vector3& GetPosition() const { return m_position; }
 
 private:
+    Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_updateDone = false;
     int32_t m_updates = 0;
 };

@@ -2,11 +2,13 @@
 // SELECT, the controller check, the match component and the restart.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/ClassRegistry.h"
+#include "anim/layer/PoseProgram.h"
 #include "app/CommandLine.h"
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
@@ -40,7 +42,10 @@
 #include "scene/entity/ZelEntity.h"
 #include "render/View.h"
 #include "tests/common/ViewSetUp.h"
+#include "scene/AiAnimEntity.h"
 #include "scene/BallEntity.h"
+#include "scene/BallShadowEntity.h"
+#include "scene/CharacterWardrobe.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "core/EventManager.h"
@@ -75,8 +80,11 @@ protected:
         TexManager::SetVramMode(0);
         gProgramManager.ResetForTest();
         for (int i = 0; i < kControllerCount; ++i) gController[i]->SetMode(kControllerModeDigital);
-        // As start-up does: the scene's mesh renderers (the pitch's grass).
+        // As start-up does: the scene's mesh renderers (the pitch's grass),
+        // unit 1's resident program and the skinned draws' routines, which
+        // the characters' batches run.
         RegisterSceneMeshRenderers();
+        test::InitVuPrograms();
         BeforeMatch();
         gProgramManager.RequestPhase(kPhaseMatch);
         gProgramManager.Update();
@@ -260,6 +268,74 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_FALSE(LightSets::Loaded());
     EXPECT_EQ(SceneGraph::m_pInstance, nullptr);
     EXPECT_EQ(References::ResolveReference("StadiumNode", References::REF_RENDER_NODE), nullptr);
+}
+
+// Every player and official on the pitch is dressed in his side's look
+// (keepers and officials their own) and filed each frame: all cast their
+// shadows, those on screen draw their bodies and heads, and the ball's
+// shadow is drawn in the first pass. The wardrobe's kit textures stream:
+// none asks for permanent room.
+TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
+    InGameScene* scene = match->GetScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_FALSE(scene->Wardrobe().IsEmpty());
+    for (int look = 0; look < CharacterWardrobe::kLooks; ++look)
+        for (const CharacterMaterial& m : scene->Wardrobe().GetLook(look).materials) {
+            ASSERT_NE(m.texture, nullptr) << look;
+            EXPECT_EQ(m.texture->m_texelClass, Texture::kPath3) << look << " " << m.texture->Name();
+        }
+    ASSERT_NE(BallShadowEntity::m_pobInstance, nullptr);
+    // The skeletons take their cards' poses only with the pose program, as
+    // start-up installs it.
+    VuMicroProgram* const poseProgram = gVu0SinglePrograms[0];
+    gVu0SinglePrograms[0] = SkeletonVuProgram();
+    const int32_t ballShadows = BallShadowEntity::m_pobInstance->GetDrawCount();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 5; ++i) Frame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("no room"), std::string::npos) << out;
+    int looks[CharacterWardrobe::kLooks] = {};
+    int dressed = 0;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next())
+        if (const CharacterModels* m = e->GetModels()) {
+            ++dressed;
+            ++looks[m->LookId()];
+            EXPECT_EQ(m->LookId(), CharacterWardrobe::LookOf(*e));
+        }
+    EXPECT_EQ(dressed, 25);
+    EXPECT_EQ(std::vector<int>(looks, looks + CharacterWardrobe::kLooks), (std::vector<int>{10, 10, 1, 1, 3}));
+    const HardSkinnedBatch& hard = scene->HardBatch();
+    EXPECT_EQ(hard.casterCount, 25u);
+    EXPECT_GT(hard.modelCount, 0);
+    EXPECT_EQ(scene->SoftBatch().modelCount, hard.modelCount);
+    EXPECT_GT(hard.drawCount, 0u);
+    EXPECT_GT(scene->SoftBatch().drawCount, 0u);
+    EXPECT_EQ(BallShadowEntity::m_pobInstance->GetDrawCount() - ballShadows, 5);
+    // The bodies follow their animated skeletons: in live play, over ten
+    // frames the players' hands move.
+    PlayUntilLive();
+    auto hands = [] {
+        std::vector<float> out;
+        for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next())
+            if (CharacterModels* m = e->GetModels())
+                for (int c = 0; c < 3; ++c) out.push_back(m->Body().binding->Palette()[9].m[3][c]);
+        return out;
+    };
+    const std::vector<float> early = hands();
+    for (int i = 0; i < 10; ++i) Frame();
+    const std::vector<float> later = hands();
+    ASSERT_EQ(early.size(), later.size());
+    int moved = 0;
+    for (size_t i = 0; i < early.size(); i += 3)
+        moved += std::fabs(early[i] - later[i]) + std::fabs(early[i + 1] - later[i + 1]) +
+                         std::fabs(early[i + 2] - later[i + 2]) > 10.0f;
+    EXPECT_GT(moved, 5);
+    gVu0SinglePrograms[0] = poseProgram;
+    gProgramManager.ResetForTest();
+    EXPECT_EQ(BallShadowEntity::m_pobInstance, nullptr);
+    EXPECT_EQ(HardSkinnedBatch::ms_ballShadow, nullptr);
+    EXPECT_EQ(HardSkinnedManager::ReferenceMesh("PLAYER_BODY"), nullptr);
+    EXPECT_EQ(SoftSkinnedManager::ReferenceMesh("PLAYER_HEAD"), nullptr);
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {

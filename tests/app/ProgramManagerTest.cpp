@@ -40,7 +40,8 @@ protected:
         if (Stadiums::m_instance == nullptr) Stadiums::Create();
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
-        test::InitView();
+        // A match's frame dresses its characters with the skinned draws.
+        test::InitVuPrograms();
         gProgramManager.ResetForTest();
         // No frame is rendered here, so what one test's front end queued on
         // the main viewport is still pending, in memory its phase has let go.

@@ -296,8 +296,9 @@ FlagShape FindFlag(const Image& shot) {
 
 // The demo's match from the broadcast camera, drawn with the stadium's
 // meshes: in its last shot the banded grass fills the lower part of the
-// picture with white markings on it and the stands' blue seats rise above
-// the pitch; no texture went without room in video memory. The pitch wears
+// picture with white markings on it, the stands' blue seats rise above the
+// pitch and the dressed players stand on it with their shadows; no texture
+// went without room in video memory. The pitch wears
 // its grass layers: their blades give neighbouring pixels a green that
 // differs by about 6 on average where the plain mown texture differs by
 // about 1.4. The flag over the far stand is in every match shot, and
@@ -363,6 +364,14 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
         for (const auto& p : b.pixels) differ += std::find(a.pixels.begin(), a.pixels.end(), p) == a.pixels.end();
         EXPECT_GT(double(differ), 0.35 * double(std::max(a.pixels.size(), b.pixels.size()))) << i;
     }
+    // The players on the pitch in their red and blue kits, each with his
+    // shadow: the pitch darkened (the grass itself is never this dark).
+    auto red = [](int r, int g, int b) { return r > 120 && g < 80 && b < 90; };
+    auto blue = [](int r, int g, int b) { return b > 120 && r < 90 && g < 120; };
+    auto shadow = [](int r, int g, int b) { return g > r + 8 && g > b + 8 && g < 90; };
+    EXPECT_GT(count(180, 512, red), 30) << shots.back();
+    EXPECT_GT(count(180, 512, blue), 30) << shots.back();
+    EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
     fs::remove_all(dir);
     fs::remove(log);
 }

@@ -5,6 +5,8 @@
 // process: the view and the libraries live for the whole run.
 #include "core/VuProgramManager.h"
 #include "platform/GsMemory.h"
+#include "render/MeshPrograms.h"
+#include "render/SkinPrograms.h"
 #include "render/View.h"
 
 namespace test {
@@ -16,6 +18,17 @@ inline void InitView() {
     View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ32, 2, View::kLayoutDoubleBuffered, 0, 0);
     View::MakeMainAreaViewPort();
     MakeVuMicroCodeLibraries();
+}
+
+// Vector unit 1's resident program and the mesh and skinned draws' routines
+// (unit 0's skinning among them), as start-up registers them: a match's
+// frame dresses and draws its characters with them.
+inline void InitVuPrograms() {
+    InitView();
+    gVu1MicroCode->ResetCache();
+    gVu1MicroCode->LoadFirstProgram();
+    RegisterMeshPrograms();
+    RegisterSkinPrograms();
 }
 
 }  // namespace test

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim/layer/SkeletonHierarchy.h"
 #include "camera/camera/CameraGraphics.h"
 #include "core/FrameHeaps.h"
 #include "core/VuProgramManager.h"
@@ -30,7 +31,9 @@
 #include "render/View.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/GifPackets.h"
+#include "tests/common/GsCompare.h"
 #include "tests/common/RenderFixtures.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tests/common/ViewSetUp.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -364,6 +367,88 @@ TEST_F(SkinnedBatchesTest, SoftModelsDrawTheSamePictureInBothPaletteModes) {
     EXPECT_EQ(pictures[0], pictures[1]);
     SoftSkinnedManager::RemoveResources(FileSystem::LOAD_TYPE_1);
     SoftSkinnedManager::UseLoadType(FileSystem::LOAD_TYPE_0);
+}
+
+// The disc's player in his bind pose three metres ahead, lit by one light,
+// upright (the test camera's y runs down the picture): the programs' packets
+// drawn by the host chip and by the reference chip give the same picture but
+// for edge pixels.
+TEST_F(SkinnedBatchesTest, TheDiscsPlayerMatchesTheReferenceChip) {
+    test::SampleDisc::Mount();
+    SkeletonHierarchy hierarchy;
+    ASSERT_TRUE(ReadSkeletonHierarchy(&hierarchy, "animation/PLAYER01_SKEL.hir", nullptr));
+    const int n = hierarchy.jointCount;
+    auto* pose = reinterpret_cast<Matrix44*>(memory.Alloc(2 * n * sizeof(Matrix44), 64));
+    for (int j = 0; j < n; ++j) {
+        const int parent = hierarchy.Parent(j);
+        pose[j] = parent == SkeletonHierarchy::kNoParent || j == 0 ? hierarchy.matrices[j]
+                                                                     : hierarchy.matrices[j] * pose[parent];
+        pose[n + j] = pose[j];
+    }
+    Matrix44* poseBase = pose;
+    int32_t poseIndex = 0, posePerBuffer = n;
+    const SkinJointStore playerJoints{&poseBase, &poseIndex, &posePerBuffer};
+    Matrix44 world;
+    world.m[0][0] = world.m[1][1] = -0.0001f;
+    world.m[2][2] = 0.0001f;
+    world.m[3][1] = 0.9f;
+    world.m[3][2] = 3.0f;
+    for (const char* path : {"characters/PLAYER_BODY.hsm2", "characters/PLAYER_HEAD.ssm"}) {
+        int size = 0;
+        void* data = LoadFile_func(nullptr, path, &size);
+        ASSERT_NE(data, nullptr) << path;
+        if (std::strstr(path, ".ssm") != nullptr)
+            SoftSkinnedManager::ConstructMesh(data, SkinnedMeshBaseName(path).c_str(), size, true);
+        else
+            HardSkinnedManager::ConstructMesh(data, SkinnedMeshBaseName(path).c_str(), size, true);
+    }
+    test::Document doc("<LIGHT_SET><PLABEL>S</PLABEL><LIGHT><TYPE>Directional</TYPE><DIRECTION>0.3, 0.5, 1"
+                       "</DIRECTION><DIFFUSE_COLOUR>0.8, 0.8, 0.8</DIFFUSE_COLOUR></LIGHT></LIGHT_SET>",
+                       "lights.xml");
+    LightSet lights(doc.Root(), "lights.xml");
+    Shader* shader = MakeShader("Kit");
+    Texture* texture = shader->FirstPass()->texture;
+    auto reference = std::make_unique<test::ReferenceGs>();
+    {
+        HardSkinBinding bodyBinding(&world, nullptr, &lights, n - 1, &playerJoints);
+        SoftSkinBinding headBinding(&world, nullptr, &lights, n - 1, &playerJoints,
+                                    hierarchy.inverseBindMatrices + 1, 0);
+        HardSkinnedModel body(&bodyBinding);
+        SoftSkinnedModel head(&headBinding);
+        body.AddMesh("PLAYER_BODY");
+        head.AddMesh("PLAYER_HEAD");
+        for (MaterialType type : {kShirtShorts, kSleeveSocks, kBoot, kSkin, kFace, kHair}) {
+            body.SetMaterial(type, shader, texture, kFirst);
+            head.SetMaterial(type, shader, texture, kFirst);
+        }
+        body.Initialise();
+        head.Initialise();
+        HardSkinnedBatch hard;
+        SoftSkinnedBatch soft;
+        hard.Clear();
+        soft.Clear();
+        hard.AddModel(&body);
+        soft.AddModel(&head);
+        reference->SyncFrom(platform::Gs());
+        platform::TeeDmaSink both(platform::GsSink(), *reference);
+        platform::SetDmaSink(&both);
+        DrawFrame(&hard, &soft);
+        platform::SetDmaSink(&platform::GsSink());
+    }
+    SoftSkinnedManager::RemoveMesh("PLAYER_HEAD");
+    hierarchy.Release();
+    const platform::RgbaImage chip = test::ReadChipFrame(platform::Gs(), 0, 0, 0, 640, 448);
+    const platform::RgbaImage ref = reference->ReadFrame(0, 0, 0, 640, 448);
+    const test::ImageDifference d = test::CompareRgba(chip, ref, 8);
+    std::printf("player, chip against reference: %s\n", test::DescribeDifference(d).c_str());
+    // He stands about 135 pixels tall about the middle of the picture.
+    const int area = DrawnPixels();
+    EXPECT_GT(area, 2500);
+    EXPECT_NE(Pixel(320, 180), 0u);
+    EXPECT_EQ(Pixel(320, 120), 0u);
+    ASSERT_TRUE(d.sameSize);
+    EXPECT_LT(d.meanChannel, 0.5) << test::DescribeDifference(d);
+    EXPECT_LT(d.overTolerance, uint64_t(area) / 50) << test::DescribeDifference(d);
 }
 
 }  // namespace skinned_batches_test

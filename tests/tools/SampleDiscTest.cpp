@@ -50,7 +50,8 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // I/O processor's pack), the commentary's phrase lists (spoken into a
         // bank there too), the menu symbol sources (mksym's .swf are staged),
         // the stadiums' mesh sources (mkprim's .prim and .pim are) and the
-        // characters' mesh sources (mkhsm's and mkssm's meshes are).
+        // characters' mesh and texture sources (mkhsm's and mkssm's meshes
+        // and mkprim's .pim are).
         if (rel == "CMakeLists.txt" || fs::path(rel).filename() == "README.md" || rel.rfind("chunks/", 0) == 0 ||
             rel.rfind("iop/", 0) == 0 || rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt" ||
             rel == "Ai/Ac/Knowledge/AcKnowledgeMap.txt" || rel == "stats/world.txt" || rel.rfind("animation/", 0) == 0 ||

@@ -1,0 +1,76 @@
+#include "scene/BallShadowEntity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "camera/camera/CameraGraphics.h"
+#include "render/DrawList.h"
+#include "render/Shader.h"
+#include "render/ShaderState.h"
+#include "render/SkinnedBatches.h"
+#include "scene/BallEntity.h"
+
+namespace {
+
+void DrawHook(CameraGraphics& camera, DrawList& list) {
+    if (BallShadowEntity::m_pobInstance != nullptr) BallShadowEntity::m_pobInstance->Draw(camera, list);
+}
+
+// GS registers of the A+D quads.
+constexpr uint32_t kRegPrim = 0x00, kRegRgbaq = 0x01, kRegXyz2 = 0x05;
+constexpr uint32_t kPrimTriangleFan = 5, kPrimBlend = 1u << 6;
+
+}  // namespace
+
+BallShadowEntity::BallShadowEntity(Shader* shader) : m_shader(shader) {
+    m_pobInstance = this;
+    HardSkinnedBatch::ms_ballShadow = DrawHook;
+}
+
+BallShadowEntity::~BallShadowEntity() {
+    if (m_pobInstance != this) return;
+    m_pobInstance = nullptr;
+    HardSkinnedBatch::ms_ballShadow = nullptr;
+}
+
+bool BallShadowEntity::Draw(CameraGraphics& camera, DrawList& list) const {
+    if (BallEntity::m_instance == nullptr) return false;
+    const Vector3& ball = BallEntity::m_instance->GetPosition();
+    if (!(ball.y < kHighest)) return false;
+    const float radius = kRadius + kGrowth * std::max(ball.y, 0.0f);
+    // The centre, then the rim closed on its first point, in the chip's
+    // coordinates; a point behind the camera drops the disc.
+    uint32_t xy[kRim + 2];
+    uint32_t depth[kRim + 2];
+    const Matrix44& toScreen = camera.matrices[CameraGraphics::kWorldToScreen];
+    for (int i = 0; i < kRim + 2; ++i) {
+        Vector3 p(ball.x, kLift, ball.z, 1.0f);
+        if (i > 0) {
+            const float a = 6.2831853f * float((i - 1) % kRim) / float(kRim);
+            p.x += radius * std::cos(a);
+            p.z += radius * std::sin(a);
+        }
+        const Vector3 s = toScreen.Transform(p);
+        if (!(s.w > 0.0f)) return false;
+        const float x = s.x / s.w, y = s.y / s.w, z = s.z / s.w;
+        if (!(x >= 0.0f && x < 4096.0f && y >= 0.0f && y < 4096.0f)) return false;
+        xy[i] = uint32_t(x * 16.0f) | uint32_t(y * 16.0f) << 16;
+        depth[i] = uint32_t(std::clamp(z, 0.0f, camera.DepthRange()));
+    }
+    const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
+    const ShaderPass* pass = stage != nullptr && !stage->passes.empty() ? stage->passes[0].get() : nullptr;
+    if (pass != nullptr) AddShaderTestState(*pass, list);
+    list.OpenDirect();
+    const uint32_t loops = 2 + kRim + 2;
+    list.AppendQuad(loops | 0x8000u, 0x10000000u, 0xE, 0);
+    list.AppendQuad(kPrimTriangleFan | kPrimBlend, 0, kRegPrim, 0);
+    list.AppendQuad(0x80000000u, 0x3F800000u, kRegRgbaq, 0);
+    for (int i = 0; i < kRim + 2; ++i) list.AppendQuad(xy[i], depth[i], kRegXyz2, 0);
+    list.CloseDirect();
+    if (pass != nullptr) {
+        AddShaderFogState(*pass, list);
+        if (stage->restorePass) AddShaderRegisterBlock(*stage->restorePass, list);
+    }
+    ++m_draws;
+    return true;
+}

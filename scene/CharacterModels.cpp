@@ -1,0 +1,58 @@
+#include "scene/CharacterModels.h"
+
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/SkeletonHierarchy.h"
+#include "render/SkinnedBatches.h"
+
+namespace {
+
+// The palettes hold joints 1 to n-1: the root carries no vertex.
+int32_t PaletteJoints(const IAL0_AnimatedSkeleton& skeleton) { return skeleton.jointCount - 1; }
+
+const Matrix44* InverseBind(const IAL0_AnimatedSkeleton& skeleton) {
+    return skeleton.hierarchy != nullptr && skeleton.hierarchy->inverseBindMatrices != nullptr
+               ? skeleton.hierarchy->inverseBindMatrices + 1
+               : nullptr;
+}
+
+}  // namespace
+
+CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const CharacterLook& look, int32_t lookId,
+                                 const LightSet* lights)
+    : m_skeleton(skeleton),
+      m_lookId(lookId),
+      m_joints{&skeleton.matrices, &skeleton.bufferIndex, &skeleton.jointCount},
+      m_bodyBinding(&m_world, nullptr, lights, PaletteJoints(skeleton), &m_joints),
+      m_headBinding(&m_world, nullptr, lights, PaletteJoints(skeleton), &m_joints, InverseBind(skeleton), 0),
+      m_body(&m_bodyBinding),
+      m_head(&m_headBinding) {
+    if (look.body != nullptr) m_body.AddMesh(look.body);
+    if (look.shadow != nullptr) {
+        m_body.AddMesh(look.shadow);
+        m_body.SetMaterial(ModelManager::kShadow, look.shadowShader, nullptr, ModelManager::kFirst);
+    }
+    // A head without inverse bind matrices cannot be skinned: it is left
+    // off.
+    if (look.head != nullptr && InverseBind(skeleton) != nullptr) m_head.AddMesh(look.head);
+    for (const CharacterMaterial& m : look.materials) {
+        m_body.SetMaterial(m.type, m.shader, m.texture, ModelManager::kFirst);
+        m_head.SetMaterial(m.type, m.shader, m.texture, ModelManager::kFirst);
+    }
+    m_body.Initialise();
+    m_head.Initialise();
+    Place();
+}
+
+void CharacterModels::Place() {
+    Matrix44 scale;
+    for (int i = 0; i < 3; ++i) scale.m[i][i] = kSceneUnitsPerSkeletonUnit;
+    m_world = m_skeleton.worldMatrix * scale;
+    for (int c = 0; c < 3; ++c) m_bodyBinding.position[c] = m_headBinding.position[c] = m_world.m[3][c];
+}
+
+void CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen) {
+    // An unseen body still casts its shadow, which may fall in view.
+    m_body.visible = onScreen ? 1 : 0;
+    hard.AddModel(&m_body);
+    if (onScreen && !m_head.materials.empty()) soft.AddModel(&m_head);
+}

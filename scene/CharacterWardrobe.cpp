@@ -1,0 +1,143 @@
+#include "scene/CharacterWardrobe.h"
+
+#include <string>
+#include <vector>
+
+#include "core/CrashScreen.h"
+#include "core/FileSystem.h"
+#include "platform/Print.h"
+#include "render/Shader.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderPass.h"
+#include "render/SkinnedBatches.h"
+#include "scene/AiAnimEntity.h"
+#include "scene/PlayerEntity.h"
+
+namespace {
+
+constexpr const char* kFolder = "characters";
+constexpr const char* kPlayerBody = "characters/PLAYER_BODY.hsm2";
+constexpr const char* kKeeperBody = "characters/KEEPER_BODY.hsm2";
+constexpr const char* kOfficialBody = "characters/OFFICIAL_BODY.hsm2";
+constexpr const char* kShadowMesh = "characters/PLAYER_SHADOW.hsm2";
+constexpr const char* kHead = "characters/PLAYER_HEAD.ssm";
+constexpr const char* kHardMeshes[] = {kPlayerBody, kKeeperBody, kOfficialBody, kShadowMesh};
+// The kit materials' shader: texture-parameterised, the texture streamed.
+constexpr const char* kKitShader = "PlayerKit";
+constexpr const char* kShadowShader = "PlayerShadow";
+
+using namespace ModelManager;
+
+struct LookTextures {
+    const char* body;
+    std::vector<std::pair<MaterialType, const char*>> textures;
+};
+
+// Every look's face, hair, skin and boots, then its kit.
+const LookTextures kLookTextures[CharacterWardrobe::kLooks] = {
+    {kPlayerBody, {{kShirtShorts, "home_kit.pim"}, {kSleeveSocks, "home_socks.pim"}}},
+    {kPlayerBody, {{kShirtShorts, "away_kit.pim"}, {kSleeveSocks, "away_socks.pim"}}},
+    {kKeeperBody,
+     {{kShirtShorts, "keeper_home_kit.pim"}, {kSleeveSocks, "keeper_socks.pim"}, {kGlove, "gloves.pim"}}},
+    {kKeeperBody,
+     {{kShirtShorts, "keeper_away_kit.pim"}, {kSleeveSocks, "keeper_socks.pim"}, {kGlove, "gloves.pim"}}},
+    {kOfficialBody, {{kSmartShirt, "official_shirt.pim"}, {kTrousers, "official_trousers.pim"}}},
+};
+const std::pair<MaterialType, const char*> kCommonTextures[] = {
+    {kFace, "face.pim"}, {kHair, "hair.pim"}, {kSkin, "skin.pim"}, {kBoot, "boots.pim"}};
+
+std::string InFolder(const char* file) { return std::string(kFolder) + "/" + file; }
+
+bool AllOnDisc(std::string* missing) {
+    std::vector<std::string> paths(std::begin(kHardMeshes), std::end(kHardMeshes));
+    paths.emplace_back(kHead);
+    for (const auto& look : kLookTextures)
+        for (const auto& [type, file] : look.textures) paths.push_back(InFolder(file));
+    for (const auto& [type, file] : kCommonTextures) paths.push_back(InFolder(file));
+    for (const std::string& path : paths)
+        if (!FileSystem::FileExists(path.c_str())) {
+            *missing = path;
+            return false;
+        }
+    return true;
+}
+
+// Reads a mesh whole into its manager under the match's load type; the
+// mesh owns the bytes.
+template <class Manager>
+void ReadMesh(const char* path) {
+    int size = 0;
+    void* data = LoadFile_func(nullptr, path, &size);
+    if (data == nullptr) FatalErrorf("Scene: the character mesh %s does not read", path);
+    const FileSystem::LoadType previous = Manager::UseLoadType(FileSystem::LOAD_TYPE_4);
+    Manager::ConstructMesh(data, SkinnedMeshBaseName(path).c_str(), size, true);
+    Manager::UseLoadType(previous);
+}
+
+CharacterMaterial Material(MaterialType type, const char* file) {
+    Shader* shader = ShaderManager::ObtainShader(kKitShader, kFolder, {file}, 0);
+    const ShaderPass* pass = shader->PassAt(0);
+    return CharacterMaterial{type, shader, pass != nullptr ? pass->texture : nullptr};
+}
+
+}  // namespace
+
+CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) {
+    std::string missing;
+    if (!AllOnDisc(&missing)) {
+        platform::Printf("Scene: characters undressed: %s is not on the disc\n", missing.c_str());
+        return;
+    }
+    for (const char* path : kHardMeshes) ReadMesh<HardSkinnedManager>(path);
+    ReadMesh<SoftSkinnedManager>(kHead);
+    Shader* shadow = ShaderManager::ResolveShaderRef(kShadowShader);
+    std::vector<CharacterMaterial> common;
+    for (const auto& [type, file] : kCommonTextures) common.push_back(Material(type, file));
+    for (int32_t i = 0; i < kLooks; ++i) {
+        CharacterLook& look = m_looks[i];
+        look.body = kLookTextures[i].body;
+        look.shadow = kShadowMesh;
+        look.head = kHead;
+        look.shadowShader = shadow;
+        look.materials = common;
+        for (const auto& [type, file] : kLookTextures[i].textures) look.materials.push_back(Material(type, file));
+    }
+    m_empty = false;
+}
+
+CharacterWardrobe::~CharacterWardrobe() {
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) e->Dress(nullptr);
+    if (m_empty) return;
+    for (const char* path : kHardMeshes) HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path).c_str());
+    SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(kHead).c_str());
+}
+
+int32_t CharacterWardrobe::LookOf(const AiAnimEntity& entity) {
+    const auto* player = dynamic_cast<const PlayerEntity*>(&entity);
+    if (player == nullptr) return -1;
+    const int32_t side = player->GetSide();
+    if (side < 0) return kOfficial;
+    if (side > 1) return -1;
+    return (player->GetIndex() == 0 ? kHomeKeeper : kHomeOutfield) + side;
+}
+
+int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft) {
+    hard.Clear();
+    soft.Clear();
+    if (m_empty) return 0;
+    int32_t shown = 0;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        IAL0_AnimatedSkeleton* skeleton = e->GetSkeleton();
+        const int32_t look = LookOf(*e);
+        if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
+        CharacterModels* models = e->GetModels();
+        if (models == nullptr || models->LookId() != look) {
+            models = new CharacterModels(*skeleton, m_looks[look], look, m_lights);
+            e->Dress(models);
+        }
+        models->Place();
+        models->AddToBatches(hard, soft, e->IsOnScreen());
+        shown += e->IsOnScreen() ? 1 : 0;
+    }
+    return shown;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The match's wardrobe: the characters' meshes read from the disc's
+// "characters/" folder and their materials, five looks (each side's
+// outfield players and goalkeeper, the officials), and once a frame the
+// dressing of every shown character and the filing of its models into the
+// skinned batches.
+//
+// Until kits are composed the looks wear invented textures (a red home and
+// a blue away kit, green and orange keepers, black officials), streamed
+// through path 3 like the stadium's: the match's permanent texture room is
+// taken. A player numbered 0 in his team is its goalkeeper; an official has
+// no side.
+#include <cstdint>
+
+#include "scene/CharacterModels.h"
+
+class AiAnimEntity;
+class HardSkinnedBatch;
+class LightSet;
+class SoftSkinnedBatch;
+
+class CharacterWardrobe {
+public:
+    enum Look : int32_t { kHomeOutfield, kAwayOutfield, kHomeKeeper, kAwayKeeper, kOfficial, kLooks };
+
+    // Reads the meshes and obtains the materials' shaders (before the
+    // match's shader ids are made). A mesh or texture missing from the disc
+    // leaves the wardrobe empty: nobody is dressed, which the log says.
+    explicit CharacterWardrobe(const LightSet* lights);
+    // Undresses every character (the models hold the meshes), then removes
+    // the meshes.
+    ~CharacterWardrobe();
+    CharacterWardrobe(const CharacterWardrobe&) = delete;
+    CharacterWardrobe& operator=(const CharacterWardrobe&) = delete;
+
+    bool IsEmpty() const { return m_empty; }
+    const CharacterLook& GetLook(int32_t look) const { return m_looks[look]; }
+
+    // The look an entity wears; -1 for one that is no player or official.
+    static int32_t LookOf(const AiAnimEntity& entity);
+
+    // The frame's filing: the batches are emptied, then every live character
+    // with a skeleton and a pose, not hidden, is dressed in its look (again
+    // when his look changed), placed and filed. Returns the characters
+    // filed on screen.
+    int32_t FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft);
+
+private:
+    CharacterLook m_looks[kLooks];
+    const LightSet* m_lights;
+    bool m_empty = true;
+};
