@@ -24,6 +24,11 @@ TEST(FastQuantizer, FewColoursAreKeptExactly) {
         EXPECT_EQ(c.a, 128);
     }
     EXPECT_EQ(indices[0], indices[2]);
+    // A colour the tree never met (its path ends at a missing child) maps to 0.
+    const uint8_t stranger[3] = {130, 5, 250};
+    uint8_t index = 99;
+    q.ReduceColours(stranger, 1, &index, 4);
+    EXPECT_EQ(index, 0);
     // Another count maps nothing.
     std::vector<uint8_t> untouched(6, 99);
     EXPECT_EQ(q.ReduceColours(rgb.data(), 6, untouched.data(), 256), 4);
