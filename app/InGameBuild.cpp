@@ -15,6 +15,7 @@
 #include "app/InGameScene.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/MatchKits.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "ball/CollisionSet.h"
@@ -27,6 +28,7 @@
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
+#include "gfx/KitClash.h"
 #include "gfx/PimWriter.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
@@ -54,6 +56,10 @@ constexpr const char* kStadiumFolderSuffix = "/";
 constexpr const char* kCollisionLabel = "CollisionVolume";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
+constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
+constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
+constexpr const char* kKeeperShirtTemplate = "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2";
+constexpr const char* kKeeperSleeveTemplate = "resources/global/kits/KEEPER_SLEEVE_SOCKS.lyr2";
 
 // The match's picture work buffers (manager faces): they back their
 // bitmaps until the match ends.
@@ -164,6 +170,27 @@ void LoadCrowdFlags(int32_t homeShare) {
     if (layers) Free(layers);
 }
 
+// Every kit of the match as textures; the goalkeepers' templates when the
+// disc has them.
+void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, int officialKit) {
+    void* keeperFiles[2] = {};
+    LayerTemplate keeper[2];
+    const char* keeperPaths[2] = {kKeeperShirtTemplate, kKeeperSleeveTemplate};
+    for (int i = 0; i < 2; ++i) {
+        if (!FileSystem::FileExists(keeperPaths[i])) continue;
+        int size = 0;
+        keeperFiles[i] = LoadFile_func(nullptr, keeperPaths[i], &size);
+        keeper[i] = LayerTemplate::Read(keeperFiles[i], uint32_t(size), keeperPaths[i]);
+    }
+    const SingleKitData officials = OfficialKitInColour(officialKit);
+    const int made = MatchKits::ComposeKitTextures(gMatchData.HomeTeam(), gMatchData.AwayTeam(), officials, shirt,
+                                                   sleeve, keeperFiles[0] ? &keeper[0] : nullptr,
+                                                   keeperFiles[1] ? &keeper[1] : nullptr, KzGameSettings::m_GameVersion);
+    LogPrintf(kLogInfo, "Match: %d kit textures composed\n", made);
+    for (void* file : keeperFiles)
+        if (file) Free(file);
+}
+
 // The four manager faces at 64 x 64 with 256-colour palettes.
 void MakeManagerFaces() {
     static const char* const kNames[4] = {"RED_MANAGER_FACE_HOME.pim", "RED_MANAGER_FACE_AWAY.pim",
@@ -226,9 +253,12 @@ InGameProgram::InGameProgram() {
     ResetGrassSettings();
     LoadGrassConfig("resources/grassconfig.xml");
     // 6. Kits: the layer files, the combination, the officials' kit.
-    int layerSize = 0;
-    void* shirtLayers = LoadFile_func(nullptr, "resources/global/kits/SHIRT_SHORTS.lyr2", &layerSize);
-    void* sleeveLayers = LoadFile_func(nullptr, "resources/global/kits/SLEEVE_SOCKS.lyr2", &layerSize);
+    int shirtSize = 0, sleeveSize = 0;
+    void* shirtLayers = LoadFile_func(nullptr, kShirtTemplate, &shirtSize);
+    void* sleeveLayers = LoadFile_func(nullptr, kSleeveTemplate, &sleeveSize);
+    const LayerTemplate shirtTemplate = LayerTemplate::Read(shirtLayers, uint32_t(shirtSize), kShirtTemplate);
+    const LayerTemplate sleeveTemplate = LayerTemplate::Read(sleeveLayers, uint32_t(sleeveSize), kSleeveTemplate);
+    Kit::SetClashTemplates(&shirtTemplate, &sleeveTemplate);
     gMatchData.ChooseKits();
     const KitCombo combo = gMatchData.GetHomeAndAwayShirtCombination();
     const SingleKitData& homeKit = gMatchData.HomeTeam().kits[HomeTeamInHomeKit(combo) ? 0 : 2];
@@ -239,6 +269,8 @@ InGameProgram::InGameProgram() {
                                       {awayKit.colours[1].r, awayKit.colours[1].g, awayKit.colours[1].b}};
     m_officialKit = ChooseOfficialKit(homeKit, awayKit, references);
     LogPrintf(kLogInfo, "Match: kit combination %d, officials' kit %d\n", combo, m_officialKit);
+    ComposeMatchKits(shirtTemplate, sleeveTemplate, m_officialKit);
+    Kit::SetClashTemplates(nullptr, nullptr);
     // 7.
     InitAnimationLayer(ApplicationSettings::ms_secondsPerFrame);
     SetJointAngleLimits();

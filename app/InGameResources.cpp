@@ -22,6 +22,7 @@
 #include "core/Xml.h"
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
+#include "gfx/FastQuantizer.h"
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
 #include "manage/match/MatchAdmin.h"
@@ -137,45 +138,22 @@ void HalveToAtMost(RgbImage& image, int limit) {
 }
 
 PaletteImage Quantise(const RgbImage& image) {
-    // Until the colour quantiser lands: the distinct colours in order of
-    // appearance while there are at most 256, else a 3-3-2 palette.
     PaletteImage out;
     out.width = image.width;
     out.height = image.height;
     out.palette.assign(256 * 3, 0);
-    out.indices.resize(size_t(image.width) * image.height);
-    std::vector<uint32_t> seen;
-    bool exact = true;
-    for (size_t i = 0; i < out.indices.size() && exact; ++i) {
-        const uint32_t rgb = uint32_t(image.pixels[3 * i]) << 16 | uint32_t(image.pixels[3 * i + 1]) << 8 |
-                             image.pixels[3 * i + 2];
-        size_t at = 0;
-        while (at < seen.size() && seen[at] != rgb) ++at;
-        if (at == seen.size()) {
-            if (seen.size() == 256) {
-                exact = false;
-                break;
-            }
-            seen.push_back(rgb);
-        }
-        out.indices[i] = uint8_t(at);
+    const int pixels = image.width * image.height;
+    out.indices.assign(size_t(pixels), 0);
+    CFastQuantizer quantizer(256, 8);
+    quantizer.ProcessImage(image.pixels.data(), image.width, image.height);
+    Rgba32 palette[256];
+    quantizer.GetColorTable(palette);
+    for (int c = 0; c < quantizer.GetColorCount(); ++c) {
+        out.palette[3 * c] = palette[c].r;
+        out.palette[3 * c + 1] = palette[c].g;
+        out.palette[3 * c + 2] = palette[c].b;
     }
-    if (exact) {
-        for (size_t c = 0; c < seen.size(); ++c) {
-            out.palette[3 * c] = uint8_t(seen[c] >> 16);
-            out.palette[3 * c + 1] = uint8_t(seen[c] >> 8);
-            out.palette[3 * c + 2] = uint8_t(seen[c]);
-        }
-        return out;
-    }
-    for (int c = 0; c < 256; ++c) {
-        out.palette[3 * c] = uint8_t((c >> 5) * 255 / 7);
-        out.palette[3 * c + 1] = uint8_t(((c >> 2) & 7) * 255 / 7);
-        out.palette[3 * c + 2] = uint8_t((c & 3) * 255 / 3);
-    }
-    for (size_t i = 0; i < out.indices.size(); ++i)
-        out.indices[i] = uint8_t((image.pixels[3 * i] & 0xE0) | ((image.pixels[3 * i + 1] >> 3) & 0x1C) |
-                                 (image.pixels[3 * i + 2] >> 6));
+    quantizer.ReduceColours(image.pixels.data(), pixels, out.indices.data(), quantizer.GetColorCount());
     return out;
 }
 

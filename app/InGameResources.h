@@ -53,7 +53,8 @@ struct RgbImage {
 // Halves the width by averaging neighbouring pixels while it exceeds
 // `limit`, then the height by averaging neighbouring rows likewise.
 void HalveToAtMost(RgbImage& image, int limit);
-// A 256-colour palette and the picture's indices into it.
+// A 256-colour palette and the picture's indices into it (the octree
+// quantiser's colours first, the rest black).
 struct PaletteImage {
     int width = 0, height = 0;
     std::vector<uint8_t> palette;  // 256 RGB triples

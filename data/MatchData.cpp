@@ -56,10 +56,6 @@ int ColourDistance(const RawColour& a, const RawColour& b) {
     return static_cast<int>((((512 + rMean) * dr * dr) >> 8) + 4 * dg * dg + (((767 - rMean) * db * db) >> 8));
 }
 
-int Kit::KitsDistance(const SingleKitData& a, const SingleKitData& b) {
-    return std::max(0, 120000 - ColourDistance(a.colours[8], b.colours[8]));
-}
-
 namespace {
 
 struct KitClashRow {

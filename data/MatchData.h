@@ -58,9 +58,8 @@ inline bool AwayTeamInHomeKit(KitCombo combo) { return combo == 0 || combo == 3;
 using KitsDistanceFn = int (*)(const SingleKitData& a, const SingleKitData& b);
 
 namespace Kit {
-// Stand-in until the kit builder renders kits: the clash of the two shirt
-// colours (colour 8), 120000 less their distance, never below 0. The measure
-// the real one gives comes from the rendered layers.
+// The clash of two kits composed on the kit templates (gfx/KitClash.h):
+// 0 when they share no colour, higher with more clash.
 int KitsDistance(const SingleKitData& a, const SingleKitData& b);
 }  // namespace Kit
 

@@ -1,11 +1,13 @@
 #include "gfx/BitMap.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/CrashScreen.h"
 #include "core/DmaStream.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "gfx/RleBitmap.h"
 #include "platform/ByteOrder.h"
 
 namespace {
@@ -411,4 +413,305 @@ void BitMap::BuildClutUploadPacket() {
     const uint32_t q = RoundQuad(m_clutSize) / 16;
     m_clutBitbltbuf = WriteTransferHead(w, gVramClutDimensionsInPixelsArray[f][0], gVramClutDimensionsInPixelsArray[f][1], q);
     WriteTransferData(w, reinterpret_cast<const uint8_t*>(m_clut), q);
+}
+
+// ---- CLUT cursors ----
+
+void ClutCursor32::Set(uint8_t r, uint8_t g, uint8_t b) {
+    m_entry[0] = r;
+    m_entry[1] = g;
+    m_entry[2] = b;
+    m_entry[3] = 128;
+}
+
+void ClutCursor24::Set(uint8_t r, uint8_t g, uint8_t b) {
+    m_entry[0] = r;
+    m_entry[1] = g;
+    m_entry[2] = b;
+}
+
+bool ClutCursor16::IsBlack() const { return (platform::ReadU16LE(m_entry) & 0x7FFF) == 0; }
+
+void ClutCursor16::Set(uint8_t r, uint8_t g, uint8_t b) {
+    const uint16_t top = platform::ReadU16LE(m_entry) & 0x8000;
+    platform::WriteU16LE(m_entry, static_cast<uint16_t>(top | (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10)));
+}
+
+// ---- Copies ----
+
+namespace {
+
+// A cursor on the CLUT's first entry in the CLUT's own format.
+class AnyClutCursor {
+public:
+    AnyClutCursor(uint32_t* clut, uint8_t format) {
+        if (format == kPsmCt16)
+            m_cursor = new (m_space) ClutCursor16(clut);
+        else if (format == kPsmCt24)
+            m_cursor = new (m_space) ClutCursor24(clut);
+        else
+            m_cursor = new (m_space) ClutCursor32(clut);
+    }
+    ~AnyClutCursor() { m_cursor->~ClutCursor(); }
+    ClutCursor* operator->() { return m_cursor; }
+
+private:
+    alignas(ClutCursor32) unsigned char m_space[sizeof(ClutCursor32) > sizeof(ClutCursor16) ? sizeof(ClutCursor32)
+                                                                                            : sizeof(ClutCursor16)];
+    ClutCursor* m_cursor;
+};
+
+uint32_t ClutEntries(uint8_t format) { return format == kPsmT4 ? 16 : 256; }
+uint32_t ClutEntryBytes(uint8_t clutFormat) { return clutFormat == kPsmCt16 ? 2 : 4; }
+
+}  // namespace
+
+void BitMap::CopyHeader(const BitMap& src) {
+    FreeDeepData();
+    m_width = src.m_width;
+    m_height = src.m_height;
+    m_alphaFlags = src.m_alphaFlags;
+    m_ta0 = src.m_ta0;
+    m_ta1 = src.m_ta1;
+    m_translucency = src.m_translucency;
+    m_vramTexelAddress = src.m_vramTexelAddress;
+    m_vramClutAddress = src.m_vramClutAddress;
+    m_pixelFormat = src.m_pixelFormat;
+    m_clutFormat = src.m_clutFormat;
+    m_mipLevels = src.m_mipLevels;
+    m_clutCopy = src.m_clutCopy;
+    m_texelCopy = src.m_texelCopy;
+    m_clutSize = src.m_clutSize;
+    m_texelSize = src.m_texelSize;
+    m_colourCount = src.m_colourCount;
+    m_source = src.m_source;
+    m_texels = src.m_texels;
+    m_clut = src.m_clut;
+    m_fileImage = src.m_fileImage;
+    // Two bitmaps owning one block would free it twice: the copy views it.
+    m_texelsOwned = m_clutOwned = 0;
+    m_clutCopy = m_texelCopy = 0;
+    m_ownsFileImage = m_loadedImage = false;
+    RebuildUploadPackets();
+}
+
+void BitMap::DeepCopy(const BitMap& src) {
+    FreeDeepData();
+    CopyHeader(src);
+    m_vramTexelAddress = m_vramClutAddress = kNotResident;
+    m_fileImage = nullptr;
+    m_clutCopy = 0;
+    if (src.m_texels != nullptr) {
+        // Every level, so that the texel packet never reads past the copy.
+        const uint32_t bytes = LevelOffset(m_mipLevels) + RoundQuad(LevelBytes(m_mipLevels));
+        m_texels = static_cast<uint8_t*>(AllocData(16, bytes));
+        std::memcpy(m_texels, src.m_texels, bytes);
+        m_texelCopy = 1;
+    }
+    RebuildUploadPackets();
+}
+
+void BitMap::TexelInfoOverwrite(const uint8_t* src) {
+    if (m_texels != nullptr && src != nullptr) std::memcpy(m_texels, src, m_texelSize);
+}
+
+void BitMap::ClutInfoOverwrite(const uint8_t* src) {
+    if (m_clut != nullptr && src != nullptr) std::memcpy(m_clut, src, m_clutSize);
+}
+
+// ---- From BMP pictures ----
+
+bool BitMap::InitFromRleBitmap(const RleBitmap& bmp, bool allocate) {
+    if (!bmp.HasData() || bmp.m_info.compression != RleBitmap::kNone) return false;
+    const uint32_t bits = bmp.m_info.bitCount;
+    uint8_t format, clutFormat;
+    switch (bits) {
+    case 4: format = kPsmT4, clutFormat = kPsmCt32; break;
+    case 8: format = kPsmT8, clutFormat = kPsmCt32; break;
+    case 24: format = kPsmCt24, clutFormat = kNoClut; break;
+    case 32: format = kPsmCt32, clutFormat = kNoClut; break;
+    default: return false;
+    }
+    const uint32_t width = uint32_t(bmp.Width()), height = uint32_t(bmp.Height());
+    if (!allocate) {
+        // Writing into memory the bitmap has: only over a picture of the same shape.
+        if (m_texels == nullptr || m_width != width || m_height != height || m_pixelFormat != format ||
+            (clutFormat != kNoClut && (m_clut == nullptr || m_clutFormat != clutFormat)))
+            return false;
+    } else {
+        FreeDeepData();
+        m_width = static_cast<uint16_t>(width);
+        m_height = static_cast<uint16_t>(height);
+        m_pixelFormat = format;
+        m_clutFormat = clutFormat;
+        m_mipLevels = 0;
+        AllocateTextureData();
+    }
+    m_colourCount = bmp.ColourCount();
+    SetSizes();
+
+    if (clutFormat != kNoClut) {
+        const uint32_t entries = ClutEntries(format);
+        std::memset(m_clut, 0, entries * 4);
+        // At most the CLUT's entries, and only what the picture holds.
+        uint32_t copy = m_colourCount < entries ? m_colourCount : entries;
+        if (copy > bmp.PaletteBytes() / 4) copy = bmp.PaletteBytes() / 4;
+        for (uint32_t i = 0; i < copy; ++i) {
+            uint32_t v = platform::ReadU32LE(bmp.m_palette + i * 4);
+            if (bits == 4) {
+                v = (v >> 8) | (v << 24);
+            } else {
+                v = (v & 0xFF00FF00u) | ((v & 0xFF) << 16) | ((v >> 16) & 0xFF);
+                v |= 0x80000000u;
+            }
+            platform::WriteU32LE(reinterpret_cast<uint8_t*>(m_clut) + i * 4, v);
+        }
+        CorrectIdtex8Csm1Cluts();
+    }
+
+    const uint32_t rowBytes = width * bits / 8;
+    const uint32_t stride = bmp.RowBytes();
+    const bool bottomUp = bmp.m_info.height > 0;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t from = bottomUp ? height - 1 - y : y;
+        std::memcpy(m_texels + y * rowBytes, bmp.m_pixels + from * stride, rowBytes);
+    }
+    RebuildUploadPackets();
+    return true;
+}
+
+// ---- Editing ----
+
+int BitMap::MirrorHalf(int mode) {
+    if (m_texels == nullptr || (mode != 0 && mode != 1)) return 0;
+    if (m_pixelFormat != kPsmT8 && !(m_pixelFormat == kPsmT4 && (m_width & 1) == 0)) return 0;
+    const bool four = m_pixelFormat == kPsmT4;
+    const uint32_t rowBytes = four ? m_width / 2u : m_width;
+    for (uint32_t y = 0; y < m_height; ++y) {
+        uint8_t* row = m_texels + y * rowBytes;
+        for (uint32_t i = 0; i < rowBytes / 2; ++i) {
+            const uint32_t from = mode == 0 ? i : rowBytes - 1 - i, to = mode == 0 ? rowBytes - 1 - i : i;
+            const uint8_t v = row[from];
+            row[to] = four ? uint8_t((v >> 4) | (v << 4)) : v;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+bool PaletteFits(const BitMap& b, const ActPalette& palette) {
+    if (b.m_clut == nullptr || (b.m_pixelFormat != kPsmT8 && b.m_pixelFormat != kPsmT4)) return false;
+    return palette.m_count <= ClutEntries(b.m_pixelFormat) && (palette.m_count == 0 || palette.m_colours != nullptr);
+}
+
+}  // namespace
+
+int BitMap::ApplyPalette(const ActPalette& palette) {
+    if (!PaletteFits(*this, palette)) return 0;
+    AnyClutCursor cursor(m_clut, m_clutFormat);
+    for (uint32_t i = 0; i < palette.m_count; ++i) {
+        const uint8_t* c = palette.m_colours + 3 * i;
+        cursor->Set(c[0], c[1], c[2]);
+        cursor->Next();
+    }
+    CorrectIdtex8Csm1Cluts();
+    return 1;
+}
+
+int BitMap::ApplyPaletteSkipBlack(const ActPalette& palette) {
+    if (!PaletteFits(*this, palette)) return 0;
+    CorrectIdtex8Csm1Cluts();
+    AnyClutCursor cursor(m_clut, m_clutFormat);
+    for (uint32_t i = 0; i < palette.m_count; ++i) {
+        const uint8_t* c = palette.m_colours + 3 * i;
+        if (c[0] != 0 || c[1] != 0 || c[2] != 0) cursor->Set(c[0], c[1], c[2]);
+        cursor->Next();
+    }
+    CorrectIdtex8Csm1Cluts();
+    return 1;
+}
+
+int BitMap::MergeCluts(const BitMap& src) {
+    if ((m_pixelFormat != kPsmT8 && m_pixelFormat != kPsmT4) || m_clut == nullptr || src.m_clut == nullptr ||
+        m_texels == nullptr)
+        return 0;
+    const uint32_t room = ClutEntries(m_pixelFormat);
+    const uint32_t added = src.m_colourCount, own = m_colourCount;
+    if (added > room || own > room || added + own > room) return 0;
+    const uint32_t entry = ClutEntryBytes(m_clutFormat);
+    uint8_t* clut = reinterpret_cast<uint8_t*>(m_clut);
+    std::memmove(clut + added * entry, clut, own * entry);
+    std::memcpy(clut, src.m_clut, added * ClutEntryBytes(src.m_clutFormat) < added * entry
+                                      ? added * ClutEntryBytes(src.m_clutFormat)
+                                      : added * entry);
+    // Both nibbles of a 4-bit texel rise; their sum stays below 16, so no
+    // carry leaves either nibble.
+    const uint8_t step = m_pixelFormat == kPsmT4 ? uint8_t(added * 0x11) : uint8_t(added);
+    for (uint32_t i = 0; i < m_texelSize; ++i) m_texels[i] = static_cast<uint8_t>(m_texels[i] + step);
+    m_colourCount = own + added;
+    return 1;
+}
+
+int BitMap::Overlay(const BitMap& src, bool mergeCluts) {
+    if (src.m_pixelFormat != m_pixelFormat || src.m_width != m_width || src.m_height != m_height) return 0;
+    if (m_texels == nullptr || src.m_texels == nullptr) return 0;
+    if (m_clut == nullptr) {
+        OverlayDirect(src);
+        return 1;
+    }
+    if (!mergeCluts && src.m_colourCount != m_colourCount) return 0;
+    // Both CLUTs in linear order while they are compared and merged; the
+    // source's is put back as it was.
+    BitMap& source = const_cast<BitMap&>(src);
+    CorrectIdtex8Csm1Cluts();
+    if (&source != this) source.CorrectIdtex8Csm1Cluts();
+    if (mergeCluts) MergeCluts(src);
+    OverlayIndexed(src);
+    CorrectIdtex8Csm1Cluts();
+    if (&source != this) source.CorrectIdtex8Csm1Cluts();
+    return 1;
+}
+
+void BitMap::OverlayIndexed(const BitMap& src) {
+    if (m_clut == nullptr || m_texels == nullptr || src.m_texels == nullptr) return;
+    const uint32_t entries = ClutEntries(m_pixelFormat);
+    bool black[256] = {};
+    bool any = false;
+    AnyClutCursor cursor(m_clut, m_clutFormat);
+    for (uint32_t i = 0; i < entries; ++i) {
+        black[i] = cursor->IsBlack();
+        any = any || black[i];
+        cursor->Next();
+    }
+    if (!any) {
+        std::memcpy(m_texels, src.m_texels, m_texelSize);
+        return;
+    }
+    const uint32_t bytes = m_texelSize < src.m_texelSize ? m_texelSize : src.m_texelSize;
+    if (m_pixelFormat == kPsmT4) {
+        // Nibble by nibble: each 4-bit texel on its own.
+        for (uint32_t i = 0; i < bytes; ++i) {
+            const uint8_t s = src.m_texels[i];
+            uint8_t d = m_texels[i];
+            if (!black[s & 0x0F]) d = uint8_t((d & 0xF0) | (s & 0x0F));
+            if (!black[s >> 4]) d = uint8_t((d & 0x0F) | (s & 0xF0));
+            m_texels[i] = d;
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < bytes; ++i)
+        if (!black[src.m_texels[i]]) m_texels[i] = src.m_texels[i];
+}
+
+void BitMap::OverlayDirect(const BitMap& src) {
+    if (m_texels == nullptr || src.m_texels == nullptr) return;
+    const uint32_t size = gMemNibbleSizeArray[m_pixelFormat & 63] / 2;
+    if (size == 0) return;
+    const uint32_t bytes = m_texelSize < src.m_texelSize ? m_texelSize : src.m_texelSize;
+    for (uint32_t i = 0; i + size <= bytes; i += size) {
+        const uint8_t* s = src.m_texels + i;
+        const bool isBlack = size == 2 ? (platform::ReadU16LE(s) & 0x7FFF) == 0 : (s[0] == 0 && s[1] == 0 && s[2] == 0);
+        if (!isBlack) std::memcpy(m_texels + i, s, size);
+    }
 }

@@ -21,6 +21,9 @@
 // bitmap unless the bitmap owns it.
 #include <cstdint>
 
+class RleBitmap;
+class ActPalette;
+
 // Pixel-format tables, indexed by the format byte.
 extern const uint8_t gMemNibbleSizeArray[64];
 extern const uint8_t gVramNibbleSizeArray[64];
@@ -37,6 +40,47 @@ constexpr uint32_t kNotResident = 0xfbadff00u;
 constexpr uint32_t kPimHeaderBytes = 16;
 // Mip levels a texture register can name below the top level.
 constexpr uint32_t kMaxMipLevels = 6;
+
+// A walk over a CLUT's entries in its own format.
+class ClutCursor {
+public:
+    explicit ClutCursor(void* entry) : m_entry(static_cast<uint8_t*>(entry)) {}
+    virtual ~ClutCursor() = default;
+    virtual void Next() = 0;
+    virtual void Prev() = 0;
+    virtual bool IsBlack() const = 0;
+    virtual void Set(uint8_t r, uint8_t g, uint8_t b) = 0;
+
+protected:
+    uint8_t* m_entry;
+};
+
+// 32-bit entries r, g, b, a: Set writes alpha 128.
+class ClutCursor32 : public ClutCursor {
+public:
+    using ClutCursor::ClutCursor;
+    void Next() override { m_entry += 4; }
+    void Prev() override { m_entry -= 4; }
+    bool IsBlack() const override { return m_entry[0] == 0 && m_entry[1] == 0 && m_entry[2] == 0; }
+    void Set(uint8_t r, uint8_t g, uint8_t b) override;
+};
+
+// 24-bit colours in 32-bit entries: Set keeps the alpha.
+class ClutCursor24 : public ClutCursor32 {
+public:
+    using ClutCursor32::ClutCursor32;
+    void Set(uint8_t r, uint8_t g, uint8_t b) override;
+};
+
+// 16-bit entries: r in bits 0-4, g 5-9, b 10-14; Set keeps bit 15.
+class ClutCursor16 : public ClutCursor {
+public:
+    using ClutCursor::ClutCursor;
+    void Next() override { m_entry += 2; }
+    void Prev() override { m_entry -= 2; }
+    bool IsBlack() const override;
+    void Set(uint8_t r, uint8_t g, uint8_t b) override;
+};
 
 class BitMap {
 public:
@@ -84,6 +128,45 @@ public:
     // Shares the template's texels (which must outlive this bitmap) and takes
     // its own copy of the template's CLUT.
     void MakeClutVariant(const BitMap& templ);
+
+    // Takes a copy of the source's header and of its texels (every level),
+    // sharing its CLUT, which must outlive this bitmap.
+    void DeepCopy(const BitMap& src);
+    // Size, formats, flags, sizes and pointers of the source; the copy owns
+    // none of the source's memory.
+    void CopyHeader(const BitMap& src);
+    // Copies texel size (top level) or CLUT size bytes into the bitmap's memory.
+    void TexelInfoOverwrite(const uint8_t* src);
+    void ClutInfoOverwrite(const uint8_t* src);
+
+    // From an uncompressed BMP: 4 and 8 bits give PSMT4 and PSMT8 with a
+    // 32-bit CLUT, 24 and 32 bits direct colour. Without `allocate` it
+    // writes into the memory it has (refused when that is not the size the
+    // picture needs). False, changing nothing, for a picture without data
+    // or a compressed one.
+    bool InitFromRleBitmap(const RleBitmap& bmp, bool allocate);
+
+    // Mode 0 mirrors each row's left half onto its right half, mode 1 the
+    // right onto the left: PSMT8, and PSMT4 of even width. 1, or 0 refused.
+    int MirrorHalf(int mode);
+
+    // Writes the palette's colours over the CLUT from entry 0 (the second
+    // form keeps an entry where the new colour is black). 1, or 0 when the
+    // bitmap has no CLUT, is not 8- or 4-bit or the palette is too long.
+    int ApplyPalette(const ActPalette& palette);
+    int ApplyPaletteSkipBlack(const ActPalette& palette);
+
+    // Puts the source's used colours in front of this CLUT's (PSMT8 and
+    // PSMT4, both CLUTs in linear order) and raises every texel by their
+    // count. 0 when the two counts do not fit the CLUT together.
+    int MergeCluts(const BitMap& src);
+    // Lays the source over this bitmap: its pixels replace this bitmap's
+    // except where they are black (direct colour) or where they use one of
+    // this CLUT's black entries (indexed). 0 when formats or sizes differ,
+    // or, without merging, when the colour counts of indexed images differ.
+    int Overlay(const BitMap& src, bool mergeCluts);
+    void OverlayIndexed(const BitMap& src);
+    void OverlayDirect(const BitMap& src);
 
     void RebuildUploadPackets();
     void BuildTexelUploadPacket();

@@ -1,8 +1,8 @@
 #pragma once
 // Chunk loaders of the picture code: bitmap and palette collections, head
-// bitmaps and palettes, and images registered as textures. The collections
-// and heads are stand-ins until the picture lists land: their entries are
-// skipped. ".pim" entries become streamed textures.
+// bitmaps and palettes, and images registered as textures. Bitmaps go to
+// the picture list and palettes to the animation list, each in its group,
+// over the chunk's data. ".pim" entries become streamed textures.
 #include "core/ChunkFile.h"
 
 void LoadChunkFileBitmap(void* data, const char* entry, int size, const FileTypeHandler* handler);

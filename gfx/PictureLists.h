@@ -1,19 +1,12 @@
 #pragma once
 // The picture code's two long-lived registries, made at start-up: the
-// picture list and the animation list (which the palette loaders fill).
-// Nothing registers in them until those loaders land, so destroying an entry
-// only forgets its ownership flag.
-#include "core/ResourceManager.h"
+// picture list (BMP pictures: the ".bmp", "hbmp" and "xbmp" chunks and the
+// resource files' "RLE_BITMAPS") and the animation list (palettes: the
+// ".act" and "hact" chunks and "ACT_PALETTES").
+#include "gfx/RleBitmap.h"
 
-class PictureList : public ResourceManager {
-public:
-    void DestroyResource(void* handle) override { m_owned.erase(handle); }
-};
-
-class AnimationList : public ResourceManager {
-public:
-    void DestroyResource(void* handle) override { m_owned.erase(handle); }
-};
+using PictureList = BitMapCollection;
+using AnimationList = ActPaletteCollection;
 
 extern PictureList* gPictureList;
 extern AnimationList* gAnimationList;

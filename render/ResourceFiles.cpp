@@ -9,6 +9,7 @@
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "core/Xml.h"
+#include "gfx/PictureLists.h"
 #include "gfx/RenderedTexture.h"
 #include "gfx/TexManager.h"
 #include "render/Locator.h"
@@ -183,9 +184,11 @@ CreatedResource CreateResourceFromXml(const XmlNode* element, const char* direct
     } else if (std::strcmp(name, "COMP_MESH") == 0) {
         if (RunStreamFileManager::m_pInstance != nullptr)
             RunStreamFileManager::m_pInstance->AddFileList(element, directory, "COMP_MESH", document);
+    } else if (std::strcmp(name, "RLE_BITMAPS") == 0) {
+        if (gPictureList != nullptr) gPictureList->LoadFromXml(element);
+    } else if (std::strcmp(name, "ACT_PALETTES") == 0) {
+        if (gAnimationList != nullptr) gAnimationList->LoadFromXml(element);
     }
-    // "RLE_BITMAPS" and "ACT_PALETTES" name run-length bitmaps and palettes,
-    // which the picture lists do not read from resource documents yet.
     return made;
 }
 

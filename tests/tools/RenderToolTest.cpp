@@ -345,3 +345,28 @@ TEST(RenderTool, GrassLayersAndBannerScenes) {
         for (uint32_t x = 0; x < 640; ++x) moved += isBanner(x, tops[0] + y) != isBanner(x, tops[1] + y);
     EXPECT_GT(moved, 200);
 }
+
+// The kit sheet: every team's shirt and socks, eight teams a row; the first
+// two teams' shirts differ and the cells are not the template's grey.
+TEST(RenderTool, KitSheetShowsEveryTeamsKit) {
+    const std::string png = TempPath("kits.png");
+    std::string err;
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " kits " + png, err), 0) << err;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+    EXPECT_EQ(w, 1024u);
+    EXPECT_GE(h, 64u);
+    // Team 0's shirt cell has colour; teams 0 and 1 do not look the same.
+    int coloured = 0, differ = 0;
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const uint8_t* a = &rgba[(size_t(y) * w + x) * 4];
+            const uint8_t* b = &rgba[(size_t(y) * w + 128 + x) * 4];
+            coloured += !(a[0] == a[1] && a[1] == a[2]);
+            differ += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+    EXPECT_GT(coloured, 1000);
+    EXPECT_GT(differ, 1000);
+}

@@ -69,6 +69,10 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         if (packed.size() > 4 && packed.compare(packed.size() - 4, 4, ".xml") == 0) {
             packed.replace(packed.size() - 3, 1, "c");
             expected = ReadHostFile(stage / packed);
+        } else if (packed.size() > 9 && packed.compare(packed.size() - 9, 9, ".lyr2.txt") == 0) {
+            // A layer template's description: mklyr's template is packed.
+            packed.resize(packed.size() - 4);
+            expected = ReadHostFile(stage / packed);
         }
         int size = 0;
         void* loaded = LoadFile_func(nullptr, packed.c_str(), &size);

@@ -10,7 +10,8 @@
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
 // stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
 // with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), and the texture scenes "streamed", "rendered" and
-// "mipfloor" (tools/football-render/TextureScenes.h). --record also writes the scene's DMA chain as
+// "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
+// without the chip (tools/football-render/KitSheet.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser. --record-gif writes what the
 // chip received instead: every GIF packet of every path, those the vector
@@ -35,6 +36,7 @@
 #include "tools/ToolArgs.h"
 #include "tools/football-render/DepthCopyScene.h"
 #include "tools/football-render/GraphScene.h"
+#include "tools/football-render/KitSheet.h"
 #include "tools/football-render/PlayerScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
@@ -48,7 +50,7 @@ const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
     "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed,\n"
-    "          rendered, mipfloor\n"
+    "          rendered, mipfloor, kits (the kit sheet)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
     "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
     "                      included) as a GIF-channel recording\n";
@@ -88,11 +90,12 @@ int main(int argc, char** argv) {
     const bool player = positional[0] == "player";
     const bool grass = positional[0] == "grass";
     const bool banner = positional[0] == "banner";
-    if (!primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
+    const bool kits = positional[0] == "kits";
+    if (!kits && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         positional[0] != "viewports") {
         std::fprintf(stderr,
                      "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed, "
-                     "rendered, mipfloor)\n",
+                     "rendered, mipfloor, kits)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -105,6 +108,12 @@ int main(int argc, char** argv) {
     FileSystem::InitRequestList();
     CreatePHeap(kGamePHeapHalf);
     THeap::Create(false);
+    if (kits) {
+        std::string error;
+        if (render_tool::WriteKitSheet(positional[1].c_str(), &error)) return 0;
+        std::fprintf(stderr, "football-render: %s\n", error.c_str());
+        return 1;
+    }
 
     BitMap backdrop;
     if (primitives) backdrop.InitPim(kBackdrop);

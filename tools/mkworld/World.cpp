@@ -288,12 +288,21 @@ int PatternCode(const std::string& pattern) {
 }
 
 SingleKitData MakeKit(const WorldColour& main, const WorldColour& second, int pattern, Rng& rng) {
+    // Five groups of eight layers, stored in the group order shirt, sleeves,
+    // trim, shorts, socks; layer id 0 is a group's base, other layers with
+    // id 0 are not drawn (the kit templates' layer ids are listed in
+    // content/resources/global/kits/).
     SingleKitData kit;
-    for (int i = 0; i < 40; ++i) kit.colours[i] = Raw(static_cast<uint8_t>(i % 4), (i % 3 == 1) ? second : main);
-    kit.colours[0] = Raw(static_cast<uint8_t>(pattern), main);  // shirt body
-    kit.colours[1] = Raw(static_cast<uint8_t>(pattern), second);  // shirt pattern
-    kit.colours[2] = Raw(0, second);                             // shorts
-    kit.colours[3] = Raw(0, main);                               // socks
+    for (int i = 0; i < 40; ++i) kit.colours[i] = Raw(0, (i % 3 == 1) ? second : main);
+    kit.colours[0] = Raw(0, main);                                // shirt body
+    kit.colours[1] = Raw(static_cast<uint8_t>(pattern), second);  // shirt pattern (plain: none)
+    kit.colours[8] = Raw(0, main);                                // sleeves
+    kit.colours[9] = Raw(1, second);                              // cuffs
+    kit.colours[16] = Raw(0, second);                             // collar
+    kit.colours[24] = Raw(0, main);                               // shorts
+    kit.colours[25] = Raw(1, second);                             // side stripes
+    kit.colours[32] = Raw(0, main);                               // socks
+    kit.colours[33] = Raw(1, second);                             // sock tops
     for (int i = 0; i < 13; ++i) kit.options[i] = static_cast<uint8_t>(rng.Below(4));
     kit.options[0] = static_cast<uint8_t>(pattern);
     return kit;
