@@ -34,12 +34,14 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
+#include "render/ParticleSystem.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
 #include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
+#include "scene/CrowdFlares.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
@@ -192,6 +194,12 @@ void MakeManagerFaces() {
     }
 }
 
+// The flare smoke's alpha.
+constexpr float kFlareSmokeAlpha = 64.0f;
+
+// How fast the particles run: the replay's speed while one plays.
+float ReplaySpeed() { return IsReplayPlaying() ? GetReplayTimeScale() : 1.0f; }
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -253,6 +261,10 @@ InGameProgram::InGameProgram() {
     std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
                   kStadiumFolderSuffix);
     LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // The particle systems and the templates the effects build theirs from;
+    // they follow a replay's speed.
+    SetParticleTimeScale(ReplaySpeed);
+    LoadParticleResources("particleresources.xml", "resources\\");
     // 12. The crowd and the stadium's dressing.
     m_pCrowd = new CrowdManager;
     LoadSky(weather);
@@ -278,6 +290,26 @@ InGameProgram::InGameProgram() {
         lighting.sunDirectionType = Stadiums::m_PickedStadium.sunDirection;
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
+    }
+    // The crowd's flares at the stadium's flare locators in its excited
+    // sections, their smoke in the teams' colours.
+    {
+        char sections[112];
+        std::snprintf(sections, sizeof sections, "%sCrowdSections.xml", m_stadiumFolder);
+        CrowdSectionEntity::LoadSections(sections);
+        CrowdSectionEntity::SetFills(m_pCrowd->GetSectionTeamType(CrowdManager::kHomeEnd),
+                                     m_pCrowd->GetSectionTeamType(CrowdManager::kAwayEnd));
+        InitCrowdFlares();
+        const SingleKitData* kits[2] = {&homeKit, &awayKit};
+        for (int side = 0; side < 2; ++side) {
+            const auto& c = kits[side]->colours[0];
+            SetParticleSystemColours(1 + side, Vector3(c.r, c.g, c.b, kFlareSmokeAlpha),
+                                     Vector3(110.0f, 110.0f, 110.0f, kFlareSmokeAlpha));
+        }
+        int32_t flares[3] = {};
+        for (int i = 0; i < 3; ++i) flares[i] = GetFlareSet(i) != nullptr ? GetFlareSet(i)->EntityCount() : 0;
+        LogPrintf(kLogInfo, "Match: particles: %d systems, %d templates; crowd flares home %d, away %d, neutral %d\n",
+                  ParticleSystemCount(), ParticleTemplateCount(), flares[0], flares[1], flares[2]);
     }
     // 18.
     EventManager::ms_instance.Emit(Sound::Event{15});
@@ -332,6 +364,8 @@ InGameProgram::InGameProgram() {
     m_pScene->UpdateCachedValues();
     // The chunks keep their data; only the records go.
     DestroyPreloadedFileSet();
+    // Every particle entity is built: the templates and their document go.
+    ReleaseParticleTemplates();
     // 35.
     gPhaseLoading = 0;
 }
@@ -348,9 +382,14 @@ InGameProgram::~InGameProgram() {
     m_pCameraManager = nullptr;
     delete m_pCrowd;
     m_pCrowd = nullptr;
+    // The flares' entities leave the scene graph before it goes; their
+    // systems after it.
+    DestroyCrowdFlares();
+    CrowdSectionEntity::ClearSections();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
+    UnloadParticleResources();
     References::DeleteLabel(kCollisionLabel, References::REF_DATA);
     delete m_pCollisionVolumes;
     m_pCollisionVolumes = nullptr;

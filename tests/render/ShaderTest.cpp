@@ -408,8 +408,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
-    // The grass layers' shader is the mesh scenes' only, for now.
-    EXPECT_EQ(inGame, 18);
+    // The grass layers' shader is the mesh scenes' only, for now; the
+    // particles' sprite is in both.
+    EXPECT_EQ(inGame, 19);
     // The crowd's, the players' two, the stadium's three meshes' and the
     // vertex-animated props'.
     EXPECT_EQ(ShaderManager::DefinitionCount(), 7);
