@@ -41,7 +41,11 @@
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
+#include "render/RigidMesh.h"
 #include "scene/CrowdFlares.h"
+#include "scene/GoalNetEntity.h"
+#include "scene/GoalNetModel.h"
+#include "scene/MeshRenderers.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
@@ -54,6 +58,7 @@ namespace {
 
 constexpr const char* kStadiumFolderSuffix = "/";
 constexpr const char* kCollisionLabel = "CollisionVolume";
+constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
 
@@ -291,6 +296,21 @@ InGameProgram::InGameProgram() {
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
+    // The goal nets over the goals' net mesh: the ball pushes them.
+    if (const auto* goals = static_cast<const MeshGroup*>(
+            References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
+        for (int i = 0; i < goals->Count(); ++i) {
+            const auto* mesh = dynamic_cast<const RigidMesh*>(goals->Mesh(i));
+            if (mesh == nullptr) continue;
+            for (Renderer* r : mesh->Renderers())
+                if (auto* net = dynamic_cast<PreLitTexGoalNetRsm*>(r))
+                    for (auto& made : GoalNetEntity::BuildFromMesh(net->NetPackets(), net->NetPacketBytes(),
+                                                                   net->StreamCount(), kGoalsMesh))
+                        m_nets.push_back(std::move(made));
+        }
+        for (const auto& net : m_nets)
+            LogPrintf(kLogInfo, "Match: goal net of %u nodes\n", net->Model()->NodeCount());
+    }
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {
@@ -386,6 +406,7 @@ InGameProgram::~InGameProgram() {
     // systems after it.
     DestroyCrowdFlares();
     CrowdSectionEntity::ClearSections();
+    m_nets.clear();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;

@@ -587,13 +587,15 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
 // The match loads its particle systems and builds the crowd's flares at
 // the stadium's flare points in its excited sections: every home and away
 // point (at most 10 and 5 entities) and the neutral points of the excited
-// side only.
-TEST(EndToEnd, TheMatchBuildsItsParticlesAndCrowdFlares) {
+// side only; and a net over each goal, which the ball's shots push.
+TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
-    EXPECT_TRUE(InOrder(run.output, {"Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
+    EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
+                                     "Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
                                      "Match: kick-off", "Match effects: 41 particle systems; flares lit ",
-                                     "Match digest: "}))
+                                     "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
         << run.output;
+    EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
 }
 
 // Every kick-off's pass is chased: the log names the reception, its winner
