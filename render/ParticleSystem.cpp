@@ -644,7 +644,9 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     // Background tiles keep their world size on the camera's unit axes.
     const float screenFactor = right.Cross(up).Length();
 
-    auto constants = [&](const Vector3& start, const Vector3& diff, float r0, float r1, float extra, uint32_t rows) {
+    auto constants = [&](const Vector3& start, const Vector3& diff, float r0, float r1, float extra, uint32_t rows,
+                         const ShaderPass* pass) {
+        const uint32_t textured = pass != nullptr && pass->texture != nullptr ? 1u : 0u;
         list.AppendQuad(kDmaTagCnt | (14 + 2 * rows), 0, kVifStcycl11,
                         kVifUnpackV4_32 | ((14 + 2 * rows) << 16) | particle_vu::kConstants);
         AppendMatrix(list, camera.matrices[CameraGraphics::kWorldToScreen]);
@@ -654,7 +656,7 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
         AppendVector(list, start);
         AppendVector(list, diff);
         list.AppendQuad(Bits(r0), Bits(r1), Bits(127.0f), 0);
-        list.AppendQuad(Bits(extra), rows, 0, 0);
+        list.AppendQuad(Bits(extra), rows, textured, 0);
         for (uint32_t i = 0; i < rows; ++i) AppendVector(list, flickerRows[0][i]);
         for (uint32_t i = 0; i < rows; ++i) AppendVector(list, flickerRows[1][i]);
     };
@@ -674,7 +676,7 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
             colour.w *= 0.5f + glow->Current();
             constants(Vector3(colour.x * glow->colourScale.x, colour.y * glow->colourScale.y,
                               colour.z * glow->colourScale.z, colour.w * glow->colourScale.w),
-                      Vector3(), 100.0f * glow->scale, 0.0f, 0.0f, 1);
+                      Vector3(), 100.0f * glow->scale, 0.0f, 0.0f, 1, pass);
             const uint32_t address = call(particle_vu::kSprite, pass);
             list.AppendQuad(kDmaTagCnt | 2, 0, kVifStcycl11, kVifUnpackV4_32 | (2u << 16) | particle_vu::kBatch);
             list.AppendQuad(1, 0, 0, 0);
@@ -689,7 +691,7 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     AddShaderTestState(*pass, list);
     if (pass->texture != nullptr) pass->texture->Draw(list, 0);
     const float extra = drawKind == kLine ? 0.0167f : drawKind == kBackgroundTile ? screenFactor : 0.0f;
-    constants(startColour, colourDifference, radius[0], radius[1], extra, drawKind == kLine ? 0u : flickerFrames);
+    constants(startColour, colourDifference, radius[0], radius[1], extra, drawKind == kLine ? 0u : flickerFrames, pass);
     const uint32_t address = call(entry, pass);
     // Batches of 32: a header, the positions, then the velocities (streaks)
     // or the flicker counters, and the program's run.
@@ -776,6 +778,7 @@ void DrawBatch(platform::VuContext& ctx) {
     const float r0 = Fv(u, kConstants + 12, 0), r1 = Fv(u, kConstants + 12, 1);
     const float extra = Fv(u, kConstants + 13, 0);
     const uint32_t rows = std::min<uint32_t>(ReadU32LE(u.DataQuad(kConstants + 13) + 4), 16);
+    const bool sampled = ReadU32LE(u.DataQuad(kConstants + 13) + 8) != 0;
     const uint32_t n = std::min<uint32_t>(ReadU32LE(u.DataQuad(kBatch)), ParticleSystem::kDrawBatch);
     const bool textured = kProgram != Program::kStreak;
     const uint32_t perItem = textured ? 5 : 3;
@@ -827,7 +830,7 @@ void DrawBatch(platform::VuContext& ctx) {
         ++count;
     }
     if (count == 0) return;
-    const uint64_t prim = textured ? (kPrimSprite | kPrimTme | kPrimAbe) : (kPrimLine | kPrimAbe);
+    const uint64_t prim = textured ? (kPrimSprite | (sampled ? kPrimTme : 0u) | kPrimAbe) : (kPrimLine | kPrimAbe);
     const uint64_t regs = textured ? 0x42412ull : 0x441ull;
     WriteU64LE(u.DataQuad(kOutput), uint64_t(count) | kGifEop | kGifPre | prim << 47 | uint64_t(perItem) << 60);
     WriteU64LE(u.DataQuad(kOutput) + 8, regs);

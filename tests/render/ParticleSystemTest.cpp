@@ -3,12 +3,29 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "camera/camera/CameraGraphics.h"
+#include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
+#include "core/VuProgramManager.h"
 #include "core/Xml.h"
+#include "gfx/TexManager.h"
+#include "platform/Dma.h"
+#include "platform/DmaSink.h"
+#include "platform/Gs.h"
+#include "render/DrawList.h"
 #include "render/ParticleSystem.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderPass.h"
 #include "render/View.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/GifPackets.h"
+#include "tests/common/RenderFixtures.h"
+#include "tests/common/TestHeapBlocks.h"
+#include "tests/common/ViewSetUp.h"
+
 
 namespace particle_system_test {
 
@@ -220,6 +237,110 @@ TEST(ParticleSystem, GlowFlickerStaysInItsRange) {
     s->SetPosition(Vector3(5, 6, 7));
     EXPECT_EQ(s->glow->position.y, 6.0f);
     EXPECT_EQ(s->emitterMin.x, 5.0f);
+}
+
+}  // namespace particle_system_test
+
+// Drawn through vector unit 1's sprite program into the chip: sprites of
+// radius r0 + r1 x age, untextured white, seen from the origin along +z.
+namespace particle_system_test {
+
+class ParticleDrawTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::InitView();
+        View::ms_doubleBufferIndex = 0;
+        CreatePHeap(0x40000);
+        THeap::Create(true);
+        platform::SetDmaSink(&platform::GsSink());
+        platform::Gs().Reset();
+        platform::Gs().Memory().Clear();
+        TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
+        TexManager::SetVramMode(2);
+        MakeVuMicroCodeLibraries();
+        RegisterParticlePrograms();
+        gVu1MicroCode->ResetCache();
+        gVu1MicroCode->LoadFirstProgram();
+        std::vector<std::unique_ptr<XmlFile>> docs;
+        const XmlNode* root = test::ParseInline(
+            memory, docs,
+            "<SHADERS><SHADER><PLABEL>White</PLABEL><FILTER_LOAD/><RENDER_PASS><RENDERER>None</RENDERER>"
+            "<PRIM_FLAGS><PRIM>Sprite</PRIM><TME>Off</TME></PRIM_FLAGS></RENDER_PASS></SHADER></SHADERS>");
+        (void)root;
+        ShaderManager::LoadShaders(std::move(docs.back()), "test.xml", "", nullptr);
+        ShaderManager::GenerateIds();
+    }
+    void TearDown() override {
+        ShaderManager::ReleaseDocuments();
+        ShaderManager::ReleaseShaders();
+        TexManager::RemoveAllTextures();
+        platform::SetDmaSink(nullptr);
+        THeap::Free();
+        FreePHeap();
+    }
+    // Lit pixels of the picture's middle row in [from, to).
+    int RowLit(uint32_t from, uint32_t to, uint32_t y = 224) const {
+        const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+        int lit = 0;
+        for (uint32_t x = from; x < to; ++x)
+            lit += (platform::Gs().Memory().ReadPixel(platform::kPsmCt32, uint32_t(frame & 0x1FF) * 32,
+                                                      uint32_t(frame >> 16 & 0x3F), x, y) & 0xFFFFFF) != 0;
+        return lit;
+    }
+    void Draw(ParticleSystem& s) {
+        const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+        const uint64_t zbuf = View::m_instance.Zbuf() & ~(uint64_t(1) << 32);
+        DrawList list;
+        list.OpenOnPacketHeap();
+        list.m_test = 0x30000;
+        list.m_zbuf = zbuf;
+        list.OpenDirect();
+        const std::pair<uint64_t, uint64_t> writes[] = {
+            {0x1A, 1}, {0x46, 1}, {0x4C, frame}, {0x4E, zbuf}, {0x47, 0x30000}, {0x42, kDefaultAlpha1}, {0x4A, 0},
+            {0x18, uint64_t((2048 - 320) * 16) | uint64_t((2048 - 224) * 16) << 32},
+            {0x40, test::GsScissorValue(0, 639, 0, 447)},
+            {0x00, 6}, {0x01, 0}, {0x05, test::GsXyzValue(1728 * 16, 1824 * 16, 0)},
+            {0x05, test::GsXyzValue(2368 * 16, 2272 * 16, 0)}};
+        list.AppendQuad(uint32_t(std::size(writes)), 0x10000000u, 0xE, 0);
+        for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
+        list.AppendQuad(0x8000, 0, 0, 0);
+        list.CloseDirect();
+        CameraGraphics camera;
+        Matrix44 clip;
+        clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
+        Matrix44 screen;
+        screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
+        screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
+        camera.matrices[CameraGraphics::kClipTest] = clip;
+        camera.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
+        list.AddCameraMatrices(camera);
+        s.Draw(camera, list, nullptr, nullptr);
+        SendRenderLists(list.Close(), nullptr, true);
+    }
+    test::TestHeapBlocks memory;
+};
+
+TEST_F(ParticleDrawTest, SpritesGrowWithAgeAndTheDeadAreNotDrawn) {
+    auto s = Make("<NUMBER>16</NUMBER><SHADER_REF><SHADER_NAME>White</SHADER_NAME></SHADER_REF>");
+    s->SetColours(Vector3(255, 255, 255, 128), Vector3(255, 255, 255, 128));
+    s->radius[0] = 1.0f;
+    s->radius[1] = 2.0f;
+    // Ages 0, a half and nearly 1 at x = -6, 0 and 6, ten ahead; a dead one
+    // (age 1) three below the first.
+    const float x[4] = {-6.0f, 0.0f, 6.0f, -6.0f}, age[4] = {0.0f, 0.5f, 0.999f, 1.0f};
+    for (int k = 0; k < 4; ++k) {
+        const int32_t i = s->Allocate();
+        s->positions[i] = Vector3(x[k], k == 3 ? 3.0f : 0.0f, 10.0f, age[k]);
+        s->alive[i] = 1;
+    }
+    Draw(*s);
+    // 32 pixels a unit of radius at ten: 64, 128 and nearly 192 wide.
+    EXPECT_EQ(RowLit(0, 240), 64);
+    EXPECT_EQ(RowLit(240, 400), 128);
+    EXPECT_NEAR(RowLit(400, 640), 192, 1);
+    // The dead one left no sprite on its row (67 below the middle).
+    EXPECT_EQ(RowLit(0, 240, 224 + 67), 0);
+    EXPECT_EQ(RowLit(0, 240, 224 - 67), 0);
 }
 
 }  // namespace particle_system_test
