@@ -30,6 +30,7 @@
 #include "core/VuProgramManager.h"
 #include "platform/GsShots.h"
 #include "render/MeshPrograms.h"
+#include "render/ParticleSystem.h"
 #include "render/SkinPrograms.h"
 #include "render/SkinnedBatches.h"
 #include "scene/MeshRendererSetUp.h"
@@ -322,6 +323,7 @@ void AppInit(int argc, char** argv) {
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
     RegisterMeshPrograms();
+    RegisterParticlePrograms();
     RegisterSkinPrograms();
     RegisterMenuVectorPrograms();
     RegisterSceneMeshRenderers();

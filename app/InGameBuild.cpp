@@ -36,12 +36,18 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
+#include "render/ParticleSystem.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
 #include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
+#include "render/RigidMesh.h"
+#include "scene/CrowdFlares.h"
+#include "scene/GoalNetEntity.h"
+#include "scene/GoalNetModel.h"
+#include "scene/MeshRenderers.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
@@ -54,6 +60,7 @@ namespace {
 
 constexpr const char* kStadiumFolderSuffix = "/";
 constexpr const char* kCollisionLabel = "CollisionVolume";
+constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
 constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
@@ -219,6 +226,12 @@ void MakeManagerFaces() {
     }
 }
 
+// The flare smoke's alpha.
+constexpr float kFlareSmokeAlpha = 64.0f;
+
+// How fast the particles run: the replay's speed while one plays.
+float ReplaySpeed() { return IsReplayPlaying() ? GetReplayTimeScale() : 1.0f; }
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -285,6 +298,10 @@ InGameProgram::InGameProgram() {
     std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
                   kStadiumFolderSuffix);
     LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // The particle systems and the templates the effects build theirs from;
+    // they follow a replay's speed.
+    SetParticleTimeScale(ReplaySpeed);
+    LoadParticleResources("particleresources.xml", "resources\\");
     // 12. The crowd and the stadium's dressing.
     m_pCrowd = new CrowdManager;
     LoadSky(weather);
@@ -310,6 +327,41 @@ InGameProgram::InGameProgram() {
         lighting.sunDirectionType = Stadiums::m_PickedStadium.sunDirection;
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
+    }
+    // The goal nets over the goals' net mesh: the ball pushes them.
+    if (const auto* goals = static_cast<const MeshGroup*>(
+            References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
+        for (int i = 0; i < goals->Count(); ++i) {
+            const auto* mesh = dynamic_cast<const RigidMesh*>(goals->Mesh(i));
+            if (mesh == nullptr) continue;
+            for (Renderer* r : mesh->Renderers())
+                if (auto* net = dynamic_cast<PreLitTexGoalNetRsm*>(r))
+                    for (auto& made : GoalNetEntity::BuildFromMesh(net->NetPackets(), net->NetPacketBytes(),
+                                                                   net->StreamCount(), kGoalsMesh))
+                        m_nets.push_back(std::move(made));
+        }
+        for (const auto& net : m_nets)
+            LogPrintf(kLogInfo, "Match: goal net of %u nodes\n", net->Model()->NodeCount());
+    }
+    // The crowd's flares at the stadium's flare locators in its excited
+    // sections, their smoke in the teams' colours.
+    {
+        char sections[112];
+        std::snprintf(sections, sizeof sections, "%sCrowdSections.xml", m_stadiumFolder);
+        CrowdSectionEntity::LoadSections(sections);
+        CrowdSectionEntity::SetFills(m_pCrowd->GetSectionTeamType(CrowdManager::kHomeEnd),
+                                     m_pCrowd->GetSectionTeamType(CrowdManager::kAwayEnd));
+        InitCrowdFlares();
+        const SingleKitData* kits[2] = {&homeKit, &awayKit};
+        for (int side = 0; side < 2; ++side) {
+            const auto& c = kits[side]->colours[0];
+            SetParticleSystemColours(1 + side, Vector3(c.r, c.g, c.b, kFlareSmokeAlpha),
+                                     Vector3(110.0f, 110.0f, 110.0f, kFlareSmokeAlpha));
+        }
+        int32_t flares[3] = {};
+        for (int i = 0; i < 3; ++i) flares[i] = GetFlareSet(i) != nullptr ? GetFlareSet(i)->EntityCount() : 0;
+        LogPrintf(kLogInfo, "Match: particles: %d systems, %d templates; crowd flares home %d, away %d, neutral %d\n",
+                  ParticleSystemCount(), ParticleTemplateCount(), flares[0], flares[1], flares[2]);
     }
     // 18.
     EventManager::ms_instance.Emit(Sound::Event{15});
@@ -364,6 +416,8 @@ InGameProgram::InGameProgram() {
     m_pScene->UpdateCachedValues();
     // The chunks keep their data; only the records go.
     DestroyPreloadedFileSet();
+    // Every particle entity is built: the templates and their document go.
+    ReleaseParticleTemplates();
     // 35.
     gPhaseLoading = 0;
 }
@@ -380,9 +434,15 @@ InGameProgram::~InGameProgram() {
     m_pCameraManager = nullptr;
     delete m_pCrowd;
     m_pCrowd = nullptr;
+    // The flares' entities leave the scene graph before it goes; their
+    // systems after it.
+    DestroyCrowdFlares();
+    CrowdSectionEntity::ClearSections();
+    m_nets.clear();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
+    UnloadParticleResources();
     References::DeleteLabel(kCollisionLabel, References::REF_DATA);
     delete m_pCollisionVolumes;
     m_pCollisionVolumes = nullptr;

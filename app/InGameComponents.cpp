@@ -25,6 +25,7 @@
 #include "menu/text/Fonts.h"
 #include "platform/CycleCounter.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/CrowdFlares.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
 #include "sound/SoundInterface.h"
@@ -185,6 +186,14 @@ void ReplayRecording::Update() {
 
 GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     // The stadium, ball, prop, flash and corner entities come with the scene.
+}
+
+void GameEventProps::Update() {
+    // Flares burn in dry weather when the competition allows them.
+    const int32_t weather = gMatchData.settings.weather.current;
+    UpdateCrowdFlares(gMatchData.flares && weather != MatchSettings::WeatherType::kRain &&
+                      weather != MatchSettings::WeatherType::kSnow);
+    SceneFrame(m_pass, true);
 }
 
 // ---- InGameOverlay ----

@@ -103,7 +103,8 @@ public:
     // The level-of-detail limits of entity types 0 to 3.
     static constexpr int32_t kLodLimits[4] = {6, 6, 16, 40};
     explicit GameEventProps(int mode);
-    void Update() override { SceneFrame(m_pass, true); }
+    // The crowd's flares, then the scene's frame.
+    void Update() override;
     const ScenePass& GetPass() const { return m_pass; }
 
 private:

@@ -23,7 +23,10 @@
 #include "core/MemPool.h"
 #include "data/MatchData.h"
 #include "gfx/TexManager.h"
+#include "render/ParticleSystem.h"
 #include "render/View.h"
+#include "scene/CrowdFlares.h"
+#include "scene/GoalNetEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
@@ -252,6 +255,15 @@ void InGameProgram::ReportMatchTiming() {
     if (m_pReplayTape != nullptr)
         LogPrintf(kLogInfo, "Replay: record of %u words, %u frames available\n", ReplayRecorder::GetRecordWords(),
                   m_pReplayTape->GetAvailable());
+    {
+        int32_t lit[3] = {};
+        for (int i = 0; i < 3; ++i) lit[i] = GetFlareSet(i) != nullptr ? GetFlareSet(i)->LitCount() : 0;
+        LogPrintf(kLogInfo, "Match effects: %d particle systems; flares lit home %d, away %d, neutral %d\n",
+                  ParticleSystemCount(), lit[0], lit[1], lit[2]);
+        for (const auto& net : m_nets)
+            LogPrintf(kLogInfo, "Match effects: goal net: %d contacts, %d frames moving\n", net->Contacts(),
+                      net->SimulatedFrames());
+    }
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();
     m_drawing = false;

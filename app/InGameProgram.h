@@ -7,6 +7,8 @@
 // toggles the instant replay, a pad pulled out opens the controller menu, and
 // the pause menu's restart starts the match again in place.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/Program.h"
 
@@ -21,6 +23,7 @@ class CameraManager;
 class ReplayTape;
 class ScreenBufferTextures;
 class InGameScene;
+class GoalNetEntity;
 
 class InGameProgram : public ProgramList {
 public:
@@ -109,6 +112,8 @@ private:
     BallEntity* m_pBallEntity = nullptr;
     ScreenBufferTextures* m_pScreenBufferTextures = nullptr;
     InGameScene* m_pScene = nullptr;
+    // The goal nets over the goals' net mesh.
+    std::vector<std::unique_ptr<GoalNetEntity>> m_nets;
     // Clear while the timing report runs frames outside the frame loop,
     // which neither swaps the packet heap nor sends the viewports' lists.
     bool m_drawing = true;

@@ -3,6 +3,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
+#include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
@@ -23,6 +24,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/BallEntity.h"
+#include "scene/GoalNetEntity.h"
 #include "scene/CrowdManager.h"
 
 namespace {
@@ -163,6 +165,11 @@ void MatchProgram::Update() {
         ball->SetUpdateDone(true);
         if (const Ai::Interface* ai = Ai::Interface::m_pInstance) ball->SetPosition(ai->GetBallPosition());
         ball->Update();
+    }
+    // The goal nets take the ball's movement.
+    if (live && game) {
+        const BallVec p = game->GetBall().GetPhysics().GetPosition();
+        GoalNetEntity::FeedAllNets(Vector3(p.x, p.y, p.z), float(ApplicationSettings::ms_framesPerSecond));
     }
     // 7.
     if (live && game) {

@@ -1,10 +1,36 @@
 #include "scene/GoalNetEntity.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "core/CrashScreen.h"
+#include "platform/ByteOrder.h"
+#include "platform/Print.h"
+#include "render/LayeredGrass.h"
+#include "render/MeshData.h"
+#include "scene/GoalNetModel.h"
+
 namespace {
 // The program's nets, newest first. Nets are few and live as long as their
 // stadium, so a plain intrusive list does.
 GoalNetEntity* gFirstNet = nullptr;
 int32_t gNetCount = 0;
+
+using Key = std::tuple<int16_t, int16_t, int16_t>;
+
+struct MeshNet {
+    std::vector<int16_t*> vertices;
+    std::vector<Key> keys;
+    // Each strip's vertex indices into `vertices`, in strip order.
+    std::vector<std::vector<uint32_t>> strips;
+};
+
+Vector3 Position(const Key& k) { return Vector3(std::get<0>(k), std::get<1>(k), std::get<2>(k)); }
+
 }  // namespace
 
 GoalNetEntity::GoalNetEntity() : m_pNext(gFirstNet) {
@@ -27,3 +53,159 @@ void GoalNetEntity::ResetAllNets() {
 }
 
 int32_t GoalNetEntity::GetNetCount() { return gNetCount; }
+
+void GoalNetEntity::Reset() {
+    m_atRest = true;
+    ++m_resets;
+    if (m_model) {
+        m_model->ResetToRest();
+        WriteVertices();
+    }
+}
+
+void GoalNetEntity::FeedAllNets(const Vector3& ballMetres, float framesPerSecond) {
+    const Vector3 ball(ballMetres.x * 100.0f, ballMetres.y * 100.0f, ballMetres.z * 100.0f);
+    for (GoalNetEntity* net = gFirstNet; net; net = net->m_pNext)
+        if (net->m_model) net->Feed(ball, framesPerSecond);
+}
+
+void GoalNetEntity::Feed(const Vector3& ball, float framesPerSecond) {
+    if (!m_haveBall) {
+        m_lastBall = ball;
+        m_haveBall = true;
+        return;
+    }
+    const Vector3 start = m_lastBall, movement = ball - m_lastBall;
+    m_lastBall = ball;
+    GoalNetModel& net = *m_model;
+    net.SetBallSpeed(movement.Length() * framesPerSecond / 100.0f);
+    net.MouthCrossing(start, movement);
+    const int contacts = net.CollideBall(start, movement, kBallRadius);
+    if (contacts > 0) {
+        m_contacts += contacts;
+        Disturb();
+    }
+    if (!net.IsSimulating()) return;
+    if (net.Simulate()) ++m_simulated;
+    WriteVertices();
+}
+
+void GoalNetEntity::WriteVertices() const {
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        const Vector3& p = m_model->Current(m_vertexNodes[i]);
+        int16_t* v = m_vertices[i];
+        // Truncated towards zero, as the mesh's words are whole centimetres.
+        platform::WriteS16LE(reinterpret_cast<uint8_t*>(v), int16_t(std::trunc(p.x)));
+        platform::WriteS16LE(reinterpret_cast<uint8_t*>(v + 1), int16_t(std::trunc(p.y)));
+        platform::WriteS16LE(reinterpret_cast<uint8_t*>(v + 2), int16_t(std::trunc(p.z)));
+    }
+}
+
+std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t* packets, uint32_t bytes,
+                                                                           int streams, const char* name) {
+    MeshNet ends[2];
+    for (uint32_t at = 0; at < bytes;) {
+        const uint32_t step = mesh::BatchBytes(packets + at, streams);
+        if (step == 0) break;
+        uint32_t n = 0;
+        const uint8_t* pos = nullptr;
+        ParseStripBlocks(streams, packets + at, &n, &pos, nullptr, nullptr, nullptr);
+        if (pos != nullptr && n > 0) {
+            // A strip lies wholly in one net: the end of its first vertex.
+            auto* words = reinterpret_cast<int16_t*>(const_cast<uint8_t*>(pos) + 4);
+            MeshNet& net = ends[platform::ReadS16LE(pos + 4) < 0 ? 0 : 1];
+            std::vector<uint32_t> strip;
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint8_t* w = pos + 4 + 6 * i;
+                strip.push_back(uint32_t(net.vertices.size()));
+                net.vertices.push_back(words + 3 * i);
+                net.keys.emplace_back(platform::ReadS16LE(w), platform::ReadS16LE(w + 2), platform::ReadS16LE(w + 4));
+            }
+            net.strips.push_back(std::move(strip));
+        }
+        at += step;
+    }
+    std::vector<std::unique_ptr<GoalNetEntity>> nets;
+    for (MeshNet& m : ends) {
+        if (m.vertices.empty()) continue;
+        std::map<Key, uint16_t> index;
+        std::vector<Key> nodes;
+        std::vector<uint16_t> vertexNodes;
+        for (const Key& k : m.keys) {
+            auto it = index.find(k);
+            if (it == index.end()) {
+                it = index.emplace(k, uint16_t(std::min<size_t>(nodes.size(), 0xFFFF))).first;
+                nodes.push_back(k);
+            }
+            vertexNodes.push_back(it->second);
+        }
+        if (nodes.size() > GoalNetModel::kQueueEntries) {
+            platform::Printf("%s: a net of %zu nodes is more than %u: left still\n", name, nodes.size(),
+                             GoalNetModel::kQueueEntries);
+            continue;
+        }
+        auto net = std::make_unique<GoalNetEntity>();
+        net->m_model = std::make_unique<GoalNetModel>(uint32_t(nodes.size()), name);
+        GoalNetModel& model = *net->m_model;
+        for (size_t i = 0; i < nodes.size(); ++i) model.AddNode(uint16_t(i), Position(nodes[i]));
+        // Joins along the strips' triangles; each node keeps its five
+        // shortest.
+        std::vector<std::set<uint16_t>> joins(nodes.size());
+        for (const auto& strip : m.strips)
+            for (size_t i = 2; i < strip.size(); ++i) {
+                const uint16_t t[3] = {vertexNodes[strip[i - 2]], vertexNodes[strip[i - 1]], vertexNodes[strip[i]]};
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        if (t[a] != t[b]) joins[t[a]].insert(t[b]);
+            }
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            std::vector<std::pair<float, uint16_t>> byLength;
+            for (uint16_t j : joins[i])
+                byLength.emplace_back((Position(nodes[i]) - Position(nodes[j])).Length(), j);
+            std::sort(byLength.begin(), byLength.end());
+            uint16_t n[GoalNetModel::kMaxNeighbours];
+            float rest[GoalNetModel::kMaxNeighbours];
+            uint8_t count = 0;
+            for (const auto& [length, j] : byLength) {
+                if (count == GoalNetModel::kMaxNeighbours) break;
+                n[count] = j;
+                rest[count++] = length;
+            }
+            model.SetNeighbours(uint16_t(i), n, rest, count);
+        }
+        // The frame: the goal line (the nodes nearest the halfway line) and
+        // the ground.
+        float line = 1e9f, back = 0.0f, top = 0.0f, side = 0.0f;
+        for (const Key& k : nodes) {
+            line = std::min(line, std::fabs(float(std::get<0>(k))));
+            back = std::max(back, std::fabs(float(std::get<0>(k))));
+            top = std::max(top, float(std::get<1>(k)));
+            side = std::max(side, std::fabs(float(std::get<2>(k))));
+        }
+        const float sign = std::get<0>(nodes[0]) < 0 ? -1.0f : 1.0f;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (std::fabs(float(std::get<0>(nodes[i]))) == line || std::get<1>(nodes[i]) <= 0)
+                model.SetHeld(uint16_t(i), true);
+        // The outline's corners: along the mouth, then over the back.
+        const Vector3 corners[9] = {{sign * line, 0, side},     {sign * line, top, side},  {sign * line, top, -side},
+                                    {sign * line, 0, -side},    {sign * back, 0, side},    {sign * back, top, side},
+                                    {sign * back, top, 0},      {sign * back, top, -side}, {sign * back, 0, -side}};
+        uint16_t outline[9];
+        for (int c = 0; c < 9; ++c) {
+            int32_t best = 0;
+            float bestDistance = 3e38f;
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                const float d = (Position(nodes[i]) - corners[c]).Length();
+                if (d < bestDistance) bestDistance = d, best = int32_t(i);
+            }
+            outline[c] = uint16_t(best);
+        }
+        model.BuildOutline(outline);
+        model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
+        model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        net->m_vertices = std::move(m.vertices);
+        net->m_vertexNodes = std::move(vertexNodes);
+        nets.push_back(std::move(net));
+    }
+    return nets;
+}

@@ -76,4 +76,7 @@ class PreLitTexGoalNetRsm : public Rsm {
 public:
     PreLitTexGoalNetRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
         : Rsm(element, directory, meshData, false, colours) {}
+    // The batches the goal nets move the vertices of (scene/GoalNetEntity.h).
+    uint8_t* NetPackets() const { return m_packets; }
+    uint32_t NetPacketBytes() const { return PacketBytes(); }
 };

@@ -584,6 +584,20 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
     EXPECT_EQ(first.status, 5);
 }
 
+// The match loads its particle systems and builds the crowd's flares at
+// the stadium's flare points in its excited sections: every home and away
+// point (at most 10 and 5 entities) and the neutral points of the excited
+// side only; and a net over each goal, which the ball's shots push.
+TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
+    const GameRun run = Demo(1).run;
+    EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
+                                     "Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
+                                     "Match: kick-off", "Match effects: 41 particle systems; flares lit ",
+                                     "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
+        << run.output;
+    EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
+}
+
 // Every kick-off's pass is chased: the log names the reception, its winner
 // and the first touch that takes the ball, then the possessor; the match
 // ends with each side's reception counts. Two runs log the same receptions

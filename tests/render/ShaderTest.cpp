@@ -408,7 +408,8 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
-    EXPECT_EQ(inGame, 19);
+    // The grass layers' shader and the particles' sprite are in both.
+    EXPECT_EQ(inGame, 20);
     // The crowd's, the players' two, the stadium's three meshes' and the
     // vertex-animated props'.
     EXPECT_EQ(ShaderManager::DefinitionCount(), 7);

@@ -162,6 +162,39 @@ TEST(RenderTool, RenderedSceneSamplesTheContentAndItsMipChain) {
     }
 }
 
+// The particle scenes: sprites, streaks, glows and smoke tiles drawn by the
+// particle programs over the night sky, brighter where the effect stands
+// and the sky untouched in the corners. (The chain calls micro programs, so
+// it cannot be replayed into the reference.)
+TEST(RenderTool, EffectScenesDrawTheirParticles) {
+    struct Case {
+        const char* scene;
+        const char* line;
+    };
+    for (const Case& c : {Case{"sparks", "2 particle systems, 40 particles"},
+                          Case{"flares", "2 particle systems, 80 particles"}}) {
+        const std::string png = TempPath(std::string(c.scene) + ".png"), outPath = TempPath(std::string(c.scene) + ".out");
+        std::string err;
+        ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " " + c.scene + " " + png +
+                              " >" + outPath,
+                          err),
+                  0)
+            << err;
+        EXPECT_NE(ReadFile(outPath).find(c.line), std::string::npos) << ReadFile(outPath);
+        std::vector<uint8_t> rgba;
+        uint32_t w = 0, h = 0;
+        std::string error;
+        ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+        auto red = [&](uint32_t x, uint32_t y) { return int(rgba[(size_t(y) * w + x) * 4]); };
+        int lit = 0;
+        for (uint32_t y = 150; y < 300; ++y)
+            for (uint32_t x = 220; x < 420; ++x) lit += red(x, y) > 0x40 ? 1 : 0;
+        EXPECT_GT(lit, 200) << c.scene;
+        EXPECT_EQ(red(5, 5), 0x08) << c.scene;
+        EXPECT_EQ(red(634, 442), 0x08) << c.scene;
+    }
+}
+
 // Each band of the floor shows the level that the bias picks.
 TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
     const test::ChipAgainstReference both = RunRecordedScene("mipfloor", 8);

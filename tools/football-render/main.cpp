@@ -9,7 +9,8 @@
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
 // stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
-// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), and the texture scenes "streamed", "rendered" and
+// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems,
+// tools/football-render/EffectsScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
 // without the chip (tools/football-render/KitSheet.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
@@ -35,6 +36,7 @@
 #include "render/DrawList.h"
 #include "tools/ToolArgs.h"
 #include "tools/football-render/DepthCopyScene.h"
+#include "tools/football-render/EffectsScene.h"
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/KitSheet.h"
 #include "tools/football-render/PlayerScene.h"
@@ -49,8 +51,8 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed,\n"
-    "          rendered, mipfloor, kits (the kit sheet)\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, sparks,\n"
+    "          flares, streamed, rendered, mipfloor, kits (the kit sheet)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
     "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
     "                      included) as a GIF-channel recording\n";
@@ -91,11 +93,14 @@ int main(int argc, char** argv) {
     const bool grass = positional[0] == "grass";
     const bool banner = positional[0] == "banner";
     const bool kits = positional[0] == "kits";
+    const bool sparks = positional[0] == "sparks";
+    const bool flares = positional[0] == "flares";
+    const bool effects = sparks || flares;
     if (!kits && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
-        positional[0] != "viewports") {
+        !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, streamed, "
-                     "rendered, mipfloor, kits)\n",
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, sparks, "
+                     "flares, streamed, rendered, mipfloor, kits)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -140,6 +145,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildBannerScene();
     } else if (player) {
         chain = render_tool::BuildPlayerScene();
+    } else if (effects) {
+        chain = sparks ? render_tool::BuildSparksScene() : render_tool::BuildFlaresScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }
@@ -162,10 +169,12 @@ int main(int argc, char** argv) {
     const std::string described = graph     ? render_tool::DescribeGraphScene()
                                   : stadium || grass || banner ? render_tool::DescribeStadiumScene()
                                   : player                     ? render_tool::DescribePlayerScene()
+                                  : effects                    ? render_tool::DescribeEffectsScene()
                                                                : "";
     if (graph) render_tool::ReleaseGraphScene();
     if (stadium || grass || banner) render_tool::ReleaseStadiumScene();
     if (player) render_tool::ReleasePlayerScene();
+    if (effects) render_tool::ReleaseEffectsScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {

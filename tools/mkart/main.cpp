@@ -213,11 +213,24 @@ Canvas Cursor() {
     return c;
 }
 
+// The particles' sprite: a white disc fading out to its rim.
+Canvas Particle() {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (float(x) + 0.5f - 16.0f) / 16.0f, dy = (float(y) + 0.5f - 16.0f) / 16.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+            c.Set(x, y, kWhite, a);
+        }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle out.png [CAPTION]\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
@@ -237,6 +250,7 @@ int main(int argc, char** argv) {
     if (kind == "flag") return Flag().Save(argv[2]) ? 0 : 1;
     if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
+    if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
     return 2;
 }

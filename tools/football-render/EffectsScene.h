@@ -1,0 +1,22 @@
+#pragma once
+// The effect scenes of football-render. "sparks": the disc's "SPARKS"
+// particle system (resources/particleresources.xml) after 20 frames of
+// emission from a point, with its glow and the embers its dying sparks
+// spawn, seen from 6 metres; "flares": a home crowd flare (its streaks,
+// glow and smoke) after 40 frames at the stadium's north-west floodlight
+// head, seen from the pitch. Both draw with the particle shader's placed
+// twin ("ParticleSprite" of the "MeshScenes" filter) over a night-blue
+// screen, the random draws seeded the same on every run.
+#include <string>
+
+#include "render/DmaList.h"
+
+namespace render_tool {
+
+DmaList BuildSparksScene();
+DmaList BuildFlaresScene();
+// The systems and particles drawn, for the tool's line.
+std::string DescribeEffectsScene();
+void ReleaseEffectsScene();
+
+}  // namespace render_tool
