@@ -192,6 +192,33 @@ bool CanActInPlace(const CServerSidePlan& plan, const SMotionRecord& handOver, S
     return within(l, h.x, h.y);
 }
 
+namespace {
+
+// The stand of a wait at `at`, facing the plan's facing target when it has
+// one; null when none could be built.
+CParamIdList* WaitStandRequest(CServerSidePlan& plan, const SMotionRecord& at) {
+    CServerSidePlanQuery view(plan);
+    CParamIdList* r = BuildMovementRequest(view, at, kMoveStand);
+    if (r == nullptr) return nullptr;
+    r->ComputeTargetsFromMotion(at);
+    r->RefreshTargets();
+    r->SelectFromGroup(1);
+    SFacingTarget f;
+    if (GetFacingTarget(plan, f) && f.kind != kFaceNone) {
+        // Stand facing the target: the end rule 7 takes the heading.
+        MotionVector d = MotionVector::Cartesian(f.point[2], f.point[0]);
+        const MotionVector p = Resolved(at.position);
+        if (p.HasXY()) d.Subtract(p);
+        d.UpdatePolar();
+        r->endRule = 7;
+        r->endValue = d.angle;
+    }
+    r->reselect = &ReselectFromMotion;
+    return r;
+}
+
+}  // namespace
+
 int32_t StartTimedWait(CServerSidePlan* plan, CMotionStateList* states, CMotionTrack* track, SMotionRecord& handOver,
                        float time) {
     (void)track;
@@ -210,25 +237,7 @@ int32_t StartTimedWait(CServerSidePlan* plan, CMotionStateList* states, CMotionT
     step.minMovingSpeed = -1.0f;
     step.maxSpeed = -1.0f;
     step.startMode = 0;
-    CServerSidePlanQuery view(*plan);
-    CParamIdList* r = BuildMovementRequest(view, handOver, kMoveStand);
-    if (r != nullptr) {
-        r->ComputeTargetsFromMotion(handOver);
-        r->RefreshTargets();
-        r->SelectFromGroup(1);
-        SFacingTarget f;
-        if (GetFacingTarget(*plan, f) && f.kind != kFaceNone) {
-            // Stand facing the target: the end rule 7 takes the heading.
-            MotionVector d = MotionVector::Cartesian(f.point[2], f.point[0]);
-            const MotionVector p = Resolved(handOver.position);
-            if (p.HasXY()) d.Subtract(p);
-            d.UpdatePolar();
-            r->endRule = 7;
-            r->endValue = d.angle;
-        }
-        r->reselect = &ReselectFromMotion;
-    }
-    step.request = r;
+    step.request = WaitStandRequest(*plan, handOver);
     plan->blend.Add(step);
     plan->blend.CopyInto(*s);
     const SteeringVectors here = SteeringVectorsOf(handOver);
@@ -432,6 +441,14 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
         uint32_t flags = k;
         SetUpArrivalSpeed(*plan, target, flags);
         flags |= kSteerToPoint;
+        // Told to be there by a time, he pulls up at the point and waits
+        // there if he is early, unless he is to pass it at a speed.
+        const bool waitsThere = (flags & kSteerTimedArrival) != 0 && (flags & kSteerStopDistance) != 0 &&
+                                (flags & kSteerMarkHandOver) == 0;
+        if (waitsThere) {
+            target.velocity = MotionVector::Polar(0.0f, ResolvedAngleOr(target.velocity, 0.0f));
+            target.velocity.UpdateXY();
+        }
         const float v = plan->IsParamPresent(kParamSpeedFactor) ? TargetSpeed(*plan) : top;
         if ((flags & kArrivalTimedFit & ~kArrivalTimed) != 0) {
             float p40 = 0.0f;
@@ -473,6 +490,7 @@ int32_t PlanMovement(CServerSidePlan* plan, CMotionTrack* track, SMotionRecord& 
         }
         s->MarkTimedPlan(plan->GetType());
         plan->blend.CopyInto(*s);
+        if (waitsThere) s->SetWaitRequest(WaitStandRequest(*plan, target));
         const int32_t motion = IntParam(*plan, kParamMotionId, -1);
         if (motion == 7 || motion == 8) s->modeBits |= 3;
         plan->startRecord.AppendState(s);

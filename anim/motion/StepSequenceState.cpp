@@ -87,6 +87,35 @@ StepSequenceState::~StepSequenceState() {
         if (step.request != nullptr) step.request->Release();
         step.request = nullptr;
     }
+    if (m_waitRequest != nullptr) m_waitRequest->Release();
+}
+
+void StepSequenceState::SetWaitRequest(CParamIdList* request) {
+    if (request != nullptr) request->AddReference();
+    if (m_waitRequest != nullptr) m_waitRequest->Release();
+    m_waitRequest = request;
+}
+
+bool StepSequenceState::StartWaitingIfEarly() {
+    if (m_waiting != 0) return true;
+    if (m_waitRequest == nullptr || stopFlag == 0 || (m_flags & kSteerTimedArrival) == 0 ||
+        m_steer.velocity == nullptr || m_pTrack == nullptr || m_pTrack->GetRecord() == nullptr)
+        return false;
+    // Still above the running motion's lowest speed: the steering brakes on.
+    const MotionStep* step = m_steer.CurrentStep();
+    const float lowest =
+        std::max(LowestSpeed(m_pTrack->GetSelection()), step != nullptr ? step->minMovingSpeed : 0.0f);
+    if (SpeedOf(*m_steer.velocity) > lowest + 0.01f) return false;
+    CParamIdList* r = m_waitRequest;
+    r->ComputeTargetsFromMotion(*m_pTrack->GetRecord());
+    r->RefreshTargets();
+    r->SelectFromGroup(1);
+    if (r->selectedEntry == nullptr) return false;
+    m_waiting = 1;
+    r->fadeMode = CParamIdList::kFadeTimed;
+    r->restart = 1;
+    PlayOnFirstSlot(r);
+    return true;
 }
 
 void StepSequenceState::InitSteps() {
@@ -519,6 +548,8 @@ void StepSequenceState::TryHandOver(CSelectAnim* selection) {
 
 void StepSequenceState::RunStepMachine() {
     if (m_pTrack == nullptr) return;
+    // Waiting at the point for the time: the movement is not picked again.
+    if (StartWaitingIfEarly()) return;
     StepEnded();
     AdvanceStep(m_pTrack->GetSelection());
     CSelectAnim* selection = m_pTrack->GetSelection();

@@ -106,6 +106,12 @@ public:
     // or hands over, and the state reports itself finished.
     void EndSequence();
     bool ArrivalTest(float& headingError);
+    // The stand a timed arrival plays when he arrives before his time: once
+    // he has slowed to the running motion's lowest speed at the point, the
+    // stand takes over and he waits there (the running motion could not go
+    // slower, so he ran on past the point). The state keeps a reference.
+    void SetWaitRequest(CParamIdList* request);
+    bool IsWaiting() const { return m_waiting != 0; }
     // With plan type 6 the steps' maximum speed caps.
     void MarkTimedPlan(int32_t planType) {
         if (planType == 6) modeBits |= kModeNoCap | kModeStepCap;
@@ -164,10 +170,14 @@ private:
     // The running motion's lowest speed (clips: the dynamic moves' lowest)
     // times the body scale.
     float LowestSpeed(const CSelectAnim* selection) const;
+    // Starts the wait of an early arrival when its moment has come.
+    bool StartWaitingIfEarly();
     const CMotionTemplate* RunningTemplate(const CSelectAnim* selection) const;
 
     SteeringOperations m_ops;
     SteeringRecord m_steer;
+    CParamIdList* m_waitRequest = nullptr;
+    uint8_t m_waiting = 0;
 };
 
 }  // namespace MotionUnit

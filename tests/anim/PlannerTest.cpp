@@ -538,6 +538,50 @@ TEST_F(Planner, WalksToHisTargetWithinTopSpeed) {
     EXPECT_EQ(manager->GetDistanceMoved(2), 0.0f);
 }
 
+// A player told to be at a point by a time, watched frame by frame: he never
+// runs past the point, and one who gets there early pulls up and stands
+// there until his time is up (the running motion could not go below its
+// lowest speed, so he ran on past the point at that speed until the time,
+// and on beyond it). The plan still ends at the time asked.
+TEST_F(Planner, ATimedApproachStopsAtItsPointAndWaitsThere) {
+    struct Case {
+        float distance, seconds;
+        bool fit;  // paced to the time (parameter 48), else as fast as he can
+    };
+    const Case cases[] = {{6.0f, 4.0f, false}, {3.0f, 4.0f, false}, {10.0f, 3.0f, false}, {6.0f, 4.0f, true}};
+    constexpr float kPastTheSpot = 0.05f, kAtTheSpot = 0.1f;
+    for (const Case& c : cases) {
+        Place(0.0f, 0.0f);
+        Frames(30);
+        walker.motionEnded = 0;
+        CServerSidePlan* p = NewPlan(kPlanMovement);
+        p->SetVectorParam(kParamTarget, Vector3(0.0f, 0.0f, c.distance, 1.0f));
+        p->SetFloatParam(kParamTime, c.seconds);
+        if (c.fit) p->SetParam(kParamOneTime, 1);
+        ASSERT_TRUE(p->Plan());
+        p->Submit();
+        const int32_t due = static_cast<int32_t>(c.seconds * 60.0f);
+        float farthest = 0.0f;
+        int32_t arrived = -1, endedAt = -1;
+        for (int32_t frame = 1; frame <= due + 60; ++frame) {
+            manager->Update();
+            farthest = std::fmax(farthest, walker.position.z);
+            if (arrived < 0 && walker.position.z > c.distance - kAtTheSpot) arrived = frame;
+            if (endedAt < 0 && walker.motionEnded > 0) endedAt = frame;
+            if (frame == due && !c.fit) {
+                // Early, he stands at the point.
+                ASSERT_GT(arrived, 0) << c.distance << " m in " << c.seconds << " s";
+                EXPECT_LT(arrived, due) << c.distance << " m in " << c.seconds << " s";
+                EXPECT_NEAR(walker.position.z, c.distance, kAtTheSpot) << c.distance << " m in " << c.seconds << " s";
+                EXPECT_NEAR(walker.position.x, 0.0f, kAtTheSpot) << c.distance << " m in " << c.seconds << " s";
+                EXPECT_LT(std::hypot(walker.velocity.x, walker.velocity.z), 0.01f) << c.distance << " m";
+            }
+        }
+        EXPECT_LE(farthest, c.distance + kPastTheSpot) << c.distance << " m in " << c.seconds << " s, fit " << c.fit;
+        if (!c.fit) EXPECT_NEAR(endedAt, due, 2) << c.distance << " m in " << c.seconds << " s";
+    }
+}
+
 // ---- One-step actions and the reach check ----
 
 // A request over a disc group, its first entry selected and nothing else.
