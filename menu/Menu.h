@@ -22,7 +22,11 @@
 #include "render/References.h"
 
 class BitMap;
+class BitMapStore;
 class MenuAnimStream;
+class MenuObjectManager;
+class XmlNode;
+class XmlStore;
 
 // A picture-memory area of the menus: video-memory byte addresses.
 struct MenuVramArea {
@@ -82,8 +86,9 @@ public:
     virtual void Reset();
     virtual void Setup();
     virtual void Exit();
-    // Reads the look from the document (the menu looks land with the menu
-    // set-up; until then the menu keeps its constructed look).
+    // Reads the look from the registered menu document: the default values,
+    // the cursor, the symbols. A menu whose document is not registered keeps
+    // the look it has.
     virtual void ReadXml(const char* document);
     virtual void ReadDefaultValues(XmlNode* node);
     virtual void AfterCloseTransition() {}
@@ -154,6 +159,24 @@ public:
     bool IsWrapJump(MenuItem* a, MenuItem* b);
 
     void ResetSelected() { m_selected = nullptr; }
+
+    // ---- looks and their registries ----
+    // Reads a list when there is a node.
+    static void ReadList(MenuGraphicList& list, XmlNode* node);
+    // STANDARDCOLOURS of an options document: "%d %d %d" per child, alpha
+    // 128, stored from index 0 in document order.
+    static void ReadStandardColours(XmlNode* root);
+    // Keeps a menu document lying in a chunk's bytes, registered under its name.
+    static XmlStore* AddMenuDocument(void* bytes, uint32_t size, const char* name);
+    static void FreeMenuDocuments();
+    static int MenuDocumentCount();
+    // Every menu picture's store, in load order.
+    static void AddBitmapStore(BitMapStore* store, const char* label);
+    static void FreeMenuPictures();
+    static void ClearBitmapsWithId(int id);
+    static int BitmapStoreCount();
+    // The owner of the general symbols and the cursors the chunks bring.
+    static MenuObjectManager& GeneralObjects();
 
     // ---- input ----
     uint16_t GetKeys(Controller** controllers);

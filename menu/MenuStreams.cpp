@@ -309,10 +309,6 @@ void Menu::Setup() {
     m_cursor.SetFont(unsigned(m_itemFormat.m_font));
 }
 
-void Menu::ReadXml(const char*) {}
-
-void Menu::ReadDefaultValues(XmlNode*) {}
-
 void Menu::Reset() {
     m_cursor.Reset();
     m_firstDisplayed = m_firstItem;

@@ -1,9 +1,15 @@
 #include "menu/graphics/MenuGraphicLegend.h"
 
 #include "menu/Menu.h"
+#include "menu/graphics/MenuObjectManager.h"
 #include "menu/text/Fonts.h"
 
 MenuString MenuGraphicLegend::m_LegendFormat;
+
+MenuObjectManager& MenuGraphicLegend::ObjectManager() {
+    static MenuObjectManager manager;
+    return manager;
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "menu/graphics/MenuGraphicList.h"
 #include "menu/graphics/MenuString.h"
 
+class MenuObjectManager;
+
 class Menu;
 class MenuGraphicLegend;
 
@@ -65,6 +67,8 @@ public:
 
     // The look and start of every legend, from the menu resources.
     static MenuString m_LegendFormat;
+    // The legend symbols the "lsym" chunks bring.
+    static MenuObjectManager& ObjectManager();
 
     uint32_t m_word0 = 1;
     Menu* m_menu = nullptr;

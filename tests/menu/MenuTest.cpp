@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/ApplicationSettings.h"
 #include "app/ProgramManager.h"
 #include "core/Controller.h"
+#include "core/MemPool.h"
+#include "menu/ChunkLoaders.h"
 #include "menu/Menu.h"
 #include "menu/MenuItem.h"
 #include "menu/MenuItemControl.h"
 #include "menu/graphics/MenuGraphicLegend.h"
+#include "menu/graphics/MenuObjectManager.h"
+#include "tests/common/CompiledDocument.h"
+#include "tools/xmlc/XmlCompiler.h"
 
 namespace menu_test {
 
@@ -314,3 +320,83 @@ TEST_F(MenuTest, LegendSymbolsAndLayout) {
 }
 
 }  // namespace menu_test
+
+namespace menu_looks_test {
+
+// A compiled document in a main-heap block, as a chunk's entry would lie.
+struct Entry {
+    uint8_t* bytes = nullptr;
+    int size = 0;
+    explicit Entry(const std::string& text) {
+        std::vector<uint8_t> compiled;
+        std::string error;
+        EXPECT_TRUE(xmlc::CompileText(text, "entry.xml", ".", compiled, error)) << error;
+        size = int(compiled.size());
+        bytes = static_cast<uint8_t*>(Malloc(unsigned(size)));
+        std::memcpy(bytes, compiled.data(), compiled.size());
+    }
+    ~Entry() { Free(bytes); }
+};
+
+class MenuLooks : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ReleaseSymbols(Menu::GeneralObjects());
+        Menu::FreeMenuDocuments();
+    }
+};
+
+TEST_F(MenuLooks, AMenuReadsItsDefaultValues) {
+    Entry plain("<LOOK><DEFAULTVALUES><START><POSITION>0.1,0.3</POSITION></START>"
+                "<SPACING><POSITION>0.1,0.35</POSITION></SPACING></DEFAULTVALUES></LOOK>");
+    Entry fitted("<LOOK><DEFAULTVALUES><START><POSITION>0.1,0.3</POSITION></START>"
+                 "<SELECTIONWIDTH><POSITION>0.25,0</POSITION></SELECTIONWIDTH>"
+                 "<RIGHTSELECTIONARROWPOS><POSITION>0.8,0</POSITION></RIGHTSELECTIONARROWPOS>"
+                 "<CONFIRMPOS><POSITION>0.5,0.9</POSITION></CONFIRMPOS></DEFAULTVALUES></LOOK>");
+    LoadMenuXmlChunk(plain.bytes, "PlainMenu", plain.size, nullptr);
+    LoadMenuXmlChunk(fitted.bytes, "FittedMenu", fitted.size, nullptr);
+    EXPECT_EQ(Menu::MenuDocumentCount(), 2);
+
+    Menu plainMenu(TextID{0}, nullptr, TrueFunc, "PlainMenu");
+    plainMenu.ReadXml("PlainMenu");
+    EXPECT_FLOAT_EQ(plainMenu.m_itemFormat.m_position.y, 0.3f);
+    EXPECT_NEAR(plainMenu.m_lineSpacing, 0.05f, 1e-6f);
+    EXPECT_FLOAT_EQ(plainMenu.m_valueColumnWidth, 0.0f);
+    EXPECT_FALSE(plainMenu.m_fitValues);
+    // Without a confirm position the prompt starts where the items do.
+    EXPECT_FLOAT_EQ(plainMenu.m_confirmString.m_position.x, 0.1f);
+    EXPECT_EQ(plainMenu.m_stateFlags & 0x20, 0);
+
+    Menu fittedMenu(TextID{0}, nullptr, TrueFunc, "FittedMenu");
+    fittedMenu.ReadXml("FittedMenu");
+    EXPECT_FLOAT_EQ(fittedMenu.m_valueColumnWidth, 0.25f);
+    EXPECT_TRUE(fittedMenu.m_fitValues);
+    EXPECT_FLOAT_EQ(fittedMenu.m_rightEdge, 0.8f);
+    EXPECT_NE(fittedMenu.m_stateFlags & 0x20, 0);
+    EXPECT_FLOAT_EQ(fittedMenu.m_confirmString.m_position.y, 0.9f);
+
+    Menu::FreeMenuDocuments();
+    EXPECT_EQ(Menu::mMenuReferences.ResolveReference("PlainMenu"), nullptr);
+}
+
+TEST_F(MenuLooks, StandardColoursAndBothPlayersCursors) {
+    test::Document options("<OPTIONS><STANDARDCOLOURS><C>1 2 3</C><C>200 10 10</C></STANDARDCOLOURS></OPTIONS>");
+    Menu::ReadStandardColours(options.Root());
+    const RGBA32 red = MenuGraphic::m_StandardColours[1];
+    EXPECT_EQ(red.r, 200);
+    EXPECT_EQ(red.g, 10);
+    EXPECT_EQ(red.b, 10);
+    EXPECT_EQ(red.a, 128);
+
+    Entry cursor("<CURSOR><POSITION>0.5,0.25</POSITION><TAIL><SHAPES/></TAIL></CURSOR>");
+    LoadMenuCursorChunk(cursor.bytes, "cursor", cursor.size, nullptr);
+    auto* first = static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference("cursor"));
+    auto* second = static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference("cursorp2"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->Is(menu_graphic_id::kMenuCursor));
+    EXPECT_FLOAT_EQ(second->m_position.x, 0.5f);
+}
+
+}  // namespace menu_looks_test
