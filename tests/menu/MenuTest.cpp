@@ -13,6 +13,7 @@
 #include "menu/Menu.h"
 #include "menu/MenuItem.h"
 #include "menu/MenuItemControl.h"
+#include "menu/TextItem.h"
 #include "menu/graphics/MenuGraphicLegend.h"
 #include "menu/graphics/MenuObjectManager.h"
 #include "tests/common/CompiledDocument.h"
@@ -260,6 +261,27 @@ TEST_F(MenuTest, AProcessDelayIgnoresInputForItsFrames) {
         f.menu.ProcessMenu(pads.Frame(frames[i]));
         EXPECT_EQ(f.Selected(), expected[i]) << "frame " << i + 1;
     }
+    Menu::ClearStream(0);
+}
+
+// A text line is laid out like any item but no key reaches it.
+TEST_F(MenuTest, ATextItemOnlyShowsItsText) {
+    Pads pads;
+    Fixture f(0, 0);
+    UnicodeString words;
+    words.BuildFromAsciiString("Kick-off at three");
+    auto* text = new TextItem(words, &f.control, TrueFunc);
+    f.menu.AddItem(text);
+    f.menu.SetSelected(text);
+    Menu::SetRootMenu(&f.menu);
+    f.menu.m_processDelay = 0;
+    f.menu.ProcessMenu(pads.Frame(uint16_t(MenuItemControl::MenuKeySelect)));
+    EXPECT_EQ(Menu::mStaticAnimManager.Count(), 0);  // no sound, no queued open
+    EXPECT_TRUE(text->m_secondString.m_text.IsEmpty());
+    MenuGraphicList list;
+    list.RemoveFlag(MenuGraphic::kOwnsMembers);
+    text->Display(list);
+    EXPECT_EQ(list.Count(), 1);
     Menu::ClearStream(0);
 }
 
