@@ -166,6 +166,9 @@ public:
     // STANDARDCOLOURS of an options document: "%d %d %d" per child, alpha
     // 128, stored from index 0 in document order.
     static void ReadStandardColours(XmlNode* root);
+    // TITLEFORMAT, SECTIONTITLE and LEGENDFORMAT of the options document:
+    // the main screens' title, the section line and the legend.
+    static void ReadFormats(XmlNode* root);
     // Keeps a menu document lying in a chunk's bytes, registered under its name.
     static XmlStore* AddMenuDocument(void* bytes, uint32_t size, const char* name);
     static void FreeMenuDocuments();

@@ -108,6 +108,13 @@ void Menu::ReadStandardColours(XmlNode* root) {
     }
 }
 
+void Menu::ReadFormats(XmlNode* root) {
+    if (root == nullptr) return;
+    if (XmlNode* title = root->SelectSingleNode("TITLEFORMAT")) mTitleFormatString.Read(title);
+    if (XmlNode* section = root->SelectSingleNode("SECTIONTITLE")) mSectionTitleString.Read(section);
+    if (XmlNode* legend = root->SelectSingleNode("LEGENDFORMAT")) MenuGraphicLegend::m_LegendFormat.Read(legend);
+}
+
 XmlStore* Menu::AddMenuDocument(void* bytes, uint32_t size, const char* name) {
     auto* store = new XmlStore(bytes, size, name);
     Documents().push_back(store);

@@ -14,6 +14,7 @@
 #include "menu/Menu.h"
 #include "menu/graphics/BitMapStore.h"
 #include "menu/graphics/MenuAnimStream.h"
+#include "menu/graphics/MenuObjectManager.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -183,6 +184,10 @@ void Menu::Shutdown() {
     delete root;
     mStaticAnimManager.KillAll();
     mGeneralSymbols.Reset();
+    ReleaseSymbols(GeneralObjects());
+    ReleaseSymbols(MenuGraphicLegend::ObjectManager());
+    FreeMenuDocuments();
+    FreeMenuPictures();
     mMenuReferences.ClearLabels();
     mMenuState = kNoChange;
     ms_mainMenu = nullptr;
