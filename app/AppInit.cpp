@@ -45,6 +45,7 @@
 #include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "manage/rewards/RewardStartUp.h"
+#include "menu/Menu.h"
 #include "menu/graphics/MenuGraphic.h"
 #include "menu/graphics/MenuGraphicList.h"
 #include "render/MenuVectorPrograms.h"
@@ -298,6 +299,12 @@ void AppInit(int argc, char** argv) {
     }
     Step(36, "stored strings");
     MenuString::ReserveStoredStrings(256);
+    {
+        // The picture's place at start-up, for the centring screen to put back.
+        int x = 0, y = 0;
+        View::GetDisplayOffset(&x, &y);
+        Menu::SetDefaultDisplayOffset(x, y);
+    }
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());

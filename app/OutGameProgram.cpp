@@ -29,6 +29,7 @@
 #include "manage/rewards/CheatHandler.h"
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
+#include "menu/MenuSetup.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/transfers/TransfersManager.h"
@@ -107,8 +108,8 @@ OutGameProgram::OutGameProgram() {
     }
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
-    // TODO(menu): the front-end menus (MenuSetup::SetupOutGame); the sound
-    // faders from the user profile.
+    gMenuSetup.SetupOutGame();
+    // TODO(sound): the sound faders from the user profile.
     if (KzGameSettings::m_CanPlayMenuMusic) Sound::Interface::MusicPlay();
 }
 
@@ -140,7 +141,10 @@ OutGameProgram::~OutGameProgram() {
     TransfersMarket::DestroyManager();
     CallMenuModule(kUninitialiseNationalityData);
     CallMenuModule(kResetMenuPlayerTextures);
-    // TODO(menu): the menus' pictures and popups.
+    // The menus, their documents, symbols and pictures go before the
+    // chunk sets that hold them.
+    Menu::Shutdown();
+    gMenuSetup.ClearOutGame();
     // The match finds the texture memory as the front end found it, and no
     // texture registered.
     Menu::ResetMenuVRAM();

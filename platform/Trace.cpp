@@ -20,6 +20,7 @@ const TopicRow kTopics[] = {
     {kTraceSound, "sound", "the sound driver: the bind and every send, a line a frame (\"sound: ...\")"},
     {kTraceCrowd, "crowd", "the crowd's mood once a second and each walla stream started (\"crowd: ...\")"},
     {kTraceCommentary, "commentary", "each commentary phrase started, with its list and frame (\"commentary: ...\")"},
+    {kTraceMenus, "menus", "each menu opened and closed: stream, document and title (\"menus: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

@@ -18,6 +18,7 @@ enum TraceTopic : uint32_t {
     kTraceSound,       // the sound driver: its bind, every send and what the host driver did ("sound: ...")
     kTraceCrowd,       // the crowd's mood once a second and the walla rows' streams ("crowd: ...")
     kTraceCommentary,  // each commentary phrase started, with its list and frame ("commentary: ...")
+    kTraceMenus,       // each menu opened and closed, with its stream, document and title ("menus: ...")
     kTraceTopicCount
 };
 

@@ -150,8 +150,9 @@ private:
     bool m_ownsGraphic = true;
 };
 
-// Where control anims send their menu-stack commands. The menus and popups
-// take these over when they land; until then each request is kept in order.
+// Where control anims send their menu-stack commands: the menu stack carries
+// out its own; the others (the popups', the on-screen display's) are kept in
+// order until their owners take them.
 class MenuCommandSeam {
 public:
     struct Request {
@@ -159,13 +160,22 @@ public:
         int action;
         bool operator==(const Request&) const = default;
     };
+    // Carries out a command; false leaves it to be kept for its later owner.
+    using Handler = bool (*)(Menu* menu, int action);
+
     static MenuCommandSeam& Instance();
-    void Perform(Menu* menu, int action) { m_requests.push_back({menu, action}); }
+    void Perform(Menu* menu, int action) {
+        if (m_handler == nullptr || !m_handler(menu, action)) m_requests.push_back({menu, action});
+    }
+    // The menu stack takes its commands while it runs.
+    void SetHandler(Handler handler) { m_handler = handler; }
+    Handler GetHandler() const { return m_handler; }
     const std::vector<Request>& Requests() const { return m_requests; }
     void Clear() { m_requests.clear(); }
 
 private:
     std::vector<Request> m_requests;
+    Handler m_handler = nullptr;
 };
 
 // A queued command on the menu stack. Actions 1 to 3 run on the first frame,

@@ -57,7 +57,6 @@ void MenuCursorInstance::Set(const char* label) {
 
 void MenuCursorInstance::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) {
     if (HasFlag(kHidden)) return;
-    if (m_menu != nullptr && (m_menu->m_menuFlags & Menu::kMenuNoCursor) != 0) return;
     MenuGraphicList::Draw(viewPort, list, textures);
 }
 

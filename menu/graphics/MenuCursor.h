@@ -50,7 +50,7 @@ public:
     // Shows the tail of the cursor registered under the label in
     // Menu::mMenuReferences (nothing for a label without one).
     void Set(const char* label);
-    // Nothing while hidden (0x400) or while the menu hides its cursor.
+    // Nothing while hidden (0x400, the menu's HideCursor).
     void Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) override;
     void SetFont(unsigned) {}
 

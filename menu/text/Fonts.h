@@ -128,6 +128,9 @@ public:
     static int ms_gameVersion;
     // Empties every slot (the run's end, and tests).
     void Reset();
+    // Whether the menus' keys this frame held R1 (the menus set it as they
+    // read their keys).
+    bool m_menuKeyR1 = false;
 
     // The screen size the metrics are scaled to (640 x 512 until set).
     static void SetScreenSize(int width, int height);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/BootProgram.h"
+#include "app/FileTypeLoaders.h"
 #include "app/GameSettings.h"
 #include "app/OutGameProgram.h"
 #include "core/Device.h"
@@ -54,6 +55,32 @@ TEST_F(FrontEndPrograms, ResourcesAreLabelledWhileTheFrontEndLivesAndGivenBack) 
         EXPECT_EQ(References::Count(), kLayerFiles + OutGameResources::kLightSets);
         delete program;
         EXPECT_EQ(References::Count(), 0);
+    }
+}
+
+// The front end puts its main menu, read from the "outgame" chunk set, at
+// the root of the first stream; its end clears the streams and the menus'
+// documents and symbols.
+TEST_F(FrontEndPrograms, TheMainMenuIsTheRootWhileTheFrontEndLives) {
+    RegisterStartUpFileTypeLoaders();  // as start-up does: the menu chunks' entries reach their loaders
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        auto* program = new OutGameProgram();
+        Menu* main = Menu::CurrentMenu[0];
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(main, Menu::GetRootMenu());
+        EXPECT_EQ(main->m_titleId, 1);
+        EXPECT_STREQ(main->m_documentName, "MainMenu");
+        EXPECT_NEAR(main->m_lineSpacing, 0.06f, 1e-5f);  // read from its look
+        EXPECT_NE(Menu::mMenuReferences.ResolveReference("DefaultMenu"), nullptr);
+        EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursorp2"), nullptr);
+        EXPECT_NE(Menu::mMenuReferences.ResolveReference("cross"), nullptr);
+        EXPECT_EQ(Menu::DisplayListCount(0), 1);
+        delete program;
+        EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
+        EXPECT_EQ(Menu::GetRootMenu(), nullptr);
+        EXPECT_EQ(Menu::MenuDocumentCount(), 0);
+        EXPECT_EQ(Menu::mMenuReferences.ResolveReference("cursor"), nullptr);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "data/MatchData.h"
+
 #include <cstdlib>
 
 #include "app/ApplicationSettings.h"
@@ -43,6 +45,13 @@ protected:
         // A match's frame dresses its characters with the skinned draws.
         test::InitVuPrograms();
         gProgramManager.ResetForTest();
+        // A front end built by an earlier test puts pad 0 on the home side
+        // (its main menu's two-player reset); these matches are the
+        // computer's alone.
+        for (int pad = 0; pad < MatchData::kNumControllers; ++pad) {
+            gMatchData.SetControllerSide(pad, MatchData::kSideNotPlaying);
+            gMatchData.SetControllerUser(pad, 0);
+        }
         // No frame is rendered here, so what one test's front end queued on
         // the main viewport is still pending, in memory its phase has let go.
         if (ViewPort* viewPort = View::MainAreaViewPort()) viewPort->ResetPendingLists();

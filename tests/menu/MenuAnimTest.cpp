@@ -219,6 +219,8 @@ TEST(MenuAnim, ManagerRemovesByMenuAndByGraphic) {
 
 TEST(MenuAnim, ControlActionsRunOnTheirFrame) {
     using Request = MenuCommandSeam::Request;
+    // The commands are only recorded here: no menu stack runs them.
+    MenuCommandSeam::Instance().SetHandler(nullptr);
     Menu menu;
     struct Case {
         int action;

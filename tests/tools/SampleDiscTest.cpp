@@ -133,7 +133,9 @@ TEST(ToolsTest, PackAndChunkRoundTripThroughTheTools) {
     RegisterFileTypeLoader(".pri", Preload);
     void* data = ChunkFile::Load("menu");
     EXPECT_EQ(gPreloaded, "a.txt=AAAA");
-    EXPECT_EQ(0, std::memcmp(data, "AAAABB", 6));
+    // Every entry starts on a 16-byte boundary; the gap is a "pad" entry.
+    EXPECT_EQ(0, std::memcmp(data, "AAAA", 4));
+    EXPECT_EQ(0, std::memcmp(static_cast<const char*>(data) + 16, "BB", 2));
     Free(data);
     ClearFileTypeLoaders();
 

@@ -6,6 +6,13 @@
 // spaces or tabs; FILE is relative to the manifest's folder. Blank lines and
 // lines starting with '#' are ignored. Tags are up to four characters, such
 // as "mxml" or ".hsm".
+//
+// Sources are compiled on the way in: a ".xml" FILE is packed as its
+// compiled document (as xmlc writes it), a ".sym" FILE as its vector movie
+// (as mksym writes it); any other file as it is. Every entry starts on a
+// 16-byte boundary of the data, as the loaders read pictures and documents
+// in place: the gap before it is an entry of the tag "pad", which no loader
+// takes.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +23,8 @@
 
 #include "core/ChunkFileWriter.h"
 #include "tools/ToolArgs.h"
+#include "tools/mksym/SymbolText.h"
+#include "tools/xmlc/XmlCompiler.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +35,23 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     o.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(o);
 }
+
+// The entry's bytes: compiled for a document or a symbol, else the file's.
+bool ReadEntry(const fs::path& source, std::vector<uint8_t>* bytes, std::string* error) {
+    std::ifstream data(source, std::ios::binary);
+    if (!data) {
+        *error = "cannot read " + source.string();
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+    const std::string ext = source.extension().string();
+    if (ext == ".xml") return xmlc::CompileFile(source.string(), *bytes, *error);
+    if (ext == ".sym") return mksym::CompileSymbol(text, source.string(), bytes, error);
+    bytes->assign(text.begin(), text.end());
+    return true;
+}
+
+constexpr size_t kEntryAlignment = 16;
 
 }  // namespace
 
@@ -53,12 +79,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         fs::path source = manifest.parent_path() / file;
-        std::ifstream data(source, std::ios::binary);
-        if (!data) {
-            std::fprintf(stderr, "mkchunk: %s:%d: cannot read %s\n", argv[1], number, source.c_str());
+        std::string error;
+        if (!ReadEntry(source, &e.data, &error)) {
+            std::fprintf(stderr, "mkchunk: %s:%d: %s\n", argv[1], number, error.c_str());
             return 1;
         }
-        e.data.assign(std::istreambuf_iterator<char>(data), std::istreambuf_iterator<char>());
+        size_t at = 0;
+        for (const ChunkSourceEntry& before : entries) at += before.data.size();
+        if (at % kEntryAlignment != 0) {
+            ChunkSourceEntry pad;
+            pad.tag = "pad";
+            pad.name = "pad";
+            pad.data.assign(kEntryAlignment - at % kEntryAlignment, 0);
+            entries.push_back(std::move(pad));
+        }
         entries.push_back(std::move(e));
     }
     std::vector<uint8_t> table, data;

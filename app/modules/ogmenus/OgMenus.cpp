@@ -10,6 +10,8 @@
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
 #include "app/StandInFrontEnd.h"
+#include "menu/Menu.h"
+#include "menu/MenuSetup.h"
 
 namespace {
 
@@ -30,6 +32,19 @@ struct ModuleLife {
 } gLife;
 
 }  // namespace
+
+// The main menu: the framework asks the module for it as the front end
+// starts. Stand-in: the title and one line.
+class MainMenu : public Menu {
+public:
+    explicit MainMenu(MenuItemControl* control) : Menu(TextID{1}, control, TrueFunc, "MainMenu") {
+        AddItem(new FunctionItem(TextID{2}, control, TrueFunc, nullptr));
+    }
+};
+
+extern "C" __attribute__((visibility("default"))) Menu* OgMenusCreateMainMenu(MenuItemControl* control) {
+    return new MainMenu(control);
+}
 
 extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     // The front end's movie plays behind its looks until the match is asked

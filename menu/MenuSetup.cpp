@@ -1,0 +1,125 @@
+#include "menu/MenuSetup.h"
+
+#include "app/GameSettings.h"
+#include "core/ChunkFile.h"
+#include "core/DllManager.h"
+#include "core/MemPool.h"
+#include "core/Xml.h"
+#include "data/MatchData.h"
+#include "gfx/TexManager.h"
+#include "menu/Menu.h"
+#include "menu/graphics/BitMapStore.h"
+
+MenuSetup gMenuSetup;
+
+namespace {
+
+constexpr const char* kCustomChunkSets[3] = {"genericheadtextures", "managertextures", "sharedheadtextures"};
+
+void FreeChunkSet(void*& set) {
+    Free(set);
+    set = nullptr;
+}
+
+}  // namespace
+
+MenuSetup::~MenuSetup() {
+    delete m_inGameMenu;
+    m_inGameMenu = nullptr;
+}
+
+const char* MenuSetup::OptionsDocument(int gameVersion) {
+    if (gameVersion == 3) return "menus/menuoptions_kwad.xml";
+    if (gameVersion == 1) return "menus/menuoptions_vor.xml";
+    return "menus/menuoptions.xml";
+}
+
+void MenuSetup::SetupOutGame() {
+    m_inGameMenu = nullptr;
+    Menu::m_IsOutGame = true;
+    Menu::ms_menuFlagsDefault = m_frontEndMenuFlags;
+    Menu::FreeMenuDocuments();
+    Menu::FreeMenuPictures();
+    {
+        XmlFile options(OptionsDocument(KzGameSettings::m_GameVersion));
+        Menu::ReadStandardColours(options.RootNode());
+        Menu::ReadFormats(options.RootNode());
+    }
+    m_mainChunkSet = ChunkFile::Load("outgame");
+    m_trophiesChunkSet = ChunkFile::Load("trophies");
+    CreateMainMenu();
+}
+
+void MenuSetup::CreateMainMenu() {
+    auto make = DllManager::FunctionAs<OgMenusCreateMainMenuFunction>(DllManager::kOgMenus,
+                                                                      kOgMenusCreateMainMenuSymbol);
+    Menu* main = make != nullptr ? make(&m_menuControl) : nullptr;
+    if (main == nullptr) main = new Menu(TextID{1}, &m_menuControl, TrueFunc, "MainMenu");
+    m_mainMenu = main;
+    Menu::ms_mainMenu = main;
+    main->m_stream = 0;
+    main->Setup();
+    main->TriggerOpenTransition(true);
+    gMatchData.ResetTwoPlayer();
+    Menu::SetRootMenu(main);
+}
+
+void MenuSetup::SetupInGame(Menu* inGameMenu) {
+    Menu::m_IsOutGame = false;
+    Menu::ms_menuFlagsDefault = m_inGameMenuFlags;
+    Menu::FreeMenuPictures();
+    Menu::FreeMenuDocuments();
+    m_mainChunkSet = ChunkFile::Load("ingame");
+    SetInGameMenu(inGameMenu);
+    m_customDataLoaded = false;
+}
+
+void MenuSetup::SetInGameMenu(Menu* menu) {
+    for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+    if (m_inGameMenu != menu) delete m_inGameMenu;
+    m_inGameMenu = menu;
+    if (menu == nullptr) return;
+    menu->m_stream = 0;
+    menu->Setup();
+    menu->CreateLegend();
+    Menu::SetRootMenu(menu);
+}
+
+void MenuSetup::SetupCustomMenus() {
+    if (m_customDataLoaded) return;
+    TexManager::m_CurrentTexGroupId = 0;
+    BitMapStore::m_CurrentGroupId = 0;
+    for (int i = 0; i < 3; ++i)
+        if (m_customChunkSets[i] == nullptr) m_customChunkSets[i] = ChunkFile::Load(kCustomChunkSets[i]);
+    TexManager::m_CurrentTexGroupId = -1;
+    BitMapStore::m_CurrentGroupId = -1;
+    m_customDataLoaded = true;
+}
+
+void MenuSetup::ClearCustomData() {
+    for (void*& set : m_customChunkSets) FreeChunkSet(set);
+    TexManager::RemoveTexGroup(0);
+    Menu::ClearBitmapsWithId(0);
+    m_customDataLoaded = false;
+}
+
+void MenuSetup::ClearOnlineMenuData() {}
+
+void MenuSetup::ClearOutGame() {
+    // The main menu goes with the streams (Menu::Shutdown deletes the root).
+    m_mainMenu = nullptr;
+    Menu::ms_mainMenu = nullptr;
+    FreeChunkSet(m_mainChunkSet);
+    FreeChunkSet(m_trophiesChunkSet);
+    ClearOnlineMenuData();
+}
+
+void MenuSetup::ClearInGame() {
+    for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+    Menu* menu = m_inGameMenu;
+    m_inGameMenu = nullptr;
+    delete menu;
+    Menu::FreeMenuDocuments();
+    Menu::FreeMenuPictures();
+    FreeChunkSet(m_mainChunkSet);
+}
