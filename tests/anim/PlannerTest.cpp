@@ -578,7 +578,9 @@ TEST_F(Planner, ATimedApproachStopsAtItsPointAndWaitsThere) {
             }
         }
         EXPECT_LE(farthest, c.distance + kPastTheSpot) << c.distance << " m in " << c.seconds << " s, fit " << c.fit;
-        if (!c.fit) EXPECT_NEAR(endedAt, due, 2) << c.distance << " m in " << c.seconds << " s";
+        if (!c.fit) {
+            EXPECT_NEAR(endedAt, due, 2) << c.distance << " m in " << c.seconds << " s";
+        }
     }
 }
 
