@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ball/BallFlight.h"
 #include "core/EventManager.h"
 
 namespace {
@@ -163,13 +164,19 @@ void BallPhysics::ComeToRest() {
     m_velocity = m_angularVelocity = m_angularMomentum = BallVec();
 }
 
+float BallDragForce(float s) {
+    const float x = 0.2f * s - 5.6f;
+    return 0.012f * s * s - 8.1f * BallPhysics::ExpNonPositive(-(x * x));
+}
+
+float BallLiftShare(float s) { return 1.0f / (1.0f + std::exp(8.0f - s / 3.0f)); }
+
 BallVec BallPhysics::FlightVelocity() const {
     const BallVec& v = m_velocity;
     const float h = m_stepTime;
     float s = Length(v);
-    float x = 0.2f * s - 5.6f;
-    float drag = 0.012f * s * s - 8.1f * ExpNonPositive(-(x * x));
-    float lift = 1.0f / (1.0f + std::exp(8.0f - s / 3.0f));
+    float drag = BallDragForce(s);
+    float lift = BallLiftShare(s);
     BallVec impulse(0.0f, -kMass * kGravity * h, 0.0f);
     if (s > 0.0f) impulse -= v * (drag * kDragScale * h / s);
     impulse += Cross(m_angularVelocity, v) * (kLiftCoefficient * h * lift);

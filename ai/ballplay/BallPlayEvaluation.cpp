@@ -5,10 +5,12 @@
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/IntervalList.h"
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PaShot.h"
 #include "ai/ballplay/PassAssessment.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/ballplay/ShotOpening.h"
+#include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
@@ -144,6 +146,13 @@ void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, Ball
     out.shotDistanceFactor = danger.distance;
     out.shotPressureFactor = danger.pressure;
     out.shotDistance = distance;
+    // The striker's accuracy as his skills give it at that distance (the
+    // strike's own may halve it).
+    const float near = std::fmin(std::fmax((distance - 5.0f) / 10.0f, 0.0f), 1.0f);
+    const float base = GetBaseAbility(user, kShootingAccuracy, 0.5f);
+    const float finish = GetBaseAbility(user, kFinishing, 0.5f) * (1.0f - near);
+    const float accuracy = 0.5f * (base + finish - base * finish);
+    out.shotPower = PaShot::PowerUnderBar(distance, GetBaseAbility(user, kKickPower, 0.5f), accuracy);
     if (!tactics || distance > kShootingRange) return;
     ShotOpening opening(tactics, nullptr);
     opening.Update();

@@ -65,6 +65,9 @@ struct BallPlayEvaluation {
     float shotDistance = 9e20f;
     float shotDistanceFactor = 1.0f;
     float shotPressureFactor = 1.0f;
+    // The largest power of a shot from here that comes under the bar with
+    // the user's skills (1 where any does).
+    float shotPower = 1.0f;
 
     // The widest free directions from the ball-use point, widest first:
     // middle heading (radians, atan2(z, x)) and width (radians).

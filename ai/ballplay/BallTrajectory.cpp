@@ -20,8 +20,7 @@ constexpr float kBandFloor = 0.2f;
 // Before the first bounce, a kicked ball climbing this much in a sample is
 // out of reach.
 constexpr float kClimbPerSample = 0.09f;
-// A sample matches a crossing height this closely.
-constexpr float kCrossingTolerance = 0.04f;
+constexpr float kCrossingTolerance = BallTrajectory::kCrossingTolerance;
 
 float FrameSeconds() { return GameServices::Program().GetSecondsPerFrame(); }
 

@@ -84,6 +84,8 @@ class BallTrajectory : public Trajectory {
 public:
     static constexpr int32_t kMaxEntries = 127;
     static constexpr int32_t kMaxHeights = 32;
+    // A sample matches a crossing height this closely.
+    static constexpr float kCrossingTolerance = 0.04f;
 
     // The trajectory reads the AI ball's physical prediction and its exit.
     explicit BallTrajectory(Ball& ball);

@@ -20,6 +20,9 @@
 #include "ai/framework/Team.h"
 #include "ai/setpieces/KeeperData.h"
 #include "anim/motion/MotionTrack.h"
+#include "ball/BallFlight.h"
+#include "ball/BallLaunchCategory.h"
+#include "ball/BallPhysics.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "core/EventManager.h"
 
@@ -37,6 +40,10 @@ constexpr float kHeadedFloor = 12.852f, kKickFloor = 18.711f;
 constexpr float kLobMaxElevation = 0.7853982f;  // 45 degrees
 constexpr float kLobKeeperOffLine = 4.0f;
 constexpr float kLobReachMargin = 0.2f;
+// The most backspin a struck shot is given (of its launch's range), and the
+// launch category of a shot struck at a set elevation.
+constexpr float kMostBackspin = 0.25f;
+constexpr int kElevatedShotCategory = 11;
 
 bool gAimAtCentre = false;
 
@@ -77,6 +84,30 @@ float HeightAt(float speed, float elevation, float distance) {
     if (horizontal <= 0.0f) return -9e20f;
     const float t = distance / horizontal;
     return speed * std::sin(elevation) * t - kHalfGravity * t * t;
+}
+
+// The height of a shot launched at the speed and elevation, spinning back
+// at the rate (radians a second), when it has flown the horizontal distance,
+// above its start: the air's drag and the spin's lift as the ball's own
+// flight has them, in small steps; far below the ground when it never gets
+// there.
+float FlightHeightAt(float speed, float elevation, float distance, float backspin) {
+    constexpr float kStep = 1.0f / 120.0f;
+    float vx = speed * std::cos(elevation), vy = speed * std::sin(elevation);
+    float x = 0.0f, y = 0.0f;
+    for (int32_t i = 0; i < 1200; ++i) {
+        const float s = std::sqrt(vx * vx + vy * vy);
+        const float slow = s > 0.0f ? BallDragForce(s) * BallPhysics::kInverseMass * kStep / s : 0.0f;
+        const float lift = backspin * BallPhysics::kLiftCoefficient * BallLiftShare(s) * BallPhysics::kInverseMass * kStep;
+        const float ax = -vy * lift, ay = vx * lift;
+        vx += ax - vx * slow;
+        vy += ay - vy * slow - BallPhysics::kGravity * kStep;
+        if (vx <= 0.0f) break;
+        const float nx = x + vx * kStep, ny = y + vy * kStep;
+        if (nx >= distance) return y + (ny - y) * (distance - x) / (nx - x);
+        x = nx, y = ny;
+    }
+    return -9e20f;
 }
 
 }  // namespace
@@ -131,6 +162,32 @@ float PaShot::PowerElevation(float power, float lowElevation) {
 }
 
 float PaShot::PlacedSpeedFactor(float power) { return power < 0.25f ? 0.85f + 0.6f * power : 1.0f; }
+
+float PaShot::PowerUnderBar(float distance, float kickPower, float accuracy) {
+    // The height the ball's centre may reach at the line, above a ball
+    // struck off the ground; the shot as high as his accuracy may lift it
+    // and spinning back as hard as a struck shot does.
+    const float under = BarHeight() - 2.0f * kBallRadius;
+    const float low = 6.0f + (4.0f - 6.0f) * kickPower;
+    const float error = (1.0f - accuracy) * 3.0f;
+    const float speed = DistanceSpeed(distance, kickPower);
+    const float backspin = kMostBackspin * GetLaunchCategory(kElevatedShotCategory).spinMax.z;
+    auto height = [&](float power) {
+        return FlightHeightAt(speed * PlacedSpeedFactor(power), (PowerElevation(power, low) + error) * kDegrees,
+                              distance, backspin);
+    };
+    if (height(1.0f) <= under) return 1.0f;
+    if (height(0.0f) > under) return 0.0f;
+    float lo = 0.0f, hi = 1.0f;
+    for (int32_t i = 0; i < 16; ++i) {
+        const float mid = 0.5f * (lo + hi);
+        if (height(mid) <= under)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
 
 void PaShot::DirectionErrorBounds(float accuracy, float footSign, float turn, float goalSide, bool keeperOut,
                                   float& footSide, float& otherSide) {
@@ -492,7 +549,7 @@ void PaShot::ComputeSpin() {
     float s = Skill(kShootingAccuracy) * Clamp((m_fSpeed - 10.0f) / 15.0f, 0.0f, 1.0f);
     const bool stronger = player && m_iFoot == (player->GetFootFlag() ? 11 : 10);
     if (kick && !stronger) s *= Skill(kAbilityWithOtherFoot);
-    Vector3 spin(0.0f, 0.0f, m_bReverse ? -0.15f : Uniform(0.0f, 0.25f), 0.0f);
+    Vector3 spin(0.0f, 0.0f, m_bReverse ? -0.15f : Uniform(0.0f, kMostBackspin), 0.0f);
     if (kick && !m_bNoCurl) {
         float curl = 0.0f;
         if (m_bReverse) {

@@ -106,6 +106,10 @@ public:
     // with the low-elevation variance A (degrees).
     static float PowerElevation(float power, float lowElevation);
     static float PlacedSpeedFactor(float power);
+    // The largest power (0..1) whose shot from the distance (m, on the
+    // ground) still comes under the bar at the goal line when the striker's
+    // accuracy lifts it as much as it can; 0 when none does.
+    static float PowerUnderBar(float distance, float kickPower, float accuracy);
     // The two sideways error bounds (foot's side, other side) in radians.
     static void DirectionErrorBounds(float accuracy, float footSign, float turn, float goalSide, bool keeperOut,
                                      float& footSide, float& otherSide);

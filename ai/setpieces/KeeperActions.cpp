@@ -34,12 +34,17 @@ namespace {
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kMinDeflectSpeed = 15.0f;
 constexpr float kBallRadius = 0.108f;
-// Contact heights of the keeper's save and cross motions (the lowest is a
-// ball on the ground): an invented table until the motion unit lists the
-// heights of its keeper entries.
-constexpr float kSaveHeights[] = {0.108f, 0.4f, 0.7f, 1.15f, 1.55f, 1.9f};
+// Contact heights of the keeper's cross motions: an invented table until
+// the motion unit lists the heights of its keeper entries.
 constexpr float kCrossHeights[] = {1.6f, 1.9f, 2.2f, 2.5f};
-constexpr int32_t kMaxHeights = 24;
+// His saves meet the ball anywhere from the ground (a rolling ball's centre)
+// to above his head, and under the bar and a little over it for a parry. The
+// heights lie twice the trajectory's crossing tolerance apart, so a ball at
+// any height in between is a candidate: a few heights far apart found no
+// contact for a shot flying level between two of them past his hands.
+constexpr float kLowestSave = 0.108f, kHighestCatch = 1.9f;
+constexpr float kSaveHeightStep = 2.0f * BallTrajectory::kCrossingTolerance;
+constexpr int32_t kMaxHeights = BallTrajectory::kMaxHeights;
 
 float Uniform(float scale) { return Random::FloatGenerator().GetFloat(scale); }
 
@@ -399,18 +404,14 @@ void PaKeeperSave::MakeTrajectory() {
     if (!ball || !keeper || !BallTrajectoryCache::m_pInstance) return;
     ball->CalculatePrediction();
     const BallPhysics& physics = ball->GetPhysics();
+    const float bar = keeper->GetTeam() && keeper->GetTeam()->GetOwnGoal()
+                          ? keeper->GetTeam()->GetOwnGoal()->GetHeight()
+                          : 2.44f;
+    const float highest = m_bParry ? bar + 0.5f : kHighestCatch;
     float heights[kMaxHeights];
     int32_t n = 0;
-    for (float h : kSaveHeights) heights[n++] = h;
-    if (m_bParry) {
-        const float bar = keeper->GetTeam() && keeper->GetTeam()->GetOwnGoal()
-                              ? keeper->GetTeam()->GetOwnGoal()->GetHeight()
-                              : 2.44f;
-        while (n < kMaxHeights && heights[n - 1] < bar + 0.5f) {
-            heights[n] = heights[n - 1] + 0.1f;
-            ++n;
-        }
-    }
+    for (; n < kMaxHeights && kLowestSave + float(n) * kSaveHeightStep < highest + kSaveHeightStep; ++n)
+        heights[n] = kLowestSave + float(n) * kSaveHeightStep;
     const float now = GetAiTime() - GetBallReleaseTime();
     const Vector3 k = keeper->GetPosition();
     int32_t nearest = -1;

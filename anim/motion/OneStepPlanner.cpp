@@ -66,6 +66,33 @@ CSelectAnimImpact* StartedImpact(const CParamIdList* r) {
     return s != nullptr && s->IsImpact() != 0 ? static_cast<CSelectAnimImpact*>(s) : nullptr;
 }
 
+// A keeper's dive whose clip brings its contact later than the ball comes
+// is played faster, at most this much: the ball of a penalty or a shot from
+// close in reaches him before any of the disc's dives would get there at
+// their own pace, and he could never save it.
+constexpr float kMostSaveRate = 1.5f;
+
+// Plays the started save's clip faster so that its contact comes within the
+// whole frames left (seconds); false when no rate up to the limit does.
+bool HurrySave(CParamIdList* r, CMotionState* state, float left) {
+    CSelectAnimImpact* s = StartedImpact(r);
+    const CSelectTemplateImpact* entry = ImpactOf(r);
+    const CMotionTemplate* t = entry != nullptr ? entry->motionTemplate : nullptr;
+    if (s == nullptr || s->GetMotion() == nullptr || t == nullptr ||
+        (t->GetKind() != CMotionTemplate::kClip && t->GetKind() != CMotionTemplate::kDynamic))
+        return false;
+    const float frames = std::floor(left * Fps() + 1e-4f) * FrameSeconds();
+    if (!(frames > 0.0f)) return false;
+    const float rate = s->timeToContact / frames;
+    if (rate <= 1.0f || rate > kMostSaveRate) return false;
+    auto* clip = static_cast<CClipMotion*>(s->GetMotion());
+    clip->playbackRate = rate;
+    clip->cycleScale = 1.0f / rate;
+    s->timeToContact = frames;
+    r->SetFadeIn(nullptr, state, r->fadeMode);
+    return true;
+}
+
 // The value an entry's clip ends with (its exit speed); 0 for other kinds.
 float EntryEndValue(const CSelectTemplate* e) {
     const CMotionTemplate* t = e != nullptr ? e->motionTemplate : nullptr;
@@ -368,7 +395,11 @@ int32_t PlanOneStepAction(CServerSidePlan* plan, CMotionTrack* track, SMotionRec
     if (plan->GetFloatParam(kParamTime, p40) && p40 > 0.0f) {
         t = p40;
         options |= kOptionTimed;
-        if (const CSelectAnimImpact* s = StartedImpact(r); impact && s != nullptr) t -= RoundedToFrames(s->timeToContact);
+        if (const CSelectAnimImpact* s = StartedImpact(r); impact && s != nullptr) {
+            const float left = p40 - current->endTime;
+            if (plan->GetType() == kPlanKeeperSave && RoundedToFrames(s->timeToContact) > left) HurrySave(r, a, left);
+            t -= RoundedToFrames(s->timeToContact);
+        }
         t -= current->endTime;
         // A contact asked for without a time (a tackle on a held ball) was
         // timed by the approach alone: the impact starts now and its contact

@@ -188,4 +188,28 @@ TEST(AcHeuristic, DecideFramesAreWholeAndBounded) {
     }
 }
 
+// A shot is struck at the knowledge's power, or at less where the
+// evaluation finds that power would carry it over the bar.
+TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
+    const struct {
+        float underBar;
+        double power;
+    } cases[] = {{1.0f, 0.6}, {0.6f, 0.6}, {0.35f, 0.35}};
+    for (const auto& c : cases) {
+        ac::Weights w;
+        w.shotStrength = 0.6;
+        Eval e = OwnHalf(36.0f, 0.0f);
+        e.nearestOpponent = 5.0f;
+        e.shotOpenShare = e.shotClearShare = 1.0f;
+        e.shotDistance = 16.0f;
+        e.shotDistanceFactor = e.shotPressureFactor = 0.0f;
+        e.shotPower = c.underBar;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        ASSERT_EQ(info.Word(Info::kKind), ac::kShot) << c.underBar;
+        EXPECT_NEAR(info.Word(Info::kStrength) / 4096.0, c.power, 1.0 / 4096.0) << c.underBar;
+    }
+}
+
 }  // namespace

@@ -143,8 +143,17 @@ TEST_F(ChooserScenes, EachSceneGetsItsActionAsTheRecordReadsIt) {
                                        << Describe(0);
         EXPECT_EQ(r.GetTargetPlayer(), c.target < 0 ? nullptr : Player(0, c.target)) << c.name;
         EXPECT_NEAR(std::hypot(r.GetDirection().x, r.GetDirection().z), 1.0f, 1e-3f) << c.name;
-        // The strength as Apply reads it: shots 0.8, everything else 1.
-        EXPECT_NEAR(r.GetStrength(), c.kind == 20 ? 0.8f : 1.0f, 1e-3f) << c.name;
+        // The strength as Apply reads it: shots the knowledge's 0.8, held
+        // down to the power that still brings the ball under the bar from
+        // there; everything else 1.
+        float strength = 1.0f;
+        if (c.kind == 20) {
+            Ai::BallPlayEvaluation e;
+            ASSERT_EQ(Ai::EvaluateBallPlay(0, e), 1) << c.name;
+            strength = std::fmin(0.8f, e.shotPower);
+            EXPECT_LT(strength, 0.8f) << c.name << ": 0.8 from 10 m clears the bar";
+        }
+        EXPECT_NEAR(r.GetStrength(), strength, 2e-3f) << c.name;
         const Vector3 at = Player(0, c.user)->GetPosition();
         if (c.kind == 20) {
             // At the goal centre, straight ahead.

@@ -297,7 +297,9 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
         return true;
     }
     if (best.kind != kRun) {
-        Fill(e, best, best.kind, false, best.kind == kShot ? w.shotStrength : 1.0, info);
+        // A shot at no more power than brings it under the bar from here.
+        const double power = std::fmin(w.shotStrength, double(e.shotPower));
+        Fill(e, best, best.kind, false, best.kind == kShot ? power : 1.0, info);
         return false;
     }
     // A dribble: past a near opponent ahead with a trick, into open space

@@ -47,7 +47,7 @@ struct Weights {
     double sprintFree = 6.0;     // m free to sprint
     double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick
     double knockAheadFree = 15.0;
-    double shotStrength = 0.8;
+    double shotStrength = 0.8;   // a shot's power at most (less where it would clear the bar)
     double throwShort = 20.0;    // m: a keeper's throw (35) ...
     double throwLong = 30.0;     // ... and his long throw (36)
     double dropFree = 15.0;      // m free for the keeper to drop the ball

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/ballplay/BallPlayEvaluation.h"
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/ballplay/BallUserTactics.h"
 #include "ai/ballplay/PaShot.h"
@@ -415,6 +416,55 @@ TEST_F(ShotScene, SetPieceShotWithoutAReachingKeeperIsAPlainVelocityLaunch) {
     EXPECT_FALSE(Ai::PaSetPieceShot::HeadsAwayFromGoal(Vector3(-30, 0, 0, 1), Vector3(-1, 0, 0, 0)));
     EXPECT_NEAR(Ai::PaSetPieceShot::SetUpSpeed(1.0f, 0.0f, 0.0f), 36.0f, 1e-4f);
     EXPECT_NEAR(Ai::PaSetPieceShot::SetUpSpeed(0.0f, 1.0f, 1.0f), 26.0f, 1e-4f);
+}
+
+namespace shot_test {
+
+// Where a shot crosses the goal line (y and z of the ball's centre); y is
+// far below the ground when it never gets there.
+struct Crossing {
+    float y = -9e20f, z = 0.0f;
+};
+
+}  // namespace shot_test
+
+// The chooser's shots at an open goal from 8 to 20 m, struck at the power the
+// ball-play evaluation finds under the bar (the sample teams' 0.6 at most):
+// from 12 m and more 0.6 cleared the bar or dropped short every time.
+TEST_F(ShotScene, ShotsStruckAtThePowerUnderTheBarScoreFromEveryDistance) {
+    const float under = 2.44f - 0.108f, wide = 3.66f - 0.108f;
+    for (float distance : {8.0f, 12.0f, 16.0f, 20.0f}) {
+        int32_t in = 0;
+        float power = 0.0f;
+        for (int32_t kick = 0; kick < 4; ++kick) {
+            ShooterAt(m_goal - distance - 0.3f, 0.0f);
+            Place(m_keeper, 60.0f, 30.0f);
+            Ai::BallPlayEvaluation e;
+            ASSERT_EQ(Ai::EvaluateBallPlay(0, e), 1);
+            power = std::fmin(0.6f, e.shotPower);
+            auto* shot = new Ai::PaShot(m_shooter);
+            shot->SetContactKind(2);
+            ASSERT_EQ(shot->SetTarget(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f), power, 0), 1);
+            m_shooter->StartAction(shot);
+            shot_test::Crossing at;
+            BallVec last = m_match.GameRef().GetBall().GetPhysics().GetPosition();
+            for (int32_t frame = 0; frame < 150 && at.y < -1e20f; ++frame) {
+                m_match.Run(1);
+                const BallVec b = m_match.GameRef().GetBall().GetPhysics().GetPosition();
+                if (b.x * m_sign >= m_goal && last.x * m_sign < m_goal) {
+                    const float t = (m_goal - last.x * m_sign) / ((b.x - last.x) * m_sign);
+                    at.y = last.y + (b.y - last.y) * t;
+                    at.z = last.z + (b.z - last.z) * t;
+                }
+                last = b;
+            }
+            in += at.y > 0.0f && at.y < under && std::fabs(at.z) < wide;
+        }
+        EXPECT_GE(in, 3) << distance << " m at power " << power;
+        if (distance <= 8.0f) {
+            EXPECT_FLOAT_EQ(power, 0.6f);
+        }
+    }
 }
 
 }  // namespace

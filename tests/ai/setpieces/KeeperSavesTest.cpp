@@ -118,11 +118,16 @@ TEST_F(AnimatedKeeper, TheBallHeGainsDuringACatchStaysInHisHandsAndHisPossession
     ASSERT_EQ(m_keeper->GetCurrentAction(), save);
     ASSERT_NE(ball.GetHolder(), m_keeper);
     const int notices = ball.GetGoalNoticeCount();
+    const BallVec handed = ball.GetPhysics().GetPosition();
     ball.SetHolder(m_keeper);
     EXPECT_EQ(ball.GetPossessionState(), Ai::Ball::kHeld);
     m_match.Run(30);
     EXPECT_EQ(ball.GetHolder(), m_keeper);
-    EXPECT_LT(distance(), 2.0f);
+    // Where he took it, not on along the shot's path (his dive may still
+    // carry him on towards the contact it planned, here a low ball after its
+    // bounce).
+    const BallVec held = ball.GetPhysics().GetPosition();
+    EXPECT_LT(std::hypot(held.x - handed.x, held.z - handed.z), 1.0f);
     EXPECT_EQ(ball.GetGoalNoticeCount(), notices);
     EXPECT_NE(m_keeper->GetCurrentAction(), save);
     EXPECT_EQ(m_keeper->GetCurrentRoleId(), Ai::CLASS_PRKEEPERPOSSESSOR);
@@ -267,66 +272,96 @@ TEST_F(AnimatedKeeper, AMissStartsTheWayHeFaces) {
     }
 }
 
-// Twenty seeded shots from 16 to 25 m at the computer keeper, who answers
-// each through his shot response as his receiving role does: the first
-// frames react early, a frame without a decision ends the watching. The
-// shots give saves, goals and misses, each reported.
-TEST_F(AnimatedKeeper, SeededShotsGiveSavesGoalsAndMisses) {
-    std::mt19937 draw(2026);
-    auto uniform = [&draw](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(draw); };
-    Ai::Random::FloatGenerator().Seed(11);
+// Seeded shots at the computer keeper, who answers each through his shot
+// response as his receiving role does: the first frames react early, a frame
+// without a decision ends the watching. Counts saves, goals and misses (each
+// shot reported).
+struct ShotSpread {
+    float nearX, farX, halfWidth;  // where from: metres out, and across
+    float aimHalfWidth, aimLow, aimHigh;  // where to on the goal line
+    float slow, fast;  // m/s
+};
+struct ShotTally {
     int saves = 0, goals = 0, misses = 0;
-    const char* names[] = {"save", "goal", "miss", "other"};
-    for (int i = 0; i < 20; ++i) {
-        Stand(1.0f, 0.0f);
-        const float x = uniform(16.0f, 25.0f), z = uniform(-8.0f, 8.0f);
-        const float aimZ = uniform(-5.5f, 5.5f), aimY = uniform(0.2f, 2.3f);
-        const float speed = uniform(18.0f, 28.0f);
-        const float across = aimZ - z, run = std::sqrt(x * x + across * across);
-        const float t = run / speed;
-        const float up = (aimY - 0.108f) / t + 0.5f * Ai::kGravity * t;
-        Strike(x, z, 0.108f, speed * x / run, up, speed * across / run);
-        Ai::Ball& ball = Game().GetBall();
-        const int notices = ball.GetGoalNoticeCount();
-        bool early = true, watching = true;
-        const char* answer = "none";
-        int outcome = 3;
-        for (int f = 0; f < 180 && outcome == 3; ++f) {
-            m_match.Run(1);
-            const Ai::PlayerAction* current = m_keeper->GetCurrentAction();
-            const bool busy = current && (current->IsA(Ai::CLASS_PAKEEPERSAVE) || current->IsA(Ai::CLASS_PAKEEPERBLOCK) ||
-                                          current->IsA(Ai::CLASS_PAKEEPERMISS));
-            if (watching && !busy && ball.GetLastPlayedBy() == &Opponent(9)) {
-                Ai::PlayerAction* out = nullptr;
-                const bool handled = m_data->ChooseShotResponse(out, early);
-                if (out) {
-                    answer = out->GetClassRecord().GetName();
-                    out->Start();
-                    watching = false;
-                } else if (!handled) {
-                    watching = early = false;
+};
+
+class SeededShots : public AnimatedKeeper {
+protected:
+    ShotTally Shoot(const ShotSpread& spread, int count, uint32_t seed) {
+        std::mt19937 draw(seed);
+        auto uniform = [&draw](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(draw); };
+        Ai::Random::FloatGenerator().Seed(11);
+        ShotTally tally;
+        const char* names[] = {"save", "goal", "miss", "other"};
+        for (int i = 0; i < count; ++i) {
+            Stand(1.0f, 0.0f);
+            const float x = uniform(spread.nearX, spread.farX), z = uniform(-spread.halfWidth, spread.halfWidth);
+            const float aimZ = uniform(-spread.aimHalfWidth, spread.aimHalfWidth);
+            const float aimY = uniform(spread.aimLow, spread.aimHigh);
+            const float speed = uniform(spread.slow, spread.fast);
+            const float across = aimZ - z, run = std::sqrt(x * x + across * across);
+            const float t = run / speed;
+            const float up = (aimY - 0.108f) / t + 0.5f * Ai::kGravity * t;
+            Strike(x, z, 0.108f, speed * x / run, up, speed * across / run);
+            Ai::Ball& ball = Game().GetBall();
+            const int notices = ball.GetGoalNoticeCount();
+            bool early = true, watching = true;
+            const char* answer = "none";
+            int outcome = 3;
+            for (int f = 0; f < 180 && outcome == 3; ++f) {
+                m_match.Run(1);
+                const Ai::PlayerAction* current = m_keeper->GetCurrentAction();
+                const bool busy = current && (current->IsA(Ai::CLASS_PAKEEPERSAVE) ||
+                                              current->IsA(Ai::CLASS_PAKEEPERBLOCK) ||
+                                              current->IsA(Ai::CLASS_PAKEEPERMISS));
+                if (watching && !busy && ball.GetLastPlayedBy() == &Opponent(9)) {
+                    Ai::PlayerAction* out = nullptr;
+                    const bool handled = m_data->ChooseShotResponse(out, early);
+                    if (out) {
+                        answer = out->GetClassRecord().GetName();
+                        out->Start();
+                        watching = false;
+                    } else if (!handled) {
+                        watching = early = false;
+                    }
                 }
+                if (ball.GetGoalNoticeCount() > notices)
+                    outcome = 1;
+                else if (ball.GetHolder() == m_keeper || ball.GetLastPlayedBy() == m_keeper)
+                    outcome = 0;
+                else if (ball.IsOutOfPlay())
+                    outcome = 2;
             }
-            if (ball.GetGoalNoticeCount() > notices)
-                outcome = 1;
-            else if (ball.GetHolder() == m_keeper || ball.GetLastPlayedBy() == m_keeper)
-                outcome = 0;
-            else if (ball.IsOutOfPlay())
-                outcome = 2;
+            std::printf("shot %2d from %.1f m at (%.1f, %.1f) %.1f m/s: keeper %s, %s\n", i, double(run),
+                        double(aimZ), double(aimY), double(speed), answer, names[outcome]);
+            tally.saves += outcome == 0;
+            tally.goals += outcome == 1;
+            tally.misses += outcome == 2;
+            m_keeper->FinishAction();
+            ball.SetHolder(nullptr);
+            m_match.Run(1);
         }
-        std::printf("shot %2d from %.1f m at (%.1f, %.1f) %.1f m/s: keeper %s, %s\n", i, double(run), double(aimZ),
-                    double(aimY), double(speed), answer, names[outcome]);
-        saves += outcome == 0;
-        goals += outcome == 1;
-        misses += outcome == 2;
-        m_keeper->FinishAction();
-        ball.SetHolder(nullptr);
-        m_match.Run(1);
+        std::printf("saves %d, goals %d, misses %d\n", tally.saves, tally.goals, tally.misses);
+        return tally;
     }
-    std::printf("saves %d, goals %d, misses %d\n", saves, goals, misses);
-    EXPECT_GT(saves, 0);
-    EXPECT_GT(goals, 0);
-    EXPECT_GT(misses, 0);
+};
+
+// Twenty shots from 16 to 25 m anywhere about the goal give saves, goals and
+// misses.
+TEST_F(SeededShots, ShotsFromDistanceGiveSavesGoalsAndMisses) {
+    const ShotTally tally = Shoot({16.0f, 25.0f, 8.0f, 5.5f, 0.2f, 2.3f, 18.0f, 28.0f}, 20, 2026);
+    EXPECT_GT(tally.saves, 0);
+    EXPECT_GT(tally.goals, 0);
+    EXPECT_GT(tally.misses, 0);
+}
+
+// Shots from 12 to 16 m on target within 2.5 m of him, at any height under
+// the bar: he saves most of them (a ball flying level between the heights
+// his save search looked at found him no contact, so he was beaten by shots
+// that passed within his dive).
+TEST_F(SeededShots, OnTargetShotsFromTwelveToSixteenMetresWithinHisReachAreMostlySaved) {
+    const ShotTally tally = Shoot({12.0f, 16.0f, 4.0f, 2.5f, 0.2f, 2.1f, 18.0f, 26.0f}, 20, 92);
+    EXPECT_GE(tally.saves, 12);
 }
 
 // The match runs with the keeper in his receiving role, which decides each

@@ -104,10 +104,11 @@ TEST(ShootoutWaitingPlaces, TwoGroupsInTheCentreCircleOnEitherSide) {
 // officials (short dead balls).
 class Shootout : public testing::Test {
 protected:
+    explicit Shootout(float frame = kFrame) : m_frame(frame) {}
     void SetUp() override {
         m_savedLastSwitch = gMatchData.lastSwitch;
         gMatchData.lastSwitch = 0;
-        m_match = std::make_unique<MatchHarness>(kFrame);
+        m_match = std::make_unique<MatchHarness>(m_frame);
         m_match->StartMatchWithoutState();
         Ai::Random::FloatGenerator().Seed(5);
         Ai::Random::IntGenerator().Seed(5);
@@ -143,6 +144,7 @@ protected:
 
     std::unique_ptr<MatchHarness> m_match;
     int32_t m_savedLastSwitch = 1;
+    float m_frame = kFrame;
 };
 
 // The state takes its turn from the tally and puts the ball on the low
@@ -420,6 +422,39 @@ TEST_F(AnimatedShootout, TheKeeperWaitsForTheKickReadyToDive) {
     });
     EXPECT_GT(watched, 0);
     EXPECT_EQ(fixed, 0) << "of " << watched << " frames";
+}
+
+// The shoot-out on the disc's motions at the game's own frame rate.
+class RealTimeShootout : private test::AnimationLayerUp, public Shootout {
+protected:
+    RealTimeShootout() : Shootout(1.0f / 60.0f) {}
+};
+
+// The keeper who reads a kick on target dives to meet it and keeps it out:
+// his save's contact lies in the goal he defends (at either end) and his dive
+// plays its contact frame, so the ball meets his hands rather than passing
+// him by.
+TEST_F(RealTimeShootout, TheKeeperSavesTheKicksHeReads) {
+    struct Kick {
+        const PrPenaltyKeeper* duel = nullptr;
+        bool read = false, touched = false;
+    };
+    std::vector<Kick> kicks;
+    Enter();
+    constexpr int32_t kKicks = 24;
+    PlayKicks(*m_match, kKicks, [&](int32_t, Ai::Player& keeper, const PrPenaltyKeeper& duel) {
+        if (kicks.empty() || kicks.back().duel != &duel) kicks.push_back(Kick{&duel});
+        Kick& k = kicks.back();
+        k.read = k.read || (duel.GetOutcome() == PrPenaltyKeeper::kSave && !duel.GetKickMiss());
+        k.touched = k.touched || Game().GetBall().GetLastPlayedBy() == &keeper;
+    });
+    int32_t read = 0, saved = 0;
+    for (const Kick& k : kicks) {
+        read += k.read;
+        saved += k.read && k.touched;
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GE(saved * 4, read * 3) << saved << " of " << read << " kicks read met the keeper";
 }
 
 // What a restart does on entry: a kick-off emits the kick-off event, a
