@@ -217,7 +217,7 @@ const char* HostOptionsHelp() {
            "\n"
            "settings (environment):\n"
            "  FOOTBALL_DISC      the disc directory when --disc is not given\n"
-           "  FOOTBALL_ARENA_MB  the arena (the console's memory) in MiB, 16 to 256 (default 192)\n"
+           "  FOOTBALL_ARENA_MB  the arena (the console's memory) in MiB, 20 to 256 (default 192)\n"
            "\n"
            "exit status:\n"
            "  2 or 5   the end code on return to the launcher\n"
