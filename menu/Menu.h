@@ -358,6 +358,8 @@ private:
     bool IsLaidOut(MenuItem* item);
     void MoveSelectionTo(MenuItem* from, MenuItem* to);
     static void SetTransition(MenuAnimStream*& slot, const char* name);
+    // The transition played on the symbols and the item strings.
+    void PlayTransition(MenuAnimStream* transition, uint16_t flags);
     void ShowTitleSquare(bool opening);
     static MenuItem* s_lastDisplayed;
     static uint32_t ms_idleFrames;

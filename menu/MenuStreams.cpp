@@ -350,6 +350,15 @@ void Menu::ShowTitleSquare(bool opening) {
         m_menuTitleString.SetFlag(MenuGraphic::kHidden);
 }
 
+void Menu::PlayTransition(MenuAnimStream* transition, uint16_t flags) {
+    if (transition == nullptr) return;
+    for (MenuGraphic* graphic : {static_cast<MenuGraphic*>(&m_symbols), static_cast<MenuGraphic*>(&m_graphicList)}) {
+        auto* anim = new MenuTriggerAnim(graphic, 0, transition->Size(), transition);
+        anim->SetFlags(flags);
+        m_AnimManager.Add(anim);
+    }
+}
+
 void Menu::TriggerOpenTransition(bool useIn) {
     m_AnimManager.KillAll();
     m_legend.Reset();
@@ -358,16 +367,7 @@ void Menu::TriggerOpenTransition(bool useIn) {
         ShowTitleSquare(true);
     }
     m_graphicList.Reset();
-    MenuAnimStream* transition = useIn ? m_inTransition : m_outTransition;
-    const uint16_t flags = useIn ? 0 : kMenuAnimReverse;
-    if (transition != nullptr) {
-        auto* symbols = new MenuTriggerAnim(&m_symbols, 0, transition->Size(), transition);
-        symbols->SetFlags(flags);
-        m_AnimManager.Add(symbols);
-        auto* items = new MenuTriggerAnim(&m_graphicList, 0, transition->Size(), transition);
-        items->SetFlags(flags);
-        m_AnimManager.Add(items);
-    }
+    PlayTransition(useIn ? m_inTransition : m_outTransition, useIn ? 0 : kMenuAnimReverse);
     if (m_legendTransition != nullptr) {
         auto* legend = new MenuTriggerAnim(&m_legend, 0, m_legendTransition->Size(), m_legendTransition);
         legend->SetFlags(kMenuAnimReverse);
@@ -383,16 +383,7 @@ void Menu::TriggerOpenTransition(bool useIn) {
 
 void Menu::TriggerCloseTransition(bool forward) {
     if (m_stream == 0) ShowTitleSquare(false);
-    MenuAnimStream* transition = forward ? m_outTransition : m_inTransition;
-    const uint16_t flags = forward ? 0 : kMenuAnimReverse;
-    if (transition != nullptr) {
-        auto* symbols = new MenuTriggerAnim(&m_symbols, 0, transition->Size(), transition);
-        symbols->SetFlags(flags);
-        m_AnimManager.Add(symbols);
-        auto* items = new MenuTriggerAnim(&m_graphicList, 0, transition->Size(), transition);
-        items->SetFlags(flags);
-        m_AnimManager.Add(items);
-    }
+    PlayTransition(forward ? m_outTransition : m_inTransition, forward ? 0 : kMenuAnimReverse);
     if (m_legendTransition != nullptr)
         m_AnimManager.Add(new MenuTriggerAnim(&m_legend, 0, m_legendTransition->Size(), m_legendTransition));
     if (m_transitionLength != 0)

@@ -1,7 +1,8 @@
 #pragma once
 // What the render tests' fixtures do alike: a ".pim" image registered as a
-// permanent texture, and a document written inline compiled and parsed, both
-// in the fixture's own blocks so that they outlive the calls.
+// permanent texture, a document written inline compiled and parsed, both in
+// the fixture's own blocks so that they outlive the calls, and a draw list
+// that starts on a cleared screen.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,10 @@
 #include "gfx/BitMap.h"
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
+#include "render/DrawList.h"
+#include "render/ShaderPass.h"
+#include "render/View.h"
+#include "tests/common/GifPackets.h"
 #include "tests/common/TestHeapBlocks.h"
 #include "tools/xmlc/XmlCompiler.h"
 
@@ -37,6 +42,28 @@ inline const XmlNode* ParseInline(TestHeapBlocks& memory, std::vector<std::uniqu
     docs.push_back(std::make_unique<XmlFile>());
     docs.back()->Attach(buffer, static_cast<uint32_t>(compiled.size()), "test.xml");
     return docs.back()->RootNode();
+}
+
+// Opens the list on the packet heap with the view's frame and depth buffers
+// (depth always passes), the screen's offset and scissor, and the whole
+// 640 x 448 screen cleared to black.
+inline void OpenClearedScreenList(DrawList& list) {
+    const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+    const uint64_t zbuf = View::m_instance.Zbuf() & ~(uint64_t(1) << 32);
+    list.OpenOnPacketHeap();
+    list.m_test = 0x30000;
+    list.m_zbuf = zbuf;
+    list.OpenDirect();
+    const std::pair<uint64_t, uint64_t> writes[] = {
+        {0x1A, 1}, {0x46, 1}, {0x4C, frame}, {0x4E, zbuf}, {0x47, 0x30000}, {0x42, kDefaultAlpha1}, {0x4A, 0},
+        {0x18, uint64_t((2048 - 320) * 16) | uint64_t((2048 - 224) * 16) << 32},
+        {0x40, GsScissorValue(0, 639, 0, 447)},
+        {0x00, 6}, {0x01, 0}, {0x05, GsXyzValue(1728 * 16, 1824 * 16, 0)},
+        {0x05, GsXyzValue(2368 * 16, 2272 * 16, 0)}};
+    list.AppendQuad(uint32_t(std::size(writes)), 0x10000000u, 0xE, 0);
+    for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
+    list.AppendQuad(0x8000, 0, 0, 0);
+    list.CloseDirect();
 }
 
 }  // namespace test

@@ -133,23 +133,8 @@ protected:
     // the origin looking along +z ((x, y, z) on pixel (320 + 320 x / z,
     // 224 + 224 y / z)).
     uint32_t DrawGrass(uint32_t* appended = nullptr) {
-        const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
-        const uint64_t zbuf = View::m_instance.Zbuf() & ~(uint64_t(1) << 32);
         DrawList list;
-        list.OpenOnPacketHeap();
-        list.m_test = 0x30000;
-        list.m_zbuf = zbuf;
-        list.OpenDirect();
-        const std::pair<uint64_t, uint64_t> writes[] = {
-            {0x1A, 1}, {0x46, 1}, {0x4C, frame}, {0x4E, zbuf}, {0x47, 0x30000}, {0x42, kDefaultAlpha1}, {0x4A, 0},
-            {0x18, uint64_t((2048 - 320) * 16) | uint64_t((2048 - 224) * 16) << 32},
-            {0x40, test::GsScissorValue(0, 639, 0, 447)},
-            {0x00, 6}, {0x01, 0}, {0x05, test::GsXyzValue(1728 * 16, 1824 * 16, 0)},
-            {0x05, test::GsXyzValue(2368 * 16, 2272 * 16, 0)}};
-        list.AppendQuad(uint32_t(std::size(writes)), 0x10000000u, 0xE, 0);
-        for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
-        list.AppendQuad(0x8000, 0, 0, 0);
-        list.CloseDirect();
+        test::OpenClearedScreenList(list);
         CameraGraphics camera;
         camera.SetNearFar(1.0f, camera.FarDistance());
         Matrix44 clip;
