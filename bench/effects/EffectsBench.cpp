@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchView.h"
 #include "bench/RatioReporter.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraGraphics.h"
@@ -51,15 +52,7 @@ Bench& Get() {
     static Bench* b = nullptr;
     if (b != nullptr) return *b;
     b = new Bench;
-    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
-    View::ms_doubleBufferIndex = 0;
-    CreatePHeap(0x200000);
-    THeap::Create(true);
-    TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-    TexManager::SetVramMode(2);
-    MakeVuMicroCodeLibraries();
-    InitVuMicroCode();
-    gVu1MicroCode->LoadFirstProgram();
+    bench::InitDrawingView();
     RegisterParticlePrograms();
     // Untextured: the program's work without the texture's upload.
     const std::string shaders =

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchView.h"
 #include "bench/RatioReporter.h"
 #include "camera/camera/CameraGraphics.h"
 #include "camera/GameCamera.h"
@@ -58,15 +59,7 @@ Stadium& Get() {
     static Stadium* s = nullptr;
     if (s != nullptr) return *s;
     s = new Stadium;
-    View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
-    View::ms_doubleBufferIndex = 0;
-    CreatePHeap(0x200000);
-    THeap::Create(true);
-    TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-    TexManager::SetVramMode(2);
-    MakeVuMicroCodeLibraries();
-    InitVuMicroCode();
-    gVu1MicroCode->LoadFirstProgram();
+    bench::InitDrawingView();
     RegisterMeshPrograms();
 
     // Every sub-mesh drawn by the untextured prelit program: the same
