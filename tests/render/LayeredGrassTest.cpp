@@ -54,15 +54,7 @@ std::vector<mesh::Stream> Strip(const std::vector<P>& ps) {
 class LayeredGrassTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::InitView();
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-        TexManager::SetVramMode(2);
+        test::InitDrawingTest();
         ResetFogState();
         ResetGrassSettings();
         g_bSuppressLayeredGrass = false;

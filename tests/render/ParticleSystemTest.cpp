@@ -248,15 +248,7 @@ namespace particle_system_test {
 class ParticleDrawTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::InitView();
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-        TexManager::SetVramMode(2);
+        test::InitDrawingTest();
         MakeVuMicroCodeLibraries();
         RegisterParticlePrograms();
         gVu1MicroCode->ResetCache();

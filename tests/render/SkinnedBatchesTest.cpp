@@ -130,15 +130,7 @@ constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 |
 class SkinnedBatchesTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::InitView();
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-        TexManager::SetVramMode(2);
+        test::InitDrawingTest();
         ResetFogState();
         // The skinned batches' primitives are fogged: fog off, so that the
         // pixels are the colours drawn.

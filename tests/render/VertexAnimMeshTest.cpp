@@ -129,15 +129,7 @@ TEST(VamFile, RecordsAndHeaders) {
 class VertexAnimMeshTest : public testing::Test {
 protected:
     void SetUp() override {
-        test::InitView();
-        View::ms_doubleBufferIndex = 0;
-        CreatePHeap(0x40000);
-        THeap::Create(true);
-        platform::SetDmaSink(&platform::GsSink());
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
-        TexManager::SetVramMode(2);
+        test::InitDrawingTest();
         ResetFogState();
         AddTexture("flag.pim");
         TexManager::FlushTextureUploads();
