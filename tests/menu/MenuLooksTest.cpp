@@ -28,6 +28,7 @@
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "tests/common/GsCompare.h"
+#include "tests/menu/MenuShot.h"
 #include "tests/common/ViewSetUp.h"
 #include "tests/common/TestPaths.h"
 #include "tests/core/ArenaScratch.h"
@@ -200,23 +201,7 @@ TEST_F(MenuLooksTest, TheLooksFramesPictureShowsItsText) {
         s->Setup();
         looks.Add(s);
     }
-    DrawList target;
-    target.OpenOnPacketHeap();
-    target.OpenDirect();
-    screen.AddRegisterPacket(target);
-    target.CloseDirect();
-    DmaList frame = target.Close();
-    vp.SetClearColour(0x80000000u);
-    looks.DrawGraphics(&vp);
-    DmaList second;
-    vp.Draw(&frame, &second, 0, 0);
-    platform::Gs().Reset();
-    platform::Gs().Memory().Clear();
-    platform::SetDmaSink(&platform::GsSink());
-    SendRenderLists(frame, nullptr, true);
-    platform::SetDmaSink(nullptr);
-    vp.ResetPendingLists();
-    const platform::RgbaImage shot = test::ReadChipFrame(platform::Gs(), 0, 0, 0, 640, 512);
+    const platform::RgbaImage shot = test::ShootMenuLooks(screen, vp, looks);
     const std::string path =
         (std::filesystem::temp_directory_path() / ("looks-frame-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(platform::WritePngRgba(path.c_str(), shot.pixels.data(), shot.width, shot.height, &error)) << error;

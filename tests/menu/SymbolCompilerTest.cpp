@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/menu/MenuShot.h"
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -407,23 +409,7 @@ protected:
         looks.Add(instance);
     }
     platform::RgbaImage Shoot() {
-        DrawList target;
-        target.OpenOnPacketHeap();
-        target.OpenDirect();
-        screen.AddRegisterPacket(target);
-        target.CloseDirect();
-        DmaList frame = target.Close();
-        vp.SetClearColour(0x80000000u);
-        looks.DrawGraphics(&vp);
-        DmaList second;
-        vp.Draw(&frame, &second, 0, 0);
-        platform::Gs().Reset();
-        platform::Gs().Memory().Clear();
-        platform::SetDmaSink(&platform::GsSink());
-        SendRenderLists(frame, nullptr, true);
-        platform::SetDmaSink(nullptr);
-        vp.ResetPendingLists();
-        return test::ReadChipFrame(platform::Gs(), 0, 0, 0, 640, 512);
+        return test::ShootMenuLooks(screen, vp, looks);
     }
     // The box {x0, y0, x1, y1} of the pixels of one colour in the quarter
     // of the screen around (cx, cy).
