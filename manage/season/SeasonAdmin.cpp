@@ -86,6 +86,9 @@ void SeasonAdmin::Clear() {
     m_teamScores.clear();
     // A new career's humans are not yet due the forced results of the last.
     simulatedCount = 0;
+    // Nor are the last career's players still to retire.
+    announcedRetirements[0] = announcedRetirements[1] = -1;
+    retirementDays[0] = retirementDays[1] = -1;
 }
 
 void SeasonAdmin::SetSettings(const SeasonAdmin& other) {

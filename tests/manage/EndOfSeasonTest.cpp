@@ -323,6 +323,13 @@ TEST_F(EndOfSeasonTest, RetirementsOfTheSeasonsEnd) {
         EXPECT_EQ(gSeason.announcedRetirements[0] != -1, announces) << team;
         EXPECT_EQ(NewsManager::GetNumTeamAndCompetitionNewsStories(), announces ? 1 : 0) << team;
     }
+
+    // A new career starts with nobody announced and no announcement day.
+    gSeason.AddPlayerToRetire(announced);
+    gSeason.Clear();
+    EXPECT_FALSE(gSeason.IsPlayerToRetire(announced));
+    EXPECT_EQ(gSeason.retirementDays[0], -1);
+    EXPECT_EQ(gSeason.retirementDays[1], -1);
 }
 
 }  // namespace
