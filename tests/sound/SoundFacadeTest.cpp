@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EventManager.h"
@@ -28,9 +29,16 @@ namespace {
 std::vector<int32_t> gCodes;
 void Record(const Sound::Event& e) { gCodes.push_back(e.code); }
 
+// The sample-pack manager, once an earlier suite made it, lives to the
+// process's end; the facade's own codes are checked without it.
+struct PacksAside : SamplePacks {
+    static SamplePacks*& Slot() { return ms_instance; }
+};
+
 class Facade : public ::testing::Test {
 protected:
     void SetUp() override {
+        m_packs = std::exchange(PacksAside::Slot(), nullptr);
         EventManager::ms_instance.Open();
         SoundModuleList::Instance().ResetForTests();
         Sound::Interface::ResetForTests();
@@ -41,7 +49,9 @@ protected:
         SoundModuleList::Instance().ResetForTests();
         Sound::Interface::ResetForTests();
         EventManager::ms_instance.Reset();
+        PacksAside::Slot() = m_packs;
     }
+    SamplePacks* m_packs = nullptr;
 };
 
 using test::Document;
