@@ -22,10 +22,12 @@
 #include "data/MatchData.h"
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
+#include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
 #include "platform/CycleCounter.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/CrowdFlares.h"
+#include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
 #include "sound/SoundInterface.h"
@@ -89,12 +91,13 @@ void CameraManager::Restart() {
 InGameMenus::InGameMenus(int mode) : ModeProgram(mode, kMask) {
     ms_pInstance = this;
     FontManager::m_fm.LoadLedFont();
-    // The screen icon and the in-game menu set-up come with the menu
-    // framework.
+    gMenuSetup.SetupInGame(new InGameMenu(TextID{kRootTitle}, &gMenuSetup.m_menuControl, TrueFunc));
 }
 
 InGameMenus::~InGameMenus() {
     InGameMenuManager::Destroy();
+    Menu::Shutdown();
+    gMenuSetup.ClearInGame();
     FontManager::m_fm.UnloadLedFont();
     if (ms_pInstance == this) ms_pInstance = nullptr;
 }
@@ -102,6 +105,7 @@ InGameMenus::~InGameMenus() {
 void InGameMenus::Update() {
     if (gInGameMenuOpen == 0) return;
     Menu::Process(gController);
+    Menu::DisplayAll();
     // The menus stand in as one entry: START from the pad that steers them
     // closes them back to live play.
     const int pad = InGameMenuManager::GetRootMenu().controllingPad;

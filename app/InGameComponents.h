@@ -29,6 +29,8 @@ class InGameMenus : public ModeProgram {
 public:
     static constexpr int kMask = -1;
     static inline InGameMenus* ms_pInstance = nullptr;
+    // The title of the first in-game root (the pause menu's).
+    static constexpr int kRootTitle = 1581;
     explicit InGameMenus(int mode);
     ~InGameMenus() override;
     void Update() override;

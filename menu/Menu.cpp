@@ -50,6 +50,9 @@ void Menu::Construct(MenuItemControl*, const char* document) {
 
 Menu::~Menu() {
     mStaticAnimManager.Remove(this);
+    // The menu's own anims point at its graphics, which go before the
+    // manager does.
+    m_AnimManager.KillAll();
     if (m_viewPort != nullptr) CloseViewPort();
     delete m_nextMenu;
     m_nextMenu = nullptr;

@@ -94,6 +94,7 @@ public:
     virtual void AfterCloseTransition() {}
     virtual void SetProcessDelay() { m_processDelay = m_transitionLength; }
     virtual void SetControllerID(uint8_t id) { m_controllerId = id; }
+    uint8_t GetControllerID() const { return m_controllerId; }
     virtual void OpenViewPort();
     virtual void CloseViewPort() {}
     virtual void DeleteViewPort();
@@ -278,6 +279,8 @@ public:
     static bool mIsSectionTitleLocked;
     // The screen icon's picture, made by the front end.
     static BitMap* m_ScreenIconBitmap;
+    // The symbol "screen_icon" of the general symbols, once read.
+    static MenuGraphic* m_ScreenIcon;
     // The menus' two picture-memory areas, given by the front end from what
     // the texture manager's colour-table and texel memory have left, and
     // where each started.
@@ -353,14 +356,16 @@ public:
     // The menu's message popup (the popups land later).
     MenuItem* m_messagePopup = nullptr;
 
+    // The transition played on the symbols and the item strings.
+    void PlayTransition(MenuAnimStream* transition, uint16_t flags);
+    // Places the general title square beside the title and shows the title.
+    void ShowTitleSquare(bool opening);
+
 private:
     void Construct(MenuItemControl* control, const char* document);
     bool IsLaidOut(MenuItem* item);
     void MoveSelectionTo(MenuItem* from, MenuItem* to);
     static void SetTransition(MenuAnimStream*& slot, const char* name);
-    // The transition played on the symbols and the item strings.
-    void PlayTransition(MenuAnimStream* transition, uint16_t flags);
-    void ShowTitleSquare(bool opening);
     static MenuItem* s_lastDisplayed;
     static uint32_t ms_idleFrames;
     static uint32_t ms_rootIdleFrames;

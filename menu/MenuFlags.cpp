@@ -20,6 +20,7 @@ MenuString Menu::mTitleFormatString;
 MenuString Menu::mSectionTitleString(128);
 bool Menu::mIsSectionTitleLocked = false;
 BitMap* Menu::m_ScreenIconBitmap = nullptr;
+MenuGraphic* Menu::m_ScreenIcon = nullptr;
 MenuVramArea Menu::m_VramAreas[2];
 uint32_t Menu::m_VramBases[2] = {};
 bool Menu::m_IsOutGame = true;

@@ -118,7 +118,11 @@ void MenuSetup::ClearInGame() {
     for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
     Menu* menu = m_inGameMenu;
     m_inGameMenu = nullptr;
-    delete menu;
+    // The in-game menu is the root; after Menu::Shutdown it is already gone.
+    if (menu != nullptr && Menu::GetRootMenu() == menu) {
+        Menu::SetRootMenu(nullptr);
+        delete menu;
+    }
     Menu::FreeMenuDocuments();
     Menu::FreeMenuPictures();
     FreeChunkSet(m_mainChunkSet);

@@ -142,6 +142,7 @@ void Menu::ResetStream(Menu* menu) {
 void Menu::SetRootMenu(Menu* menu) {
     ms_rootMenu = menu;
     ms_rootIdleFrames = 0;
+    if (menu == nullptr) return;
     menu->m_stream = 0;
     ResetStream(menu);
     for (int s = 1; s < kStreamCount; ++s) {
@@ -184,6 +185,7 @@ void Menu::Shutdown() {
     delete root;
     mStaticAnimManager.KillAll();
     mGeneralSymbols.Reset();
+    m_ScreenIcon = nullptr;
     ReleaseSymbols(GeneralObjects());
     ReleaseSymbols(MenuGraphicLegend::ObjectManager());
     FreeMenuDocuments();

@@ -1,6 +1,8 @@
 #include "screens/InGameMenuManager.h"
 
 #include "core/Controller.h"
+#include "menu/Menu.h"
+#include "menu/MenuItemControl.h"
 
 InGameMenuManager::RootMenu InGameMenuManager::ms_root;
 
@@ -26,4 +28,12 @@ void InGameMenuManager::SelectValidController(RootMenu& root) {
             root.controllingPad = i;
             return;
         }
+}
+
+int32_t InGameMenuManager::SelectValidController(Menu* menu) {
+    auto** pads = const_cast<Controller**>(gController);
+    if (IsControllerConnected(pads[menu->GetControllerID() & 7])) return menu->GetControllerID() & 7;
+    const int pad = Menu::FindFirstConnectedController(pads);
+    if (pad >= 0) menu->SetControllerID(uint8_t(pad));
+    return pad;
 }

@@ -5,6 +5,8 @@
 // manager's state and the restart-requested flag. Nothing is drawn.
 #include <cstdint>
 
+class Menu;
+
 class InGameMenuManager {
 public:
     static constexpr int32_t kPauseMenu = 1;
@@ -29,6 +31,9 @@ public:
     static RootMenu& GetRootMenu() { return ms_root; }
     // Picks a controller that is connected to steer the menu.
     static void SelectValidController(RootMenu& root);
+    // The menu's pad when it is connected; else the first connected pad
+    // becomes the menu's; -1 when no pad is connected.
+    static int32_t SelectValidController(Menu* menu);
     static int32_t GetMenuType() { return ms_type; }
     // 1 while menus made by CreateMenus are up; 0 after Destroy.
     static int32_t GetState() { return ms_state; }

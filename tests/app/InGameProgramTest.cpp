@@ -10,6 +10,7 @@
 #include "ai/framework/ClassRegistry.h"
 #include "anim/layer/PoseProgram.h"
 #include "app/CommandLine.h"
+#include "app/FileTypeLoaders.h"
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
 #include "app/InGameScene.h"
@@ -47,6 +48,9 @@
 #include "scene/BallShadowEntity.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/CrowdManager.h"
+#include "menu/Menu.h"
+#include "menu/MenuSetup.h"
+#include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
 #include "core/EventManager.h"
 #include "sound/SoundEvent.h"
@@ -71,8 +75,10 @@ protected:
         Stadiums::m_instance->SavePickedStadium(0);
         gLogLevel = kLogQuiet;
         test::InitView();
-        // The scene's mesh renderers, as start-up installs them.
+        // The scene's mesh renderers and the chunks' loaders, as start-up
+        // installs them.
         RegisterSceneMeshRenderers();
+        RegisterStartUpFileTypeLoaders();
         // Texture memory as start-up leaves it above the screen's buffers
         // (640 x 512: 256 KB), partitioned for the front end.
         TexManager::RemoveAllTextures();
@@ -194,9 +200,20 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->Buffer1Address(), View::m_instance.GetSizeInPages() * 8192);
     EXPECT_EQ(screen->Env(2)->m_width, 640);
+    // The match's menus: the "ingame" looks and a first root, the pause
+    // menu's title, until a menu type replaces it.
+    const Menu* root = Menu::GetRootMenu();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(IsKindOf(root, menu_records::InGameMenu));
+    EXPECT_EQ(root->m_titleId, TextID{InGameMenus::kRootTitle});
+    EXPECT_FALSE(Menu::m_IsOutGame);
+    EXPECT_NE(Menu::mMenuReferences.ResolveReference(InGameMenu::kDocument), nullptr);
     gProgramManager.ResetForTest();
     EXPECT_EQ(ScreenBufferTextures::ms_instance, nullptr);
     EXPECT_EQ(TexManager::SlotsInUse(), 0);
+    EXPECT_EQ(Menu::GetRootMenu(), nullptr);
+    EXPECT_EQ(Menu::MenuDocumentCount(), 0);
+    EXPECT_EQ(gMenuSetup.m_mainChunkSet, nullptr);
 }
 
 // The match builds its light sets, render graphs and stadium scene; every
