@@ -7,6 +7,7 @@
 #include "scene/AiAnimEntity.h"
 #include "scene/character/AnimEntity.h"
 #include "scene/entity/LodManager.h"
+#include "tests/common/CompiledDocument.h"
 
 namespace lod_manager_test {
 
@@ -119,6 +120,24 @@ TEST(AnimEntityLodTest, DescriptorsById) {
         EXPECT_EQ(d.greatest, c.greatest) << c.id;
         EXPECT_EQ(d.least, 0.0f) << c.id;
     }
+}
+
+// A description's levels, one per LOD element by its ID; ID 7 takes the
+// last row (type 3).
+TEST(AnimEntityLodTest, LevelsFromTheDescription) {
+    test::Document doc("<ANIM_ENTITY><SKELETON>PLAYER01_SKEL.hir</SKELETON><LOD ID=\"1\"/><LOD ID=\"7\"/></ANIM_ENTITY>");
+    class Described : public AnimEntity {
+    public:
+        explicit Described(const XmlNode* d) : AnimEntity(d) {}
+
+    protected:
+        Vector3 GetScenePositionCm() const override { return Vector3(0.0f, 0.0f, 0.0f, 1.0f); }
+    } entity(doc.Root());
+    ASSERT_EQ(entity.GetLodCount(), 2);
+    EXPECT_EQ(entity.GetLodLevel(0).descriptor->type, 1);
+    EXPECT_EQ(entity.GetLodLevel(1).descriptor->type, 3);
+    EXPECT_EQ(entity.GetLodLevel(1).owner, &entity);
+    EXPECT_EQ(entity.GetMinimumLodLevel(), -1);
 }
 
 // Submission: the distance measure with the zoom; models not ready (a mesh
