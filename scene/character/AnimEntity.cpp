@@ -29,6 +29,8 @@ std::vector<int32_t> LodIdsOf(const XmlNode* description) {
 
 AnimEntity::AnimEntity(const XmlNode* description) : AnimEntity(LodIdsOf(description)) {}
 
+AnimEntity::~AnimEntity() { LodManager::Unregister(this); }
+
 void AnimEntity::SubmitRenderInstances(const Vector3& cameraCm, float zoom) {
     m_drawnLevel = -1;
     if (m_modelsInitialised == 0) return;

@@ -52,7 +52,9 @@ public:
     // One level per "LOD" element of the description, by its "ID"; null
     // gives a character's four levels.
     explicit AnimEntity(const XmlNode* description);
-    virtual ~AnimEntity() = default;
+    // Leaves the LOD manager's users when it goes between its submission
+    // and the frame's levels.
+    virtual ~AnimEntity();
     AnimEntity(const AnimEntity&) = delete;
     AnimEntity& operator=(const AnimEntity&) = delete;
 

@@ -1,5 +1,7 @@
 #include "scene/entity/LodManager.h"
 
+#include <algorithm>
+
 #include "scene/character/AnimEntity.h"
 
 std::vector<AnimEntity*> LodManager::ms_users;
@@ -12,6 +14,10 @@ void LodManager::AddLodTypeLimit(int type, short limit) {
 }
 
 void LodManager::Register(AnimEntity* entity) { ms_users.push_back(entity); }
+
+void LodManager::Unregister(const AnimEntity* entity) {
+    ms_users.erase(std::remove(ms_users.begin(), ms_users.end(), entity), ms_users.end());
+}
 
 void LodManager::ProcessAllEntities() {
     for (TypeLimit& type : ms_types) type.count = 0;

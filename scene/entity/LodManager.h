@@ -22,6 +22,9 @@ public:
     static void AddLodTypeLimit(int type, short limit);
     // Appends a user for this frame.
     static void Register(AnimEntity* entity);
+    // Takes a user out of this frame's array (an entity that goes before
+    // the frame's levels are given must not be reached).
+    static void Unregister(const AnimEntity* entity);
     // Sorts the users (the greater minimum level first, then the nearer;
     // equal users keep their order of registration, so runs agree), gives
     // each the first level that fits its minimum, its distance and its

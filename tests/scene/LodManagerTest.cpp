@@ -106,6 +106,17 @@ TEST_F(LodManagerTest, NoUsersAndStorageKept) {
     LodManager::ProcessAllEntities();
     LodManager::ShutdownLodManager();
     EXPECT_EQ(LodManager::GetUserCapacity(), 0u);
+
+    // An entity that goes between its submission and the frame's levels
+    // leaves the users.
+    {
+        Standing gone({0}, 30);
+        gone.Submit();
+        a.Submit();
+    }
+    EXPECT_EQ(LodManager::GetUserCount(), 1);
+    LodManager::ProcessAllEntities();
+    EXPECT_EQ(a.GetDrawnLevel(), 0);
 }
 
 // The descriptor table by ID, anything else the last row.
