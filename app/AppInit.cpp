@@ -34,6 +34,7 @@
 #include "render/SkinPrograms.h"
 #include "render/SkinnedBatches.h"
 #include "scene/MeshRendererSetUp.h"
+#include "scene/entity/LodManager.h"
 #include "core/VibrationGameEvents.h"
 #include "data/MatchData.h"
 #include "ai/teamplay/FormationCatalogue.h"
@@ -335,7 +336,8 @@ void AppInit(int argc, char** argv) {
     RegisterMenuVectorPrograms();
     RegisterSceneMeshRenderers();
     gVu0SinglePrograms[0] = SkeletonVuProgram();
-    NotYet(40, "level-of-detail manager");
+    Step(40, "level-of-detail manager");
+    LodManager::InitLodManager();
 
     Step(41, "wait for the loading screen");
     while (loadingDone == 0) platform::WaitVBlank();

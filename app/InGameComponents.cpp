@@ -25,8 +25,11 @@
 #include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
 #include "platform/CycleCounter.h"
+#include "platform/Trace.h"
+#include "render/View.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/CrowdFlares.h"
+#include "scene/entity/LodManager.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
@@ -57,9 +60,21 @@ void SceneFrame(ScenePass& pass, bool updateVisible) {
     // The characters are culled against the current camera; the scene graph
     // files what the camera sees into the render graphs and the characters
     // their models into the skinned batches, which the in-game program draws
-    // after the update. The vector-unit scene program,
-    // particles and levels of detail come with the scene.
+    // after the update. The characters seen are given their levels of
+    // detail right after the cull. The vector-unit scene program and
+    // particles come with the scene.
     if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
+    LodManager::ProcessAllEntities();
+    if (platform::IsTracing(platform::kTraceLod) && pass.frames % View::FramesPerSecond() == 0) {
+        int32_t given[LodManager::kTypes] = {};
+        for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next())
+            if (e->GetDrawnLevel() >= 0) ++given[e->GetLodLevel(e->GetDrawnLevel()).descriptor->type];
+        platform::Tracef(platform::kTraceLod, "lod: frame %d, types 0-3 given %d %d %d %d, counted %d %d %d %d of %d %d %d %d\n",
+                         pass.frames, given[0], given[1], given[2], given[3], LodManager::GetCount(0),
+                         LodManager::GetCount(1), LodManager::GetCount(2), LodManager::GetCount(3),
+                         LodManager::GetLimit(0), LodManager::GetLimit(1), LodManager::GetLimit(2),
+                         LodManager::GetLimit(3));
+    }
     if (InGameProgram* match = Match())
         if (InGameScene* scene = match->GetScene()) {
             scene->Cull(updateVisible);
@@ -189,6 +204,7 @@ void ReplayRecording::Update() {
 // ---- GameEventProps ----
 
 GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
+    for (int type = 0; type < LodManager::kTypes; ++type) LodManager::AddLodTypeLimit(type, short(kLodLimits[type]));
     // The stadium, ball, prop, flash and corner entities come with the scene.
 }
 

@@ -21,7 +21,7 @@ AiAnimEntity* gLast = nullptr;
 int32_t gMotionUnitEvents = 0;
 }  // namespace
 
-AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) {
+AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) : AnimEntity(static_cast<const XmlNode*>(nullptr)) {
     if (hierarchy != nullptr && IAL0_AnimatedSkeleton::g_Pool != nullptr) {
         m_pSkeleton = new IAL0_AnimatedSkeleton;
         m_pSkeleton->SetHierarchy(hierarchy);
@@ -52,6 +52,10 @@ void AiAnimEntity::Dress(CharacterModels* models) {
     if (models == m_pModels) return;
     delete m_pModels;
     m_pModels = models;
+    if (models != nullptr)
+        InitialiseModels();
+    else
+        MeshAdded();
 }
 
 void AiAnimEntity::ReleaseSkeleton() {
@@ -156,11 +160,17 @@ void AiAnimEntity::UpdateAll() {
 }
 
 void AiAnimEntity::CullTest(const GameCamera& camera) {
-    m_onScreen = !IsHidden() && camera.IsBoxInView(m_position + kBodyLow, m_position + kBodyHigh);
+    ForgetLevel();
+    SetVisible(!IsHidden() && camera.IsBoxInView(m_position + kBodyLow, m_position + kBodyHigh));
+    if (IsVisible()) SubmitRenderInstances(camera.GetPosition() * 100.0f, 1.0f);
 }
 
 void AiAnimEntity::CullAll(const GameCamera& camera) {
     for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) e->CullTest(camera);
+}
+
+Vector3 AiAnimEntity::GetScenePositionCm() const {
+    return Vector3(m_position.x * 100.0f, m_position.y * 100.0f, m_position.z * 100.0f, 1.0f);
 }
 
 void AiAnimEntity::Restart() {

@@ -8,9 +8,12 @@
 // The entity owns the skinned models it is dressed in (scene/
 // CharacterModels.h; the match's wardrobe dresses it). Every live entity
 // sits in one list that the match frame updates in order of creation.
+// Its levels of detail are a character's four (scene/character/
+// AnimEntity.h): the cull submits a seen entity to the LOD manager.
 #include <cstdint>
 
 #include "core/Vector3.h"
+#include "scene/character/AnimEntity.h"
 
 class CharacterModels;
 class GameCamera;
@@ -23,7 +26,7 @@ class CMotionTrack;
 struct SMotionUnitEvent;
 }  // namespace MotionUnit
 
-class AiAnimEntity {
+class AiAnimEntity : public AnimEntity {
 public:
     static constexpr float kHiddenX = 9e20f;
     // Skeleton units per metre.
@@ -55,12 +58,14 @@ public:
     const Vector3& GetPosition() const { return m_position; }
     void SetPosition(const Vector3& position) { m_position = position; }
     void Hide() { m_position.x = kHiddenX; }
-    bool IsHidden() const { return m_position.x >= kHiddenX; }
+    // Put away at x = 9e20, or hidden by a cut-scene.
+    bool IsHidden() const { return m_position.x >= kHiddenX || IsHiddenFlagSet(); }
 
     IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
 
     // The models the character is drawn in (null: not dressed); the entity
-    // takes them and deletes the last ones.
+    // takes them and deletes the last ones. Dressed, its models are ready
+    // for the LOD manager.
     void Dress(CharacterModels* models);
     CharacterModels* GetModels() const { return m_pModels; }
 
@@ -76,11 +81,12 @@ public:
     static constexpr Vector3 kBodyLow{-1.0f, 0.0f, -1.0f, 0.0f};
     static constexpr Vector3 kBodyHigh{1.0f, 2.0f, 1.0f, 0.0f};
     // The scene's cull against the camera: on screen when the body's volume
-    // may be in the camera's view; a hidden entity never is.
+    // may be in the camera's view; a hidden entity never is. An entity on
+    // screen is submitted to the LOD manager (in centimetres, no zoom).
     void CullTest(const GameCamera& camera);
-    // The last cull's answer. An entity never culled (no scene pass has run)
-    // counts as on screen.
-    bool IsOnScreen() const { return m_onScreen; }
+    // The last cull's answer, after the low-camera rule. An entity never
+    // culled (no scene pass has run) counts as on screen.
+    bool IsOnScreen() const { return IsVisible(); }
 
     // The look the track asked for in the last update (flag 0: none).
     int32_t GetLookFlag() const { return m_lookFlag; }
@@ -103,7 +109,8 @@ public:
 
     // Every live entity's update, in order of creation (the scene's frame).
     static void UpdateAll();
-    // Every live entity's cull against the camera.
+    // Every live entity's cull against the camera and the submission of
+    // those on screen; the LOD manager's frame follows.
     static void CullAll(const GameCamera& camera);
     // The match restart: every entity's card is dropped (the skeleton holds
     // the bind pose until the motion unit hands it a new one).
@@ -117,6 +124,9 @@ public:
 
     static constexpr int32_t kReachJoints[5] = {10, 16, 22, 26, 5};
     static constexpr float kMinReachSq = 0.13f;
+
+protected:
+    Vector3 GetScenePositionCm() const override;
 
 private:
     void ReleaseSkeleton();
@@ -132,7 +142,6 @@ private:
     int32_t m_poseBuffer = -1;
     int32_t m_lookFlag = 0;
     uint8_t m_mirrored = 0;
-    bool m_onScreen = true;
     Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -596,6 +597,33 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
                                      "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
+}
+
+// The characters' levels of detail in a match: once a second every type's
+// count stays within the event props' limits, and the players are given
+// levels (the broadcast camera sees most of them from afar).
+TEST(EndToEnd, TheMatchsCharactersGetLevelsWithinTheLimits) {
+    const GameRun run = RunGame("--match short --trace lod --frames 300");
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    int seconds = 0, given = 0;
+    while (std::getline(lines, line)) {
+        int frame = 0, g[4], c[4], l[4];
+        if (std::sscanf(line.c_str(), "lod: frame %d, types 0-3 given %d %d %d %d, counted %d %d %d %d of %d %d %d %d",
+                        &frame, &g[0], &g[1], &g[2], &g[3], &c[0], &c[1], &c[2], &c[3], &l[0], &l[1], &l[2],
+                        &l[3]) != 13)
+            continue;
+        ++seconds;
+        const int limits[4] = {6, 6, 16, 40};
+        for (int t = 0; t < 4; ++t) {
+            EXPECT_EQ(l[t], limits[t]) << line;
+            EXPECT_LE(c[t], limits[t]) << line;
+            given += g[t];
+        }
+    }
+    EXPECT_GE(seconds, 5) << run.output;
+    EXPECT_GT(given, 0) << run.output;
 }
 
 // Every kick-off's pass is chased: the log names the reception, its winner

@@ -74,6 +74,7 @@ TEST(ToolOptions, HelpSucceedsAndListsEveryOption) {
         {"mkprim", false, {"--texture", "--help"}},
         {"mksym", false, {"dump", "--help"}},
         {"mkvam", false, {"--dump", "--help"}},
+        {"mkcurves", false, {"--dump", "--help"}},
         {"mkact", false, {"--colours", "--help"}},
         {"mkbmp", false, {"--bits", "--plain", "--help"}},
         {"mklyr", false, {"--help"}},
