@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/CommandLine.h"
+#include "app/Log.h"
 #include "data/StaticTeamData.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitPalette.h"
@@ -51,6 +53,13 @@ BitMap* MatchKits::KitBitmap(const LayerTexture& part, int side) {
     return bitmap;
 }
 
+uint32_t MatchKits::ShirtColour(const BitMap& shirt) {
+    const int index = ObtainModa(shirt.m_texels, shirt.m_width, 0, 0, 0, shirt.m_width, shirt.m_height * 6u / 10u);
+    if (index < 0 || shirt.m_clut == nullptr) return 0;
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(shirt.m_clut) + 4 * index;
+    return uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+}
+
 int MatchKits::ComposeKitTextures(const StaticTeamData& home, const StaticTeamData& away,
                                   const SingleKitData& officials, const LayerTemplate& shirt,
                                   const LayerTemplate& sleeve, const LayerTemplate* keeperShirt,
@@ -79,7 +88,9 @@ int MatchKits::ComposeKitTextures(const StaticTeamData& home, const StaticTeamDa
             p.gameVersion = gameVersion;
             LayerTexture* composed = Kit::CreateKitPart(p);
             if (composed == nullptr) continue;
-            TexManager::AddTex(KitBitmap(*composed, kTextureSide), name, Texture::kPath3, Texture::kPath3, nullptr, true);
+            BitMap* bitmap = KitBitmap(*composed, kTextureSide);
+            if (part == 0) LogPrintf(kLogInfo, "Match: kit %d shirt %06X\n", slot, ShirtColour(*bitmap));
+            TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
             ++registered;
             delete composed;
         }

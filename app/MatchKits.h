@@ -35,9 +35,14 @@ SlotKits KitsOfSlot(int slot, const StaticTeamData& home, const StaticTeamData& 
 // in the chip's storage order.
 BitMap* KitBitmap(const LayerTexture& part, int side);
 
+// The commonest colour (0xRRGGBB) of a shirt-and-shorts texture's shirt:
+// its top 60 % of rows, as the kit templates lay it out.
+uint32_t ShirtColour(const BitMap& shirt);
+
 // Composes every slot's two parts with the templates (the goalkeepers'
 // when given, else the outfield ones) and registers the textures; a name
-// already registered keeps its texture. Returns the textures registered.
+// already registered keeps its texture. The log names each slot's shirt
+// colour. Returns the textures registered.
 int ComposeKitTextures(const StaticTeamData& home, const StaticTeamData& away, const SingleKitData& officials,
                        const LayerTemplate& shirt, const LayerTemplate& sleeve, const LayerTemplate* keeperShirt,
                        const LayerTemplate* keeperSleeve, int gameVersion);

@@ -1,10 +1,12 @@
 #include "scene/CharacterWardrobe.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
+#include "gfx/TexManager.h"
 #include "platform/Print.h"
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
@@ -30,18 +32,19 @@ using namespace ModelManager;
 
 struct LookTextures {
     const char* body;
-    std::vector<std::pair<MaterialType, const char*>> textures;
+    int32_t kitSlot;  // the match's kit textures "_kit%d_shirt.pim" and "_kit%d_socks.pim"
+    const char* shirt;  // the invented kit worn when the match composed none
+    const char* socks;
+    std::vector<std::pair<MaterialType, const char*>> textures;  // beside the kit
 };
 
-// Every look's face, hair, skin and boots, then its kit.
+// Every look's face, hair, skin and boots, then its kit (the keepers' gloves).
 const LookTextures kLookTextures[CharacterWardrobe::kLooks] = {
-    {kPlayerBody, {{kShirtShorts, "home_kit.pim"}, {kSleeveSocks, "home_socks.pim"}}},
-    {kPlayerBody, {{kShirtShorts, "away_kit.pim"}, {kSleeveSocks, "away_socks.pim"}}},
-    {kKeeperBody,
-     {{kShirtShorts, "keeper_home_kit.pim"}, {kSleeveSocks, "keeper_socks.pim"}, {kGlove, "gloves.pim"}}},
-    {kKeeperBody,
-     {{kShirtShorts, "keeper_away_kit.pim"}, {kSleeveSocks, "keeper_socks.pim"}, {kGlove, "gloves.pim"}}},
-    {kOfficialBody, {{kSmartShirt, "official_shirt.pim"}, {kTrousers, "official_trousers.pim"}}},
+    {kPlayerBody, 0, "home_kit.pim", "home_socks.pim", {}},
+    {kPlayerBody, 2, "away_kit.pim", "away_socks.pim", {}},
+    {kKeeperBody, 1, "keeper_home_kit.pim", "keeper_socks.pim", {{kGlove, "gloves.pim"}}},
+    {kKeeperBody, 3, "keeper_away_kit.pim", "keeper_socks.pim", {{kGlove, "gloves.pim"}}},
+    {kOfficialBody, 4, "official_shirt.pim", "official_socks.pim", {}},
 };
 const std::pair<MaterialType, const char*> kCommonTextures[] = {
     {kFace, "face.pim"}, {kHair, "hair.pim"}, {kSkin, "skin.pim"}, {kBoot, "boots.pim"}};
@@ -51,8 +54,11 @@ std::string InFolder(const char* file) { return std::string(kFolder) + "/" + fil
 bool AllOnDisc(std::string* missing) {
     std::vector<std::string> paths(std::begin(kHardMeshes), std::end(kHardMeshes));
     paths.emplace_back(kHead);
-    for (const auto& look : kLookTextures)
+    for (const auto& look : kLookTextures) {
+        paths.push_back(InFolder(look.shirt));
+        paths.push_back(InFolder(look.socks));
         for (const auto& [type, file] : look.textures) paths.push_back(InFolder(file));
+    }
     for (const auto& [type, file] : kCommonTextures) paths.push_back(InFolder(file));
     for (const std::string& path : paths)
         if (!FileSystem::FileExists(path.c_str())) {
@@ -82,6 +88,14 @@ CharacterMaterial Material(MaterialType type, const char* file) {
 
 }  // namespace
 
+std::string CharacterWardrobe::KitTextureName(int32_t look, MaterialType part) {
+    char name[32];
+    std::snprintf(name, sizeof name, part == kShirtShorts ? "_kit%d_shirt.pim" : "_kit%d_socks.pim",
+                  int(kLookTextures[look].kitSlot));
+    if (TexManager::GetTexId(name) >= 0) return name;
+    return part == kShirtShorts ? kLookTextures[look].shirt : kLookTextures[look].socks;
+}
+
 CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) {
     std::string missing;
     if (!AllOnDisc(&missing)) {
@@ -100,6 +114,8 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
         look.head = kHead;
         look.shadowShader = shadow;
         look.materials = common;
+        for (MaterialType part : {kShirtShorts, kSleeveSocks})
+            look.materials.push_back(Material(part, KitTextureName(i, part).c_str()));
         for (const auto& [type, file] : kLookTextures[i].textures) look.materials.push_back(Material(type, file));
     }
     m_empty = false;

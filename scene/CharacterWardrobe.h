@@ -5,12 +5,16 @@
 // dressing of every shown character and the filing of its models into the
 // skinned batches.
 //
-// Until kits are composed the looks wear invented textures (a red home and
-// a blue away kit, green and orange keepers, black officials), streamed
-// through path 3 like the stadium's: the match's permanent texture room is
-// taken. A player numbered 0 in his team is its goalkeeper; an official has
-// no side.
+// The looks wear the match's composed kits, registered before the scene is
+// built as "_kit%d_shirt.pim" and "_kit%d_socks.pim" by kit slot (0 home
+// outfield, 1 home keeper, 2 away outfield, 3 away keeper, 4 the officials)
+// and streamed through path 3 like the stadium's textures: the match's
+// permanent texture room is taken. A slot the match composed no kit for
+// wears an invented one from the disc (a red home and a blue away kit,
+// green and orange keepers, black officials). A player numbered 0 in his
+// team is its goalkeeper; an official has no side.
 #include <cstdint>
+#include <string>
 
 #include "scene/CharacterModels.h"
 
@@ -35,6 +39,11 @@ public:
 
     bool IsEmpty() const { return m_empty; }
     const CharacterLook& GetLook(int32_t look) const { return m_looks[look]; }
+
+    // The texture a look's shirt-and-shorts or sleeves-and-socks material
+    // takes: the match's kit of its slot when registered, else its invented
+    // one.
+    static std::string KitTextureName(int32_t look, ModelManager::MaterialType part);
 
     // The look an entity wears; -1 for one that is no player or official.
     static int32_t LookOf(const AiAnimEntity& entity);

@@ -296,11 +296,23 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
     InGameScene* scene = match->GetScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_FALSE(scene->Wardrobe().IsEmpty());
+    // Each look wears its slot's composed kit (home 0, away 2, keepers 1
+    // and 3, officials 4); the two sides' shirts are different pictures.
+    const int kSlotOfLook[CharacterWardrobe::kLooks] = {0, 2, 1, 3, 4};
+    const Texture* shirts[CharacterWardrobe::kLooks] = {};
     for (int look = 0; look < CharacterWardrobe::kLooks; ++look)
         for (const CharacterMaterial& m : scene->Wardrobe().GetLook(look).materials) {
             ASSERT_NE(m.texture, nullptr) << look;
             EXPECT_EQ(m.texture->m_texelClass, Texture::kPath3) << look << " " << m.texture->Name();
+            if (m.type != ModelManager::kShirtShorts && m.type != ModelManager::kSleeveSocks) continue;
+            const std::string kit = "_kit" + std::to_string(kSlotOfLook[look]) +
+                                    (m.type == ModelManager::kShirtShorts ? "_shirt.pim" : "_socks.pim");
+            EXPECT_EQ(TexManager::GetTexId(m.texture->Name()), TexManager::GetTexId(kit.c_str())) << look;
+            if (m.type == ModelManager::kShirtShorts) shirts[look] = m.texture;
         }
+    ASSERT_NE(shirts[CharacterWardrobe::kHomeOutfield], nullptr);
+    ASSERT_NE(shirts[CharacterWardrobe::kAwayOutfield], nullptr);
+    EXPECT_NE(&shirts[CharacterWardrobe::kHomeOutfield]->Source(), &shirts[CharacterWardrobe::kAwayOutfield]->Source());
     ASSERT_NE(BallShadowEntity::m_pobInstance, nullptr);
     // The skeletons take their cards' poses only with the pose program, as
     // start-up installs it.

@@ -37,6 +37,7 @@ TEST(MatchKits, ComposedPartsBecomeSmallEightBitBitmaps) {
     for (RawColour& c : red.colours) c = {0, 220, 20, 20};
     for (RawColour& c : blue.colours) c = {0, 20, 20, 220};
     Rgba32 shirts[2];
+    uint32_t modal[2] = {};
     const SingleKitData* kits[2] = {&red, &blue};
     for (int k = 0; k < 2; ++k) {
         Kit::KitPartParams p;
@@ -53,6 +54,7 @@ TEST(MatchKits, ComposedPartsBecomeSmallEightBitBitmaps) {
         const uint8_t* e = reinterpret_cast<const uint8_t*>(bitmap->m_clut) + 4 * Csm1Index(index);
         shirts[k] = {e[0], e[1], e[2], e[3]};
         EXPECT_EQ(e[3], 128);
+        modal[k] = MatchKits::ShirtColour(*bitmap);
         delete bitmap;
         delete part;
     }
@@ -60,6 +62,11 @@ TEST(MatchKits, ComposedPartsBecomeSmallEightBitBitmaps) {
     EXPECT_LT(shirts[0].b, 40);
     EXPECT_GT(shirts[1].b, 140);
     EXPECT_LT(shirts[1].r, 40);
+    // The shirt's commonest colour, as the match's log names it.
+    EXPECT_GT(modal[0] >> 16, 140u) << std::hex << modal[0];
+    EXPECT_LT(modal[0] & 0xFF, 40u) << std::hex << modal[0];
+    EXPECT_GT(modal[1] & 0xFF, 140u) << std::hex << modal[1];
+    EXPECT_LT(modal[1] >> 16, 40u) << std::hex << modal[1];
     // Kits of one colour clash; red and blue do not.
     EXPECT_GT(Kit::KitsDistance(red, red), 22000);
     EXPECT_EQ(Kit::KitsDistance(red, blue), 0);

@@ -364,13 +364,30 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
         for (const auto& p : b.pixels) differ += std::find(a.pixels.begin(), a.pixels.end(), p) == a.pixels.end();
         EXPECT_GT(double(differ), 0.35 * double(std::max(a.pixels.size(), b.pixels.size()))) << i;
     }
-    // The players on the pitch in their red and blue kits, each with his
-    // shadow: the pitch darkened (the grass itself is never this dark).
-    auto red = [](int r, int g, int b) { return r > 120 && g < 80 && b < 90; };
-    auto blue = [](int r, int g, int b) { return b > 120 && r < 90 && g < 120; };
+    // The players on the pitch in their composed kits, each with his shadow:
+    // the pitch darkened (the grass itself is never this dark). The log names
+    // every kit slot's shirt colour; the sides' differ, and the away side's
+    // (a slate blue in the demo, unlike the pitch, its lines and the stands
+    // below row 180) is on the pitch, shaded by the cloth and the light.
+    uint32_t shirts[5] = {};
+    for (int slot = 0; slot < 5; ++slot) {
+        const std::string key = "Match: kit " + std::to_string(slot) + " shirt ";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        shirts[slot] = uint32_t(std::stoul(text.substr(at + key.size(), 6), nullptr, 16));
+    }
+    auto channel = [](uint32_t c, int k) { return int((c >> (16 - 8 * k)) & 0xFF); };
+    int apart = 0;
+    for (int k = 0; k < 3; ++k) apart += std::abs(channel(shirts[0], k) - channel(shirts[2], k));
+    EXPECT_GT(apart, 60) << std::hex << shirts[0] << " " << shirts[2];
+    auto awayShirt = [&](int r, int g, int b) {
+        const double c[3] = {double(channel(shirts[2], 0)), double(channel(shirts[2], 1)), double(channel(shirts[2], 2))};
+        const double s = (r * c[0] + g * c[1] + b * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + 1);
+        return s > 0.3 && s < 1.3 && std::abs(r - s * c[0]) <= 16 && std::abs(g - s * c[1]) <= 16 &&
+               std::abs(b - s * c[2]) <= 16 && !(g > r + 30 && g > b + 30);
+    };
     auto shadow = [](int r, int g, int b) { return g > r + 8 && g > b + 8 && g < 90; };
-    EXPECT_GT(count(180, 512, red), 30) << shots.back();
-    EXPECT_GT(count(180, 512, blue), 30) << shots.back();
+    EXPECT_GT(count(180, 512, awayShirt), 10) << shots.back();
     EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
     fs::remove_all(dir);
     fs::remove(log);

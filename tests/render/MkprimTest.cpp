@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/MemPool.h"
+#include "gfx/BitMap.h"
+#include "gfx/KitPalette.h"
 #include "render/MeshData.h"
 #include "tools/mkprim/MeshText.h"
 #include "tools/mkprim/TextureText.h"
@@ -130,6 +134,35 @@ TEST(MkprimTest, TexturesPaintTheirStatements) {
         << error;
     EXPECT_FALSE(mkprim::PaintTexture("size 12 8\n", "t.txt", &pim, &error));
     EXPECT_EQ(error, "t.txt:1: sizes are powers of two from 8 to 256");
+}
+
+// An indexed texture (sponsor and badge pictures) reads back as 8-bit texels
+// whose colour table gives the painted colours, black key included; one of
+// more than 256 colours is refused.
+TEST(MkprimTest, IndexedTexturesKeepTheirColoursInATable) {
+    std::vector<uint8_t> pim;
+    std::string error;
+    ASSERT_TRUE(mkprim::PaintTexture("size 16 8\nindexed\nfill 0 0 0 128\nrect 4 2 8 4 200 30 40 128\n", "t.txt",
+                                     &pim, &error))
+        << error;
+    auto* image = static_cast<uint8_t*>(MallocAligned(64, uint32_t(pim.size())));
+    std::memcpy(image, pim.data(), pim.size());
+    auto bitmap_owner = std::make_unique<BitMap>(false);
+    BitMap& bitmap = *bitmap_owner;
+    bitmap.InitPim(image, uint32_t(pim.size()), "t.pim");
+    ASSERT_EQ(bitmap.m_pixelFormat, kPsmT8);
+    ASSERT_NE(bitmap.m_clut, nullptr);
+    auto colour = [&](int x, int y) {
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(bitmap.m_clut) + 4 * Csm1Index(bitmap.m_texels[y * 16 + x]);
+        return std::vector<int>{e[0], e[1], e[2], e[3]};
+    };
+    EXPECT_EQ(colour(0, 0), (std::vector<int>{0, 0, 0, 128}));
+    EXPECT_EQ(colour(5, 3), (std::vector<int>{200, 30, 40, 128}));
+    EXPECT_NE(bitmap.m_texels[0], bitmap.m_texels[3 * 16 + 5]);
+    bitmap_owner.reset();
+    Free(image);
+    EXPECT_FALSE(mkprim::PaintTexture("size 32 32\nindexed\nfill 128 128 128 128\nnoise 100 1\n", "n.txt", &pim, &error));
+    EXPECT_EQ(error, "n.txt: an indexed texture has more than 256 colours");
 }
 
 }  // namespace mkprim_test

@@ -58,6 +58,34 @@ TEST(SkinMeshToolTest, ABoxBodyLoadsThroughTheEngineOnItsJoints) {
     HardSkinnedManager::RemoveResources(mesh->loadType);
 }
 
+// A box's uv part: each face's corners take (s0, t0) to (s1, t1) in place of
+// the whole texture, so one kit picture dresses shirt and shorts apart.
+TEST(SkinMeshToolTest, ABoxsUvPartMapsEachFace) {
+    struct Case {
+        const char* uv;
+        int16_t st[4][2];  // a face's four corners, in 1/4096
+    };
+    const Case cases[] = {
+        {"", {{0, 0}, {4096, 0}, {0, 4096}, {4096, 4096}}},
+        {" uv 0.25 0.5 0.75 0", {{1024, 2048}, {3072, 2048}, {1024, 0}, {3072, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(skintext::BuildHsm2(std::string("box SKIN neck -1 0 -1 1 2 1") + c.uv + "\n", "b.txt", Skeleton(),
+                                        &file, &error))
+            << error;
+        // The one part's packet: its texture-coordinate record first, the
+        // code word then (s, t) a vertex; every face alike.
+        const uint8_t* st = file.data() + 16 + 32 + 4;
+        for (int face = 0; face < 6; ++face)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(ReadS16LE(st + 16 * face + 4 * k), c.st[k][0]) << c.uv << " " << face << " " << k;
+                EXPECT_EQ(ReadS16LE(st + 16 * face + 4 * k + 2), c.st[k][1]) << c.uv << " " << face << " " << k;
+            }
+    }
+}
+
 TEST(SkinMeshToolTest, ASoftBoxBlendsFromItsLowJointToItsHighOne) {
     std::vector<uint8_t> file;
     std::string error;
@@ -85,6 +113,10 @@ TEST(SkinMeshToolTest, BadDescriptionsAreReportedByLine) {
         {"box A_VERY_LONG_TEXTURE_NAME_X head 0 0 0 1 1 1\n",
          "b.txt:1: texture name A_VERY_LONG_TEXTURE_NAME_X is longer than 23 characters"},
         {"# nothing\n", "b.txt:1: no boxes"},
+        {"box SKIN head 0 0 0 1 1 1 uv 0 0 1\n", "b.txt:1: a box ends with its corners or \"uv s0 t0 s1 t1\""},
+        {"box SKIN head 0 0 0 1 1 1 st 0 0 1 1\n", "b.txt:1: a box ends with its corners or \"uv s0 t0 s1 t1\""},
+        {"box SKIN head 0 0 0 1 1 1 uv 0 0 1 1 2\n", "b.txt:1: a box ends with its corners or \"uv s0 t0 s1 t1\""},
+        {"box SKIN head 0 0 0 1 1 1 uv 0 0 1.5 1\n", "b.txt:1: a box's uv lies outside 0-1"},
     };
     for (const auto& [text, message] : cases) {
         std::vector<uint8_t> file;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -275,6 +276,50 @@ TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
     EXPECT_NE(head, 0x307030u) << std::hex << head;
     EXPECT_GT(channel(sock, 2), 100) << std::hex << sock;
     EXPECT_LT(channel(shadow, 1), 0x50) << std::hex << shadow;
+}
+
+// Two players in the match's composed kit textures (the sample world's first
+// two teams, 8-bit at 128 x 128, through the body mesh's kit parts) at full
+// ambient light: each shirt's pixels are its own team's colour, shaded by
+// the template's cloth (Portmere Athletic's red with white stripes and its
+// sponsor on the left, Greyhaven City's sky blue on the right), and neither
+// shows the other's.
+TEST(RenderTool, KitPlayersWearTheirTeamsComposedKits) {
+    const std::string png = TempPath("kitplayers.png");
+    std::string err;
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " kitplayers " + png, err), 0)
+        << err;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+    // Whether a pixel is the colour scaled by a shade of 0.4-1.3, within 24.
+    auto shadeOf = [](const uint8_t* p, const double c[3]) {
+        const double s = (p[0] * c[0] + p[1] * c[1] + p[2] * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (s < 0.4 || s > 1.3) return false;
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(p[k] - s * c[k]) > 24) return false;
+        return true;
+    };
+    const double red[3] = {200, 30, 40}, skyBlue[3] = {120, 180, 230};
+    struct Shirt {
+        uint32_t x0, x1;
+        double minOwn;
+        const double* own;
+        const double* other;
+    };
+    for (const Shirt& shirt : {Shirt{185, 245, 0.35, red, skyBlue}, Shirt{390, 460, 0.7, skyBlue, red}}) {
+        int own = 0, other = 0, all = 0;
+        for (uint32_t y = 140; y < 230 && y < h; ++y)
+            for (uint32_t x = shirt.x0; x < shirt.x1 && x < w; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+                own += shadeOf(p, shirt.own);
+                other += shadeOf(p, shirt.other);
+                ++all;
+            }
+        EXPECT_GT(own, shirt.minOwn * all) << shirt.x0;
+        EXPECT_LT(other, all / 50) << shirt.x0;
+    }
 }
 
 // The sample stadium's meshes drawn by the mesh renderers through vector

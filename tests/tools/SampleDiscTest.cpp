@@ -73,6 +73,11 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
             // A layer template's description: mklyr's template is packed.
             packed.resize(packed.size() - 4);
             expected = ReadHostFile(stage / packed);
+        } else if (packed.size() > 8 && packed.compare(packed.size() - 8, 8, ".tex.txt") == 0) {
+            // A kit sponsor or badge picture's description: mkprim's picture
+            // is packed.
+            packed.replace(packed.size() - 8, 8, ".pim");
+            expected = ReadHostFile(stage / packed);
         }
         int size = 0;
         void* loaded = LoadFile_func(nullptr, packed.c_str(), &size);

@@ -13,7 +13,14 @@
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "core/VuProgramManager.h"
+#include "app/MatchKits.h"
+#include "data/StaticTeamData.h"
+#include "data/StatsDatabase.h"
+#include "data/StatsFiles.h"
+#include "data/StatsRatings.h"
 #include "gfx/BitMap.h"
+#include "gfx/Kit.h"
+#include "gfx/LayerTemplate.h"
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
 #include "platform/GsMemory.h"
@@ -44,6 +51,10 @@ struct Scene {
     std::vector<void*> files;
     std::unique_ptr<HardSkinBinding> hardBinding;
     std::unique_ptr<HardSkinnedModel> body;
+    // The kit scene's second player, beside the first.
+    Matrix44 otherWorld;
+    std::unique_ptr<HardSkinBinding> otherBinding;
+    std::unique_ptr<HardSkinnedModel> other;
     std::unique_ptr<SoftSkinBinding> softBinding;
     std::unique_ptr<SoftSkinnedModel> head;
     HardSkinnedBatch hard;
@@ -77,6 +88,27 @@ Texture* PlainTexture(Scene& s, const char* name, uint8_t r, uint8_t g, uint8_t 
     return texture;
 }
 
+// A team's first kit part composed on the disc's template, as the match
+// makes it: 8-bit, 128 x 128, placed for good.
+Texture* KitTexture(Scene& s, const char* name, const StaticTeamData& team, int part, const LayerTemplate& templ) {
+    Kit::KitPartParams p;
+    p.team = &team;
+    p.teamId = team.teamId;
+    p.firstKit = &team.kits[0];
+    p.secondKit = &team.kits[2];
+    p.templ = &templ;
+    p.part = part;
+    LayerTexture* composed = Kit::CreateKitPart(p);
+    if (composed == nullptr) FatalErrorf("football-render: the kit %s is not composed", name);
+    const int id = TexManager::AddTex(MatchKits::KitBitmap(*composed, MatchKits::kTextureSide), name,
+                                      Texture::kPermanent, Texture::kPermanent, nullptr, true);
+    delete composed;
+    Texture* texture = TexManager::GetTexture(id);
+    if (texture == nullptr || !texture->Resident()) FatalErrorf("football-render: texture %s finds no room", name);
+    s.textures.push_back(texture);
+    return texture;
+}
+
 // Loads a character mesh from the disc into the manager.
 void LoadMesh(Scene& s, const char* path, bool soft) {
     int size = 0;
@@ -97,7 +129,7 @@ Matrix44 RotationZ(float radians) {
 
 }  // namespace
 
-DmaList BuildPlayerScene() {
+DmaList BuildPlayerScene(bool kits) {
     View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
     View::ms_doubleBufferIndex = 0;
     TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
@@ -145,19 +177,62 @@ DmaList BuildPlayerScene() {
     LoadMesh(s, "characters/PLAYER_HEAD.ssm", true);
     s.shader.translucency = 1;
     s.shadowShader.translucency = 1;
-    const LightSet* lights = LightSets::Main();
+    // The kit scene shows its texels as they are: full ambient, no shadow.
+    const LightSet* lights = kits ? nullptr : LightSets::Main();
+    using namespace ModelManager;
+    Texture* skin = PlainTexture(s, "skin", 210, 160, 120);
+    Texture* boots = PlainTexture(s, "kit_boots", 30, 30, 30);
+    auto dress = [&](HardSkinnedModel& body, Texture* shirt, Texture* socks) {
+        body.AddMesh("characters/PLAYER_BODY.hsm2");
+        body.AddMesh("characters/PLAYER_SHADOW.hsm2");
+        body.SetMaterial(kShirtShorts, &s.shader, shirt, kFirst);
+        body.SetMaterial(kSleeveSocks, &s.shader, socks, kFirst);
+        body.SetMaterial(kBoot, &s.shader, boots, kFirst);
+        body.SetMaterial(kSkin, &s.shader, skin, kFirst);
+        body.SetMaterial(kShadow, &s.shadowShader, nullptr, kFirst);
+        body.Initialise();
+    };
     s.hardBinding = std::make_unique<HardSkinBinding>(&s.world, nullptr, lights, n - 1, &s.store);
     s.body = std::make_unique<HardSkinnedModel>(s.hardBinding.get());
-    s.body->AddMesh("characters/PLAYER_BODY.hsm2");
-    s.body->AddMesh("characters/PLAYER_SHADOW.hsm2");
-    using namespace ModelManager;
-    s.body->SetMaterial(kShirtShorts, &s.shader, PlainTexture(s, "kit_shirt", 200, 30, 40), kFirst);
-    s.body->SetMaterial(kSleeveSocks, &s.shader, PlainTexture(s, "kit_socks", 240, 240, 240), kFirst);
-    s.body->SetMaterial(kBoot, &s.shader, PlainTexture(s, "kit_boots", 30, 30, 30), kFirst);
-    Texture* skin = PlainTexture(s, "skin", 210, 160, 120);
-    s.body->SetMaterial(kSkin, &s.shader, skin, kFirst);
-    s.body->SetMaterial(kShadow, &s.shadowShader, nullptr, kFirst);
-    s.body->Initialise();
+    if (!kits) {
+        dress(*s.body, PlainTexture(s, "kit_shirt", 200, 30, 40), PlainTexture(s, "kit_socks", 240, 240, 240));
+    } else {
+        // The stats database's first two teams in their composed first
+        // kits: the first on the left (the camera's), the second 1.2 m to
+        // its right.
+        static FileLayerSource source;
+        StatsDatabase& db = gStatsDatabase;
+        db.SetFileSource(&source);
+        StatsWeightings::Load(source);
+        db.SelectDataSet(0, 1);
+        db.LoadAgeingStats();
+        db.LoadDataForOutgame();
+        if (db.NumTeams() < 2) FatalErrorScreen("football-render: the stats database has fewer than two teams");
+        static const char* const kTemplates[2] = {"resources/global/kits/SHIRT_SHORTS.lyr2",
+                                                  "resources/global/kits/SLEEVE_SOCKS.lyr2"};
+        LayerTemplate templates[2];
+        for (int part = 0; part < 2; ++part) {
+            int size = 0;
+            void* file = LoadFile_func(nullptr, kTemplates[part], &size);
+            if (file == nullptr) FatalErrorf("football-render: %s is not on the disc", kTemplates[part]);
+            s.files.push_back(file);
+            templates[part] = LayerTemplate::Read(file, uint32_t(size), kTemplates[part]);
+        }
+        StaticTeamData teams[2];
+        for (int t = 0; t < 2; ++t) {
+            db.LoadTeamFullData(int16_t(t), teams[t]);
+            for (int i = 0; i < 6; ++i) teams[t].kitSelection[i] = 1;
+        }
+        s.otherWorld = s.world;
+        s.world.m[3][0] = 0.6f;
+        s.otherWorld.m[3][0] = -0.6f;
+        s.otherBinding = std::make_unique<HardSkinBinding>(&s.otherWorld, nullptr, lights, n - 1, &s.store);
+        s.other = std::make_unique<HardSkinnedModel>(s.otherBinding.get());
+        dress(*s.body, KitTexture(s, "_kit0_shirt.pim", teams[0], 0, templates[0]),
+              KitTexture(s, "_kit0_socks.pim", teams[0], 1, templates[1]));
+        dress(*s.other, KitTexture(s, "_kit2_shirt.pim", teams[1], 0, templates[0]),
+              KitTexture(s, "_kit2_socks.pim", teams[1], 1, templates[1]));
+    }
     s.softBinding = std::make_unique<SoftSkinBinding>(&s.world, nullptr, lights, n - 1, &s.store,
                                                       s.hierarchy.inverseBindMatrices + 1, 0);
     s.head = std::make_unique<SoftSkinnedModel>(s.softBinding.get());
@@ -184,6 +259,7 @@ DmaList BuildPlayerScene() {
     s.hard.Clear();
     s.soft.Clear();
     s.hard.AddModel(s.body.get());
+    if (s.other) s.hard.AddModel(s.other.get());
     s.soft.AddModel(s.head.get());
     s.hard.PrepareFrame(camera, list);
     s.soft.PrepareFrame(camera, list);
@@ -203,6 +279,7 @@ std::string DescribePlayerScene() {
 void ReleasePlayerScene() {
     if (gScene != nullptr) {
         gScene->body.reset();
+        gScene->other.reset();
         gScene->head.reset();
         HardSkinnedManager::RemoveResources(FileSystem::LOAD_TYPE_0);
         for (void* f : gScene->files) Free(f);

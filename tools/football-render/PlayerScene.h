@@ -7,13 +7,19 @@
 // ("defaultlightsets.xml"), whose casting light lays his shadow on the
 // pitch. Kit colours are plain textures made here. The camera stands 4 m in
 // front of him, looking at his chest; the ground is a green backdrop.
+//
+// The "kitplayers" scene (kits set): two players 1.2 m apart in the stats
+// database's first two teams' first kits, composed on the disc's kit
+// templates into the match's 128 x 128 8-bit textures, at full ambient light
+// so that the screen shows the kits' own colours; the first team's on the
+// camera's left.
 #include <string>
 
 #include "render/DmaList.h"
 
 namespace render_tool {
 
-DmaList BuildPlayerScene();
+DmaList BuildPlayerScene(bool kits);
 std::string DescribePlayerScene();
 void ReleasePlayerScene();
 

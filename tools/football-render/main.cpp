@@ -51,8 +51,8 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, sparks,\n"
-    "          flares, streamed, rendered, mipfloor, kits (the kit sheet)\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers,\n"
+    "          sparks, flares, streamed, rendered, mipfloor, kits (the kit sheet)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
     "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
     "                      included) as a GIF-channel recording\n";
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     const bool shaders = positional[0] == "shaders";
     const bool graph = positional[0] == "graph";
     const bool stadium = positional[0] == "stadium";
-    const bool player = positional[0] == "player";
+    const bool kitPlayers = positional[0] == "kitplayers";
+    const bool player = positional[0] == "player" || kitPlayers;
     const bool grass = positional[0] == "grass";
     const bool banner = positional[0] == "banner";
     const bool kits = positional[0] == "kits";
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     if (!kits && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, sparks, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, sparks, "
                      "flares, streamed, rendered, mipfloor, kits)\n",
                      positional[0].c_str());
         return 2;
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
     } else if (banner) {
         chain = render_tool::BuildBannerScene();
     } else if (player) {
-        chain = render_tool::BuildPlayerScene();
+        chain = render_tool::BuildPlayerScene(kitPlayers);
     } else if (effects) {
         chain = sparks ? render_tool::BuildSparksScene() : render_tool::BuildFlaresScene();
     } else {

@@ -19,9 +19,15 @@ struct Corner {
     float st[2];
 };
 
+// The texture's part over each face: (s, t) at the face's first corner, then
+// at its opposite one.
+struct TexRect {
+    float s0 = 0, t0 = 0, s1 = 1, t1 = 1;
+};
+
 // The six faces of a box as one strip: four corners a face, faces joined
 // through two triangles that are not drawn.
-std::vector<Corner> BoxStrip(const float lo[3], const float hi[3]) {
+std::vector<Corner> BoxStrip(const float lo[3], const float hi[3], const TexRect& uv = TexRect{}) {
     static const int kFaces[6][4][3] = {
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{1, 0, 1}, {0, 0, 1}, {1, 1, 1}, {0, 1, 1}},
         {{0, 0, 1}, {0, 0, 0}, {0, 1, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}},
@@ -36,8 +42,8 @@ std::vector<Corner> BoxStrip(const float lo[3], const float hi[3]) {
                 k.p[a] = kFaces[f][c][a] ? hi[a] : lo[a];
                 k.n[a] = kNormals[f][a];
             }
-            k.st[0] = float(c & 1);
-            k.st[1] = float(c >> 1);
+            k.st[0] = (c & 1) ? uv.s1 : uv.s0;
+            k.st[1] = (c >> 1) ? uv.t1 : uv.t0;
             out.push_back(k);
         }
     return out;
@@ -111,9 +117,17 @@ bool BuildHsm2(const std::string& text, const std::string& name, const Skeleton&
         if (texture.size() > 23) return Fail(error, name, number, "texture name " + texture + " is longer than 23 characters");
         const int j = skeleton.Find(joint);
         if (j < 1 || j > int(skin_vu::kMaxJoints)) return Fail(error, name, number, "no joint " + joint + " in the palette");
+        TexRect uv;
+        if (words >> word) {
+            if (word != "uv" || !(words >> uv.s0 >> uv.t0 >> uv.s1 >> uv.t1))
+                return Fail(error, name, number, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
+            for (float f : {uv.s0, uv.t0, uv.s1, uv.t1})
+                if (!(f >= 0.0f && f <= 1.0f)) return Fail(error, name, number, "a box's uv lies outside 0-1");
+            if (words >> word) return Fail(error, name, number, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
+        }
         std::vector<skinfile::HardVertex> strip;
         bool ok = true;
-        const std::vector<Corner> corners = BoxStrip(lo, hi);
+        const std::vector<Corner> corners = BoxStrip(lo, hi, uv);
         for (size_t i = 0; i < corners.size(); ++i) {
             skinfile::HardVertex v;
             for (int a = 0; a < 3; ++a) {

@@ -7,13 +7,17 @@
 //
 // Hard description, one item a line ('#' starts a comment):
 //   shadow                                   the whole mesh is a shadow mesh
-//   box TEXTURE JOINT x0 y0 z0 x1 y1 z1      a box in the joint's own space
+//   box TEXTURE JOINT x0 y0 z0 x1 y1 z1 [uv s0 t0 s1 t1]
+//       a box in the joint's own space; uv picks the part of the texture
+//       each face shows ((s0, t0) at the face's low corner, (s1, t1) at
+//       its high one, fractions 0-1; the whole texture without it), so that
+//       the boxes of a kit take the shirt, shorts, sleeves or socks of it
 // Soft description:
 //   box TEXTURE LOW HIGH x0 y0 z0 x1 y1 z1   a box in the bind pose about
 //       LOW's bind position, its vertices weighted from LOW at y0 to HIGH
 //       at y1
 // A box is one strip of its six faces (24 vertices, the joins not drawn)
-// with the texture over each face.
+// with the texture (or its uv part) over each face.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -9,6 +9,7 @@ namespace mkprim {
 
 bool PaintTexture(const std::string& text, const std::string& fileName, std::vector<uint8_t>* pim, std::string* error) {
     uint32_t w = 0, h = 0;
+    bool indexed = false;
     std::vector<uint8_t> texels;
     std::istringstream in(text);
     int number = 0;
@@ -47,6 +48,11 @@ bool PaintTexture(const std::string& text, const std::string& fileName, std::vec
                 if (v < 8 || v > 256 || (v & (v - 1)) != 0) return fail("sizes are powers of two from 8 to 256");
             w = uint32_t(n[0]), h = uint32_t(n[1]);
             texels.assign(size_t(w) * h * 4, 0);
+            continue;
+        }
+        if (word == "indexed") {
+            if (!n.empty()) return fail("indexed takes nothing");
+            indexed = true;
             continue;
         }
         if (w == 0) return fail("painting before the size");
@@ -91,6 +97,29 @@ bool PaintTexture(const std::string& text, const std::string& fileName, std::vec
     image.height = uint16_t(h);
     image.clutCount = 0;
     image.levels = {texels};
+    if (indexed) {
+        // Each colour's index in the order first painted; the rest of the
+        // table black.
+        std::vector<uint8_t> indices(size_t(w) * h);
+        image.clut.assign(256 * 4, 0);
+        int colours = 0;
+        for (size_t i = 0; i < indices.size(); ++i) {
+            const uint8_t* c = &texels[4 * i];
+            int k = 0;
+            while (k < colours && !std::equal(c, c + 4, &image.clut[4 * size_t(k)])) ++k;
+            if (k == colours) {
+                if (colours == 256) {
+                    *error = fileName + ": an indexed texture has more than 256 colours";
+                    return false;
+                }
+                std::copy(c, c + 4, &image.clut[4 * size_t(colours++)]);
+            }
+            indices[i] = uint8_t(k);
+        }
+        image.formatCode = 3;
+        image.clutCount = 1;
+        image.levels = {indices};
+    }
     *pim = WritePim(image);
     return true;
 }
