@@ -1419,6 +1419,9 @@ void CommentaryTriggers::EndOfMatch() {
             Say(809);
             break;
     }
+    // Now and then the winners by name.
+    if (const int leader = Leader(); leader >= 0 && Chance(20))
+        if (const int index = TeamIndexIn(411, leader); index >= 0) Indexed(411, index);
     const bool finals = FinalsRemark();
     if (GetShootoutGoals(0) == 0 && GetShootoutGoals(1) == 0) {
         ResultRemark();

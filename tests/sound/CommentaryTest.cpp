@@ -698,6 +698,30 @@ TEST_F(Triggers, TheShootoutsDecidingKickInAFinal) {
     EXPECT_EQ(asked, (Asks{{124, 328}}));
 }
 
+// At the final whistle the leading team is now and then named; a draw names
+// nobody.
+TEST_F(Triggers, TheWinnersNameAtTheEnd) {
+    d.AddTeam(70);
+    d.AddList(411, 3, {4110});
+    const int16_t nobody[] = {-1};
+    d.SetNames(1, 70, nobody, 1);
+    for (int away : {2, 0}) {
+        gMatchAdmin.m_awayGoals = static_cast<uint8_t>(away);
+        int named = 0;
+        for (int i = 0; i < 40; ++i) {
+            asked.clear();
+            t.OnMatchPhase(MatchPhaseEvent{14});
+            named += std::count(asked.begin(), asked.end(), Asked{411, 4110}) > 0;
+        }
+        if (away == 2) {
+            EXPECT_GT(named, 0);
+            EXPECT_LT(named, 40);
+        } else {
+            EXPECT_EQ(named, 0);
+        }
+    }
+}
+
 // The introduction's last words in a season with one human team: where the
 // season stands for it, then the competition's stage.
 TEST_F(Triggers, TheSeasonAroundTheIntroduction) {
