@@ -3,12 +3,17 @@
 #include <cmath>
 
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/AiGame.h"
 #include "ai/framework/Pitch.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "ai/setpieces/PenaltyShootout.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/PlayerMatchStats.h"
+#include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
 #include "scene/CrowdManager.h"
 #include "sound/commentary/CommentaryDirector.h"
@@ -46,6 +51,7 @@ Memory gMemory;
 Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
 
 SettingsReader gSettings = nullptr;
+int (*gShootoutTaker)(int side) = nullptr;
 
 void ReadSettings(int* version, int* language, const char** label) {
     *version = 0;
@@ -72,6 +78,22 @@ int GetLegNumber() { return gMatchAdmin.m_legNumber; }
 bool IsDecidingFinal() {
     if (!gMatchAdmin.IsFinalPhase()) return false;
     return !gMatchAdmin.m_twoLegged || (gMatchAdmin.m_isLaterLeg && !gMatchAdmin.m_anotherLegNeeded);
+}
+
+int GetSeasonStage() { return gMatchAdmin.m_seasonStage; }
+int GetTableBand() { return gMatchAdmin.m_tableBand; }
+bool GetOutcomeFlag(int result, int kind, int side) { return gMatchAdmin.GetOutcomeFlag(result, kind, side) != 0; }
+
+int GetHumanTeamCount() { return gpSeason ? static_cast<int>(gpSeason->GetHumanTeamIds().size()) : 0; }
+
+bool IsHumanTeamPlaying() {
+    return gpSeason != nullptr &&
+           (gpSeason->IsHumanTeam(gMatchData.Team(1).teamId) || gpSeason->IsHumanTeam(gMatchData.Team(0).teamId));
+}
+
+int GetHumanTeamSide() {
+    if (GetHumanTeamCount() == 0) return 0;
+    return gMatchData.Team(1).teamId == gpSeason->GetHumanTeamIds()[0] ? 1 : 0;
 }
 
 int GetCompetitionId() { return gMatchAdmin.m_compId; }
@@ -254,8 +276,24 @@ bool IsKeeperOffLine(int side) {
     return depth > 1.2f || depth < 0.8f;
 }
 
-bool IsPenaltyShootOut() { return Ai() && Ai()->IsPenaltyShootOut(); }
-bool IsSetPiece() { return Ai() && Ai()->IsSetPiece(); }
+bool IsPenaltyShootOut() { return gShootoutTaker != nullptr || (Ai() && Ai()->IsPenaltyShootOut()); }
+bool IsSetPiece() { return gShootoutTaker != nullptr || (Ai() && Ai()->IsSetPiece()); }
+
+int GetShootoutKickingSide() { return Side(gMatchAdmin.m_kickingSide); }
+int GetShootoutRound() { return gMatchAdmin.m_shootoutRound; }
+
+int ChooseShootoutTaker(int side) {
+    if (gShootoutTaker != nullptr) return gShootoutTaker(Side(side));
+    const Ai::GsPenaltyShootout* state = Ai::GsPenaltyShootout::Current();
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    const Ai::Team* team = game ? game->GetTeam(Side(side)) : nullptr;
+    Ai::TeamRole* role = team ? team->FindTeamRole(Ai::CLASS_TRPENALTYSHOOTOUT) : nullptr;
+    if (state == nullptr || role == nullptr) return -1;
+    const Ai::Player* taker = static_cast<Ai::TrPenaltyShootout*>(role)->PickTaker(Side(side), state->GetRound());
+    return taker ? taker->GetPlayerId() : -1;
+}
+
+void SetShootoutForTests(int (*taker)(int side)) { gShootoutTaker = taker; }
 
 void SetSettingsReader(SettingsReader reader) { gSettings = reader; }
 

@@ -26,6 +26,19 @@ bool IsReplayNeeded();
 int GetTackleSuccess(int side);
 int GetOffsides(int side);
 int GetSideCounter(int side);
+// The season around the match: its stage (0 none, 1 no match played yet, 2
+// half the matches played, 3 one match left) and the table band (1 top
+// quarter, 2 middle, 3 bottom quarter) of the outcome analysis.
+int GetSeasonStage();
+int GetTableBand();
+// Whether the result (0 the side wins, 1 a draw, 2 it loses) of this match
+// would bring the outcome of that kind about for the side.
+bool GetOutcomeFlag(int result, int kind, int side);
+// The season's human teams: how many, whether one plays in this match, and
+// the side of the first one (1 when he is the away team, else 0).
+int GetHumanTeamCount();
+bool IsHumanTeamPlaying();
+int GetHumanTeamSide();
 // The match administration's match counter (0 home and 1 away: the match
 // AI's possession counts).
 int GetMatchCounter(int index);
@@ -89,6 +102,14 @@ float GetNearestOpponentDistance(int side, int player);
 bool IsKeeperOffLine(int side);
 bool IsPenaltyShootOut();
 bool IsSetPiece();
+// The penalty shoot-out: the side kicking now and its round (0 the first),
+// and the player the set pieces pick for the side's next kick (-1 none).
+int GetShootoutKickingSide();
+int GetShootoutRound();
+int ChooseShootoutTaker(int side);
+// Tests: a shoot-out kick at its set piece without a match AI, whose takers
+// `taker` names (null: the AI's).
+void SetShootoutForTests(int (*taker)(int side));
 
 // ---- The setting ----
 // The game's settings as the commentary reads them: its game version, the

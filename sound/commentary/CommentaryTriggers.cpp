@@ -1419,6 +1419,9 @@ void CommentaryTriggers::EndOfMatch() {
             Say(809);
             break;
     }
+    // Now and then the winners by name.
+    if (const int leader = Leader(); leader >= 0 && Chance(20))
+        if (const int index = TeamIndexIn(411, leader); index >= 0) Indexed(411, index);
     const bool finals = FinalsRemark();
     if (GetShootoutGoals(0) == 0 && GetShootoutGoals(1) == 0) {
         ResultRemark();
@@ -1692,6 +1695,51 @@ void CommentaryTriggers::Introduction() {
         }
     }
     CrowdRemark();
+    if (GetHumanTeamCount() == 1) SeasonContext();
+}
+
+void CommentaryTriggers::SeasonContext() {
+    const int band = GetTableBand();
+    switch (GetSeasonStage()) {
+        case 1:
+            Say(350);
+            break;
+        case 2:
+            if (band == 1)
+                Say(IsHumanTeamPlaying() ? 551 : 353);
+            else if (band == 3)
+                Say(IsHumanTeamPlaying() ? 961 : 962);
+            break;
+        case 3: {
+            const int side = GetHumanTeamSide();
+            auto f = [side](int result, int kind) { return GetOutcomeFlag(result, kind, side); };
+            if (f(2, 1) && !f(1, 1))
+                Say(967);
+            else if (f(1, 1) && !f(0, 1))
+                Say(966);
+            else if (f(2, 0))
+                Say(829);
+            else if (f(2, 1))
+                Say(830);
+            else if (band == 1)
+                Say(f(0, 2) ? 838 : f(0, 3) ? 837 : 831);
+            else if (band == 2)
+                Say(832);
+            else if (band == 3) {
+                if (IsHumanTeamPlaying() && GetHumanTeamSide() == 0) Say(834);
+            } else
+                Say(833);
+            break;
+        }
+        default:
+            break;
+    }
+    switch (GetRoundPhase()) {
+        case 8: Say(937); break;
+        case 9: Say(936); break;
+        case 4: Say(939); break;
+        default: break;
+    }
 }
 
 void CommentaryTriggers::CrowdRemark() {
@@ -1732,7 +1780,10 @@ void CommentaryTriggers::OnCutscene(const CutsceneEvent& e) {
             return;
         case 7:
             if (IsPenaltyShootOut()) {
-                Say(456);
+                if (IsSetPiece())
+                    ShootoutTakerRemark();
+                else
+                    Say(456);
                 return;
             }
             [[fallthrough]];
@@ -1745,6 +1796,28 @@ void CommentaryTriggers::OnCutscene(const CutsceneEvent& e) {
         default:
             return;
     }
+}
+
+void CommentaryTriggers::ShootoutTakerRemark() {
+    const int side = GetShootoutKickingSide();
+    const int taker = ChooseShootoutTaker(side);
+    std::vector<int> candidates;
+    if (taker >= 0 && taker == GetCaptain(side)) candidates.push_back(289);
+    if (taker >= 0 && taker == GetPenaltyTaker(side)) candidates.push_back(289);
+    const int home = GetShootoutGoals(0), away = GetShootoutGoals(1);
+    if (IsShootoutDecided(home + (side == 0), away + (side == 1)))
+        candidates.push_back(459);
+    else if (IsShootoutDecided(home, away))
+        candidates.push_back(511);
+    if (!candidates.empty()) {
+        D().SayOneOf(static_cast<int>(candidates.size()), candidates.data());
+        return;
+    }
+    const int number = GetShirtNumber(side, taker);
+    if (number >= 2 && number <= 11 && (GetShootoutRound() == 0 || Chance(50)))
+        Indexed(279, number - 1);
+    else
+        Say(456);
 }
 
 // ---- Substitutions and the ball's outcome ----

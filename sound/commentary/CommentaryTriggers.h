@@ -130,6 +130,12 @@ private:
     void Introduction();
     // The crowd's size, else (in a long introduction) the teams' strengths.
     void CrowdRemark();
+    // Where the season stands for its one human team, and the competition's
+    // stage.
+    void SeasonContext();
+    // The shoot-out's next taker: his standing in the side, a kick that
+    // could decide it, or his shirt.
+    void ShootoutTakerRemark();
     bool Occasion();
     bool InAttackingHalf(int side, float x) const;
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "platform/HostAllocator.h"
 #include "platform/SoundBank.h"
 #include "tests/common/TestPaths.h"
 
@@ -992,8 +993,14 @@ TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
     // the trace gives (give or take the frame a command waits for its send):
     // the best correlation of its first second with the mix there (the
     // crowd's roar at the whistles keeps it well below 1).
-    const std::string bankBytes = ReadWhole(test::BuildDir() + "/iop-stage/ENGLISH.BNK");
-    const uint8_t* bankData = reinterpret_cast<const uint8_t*>(bankBytes.data());
+    // In host memory, as the sound driver holds it: the bank with its names
+    // is larger than the arena leaves beside the demo's WAV.
+    platform::HostBytes bankBytes;
+    {
+        std::ifstream in(test::BuildDir() + "/iop-stage/ENGLISH.BNK", std::ios::binary);
+        bankBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const uint8_t* bankData = bankBytes.data();
     ASSERT_GT(bankBytes.size(), 16u);
     // The phrase's block, found by its name in the bank's directory.
     auto phraseOf = [&](int id, platform::BankSample* out) {

@@ -12,7 +12,10 @@
 #include "ai/teamplay/TackleEvent.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
+#include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchManager.h"
+#include "manage/season/SeasonAdmin.h"
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "render/View.h"
@@ -28,6 +31,7 @@
 #include "sound/commentary/CommentaryTriggers.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
+#include "tests/data/StatsWorldFixture.h"
 #include "tools/mkcommentary/CommentaryMaker.h"
 
 namespace commentary_test {
@@ -88,6 +92,10 @@ TEST(CommentaryTool, PhraseListsAreCheckedLineByLine) {
         {"list 3 1\n- a\ngroup 3 9\n", "3: group names list 9, which is not given"},
         {"shout 3\n", "1: unknown statement \"shout\""},
         {"team 12\n", "1: want team ID NAME"},
+        {"names 5-3\n", "1: want names TEAM|FIRST-LAST ..."},
+        {"teams 160 3 Go on\n", "1: want teams NUMBER KIND TEMPLATE with {team}"},
+        {"teams 3 3 {team}\nlist 3 1\n", "list 3 given twice"},
+        {"scores big\n", "1: want scores small, large or named"},
     };
     for (const auto& c : cases) {
         mkcommentary::PhraseText text;
@@ -109,13 +117,15 @@ TEST(CommentaryTool, ATinyBankAndItsDocumentRoundTrip) {
     CountingVoice voice;
     mkcommentary::Made made;
     ASSERT_TRUE(mkcommentary::MakeCommentary(text, "english", "TINY.BNK", voice, &made, &error)) << error;
-    // Header, 10 directory entries, then a 16-byte-aligned block a phrase:
+    // Header, 7 directory entries, then a 16-byte-aligned block a text:
     // "Goal!" speaks 1 sample, "Over the bar" 3, "number two" 1, "number
-    // three" 3, the team's four names and the player's two as their lengths.
-    ASSERT_GE(made.bank.size(), 16u + 10u * 32u);
+    // three" 3, then the team's name (said in three kinds), "against" it and
+    // the player's name (both forms) as their lengths. A text said twice is
+    // stored once.
+    ASSERT_GE(made.bank.size(), 16u + 7u * 32u);
     EXPECT_EQ(std::string(made.bank.begin(), made.bank.begin() + 4), "SBNK");
     EXPECT_EQ(Le32(made.bank, 8), made.bank.size());
-    const uint32_t first = 16 + 10 * 32;
+    const uint32_t first = 16 + 7 * 32;
     EXPECT_EQ(Le32(made.bank, 16 + 24), first);
     EXPECT_EQ(Le32(made.bank, 16 + 28), 16u + 1u);
     const std::vector<uint8_t> block(made.bank.begin() + first, made.bank.begin() + first + 17);
@@ -131,9 +141,11 @@ TEST(CommentaryTool, ATinyBankAndItsDocumentRoundTrip) {
     ASSERT_EQ(d.GetPhraseCount(), 10);
     EXPECT_EQ(d.Phrase(0).id, mkcommentary::kFirstFreeId);
     EXPECT_EQ(d.Phrase(1).id, 77);
+    // Phrase i lies in block kBlock[i].
+    const int kBlock[10] = {0, 1, 2, 3, 4, 4, 4, 5, 6, 6};
     for (int i = 0; i < d.GetPhraseCount(); ++i) {
-        EXPECT_EQ(d.Phrase(i).offset, Le32(made.bank, 16 + 32 * i + 24)) << i;
-        EXPECT_EQ(d.Phrase(i).size, Le32(made.bank, 16 + 32 * i + 28)) << i;
+        EXPECT_EQ(d.Phrase(i).offset, Le32(made.bank, 16 + 32 * kBlock[i] + 24)) << i;
+        EXPECT_EQ(d.Phrase(i).size, Le32(made.bank, 16 + 32 * kBlock[i] + 28)) << i;
     }
     ASSERT_NE(d.GetList(5), nullptr);
     EXPECT_EQ(d.GetList(5)->Count(), 2);
@@ -150,6 +162,69 @@ TEST(CommentaryTool, ATinyBankAndItsDocumentRoundTrip) {
     EXPECT_EQ(d.PlayerName(1, 0).forms[1], &d.Phrase(9));
     EXPECT_EQ(d.TeamName(0, 0), nullptr);
     d.Clear();
+}
+
+// The names of a generated world's teams and squads, the lists that name
+// teams in the name table's order, and the goals said after a team's name.
+TEST(CommentaryTool, NamesComeFromTheStatsDatabase) {
+    MemoryFileSource files;
+    files.files = GenerateSmallWorld();
+    mkcommentary::PhraseText text;
+    std::string error;
+    ASSERT_TRUE(mkcommentary::ParsePhraseText("names 1 0-1\nteams 160 3 Up {team}!\nscores named\n", &text, &error))
+        << error;
+    ASSERT_TRUE(mkcommentary::AddNamesFromStats(files, &text, &error)) << error;
+    ASSERT_EQ(text.teams.size(), 2u);
+    EXPECT_EQ(text.teams[0].id, 1);
+    EXPECT_EQ(text.teams[0].name, "Second City");
+    EXPECT_EQ(text.teams[1].name, "Test Athletic");
+    // Each squad player once, by his surname.
+    LoadedWorld world;
+    world.source.files = files.files;
+    world.db->SetFileSource(&world.source);
+    world.db->SelectDataSet(0, 1);
+    world.db->LoadDataForOutgame();
+    const TeamStats second = world.db->GetTeamStats(1);
+    size_t squad = 0;
+    for (int16_t id : second.squad) squad += id >= 0;
+    ASSERT_GE(text.players.size(), squad);
+    EXPECT_EQ(text.players[0].id, second.squad[0]);
+    EXPECT_EQ(text.players[0].name, world.db->GetPlayerSurname(second.squad[0]).Ascii());
+    EXPECT_NE(mkcommentary::NamesAsText(text).find("team 1 Second City\nteam 0 Test Athletic\nplayer "),
+              std::string::npos);
+
+    CountingVoice voice;
+    mkcommentary::Made made;
+    ASSERT_TRUE(mkcommentary::MakeCommentary(text, "english", "NAMES.BNK", voice, &made, &error)) << error;
+    test::Document doc(made.document, "sound/englishCommentary.xml");
+    CommentaryDirector& d = CommentaryDirector::GetInstance();
+    d.Load(doc.Root(), "sound/englishCommentary.xml");
+    const int16_t players[] = {second.squad[0], -1};
+    d.SetNames(0, 0, players, 2);
+    d.SetNames(1, 1, players, 2);
+    EXPECT_EQ(d.GetTeamNameIndex(0), 1);
+    EXPECT_EQ(d.GetTeamNameIndex(1), 0);
+    ASSERT_NE(d.GetList(160), nullptr);
+    EXPECT_EQ(d.GetList(160)->Count(), 2);
+    ASSERT_NE(d.PlayerName(0, 0).forms[0], nullptr);
+    // Both forms of a name, and the three plain kinds of a team's, are one
+    // recording.
+    EXPECT_EQ(d.PlayerName(0, 0).forms[0]->offset, d.PlayerName(0, 0).forms[1]->offset);
+    EXPECT_EQ(d.TeamName(0, 0)->offset, d.TeamName(0, 2)->offset);
+    EXPECT_NE(d.TeamName(0, 0)->offset, d.TeamName(0, 3)->offset);
+    // Away goals: index g at full time, 80 - g at half time.
+    ASSERT_NE(d.GetList(523), nullptr);
+    ASSERT_EQ(d.GetList(523)->Count(), 81);
+    const int away = d.GetList(523)->first;
+    EXPECT_EQ(d.Phrase(away + 79).offset, d.Phrase(away + 1).offset);
+    EXPECT_EQ(d.GetList(522)->Count(), 11);
+    d.Clear();
+
+    // A team the database does not hold is named in the refusal.
+    mkcommentary::PhraseText missing;
+    ASSERT_TRUE(mkcommentary::ParsePhraseText("names 900\n", &missing, &error));
+    EXPECT_FALSE(mkcommentary::AddNamesFromStats(files, &missing, &error));
+    EXPECT_NE(error.find("no team 900"), std::string::npos) << error;
 }
 
 TEST(CommentaryTool, TheSynthesisersWavIsReadToItsEndAndResampled) {
@@ -326,7 +401,11 @@ TEST_F(Module, ThePhrasesOfTheDiscsBankPlayOnAKeptChannel) {
     const int channel = m->GetChannel();
     // A phrase ending at the bank's end plays; one byte more does not.
     const uint32_t size = m->GetBank().GetBankSize();
-    CommentaryPhrase phrase = d.Phrase(d.GetPhraseCount() - 1);
+    // The phrase that ends furthest in (phrases of one text share a block).
+    int last = 0;
+    for (int i = 0; i < d.GetPhraseCount(); ++i)
+        if (d.Phrase(i).offset + d.Phrase(i).size > d.Phrase(last).offset + d.Phrase(last).size) last = i;
+    CommentaryPhrase phrase = d.Phrase(last);
     ASSERT_EQ(phrase.offset + phrase.size, size);
     ++phrase.size;
     m->PlaySpeech(phrase);
@@ -337,7 +416,7 @@ TEST_F(Module, ThePhrasesOfTheDiscsBankPlayOnAKeptChannel) {
     m->PlaySpeech(phrase);
     EXPECT_FALSE(m->IsSpeaking());
     --phrase.size;
-    phrase = d.Phrase(d.GetPhraseCount() - 1);
+    phrase = d.Phrase(last);
     m->PlaySpeech(phrase);
     EXPECT_TRUE(m->IsSpeaking());
     // Code 12 keeps the held channel and only resets the levels.
@@ -617,6 +696,153 @@ TEST_F(Triggers, TheShootoutsDecidingKickInAFinal) {
     asked.clear();
     t.OnShot(Shot(9, 0));
     EXPECT_EQ(asked, (Asks{{124, 328}}));
+}
+
+// At the final whistle the leading team is now and then named; a draw names
+// nobody.
+TEST_F(Triggers, TheWinnersNameAtTheEnd) {
+    d.AddTeam(70);
+    d.AddList(411, 3, {4110});
+    const int16_t nobody[] = {-1};
+    d.SetNames(1, 70, nobody, 1);
+    for (int away : {2, 0}) {
+        gMatchAdmin.m_awayGoals = static_cast<uint8_t>(away);
+        int named = 0;
+        for (int i = 0; i < 40; ++i) {
+            asked.clear();
+            t.OnMatchPhase(MatchPhaseEvent{14});
+            named += std::count(asked.begin(), asked.end(), Asked{411, 4110}) > 0;
+        }
+        if (away == 2) {
+            EXPECT_GT(named, 0);
+            EXPECT_LT(named, 40);
+        } else {
+            EXPECT_EQ(named, 0);
+        }
+    }
+}
+
+// The introduction's last words in a season with one human team: where the
+// season stands for it, then the competition's stage.
+TEST_F(Triggers, TheSeasonAroundTheIntroduction) {
+    constexpr uint16_t kHuman = 40, kOther = 41;
+    gpSeason->SetHumanTeams({kHuman});
+    gMatchData.Team(0).teamId = kHuman;
+    gMatchData.Team(1).teamId = kOther;
+    // The lists the season context may say, in the order the cases expect.
+    const std::vector<int> kContext = {350, 551, 961, 353, 962, 967, 966, 829, 830,
+                                       838, 837, 831, 832, 834, 833, 937, 936, 939};
+    // f: flags as (result, kind) pairs set for the human team's side.
+    const struct {
+        int stage, band, humanSide, phase;
+        std::vector<std::pair<int, int>> flags;
+        std::vector<int> said;
+    } cases[] = {
+        {1, 2, 0, 13, {}, {350}},
+        {2, 1, 0, 13, {}, {551}},
+        {2, 3, 1, 8, {}, {961, 937}},
+        {2, 2, 0, 9, {}, {936}},
+        {3, 2, 0, 13, {{2, 1}}, {967}},
+        {3, 2, 1, 13, {{2, 1}, {1, 1}}, {966}},
+        {3, 2, 0, 13, {{2, 1}, {1, 1}, {0, 1}}, {830}},
+        {3, 1, 0, 13, {{2, 0}}, {829}},
+        {3, 1, 1, 13, {{0, 2}, {0, 3}}, {838}},
+        {3, 1, 0, 4, {{0, 3}}, {837, 939}},
+        {3, 1, 0, 13, {}, {831}},
+        {3, 2, 0, 13, {}, {832}},
+        {3, 3, 0, 13, {}, {834}},
+        {3, 3, 1, 13, {}, {}},
+        {3, 0, 0, 13, {}, {833}},
+        {0, 1, 0, 13, {}, {}},
+    };
+    for (const auto& c : cases) {
+        gMatchData.Team(c.humanSide).teamId = kHuman;
+        gMatchData.Team(1 - c.humanSide).teamId = kOther;
+        gMatchAdmin.m_seasonStage = c.stage;
+        gMatchAdmin.m_tableBand = c.band;
+        gMatchAdmin.m_roundPhase = c.phase;
+        std::memset(gMatchAdmin.m_outcomeFlags, 0, sizeof gMatchAdmin.m_outcomeFlags);
+        for (const auto& [result, kind] : c.flags) gMatchAdmin.m_outcomeFlags[c.humanSide][result][kind] = 1;
+        asked.clear();
+        t.OnCutscene(CutsceneEvent{-1, -1, 1});
+        std::vector<int> said;
+        for (const Asked& a : asked)
+            if (std::find(kContext.begin(), kContext.end(), a.list) != kContext.end()) said.push_back(a.list);
+        EXPECT_EQ(said, c.said) << "stage " << c.stage << " band " << c.band << " side " << c.humanSide;
+    }
+    // Stage 2 with the human team not playing: the table's other remarks.
+    gMatchData.Team(0).teamId = kOther;
+    gMatchAdmin.m_seasonStage = 2;
+    gMatchAdmin.m_tableBand = 1;
+    asked.clear();
+    t.OnCutscene(CutsceneEvent{-1, -1, 1});
+    EXPECT_NE(std::find(asked.begin(), asked.end(), Asked{353, 0}), asked.end());
+    // Two human teams: no season context.
+    gpSeason->SetHumanTeams({kHuman, kOther});
+    gMatchAdmin.m_seasonStage = 1;
+    asked.clear();
+    t.OnCutscene(CutsceneEvent{-1, -1, 1});
+    EXPECT_EQ(std::find(asked.begin(), asked.end(), Asked{350, 0}), asked.end());
+    gpSeason->SetHumanTeams({});
+    gMatchData.Team(0).teamId = gMatchData.Team(1).teamId = 0;
+}
+
+// The shoot-out's next taker at his set piece: the captain, the penalty
+// taker, a kick that could decide it, or his shirt.
+int gTaker = -1;
+int Taker(int) { return gTaker; }
+
+TEST_F(Triggers, TheShootoutsNextTaker) {
+    Commentary::SetShootoutForTests(&Taker);
+    const StaticTeamData saved = gMatchData.Team(1);
+    for (int n = 0; n < kNumSquadSlots; ++n) {
+        gMatchData.Team(1).players[n].playerId = static_cast<int16_t>(100 + n);
+        gMatchData.Team(1).players[n].shirtNumber = static_cast<uint8_t>(n + 1);
+    }
+    std::vector<int> shirts;
+    for (int i = 0; i < 11; ++i) shirts.push_back(2790 + i);
+    d.AddList(279, 3, shirts);
+    TeamManager& team = gMatchManager.GetTeamManager(1);
+    ASSERT_TRUE(team.SetCaptain(107));
+    ASSERT_TRUE(team.SetPenaltyTaker(108));
+    gMatchAdmin.m_kickingSide = 1;
+    gMatchAdmin.m_shootoutFirstSide = 0;
+    const struct {
+        int taker, round, home, away;
+        std::vector<int> lists;  // the lists one of which is said; index lists by their index
+    } cases[] = {
+        {104, 0, 0, 0, {279}},    // shirt 5, the first round: always his number
+        {100, 3, 0, 0, {456}},    // shirt 1 (the keeper): no number remark
+        {-1, 0, 0, 0, {456}},     // nobody to take it
+        {104, 4, 3, 4, {459}},    // scoring wins it: the away side is ahead after 4 rounds
+        {104, 4, 4, 3, {511}},    // as it stands it is lost unless he scores
+    };
+    for (const auto& c : cases) {
+        gTaker = c.taker;
+        gMatchAdmin.m_shootoutRound = static_cast<int16_t>(c.round);
+        gMatchAdmin.m_shootoutGoals[0] = static_cast<uint8_t>(c.home);
+        gMatchAdmin.m_shootoutGoals[1] = static_cast<uint8_t>(c.away);
+        asked.clear();
+        t.OnCutscene(CutsceneEvent{-1, -1, 7});
+        ASSERT_EQ(asked.size(), 1u) << c.taker << " in round " << c.round;
+        EXPECT_EQ(asked[0].list, c.lists[0]) << c.taker << " in round " << c.round;
+        if (c.lists[0] == 279) {
+            EXPECT_EQ(asked[0].alternative, 2794) << "shirt 5 is index 4";
+        }
+    }
+    // The captain and the penalty taker: 289.
+    for (int who : {107, 108}) {
+        gTaker = who;
+        gMatchAdmin.m_shootoutRound = 1;
+        gMatchAdmin.m_shootoutGoals[0] = gMatchAdmin.m_shootoutGoals[1] = 1;
+        asked.clear();
+        t.OnCutscene(CutsceneEvent{-1, -1, 7});
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].list, 289) << who;
+    }
+    Commentary::SetShootoutForTests(nullptr);
+    gMatchData.Team(1) = saved;
+    gMatchAdmin.m_shootoutGoals[0] = gMatchAdmin.m_shootoutGoals[1] = 0;
 }
 
 TEST_F(Triggers, KicksStrikesAndTheirClasses) {

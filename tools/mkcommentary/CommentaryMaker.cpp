@@ -10,9 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
+#include "data/StatsDatabase.h"
+#include "data/StatsFiles.h"
 #include "platform/SoundBank.h"
 #include "tools/soundbank/Synthesis.h"
 
@@ -22,7 +25,7 @@ namespace mkcommentary {
 namespace {
 
 // Changes whenever the same text and voice would give other bytes.
-constexpr const char* kToolVersion = "mkcommentary 1";
+constexpr const char* kToolVersion = "mkcommentary 2";
 
 // The synthesiser's settings: one of its own formant voices (never an
 // add-on voice with a licence of its own), a steady commentator's pace.
@@ -72,6 +75,22 @@ std::string Words(int n) {
 }
 
 std::string Goals(int n) { return n == 0 ? "nil" : Words(n); }
+
+// The goals said after a team's name: list 522 the home side's (index the
+// goals), list 523 the away side's at full time (index the goals) and at
+// half time (index 80 less the goals). The unused places between say nil,
+// one shared recording.
+void AddNamedScores(PhraseText* out) {
+    constexpr int kMost = 10, kHalfTime = 80;
+    List home{522, 3, {}}, away{523, 3, {}};
+    for (int n = 0; n <= kMost; ++n) home.phrases.push_back({0, Goals(n)});
+    for (int i = 0; i <= kHalfTime; ++i) {
+        const int goals = i <= kMost ? i : i >= kHalfTime - kMost ? kHalfTime - i : 0;
+        away.phrases.push_back({0, Goals(goals) + "."});
+    }
+    out->lists.push_back(home);
+    out->lists.push_back(away);
+}
 
 void AddScores(bool large, PhraseText* out) {
     const int most = large ? 10 : 5;
@@ -155,11 +174,14 @@ bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* erro
             }
             out->lists.push_back(list);
         } else if (w[0] == "scores") {
-            if (w.size() != 2 || (w[1] != "small" && w[1] != "large")) {
-                *error = where + "want scores small or scores large";
+            if (w.size() != 2 || (w[1] != "small" && w[1] != "large" && w[1] != "named")) {
+                *error = where + "want scores small, large or named";
                 return false;
             }
-            AddScores(w[1] == "large", out);
+            if (w[1] == "named")
+                AddNamedScores(out);
+            else
+                AddScores(w[1] == "large", out);
         } else if (w[0] == "group") {
             std::vector<int> group;
             for (size_t i = 1; i < w.size(); ++i) {
@@ -175,6 +197,29 @@ bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* erro
             }
             groupLines.emplace_back(number, static_cast<int>(out->groups.size()));
             out->groups.push_back(group);
+        } else if (w[0] == "names") {
+            if (w.size() < 2) {
+                *error = where + "want names TEAM|FIRST-LAST ...";
+                return false;
+            }
+            for (size_t i = 1; i < w.size(); ++i) {
+                const size_t dash = w[i].find('-');
+                const std::string low = w[i].substr(0, dash);
+                const std::string high = dash == std::string::npos ? low : w[i].substr(dash + 1);
+                if (!ParseWhole(low, 0, 32767, &a) || !ParseWhole(high, a, 32767, &b)) {
+                    *error = where + "want names TEAM|FIRST-LAST ...";
+                    return false;
+                }
+                for (long t = a; t <= b; ++t) out->namedTeams.push_back(static_cast<int>(t));
+            }
+        } else if (w[0] == "teams") {
+            const std::string pattern = RestAfterWords(line, 3);
+            if (w.size() < 4 || !ParseWhole(w[1], 1, kMaxList, &a) || !ParseWhole(w[2], 0, 4, &b) ||
+                pattern.find("{team}") == std::string::npos) {
+                *error = where + "want teams NUMBER KIND TEMPLATE with {team}";
+                return false;
+            }
+            out->teamLists.push_back({static_cast<int>(a), static_cast<int>(b), pattern});
         } else if (w[0] == "team" || w[0] == "player") {
             const std::string name = RestAfterWords(line, 2);
             if (w.size() < 3 || !ParseWhole(w[1], 0, 32767, &a) || name[0] == '-') {
@@ -187,6 +232,11 @@ bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* erro
             return false;
         }
     }
+    for (const TeamList& list : out->teamLists)
+        if (!numbers.insert(list.number).second) {
+            *error = "list " + std::to_string(list.number) + " given twice";
+            return false;
+        }
     std::set<int> ids;
     for (const List& list : out->lists) {
         if (!numbers.insert(list.number).second) {
@@ -278,9 +328,14 @@ std::vector<int8_t> ToBankSamples(const std::vector<int16_t>& samples, int rate)
 
 namespace {
 
-// Runs `argv` with its standard output into `out`; false, with the reason,
-// when it cannot start or does not exit with 0.
-bool RunProgram(const std::vector<std::string>& args, std::vector<uint8_t>* out, std::string* error) {
+// A program started with its standard output on a pipe.
+struct Running {
+    pid_t child = 0;
+    int output = -1;
+};
+
+// Starts `args`; false, with the reason, when it cannot start.
+bool StartProgram(const std::vector<std::string>& args, Running* running, std::string* error) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
         *error = "cannot make a pipe";
@@ -297,40 +352,50 @@ bool RunProgram(const std::vector<std::string>& args, std::vector<uint8_t>* out,
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&running->child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
     if (spawned != 0) {
         close(pipeEnds[0]);
-        close(pipeEnds[1]);
         *error = args[0] + " is not installed (scripts/deps.sh installs it; --tones makes the bank without it)";
         return false;
     }
-    close(pipeEnds[1]);
+    running->output = pipeEnds[0];
+    return true;
+}
+
+// Reads a started program's output to its end into `out` and waits for it;
+// false when it does not exit with 0.
+bool FinishProgram(const std::string& name, Running* running, std::vector<uint8_t>* out, std::string* error) {
     out->clear();
     uint8_t buffer[65536];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t got; (got = read(running->output, buffer, sizeof buffer)) != 0;) {
         if (got < 0) break;
         out->insert(out->end(), buffer, buffer + got);
     }
-    close(pipeEnds[0]);
+    close(running->output);
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(running->child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        *error = args[0] + " failed";
+        *error = name + " failed";
         return false;
     }
     return true;
 }
 
-}  // namespace
+bool RunProgram(const std::vector<std::string>& args, std::vector<uint8_t>* out, std::string* error) {
+    Running running;
+    return StartProgram(args, &running, error) && FinishProgram(args[0], &running, out, error);
+}
 
-bool SynthesiserVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) {
-    std::vector<uint8_t> wav;
-    if (!RunProgram({kSynthesiser, "-v", kSynthVoice, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
-                     "-z", "--stdout", text},
-                    &wav, error))
-        return false;
+std::vector<std::string> SynthesiserArgs(const std::string& text) {
+    return {kSynthesiser, "-v", kSynthVoice, "-s", kSynthSpeed, "-p", kSynthPitch, "-a", kSynthAmplitude,
+            "-z", "--stdout", text};
+}
+
+// The synthesiser's WAV as bank samples; false when it holds no sound.
+bool FromSynthesiser(const std::string& text, const std::vector<uint8_t>& wav, std::vector<int8_t>* out,
+                     std::string* error) {
     std::vector<int16_t> samples;
     int rate = 0;
     if (!ReadWav(wav, &samples, &rate, error)) return false;
@@ -342,11 +407,55 @@ bool SynthesiserVoice::Speak(const std::string& text, std::vector<int8_t>* out, 
     return true;
 }
 
+}  // namespace
+
+bool SynthesiserVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) {
+    std::vector<uint8_t> wav;
+    return RunProgram(SynthesiserArgs(text), &wav, error) && FromSynthesiser(text, wav, out, error);
+}
+
+bool SynthesiserVoice::SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
+                                std::string* error) {
+    // A few at once: each is mostly the synthesiser's own start-up. Every
+    // phrase's bytes are its own program's, so the order they finish in
+    // changes nothing.
+    out->assign(texts.size(), {});
+    std::vector<uint8_t> wav;
+    for (size_t first = 0; first < texts.size(); first += kAtOnce) {
+        const size_t last = std::min(texts.size(), first + kAtOnce);
+        Running running[kAtOnce];
+        size_t started = first;
+        bool ok = true;
+        for (; started < last && ok; ++started)
+            ok = StartProgram(SynthesiserArgs(texts[started]), &running[started - first], error);
+        if (!ok) --started;
+        for (size_t i = first; i < started; ++i) {
+            std::string failed;
+            const bool spoke = FinishProgram(kSynthesiser, &running[i - first], &wav, &failed) &&
+                               FromSynthesiser(texts[i], wav, &(*out)[i], &failed);
+            if (!spoke && ok) {
+                *error = "\"" + texts[i] + "\": " + failed;
+                ok = false;
+            }
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
 std::string SynthesiserVoice::Version() {
     std::vector<uint8_t> text;
     std::string error;
     if (!RunProgram({kSynthesiser, "--version"}, &text, &error)) return "none";
     return std::string(text.begin(), text.end()) + kSynthVoice + kSynthSpeed + kSynthPitch + kSynthAmplitude;
+}
+
+bool Voice::SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
+                     std::string* error) {
+    out->assign(texts.size(), {});
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (!Speak(texts[i], &(*out)[i], error)) return false;
+    return true;
 }
 
 bool ToneVoice::Speak(const std::string& text, std::vector<int8_t>* out, std::string*) {
@@ -367,7 +476,7 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
                     Made* out, std::string* error) {
     struct Entry {
         int id;
-        const std::string* text;
+        std::string text;
     };
     std::set<int> used;
     for (const List& list : text.lists)
@@ -385,33 +494,59 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
     for (const List& list : text.lists) {
         lists[list.number] = {static_cast<int>(table.size()), static_cast<int>(list.phrases.size())};
         kinds[list.number] = list.kind;
-        for (const Phrase& p : list.phrases) table.push_back({p.id != 0 ? p.id : freeId(), &p.text});
+        for (const Phrase& p : list.phrases) table.push_back({p.id != 0 ? p.id : freeId(), p.text});
+    }
+    // The lists that name teams hold a phrase a team, in the name table's
+    // order: the team's place there is its index into them.
+    for (const TeamList& list : text.teamLists) {
+        lists[list.number] = {static_cast<int>(table.size()), static_cast<int>(text.teams.size())};
+        kinds[list.number] = list.kind;
+        for (const Team& t : text.teams) {
+            std::string phrase = list.pattern;
+            phrase.replace(phrase.find("{team}"), 6, t.name);
+            table.push_back({freeId(), phrase});
+        }
+    }
+    if (text.teams.size() > 255 && !text.teamLists.empty()) {
+        *error = "a list holds at most 255 phrases, and " + std::to_string(text.teams.size()) + " teams are named";
+        return false;
     }
     // The name phrases come last, outside every list.
-    std::vector<std::string> nameTexts;
+    const size_t listed = table.size();
     std::vector<std::pair<int, int>> teamFirst, playerFirst;  // (id, first index)
     for (const Team& t : text.teams) {
-        teamFirst.emplace_back(t.id, static_cast<int>(table.size() + nameTexts.size()));
-        for (const std::string& form : {t.name, t.name, t.name, "the " + t.name + " side"}) nameTexts.push_back(form);
+        teamFirst.emplace_back(t.id, static_cast<int>(table.size()));
+        for (const std::string& form : {t.name, t.name, t.name, "against " + t.name}) table.push_back({freeId(), form});
     }
+    // A player's name comes in two forms (said of the man on the ball, and
+    // of the one a pass finds); one recording serves both.
     for (const Team& p : text.players) {
-        playerFirst.emplace_back(p.id, static_cast<int>(table.size() + nameTexts.size()));
-        nameTexts.push_back(p.name);
-        nameTexts.push_back(p.name + " again");
+        playerFirst.emplace_back(p.id, static_cast<int>(table.size()));
+        table.push_back({freeId(), p.name});
+        table.push_back({freeId(), p.name});
     }
-    const size_t listed = table.size();
-    for (const std::string& t : nameTexts) table.push_back({freeId(), &t});
 
+    // Each text is spoken once: its phrases share its sample block.
+    std::map<std::string, int> blockOf;
+    std::vector<std::string> texts;
+    std::vector<int> block(table.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        const auto [at, added] = blockOf.emplace(table[i].text, static_cast<int>(texts.size()));
+        if (added) texts.push_back(table[i].text);
+        block[i] = at->second;
+    }
+    std::vector<std::vector<int8_t>> spoken;
+    if (!voice.SpeakAll(texts, &spoken, error)) return false;
     platform::SoundBank bank;
-    for (const Entry& e : table) {
-        platform::BankSample sample;
+    std::vector<bool> named(texts.size(), false);
+    bank.samples.resize(texts.size());
+    for (size_t i = 0; i < table.size(); ++i) {
+        platform::BankSample& sample = bank.samples[static_cast<size_t>(block[i])];
+        if (named[static_cast<size_t>(block[i])]) continue;
+        named[static_cast<size_t>(block[i])] = true;
         sample.name = "P";
-        sample.name += std::to_string(e.id);
-        if (!voice.Speak(*e.text, &sample.data, error)) {
-            *error = "phrase " + std::to_string(e.id) + " (\"" + *e.text + "\"): " + *error;
-            return false;
-        }
-        bank.samples.push_back(std::move(sample));
+        sample.name += std::to_string(table[i].id);
+        sample.data = std::move(spoken[static_cast<size_t>(block[i])]);
     }
     if (!platform::WriteSoundBank(bank, &out->bank, error)) return false;
 
@@ -421,7 +556,8 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
         << "<Commentary Language=\"" << language << "\">\n"
         << "  <MiniPak Name=\"" << bankName << "\" Size=\"" << out->bank.size() << "\"/>\n";
     for (size_t i = 0; i < table.size(); ++i) {
-        const uint8_t* entry = out->bank.data() + platform::kSoundBankHeaderBytes + platform::kSoundBankDirEntryBytes * i;
+        const uint8_t* entry = out->bank.data() + platform::kSoundBankHeaderBytes +
+                               platform::kSoundBankDirEntryBytes * static_cast<size_t>(block[i]);
         const uint32_t offset = entry[24] | entry[25] << 8 | entry[26] << 16 | uint32_t{entry[27]} << 24;
         const uint32_t size = entry[28] | entry[29] << 8 | entry[30] << 16 | uint32_t{entry[31]} << 24;
         doc << "  <Phrase Id=\"" << table[i].id << "\" Offset=\"" << offset << "\" Size=\"" << size << "\"/>";
@@ -444,6 +580,43 @@ bool MakeCommentary(const PhraseText& text, const std::string& language, const s
     doc << "</Commentary>\n";
     out->document = doc.str();
     return true;
+}
+
+bool AddNamesFromStats(StatsFileSource& files, PhraseText* text, std::string* error) {
+    if (text->namedTeams.empty()) return true;
+    // A database of its own: the game's is not the tool's to change.
+    const auto database = std::make_unique<StatsDatabase>();
+    StatsDatabase& db = *database;
+    db.SetFileSource(&files);
+    db.SelectDataSet(0, 1);
+    db.LoadDataForOutgame();
+    std::set<int> teams, players;
+    for (const Team& t : text->teams) teams.insert(t.id);
+    for (const Team& p : text->players) players.insert(p.id);
+    for (int id : text->namedTeams) {
+        if (id >= db.NumTeams()) {
+            *error = "names: the stats database has no team " + std::to_string(id) + " (it holds " +
+                     std::to_string(db.NumTeams()) + ")";
+            return false;
+        }
+        const int16_t team = static_cast<int16_t>(id);
+        if (teams.insert(id).second) text->teams.push_back({id, db.GetTeamTeamName(team).Ascii()});
+        const TeamStats stats = db.GetTeamStats(team);
+        for (int16_t player : stats.squad) {
+            if (player < 0 || player >= db.NumPlayers() || !players.insert(player).second) continue;
+            // A commentator names a player by his surname.
+            const std::string surname = db.GetPlayerSurname(player).Ascii();
+            if (!surname.empty()) text->players.push_back({player, surname});
+        }
+    }
+    return true;
+}
+
+std::string NamesAsText(const PhraseText& text) {
+    std::string out;
+    for (const Team& t : text.teams) out += "team " + std::to_string(t.id) + " " + t.name + "\n";
+    for (const Team& p : text.players) out += "player " + std::to_string(p.id) + " " + p.name + "\n";
+    return out;
 }
 
 std::string StampOf(const std::string& text, const std::string& bankName, const std::string& voiceVersion) {

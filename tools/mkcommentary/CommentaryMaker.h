@@ -15,14 +15,27 @@
 //   scores small | scores large the scoreline lists (draws 566 + n and 602 +
 //                               12 n; list 572 holds h-a as id 2463 + 6h + a,
 //                               list 603 as id 2521 + 11h + a; 583 is 3-1)
+//   scores named                the goals said after a team's name: list 522
+//                               (home, index the goals) and 523 (away:
+//                               index the goals, at half time 80 - goals)
 //   group LIST [LIST ...]       the phrases of those lists form a group
 //   team ID NAME                the team's four name phrases (kinds 0..3)
 //   player ID NAME              the player's two name phrases (forms 0, 1)
+//   names TEAMS                 team ids and FIRST-LAST ranges whose names,
+//                               and whose squads' surnames, the stats
+//                               database gives (AddNamesFromStats)
+//   teams NUMBER KIND TEMPLATE  a list naming every team of the name table
+//                               in its order: TEMPLATE with "{team}"
+//                               replaced by the team's name
 // Every phrase is spoken at the bank's pitch (2048, 12,595 samples a
-// second), 8-bit.
+// second), 8-bit. Phrases of the same text share one sample block, so a
+// name said in two forms, or a surname two players share, is spoken and
+// stored once.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class StatsFileSource;
 
 namespace mkcommentary {
 
@@ -47,11 +60,19 @@ struct Team {
     std::string name;
 };
 
+struct TeamList {
+    int number = 0;
+    int kind = 0;
+    std::string pattern;  // "{team}" marks the name
+};
+
 struct PhraseText {
     std::vector<List> lists;               // in the order they were given
     std::vector<std::vector<int>> groups;  // list numbers
-    std::vector<Team> teams;
+    std::vector<Team> teams;               // the name table, in its order
     std::vector<Team> players;
+    std::vector<TeamList> teamLists;       // filled from `teams` when made
+    std::vector<int> namedTeams;           // the `names` statements' team ids
 };
 
 // False, with "LINE: reason", for a malformed statement, a list given twice,
@@ -59,11 +80,24 @@ struct PhraseText {
 // not given.
 bool ParsePhraseText(const std::string& text, PhraseText* out, std::string* error);
 
+// Adds to the name table the teams of `names` statements, read from the
+// stats files that `files` serves (stats/..., as the disc holds them): each
+// team's name and the surname of each player of its squad (a player in two
+// squads once). False, naming the team, for an id the database lacks.
+bool AddNamesFromStats(StatsFileSource& files, PhraseText* text, std::string* error);
+
+// The name table as text ("team ID NAME" and "player ID NAME" lines): what
+// the names add to the stamp.
+std::string NamesAsText(const PhraseText& text);
+
 // What speaks a text: 8-bit samples at kBankRate, or false with the reason.
 class Voice {
 public:
     virtual ~Voice() = default;
     virtual bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) = 0;
+    // Speaks every text (out[i] for texts[i]); false with the first reason.
+    virtual bool SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
+                          std::string* error);
     // Names the voice and its version; keys the stamp.
     virtual std::string Version() = 0;
 };
@@ -72,7 +106,11 @@ public:
 // own formant voices, fixed speed and pitch); its 16-bit WAV resampled here.
 class SynthesiserVoice : public Voice {
 public:
+    // Up to this many synthesisers run at once.
+    static constexpr int kAtOnce = 4;
     bool Speak(const std::string& text, std::vector<int8_t>* out, std::string* error) override;
+    bool SpeakAll(const std::vector<std::string>& texts, std::vector<std::vector<int8_t>>* out,
+                  std::string* error) override;
     std::string Version() override;
 };
 

@@ -1,12 +1,13 @@
 // mkcommentary: speaks a language's phrase list into its commentary bank and
 // writes the speech director's document (tools/mkcommentary/CommentaryMaker.h).
-//   mkcommentary [--tones] [--force] LANGUAGE IN.txt OUT.bnk OUT.xml
+//   mkcommentary [--tones] [--force] [--stats DISC_DIR] LANGUAGE IN.txt OUT.bnk OUT.xml
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "data/StatsFiles.h"
 #include "tools/ToolArgs.h"
 #include "tools/ToolFiles.h"
 #include "tools/mkcommentary/CommentaryMaker.h"
@@ -14,14 +15,16 @@
 namespace {
 
 const char kUsage[] =
-    "usage: mkcommentary [--tones] [--force] LANGUAGE IN.txt OUT.bnk OUT.xml\n"
+    "usage: mkcommentary [--tones] [--force] [--stats DISC_DIR] LANGUAGE IN.txt OUT.bnk OUT.xml\n"
     "       mkcommentary --help\n"
     "  speaks every phrase of IN.txt with espeak-ng (run as its own program) into the\n"
     "  bank OUT.bnk, one sample block a phrase at pitch 2048, and writes the director's\n"
     "  document OUT.xml for LANGUAGE (the language folder name, e.g. english)\n"
     "  --tones   tone patterns of the phrases' lengths instead of speech\n"
     "  --force   makes them again although the stamp (OUT.bnk.stamp: the text, the\n"
-    "            tool and the synthesiser's version) says they are up to date\n";
+    "            tool and the synthesiser's version) says they are up to date\n"
+    "  --stats   the disc tree whose stats files give the teams' and players' names\n"
+    "            that IN.txt's names statements ask for\n";
 
 using tools::ReadWhole;
 using tools::WriteWhole;
@@ -36,7 +39,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     bool tones = false, force = false;
-    std::string args[4];
+    std::string args[4], stats;
     int given = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
             tones = true;
         } else if (a == "--force") {
             force = true;
+        } else if (a == "--stats" && i + 1 < argc && stats.empty()) {
+            stats = argv[++i];
         } else if (!a.empty() && a[0] != '-' && given < 4) {
             args[given++] = a;
         } else {
@@ -58,7 +63,15 @@ int main(int argc, char** argv) {
     mkcommentary::ToneVoice toneVoice;
     mkcommentary::Voice& voice = tones ? static_cast<mkcommentary::Voice&>(toneVoice) : speech;
     const std::string bankName = std::filesystem::path(bankPath).filename().string();
-    const std::string stamp = mkcommentary::StampOf(text, bankName + " " + language, voice.Version());
+    mkcommentary::PhraseText phrases;
+    if (!mkcommentary::ParsePhraseText(text, &phrases, &error)) return Fail(in + ":" + error);
+    if (!phrases.namedTeams.empty() && stats.empty()) return Fail(in + ": names statements want --stats DISC_DIR");
+    DirectoryFileSource statsFiles(stats);
+    if (!stats.empty() && !mkcommentary::AddNamesFromStats(statsFiles, &phrases, &error))
+        return Fail(in + ": " + error);
+    // The names read from the database are part of what is spoken.
+    const std::string stamp =
+        mkcommentary::StampOf(text + mkcommentary::NamesAsText(phrases), bankName + " " + language, voice.Version());
     const std::string stampPath = bankPath + ".stamp";
     std::string old, unused;
     if (!force && ReadWhole(stampPath, &old) && old == stamp && ReadWhole(bankPath, &unused) &&
@@ -70,8 +83,6 @@ int main(int argc, char** argv) {
         std::filesystem::last_write_time(docPath, now, ignored);
         return 0;
     }
-    mkcommentary::PhraseText phrases;
-    if (!mkcommentary::ParsePhraseText(text, &phrases, &error)) return Fail(in + ":" + error);
     mkcommentary::Made made;
     if (!mkcommentary::MakeCommentary(phrases, language, bankName, voice, &made, &error)) return Fail(in + ": " + error);
     std::error_code ignored;
