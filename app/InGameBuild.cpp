@@ -29,6 +29,7 @@
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitClash.h"
+#include "gfx/OverlaySprite.h"
 #include "gfx/PimWriter.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
@@ -63,6 +64,7 @@ constexpr const char* kCollisionLabel = "CollisionVolume";
 constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
+constexpr const char* kBallTexture = "_match_ball.pim";
 constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
 constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
 constexpr const char* kKeeperShirtTemplate = "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2";
@@ -307,6 +309,9 @@ InGameProgram::InGameProgram() {
     LoadSky(weather);
     LoadStewards();
     LoadCrowdFlags(m_pCrowd->homeShare);
+    // The overlay sprites' textures and the ball's panels.
+    LoadOverlayTextures();
+    LoadNamedPicture(kBallTexture, "resources/ball/ball.pim");
     // 14. The stadium's resources, its files read first in disc order; the
     // ".pri" entries of chunks loaded while the match builds serve them too.
     CreatePreloadedFileSet();
@@ -373,6 +378,7 @@ InGameProgram::InGameProgram() {
     gMatchManager.ResetMatch(true);
     gMatchManager.LogLineups();
     m_pBallEntity = new BallEntity;
+    m_pBallEntity->SetTexture(TexManager::GetNamedTexture(kBallTexture));
     m_pMatchProgram = new MatchProgram(m_mode);
     Append(m_pMatchProgram);
     // 21.
@@ -455,6 +461,7 @@ InGameProgram::~InGameProgram() {
     ShaderManager::ReleaseDocuments();
     ShaderManager::ReleaseShaders();
     LogPrintf(kLogSteps, "Match: shaders released: %s\n", ShaderManager::Summary().c_str());
+    UnloadOverlayTextures();
     TexManager::RemoveAllTextures();
     TexManager::RewindToMarks();
     FreeManagerFaces();

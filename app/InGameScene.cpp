@@ -1,21 +1,30 @@
 #include "app/InGameScene.h"
 
+#include <cmath>
+
 #include "app/CommandLine.h"
 #include "app/Log.h"
-#include "camera/camera/CameraGraphics.h"
 #include "camera/GameCamera.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/FrameHeaps.h"
 #include "data/UserProfile.h"
+#include "gfx/OverlaySprite.h"
+#include "platform/GsRegs.h"
+#include "platform/Trace.h"
+#include "platform/VBlank.h"
 #include "render/DrawList.h"
-#include "render/References.h"
 #include "render/FogParams.h"
 #include "render/LightSet.h"
+#include "render/References.h"
+#include "render/ShaderManager.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
-#include "render/ShaderManager.h"
+#include "scene/AiAnimEntity.h"
+#include "scene/BallEntity.h"
 #include "scene/BallShadowEntity.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/SceneGraph.h"
+#include "screens/OnScreenDisplay.h"
 
 namespace {
 
@@ -110,6 +119,68 @@ void ClearMainArea(DrawList& list, const ViewPort& viewport, uint32_t rgba) {
     list.CloseDirect();
 }
 
+// A marker over each player the display marked this frame: the marker
+// texture facing the camera above his head, in his pad's colour, held
+// between a readable and a modest size; over everything, blended.
+int32_t DrawPlayerMarkers(const CameraGraphics& camera, DrawList& list) {
+    constexpr float kAboveHead = 210.0f, kHalfSize = 35.0f;  // centimetres
+    constexpr float kSmallest = 6.0f, kLargest = 14.0f;      // pixels
+    const OSD& display = OSD::Instance();
+    bool stateSet = false;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < display.GetFrameMarkCount(); ++i) {
+        const OSD::Mark& mark = display.GetFrameMark(i);
+        if (mark.type != OSD::kPlayerMark) continue;
+        if (!stateSet) {
+            list.OpenDirect();
+            list.AppendQuad(3 | 0x8000u, 0x10000000u, 0xE, 0);
+            list.AppendQuad(0x30000, 0, platform::kGsRegTest_1, 0);  // depth always
+            list.AppendQuad(0x44, 0, platform::kGsRegAlpha_1, 0);   // source over the frame
+            list.AppendQuad(0, 0, platform::kGsRegTexflush, 0);
+            list.CloseDirect();
+            stateSet = true;
+        }
+        const uint32_t colour = uint32_t(mark.red >> 1) | uint32_t(mark.green >> 1) << 8 |
+                                uint32_t(mark.blue >> 1) << 16 | 0x80000000u;
+        const OverlaySprite sprite(colour, 0, OverlaySprite::kCameraFacing, mark.position.x * 100.0f,
+                                   mark.position.y * 100.0f + kAboveHead, mark.position.z * 100.0f, kHalfSize,
+                                   kHalfSize, kSmallest, kSmallest * 2.0f, kLargest, kLargest * 2.0f);
+        drawn += DrawOverlaySprite(sprite, list, camera) ? 1 : 0;
+    }
+    return drawn;
+}
+
+// Where the frame puts the ball (its centre and radius) and each dressed
+// character (his root and his chest, a metre above it), in pixels of the
+// picture, with the blank count: what a picture of the frame can be
+// checked against.
+void TraceFrame(const CameraGraphics& camera, const ViewPort& viewport) {
+    const Matrix44& toScreen = camera.matrices[CameraGraphics::kWorldToScreen];
+    const float left = 2048.0f - float(viewport.m_width / 2), top = 2048.0f - float(viewport.m_height / 2);
+    auto project = [&](const Vector3& p, float* x, float* y) {
+        const Vector3 s = toScreen.Transform(Vector3(p.x, p.y, p.z, 1.0f));
+        if (!(s.w > 0.0f)) return false;
+        *x = s.x / s.w - left;
+        *y = s.y / s.w - top;
+        return true;
+    };
+    const unsigned long long blank = static_cast<unsigned long long>(platform::VBlankCount());
+    float x = 0.0f, y = 0.0f, ex = 0.0f, ey = 0.0f;
+    if (const BallEntity* ball = BallEntity::m_instance) {
+        const Vector3& p = ball->GetPosition();
+        if (project(p, &x, &y) && project(p + Vector3(BallEntity::kRadius, 0.0f, 0.0f), &ex, &ey))
+            platform::Tracef(platform::kTraceScene, "scene: frame %llu ball %.1f %.1f radius %.1f\n", blank, x, y,
+                             std::hypot(ex - x, ey - y));
+    }
+    for (const AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        if (e->IsHidden() || e->GetModels() == nullptr || !e->IsOnScreen()) continue;
+        const Vector3& p = e->GetPosition();
+        if (project(p, &x, &y) && project(p + Vector3(0.0f, 1.0f, 0.0f), &ex, &ey))
+            platform::Tracef(platform::kTraceScene, "scene: frame %llu character look %d root %.1f %.1f chest %.1f %.1f\n",
+                             blank, CharacterWardrobe::LookOf(*e), x, y, ex, ey);
+    }
+}
+
 // The graphics camera of the main area, or false.
 bool MainAreaCamera(CameraGraphics* camera, ViewPort** viewport) {
     const GameCamera* game = GameCamera::GetCurrent();
@@ -166,7 +237,11 @@ void InGameScene::Draw() {
     m_hardBatch.PrepareFrame(camera, list);
     m_softBatch.PrepareFrame(camera, list);
     m_normal.Render(camera, list, nullptr);
+    // The ball, depth-tested against the stadium and the characters.
+    if (BallEntity* ball = BallEntity::m_instance) ball->Draw(camera, list);
     m_special.Render(camera, list, nullptr);
+    m_counts.markers += DrawPlayerMarkers(camera, list);
+    if (platform::IsTracing(platform::kTraceScene)) TraceFrame(camera, *viewport);
     m_counts.listBytes += uint64_t(list.m_cursor - start);
     viewport->QueueLists(list.Close(), DmaList());
     ++m_counts.frames;

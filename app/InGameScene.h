@@ -21,6 +21,7 @@ struct InGameSceneCounts {
     uint64_t skipped = 0;     // frames left undrawn for want of packet heap
     uint64_t culls = 0;       // scene-graph culls (with or without the visible update)
     uint64_t listBytes = 0;   // draw-list bytes queued
+    uint64_t markers = 0;     // player markers drawn
     RenderGraphCounts graphs; // both drawn graphs
 };
 

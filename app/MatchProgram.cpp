@@ -164,6 +164,15 @@ void MatchProgram::Update() {
     if (BallEntity* ball = BallEntity::m_instance) {
         ball->SetUpdateDone(true);
         if (const Ai::Interface* ai = Ai::Interface::m_pInstance) ball->SetPosition(ai->GetBallPosition());
+        // It turns by the physical ball's spin while play runs.
+        if (live && game) {
+            const BallPhysics& physics = game->GetBall().GetPhysics();
+            const BallVec v = physics.GetVelocity(), w = physics.m_angularVelocity;
+            ball->SetMotion(Vector3(v.x, v.y, v.z), Vector3(w.x, w.y, w.z), !IsFlightState(physics.m_state),
+                            float(ApplicationSettings::ms_secondsPerFrame));
+        } else {
+            ball->SetMotion(Vector3(), Vector3(), false, float(ApplicationSettings::ms_secondsPerFrame));
+        }
         ball->Update();
     }
     // The goal nets take the ball's movement.

@@ -22,6 +22,7 @@ const TopicRow kTopics[] = {
     {kTraceCommentary, "commentary", "each commentary phrase started, with its list and frame (\"commentary: ...\")"},
     {kTraceMenus, "menus", "each menu opened and closed: stream, document and title (\"menus: ...\")"},
     {kTraceLod, "lod", "the levels of detail given to the characters per type, once a second (\"lod: ...\")"},
+    {kTraceScene, "scene", "each drawn match frame: the ball's and the characters' places on screen (\"scene: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

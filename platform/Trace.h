@@ -20,6 +20,7 @@ enum TraceTopic : uint32_t {
     kTraceCommentary,  // each commentary phrase started, with its list and frame ("commentary: ...")
     kTraceMenus,       // each menu opened and closed, with its stream, document and title ("menus: ...")
     kTraceLod,         // the levels of detail given per type, once a second ("lod: ...")
+    kTraceScene,       // each drawn match frame: where the ball and the characters fall on screen ("scene: ...")
     kTraceTopicCount
 };
 

@@ -14,6 +14,7 @@
 #include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "platform/Vu.h"
+#include "render/InstanceIds.h"
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderState.h"
@@ -513,7 +514,8 @@ void ParticlePool::Step() {
 
 // ---------------------------------------------------------------- system
 
-ParticleSystem::ParticleSystem(const XmlNode* e, const char* folder, const char* document) {
+ParticleSystem::ParticleSystem(const XmlNode* e, const char* folder, const char* document)
+    : m_instanceId(NextRendererInstanceId()) {
     if (const XmlNode* n = e->SelectSingleNode("PLABEL")) {
         std::strncpy(name, n->NodeValue(), sizeof name - 1);
         name[sizeof name - 1] = '\0';

@@ -198,7 +198,7 @@ public:
 
     void Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) override;
     int16_t GetShaderId() const override;
-    uint32_t GetInstanceId() const override { return 0; }
+    uint32_t GetInstanceId() const override { return m_instanceId; }
     bool IsFirstPass() const override;
     bool IsSecondPass() const override;
 
@@ -217,6 +217,8 @@ public:
 private:
     void AdvanceFlicker();
     void BuildDrawChain();
+
+    uint32_t m_instanceId;
 };
 
 struct ParticleSysTemplate {

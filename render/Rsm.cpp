@@ -16,6 +16,7 @@
 #include "platform/ByteOrder.h"
 #include "render/ChainWriter.h"
 #include "render/DrawList.h"
+#include "render/InstanceIds.h"
 #include "render/LightSet.h"
 #include "render/MeshData.h"
 #include "render/Shader.h"
@@ -52,6 +53,15 @@ void PutHeader(uint8_t* at, uint32_t nloop, uint16_t primFlags, uint32_t nreg, u
 }
 
 std::atomic<uint32_t> gNextInstance{1};
+
+}  // namespace
+
+uint32_t NextRendererInstanceId() {
+    const uint32_t id = gNextInstance.fetch_add(1) & 0x0FFFFFFFu;
+    return id != 0 ? id : gNextInstance.fetch_add(1) & 0x0FFFFFFFu;
+}
+
+namespace {
 
 const char* ShaderDocument(const Shader* s) { return s->document.empty() ? "shader" : s->document.c_str(); }
 
@@ -108,9 +118,7 @@ RsmProgramEntries RsmEntries(uint8_t renderer) {
 Rsm::Rsm(char* meshData)
     : m_meshData(meshData),
       m_packets(mesh::Packets(meshData)),
-      // Instance ids order the render graph's leaves: a creation counter keeps
-      // them stable from run to run.
-      m_instanceId(gNextInstance.fetch_add(1) & 0x0FFFFFFFu) {}
+      m_instanceId(NextRendererInstanceId()) {}
 
 Rsm::Rsm(const XmlNode* element, const char* directory, char* meshData, bool opaqueAlpha,
          UpdateLightingInitData* colours)

@@ -98,17 +98,21 @@ ShadedRect::ShadedRect(GsPoint offset, GsValue width, GsValue height, int z, con
     Word(bytes, 9, 0);
 }
 
-TexturedQuad::TexturedQuad(uint32_t bits, uint32_t colour, GsPoint p0, GsPoint p1, GsPoint p2, GsPoint p3, int z) {
+TexturedQuad::TexturedQuad(uint32_t bits, uint32_t colour, GsPoint p0, GsPoint p1, GsPoint p2, GsPoint p3, int z)
+    : TexturedQuad(bits, colour, p0, p1, p2, p3, z, 0.0f, 1.0f, 0.0f, 1.0f) {}
+
+TexturedQuad::TexturedQuad(uint32_t bits, uint32_t colour, GsPoint p0, GsPoint p1, GsPoint p2, GsPoint p3, int z,
+                           float s0, float s1, float t0, float t1) {
     Tag(bytes, 10, 0x5252D2D120ull);
     Word(bytes, 0, 0x14 | bits);
-    Word(bytes, 1, St(0.0f, 0.0f));
+    Word(bytes, 1, St(s0, t0));
     Word(bytes, 2, colour | kQOne);
     Word(bytes, 3, Xyz(p0.x, p0.y, uint32_t(z)));
-    Word(bytes, 4, St(1.0f, 0.0f));
+    Word(bytes, 4, St(s1, t0));
     Word(bytes, 5, Xyz(p1.x, p1.y, uint32_t(z)));
-    Word(bytes, 6, St(0.0f, 1.0f));
+    Word(bytes, 6, St(s0, t1));
     Word(bytes, 7, Xyz(p2.x, p2.y, uint32_t(z)));
-    Word(bytes, 8, St(1.0f, 1.0f));
+    Word(bytes, 8, St(s1, t1));
     Word(bytes, 9, Xyz(p3.x, p3.y, uint32_t(z)));
 }
 

@@ -98,6 +98,9 @@ public:
 class alignas(16) TexturedQuad {
 public:
     TexturedQuad(uint32_t bits, uint32_t colour, GsPoint p0, GsPoint p1, GsPoint p2, GsPoint p3, int z);
+    // Over the texture rectangle S from s0 to s1, T from t0 to t1.
+    TexturedQuad(uint32_t bits, uint32_t colour, GsPoint p0, GsPoint p1, GsPoint p2, GsPoint p3, int z, float s0,
+                 float s1, float t0, float t1);
     void SetAlpha(uint8_t alpha);
     uint8_t bytes[96];
 };

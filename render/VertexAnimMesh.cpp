@@ -15,6 +15,7 @@
 #include "render/ChainWriter.h"
 #include "render/DrawList.h"
 #include "render/FogParams.h"
+#include "render/InstanceIds.h"
 #include "render/MeshData.h"
 #include "render/ResourceFiles.h"
 #include "render/Shader.h"
@@ -59,7 +60,7 @@ void AppendMatrix(DrawList& list, const Matrix44& m) {
 
 VertexAnimSubMesh::VertexAnimSubMesh(const XmlNode* subMesh, const char* directory, uint8_t* body, uint32_t bytes,
                                      int parity, const char* file)
-    : m_header(body), m_instanceId(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)) & 0x0FFFFFFFu) {
+    : m_header(body), m_instanceId(NextRendererInstanceId()) {
     if (bytes < mesh::kHeaderBytes || std::memchr(body, 0, mesh::kTextureNameBytes) == nullptr)
         FatalErrorf("%s: a sub-mesh of %u bytes has no mesh header", file, bytes);
     const XmlNode* ref = subMesh->SelectSingleNode("SHADER_REF");

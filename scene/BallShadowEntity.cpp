@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "camera/camera/CameraGraphics.h"
+#include "gfx/OverlaySprite.h"
 #include "render/DrawList.h"
 #include "render/Shader.h"
 #include "render/ShaderState.h"
@@ -38,6 +39,25 @@ bool BallShadowEntity::Draw(CameraGraphics& camera, DrawList& list) const {
     const Vector3& ball = BallEntity::m_instance->GetPosition();
     if (!(ball.y < kHighest)) return false;
     const float radius = kRadius + kGrowth * std::max(ball.y, 0.0f);
+    const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
+    const ShaderPass* pass = stage != nullptr && !stage->passes.empty() ? stage->passes[0].get() : nullptr;
+    // With the match's overlay textures: the shadow's sprite flat on the
+    // ground (its disc fills 0.9 of the texture's width).
+    if (GetOverlayTexture(kOverlaySlot) != nullptr) {
+        const float half = radius / 0.9f * 100.0f;
+        const OverlaySprite sprite(0x80808080u, kOverlaySlot, OverlaySprite::kGround, ball.x * 100.0f, kLift * 100.0f,
+                                   ball.z * 100.0f, half, half);
+        OverlayQuad quad;
+        if (!OverlaySpriteQuad(sprite, camera, &quad)) return false;
+        if (pass != nullptr) AddShaderTestState(*pass, list);
+        const bool drawn = DrawOverlaySprite(sprite, list, camera);
+        if (pass != nullptr) {
+            AddShaderFogState(*pass, list);
+            if (stage->restorePass) AddShaderRegisterBlock(*stage->restorePass, list);
+        }
+        m_draws += drawn ? 1 : 0;
+        return drawn;
+    }
     // The centre, then the rim closed on its first point, in the chip's
     // coordinates; a point behind the camera drops the disc.
     uint32_t xy[kRim + 2];
@@ -57,8 +77,6 @@ bool BallShadowEntity::Draw(CameraGraphics& camera, DrawList& list) const {
         xy[i] = uint32_t(x * 16.0f) | uint32_t(y * 16.0f) << 16;
         depth[i] = uint32_t(std::clamp(z, 0.0f, camera.DepthRange()));
     }
-    const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
-    const ShaderPass* pass = stage != nullptr && !stage->passes.empty() ? stage->passes[0].get() : nullptr;
     if (pass != nullptr) AddShaderTestState(*pass, list);
     list.OpenDirect();
     const uint32_t loops = 2 + kRim + 2;

@@ -2,9 +2,10 @@
 // The ball's shadow: a dark disc on the ground under the ball, drawn by the
 // hard-skinned batch in render pass 0 with the characters' shadows (its
 // hook), through the characters' shadow shader: the ground under it is
-// darkened, the depth buffer kept. Stand-in until the ball entity is drawn:
-// the shadow falls straight down and grows a little as the ball rises; a
-// ball higher than kHighest casts none.
+// darkened, the depth buffer kept. With the match's overlay textures loaded
+// it is the shadow's sprite flat on the ground, otherwise a dark disc. The
+// shadow falls straight down and grows a little as the ball rises; a ball
+// higher than kHighest casts none.
 #include <cstdint>
 
 class CameraGraphics;
@@ -20,6 +21,7 @@ public:
     static constexpr float kHighest = 12.0f;
     static constexpr float kLift = 0.01f;    // above the pitch
     static constexpr int kRim = 8;           // points round the disc
+    static constexpr uint8_t kOverlaySlot = 14;
 
     // The shadow of the ball entity (BallEntity::m_instance, when one
     // exists) in the shader (null: the list's state); it becomes the

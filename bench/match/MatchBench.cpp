@@ -10,60 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "app/AppInit.h"
-#include "app/CommandLine.h"
-#include "app/FrameLoop.h"
-#include "app/InGameProgram.h"
-#include "app/Log.h"
-#include "app/MatchProgram.h"
-#include "app/ProfileCard.h"
-#include "app/ProgramManager.h"
-#include "app/StandInFrontEnd.h"
+#include "bench/MatchGame.h"
 #include "bench/RatioReporter.h"
-#include "core/MathUtil.h"
-#include "platform/CycleCounter.h"
-#include "platform/Disc.h"
-#include "platform/Print.h"
-#include "platform/RealTimeClock.h"
 
 namespace {
 
+using bench::MatchRunning;
 constexpr int kFramesPerSecond = 50;
-// Passes the front end may take to start the match.
-constexpr int kStartPasses = 20000;
-
-bool MatchRunning() {
-    const InGameProgram* game = gProgramManager.GetInGameProgram();
-    return game != nullptr && game->GetMatchProgram() != nullptr && game->GetMatchProgram()->IsActive();
-}
-
-bool StartGame() {
-    platform::SetDiscDirectory(FOOTBALL_BUILD_DIR "/disc");
-    char memcard[] = "/tmp/bench_match_XXXXXX";
-    if (mkdtemp(memcard) == nullptr) return false;
-    SetMemCardDirectory(memcard);
-    uint8_t record[8];
-    ParseClockValue("2026-01-01T12:00:00", record);
-    platform::SetFixedRealTimeClock(record);
-    platform::SetFixedCycleCounter(MathUtil::SeedFromRtcRecord(record));
-    SetNextMatchName("short");
-    gLogLevel = kLogQuiet;
-    platform::SetPrintEnabled(false);
-    // The game arguments of the host's football without "--": no launcher.
-    // The game keeps the vector for its way out.
-    static HostOptions options;
-    static std::vector<char*> argv;
-    const char* hostArgv[] = {"bench_match", nullptr};
-    std::string error;
-    if (!ParseHostOptions(1, hostArgv, &options, &error)) return false;
-    for (std::string& arg : options.gameArguments) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    AppInit(static_cast<int>(argv.size()) - 1, argv.data());
-    for (int i = 0; i < kStartPasses && !MatchRunning(); ++i) FramePass();
-    return MatchRunning();
-}
 
 void BM_MatchFrames(benchmark::State& state) {
     for (auto _ : state) {
@@ -87,8 +41,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* seconds = std::getenv("FOOTBALL_BENCH_MATCH_SECONDS");
     const int frames = (seconds != nullptr && std::atoi(seconds) > 0 ? std::atoi(seconds) : 600) * kFramesPerSecond;
-    if (!StartGame()) {
-        std::fprintf(stderr, "bench_match: the match did not start within %d frame-loop passes\n", kStartPasses);
+    if (!bench::StartMatchGame("short")) {
+        std::fprintf(stderr, "bench_match: the match did not start within %d frame-loop passes\n",
+                     bench::kMatchStartPasses);
         return 1;
     }
     benchmark::RegisterBenchmark("BM_MatchFrames", BM_MatchFrames)->Iterations(frames);

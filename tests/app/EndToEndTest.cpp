@@ -475,6 +475,30 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
     EXPECT_GE(pictures, 1u);
 }
 
+// Drawing is deterministic: two runs with one clock write the same
+// pictures, byte for byte, into the match's first seconds (the runs play
+// side by side; every frame is drawn while shots are taken).
+TEST(EndToEnd, OneClockDrawsTheSamePictures) {
+    namespace fs = std::filesystem;
+    TempMemCard a, b;
+    auto command = [](const TempMemCard& card) {
+        return GameCommand(test::DiscDir(), card.Dir() + "/card", "--log quiet --frames 700 --shots " + card.Dir() +
+                                                                      "/shots:175") +
+               " >/dev/null 2>&1";
+    };
+    RunShell("(" + command(a) + ") & (" + command(b) + ") & wait");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(a.Dir() + "/shots"))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 3u);
+    for (const std::string& name : names) {
+        const std::string second = b.Dir() + "/shots/" + name;
+        ASSERT_TRUE(fs::exists(second)) << name;
+        EXPECT_TRUE(ReadWhole(a.Dir() + "/shots/" + name) == ReadWhole(second)) << name;
+    }
+}
+
 TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
     namespace fs = std::filesystem;
     TempMemCard card;

@@ -294,6 +294,61 @@ FlagShape FindFlag(const Image& shot) {
     return flag;
 }
 
+// What `--trace scene` says a drawn match frame holds: the ball's centre
+// and radius and each dressed character's root and chest, pixels of the
+// picture.
+struct TracedFrame {
+    bool hasBall = false;
+    float ballX = 0, ballY = 0, ballRadius = 0;
+    struct Character {
+        int look;
+        float rootX, rootY, chestX, chestY;
+    };
+    std::vector<Character> characters;
+};
+
+// The frames traced before the run's "shot PATH" line, in order, the
+// last frame drawn before the shot last.
+std::vector<TracedFrame> FramesBeforeShot(const std::string& output, const std::string& path) {
+    std::vector<TracedFrame> frames;
+    unsigned long long current = ~0ull;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(at, end - at);
+        at = end + 1;
+        if (line == "shot " + path) return frames;
+        unsigned long long frame = 0;
+        TracedFrame::Character c{};
+        float x = 0, y = 0, r = 0;
+        if (std::sscanf(line.c_str(), "scene: frame %llu ball %f %f radius %f", &frame, &x, &y, &r) == 4) {
+            if (frame != current) frames.emplace_back(), current = frame;
+            frames.back().hasBall = true, frames.back().ballX = x, frames.back().ballY = y, frames.back().ballRadius = r;
+        } else if (std::sscanf(line.c_str(), "scene: frame %llu character look %d root %f %f chest %f %f", &frame,
+                               &c.look, &c.rootX, &c.rootY, &c.chestX, &c.chestY) == 6) {
+            if (frame != current) frames.emplace_back(), current = frame;
+            frames.back().characters.push_back(c);
+        }
+    }
+    return {};
+}
+
+// Pixels of a kind within `radius` of (x, y).
+template <typename Kind>
+int CountNear(const Image& shot, float x, float y, float radius, Kind kind) {
+    int n = 0;
+    for (int py = int(y - radius); py <= int(y + radius + 1); ++py)
+        for (int px = int(x - radius); px <= int(x + radius + 1); ++px) {
+            if (px < 0 || py < 0 || px >= int(shot.width) || py >= int(shot.height)) continue;
+            if (std::hypot(float(px) + 0.5f - x, float(py) + 0.5f - y) > radius) continue;
+            const uint8_t* p = &shot.rgba[(size_t(py) * shot.width + px) * 4];
+            n += kind(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+        }
+    return n;
+}
+
+
 // The demo's match from the broadcast camera, drawn with the stadium's
 // meshes: in its last shot the banded grass fills the lower part of the
 // picture with white markings on it, the stands' blue seats rise above the
@@ -310,7 +365,7 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     fs::create_directories(dir / "card");
     const std::string log = dir.string() + ".log";
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
-                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --frames " +
+                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --trace scene --frames " +
                                 std::to_string(kMatchShotFrames) + " --shots " + (dir / "shots").string() + ":" +
                                 std::to_string(kMatchShotEvery) + " > " + log + " 2>&1";
     const int raw = std::system(command.c_str());
@@ -389,6 +444,32 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     auto shadow = [](int r, int g, int b) { return g > r + 8 && g > b + 8 && g < 90; };
     EXPECT_GT(count(180, 512, awayShirt), 10) << shots.back();
     EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
+
+    // Against the frame's own state. The pitch covers at least 40 % of the
+    // picture.
+    EXPECT_GE(count(0, shot.height, grass), int(shot.width * shot.height * 2 / 5)) << shots.back();
+    // The picture shown is the one drawn the frame before the shot's.
+    const std::vector<TracedFrame> traced = FramesBeforeShot(text, shots.back().string());
+    ASSERT_GE(traced.size(), 2u) << shots.back();
+    const TracedFrame& shown = traced[traced.size() - 2];
+    // The ball where the camera projects it: its white panels within 3
+    // pixels of its outline.
+    ASSERT_TRUE(shown.hasBall);
+    auto ball = [](int r, int g, int b) { return r > 170 && g > 170 && b > 170; };
+    EXPECT_GT(CountNear(shot, shown.ballX, shown.ballY, shown.ballRadius + 3.0f, ball), 0)
+        << shown.ballX << " " << shown.ballY << " " << shots.back();
+    // Every character standing on screen is drawn there: within 6 pixels of
+    // his chest the picture is not the pitch (whatever his kit's colours).
+    int onScreen = 0;
+    for (const TracedFrame::Character& c : shown.characters) {
+        if (c.chestX < 8 || c.chestY < 8 || c.rootX > float(shot.width) - 8 || c.rootY > float(shot.height) - 8 ||
+            c.chestX > float(shot.width) - 8 || c.rootX < 8)
+            continue;
+        ++onScreen;
+        EXPECT_GT(CountNear(shot, c.chestX, c.chestY, 6.0f, [&](int r, int g, int b) { return !grass(r, g, b); }), 5)
+            << "look " << c.look << " at " << c.chestX << " " << c.chestY << " " << shots.back();
+    }
+    EXPECT_GE(onScreen, 5);
     fs::remove_all(dir);
     fs::remove(log);
 }

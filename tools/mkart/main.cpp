@@ -7,6 +7,7 @@
 // and 318 lines); the loading and features pictures fill a 640 x 512 screen;
 // the flag and the cursor are small pictures of the language screen. Shapes
 // have soft edges so that the display's line blend barely changes them.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -226,15 +227,125 @@ Canvas Particle() {
     return c;
 }
 
+// The overlay sprites' textures: small marks drawn white (the sprite's
+// colour tints them) on a clear ground, by name. Sizes are powers of two.
+float Smooth(float d) { return d < -0.5f ? 0.0f : d > 0.5f ? 1.0f : d + 0.5f; }
+
+// Coverage of a shape at (x, y) in a unit square, from its signed distance
+// in pixels of a `size` picture (positive inside).
+using Shape = float (*)(float x, float y);
+
+float DiscShape(float x, float y) { return 0.45f - std::hypot(x - 0.5f, y - 0.5f); }
+float RingShape(float x, float y) { return 0.08f - std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.34f); }
+float SquareShape(float x, float y) { return 0.3f - std::fmax(std::fabs(x - 0.5f), std::fabs(y - 0.5f)); }
+float SquareOutline(float x, float y) { return 0.07f - std::fabs(SquareShape(x, y) - 0.08f); }
+float CrossShape(float x, float y) {
+    const float u = (x - 0.5f + y - 0.5f) * 0.7071f, v = (x - 0.5f - (y - 0.5f)) * 0.7071f;
+    const float bar1 = std::fmin(0.07f - std::fabs(u), 0.32f - std::fabs(v));
+    const float bar2 = std::fmin(0.07f - std::fabs(v), 0.32f - std::fabs(u));
+    return std::fmax(bar1, bar2);
+}
+// A triangle pointing down (a marker over a head) or up (an icon).
+float DownTriangle(float x, float y) {
+    const float top = y - 0.15f, side = 0.5f * (0.85f - y) - std::fabs(x - 0.5f) * 0.9f;
+    return std::fmin(top, std::fmin(side, 0.85f - y));
+}
+float UpTriangle(float x, float y) { return DownTriangle(x, 1.0f - y); }
+float TriangleOutline(float x, float y) { return 0.06f - std::fabs(UpTriangle(x, y) - 0.07f); }
+float ArrowShape(float x, float y) {
+    const float head = std::fmin(x - 0.5f, 0.45f - std::fabs(y - 0.5f) - (x - 0.5f));
+    const float shaft = std::fmin(std::fmin(x - 0.1f, 0.55f - x), 0.12f - std::fabs(y - 0.5f));
+    return std::fmax(head, shaft);
+}
+float BandShape(float, float y) { return 0.3f - std::fabs(y - 0.5f); }
+
+Canvas OverlayShape(uint32_t w, uint32_t h, Shape shape, Rgb colour, float softness) {
+    Canvas c(w, h);
+    const float size = float(std::max(w, h));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const float u = (float(x) + 0.5f) / float(w), v = (float(y) + 0.5f) / float(h);
+            c.Set(x, y, colour, Smooth(shape(u, v) * size / softness));
+        }
+    return c;
+}
+
+bool Overlay(const std::string& name, const char* out) {
+    struct Entry {
+        const char* name;
+        uint32_t w, h;
+        Shape shape;
+        Rgb colour;
+        float softness;
+    };
+    const Rgb kShadow{0.0f, 0.0f, 0.0f}, kBrown{0.35f, 0.25f, 0.12f};
+    static const Entry kEntries[] = {
+        {"PlayerMarker", 32, 32, DownTriangle, kWhite, 1},
+        {"PlayerMarker2", 32, 32, DownTriangle, kGold, 1},
+        {"PlayerMarkercz", 32, 32, RingShape, kWhite, 1},
+        {"iconpass_cross", 32, 32, CrossShape, kWhite, 1},
+        {"iconpass_circle", 32, 32, RingShape, kWhite, 1},
+        {"iconpass_square", 32, 32, SquareOutline, kWhite, 1},
+        {"iconpass_triangle", 32, 32, TriangleOutline, kWhite, 1},
+        {"iconpass_background", 32, 32, DiscShape, kNight, 1},
+        {"radarplayer1", 16, 16, DiscShape, kRed, 1},
+        {"radarplayer2", 16, 16, DiscShape, kBlue, 1},
+        {"radarball", 16, 16, DiscShape, kWhite, 1},
+        {"offscreen", 32, 32, ArrowShape, kWhite, 1},
+        {"ballshadow", 32, 32, DiscShape, kShadow, 8},
+        {"arrow", 32, 32, ArrowShape, kWhite, 1},
+        {"arrowcol", 32, 32, ArrowShape, kGold, 1},
+        {"zonaliconpass_cross", 32, 32, CrossShape, kGold, 1},
+        {"zonaliconpass_circle", 32, 32, RingShape, kGold, 1},
+        {"zonaliconpass_square", 32, 32, SquareOutline, kGold, 1},
+        {"zonaliconpass_triangle", 32, 32, TriangleOutline, kGold, 1},
+        {"zonaliconpass_background", 32, 32, DiscShape, kBlue, 1},
+        {"ball_target", 32, 32, RingShape, kGold, 1},
+        {"offsideline", 64, 8, BandShape, kWhite, 1},
+        {"skid", 32, 16, BandShape, kBrown, 4},
+    };
+    for (const Entry& e : kEntries)
+        if (name == e.name) return OverlayShape(e.w, e.h, e.shape, e.colour, e.softness).Save(out);
+    std::fprintf(stderr, "mkart: unknown overlay %s\n", name.c_str());
+    return false;
+}
+
+// The match ball's texture, wrapped round the sphere by longitude (across)
+// and latitude (down): white panels with dark patches, so that its turn
+// shows.
+Canvas Ball() {
+    Canvas c(64, 32);
+    const float kPi = 3.14159265f;
+    // Patch centres: the twelve corners of an icosahedron's faces' duals,
+    // enough to read the spin from any side.
+    const float kCentres[12][3] = {{0, 1, 1.618f},  {0, -1, 1.618f},  {0, 1, -1.618f},  {0, -1, -1.618f},
+                                   {1, 1.618f, 0},  {-1, 1.618f, 0},  {1, -1.618f, 0},  {-1, -1.618f, 0},
+                                   {1.618f, 0, 1},  {-1.618f, 0, 1},  {1.618f, 0, -1},  {-1.618f, 0, -1}};
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float lon = (float(x) + 0.5f) / 64.0f * 2.0f * kPi, lat = (float(y) + 0.5f) / 32.0f * kPi;
+            const float p[3] = {std::sin(lat) * std::cos(lon), std::cos(lat), std::sin(lat) * std::sin(lon)};
+            float best = -1.0f;
+            for (const auto& q : kCentres) {
+                const float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                best = std::fmax(best, (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / l);
+            }
+            c.Set(x, y, best > 0.95f ? kNight : kWhite, 1.0f);
+        }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball out.png [CAPTION]\n"
+        "       mkart overlay NAME out.png\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
     const std::string kind = argv[1];
+    if (kind == "overlay") return argc == 4 && Overlay(argv[2], argv[3]) ? 0 : argc == 4 ? 1 : 2;
     const std::string caption = argc == 4 ? argv[3] : "";
     if (kind == "intro") {
         Canvas c = Intro();
@@ -251,6 +362,7 @@ int main(int argc, char** argv) {
     if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
+    if (kind == "ball") return Ball().Save(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
     return 2;
 }

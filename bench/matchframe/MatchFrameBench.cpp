@@ -1,0 +1,73 @@
+// The match's frames drawn by our own graphics chip: the disc's "short"
+// match started with every frame drawn (the stadium, the grass, 22 players
+// and 3 officials with their shadows, the ball and its shadow, at the
+// screen's 640 x 448 main area) through the vector-unit programs and the
+// rasteriser, as a run with frame shots draws them; once live play runs,
+// frame-loop passes are timed drawing, then as many with the null sink.
+// Prints frames per second and the multiple of real time at 50 Hz for
+// both. The environment's FOOTBALL_BENCH_MATCH_SECONDS sets how many match
+// seconds each part times (default 20; the ctest smoke run plays a few).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/MatchGame.h"
+#include "bench/RatioReporter.h"
+
+namespace {
+
+constexpr int kFramesPerSecond = 50;
+// Passes into the match before timing: past the kick-off's cut-scene.
+constexpr int kWarmUpPasses = 300;
+
+void Frames(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!bench::MatchRunning()) {
+            state.SkipWithError("the match ended before its frames were played");
+            break;
+        }
+        FramePass();
+    }
+}
+
+void BM_MatchFramesDrawn(benchmark::State& state) {
+    platform::SetDmaSink(&platform::GsSink());
+    Frames(state);
+}
+
+void BM_MatchFramesHeadless(benchmark::State& state) {
+    platform::SetDmaSink(nullptr);
+    Frames(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* seconds = std::getenv("FOOTBALL_BENCH_MATCH_SECONDS");
+    const int frames = (seconds != nullptr && std::atoi(seconds) > 0 ? std::atoi(seconds) : 20) * kFramesPerSecond;
+    if (!bench::StartMatchGame("short", true)) {
+        std::fprintf(stderr, "bench_match_frame: the match did not start within %d frame-loop passes\n",
+                     bench::kMatchStartPasses);
+        return 1;
+    }
+    for (int i = 0; i < kWarmUpPasses && bench::MatchRunning(); ++i) FramePass();
+    benchmark::RegisterBenchmark("BM_MatchFramesDrawn", BM_MatchFramesDrawn)->Iterations(frames);
+    benchmark::RegisterBenchmark("BM_MatchFramesHeadless", BM_MatchFramesHeadless)->Iterations(frames);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string suffix = "/iterations:" + std::to_string(frames);
+    const double drawn = reporter.Time("BM_MatchFramesDrawn" + suffix) * 1e-9;
+    const double headless = reporter.Time("BM_MatchFramesHeadless" + suffix) * 1e-9;
+    if (drawn > 0.0 && headless > 0.0)
+        std::printf("Match frames: drawn %.0f frames per second, %.1fx real time at %d Hz; with the null sink "
+                    "%.0f frames per second, %.1fx real time; drawing costs %.1f ms a frame\n",
+                    1.0 / drawn, 1.0 / (drawn * kFramesPerSecond), kFramesPerSecond, 1.0 / headless,
+                    1.0 / (headless * kFramesPerSecond), (drawn - headless) * 1e3);
+    benchmark::Shutdown();
+    std::fflush(nullptr);
+    // The game is left as it stands: it ends only by leaving to the launcher.
+    std::_Exit(0);
+}
