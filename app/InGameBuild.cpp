@@ -36,6 +36,8 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
+#include "render/ClothMesh.h"
+#include "render/LensFlare.h"
 #include "render/ParticleSystem.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
@@ -45,6 +47,8 @@
 #include "scene/BallEntity.h"
 #include "render/RigidMesh.h"
 #include "scene/CrowdFlares.h"
+#include "scene/FloodlightEntity.h"
+#include "scene/LinesmanFlags.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
@@ -232,6 +236,9 @@ constexpr float kFlareSmokeAlpha = 64.0f;
 // How fast the particles run: the replay's speed while one plays.
 float ReplaySpeed() { return IsReplayPlaying() ? GetReplayTimeScale() : 1.0f; }
 
+// Cloth moves in live play and in a replay that is not held still.
+bool ClothMayMove() { return !IsReplayPlaying() || GetReplayTimeScale() != 0.0f; }
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -302,6 +309,9 @@ InGameProgram::InGameProgram() {
     // they follow a replay's speed.
     SetParticleTimeScale(ReplaySpeed);
     LoadParticleResources("particleresources.xml", "resources\\");
+    // The floodlights' lens-flare templates; the stadium's floodlights take
+    // theirs once its scene is built.
+    LoadLensFlareTemplates();
     // 12. The crowd and the stadium's dressing.
     m_pCrowd = new CrowdManager;
     LoadSky(weather);
@@ -328,6 +338,10 @@ InGameProgram::InGameProgram() {
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
+    // The floodlights glare into the camera.
+    m_pFloodlights = new FloodlightEntity;
+    LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares\n", LensFlareTemplateCount(),
+              m_pFloodlights->FlareCount());
     // The goal nets over the goals' net mesh: the ball pushes them.
     if (const auto* goals = static_cast<const MeshGroup*>(
             References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
@@ -375,6 +389,11 @@ InGameProgram::InGameProgram() {
     m_pBallEntity = new BallEntity;
     m_pMatchProgram = new MatchProgram(m_mode);
     Append(m_pMatchProgram);
+    // The linesmen's flags: cloth that moves while the match plays or a
+    // replay runs.
+    SetClothClock(ClothMayMove);
+    m_pLinesmanFlags = new LinesmanFlags;
+    LogPrintf(kLogInfo, "Match: cloths: %d\n", ClothCount());
     // 21.
     MakeManagerFaces();
     Free(shirtLayers);
@@ -439,6 +458,12 @@ InGameProgram::~InGameProgram() {
     DestroyCrowdFlares();
     CrowdSectionEntity::ClearSections();
     m_nets.clear();
+    delete m_pFloodlights;
+    m_pFloodlights = nullptr;
+    delete m_pLinesmanFlags;
+    m_pLinesmanFlags = nullptr;
+    SetClothClock(nullptr);
+    UnloadLensFlares();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
