@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/Pitch.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
@@ -46,6 +47,7 @@
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
 #include "render/RigidMesh.h"
+#include "scene/CrowdFlags.h"
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
@@ -404,6 +406,10 @@ InGameProgram::InGameProgram() {
     // 28. The mip-mapped textures take the camera's level-of-detail bias.
     TexManager::CollectMipTextures();
     m_pCrowd->flagsOn = weather != MatchSettings::WeatherType::kRain && weather != MatchSettings::WeatherType::kSnow;
+    // The crowd's waving flags in the excited sections, facing the pitch.
+    if (const Ai::Pitch* pitch = Ai::Pitch::m_pInstance)
+        InitCrowdFlags(m_pCrowd->flagsOn, m_pCrowd->homeShare, pitch->GetLength(), pitch->GetWidth());
+    LogPrintf(kLogInfo, "Match: crowd flags: %d home, %d away colours\n", CrowdFlagCount(0), CrowdFlagCount(1));
     // 29.
     Sound::Interface::LoadMatchBanks();
     // 30.
@@ -456,6 +462,7 @@ InGameProgram::~InGameProgram() {
     // The flares' entities leave the scene graph before it goes; their
     // systems after it.
     DestroyCrowdFlares();
+    ReleaseCrowdFlags();
     CrowdSectionEntity::ClearSections();
     m_nets.clear();
     delete m_pFloodlights;

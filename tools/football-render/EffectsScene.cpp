@@ -142,7 +142,7 @@ DmaList BuildLensFlareScene() {
                                                                                : GetLensFlareTemplate(0);
         gEffects->owned.push_back(std::make_unique<LensFlare>(positions, directions, *recipe, t));
     }
-    return Draw(Vector3(0.0f, 5.0f, 70.0f, 1.0f), Vector3(0.0f, 30.0f, -50.0f, 1.0f));
+    return Draw(Vector3(0.0f, 5.0f, 70.0f, 1.0f), Vector3(-68.0f, 34.0f, -50.0f, 1.0f));
 }
 
 DmaList BuildFlagScene() {
