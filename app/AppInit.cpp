@@ -30,6 +30,8 @@
 #include "core/VuProgramManager.h"
 #include "platform/GsShots.h"
 #include "render/MeshPrograms.h"
+#include "render/ClothMesh.h"
+#include "render/LensFlare.h"
 #include "render/ParticleSystem.h"
 #include "render/SkinPrograms.h"
 #include "render/SkinnedBatches.h"
@@ -332,6 +334,8 @@ void AppInit(int argc, char** argv) {
     gVu1MicroCode->LoadFirstProgram();
     RegisterMeshPrograms();
     RegisterParticlePrograms();
+    RegisterLensFlareProgram();
+    RegisterClothProgram();
     RegisterSkinPrograms();
     RegisterMenuVectorPrograms();
     RegisterSceneMeshRenderers();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/Pitch.h"
 #include "anim/layer/AnimationLayer.h"
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
@@ -37,6 +38,8 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
+#include "render/ClothMesh.h"
+#include "render/LensFlare.h"
 #include "render/ParticleSystem.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
@@ -45,7 +48,10 @@
 #include "render/ShaderManager.h"
 #include "scene/BallEntity.h"
 #include "render/RigidMesh.h"
+#include "scene/CrowdFlags.h"
 #include "scene/CrowdFlares.h"
+#include "scene/FloodlightEntity.h"
+#include "scene/LinesmanFlags.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
@@ -234,6 +240,9 @@ constexpr float kFlareSmokeAlpha = 64.0f;
 // How fast the particles run: the replay's speed while one plays.
 float ReplaySpeed() { return IsReplayPlaying() ? GetReplayTimeScale() : 1.0f; }
 
+// Cloth moves in live play and in a replay that is not held still.
+bool ClothMayMove() { return !IsReplayPlaying() || GetReplayTimeScale() != 0.0f; }
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -304,6 +313,9 @@ InGameProgram::InGameProgram() {
     // they follow a replay's speed.
     SetParticleTimeScale(ReplaySpeed);
     LoadParticleResources("particleresources.xml", "resources\\");
+    // The floodlights' lens-flare templates; the stadium's floodlights take
+    // theirs once its scene is built.
+    LoadLensFlareTemplates();
     // 12. The crowd and the stadium's dressing.
     m_pCrowd = new CrowdManager;
     LoadSky(weather);
@@ -333,6 +345,10 @@ InGameProgram::InGameProgram() {
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
+    // The floodlights glare into the camera.
+    m_pFloodlights = new FloodlightEntity;
+    LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares\n", LensFlareTemplateCount(),
+              m_pFloodlights->FlareCount());
     // The goal nets over the goals' net mesh: the ball pushes them.
     if (const auto* goals = static_cast<const MeshGroup*>(
             References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
@@ -381,6 +397,11 @@ InGameProgram::InGameProgram() {
     m_pBallEntity->SetTexture(TexManager::GetNamedTexture(kBallTexture));
     m_pMatchProgram = new MatchProgram(m_mode);
     Append(m_pMatchProgram);
+    // The linesmen's flags: cloth that moves while the match plays or a
+    // replay runs.
+    SetClothClock(ClothMayMove);
+    m_pLinesmanFlags = new LinesmanFlags;
+    LogPrintf(kLogInfo, "Match: cloths: %d\n", ClothCount());
     // 21.
     MakeManagerFaces();
     Free(shirtLayers);
@@ -391,6 +412,10 @@ InGameProgram::InGameProgram() {
     // 28. The mip-mapped textures take the camera's level-of-detail bias.
     TexManager::CollectMipTextures();
     m_pCrowd->flagsOn = weather != MatchSettings::WeatherType::kRain && weather != MatchSettings::WeatherType::kSnow;
+    // The crowd's waving flags in the excited sections, facing the pitch.
+    if (const Ai::Pitch* pitch = Ai::Pitch::m_pInstance)
+        InitCrowdFlags(m_pCrowd->flagsOn, m_pCrowd->homeShare, pitch->GetLength(), pitch->GetWidth());
+    LogPrintf(kLogInfo, "Match: crowd flags: %d home, %d away colours\n", CrowdFlagCount(0), CrowdFlagCount(1));
     // 29.
     Sound::Interface::LoadMatchBanks();
     // 30.
@@ -443,8 +468,15 @@ InGameProgram::~InGameProgram() {
     // The flares' entities leave the scene graph before it goes; their
     // systems after it.
     DestroyCrowdFlares();
+    ReleaseCrowdFlags();
     CrowdSectionEntity::ClearSections();
     m_nets.clear();
+    delete m_pFloodlights;
+    m_pFloodlights = nullptr;
+    delete m_pLinesmanFlags;
+    m_pLinesmanFlags = nullptr;
+    SetClothClock(nullptr);
+    UnloadLensFlares();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;

@@ -28,7 +28,10 @@
 #include "platform/Trace.h"
 #include "render/View.h"
 #include "scene/AiAnimEntity.h"
+#include "render/ClothMesh.h"
 #include "scene/CrowdFlares.h"
+#include "scene/LinesmanFlags.h"
+#include "scene/PlayerEntity.h"
 #include "scene/entity/LodManager.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
@@ -213,6 +216,14 @@ void GameEventProps::Update() {
     const int32_t weather = gMatchData.settings.weather.current;
     UpdateCrowdFlares(gMatchData.flares && weather != MatchSettings::WeatherType::kRain &&
                       weather != MatchSettings::WeatherType::kSnow);
+    // The linesmen's flags follow their hands (the officials are the AI's
+    // group 2, the linesmen its members 1 and 2); every cloth steps.
+    if (LinesmanFlags* flags = Match() != nullptr ? Match()->GetLinesmanFlags() : nullptr) {
+        const Ai::Interface* ai = Ai::Interface::m_pInstance;
+        for (int i = 0; i < LinesmanFlags::kFlags; ++i)
+            flags->Follow(i, ai != nullptr ? ai->GetCharacterEntity(2, i + 1) : nullptr);
+    }
+    UpdateAllCloths();
     SceneFrame(m_pass, true);
 }
 

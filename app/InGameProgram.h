@@ -24,6 +24,8 @@ class ReplayTape;
 class ScreenBufferTextures;
 class InGameScene;
 class GoalNetEntity;
+class FloodlightEntity;
+class LinesmanFlags;
 
 class InGameProgram : public ProgramList {
 public:
@@ -38,6 +40,7 @@ public:
     void SetUpMatchStart();
 
     int GetMode() const { return m_mode; }
+    LinesmanFlags* GetLinesmanFlags() const { return m_pLinesmanFlags; }
     int GetPreviousMode() const { return m_previousMode; }
     bool IsModeChangePending() const { return m_modeChangePending != 0; }
     // Applied at the next update, before the components update. A request
@@ -114,6 +117,10 @@ private:
     InGameScene* m_pScene = nullptr;
     // The goal nets over the goals' net mesh.
     std::vector<std::unique_ptr<GoalNetEntity>> m_nets;
+    // The floodlights' lens flares.
+    FloodlightEntity* m_pFloodlights = nullptr;
+    // The linesmen's flags.
+    LinesmanFlags* m_pLinesmanFlags = nullptr;
     // Clear while the timing report runs frames outside the frame loop,
     // which neither swaps the packet heap nor sends the viewports' lists.
     bool m_drawing = true;

@@ -18,7 +18,7 @@ std::vector<const XmlNode*> Named(const XmlNode* element, const char* name) {
 // The words of the text into out; those it leaves out stay as they are.
 void ReadWords(const XmlNode* node, uint32_t* out, int count) {
     unsigned v[8];
-    const int n = count == 8 ? std::sscanf(node->NodeValue(), " %x , %x , %x , %x , %x , %x, %x, %x ", &v[0], &v[1],
+    const int n = count == 8 ? std::sscanf(node->NodeValue(), " %x , %x , %x , %x , %x , %x , %x , %x ", &v[0], &v[1],
                                            &v[2], &v[3], &v[4], &v[5], &v[6], &v[7])
                              : std::sscanf(node->NodeValue(), " %x , %x , %x ", &v[0], &v[1], &v[2]);
     for (int i = 0; i < n && i < count; ++i) out[i] = v[i];

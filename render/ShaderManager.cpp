@@ -302,6 +302,13 @@ std::string ShaderManager::Summary() {
 
 bool ShaderManager::IsTwoRgbaShader(const char* name) { return std::strstr(name, "_2RGBA") != nullptr; }
 
+bool ShaderManager::IsDefinition(const char* name) {
+    const char* resolved = ResolveAlias(name);
+    for (const auto& d : ms_definitions)
+        if (std::strcmp(d->name, resolved) == 0) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------- ids and release
 
 void ShaderManager::GenerateIds() {

@@ -60,6 +60,9 @@ public:
                               std::vector<std::string>* textures, int* group, const char* document);
     static uint16_t GetShaderResourceKind(const char* name);
     static bool IsTwoRgbaShader(const char* name);
+    // Whether a loaded document defines the name (or its alias's target) as
+    // a texture-parameterised shader.
+    static bool IsDefinition(const char* name);
     // One level of aliases: a target is not looked up again.
     static const char* ResolveAlias(const char* name);
 

@@ -56,6 +56,19 @@ VertAnimEntity::VertAnimEntity(const XmlNode* element, const char* document)
         m_volume.Corner(i) = Vector3(corners[(i >> 2) & 1][0], corners[(i >> 1) & 1][1], corners[i & 1][2], 1.0f);
 }
 
+VertAnimEntity::VertAnimEntity(VertexAnimMesh* mesh, RenderGraphNode* node, const Matrix44& world,
+                               Texture* const* textures, float rate, float startTime, float reach)
+    : ZelEntity(kUpdateEveryFrame | kDynamic), m_mesh(mesh), m_world(world), m_instance(this, node, mesh, &m_record) {
+    m_record.world = &m_world;
+    m_record.rate = rate;
+    m_record.time = startTime;
+    m_record.overrides = textures;
+    const Vector3 at(world.m[3][0], world.m[3][1], world.m[3][2]);
+    for (int i = 0; i < ::Box::kCorners; ++i)
+        m_volume.Corner(i) = Vector3(at.x + ((i >> 2) & 1 ? reach : -reach), at.y + ((i >> 1) & 1 ? reach : -reach),
+                                     at.z + (i & 1 ? reach : -reach), 1.0f);
+}
+
 int VertAnimEntity::CullTest(ViewPort&, CameraGraphics&) {
     return m_volume.CullTest() != Volume::kCulled ? kVisible : kCulled;
 }

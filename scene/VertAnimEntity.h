@@ -22,11 +22,20 @@
 #include "render/VertexAnimMesh.h"
 #include "scene/entity/ZelEntity.h"
 
+class RenderGraphNode;
+class Texture;
 class XmlNode;
 
 class VertAnimEntity : public ZelEntity {
 public:
     VertAnimEntity(const XmlNode* element, const char* document);
+    // A prop placed by code (the crowd's waving flags): the mesh at the
+    // matrix, filed in the node, its key frames at `rate` times the mesh's
+    // speed from `startTime`, its sub-meshes drawn with the textures (one
+    // per sub-mesh, or null for their own), culled with the box of the
+    // mesh's reach about the matrix's place.
+    VertAnimEntity(VertexAnimMesh* mesh, RenderGraphNode* node, const Matrix44& world, Texture* const* textures,
+                   float rate, float startTime, float reach);
 
     void Update() override { m_record.time += m_mesh->FramesPerTick(); }
     int CullTest(ViewPort& viewport, CameraGraphics& camera) override;

@@ -17,6 +17,10 @@
 namespace frame_buffer_test {
 
 using namespace platform;
+// The chip's formats, not the texture code's names of the same values, when
+// both are in view.
+using platform::kPsmCt16, platform::kPsmCt16s, platform::kPsmCt24, platform::kPsmCt32, platform::kPsmT4,
+    platform::kPsmT4hh, platform::kPsmT8, platform::kPsmZ16, platform::kPsmZ16s, platform::kPsmZ24, platform::kPsmZ32;
 
 uint64_t Value(const uint8_t* p, int quad) { return ReadU64LE(p + 16 * quad); }
 uint32_t Reg(const uint8_t* p, int quad) { return ReadU32LE(p + 16 * quad + 8); }

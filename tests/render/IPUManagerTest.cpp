@@ -21,6 +21,9 @@
 namespace i_p_u_manager_test {
 
 using namespace platform;
+// The chip's format, not the texture code's name of the same value, when
+// both are in view.
+using platform::kPsmCt32;
 
 std::vector<uint8_t> Picture(int w, int h, int phase) {
     std::vector<uint8_t> p(size_t(w) * h * 4);

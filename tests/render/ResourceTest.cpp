@@ -141,7 +141,7 @@ TEST(Locators, PointsFramesAndRecordsByTheirCounts) {
                    "<PTH> 1 , 2 , 3 </PTH></LOCATOR>"
                    "<LOCATOR><LABEL>Odd</LABEL><NUM>2</NUM>" + w + w + w + "</LOCATOR>"
                    "<LOCATOR><LABEL>ALabelOfMoreThanThirtyTwoCharacters</LABEL><NUM>1</NUM>"
-                   "<PTVH>1,2,3,4,5,6,7,8</PTVH><PTVH>9,9,9,9,9,9,9,9</PTVH></LOCATOR>"
+                   "<PTVH> 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 </PTVH><PTVH>9,9,9,9,9,9,9,9</PTVH></LOCATOR>"
                    "<LOCATOR><LABEL>Short</LABEL><NUM>2</NUM><PTVH>A,B,C</PTVH></LOCATOR>");
     const XmlNode* e = doc->Root()->FirstChild();
     Locator points(e, "res.xml");
@@ -166,6 +166,8 @@ TEST(Locators, PointsFramesAndRecordsByTheirCounts) {
     Locator records(e = e->NextSibling(), "res.xml");
     EXPECT_STREQ(records.Label(), "ALabelOfMoreThanThirtyTwoCharact");
     ASSERT_EQ(records.RecordCount(), 1u);  // the second record is beyond NUM
+    // Spaced as the stadiums' documents write them: all eight words read.
+    EXPECT_EQ(records.Record(0)[6], 7u);
     EXPECT_EQ(records.Record(0)[7], 8u);
 
     Locator shortRecords(e = e->NextSibling(), "res.xml");

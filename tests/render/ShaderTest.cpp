@@ -19,9 +19,12 @@
 #include "render/DrawList.h"
 #include "render/FogParams.h"
 #include "render/Shader.h"
+#include "render/RigidMesh.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderState.h"
+#include "render/Trophy.h"
 #include "render/View.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/GifPackets.h"
 #include "tests/common/GsCompare.h"
 #include "tests/common/SampleDisc.h"
@@ -409,10 +412,10 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     // The grass layers' shader and the particles' sprite are in both.
-    EXPECT_EQ(inGame, 20);
-    // The crowd's, the players' two, the stadium's three meshes' and the
-    // vertex-animated props'.
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 7);
+    EXPECT_EQ(inGame, 19);
+    // The crowd's, the players' two, the stadium's three meshes', the
+    // vertex-animated props' and the lens flares'.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 8);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     // The grass layers' blades stream through the first ring: the match's
     // permanent room is full.
@@ -420,7 +423,7 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ASSERT_NE(layers, nullptr);
     ASSERT_NE(layers->FirstPass()->texture, nullptr);
     EXPECT_EQ(layers->FirstPass()->texture->m_texelClass, Texture::kPath3);
-    for (const char* name : {"PreLit_Tex_NoSphereCulling", "LensFlares", "CameraFlashShader",
+    for (const char* name : {"PreLit_Tex_NoSphereCulling", "CameraFlashShader",
                              "PlayerShadow", "DefaultMesh"})
         EXPECT_NE(ShaderManager::ResolveShaderRef(name), nullptr) << name;
     EXPECT_EQ(ShaderManager::ResolveShaderRef("MenuPanel"), nullptr);
@@ -432,7 +435,14 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     Shader* kit = ShaderManager::ObtainShader("PlayerKit", "resources\\shaders\\", {"stand.pim"}, 0);
     EXPECT_EQ(kit->name, "Ti1_PlayerMaterial");
     // Effects (group 1) draw after the group-0 meshes.
-    EXPECT_EQ(ShaderManager::ResolveShaderRef("LensFlares")->sortId, inGame - 2);
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("ParticleSprite")->sortId, inGame - 2);
+    // The lens flares take their template's texture, streamed: the
+    // permanent room is full.
+    ASSERT_TRUE(ShaderManager::IsDefinition("LensFlares"));
+    Shader* flare = ShaderManager::ObtainShader("LensFlares", "resources\\global\\lensflare\\", {"flare_ring.pim"}, 1);
+    ASSERT_NE(flare->FirstPass()->texture, nullptr);
+    EXPECT_STREQ(flare->FirstPass()->texture->Name(), "flare_ring.pim");
+    EXPECT_EQ(flare->FirstPass()->texture->m_texelClass, Texture::kPath3);
     ShaderManager::ReleaseDocuments();
     ShaderManager::ReleaseShaders();
     TexManager::RemoveAllTextures();
@@ -447,6 +457,21 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ASSERT_EQ(trophy->PassCount(), 3);
     EXPECT_NE(trophy->stages[0]->restorePass, nullptr);
     EXPECT_NE(ShaderManager::ResolveShaderRef("PreLit"), nullptr);  // the shared shaders stay compiled
+    // A trophy takes its difficulty's metal and the shared environment map,
+    // both streamed through the second ring; an unknown difficulty keeps the
+    // mesh's own shader.
+    test::Document prim("<PRIM_MESH/>");
+    RigidMesh trophyMesh(prim.Root(), nullptr);
+    for (int d = 0; d < Trophy::kDifficulties; ++d) {
+        Shader* s = Trophy::OverrideShader(trophyMesh, d);
+        ASSERT_NE(s, nullptr) << d;
+        ASSERT_EQ(s->PassCount(), 2);
+        EXPECT_STREQ(s->PassAt(0)->texture->Name(), Trophy::TextureName(d));
+        EXPECT_STREQ(s->PassAt(1)->texture->Name(), Trophy::kEnvironmentMap);
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(s->PassAt(k)->texture->m_ringClass, 1);
+    }
+    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, 4), nullptr);
+    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, -1), nullptr);
 }
 
 using ShaderDeathTest = ShaderTest;

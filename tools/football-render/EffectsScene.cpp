@@ -1,6 +1,7 @@
 #include "tools/football-render/EffectsScene.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "core/Xml.h"
 #include "gfx/TexManager.h"
 #include "platform/GsMemory.h"
+#include "render/ClothMesh.h"
 #include "render/DrawList.h"
+#include "render/LensFlare.h"
 #include "render/ParticleSystem.h"
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
@@ -29,6 +32,10 @@ namespace {
 // The systems drawn, back to front; the particle module owns them.
 struct EffectsScene {
     std::vector<ParticleSystem*> drawn;
+    // The scene's own flares and cloth, drawn after the particles.
+    std::vector<std::unique_ptr<Renderer>> owned;
+    // The flag's pole.
+    Matrix44 holder;
 };
 EffectsScene* gEffects = nullptr;
 
@@ -43,6 +50,8 @@ void StartEffectsView() {
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
     RegisterParticlePrograms();
+    RegisterLensFlareProgram();
+    RegisterClothProgram();
     MathUtil::SeedIntFastRand(108);
     LoadParticleResources("particleresources.xml", "resources\\");
 }
@@ -57,11 +66,18 @@ DmaList Draw(const Vector3& eye, const Vector3& at) {
     AppendScreenSetUp(list, View::m_instance.Frame(0), 0x80301808u);
     list.m_test = 0x50000;
     Registers(list, {{kGsRegTest1, list.m_test}});
-    if (Shader* shader = ShaderManager::ResolveShaderRef("ParticleSprite"))
-        if (Texture* t = shader->FirstPass()->texture) t->AppendListUpload(list);
+    std::vector<Shader*> shaders = {ShaderManager::ResolveShaderRef("ParticleSprite")};
+    for (const auto& r : gEffects->owned) {
+        if (const auto* flare = dynamic_cast<const LensFlare*>(r.get())) shaders.push_back(flare->GetShader());
+        if (const auto* cloth = dynamic_cast<const ClothMesh*>(r.get())) shaders.push_back(cloth->GetShader());
+    }
+    for (Shader* shader : shaders)
+        if (shader != nullptr)
+            if (Texture* t = shader->FirstPass()->texture) t->AppendListUpload(list);
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
     for (ParticleSystem* s : gEffects->drawn) s->Draw(camera, list, nullptr, nullptr);
+    for (const auto& r : gEffects->owned) r->Draw(camera, list, nullptr, nullptr);
     return list.Close();
 }
 
@@ -112,18 +128,57 @@ DmaList BuildFlaresScene() {
     return Draw(Vector3(-56.0f, 30.0f, -40.0f, 1.0f), head);
 }
 
+DmaList BuildLensFlareScene() {
+    StartEffectsView();
+    gEffects = new EffectsScene;
+    if (LoadLensFlareTemplates() == 0) FatalErrorf("football-render: the lens-flare catalogue has no templates");
+    // The four mast heads, aimed at the pitch's middle; the main stand's
+    // pair (z < 0) glare, the far pair show rings.
+    for (int t = 0; t < 2; ++t) {
+        const float z = t == 0 ? -50.0f : 50.0f;
+        const std::vector<Vector3> positions = {Vector3(-68.0f, 34.0f, z), Vector3(68.0f, 34.0f, z)};
+        const std::vector<Vector3> directions = {Vector3(68.0f, -34.0f, -z), Vector3(-68.0f, -34.0f, -z)};
+        const LensFlareTemplate* recipe = GetLensFlareTemplate(t) != nullptr ? GetLensFlareTemplate(t)
+                                                                               : GetLensFlareTemplate(0);
+        gEffects->owned.push_back(std::make_unique<LensFlare>(positions, directions, *recipe, t));
+    }
+    return Draw(Vector3(0.0f, 5.0f, 70.0f, 1.0f), Vector3(-68.0f, 34.0f, -50.0f, 1.0f));
+}
+
+DmaList BuildFlagScene() {
+    StartEffectsView();
+    gEffects = new EffectsScene;
+    auto flag = std::make_unique<ClothStreamer>("FLAG1.pim", "resources\\global\\linesman_flag_1\\", 4, 5, nullptr,
+                                                nullptr, 0.15f, 0.09f);
+    flag->LoadPhysics("FlagPhysics.xml");
+    for (uint16_t c = 0; c < 5; ++c) flag->PinNode(0, c);
+    flag->LayOutNodes(true, false);
+    gEffects->holder.m[3][1] = 1.7f;
+    flag->SetHolder(&gEffects->holder);
+    flag->TransformNodes(gEffects->holder);
+    flag->SetBaseColour(230, 200, 40);
+    // A stiff breeze across the flag, stronger than its weight.
+    flag->gravityStep = flag->gravityStep + Vector3(0.0f, 0.0f, 0.004f);
+    for (int frame = 0; frame < 90; ++frame) flag->Step();
+    flag->Cull();
+    gEffects->owned.push_back(std::move(flag));
+    return Draw(Vector3(1.5f, 1.8f, 0.0f, 1.0f), Vector3(0.0f, 1.8f, 0.0f, 1.0f));
+}
+
 std::string DescribeEffectsScene() {
     if (gEffects == nullptr) return "";
     uint32_t live = 0;
     for (const ParticleSystem* s : gEffects->drawn) live += s->LiveCount();
-    char text[96];
-    std::snprintf(text, sizeof text, "%zu particle systems, %u particles", gEffects->drawn.size(), live);
+    char text[128];
+    std::snprintf(text, sizeof text, "%zu particle systems, %u particles, %zu flares and cloths",
+                  gEffects->drawn.size(), live, gEffects->owned.size());
     return text;
 }
 
 void ReleaseEffectsScene() {
     delete gEffects;
     gEffects = nullptr;
+    UnloadLensFlares();
     UnloadParticleResources();
     ShaderManager::ReleaseDocuments();
     ShaderManager::ReleaseShaders();

@@ -6,7 +6,13 @@
 // glow and smoke) after 40 frames at the stadium's north-west floodlight
 // head, seen from the pitch. Both draw with the particle shader's placed
 // twin ("ParticleSprite" of the "MeshScenes" filter) over a night-blue
-// screen, the random draws seeded the same on every run.
+// screen, the random draws seeded the same on every run. "lensflare": the
+// stadium's four floodlights' lens flares with the disc's templates
+// (resources/global/lensflare/LensFlareTemplates.xml), seen from in front
+// of the far stand looking up at the main stand's pair; "flag": a
+// linesman's flag (a cloth streamer with "Physics/FlagPhysics.xml") pinned
+// to a pole and blown sideways for 90 frames, seen from 1.5 metres. Flares and the
+// flag draw with their shaders' placed twins.
 #include <string>
 
 #include "render/DmaList.h"
@@ -15,6 +21,8 @@ namespace render_tool {
 
 DmaList BuildSparksScene();
 DmaList BuildFlaresScene();
+DmaList BuildLensFlareScene();
+DmaList BuildFlagScene();
 // The systems and particles drawn, for the tool's line.
 std::string DescribeEffectsScene();
 void ReleaseEffectsScene();

@@ -9,7 +9,7 @@
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
 // stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
-// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems,
+// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems), "lensflare" and "flag" (the floodlights' lens flares and a linesman's flag,
 // tools/football-render/EffectsScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
 // without the chip (tools/football-render/KitSheet.h). --record also writes the scene's DMA chain as
@@ -52,7 +52,7 @@ const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
     "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers,\n"
-    "          sparks, flares, streamed, rendered, mipfloor, kits (the kit sheet)\n"
+    "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
     "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
     "                      included) as a GIF-channel recording\n";
@@ -96,12 +96,14 @@ int main(int argc, char** argv) {
     const bool kits = positional[0] == "kits";
     const bool sparks = positional[0] == "sparks";
     const bool flares = positional[0] == "flares";
-    const bool effects = sparks || flares;
+    const bool lensFlare = positional[0] == "lensflare";
+    const bool flag = positional[0] == "flag";
+    const bool effects = sparks || flares || lensFlare || flag;
     if (!kits && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
                      "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, sparks, "
-                     "flares, streamed, rendered, mipfloor, kits)\n",
+                     "flares, lensflare, flag, streamed, rendered, mipfloor, kits)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -147,7 +149,10 @@ int main(int argc, char** argv) {
     } else if (player) {
         chain = render_tool::BuildPlayerScene(kitPlayers);
     } else if (effects) {
-        chain = sparks ? render_tool::BuildSparksScene() : render_tool::BuildFlaresScene();
+        chain = sparks      ? render_tool::BuildSparksScene()
+                : flares    ? render_tool::BuildFlaresScene()
+                : lensFlare ? render_tool::BuildLensFlareScene()
+                            : render_tool::BuildFlagScene();
     } else {
         chain = render_tool::BuildViewPortScene();
     }

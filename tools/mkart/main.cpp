@@ -1,6 +1,7 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|cursor out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap out.png [CAPTION]
+//   mkart overlay NAME out.png
 // A caption (the language's name on a language's pictures) is written across
 // the picture in block capitals: letters, digits and spaces.
 // The intro picture is three screens stacked one above the other (225, 265
@@ -335,11 +336,66 @@ Canvas Ball() {
     return c;
 }
 
+// The lens flares' glow: a warm white core, a soft halo and a faint
+// four-pointed star, so that a floodlight reads as a light, not a disc.
+Canvas FlareGlow() {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (float(x) + 0.5f - 16.0f) / 16.0f, dy = (float(y) + 0.5f - 16.0f) / 16.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float halo = d >= 1.0f ? 0.0f : (1.0f - d) * (1.0f - d);
+            const float star = std::max(0.0f, 1.0f - 8.0f * std::fabs(dx)) * std::max(0.0f, 1.0f - d) +
+                               std::max(0.0f, 1.0f - 8.0f * std::fabs(dy)) * std::max(0.0f, 1.0f - d);
+            c.Set(x, y, kWhite, std::min(1.0f, halo + 0.5f * star));
+        }
+    return c;
+}
+
+// The lens flares' ghosts: a thin bright ring with a faint inside.
+Canvas FlareRing() {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = (float(x) + 0.5f - 16.0f) / 16.0f, dy = (float(y) + 0.5f - 16.0f) / 16.0f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float ring = std::max(0.0f, 1.0f - std::fabs(d - 0.8f) * 8.0f);
+            c.Set(x, y, kWhite, d >= 1.0f ? 0.0f : std::min(1.0f, ring + 0.15f * d));
+        }
+    return c;
+}
+
+// A trophy's metal: a brushed tone with a bright band across it, so that the
+// first pass of a reflective trophy reads as polished metal.
+Canvas Metal(Rgb tone) {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float band = std::max(0.0f, 1.0f - std::fabs(float(x) - float(y) * 0.5f - 8.0f) / 6.0f);
+            const float brush = 0.9f + 0.1f * float((x * 7 + y * 3) % 5) / 4.0f;
+            c.Set(x, y, Mix(Mix(tone, {0.0f, 0.0f, 0.0f}, 1.0f - brush), kWhite, 0.5f * band), 1.0f);
+        }
+    return c;
+}
+
+// The trophies' environment: a sky over a horizon and a dark floor, as a
+// sphere map.
+Canvas EnvironmentMap() {
+    Canvas c(32, 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float t = float(y) / 31.0f;
+            const Rgb sky = Mix(kWhite, kBlue, t * 1.6f > 1.0f ? 1.0f : t * 1.6f);
+            c.Set(x, y, t < 0.55f ? sky : Mix(kNight, kGrass, (t - 0.55f) * 1.5f), 1.0f);
+        }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
@@ -363,6 +419,13 @@ int main(int argc, char** argv) {
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
     if (kind == "ball") return Ball().Save(argv[2]) ? 0 : 1;
+    if (kind == "flare") return FlareGlow().Save(argv[2]) ? 0 : 1;
+    if (kind == "flarering") return FlareRing().Save(argv[2]) ? 0 : 1;
+    if (kind == "bronze") return Metal({0.70f, 0.42f, 0.20f}).Save(argv[2]) ? 0 : 1;
+    if (kind == "silver") return Metal({0.75f, 0.76f, 0.78f}).Save(argv[2]) ? 0 : 1;
+    if (kind == "gold") return Metal(kGold).Save(argv[2]) ? 0 : 1;
+    if (kind == "platinum") return Metal({0.85f, 0.88f, 0.92f}).Save(argv[2]) ? 0 : 1;
+    if (kind == "envmap") return EnvironmentMap().Save(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "mkart: unknown picture %s\n", argv[1]);
     return 2;
 }
