@@ -21,6 +21,7 @@ const TopicRow kTopics[] = {
     {kTraceCrowd, "crowd", "the crowd's mood once a second and each walla stream started (\"crowd: ...\")"},
     {kTraceCommentary, "commentary", "each commentary phrase started, with its list and frame (\"commentary: ...\")"},
     {kTraceMenus, "menus", "each menu opened and closed: stream, document and title (\"menus: ...\")"},
+    {kTraceCamera, "camera", "the current game camera once a second: position, rotation, focal length (\"camera: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

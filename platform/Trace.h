@@ -19,6 +19,7 @@ enum TraceTopic : uint32_t {
     kTraceCrowd,       // the crowd's mood once a second and the walla rows' streams ("crowd: ...")
     kTraceCommentary,  // each commentary phrase started, with its list and frame ("commentary: ...")
     kTraceMenus,       // each menu opened and closed, with its stream, document and title ("menus: ...")
+    kTraceCamera,      // the current game camera once a second: position, rotation, focal length ("camera: ...")
     kTraceTopicCount
 };
 
