@@ -52,6 +52,7 @@ GameCamera::~GameCamera() {
 std::unique_ptr<GameCamera> GameCamera::Read(const CameraContext& context, const XmlNode& element, const char* name) {
     std::unique_ptr<GameCamera> camera(new GameCamera(context));
     GameCamera& c = *camera;
+    c.m_defined = true;
     std::snprintf(c.m_name, sizeof c.m_name, "%s", name ? name : "");
     c.m_componentMask = 0;
     c.m_id = CameraXml::IntAttribute(element, "name", kDefaultId);
@@ -87,6 +88,8 @@ void GameCamera::Apply(const CameraOutput& out) {
 }
 
 void GameCamera::SyncView() {
+    // The built-in camera's view is the broadcast view LookAt and Follow aim.
+    if (!m_defined) return;
     const Vector3 p = m_graphics->GetPosition() * kMetresPerUnit;
     const Vector3 d = m_graphics->ViewDirection();
     m_fieldOfView = 2.0f * std::atan(0.5f * m_graphics->ViewPlaneHeight() / m_graphics->FocalLength());
@@ -169,7 +172,17 @@ void GameCamera::SetFieldOfView(float fieldOfView, float aspect) {
     BuildPlanes();
 }
 
-void GameCamera::Reset() { LookAt(kBroadcastPosition, Vector3(0.0f, 0.0f, 0.0f, 1.0f)); }
+void GameCamera::Reset() {
+    LookAt(kBroadcastPosition, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    m_following = false;
+}
+
+void GameCamera::Follow(const Vector3& ball, float seconds) {
+    Vector3 target = ball;
+    if (m_following) target = m_lookPoint + (ball - m_lookPoint) * std::clamp(kFollowRate * seconds, 0.0f, 1.0f);
+    m_following = true;
+    LookAt(m_position, target);
+}
 
 void GameCamera::BuildPlanes() {
     const Vector3 forward = (m_lookPoint - m_position).Normalised();

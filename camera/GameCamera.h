@@ -75,8 +75,16 @@ public:
     float GetAspect() const { return m_aspect; }
     // Non-positive or non-finite values are refused (the view stays).
     void SetFieldOfView(float fieldOfView, float aspect);
+    // How fast the built-in view's look point closes on the ball (per
+    // second); the lag keeps the picture from jerking with every touch.
+    static constexpr float kFollowRate = 4.0f;
+    // One frame of the built-in view following the ball: the look point moves
+    // towards it by the frame's share of the follow rate; the first frame
+    // after construction or Reset aims straight at it. (The match's cameras
+    // follow the camera target instead.)
+    void Follow(const Vector3& ball, float seconds);
     // The built-in view again: the broadcast position looking at the centre
-    // spot.
+    // spot, the next Follow aiming straight at the ball.
     void Reset();
     // Whether any part of the world box [low, high] may be in view: false only
     // when all its eight corners lie outside one of the five clip planes (the
@@ -132,6 +140,9 @@ private:
     float m_fieldOfView;
     float m_aspect;
     Plane m_planes[5];
+    bool m_following = false;
+    // Read from a definition: the view follows the graphics camera.
+    bool m_defined = false;
 
     // The camera's own state.
     std::unique_ptr<CameraGraphics> m_graphics;

@@ -77,28 +77,53 @@ TEST(GameCameraView, BodiesAreCulledByTheirVolume) {
     EXPECT_FALSE(entity.IsOnScreen());
 }
 
-// The built-in broadcast view looks at the centre spot and holds the middle
-// of the pitch, not the goal mouths; a look point on the camera and a bad
-// field of view are refused.
-TEST(GameCameraView, TheBuiltInViewAndItsRefusals) {
+// The broadcast camera: it starts on the centre spot, snaps to the ball on
+// its first frame, then closes on a moved ball without reaching it at once
+// (its view direction, which turns the sticks, turning with it); a reset
+// brings back the first view.
+TEST(GameCameraView, TheBroadcastCameraFollowsTheBall) {
     GameCamera camera;
-    EXPECT_STREQ(camera.GetName(), "internal cam");
-    EXPECT_EQ(camera.GetDynamics(), nullptr);
     EXPECT_GT(camera.GetViewDirection().z, 0.0f);
     EXPECT_NEAR(camera.GetViewDirection().x, 0.0f, 1e-6f);
+    const Vector3 ball(30.0f, 0.1f, 10.0f, 1.0f);
+    camera.Follow(ball, 1.0f / 60.0f);
+    EXPECT_NEAR((camera.GetLookPoint() - ball).Length(), 0.0f, 1e-5f);
+    const Vector3 moved(-30.0f, 0.1f, -10.0f, 1.0f);
+    camera.Follow(moved, 1.0f / 60.0f);
+    const float gap = (camera.GetLookPoint() - moved).Length();
+    EXPECT_GT(gap, 50.0f);
+    EXPECT_LT(gap, (ball - moved).Length());
+    for (int i = 0; i < 180; ++i) camera.Follow(moved, 1.0f / 60.0f);
+    EXPECT_NEAR((camera.GetLookPoint() - moved).Length(), 0.0f, 0.05f);
+    EXPECT_LT(camera.GetViewDirection().x, 0.0f);
+    // Back on the centre spot the picture holds the middle of the pitch, not
+    // the goal mouths.
+    camera.Reset();
     EXPECT_TRUE(camera.IsPointInView(Vector3(0.0f, 0.0f, 0.0f, 1.0f)));
     EXPECT_TRUE(camera.IsPointInView(Vector3(0.0f, 0.0f, 34.0f, 1.0f)));
     for (const float x : {-52.5f, 52.5f}) EXPECT_FALSE(camera.IsPointInView(Vector3(x, 0.0f, 0.0f, 1.0f))) << x;
-    const Vector3 ball(30.0f, 0.1f, 10.0f, 1.0f);
-    camera.LookAt(GameCamera::kBroadcastPosition, ball);
+    camera.Follow(ball, 1.0f / 60.0f);
+    EXPECT_NEAR((camera.GetLookPoint() - ball).Length(), 0.0f, 1e-5f);
+    // A look point on the camera and a bad field of view are refused.
     camera.LookAt(GameCamera::kBroadcastPosition, GameCamera::kBroadcastPosition);
     EXPECT_NEAR((camera.GetLookPoint() - ball).Length(), 0.0f, 1e-5f);
     const float fieldOfView = camera.GetFieldOfView();
     camera.SetFieldOfView(std::nanf(""), 1.0f);
     camera.SetFieldOfView(0.5f, 0.0f);
     EXPECT_EQ(camera.GetFieldOfView(), fieldOfView);
-    camera.Reset();
-    EXPECT_NEAR(camera.GetLookPoint().Length(), 0.0f, 1e-6f);
+}
+
+// The built-in camera has no dynamics: its own Update and Snap leave the
+// broadcast view as it was.
+TEST(GameCameraView, TheBuiltInCameraKeepsItsView) {
+    GameCamera camera;
+    EXPECT_STREQ(camera.GetName(), "internal cam");
+    EXPECT_EQ(camera.GetDynamics(), nullptr);
+    EXPECT_EQ(camera.GetId(), GameCamera::kDefaultId);
+    const Vector3 look = camera.GetLookPoint();
+    camera.Snap();
+    EXPECT_NEAR((camera.GetLookPoint() - look).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR((camera.GetPosition() - GameCamera::kBroadcastPosition).Length(), 0.0f, 1e-6f);
 }
 
 }  // namespace
