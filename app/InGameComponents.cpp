@@ -1,6 +1,7 @@
 #include "app/InGameComponents.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
@@ -12,10 +13,13 @@
 #include "app/InGameProgram.h"
 #include "app/InGameScene.h"
 #include "app/Log.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
 #include "app/ProgramManager.h"
 #include "camera/GameCamera.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
+#include "core/Xml.h"
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
 #include "core/MathUtil.h"
@@ -26,12 +30,12 @@
 #include "menu/text/Fonts.h"
 #include "platform/CycleCounter.h"
 #include "platform/Trace.h"
-#include "render/View.h"
 #include "scene/AiAnimEntity.h"
 #include "render/ClothMesh.h"
+#include "scene/BallEntity.h"
+#include "scene/PlayerEntity.h"
 #include "scene/CrowdFlares.h"
 #include "scene/LinesmanFlags.h"
-#include "scene/PlayerEntity.h"
 #include "scene/entity/LodManager.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
@@ -88,20 +92,220 @@ void SceneFrame(ScenePass& pass, bool updateVisible) {
 
 // ---- CameraManager ----
 
-CameraManager::CameraManager(int mode) : ModeProgram(mode, kMask) {
-    if (GameCamera* camera = GameCamera::GetCurrent()) camera->Reset();
+namespace {
+
+constexpr float kCentimetresPerMetre = 100.0f;
+
+Vector3 Centimetres(const Vector3& metres) {
+    const Vector3 v = metres * kCentimetresPerMetre;
+    return Vector3(v.x, v.y, v.z, 1.0f);
+}
+
+// The match as the cameras read it: the AI's ball, characters, pitch and
+// point of interest, and the replays' speed, in centimetres.
+class MatchCameraWorld : public CameraWorld {
+public:
+    Vector3 BallPosition() const override {
+        if (const Ai::Interface* ai = Ai::Interface::m_pInstance) return Centimetres(ai->GetBallPosition());
+        if (const BallEntity* ball = BallEntity::m_instance) return Centimetres(ball->GetPosition());
+        return CameraWorld::BallPosition();
+    }
+    Vector3 BallVelocity() const override {
+        const Ai::Game* game = Ai::Game::m_pInstance;
+        if (game == nullptr) return Vector3();
+        const BallVec v = game->GetBall().GetPhysics().GetVelocity();
+        const float perFrame = kCentimetresPerMetre * ApplicationSettings::ms_secondsPerFrame;
+        return Vector3(v.x * perFrame, v.y * perFrame, v.z * perFrame);
+    }
+    bool GetSubject(const AiAnimEntity* entity, Subject* out) const override {
+        if (entity == nullptr) return false;
+        out->position = Centimetres(entity->GetPosition());
+        // Without a pose the chest, head and hips stand over his feet.
+        static constexpr float kJointHeights[3] = {130.0f, 170.0f, 95.0f};
+        static constexpr int32_t kJoints[3] = {6, 18, 12};
+        for (int i = 0; i < 3; ++i) {
+            Vector3 joint;
+            out->joints[i] = entity->GetJointPosition(kJoints[i], joint)
+                                 ? Centimetres(joint)
+                                 : out->position + Vector3(0.0f, kJointHeights[i], 0.0f);
+        }
+        out->boundsLow = AiAnimEntity::kBodyLow * kCentimetresPerMetre;
+        out->boundsHigh = AiAnimEntity::kBodyHigh * kCentimetresPerMetre;
+        out->direction = entity->GetSubject() ? entity->GetSubject()->GetOrientation() : Vector3(0.0f, 0.0f, 1.0f);
+        out->speed = 0.0f;
+        return true;
+    }
+    Vector3 FocusPoint(int32_t mode) override {
+        Ai::Interface* ai = Ai::Interface::m_pInstance;
+        return ai ? ai->GetFocusPoint(mode) : CameraWorld::FocusPoint(mode);
+    }
+    void ResetFocusState() override {
+        if (Ai::Interface* ai = Ai::Interface::m_pInstance) ai->ResetState();
+    }
+    void PitchDimensions(float* length, float* width) const override {
+        const Ai::Interface* ai = Ai::Interface::m_pInstance;
+        float w = 0.0f, l = 0.0f;
+        // The facade answers in centimetres, width first.
+        if (ai) ai->GetPitchDimensions(w, l);
+        if (!(w > 0.0f && l > 0.0f)) return CameraWorld::PitchDimensions(length, width);
+        *length = l;
+        *width = w;
+    }
+    float GoalLineX(int32_t end) const override {
+        const Ai::Interface* ai = Ai::Interface::m_pInstance;
+        return ai ? ai->GetGoalLineX(end) : CameraWorld::GoalLineX(end);
+    }
+    float ReplayTimeScale() const override { return GetReplayTimeScale(); }
+    bool IsInstantReplay() const override { return Match() && Match()->GetMode() == kModeInstantReplay; }
+    bool IsAutoReplayPlaying() const override { return Match() && Match()->GetMode() == kModeAutoReplay; }
+    int32_t FramesPerSecond() const override { return ApplicationSettings::ms_framesPerSecond; }
+    int32_t GroupSize(int32_t group) const override {
+        int32_t n = 0;
+        while (n < 32 && Character(group, n) != nullptr) ++n;
+        return n;
+    }
+    const AiAnimEntity* Character(int32_t group, int32_t index) const override {
+        const Ai::Interface* ai = Ai::Interface::m_pInstance;
+        return ai ? ai->GetCharacterEntity(group, index) : nullptr;
+    }
+};
+
+}  // namespace
+
+CameraManager::CameraManager(int mode)
+    : ModeProgram(mode, kMask), m_world(std::make_unique<MatchCameraWorld>()), m_previousCurrent(GameCamera::GetCurrent()) {
+    ms_pInstance = this;
+    CameraWorld::Set(m_world.get());
+    CameraTarget::SetInstance(&m_target);
+    LoadCameraFile(kCameraFile);
+    Restart();
+    m_restarts = 0;
+}
+
+CameraManager::~CameraManager() {
+    GameCamera::SetCurrent(m_previousCurrent);
+    m_cameras.clear();
+    if (CameraTarget::GetInstance() == &m_target) CameraTarget::SetInstance(nullptr);
+    CameraWorld::Set(nullptr);
+    if (ms_pInstance == this) ms_pInstance = nullptr;
+}
+
+GameCamera* CameraManager::CreateCamera(const XmlNode& element, const char* name) {
+    const View& view = View::m_instance;
+    CameraContext context;
+    if (const ViewPort* viewport = View::MainAreaViewPort()) {
+        context.width = viewport->m_width;
+        context.height = viewport->m_height;
+    }
+    context.depthFormat = view.m_depthFormat;
+    m_cameras.push_back(GameCamera::Read(context, element, name));
+    return m_cameras.back().get();
+}
+
+void CameraManager::LoadCameraFile(const char* fileName) {
+    XmlFile file(fileName);
+    XmlNodeList list;
+    if (const XmlNode* root = file.RootNode()) root->SelectNodes("Camera", list);
+    while (const XmlNode* camera = list.NextNode()) CreateCamera(*camera, fileName);
+}
+
+void CameraManager::DestroyCamera(GameCamera* camera) {
+    if (m_current == camera) {
+        m_current = nullptr;
+        GameCamera::SetCurrent(m_previousCurrent);
+    }
+    if (m_lastSelected == camera) m_lastSelected = nullptr;
+    std::erase_if(m_cameras, [camera](const std::unique_ptr<GameCamera>& c) { return c.get() == camera; });
+}
+
+void CameraManager::RemoveCamerasNamed(const char* name) {
+    std::vector<GameCamera*> doomed;
+    for (const auto& c : m_cameras)
+        if (std::strcmp(c->GetName(), name) == 0) doomed.push_back(c.get());
+    for (GameCamera* c : doomed) DestroyCamera(c);
+}
+
+GameCamera* CameraManager::FindCamera(int32_t id) const {
+    for (const auto& c : m_cameras)
+        if (c->GetId() == id) return c.get();
+    return nullptr;
+}
+
+void CameraManager::MakeCurrent(GameCamera* camera) {
+    if (camera == nullptr) return;
+    if (camera == m_current) {
+        camera->ResetDynamics();
+        return;
+    }
+    m_current = m_lastSelected = camera;
+    GameCamera::SetCurrent(camera);
+    camera->Snap();
+}
+
+void CameraManager::SelectCamera(int32_t id) { MakeCurrent(FindCamera(id)); }
+
+void CameraManager::ApplyShot(const CameraShotKey& key) {
+    GameCamera* camera = FindCamera(int32_t(key.cameraId));
+    if (camera == nullptr) return;
+    if (CameraDynamics* dynamics = camera->GetDynamics()) dynamics->ApplyKey(key);
+    MakeCurrent(camera);
+}
+
+void CameraManager::ResetCameras(bool resetTarget) {
+    if (resetTarget) m_target.Reset();
+    else m_target.Clear();
+    for (const auto& c : m_cameras) c->ResetDynamics();
 }
 
 void CameraManager::Update() {
     ++m_updates;
-    GameCamera* camera = GameCamera::GetCurrent();
-    const Ai::Interface* ai = Ai::Interface::m_pInstance;
-    if (camera && ai) camera->Follow(ai->GetBallPosition(), ApplicationSettings::ms_secondsPerFrame);
+    switch (m_cameraMode) {
+        case kModePlay:
+        case 8:
+        case 32:
+            if (m_current) m_current->Update();
+            break;
+        case kModeInstantReplay:
+            if (m_current == nullptr) SelectCamera(1);
+            if (m_current) m_current->Update();
+            break;
+        case kModeAutoReplay:
+        case 16:
+            if (m_current && GetReplayTimeScale() != 0.0f) m_current->Update();
+            break;
+        default: break;
+    }
+    m_target.FrameUpdate();
+    if (m_current && platform::IsTracing(platform::kTraceCamera) && ApplicationSettings::ms_framesPerSecond > 0 &&
+        (m_updates - 1) % ApplicationSettings::ms_framesPerSecond == 0)
+        Trace();
+}
+
+void CameraManager::Trace() const {
+    const Vector3 p = m_current->GetShownPosition(), r = m_current->GetShownRotation();
+    const Vector3& look = m_target.GetFocus();
+    platform::Tracef(platform::kTraceCamera,
+                     "camera: frame %d camera %d pos (%.1f, %.1f, %.1f) rot (%.2f, %.2f, %.2f) focal %.3f look (%.1f, %.1f, %.1f)\n",
+                     m_updates - 1, m_current->GetId(), p.x, p.y, p.z, r.x, r.y, r.z, m_current->GetShownFocalLength(), look.x,
+                     look.y, look.z);
+}
+
+void CameraManager::SetMode(int newMode, int oldMode) {
+    m_cameraMode = newMode;
+    ModeProgram::SetMode(newMode, oldMode);
 }
 
 void CameraManager::Restart() {
     ++m_restarts;
-    if (GameCamera* camera = GameCamera::GetCurrent()) camera->Reset();
+    // The broadcast picture follows the ball from the first camera.
+    ResetCameras(true);
+    m_target.Clear();
+    m_target.Update();
+    GameCamera* first = m_cameras.empty() ? nullptr : m_cameras.front().get();
+    m_current = nullptr;
+    MakeCurrent(first);
+    if (first == nullptr)
+        if (GameCamera* camera = GameCamera::GetCurrent()) camera->Reset();
 }
 
 // ---- InGameMenus ----

@@ -5,12 +5,18 @@
 // the sound. Each is a mode program that follows the match mode through its
 // mask.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/Program.h"
+#include "camera/GameCamera.h"
+#include "camera/camera/CameraTarget.h"
+#include "camera/camera/CameraWorld.h"
 #include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
 class ReplayTape;
+class XmlNode;
 
 // What a scene pass draws into: the match viewport, the camera manager and
 // the render graph the scene files into (app/InGameScene.h).
@@ -71,20 +77,58 @@ private:
     int32_t m_frames = 0;
 };
 
-// The cameras as a component. Stand-in until cameras land: the current game
-// camera is the broadcast view (camera/GameCamera.h), following the ball once
-// a frame; the match's start and a restart set it back to its first view, so
-// that no match sees where the last one ended.
+// The cameras as a component: it owns the match's game cameras, read from
+// "/camera/cameras.xml" in file order, and the camera target, and updates the
+// current camera once a frame in the play and replay modes, then the target.
+// Until the camera director and its states come, the target follows the ball
+// and the first camera of the file is the current one; the match's start and
+// a restart set them back to their first view, so that no match sees where
+// the last one ended. The current camera is the one the match reads
+// (GameCamera::GetCurrent) while the manager lives.
 class CameraManager : public ModeProgram {
 public:
     static constexpr int kMask = 0x3F;
+    static constexpr const char* kCameraFile = "/camera/cameras.xml";
+    static inline CameraManager* ms_pInstance = nullptr;
     explicit CameraManager(int mode);
+    ~CameraManager() override;
     void Update() override;
+    void SetMode(int newMode, int oldMode) override;
     void Restart();
+
+    // One camera from its definition, named `name`, appended to the list.
+    GameCamera* CreateCamera(const XmlNode& element, const char* name);
+    // One camera per Camera element of the file's root, named after the file.
+    void LoadCameraFile(const char* fileName);
+    void DestroyCamera(GameCamera* camera);
+    void RemoveCamerasNamed(const char* name);
+    // The first camera with that id, or null.
+    GameCamera* FindCamera(int32_t id) const;
+    // Makes the camera of that id current (an unknown id does nothing).
+    void SelectCamera(int32_t id);
+    void ApplyShot(const CameraShotKey& key);
+    // Resets the target (or lets it follow the ball again), then every
+    // camera's dynamics.
+    void ResetCameras(bool resetTarget);
+
+    GameCamera* GetCurrentCamera() const { return m_current; }
+    int32_t GetCameraCount() const { return int32_t(m_cameras.size()); }
+    GameCamera* GetCamera(int32_t i) const { return m_cameras[size_t(i)].get(); }
+    CameraTarget& GetTarget() { return m_target; }
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetRestartCount() const { return m_restarts; }
 
 private:
+    void MakeCurrent(GameCamera* camera);
+    void Trace() const;
+
+    std::unique_ptr<CameraWorld> m_world;
+    CameraTarget m_target;
+    std::vector<std::unique_ptr<GameCamera>> m_cameras;
+    GameCamera* m_current = nullptr;
+    GameCamera* m_lastSelected = nullptr;
+    GameCamera* m_previousCurrent = nullptr;
+    int m_cameraMode = 1;
     int32_t m_updates = 0;
     int32_t m_restarts = 0;
 };

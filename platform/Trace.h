@@ -21,6 +21,7 @@ enum TraceTopic : uint32_t {
     kTraceMenus,       // each menu opened and closed, with its stream, document and title ("menus: ...")
     kTraceLod,         // the levels of detail given per type, once a second ("lod: ...")
     kTraceScene,       // each drawn match frame: where the ball and the characters fall on screen ("scene: ...")
+    kTraceCamera,      // the current game camera once a second: position, rotation, focal length ("camera: ...")
     kTraceTopicCount
 };
 

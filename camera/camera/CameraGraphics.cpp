@@ -53,6 +53,12 @@ void CameraGraphics::SetNearFar(float nearDistance, float farDistance) {
     m_far = farDistance;
 }
 
+void CameraGraphics::SetViewPlane(float width, float height) {
+    if (!(width > 0.0f && height > 0.0f && std::isfinite(width) && std::isfinite(height))) return;
+    m_viewPlaneWidth = width;
+    m_viewPlaneHeight = height;
+}
+
 void CameraGraphics::DisableScreenAspectRatio(float viewWidth, float viewHeight) {
     // The pixel ratios divide by the view size.
     if (!(viewWidth > 0.0f && viewHeight > 0.0f)) return;

@@ -64,6 +64,8 @@ public:
     void SetRotation(float pitch, float yaw, float roll);
     void SetFocalLength(float focalLength);
     void SetNearFar(float nearDistance, float farDistance);
+    // The view plane (the film), centimetres; non-positive sizes are refused.
+    void SetViewPlane(float width, float height);
     // The view size that replaces the display's: the aspect-correct flag off.
     void DisableScreenAspectRatio(float viewWidth, float viewHeight);
     void EnableScreenAspectRatio() { m_aspectCorrect = true; }
@@ -95,6 +97,11 @@ public:
     float FarDistance() const { return m_far; }
     float DepthRange() const { return m_depthRange; }
     const Vector3& GetPosition() const { return m_position; }
+    float Pitch() const { return m_pitch; }
+    float Yaw() const { return m_yaw; }
+    float Roll() const { return m_roll; }
+    float ViewPlaneWidth() const { return m_viewPlaneWidth; }
+    float ViewPlaneHeight() const { return m_viewPlaneHeight; }
     float FocalScale() const { return m_focalScale; }
     float PixelRatioX() const { return m_pixelRatioX; }
     float PixelRatioY() const { return m_pixelRatioY; }

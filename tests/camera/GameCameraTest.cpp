@@ -9,15 +9,14 @@ namespace {
 
 // A camera at the origin looking along +z whose view is 2 wide and 1 high for
 // every metre ahead: its edges at depth 10 are x = +-10 and y = +-5.
-GameCamera PlainCamera() {
-    GameCamera camera;
+void MakePlain(GameCamera& camera) {
     camera.LookAt(Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(0.0f, 0.0f, 10.0f, 1.0f));
     camera.SetFieldOfView(2.0f * std::atan(0.5f), 2.0f);
-    return camera;
 }
 
 TEST(GameCameraView, PointsInFrontBehindAndOffEachSide) {
-    const GameCamera camera = PlainCamera();
+    GameCamera camera;
+    MakePlain(camera);
     struct Case {
         const char* name;
         Vector3 point;
@@ -47,7 +46,8 @@ TEST(GameCameraView, PointsInFrontBehindAndOffEachSide) {
 // his volume is in it; hidden, he is never on screen; never culled, he
 // counts as seen.
 TEST(GameCameraView, BodiesAreCulledByTheirVolume) {
-    const GameCamera camera = PlainCamera();
+    GameCamera camera;
+    MakePlain(camera);
     EXPECT_FALSE(camera.IsPointInView(Vector3(10.5f, 0.0f, 10.0f, 1.0f)));
     EXPECT_TRUE(camera.IsBoxInView(Vector3(9.5f, -1.0f, 9.0f, 1.0f), Vector3(11.5f, 1.0f, 11.0f, 1.0f)));
     EXPECT_FALSE(camera.IsBoxInView(Vector3(12.0f, -1.0f, 9.0f, 1.0f), Vector3(14.0f, 1.0f, 11.0f, 1.0f)));
@@ -111,6 +111,19 @@ TEST(GameCameraView, TheBroadcastCameraFollowsTheBall) {
     camera.SetFieldOfView(std::nanf(""), 1.0f);
     camera.SetFieldOfView(0.5f, 0.0f);
     EXPECT_EQ(camera.GetFieldOfView(), fieldOfView);
+}
+
+// The built-in camera has no dynamics: its own Update and Snap leave the
+// broadcast view as it was.
+TEST(GameCameraView, TheBuiltInCameraKeepsItsView) {
+    GameCamera camera;
+    EXPECT_STREQ(camera.GetName(), "internal cam");
+    EXPECT_EQ(camera.GetDynamics(), nullptr);
+    EXPECT_EQ(camera.GetId(), GameCamera::kDefaultId);
+    const Vector3 look = camera.GetLookPoint();
+    camera.Snap();
+    EXPECT_NEAR((camera.GetLookPoint() - look).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR((camera.GetPosition() - GameCamera::kBroadcastPosition).Length(), 0.0f, 1e-6f);
 }
 
 }  // namespace
