@@ -458,8 +458,13 @@ int32_t Player::PushAside(Player* mover, Player* other, const Vector3& direction
         // 3.
         bool handedOver = false;
         while (other->GetCurrentAction()) other->FinishAction();
-        // The possessor's hand-over comes with the possessor role.
-        if (other->GetCurrentRole() && other->GetCurrentRole()->IsA(CLASS_PRPOSSESSOR)) handedOver = true;
+        // The possessor hands the ball over himself where he can (a dead
+        // ball, a cut-scene). In open play he cannot: a dribbler whose last
+        // touch still runs ahead of him (its second holder) would keep the
+        // ball from everybody once he is no longer its possessor, so it is
+        // set loose below like anybody else's.
+        PlayerRole* role = other->GetCurrentRole();
+        if (role && role->IsA(CLASS_PRPOSSESSOR)) handedOver = role->CanLeaveTeamRole(0, 0.0f) != 0;
         // 4.
         if (game) {
             Ball& ball = game->GetBall();

@@ -12,6 +12,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/GameServices.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
@@ -264,6 +265,24 @@ TEST_F(PossessorInMatch, ADecidedShotOrPassIsPlayedAtOnce) {
         EXPECT_NE(game.GetBall().GetHolder(), m_player) << c.x;
         EXPECT_EQ(played(), 1) << c.x;
     }
+}
+
+// A dribbler pushed aside while his last touch still runs ahead of him (he
+// is the ball's second holder) loses the ball: it is loose for anybody and
+// a reception starts. While he kept it, nobody could play it, and a ball he
+// had pushed towards the goal line lay there for the rest of the half.
+TEST_F(PossessorInMatch, ADribblerPushedAsideLetsTheBallGo) {
+    Start(nullptr, 0.0f);
+    Ai::Ball& ball = m_match->GameRef().GetBall();
+    for (int32_t frame = 0; frame < 300 && ball.GetSecondHolder() != m_player; ++frame) Run(1);
+    ASSERT_EQ(ball.GetSecondHolder(), m_player);
+    Ai::Player* mover = m_match->GameRef().GetTeam(1)->GetPlayer(5);
+    ASSERT_EQ(Ai::Player::PushAside(mover, m_player, Vector3(0.0f, 0.0f, 1.0f, 0.0f)), 1);
+    EXPECT_EQ(ball.GetSecondHolder(), nullptr);
+    EXPECT_NE(ball.GetHolder(), m_player);
+    Run(1);
+    EXPECT_TRUE(Ai::GameServices::BallPlay().IsReceptionActive());
+    EXPECT_NE(m_player->GetCurrentRoleId(), Ai::CLASS_PRPOSSESSOR);
 }
 
 // A held pass button whose bar ran past its maximum by more than five frames
