@@ -19,6 +19,7 @@
 #include "render/ShaderManager.h"
 #include "render/ShaderState.h"
 #include "render/View.h"
+#include "render/VuHostDraw.h"
 
 using platform::ReadF32LE;
 using platform::ReadU32LE;
@@ -364,22 +365,11 @@ float ClothLambda() { return M().lambda; }
 
 namespace {
 
-float Fv(const platform::VuUnit& u, uint32_t q, int c) { return ReadF32LE(u.DataQuad(q) + 4 * c); }
+using namespace vu_host;
 
-struct Transform {
-    float m[4][4];
-    void Load(const platform::VuUnit& u, uint32_t q) {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[r][c] = Fv(u, q + r, c);
-    }
-    void Apply(const float p[3], float out[4]) const {
-        for (int c = 0; c < 4; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
-    }
-};
 
-bool Inside(const float c[4]) {
-    return c[3] > 0.0f && std::fabs(c[0]) <= c[3] && std::fabs(c[1]) <= c[3] && c[2] >= -c[3] && c[2] <= c[3];
-}
+
+
 
 // One batch: the strip's triangles whose corners are all inside the clip
 // volume, as separate triangles; the two vertices marked as a strip's start

@@ -34,4 +34,22 @@ private:
     XmlFile m_file;
 };
 
+// A compiled document in a main-heap block, as a chunk's entry lies, for
+// tests that hand it to a chunk loader (which reads it in place).
+struct CompiledEntry {
+    uint8_t* bytes = nullptr;
+    int size = 0;
+    explicit CompiledEntry(const std::string& text) {
+        std::vector<uint8_t> compiled;
+        std::string error;
+        EXPECT_TRUE(xmlc::CompileText(text, "entry.xml", ".", compiled, error)) << error;
+        size = int(compiled.size());
+        bytes = static_cast<uint8_t*>(Malloc(unsigned(size)));
+        std::memcpy(bytes, compiled.data(), compiled.size());
+    }
+    ~CompiledEntry() { Free(bytes); }
+    CompiledEntry(const CompiledEntry&) = delete;
+    CompiledEntry& operator=(const CompiledEntry&) = delete;
+};
+
 }  // namespace test

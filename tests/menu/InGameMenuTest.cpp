@@ -15,23 +15,11 @@
 #include "menu/graphics/MenuObjectManager.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
-#include "tools/xmlc/XmlCompiler.h"
+#include "tests/common/CompiledDocument.h"
 
 namespace in_game_menu_test {
 
-struct Entry {
-    uint8_t* bytes = nullptr;
-    int size = 0;
-    explicit Entry(const std::string& text) {
-        std::vector<uint8_t> compiled;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, "entry.xml", ".", compiled, error)) << error;
-        size = int(compiled.size());
-        bytes = static_cast<uint8_t*>(Malloc(unsigned(size)));
-        std::memcpy(bytes, compiled.data(), compiled.size());
-    }
-    ~Entry() { Free(bytes); }
-};
+using Entry = test::CompiledEntry;
 
 class InGameMenuTest : public ::testing::Test {
 protected:

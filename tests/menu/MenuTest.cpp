@@ -345,20 +345,7 @@ TEST_F(MenuTest, LegendSymbolsAndLayout) {
 
 namespace menu_looks_test {
 
-// A compiled document in a main-heap block, as a chunk's entry would lie.
-struct Entry {
-    uint8_t* bytes = nullptr;
-    int size = 0;
-    explicit Entry(const std::string& text) {
-        std::vector<uint8_t> compiled;
-        std::string error;
-        EXPECT_TRUE(xmlc::CompileText(text, "entry.xml", ".", compiled, error)) << error;
-        size = int(compiled.size());
-        bytes = static_cast<uint8_t*>(Malloc(unsigned(size)));
-        std::memcpy(bytes, compiled.data(), compiled.size());
-    }
-    ~Entry() { Free(bytes); }
-};
+using Entry = test::CompiledEntry;
 
 class MenuLooks : public ::testing::Test {
 protected:
