@@ -132,7 +132,9 @@ public:
         out->boundsLow = AiAnimEntity::kBodyLow * kCentimetresPerMetre;
         out->boundsHigh = AiAnimEntity::kBodyHigh * kCentimetresPerMetre;
         out->direction = entity->GetSubject() ? entity->GetSubject()->GetOrientation() : Vector3(0.0f, 0.0f, 1.0f);
-        out->speed = 0.0f;
+        out->speed = entity->GetSubject() ? entity->GetSubject()->GetSpeed() * kCentimetresPerMetre *
+                                                ApplicationSettings::ms_secondsPerFrame
+                                          : 0.0f;
         return true;
     }
     Vector3 FocusPoint(int32_t mode) override {

@@ -40,6 +40,8 @@ public:
         virtual Vector3 GetOrientation() const = 0;
         // The motion track of the character's current plan; null without one.
         virtual MotionUnit::CMotionTrack* GetMotionTrack() const { return nullptr; }
+        // Ground speed in metres a second (the cameras lead a running subject).
+        virtual float GetSpeed() const { return 0.0f; }
 
     protected:
         ~Subject() = default;
