@@ -475,7 +475,7 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     if (kind == "overlay") return argc == 4 && Overlay(argv[2], argv[3]) ? 0 : argc == 4 ? 1 : 2;
     if (kind == "menuback") {
-        if (argc != 4) return 2;
+        if (argc != 4) return tools::BadUsage(kUsage, 2);
         Canvas c(128, 128);
         if (!MenuBackground(argv[2], c)) {
             std::fprintf(stderr, "mkart: no background for the section %s\n", argv[2]);
