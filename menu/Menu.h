@@ -9,6 +9,7 @@
 // closed in the middle of a frame: opens and closes are queued as control
 // anims on the shared anim manager and run after the leaving menu's
 // transition.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Controller.h"
@@ -24,6 +25,7 @@
 class BitMap;
 class BitMapStore;
 class MenuAnimStream;
+class MenuBitmap;
 class MenuObjectManager;
 class XmlNode;
 class XmlStore;
@@ -281,6 +283,34 @@ public:
     static BitMap* m_ScreenIconBitmap;
     // The symbol "screen_icon" of the general symbols, once read.
     static MenuGraphic* m_ScreenIcon;
+    // The name of the screen icon's picture in "MENUS/Demo".
+    static constexpr size_t kScreenIconLabelSize = 32;
+    static char m_ScreenIconLabel[kScreenIconLabelSize];
+
+    // ---- the look of a section: background and top bar ----
+    // The screens set the section they belong to; opening a menu shows the
+    // section's background when it differs from the one last shown (7, none,
+    // at start-up and after ClearMenuTheme).
+    static constexpr int32_t kNoMenuSection = 7;
+    static int32_t ms_CurrentMenuSection;
+    static int32_t ms_LastMenuSection;
+    // Drawn first of the general symbols, stretched over the screen.
+    static MenuBitmap* ms_pMenuBackground;
+    static void UpdateMenuTheme();
+    // "MENUS/outgame/BITMAPS/NAME.pim" as the texture "Menu_Background".
+    static void SetMenuBackground(const char* name);
+    // The same folder's picture as the texture "top_bar" of the picture
+    // "top_barpim".
+    static void SetMenuTopBar(const char* name);
+    static void ClearMenuTheme();
+    // "/MENUS/Demo/LABEL.pim" as the texture "screen_icon_bitmap", shown by
+    // the screen icon.
+    static void SetScreenIconLabel(const char* label);
+    // The icon's texture and store go; the bitmap stays.
+    static void ReleaseScreenIcon();
+    // The background's word of a section: "Exhibition" … "Records", else
+    // "Default".
+    static const char* MenuSectionWord(int32_t section);
     // The menus' two picture-memory areas, given by the front end from what
     // the texture manager's colour-table and texel memory have left, and
     // where each started.

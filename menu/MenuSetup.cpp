@@ -38,6 +38,8 @@ void MenuSetup::SetupOutGame() {
     m_inGameMenu = nullptr;
     Menu::m_IsOutGame = true;
     Menu::ms_menuFlagsDefault = m_frontEndMenuFlags;
+    // The first menu opened loads its section's background afresh.
+    Menu::ClearMenuTheme();
     Menu::FreeMenuDocuments();
     Menu::FreeMenuPictures();
     {

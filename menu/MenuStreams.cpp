@@ -184,6 +184,8 @@ void Menu::Shutdown() {
     ms_rootMenu = nullptr;
     delete root;
     mStaticAnimManager.KillAll();
+    ClearMenuTheme();
+    ReleaseScreenIcon();
     mGeneralSymbols.Reset();
     m_ScreenIcon = nullptr;
     ReleaseSymbols(GeneralObjects());
@@ -362,6 +364,8 @@ void Menu::PlayTransition(MenuAnimStream* transition, uint16_t flags) {
 }
 
 void Menu::TriggerOpenTransition(bool useIn) {
+    // The match's menus have their own background.
+    if (m_IsOutGame) UpdateMenuTheme();
     m_AnimManager.KillAll();
     m_legend.Reset();
     if (m_stream == 0) {

@@ -17,6 +17,7 @@
 #include "menu/graphics/MenuGraphicLegend.h"
 #include "menu/graphics/MenuObjectManager.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/SampleDisc.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace menu_test {
@@ -82,10 +83,15 @@ struct Fixture {
 // and ends with the menu system empty.
 class MenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { Reset(); }
+    void SetUp() override {
+        // Front-end menus opening load their section's background.
+        test::SampleDisc::Mount();
+        Reset();
+    }
     void TearDown() override { Reset(); }
     static void Reset() {
         for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+        Menu::ClearMenuTheme();
         Menu::mStaticAnimManager.KillAll();
         Menu::mMenuState = Menu::kNoChange;
         MenuCommandSeam::Instance().SetHandler(nullptr);

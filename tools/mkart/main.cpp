@@ -1,7 +1,10 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
 //   mkart overlay NAME out.png
+//   mkart menuback SECTION out.png
+// SECTION is a front-end section's word: Default, Exhibition, Competitions,
+// Online, Options, CustomTeams or Records.
 // A caption (the language's name on a language's pictures) is written across
 // the picture in block capitals: letters, digits and spaces.
 // The intro picture is three screens stacked one above the other (225, 265
@@ -62,6 +65,23 @@ public:
         for (uint32_t y = 0; y < h_; ++y)
             for (uint32_t x = 0; x < w_; ++x)
                 if (std::hypot(float(x) - cx, float(y) - cy) > radius) alpha_[size_t(y) * w_ + x] = 0;
+    }
+    // At most `levels` values a channel (so at most levels^3 colours, for a
+    // paletted picture), with an ordered dither so that gradients stay smooth.
+    void Posterise(int levels) {
+        static const float kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        const float steps = float(levels - 1);
+        for (uint32_t y = 0; y < h_; ++y)
+            for (uint32_t x = 0; x < w_; ++x) {
+                const float threshold = (kBayer[y & 3][x & 3] + 0.5f) / 16.0f;
+                auto snap = [&](float v) {
+                    const float scaled = std::fmin(std::fmax(v, 0.0f), 1.0f) * steps;
+                    const float base = std::floor(scaled);
+                    return (base + (scaled - base > threshold ? 1.0f : 0.0f)) / steps;
+                };
+                Rgb& p = At(x, y);
+                p = {snap(p.r), snap(p.g), snap(p.b)};
+            }
     }
     bool Save(const char* path) const {
         std::vector<uint8_t> rgba(size_t(w_) * h_ * 4);
@@ -391,17 +411,80 @@ Canvas EnvironmentMap() {
     return c;
 }
 
+// A front-end section's background, stretched over the screen behind the
+// menus: the section's colour fading to night over a pitch's halfway line
+// and centre circle. Small and paletted: the menus' picture memory is shared.
+bool MenuBackground(const std::string& section, Canvas& c) {
+    static const struct {
+        const char* word;
+        Rgb tint;
+    } kSections[] = {
+        {"Default", kBlue},
+        {"Exhibition", kGrass},
+        {"Competitions", kGold},
+        {"Online", {0.10f, 0.55f, 0.60f}},
+        {"Options", {0.45f, 0.47f, 0.52f}},
+        {"CustomTeams", kRed},
+        {"Records", {0.45f, 0.20f, 0.60f}},
+    };
+    for (const auto& s : kSections) {
+        if (section != s.word) continue;
+        c.Gradient(0, 128, s.tint, kNight);
+        const Rgb line = Mix(s.tint, kWhite, 0.35f);
+        c.Band(62, 0, 66, 128, line, 1);
+        c.Disc(64, 64, 30, line, 0, 128);
+        c.Disc(64, 64, 27, Mix(s.tint, kNight, 0.5f), 0, 128);
+        c.Band(0, 0, 128, 12, Mix(s.tint, kWhite, 0.15f), 2);
+        c.Posterise(6);
+        return true;
+    }
+    return false;
+}
+
+// The top bar's glass: a pale strip, clearer towards its foot, with a bright
+// edge along its top.
+Canvas GlassBar() {
+    Canvas c(128, 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 128; ++x) {
+            const float t = float(y) / 15.0f;
+            c.Set(x, y, y == 0 ? kWhite : Mix(kWhite, kBlue, 0.3f), y == 0 ? 0.9f : 0.55f - 0.35f * t);
+        }
+    return c;
+}
+
+// The screen icon: a ball on a clear ground.
+Canvas ScreenIcon() {
+    Canvas c(32, 32);
+    c.Gradient(0, 32, kWhite, kWhite);
+    c.Disc(16, 16, 7, kNight, 0, 32);
+    c.ClearOutsideDisc(16, 16, 15);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
+        "       mkart menuback SECTION out.png\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
     const std::string kind = argv[1];
     if (kind == "overlay") return argc == 4 && Overlay(argv[2], argv[3]) ? 0 : argc == 4 ? 1 : 2;
+    if (kind == "menuback") {
+        if (argc != 4) return tools::BadUsage(kUsage, 2);
+        Canvas c(128, 128);
+        if (!MenuBackground(argv[2], c)) {
+            std::fprintf(stderr, "mkart: no background for the section %s\n", argv[2]);
+            return 1;
+        }
+        return c.Save(argv[3]) ? 0 : 1;
+    }
+    if (kind == "glassbar") return GlassBar().Save(argv[2]) ? 0 : 1;
+    if (kind == "screenicon") return ScreenIcon().Save(argv[2]) ? 0 : 1;
     const std::string caption = argc == 4 ? argv[3] : "";
     if (kind == "intro") {
         Canvas c = Intro();
