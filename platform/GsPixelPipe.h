@@ -190,15 +190,17 @@ struct GsPixelPipe {
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
     GS_INLINE uint32_t Sample(int u, int v, float q) const {
         if (lodFixed) return SampleLevel(u, v, fixedLevel, fixedLinear);
-        if (mxl == 0 && mmin <= 1 && !lcm) {
-            // One level: the level of detail only picks the filter.
-            const float lod = Lod(q);
-            return SampleLevel(u, v, 0, lod <= 0.0f ? magLinear : (mmin & 1) != 0);
+        if (mmin <= 1) {
+            // One level: the level of detail only picks the filter, and when
+            // magnifying and minifying filter alike it need not be worked
+            // out (its logarithm cost more than a nearest texel).
+            const bool minLinear = mmin == 1;
+            if (magLinear == minLinear) return SampleLevel(u, v, 0, minLinear);
+            return SampleLevel(u, v, 0, Lod(q) <= 0.0f ? magLinear : minLinear);
         }
         const float lod = Lod(q);
         if (lod <= 0.0f) return SampleLevel(u, v, 0, magLinear);
-        const bool linear = mmin == 1 || mmin == 4 || mmin == 5;
-        if (mmin <= 1) return SampleLevel(u, v, 0, linear);
+        const bool linear = mmin == 4 || mmin == 5;
         if (mmin == 2 || mmin == 4) {
             int level = int(lod + 0.5f);
             level = level > mxl ? mxl : level;
