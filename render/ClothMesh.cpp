@@ -367,10 +367,6 @@ namespace {
 
 using namespace vu_host;
 
-
-
-
-
 // One batch: the strip's triangles whose corners are all inside the clip
 // volume, as separate triangles; the two vertices marked as a strip's start
 // close none.

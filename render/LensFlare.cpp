@@ -280,13 +280,6 @@ namespace {
 
 using namespace vu_host;
 
-
-
-
-
-
-
-
 void DrawSource(platform::VuContext& ctx) {
     platform::VuUnit& u = ctx.unit;
     using namespace lens_flare_vu;

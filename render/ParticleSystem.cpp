@@ -723,17 +723,10 @@ namespace {
 
 using namespace vu_host;
 
-
-
-
-
-
-
 void PutColour(uint8_t* q, const Vector3& c) {
     const float v[4] = {c.x, c.y, c.z, c.w};
     for (int k = 0; k < 4; ++k) WriteU32LE(q + 4 * k, uint32_t(std::clamp(v[k], 0.0f, 255.0f) + 0.5f));
 }
-
 
 enum class Program { kSprite, kStreak, kFlicker, kBackground };
 
