@@ -163,7 +163,12 @@ float CSelectAnim::FadeStep(float dt) {
     const float left = fade.length - fade.elapsed;
     if (!(left > 0.0f)) return dt;
     const float turn = std::fabs(WrapAngle(incoming - facing.angle));
-    const float allowed = CMotionTrack::kFadeTurnShare * CMotionTrack::kTurnRate * dt;
+    // The steering's turn of the last frame lands in this one: the fade has
+    // what is left of the frame's limit, at most its share.
+    const float limit = CMotionTrack::kTurnRate * dt;
+    const float budget = std::max(0.0f, limit - motion->GetTrack()->steeredTurn);
+    const float allowedPace = CMotionTrack::kFadeTurnShare * limit;
+    const float allowed = std::min(allowedPace, budget);
     const float step = turn * dt > allowed * left ? allowed * left / turn : dt;
     if (IsImpact() == 0) return step;
     // An impact's fade is done two frames before the contact, whatever the
@@ -175,7 +180,10 @@ float CSelectAnim::FadeStep(float dt) {
     const float toContact = static_cast<const CSelectAnimImpact*>(this)->timeToContact - elapsedTime;
     if (!(toContact > 0.5f * dt)) return step;
     const float until = toContact - 2.0f * dt > 0.5f * dt ? toContact - 2.0f * dt : toContact;
-    const float needed = until > 1.5f * dt ? left * dt / until : left;
+    float needed = until > 1.5f * dt ? left * dt / until : left;
+    // While the fade's own pace from the next frame on still ends it in
+    // time, a frame whose limit the steering has taken does not hurry it.
+    if (turn * dt <= allowedPace * (until - dt) && turn * needed > budget * left) needed = budget * left / turn;
     return std::max(step, needed);
 }
 

@@ -521,6 +521,7 @@ void CMotionTrack::UpdateFacing() {
 }
 
 void CMotionTrack::LimitTurn() {
+    steeredTurn = 0.0f;
     if (m_pCurrent == nullptr || m_pRecord == nullptr) return;
     const int32_t kind = m_pCurrent->GetStateKind();
     if (kind != 0 && kind != 2) return;
@@ -542,6 +543,7 @@ void CMotionTrack::LimitTurn() {
     const float share = s->IsCrossFading() ? 1.0f - kFadeTurnShare : 1.0f;
     const float limit = gMotionSecondsPerFrame * 25.0f * 0.5f * share;
     if (std::fabs(error) < limit) return;
+    steeredTurn = limit;
     s->endFacing = MotionVector::Polar(1.0f, current + (error > 0.0f ? limit : -limit));
     s->endFacing.Resolve();
 }

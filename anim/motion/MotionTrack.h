@@ -174,6 +174,10 @@ public:
     float ballRadius = 0.0f;
     int32_t stateKind = 0;
     MotionVector previousPosition{0.0f, 0.0f, 0.0f, 0.0f};
+    // The turn (rad) the last LimitTurn gave the running selection: the
+    // character's facing shows it only in the next frame, whose turn it
+    // shares.
+    float steeredTurn = 0.0f;
     // The speed the steering asks of the motion instances, m/s.
     float wantedSpeed = 0.0f;
     // The body scale while no state has given the track a profile.

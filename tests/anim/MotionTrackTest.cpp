@@ -270,4 +270,49 @@ TEST_F(MotionTrackTest, ImpactCrossFadeEndsByItsContact) {
     }
 }
 
+// The steering's turn of one frame shows in his facing only the next frame:
+// a cross-fade starting then has what is left of that frame's limit (it
+// took its own share on top, up to 1.75 limits in the frame). An impact
+// whose fade can still end in time at its own pace waits too; one whose
+// contact is close keeps hurrying (the contact pose comes first).
+TEST_F(MotionTrackTest, CrossFadeLeavesTheSteeringItsTurn) {
+    const float dt = gMotionSecondsPerFrame;
+    const float limit = CMotionTrack::kTurnRate * dt;
+    struct Case {
+        bool impact;
+        float steered;    // the last frame's steering turn
+        float toContact;  // seconds
+        bool moves;       // the fade moves on this frame
+    };
+    const Case cases[] = {{false, 0.0f, 1.0f, true},       {false, limit, 1.0f, false},
+                          {false, 0.5f * limit, 1.0f, true}, {true, limit, 30.0f * dt, false},
+                          {true, limit, 4.0f * dt, true},    {true, 0.0f, 30.0f * dt, true}};
+    for (const Case& c : cases) {
+        test::ClipEntry running(nullptr, 1.0f, 1.0f, true), next(nullptr, 2.0f, 1.0f, false);
+        CSelectAnim* old = rig.Play(running.plain);
+        rig.slot.selection = nullptr;
+        CSelectAnim* s = rig.Play(c.impact ? next.impact : next.plain);
+        s->fade.previous = old;
+        s->fade.mode = 1;
+        s->fade.length = 0.25f;
+        s->fade.fraction = 0.0f;
+        if (c.impact) static_cast<CSelectAnimImpact*>(s)->timeToContact = c.toContact;
+        rig.record.facing = MotionVector::Polar(1.0f, 0.0f);
+        s->endFacing = MotionVector::Polar(1.0f, 1.5f);
+        rig.track.steeredTurn = c.steered;
+        const float step = s->FadeStep(dt);
+        // Its turn this frame: the rest of the turn times the step over what
+        // is left of the fade.
+        const float turn = std::fabs(WrapAngle(s->CardHeading())) * step / s->fade.length;
+        if (c.moves) {
+            EXPECT_GT(step, 0.0f) << c.impact << " " << c.steered << " " << c.toContact;
+        } else {
+            EXPECT_EQ(step, 0.0f) << c.impact << " " << c.steered << " " << c.toContact;
+        }
+        if (!c.impact || c.toContact > 10.0f * dt) {
+            EXPECT_LE(c.steered + turn, limit + 1e-5f) << c.impact << " " << c.steered << " " << c.toContact;
+        }
+    }
+}
+
 }  // namespace
