@@ -18,6 +18,7 @@
 #include "ai/framework/GameState.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
+#include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/OneTwoChance.h"
 #include "ai/teamplay/OneTwoTracker.h"
@@ -233,6 +234,11 @@ TEST_F(OneTwoPlay, TheReturnPasserWinsThePassAndPlaysItBackToTheRunner) {
             static_cast<Ai::GameState*>(Ai::CreateById(Ai::CLASS_GSNORMALPLAY, &Game()))->Activate();
             m_match->Run(1);
         }
+        // A foul in the last try's play may still wait for the referee's
+        // whistle (he watches whether the fouled side keeps an advantage),
+        // and the break in play would end this try's pair in its first
+        // frame: each try starts with nothing pending.
+        Ai::DecisionList::m_pInstance->Reset();
         ParkWide();
         Place(m_passer, m_halfLength - 20.0f, at.passerZ);
         Place(m_mate, m_halfLength - at.mateForward, at.mateZ);
