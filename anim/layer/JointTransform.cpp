@@ -1,6 +1,7 @@
 #include "anim/layer/JointTransform.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "anim/layer/PoseMath.h"
 #include "core/MathUtil.h"
@@ -8,23 +9,24 @@
 void JointTransform::Reset(JointTransform& r) { r = JointTransform{}; }
 
 void JointTransform::ToMatrix(const JointTransform& r, Matrix44& m) {
-    m.SetIdentity();
+    // Row by row in vector registers, each row stored once whole: the
+    // callers read the rows back whole, and a row pieced together from
+    // single floats would have to wait for each of them to land.
+    typedef float Row4 __attribute__((vector_size(16)));
+    Row4 rows[4] = {{1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 0.0f},
+                    {0.0f, 0.0f, 0.0f, 1.0f}};
     if (r.HasRotation()) {
-        Vector3 rows[3];
-        MathUtil::QuaternionToRows(rows, r.rotation);
-        for (int i = 0; i < 3; ++i) m.SetRow(i, rows[i]);
-        m.SetRow(3, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+        Vector3 q[3];
+        MathUtil::QuaternionToRows(q, r.rotation);
+        for (int i = 0; i < 3; ++i) rows[i] = Row4{q[i].x, q[i].y, q[i].z, q[i].w};
     }
-    if (r.HasTranslation()) {
-        m.m[3][0] = r.translation.x;
-        m.m[3][1] = r.translation.y;
-        m.m[3][2] = r.translation.z;
-    }
+    if (r.HasTranslation()) rows[3] = Row4{r.translation.x, r.translation.y, r.translation.z, 1.0f};
     if (r.HasScale()) {
-        const float s[3] = {r.scale.x, r.scale.y, r.scale.z};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 4; ++j) m.m[i][j] *= s[i];
+        rows[0] = rows[0] * r.scale.x;
+        rows[1] = rows[1] * r.scale.y;
+        rows[2] = rows[2] * r.scale.z;
     }
+    std::memcpy(m.m, rows, sizeof rows);
 }
 
 void JointTransform::Blend(JointTransform& a, const JointTransform& b, float t) {

@@ -325,6 +325,7 @@ public:
                 break;
             case kPoseCapture:
                 step.word = next();
+                m_captures = true;
                 break;
             case kPoseReplay:
                 step.word = next();
@@ -345,6 +346,9 @@ public:
     }
 
     int Count() const { return m_count; }
+    // Whether a step writes joints' pose records (which a replay may read
+    // under another joint's slot).
+    bool HasCaptures() const { return m_captures; }
     const PoseStep& Step(int i) const { return m_steps[i]; }
     const SampleRecordView& Record(int i) const { return m_records[i]; }
 
@@ -354,6 +358,7 @@ private:
     SampleRecordView m_records[kPoseStreamWords / 2];
     int m_count = 0;
     int m_recordCount = 0;
+    bool m_captures = false;
 };
 
 // Up to four joints walk the steps side by side, one a lane (PoseLanes.h).
@@ -388,20 +393,17 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h,
         return I4{-int32_t((m & bit[0]) != 0), -int32_t((m & bit[1]) != 0), -int32_t((m & bit[2]) != 0),
                   -int32_t((m & bit[3]) != 0)};
     };
-    // The rotations lane by lane (the key tables are read per lane anyway).
-    float r[4][kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        const Vector3 v = (rec.masks[0] & bit[l]) != 0
-                              ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * k[l]),
-                                               platform::ReadU32LE(rec.rotations[1] + 4 * k[l]), h)
-                              : kIdentity;
-        r[0][l] = v.x;
-        r[1][l] = v.y;
-        r[2][l] = v.z;
-        r[3][l] = v.w;
-    }
-    q = {F4{r[0][0], r[0][1], r[0][2], r[0][3]}, F4{r[1][0], r[1][1], r[1][2], r[1][3]},
-         F4{r[2][0], r[2][1], r[2][2], r[2][3]}, F4{r[3][0], r[3][1], r[3][2], r[3][3]}};
+    // The rotations lane by lane (the key tables are read per lane anyway),
+    // packed from registers: four floats stored one by one and read back as
+    // one vector wait for every store to land.
+    auto rotation = [&](int l) {
+        return (rec.masks[0] & bit[l]) != 0 ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * k[l]),
+                                                             platform::ReadU32LE(rec.rotations[1] + 4 * k[l]), h)
+                                            : kIdentity;
+    };
+    const Vector3 r0 = rotation(0), r1 = rotation(1), r2 = rotation(2), r3 = rotation(3);
+    q = {F4{r0.x, r1.x, r2.x, r3.x}, F4{r0.y, r1.y, r2.y, r3.y}, F4{r0.z, r1.z, r2.z, r3.z},
+         F4{r0.w, r1.w, r2.w, r3.w}};
     // The lanes' triples a towards b by h (Lerp3), `absent` in a lane whose
     // joint the record lacks.
     auto triples = [&](uint32_t m, const uint8_t* const keys[2], const Vector3& absent) {
@@ -428,193 +430,221 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h,
     s = triples(rec.masks[2], rec.scales, kUnitScale);
 }
 
-// The joints' walk of the steps, leaving each joint's local matrix in the
-// work area. `joints` holds `count` (1 to 4) joints; the lanes past them
-// repeat the first and change nothing.
-void RunJoints(const PoseSteps& steps, SampleRecordCache& records, LaneStacks& st, const platform::VuUnit& vu,
-               const uint8_t* mirrorTable, uint32_t dataAddress, const int* joints, int count, float translationScale,
-               Matrix44* workArea) {
+// One walk of the steps: up to four joints, one a lane, with their own
+// stacks. `joints` holds `count` (1 to 4) joints; the lanes past them repeat
+// the first and change nothing.
+struct LaneWalk {
+    LaneStacks st;
+    uint32_t k[kLanes];
+    uint32_t cursor[kLanes];
+    const int* joints;
+    int count;
+};
+
+void StartWalk(LaneWalk& w, const int* joints, int count, uint32_t dataAddress) {
+    w.st.rotationDepth = w.st.valueDepth = 0;
+    w.joints = joints;
+    w.count = count;
+    for (int l = 0; l < kLanes; ++l) {
+        w.k[l] = static_cast<uint32_t>(joints[l < count ? l : 0]);
+        w.cursor[l] = dataAddress;
+    }
+}
+
+// One step of a walk; a finish leaves each joint's local matrix in the work
+// area.
+void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& records, LaneWalk& w,
+              const platform::VuUnit& vu, const uint8_t* mirrorTable, float translationScale, Matrix44* workArea) {
     using namespace PoseLanes;
     const Quat4 kIdentity4 = PoseLanes::Splat(kIdentity), kNoTranslation4 = PoseLanes::Splat(kNoTranslation),
                 kUnitScale4 = PoseLanes::Splat(kUnitScale);
-    st.rotationDepth = st.valueDepth = 0;
-    uint32_t k[kLanes], cursor[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
-        k[l] = static_cast<uint32_t>(joints[l < count ? l : 0]);
-        cursor[l] = dataAddress;
-    }
+    LaneStacks& st = w.st;
+    uint32_t* const k = w.k;
+    uint32_t* const cursor = w.cursor;
+    const int* const joints = w.joints;
+    const int count = w.count;
     auto popRotation = [&]() { return st.rotationDepth > 0 ? st.rotations[--st.rotationDepth] : kIdentity4; };
-    for (int i = 0; i < steps.Count(); ++i) {
-        const PoseStep& step = steps.Step(i);
-        switch (step.op) {
-        case kPoseSample: {
-            const float h = WordFloat(step.word);
-            Quat4& q = st.rotations[st.rotationDepth++];
-            Quat4& t = st.translations[st.valueDepth];
-            Quat4& s = st.scales[st.valueDepth];
-            ++st.valueDepth;
-            if (step.record >= 0) {
-                // Every lane reads the one record the stream named.
-                const SampleRecordView& rec = steps.Record(step.record);
-                SampleLanes(rec, k, h, q, t, s);
-                for (uint32_t& c : cursor) c = rec.next;
-                break;
-            }
-            for (int l = 0; l < kLanes; ++l) {
-                const SampleRecordView& rec = step.record >= 0 ? steps.Record(step.record) : records.Find(cursor[l]);
-                const uint32_t kl = k[l];
-                const bool inMask = kl < 32;
-                SetLane(q, l,
-                        inMask && ((rec.masks[0] >> kl) & 1u)
-                            ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * kl),
-                                             platform::ReadU32LE(rec.rotations[1] + 4 * kl), h)
-                            : kIdentity);
-                SetLane(t, l,
-                        inMask && ((rec.masks[1] >> kl) & 1u)
-                            ? ::Lerp3(ReadTriple(rec.translations[0] + 12 * kl, 1.0f),
-                                      ReadTriple(rec.translations[1] + 12 * kl, 1.0f), h)
-                            : kNoTranslation);
-                SetLane(s, l,
-                        inMask && ((rec.masks[2] >> kl) & 1u)
-                            ? ::Lerp3(ReadTriple(rec.scales[0] + 12 * kl, 1.0f), ReadTriple(rec.scales[1] + 12 * kl, 1.0f), h)
-                            : kUnitScale);
-                cursor[l] = rec.next;
-            }
+    switch (step.op) {
+    case kPoseSample: {
+        const float h = WordFloat(step.word);
+        Quat4& q = st.rotations[st.rotationDepth++];
+        Quat4& t = st.translations[st.valueDepth];
+        Quat4& s = st.scales[st.valueDepth];
+        ++st.valueDepth;
+        if (step.record >= 0) {
+            // Every lane reads the one record the stream named.
+            const SampleRecordView& rec = steps.Record(step.record);
+            SampleLanes(rec, k, h, q, t, s);
+            for (int l = 0; l < kLanes; ++l) cursor[l] = rec.next;
             break;
         }
-        case kPoseBeginMirror:
-            for (uint32_t& kl : k) kl = mirrorTable[kl];
-            break;
-        case kPoseEndMirror: {
-            Quat4 q = popRotation();
-            q.y = -q.y;
-            q.z = -q.z;
-            st.rotations[st.rotationDepth++] = q;
-            if (st.valueDepth > 0) st.translations[st.valueDepth - 1].x = -st.translations[st.valueDepth - 1].x;
-            for (uint32_t& kl : k) kl = mirrorTable[kl];
-            break;
+        for (int l = 0; l < kLanes; ++l) {
+            const SampleRecordView& rec = step.record >= 0 ? steps.Record(step.record) : records.Find(cursor[l]);
+            const uint32_t kl = k[l];
+            const bool inMask = kl < 32;
+            SetLane(q, l,
+                    inMask && ((rec.masks[0] >> kl) & 1u)
+                        ? DecodeRotation(platform::ReadU32LE(rec.rotations[0] + 4 * kl),
+                                         platform::ReadU32LE(rec.rotations[1] + 4 * kl), h)
+                        : kIdentity);
+            SetLane(t, l,
+                    inMask && ((rec.masks[1] >> kl) & 1u)
+                        ? ::Lerp3(ReadTriple(rec.translations[0] + 12 * kl, 1.0f),
+                                  ReadTriple(rec.translations[1] + 12 * kl, 1.0f), h)
+                        : kNoTranslation);
+            SetLane(s, l,
+                    inMask && ((rec.masks[2] >> kl) & 1u)
+                        ? ::Lerp3(ReadTriple(rec.scales[0] + 12 * kl, 1.0f), ReadTriple(rec.scales[1] + 12 * kl, 1.0f), h)
+                        : kUnitScale);
+            cursor[l] = rec.next;
         }
-        case kPoseBlend: {
-            const float w = WordFloat(step.word);
-            if (st.rotationDepth >= 2) {
-                // Both in place: the blend replaces the lower.
-                Quat4& a = st.rotations[st.rotationDepth - 2];
-                a = PoseLanes::Slerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
-                --st.rotationDepth;
-            } else {
-                const Quat4 b = popRotation();
-                const Quat4 a = popRotation();
-                st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
-            }
-            if (st.valueDepth > 1) {
-                const int below = st.valueDepth - 2;
-                st.translations[below] = PoseLanes::Lerp3(st.translations[below], st.translations[below + 1], w);
-                st.scales[below] = PoseLanes::Lerp3(st.scales[below], st.scales[below + 1], w);
-            }
-            st.valueDepth -= st.valueDepth > 0;
-            break;
-        }
-        case kPoseAdd: {
-            const Quat4 q2 = popRotation();
-            const Quat4 q1 = popRotation();
-            st.rotations[st.rotationDepth++] = Multiply(q2, q1);
-            st.valueDepth -= st.valueDepth > 0;
-            break;
-        }
-        case kPoseJointTable: {
-            Quat4& q = st.rotations[st.rotationDepth++];
-            Quat4& t = st.translations[st.valueDepth];
-            Quat4& s = st.scales[st.valueDepth];
-            ++st.valueDepth;
-            for (int l = 0; l < kLanes; ++l) {
-                if (k[l] == 0) {
-                    SetLane(t, l, kNoTranslation);
-                    SetLane(s, l, kUnitScale);
-                    SetLane(q, l, kIdentity);
-                    continue;
-                }
-                cursor[l] += (k[l] - 1) * 64;
-                const uint8_t* e = Mem(cursor[l], 48, "the joint table");
-                SetLane(t, l, ReadTriple(e, 1.0f));
-                SetLane(s, l, ReadTriple(e + 32, 1.0f));
-                SetLane(q, l, JointTableRotation(platform::ReadF32LE(e + 16), platform::ReadF32LE(e + 20),
-                                                 platform::ReadF32LE(e + 24)));
-                cursor[l] += 64;
-            }
-            break;
-        }
-        case kPoseCapture:
-        case kPoseReplay: {
-            const uint32_t offset = step.word;
-            const bool replay = step.op == kPoseReplay;
-            Quat4* q = nullptr;
-            Quat4* t = nullptr;
-            Quat4* s = nullptr;
-            if (replay) {
-                q = &st.rotations[st.rotationDepth++];
-                t = &st.translations[st.valueDepth];
-                s = &st.scales[st.valueDepth];
-                ++st.valueDepth;
-            }
-            for (int l = 0; l < kLanes; ++l) {
-                // A lane past the joints reads its first joint's slot again
-                // but writes nothing.
-                if (!replay && l >= count) break;
-                const uint32_t kl = k[l];
-                if (offset == 0 || !platform::InArena(platform::ArenaPtr(offset), size_t(kl + 1) * 64))
-                    FatalErrorf("pose program: pose record array at arena offset 0x%08X does not hold joint %u", offset, kl);
-                uint8_t* r = static_cast<uint8_t*>(platform::ArenaPtr(offset)) + size_t(kl) * 64;
-                if (!replay) {
-                    const Vector3 ql = st.rotationDepth > 0 ? Lane(st.rotations[st.rotationDepth - 1], l) : kIdentity;
-                    const Vector3 tl = st.valueDepth > 0 ? Lane(st.translations[st.valueDepth - 1], l) : kNoTranslation;
-                    const Vector3 sl = st.valueDepth > 0 ? Lane(st.scales[st.valueDepth - 1], l) : kUnitScale;
-                    const float words[12] = {ql.x, ql.y, ql.z, ql.w, tl.x, tl.y, tl.z, tl.w, sl.x, sl.y, sl.z, sl.w};
-                    std::memcpy(r, words, sizeof words);
-                    uint32_t flags;
-                    std::memcpy(&flags, r + 48, 4);
-                    flags |= 0xD;
-                    std::memcpy(r + 48, &flags, 4);
-                } else {
-                    float words[12];
-                    std::memcpy(words, r, sizeof words);
-                    SetLane(*t, l, Vector3(words[4], words[5], words[6], 1.0f));
-                    SetLane(*s, l, Vector3(words[8], words[9], words[10], 1.0f));
-                    SetLane(*q, l, Vector3(words[0], words[1], words[2], words[3]));
-                }
-            }
-            break;
-        }
-        case kPoseFinish: {
-            const Quat4 s = st.valueDepth > 0 ? st.scales[st.valueDepth - 1] : kUnitScale4;
-            const Quat4 t = st.valueDepth > 0 ? st.translations[st.valueDepth - 1] : kNoTranslation4;
-            st.valueDepth -= st.valueDepth > 0;
-            const Quat4 q = popRotation();
-            // FinishRows lane by lane: the rotation rows scaled are worked
-            // out four wide, then each joint's rows meet its bind rows.
-            F4 rot[3][3];
-            QuaternionToRows(q, rot);
-            const F4 scale[3] = {s.x, s.y, s.z};
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) rot[i][j] = rot[i][j] * scale[j];
-            const Row4 placing = Row4{translationScale, translationScale, translationScale, 1.0f};
-            for (int l = 0; l < count; ++l) {
-                const uint32_t joint = static_cast<uint32_t>(joints[l]);
-                Row4 b[4];
-                for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * joint + r), 16);
-                Matrix44& out = workArea[joint];
-                for (int i = 0; i < 3; ++i) {
-                    const Row4 row = rot[i][0][l] * b[0] + rot[i][1][l] * b[1] + rot[i][2][l] * b[2];
-                    std::memcpy(out.m[i], &row, 16);
-                }
-                const Row4 last = (t.x[l] * b[0] + t.y[l] * b[1] + t.z[l] * b[2] + b[3]) * placing;
-                std::memcpy(out.m[3], &last, 16);
-            }
-            break;
-        }
-        default:
-            break;
-        }
+        break;
     }
+    case kPoseBeginMirror:
+        for (int l = 0; l < kLanes; ++l) k[l] = mirrorTable[k[l]];
+        break;
+    case kPoseEndMirror: {
+        Quat4 q = popRotation();
+        q.y = -q.y;
+        q.z = -q.z;
+        st.rotations[st.rotationDepth++] = q;
+        if (st.valueDepth > 0) st.translations[st.valueDepth - 1].x = -st.translations[st.valueDepth - 1].x;
+        for (int l = 0; l < kLanes; ++l) k[l] = mirrorTable[k[l]];
+        break;
+    }
+    case kPoseBlend: {
+        const float w = WordFloat(step.word);
+        if (st.rotationDepth >= 2) {
+            // Both in place: the blend replaces the lower.
+            Quat4& a = st.rotations[st.rotationDepth - 2];
+            a = PoseLanes::Slerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
+            --st.rotationDepth;
+        } else {
+            const Quat4 b = popRotation();
+            const Quat4 a = popRotation();
+            st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+        }
+        if (st.valueDepth > 1) {
+            const int below = st.valueDepth - 2;
+            st.translations[below] = PoseLanes::Lerp3(st.translations[below], st.translations[below + 1], w);
+            st.scales[below] = PoseLanes::Lerp3(st.scales[below], st.scales[below + 1], w);
+        }
+        st.valueDepth -= st.valueDepth > 0;
+        break;
+    }
+    case kPoseAdd: {
+        const Quat4 q2 = popRotation();
+        const Quat4 q1 = popRotation();
+        st.rotations[st.rotationDepth++] = Multiply(q2, q1);
+        st.valueDepth -= st.valueDepth > 0;
+        break;
+    }
+    case kPoseJointTable: {
+        Quat4& q = st.rotations[st.rotationDepth++];
+        Quat4& t = st.translations[st.valueDepth];
+        Quat4& s = st.scales[st.valueDepth];
+        ++st.valueDepth;
+        for (int l = 0; l < kLanes; ++l) {
+            if (k[l] == 0) {
+                SetLane(t, l, kNoTranslation);
+                SetLane(s, l, kUnitScale);
+                SetLane(q, l, kIdentity);
+                continue;
+            }
+            cursor[l] += (k[l] - 1) * 64;
+            const uint8_t* e = Mem(cursor[l], 48, "the joint table");
+            SetLane(t, l, ReadTriple(e, 1.0f));
+            SetLane(s, l, ReadTriple(e + 32, 1.0f));
+            SetLane(q, l, JointTableRotation(platform::ReadF32LE(e + 16), platform::ReadF32LE(e + 20),
+                                             platform::ReadF32LE(e + 24)));
+            cursor[l] += 64;
+        }
+        break;
+    }
+    case kPoseCapture:
+    case kPoseReplay: {
+        const uint32_t offset = step.word;
+        const bool replay = step.op == kPoseReplay;
+        Quat4* q = nullptr;
+        Quat4* t = nullptr;
+        Quat4* s = nullptr;
+        if (replay) {
+            q = &st.rotations[st.rotationDepth++];
+            t = &st.translations[st.valueDepth];
+            s = &st.scales[st.valueDepth];
+            ++st.valueDepth;
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            // A lane past the joints reads its first joint's slot again
+            // but writes nothing.
+            if (!replay && l >= count) break;
+            const uint32_t kl = k[l];
+            if (offset == 0 || !platform::InArena(platform::ArenaPtr(offset), size_t(kl + 1) * 64))
+                FatalErrorf("pose program: pose record array at arena offset 0x%08X does not hold joint %u", offset, kl);
+            uint8_t* r = static_cast<uint8_t*>(platform::ArenaPtr(offset)) + size_t(kl) * 64;
+            if (!replay) {
+                const Vector3 ql = st.rotationDepth > 0 ? Lane(st.rotations[st.rotationDepth - 1], l) : kIdentity;
+                const Vector3 tl = st.valueDepth > 0 ? Lane(st.translations[st.valueDepth - 1], l) : kNoTranslation;
+                const Vector3 sl = st.valueDepth > 0 ? Lane(st.scales[st.valueDepth - 1], l) : kUnitScale;
+                const float words[12] = {ql.x, ql.y, ql.z, ql.w, tl.x, tl.y, tl.z, tl.w, sl.x, sl.y, sl.z, sl.w};
+                std::memcpy(r, words, sizeof words);
+                uint32_t flags;
+                std::memcpy(&flags, r + 48, 4);
+                flags |= 0xD;
+                std::memcpy(r + 48, &flags, 4);
+            } else {
+                float words[12];
+                std::memcpy(words, r, sizeof words);
+                SetLane(*t, l, Vector3(words[4], words[5], words[6], 1.0f));
+                SetLane(*s, l, Vector3(words[8], words[9], words[10], 1.0f));
+                SetLane(*q, l, Vector3(words[0], words[1], words[2], words[3]));
+            }
+        }
+        break;
+    }
+    case kPoseFinish: {
+        const Quat4 s = st.valueDepth > 0 ? st.scales[st.valueDepth - 1] : kUnitScale4;
+        const Quat4 t = st.valueDepth > 0 ? st.translations[st.valueDepth - 1] : kNoTranslation4;
+        st.valueDepth -= st.valueDepth > 0;
+        const Quat4 q = popRotation();
+        // FinishRows lane by lane: the rotation rows scaled are worked
+        // out four wide, then each joint's rows meet its bind rows.
+        F4 rot[3][3];
+        QuaternionToRows(q, rot);
+        const F4 scale[3] = {s.x, s.y, s.z};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) rot[i][j] = rot[i][j] * scale[j];
+        const Row4 placing = Row4{translationScale, translationScale, translationScale, 1.0f};
+        for (int l = 0; l < count; ++l) {
+            const uint32_t joint = static_cast<uint32_t>(joints[l]);
+            Row4 b[4];
+            for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * joint + r), 16);
+            Matrix44& out = workArea[joint];
+            for (int i = 0; i < 3; ++i) {
+                const Row4 row = rot[i][0][l] * b[0] + rot[i][1][l] * b[1] + rot[i][2][l] * b[2];
+                std::memcpy(out.m[i], &row, 16);
+            }
+            const Row4 last = (t.x[l] * b[0] + t.y[l] * b[1] + t.z[l] * b[2] + b[3]) * placing;
+            std::memcpy(out.m[3], &last, 16);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The steps walked by up to two walks side by side: each step of one walk
+// is followed by the same step of the other. A blend's arc cosine and sines
+// are a long chain of dependent operations that leaves the processor idle
+// while it waits; the other walk's chain fills that time. (A stream that
+// captures pose records is walked one walk after the other, as the records
+// are written and read in joint order.)
+void RunWalks(const PoseSteps& steps, SampleRecordCache& records, LaneWalk* walks, int walkCount,
+              const platform::VuUnit& vu, const uint8_t* mirrorTable, float translationScale, Matrix44* workArea) {
+    for (int i = 0; i < steps.Count(); ++i)
+        for (int g = 0; g < walkCount; ++g)
+            WalkStep(steps.Step(i), steps, records, walks[g], vu, mirrorTable, translationScale, workArea);
 }
 
 }  // namespace
@@ -680,10 +710,14 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
     if (count == 0) return;
     PoseSteps steps;
     steps.Read(stream, dataAddress, records);
-    LaneStacks stacks;
-    for (int first = 0; first < count; first += kLanes)
-        RunJoints(steps, records, stacks, vu, mirrorTable, dataAddress, joints + first,
-                  count - first < kLanes ? count - first : kLanes, skeleton.translationScale, workArea);
+    LaneWalk walks[2];
+    const int side = steps.HasCaptures() ? 1 : 2;
+    for (int first = 0; first < count; first += side * kLanes) {
+        int walkCount = 0;
+        for (int at = first; at < count && walkCount < side; at += kLanes, ++walkCount)
+            StartWalk(walks[walkCount], joints + at, count - at < kLanes ? count - at : kLanes, dataAddress);
+        RunWalks(steps, records, walks, walkCount, vu, mirrorTable, skeleton.translationScale, workArea);
+    }
 }
 
 VuMicroProgram* SkeletonVuProgram() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "anim/layer/JointTransform.h"
 #include "anim/layer/PoseLanes.h"
@@ -200,6 +201,41 @@ TEST_F(PoseProgramTest, OverrideMatrixIgnoresTheStreamAndCaptureReplaysTheSameVa
     const Matrix44 sampled = bench.work[14];
     bench.Run({kPoseReplay, offset, kPoseFinish, kPoseEnd});
     ExpectMatrix(bench.work[14], sampled, 0.0f);
+    delete[] records;
+}
+
+// Joints walk the stream in walks of four, two walks step by step side by
+// side unless the stream captures pose records: both orders give every
+// joint the same matrix bit for bit (a capture after the finish changes no
+// matrix).
+TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
+    test::ChannelBuilder clip;
+    std::vector<uint32_t> keysA, keysB;
+    for (int j = 0; j < test::PoseBench::kJoints; ++j) {
+        keysA.push_back(PackKey(300 + 17 * j, 100 + 61 * j, 200 + 43 * j));
+        keysB.push_back(PackKey(420 + 11 * j, 900 + 37 * j, 1500 - 29 * j));
+    }
+    clip.rotMask = (1u << test::PoseBench::kJoints) - 1u;
+    clip.blocks = {keysA, keysB};
+    clip.table = {0, 0, 1, 1, 1};
+    const std::vector<uint8_t> channels = clip.Build();
+    IAL0_Animation anim = test::MakeAnimation(channels, 3);
+    auto* records = new JointTransform[test::PoseBench::kJoints];
+    const uint32_t offset = platform::ArenaOffset(records);
+    Matrix44 walked[2][test::PoseBench::kJoints];
+    for (int pass = 0; pass < 2; ++pass) {
+        test::PoseBench bench;
+        bench.Upload();
+        const float hA = bench.AddSample(anim, 0.5f), hB = bench.AddSample(anim, 1.5f);
+        std::vector<uint32_t> words = {kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend,
+                                       FloatWord(0.35f), kPoseFinish};
+        if (pass == 1) words.insert(words.end(), {kPoseCapture, offset});
+        words.push_back(kPoseEnd);
+        bench.Run(words);
+        for (int j = 0; j < test::PoseBench::kJoints; ++j) walked[pass][j] = bench.work[j];
+    }
+    for (int j = 0; j < test::PoseBench::kJoints; ++j)
+        EXPECT_EQ(std::memcmp(&walked[0][j], &walked[1][j], sizeof(Matrix44)), 0) << "joint " << j;
     delete[] records;
 }
 
