@@ -3,7 +3,8 @@
 // and alpha in 32-bit lanes (16 fraction bits), each held to 0-255 and
 // packed as 0xAABBGGRR, and the texture function's product of a texel and a
 // colour; the floors of a texel's two coordinates; the bilinear blend of
-// four texels; and the usual blend of a source over a destination. With SSE2 each is a few vector instructions; elsewhere the same
+// four texels; the usual blend of a source over a destination; and fog.
+// With SSE2 each is a few vector instructions; elsewhere the same
 // arithmetic lane by lane. Either way every result is the one the scalar
 // forms give, bit for bit.
 #include <cstdint>
@@ -71,10 +72,13 @@ inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
     const __m128i zero = _mm_setzero_si128();
     const __m128i texels = _mm_setr_epi32(int(t00), int(t10), int(t01), int(t11));
     const __m128i top = _mm_unpacklo_epi8(texels, zero), bottom = _mm_unpackhi_epi8(texels, zero);
-    const __m128i wTop = _mm_setr_epi16(short(w00), short(w00), short(w00), short(w00), short(w10), short(w10),
-                                        short(w10), short(w10));
-    const __m128i wBottom = _mm_setr_epi16(short(w01), short(w01), short(w01), short(w01), short(w11), short(w11),
-                                           short(w11), short(w11));
+    // The four weights in one word, each doubled and then each pair
+    // doubled: w00 four times beside w10 four times, w01 beside w11 (a
+    // few shuffles where eight inserts each would cost more).
+    const __m128i w = _mm_set_epi64x(0, int64_t(uint64_t(w00) | uint64_t(w10) << 16 | uint64_t(w01) << 32 |
+                                                uint64_t(w11) << 48));
+    const __m128i pairs = _mm_unpacklo_epi16(w, w);
+    const __m128i wTop = _mm_unpacklo_epi32(pairs, pairs), wBottom = _mm_unpackhi_epi32(pairs, pairs);
     const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(top, wTop), _mm_mullo_epi16(bottom, wBottom));
     const __m128i total = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 8)), 8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(total, total)));
@@ -91,6 +95,19 @@ inline uint32_t GsBlendOver(uint32_t src, uint32_t dst, int a) {
     const __m128i sum = _mm_add_epi32(scaled, _mm_unpacklo_epi16(d16, zero));
     const __m128i halves = _mm_packs_epi32(sum, sum);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves))) & 0x00FFFFFFu;
+}
+// Fog over red, green and blue, (f x C + (255 - f) x fog) >> 8, alpha
+// kept: both products and their sum stay below 65536, so 16-bit lanes
+// hold them unsigned.
+inline uint32_t GsFogPacked(uint32_t rgba, int f, uint32_t fog) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(rgba)), zero);
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(fog)), zero);
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(short(f))),
+                                      _mm_mullo_epi16(k, _mm_set1_epi16(short(255 - f))));
+    const __m128i v = _mm_srli_epi16(sum, 8);
+    const uint32_t out = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    return (out & 0x00FFFFFFu) | (rgba & 0xFF000000u);
 }
 #else
 struct GsLanes4 {
@@ -144,6 +161,13 @@ inline uint32_t GsBlend4(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
     const uint32_t ga = (((t00 >> 8) & 0xFF00FF) * w00 + ((t10 >> 8) & 0xFF00FF) * w10 +
                          ((t01 >> 8) & 0xFF00FF) * w01 + ((t11 >> 8) & 0xFF00FF) * w11) >> 8;
     return (rb & 0xFF00FF) | ((ga & 0xFF00FF) << 8);
+}
+
+inline uint32_t GsFogPacked(uint32_t rgba, int f, uint32_t fog) {
+    uint32_t out = rgba & 0xFF000000u;
+    for (int k = 0; k < 24; k += 8)
+        out |= ((uint32_t(f) * ((rgba >> k) & 0xFF) + uint32_t(255 - f) * ((fog >> k) & 0xFF)) >> 8) << k;
+    return out;
 }
 
 inline GsIntPair GsFloorPair(double a, double b) {

@@ -98,7 +98,8 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogB = int(GsBits(fogcol, 16, 8));
 
     plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
-    simple = !fge && !ate && !date && fbmsk == 0 && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
+    simple = !date && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
+    fogPacked = uint32_t(fogR) | (uint32_t(fogG) << 8) | (uint32_t(fogB) << 16);
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;
@@ -165,6 +166,14 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         } else {
             lodFixed = false;  // between two levels
         }
+    }
+    // One level (every filter reaches only level 0) whose magnifying and
+    // minifying filters agree: the level of detail changes nothing.
+    const bool minLinear = mmin == 1 || mmin == 4 || mmin == 5;
+    if (!lodFixed && mxl == 0 && magLinear == minLinear) {
+        lodFixed = true;
+        fixedLevel = 0;
+        fixedLinear = magLinear;
     }
 }
 

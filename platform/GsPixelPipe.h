@@ -113,8 +113,9 @@ struct GsPixelPipe {
     bool lcm = false;
     int lodL = 0;
     float lodK = 0.0f;
-    // With LCM set the level of detail is K alone; when that picks a single
-    // level, its number and filter.
+    // When the level of detail cannot change the texel (LCM set and K alone
+    // picking a single level, or one level whose two filters agree), the
+    // level's number and filter.
     bool lodFixed = false;
     int fixedLevel = 0;
     bool fixedLinear = false;
@@ -190,14 +191,9 @@ struct GsPixelPipe {
     // The texel at (u, v); q is the pixel's Q (for the level of detail).
     GS_INLINE uint32_t Sample(int u, int v, float q) const {
         if (lodFixed) return SampleLevel(u, v, fixedLevel, fixedLinear);
-        if (mmin <= 1) {
-            // One level: the level of detail only picks the filter, and when
-            // magnifying and minifying filter alike it need not be worked
-            // out (its logarithm cost more than a nearest texel).
-            const bool minLinear = mmin == 1;
-            if (magLinear == minLinear) return SampleLevel(u, v, 0, minLinear);
-            return SampleLevel(u, v, 0, Lod(q) <= 0.0f ? magLinear : minLinear);
-        }
+        // One level whose filters agree is fixed (its logarithm cost more
+        // than a nearest texel); otherwise the level of detail picks.
+        if (mmin <= 1) return SampleLevel(u, v, 0, Lod(q) <= 0.0f ? magLinear : mmin == 1);
         const float lod = Lod(q);
         if (lod <= 0.0f) return SampleLevel(u, v, 0, magLinear);
         const bool linear = mmin == 4 || mmin == 5;
@@ -334,41 +330,65 @@ struct GsPixelPipe {
         return kTest == 2 ? z >= zd : z > zd;
     }
 
-    // The common drawing state: a 32-bit frame written whole, with no fog
-    // and no alpha tests, over a depth buffer laid out as the frame (32 or
-    // 24 bits) or not used at all. Its fragments need only the depth write
-    // and blending, which PlotSimple does.
+    // The common drawing state: a 32-bit frame, with no destination alpha
+    // test, over a depth buffer laid out as the frame (32 or 24 bits) or
+    // not used at all. Its fragments need only fog, the alpha test, the
+    // depth write, blending and the frame mask, which PlotSimple does; a
+    // pixel's addresses and depth come straight from the row.
     bool simple = false;
     uint32_t zKeep = 0;  // the bits of a depth word that a depth write keeps
+    uint32_t fogPacked = 0;  // FOGCOL as 0x00BBGGRR
 
     // A fragment of a simple pipe that has passed the depth test, its colour
-    // packed as 0xAABBGGRR.
-    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, uint32_t rgba) {
-        if (zwrite) {
-            uint8_t* zp = mem + at.zByte;
-            WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));
-        }
-        uint8_t* fp = mem + at.fbByte;
+    // packed as 0xAABBGGRR, its fog coefficient f (read only with fog on).
+    GS_INLINE void PlotSimple(const Spot& at, uint32_t z, uint32_t rgba, int f) {
+        if (fge) rgba = GsFogPacked(rgba, f, fogPacked);
         const int a = int(rgba >> 24);
-        if (!abe || (pabe && a < 0x80)) {
+        bool writeZ = zwrite;
+        uint32_t mask = fbmsk;
+        if (ate && !AlphaPasses(a)) {
+            switch (afail) {
+            case 0: return;
+            case 1: writeZ = false; break;
+            case 2:
+                // The depth alone.
+                if (zwrite) WriteSimpleDepth(at, z);
+                return;
+            default:
+                writeZ = false;
+                mask |= 0xFF000000u;
+                break;
+            }
+        }
+        if (writeZ) WriteSimpleDepth(at, z);
+        if (!fbWrite) return;
+        uint8_t* fp = mem + at.fbByte;
+        if ((!abe || (pabe && a < 0x80)) && mask == 0) {
             WriteU32LE(fp, rgba | (fba << 24));
             ++pixels;
             return;
         }
         const uint32_t dst = ReadU32LE(fp);
-        if (blendOver) {
+        uint32_t out;
+        if (!abe || (pabe && a < 0x80)) {
+            out = rgba | (fba << 24);
+        } else if (blendOver) {
             // (Cs - Cd) x As >> 7 + Cd, held to 0-255.
-            WriteU32LE(fp, GsBlendOver(rgba, dst, a) | ((uint32_t(a) | fba) << 24));
-            ++pixels;
-            return;
+            out = GsBlendOver(rgba, dst, a) | ((uint32_t(a) | fba) << 24);
+        } else {
+            const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
+            const int c = BlendC(a, da);
+            const int r = ColourClamp(BlendRaw(int(rgba & 0xFF), dr, c));
+            const int g = ColourClamp(BlendRaw(int((rgba >> 8) & 0xFF), dg, c));
+            const int b = ColourClamp(BlendRaw(int((rgba >> 16) & 0xFF), db, c));
+            out = uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         }
-        const int dr = dst & 0xFF, dg = (dst >> 8) & 0xFF, db = (dst >> 16) & 0xFF, da = int(dst >> 24);
-        const int c = BlendC(a, da);
-        const int r = ColourClamp(BlendRaw(int(rgba & 0xFF), dr, c));
-        const int g = ColourClamp(BlendRaw(int((rgba >> 8) & 0xFF), dg, c));
-        const int b = ColourClamp(BlendRaw(int((rgba >> 16) & 0xFF), db, c));
-        WriteU32LE(fp, uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24));
+        WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
+    }
+    GS_INLINE void WriteSimpleDepth(const Spot& at, uint32_t z) {
+        uint8_t* zp = mem + at.zByte;
+        WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));
     }
 
     // A fragment: window pixel, depth, colour (after texturing) and fog.

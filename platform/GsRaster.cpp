@@ -224,7 +224,7 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                 rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, uv.u, uv.v, float(q)), rgba);
             }
             if (kSimple) {
-                p.PlotSimple(at, uint32_t(z >> kFrac), rgba);
+                p.PlotSimple(at, uint32_t(z >> kFrac), rgba, p.fge ? Channel(value(5)) : 0);
             } else {
                 p.PlotAt<kTex != kNoTex>(row, at, uint32_t(z >> kFrac), int(rgba & 0xFF), int((rgba >> 8) & 0xFF),
                                          int((rgba >> 16) & 0xFF), int(rgba >> 24), p.fge ? Channel(value(5)) : 0);
@@ -460,7 +460,7 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
                     rgba = p.ModulatePacked(SampleWith<kSampler>(p, view, uv.u, uv.v, qq), rgba);
                 }
                 if (kSimple) {
-                    p.PlotSimple(at, r.z, rgba);
+                    p.PlotSimple(at, r.z, rgba, r.f);
                 } else {
                     p.PlotAt<kTex != kNoTex>(row, at, r.z, int(rgba & 0xFF), int((rgba >> 8) & 0xFF),
                                              int((rgba >> 16) & 0xFF), int(rgba >> 24), r.f);

@@ -94,4 +94,20 @@ TEST(GsLanes, BlendOverMatchesTheUsualBlend) {
             }
 }
 
+// Fog: (f x C + (255 - f) x fog) >> 8 in each colour channel, alpha kept;
+// the largest sums reach 65025 and must not wrap.
+TEST(GsLanes, FogMatchesTheScalarBlend) {
+    for (const int f : {0, 1, 127, 128, 254, 255})
+        for (const int c : {0, 1, 128, 255})
+            for (const int fog : {0, 1, 200, 255}) {
+                const uint32_t expected = uint32_t((f * c + (255 - f) * fog) >> 8);
+                const uint32_t out = GsFogPacked(0xA5000000u | uint32_t(c) << 8 | uint32_t(255 - c),
+                                                 f, uint32_t(fog) << 16 | uint32_t(fog) << 8 | 7);
+                EXPECT_EQ(out >> 24, 0xA5u);
+                EXPECT_EQ((out >> 8) & 0xFF, expected) << f << " " << c << " " << fog;
+                EXPECT_EQ((out >> 16) & 0xFF, uint32_t((255 - f) * fog) >> 8) << f << " " << fog;
+                EXPECT_EQ(out & 0xFF, uint32_t((f * (255 - c) + (255 - f) * 7) >> 8)) << f << " " << c;
+            }
+}
+
 }  // namespace gs_lanes_test

@@ -221,17 +221,21 @@ TEST_F(GsRasterTest, AlphaTestModesAndFailActions) {
         {0, 2, before, 9},                // depth only
         {0, 3, 0x11AABBCC, 5},            // RGB only
     };
-    for (const Case& c : cases) {
-        Fill(before);
-        Gs().Memory().WritePixel(kPsmZ32, kZbp * 32, 1, 0, 0, 5);
-        Reg(kGsRegZbuf_1, kZbp);  // Z32, writes on
-        Reg(kGsRegTest_1, 1 | (c.atst << 1) | (0x40u << 4) | (c.afail << 12) | (1u << 16) | (1u << 17));
-        Prim(kGsPoint);
-        Colour(frag);
-        Xyz(0, 0, 9);
-        EXPECT_EQ(Px(0, 0), c.colour) << "atst " << c.atst << " afail " << c.afail;
-        EXPECT_EQ(Z(0, 0), c.z) << "atst " << c.atst << " afail " << c.afail;
-    }
+    // A point and a one-pixel sprite: the sprite takes the 32-bit frame's
+    // own fragment path, which must agree.
+    for (const bool sprite : {false, true})
+        for (const Case& c : cases) {
+            Fill(before);
+            Gs().Memory().WritePixel(kPsmZ32, kZbp * 32, 1, 0, 0, 5);
+            Reg(kGsRegZbuf_1, kZbp);  // Z32, writes on
+            Reg(kGsRegTest_1, 1 | (c.atst << 1) | (0x40u << 4) | (c.afail << 12) | (1u << 16) | (1u << 17));
+            Prim(sprite ? kGsSprite : kGsPoint);
+            Colour(frag);
+            Xyz(0, 0, 9);
+            if (sprite) Xyz(16, 16, 9);
+            EXPECT_EQ(Px(0, 0), c.colour) << "atst " << c.atst << " afail " << c.afail << " sprite " << sprite;
+            EXPECT_EQ(Z(0, 0), c.z) << "atst " << c.atst << " afail " << c.afail << " sprite " << sprite;
+        }
 }
 
 TEST_F(GsRasterTest, DestinationAlphaTestReadsTheFramesTopBit) {
@@ -299,12 +303,27 @@ TEST_F(GsRasterTest, DepthGequalAndTheWriteMask) {
 }
 
 TEST_F(GsRasterTest, FrameMaskKeepsTheMaskedBits) {
-    Fill(0x11223344);
     Reg(kGsRegFrame_1, 0 | (uint64_t(1) << 16) | (uint64_t(0x00FF00FF) << 32));
-    Prim(kGsPoint);
-    Colour(0xAABBCCDD);
-    Xyz(0, 0);
-    EXPECT_EQ(Px(0, 0), 0xAA22CC44u);
+    // Alone, and under the usual blend at alpha 0x40 over 0x11223344: green
+    // blended half way from 0x33 to 0xBB, alpha the fragment's.
+    Reg(kGsRegAlpha_1, 0 | (1u << 2) | (0u << 4) | (1u << 6));
+    struct Case {
+        uint32_t prim, colour, expect;
+    };
+    const Case cases[] = {
+        {kGsPoint, 0xAABBCCDD, 0xAA22CC44u},
+        {kGsSprite, 0xAABBCCDD, 0xAA22CC44u},
+        {kGsPoint | kGsPrimAbe, 0x40AABBCC, 0x40227744u},
+        {kGsSprite | kGsPrimAbe, 0x40AABBCC, 0x40227744u},
+    };
+    for (const Case& c : cases) {
+        Fill(0x11223344);
+        Prim(c.prim);
+        Colour(c.colour);
+        Xyz(0, 0);
+        if ((c.prim & 7) == kGsSprite) Xyz(16, 16);
+        EXPECT_EQ(Px(0, 0), c.expect) << std::hex << c.prim;
+    }
 }
 
 TEST_F(GsRasterTest, FogAtBothEnds) {
@@ -313,12 +332,16 @@ TEST_F(GsRasterTest, FogAtBothEnds) {
         uint32_t f, expect;
     };
     // (F x C + (255 - F) x FOGCOL) >> 8 with C = 200.
-    for (const Case& c : {Case{0, (100 * 255) >> 8}, Case{255, (200 * 255) >> 8}}) {
-        Prim(kGsPoint | kGsPrimFge);
-        Colour(0x80C8C8C8);
-        Reg(kGsRegXyzf2, 0 | (uint64_t(c.f) << 56));
-        EXPECT_EQ(Px(0, 0), 0x80000000u | c.expect * 0x10101) << c.f;
-    }
+    // A point, and a one-pixel sprite through the 32-bit frame's own path.
+    for (const uint32_t prim : {kGsPoint, kGsSprite})
+        for (const Case& c :
+             {Case{0, (100 * 255) >> 8}, Case{255, (200 * 255) >> 8}, Case{64, (64 * 200 + 191 * 100) >> 8}}) {
+            Prim(prim | kGsPrimFge);
+            Colour(0x80C8C8C8);
+            Reg(kGsRegXyzf2, 0 | (uint64_t(c.f) << 56));
+            if (prim == kGsSprite) Reg(kGsRegXyzf2, 16 | (16u << 16) | (uint64_t(c.f) << 56));
+            EXPECT_EQ(Px(0, 0), 0x80000000u | c.expect * 0x10101) << c.f << " prim " << prim;
+        }
 }
 
 TEST_F(GsRasterTest, DitherAddsTheMatrixEntryBeforeTheClampOnASixteenBitFrameOnly) {
