@@ -136,6 +136,8 @@ void DynamicPitchSkidManager::EndSkidHandler(IAL0_AnimatedSkeleton* skeleton, IA
 }
 
 void DynamicPitchSkidManager::RegisterSkidHandlers(IAL0_AnimatedSkeleton& skeleton, void* user) {
+    // Once a skeleton, however often the player's events are enabled.
+    UnregisterSkidHandlers(skeleton);
     skeleton.AddEventHandler(kStartSkidEvent, &StartSkidHandler, user);
     skeleton.AddEventHandler(kEndSkidEvent, &EndSkidHandler, user);
 }

@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "camera/camera/CameraGraphics.h"
+#include "core/FrameHeaps.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
+#include "render/DrawList.h"
+#include "render/View.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/stadium/PitchStripes.h"
+#include "tests/common/RenderFixtures.h"
+#include "tests/common/ViewSetUp.h"
 
 namespace pitch_manager_test {
 
@@ -75,6 +83,36 @@ TEST(PitchStripes, CellsLieInThePatternsBands) {
     EXPECT_EQ(vertical.BandsAt(3, 5), 0);
     EXPECT_EQ(PitchStripes(-1, 52.5f, 34.0f).BandsAt(0, 0), 0);
     EXPECT_EQ(PitchStripes(5, 52.5f, 34.0f).BandsAt(0, 0), 0);
+}
+
+// The bands lighten the grass where they lie: seen from 3 m straight above,
+// a 6 m x 4 m pitch of vertical bands alternates every 32 pixels.
+TEST(PitchStripes, AreDrawnOverTheGrass) {
+    test::InitDrawingTest();
+    CameraGraphics camera;
+    camera.SetNearFar(0.1f, camera.FarDistance());
+    Matrix44 clip;
+    clip.m[1][1] = 0, clip.m[2][2] = 0, clip.m[2][1] = 1, clip.m[1][3] = -1, clip.m[3][3] = 3, clip.m[3][2] = 1;
+    Matrix44 screen;
+    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
+    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
+    camera.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
+    DrawList list;
+    test::OpenClearedScreenList(list);
+    EXPECT_EQ(PitchStripes(3, 3.0f, 2.0f).Draw(camera, list), 20);  // 10 bands in two runs
+    SendRenderLists(list.Close(), nullptr, true);
+    const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+    const auto pixel = [&](uint32_t x, uint32_t y) {
+        return platform::Gs().Memory().ReadPixel(platform::kPsmCt32, uint32_t(frame & 0x1FF) * 32,
+                                                 uint32_t(frame >> 16 & 0x3F), x, y) &
+               0xFFFFFF;
+    };
+    EXPECT_NE(pixel(16, 224), 0u);
+    EXPECT_EQ(pixel(48, 224), 0u);
+    EXPECT_NE(pixel(80, 200), 0u);
+    platform::SetDmaSink(nullptr);
+    THeap::Free();
+    FreePHeap();
 }
 
 }  // namespace pitch_manager_test

@@ -4,13 +4,21 @@
 #include <map>
 #include <memory>
 
+#include "camera/camera/CameraGraphics.h"
+#include "core/FrameHeaps.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
+#include "render/DrawList.h"
 #include "render/ParticleSystem.h"
+#include "render/View.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/ParticleEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/SkidDecalEntity.h"
 #include "scene/stadium/SkidMudEntity.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/RenderFixtures.h"
+#include "tests/common/ViewSetUp.h"
 
 namespace skid_marks_test {
 
@@ -65,6 +73,52 @@ protected:
     std::unique_ptr<DynamicPitchSkidManager> manager;
     AiAnimEntity first{nullptr}, second{nullptr};
 };
+
+// A camera 3 m above the origin looking straight down: (x, z) metres on
+// the ground on pixel (320 + 320 x / 3, 224 + 224 z / 3).
+CameraGraphics TopDownCamera() {
+    CameraGraphics camera;
+    camera.SetNearFar(0.1f, camera.FarDistance());
+    Matrix44 clip;
+    clip.m[1][1] = 0, clip.m[2][2] = 0;
+    clip.m[2][1] = 1;                      // z across the screen's height
+    clip.m[1][3] = -1, clip.m[3][3] = 3;   // distance 3 - y
+    clip.m[3][2] = 1;
+    Matrix44 screen;
+    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
+    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
+    camera.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
+    return camera;
+}
+
+uint32_t Pixel(uint32_t x, uint32_t y) {
+    const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+    return platform::Gs().Memory().ReadPixel(platform::kPsmCt32, uint32_t(frame & 0x1FF) * 32,
+                                             uint32_t(frame >> 16 & 0x3F), x, y) &
+           0xFFFFFF;
+}
+
+// The chip draws a mark where its strip lies: 20 cm wide along the slide.
+TEST(SkidDecal, IsDrawnOnTheGround) {
+    test::InitDrawingTest();
+    const CameraGraphics camera = TopDownCamera();
+    SkidDecalEntity decal(nullptr);
+    const int16_t slot = decal.NextSlot();
+    decal.SetStart(slot, Vector3(0.0f, 0.0f, 0.0f, 1.0f));
+    decal.ExtendStrip(slot, Vector3(0.0f, 0.0f, 100.0f, 1.0f), 70.0f);
+    DrawList list;
+    test::OpenClearedScreenList(list);
+    EXPECT_EQ(decal.Draw(camera, list), 1);
+    SendRenderLists(list.Close(), nullptr, true);
+    // Across 320 +- 10.7, down 224 to 298.7.
+    EXPECT_NE(Pixel(320, 260), 0u);
+    EXPECT_NE(Pixel(316, 230), 0u);
+    EXPECT_EQ(Pixel(334, 260), 0u);
+    EXPECT_EQ(Pixel(320, 310), 0u);
+    platform::SetDmaSink(nullptr);
+    THeap::Free();
+    FreePHeap();
+}
 
 // Positions are packed x 5 into 16 bits: clamped, never converted out of
 // range.
