@@ -46,12 +46,15 @@
 #include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
-#include "scene/BallEntity.h"
+#include "scene/stadium/BallEntity.h"
 #include "render/RigidMesh.h"
 #include "scene/CrowdFlags.h"
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
+#include "scene/stadium/PitchManager.h"
+#include "scene/stadium/SkidMudEntity.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
@@ -89,6 +92,42 @@ BitMap* LoadPicture(const std::string& path) {
 // Streamed on path 3 like every image the match draws.
 void LoadNamedPicture(const char* name, const std::string& path) {
     TexManager::AddTex(LoadPicture(path), name, Texture::kPath3, Texture::kPath3, nullptr, true);
+}
+
+// A picture of the disc under a texture name; one missing is logged and
+// skipped.
+bool LoadDiscPicture(const char* path, const char* name) {
+    if (!FileSystem::FileExists(path)) {
+        LogPrintf(kLogInfo, "Match: no picture %s on the disc\n", path);
+        return false;
+    }
+    LoadNamedPicture(name, path);
+    return true;
+}
+
+// The skid marks' manager with the textures of the stadium's type and the
+// weather from the skids' configuration (none without it: untextured marks).
+DynamicPitchSkidManager* MakeSkidManager(int32_t weather) {
+    const std::string directory = DynamicPitchSkidManager::kDirectory;
+    const std::string configuration = directory + DynamicPitchSkidManager::kConfiguration;
+    DynamicPitchSkidManager::Images images;
+    char compiled[128];
+    if (XmlCompiledName(configuration.c_str(), compiled, sizeof compiled) && FileSystem::FileExists(compiled)) {
+        XmlFile document(configuration.c_str());
+        images = DynamicPitchSkidManager::ChooseImages(
+            document.RootNode(), DynamicPitchSkidManager::StadiumTypeName(Stadiums::m_PickedStadium.region),
+            DynamicPitchSkidManager::WeatherName(weather));
+    } else {
+        LogPrintf(kLogInfo, "Match: no %s on the disc: skid marks untextured\n", configuration.c_str());
+    }
+    Texture* texture = nullptr;
+    if (!images.skid.empty() && LoadDiscPicture((directory + images.skid).c_str(), images.skid.c_str()))
+        texture = TexManager::GetNamedTexture(images.skid.c_str());
+    if (!images.dust.empty()) LoadDiscPicture((directory + images.dust).c_str(), images.dust.c_str());
+    const ParticleSysTemplate* mud = FindParticleSysTemplate(SkidMudEntity::kTemplate);
+    LogPrintf(kLogInfo, "Match: skid marks %s, dust %s, mud %s\n", images.skid.empty() ? "-" : images.skid.c_str(),
+              images.dust.empty() ? "-" : images.dust.c_str(), mud != nullptr ? "yes" : "no");
+    return new DynamicPitchSkidManager(texture, mud);
 }
 
 // One side's stadium flag: its own picture when there is one, else one
@@ -324,11 +363,27 @@ InGameProgram::InGameProgram() {
     // The overlay sprites' textures and the ball's panels.
     LoadOverlayTextures();
     LoadNamedPicture(kBallTexture, "resources/ball/ball.pim");
+    const int32_t language = KzGameSettings::GetLanguage();
+    if (BallEntity::LoadEnvmapTexture("resources", weather, gMatchData.settings.timeOfDay.current, language,
+                                      LoadDiscPicture))
+        LogPrintf(kLogInfo, "Match: ball skin %s\n", BallEntity::SkinName(weather, language));
     // 14. The stadium's resources, its files read first in disc order; the
     // ".pri" entries of chunks loaded while the match builds serve them too.
     CreatePreloadedFileSet();
     LoadResourceFile("Resource.xml", m_stadiumFolder, "InGame", true, nullptr);
     LogPrintf(kLogSteps, "Match: stadium resources: %d\n", GameResources::Count());
+    // The pitch's stripes, markings and wear for this match; the wear's fade
+    // goes to the match component.
+    {
+        const PickedStadium& stadium = Stadiums::m_PickedStadium;
+        const uint8_t counter = PitchManager::GetCounter();
+        const PitchManager::Choice pitch = PitchManager::LoadResources(weather, stadium.region, stadium.pitchWearType);
+        LogPrintf(kLogInfo, "Match: pitch stripes pattern %d (%s %s %s), wear %s, markings %s\n", pitch.pattern,
+                  pitch.stripes[0] ? pitch.stripes[0] : "-", pitch.stripes[1] ? pitch.stripes[1] : "-",
+                  pitch.stripes[2] ? pitch.stripes[2] : "-", pitch.wear.c_str(), pitch.markings ? pitch.markings : "-");
+        m_pitchPattern = stadium.region == PitchManager::kGrassOnlyKind ? -1 : pitch.pattern;
+        m_wearFade = PitchManager::MakeWearFade(counter, weather, MathUtil::IntFastRand(100), MathUtil::IntFastRand(100));
+    }
     // 16. The stadium's collision set, whole; the AI ball finds it by label.
     char collisions[96];
     std::snprintf(collisions, sizeof collisions, "%scollisions.bin", m_stadiumFolder);
@@ -384,6 +439,7 @@ InGameProgram::InGameProgram() {
         LogPrintf(kLogInfo, "Match: particles: %d systems, %d templates; crowd flares home %d, away %d, neutral %d\n",
                   ParticleSystemCount(), ParticleTemplateCount(), flares[0], flares[1], flares[2]);
     }
+    m_pSkids = MakeSkidManager(weather);
     // 18.
     EventManager::ms_instance.Emit(Sound::Event{15});
     // 19. The match outside any season: a friendly between the match data's
@@ -393,9 +449,15 @@ InGameProgram::InGameProgram() {
     Menu::m_IsOutGame = false;
     gMatchManager.ResetMatch(true);
     gMatchManager.LogLineups();
+    BallEntity::SetAiBallSource(ReadAiBall);
     m_pBallEntity = new BallEntity;
-    m_pBallEntity->SetTexture(TexManager::GetNamedTexture(kBallTexture));
+    m_pBallEntity->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
+    // A skin of the weather or language replaces the default panels.
+    Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
+    m_pBallEntity->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(kBallTexture));
     m_pMatchProgram = new MatchProgram(m_mode);
+    m_pMatchProgram->SetWearFade(m_wearFade);
+    if (m_pScene != nullptr) m_pScene->SetPitchPattern(m_pitchPattern);
     Append(m_pMatchProgram);
     // The linesmen's flags: cloth that moves while the match plays or a
     // replay runs.
@@ -475,6 +537,8 @@ InGameProgram::~InGameProgram() {
     m_pFloodlights = nullptr;
     delete m_pLinesmanFlags;
     m_pLinesmanFlags = nullptr;
+    delete m_pSkids;
+    m_pSkids = nullptr;
     SetClothClock(nullptr);
     UnloadLensFlares();
     // The scene's entities draw with shaders and light sets: they go first.

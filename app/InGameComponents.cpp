@@ -32,7 +32,8 @@
 #include "platform/Trace.h"
 #include "scene/AiAnimEntity.h"
 #include "render/ClothMesh.h"
-#include "scene/BallEntity.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/PlayerEntity.h"
 #include "scene/CrowdFlares.h"
 #include "scene/LinesmanFlags.h"
@@ -50,12 +51,20 @@ InGameProgram* Match() { return gProgramManager.GetInGameProgram(); }
 // others hear it) and the animation layer's two replay settings, frame events
 // off and the playback's frame time while it plays.
 void ReplayStarts(int32_t automatic, float speed) {
+    // The marks are kept aside (an instant replay's too: its end puts them
+    // back); an automatic replay draws its last one again.
+    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance) {
+        skids->SaveDataPreReplay();
+        if (automatic != 0) skids->EraseLastSkid();
+    }
     g_bAnimEventsEnabled = 0;
     g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * speed * 1000.0f;
     EventManager::ms_instance.Emit(ReplayEvent{0, 0, automatic});
 }
 
 void ReplayEnds(int32_t automatic) {
+    // The replay's own slides leave no marks.
+    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance) skids->RestoreDataPostReplay();
     g_bAnimEventsEnabled = 1;
     g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * 1000.0f;
     EventManager::ms_instance.Emit(ReplayEvent{0, 1, automatic});
@@ -107,7 +116,7 @@ class MatchCameraWorld : public CameraWorld {
 public:
     Vector3 BallPosition() const override {
         if (const Ai::Interface* ai = Ai::Interface::m_pInstance) return Centimetres(ai->GetBallPosition());
-        if (const BallEntity* ball = BallEntity::m_instance) return Centimetres(ball->GetPosition());
+        if (const BallEntity* ball = BallEntity::m_instance) return ball->GetPosition();
         return CameraWorld::BallPosition();
     }
     Vector3 BallVelocity() const override {

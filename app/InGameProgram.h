@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "scene/stadium/PitchManager.h"
 
 class BallEntity;
+class DynamicPitchSkidManager;
 class CollisionSet;
 class CrowdManager;
 class MatchProgram;
@@ -121,6 +123,10 @@ private:
     FloodlightEntity* m_pFloodlights = nullptr;
     // The linesmen's flags.
     LinesmanFlags* m_pLinesmanFlags = nullptr;
+    DynamicPitchSkidManager* m_pSkids = nullptr;
+    // The match's stripe pattern (-1: none) and wear fade.
+    int32_t m_pitchPattern = -1;
+    PitchManager::WearFade m_wearFade;
     // Clear while the timing report runs frames outside the frame loop,
     // which neither swaps the packet heap nor sends the viewports' lists.
     bool m_drawing = true;

@@ -27,7 +27,7 @@
 #include "gfx/TexManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "render/References.h"
-#include "scene/BallEntity.h"
+#include "scene/stadium/BallEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "sound/SoundEvent.h"

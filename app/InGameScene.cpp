@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/CommandLine.h"
+#include "ai/framework/AiInterface.h"
 #include "app/Log.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraGraphics.h"
@@ -20,8 +21,11 @@
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "scene/AiAnimEntity.h"
-#include "scene/BallEntity.h"
-#include "scene/BallShadowEntity.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/BallShadowEntity.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
+#include "scene/stadium/PitchStripes.h"
+#include "scene/stadium/SkidDecalEntity.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/SceneGraph.h"
 #include "screens/OnScreenDisplay.h"
@@ -167,7 +171,7 @@ void TraceFrame(const CameraGraphics& camera, const ViewPort& viewport) {
     const unsigned long long blank = static_cast<unsigned long long>(platform::VBlankCount());
     float x = 0.0f, y = 0.0f, ex = 0.0f, ey = 0.0f;
     if (const BallEntity* ball = BallEntity::m_instance) {
-        const Vector3& p = ball->GetPosition();
+        const Vector3 p = ball->GetPositionMetres();
         if (project(p, &x, &y) && project(p + Vector3(BallEntity::kRadius, 0.0f, 0.0f), &ex, &ey))
             platform::Tracef(platform::kTraceScene, "scene: frame %llu ball %.1f %.1f radius %.1f\n", blank, x, y,
                              std::hypot(ex - x, ey - y));
@@ -237,6 +241,18 @@ void InGameScene::Draw() {
     m_hardBatch.PrepareFrame(camera, list);
     m_softBatch.PrepareFrame(camera, list);
     m_normal.Render(camera, list, nullptr);
+    // The mowing stripes over the grass (the facade's pitch is in
+    // centimetres, width first).
+    if (const Ai::Interface* ai = Ai::Interface::m_pInstance; ai != nullptr && m_pitchPattern >= 0) {
+        float width = 0.0f, length = 0.0f;
+        ai->GetPitchDimensions(width, length);
+        if (width > 0.0f && length > 0.0f)
+            m_counts.stripeRuns +=
+                uint64_t(PitchStripes(m_pitchPattern, length / 200.0f, width / 200.0f).Draw(camera, list));
+    }
+    // The skid marks on the pitch, under whatever stands on them.
+    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance)
+        m_counts.skidMarks += uint64_t(skids->Decal().Draw(camera, list));
     // The ball, depth-tested against the stadium and the characters.
     if (BallEntity* ball = BallEntity::m_instance) ball->Draw(camera, list);
     m_special.Render(camera, list, nullptr);

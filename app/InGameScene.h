@@ -22,6 +22,8 @@ struct InGameSceneCounts {
     uint64_t culls = 0;       // scene-graph culls (with or without the visible update)
     uint64_t listBytes = 0;   // draw-list bytes queued
     uint64_t markers = 0;     // player markers drawn
+    uint64_t skidMarks = 0;   // skid marks drawn (each frame's marks summed)
+    uint64_t stripeRuns = 0;  // runs of lightened stripe cells drawn (summed)
     RenderGraphCounts graphs; // both drawn graphs
 };
 
@@ -72,6 +74,9 @@ public:
     // the characters' cull); returns those on screen.
     int32_t FileCharacters();
     const CharacterWardrobe& Wardrobe() const { return *m_wardrobe; }
+    // The match's mowing-stripe pattern (-1: none), drawn over the grass on
+    // the AI's pitch.
+    void SetPitchPattern(int32_t pattern) { m_pitchPattern = pattern; }
 
 private:
     RenderGraph m_normal;
@@ -84,4 +89,5 @@ private:
     SoftSkinnedBatch m_softBatch;
     CharacterWardrobe* m_wardrobe = nullptr;
     BallShadowEntity* m_ballShadow = nullptr;
+    int32_t m_pitchPattern = -1;
 };

@@ -23,7 +23,8 @@
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "scene/AiAnimEntity.h"
-#include "scene/BallEntity.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/CrowdManager.h"
 
@@ -40,6 +41,20 @@ bool IsLive() {
 }
 
 }  // namespace
+
+bool ReadAiBall(BallEntity::AiBallState& state) {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    if (game == nullptr) return false;
+    const Ai::Ball& ball = game->GetBall();
+    const BallPhysics& physics = ball.GetPhysics();
+    const BallVec p = physics.GetPosition(), v = physics.GetVelocity(), w = physics.m_angularVelocity;
+    state.position = Vector3(p.x, p.y, p.z, 1.0f);
+    state.velocity = Vector3(v.x, v.y, v.z, 0.0f);
+    state.spin = Vector3(w.x, w.y, w.z, 0.0f);
+    state.orientation = physics.m_orientation;
+    state.possessionState = ball.GetPossessionState();
+    return true;
+}
 
 MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
     LoadMotionDatabase();
@@ -155,25 +170,35 @@ void MatchProgram::Update() {
     }
     // 3-6. The scene: the crowd, then the ball entity (its held pose comes
     // with the players' skeletons).
-    if (BallEntity* ball = BallEntity::m_instance) ball->SetUpdateDone(false);
+    if (BallEntity* ball = BallEntity::m_instance) ball->SetLive(false);
     if (CrowdManager* crowd = CrowdManager::m_pInstance) crowd->Update();
     // The characters' animated entities: each skeleton where the AI put it.
     if (live) AiAnimEntity::UpdateAll();
     // The scene's entities that ask for an update every frame.
     if (SceneGraph* scene = SceneGraph::m_pInstance) scene->Update();
+    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance) skids->UpdatePitchMarkings();
     if (BallEntity* ball = BallEntity::m_instance) {
-        ball->SetUpdateDone(true);
-        if (const Ai::Interface* ai = Ai::Interface::m_pInstance) ball->SetPosition(ai->GetBallPosition());
-        // It turns by the physical ball's spin while play runs.
-        if (live && game) {
-            const BallPhysics& physics = game->GetBall().GetPhysics();
-            const BallVec v = physics.GetVelocity(), w = physics.m_angularVelocity;
-            ball->SetMotion(Vector3(v.x, v.y, v.z), Vector3(w.x, w.y, w.z), !IsFlightState(physics.m_state),
-                            float(ApplicationSettings::ms_secondsPerFrame));
-        } else {
-            ball->SetMotion(Vector3(), Vector3(), false, float(ApplicationSettings::ms_secondsPerFrame));
-        }
+        ball->SetLive(true);
         ball->Update();
+        // Once a second the entity's place against the AI ball's.
+        const int32_t fps = int32_t(ApplicationSettings::ms_framesPerSecond);
+        if (live && game && fps > 0 && m_frames % fps == 0) {
+            const Vector3& e = ball->GetPosition();
+            const BallVec p = game->GetBall().GetPhysics().GetPosition();
+            LogPrintf(kLogInfo, "Scene: ball entity at %.1f %.1f %.1f cm, AI ball %.3f %.3f %.3f m\n", e.x, e.y, e.z,
+                      p.x, p.y, p.z);
+        }
+    }
+    // The pitch's wear fades in over the match clock.
+    if (const Ai::Clock* clock = Ai::Clock::m_pInstance) {
+        m_wearIntensity = m_wear.Intensity(clock->GetMinutes(), clock->GetSeconds());
+        const int32_t half = clock->GetMinutes() / 45;
+        if (live && half != m_wearHalfLogged) {
+            m_wearHalfLogged = half;
+            LogPrintf(kLogInfo, "Scene: pitch wear %d at minute %d (fades %.0f-%.0f, %d to %d)\n", m_wearIntensity,
+                      clock->GetMinutes(), m_wear.startMinute, m_wear.endMinute, m_wear.startIntensity,
+                      m_wear.endIntensity);
+        }
     }
     // The goal nets take the ball's movement.
     if (live && game) {
@@ -201,6 +226,11 @@ void MatchProgram::Activate() {
 
 void MatchProgram::SetMode(int newMode, int oldMode) {
     ModeProgram::SetMode(newMode, oldMode);
+    // Back from an instant replay the ball takes the live AI ball again.
     if (oldMode == kModeInstantReplay)
-        if (BallEntity* ball = BallEntity::m_instance) ball->Update();
+        if (BallEntity* ball = BallEntity::m_instance) {
+            ball->SetLive(true);
+            ball->Update();
+            ball->SetLive(false);
+        }
 }

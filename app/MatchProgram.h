@@ -9,10 +9,15 @@
 #include "app/MatchDigest.h"
 #include "app/MatchReport.h"
 #include "app/Program.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/PitchManager.h"
 
 namespace MotionUnit {
 class CPlanManager;
 }
+
+// The AI ball's state as the ball entity copies it (its source).
+bool ReadAiBall(BallEntity::AiBallState& state);
 
 class MatchProgram : public ModeProgram {
 public:
@@ -39,6 +44,9 @@ public:
     const MatchReport& GetReport() const { return m_report; }
     int GetFrameCount() const { return m_frames; }
     int GetHeldPlanFrames() const { return m_heldPlanFrames; }
+    // The pitch's wear over the match clock (0-128), logged at each half.
+    void SetWearFade(const PitchManager::WearFade& fade) { m_wear = fade; }
+    int32_t GetWearIntensity() const { return m_wearIntensity; }
 
 private:
     // The match's skeletons and their evaluations per match frame.
@@ -53,4 +61,7 @@ private:
     int m_frames = 0;
     uint64_t m_evaluationsAtStart = 0;
     int m_heldPlanFrames = 0;
+    PitchManager::WearFade m_wear;
+    int32_t m_wearIntensity = PitchManager::kFullIntensity;
+    int32_t m_wearHalfLogged = -1;
 };

@@ -3,7 +3,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/motion/MotionDatabase.h"
 #include "platform/Print.h"
-#include "scene/DynamicPitchSkidManager.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
 
 PlayerEntity::PlayerEntity(int32_t side, int32_t index)
     : AiAnimEntity(gMotionSkeleton), m_side(side), m_index(index) {

@@ -1,12 +1,17 @@
 // The animation's contact events reaching the character: the skeleton's
 // handler of event 128 reads the event's record (three floats, then the type)
-// and hands it to Ai::Character::OnAnimationEvent.
+// and hands it to Ai::Character::OnAnimationEvent. A player's slide events
+// (126, 127) go to the skid marks from the first enabling on (a restart
+// releases every skeleton's handlers, and this is where they come back);
+// they stay while the contact events come and go.
 #include "ai/framework/Character.h"
 #include "anim/layer/AnimPackFormat.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/FrameEvents.h"
 #include "platform/ByteOrder.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/PlayerEntity.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
 
 namespace Ai {
 
@@ -36,6 +41,8 @@ void Character::EnableAnimEvents() {
     IAL0_AnimatedSkeleton* skeleton = SkeletonOf(m_pAnimEntity);
     if (skeleton == nullptr) return;
     skeleton->AddEventHandler(static_cast<int32_t>(AnimPackFormat::kContactEvents), &ContactEventHandler, this);
+    if (const auto* player = dynamic_cast<const PlayerEntity*>(m_pAnimEntity); player && player->GetSide() >= 0)
+        DynamicPitchSkidManager::RegisterSkidHandlers(*skeleton, m_pAnimEntity);
     m_animEventsConnected = 1;
 }
 

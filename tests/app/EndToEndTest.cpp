@@ -613,12 +613,14 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
 // The match loads its particle systems and builds the crowd's flares at
 // the stadium's flare points in its excited sections: every home and away
 // point (at most 10 and 5 entities) and the neutral points of the excited
-// side only; and a net over each goal, which the ball's shots push.
+// side only; and a net over each goal, which the ball's shots push. The
+// skid marks' mud, made after the flares, adds one system.
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
                                      "Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
-                                     "Match: kick-off", "Match effects: 41 particle systems; flares lit ",
+                                     "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
+                                     "Match: kick-off", "Match effects: 42 particle systems; flares lit ",
                                      "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);

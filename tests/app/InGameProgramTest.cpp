@@ -19,6 +19,7 @@
 #include "app/ProgramManager.h"
 #include "camera/CutsceneManager.h"
 #include "camera/replay/ReplayTape.h"
+#include "core/FrameHeaps.h"
 #include "core/Controller.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
@@ -44,8 +45,8 @@
 #include "render/View.h"
 #include "tests/common/ViewSetUp.h"
 #include "scene/AiAnimEntity.h"
-#include "scene/BallEntity.h"
-#include "scene/BallShadowEntity.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/BallShadowEntity.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/CrowdManager.h"
 #include "menu/Menu.h"
@@ -250,6 +251,9 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(made.size(), 10u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
+    // A fresh half of the packet heap, as the frame loop's swap gives each
+    // frame: the build's frames filled most of this one.
+    SwapPHeap();
     const InGameSceneCounts before = scene->Counts();
     testing::internal::CaptureStdout();
     for (int i = 0; i < 10; ++i) Frame();

@@ -1007,7 +1007,13 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
     // A tackle meets the ball at its contact frame with a release (type 2):
     // the tackle action's strike knocks the ball there.
     if (kind == "slide") {
-        out->Event(126, 4);
+        // The slide's start names the sliding leg's ankle (joint + 1: 22
+        // left, 26 right), whose track the skid mark follows. It comes a
+        // tenth of a second before the contact: the motion starts a tackle
+        // clip late to meet the ball at its contact, and a start it jumps
+        // over never fires.
+        const uint32_t ankle = side == 0 ? 22u : 26u;
+        out->Event(126, frames / 2 - 3, {uint8_t(ankle), 0, 0, 0});
         out->Event(127, frames - 6);
         out->Contact(2, frames / 2);
     } else if (dive) {

@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -333,8 +333,8 @@ bool Overlay(const std::string& name, const char* out) {
 
 // The match ball's texture, wrapped round the sphere by longitude (across)
 // and latitude (down): white panels with dark patches, so that its turn
-// shows.
-Canvas Ball() {
+// shows. The winter ball is orange with the same patches.
+Canvas Ball(const Rgb& base) {
     Canvas c(64, 32);
     const float kPi = 3.14159265f;
     // Patch centres: the twelve corners of an icosahedron's faces' duals,
@@ -351,7 +351,7 @@ Canvas Ball() {
                 const float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
                 best = std::fmax(best, (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / l);
             }
-            c.Set(x, y, best > 0.95f ? kNight : kWhite, 1.0f);
+            c.Set(x, y, best > 0.95f ? kNight : base, 1.0f);
         }
     return c;
 }
@@ -466,7 +466,7 @@ Canvas ScreenIcon() {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart --help\n";
@@ -501,7 +501,8 @@ int main(int argc, char** argv) {
     if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
-    if (kind == "ball") return Ball().Save(argv[2]) ? 0 : 1;
+    if (kind == "ball") return Ball(kWhite).Save(argv[2]) ? 0 : 1;
+    if (kind == "ballsnow") return Ball({0.95f, 0.45f, 0.08f}).Save(argv[2]) ? 0 : 1;
     if (kind == "flare") return FlareGlow().Save(argv[2]) ? 0 : 1;
     if (kind == "flarering") return FlareRing().Save(argv[2]) ? 0 : 1;
     if (kind == "bronze") return Metal({0.70f, 0.42f, 0.20f}).Save(argv[2]) ? 0 : 1;

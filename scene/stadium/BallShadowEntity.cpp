@@ -1,4 +1,4 @@
-#include "scene/BallShadowEntity.h"
+#include "scene/stadium/BallShadowEntity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "render/Shader.h"
 #include "render/ShaderState.h"
 #include "render/SkinnedBatches.h"
-#include "scene/BallEntity.h"
+#include "scene/stadium/BallEntity.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ BallShadowEntity::~BallShadowEntity() {
 
 bool BallShadowEntity::Draw(CameraGraphics& camera, DrawList& list) const {
     if (BallEntity::m_instance == nullptr) return false;
-    const Vector3& ball = BallEntity::m_instance->GetPosition();
+    const Vector3 ball = BallEntity::m_instance->GetPositionMetres();
     if (!(ball.y < kHighest)) return false;
     const float radius = kRadius + kGrowth * std::max(ball.y, 0.0f);
     const ShaderStage* stage = m_shader != nullptr ? m_shader->CurrentStage() : nullptr;
