@@ -138,6 +138,10 @@ void CameraDirector::SelectCamera(int32_t id) {
     m_states[CAM_STATE_KICK_OFF]->SetCurrentCamera(id);
 }
 
+void CameraDirector::ShowCurrent() {
+    if (CameraState* s = GetState(m_current)) s->SelectCurrent();
+}
+
 void CameraDirector::Reset() { m_current = m_remembered = -1; }
 
 int32_t CameraDirector::ChooseState() {

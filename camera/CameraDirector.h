@@ -28,6 +28,9 @@ public:
     void Resume();
     // No state is active; none is exited.
     void Reset();
+    // The current state's camera is made current again (an instant replay
+    // from play has shown its own cameras meanwhile).
+    void ShowCurrent();
     // The user's camera in open play and at kick-offs.
     void SelectCamera(int32_t id);
     // Appends the camera to the ring of the state of that name (case

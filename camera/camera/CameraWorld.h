@@ -81,6 +81,8 @@ public:
     virtual AiAnimEntity* HighlightPlayer() const { return nullptr; }
     virtual AiAnimEntity* Referee() const { return nullptr; }
     virtual bool IsOfficial(const AiAnimEntity*) const { return false; }
+    // The entity of the player of that id in team `side` (null for none).
+    virtual AiAnimEntity* PlayerEntityOf(int32_t /*side*/, int32_t /*playerId*/) const { return nullptr; }
     // A close-up's detail on its subject: 0 while shown, -1 after.
     virtual void SetCloseUpDetail(AiAnimEntity*, int32_t) {}
 
