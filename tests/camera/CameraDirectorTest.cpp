@@ -14,6 +14,7 @@
 #include "camera/camera/ManualInput.h"
 #include "core/EventManager.h"
 #include "core/MathUtil.h"
+#include "scene/SquadSceneCalls.h"
 #include "tests/common/CompiledDocument.h"
 
 namespace camera_director_test {
@@ -46,6 +47,9 @@ public:
     Vector3 BallPosition() const override { return ball; }
     AiAnimEntity* KeyPlayer() const override { return key; }
     AiAnimEntity* SetPieceKeeper() const override { return keeper; }
+    AiAnimEntity* PlayerEntityOf(int32_t side, int32_t playerId) const override {
+        return side == 1 && playerId == 7 ? key : nullptr;
+    }
     bool GetSubject(const AiAnimEntity* e, Subject* out) const override {
         if (e == nullptr) return false;
         *out = Subject();
@@ -365,6 +369,33 @@ TEST(CameraDirector, CloseUpsMarkTheirSubjectAndForgetALeavingOne) {
     EXPECT_EQ(static_cast<CloseUpCameraState*>(f.director.GetState(CAM_STATE_GOAL_KICK_CPU_CLOSE_UP_GOALIE))->GetSubject(),
               nullptr);
     EXPECT_EQ(f.target.GetMode(), CameraTarget::kBall);
+}
+
+// A player leaving the match (the squads' call) is dropped by the target
+// and by the close-up showing him.
+TEST(CameraDirector, ALeavingPlayerIsFollowedNoMore) {
+    Fixture f;
+    AiAnimEntity* const player = reinterpret_cast<AiAnimEntity*>(0x2000);
+    f.match.key = player;
+    f.director.EnterState(CAM_STATE_THROW_IN_CLOSE_UP);
+    auto* closeUp = static_cast<CloseUpCameraState*>(f.director.GetState(CAM_STATE_THROW_IN_CLOSE_UP));
+    ASSERT_EQ(closeUp->GetSubject(), player);
+    ASSERT_EQ(f.target.GetSubjectCount(), 1);
+    CameraDirector* const before = CameraDirector::Get();
+    SquadScene::RemoveCameraTarget(0, 7);  // someone else: nothing
+    EXPECT_EQ(f.target.GetSubjectCount(), 1);
+    // The squads reach the director through its one instance.
+    CameraDirector::Create();
+    CameraDirector::Get()->EnterState(CAM_STATE_THROW_IN_CLOSE_UP);
+    SquadScene::RemoveCameraTarget(1, 7);
+    EXPECT_EQ(f.target.GetSubjectCount(), 0);
+    EXPECT_EQ(f.target.GetMode(), CameraTarget::kBall);
+    EXPECT_EQ(static_cast<CloseUpCameraState*>(CameraDirector::Get()->GetState(CAM_STATE_THROW_IN_CLOSE_UP))->GetSubject(),
+              nullptr);
+    CameraDirector::Destroy();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_FALSE(SquadScene::Calls().empty());
+    SquadScene::ClearCalls();
 }
 
 TEST(CameraDirector, PlayAndTransitionQueries) {
