@@ -1,10 +1,12 @@
 #include "app/InGameComponents.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
+#include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "ai/teamplay/TeamSituation.h"
 #include "anim/layer/AnimationLayer.h"
@@ -16,6 +18,9 @@
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "app/ProgramManager.h"
+#include "camera/CameraDirector.h"
+#include "camera/CameraShotChooser.h"
+#include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/Controller.h"
@@ -24,6 +29,8 @@
 #include "core/ReplayEvent.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
+#include "data/Stadiums.h"
+#include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
@@ -110,6 +117,8 @@ Vector3 Centimetres(const Vector3& metres) {
     return Vector3(v.x, v.y, v.z, 1.0f);
 }
 
+Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
+
 // The match as the cameras read it: the AI's ball, characters, pitch and
 // point of interest, and the replays' speed, in centimetres.
 class MatchCameraWorld : public CameraWorld {
@@ -167,6 +176,61 @@ public:
         return ai ? ai->GetGoalLineX(end) : CameraWorld::GoalLineX(end);
     }
     float ReplayTimeScale() const override { return GetReplayTimeScale(); }
+    int32_t CutsceneState() const override { return CutsceneManager::Instance().GetState(); }
+    int32_t GameStateId() const override {
+        const Ai::Game* game = Ai::Game::m_pInstance;
+        return game ? game->GetStateInfo().GetId() : CameraWorld::GameStateId();
+    }
+    bool GameStateIsA(int32_t id) const override {
+        const Ai::Game* game = Ai::Game::m_pInstance;
+        return game ? game->GetStateInfo().IsA(id) : CameraWorld::GameStateIsA(id);
+    }
+    int32_t NextGameStateId() const override { return Ai() ? Ai()->GetNextStateId() : 0; }
+    bool IsSetPieceTakerReady() const override { return Ai() && Ai()->IsSetPieceTakerReady(); }
+    bool IsSetPieceTakerKicking() const override { return Ai() && Ai()->IsSetPieceTakerKicking(); }
+    bool IsSetPieceTakerActing() const override { return Ai() && Ai()->IsSetPieceTakerActing(); }
+    bool IsSetPieceKickLive() const override { return Ai() && Ai()->IsSetPieceKickLive(); }
+    bool IsBallInAir() const override { return Ai() && Ai()->IsBallInAir(); }
+    bool IsThreateningFreeKick() const override { return Ai() && Ai()->IsThreateningFreeKick(); }
+    bool IsInZipMode() const override { return Ai() && Ai()->IsInZipMode(); }
+    bool IsSetPieceTakerHuman() const override {
+        const int32_t pad = SetPieceTakerPad();
+        return pad >= 0 && pad < kControllerCount;
+    }
+    bool IsWideScreen() const override { return gUserProfile.wideScreen != 0; }
+    Vector3 SetPieceDirection() const override { return Ai() ? Ai()->GetSetPieceDirection() : CameraWorld::SetPieceDirection(); }
+    int32_t SetPieceTakerPad() const override { return Ai() ? Ai()->GetSetPieceTakerPad() : -1; }
+    // The end the set-piece team attacks is the one its opponents defend.
+    int32_t SetPieceAttackedEnd() const override {
+        const int32_t end = Ai() ? Ai()->GetSetPieceDefendingSide() : -1;
+        return end == 1 ? 1 : 0;
+    }
+    AiAnimEntity* KeyPlayer() const override {
+        PlayerEntity* entity = nullptr;
+        if (Ai()) Ai()->GetKeyPlayerEntity(entity);
+        return entity;
+    }
+    AiAnimEntity* SetPieceKeeper() const override {
+        const Ai::Game* game = Ai::Game::m_pInstance;
+        const int32_t team = Ai() ? Ai()->GetSetPieceTeamId() : -1;
+        if (!game || (team != 0 && team != 1)) return nullptr;
+        const Ai::Player* keeper = game->GetTeam(team)->GetKeeper();
+        return keeper ? keeper->GetEntity() : nullptr;
+    }
+    // The AI keeps no highlight player yet: the referee closes a period.
+    AiAnimEntity* HighlightPlayer() const override { return nullptr; }
+    AiAnimEntity* Referee() const override { return Ai() ? Ai()->GetRefereeEntity() : nullptr; }
+    bool IsOfficial(const AiAnimEntity* entity) const override {
+        for (int32_t i = 0; i < 3; ++i)
+            if (entity != nullptr && Character(2, i) == entity) return true;
+        return false;
+    }
+    AiAnimEntity* PlayerEntityOf(int32_t side, int32_t playerId) const override {
+        return Ai() ? Ai()->GetPlayerEntity(int16_t(playerId), side) : nullptr;
+    }
+    void SetCloseUpDetail(AiAnimEntity* entity, int32_t value) override {
+        if (entity) entity->SetCloseUpDetail(value);
+    }
     bool IsInstantReplay() const override { return Match() && Match()->GetMode() == kModeInstantReplay; }
     bool IsAutoReplayPlaying() const override { return Match() && Match()->GetMode() == kModeAutoReplay; }
     int32_t FramesPerSecond() const override { return ApplicationSettings::ms_framesPerSecond; }
@@ -185,20 +249,58 @@ public:
 
 CameraManager::CameraManager(int mode)
     : ModeProgram(mode, kMask), m_world(std::make_unique<MatchCameraWorld>()), m_previousCurrent(GameCamera::GetCurrent()) {
-    ms_pInstance = this;
     CameraWorld::Set(m_world.get());
     CameraTarget::SetInstance(&m_target);
-    LoadCameraFile(kCameraFile);
+    {
+        XmlFile inputs(kInputFile);
+        XmlNodeList list;
+        if (const XmlNode* root = inputs.RootNode()) root->SelectNodes("ManualInput", list);
+        m_inputs.resize(size_t(list.Count()));
+        for (ManualInput& input : m_inputs) input.Read(*list.NextNode());
+    }
+    ManualInput::SetMappings(m_inputs.data(), int32_t(m_inputs.size()));
+    m_replayInput = FindInput(kReplayInput);
+    CameraShotChooser::Create();
+    CameraDirector::Create();
+    ms_pInstance = this;
+    CameraControl::Set(this);
+    for (const std::string& file : CameraFiles(Stadiums::GetPickedStadiumCutsceneId())) LoadCameraFile(file.c_str());
+    CameraDirector::Get()->SelectCamera(gUserProfile.camera);
+    const GameCamera* chosen = FindCamera(gUserProfile.camera);
+    gUserProfile.cameraOverhead = chosen && chosen->IsOverhead() ? 1 : 0;
     Restart();
     m_restarts = 0;
 }
 
 CameraManager::~CameraManager() {
     GameCamera::SetCurrent(m_previousCurrent);
+    if (CameraControl::Get() == this) CameraControl::Set(nullptr);
+    CameraDirector::Destroy();
+    CameraShotChooser::Destroy();
+    m_manualReplay.clear();
     m_cameras.clear();
+    ManualInput::SetMappings(nullptr, 0);
+    m_inputs.clear();
+    SetCameraInputNone();
+    OSD::Instance().SetCameraFourInUse(false);
     if (CameraTarget::GetInstance() == &m_target) CameraTarget::SetInstance(nullptr);
     CameraWorld::Set(nullptr);
     if (ms_pInstance == this) ms_pInstance = nullptr;
+}
+
+std::vector<std::string> CameraManager::CameraFiles(int32_t id) {
+    auto numbered = [id](const char* stem, std::initializer_list<int32_t> ids) {
+        for (int32_t n : ids)
+            if (n == id) return std::string("/camera/") + stem + std::to_string(id) + ".xml";
+        return std::string("/camera/") + (std::strcmp(stem, "directorstad") == 0 ? "director" : stem) + ".xml";
+    };
+    return {kCameraFile,
+            "/camera/corner.xml",
+            numbered("goalkick", {2, 4, 20}),
+            "/camera/throwin.xml",
+            numbered("freekick", {18, 20, 21}),
+            "/camera/penalty.xml",
+            numbered("directorstad", {2, 4, 9, 10, 12, 14, 19, 20, 21})};
 }
 
 GameCamera* CameraManager::CreateCamera(const XmlNode& element, const char* name) {
@@ -210,7 +312,11 @@ GameCamera* CameraManager::CreateCamera(const XmlNode& element, const char* name
     }
     context.depthFormat = view.m_depthFormat;
     m_cameras.push_back(GameCamera::Read(context, element, name));
-    return m_cameras.back().get();
+    GameCamera* camera = m_cameras.back().get();
+    if (camera->IsManualReplay()) AddManualReplayCamera(camera);
+    if (CameraDirector* director = CameraDirector::Get())
+        for (const std::string& state : camera->GetInGameStates()) director->AddCameraToState(camera->GetId(), state.c_str());
+    return camera;
 }
 
 void CameraManager::LoadCameraFile(const char* fileName) {
@@ -226,6 +332,11 @@ void CameraManager::DestroyCamera(GameCamera* camera) {
         GameCamera::SetCurrent(m_previousCurrent);
     }
     if (m_lastSelected == camera) m_lastSelected = nullptr;
+    const auto replay = std::find(m_manualReplay.begin(), m_manualReplay.end(), camera);
+    if (replay != m_manualReplay.end()) {
+        if (m_manualReplayIndex >= int32_t(replay - m_manualReplay.begin())) --m_manualReplayIndex;
+        m_manualReplay.erase(replay);
+    }
     std::erase_if(m_cameras, [camera](const std::unique_ptr<GameCamera>& c) { return c.get() == camera; });
 }
 
@@ -268,12 +379,39 @@ void CameraManager::ResetCameras(bool resetTarget) {
     for (const auto& c : m_cameras) c->ResetDynamics();
 }
 
+void CameraManager::ResetAll() {
+    ResetCameras(true);
+    if (CameraDirector* director = CameraDirector::Get()) director->Reset();
+}
+
+void CameraManager::NextManualReplayCamera() {
+    m_target.Reset();
+    m_target.Clear();
+    if (m_manualReplay.empty()) return;
+    m_manualReplayIndex = (m_manualReplayIndex + 1) % int32_t(m_manualReplay.size());
+    GameCamera* camera = m_manualReplay[size_t(m_manualReplayIndex)];
+    MakeCurrent(camera);
+    camera->ResetDynamics();
+    OSD::Instance().SetCameraFourInUse(camera->GetId() == 4);
+}
+
+void CameraManager::UpdateManualInputs() {
+    // The default pad is the one the menu and the instant replay keep.
+    SetCameraInputDefaultPad(gMenuControllingPad == 0xFF ? -1 : int32_t(gMenuControllingPad));
+    for (ManualInput& input : m_inputs) input.Update();
+}
+
 void CameraManager::Update() {
     ++m_updates;
+    UpdateManualInputs();
     switch (m_cameraMode) {
         case kModePlay:
         case 8:
         case 32:
+            if (CameraDirector* director = CameraDirector::Get()) {
+                director->SetFrame(m_updates - 1);
+                director->Update();
+            }
             if (m_current) m_current->Update();
             break;
         case kModeInstantReplay:
@@ -301,18 +439,43 @@ void CameraManager::Trace() const {
                      look.y, look.z);
 }
 
+namespace {
+bool IsLiveMode(int mode) { return mode == kModePlay || mode == 8 || mode == 32; }
+}  // namespace
+
 void CameraManager::SetMode(int newMode, int oldMode) {
+    CameraDirector* director = CameraDirector::Get();
+    // An instant replay started from play keeps the director running.
+    if (IsLiveMode(oldMode) && gInstantReplayToggled == 0 && director) director->Suspend();
+    if (oldMode == kModeInstantReplay) {
+        m_target.Restore();
+        OSD::Instance().SetCameraFourInUse(false);
+    }
+    if (IsLiveMode(newMode) && director && director->IsSuspended()) director->Resume();
+    // Back from a replay that kept the director running: its camera again,
+    // not the replay's.
+    else if (IsLiveMode(newMode) && oldMode == kModeInstantReplay && director) director->ShowCurrent();
+    if (newMode == kModeInstantReplay) {
+        m_target.Save();
+        ResetCameras(true);
+        m_manualReplayIndex = 0;
+        for (GameCamera* camera : m_manualReplay) camera->ResetDynamics();
+        m_target.Clear();
+        if (!m_manualReplay.empty()) SelectCamera(m_manualReplay.front()->GetId());
+    }
     m_cameraMode = newMode;
     ModeProgram::SetMode(newMode, oldMode);
 }
 
 void CameraManager::Restart() {
     ++m_restarts;
-    // The broadcast picture follows the ball from the first camera.
-    ResetCameras(true);
+    // The picture starts from the user's camera (else the first) looking
+    // at the ball, until the director's first state chooses.
+    ResetAll();
     m_target.Clear();
     m_target.Update();
-    GameCamera* first = m_cameras.empty() ? nullptr : m_cameras.front().get();
+    GameCamera* first = FindCamera(gUserProfile.camera);
+    if (first == nullptr && !m_cameras.empty()) first = m_cameras.front().get();
     m_current = nullptr;
     MakeCurrent(first);
     if (first == nullptr)

@@ -6,12 +6,15 @@
 // mask.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/Program.h"
+#include "camera/CameraControl.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraTarget.h"
 #include "camera/camera/CameraWorld.h"
+#include "camera/camera/ManualInput.h"
 #include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
@@ -78,23 +81,31 @@ private:
 };
 
 // The cameras as a component: it owns the match's game cameras, read from
-// "/camera/cameras.xml" in file order, and the camera target, and updates the
-// current camera once a frame in the play and replay modes, then the target.
-// Until the camera director and its states come, the target follows the ball
-// and the first camera of the file is the current one; the match's start and
-// a restart set them back to their first view, so that no match sees where
-// the last one ended. The current camera is the one the match reads
-// (GameCamera::GetCurrent) while the manager lives.
-class CameraManager : public ModeProgram {
+// the seven camera files of the picked stadium in order, the manual camera
+// inputs of "/camera/inputs.xml", the camera target, the shot chooser and
+// the camera director, and decides each frame which camera makes the
+// picture: in play the director's state chooses, the instant replay steps
+// through the manual replay cameras, an automatic replay keeps the camera it
+// was given (held while paused). The current camera is the one the match
+// reads (GameCamera::GetCurrent) while the manager lives.
+class CameraManager : public ModeProgram, public CameraControl {
 public:
     static constexpr int kMask = 0x3F;
     static constexpr const char* kCameraFile = "/camera/cameras.xml";
+    static constexpr const char* kInputFile = "/camera/inputs.xml";
+    // The manual input the instant replay's cameras read.
+    static constexpr int32_t kReplayInput = 7;
     static inline CameraManager* ms_pInstance = nullptr;
     explicit CameraManager(int mode);
     ~CameraManager() override;
     void Update() override;
     void SetMode(int newMode, int oldMode) override;
+    // The match's start and a restart: every camera and the target reset,
+    // the director forgets its state, the user's camera shows.
     void Restart();
+
+    // The camera files of a stadium's cut-scene id, in reading order.
+    static std::vector<std::string> CameraFiles(int32_t cutsceneId);
 
     // One camera from its definition, named `name`, appended to the list.
     GameCamera* CreateCamera(const XmlNode& element, const char* name);
@@ -103,18 +114,31 @@ public:
     void DestroyCamera(GameCamera* camera);
     void RemoveCamerasNamed(const char* name);
     // The first camera with that id, or null.
-    GameCamera* FindCamera(int32_t id) const;
+    GameCamera* FindCamera(int32_t id) const override;
     // Makes the camera of that id current (an unknown id does nothing).
-    void SelectCamera(int32_t id);
-    void ApplyShot(const CameraShotKey& key);
+    void SelectCamera(int32_t id) override;
+    void ApplyShot(const CameraShotKey& key) override;
     // Resets the target (or lets it follow the ball again), then every
     // camera's dynamics.
-    void ResetCameras(bool resetTarget);
+    void ResetCameras(bool resetTarget) override;
+    // ResetCameras with the target reset; the director forgets its state
+    // (a cut-scene has ended).
+    void ResetAll();
+    // The instant replay's next manual camera (after the last, the first).
+    void NextManualReplayCamera();
+    void AddManualReplayCamera(GameCamera* camera) { m_manualReplay.push_back(camera); }
+    // The input mapping of that name, the first when none has it.
+    const ManualInput* FindInput(int32_t name) const { return ManualInput::Find(name); }
+    void UpdateManualInputs();
 
-    GameCamera* GetCurrentCamera() const { return m_current; }
+    GameCamera* GetCurrentCamera() const override { return m_current; }
     int32_t GetCameraCount() const { return int32_t(m_cameras.size()); }
     GameCamera* GetCamera(int32_t i) const { return m_cameras[size_t(i)].get(); }
+    int32_t GetManualReplayCameraCount() const { return int32_t(m_manualReplay.size()); }
+    int32_t GetInputCount() const { return int32_t(m_inputs.size()); }
+    const ManualInput* GetReplayInput() const { return m_replayInput; }
     CameraTarget& GetTarget() { return m_target; }
+    int GetCameraMode() const { return m_cameraMode; }
     int32_t GetUpdateCount() const { return m_updates; }
     int32_t GetRestartCount() const { return m_restarts; }
 
@@ -124,7 +148,11 @@ private:
 
     std::unique_ptr<CameraWorld> m_world;
     CameraTarget m_target;
+    std::vector<ManualInput> m_inputs;
+    const ManualInput* m_replayInput = nullptr;
     std::vector<std::unique_ptr<GameCamera>> m_cameras;
+    std::vector<GameCamera*> m_manualReplay;
+    int32_t m_manualReplayIndex = -1;
     GameCamera* m_current = nullptr;
     GameCamera* m_lastSelected = nullptr;
     GameCamera* m_previousCurrent = nullptr;

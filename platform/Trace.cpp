@@ -23,7 +23,7 @@ const TopicRow kTopics[] = {
     {kTraceMenus, "menus", "each menu opened and closed: stream, document and title (\"menus: ...\")"},
     {kTraceLod, "lod", "the levels of detail given to the characters per type, once a second (\"lod: ...\")"},
     {kTraceScene, "scene", "each drawn match frame: the ball's and the characters' places on screen (\"scene: ...\")"},
-    {kTraceCamera, "camera", "the current game camera once a second: position, rotation, focal length (\"camera: ...\")"},
+    {kTraceCamera, "camera", "the current game camera once a second (position, rotation, focal length) and each camera state change with its frame and camera (\"camera: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 

@@ -1,5 +1,8 @@
 #include "scene/SquadSceneCalls.h"
 
+#include "camera/CameraDirector.h"
+#include "camera/camera/CameraTarget.h"
+#include "camera/camera/CameraWorld.h"
 #include "camera/replay/ReplayTape.h"
 
 namespace SquadScene {
@@ -8,7 +11,14 @@ std::vector<Call> gCalls;
 void Record(const char* name, int32_t side, int32_t playerId) { gCalls.push_back(Call{name, side, playerId}); }
 }  // namespace
 
-void RemoveCameraTarget(int32_t side, int32_t playerId) { Record("RemoveCameraTarget", side, playerId); }
+void RemoveCameraTarget(int32_t side, int32_t playerId) {
+    Record("RemoveCameraTarget", side, playerId);
+    // Neither the target nor a close-up keeps the leaving player's entity.
+    const AiAnimEntity* entity = CameraWorld::Get().PlayerEntityOf(side, playerId);
+    if (entity == nullptr) return;
+    if (CameraTarget* target = CameraTarget::GetInstance()) target->ForgetEntity(entity);
+    if (CameraDirector* director = CameraDirector::Get()) director->ForgetEntity(entity);
+}
 void RemoveEntity(int32_t side, int32_t playerId) { Record("RemoveEntity", side, playerId); }
 void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper) {
     (void)playerOff, (void)number, (void)keeper;

@@ -78,6 +78,10 @@ public:
     const Mark& GetFrameMark(int32_t index) const { return m_frameMarks[index]; }
     int32_t GetMarkTotal(int32_t type) const { return m_totals[type]; }
     void SetDeclinesPossession(bool declines) { m_declinePossession = declines; }
+    // The instant replay shows manual camera 4 (the replay panel's own
+    // view); the camera manager keeps it.
+    void SetCameraFourInUse(bool inUse) { m_cameraFour = inUse ? 1 : 0; }
+    bool IsCameraFourInUse() const { return m_cameraFour != 0; }
     // Forgets everything recorded.
     void Reset();
 
@@ -92,6 +96,7 @@ private:
     int32_t m_frameMarkCount = 0;
     int32_t m_totals[kMarkTypeCount] = {};
     bool m_declinePossession = false;
+    uint8_t m_cameraFour = 0;
 };
 
 // The in-game program's call once a frame.

@@ -26,6 +26,7 @@ namespace Ai {
 namespace {
 constexpr int32_t kMinutesPerHalf = 45;
 constexpr float kThreateningDistance = 35.0f;
+constexpr float kBallInAirMargin = 0.05f;
 // A computer taker has no pad.
 constexpr int32_t kNoTakerPad = 8;
 constexpr float kFrameTimesJustActed = 1.2f;
@@ -313,6 +314,35 @@ int32_t Interface::IsInZipMode() const {
     SetPieceAimView view;
     if (!game || !GameServices::SetPieces().GetAimView(game->GetCurrentState(), view)) return 0;
     return view.takerRole && view.zoneSelection ? 1 : 0;
+}
+
+int32_t Interface::IsSetPieceTakerReady(int32_t& striking) const {
+    striking = IsSetPieceTakerKicking();
+    return IsSetPiece() && SetPiecePhase() == 0 ? 1 : 0;
+}
+
+int32_t Interface::IsSetPieceTakerKicking() const {
+    if (!IsSetPiece()) return 0;
+    const Player* taker = SetPieceTaker();
+    const PlayerBehaviour* activity = taker ? taker->GetActivity() : nullptr;
+    return activity && activity->IsA(CLASS_PAONETIME) ? 1 : 0;
+}
+
+int32_t Interface::IsSetPieceTakerActing() const { return IsSetPiece() && IsSetPieceUnderway() ? 1 : 0; }
+
+int32_t Interface::IsSetPieceKickLive() const {
+    const Game* game = TheGame();
+    if (!game || game->GetBall().GetBallUserCount() == 0) return 0;
+    const PlayerAction* action = game->GetBall().GetBallUser(0);
+    return action && action->IsA(CLASS_PAONETIME) ? 1 : 0;
+}
+
+// A small margin keeps a ball rolling over the turf's bumps on the ground.
+int32_t Interface::IsBallInAir() const {
+    const Game* game = TheGame();
+    if (!game) return 0;
+    const Ball& ball = game->GetBall();
+    return ball.GetPhysics().GetPosition().y > ball.GetRadius() + kBallInAirMargin ? 1 : 0;
 }
 
 int32_t Interface::IsThreateningFreeKick() const {

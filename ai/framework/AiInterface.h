@@ -85,6 +85,21 @@ public:
     float GetSetPieceTakerPowerFraction() const;
     float GetPenaltyMeterValue() const;
     int32_t IsInZipMode() const;
+    // The set piece's taker is in its first phase (he has not started his
+    // run); `striking` tells whether his activity already strikes the ball.
+    int32_t IsSetPieceTakerReady(int32_t& striking) const;
+    int32_t IsSetPieceTakerReady() const {
+        int32_t striking = 0;
+        return IsSetPieceTakerReady(striking);
+    }
+    // The taker's activity strikes the ball (a pass or a shot).
+    int32_t IsSetPieceTakerKicking() const;
+    // The taker's set piece is under way (phase 1 or 2).
+    int32_t IsSetPieceTakerActing() const;
+    // The ball still carries the striking action of the last kick.
+    int32_t IsSetPieceKickLive() const;
+    // The ball is off the ground (its centre above its radius).
+    int32_t IsBallInAir() const;
     // The ball lies less than 35 m from the centre of the goal line the
     // set-piece team attacks.
     int32_t IsThreateningFreeKick() const;

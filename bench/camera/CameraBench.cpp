@@ -2,7 +2,9 @@
 // blended onto its stand position, framed by Focal): the target's frame
 // record, the dynamics and the graphics camera, against the graphics
 // camera's Update alone. A frame's camera should cost a small multiple of
-// its matrices.
+// its matrices. And a directed frame (the camera director's state, then the
+// camera and the target) in open play and at a throw-in, against the plain
+// camera frame: the director should add little to it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "camera/CameraControl.h"
+#include "camera/CameraDirector.h"
+#include "camera/CameraShotChooser.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraGraphics.h"
 #include "camera/camera/CameraTarget.h"
@@ -42,11 +47,28 @@ const char* const kCamera = R"(<Camera name="1">
   </Dynamics>
 </Camera>)";
 
-// The ball running round the pitch.
+// The ball running round the pitch, in open play or at a throw-in.
 class World : public CameraWorld {
 public:
     Vector3 BallPosition() const override { return ball; }
+    int32_t GameStateId() const override { return state; }
+    Vector3 SetPieceDirection() const override { return Vector3(0.6f, 0.0f, -0.8f, 0.0f); }
     Vector3 ball{0.0f, 11.0f, 0.0f, 1.0f};
+    int32_t state = 12;
+};
+
+// The manager as the director's states reach it: the one bench camera.
+class Control : public CameraControl {
+public:
+    void SelectCamera(int32_t id) override { (void)FindCamera(id); }
+    void ApplyShot(const CameraShotKey& key) override { (void)FindCamera(int32_t(key.cameraId)); }
+    void ResetCameras(bool resetTarget) override {
+        if (resetTarget) CameraTarget::GetInstance()->Reset();
+        camera->ResetDynamics();
+    }
+    GameCamera* FindCamera(int32_t id) const override { return id == camera->GetId() ? camera : nullptr; }
+    GameCamera* GetCurrentCamera() const override { return camera; }
+    GameCamera* camera = nullptr;
 };
 
 struct Bench {
@@ -61,6 +83,20 @@ struct Bench {
         target.Clear();
         camera = GameCamera::Read(CameraContext(), *file.RootNode(), "camera.xml");
         camera->Snap();
+        control.camera = camera.get();
+        CameraControl::Set(&control);
+        CameraShotChooser::Create();
+        director = std::make_unique<CameraDirector>();
+        for (const char* state : {"CAM_STATE_OPEN_PLAY", "CAM_STATE_NEAR_THROW_IN", "CAM_STATE_FAR_THROW_IN"})
+            director->AddCameraToState(camera->GetId(), state);
+        director->SelectCamera(camera->GetId());
+    }
+    // A directed frame: the director, the current camera, the target.
+    void DirectedFrame() {
+        MoveBall();
+        director->Update();
+        camera->Update();
+        target.FrameUpdate();
     }
     void MoveBall() {
         step = (step + 1) % 1000;
@@ -72,6 +108,8 @@ struct Bench {
     World world;
     CameraTarget target;
     std::unique_ptr<GameCamera> camera;
+    Control control;
+    std::unique_ptr<CameraDirector> director;
     int step = 0;
 };
 
@@ -90,6 +128,24 @@ void BM_CameraFrame(benchmark::State& s) {
     benchmark::DoNotOptimize(b.camera->GetShownFocalLength());
 }
 BENCHMARK(BM_CameraFrame);
+
+void BM_DirectedOpenPlay(benchmark::State& s) {
+    Bench& b = TheBench();
+    b.world.state = 12;
+    for (auto _ : s) b.DirectedFrame();
+    benchmark::DoNotOptimize(b.camera->GetShownFocalLength());
+}
+BENCHMARK(BM_DirectedOpenPlay);
+
+// A throw-in: the set-piece state places the target every frame.
+void BM_DirectedSetPiece(benchmark::State& s) {
+    Bench& b = TheBench();
+    b.world.state = 28;
+    for (auto _ : s) b.DirectedFrame();
+    b.world.state = 12;
+    benchmark::DoNotOptimize(b.camera->GetShownFocalLength());
+}
+BENCHMARK(BM_DirectedSetPiece);
 
 void BM_GraphicsUpdate(benchmark::State& s) {
     Bench& b = TheBench();
@@ -110,5 +166,7 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_CameraFrame", "BM_GraphicsUpdate", "ns");
+    reporter.PrintRatio("BM_DirectedOpenPlay", "BM_CameraFrame", "ns");
+    reporter.PrintRatio("BM_DirectedSetPiece", "BM_CameraFrame", "ns");
     return 0;
 }

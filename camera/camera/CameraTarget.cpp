@@ -252,6 +252,21 @@ void CameraTarget::SetExplicit(const Vector3& point, const Vector3& rotation, co
     m_s.explicitCamera = true;
 }
 
+void CameraTarget::ForgetEntity(const AiAnimEntity* entity) {
+    if (entity == nullptr) return;
+    int kept = 0;
+    for (int i = 0; i < m_s.count && i < kMaxSubjects; ++i)
+        if (m_s.subjects[i] != entity) {
+            m_s.subjects[kept] = m_s.subjects[i];
+            m_s.points[kept] = m_s.points[i];
+            ++kept;
+        }
+    if (kept == m_s.count) return;
+    for (int i = kept; i < kMaxSubjects; ++i) m_s.subjects[i] = nullptr;
+    m_s.count = kept;
+    if (kept == 0 && m_s.mode != kPlay && m_s.mode != kFixed && m_s.mode != kGoal) Clear();
+}
+
 bool CameraTarget::HasSubject(const AiAnimEntity* entity, bool allFour) const {
     if (m_s.mode != kSubject && m_s.mode != kPlay && m_s.mode != kSubjects && m_s.mode != kSubjectsAndBall) return false;
     const int n = allFour ? kMaxSubjects : std::min(m_s.count, int(kMaxSubjects));

@@ -47,6 +47,9 @@ public:
     void FixOnEnd(int end);
     void SetExplicit(const Vector3& point, const Vector3& rotation, const Vector3& anchor);
     bool HasSubject(const AiAnimEntity* entity, bool allFour) const;
+    // A character leaving the match is followed no more; with nobody left
+    // the target follows the ball.
+    void ForgetEntity(const AiAnimEntity* entity);
     void Save();
     void Restore();
     void Fill(CameraFrameRecord* record) const;

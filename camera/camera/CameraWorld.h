@@ -52,6 +52,40 @@ public:
     virtual int32_t GroupSize(int32_t /*group*/) const { return 0; }
     virtual const AiAnimEntity* Character(int32_t /*group*/, int32_t /*index*/) const { return nullptr; }
 
+    // ---- What the camera director reads (the AI's facade in the match) ----
+    // The AI's game state (12 normal play ... 32 automatic replay) and
+    // whether it is or descends from another: 22 the set-piece state
+    // (23-29), 13 the cut-scene state (14-21).
+    virtual int32_t GameStateId() const { return 12; }
+    virtual bool GameStateIsA(int32_t id) const;
+    virtual int32_t NextGameStateId() const { return 0; }
+    virtual bool IsSetPieceTakerReady() const { return false; }
+    virtual bool IsSetPieceTakerKicking() const { return false; }
+    virtual bool IsSetPieceTakerActing() const { return false; }
+    virtual bool IsSetPieceKickLive() const { return false; }
+    virtual bool IsBallInAir() const { return false; }
+    virtual bool IsThreateningFreeKick() const { return false; }
+    virtual bool IsInZipMode() const { return false; }
+    // A human controls the set piece's taker.
+    virtual bool IsSetPieceTakerHuman() const { return false; }
+    virtual bool IsWideScreen() const { return false; }
+    virtual Vector3 SetPieceDirection() const { return Vector3(1.0f, 0.0f, 0.0f, 0.0f); }
+    // 0-7 a human taker's pad, 8 a computer taker, -1 outside set pieces.
+    virtual int32_t SetPieceTakerPad() const { return -1; }
+    // The end (0 or 1) whose goal the set-piece team attacks.
+    virtual int32_t SetPieceAttackedEnd() const { return 0; }
+    // The characters close-ups show: the state's key player, the set-piece
+    // team's keeper, the highlight player and the referee (null for none).
+    virtual AiAnimEntity* KeyPlayer() const { return nullptr; }
+    virtual AiAnimEntity* SetPieceKeeper() const { return nullptr; }
+    virtual AiAnimEntity* HighlightPlayer() const { return nullptr; }
+    virtual AiAnimEntity* Referee() const { return nullptr; }
+    virtual bool IsOfficial(const AiAnimEntity*) const { return false; }
+    // The entity of the player of that id in team `side` (null for none).
+    virtual AiAnimEntity* PlayerEntityOf(int32_t /*side*/, int32_t /*playerId*/) const { return nullptr; }
+    // A close-up's detail on its subject: 0 while shown, -1 after.
+    virtual void SetCloseUpDetail(AiAnimEntity*, int32_t) {}
+
     // The world the cameras read (never null) and the match's own (null: the
     // empty pitch again).
     static CameraWorld& Get();

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -172,13 +174,13 @@ SharedRun Shared(const std::string& name, const std::string& options) {
 }
 
 // The demo as ./run.sh plays it, twice: two runs that must agree. The
-// receptions', the crowd's and the commentary's traces are on for the tests
-// that follow them, and the sound goes into the run's WAV.
+// receptions', the crowd's, the commentary's and the cameras' traces are on
+// for the tests that follow them, and the sound goes into the run's WAV.
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
 SharedRun Demo(int copy) {
-    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary --wav " + DemoWav(copy));
+    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary,camera --wav " + DemoWav(copy));
 }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
@@ -608,6 +610,67 @@ TEST(EndToEnd, OneClockOneMatchDigest) {
     EXPECT_TRUE(InOrder(first.output, {"Phase 3 (match)", "Match: kick-off", "Match timing: ", "Match digest: ",
                                        "end code 5"}));
     EXPECT_EQ(first.status, 5);
+}
+
+// The camera director follows the match: every game state the demo passes
+// through shows a camera state its rule allows (a set piece its own view,
+// a period's start the establishing shot, a playing cut-scene the clip's
+// camera), no state that no rule chooses is ever shown, and two runs print
+// the same camera log.
+TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
+    const GameRun first = Demo(1).run;
+    const GameRun second = Demo(2).run;
+    auto cameraLines = [](const std::string& output) {
+        std::vector<std::string> lines;
+        for (size_t at = output.find("camera: "); at != std::string::npos; at = output.find("camera: ", at + 1))
+            lines.push_back(output.substr(at, output.find('\n', at) - at));
+        return lines;
+    };
+    const std::vector<std::string> log = cameraLines(first.output);
+    EXPECT_EQ(log, cameraLines(second.output));
+    // The camera states each game state may show (every rule's answers).
+    const std::map<std::string, std::set<std::string>> kAllowed = {
+        {"GSNORMALPLAY", {"OPEN_PLAY", "PENALTY", "FREE_KICK_IN_AIR"}},
+        {"GSSTARTOFMATCH", {"CUTSCENE", "OPEN_PLAY"}},
+        {"GSSTARTOFPERIOD", {"ESTABLISHING"}},
+        {"GSENDOFPERIOD", {"ESTABLISHING", "CUTSCENE", "OPEN_PLAY"}},
+        {"GSENDOFMATCH", {"ESTABLISHING", "CUTSCENE", "OPEN_PLAY"}},
+        {"GSGOALSCORED", {"CUTSCENE", "OPEN_PLAY"}},
+        {"GSBOOKING", {"CUTSCENE", "OPEN_PLAY"}},
+        {"GSSUBSTITUTION", {"ESTABLISHING", "CUTSCENE", "OPEN_PLAY"}},
+        {"GSKICKOFF", {"KICK_OFF"}},
+        {"GSPENALTY", {"PENALTY"}},
+        {"GSGOALKICK",
+         {"GOAL_KICK", "GOAL_KICK_CPU_CLOSE_UP", "GOAL_KICK_HUMAN_CLOSE_UP", "GOAL_KICK_CPU_CLOSE_UP_GOALIE", "OPEN_PLAY"}},
+        {"GSFREEKICK", {"FREE_KICK", "THREATENING_FREE_KICK", "FREE_KICK_ZONAL", "OPEN_PLAY"}},
+        {"GSCORNER", {"NEAR_CORNER", "FAR_CORNER", "FAR_CORNER_WIDE_SCREEN"}},
+        {"GSTHROWIN", {"NEAR_THROW_IN", "FAR_THROW_IN"}},
+        {"GSDEADBALL", {"OPEN_PLAY", "PENALTY_TAKEN_IN_SHOOTOUT"}},
+        {"GSPLAYERSWAP", {"ESTABLISHING"}},
+        {"GSAUTOREPLAY", {"none"}},
+    };
+    // Walk the output: the game state from "AI: state A -> B", each camera
+    // state change ("camera: frame N state CAM_STATE_X camera C") checked
+    // against it.
+    std::string gameState;
+    std::set<std::string> shown;
+    int changes = 0;
+    std::istringstream lines(first.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t arrow = line.find(" -> ");
+        if (line.rfind("AI: state ", 0) == 0 && arrow != std::string::npos) gameState = line.substr(arrow + 4);
+        const size_t at = line.find(" state ");
+        if (line.rfind("camera: frame ", 0) != 0 || at == std::string::npos) continue;
+        std::string state = line.substr(at + 7, line.find(' ', at + 7) - at - 7);
+        if (state.rfind("CAM_STATE_", 0) == 0) state = state.substr(10);
+        ++changes;
+        shown.insert(state);
+        const auto allowed = kAllowed.find(gameState);
+        ASSERT_NE(allowed, kAllowed.end()) << gameState << ": " << line;
+        EXPECT_TRUE(allowed->second.count(state)) << gameState << " showed " << state;
+    }
+    EXPECT_GE(changes, 3);
+    for (const char* state : {"KICK_OFF", "OPEN_PLAY", "ESTABLISHING"}) EXPECT_TRUE(shown.count(state)) << state;
 }
 
 // The match loads its particle systems and builds the crowd's flares at

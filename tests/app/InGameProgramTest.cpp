@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ai/framework/AiGame.h"
@@ -17,12 +18,15 @@
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "camera/CameraDirector.h"
 #include "camera/CutsceneManager.h"
+#include "camera/GameCamera.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
 #include "core/Controller.h"
 #include "data/MatchData.h"
 #include "data/Stadiums.h"
+#include "data/UserProfile.h"
 #include "data/StatsDatabase.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
@@ -53,6 +57,7 @@
 #include "menu/MenuSetup.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/OnScreenDisplay.h"
 #include "core/EventManager.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -515,6 +520,68 @@ TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
     EventManager::ms_instance.Disconnect(&Count::Sound);
     EXPECT_EQ(gPhaseLoading, 0);
     EXPECT_FALSE(InGameMenuManager::IsRestartRequested());
+}
+
+// The picked stadium's cameras (cut-scene id 1: the default files), every
+// state the rules choose has cameras, the director shows the user's camera
+// in open play, and the instant replay steps through its manual cameras.
+TEST_F(InGame, TheCameraManagerDirectsTheMatchsCameras) {
+    CameraManager* cameras = CameraManager::ms_pInstance;
+    ASSERT_NE(cameras, nullptr);
+    EXPECT_EQ(cameras->GetInputCount(), 2);
+    EXPECT_EQ(cameras->GetReplayInput()->name, CameraManager::kReplayInput);
+    EXPECT_EQ(cameras->GetManualReplayCameraCount(), 4);
+    CameraDirector* director = CameraDirector::Get();
+    ASSERT_NE(director, nullptr);
+    for (int32_t s : {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 21, 26, 27, 28})
+        EXPECT_GT(director->GetState(s)->GetCameraCount(), 0) << CameraState::Name(s);
+    EXPECT_EQ(director->GetState(CAM_STATE_OPEN_PLAY)->GetCurrentCameraId(), gUserProfile.camera);
+    PlayUntilLive();
+    EXPECT_EQ(director->GetCurrentIndex(), CAM_STATE_OPEN_PLAY);
+    EXPECT_EQ(GameCamera::GetCurrent()->GetId(), gUserProfile.camera);
+    EXPECT_NE(director->GetVisitedStates() & (1u << CAM_STATE_KICK_OFF), 0u);
+    EXPECT_TRUE(CameraDirector::IsPlayState());
+
+    // An instant replay from play keeps the director; it starts on the first
+    // manual camera and steps through them, round to the first again.
+    gInstantReplayAvailable = 1;
+    Press(0, kPadSelect);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeInstantReplay);
+    EXPECT_FALSE(director->IsSuspended());
+    EXPECT_EQ(GameCamera::GetCurrent()->GetId(), 1);
+    for (int32_t id : {2, 3, 4, 1}) {
+        cameras->NextManualReplayCamera();
+        EXPECT_EQ(GameCamera::GetCurrent()->GetId(), id);
+        EXPECT_EQ(OSD::Instance().IsCameraFourInUse(), id == 4);
+    }
+    Press(0, kPadSelect);
+    Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(GameCamera::GetCurrent()->GetId(), gUserProfile.camera);
+
+    // The pause menu suspends the director.
+    Press(0, kPadStart);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeInGameMenu);
+    EXPECT_TRUE(director->IsSuspended());
+    EXPECT_EQ(director->GetCurrentIndex(), -1);
+}
+
+TEST(CameraManagerFiles, TheStadiumsCutsceneIdNamesTheFiles) {
+    const std::vector<std::string> plain = {"/camera/cameras.xml", "/camera/corner.xml",  "/camera/goalkick.xml",
+                                            "/camera/throwin.xml", "/camera/freekick.xml", "/camera/penalty.xml",
+                                            "/camera/director.xml"};
+    EXPECT_EQ(CameraManager::CameraFiles(3), plain);
+    const std::vector<std::string> twenty = CameraManager::CameraFiles(20);
+    EXPECT_EQ(twenty[2], "/camera/goalkick20.xml");
+    EXPECT_EQ(twenty[4], "/camera/freekick20.xml");
+    EXPECT_EQ(twenty[6], "/camera/directorstad20.xml");
+    const std::vector<std::string> nine = CameraManager::CameraFiles(9);
+    EXPECT_EQ(nine[2], "/camera/goalkick.xml");
+    EXPECT_EQ(nine[4], "/camera/freekick.xml");
+    EXPECT_EQ(nine[6], "/camera/directorstad9.xml");
+    EXPECT_EQ(CameraManager::CameraFiles(18)[4], "/camera/freekick18.xml");
 }
 
 TEST_F(InGame, TheTapeRewindsLivePlayAndPlaysItForwardToTheSameRecords) {

@@ -179,7 +179,7 @@ TEST(GameCameraRead, TheDiscsBroadcastCamerasFollowTheBall) {
     text << in.rdbuf();
     test::Document doc(text.str(), "cameras.xml");
     XmlNodeList list;
-    ASSERT_EQ(doc.Root()->SelectNodes("Camera", list), 3);
+    ASSERT_EQ(doc.Root()->SelectNodes("Camera", list), 5);
     Scene scene;
     std::vector<std::unique_ptr<GameCamera>> cameras;
     while (XmlNode* c = list.NextNode()) cameras.push_back(GameCamera::Read(CameraContext(), *c, "/camera/cameras.xml"));
