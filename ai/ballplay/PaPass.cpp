@@ -38,6 +38,10 @@ constexpr float kRetargetEveryKindTwo = 0.1f;
 constexpr float kGroundPassDistance = 14.5f;
 constexpr float kShortOfReceiver = 1.5f;
 constexpr float kLaneHorizon = 0.5f;
+// The most a pass turns off its line to get round a player in its way: a
+// pass turned 40 degrees round a player half a metre off missed its receiver
+// and, played back, ran on into its own goal.
+constexpr float kMaxLaneTurn = 0.35f;
 // The runner's lead: the flight and the run settle within a few rounds
 // (the ball is several times faster than he is); a contact further off
 // than this is not waited for.
@@ -882,7 +886,7 @@ void PaPass::CheckPassLane() {
             ++count;
         }
     }
-    const float turn = TurnToFreeLane(passAngle, centres, halves, count);
+    const float turn = TurnToFreeLane(passAngle, centres, halves, count, kMaxLaneTurn);
     if (turn != 0.0f) {
         const Vector3 turned = Turn(m_target - m_origin, turn);
         m_target = m_origin + turned;

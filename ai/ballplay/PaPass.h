@@ -69,8 +69,10 @@ Vector3 NaturalSpin(const Vector3& velocity);
 // the deviation then scaled by 1 + (1 - ability) r.
 Vector3 LimitSpinDeviation(const Vector3& spin, const Vector3& natural, float factor, float ability, float r);
 // The angle a pass must turn to reach the nearest free direction: 0 when
-// the pass angle is free. Blocked arcs are (centre, half-width) pairs.
-float TurnToFreeLane(float passAngle, const float* centres, const float* halfWidths, int32_t count);
+// the pass angle is free, or when that direction lies more than maxTurn
+// away (the pass keeps its line). Blocked arcs are (centre, half-width) pairs.
+float TurnToFreeLane(float passAngle, const float* centres, const float* halfWidths, int32_t count,
+                     float maxTurn = 3.14159265f);
 
 // ---- Crosses ----
 // Kind of delivery: 0 (near-post whip), 1 (standard), 2 (long, high).

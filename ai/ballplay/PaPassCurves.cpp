@@ -213,7 +213,7 @@ Vector3 LimitSpinDeviation(const Vector3& spin, const Vector3& natural, float fa
     return out;
 }
 
-float TurnToFreeLane(float passAngle, const float* centres, const float* halfWidths, int32_t count) {
+float TurnToFreeLane(float passAngle, const float* centres, const float* halfWidths, int32_t count, float maxTurn) {
     ArcSet blocked;
     bool any = false;
     for (int32_t i = 0; i < count; ++i) {
@@ -231,7 +231,8 @@ float TurnToFreeLane(float passAngle, const float* centres, const float* halfWid
     open.AddComplement(blocked, passAngle);
     if (open.IsEmpty()) return 0.0f;
     const float to = open.SnapAngle(passAngle, 0.0f);
-    return WrapAngleDiff(to, passAngle);
+    const float turn = WrapAngleDiff(to, passAngle);
+    return std::fabs(turn) > maxTurn ? 0.0f : turn;
 }
 
 // ---- Crosses ----

@@ -34,6 +34,8 @@ namespace {
 constexpr float kHalfPi = 1.5707963f;
 constexpr float kMinDeflectSpeed = 15.0f;
 constexpr float kBallRadius = 0.108f;
+// m in front of his goal line within which no save is met.
+constexpr float kSaveLineGap = 0.2f;
 // Contact heights of the keeper's cross motions: an invented table until
 // the motion unit lists the heights of its keeper entries.
 constexpr float kCrossHeights[] = {1.6f, 1.9f, 2.2f, 2.5f};
@@ -498,7 +500,10 @@ int32_t PaKeeperSave::FillSaveContactPlan(MotionUnit::CServerSidePlan& plan, Vec
         // A ball that bounces there is met a step earlier, just off the
         // ground.
         if (bounce && m_nSaveKind != kFailingSave) point.y = kBallRadius;
-        if (!IsInHandsArea(DefendedArea(keeper, m_bPenalty != 0), point, 0.3f, catchKind ? 0.2f : -1e9f))
+        // In open play no save is met on or behind his goal line: a parry
+        // planned there came after the ball had crossed it.
+        const float lineGap = catchKind || !m_bPenalty ? kSaveLineGap : -1e9f;
+        if (!IsInHandsArea(DefendedArea(keeper, m_bPenalty != 0), point, 0.3f, lineGap))
             return Pitch::m_pInstance && Pitch::m_pInstance->Contains(point, 0.0f, true) ? kRejectGoOn : kReject;
         if (m_nSaveKind == kFailingSave) point = ShortenFailingPoint(k, point);
         if (m_bParry && std::fabs(point.x) < std::fabs(k.x) - 4.0f) return kStop;

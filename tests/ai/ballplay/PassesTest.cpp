@@ -294,6 +294,12 @@ TEST_F(PassInMatch, LaneTurnsToTheNearestFreeDirection) {
     // A player off the line leaves the pass alone.
     const float aside[] = {1.0f};
     EXPECT_EQ(Ai::TurnToFreeLane(0.0f, aside, half, 1), 0.0f);
+    // A player half a metre ahead blocks 0.7 rad either side: a pass turned
+    // that far misses its receiver, so it keeps its line beyond the limit
+    // and turns within it.
+    const float near[] = {0.7f};
+    EXPECT_EQ(Ai::TurnToFreeLane(0.0f, centre, near, 1, 0.35f), 0.0f);
+    EXPECT_NEAR(std::fabs(Ai::TurnToFreeLane(0.0f, centre, half, 1, 0.35f)), 0.1f, 1e-4f);
 }
 
 }  // namespace

@@ -184,6 +184,27 @@ TEST_F(AnimatedKeeper, AParryingSaveSendsTheBallAwayFast) {
     save->ReleaseReference();
 }
 
+// A shot at his chest from 10 m: his parry meets the ball in front of his
+// goal line, never on or behind it (a parry planned on the line came once the
+// ball had crossed it, and the shot counted as saved went in).
+TEST_F(AnimatedKeeper, AParryMeetsTheBallInFrontOfHisLine) {
+    Stand(1.0f, 0.0f);
+    const float x = 9.6f, height = 1.2f, speed = 23.0f, t = x / speed;
+    Strike(x, 0.0f, 0.108f, speed, (height - 0.108f) / t + 0.5f * Ai::kGravity * t, 0.0f);
+    m_match.Run(1);
+    auto* save = new PaKeeperSave(m_keeper);
+    save->AddReference();
+    save->SetUp(PaKeeperSave::kParry, false, 80.0f, 9e20f);
+    ASSERT_TRUE(save->IsFeasible());
+    EXPECT_LE(std::fabs(save->GetContactPoint().x), std::fabs(At(0.0f, 0.0f).x) - 0.2f + 1e-3f);
+    save->Start();
+    Ai::Ball& ball = Game().GetBall();
+    const int notices = ball.GetGoalNoticeCount();
+    m_match.Run(60);
+    EXPECT_EQ(ball.GetGoalNoticeCount(), notices);
+    save->ReleaseReference();
+}
+
 // Rolled from 10 m out and 6 m aside at 7 m/s to pass 1 m in front of him.
 TEST_F(AnimatedKeeper, ARolledBallIsCaught) {
     Stand(3.0f, 0.0f);
