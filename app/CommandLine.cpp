@@ -97,6 +97,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             out->help = true;
             continue;
         }
+        if (opt == "--sound") {
+            out->sound = true;
+            continue;
+        }
         if (opt == "--window") {
             // The scale is optional: a next word that is no scale is the
             // next option.
@@ -225,6 +229,8 @@ const char* HostOptionsHelp() {
            "                    pairs a frame at 50 Hz); without it the sound is mixed and dropped\n"
            "  --window [SCALE]  play in a window (SCALE 1 to 4: 640x480 times SCALE), in real\n"
            "                    time; the keyboard is pads 0 and 1 (see platform/README.md)\n"
+           "  --sound           play the sound through the host's speakers (with --window: in\n"
+           "                    real time; headless, frames that come too fast are dropped)\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"

@@ -23,6 +23,17 @@ struct Binding {
     uint16_t button;
 };
 
+// A game controller and the pad it plays as.
+struct ControllerPad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    uint8_t pad = 0;
+    uint8_t sticks[4] = {128, 128, 128, 128};  // wire order: right X, right Y, left X, left Y
+    uint16_t triggersHeld = 0;
+    uint8_t rumble[2] = {};      // motor values last sent
+    uint64_t rumbleBlank = 0;    // the blank they were last sent at
+};
+
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -33,6 +44,7 @@ struct WindowState {
     // Buttons each pad holds from the keyboard, so that losing the focus lets
     // go of exactly those.
     uint16_t keyHeld[kPadPorts * kPadSlotsPerPort] = {};
+    std::vector<ControllerPad> controllers;
     int closes = 0;
     uint64_t shown = 0;
     uint64_t lastBlankShown = 0;
@@ -130,6 +142,140 @@ void CloseRequested() {
     }
 }
 
+uint16_t ControllerButtonBit(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButtonBit("CROSS");
+    case SDL_CONTROLLER_BUTTON_B: return PadButtonBit("CIRCLE");
+    case SDL_CONTROLLER_BUTTON_X: return PadButtonBit("SQUARE");
+    case SDL_CONTROLLER_BUTTON_Y: return PadButtonBit("TRIANGLE");
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButtonBit("SELECT");
+    case SDL_CONTROLLER_BUTTON_START: return PadButtonBit("START");
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButtonBit("L3");
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButtonBit("R3");
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButtonBit("L1");
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButtonBit("R1");
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButtonBit("UP");
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButtonBit("DOWN");
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButtonBit("LEFT");
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButtonBit("RIGHT");
+    default: return 0;
+    }
+}
+
+ControllerPad* FindController(SDL_JoystickID id) {
+    for (ControllerPad& c : gWindow->controllers)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void ApplyToPad(uint8_t pad, PadScriptEvent::Op op, uint16_t buttons) {
+    PadScriptEvent e;
+    e.op = op;
+    e.target = pad;
+    e.buttons = buttons;
+    GetPadHost().ApplyHostEvent(e);
+}
+
+// A controller plugged in takes the lowest pad no controller plays yet (the
+// keyboard's pads are shared), plugging it (and a multi-tap) when it is out.
+void ControllerAdded(int deviceIndex) {
+    WindowState* w = gWindow;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (FindController(id) != nullptr) return;  // reported twice at start-up
+    bool taken[kPadPorts * kPadSlotsPerPort] = {};
+    for (const ControllerPad& c : w->controllers) taken[c.pad] = true;
+    int pad = 0;
+    while (pad < kPadPorts * kPadSlotsPerPort && taken[pad]) ++pad;
+    if (pad == kPadPorts * kPadSlotsPerPort) {
+        Printf("window: controller %s ignored: every pad has a controller\n", SDL_GameControllerName(controller));
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    ControllerPad c;
+    c.controller = controller;
+    c.id = id;
+    c.pad = static_cast<uint8_t>(pad);
+    w->controllers.push_back(c);
+    EnsurePlugged(c.pad);
+    Printf("window: controller %s plays pad %d\n", SDL_GameControllerName(controller), pad);
+}
+
+void ControllerRemoved(SDL_JoystickID id) {
+    WindowState* w = gWindow;
+    for (size_t i = 0; i < w->controllers.size(); ++i) {
+        if (w->controllers[i].id != id) continue;
+        const uint8_t pad = w->controllers[i].pad;
+        SDL_GameControllerClose(w->controllers[i].controller);
+        w->controllers.erase(w->controllers.begin() + static_cast<long>(i));
+        PadScriptEvent e;
+        e.op = PadScriptEvent::Unplug;
+        e.target = pad;
+        GetPadHost().ApplyHostEvent(e);
+        w->keyHeld[pad] = 0;
+        Printf("window: pad %d unplugged\n", pad);
+        return;
+    }
+}
+
+void ControllerAxis(ControllerPad& c, int axis, int16_t value) {
+    const uint8_t byte = ControllerStickByte(value);
+    int index = -1;
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_RIGHTX: index = 0; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: index = 1; break;
+    case SDL_CONTROLLER_AXIS_LEFTX: index = 2; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: index = 3; break;
+    default: break;
+    }
+    if (index >= 0) {
+        c.sticks[index] = byte;
+        PadScriptEvent e;
+        e.op = PadScriptEvent::Stick;
+        e.target = c.pad;
+        e.stick = static_cast<uint8_t>(index / 2 == 0 ? 0 : 1);
+        e.x = c.sticks[index & ~1];
+        e.y = c.sticks[index | 1];
+        GetPadHost().ApplyHostEvent(e);
+        return;
+    }
+    if (axis != SDL_CONTROLLER_AXIS_TRIGGERLEFT && axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) return;
+    const uint16_t bit = PadButtonBit(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "L2" : "R2");
+    const uint8_t pressure = ControllerTriggerPressure(value);
+    const bool held = pressure >= kTriggerHeldPressure;
+    if (held != ((c.triggersHeld & bit) != 0)) {
+        ApplyToPad(c.pad, held ? PadScriptEvent::Press : PadScriptEvent::Release, bit);
+        c.triggersHeld = static_cast<uint16_t>(held ? c.triggersHeld | bit : c.triggersHeld & ~bit);
+    }
+    if (held) {
+        PadScriptEvent e;
+        e.op = PadScriptEvent::PressureSet;
+        e.target = c.pad;
+        e.buttons = bit;
+        e.value = pressure;
+        GetPadHost().ApplyHostEvent(e);
+    }
+}
+
+// The game's motor values as the controller's rumble: the small motor is on
+// or off, the large one has 256 strengths. Sent again while they run, since
+// the library's rumble stops by itself.
+void UpdateRumble() {
+    const uint64_t blank = VBlankCount();
+    for (ControllerPad& c : gWindow->controllers) {
+        const PadHost::Pad& pad = GetPadHost().GetPad(c.pad / kPadSlotsPerPort, c.pad % kPadSlotsPerPort);
+        const bool changed = pad.motors[0] != c.rumble[0] || pad.motors[1] != c.rumble[1];
+        const bool running = pad.motors[0] != 0 || pad.motors[1] != 0;
+        if (!changed && !(running && blank - c.rumbleBlank >= 25)) continue;
+        SDL_GameControllerRumble(c.controller, pad.motors[0] != 0 ? 0xFFFF : 0,
+                                 static_cast<uint16_t>(pad.motors[1] * 257), running ? 1000 : 0);
+        c.rumble[0] = pad.motors[0];
+        c.rumble[1] = pad.motors[1];
+        c.rumbleBlank = blank;
+    }
+}
+
 void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -148,6 +294,24 @@ void PumpEvents() {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            ControllerAdded(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            ControllerRemoved(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (ControllerPad* c = FindController(event.cbutton.which)) {
+                if (uint16_t bit = ControllerButtonBit(event.cbutton.button))
+                    ApplyToPad(c->pad, event.type == SDL_CONTROLLERBUTTONDOWN ? PadScriptEvent::Press
+                                                                               : PadScriptEvent::Release,
+                               bit);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (ControllerPad* c = FindController(event.caxis.which)) ControllerAxis(*c, event.caxis.axis, event.caxis.value);
             break;
         default:
             break;
@@ -191,10 +355,15 @@ void ShowNewestFrame() {
 void MainThreadHook() {
     if (gWindow == nullptr) return;
     PumpEvents();
+    UpdateRumble();
     ShowNewestFrame();
 }
 
 }  // namespace
+
+uint8_t ControllerStickByte(int16_t value) { return static_cast<uint8_t>((int32_t(value) + 32768) >> 8); }
+
+uint8_t ControllerTriggerPressure(int16_t value) { return value <= 0 ? 0 : static_cast<uint8_t>(value >> 7); }
 
 bool ParseWindowScale(const char* text, int* scale) {
     if (text == nullptr || text[0] < '1' || text[0] > '4' || text[1] != '\0') return false;
@@ -209,7 +378,7 @@ bool HostWindowKnowsKey(const std::string& name) {
 
 bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
     if (gWindow != nullptr) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         *error = std::string("window: cannot start the video: ") + SDL_GetError();
         return false;
     }
@@ -226,7 +395,7 @@ bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
         *error = std::string("window: cannot open a window: ") + SDL_GetError();
         if (w->window != nullptr) SDL_DestroyWindow(w->window);
         delete w;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
         return false;
     }
     // The raster is stretched to the aspect of the television, whatever the
@@ -254,8 +423,9 @@ void CloseHostWindow() {
     if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
     SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);
+    for (ControllerPad& c : w->controllers) SDL_GameControllerClose(c.controller);
     delete w;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 }
 
 bool HostWindowIsOpen() { return gWindow != nullptr; }

@@ -25,6 +25,18 @@ struct HostWindowOptions {
     std::vector<KeyBinding> keys;   // empty: DefaultKeyMap()
 };
 
+// Game controllers: each one plugged in plays the lowest pad that no other
+// controller plays (a multi-tap comes in when its slot needs one); pulling it
+// out unplugs that pad; a ninth is ignored with a message. Buttons by their
+// places (the bottom face button CROSS, right CIRCLE, left SQUARE, top
+// TRIANGLE), sticks as the analogue sticks, triggers as L2 and R2 with their
+// pressure, the game's motors as rumble.
+// A stick axis (-32768..32767) as its byte, 128 centred.
+uint8_t ControllerStickByte(int16_t value);
+// A trigger (0..32767) as a pressure byte; held from kTriggerHeldPressure.
+uint8_t ControllerTriggerPressure(int16_t value);
+constexpr uint8_t kTriggerHeldPressure = 32;
+
 // "--window" takes an optional scale of 1 to 4.
 bool ParseWindowScale(const char* text, int* scale);
 

@@ -18,6 +18,7 @@
 #include "platform/Print.h"
 #include "platform/Disc.h"
 #include "platform/GsShots.h"
+#include "platform/HostAudio.h"
 #include "platform/HostKeyMap.h"
 #include "platform/HostWindow.h"
 #include "platform/VBlank.h"
@@ -146,6 +147,13 @@ int main(int argc, char** argv) {
     if (!options.pads.empty() && !platform::GetPadHost().LoadScriptFile(options.pads.c_str(), &error)) {
         std::fprintf(stderr, "football: %s\n", error.c_str());
         return 64;
+    }
+    if (options.sound) {
+        if (!platform::OpenHostAudio(&error)) {
+            std::fprintf(stderr, "football: %s\n", error.c_str());
+            return 64;
+        }
+        LogPrintf(kLogInfo, "Sound through the host's speakers\n");
     }
     if (options.windowScale != 0 && !OpenWindow(options, &error)) {
         std::fprintf(stderr, "football: %s\n", error.c_str());
