@@ -29,6 +29,7 @@
 #include "core/Vibration.h"
 #include "core/VuProgramManager.h"
 #include "platform/GsShots.h"
+#include "platform/HostWindow.h"
 #include "render/MeshPrograms.h"
 #include "render/ClothMesh.h"
 #include "render/LensFlare.h"
@@ -216,8 +217,9 @@ void AppInit(int argc, char** argv) {
     // the walker's null sink checks every chain and draws nothing, and vector
     // unit 1's programs are not run, so a match keeps its speed. The crash
     // and fatal screens draw on the same display.
-    platform::SetDmaSink(platform::FrameShotsActive() ? &platform::GsSink() : nullptr);
-    if (platform::FrameShotsActive()) InstallViewDebugDisplay();
+    const bool shown = platform::FrameShotsActive() || platform::HostWindowIsOpen();
+    platform::SetDmaSink(shown ? &platform::GsSink() : nullptr);
+    if (shown) InstallViewDebugDisplay();
     Step(19, "texture manager");
     InitTextureMemory();
     NotYet(20, "VIF1 error reporter");

@@ -8,6 +8,7 @@
 
 #include "core/Utils.h"
 #include "platform/GsShots.h"
+#include "platform/HostWindow.h"
 #include "platform/Trace.h"
 
 bool ParseCommandLine(int argc, const char* const* argv, int* language) {
@@ -94,6 +95,24 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
         }
         if (opt == "--help" || opt == "-h") {
             out->help = true;
+            continue;
+        }
+        if (opt == "--sound") {
+            out->sound = true;
+            continue;
+        }
+        if (opt == "--window") {
+            // The scale is optional: a next word that is no scale is the
+            // next option.
+            out->windowScale = 1;
+            if (i + 1 < argc && platform::ParseWindowScale(argv[i + 1], &out->windowScale)) ++i;
+            continue;
+        }
+        if (opt.rfind("--window=", 0) == 0) {
+            if (!platform::ParseWindowScale(opt.c_str() + 9, &out->windowScale)) {
+                *error = "--window wants a scale of 1 to 4, not " + opt.substr(9);
+                return false;
+            }
             continue;
         }
         std::string value;
@@ -208,6 +227,10 @@ const char* HostOptionsHelp() {
            "                    picture as the last one written is not written again\n"
            "  --wav FILE        write the sound as a 48 kHz 16-bit stereo WAV file (960 sample\n"
            "                    pairs a frame at 50 Hz); without it the sound is mixed and dropped\n"
+           "  --window [SCALE]  play in a window (SCALE 1 to 4: 640x480 times SCALE), in real\n"
+           "                    time; the keyboard is pads 0 and 1 (see platform/README.md)\n"
+           "  --sound           play the sound through the host's speakers (with --window: in\n"
+           "                    real time; headless, frames that come too fast are dropped)\n"
            "  --help            this text\n"
            "\n"
            "game arguments (what the launcher passes):\n"

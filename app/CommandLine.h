@@ -38,6 +38,8 @@ struct HostOptions {
     std::string shotsDir;      // --shots: frame shots into this directory
     uint32_t shotsEvery = 0;   // every this many displayed frames; 0 none
     std::string wav;           // --wav: the mixed sound into this WAV file, empty for none
+    int windowScale = 0;       // --window [SCALE]: the game in a window, 0 headless
+    bool sound = false;        // --sound: the mix through the host's speakers
     bool help = false;
     // What the game sees: the program's name, then what followed "--" (or a
     // default launcher vector when nothing did).

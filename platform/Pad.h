@@ -170,6 +170,10 @@ public:
     const std::vector<PadMotorRecord>& MotorLog() const { return m_motorLog; }
     void RecordMotors(int port, int slot, uint8_t small, uint8_t large);
 
+    // A change from the host's own input (the window's keyboard), applied at
+    // once, as a script line of the current frame would be.
+    void ApplyHostEvent(const PadScriptEvent& e) { Apply(e); }
+
 private:
     void Apply(const PadScriptEvent& e);
 

@@ -14,6 +14,7 @@ struct Host {
     WavWriter wav;
     uint64_t lastBytes = 0;
     uint64_t frames = 0;
+    SoundFrameListener listener = nullptr;
     std::vector<int16_t> frame = std::vector<int16_t>(2 * MixSamplesPerFrame(50));
 };
 
@@ -59,13 +60,22 @@ void MixHostSoundFrame() {
     Host& h = TheHost();
     std::lock_guard<std::mutex> g(h.lock);
     ++h.frames;
-    if (!h.wav.IsOpen()) {
+    if (!h.wav.IsOpen() && h.listener == nullptr) {
         h.mixer.MixFrame(nullptr);
         return;
     }
     h.mixer.MixFrame(h.frame.data());
-    h.wav.Append(h.frame.data(), static_cast<size_t>(h.mixer.SamplesPerFrame()));
+    const size_t pairs = static_cast<size_t>(h.mixer.SamplesPerFrame());
+    if (h.listener != nullptr) h.listener(h.frame.data(), pairs);
+    if (!h.wav.IsOpen()) return;
+    h.wav.Append(h.frame.data(), pairs);
     if (!h.wav.IsOpen()) h.lastBytes = h.wav.DataBytes();
+}
+
+void SetSoundFrameListener(SoundFrameListener listener) {
+    Host& h = TheHost();
+    std::lock_guard<std::mutex> g(h.lock);
+    h.listener = listener;
 }
 
 uint64_t HostSoundFrames() {

@@ -31,6 +31,12 @@ bool WavOutputActive();
 // Data bytes written to the current (or last finished) file.
 uint64_t WavOutputBytes();
 
+// A listener that hears every mixed frame (the window's sound output): the
+// frame's interleaved stereo samples and their count of pairs. Called under
+// the sound lock, where the blank runs. Null removes it.
+using SoundFrameListener = void (*)(const int16_t* samples, size_t pairs);
+void SetSoundFrameListener(SoundFrameListener listener);
+
 // One frame: mixes every voice and keeps the frame when a file is open. The
 // vertical-blank source calls it at each blank; tests may call it directly.
 void MixHostSoundFrame();

@@ -22,7 +22,10 @@ struct Source {
     std::thread thread;
     std::atomic<bool> running{false};
     bool stop = false;
+    bool followDisplay = false;
     void (*observer)() = nullptr;
+    void (*presenter)() = nullptr;
+    void (*mainThreadHook)() = nullptr;
 };
 
 Source& Blank() {
@@ -41,6 +44,7 @@ void Tick() {
         RaiseInterrupt(kIntcVBlankEnd);
         MixHostSoundFrame();
         if (s.observer) s.observer();
+        if (s.presenter) s.presenter();
     }
     {
         std::lock_guard<std::mutex> g(s.waitLock);
@@ -48,10 +52,12 @@ void Tick() {
     s.blank.notify_all();
 }
 
+int DisplayRate(const DisplayMode& mode) { return mode.mode == 2 ? 60 : 50; }
+
 void RealTimeLoop(int hz) {
     Source& s = Blank();
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::nanoseconds(1000000000LL / hz);
+    auto period = std::chrono::nanoseconds(1000000000LL / hz);
     auto next = Clock::now() + period;
     std::unique_lock<std::mutex> g(s.waitLock);
     while (!s.stop) {
@@ -59,6 +65,15 @@ void RealTimeLoop(int hz) {
         g.unlock();
         Tick();
         g.lock();
+        // The rate follows the video mode the game has set, as a television
+        // would; blanks are counted from now at the new rate.
+        if (s.followDisplay) {
+            const auto want = std::chrono::nanoseconds(1000000000LL / DisplayRate(CurrentDisplayMode()));
+            if (want != period) {
+                period = want;
+                next = Clock::now();
+            }
+        }
         next += period;
     }
 }
@@ -70,11 +85,12 @@ int WaitVBlank() {
     Source& s = Blank();
     if (!s.running.load()) {
         Tick();
-        return VBlankField();
+    } else {
+        std::unique_lock<std::mutex> g(s.waitLock);
+        const uint64_t seen = s.count.load();
+        s.blank.wait(g, [&] { return s.count.load() != seen || !s.running.load(); });
     }
-    std::unique_lock<std::mutex> g(s.waitLock);
-    const uint64_t seen = s.count.load();
-    s.blank.wait(g, [&] { return s.count.load() != seen || !s.running.load(); });
+    if (void (*hook)() = s.mainThreadHook) hook();
     return VBlankField();
 }
 
@@ -83,12 +99,15 @@ uint64_t VBlankCount() { return Blank().count.load(); }
 int VBlankField() { return static_cast<int>(Blank().count.load() & 1); }
 
 bool StartRealTimeVBlank(int hz) {
-    if (hz != 50 && hz != 60) return false;
     Source& s = Blank();
     if (s.running.load()) return false;
+    const bool follow = hz == 0;
+    if (follow) hz = DisplayRate(CurrentDisplayMode());
+    else if (hz != 50 && hz != 60) return false;
     {
         std::lock_guard<std::mutex> g(s.waitLock);
         s.stop = false;
+        s.followDisplay = follow;
     }
     s.running.store(true);
     s.thread = std::thread(RealTimeLoop, hz);
@@ -124,6 +143,13 @@ void SetVBlankObserver(void (*observer)()) {
     std::lock_guard<std::recursive_mutex> g(HardwareLock());
     Blank().observer = observer;
 }
+
+void SetVBlankPresenter(void (*presenter)()) {
+    std::lock_guard<std::recursive_mutex> g(HardwareLock());
+    Blank().presenter = presenter;
+}
+
+void SetVBlankMainThreadHook(void (*hook)()) { Blank().mainThreadHook = hook; }
 
 void ResetVBlankCount() { Blank().count.store(0); }
 

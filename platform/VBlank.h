@@ -25,8 +25,10 @@ uint64_t VBlankCount();
 // with every blank, starting at 0 before the first.
 int VBlankField();
 
-// Real-time mode at the given rate (50 or 60; anything else is refused with
-// false). Stopping returns to virtual time.
+// Real-time mode at the given rate (50 or 60), or with 0 at the rate of the
+// video mode the game sets (60 for mode 2, else 50), following it when it
+// changes; anything else is refused with false. Stopping returns to virtual
+// time.
 bool StartRealTimeVBlank(int hz);
 void StopRealTimeVBlank();
 bool RealTimeVBlank();
@@ -45,6 +47,13 @@ DisplayMode CurrentDisplayMode();
 // Host work after each blank's own work (the frame shots of
 // platform/GsShots.h): one slot, null clears it.
 void SetVBlankObserver(void (*observer)());
+
+// A second slot of blank work, after the observer: the window's copy of the
+// displayed frame. Runs where the blank runs (the host thread in real time).
+void SetVBlankPresenter(void (*presenter)());
+// Work for the main thread after each wait for a blank (the window's events
+// and drawing, which its library wants on the thread that made it).
+void SetVBlankMainThreadHook(void (*hook)());
 
 // Tests: count and field back to 0.
 void ResetVBlankCount();

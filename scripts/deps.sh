@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libexpat1-dev zlib1g-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
+  libsdl2-dev
   espeak-ng
   clang libclang-rt-14-dev lld
 )

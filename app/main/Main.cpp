@@ -18,6 +18,10 @@
 #include "platform/Print.h"
 #include "platform/Disc.h"
 #include "platform/GsShots.h"
+#include "platform/HostAudio.h"
+#include "platform/HostKeyMap.h"
+#include "platform/HostWindow.h"
+#include "platform/VBlank.h"
 #include "platform/MemCard.h"
 #include "platform/Pad.h"
 #include "core/Clock.h"
@@ -63,6 +67,30 @@ void OnStopSignal(int signal) {
     else
         LogPrintf(kLogQuiet, "Frames: 0 (stopped during start-up)\n");
     platform::FinishWavOutput();
+}
+
+// The window, its keys (the defaults, or the user's map file for the pads it
+// names) and the real-time blank at the video mode's rate.
+bool OpenWindow(const HostOptions& options, std::string* error) {
+    platform::HostWindowOptions window;
+    window.scale = options.windowScale;
+    window.widescreen = options.gameArguments.size() > 2 && options.gameArguments[2] == "1";
+    if (!options.shotsDir.empty()) window.shotDir = options.shotsDir;
+    window.keys = platform::DefaultKeyMap();
+    const std::string mapPath = platform::DefaultKeyMapPath();
+    std::vector<platform::KeyBinding> fromFile;
+    bool present = false;
+    if (!mapPath.empty()) {
+        if (!platform::LoadKeyMapFile(mapPath, platform::HostWindowKnowsKey, &fromFile, &present, error)) return false;
+        if (present) {
+            window.keys = platform::MergeKeyMaps(window.keys, fromFile);
+            LogPrintf(kLogInfo, "Window keys from %s\n", mapPath.c_str());
+        }
+    }
+    if (!platform::OpenHostWindow(window, error)) return false;
+    platform::StartRealTimeVBlank(0);
+    LogPrintf(kLogInfo, "Window at scale %d, real-time blanks\n", options.windowScale);
+    return true;
 }
 
 }  // namespace
@@ -117,6 +145,17 @@ int main(int argc, char** argv) {
         LogPrintf(kLogInfo, "Sound into the WAV file %s\n", options.wav.c_str());
     }
     if (!options.pads.empty() && !platform::GetPadHost().LoadScriptFile(options.pads.c_str(), &error)) {
+        std::fprintf(stderr, "football: %s\n", error.c_str());
+        return 64;
+    }
+    if (options.sound) {
+        if (!platform::OpenHostAudio(&error)) {
+            std::fprintf(stderr, "football: %s\n", error.c_str());
+            return 64;
+        }
+        LogPrintf(kLogInfo, "Sound through the host's speakers\n");
+    }
+    if (options.windowScale != 0 && !OpenWindow(options, &error)) {
         std::fprintf(stderr, "football: %s\n", error.c_str());
         return 64;
     }

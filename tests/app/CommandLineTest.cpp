@@ -84,6 +84,19 @@ TEST(HostOptions, WithoutGameArgumentsTheHostSuppliesALauncherVector) {
     EXPECT_NE(std::string(HostOptionsHelp()).find("  --wav FILE "), std::string::npos);
 }
 
+// The window's scale is optional: a next word that is no scale is left for
+// what follows.
+TEST(HostOptions, WindowScaleIsOptional) {
+    EXPECT_EQ(Parse({}).windowScale, 0);
+    EXPECT_EQ(Parse({"--window"}).windowScale, 1);
+    EXPECT_EQ(Parse({"--window", "3"}).windowScale, 3);
+    EXPECT_EQ(Parse({"--window=2"}).windowScale, 2);
+    const HostOptions o = Parse({"--window", "--sound", "--frames", "5"});
+    EXPECT_EQ(o.windowScale, 1);
+    EXPECT_TRUE(o.sound);
+    EXPECT_EQ(o.frames, 5);
+}
+
 TEST(HostOptions, MistakesAreReported) {
     const struct {
         std::vector<const char*> args;
@@ -111,6 +124,7 @@ TEST(HostOptions, MistakesAreReported) {
         {{"--match", "../x"}, "--match wants a name of 1 to 32 letters, digits, - or _, not ../x"},
         {{"--match="}, "--match wants a name of 1 to 32 letters, digits, - or _, not "},
         {{"--match", "a/b"}, "--match wants a name of 1 to 32 letters, digits, - or _, not a/b"},
+        {{"--window=9"}, "--window wants a scale of 1 to 4, not 9"},
     };
     for (const auto& c : cases) {
         std::string error;

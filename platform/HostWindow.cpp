@@ -1,0 +1,443 @@
+#include "platform/HostWindow.h"
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/Gs.h"
+#include "platform/Pad.h"
+#include "platform/Png.h"
+#include "platform/Print.h"
+#include "platform/VBlank.h"
+
+namespace platform {
+namespace {
+
+struct Binding {
+    SDL_Keycode key;
+    uint8_t pad;
+    uint16_t button;
+};
+
+// A game controller and the pad it plays as.
+struct ControllerPad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    uint8_t pad = 0;
+    uint8_t sticks[4] = {128, 128, 128, 128};  // wire order: right X, right Y, left X, left Y
+    uint16_t triggersHeld = 0;
+    uint8_t rumble[2] = {};      // motor values last sent
+    uint64_t rumbleBlank = 0;    // the blank they were last sent at
+};
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    uint32_t textureWidth = 0, textureHeight = 0;
+    std::string shotDir;
+    std::vector<Binding> bindings;
+    // Buttons each pad holds from the keyboard, so that losing the focus lets
+    // go of exactly those.
+    uint16_t keyHeld[kPadPorts * kPadSlotsPerPort] = {};
+    std::vector<ControllerPad> controllers;
+    int closes = 0;
+    uint64_t shown = 0;
+    uint64_t lastBlankShown = 0;
+    // The newest displayed frame, written on the blank's thread.
+    std::mutex frameLock;
+    RgbaImage frame;
+    uint64_t frameBlank = 0;
+    bool fresh = false;
+    RgbaImage showing;
+};
+
+WindowState* gWindow = nullptr;
+
+// Runs at each blank, where the blank runs: only a copy, no window calls.
+void CopyDisplayedFrame() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return;
+    RgbaImage image;
+    Gs().ReadDisplay(image);
+    std::lock_guard<std::mutex> g(w->frameLock);
+    w->frame = std::move(image);
+    w->frameBlank = VBlankCount();
+    w->fresh = true;
+}
+
+// A pad the keyboard drives comes in when its first key goes down, through a
+// multi-tap when its slot needs one, as a person plugs a second pad.
+void EnsurePlugged(uint8_t pad) {
+    PadHost& host = GetPadHost();
+    const int port = pad / kPadSlotsPerPort, slot = pad % kPadSlotsPerPort;
+    if (slot != 0 && !host.HasMultitap(port)) {
+        PadScriptEvent tap;
+        tap.op = PadScriptEvent::Multitap;
+        tap.target = static_cast<uint8_t>(port);
+        tap.on = true;
+        host.ApplyHostEvent(tap);
+    }
+    if (!host.GetPad(port, slot).plugged) {
+        PadScriptEvent plug;
+        plug.op = PadScriptEvent::Plug;
+        plug.target = pad;
+        plug.kind = HostPadKind::Analogue;
+        host.ApplyHostEvent(plug);
+    }
+}
+
+void PressOrRelease(uint8_t pad, uint16_t buttons, bool down) {
+    WindowState* w = gWindow;
+    if (down) EnsurePlugged(pad);
+    PadScriptEvent e;
+    e.op = down ? PadScriptEvent::Press : PadScriptEvent::Release;
+    e.target = pad;
+    e.buttons = buttons;
+    GetPadHost().ApplyHostEvent(e);
+    if (down)
+        w->keyHeld[pad] |= buttons;
+    else
+        w->keyHeld[pad] &= static_cast<uint16_t>(~buttons);
+}
+
+void KeyChange(SDL_Keycode key, bool down) {
+    for (const Binding& b : gWindow->bindings)
+        if (b.key == key) PressOrRelease(b.pad, b.button, down);
+}
+
+void ReleaseAllKeys() {
+    for (int pad = 0; pad < kPadPorts * kPadSlotsPerPort; ++pad)
+        if (gWindow->keyHeld[pad] != 0) PressOrRelease(static_cast<uint8_t>(pad), gWindow->keyHeld[pad], false);
+}
+
+void WriteShownFrame() {
+    WindowState* w = gWindow;
+    if (w->showing.width == 0) return;
+    std::error_code ec;
+    std::filesystem::create_directories(w->shotDir, ec);
+    char name[48];
+    std::snprintf(name, sizeof name, "/window_%06llu.png", static_cast<unsigned long long>(w->lastBlankShown));
+    const std::string path = w->shotDir + name;
+    std::string error;
+    if (WritePngRgba(path.c_str(), w->showing.pixels.data(), w->showing.width, w->showing.height, &error))
+        Printf("window shot %s\n", path.c_str());
+    else
+        HostError("window: %s\n", error.c_str());
+}
+
+void CloseRequested() {
+    WindowState* w = gWindow;
+    // The first close asks the game to leave its own way; a second one, when
+    // the game is somewhere START and SELECT do not reach, stops it.
+    if (++w->closes == 1) {
+        PressOrRelease(0, static_cast<uint16_t>(PadButtonBit("START") | PadButtonBit("SELECT")), true);
+        Printf("window closed: START and SELECT held on pad 0\n");
+    } else {
+        std::raise(SIGTERM);
+    }
+}
+
+uint16_t ControllerButtonBit(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButtonBit("CROSS");
+    case SDL_CONTROLLER_BUTTON_B: return PadButtonBit("CIRCLE");
+    case SDL_CONTROLLER_BUTTON_X: return PadButtonBit("SQUARE");
+    case SDL_CONTROLLER_BUTTON_Y: return PadButtonBit("TRIANGLE");
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButtonBit("SELECT");
+    case SDL_CONTROLLER_BUTTON_START: return PadButtonBit("START");
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButtonBit("L3");
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButtonBit("R3");
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButtonBit("L1");
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButtonBit("R1");
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButtonBit("UP");
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButtonBit("DOWN");
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButtonBit("LEFT");
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButtonBit("RIGHT");
+    default: return 0;
+    }
+}
+
+ControllerPad* FindController(SDL_JoystickID id) {
+    for (ControllerPad& c : gWindow->controllers)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void ApplyToPad(uint8_t pad, PadScriptEvent::Op op, uint16_t buttons) {
+    PadScriptEvent e;
+    e.op = op;
+    e.target = pad;
+    e.buttons = buttons;
+    GetPadHost().ApplyHostEvent(e);
+}
+
+// A controller plugged in takes the lowest pad no controller plays yet (the
+// keyboard's pads are shared), plugging it (and a multi-tap) when it is out.
+void ControllerAdded(int deviceIndex) {
+    WindowState* w = gWindow;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (FindController(id) != nullptr) return;  // reported twice at start-up
+    bool taken[kPadPorts * kPadSlotsPerPort] = {};
+    for (const ControllerPad& c : w->controllers) taken[c.pad] = true;
+    int pad = 0;
+    while (pad < kPadPorts * kPadSlotsPerPort && taken[pad]) ++pad;
+    if (pad == kPadPorts * kPadSlotsPerPort) {
+        Printf("window: controller %s ignored: every pad has a controller\n", SDL_GameControllerName(controller));
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    ControllerPad c;
+    c.controller = controller;
+    c.id = id;
+    c.pad = static_cast<uint8_t>(pad);
+    w->controllers.push_back(c);
+    EnsurePlugged(c.pad);
+    Printf("window: controller %s plays pad %d\n", SDL_GameControllerName(controller), pad);
+}
+
+void ControllerRemoved(SDL_JoystickID id) {
+    WindowState* w = gWindow;
+    for (size_t i = 0; i < w->controllers.size(); ++i) {
+        if (w->controllers[i].id != id) continue;
+        const uint8_t pad = w->controllers[i].pad;
+        SDL_GameControllerClose(w->controllers[i].controller);
+        w->controllers.erase(w->controllers.begin() + static_cast<long>(i));
+        PadScriptEvent e;
+        e.op = PadScriptEvent::Unplug;
+        e.target = pad;
+        GetPadHost().ApplyHostEvent(e);
+        w->keyHeld[pad] = 0;
+        Printf("window: pad %d unplugged\n", pad);
+        return;
+    }
+}
+
+void ControllerAxis(ControllerPad& c, int axis, int16_t value) {
+    const uint8_t byte = ControllerStickByte(value);
+    int index = -1;
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_RIGHTX: index = 0; break;
+    case SDL_CONTROLLER_AXIS_RIGHTY: index = 1; break;
+    case SDL_CONTROLLER_AXIS_LEFTX: index = 2; break;
+    case SDL_CONTROLLER_AXIS_LEFTY: index = 3; break;
+    default: break;
+    }
+    if (index >= 0) {
+        c.sticks[index] = byte;
+        PadScriptEvent e;
+        e.op = PadScriptEvent::Stick;
+        e.target = c.pad;
+        e.stick = static_cast<uint8_t>(index / 2 == 0 ? 0 : 1);
+        e.x = c.sticks[index & ~1];
+        e.y = c.sticks[index | 1];
+        GetPadHost().ApplyHostEvent(e);
+        return;
+    }
+    if (axis != SDL_CONTROLLER_AXIS_TRIGGERLEFT && axis != SDL_CONTROLLER_AXIS_TRIGGERRIGHT) return;
+    const uint16_t bit = PadButtonBit(axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? "L2" : "R2");
+    const uint8_t pressure = ControllerTriggerPressure(value);
+    const bool held = pressure >= kTriggerHeldPressure;
+    if (held != ((c.triggersHeld & bit) != 0)) {
+        ApplyToPad(c.pad, held ? PadScriptEvent::Press : PadScriptEvent::Release, bit);
+        c.triggersHeld = static_cast<uint16_t>(held ? c.triggersHeld | bit : c.triggersHeld & ~bit);
+    }
+    if (held) {
+        PadScriptEvent e;
+        e.op = PadScriptEvent::PressureSet;
+        e.target = c.pad;
+        e.buttons = bit;
+        e.value = pressure;
+        GetPadHost().ApplyHostEvent(e);
+    }
+}
+
+// The game's motor values as the controller's rumble: the small motor is on
+// or off, the large one has 256 strengths. Sent again while they run, since
+// the library's rumble stops by itself.
+void UpdateRumble() {
+    const uint64_t blank = VBlankCount();
+    for (ControllerPad& c : gWindow->controllers) {
+        const PadHost::Pad& pad = GetPadHost().GetPad(c.pad / kPadSlotsPerPort, c.pad % kPadSlotsPerPort);
+        const bool changed = pad.motors[0] != c.rumble[0] || pad.motors[1] != c.rumble[1];
+        const bool running = pad.motors[0] != 0 || pad.motors[1] != 0;
+        if (!changed && !(running && blank - c.rumbleBlank >= 25)) continue;
+        SDL_GameControllerRumble(c.controller, pad.motors[0] != 0 ? 0xFFFF : 0,
+                                 static_cast<uint16_t>(pad.motors[1] * 257), running ? 1000 : 0);
+        c.rumble[0] = pad.motors[0];
+        c.rumble[1] = pad.motors[1];
+        c.rumbleBlank = blank;
+    }
+}
+
+void PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            CloseRequested();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.repeat) break;
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
+                WriteShownFrame();
+                break;
+            }
+            KeyChange(event.key.keysym.sym, event.type == SDL_KEYDOWN);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            ControllerAdded(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            ControllerRemoved(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (ControllerPad* c = FindController(event.cbutton.which)) {
+                if (uint16_t bit = ControllerButtonBit(event.cbutton.button))
+                    ApplyToPad(c->pad, event.type == SDL_CONTROLLERBUTTONDOWN ? PadScriptEvent::Press
+                                                                               : PadScriptEvent::Release,
+                               bit);
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (ControllerPad* c = FindController(event.caxis.which)) ControllerAxis(*c, event.caxis.axis, event.caxis.value);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void ShowNewestFrame() {
+    WindowState* w = gWindow;
+    uint64_t blank = 0;
+    {
+        std::lock_guard<std::mutex> g(w->frameLock);
+        if (!w->fresh) return;
+        std::swap(w->showing, w->frame);
+        blank = w->frameBlank;
+        w->fresh = false;
+    }
+    if (w->showing.width == 0 || w->showing.height == 0) return;
+    if (w->texture == nullptr || w->textureWidth != w->showing.width || w->textureHeight != w->showing.height) {
+        if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+        w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                       static_cast<int>(w->showing.width), static_cast<int>(w->showing.height));
+        w->textureWidth = w->showing.width;
+        w->textureHeight = w->showing.height;
+        if (w->texture == nullptr) {
+            HostError("window: cannot make a %ux%u texture: %s\n", w->showing.width, w->showing.height, SDL_GetError());
+            return;
+        }
+    }
+    SDL_UpdateTexture(w->texture, nullptr, w->showing.pixels.data(), static_cast<int>(w->showing.width * 4));
+    SDL_RenderClear(w->renderer);
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    SDL_RenderPresent(w->renderer);
+    ++w->shown;
+    w->lastBlankShown = blank;
+    char title[64];
+    std::snprintf(title, sizeof title, "football - blank %llu", static_cast<unsigned long long>(blank));
+    SDL_SetWindowTitle(w->window, title);
+}
+
+void MainThreadHook() {
+    if (gWindow == nullptr) return;
+    PumpEvents();
+    UpdateRumble();
+    ShowNewestFrame();
+}
+
+}  // namespace
+
+uint8_t ControllerStickByte(int16_t value) { return static_cast<uint8_t>((int32_t(value) + 32768) >> 8); }
+
+uint8_t ControllerTriggerPressure(int16_t value) { return value <= 0 ? 0 : static_cast<uint8_t>(value >> 7); }
+
+bool ParseWindowScale(const char* text, int* scale) {
+    if (text == nullptr || text[0] < '1' || text[0] > '4' || text[1] != '\0') return false;
+    *scale = text[0] - '0';
+    return true;
+}
+
+bool HostWindowKnowsKey(const std::string& name) {
+    // Key names resolve without a window or a video driver.
+    return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
+bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
+    if (gWindow != nullptr) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        *error = std::string("window: cannot start the video: ") + SDL_GetError();
+        return false;
+    }
+    auto* w = new WindowState;
+    const int height = 480 * options.scale;
+    const int width = (options.widescreen ? 854 : 640) * options.scale;
+    w->window = SDL_CreateWindow("football", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
+    if (w->window != nullptr) {
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
+        if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (w->window == nullptr || w->renderer == nullptr) {
+        *error = std::string("window: cannot open a window: ") + SDL_GetError();
+        if (w->window != nullptr) SDL_DestroyWindow(w->window);
+        delete w;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        return false;
+    }
+    // The raster is stretched to the aspect of the television, whatever the
+    // window's own shape; the rest is black.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(w->renderer, options.widescreen ? 854 : 640, 480);
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    w->shotDir = options.shotDir;
+    for (const KeyBinding& b : options.keys.empty() ? DefaultKeyMap() : options.keys) {
+        SDL_Keycode key = SDL_GetKeyFromName(b.key.c_str());
+        if (key != SDLK_UNKNOWN) w->bindings.push_back({key, b.pad, b.button});
+    }
+    gWindow = w;
+    SetVBlankPresenter(CopyDisplayedFrame);
+    SetVBlankMainThreadHook(MainThreadHook);
+    return true;
+}
+
+void CloseHostWindow() {
+    if (gWindow == nullptr) return;
+    SetVBlankMainThreadHook(nullptr);
+    SetVBlankPresenter(nullptr);
+    WindowState* w = gWindow;
+    gWindow = nullptr;
+    if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+    SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+    for (ControllerPad& c : w->controllers) SDL_GameControllerClose(c.controller);
+    delete w;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+bool HostWindowIsOpen() { return gWindow != nullptr; }
+
+uint64_t HostWindowFramesShown() { return gWindow ? gWindow->shown : 0; }
+
+uint64_t HostWindowLastBlankShown() { return gWindow ? gWindow->lastBlankShown : 0; }
+
+void HostWindowKey(const std::string& name, bool down) {
+    if (gWindow == nullptr) return;
+    SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+    if (key != SDLK_UNKNOWN) KeyChange(key, down);
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/HostAudio.h"
+#include "platform/HostWindow.h"
+#include "platform/SoundHost.h"
+#include "platform/Pad.h"
+#include "platform/VBlank.h"
+
+namespace host_window_test {
+
+using platform::GetPadHost;
+
+uint16_t Bit(const char* name) { return platform::PadButtonBit(name); }
+
+// The window library's own off-screen driver: a real window and renderer
+// with no display, so the window's paths run in every test run.
+class HostWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The off-screen window never has the focus, without which the
+        // library keeps controllers quiet.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        GetPadHost().Reset();
+        platform::ResetVBlankCount();
+        m_dir = std::filesystem::temp_directory_path() / ("window_test_" + std::to_string(getpid()));
+        platform::HostWindowOptions options;
+        options.shotDir = m_dir.string();
+        std::string error;
+        ASSERT_TRUE(platform::OpenHostWindow(options, &error)) << error;
+    }
+    void TearDown() override {
+        platform::CloseHostWindow();
+        GetPadHost().Reset();
+        std::filesystem::remove_all(m_dir);
+    }
+    static void Push(uint32_t type, SDL_Keycode key = 0, uint8_t windowEvent = 0) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+            e.key.keysym.sym = key;
+            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        }
+        if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
+        SDL_PushEvent(&e);
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(HostWindowTest, EachBlankShowsTheNewestFrameAndNamesIt) {
+    EXPECT_TRUE(platform::HostWindowIsOpen());
+    for (int i = 0; i < 3; ++i) platform::WaitVBlank();
+    EXPECT_EQ(platform::HostWindowFramesShown(), 3u);
+    EXPECT_EQ(platform::HostWindowLastBlankShown(), platform::VBlankCount());
+    Push(SDL_KEYDOWN, SDLK_F12);
+    platform::WaitVBlank();
+    char name[32];
+    std::snprintf(name, sizeof name, "window_%06llu.png", 3ull);
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / name)) << (m_dir / name);
+}
+
+TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {
+    const auto& pad0 = GetPadHost().GetPad(0, 0);
+    const auto& pad1 = GetPadHost().GetPad(0, 1);
+    Push(SDL_KEYDOWN, SDLK_x);
+    Push(SDL_KEYDOWN, SDLK_LEFT);
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, Bit("CROSS") | Bit("LEFT"));
+    Push(SDL_KEYUP, SDLK_x);
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, Bit("LEFT"));
+
+    EXPECT_FALSE(pad1.plugged);
+    Push(SDL_KEYDOWN, SDLK_n);
+    platform::WaitVBlank();
+    EXPECT_TRUE(GetPadHost().HasMultitap(0));
+    EXPECT_TRUE(pad1.plugged);
+    EXPECT_EQ(pad1.held, Bit("CROSS"));
+
+    // Losing the focus lets go of what the keyboard held, and only that.
+    Push(SDL_WINDOWEVENT, 0, SDL_WINDOWEVENT_FOCUS_LOST);
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, 0);
+    EXPECT_EQ(pad1.held, 0);
+}
+
+TEST_F(HostWindowTest, ClosingTheWindowHoldsStartAndSelect) {
+    Push(SDL_QUIT);
+    platform::WaitVBlank();
+    EXPECT_EQ(GetPadHost().GetPad(0, 0).held, Bit("START") | Bit("SELECT"));
+}
+
+// A controller plugged in while the window runs: a virtual one of the
+// window library, seen as a game controller.
+TEST_F(HostWindowTest, AControllerPlaysTheLowestFreePadAndUnplugsIt) {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "test pad";
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    platform::WaitVBlank();
+    SDL_Joystick* joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks() && joystick == nullptr; ++i)
+        if (SDL_JoystickIsVirtual(i)) joystick = SDL_JoystickOpen(i);
+    ASSERT_NE(joystick, nullptr);
+    // Pad 0 goes to the first controller: it is plugged already (the
+    // keyboard's), so it stays as it is.
+    const auto& pad0 = GetPadHost().GetPad(0, 0);
+    EXPECT_TRUE(pad0.plugged);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickUpdate();
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, Bit("CROSS") | Bit("R2"));
+    EXPECT_EQ(pad0.sticks[2], 0);    // left X
+    EXPECT_EQ(pad0.sticks[3], 128);  // left Y still centred
+    EXPECT_EQ(pad0.pressure[11], 255);  // R2
+    // A virtual trigger's axis spans the whole range: -16384 is a quarter.
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -16384);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickUpdate();
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, Bit("R2"));
+    EXPECT_NEAR(pad0.pressure[11], 64, 1);
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+    platform::WaitVBlank();
+    EXPECT_FALSE(pad0.plugged);
+}
+
+TEST(HostWindowController, SticksAndTriggersAsBytes) {
+    struct Case {
+        int16_t value;
+        uint8_t stick, trigger;
+    };
+    for (const Case& c : {Case{-32768, 0, 0}, Case{0, 128, 0}, Case{32767, 255, 255}, Case{4095, 143, 31},
+                          Case{4096, 144, 32}})
+    {
+        EXPECT_EQ(platform::ControllerStickByte(c.value), c.stick) << c.value;
+        EXPECT_EQ(platform::ControllerTriggerPressure(c.value), c.trigger) << c.value;
+    }
+}
+
+TEST(HostWindowScale, OneToFourOnly) {
+    int scale = 0;
+    EXPECT_TRUE(platform::ParseWindowScale("3", &scale));
+    EXPECT_EQ(scale, 3);
+    for (const char* bad : {"0", "5", "12", "", "x"}) EXPECT_FALSE(platform::ParseWindowScale(bad, &scale)) << bad;
+}
+
+// Real time keeps the television's rate over many blanks (the thread
+// schedules each blank from the last one's due time, so a late wake-up does
+// not slow the count), and follows the video mode the game sets.
+TEST(RealTimePacing, MeanPeriodWithinOnePercentAtFiftyAndSixty) {
+    for (int mode : {3, 2}) {
+        platform::ResetGsDisplay({mode, 1, 0, 1});
+        ASSERT_TRUE(platform::StartRealTimeVBlank(0));
+        platform::WaitVBlank();
+        const uint64_t first = platform::VBlankCount();
+        const auto start = std::chrono::steady_clock::now();
+        while (platform::VBlankCount() < first + 100) platform::WaitVBlank();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        platform::StopRealTimeVBlank();
+        const double hz = mode == 2 ? 60.0 : 50.0;
+        const double period = seconds / double(platform::VBlankCount() - first);
+        EXPECT_NEAR(period, 1.0 / hz, 0.01 / hz) << "mode " << mode;
+    }
+    platform::ResetGsDisplay({});
+}
+
+// Every mixed frame reaches the device at the blank's pace (the library's
+// off-screen audio driver plays in real time too). On a loaded machine the
+// blank or the device thread can be held up by more than the queue's lead,
+// so a frame or two may be dropped or find the queue empty; no more.
+TEST(HostAudio, FramesReachTheDeviceWithoutAGapInRealTime) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    ASSERT_TRUE(platform::OpenHostAudio(&error)) << error;
+    platform::ResetGsDisplay({3, 1, 0, 1});
+    ASSERT_TRUE(platform::StartRealTimeVBlank(0));
+    platform::WaitVBlank();
+    const uint64_t first = platform::VBlankCount();
+    while (platform::VBlankCount() < first + 150) platform::WaitVBlank();
+    platform::StopRealTimeVBlank();
+    const platform::HostAudioCounts counts = platform::GetHostAudioCounts();
+    platform::CloseHostAudio();
+    platform::ResetGsDisplay({});
+    EXPECT_GE(counts.queued, 147u);
+    EXPECT_LE(counts.dropped, 3u);
+    EXPECT_LE(counts.underruns, 2u);
+}
+
+}  // namespace host_window_test
