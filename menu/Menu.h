@@ -311,6 +311,18 @@ public:
     // The background's word of a section: "Exhibition" … "Records", else
     // "Default".
     static const char* MenuSectionWord(int32_t section);
+    // ---- the busy icon, while the main thread loads ----
+    // A blank handler (the end of each blank) that keeps the sound serviced,
+    // the fades moving and the display flipping; in real time the sound is
+    // serviced by a thread of its own that the handler wakes. The position
+    // and label are not used.
+    static void ShowFlashingIcon(float x, float y, const char* label);
+    static void RemoveFlashingIcon();
+    static void StartBusyThread();
+    static void BusyIconVBlankHandler(int);
+    static bool IsBusyIconShown();
+    // Times the sound was serviced for the busy icon (tests).
+    static uint32_t BusySoundServices();
     // The menus' two picture-memory areas, given by the front end from what
     // the texture manager's colour-table and texel memory have left, and
     // where each started.
