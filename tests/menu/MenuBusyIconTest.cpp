@@ -13,10 +13,11 @@
 namespace menu_busy_icon_test {
 
 TEST(MenuBusyIconTest, HeadlessTheBlankServicesTheSoundUntilTheIconGoes) {
+    const int others = VSyncInts::FunctionCount(VSyncInts::kBlankEnd);
     Menu::ShowFlashingIcon(0.5f, 0.5f, "busy");
     Menu::ShowFlashingIcon(0.5f, 0.5f, "busy");  // shown once only
     EXPECT_TRUE(Menu::IsBusyIconShown());
-    EXPECT_EQ(VSyncInts::FunctionCount(VSyncInts::kBlankEnd), 1);
+    EXPECT_EQ(VSyncInts::FunctionCount(VSyncInts::kBlankEnd), others + 1);
     const uint32_t before = Menu::BusySoundServices();
     for (int i = 0; i < 3; ++i) platform::WaitVBlank();
     EXPECT_EQ(Menu::BusySoundServices(), before + 3);
