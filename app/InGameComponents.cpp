@@ -328,6 +328,7 @@ InGameMenus::~InGameMenus() {
     gMenuSetup.ClearInGame();
     // Shutdown let go of the icon's texture; its bitmap goes with the match.
     if (Menu::m_ScreenIconBitmap != nullptr) {
+        Menu::ReleaseScreenIcon();
         Menu::m_ScreenIconBitmap->FreeDeepData();
         delete Menu::m_ScreenIconBitmap;
         Menu::m_ScreenIconBitmap = nullptr;
