@@ -120,6 +120,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The menus and the font's texture go while the texture manager is here.
+    Menu::Shutdown();
+    FontManager::m_fm.Reset();
     const double menus = reporter.Time("BM_FrontEndFrame") / 1000.0;
     const double plain = reporter.Time("BM_FramePassWithoutMenus") / 1000.0;
     std::printf("front-end frame with a main menu of 8 items: %.1f us (%llu bytes walked); the frame pass without "
