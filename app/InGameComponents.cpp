@@ -32,6 +32,7 @@
 #include "data/Stadiums.h"
 #include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
+#include "gfx/BitMap.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
@@ -488,12 +489,22 @@ InGameMenus::InGameMenus(int mode) : ModeProgram(mode, kMask) {
     ms_pInstance = this;
     FontManager::m_fm.LoadLedFont();
     gMenuSetup.SetupInGame(new InGameMenu(TextID{kRootTitle}, &gMenuSetup.m_menuControl, TrueFunc));
+    // The root stands in for the pause menu, which shows the screen icon
+    // the front end chose.
+    Menu::SetScreenIconLabel(Menu::m_ScreenIconLabel);
 }
 
 InGameMenus::~InGameMenus() {
     InGameMenuManager::Destroy();
     Menu::Shutdown();
     gMenuSetup.ClearInGame();
+    // Shutdown let go of the icon's texture; its bitmap goes with the match.
+    if (Menu::m_ScreenIconBitmap != nullptr) {
+        Menu::ReleaseScreenIcon();
+        Menu::m_ScreenIconBitmap->FreeDeepData();
+        delete Menu::m_ScreenIconBitmap;
+        Menu::m_ScreenIconBitmap = nullptr;
+    }
     FontManager::m_fm.UnloadLedFont();
     if (ms_pInstance == this) ms_pInstance = nullptr;
 }

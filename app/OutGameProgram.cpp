@@ -118,6 +118,8 @@ OutGameProgram::~OutGameProgram() {
     IPUManager::Synchronise();
     IPUManager::Reset();
     if (Menu::m_ScreenIconBitmap != nullptr) {
+        // The icon's texture lets go of the picture before it goes.
+        Menu::ReleaseScreenIcon();
         Menu::m_ScreenIconBitmap->FreeDeepData();
         delete Menu::m_ScreenIconBitmap;
         Menu::m_ScreenIconBitmap = nullptr;

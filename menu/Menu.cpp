@@ -2,6 +2,7 @@
 // layout and the per-frame keys. The streams, opening and closing are in
 // MenuStreams.cpp.
 #include "menu/Menu.h"
+#include "menu/PopupMenu.h"
 
 #include "menu/MenuViewPort.h"
 #include "menu/text/Fonts.h"

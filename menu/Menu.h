@@ -27,6 +27,7 @@ class BitMapStore;
 class MenuAnimStream;
 class MenuBitmap;
 class MenuObjectManager;
+class NonconfirmBoxPopup;
 class XmlNode;
 class XmlStore;
 
@@ -206,6 +207,13 @@ public:
     void SetInfoString2(TextID id);
     void UpdateTitleString();
     void RecreateLegend();
+
+    // ---- message popup ----
+    // A message box (title 1303, the menu's control and predicate) parented
+    // to the menu, fading in and out, showing `text`; with mixedCase its look
+    // is "ConfirmPopupWithMixedCase". The old one goes first.
+    NonconfirmBoxPopup* CreateMessagePopup(const UnicodeString& text, bool flag, bool mixedCase);
+    NonconfirmBoxPopup* GetMessagePopup() const { return m_messagePopup; }
     bool IsDisplayAvailableMixed() const { return (m_menuFlags & kShowUnavailable) != 0; }
     bool IsOpen() const { return m_state == kOpen; }
 
@@ -311,6 +319,18 @@ public:
     // The background's word of a section: "Exhibition" … "Records", else
     // "Default".
     static const char* MenuSectionWord(int32_t section);
+    // ---- the busy icon, while the main thread loads ----
+    // A blank handler (the end of each blank) that keeps the sound serviced,
+    // the fades moving and the display flipping; in real time the sound is
+    // serviced by a thread of its own that the handler wakes. The position
+    // and label are not used.
+    static void ShowFlashingIcon(float x, float y, const char* label);
+    static void RemoveFlashingIcon();
+    static void StartBusyThread();
+    static void BusyIconVBlankHandler(int);
+    static bool IsBusyIconShown();
+    // Times the sound was serviced for the busy icon (tests).
+    static uint32_t BusySoundServices();
     // The menus' two picture-memory areas, given by the front end from what
     // the texture manager's colour-table and texel memory have left, and
     // where each started.
@@ -383,9 +403,12 @@ public:
     MenuAnimStream* m_outTransition = nullptr;
     MenuAnimStream* m_legendTransition = nullptr;
     uint8_t m_transitionLength = 0;
-    // The menu's message popup (the popups land later).
-    MenuItem* m_messagePopup = nullptr;
+    // The menu's message popup (owned until the next one, Exit or the end).
+    NonconfirmBoxPopup* m_messagePopup = nullptr;
 
+    // The --trace menus line of a menu opened or closed: stream, document
+    // and title.
+    static void TraceMenu(const char* what, Menu* menu);
     // The transition played on the symbols and the item strings.
     void PlayTransition(MenuAnimStream* transition, uint16_t flags);
     // Places the general title square beside the title and shows the title.

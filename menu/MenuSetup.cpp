@@ -8,6 +8,7 @@
 #include "data/MatchData.h"
 #include "gfx/TexManager.h"
 #include "menu/Menu.h"
+#include "menu/XmlStore.h"
 #include "menu/graphics/BitMapStore.h"
 
 MenuSetup gMenuSetup;
@@ -47,6 +48,9 @@ void MenuSetup::SetupOutGame() {
         Menu::ReadStandardColours(options.RootNode());
         Menu::ReadFormats(options.RootNode());
     }
+    // The top bar's picture is there before the chunk set's "top_bar" symbol
+    // looks for it; each section loads its own into the same picture.
+    Menu::SetMenuTopBar("glass_bar");
     m_mainChunkSet = ChunkFile::Load("outgame");
     m_trophiesChunkSet = ChunkFile::Load("trophies");
     CreateMainMenu();
@@ -60,10 +64,25 @@ void MenuSetup::CreateMainMenu() {
     m_mainMenu = main;
     Menu::ms_mainMenu = main;
     main->m_stream = 0;
+    ReadGeneralSymbols(main->m_documentName);
     main->Setup();
     main->TriggerOpenTransition(true);
     gMatchData.ResetTwoPlayer();
     Menu::SetRootMenu(main);
+}
+
+void MenuSetup::ReadGeneralSymbols(const char* document) {
+    // The symbols behind every front-end screen (the top bar, the title
+    // square, the screen icon) come from the main menu's document, as the
+    // first in-game menu read gives the match's.
+    if (document == nullptr || Menu::mGeneralSymbols.Get("top_bar", 1) != nullptr) return;
+    auto* store = static_cast<XmlStore*>(Menu::mMenuReferences.ResolveReference(document));
+    if (store == nullptr || store->RootNode() == nullptr) return;
+    XmlNode* symbols = store->RootNode()->SelectSingleNode("GENERALSYMBOLS");
+    if (symbols == nullptr) return;
+    // The section's background, put first when it loads, stays behind them.
+    Menu::ReadList(Menu::mGeneralSymbols, symbols);
+    if (auto* icon = Menu::mGeneralSymbols.Get("screen_icon", 1)) Menu::m_ScreenIcon = icon;
 }
 
 void MenuSetup::SetupInGame(Menu* inGameMenu) {

@@ -22,6 +22,9 @@ public:
     // The main menu comes from the front-end module while it is loaded; a
     // plain menu of the main menu's look stands in without it.
     void CreateMainMenu();
+    // GENERALSYMBOLS of the main menu's document into Menu::mGeneralSymbols
+    // (once; "screen_icon" becomes the screen icon).
+    static void ReadGeneralSymbols(const char* document);
     // When the in-game menus component is made: the "ingame" chunk set and
     // the given in-game menu as the root.
     void SetupInGame(Menu* inGameMenu);

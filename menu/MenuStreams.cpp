@@ -12,6 +12,7 @@
 #include "app/Log.h"
 #include "core/CrashScreen.h"
 #include "menu/Menu.h"
+#include "menu/PopupMenu.h"
 #include "menu/graphics/BitMapStore.h"
 #include "menu/graphics/MenuAnimStream.h"
 #include "menu/graphics/MenuObjectManager.h"
@@ -40,21 +41,24 @@ bool HandleControlAction(Menu* menu, int action) {
         case MenuControlAnim::kAfterCloseTransition:
             Menu::PerformControlAction(menu, action);
             return true;
+        case MenuControlAnim::kAlwaysDisplayOff:
+            if (!IsKindOf(menu, menu_records::PopupMenu)) return false;
+            static_cast<PopupMenu*>(menu)->SetAlwaysDisplayOff(0);
+            return true;
         default:
             // The popups' and the on-screen display's commands wait for them.
             return false;
     }
 }
 
-// The trace line of a menu opened or closed: stream, document and title.
-void TraceMenu(const char* what, Menu* menu) {
+}  // namespace
+
+void Menu::TraceMenu(const char* what, Menu* menu) {
     if (!platform::IsTracing(platform::kTraceMenus)) return;
     platform::Tracef(platform::kTraceMenus, "menus: %s stream %d \"%s\" \"%s\"\n", what, int(menu->m_stream),
               menu->m_documentName != nullptr ? menu->m_documentName : "",
               menu->GetTitleText().ToAscii().c_str());
 }
-
-}  // namespace
 
 // ---- the frame driver ----
 

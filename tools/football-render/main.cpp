@@ -12,7 +12,8 @@
 // with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems), "lensflare" and "flag" (the floodlights' lens flares and a linesman's flag,
 // tools/football-render/EffectsScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
-// without the chip (tools/football-render/KitSheet.h). --record also writes the scene's DMA chain as
+// without the chip (tools/football-render/KitSheet.h); "look:NAME" and "symbol:NAME" draw a
+// menu look or symbol by name (tools/football-render/LookScene.h). --record also writes the scene's DMA chain as
 // a recording (platform/DmaRecording.h, printed by tools/dmatrace), so the
 // same packets can be fed to another rasteriser. --record-gif writes what the
 // chip received instead: every GIF packet of every path, those the vector
@@ -39,6 +40,7 @@
 #include "tools/football-render/EffectsScene.h"
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/KitSheet.h"
+#include "tools/football-render/LookScene.h"
 #include "tools/football-render/PlayerScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
@@ -52,7 +54,9 @@ const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
     "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers,\n"
-    "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet)\n"
+    "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet),\n"
+    "          look:NAME (a menu look of the front end's chunk set, e.g. look:DefaultMenu),\n"
+    "          symbol:NAME (a menu symbol)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
     "  --record-gif FILE.dmar  also writes the GIF packets the chip received (the vector unit's\n"
     "                      included) as a GIF-channel recording\n";
@@ -99,11 +103,12 @@ int main(int argc, char** argv) {
     const bool lensFlare = positional[0] == "lensflare";
     const bool flag = positional[0] == "flag";
     const bool effects = sparks || flares || lensFlare || flag;
-    if (!kits && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
+    const bool look = render_tool::IsLookScene(positional[0]);
+    if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
                      "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, sparks, "
-                     "flares, lensflare, flag, streamed, rendered, mipfloor, kits)\n",
+                     "flares, lensflare, flag, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -148,6 +153,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildBannerScene();
     } else if (player) {
         chain = render_tool::BuildPlayerScene(kitPlayers);
+    } else if (look) {
+        chain = render_tool::BuildLookScene(positional[0]);
     } else if (effects) {
         chain = sparks      ? render_tool::BuildSparksScene()
                 : flares    ? render_tool::BuildFlaresScene()
@@ -176,11 +183,13 @@ int main(int argc, char** argv) {
                                   : stadium || grass || banner ? render_tool::DescribeStadiumScene()
                                   : player                     ? render_tool::DescribePlayerScene()
                                   : effects                    ? render_tool::DescribeEffectsScene()
+                                  : look                       ? render_tool::DescribeLookScene()
                                                                : "";
     if (graph) render_tool::ReleaseGraphScene();
     if (stadium || grass || banner) render_tool::ReleaseStadiumScene();
     if (player) render_tool::ReleasePlayerScene();
     if (effects) render_tool::ReleaseEffectsScene();
+    if (look) render_tool::ReleaseLookScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {

@@ -28,7 +28,12 @@ bool ReadBytes(const char* path, std::string* bytes) {
 std::string ReadBack(const std::vector<uint8_t>& movie, const char* name, int* graphics) {
     MenuGraphicList list;
     CInputScript reader;
-    if (!reader.ParseBuffer(movie.data(), uint32_t(movie.size()), list, name, name)) return {};
+    // The symbol is named by its file's stem, as the menus load it: a
+    // bitmap takes that name.
+    std::string symbol = name;
+    if (const size_t slash = symbol.find_last_of("/\\"); slash != std::string::npos) symbol.erase(0, slash + 1);
+    if (const size_t dot = symbol.find('.'); dot != std::string::npos) symbol.erase(dot);
+    if (!reader.ParseBuffer(movie.data(), uint32_t(movie.size()), list, name, symbol.c_str())) return {};
     std::string text;
     reader.Tree().Write(text);
     *graphics = list.Count();

@@ -40,6 +40,11 @@ public:
     explicit MainMenu(MenuItemControl* control) : Menu(TextID{1}, control, TrueFunc, "MainMenu") {
         AddItem(new FunctionItem(TextID{2}, control, TrueFunc, nullptr));
     }
+    void Setup() override {
+        Menu::Setup();
+        // Every screen shows its icon in the corner of the top bar.
+        SetScreenIconLabel(m_ScreenIconLabel);
+    }
 };
 
 extern "C" __attribute__((visibility("default"))) Menu* OgMenusCreateMainMenu(MenuItemControl* control) {
