@@ -2,8 +2,8 @@
 
 #include "anim/layer/SkeletonHierarchy.h"
 
-void LoadFacialCurveChunk(void* data, const char* entry, int, const FileTypeHandler*) {
-    AddCachedFile(data, entry, false);
+void LoadFacialCurveChunk(void* data, const char* entry, int size, const FileTypeHandler*) {
+    AddCachedFile(data, entry, false, size > 0 ? static_cast<size_t>(size) : 0);
 }
 
 void LoadSkeletonHierarchyChunk(void* data, const char* entry, int size, const FileTypeHandler*) {

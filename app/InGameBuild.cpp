@@ -46,6 +46,7 @@
 #include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
+#include "scene/character/AnimEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "render/RigidMesh.h"
 #include "scene/CrowdFlags.h"
@@ -505,6 +506,8 @@ InGameProgram::InGameProgram() {
     // Every shader of the match is loaded: their draw order.
     ShaderManager::GenerateIds();
     LogPrintf(kLogSteps, "Match: shader ids for %d shaders\n", ShaderManager::ShaderCount());
+    // The characters' materials share three shaders.
+    AnimEntity::ResolveShaders();
     // The graphs sort and bucket by the new ids.
     m_pScene->UpdateCachedValues();
     // The chunks keep their data; only the records go.

@@ -98,6 +98,10 @@ void SceneFrame(ScenePass& pass, bool updateVisible) {
                          LodManager::GetCount(1), LodManager::GetCount(2), LodManager::GetCount(3),
                          LodManager::GetLimit(0), LodManager::GetLimit(1), LodManager::GetLimit(2),
                          LodManager::GetLimit(3));
+        int32_t bound = 0;
+        const int32_t at = AiAnimEntity::CountAtCharacters(bound);
+        platform::Tracef(platform::kTraceLod, "lod: frame %d, %d of %d bound characters' entities at their character x 100\n",
+                         pass.frames, at, bound);
     }
     if (InGameProgram* match = Match())
         if (InGameScene* scene = match->GetScene()) {

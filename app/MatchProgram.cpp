@@ -62,6 +62,13 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
         LogPrintf(kLogInfo, "Motion database: %d animations, %d groups; arena %u of %u bytes\n", db->GetAnimationCount(),
                   db->GetGroupCapacity(), db->ArenaBytesUsed(), db->ArenaBytes());
     m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
+    // The characters' replay records name animations by their index in the
+    // database (the first name finds the first of them).
+    if (const MotionDatabase* db = gMotionDatabase; db != nullptr && db->GetAnimationCount() > 0) {
+        m_animationTable = {db->FindAnimation(db->GetAnimationName(0)), db->GetAnimationCount(),
+                            MotionUnit::MotionSkeletonScale()};
+        if (m_animationTable.animations != nullptr) AiAnimEntityRecorder::SetAnimationTable(&m_animationTable);
+    }
     // The players' card trees are limited while the match runs.
     gpBlendTreeLimiter = new BlendTreeLimiter;
     gpBlendTreeLimiter->made = 1;
@@ -72,6 +79,9 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
 MatchProgram::~MatchProgram() {
     LogSkeletonReport();
     EndAi(0);
+    AiAnimEntityRecorder::SetAnimationTable(nullptr);
+    // Entities of destroyed characters wait no longer.
+    AiAnimEntity::Destroy();
     if (gpBlendTreeLimiter != nullptr) {
         LogPrintf(kLogInfo, "Blend-tree limiter: %d trees pruned\n", gpBlendTreeLimiter->rebuilds);
         ShutdownBlendTreeLimiter(*gpBlendTreeLimiter);

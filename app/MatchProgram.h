@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "anim/layer/FrameCard.h"
 #include "app/MatchDigest.h"
 #include "app/MatchReport.h"
 #include "app/Program.h"
@@ -60,6 +61,9 @@ private:
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     int m_frames = 0;
     uint64_t m_evaluationsAtStart = 0;
+    // The motion database's animations, as the characters' replay records
+    // name them.
+    AL0_AnimationTable m_animationTable;
     int m_heldPlanFrames = 0;
     PitchManager::WearFade m_wear;
     int32_t m_wearIntensity = PitchManager::kFullIntensity;

@@ -65,11 +65,17 @@ Character::Character() {
 // The entity is gone already or handed on (its owner deletes it first or
 // takes it away), so the destructor leaves it alone.
 Character::~Character() {
+    // The entity outlives its character until the match restarts or ends;
+    // one the AI has deleted already is not reached.
+    if (m_pAnimEntity != nullptr && AiAnimEntity::IsLive(m_pAnimEntity) && m_pAnimEntity->GetSubject() == this)
+        m_pAnimEntity->Shutdown();
     MotionUnit::UnregisterCharacter(this);
     SetMotionHandle(nullptr);
     // Plans still waiting for the character must not outlive it.
     if (MotionUnit::CPlanManager* manager = MotionUnit::CPlanManager::m_pInstance) manager->CancelPlansOf(this);
 }
+
+bool Character::IsAiPaused() const { return Ai::IsPaused(); }
 
 float Character::GetSpeed() const {
     if (!m_pMotion) return 0.0f;

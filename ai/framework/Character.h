@@ -134,6 +134,7 @@ public:
     MotionUnit::CMotionTrack* GetMotionTrack() const override { return m_pMotion ? m_pMotion->track : nullptr; }
     // Asked of the plan at most once per AI time; 0 without a plan.
     float GetSpeed() const override;
+    bool IsAiPaused() const override;
     bool IsStationary() const { return GetSpeed() < 0.01f; }
     float GetStationaryTime() const;
     Vector3 GetPlannedOrientation() const;

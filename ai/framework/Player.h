@@ -172,6 +172,7 @@ public:
     float GetTiredness() const { return m_tiredness; }
     void SetFatigue(float energy, float tiredness) { m_energy = energy, m_tiredness = tiredness; }
     int32_t GetDisciplineStatus() const { return m_discipline; }
+    bool IsSentOff() const override { return m_discipline >= kSentOffSecondBooking; }
     void SetDisciplineStatus(int32_t status) { m_discipline = status; }
     // The distance beyond the line into distance when asked.
     bool IsInOffsidePosition(float* distance = nullptr);

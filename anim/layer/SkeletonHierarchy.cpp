@@ -32,6 +32,7 @@ struct CacheEntry {
     uint8_t uses = 0;
     uint8_t owned = 0;
     void* buffer = nullptr;                   // the file cache
+    size_t size = 0;                          // its bytes (0: not known)
     SkeletonHierarchy* hierarchy = nullptr;   // the hierarchy cache
 };
 
@@ -199,14 +200,20 @@ void* GetCachedFile(const char* path) {
     size_t size = 0;
     CacheEntry* e = gFileCache.Append(base);
     e->buffer = LoadWhole(path, &size);
+    e->size = size;
     e->owned = 1;
     e->uses = 1;
     return e->buffer;
 }
 
+size_t CachedFileSize(const char* path) {
+    const CacheEntry* e = gFileCache.Find(HierarchyBaseName(path));
+    return e != nullptr ? e->size : 0;
+}
+
 bool IsFileCached(const char* path) { return gFileCache.Find(HierarchyBaseName(path)) != nullptr; }
 
-void* AddCachedFile(void* buffer, const char* path, bool owned) {
+void* AddCachedFile(void* buffer, const char* path, bool owned, size_t size) {
     const char* base = HierarchyBaseName(path);
     if (CacheEntry* e = gFileCache.Find(base)) {
         CountUse(e);
@@ -214,6 +221,7 @@ void* AddCachedFile(void* buffer, const char* path, bool owned) {
     }
     CacheEntry* e = gFileCache.Append(base);
     e->buffer = buffer;
+    e->size = size;
     e->owned = owned ? 1 : 0;
     return buffer;
 }

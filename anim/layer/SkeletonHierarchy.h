@@ -45,7 +45,10 @@ int HierarchyCacheUses(const char* path);  // -1 when not cached
 // The file cache.
 void* GetCachedFile(const char* path);
 bool IsFileCached(const char* path);
-void* AddCachedFile(void* buffer, const char* path, bool owned = false);
+// `size` is the buffer's bytes when the caller knows them (0: not known).
+void* AddCachedFile(void* buffer, const char* path, bool owned = false, size_t size = 0);
+// The bytes of a cached file; 0 when it is not cached or its size is not known.
+size_t CachedFileSize(const char* path);
 void ReleaseCachedFile(const char* path);
 void ReleaseAllCachedFiles();
 int FileCacheUses(const char* path);  // -1 when not cached

@@ -7,12 +7,28 @@
 // flag the cut-scenes set, and whether its models are ready to draw.
 // AiAnimEntity derives from it; the level the LOD manager chose this frame
 // is kept for the drawing.
+//
+// Its skeleton half: the main skeleton (from the hierarchy cache, its scale
+// mapping scene centimetres to skeleton units), and each level's skeleton
+// parts: small skeletons (a head, a hand) hung on a joint of the main one,
+// some of whose joints copy main joints, optionally posed by face or hand
+// curves. The parts are evaluated after the main skeleton in the entity's
+// update, while its joints of this frame are the current ones.
 #include <cstdint>
 #include <vector>
 
+#include "core/Matrix44.h"
 #include "core/Vector3.h"
 
+class AnimCurveFrameCard;
+class AnimCurvePlayer;
+class CutsceneActor;
+class IAL0_AnimatedSkeleton;
+class LightSet;
+class Shader;
 class XmlNode;
+struct SkeletonAttachment;
+struct SkeletonHierarchy;
 
 // One row of the descriptor table: the LOD type (the manager's budget
 // index) and the distance range, in squared scene centimetres times the
@@ -25,9 +41,28 @@ struct LodDescriptor {
 
 class AnimEntity;
 
+// A small skeleton hung on a joint of the entity's main skeleton.
+struct SkeletonPart {
+    // The part's root in scene centimetres, and that with its axes scaled
+    // down to centimetres too (what a model on the part is drawn with).
+    Matrix44 partMatrix;
+    Matrix44 partRootMatrix;
+    IAL0_AnimatedSkeleton* skeleton = nullptr;
+    SkeletonAttachment* attachment = nullptr;
+    AnimEntity* owner = nullptr;
+    // Face or hand curves and the card that hands them to the skeleton; null
+    // without curves.
+    AnimCurvePlayer* curves = nullptr;
+    AnimCurveFrameCard* curveCard = nullptr;
+    int32_t id = 0;
+    uint8_t enabled = 1;
+};
+
 struct AnimLodLevel {
     AnimEntity* owner = nullptr;
     const LodDescriptor* descriptor = nullptr;
+    // The level's parts, in the order added; the entity owns them.
+    std::vector<SkeletonPart*> parts;
 };
 
 class AnimEntity {
@@ -47,14 +82,72 @@ public:
     static constexpr float kLowCameraHeight = 200.0f;
     static constexpr float kLowCameraReach = 80.0f;
 
+    // The skeleton a description without "SKELETON" takes.
+    static constexpr const char* kDefaultSkeleton = "PLAYER01_SKEL.hir";
+    // Part ids: the hands and the head (cut-scenes' hands use 0 to 5).
+    enum PartId : int32_t { kLeftHandPart = 2, kRightHandPart = 5, kHeadPart = 6 };
+
     // One level per ID, in order.
     explicit AnimEntity(const std::vector<int32_t>& lodIds);
     // One level per "LOD" element of the description, by its "ID"; null
-    // gives a character's four levels.
-    explicit AnimEntity(const XmlNode* description);
+    // gives a character's four levels. With a hierarchy (and the animation
+    // layer's pools) the entity owns a main skeleton on it and takes its
+    // scale; without, it has none.
+    explicit AnimEntity(const XmlNode* description, SkeletonHierarchy* hierarchy = nullptr);
     // Leaves the LOD manager's users when it goes between its submission
-    // and the frame's levels.
+    // and the frame's levels; deletes its parts, then its skeleton.
     virtual ~AnimEntity();
+
+    // The description's skeleton file name ("SKELETON", else the default),
+    // and its hierarchy from the cache (a bare name is looked for under
+    // "animation/").
+    static const char* SkeletonNameOf(const XmlNode* description);
+    static SkeletonHierarchy* HierarchyOf(const XmlNode* description);
+
+    IAL0_AnimatedSkeleton* GetSkeleton() const { return m_pSkeleton; }
+    // Skeleton units per scene centimetre (0 until a hierarchy gave it) and
+    // its inverse.
+    float GetScale() const { return m_scale; }
+    float GetInverseScale() const { return m_inverseScale; }
+    // The main skeleton's world matrix with its axes and translation in
+    // scene centimetres, written by the update.
+    const Matrix44& GetRootMatrix() const { return m_rootMatrix; }
+
+    // A part on the hierarchy (from the cache by path, or given) hung on
+    // main joint `mainJoint`: child joints 1 to 3 (a head, id 6) or 1 to 2
+    // copy main joints mainJoint to mainJoint + 2. Null without a main
+    // skeleton, a hierarchy or a level of that index.
+    SkeletonPart* AddSkeletonPart(int32_t level, const char* hierarchyPath, int32_t mainJoint, int32_t partId);
+    SkeletonPart* AddSkeletonPart(int32_t level, SkeletonHierarchy* hierarchy, int32_t mainJoint, int32_t partId);
+    // The first part of the level with the id, or null.
+    SkeletonPart* FindSkeletonPart(int32_t level, int32_t partId) const;
+    // Deletes the first part of the level with the id; nothing when absent.
+    void RemoveSkeletonPart(int32_t level, int32_t partId);
+    // The curve channels a part's id takes: 12 for the high hands (0, 3),
+    // 4 for the mid hands (1, 4), 17 for a head (6), none otherwise.
+    static int32_t CurveChannelsForPart(int32_t partId);
+    // Face or hand curves from the whole-file cache (loaded when not cached)
+    // played on the part's skeleton; false, with nothing attached, for a
+    // part id that takes none. A bad curve file stops naming it.
+    bool AddAnimCurvesToPart(SkeletonPart* part, const char* path);
+    // Before a character is built again: the levels' models are forgotten
+    // and parts 0 to 6 removed, from the last level to the first.
+    void ReleaseLevels();
+
+    // The cut-scene actor driving the entity; none also drops the main
+    // skeleton's card.
+    void SetActor(CutsceneActor* actor);
+    CutsceneActor* GetActor() const { return m_pActor; }
+    // The light set the entity's models are lit by.
+    void SetLightSet(const LightSet* lights) { m_pLightSet = lights; }
+    const LightSet* GetLightSet() const { return m_pLightSet; }
+
+    // The characters' three shaders ("PlayerShader", "PlayerSemiTrans",
+    // "PlayerShadow"), looked up once a match; null when not loaded.
+    static void ResolveShaders();
+    static Shader* GetPlayerShader() { return ms_pPlayerShader; }
+    static Shader* GetPlayerSemiTransShader() { return ms_pPlayerSemiTrans; }
+    static Shader* GetPlayerShadowShader() { return ms_pPlayerShadow; }
     AnimEntity(const AnimEntity&) = delete;
     AnimEntity& operator=(const AnimEntity&) = delete;
 
@@ -83,8 +176,9 @@ public:
     // not drawn), then the entity registers with the LOD manager. The level
     // of the last frame is forgotten first.
     void SubmitRenderInstances(const Vector3& cameraCm, float zoom);
-    // The manager's choice for this frame.
-    virtual void DrawLevel(int32_t level) { m_drawnLevel = level; }
+    // The manager's choice for this frame: the level's enabled parts place
+    // their matrices.
+    virtual void DrawLevel(int32_t level);
     // The level given this frame; -1 when none (not submitted, or no level
     // had room).
     int32_t GetDrawnLevel() const { return m_drawnLevel; }
@@ -97,8 +191,30 @@ public:
 protected:
     // Where the entity stands, in scene centimetres.
     virtual Vector3 GetScenePositionCm() const = 0;
+    // After the main skeleton's evaluation: the root matrix, then every
+    // enabled part of every level: its curves played, its skeleton
+    // evaluated on the main one's joints of this frame.
+    void UpdateSkeletonParts();
+    // Deletes the main skeleton (not when the layer's pools, which held it,
+    // are gone already).
+    void ReleaseSkeleton();
+    // Whether the layer still holds this skeleton (its pools not gone).
+    static bool IsSkeletonLive(const IAL0_AnimatedSkeleton* skeleton);
 
 private:
+    void DeletePart(SkeletonPart* part);
+    void DrawSkeletonPart(SkeletonPart& part);
+
+    static inline Shader* ms_pPlayerShader = nullptr;
+    static inline Shader* ms_pPlayerSemiTrans = nullptr;
+    static inline Shader* ms_pPlayerShadow = nullptr;
+
+    IAL0_AnimatedSkeleton* m_pSkeleton = nullptr;
+    CutsceneActor* m_pActor = nullptr;
+    const LightSet* m_pLightSet = nullptr;
+    Matrix44 m_rootMatrix;
+    float m_scale = 0.0f;
+    float m_inverseScale = 0.0f;
     std::vector<AnimLodLevel> m_levels;
     int32_t m_minimumLodLevel = -1;
     float m_lodDistance = 0.0f;

@@ -2,6 +2,7 @@
 // SELECT, the controller check, the match component and the restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "camera/CameraDirector.h"
 #include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
+#include "camera/replay/ReplayRecorder.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
 #include "core/Controller.h"
@@ -622,6 +624,60 @@ TEST_F(InGame, TheTapeRewindsLivePlayAndPlaysItForwardToTheSameRecords) {
     EXPECT_EQ(tape.GetPlayback(), end);
     // The attackingness moved during the frames, so the records differ.
     EXPECT_NE(records.front(), records.back());
+}
+
+// The characters come back from the tape: each recorded frame of live play
+// keeps every entity's place and root height; played back a frame at a time
+// from 420 frames back, each stands where it stood then (x as recorded, z
+// within its 16-bit step and 55 m, no height above the ground) with joint 1
+// at its height within the 9-bit step.
+TEST_F(InGame, TheCharactersStandAgainWhereTheTapeRecordedThem) {
+    PlayUntilLive();
+    ReplayTape& tape = match->GetReplayTape();
+    struct Stand {
+        Vector3 at;
+        float root;
+    };
+    std::vector<std::vector<Stand>> frames;
+    constexpr int kFrames = 430;
+    for (int i = 0; i < 3 * kFrames && static_cast<int>(frames.size()) < kFrames; ++i) {
+        const uint32_t before = tape.GetTotal();
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+        if (tape.GetTotal() == before) continue;
+        frames.emplace_back();
+        for (const AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next())
+            frames.back().push_back({e->GetPosition(), e->GetRootJointHeight()});
+    }
+    ASSERT_EQ(static_cast<int>(frames.size()), kFrames);
+    ASSERT_EQ(frames.back().size(), 25u);
+    const uint32_t end = tape.GetLiveEnd();
+    tape.Advance(-420 * static_cast<int32_t>(ReplayTape::kFrame));
+    const float zStep = 11000.0f / 65535 / 100, rootStep = 20000.0f / 511;
+    int misplaced = 0, checked = 0;
+    for (int steps = 0; steps <= 420; ++steps) {
+        const uint32_t back = (end - tape.GetPlayback()) / ReplayTape::kFrame;
+        bool cut = false;
+        ReplayRecorder::PlaybackAll(cut, 1.0f, 0.02f);
+        const std::vector<Stand>& then = frames[static_cast<size_t>(kFrames - 1 - static_cast<int>(back))];
+        size_t i = 0;
+        for (const AiAnimEntity* e = AiAnimEntity::First(); e != nullptr && i < then.size(); e = e->Next(), ++i) {
+            const Vector3 now = e->GetPosition();
+            const float xTolerance = std::max(1e-4f, std::fabs(then[i].at.x) * 1e-6f);
+            // The record keeps z within 55 m of the halfway line.
+            const float z = std::clamp(then[i].at.z, -55.0f, 55.0f);
+            const bool placed = std::fabs(now.x - then[i].at.x) <= xTolerance &&
+                                (then[i].at.x >= AiAnimEntity::kHiddenX || std::fabs(now.z - z) <= zStep) &&
+                                now.y == 0.0f && std::fabs(e->GetRootJointHeight() - then[i].root) <= rootStep;
+            misplaced += !placed;
+            ++checked;
+        }
+        if (back == 0) break;
+        tape.Advance(ReplayTape::kFrame);
+    }
+    ReplayRecorder::EndPlaybackAll();
+    EXPECT_EQ(checked, 421 * 25);
+    EXPECT_EQ(misplaced, 0);
 }
 
 TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim/curves/AnimCurvePlayer.h"
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/ManualJoints.h"
+#include "scene/character/AnimEntity.h"
+#include "tests/anim/SkeletonFixture.h"
+#include "tests/common/CompiledDocument.h"
+#include "tools/mkcurves/CurveText.h"
+
+namespace anim_entity_skeleton_test {
+
+// A body of a root, pelvis 1000 up, spine, neck, head joint 4 and two joints
+// above it; skeleton units are centimetres x 100.
+struct Body : test::HandHierarchy {
+    Body()
+        : HandHierarchy({0, 0, 1, 2, 3, 4, 5},
+                        {{0, 0, 0}, {0, 1000, 0}, {0, 200, 0}, {0, 300, 0}, {0, 100, 0}, {0, 100, 0}, {0, 50, 0}}) {
+        h.scale = 100.0f;
+    }
+};
+
+// A head: joints 1-3 copy the body's 4-6; the jaw (4) 100 below and 50
+// before joint 3, an eyelid (5) beside it.
+test::HandHierarchy Head() {
+    return test::HandHierarchy{{0, 0, 1, 2, 3, 3}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, -100, 50}, {30, 0, 40}}};
+}
+
+// An entity standing where its skeleton's world matrix puts it.
+class Standing : public AnimEntity {
+public:
+    explicit Standing(SkeletonHierarchy* h) : AnimEntity(nullptr, h) {}
+    void Update(float xCm, float zCm) {
+        GetSkeleton()->worldMatrix.SetRow(3, {xCm * GetScale(), 0.0f, zCm * GetScale(), 1.0f});
+        GetSkeleton()->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
+        UpdateSkeletonParts();
+    }
+
+protected:
+    Vector3 GetScenePositionCm() const override { return Vector3(0.0f, 0.0f, 0.0f, 1.0f); }
+};
+
+class AnimEntitySkeletonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::SetUpSkeletonLayer();
+        ResetJointMappings();
+    }
+    void TearDown() override {
+        ReleaseAllCachedFiles();
+        ShutdownAnimationLayer();
+    }
+};
+
+// The "Done when" case: a face script's expression played on a head part
+// moves the jaw by half its curve, on the body's head joint wherever the
+// body stands.
+TEST_F(AnimEntitySkeletonTest, FaceCurvesOnAHeadPartMoveItsJoints) {
+    Body body;
+    test::HandHierarchy head = Head();
+    const char kCurves[] =
+        "channel 3 0 translation y   # expression 0 opens the jaw (record 3: joint 4) 40 units in 2 s\n"
+        "  0 0\n"
+        "  2 -40\n";
+    mkcurves::CurveDesc desc;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(mkcurves::ParseCurveText(kCurves, "face", &desc, &error) && mkcurves::BuildCurves(desc, &bytes, &error))
+        << error;
+    AddCachedFile(bytes.data(), "face.fcv3", false, bytes.size());
+    {
+        Standing entity(&body.h);
+        ASSERT_NE(entity.GetSkeleton(), nullptr);
+        EXPECT_EQ(entity.GetScale(), 100.0f);
+        SkeletonPart* part = entity.AddSkeletonPart(0, &head.h, 4, AnimEntity::kHeadPart);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->attachment->mappings.size(), 3u);
+        ASSERT_TRUE(entity.AddAnimCurvesToPart(part, "face.fcv3"));
+        EXPECT_EQ(part->curves->GetExpressionCount(), 17);
+        part->curves->SetTime(0, 1.0f);
+
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        entity.Update(10.0f, 20.0f);
+        entity.DrawLevel(0);
+        // The part's root is the body's joint 4 (1600 up) where the body stands.
+        const Matrix44& root = part->skeleton->worldMatrix;
+        EXPECT_NEAR(root.m[3][0], 1000.0f, 1e-2f);
+        EXPECT_NEAR(root.m[3][1], 1600.0f, 1e-2f);
+        EXPECT_NEAR(root.m[3][2], 2000.0f, 1e-2f);
+        // Joints 2 and 3 copy the body's 5 and 6 (100 and 150 above 4); the
+        // jaw hangs 100 below joint 3, 20 more by the curve at 1 s of 2.
+        const Matrix44* joints = part->skeleton->CurrentBuffer();
+        EXPECT_NEAR(joints[2].m[3][1], 100.0f, 1e-2f);
+        EXPECT_NEAR(joints[3].m[3][1], 150.0f, 1e-2f);
+        EXPECT_NEAR(joints[4].m[3][1], 30.0f, 1e-2f);
+        EXPECT_NEAR(joints[4].m[3][2], 50.0f, 1e-2f);
+        EXPECT_NEAR(joints[5].m[3][1], 150.0f, 1e-2f);
+        // Drawn, the part's matrices are in centimetres.
+        EXPECT_NEAR(part->partRootMatrix.m[3][1], 16.0f, 1e-4f);
+        EXPECT_NEAR(part->partMatrix.m[1][1], 0.01f, 1e-6f);
+        EXPECT_NEAR(entity.GetRootMatrix().m[3][2], 20.0f, 1e-4f);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
+
+        // The expression back to 0: the jaw at rest the next frame.
+        part->curves->SetTime(0, 0.0f);
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        entity.Update(10.0f, 20.0f);
+        EXPECT_NEAR(part->skeleton->CurrentBuffer()[4].m[3][1], 50.0f, 1e-2f);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
+    }
+    EXPECT_EQ(IAL0_AnimatedSkeleton::LiveCount(), 0);
+    EXPECT_EQ(g_nFirstFreeMapping, 0);  // the attachment's mappings went back
+}
+
+// Parts by level and id: hands take two mappings and no curves; find and
+// remove take the first of an id; releasing the levels leaves none.
+TEST_F(AnimEntitySkeletonTest, PartsFoundRemovedAndReleased) {
+    Body body;
+    test::HandHierarchy head = Head();
+    Standing entity(&body.h);
+    SkeletonPart* left = entity.AddSkeletonPart(0, &head.h, 2, AnimEntity::kLeftHandPart);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->attachment->mappings.size(), 2u);
+    EXPECT_FALSE(entity.AddAnimCurvesToPart(left, "none.fcv3"));
+    EXPECT_EQ(left->curves, nullptr);
+    SkeletonPart* head1 = entity.AddSkeletonPart(1, &head.h, 4, AnimEntity::kHeadPart);
+    EXPECT_EQ(entity.AddSkeletonPart(4, &head.h, 4, AnimEntity::kHeadPart), nullptr);  // no level 4
+    EXPECT_EQ(entity.FindSkeletonPart(0, AnimEntity::kLeftHandPart), left);
+    EXPECT_EQ(entity.FindSkeletonPart(1, AnimEntity::kHeadPart), head1);
+    EXPECT_EQ(entity.FindSkeletonPart(0, AnimEntity::kHeadPart), nullptr);
+    entity.RemoveSkeletonPart(0, AnimEntity::kHeadPart);  // absent: nothing
+    entity.RemoveSkeletonPart(0, AnimEntity::kLeftHandPart);
+    EXPECT_EQ(entity.FindSkeletonPart(0, AnimEntity::kLeftHandPart), nullptr);
+    entity.AddSkeletonPart(3, &head.h, 2, 0);
+    EXPECT_EQ(IAL0_AnimatedSkeleton::LiveCount(), 3);
+    entity.InitialiseModels();
+    entity.ReleaseLevels();
+    EXPECT_EQ(IAL0_AnimatedSkeleton::LiveCount(), 1);
+    EXPECT_FALSE(entity.AreModelsInitialised());
+    const int32_t channels[][2] = {{0, 12}, {3, 12}, {1, 4}, {4, 4}, {6, 17}, {2, 0}, {5, 0}, {7, 0}};
+    for (const auto& c : channels) EXPECT_EQ(AnimEntity::CurveChannelsForPart(c[0]), c[1]) << c[0];
+}
+
+// Without the layer's pools, or a hierarchy, an entity has no skeleton and
+// takes no parts; the description names its skeleton or takes the default.
+TEST(AnimEntityDescriptionTest, SkeletonNames) {
+    test::Document named("<ANIM_ENTITY><SKELETON>OFFICIAL_SKEL.hir</SKELETON><LOD ID=\"0\"/></ANIM_ENTITY>");
+    test::Document bare("<ANIM_ENTITY><LOD ID=\"0\"/></ANIM_ENTITY>");
+    EXPECT_STREQ(AnimEntity::SkeletonNameOf(named.Root()), "OFFICIAL_SKEL.hir");
+    EXPECT_STREQ(AnimEntity::SkeletonNameOf(bare.Root()), "PLAYER01_SKEL.hir");
+    Body body;
+    test::HandHierarchy head = Head();
+    Standing entity(&body.h);  // no pools
+    EXPECT_EQ(entity.GetSkeleton(), nullptr);
+    EXPECT_EQ(entity.AddSkeletonPart(0, &head.h, 4, AnimEntity::kHeadPart), nullptr);
+    entity.SetActor(nullptr);
+}
+
+}  // namespace anim_entity_skeleton_test
