@@ -185,6 +185,11 @@ public:
     static constexpr int32_t kRecordedJoint = 6;
     static constexpr float kMinReachSq = 0.13f;
 
+    // The close-up detail a camera close-up asks of the entity it shows: 0
+    // while shown, -1 (none) otherwise.
+    int32_t GetCloseUpDetail() const { return m_closeUpDetail; }
+    void SetCloseUpDetail(int32_t detail) { m_closeUpDetail = detail; }
+
 protected:
     Vector3 GetScenePositionCm() const override;
 
@@ -206,4 +211,5 @@ private:
     Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;
+    int32_t m_closeUpDetail = -1;
 };

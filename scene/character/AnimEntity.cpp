@@ -18,7 +18,7 @@ const LodDescriptor& AnimEntity::DescriptorForId(int32_t id) {
 
 AnimEntity::AnimEntity(const std::vector<int32_t>& lodIds) {
     m_levels.reserve(lodIds.size());
-    for (int32_t id : lodIds) m_levels.push_back(AnimLodLevel{this, &DescriptorForId(id)});
+    for (int32_t id : lodIds) m_levels.push_back(AnimLodLevel{this, &DescriptorForId(id), {}});
 }
 
 namespace {
