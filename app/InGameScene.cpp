@@ -23,6 +23,7 @@
 #include "scene/BallEntity.h"
 #include "scene/BallShadowEntity.h"
 #include "scene/CharacterWardrobe.h"
+#include "scene/PlayerEntity.h"
 #include "scene/SceneGraph.h"
 #include "screens/OnScreenDisplay.h"
 
@@ -68,6 +69,8 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
 InGameScene::~InGameScene() {
     // The characters' models go before the meshes and light sets they use.
     delete m_wardrobe;
+    // Substitutes built for a change that was never made.
+    PlayerEntity::ClearSubstitutes();
     m_wardrobe = nullptr;
     delete m_ballShadow;
     m_ballShadow = nullptr;

@@ -98,6 +98,8 @@ public:
     static void OnMotionUnitEvent(const MotionUnit::SMotionUnitEvent& event);
     static int32_t GetMotionUnitEventCount();
 
+    // Whether the last evaluated pose plays its animation mirrored.
+    bool IsPlayingMirroredAnim() const { return m_mirrored != 0; }
     // Whether the skeleton holds a pose (it was evaluated at least once).
     bool HasPose() const { return m_poseBuffer >= 0; }
     // A joint's world position in metres from the last evaluated pose (the

@@ -1,6 +1,7 @@
 #include "scene/SquadSceneCalls.h"
 
 #include "camera/replay/ReplayTape.h"
+#include "scene/PlayerEntity.h"
 
 namespace SquadScene {
 namespace {
@@ -11,8 +12,9 @@ void Record(const char* name, int32_t side, int32_t playerId) { gCalls.push_back
 void RemoveCameraTarget(int32_t side, int32_t playerId) { Record("RemoveCameraTarget", side, playerId); }
 void RemoveEntity(int32_t side, int32_t playerId) { Record("RemoveEntity", side, playerId); }
 void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper) {
-    (void)playerOff, (void)number, (void)keeper;
+    (void)playerOff, (void)number;
     Record("RequestSub", side, playerOn);
+    PlayerEntity::RequestSub(side, int16_t(playerOn), keeper);
 }
 void ReleaseComingOffEntity(int32_t side, int32_t batchIndex) { Record("ReleaseComingOffEntity", side, batchIndex); }
 void ResetReplayTape() {
@@ -23,7 +25,10 @@ void AllocateReplayBuffers() {
     Record("ReplayRecorder::AllocateBuffers", -1, -1);
     ReplayRecorder::AllocateBuffers();
 }
-void ResetCaptain(int32_t side) { Record("ResetCaptain", side, -1); }
+void ResetCaptain(int32_t side) {
+    Record("ResetCaptain", side, -1);
+    PlayerEntity::ResetCaptain(side);
+}
 
 const std::vector<Call>& Calls() { return gCalls; }
 void ClearCalls() { gCalls.clear(); }
