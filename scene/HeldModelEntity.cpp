@@ -32,6 +32,14 @@ Matrix44 DefaultClothOffset() {
 
 Matrix44 Multiply(const Matrix44& a, const Matrix44& b) { return a * b; }
 
+// The holder's skeleton while the holder lives: at the match's end the
+// officials' entities (and their skeletons with the handlers) may go first.
+IAL0_AnimatedSkeleton* LiveSkeleton(const AiAnimEntity* holder) {
+    for (const AiAnimEntity* e = AiAnimEntity::First(); e != nullptr && holder != nullptr; e = e->Next())
+        if (e == holder) return holder->GetSkeleton();
+    return nullptr;
+}
+
 }  // namespace
 
 void HeldModelEntity::PrepareFlagPictures() {
@@ -67,7 +75,7 @@ HeldModelEntity::HeldModelEntity(int32_t linesman, const AiAnimEntity* holder, i
 HeldModelEntity::~HeldModelEntity() {
     for (HeldModelEntity*& flag : gConnected)
         if (flag == this) {
-            if (IAL0_AnimatedSkeleton* skeleton = m_holder != nullptr ? m_holder->GetSkeleton() : nullptr)
+            if (IAL0_AnimatedSkeleton* skeleton = LiveSkeleton(m_holder))
                 skeleton->RemoveEventHandler(kSwapHandsEvent, &SwapHandsHandler);
             flag = nullptr;
         }
@@ -81,7 +89,7 @@ void HeldModelEntity::SetHandOffset(int32_t hand, const Matrix44& offset, bool c
 }
 
 void HeldModelEntity::Place() {
-    const IAL0_AnimatedSkeleton* skeleton = m_holder != nullptr ? m_holder->GetSkeleton() : nullptr;
+    const IAL0_AnimatedSkeleton* skeleton = LiveSkeleton(m_holder);
     if (skeleton == nullptr || !m_holder->HasPose() || m_handJoint >= skeleton->jointCount) return;
     // The joint's matrix in the pose the holder last evaluated, carried by
     // the skeleton's world matrix; its translation from skeleton units into
@@ -96,7 +104,8 @@ void HeldModelEntity::Place() {
 }
 
 void HeldModelEntity::Update() {
-    const bool shown = m_cloth != nullptr && m_holder != nullptr && !m_holder->IsHidden() && m_holder->HasPose();
+    const bool shown = m_cloth != nullptr && LiveSkeleton(m_holder) != nullptr && !m_holder->IsHidden() &&
+                       m_holder->HasPose();
     if (!shown) {
         m_visible = false;
         if (m_cloth != nullptr) m_cloth->enabled = false;
@@ -115,7 +124,8 @@ void HeldModelEntity::ReInit() {
 }
 
 int HeldModelEntity::CullTest(ViewPort&, CameraGraphics&) {
-    if (!m_visible || m_holder == nullptr || m_holder->IsHidden() || m_cloth == nullptr) return kCulled;
+    // The frame's update has judged the holder.
+    if (!m_visible || m_cloth == nullptr) return kCulled;
     return m_cloth->Cull() != Volume::kCulled ? kVisible : kCulled;
 }
 
@@ -157,8 +167,8 @@ void HeldModelEntity::ConnectAnimEvents(HeldModelEntity* const flags[kLinesmen])
     DisconnectAnimEvents();
     for (int i = 0; i < kLinesmen; ++i) {
         HeldModelEntity* flag = flags[i];
-        IAL0_AnimatedSkeleton* skeleton =
-            flag != nullptr && flag->m_holder != nullptr ? flag->m_holder->GetSkeleton() : nullptr;
+        // A flag whose holder is gone waits for its new holder.
+        IAL0_AnimatedSkeleton* skeleton = flag != nullptr ? LiveSkeleton(flag->m_holder) : nullptr;
         if (skeleton == nullptr) continue;
         skeleton->AddEventHandler(kSwapHandsEvent, &SwapHandsHandler, flag);
         gConnected[i] = flag;
@@ -168,7 +178,7 @@ void HeldModelEntity::ConnectAnimEvents(HeldModelEntity* const flags[kLinesmen])
 void HeldModelEntity::DisconnectAnimEvents() {
     for (HeldModelEntity*& flag : gConnected) {
         if (flag == nullptr) continue;
-        if (IAL0_AnimatedSkeleton* skeleton = flag->m_holder != nullptr ? flag->m_holder->GetSkeleton() : nullptr)
+        if (IAL0_AnimatedSkeleton* skeleton = LiveSkeleton(flag->m_holder))
             skeleton->RemoveEventHandler(kSwapHandsEvent, &SwapHandsHandler);
         flag = nullptr;
     }

@@ -76,6 +76,8 @@ public:
     void SetHandOffset(int32_t hand, const Matrix44& offset, bool cloth = false);
 
     int32_t GetHandJoint() const { return m_handJoint; }
+    // Shown by the last update: a live, posed holder not hidden.
+    bool IsVisible() const { return m_visible; }
     int32_t GetLinesman() const { return m_linesman; }
     const Matrix44& GetFlagTransform() const { return m_flag; }
     const Matrix44& GetClothTransform() const { return m_clothPlace; }

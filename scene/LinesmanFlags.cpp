@@ -37,6 +37,5 @@ void LinesmanFlags::Follow(int i, const AiAnimEntity* linesman) {
 
 bool LinesmanFlags::IsShown(int i) const {
     const HeldModelEntity* flag = Flag(i);
-    return flag != nullptr && flag->GetHolder() != nullptr && !flag->GetHolder()->IsHidden() &&
-           flag->GetHolder()->HasPose();
+    return flag != nullptr && flag->IsVisible();
 }
