@@ -53,6 +53,7 @@
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
+#include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/stadium/SkidMudEntity.h"
@@ -237,6 +238,11 @@ void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, i
         keeperFiles[i] = LoadFile_func(nullptr, keeperPaths[i], &size);
         keeper[i] = LayerTemplate::Read(keeperFiles[i], uint32_t(size), keeperPaths[i]);
     }
+    // The officials' kit pictures of the chosen colour when the disc has
+    // them; the officials' slot is composed otherwise.
+    OfficialEntity::m_eOfficialKit = OfficialEntity::Kit(officialKit);
+    OfficialEntity::LoadKitTextures();
+    OfficialEntity::LoadOfficialResources(MathUtil::IntFastRand(2));
     const SingleKitData officials = OfficialKitInColour(officialKit);
     const int made = MatchKits::ComposeKitTextures(gMatchData.HomeTeam(), gMatchData.AwayTeam(), officials, shirt,
                                                    sleeve, keeperFiles[0] ? &keeper[0] : nullptr,

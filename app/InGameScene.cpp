@@ -27,6 +27,7 @@
 #include "scene/stadium/PitchStripes.h"
 #include "scene/stadium/SkidDecalEntity.h"
 #include "scene/CharacterWardrobe.h"
+#include "scene/PlayerEntity.h"
 #include "scene/SceneGraph.h"
 #include "screens/OnScreenDisplay.h"
 
@@ -72,6 +73,8 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
 InGameScene::~InGameScene() {
     // The characters' models go before the meshes and light sets they use.
     delete m_wardrobe;
+    // Substitutes built for a change that was never made.
+    PlayerEntity::ClearSubstitutes();
     m_wardrobe = nullptr;
     delete m_ballShadow;
     m_ballShadow = nullptr;

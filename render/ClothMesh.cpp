@@ -102,6 +102,10 @@ ClothMesh::ClothMesh(const char* texture, const char* directory, uint16_t rows, 
     BuildBatches();
 }
 
+void ClothMesh::PrepareShader(const char* texture, const char* directory) {
+    if (ShaderManager::IsDefinition(kShaderName)) ShaderManager::ObtainShader(kShaderName, directory, {texture}, 0);
+}
+
 ClothMesh::~ClothMesh() {
     auto& list = M().cloths;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());

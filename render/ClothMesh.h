@@ -41,6 +41,9 @@ public:
               const float* vRange, float rowSpacing, float columnSpacing);
     ~ClothMesh() override;
     ClothMesh(const ClothMesh&) = delete;
+    // Makes the shader instance a cloth of this texture will take, so that a
+    // cloth made after the match's shader ids have it already.
+    static void PrepareShader(const char* texture, const char* directory);
     ClothMesh& operator=(const ClothMesh&) = delete;
 
     // "Physics/<file>": KAPPA, LAMBDA, NODE_MASS required, DAMPING optional;

@@ -17,6 +17,18 @@ const Matrix44* InverseBind(const IAL0_AnimatedSkeleton& skeleton) {
 
 }  // namespace
 
+ModelManager::DrawPriority CharacterModels::DrawPriorityOf(ModelManager::MaterialType type) {
+    using namespace ModelManager;
+    switch (type) {
+        case kShirtShorts: case kSleeveSocks: case kBoot: case kGlove: case kWatch:
+            return kSecond;
+        case kName: case kNumber: case kShortsNumber:
+            return kThird;
+        default:
+            return kFirst;
+    }
+}
+
 CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const CharacterLook& look, int32_t lookId,
                                  const LightSet* lights)
     : m_skeleton(skeleton),
@@ -35,8 +47,8 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
     // off.
     if (look.head != nullptr && InverseBind(skeleton) != nullptr) m_head.AddMesh(look.head);
     for (const CharacterMaterial& m : look.materials) {
-        m_body.SetMaterial(m.type, m.shader, m.texture, ModelManager::kFirst);
-        m_head.SetMaterial(m.type, m.shader, m.texture, ModelManager::kFirst);
+        m_body.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+        m_head.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
     }
     m_body.Initialise();
     m_head.Initialise();

@@ -46,6 +46,10 @@ public:
     CharacterModels(const CharacterModels&) = delete;
     CharacterModels& operator=(const CharacterModels&) = delete;
 
+    // Skin, head and shadow first; the kit, boots, gloves and watch second;
+    // the name and number decals over them last.
+    static ModelManager::DrawPriority DrawPriorityOf(ModelManager::MaterialType type);
+
     // The bindings' world matrix and position from the skeleton's world
     // matrix, once a frame before the models are filed.
     void Place();

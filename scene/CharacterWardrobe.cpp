@@ -131,10 +131,27 @@ CharacterWardrobe::~CharacterWardrobe() {
 int32_t CharacterWardrobe::LookOf(const AiAnimEntity& entity) {
     const auto* player = dynamic_cast<const PlayerEntity*>(&entity);
     if (player == nullptr) return -1;
-    const int32_t side = player->GetSide();
-    if (side < 0) return kOfficial;
-    if (side > 1) return -1;
-    return (player->GetIndex() == 0 ? kHomeKeeper : kHomeOutfield) + side;
+    static const int32_t kLookOfSlot[PlayerEntity::kKitSlots] = {kHomeOutfield, kHomeKeeper, kAwayOutfield,
+                                                                  kAwayKeeper, kOfficial};
+    const int32_t slot = player->GetKitSlot();
+    return slot >= 0 && slot < PlayerEntity::kKitSlots ? kLookOfSlot[slot] : -1;
+}
+
+CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) const {
+    CharacterLook dressed = m_looks[look];
+    player.MakeShirtTextures();
+    // The decals take the kit's shader with the player's own textures.
+    Shader* shader = nullptr;
+    for (const CharacterMaterial& m : dressed.materials)
+        if (m.type == kShirtShorts) shader = m.shader;
+    const std::pair<MaterialType, const std::string*> decals[] = {{kName, &player.GetNameTexture()},
+                                                                   {kNumber, &player.GetNumberTexture()},
+                                                                   {kShortsNumber, &player.GetShortsNumberTexture()}};
+    for (const auto& [type, name] : decals) {
+        Texture* texture = name->empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(name->c_str());
+        if (texture != nullptr && shader != nullptr) dressed.materials.push_back(CharacterMaterial{type, shader, texture});
+    }
+    return dressed;
 }
 
 int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft) {
@@ -148,7 +165,9 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
         if (models == nullptr || models->LookId() != look) {
-            models = new CharacterModels(*skeleton, m_looks[look], look, m_lights);
+            auto* player = dynamic_cast<PlayerEntity*>(e);
+            models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
+                                       : new CharacterModels(*skeleton, m_looks[look], look, m_lights);
             e->Dress(models);
         }
         models->Place();

@@ -11,14 +11,16 @@
 // and streamed through path 3 like the stadium's textures: the match's
 // permanent texture room is taken. A slot the match composed no kit for
 // wears an invented one from the disc (a red home and a blue away kit,
-// green and orange keepers, black officials). A player numbered 0 in his
-// team is its goalkeeper; an official has no side.
+// green and orange keepers, black officials). A player wears his entity's
+// kit slot, and on it his own shirt name and numbers (the body's "NAME",
+// "NUMBER" and "SHORTS_NUMBER" parts, drawn with the kit's shader).
 #include <cstdint>
 #include <string>
 
 #include "scene/CharacterModels.h"
 
 class AiAnimEntity;
+class PlayerEntity;
 class HardSkinnedBatch;
 class LightSet;
 class SoftSkinnedBatch;
@@ -55,6 +57,9 @@ public:
     int32_t FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft);
 
 private:
+    // A player's look: his kit's, with his shirt name and numbers.
+    CharacterLook PlayerLook(PlayerEntity& player, int32_t look) const;
+
     CharacterLook m_looks[kLooks];
     const LightSet* m_lights;
     bool m_empty = true;

@@ -1,49 +1,34 @@
 #pragma once
-// The linesmen's flags: a cloth streamer (render/ClothMesh.h) for each
-// linesman, its pole edge pinned to a holder at the linesman's raised hand,
-// so that the cloth trails and swings as he runs. The match program hands
-// over the linesmen's animated entities every frame; a linesman missing or
-// hidden shows no flag. The flags hang in "EntityNode" and are stepped with
-// every other cloth (UpdateAllCloths); this entity only moves their holders.
-#include <memory>
-#include <vector>
-
-#include "core/Matrix44.h"
-#include "scene/entity/ZelEntity.h"
+// The linesmen's flags, as the match's event props make them: a held model
+// (scene/HeldModelEntity.h) in each linesman's hand, made when the linesman's
+// entity first exists and made again on a new one, on a flag picture drawn
+// from the six, added to the scene graph at the held models' priority (22)
+// with its hand-swap handler on the linesman's skeleton. A missing or hidden
+// linesman shows no flag.
+#include <cstdint>
 
 class AiAnimEntity;
-class ClothStreamer;
-class RenderInstance;
+class HeldModelEntity;
 
-class LinesmanFlags : public ZelEntity {
+class LinesmanFlags {
 public:
     static constexpr int kFlags = 2;
-    static constexpr uint16_t kRows = 4, kColumns = 5;
-    // Metres: the flag's height along the pole, its length, the hand above
-    // the linesman's feet.
-    static constexpr float kHeight = 0.36f, kLength = 0.45f, kHandHeight = 1.7f;
 
-    // Both cloths with "Physics/FlagPhysics.xml" when the disc has it;
-    // added to the scene graph when there is one.
+    // Prepares the flag pictures' shaders (while the match's shaders load).
     LinesmanFlags();
-    ~LinesmanFlags() override;
+    ~LinesmanFlags();
+    LinesmanFlags(const LinesmanFlags&) = delete;
+    LinesmanFlags& operator=(const LinesmanFlags&) = delete;
 
-    // Flag i's holder to the linesman's hand; none, or a hidden one, hides
-    // the flag.
+    // Flag i in linesman i's hand (null: none). The scene graph updates the
+    // flags; without a graph this call does.
     void Follow(int i, const AiAnimEntity* linesman);
-    int CullTest(ViewPort& viewport, CameraGraphics& camera) override;
-    void SubmitRenderInstances() override;
-    void UpdateCachedValues() override;
-
-    // Places holder i directly (the update does so from the AI).
-    void PlaceHolder(int i, const Vector3& feet);
-    ClothStreamer* Flag(int i) const { return m_flags[i].get(); }
-    bool IsShown(int i) const { return m_shown[i]; }
+    HeldModelEntity* Flag(int i) const { return i >= 0 && i < kFlags ? m_flags[i] : nullptr; }
+    bool IsShown(int i) const;
 
 private:
-    std::unique_ptr<ClothStreamer> m_flags[kFlags];
-    Matrix44 m_holders[kFlags];
-    bool m_shown[kFlags] = {false, false};
-    std::vector<std::unique_ptr<RenderInstance>> m_instances;
-    bool m_inGraph = false;
+    void Release(int i);
+
+    HeldModelEntity* m_flags[kFlags] = {};
+    bool m_inGraph[kFlags] = {};
 };

@@ -1,15 +1,40 @@
 #pragma once
-// The scene entity of an official: a person entity that can wear the
-// referee's watch prop, attached for the length of every referee signal
-// (mirrored for a signal given with the other arm). Stand-in until the scene
-// lands: no model, no animation; the prop is a flag.
+// The scene entity of an official (the referee 0 and the linesmen 1 and 2):
+// a person entity in the officials' kit (slot 4), its collar style drawn
+// once a match, shirt in, mid-height socks, no numbers or name, wearing the
+// referee's watch prop for the length of every referee signal (mirrored for
+// a signal given with the other arm). Until the prop's meshes exist the
+// prop is a flag.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "scene/PlayerEntity.h"
 
 class OfficialEntity : public PlayerEntity {
 public:
-    explicit OfficialEntity(int32_t index) : PlayerEntity(-1, index) {}
+    // The officials' kit colours.
+    enum Kit : int32_t { kBlack, kYellow, kRed, kGreen, kViolet, kKits };
+    // The match's choice (set by the match's set-up).
+    static Kit m_eOfficialKit;
+
+    explicit OfficialEntity(int32_t index) : PlayerEntity(-1, index) { SetOfficialChoice(ms_collarStyle); }
+
+    // The officials are not the players' pool's.
+    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    static void operator delete(void* p) { ::operator delete(p); }
+
+    // The match's officials' resources: the collar style, 0 or 1 with equal
+    // chance (`random` is any draw of the match's generator).
+    static void LoadOfficialResources(uint32_t random) { ms_collarStyle = int32_t(random & 1); }
+    static int32_t CollarStyle() { return ms_collarStyle; }
+    // The kit's pictures of a colour ("resources/global/Kits/REF_SHIRT_SHORTS_BLACK.pim" and
+    // "..._SLEEVE_SOCKS_..."); a colour outside the list takes black.
+    static std::string KitPicture(Kit kit, bool socks);
+    // Registers the kit pictures of the match's colour as "_kit4_shirt.pim"
+    // and "_kit4_socks.pim" when the disc holds them and no officials' kit
+    // is registered yet; the number registered.
+    static int32_t LoadKitTextures();
 
     void AttachWatch(bool mirror) {
         m_watchAttached = true;
@@ -22,6 +47,7 @@ public:
     int32_t GetWatchAttachCount() const { return m_watchAttaches; }
 
 private:
+    static int32_t ms_collarStyle;
     bool m_watchAttached = false;
     bool m_watchMirrored = false;
     int32_t m_watchAttaches = 0;

@@ -1,18 +1,41 @@
 #pragma once
-// The scene entity of an AI player: his animated entity (position, skeleton)
-// and the flag that exempts him from the player switcher's set-piece
-// adjustment. Stand-in until the scene lands: no model; a hidden entity
-// stands at x = 9e20.
+// The scene entity of a footballer: his animated entity, his kit slot (0
+// home outfield, 1 home goalkeeper, 2 away outfield, 3 away goalkeeper), the
+// modular meshes chosen for him at four levels (scene/PlayerModel.h), his
+// captain's armband, his shirt name and numbers (textures "_name%d%d.pim",
+// "_number%d%d.pim" and "_shortsno%d%d.pim" by side and player id, made when
+// the wardrobe first dresses him and removed with him), and the flag that
+// exempts him from the player switcher's set-piece adjustment.
+//
+// Player entities come from one pool for both squads (2 x 26: the players
+// on the pitch and every substitute), allocated at the first entity and
+// released when the last one is freed.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+#include <string>
 
+#include "data/StatsRecords.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/PlayerModel.h"
 
 class PlayerEntity : public AiAnimEntity {
 public:
-    // The skeleton is bound to the match's player hierarchy when the motion
-    // database holds one.
+    static constexpr int32_t kPoolSize = 2 * kNumSquadSlots;
+    static constexpr int32_t kKitSlots = 5;
+    static constexpr int32_t kOfficialsKitSlot = 4;
+
+    static void* operator new(size_t bytes);
+    static void operator delete(void* p);
+    // Entities taken from the pool now; whether its block is allocated.
+    static int32_t PoolInUse();
+    static bool PoolAllocated();
+
+    // The player of `index` in the side's team (-1: an official). The
+    // skeleton is bound to the match's player hierarchy when the motion
+    // database holds one. Index 0 of a side wears its goalkeeper's kit.
     PlayerEntity(int32_t side, int32_t index);
+    ~PlayerEntity() override;
 
     bool IsSwitchExempt() const { return m_switchExempt; }
     void SetSwitchExempt(bool exempt) { m_switchExempt = exempt; }
@@ -23,14 +46,68 @@ public:
 
     int32_t GetSide() const { return m_side; }
     int32_t GetIndex() const { return m_index; }
-    void SetIndex(int32_t index) { m_index = index; }
+    // A new place in the team; the place of the keeper (0) changes the kit.
+    void SetIndex(int32_t index);
+
+    // The squad record the entity shows (by player id in the side's squad
+    // of the match data): his appearance, name, number and the armband are
+    // chosen again.
+    void SetPlayer(int16_t playerId);
+    int16_t GetPlayerId() const { return m_playerId; }
+
+    int32_t GetKitSlot() const { return m_kitSlot; }
+    bool IsKeeper() const { return m_kitSlot == 1 || m_kitSlot == 3; }
+    // The goalkeeper's kit on or off (slot 0 <-> 1, 2 <-> 3): collar,
+    // sleeves, gloves and the sweat band follow; the shirt text is made
+    // again on the new slot's colours.
+    void SetKeeper(bool keeper);
+    bool HasArmband() const { return m_choice.captain; }
+    bool HasSweatBand() const { return m_choice.sweatBand; }
+    const PlayerModel::Choice& GetChoice() const { return m_choice; }
+    // The meshes of a level 0-3.
+    const std::vector<std::string>& GetMeshes(int32_t level) const { return m_meshes[level]; }
+
+    // The shirt's textures: made once (the match's fonts and the kit's
+    // colours in), named by side and player id; empty names when none.
+    void MakeShirtTextures();
+    const std::string& GetNameTexture() const { return m_nameTexture; }
+    const std::string& GetNumberTexture() const { return m_numberTexture; }
+    const std::string& GetShortsNumberTexture() const { return m_shortsNumberTexture; }
+    std::string GetNameText() const;
+
+    // The armband to the side's captain (the squad's captain slot) and off
+    // every other player of the side.
+    static void ResetCaptain(int32_t side);
+    static void ResetCaptain(int32_t side, int16_t captainId);
+    // The entity of the incoming substitute: until the cut-scenes' file
+    // requests exist, it is built at once and waits for the team to take it
+    // (`TakeSubstitute`) when the player comes on.
+    static void RequestSub(int32_t side, int16_t playerId, bool keeper);
+    static PlayerEntity* TakeSubstitute(int32_t side, int16_t playerId);
+    // The waiting substitutes are deleted (the match's end).
+    static void ClearSubstitutes();
+
+    // Long sleeves for a sleeve choice: 0 short, 1 long, 2 the match
+    // settings' sleeves flag.
+    static bool LongSleevesFor(int32_t choice);
+
+protected:
+    // The choice of an official (no side).
+    void SetOfficialChoice(int32_t collarStyle);
 
 private:
+    void Choose();
+    void RemoveShirtTextures();
+    void ChooseMeshes();
+
     int32_t m_side;
     int32_t m_index;
+    int32_t m_kitSlot;
+    int16_t m_playerId = -1;
+    PlayerModel::Choice m_choice;
+    std::vector<std::string> m_meshes[PlayerModel::kLevels];
+    std::string m_nameTexture, m_numberTexture, m_shortsNumberTexture;
     bool m_switchExempt = false;
     bool m_shutDown = false;
+    bool m_texturesMade = false;
 };
-
-// Moves the captain armband to the side's current captain.
-void ResetCaptain(int32_t side, int16_t captainId);

@@ -4,6 +4,7 @@
 #include "camera/camera/CameraTarget.h"
 #include "camera/camera/CameraWorld.h"
 #include "camera/replay/ReplayTape.h"
+#include "scene/PlayerEntity.h"
 
 namespace SquadScene {
 namespace {
@@ -21,8 +22,9 @@ void RemoveCameraTarget(int32_t side, int32_t playerId) {
 }
 void RemoveEntity(int32_t side, int32_t playerId) { Record("RemoveEntity", side, playerId); }
 void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper) {
-    (void)playerOff, (void)number, (void)keeper;
+    (void)playerOff, (void)number;
     Record("RequestSub", side, playerOn);
+    PlayerEntity::RequestSub(side, int16_t(playerOn), keeper);
 }
 void ReleaseComingOffEntity(int32_t side, int32_t batchIndex) { Record("ReleaseComingOffEntity", side, batchIndex); }
 void ResetReplayTape() {
@@ -33,7 +35,10 @@ void AllocateReplayBuffers() {
     Record("ReplayRecorder::AllocateBuffers", -1, -1);
     ReplayRecorder::AllocateBuffers();
 }
-void ResetCaptain(int32_t side) { Record("ResetCaptain", side, -1); }
+void ResetCaptain(int32_t side) {
+    Record("ResetCaptain", side, -1);
+    PlayerEntity::ResetCaptain(side);
+}
 
 const std::vector<Call>& Calls() { return gCalls; }
 void ClearCalls() { gCalls.clear(); }

@@ -1,7 +1,9 @@
 #pragma once
-// Stand-ins of what a substitution asks of the scene, the cameras, the
-// cut-scenes and the replay system until those land: each call is recorded
-// by name (and the player it concerns) so the order can be checked.
+// What a substitution asks of the scene, the cameras, the cut-scenes and
+// the replay system: each call is recorded by name (and the player it
+// concerns) so the order can be checked; the substitute's entity and the
+// captain's armband go to the player entities, the rest only record until
+// their systems land.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +20,7 @@ struct Call {
 void RemoveCameraTarget(int32_t side, int32_t playerId);
 // The scene graph lets the entity go (SceneGraph::RemoveEntity).
 void RemoveEntity(int32_t side, int32_t playerId);
-// The scene brings the incoming player on (PlayerEntity::RequestSub).
+// The scene builds the incoming player's entity (PlayerEntity::RequestSub).
 void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper);
 // The cut-scene entity bound to a batch index's coming-off type is released
 // (CutsceneEntity::GetSubEntityTypeFromPlayerAndTeamAndOnOrOff, GetEntity).

@@ -62,7 +62,7 @@ void GsCutscene::CheckCaptains(Game* game) {
         if (!team) continue;
         const int16_t captain = GameServices::Management().GetCaptain(side);
         if (captain == team->GetCaptainId() || !team->FindPlayerById(captain, 0)) continue;
-        ResetCaptain(side, captain);
+        PlayerEntity::ResetCaptain(side, captain);
         team->SetCaptainId(captain);
     }
 }

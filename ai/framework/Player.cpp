@@ -137,6 +137,7 @@ void Player::SetUp(int32_t index, int32_t defaultRoleId, bool computer, bool rei
     m_recordSlot = recordSlot >= 0 ? recordSlot : index;
     const StaticPlayerData* record = GetRecord();
     SetPlayerId(record ? record->playerId : int16_t(-1));
+    if (PlayerEntity* entity = GetEntity()) entity->SetPlayer(GetPlayerId());
     m_footFlag = record ? uint8_t(record->playerFlag & 1) : uint8_t(0);
     m_positionCode = record ? record->ability.position : uint8_t(0);
     if (m_pAbilities) {

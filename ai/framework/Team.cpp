@@ -579,7 +579,10 @@ void Team::RefreshLineUp() {
     for (int32_t j = 0; j < listed && m_playerCount < kMaxPlayers; ++j) {
         if (FindPlayerById(ids[j], 0)) continue;
         Player* player = new Player(this);
-        player->SetEntity(freedCount > 0 ? freed[--freedCount] : MakeEntity(m_index, m_playerCount));
+        // A substitute comes on in the entity the scene built for him.
+        PlayerEntity* entity = PlayerEntity::TakeSubstitute(m_index, ids[j]);
+        if (!entity) entity = freedCount > 0 ? freed[--freedCount] : MakeEntity(m_index, m_playerCount);
+        player->SetEntity(entity);
         m_pPlayers[m_playerCount++] = player;
         // The squad keeps its own order, so the newcomer's record is found
         // by his id rather than by his place in the line-up.

@@ -322,6 +322,28 @@ TEST(RenderTool, KitPlayersWearTheirTeamsComposedKits) {
     }
 }
 
+// A player seen from behind wears his name and number: light text on the
+// red shirt's back, the number's two digits side by side in the plate.
+TEST(RenderTool, ShirtBackShowsNameAndNumber) {
+    const std::string png = TempPath("shirtback.png");
+    std::string err;
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " shirtback " + png, err), 0)
+        << err;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, w, h, &error)) << error;
+    // Light pixels across the shirt's back, counted by column halves.
+    int left = 0, right = 0;
+    for (uint32_t y = 135; y < 185 && y < h; ++y)
+        for (uint32_t x = 285; x < 355 && x < w; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            if (p[0] > 150 && p[1] > 150 && p[2] > 150) (x < 320 ? left : right)++;
+        }
+    EXPECT_GT(left, 8);
+    EXPECT_GT(right, 8);
+}
+
 // The sample stadium's meshes drawn by the mesh renderers through vector
 // unit 1's programs from the broadcast camera: the banded pitch fills the
 // foreground with a marking crossing it, the far stand shows its blue seats,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "anim/layer/SkeletonHierarchy.h"
+#include "menu/text/Fonts.h"
+#include "scene/ShirtText.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraGraphics.h"
 #include "core/CrashScreen.h"
@@ -129,7 +131,7 @@ Matrix44 RotationZ(float radians) {
 
 }  // namespace
 
-DmaList BuildPlayerScene(bool kits) {
+DmaList BuildPlayerScene(bool kits, bool back) {
     View::Init(640, 512, 640, 512, 3, platform::kPsmCt32, platform::kPsmZ24, 2, View::kLayoutDoubleBuffered, 0, 0);
     View::ms_doubleBufferIndex = 0;
     TexManager::Init(View::GetFrameBufferMemorySize(), 0, 0);
@@ -170,7 +172,7 @@ DmaList BuildPlayerScene(bool kits) {
     s.store = SkinJointStore{&s.base, &s.index, &s.perBuffer};
     // Skeleton units (1/10000 m) to metres, turned to face the camera.
     for (int i = 0; i < 3; ++i) s.world.m[i][i] = 0.0001f;
-    s.world.m[0][0] = -0.0001f, s.world.m[2][2] = -0.0001f;
+    if (!back) s.world.m[0][0] = -0.0001f, s.world.m[2][2] = -0.0001f;
 
     LoadMesh(s, "characters/PLAYER_BODY.hsm2", false);
     LoadMesh(s, "characters/PLAYER_SHADOW.hsm2", false);
@@ -190,6 +192,29 @@ DmaList BuildPlayerScene(bool kits) {
         body.SetMaterial(kBoot, &s.shader, boots, kFirst);
         body.SetMaterial(kSkin, &s.shader, skin, kFirst);
         body.SetMaterial(kShadow, &s.shadowShader, nullptr, kFirst);
+        if (back) {
+            // The name and number plates over the shirt.
+            LoadPlayerFonts();
+            const ShirtText::Measure fonts;
+            const ShirtText::Fitted name = ShirtText::Fit(ShirtText::Name{u"MARSHALL", 0}, ShirtText::kNameWidth, fonts);
+            const uint32_t red = 0xC81E28, white = 0xFFFFFF;
+            const std::pair<MaterialType, BitMap*> plates[] = {
+                {kName, ShirtText::DrawText(name.text, name.slot, name.spacing, ShirtText::kNameWidth,
+                                            ShirtText::kNameHeight, red, white)},
+                {kNumber, ShirtText::DrawNumber(10, ShirtText::kNumberWidth, ShirtText::kNumberHeight, red, white)},
+                {kShortsNumber,
+                 ShirtText::DrawNumber(10, ShirtText::kNumberWidth, ShirtText::kNumberHeight, red, white)}};
+            for (const auto& [type, bitmap] : plates) {
+                if (bitmap == nullptr) FatalErrorScreen("football-render: the player fonts are not on the disc");
+                char label[16];
+                std::snprintf(label, sizeof label, "_plate%d.pim", int(type));
+                const int id = TexManager::AddTex(bitmap, label, Texture::kPermanent, Texture::kPermanent, nullptr, true);
+                Texture* texture = TexManager::GetTexture(id);
+                if (texture == nullptr || !texture->Resident()) FatalErrorf("football-render: texture %s finds no room", label);
+                s.textures.push_back(texture);
+                body.SetMaterial(type, &s.shader, texture, kThird);
+            }
+        }
         body.Initialise();
     };
     s.hardBinding = std::make_unique<HardSkinBinding>(&s.world, nullptr, lights, n - 1, &s.store);

@@ -13,13 +13,18 @@
 // templates into the match's 128 x 128 8-bit textures, at full ambient light
 // so that the screen shows the kits' own colours; the first team's on the
 // camera's left.
+//
+// The "shirtback" scene (back set): the player of the "player" scene turned
+// away from the camera, his shirt name ("MARSHALL", fitted as the match fits
+// names) and back number (10) drawn with the player fonts into his name and
+// number textures, white on his red shirt.
 #include <string>
 
 #include "render/DmaList.h"
 
 namespace render_tool {
 
-DmaList BuildPlayerScene(bool kits);
+DmaList BuildPlayerScene(bool kits, bool back = false);
 std::string DescribePlayerScene();
 void ReleasePlayerScene();
 

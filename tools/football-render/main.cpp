@@ -53,7 +53,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers,\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback,\n"
     "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet),\n"
     "          look:NAME (a menu look of the front end's chunk set, e.g. look:DefaultMenu),\n"
     "          symbol:NAME (a menu symbol)\n"
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     const bool graph = positional[0] == "graph";
     const bool stadium = positional[0] == "stadium";
     const bool kitPlayers = positional[0] == "kitplayers";
-    const bool player = positional[0] == "player" || kitPlayers;
+    const bool shirtBack = positional[0] == "shirtback";
+    const bool player = positional[0] == "player" || kitPlayers || shirtBack;
     const bool grass = positional[0] == "grass";
     const bool banner = positional[0] == "banner";
     const bool kits = positional[0] == "kits";
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, sparks, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback, sparks, "
                      "flares, lensflare, flag, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
                      positional[0].c_str());
         return 2;
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     } else if (banner) {
         chain = render_tool::BuildBannerScene();
     } else if (player) {
-        chain = render_tool::BuildPlayerScene(kitPlayers);
+        chain = render_tool::BuildPlayerScene(kitPlayers, shirtBack);
     } else if (look) {
         chain = render_tool::BuildLookScene(positional[0]);
     } else if (effects) {
