@@ -877,8 +877,8 @@ TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
                                                " holds the ball", "AI: keeper ", " distributes: "};
     bool seen = false;
     for (const char* clock :
-         {"2026-01-20T12:00:00", "2026-01-21T12:00:00", "2026-01-06T12:00:00", "2026-01-07T12:00:00",
-          "2026-01-14T12:00:00"}) {
+         {"2026-01-03T12:00:00", "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00",
+          "2026-01-21T12:00:00", "2026-01-06T12:00:00", "2026-01-07T12:00:00", "2026-01-14T12:00:00"}) {
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         seen = static_cast<bool>(InOrder(run.output, sequence));
