@@ -9,6 +9,7 @@
 #include "gfx/Texture.h"
 #include "platform/GsRegs.h"
 #include "render/DrawList.h"
+#include "scene/stadium/RecordWords.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ Vector3 Rotate(const BallQuat& q, const Vector3& v) {
     return v + t * q.w + u.Cross(t);
 }
 
-void PutVector(uint32_t* record, int word, const Vector3& v) {
-    record[word] = std::bit_cast<uint32_t>(v.x);
-    record[word + 1] = std::bit_cast<uint32_t>(v.y);
-    record[word + 2] = std::bit_cast<uint32_t>(v.z);
-    record[word + 3] = std::bit_cast<uint32_t>(v.w);
-}
-
-Vector3 GetVector(const uint32_t* record, int word) {
-    return Vector3(std::bit_cast<float>(record[word]), std::bit_cast<float>(record[word + 1]),
-                   std::bit_cast<float>(record[word + 2]), std::bit_cast<float>(record[word + 3]));
-}
+using scene_record::GetVector;
+using scene_record::PutVector;
 
 BallQuat GetQuat(const uint32_t* record) {
     BallQuat q;

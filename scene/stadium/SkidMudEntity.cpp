@@ -4,6 +4,7 @@
 
 #include "scene/ParticleEntity.h"
 #include "scene/SceneGraph.h"
+#include "scene/stadium/RecordWords.h"
 
 namespace {
 
@@ -11,17 +12,8 @@ constexpr uint32_t kPriority = 8;
 // The record's words: the index (byte 0), the direction, the position.
 constexpr int kIndexWord = 0, kDirectionWord = 4, kPositionWord = 8;
 
-void PutVector(uint32_t* record, int word, const Vector3& v) {
-    record[word] = std::bit_cast<uint32_t>(v.x);
-    record[word + 1] = std::bit_cast<uint32_t>(v.y);
-    record[word + 2] = std::bit_cast<uint32_t>(v.z);
-    record[word + 3] = std::bit_cast<uint32_t>(v.w);
-}
-
-Vector3 GetVector(const uint32_t* record, int word) {
-    return Vector3(std::bit_cast<float>(record[word]), std::bit_cast<float>(record[word + 1]),
-                   std::bit_cast<float>(record[word + 2]), std::bit_cast<float>(record[word + 3]));
-}
+using scene_record::GetVector;
+using scene_record::PutVector;
 
 }  // namespace
 
