@@ -31,59 +31,109 @@ Layout MakeLayout(FitNetwork& net) {
 
 // Loss (mean squared error over samples and outputs) and its gradient over
 // the network's own weight arrays.
+//
+// Samples go through the network a group of kLanes at a time, each in a lane
+// of its own: a unit's sum over a short row is one long chain of dependent
+// additions, and the lanes' chains run side by side. Every lane does the
+// single-sample arithmetic in the single-sample order, and the shared sums
+// (the loss, the gradient) take the lanes' terms in sample order, so the
+// result is the same to the bit as one sample at a time.
+constexpr int kLanes = 4;
+
+struct LaneBuffers {
+    // Per layer: (units + 1) x kLanes, unit-major; unit 0 stays zero.
+    std::vector<std::vector<double>> act, delta;
+};
+
+template <int M>
+void AddGroup(const FitNetwork& net, const FitData& data, size_t first, double scale, LaneBuffers& b, double* loss,
+              std::vector<std::vector<double>>* grad) {
+    const size_t layers = net.sizes.size();
+    for (int j = 0; j < data.inputs; ++j)
+        for (int m = 0; m < M; ++m)
+            b.act[0][(static_cast<size_t>(j) + 1) * kLanes + m] = data.x[(first + m) * data.inputs + j];
+    for (size_t l = 1; l < layers; ++l) {
+        const int row = net.sizes[l - 1] + 1;
+        const double* w = net.weights[l].data();
+        const double* prev = b.act[l - 1].data();
+        for (int i = 1; i <= net.sizes[l]; ++i) {
+            const double* wr = w + (i - 1) * row;
+            double sum[kLanes] = {};
+            for (int k = 1; k < row; ++k)
+                for (int m = 0; m < M; ++m) sum[m] += wr[k] * prev[k * kLanes + m];
+            for (int m = 0; m < M; ++m) b.act[l][static_cast<size_t>(i) * kLanes + m] = Logistic(sum[m]);
+        }
+    }
+    const size_t last = layers - 1;
+    for (int m = 0; m < M; ++m)
+        for (int j = 1; j <= net.sizes[last]; ++j) {
+            double o = b.act[last][static_cast<size_t>(j) * kLanes + m];
+            double e = o - data.y[(first + m) * data.outputs + (j - 1)];
+            *loss += e * e;
+            b.delta[last][static_cast<size_t>(j) * kLanes + m] = e * scale * o * (1.0 - o);
+        }
+    for (size_t l = last; l >= 1; --l) {
+        const int row = net.sizes[l - 1] + 1;
+        const double* w = net.weights[l].data();
+        double* g = (*grad)[l].data();
+        const double* prev = b.act[l - 1].data();
+        double* below = b.delta[l - 1].data();
+        if (l > 1) std::fill(b.delta[l - 1].begin(), b.delta[l - 1].end(), 0.0);
+        for (int i = 1; i <= net.sizes[l]; ++i) {
+            const double* d = &b.delta[l][static_cast<size_t>(i) * kLanes];
+            bool any = false, all = true;
+            for (int m = 0; m < M; ++m) any = any || d[m] != 0.0, all = all && d[m] != 0.0;
+            if (!any) continue;
+            double* gr = g + (i - 1) * row;
+            const double* wr = w + (i - 1) * row;
+            // A lane whose delta is zero adds nothing, as one sample at a
+            // time skips it (adding its zero could turn a -0 into +0).
+            if (all) {
+                for (int k = 1; k < row; ++k) {
+                    double acc = gr[k];
+                    for (int m = 0; m < M; ++m) acc += d[m] * prev[k * kLanes + m];
+                    gr[k] = acc;
+                }
+                if (l > 1)
+                    for (int k = 1; k < row; ++k)
+                        for (int m = 0; m < M; ++m) below[k * kLanes + m] += d[m] * wr[k];
+            } else {
+                for (int k = 1; k < row; ++k) {
+                    double acc = gr[k];
+                    for (int m = 0; m < M; ++m)
+                        if (d[m] != 0.0) acc += d[m] * prev[k * kLanes + m];
+                    gr[k] = acc;
+                }
+                if (l > 1)
+                    for (int k = 1; k < row; ++k)
+                        for (int m = 0; m < M; ++m)
+                            if (d[m] != 0.0) below[k * kLanes + m] += d[m] * wr[k];
+            }
+        }
+        if (l > 1)
+            for (int k = 1; k < row; ++k)
+                for (int m = 0; m < M; ++m) {
+                    double a = prev[k * kLanes + m];
+                    below[k * kLanes + m] *= a * (1.0 - a);
+                }
+    }
+}
+
 double LossAndGradient(const FitNetwork& net, const FitData& data, std::vector<std::vector<double>>* grad) {
     const size_t layers = net.sizes.size();
     for (size_t l = 1; l < layers; ++l) std::fill((*grad)[l].begin(), (*grad)[l].end(), 0.0);
-    std::vector<std::vector<double>> act(layers), delta(layers);
+    LaneBuffers b;
+    b.act.resize(layers), b.delta.resize(layers);
     for (size_t l = 0; l < layers; ++l) {
-        act[l].assign(static_cast<size_t>(net.sizes[l]) + 1, 0.0);
-        delta[l].assign(static_cast<size_t>(net.sizes[l]) + 1, 0.0);
+        b.act[l].assign((static_cast<size_t>(net.sizes[l]) + 1) * kLanes, 0.0);
+        b.delta[l].assign((static_cast<size_t>(net.sizes[l]) + 1) * kLanes, 0.0);
     }
     const size_t n = data.Count();
     double loss = 0.0;
     const double scale = 2.0 / static_cast<double>(n * static_cast<size_t>(data.outputs));
-    for (size_t s = 0; s < n; ++s) {
-        for (int j = 0; j < data.inputs; ++j) act[0][static_cast<size_t>(j) + 1] = data.x[s * data.inputs + j];
-        for (size_t l = 1; l < layers; ++l) {
-            const int row = net.sizes[l - 1] + 1;
-            const double* w = net.weights[l].data();
-            const double* prev = act[l - 1].data();
-            for (int i = 1; i <= net.sizes[l]; ++i) {
-                const double* wr = w + (i - 1) * row;
-                double sum = 0.0;
-                for (int k = 1; k < row; ++k) sum += wr[k] * prev[k];
-                act[l][static_cast<size_t>(i)] = Logistic(sum);
-            }
-        }
-        const size_t last = layers - 1;
-        for (int j = 1; j <= net.sizes[last]; ++j) {
-            double o = act[last][static_cast<size_t>(j)];
-            double e = o - data.y[s * data.outputs + (j - 1)];
-            loss += e * e;
-            delta[last][static_cast<size_t>(j)] = e * scale * o * (1.0 - o);
-        }
-        for (size_t l = last; l >= 1; --l) {
-            const int row = net.sizes[l - 1] + 1;
-            const double* w = net.weights[l].data();
-            double* g = (*grad)[l].data();
-            const double* prev = act[l - 1].data();
-            if (l > 1) std::fill(delta[l - 1].begin(), delta[l - 1].end(), 0.0);
-            for (int i = 1; i <= net.sizes[l]; ++i) {
-                double d = delta[l][static_cast<size_t>(i)];
-                if (d == 0.0) continue;
-                double* gr = g + (i - 1) * row;
-                const double* wr = w + (i - 1) * row;
-                for (int k = 1; k < row; ++k) gr[k] += d * prev[k];
-                if (l > 1)
-                    for (int k = 1; k < row; ++k) delta[l - 1][static_cast<size_t>(k)] += d * wr[k];
-            }
-            if (l > 1)
-                for (int k = 1; k < row; ++k) {
-                    double a = prev[k];
-                    delta[l - 1][static_cast<size_t>(k)] *= a * (1.0 - a);
-                }
-        }
-    }
+    size_t s = 0;
+    for (; s + kLanes <= n; s += kLanes) AddGroup<kLanes>(net, data, s, scale, b, &loss, grad);
+    for (; s < n; ++s) AddGroup<1>(net, data, s, scale, b, &loss, grad);
     return loss / static_cast<double>(n * static_cast<size_t>(data.outputs));
 }
 
