@@ -181,6 +181,12 @@ int GetPositionClass(int side, int player) {
     return position == 1 || position == 2 ? 1 : position == 3 || position == 4 ? 2 : position == 5 ? 3 : 0;
 }
 
+int GetAgeClass(int side, int player) {
+    const StaticPlayerData* p = SquadPlayer(side, player);
+    const int age = p ? p->ability.age : 0;
+    return age <= 22 ? 0 : age <= 30 ? 1 : 2;
+}
+
 bool IsSubstituted(int side, int player) {
     return player >= 0 && gMatchManager.GetTeamManager(Side(side)).IsSubstituted(static_cast<int16_t>(player));
 }

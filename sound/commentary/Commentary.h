@@ -68,6 +68,9 @@ int GetSeasonGoals(int side, int player);
 int GetShirtNumber(int side, int player);
 // The position mapped 1 and 2 to 1, 3 and 4 to 2, 5 to 3, else 0.
 int GetPositionClass(int side, int player);
+// The age byte of the player's ability record by class: 22 or less 0, 23 to
+// 30 class 1, 31 or more class 2 (an unknown player is class 0).
+int GetAgeClass(int side, int player);
 bool IsSubstituted(int side, int player);
 bool IsInjured(int side, int player);
 int GetCaptain(int side);

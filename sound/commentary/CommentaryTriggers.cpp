@@ -1275,7 +1275,7 @@ void CommentaryTriggers::OnShot(const ShotEvent& e) {
                 else
                     Say(277);
             } else {
-                NearMissRemark(e, 0);
+                NearMissRemark(e, Commentary::GetAgeClass(side, e.playerId));
             }
             break;
         }

@@ -845,6 +845,29 @@ TEST_F(Triggers, TheShootoutsNextTaker) {
     gMatchAdmin.m_shootoutGoals[0] = gMatchAdmin.m_shootoutGoals[1] = 0;
 }
 
+// A shot over the bar: what is said after it goes by the shooter's age.
+TEST_F(Triggers, ANearMissRemarkGoesByTheShootersAge) {
+    const StaticTeamData saved = gMatchData.Team(0);
+    gMatchData.Team(0).players[3].playerId = 9;
+    const struct {
+        int shooter, age, alternative;
+    } cases[] = {
+        {9, 20, 577}, {9, 22, 577}, {9, 23, 111}, {9, 30, 111}, {9, 31, 581}, {9, 36, 581},
+        {77, 36, 577},  // not in the squad: the young player's remark
+    };
+    for (const auto& c : cases) {
+        gMatchData.Team(0).players[3].ability.age = static_cast<uint8_t>(c.age);
+        ShotEvent e = Shot(3);
+        e.playerId = static_cast<int16_t>(c.shooter);
+        e.overBy = 0.3f;
+        e.distanceFactor = 1.0f;
+        asked.clear();
+        t.OnShot(e);
+        EXPECT_EQ(asked, (Asks{{110, c.alternative}})) << "shooter " << c.shooter << " aged " << c.age;
+    }
+    gMatchData.Team(0) = saved;
+}
+
 TEST_F(Triggers, KicksStrikesAndTheirClasses) {
     // Kick kind 8: 0.1 along and 0.1 across; 0.5 straight back; 0.1 along
     // and 0.5 across.
