@@ -159,6 +159,16 @@ void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, Ball
     out.shotOpenShare = opening.GetOpenShare();
     const Team* opponents = user->GetTeam() ? user->GetTeam()->GetOpponent() : nullptr;
     const Player* keeper = opponents ? opponents->GetKeeper() : nullptr;
+    if (keeper) {
+        const Vector3 k = Perceived(tactics, keeper);
+        out.hasKeeper = 1;
+        out.keeperX = k.x;
+        out.keeperZ = k.z;
+    }
+    // A computer's shot turned a radian off the goal's centre lands this
+    // far across the goal (the lateral fraction of a quarter turn is 1).
+    out.shotAimSpread = PaShot::AimSpread(GetBaseAbility(user, kShootingAccuracy, 0.5f), false) *
+                        ShotOpening::kHalfGoalWidth * PaShot::LateralFraction(1.0f, false);
     if (!keeper) {
         out.shotClearShare = out.shotOpenShare;
         return;

@@ -68,6 +68,12 @@ struct BallPlayEvaluation {
     // The largest power of a shot from here that comes under the bar with
     // the user's skills (1 where any does).
     float shotPower = 1.0f;
+    // The opponents' keeper as the user sees him (hasKeeper 0: none), and
+    // how far across the goal a computer's shot goes for an aim turned by
+    // a radian from the goal's centre (the strike's own spread of its aim).
+    int32_t hasKeeper = 0;
+    float keeperX = 0.0f, keeperZ = 0.0f;
+    float shotAimSpread = 0.0f;
 
     // The widest free directions from the ball-use point, widest first:
     // middle heading (radians, atan2(z, x)) and width (radians).

@@ -196,6 +196,27 @@ bool KeeperDeflection::ValidateWide(Vector3& d, bool fix) {
     return true;
 }
 
+Vector3 KeeperDeflection::KeepOutOfGoal(const Vector3& point, const Vector3& velocity, float lineX, float halfWidth,
+                                        float barHeight) {
+    const float s = lineX > 0.0f ? 1.0f : -1.0f;
+    const float gap = (lineX - point.x) * s;
+    if (gap <= 0.0f || velocity.x * s <= 0.0f) return velocity;
+    constexpr float kGravity = 9.81f;
+    const float t = gap / std::fabs(velocity.x);
+    const float z = point.z + velocity.z * t;
+    const float y = point.y + velocity.y * t - 0.5f * kGravity * t * t;
+    if (std::fabs(z) >= halfWidth + 2.0f * kBallRadius || y >= barHeight + 2.0f * kBallRadius) return velocity;
+    // Out beside the nearer post, 1.5 m wide of it on the line.
+    const float side = point.z + velocity.z * t >= 0.0f ? 1.0f : -1.0f;
+    Vector3 wide = Vector3(lineX, 0.0f, side * (halfWidth + 1.5f), 1.0f) - Vector3(point.x, 0.0f, point.z, 1.0f);
+    wide.y = 0.0f;
+    wide.w = 0.0f;
+    const float l = wide.Length();
+    if (l <= 0.0f) return Vector3(-s * velocity.Length(), 0.0f, 0.0f, 0.0f);
+    const float speed = velocity.Length();
+    return Vector3(wide.x / l * speed, 0.0f, wide.z / l * speed, 0.0f);
+}
+
 void KeeperDeflection::GetArc(float spread, bool byFacing, float& e1, float& e2) const {
     // The motion unit carries no allowed arc on a keeper's plan yet: the arc
     // is his heading with the spread either side.
@@ -769,7 +790,7 @@ int32_t PaKeeperSave::OnBodyDeflection(const Vector3& point, Vector3& outgoing) 
     Vector3 direction;
     float speed = 0.0f;
     ChooseParry(point, m_nSaveKind == kUncertainParry ? 1 : 0, direction, speed);
-    outgoing = DeflectionVelocity(direction, speed);
+    outgoing = KeeperDeflection(GetPlayer(), &point).KeepOutOfGoal(point, DeflectionVelocity(direction, speed));
     outgoing.w = 0.0f;
     if (Ball* ball = TheBall()) ball->SetKeepDeflection(true);
     EmitSaveEvent();
@@ -783,7 +804,9 @@ Vector3 PaKeeperSave::DeflectionVelocity(const Vector3& direction, float speed) 
 void PaKeeperSave::Deflect(const Vector3& direction, float speed) {
     Ball* ball = TheBall();
     if (!ball) return;
-    const Vector3 velocity = DeflectionVelocity(direction, speed);
+    const BallVec at = ball->GetPhysics().GetPosition();
+    const Vector3 from(at.x, at.y, at.z, 1.0f);
+    const Vector3 velocity = KeeperDeflection(GetPlayer(), &from).KeepOutOfGoal(from, DeflectionVelocity(direction, speed));
     const float most = 0.004f;
     const BallVec spin(velocity.x * (Uniform(2.0f * most) - most), velocity.y * (Uniform(2.0f * most) - most),
                        velocity.z * (Uniform(2.0f * most) - most));

@@ -59,6 +59,16 @@ public:
     Vector3 ChooseWide(bool side, bool turn);
 
     bool WasFixed() const { return m_out; }
+    // A deflection's velocity from the point, kept out of his own net: a
+    // ball that, falling as it flies, would reach his goal line between the
+    // posts (with a ball's margin) under the bar, or bounce before it there,
+    // is sent at the same speed along the ground out wide of the nearer
+    // post instead. A point on or behind the line is left alone.
+    static Vector3 KeepOutOfGoal(const Vector3& point, const Vector3& velocity, float lineX, float halfWidth,
+                                 float barHeight);
+    Vector3 KeepOutOfGoal(const Vector3& point, const Vector3& velocity) const {
+        return KeepOutOfGoal(point, velocity, m_lineX, m_halfWidth, m_barHeight);
+    }
     const Vector3& GetStart() const { return m_start; }
     // The own goal's line x (signed), half width and crossbar height.
     float GetGoalLineX() const { return m_lineX; }

@@ -125,6 +125,9 @@ public:
     static int32_t ClassifyGoalPoint(const Vector3& point);
     float GetShotDanger() const;
     bool RollSaveFailure(float danger) const;
+    // The roll made once for the ball's flight (its release): the frames
+    // after the first answer as the first did.
+    bool RollSaveFailureOnce(float danger);
     // The save kind: 0 parry, 2 catch, 3 uncertain parry.
     int32_t ChooseSaveType(float danger) const;
     // The earliest reception time of either team's receiver (AI time) in
@@ -143,8 +146,20 @@ public:
     // The failure roll's quality from the keeper's abilities (0..1) and the
     // score difference (opponents' goals less his team's).
     static float SaveFailureQuality(float shotStopping, float agility, int32_t scoreDifference);
-    // Whether a draw in [0, 100) fails a save of that danger.
-    static bool IsSaveFailure(float danger, float quality, float draw);
+    // Whether a draw in [0, 100) fails a save of that danger; share (0..1)
+    // is how much of the failure chance the shot's line leaves him.
+    static bool IsSaveFailure(float danger, float quality, float draw, float share = 1.0f);
+    // The share of the failure chance left by a shot passing his body at
+    // distance metres: none within arm's reach of a keeper who is set
+    // (standing, or barely moving), all of it at full stretch, and all of it
+    // for a keeper caught moving.
+    static float FailureShare(float distance, bool set);
+    // A keeper moving slower than this (m/s) is set for a shot.
+    static constexpr float kSetSpeed = 2.0f;
+    // A ball passing within this of a set keeper is a save he makes; one
+    // passing this far off needs a full dive.
+    static constexpr float kSureReach = 0.6f;
+    static constexpr float kFullStretch = 2.6f;
     // The point a predicted exit is backed off to along the ball's velocity
     // there, so that a ball crossing the line is judged on it.
     static Vector3 BackOffExit(const Vector3& exit, const Vector3& velocity);
@@ -237,6 +252,11 @@ public:
     float m_fRoleEnterTime = 0.0f;
     // He has stood at his guard position in this match (the log's once).
     int32_t m_bGuardReached = 0;
+    // The failure roll of the shot being faced (the ball's release time it
+    // was made for): one shot is rolled for once, not again each frame he
+    // looks at it, so the roll's chance is the chance he fails it.
+    float m_fRolledRelease = -1.0f;
+    int32_t m_bRolledFailure = 0;
 
 private:
     struct DecisionMemo {

@@ -184,7 +184,11 @@ void PaKeeperAirPass::OnStrike() {
     Ball* ball = TheBall();
     if (!ball) return;
     if (IsDrop()) {
-        // The ball falls at his feet and is his to play on.
+        // The ball falls at his feet and is his to play on: where it is as
+        // he lets it go, not where it was when the drop was set up (he may
+        // have walked on since, and a ball sent back there flies off).
+        const BallVec now = ball->GetPhysics().GetPosition();
+        m_target = Vector3(now.x, KeeperRelease::kDropDepth, now.z, 1.0f);
         SetReceiver(GetPlayer());
         m_targetFlags = kTargetAimed;
         m_fFlightTime = KeeperRelease::kDropTime;

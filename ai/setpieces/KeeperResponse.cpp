@@ -154,9 +154,14 @@ float KeeperData::SaveFailureQuality(float shotStopping, float agility, int32_t 
     return Clamp(q, 0.0f, 1.0f);
 }
 
-bool KeeperData::IsSaveFailure(float danger, float quality, float draw) {
+bool KeeperData::IsSaveFailure(float danger, float quality, float draw, float share) {
     if (danger <= 0.01f) return false;
-    return draw + 0.1f < 100.0f - (0.25f * (100.0f - danger) + 75.0f * quality);
+    return draw + 0.1f < share * (100.0f - (0.25f * (100.0f - danger) + 75.0f * quality));
+}
+
+float KeeperData::FailureShare(float distance, bool set) {
+    if (!set) return 1.0f;
+    return Clamp((distance - kSureReach) / (kFullStretch - kSureReach), 0.0f, 1.0f);
 }
 
 Vector3 KeeperData::BackOffExit(const Vector3& exit, const Vector3& velocity) {
@@ -290,7 +295,24 @@ bool KeeperData::RollSaveFailure(float danger) const {
     const int32_t difference = management.GetGoals(1 - side) - management.GetGoals(side);
     const float q = SaveFailureQuality(Ability(m_pPlayer, kShotStopping), Ability(m_pPlayer, kAgility), difference);
     if (danger <= 0.01f) return false;
-    return IsSaveFailure(danger, q, Uniform(100.0f));
+    // A set keeper in line with the shot saves what comes at him; the roll
+    // beats him by the share the ball's line leaves out of his reach.
+    Flight f;
+    float d = kFullStretch;
+    if (f.Load() && f.Nearest(m_pPlayer->GetPosition(), d) < 0) d = kFullStretch;
+    const bool set = m_pPlayer->GetSpeed() < kSetSpeed;
+    return IsSaveFailure(danger, q, Uniform(100.0f), FailureShare(d, set));
+}
+
+bool KeeperData::RollSaveFailureOnce(float danger) {
+    if (danger <= 0.01f) return false;
+    const Ball* ball = reception::GetBall();
+    const float release = ball ? ball->GetReleaseTime() : -1.0f;
+    if (release >= 0.0f && release == m_fRolledRelease) return m_bRolledFailure != 0;
+    const bool fail = RollSaveFailure(danger);
+    m_fRolledRelease = release;
+    m_bRolledFailure = fail ? 1 : 0;
+    return fail;
 }
 
 int32_t KeeperData::ChooseSaveType(float danger) const {
@@ -660,7 +682,7 @@ bool KeeperData::ChooseShotResponse(PlayerAction*& out, bool earlyReaction) {
     }
     // 6-8. The danger, the failure roll and the rescue.
     const float danger = GetShotDanger();
-    const bool fail = Rescue(RollSaveFailure(danger), earlyReaction, shotClass, danger);
+    const bool fail = Rescue(RollSaveFailureOnce(danger), earlyReaction, shotClass, danger);
     m_bSlowShot = IsFastShot() ? 0 : 1;
     // 9. The save.
     if (!fail) {

@@ -2,6 +2,8 @@
 // that nobody meets hands the opponents.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/modules/ac/AcHeuristic.h"
 
 namespace {
@@ -213,3 +215,66 @@ TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
 }
 
 }  // namespace
+
+namespace ac_heuristic_aim {
+
+// Where the strike puts a computer's shot across the goal line for the
+// chooser's target word: the target's turn from the goal's centre, a
+// radian of it the evaluation's spread across.
+double StruckAcross(const Eval& e, const Info& info) {
+    const uint32_t word = uint32_t(info.Word(Info::kTarget));
+    auto field = [](uint32_t v) { return double(int32_t(v << 18) >> 18) / 8.0; };
+    const double x = field((word >> 4) & 0x3FFF), z = -field((word >> 18) & 0x3FFF);
+    const double goalX = e.attackSign * e.halfLength;
+    const double turn = std::remainder(std::atan2(z - e.z, x - e.x) - std::atan2(-e.z, goalX - e.x), 2.0 * M_PI);
+    return e.attackSign * turn * e.shotAimSpread;
+}
+
+// A shot goes to the side of the goal the keeper leaves open as the
+// shooter sees him, the far post's side when he covers the middle, from
+// either end; without the weight it goes at the centre.
+TEST(AcHeuristic, AShotAimsAtTheSideTheKeeperLeavesOpen) {
+    const struct {
+        const char* what;
+        float attackSign, ballZ, keeperZ;
+        double shotAim;
+        double across;  // in half goal widths
+    } cases[] = {
+        {"keeper to the left", 1.0f, 0.0f, 1.0f, 0.5, -0.5},
+        {"keeper to the right", 1.0f, 0.0f, -1.0f, 0.5, 0.5},
+        // From 12 m out and 6 m across, a keeper 2 m off his line in the
+        // middle of the goal stands on the line to 1.2 m beyond the centre:
+        // the near side is open; one on the line to the centre leaves the
+        // far post.
+        {"keeper central, shooter right", 1.0f, 6.0f, 0.0f, 0.5, 0.5},
+        {"keeper on the line to the centre", 1.0f, 6.0f, 1.0f, 0.5, -0.5},
+        {"keeper on the near post's line", 1.0f, 6.0f, 1.5f, 0.6, -0.6},
+        {"the other end", -1.0f, 0.0f, 1.0f, 0.5, -0.5},
+        {"the other end, shooter across", -1.0f, -6.0f, 0.0f, 0.5, -0.5},
+        {"no aim", 1.0f, 0.0f, 1.0f, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        ac::Weights w;
+        w.shotAim = c.shotAim;
+        Eval e = OwnHalf(c.attackSign * 40.0f, c.ballZ);
+        e.attackSign = c.attackSign;
+        e.nearestOpponent = 5.0f;
+        e.nearestOpponentX = e.x + c.attackSign * 4.0f;
+        e.shotOpenShare = e.shotClearShare = 1.0f;
+        e.shotDistance = 12.0f;
+        e.shotDistanceFactor = e.shotPressureFactor = 0.0f;
+        e.hasKeeper = 1;
+        e.keeperX = c.attackSign * 50.0f;
+        e.keeperZ = c.keeperZ;
+        e.shotAimSpread = 2.8f;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        ASSERT_EQ(info.Word(Info::kKind), ac::kShot) << c.what;
+        EXPECT_NEAR(ac::ShotAimAcross(e, w), c.across * 3.66, 1e-4) << c.what;
+        // The struck aim lands there (to the target word's eighth of a metre).
+        EXPECT_NEAR(StruckAcross(e, info), c.across * 3.66, 0.1) << c.what;
+    }
+}
+
+}  // namespace ac_heuristic_aim

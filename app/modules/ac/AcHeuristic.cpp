@@ -62,6 +62,7 @@ constexpr Named kNames[] = {
     {"trickNear", &Weights::trickNear},
     {"knockAheadFree", &Weights::knockAheadFree},
     {"shotStrength", &Weights::shotStrength},
+    {"shotAim", &Weights::shotAim},
     {"throwShort", &Weights::throwShort},
     {"throwLong", &Weights::throwLong},
     {"dropFree", &Weights::dropFree},
@@ -206,7 +207,43 @@ void Fill(const Eval& e, const Candidate& c, int32_t kind, bool sprint, double s
     info.SetWord(Info::kStrength, Round(strength * 4096.0, 0, 4096));
 }
 
+// The target word of a shot aimed across the goal line at z: the strike
+// reads its aim from how far the target's direction turns from the goal's
+// centre (shotAimSpread metres across a radian), so the target is a point
+// along that turned direction.
+void AimShot(const Eval& e, double z, Info& info) {
+    if (z == 0.0 || e.shotAimSpread <= 0.0f) return;
+    const double goalX = e.attackSign * e.halfLength;
+    double turn = e.attackSign * z / double(e.shotAimSpread);
+    turn = turn < -1.4 ? -1.4 : (turn > 1.4 ? 1.4 : turn);
+    const double heading = std::atan2(-e.z, goalX - e.x) + turn;
+    constexpr double kReach = 10.0;
+    const double x = e.x + kReach * std::cos(heading), tz = e.z + kReach * std::sin(heading);
+    const uint32_t px = uint32_t(Round(x * 8.0, -8192, 8191)) & 0x3FFF;
+    const uint32_t pz = uint32_t(Round(-tz * 8.0, -8192, 8191)) & 0x3FFF;
+    info.SetWord(Info::kTarget, int32_t(uint32_t(kNoPlayer & 0xF) | (px << 4) | (pz << 18)));
+}
+
 }  // namespace
+
+double ShotAimAcross(const Eval& e, const Weights& w) {
+    if (w.shotAim <= 0.0) return 0.0;
+    const double goalX = e.attackSign * e.halfLength;
+    // Where the keeper stands on the goal line as the shooter sees him:
+    // his position carried on from the ball to the line.
+    double covered = 0.0;
+    const double dx = e.keeperX - e.x;
+    if (e.hasKeeper && dx * e.attackSign > 0.1) covered = e.z + (e.keeperZ - e.z) * (goalX - e.x) / dx;
+    double side = 0.0;
+    if (covered > 0.25)
+        side = -1.0;
+    else if (covered < -0.25)
+        side = 1.0;
+    else
+        side = e.z > 0.0 ? -1.0 : 1.0;
+    const double share = w.shotAim > 1.0 ? 1.0 : w.shotAim;
+    return side * share * e.halfGoalWidth;
+}
 
 bool SetWeight(Weights& weights, const std::string& name, double value) {
     for (const Named& n : kNames)
@@ -300,6 +337,7 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
         // A shot at no more power than brings it under the bar from here.
         const double power = std::fmin(w.shotStrength, double(e.shotPower));
         Fill(e, best, best.kind, false, best.kind == kShot ? power : 1.0, info);
+        if (best.kind == kShot) AimShot(e, ShotAimAcross(e, w), info);
         return false;
     }
     // A dribble: past a near opponent ahead with a trick, into open space

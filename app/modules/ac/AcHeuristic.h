@@ -48,6 +48,8 @@ struct Weights {
     double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick
     double knockAheadFree = 15.0;
     double shotStrength = 0.8;   // a shot's power at most (less where it would clear the bar)
+    double shotAim = 0.0;        // share of half the goal's width across from its centre a shot
+                                 // aims at, on the side the keeper covers less (0: the centre)
     double throwShort = 20.0;    // m: a keeper's throw (35) ...
     double throwLong = 30.0;     // ... and his long throw (36)
     double dropFree = 15.0;      // m free for the keeper to drop the ball
@@ -113,6 +115,11 @@ bool IsOneTime(int32_t kind);
 
 // V at (x, z) for a side attacking attackSign's goal.
 double PlaceValue(const Ai::BallPlayEvaluation& e, const Weights& w, double attackSign, double x, double z);
+
+// Where across the goal line (z) a shot from the ball-use point aims: the
+// shotAim share of the half width on the side the keeper leaves open as
+// the shooter sees him, the far post's side when he covers the middle.
+double ShotAimAcross(const Ai::BallPlayEvaluation& e, const Weights& w);
 
 // Fills the record's kind, direction, target, speed and strength words (the
 // others stay as given) for the evaluation's ball user. A possessor whose

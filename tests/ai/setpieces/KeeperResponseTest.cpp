@@ -54,6 +54,28 @@ TEST(KeeperResponsePieces, FailureRollQualityAndThreshold) {
     EXPECT_FALSE(KeeperData::IsSaveFailure(0.01f, 0.0f, 0.0f));
 }
 
+// A set keeper saves what comes within arm's reach of him; the failure
+// chance grows with the stretch the ball's line asks of him, to the whole
+// of it at full stretch; a keeper caught moving keeps all of it.
+TEST(KeeperResponsePieces, FailureShareByTheBallsLine) {
+    struct Case {
+        float distance;
+        bool set;
+        float share;
+    };
+    const Case cases[] = {
+        {0.0f, true, 0.0f}, {0.6f, true, 0.0f}, {1.6f, true, 0.5f}, {2.6f, true, 1.0f},
+        {4.0f, true, 1.0f}, {0.3f, false, 1.0f}, {2.0f, false, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(KeeperData::FailureShare(c.distance, c.set), c.share, 1e-5f) << c.distance << " " << c.set;
+    // Danger 80, quality 0.525: half the share halves the threshold
+    // 55.625 - 0.1.
+    EXPECT_TRUE(KeeperData::IsSaveFailure(80.0f, 0.525f, 27.0f, 0.5f));
+    EXPECT_FALSE(KeeperData::IsSaveFailure(80.0f, 0.525f, 28.0f, 0.5f));
+    EXPECT_FALSE(KeeperData::IsSaveFailure(100.0f, 0.0f, 0.0f, 0.0f));
+}
+
 TEST(KeeperResponsePieces, ExitBackedOffOntoTheLine) {
     struct Case {
         Vector3 velocity;
@@ -230,6 +252,27 @@ TEST_F(KeeperResponse, RescueCreditsAfterConceding) {
     m_data->m_nGoalsConceded = 0;
     m_data->UpdateRescueCredits();
     EXPECT_EQ(m_data->m_nGoalsConceded, 0);
+}
+
+// One shot is rolled for once: the frames after the first answer as the
+// first did, and a new flight (a new release) rolls afresh.
+TEST_F(KeeperResponse, FailureRollOncePerShot) {
+    Ai::Random::FloatGenerator().Seed(3);
+    // Well off the ball's line: the whole failure chance is his.
+    Place(*m_keeper, 1.0f, -3.0f);
+    int32_t failures = 0, flips = 0;
+    for (int32_t shot = 0; shot < 40; ++shot) {
+        Shoot(12.0f, 0.0f, 0.4f, 25.0f, 1.0f, 3.0f);
+        m_match.Run(1);
+        const bool first = m_data->RollSaveFailureOnce(90.0f);
+        failures += first ? 1 : 0;
+        for (int32_t again = 0; again < 5; ++again) flips += m_data->RollSaveFailureOnce(90.0f) != first ? 1 : 0;
+    }
+    EXPECT_EQ(flips, 0);
+    // Not every shot the same: the roll is made for each.
+    EXPECT_GT(failures, 0);
+    EXPECT_LT(failures, 40);
+    EXPECT_FALSE(m_data->RollSaveFailureOnce(0.0f));
 }
 
 }  // namespace

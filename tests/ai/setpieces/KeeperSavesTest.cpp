@@ -367,10 +367,11 @@ protected:
     }
 };
 
-// Twenty shots from 16 to 25 m anywhere about the goal give saves, goals and
-// misses.
+// Forty shots from 16 to 25 m anywhere about the goal give saves, goals and
+// misses (a set keeper saves the ones within his reach, so twenty may hold
+// no goal).
 TEST_F(SeededShots, ShotsFromDistanceGiveSavesGoalsAndMisses) {
-    const ShotTally tally = Shoot({16.0f, 25.0f, 8.0f, 5.5f, 0.2f, 2.3f, 18.0f, 28.0f}, 20, 2026);
+    const ShotTally tally = Shoot({16.0f, 25.0f, 8.0f, 5.5f, 0.2f, 2.3f, 18.0f, 28.0f}, 40, 2026);
     EXPECT_GT(tally.saves, 0);
     EXPECT_GT(tally.goals, 0);
     EXPECT_GT(tally.misses, 0);
@@ -426,6 +427,52 @@ TEST_F(KeeperHandsInPlay, AShotAtHisChestIsHeldThenDistributed) { ExpectHeldThen
 
 TEST_F(KeeperHandsInPlay, ABallRolledToHisFeetIsHeldThenDistributed) {
     ExpectHeldThenDistributed(4.0f, 0.108f, 3.0f, 0.0f);
+}
+
+}  // namespace keeper_saves_test
+
+namespace keeper_saves_test {
+
+// A parry never goes into his own net from in front of his line: a flight
+// that, falling as it goes, would cross the line between the posts under
+// the bar (or bounce in) is sent out wide of the nearer post at its speed;
+// one over the bar, wide, away from goal, or from behind the line is kept.
+TEST(KeeperDeflectionPieces, AParryIsKeptOutOfHisOwnNet) {
+    const float line = 52.5f, half = 3.66f, bar = 2.44f;
+    struct Case {
+        const char* what;
+        Vector3 point, velocity;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"straight into the net", Vector3(51.0f, 1.0f, 0.5f, 1.0f), Vector3(10.0f, 0.0f, 0.0f, 0.0f), false},
+        // Lifted to clear the bar on a straight line, it drops back under.
+        {"dropping under the bar", Vector3(48.0f, 1.5f, 0.0f, 1.0f), Vector3(6.0f, 3.0f, 0.0f, 0.0f), false},
+        {"bouncing in", Vector3(50.0f, 0.5f, -1.0f, 1.0f), Vector3(8.0f, -3.0f, 1.0f, 0.0f), false},
+        {"over the bar", Vector3(51.0f, 2.0f, 0.0f, 1.0f), Vector3(5.0f, 12.0f, 0.0f, 0.0f), true},
+        {"wide of the post", Vector3(51.0f, 1.0f, 3.0f, 1.0f), Vector3(5.0f, 0.0f, 8.0f, 0.0f), true},
+        {"away upfield", Vector3(51.0f, 1.0f, 0.0f, 1.0f), Vector3(-15.0f, 2.0f, 3.0f, 0.0f), true},
+        {"behind the line", Vector3(52.7f, 1.0f, 0.0f, 1.0f), Vector3(3.0f, 0.0f, 0.0f, 0.0f), true},
+    };
+    for (float s : {1.0f, -1.0f}) {
+        for (const Case& c : cases) {
+            const Vector3 p(c.point.x * s, c.point.y, c.point.z, 1.0f);
+            const Vector3 v(c.velocity.x * s, c.velocity.y, c.velocity.z, 0.0f);
+            const Vector3 out = Ai::KeeperDeflection::KeepOutOfGoal(p, v, line * s, half, bar);
+            if (c.kept) {
+                EXPECT_EQ(out.x, v.x) << c.what << " " << s;
+                EXPECT_EQ(out.y, v.y) << c.what << " " << s;
+                EXPECT_EQ(out.z, v.z) << c.what << " " << s;
+                continue;
+            }
+            EXPECT_NEAR(out.Length(), v.Length(), 1e-3f) << c.what << " " << s;
+            // Along the ground, crossing the line outside the posts.
+            EXPECT_EQ(out.y, 0.0f) << c.what << " " << s;
+            ASSERT_GT(out.x * s, 0.0f) << c.what << " " << s;
+            const float t = (line * s - p.x) / out.x;
+            EXPECT_GT(std::fabs(p.z + out.z * t), half + 1.0f) << c.what << " " << s;
+        }
+    }
 }
 
 }  // namespace keeper_saves_test
