@@ -57,6 +57,12 @@ bool ReadAiBall(BallEntity::AiBallState& state) {
 }
 
 MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
+    // The motion unit steps its characters by the frame time the match runs
+    // at, as the animation layer, the ball and the clock do. Without it (a
+    // match built before the settings were applied) every step is taken with
+    // a frame time of -1 s: each character walks backwards a whole second
+    // of his speed a frame and leaves the pitch within a few frames.
+    ApplyFrameRate();
     LoadMotionDatabase();
     if (const MotionDatabase* db = gMotionDatabase)
         LogPrintf(kLogInfo, "Motion database: %d animations, %d groups; arena %u of %u bytes\n", db->GetAnimationCount(),

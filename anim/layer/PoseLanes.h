@@ -133,6 +133,35 @@ inline Quat4 Slerp(const Quat4& a, const Quat4& bIn, float t, float linearAbove)
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
+// PoseMath::detail::SlerpWeight.
+inline F4 SlerpWeight(F4 t, F4 xMinusOne) {
+    const float(&u)[8] = PoseMath::detail::kSlerpU;
+    const float(&v)[8] = PoseMath::detail::kSlerpV;
+    const F4 tt = t * t, one = Splat(1.0f);
+    F4 r = one;
+    for (int i = 7; i >= 0; --i) r = one + ((Splat(u[i]) * tt - Splat(v[i])) * xMinusOne) * r;
+    return t * r;
+}
+
+// PoseMath::BlendSlerp, the weight the same in every lane.
+inline Quat4 BlendSlerp(const Quat4& a, const Quat4& bIn, float t, float linearAbove) {
+    Quat4 b = bIn;
+    F4 dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const I4 flip = dot < Splat(0.0f);
+    b = {Select(flip, -b.x, b.x), Select(flip, -b.y, b.y), Select(flip, -b.z, b.z), Select(flip, -b.w, b.w)};
+    dot = Select(flip, -dot, dot);
+    F4 wa = Splat(1.0f - t), wb = Splat(t);
+    const I4 curved = ~(dot > Splat(linearAbove));
+    bool any = false;
+    for (int l = 0; l < 4; ++l) any |= curved[l] != 0;
+    if (any) {
+        const F4 xm1 = dot - Splat(1.0f);
+        wa = Select(curved, SlerpWeight(Splat(1.0f - t), xm1), wa);
+        wb = Select(curved, SlerpWeight(Splat(t), xm1), wb);
+    }
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
 // MathUtil::QuaternionMultiply.
 inline Quat4 Multiply(const Quat4& a, const Quat4& b) {
     return {a.w * b.x + b.w * a.x + (a.y * b.z - a.z * b.y), a.w * b.y + b.w * a.y + (a.z * b.x - a.x * b.z),

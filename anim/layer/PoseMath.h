@@ -37,6 +37,13 @@ inline Vector3 InterpolatePackedKeys(uint32_t wordA, uint32_t wordB, float h);
 // The pose program's blend: B negated when dot(A, B) < 0; plain linear
 // interpolation (not normalised) when the dot exceeds `linearAbove`.
 inline Vector3 Slerp(const Vector3& a, const Vector3& b, float t, float linearAbove);
+// The pose program's blend as the skeletons play it: Slerp with the two
+// spherical weights from a polynomial in (dot - 1) instead of an arc cosine,
+// three sines and two divisions. Each weight is within 2e-5 of the exact
+// one over the whole half sphere (the largest error at rotations half a turn
+// apart; far less at the small angles blends meet), and each is a short
+// chain of products and sums that four lanes run side by side.
+inline Vector3 BlendSlerp(const Vector3& a, const Vector3& b, float t, float linearAbove);
 
 // Packs the fields (Z biased, 0-1023; X and Y 0-2047).
 constexpr uint32_t PackKey(uint32_t zBiased, uint32_t x, uint32_t y) {
@@ -49,6 +56,22 @@ constexpr uint32_t PackKey(uint32_t zBiased, uint32_t x, uint32_t y) {
 namespace detail {
 
 constexpr float kPosePoly[5] = {6.283185f, -41.34167f, 81.60223f, -76.57496f, 39.71066f};
+
+// sin(t theta) / sin(theta) as a product series in x - 1 (x = cos theta):
+// t (1 + b1 (1 + b2 (1 + ...))), b_i = (u_i t^2 - v_i)(x - 1) with
+// u_i = 1 / (i (2i + 1)), v_i = i / (2i + 1); the eighth term is scaled by
+// 1.85298109 to stand for the series' rest.
+constexpr float kSlerpU[8] = {1.0f / 3.0f,  1.0f / 10.0f, 1.0f / 21.0f, 1.0f / 36.0f,
+                              1.0f / 55.0f, 1.0f / 78.0f, 1.0f / 105.0f, 1.85298109f / 136.0f};
+constexpr float kSlerpV[8] = {1.0f / 3.0f,  2.0f / 5.0f,  3.0f / 7.0f,  4.0f / 9.0f,
+                              5.0f / 11.0f, 6.0f / 13.0f, 7.0f / 15.0f, 1.85298109f * 8.0f / 17.0f};
+
+inline float SlerpWeight(float t, float xMinusOne) {
+    const float tt = t * t;
+    float r = 1.0f;
+    for (int i = 7; i >= 0; --i) r = 1.0f + ((kSlerpU[i] * tt - kSlerpV[i]) * xMinusOne) * r;
+    return t * r;
+}
 
 // The sines and cosines of every field value of a packed key.
 struct KeyTables {
@@ -135,6 +158,22 @@ inline Vector3 Slerp(const Vector3& a, const Vector3& bIn, float t, float linear
             wa = Sin((1.0f - t) * theta) / s;
             wb = Sin(t * theta) / s;
         }
+    }
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+inline Vector3 BlendSlerp(const Vector3& a, const Vector3& bIn, float t, float linearAbove) {
+    Vector3 b = bIn;
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (dot < 0.0f) {
+        b = Vector3(-b.x, -b.y, -b.z, -b.w);
+        dot = -dot;
+    }
+    float wa = 1.0f - t, wb = t;
+    if (!(dot > linearAbove)) {
+        const float xm1 = dot - 1.0f;
+        wa = detail::SlerpWeight(1.0f - t, xm1);
+        wb = detail::SlerpWeight(t, xm1);
     }
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }

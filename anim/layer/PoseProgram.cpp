@@ -76,7 +76,7 @@ Vector3 TopRotation(const platform::VuUnit& vu) {
 // The routines' arithmetic on values: the routines take them from the unit's
 // registers and stack, the program's own loop (RunPoseProgram) from its own.
 Vector3 DecodeRotation(uint32_t keyA, uint32_t keyB, float h) { return PoseMath::InterpolatePackedKeys(keyA, keyB, h); }
-Vector3 BlendRotations(const Vector3& a, const Vector3& b, float w) { return PoseMath::Slerp(a, b, w, 0.999f); }
+Vector3 BlendRotations(const Vector3& a, const Vector3& b, float w) { return PoseMath::BlendSlerp(a, b, w, 0.999f); }
 Vector3 ReflectRotation(const Vector3& q) { return Vector3(q.x, -q.y, -q.z, q.w); }
 Vector3 JointTableRotation(float x, float y, float z) {
     Vector3 q;
@@ -517,12 +517,12 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
         if (st.rotationDepth >= 2) {
             // Both in place: the blend replaces the lower.
             Quat4& a = st.rotations[st.rotationDepth - 2];
-            a = PoseLanes::Slerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
+            a = PoseLanes::BlendSlerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
             --st.rotationDepth;
         } else {
             const Quat4 b = popRotation();
             const Quat4 a = popRotation();
-            st.rotations[st.rotationDepth++] = PoseLanes::Slerp(a, b, w, 0.999f);
+            st.rotations[st.rotationDepth++] = PoseLanes::BlendSlerp(a, b, w, 0.999f);
         }
         if (st.valueDepth > 1) {
             const int below = st.valueDepth - 2;

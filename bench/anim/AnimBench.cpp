@@ -55,7 +55,7 @@ struct Scene {
             const Vector3 l1 = PoseMath::InterpolateKeys(ka, kb, 0.25f);
             const Vector3 l2 = PoseMath::InterpolateKeys(ka, kb, 0.5f);
             const Vector3 l3 = PoseMath::InterpolateKeys(ka, kb, 0.75f);
-            const Vector3 q = PoseMath::Slerp(PoseMath::Slerp(l1, l2, 0.3f, 0.999f), l3, 0.6f, 0.999f);
+            const Vector3 q = PoseMath::BlendSlerp(PoseMath::BlendSlerp(l1, l2, 0.3f, 0.999f), l3, 0.6f, 0.999f);
             Vector3 rows[3];
             MathUtil::QuaternionToRows(rows, q);
             Matrix44 m;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "anim/layer/JointTransform.h"
@@ -169,7 +171,7 @@ TEST_F(PoseProgramTest, BlendWeightsZeroAndOneKeepEachChildExactly) {
     const Vector3 a = PoseMath::DecodeKey(kKeyA2), b = PoseMath::DecodeKey(kKeyB2);
     for (float w : {0.0f, 1.0f, 0.3f}) {
         bench.Run({kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend, FloatWord(w), kPoseFinish, kPoseEnd});
-        const Vector3 e = w == 0.0f ? a : w == 1.0f ? b : PoseMath::Slerp(a, b, w, 0.999f);
+        const Vector3 e = w == 0.0f ? a : w == 1.0f ? b : PoseMath::BlendSlerp(a, b, w, 0.999f);
         ExpectMatrix(bench.work[2], Rotation(e), w == 0.3f ? 2e-5f : 0.0f);
         EXPECT_NEAR(bench.work[14].m[3][0], 100.0f * (1 - w) + 300.0f * w, 1e-3f);
     }
@@ -301,6 +303,57 @@ TEST(PoseMathHelpers, EulerAndMatrixRoundTrip) {
     EXPECT_NEAR(rows[1].z, -1.0f, 1e-6f);
 }
 
+// The pose program's blend against the exact spherical interpolation (in
+// double): over every angle between two rotations (up to a quarter turn
+// apart as quaternions, half a turn as rotations) and weight, each component
+// is within 3e-5 (the series' 2e-5 and the float's rounding); within 2e-6
+// for rotations up to 90 degrees apart, which is where blends live; unit
+// length kept as closely. Close pairs still take the plain linear blend.
+TEST(PoseMathBlend, StaysWithinItsBoundOfTheExactSlerp) {
+    const Vector3 axis(0.48f, -0.6f, 0.64f, 0.0f);  // unit
+    const Vector3 a(0.1f, 0.3f, -0.5f, std::sqrt(1.0f - 0.35f));
+    double worst = 0.0, worstNear = 0.0, worstLength = 0.0;
+    for (int k = 1; k <= 400; ++k) {
+        // b = a turned by 2 theta about the axis, so dot(a, b) = cos(theta).
+        const double theta = k / 400.0 * 1.5707963267948966;
+        const double c = std::cos(theta), s = std::sin(theta);
+        const double r[4] = {axis.x * s, axis.y * s, axis.z * s, c};
+        const double qa[4] = {a.x, a.y, a.z, a.w};
+        const double qb[4] = {r[3] * qa[0] + qa[3] * r[0] + (r[1] * qa[2] - r[2] * qa[1]),
+                              r[3] * qa[1] + qa[3] * r[1] + (r[2] * qa[0] - r[0] * qa[2]),
+                              r[3] * qa[2] + qa[3] * r[2] + (r[0] * qa[1] - r[1] * qa[0]),
+                              r[3] * qa[3] - (r[0] * qa[0] + r[1] * qa[1] + r[2] * qa[2])};
+        const Vector3 b{static_cast<float>(qb[0]), static_cast<float>(qb[1]), static_cast<float>(qb[2]), static_cast<float>(qb[3])};
+        for (int j = 0; j <= 50; ++j) {
+            const double t = j / 50.0;
+            const Vector3 got = PoseMath::BlendSlerp(a, b, float(t), 0.999f);
+            const double wa = std::sin((1 - t) * theta) / s, wb = std::sin(t * theta) / s;
+            const double g[4] = {got.x, got.y, got.z, got.w};
+            double length = 0.0;
+            // (Closer than that the blend is the plain lerp it always was.)
+            if (c > 0.999) continue;
+            for (int i = 0; i < 4; ++i) {
+                const double e = std::fabs(g[i] - (wa * qa[i] + wb * qb[i]));
+                worst = std::max(worst, e);
+                if (theta <= 0.7853981633974483) worstNear = std::max(worstNear, e);
+                length += g[i] * g[i];
+            }
+            worstLength = std::max(worstLength, std::fabs(std::sqrt(length) - 1.0));
+        }
+    }
+    EXPECT_LE(worst, 3e-5);
+    EXPECT_LE(worstNear, 2e-6);
+    EXPECT_LE(worstLength, 3e-5);
+    std::printf("blend against the exact slerp: worst %.2g, up to 90 degrees %.2g, length %.2g\n", worst, worstNear,
+                worstLength);
+    // Above the linear threshold both blends are the same plain lerp.
+    Vector3 q1, q2;
+    MathUtil::EulerToQuaternion(&q1, 0.1f, 0.2f, 0.3f);
+    MathUtil::EulerToQuaternion(&q2, 0.1003f, 0.2f, 0.3001f);
+    const Vector3 x = PoseMath::BlendSlerp(q1, q2, 0.3f, 0.999f), y = PoseMath::Slerp(q1, q2, 0.3f, 0.999f);
+    EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0);
+}
+
 // Four joints at once give each joint exactly what the scalar arithmetic
 // gives it: close pairs (the linear blend), far pairs (arc cosine and sines),
 // opposite hemispheres, orthogonal and opposite rotations (a zero sine),
@@ -323,16 +376,23 @@ TEST(PoseLanes, EachLaneIsTheScalarResultBitForBit) {
     for (float linearAbove : {0.999f, 0.99999899f})
         for (float t : {0.0f, -0.0f, 0.3f, 0.6f, 1.0f, -0.25f, 1.5f})
             for (int first = 0; first < kPairs; ++first) {
-                PoseLanes::Quat4 a, b;
-                for (int l = 0; l < 4; ++l) {
-                    PoseLanes::SetLane(a, l, pairs[(first + l) % kPairs][0]);
-                    PoseLanes::SetLane(b, l, pairs[(first + l) % kPairs][1]);
-                }
+                auto lanes = [&](int end) {
+                    const Vector3 v[4] = {pairs[first % kPairs][end], pairs[(first + 1) % kPairs][end],
+                                          pairs[(first + 2) % kPairs][end], pairs[(first + 3) % kPairs][end]};
+                    return PoseLanes::Quat4{PoseLanes::F4{v[0].x, v[1].x, v[2].x, v[3].x},
+                                            PoseLanes::F4{v[0].y, v[1].y, v[2].y, v[3].y},
+                                            PoseLanes::F4{v[0].z, v[1].z, v[2].z, v[3].z},
+                                            PoseLanes::F4{v[0].w, v[1].w, v[2].w, v[3].w}};
+                };
+                const PoseLanes::Quat4 a = lanes(0), b = lanes(1);
                 const PoseLanes::Quat4 r = PoseLanes::Slerp(a, b, t, linearAbove);
+                const PoseLanes::Quat4 blend = PoseLanes::BlendSlerp(a, b, t, linearAbove);
                 const PoseLanes::Quat4 m = PoseLanes::Multiply(a, b);
                 for (int l = 0; l < 4; ++l) {
                     const Vector3* p = pairs[(first + l) % kPairs];
                     EXPECT_TRUE(same(PoseLanes::Lane(r, l), PoseMath::Slerp(p[0], p[1], t, linearAbove)))
+                        << "pair " << (first + l) % kPairs << " t " << t;
+                    EXPECT_TRUE(same(PoseLanes::Lane(blend, l), PoseMath::BlendSlerp(p[0], p[1], t, linearAbove)))
                         << "pair " << (first + l) % kPairs << " t " << t;
                     EXPECT_TRUE(same(PoseLanes::Lane(m, l), MathUtil::QuaternionMultiply(p[0], p[1])));
                 }

@@ -10,7 +10,13 @@
 
 #include "ai/framework/AiGame.h"
 #include "ai/framework/ClassRegistry.h"
+#include "ai/framework/OfficialGroup.h"
+#include "ai/framework/Officials.h"
+#include "ai/framework/Player.h"
+#include "ai/framework/Team.h"
+#include "anim/motion/MotionDatabase.h"
 #include "anim/layer/PoseProgram.h"
+#include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/FileTypeLoaders.h"
 #include "app/InGameComponents.h"
@@ -494,6 +500,48 @@ TEST_F(PulledPad, OpensTheControllerMenuAfterTheCutsceneAndTheSkippedFirstCheck)
     // No further check while the menu is open.
     Frame();
     EXPECT_TRUE(match->IsSkipNextControllerCheck());
+}
+
+// A match built by a program that has not applied its frame rate yet (the
+// motion unit's frame time still unset): the match takes its own.
+class UnsetMotionRate : public InGame {
+protected:
+    void BeforeMatch() override { SetMotionFrameRate(-1, -1.0f); }
+};
+
+// Frame by frame from the kick-off, every player and official stays on or
+// near the pitch and no step is longer than his top speed carries him in a
+// frame (a placement aside).
+TEST_F(UnsetMotionRate, EveryoneStaysOnThePitchWithinTopSpeedAfterTheKickOff) {
+    PlayUntilLive();
+    Ai::Game& game = *Ai::Game::m_pInstance;
+    std::vector<Ai::Character*> people;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < game.GetTeam(side)->GetPlayerCount(); ++i) people.push_back(game.GetTeam(side)->GetPlayer(i));
+    for (int i = 0; i < 3; ++i)
+        if (Ai::Extra* official = game.GetOfficials()->GetMember(i)) people.push_back(official);
+    ASSERT_EQ(people.size(), 25u);
+    const float dt = ApplicationSettings::ms_secondsPerFrame;
+    constexpr float kTopSpeedMargin = 1.04f;
+    constexpr int32_t kPlacementPlan = 8;
+    std::vector<Vector3> last;
+    for (Ai::Character* c : people) last.push_back(c->GetPosition());
+    float worstStep = 0.0f, farthest = 0.0f;
+    for (int frame = 0; frame < 120; ++frame) {
+        Frame();
+        for (size_t i = 0; i < people.size(); ++i) {
+            const Vector3 p = people[i]->GetPosition();
+            // The pitch is 105 x 68 m; the linesmen run just outside it.
+            farthest = std::max({farthest, std::fabs(p.x) - 52.5f, std::fabs(p.z) - 34.0f});
+            if (people[i]->GetPlanType() != kPlacementPlan && people[i]->GetMaxSpeed() > 0.0f)
+                worstStep = std::max(worstStep, std::hypot(p.x - last[i].x, p.z - last[i].z) /
+                                                    (people[i]->GetMaxSpeed() * dt));
+            last[i] = p;
+        }
+    }
+    EXPECT_GT(MotionUnit::MotionFrames(1.0f), 0);
+    EXPECT_LE(farthest, 5.0f);
+    EXPECT_LE(worstStep, kTopSpeedMargin);
 }
 
 TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
