@@ -182,6 +182,200 @@ inline GsIntPair GsFloorPair(double a, double b) {
 }
 #endif
 
+// Four pixels side by side, one 32-bit lane each (red, green, blue and
+// alpha packed, or a coordinate).
+struct GsQuad {
+    uint32_t v[4];
+};
+
+// The texel coordinates of four pixels from their S, T and Q: 1/Q (0 for a
+// Q of 0), then S x 1/Q x w16 and T x 1/Q x h16 floored as GsFloorPair
+// floors them. Two pixels a vector; each lane's arithmetic is the scalar
+// form's, so the results are its own, bit for bit.
+inline void GsPerspectiveQuad(const double* s, const double* t, const double* q, double w16, double h16, GsQuad& u,
+                              GsQuad& v) {
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), lo = _mm_set1_pd(-1e9), hi = _mm_set1_pd(1e9);
+    auto floor2 = [&](__m128d x) __attribute__((always_inline)) {
+        x = _mm_and_pd(x, _mm_cmpord_pd(x, x));
+        x = _mm_min_pd(_mm_max_pd(x, lo), hi);
+        const __m128i whole = _mm_cvttpd_epi32(x);
+        const __m128i up = _mm_castpd_si128(_mm_cmplt_pd(x, _mm_cvtepi32_pd(whole)));
+        return _mm_add_epi32(whole, _mm_shuffle_epi32(up, _MM_SHUFFLE(3, 1, 2, 0)));
+    };
+    __m128i us[2], vs[2];
+    for (int k = 0; k < 2; ++k) {
+        const __m128d qq = _mm_loadu_pd(q + 2 * k);
+        const __m128d iq = _mm_and_pd(_mm_div_pd(one, qq), _mm_cmpneq_pd(qq, zero));
+        us[k] = floor2(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(s + 2 * k), iq), _mm_set1_pd(w16)));
+        vs[k] = floor2(_mm_mul_pd(_mm_mul_pd(_mm_loadu_pd(t + 2 * k), iq), _mm_set1_pd(h16)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u.v), _mm_unpacklo_epi64(us[0], us[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v.v), _mm_unpacklo_epi64(vs[0], vs[1]));
+#else
+    for (int k = 0; k < 4; ++k) {
+        const double iq = q[k] != 0.0 ? 1.0 / q[k] : 0.0;
+        const GsIntPair uv = GsFloorPair(s[k] * iq * w16, t[k] * iq * h16);
+        u.v[k] = uint32_t(uv.u);
+        v.v[k] = uint32_t(uv.v);
+    }
+#endif
+}
+
+// How a texel coordinate is held inside its level (see GsPixelPipe::Wrap):
+// clamp, or the repeat form ((c & lo) | hi) & last.
+struct GsWrapLanes {
+    bool clamp;
+    int lo, hi, last;
+};
+
+// The bilinear texels of four pixels of a level (number level) whose rows
+// are 1 << wShift texels apart; u and v in sixteenths of a level-0 texel,
+// as GsPixelPipe::SampleView takes them. The same coordinates, weights and
+// sums as SampleView and GsBlend4, each pixel on its own.
+inline void GsBilinearQuad(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
+                           const GsWrapLanes& wt, const GsQuad& u, const GsQuad& v, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i levelShift = _mm_cvtsi32_si128(level), half = _mm_set1_epi32(8);
+    const __m128i uu =
+        _mm_sub_epi32(_mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u.v)), levelShift), half);
+    const __m128i vv =
+        _mm_sub_epi32(_mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v.v)), levelShift), half);
+    const __m128i fifteen = _mm_set1_epi32(15), sixteen = _mm_set1_epi32(16), one = _mm_set1_epi32(1);
+    const __m128i x0 = _mm_srai_epi32(uu, 4), y0 = _mm_srai_epi32(vv, 4);
+    const __m128i fu = _mm_and_si128(uu, fifteen), fv = _mm_and_si128(vv, fifteen);
+    auto select = [](__m128i m, __m128i a, __m128i b) __attribute__((always_inline)) {
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+    };
+    auto wrap = [&](__m128i c, const GsWrapLanes& w) __attribute__((always_inline)) {
+        const __m128i lo = _mm_set1_epi32(w.lo), hi = _mm_set1_epi32(w.hi), last = _mm_set1_epi32(w.last);
+        if (!w.clamp) return _mm_and_si128(_mm_or_si128(_mm_and_si128(c, lo), hi), last);
+        __m128i m = select(_mm_cmpgt_epi32(c, hi), hi, c);
+        m = select(_mm_cmplt_epi32(c, lo), lo, m);
+        m = select(_mm_cmpgt_epi32(m, last), last, m);
+        return _mm_andnot_si128(_mm_cmplt_epi32(m, _mm_setzero_si128()), m);
+    };
+    const __m128i shift = _mm_cvtsi32_si128(int(wShift));
+    const __m128i tx0 = wrap(x0, ws), tx1 = wrap(_mm_add_epi32(x0, one), ws);
+    const __m128i r0 = _mm_sll_epi32(wrap(y0, wt), shift), r1 = _mm_sll_epi32(wrap(_mm_add_epi32(y0, one), wt), shift);
+    alignas(16) uint32_t at[4][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, tx0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, tx1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, tx0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, tx1));
+    // Weights in 256ths, each below 2^16, so the 16-bit products of the low
+    // halves are the whole products.
+    const __m128i gu = _mm_sub_epi32(sixteen, fu), gv = _mm_sub_epi32(sixteen, fv);
+    const __m128i w[4] = {_mm_mullo_epi16(gu, gv), _mm_mullo_epi16(fu, gv), _mm_mullo_epi16(gu, fv),
+                          _mm_mullo_epi16(fu, fv)};
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sumLo = zero, sumHi = zero;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i t = _mm_setr_epi32(int(texels[at[k][0]]), int(texels[at[k][1]]), int(texels[at[k][2]]),
+                                         int(texels[at[k][3]]));
+        // Each pixel's weight beside its four channels.
+        const __m128i w16 = _mm_packs_epi32(w[k], w[k]);
+        const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+        sumLo = _mm_add_epi16(sumLo, _mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi32(pairs, pairs)));
+        sumHi = _mm_add_epi16(sumHi, _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi32(pairs, pairs)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v),
+                     _mm_packus_epi16(_mm_srli_epi16(sumLo, 8), _mm_srli_epi16(sumHi, 8)));
+#else
+    auto wrap = [](int c, const GsWrapLanes& w) {
+        if (w.clamp) {
+            const int m = c < w.lo ? w.lo : (c > w.hi ? w.hi : c);
+            return m < 0 ? 0 : (m > w.last ? w.last : m);
+        }
+        return ((c & w.lo) | w.hi) & w.last;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int uk = (int(u.v[k]) >> level) - 8, vk = (int(v.v[k]) >> level) - 8;
+        const int x0 = uk >> 4, y0 = vk >> 4, fu = uk & 15, fv = vk & 15;
+        const uint32_t tx0 = uint32_t(wrap(x0, ws)), tx1 = uint32_t(wrap(x0 + 1, ws));
+        const uint32_t* row0 = texels + (uint32_t(wrap(y0, wt)) << wShift);
+        const uint32_t* row1 = texels + (uint32_t(wrap(y0 + 1, wt)) << wShift);
+        out.v[k] = GsBlend4(row0[tx0], row0[tx1], row1[tx0], row1[tx1], uint32_t((16 - fu) * (16 - fv)),
+                            uint32_t(fu * (16 - fv)), uint32_t((16 - fu) * fv), uint32_t(fu * fv));
+    }
+#endif
+}
+
+// GsModulatePacked of four pixels.
+inline void GsModulateQuad(const GsQuad& texels, const GsQuad& colours, bool tcc, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels.v));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours.v));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(c, zero)), 7);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(c, zero)), 7);
+    __m128i m = _mm_packus_epi16(lo, hi);
+    if (!tcc) {
+        const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+        m = _mm_or_si128(_mm_andnot_si128(alpha, m), _mm_and_si128(alpha, c));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), m);
+#else
+    for (int k = 0; k < 4; ++k) out.v[k] = GsModulatePacked(texels.v[k], colours.v[k], tcc);
+#endif
+}
+
+// GsFogPacked of four pixels, each with its own coefficient f.
+inline void GsFogQuad(const GsQuad& rgba, const GsQuad& f, uint32_t fog, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba.v));
+    // Each pixel's f and 255 - f beside its four channels.
+    const __m128i ff = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.v));
+    const __m128i f16 = _mm_packs_epi32(ff, ff);
+    const __m128i fPairs = _mm_unpacklo_epi16(f16, f16);
+    const __m128i fLo = _mm_unpacklo_epi32(fPairs, fPairs), fHi = _mm_unpackhi_epi32(fPairs, fPairs);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i k = _mm_unpacklo_epi8(_mm_set1_epi32(int(fog)), zero);
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(c, zero), fLo),
+                                     _mm_mullo_epi16(k, _mm_sub_epi16(full, fLo)));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(c, zero), fHi),
+                                     _mm_mullo_epi16(k, _mm_sub_epi16(full, fHi)));
+    const __m128i m = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), _mm_or_si128(_mm_andnot_si128(alpha, m), _mm_and_si128(alpha, c)));
+#else
+    for (int k = 0; k < 4; ++k) out.v[k] = GsFogPacked(rgba.v[k], int(f.v[k]), fog);
+#endif
+}
+
+// GsBlendOver of four pixels, each over its own destination with its own
+// source alpha (the source's alpha byte): red, green and blue, alpha 0.
+inline void GsBlendOverQuad(const GsQuad& src, const GsQuad& dst, GsQuad& out) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.v));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst.v));
+    // Each pixel's alpha in every 16-bit lane of its channels.
+    const __m128i a32 = _mm_srli_epi32(s, 24);
+    const __m128i a16 = _mm_packs_epi32(a32, a32);
+    const __m128i aPairs = _mm_unpacklo_epi16(a16, a16);
+    __m128i half[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i a = h == 0 ? _mm_unpacklo_epi32(aPairs, aPairs) : _mm_unpackhi_epi32(aPairs, aPairs);
+        const __m128i s16 = h == 0 ? _mm_unpacklo_epi8(s, zero) : _mm_unpackhi_epi8(s, zero);
+        const __m128i d16 = h == 0 ? _mm_unpacklo_epi8(d, zero) : _mm_unpackhi_epi8(d, zero);
+        const __m128i diff = _mm_sub_epi16(s16, d16);
+        // The whole 32-bit products from their low and high halves.
+        const __m128i pl = _mm_mullo_epi16(diff, a), ph = _mm_mulhi_epi16(diff, a);
+        const __m128i p0 = _mm_srai_epi32(_mm_unpacklo_epi16(pl, ph), 7);
+        const __m128i p1 = _mm_srai_epi32(_mm_unpackhi_epi16(pl, ph), 7);
+        const __m128i sum0 = _mm_add_epi32(p0, _mm_unpacklo_epi16(d16, zero));
+        const __m128i sum1 = _mm_add_epi32(p1, _mm_unpackhi_epi16(d16, zero));
+        half[h] = _mm_packs_epi32(sum0, sum1);
+    }
+    const __m128i m = _mm_packus_epi16(half[0], half[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.v), _mm_and_si128(m, _mm_set1_epi32(0x00FFFFFF)));
+#else
+    for (int k = 0; k < 4; ++k) out.v[k] = GsBlendOver(src.v[k], dst.v[k], int(src.v[k] >> 24));
+#endif
+}
+
 // A colour of four channels 0-255.
 inline uint32_t GsPackRgba(int r, int g, int b, int a) {
     return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(a) << 24);

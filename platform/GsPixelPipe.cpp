@@ -100,6 +100,19 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
     simple = !date && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
     fogPacked = uint32_t(fogR) | (uint32_t(fogG) << 8) | (uint32_t(fogB) << 16);
+    // Four fragments at once need their depth tests read before any of
+    // them is written, so a frame write must not reach the depth buffer:
+    // the nibbles the scissor's pixels can reach in each, apart.
+    bool apart = ztst == 1;
+    if (!apart && zSharesFb) {
+        const uint64_t rows = uint64_t(uint32_t(scy1) >> fb.hShift) * rowNibbles;
+        const uint64_t first = uint64_t(uint32_t(scy0) >> fb.hShift) * rowNibbles;
+        const uint64_t end = rows + (uint64_t((uint32_t(scx1) >> fb.wShift) + 1) << 14);
+        const uint64_t f0 = fbNibble + first, f1 = fbNibble + end, z0 = zbNibble + first, z1 = zbNibble + end;
+        const uint64_t limit = uint64_t(kGsMemoryBytes) * 2;
+        apart = f1 <= limit && z1 <= limit && (f1 <= z0 || z1 <= f0);
+    }
+    quad = simple && apart && !ate && !zwrite && fbWrite && (!abe || (blendOver && !pabe));
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;

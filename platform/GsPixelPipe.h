@@ -127,11 +127,8 @@ struct GsPixelPipe {
     // ((c & lo) | hi) & last; clamp and region clamp the other, c held to
     // lo and hi and then to the level (a region whose minimum passes its
     // maximum gives the minimum below it and the maximum above).
-    struct WrapAxis {
-        bool clamp = false;
-        int lo = 0, hi = 0, last = 0;
-    };
-    WrapAxis wrapS[7], wrapT[7];
+    using WrapAxis = GsWrapLanes;
+    WrapAxis wrapS[7] = {}, wrapT[7] = {};
 
     static GS_INLINE int Wrap(int c, const WrapAxis& w) {
         if (w.clamp) {
@@ -148,9 +145,11 @@ struct GsPixelPipe {
         uint32_t w;
         int level;
         WrapAxis s, t;
+        uint32_t wShift;  // w is 1 << wShift
     };
     GS_INLINE LevelView ViewOf(int level) const {
-        return {levels[level].texels, levels[level].w, level, wrapS[level], wrapT[level]};
+        const uint32_t w = levels[level].w;
+        return {levels[level].texels, w, level, wrapS[level], wrapT[level], w != 0 ? uint32_t(__builtin_ctz(w)) : 0};
     }
     // The level a fixed level of detail picks (lodFixed).
     GS_INLINE LevelView FixedView() const { return ViewOf(fixedLevel); }
@@ -180,6 +179,16 @@ struct GsPixelPipe {
         const uint32_t w00 = uint32_t((16 - fu) * (16 - fv)), w10 = uint32_t(fu * (16 - fv));
         const uint32_t w01 = uint32_t((16 - fu) * fv), w11 = uint32_t(fu * fv);
         return GsBlend4(row0[tx0], row0[tx1], row1[tx0], row1[tx1], w00, w10, w01, w11);
+    }
+
+    // SampleView of four pixels side by side.
+    template <bool kLinear>
+    static GS_INLINE void SampleViewQuad(const LevelView& l, const GsQuad& u, const GsQuad& v, GsQuad& out) {
+        if (kLinear) {
+            GsBilinearQuad(l.texels, l.level, l.wShift, l.s, l.t, u, v, out);
+        } else {
+            for (int k = 0; k < 4; ++k) out.v[k] = SampleView<false>(l, int(u.v[k]), int(v.v[k]));
+        }
     }
 
     // u, v in sixteenths of a level-0 texel.
@@ -386,6 +395,35 @@ struct GsPixelPipe {
         WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
     }
+    // A simple pipe whose fragments take no alpha test, write no depth and
+    // blend, if at all, by the usual rule whatever their alpha, over a frame
+    // that no write can carry into the depth buffer: four fragments that
+    // have passed their depth tests are plotted at once (PlotQuad).
+    bool quad = false;
+
+    // PlotSimple of four fragments of a quad pipe, each with its fog
+    // coefficient.
+    GS_INLINE void PlotQuad(const Spot* at, const GsQuad& colours, const GsQuad& f) {
+        GsQuad rgba = colours;
+        if (fge) GsFogQuad(colours, f, fogPacked, rgba);
+        uint8_t* fp[4];
+        for (int k = 0; k < 4; ++k) fp[k] = mem + at[k].fbByte;
+        pixels += 4;
+        if (!abe && fbmsk == 0) {
+            for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], rgba.v[k] | (fba << 24));
+            return;
+        }
+        GsQuad dst, out;
+        for (int k = 0; k < 4; ++k) dst.v[k] = ReadU32LE(fp[k]);
+        if (abe) {
+            GsBlendOverQuad(rgba, dst, out);
+            for (int k = 0; k < 4; ++k) out.v[k] |= ((rgba.v[k] >> 24) | fba) << 24;
+        } else {
+            for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
+        }
+        for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], (dst.v[k] & fbmsk) | (out.v[k] & ~fbmsk));
+    }
+
     GS_INLINE void WriteSimpleDepth(const Spot& at, uint32_t z) {
         uint8_t* zp = mem + at.zByte;
         WriteU32LE(zp, (ReadU32LE(zp) & zKeep) | (z > zmax ? zmax : z));

@@ -179,6 +179,109 @@ GS_INLINE void ForCarried(F&& f) {
     ForCarriedIn<kFlat, kTex>(f, std::make_integer_sequence<int, kAttrs>{});
 }
 
+// TriangleSpan of a simple pipe's perspective triangle (S, T and Q at each
+// pixel) sampling a fixed level: four pixels at a time. S, T and Q step
+// from pixel to pixel as the single-pixel loop steps them, and each group's
+// texels are worked side by side, once a fragment of it has passed the
+// depth test. A quad pipe (GsPixelPipe::quad) tests the group's depths
+// first and plots four passed fragments at once; otherwise the tests and
+// plots stay in pixel order. Either way the frame and depth buffers end as
+// the single-pixel loop leaves them.
+template <bool kFlat, int kSampler, int kTest>
+GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, int x0, int x1, int y,
+                               const int64_t* a, int64_t dx, const int64_t* stepX, double s, double t, double q,
+                               double ds, double dt, double dq, uint32_t flat, bool lanes, GsLanes4 laneStep) {
+    const GsPixelPipe::Row row = p.RowAt(y);
+    int64_t z = a[4] + stepX[4] * dx;
+    GsLanes4 colour{};
+    if (!kFlat && lanes)
+        colour = GsLanesSet(int32_t(a[0] + stepX[0] * dx), int32_t(a[1] + stepX[1] * dx), int32_t(a[2] + stepX[2] * dx),
+                            int32_t(a[3] + stepX[3] * dx));
+    const GsLanes4 laneStep2 = GsLanesAdd(laneStep, laneStep), laneStep4 = GsLanesAdd(laneStep2, laneStep2);
+    for (int x = x0; x <= x1; x += 4) {
+        const int n = std::min(4, x1 - x + 1);
+        double ss[4], tt[4], qq[4];
+        for (int k = 0; k < 4; ++k) {
+            ss[k] = s;
+            tt[k] = t;
+            qq[k] = q;
+            s += ds;
+            t += dt;
+            q += dq;
+        }
+        const GsLanes4 groupColour = colour;
+        if (!kFlat) colour = GsLanesAdd(colour, laneStep4);
+        const int64_t n0 = dx + (x - x0);  // the group's first pixel from the triangle's left
+        // The group's four colours after texturing.
+        auto texture = [&](GsQuad& rgba) __attribute__((always_inline)) {
+            GsQuad colours;
+            if (kFlat) {
+                colours = {{flat, flat, flat, flat}};
+            } else if (lanes) {
+                GsLanes4 c = groupColour;
+                for (int j = 0; j < 4; ++j) {
+                    colours.v[j] = GsLanesPack(c);
+                    c = GsLanesAdd(c, laneStep);
+                }
+            } else {
+                for (int j = 0; j < 4; ++j) {
+                    const int64_t m = n0 + j;
+                    colours.v[j] = GsPackRgba(Channel(a[0] + stepX[0] * m), Channel(a[1] + stepX[1] * m),
+                                              Channel(a[2] + stepX[2] * m), Channel(a[3] + stepX[3] * m));
+                }
+            }
+            GsQuad u, v, texels;
+            GsPerspectiveQuad(ss, tt, qq, p.texW16, p.texH16, u, v);
+            GsPixelPipe::SampleViewQuad<kSampler == kSampleLinear>(view, u, v, texels);
+            if (p.tfx == 0) {
+                GsModulateQuad(texels, colours, p.tcc, rgba);
+            } else {
+                for (int j = 0; j < 4; ++j) rgba.v[j] = p.ModulatePacked(texels.v[j], colours.v[j]);
+            }
+        };
+        auto fog = [&](int k) __attribute__((always_inline)) {
+            return p.fge ? Channel(a[5] + stepX[5] * (n0 + k)) : 0;
+        };
+        GsQuad rgba;
+        if (p.quad && n == 4) {
+            // Every depth test first (they read no pixel the group writes),
+            // then the four fragments at once when all have passed.
+            GsPixelPipe::Spot at[4];
+            uint32_t zs[4];
+            int passed = 0;
+            for (int k = 0; k < 4; ++k) {
+                at[k] = p.At<true>(row, x + k);
+                zs[k] = uint32_t(z >> kFrac);
+                z += stepX[4];
+                if (kTest ? p.DepthPassesSimple<kTest>(at[k], zs[k]) : p.DepthMayPass<true>(at[k], zs[k]))
+                    passed |= 1 << k;
+            }
+            if (passed == 0) continue;
+            texture(rgba);
+            if (passed == 15) {
+                const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
+                p.PlotQuad(at, rgba, f);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    if (passed & (1 << k)) p.PlotSimple(at[k], zs[k], rgba.v[k], fog(k));
+            }
+            continue;
+        }
+        bool textured = false;
+        for (int k = 0; k < n; ++k) {
+            const GsPixelPipe::Spot at = p.At<true>(row, x + k);
+            const uint32_t zk = uint32_t(z >> kFrac);
+            z += stepX[4];
+            if (!(kTest ? p.DepthPassesSimple<kTest>(at, zk) : p.DepthMayPass<true>(at, zk))) continue;
+            if (!textured) {
+                textured = true;
+                texture(rgba);
+            }
+            p.PlotSimple(at, zk, rgba.v[k], fog(k));
+        }
+    }
+}
+
 // One row of a triangle from x0, where the attributes are a + stepX * dx;
 // depth and S, T, Q step from pixel to pixel, and the others are worked out
 // only for a fragment that is drawn.
@@ -189,6 +292,10 @@ GS_INLINE void TriangleSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, 
                             int64_t dx, const int64_t* stepX, double s, double t, double q, double ds, double dt,
                             double dq, double iqFlatW, double iqFlatH, uint32_t flat, bool lanes,
                             GsLanes4 laneStep) {
+    if constexpr (kTex == kTexStq && kSimple && kSampler != kSampleAny) {
+        return PerspectiveSpan<kFlat, kSampler, kTest>(p, view, x0, x1, y, a, dx, stepX, s, t, q, ds, dt, dq, flat,
+                                                       lanes, laneStep);
+    }
     const GsPixelPipe::Row row = p.RowAt(y);
     int64_t z = a[4] + stepX[4] * dx;
     // With lanes the colour channels at every pixel of the triangle fit 32

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/GsLanes.h"
 
@@ -108,6 +109,140 @@ TEST(GsLanes, FogMatchesTheScalarBlend) {
                 EXPECT_EQ((out >> 16) & 0xFF, uint32_t((255 - f) * fog) >> 8) << f << " " << fog;
                 EXPECT_EQ(out & 0xFF, uint32_t((f * (255 - c) + (255 - f) * 7) >> 8)) << f << " " << c;
             }
+}
+
+}  // namespace gs_lanes_test
+
+namespace gs_lanes_test {
+
+// A small generator, so the cases are the same on every run.
+struct Lcg {
+    uint64_t s;
+    uint32_t Next() {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t(s >> 33);
+    }
+};
+
+// The single-pixel forms the four-pixel ones must give, bit for bit.
+int WrapOne(int c, const GsWrapLanes& w) {
+    if (w.clamp) {
+        const int m = c < w.lo ? w.lo : (c > w.hi ? w.hi : c);
+        return m < 0 ? 0 : (m > w.last ? w.last : m);
+    }
+    return ((c & w.lo) | w.hi) & w.last;
+}
+uint32_t BilinearOne(const uint32_t* texels, int level, uint32_t wShift, const GsWrapLanes& ws,
+                     const GsWrapLanes& wt, int u, int v) {
+    u = (u >> level) - 8;
+    v = (v >> level) - 8;
+    const int x0 = u >> 4, y0 = v >> 4, fu = u & 15, fv = v & 15;
+    const uint32_t tx0 = uint32_t(WrapOne(x0, ws)), tx1 = uint32_t(WrapOne(x0 + 1, ws));
+    const uint32_t* row0 = texels + uint32_t(WrapOne(y0, wt)) * (1u << wShift);
+    const uint32_t* row1 = texels + uint32_t(WrapOne(y0 + 1, wt)) * (1u << wShift);
+    return GsBlend4(row0[tx0], row0[tx1], row1[tx0], row1[tx1], uint32_t((16 - fu) * (16 - fv)),
+                    uint32_t(fu * (16 - fv)), uint32_t((16 - fu) * fv), uint32_t(fu * fv));
+}
+
+// Four pixels' bilinear texels against one pixel at a time, over repeat,
+// clamp, region repeat and region clamp (a region turned round included),
+// coordinates far off the texture on both sides, and two levels.
+TEST(GsLanes, BilinearQuadMatchesOnePixelAtATime) {
+    Lcg r{7};
+    std::vector<uint32_t> texels(64 * 32);
+    for (uint32_t& t : texels) t = r.Next() * 2654435761u;
+    const GsWrapLanes wraps[] = {
+        {false, 63, 0, 63}, {true, 0, 63, 63}, {false, 12, 33, 63}, {true, 9, 40, 63}, {true, 40, 9, 63},
+        {false, 31, 0, 31}, {true, 0, 31, 31}, {true, 30, 2, 31},
+    };
+    for (int level = 0; level < 2; ++level)
+        for (const GsWrapLanes& ws : wraps)
+            for (const GsWrapLanes& wt : wraps) {
+                GsWrapLanes s = ws, t = wt;
+                // Level 1 of a 64 x 32 texture is 32 x 16.
+                s.last = (64 >> level) - 1;
+                t.last = (32 >> level) - 1;
+                if (!s.clamp) s.lo &= s.last;
+                if (!t.clamp) t.lo &= t.last;
+                const uint32_t wShift = 6 - uint32_t(level);
+                for (int round = 0; round < 40; ++round) {
+                    GsQuad u, v, out;
+                    for (int k = 0; k < 4; ++k) {
+                        u.v[k] = r.Next() % 4000 - 2000;
+                        v.v[k] = r.Next() % 4000 - 2000;
+                    }
+                    if (round == 0) u.v[0] = uint32_t(-1000000000), v.v[1] = 1000000000;
+                    GsBilinearQuad(texels.data(), level, wShift, s, t, u, v, out);
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(out.v[k], BilinearOne(texels.data(), level, wShift, s, t, int(u.v[k]), int(v.v[k])))
+                            << level << " " << int(u.v[k]) << " " << int(v.v[k]);
+                }
+            }
+}
+
+// Four pixels' perspective coordinates against GsFloorPair of each: Q of 0
+// (either sign), not a number, and quotients far beyond the integers.
+TEST(GsLanes, PerspectiveQuadMatchesOnePixelAtATime) {
+    const double nan = std::nan("");
+    const double qs[] = {1.0, 0.37, -2.5, 0.0, -0.0, nan, 1e-300, 3.0e-12};
+    const double ss[] = {0.5, -0.25, 1e9, nan, 7.75, -3.0, 0.001, 1.0};
+    Lcg r{11};
+    for (int round = 0; round < 200; ++round) {
+        double s[4], t[4], q[4];
+        for (int k = 0; k < 4; ++k) {
+            q[k] = qs[r.Next() % 8];
+            s[k] = ss[r.Next() % 8];
+            t[k] = ss[r.Next() % 8] * double(r.Next() % 100) / 7.0;
+        }
+        GsQuad u, v;
+        GsPerspectiveQuad(s, t, q, 1024.0, 512.0, u, v);
+        for (int k = 0; k < 4; ++k) {
+            const double iq = q[k] != 0.0 ? 1.0 / q[k] : 0.0;
+            const GsIntPair one = GsFloorPair(s[k] * iq * 1024.0, t[k] * iq * 512.0);
+            ASSERT_EQ(int(u.v[k]), one.u) << s[k] << " " << q[k];
+            ASSERT_EQ(int(v.v[k]), one.v) << t[k] << " " << q[k];
+        }
+    }
+}
+
+// The texture function of four pixels, with and without the texel's alpha.
+TEST(GsLanes, ModulateQuadMatchesOnePixelAtATime) {
+    Lcg r{3};
+    for (int round = 0; round < 100; ++round) {
+        GsQuad t, c, out;
+        for (int k = 0; k < 4; ++k) {
+            t.v[k] = r.Next() * 2654435761u;
+            c.v[k] = r.Next() * 40503u;
+        }
+        for (const bool tcc : {false, true}) {
+            GsModulateQuad(t, c, tcc, out);
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(out.v[k], GsModulatePacked(t.v[k], c.v[k], tcc));
+        }
+    }
+}
+
+// Fog and the usual blend of four pixels, each with its own coefficient or
+// alpha, against one pixel at a time; the coefficients and alphas at their
+// ends and middles, where a product passes 16 bits.
+TEST(GsLanes, FogAndBlendQuadsMatchOnePixelAtATime) {
+    Lcg r{5};
+    const uint32_t ends[] = {0, 1, 127, 128, 129, 254, 255};
+    for (int round = 0; round < 400; ++round) {
+        GsQuad c, d, f, fogged, blended;
+        for (int k = 0; k < 4; ++k) {
+            c.v[k] = r.Next() * 2654435761u;
+            if (round % 2 == 0) c.v[k] = (c.v[k] & 0x00FFFFFFu) | ends[r.Next() % 7] << 24;
+            d.v[k] = r.Next() * 40503u;
+            f.v[k] = round % 3 == 0 ? ends[r.Next() % 7] : r.Next() % 256;
+        }
+        const uint32_t fog = r.Next() & 0xFFFFFF;
+        GsFogQuad(c, f, fog, fogged);
+        GsBlendOverQuad(c, d, blended);
+        for (int k = 0; k < 4; ++k) {
+            ASSERT_EQ(fogged.v[k], GsFogPacked(c.v[k], int(f.v[k]), fog)) << f.v[k];
+            ASSERT_EQ(blended.v[k], GsBlendOver(c.v[k], d.v[k], int(c.v[k] >> 24))) << std::hex << c.v[k];
+        }
+    }
 }
 
 }  // namespace gs_lanes_test
