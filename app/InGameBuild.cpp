@@ -53,6 +53,7 @@
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
+#include "scene/stadium/CornerEntity.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/PitchManager.h"
@@ -423,9 +424,12 @@ InGameProgram::InGameProgram() {
                                                                    net->StreamCount(), kGoalsMesh))
                         m_nets.push_back(std::move(made));
         }
+        GoalNetEntity::SetFrameRateScale(float(ApplicationSettings::ms_framesPerSecond));
         for (const auto& net : m_nets)
             LogPrintf(kLogInfo, "Match: goal net of %u nodes\n", net->Model()->NodeCount());
     }
+    // The four corner flags.
+    LogPrintf(kLogInfo, "Match: corner flags: %d\n", CreateCornerFlags());
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {
@@ -542,6 +546,7 @@ InGameProgram::~InGameProgram() {
     ReleaseCrowdFlags();
     CrowdSectionEntity::ClearSections();
     m_nets.clear();
+    DestroyCornerFlags();
     delete m_pFloodlights;
     m_pFloodlights = nullptr;
     delete m_pLinesmanFlags;

@@ -4,6 +4,7 @@
 #include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiBall.h"
+#include "ball/BallLaunch.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
@@ -214,6 +215,20 @@ void MatchProgram::Update() {
     if (live && game) {
         const BallVec p = game->GetBall().GetPhysics().GetPosition();
         GoalNetEntity::FeedAllNets(Vector3(p.x, p.y, p.z), float(ApplicationSettings::ms_framesPerSecond));
+        // A ball that came in through the mouth is caught by the net: most
+        // of its speed against the net is taken and it flies on from there.
+        BallPhysics& physics = game->GetBall().GetPhysics();
+        const BallVec v = physics.GetVelocity();
+        const Vector3 before(v.x, v.y, v.z);
+        Vector3 caught = before;
+        if (game->GetBall().GetPossessionState() != Ai::Ball::kHeld &&
+            GoalNetEntity::CatchBall(Vector3(p.x * 100.0f, p.y * 100.0f, p.z * 100.0f), &caught)) {
+            BallLaunch launch;
+            launch.SetupFromVelocity(physics, BallVec(caught.x, caught.y, caught.z), BallVec(0.0f, 0.0f, 0.0f), true);
+            physics.Launch(launch);
+            LogPrintf(kLogInfo, "Scene: ball caught in the net at %.2f %.2f %.2f m, %.1f -> %.1f m/s\n", p.x, p.y, p.z,
+                      before.Length(), caught.Length());
+        }
     }
     // 7.
     if (live && game) {
