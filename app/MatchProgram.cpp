@@ -27,6 +27,7 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
+#include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/CrowdManager.h"
 
 namespace {
@@ -230,6 +231,15 @@ void MatchProgram::Update() {
                       before.Length(), caught.Length());
         }
     }
+    // The stadium's screen follows the match (a replay plays its record).
+    if (live && game)
+        if (StadiumScreenEntity* screen = StadiumScreenEntity::Instance()) {
+            const int32_t changes = screen->ContentChanges();
+            screen->Update();
+            if (screen->ContentChanges() != changes)
+                LogPrintf(kLogInfo, "Scene: stadium screen shows %d at frame %d (%d-%d)\n", int(screen->Current()),
+                          int(m_frames), int(screen->ShownHome()), int(screen->ShownAway()));
+        }
     // 7.
     if (live && game) {
         Ai::PostUpdate(*game);
