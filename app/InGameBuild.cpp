@@ -436,9 +436,18 @@ InGameProgram::InGameProgram() {
     }
     // The stadium's big screen, its pictures and what it reads of the match.
     {
-        LoadDiscPicture(StadiumScreenEntity::kFramePicture + 1, "ScrnFrame");
-        LoadDiscPicture(StadiumScreenEntity::kBackgroundPicture + 1, "ScrnBackground");
-        LoadDiscPicture(StadiumScreenEntity::kGoalPicture + 1, "ScrnGoal");
+        // Streamed through the second ring (`UseScreenRing`).
+        const std::pair<const char*, const char*> pictures[] = {{StadiumScreenEntity::kFramePicture, "ScrnFrame"},
+                                                                {StadiumScreenEntity::kBackgroundPicture, "ScrnBackground"},
+                                                                {StadiumScreenEntity::kGoalPicture, "ScrnGoal"}};
+        for (const auto& [file, name] : pictures) {
+            const char* path = file + 1;  // the disc's paths have no leading slash
+            if (FileSystem::FileExists(path))
+                StadiumScreenEntity::UseScreenRing(
+                    TexManager::AddTex(LoadPicture(path), name, Texture::kPath3, Texture::kPath3, nullptr, true));
+            else
+                LogPrintf(kLogInfo, "Match: no picture %s on the disc\n", path);
+        }
         StadiumScreenEntity::Sources sources;
         sources.matchTime = [](int32_t* minutes, int32_t* seconds) {
             const Ai::Interface* ai = Ai::Interface::m_pInstance;

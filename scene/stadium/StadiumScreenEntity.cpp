@@ -15,6 +15,7 @@
 #include "gfx/TexManager.h"
 #include "gfx/Texture.h"
 #include "menu/text/Fonts.h"
+#include "platform/GsRegs.h"
 #include "platform/Print.h"
 #include "render/DrawList.h"
 #include "render/References.h"
@@ -56,6 +57,10 @@ void FillAlphaRamp(BitMap& bitmap, uint32_t colour) {
 
 // A screen pixel's primitive coordinate in the rendered texture (its
 // centre is the drawing area's, 2048 pixels in).
+// TEST: depth test on, every pixel passes; ALPHA: (Cs - Cd) x As + Cd.
+constexpr uint32_t kTestAlways = (1u << 16) | (1u << 17);
+constexpr uint32_t kAlphaBlend = (1u << 2) | (1u << 6);
+
 GsValue ToGs(float pixel, int size) { return GsValue(0x8000 + int((pixel - float(size) / 2.0f) * 16.0f)); }
 
 void DrawSprite(DrawList& list, Texture& texture, float x, float y, float width, float height, int screenWidth,
@@ -115,27 +120,35 @@ void ScreenTextPanel::Render(const std::u16string& text, unsigned font, int x, i
     std::vector<uint8_t> coverage(size_t((m_bitmapWidth + 1) / 2) * size_t(m_bitmapHeight), 0);
     ToUnicode(text).DrawToBitMap(coverage.data(), m_bitmapWidth, m_bitmapHeight, font, x * 16, baseline * 16, 0);
     for (int layer = 0; layer < 2; ++layer) {
-        auto* bitmap = new BitMap(false);
-        bitmap->m_width = uint16_t(m_bitmapWidth);
-        bitmap->m_height = uint16_t(m_bitmapHeight);
-        bitmap->m_pixelFormat = kPsmT8;
-        bitmap->m_clutFormat = kPsmCt32;
-        bitmap->AllocateTextureData();
-        bitmap->m_colourCount = 256;
+        // Each layer's texture is made once; a new text rewrites its texels
+        // and sends them again with the next draw.
+        Texture* texture = m_textureIds[layer] >= 0 ? TexManager::GetTexture(m_textureIds[layer]) : nullptr;
+        BitMap* bitmap = texture != nullptr ? texture->Bitmap() : nullptr;
+        if (bitmap == nullptr) {
+            bitmap = new BitMap(false);
+            bitmap->m_width = uint16_t(m_bitmapWidth);
+            bitmap->m_height = uint16_t(m_bitmapHeight);
+            bitmap->m_pixelFormat = kPsmT8;
+            bitmap->m_clutFormat = kPsmCt32;
+            bitmap->AllocateTextureData();
+            bitmap->m_colourCount = 256;
+            FillAlphaRamp(*bitmap, layer == 0 ? m_colour : 0u);
+        }
         for (int y = 0; y < m_bitmapHeight; ++y)
             for (int px = 0; px < m_bitmapWidth; ++px) {
                 const uint8_t byte = coverage[size_t(y) * size_t((m_bitmapWidth + 1) / 2) + size_t(px / 2)];
                 bitmap->m_texels[size_t(y) * size_t(m_bitmapWidth) + size_t(px)] =
                     uint8_t((px & 1) ? byte >> 4 : byte & 15);
             }
-        FillAlphaRamp(*bitmap, layer == 0 ? m_colour : 0u);
-        bitmap->RebuildUploadPackets();
-        // The new texels show from the next frame: the texture is made
-        // again under the same name.
-        char name[48];
-        std::snprintf(name, sizeof name, "%s%s.pim", m_name.c_str(), layer == 0 ? "" : "Shadow");
-        if (m_textureIds[layer] >= 0) TexManager::RemoveTex(m_textureIds[layer]);
-        m_textureIds[layer] = TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
+        if (texture == nullptr) {
+            bitmap->RebuildUploadPackets();
+            char name[48];
+            std::snprintf(name, sizeof name, "%s%s.pim", m_name.c_str(), layer == 0 ? "" : "Shadow");
+            m_textureIds[layer] = TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
+            StadiumScreenEntity::UseScreenRing(m_textureIds[layer]);
+        } else {
+            texture->m_uploadNeeded = 1;
+        }
     }
 }
 
@@ -146,6 +159,13 @@ void ScreenTextPanel::Draw(DrawList& list, uint8_t alpha, int screenWidth, int s
         DrawSprite(list, *shadow, m_x + kShadowOffset, m_y + kShadowOffset, m_width, m_height, screenWidth,
                    screenHeight, alpha);
     if (text != nullptr) DrawSprite(list, *text, m_x, m_y, m_width, m_height, screenWidth, screenHeight, alpha);
+}
+
+void StadiumScreenEntity::UseScreenRing(int textureId) {
+    // Textures placed while the screen draws must not take the screen's
+    // own place: they stream through the second ring, the screen through
+    // the first.
+    if (Texture* t = textureId >= 0 ? TexManager::GetTexture(textureId) : nullptr) t->m_ringClass = 1;
 }
 
 // ---- StadiumScreenEntity ----
@@ -432,6 +452,13 @@ void StadiumScreenEntity::DrawContent(DrawList& list, ScreenContentId id, uint8_
 
 void StadiumScreenEntity::DrawContents(void* user, RenderedTexture&, DrawList& list, int) {
     const auto* screen = static_cast<const StadiumScreenEntity*>(user);
+    // The scene's tests may still be set (its depth and alpha tests): the
+    // screen's sprites pass every pixel and blend by their alpha.
+    list.OpenDirect();
+    list.AppendQuad(2 | 0x8000, 0x10000000u, 0xE, 0);
+    list.AppendQuad(kTestAlways, 0, platform::kGsRegTest_1, 0);
+    list.AppendQuad(kAlphaBlend, 0, platform::kGsRegAlpha_1, 0);
+    list.CloseDirect();
     screen->DrawContent(list, screen->m_current, uint8_t(kFadeDone));
     if (screen->m_pending != SCREEN_CONTENT_NONE)
         screen->DrawContent(list, screen->m_pending, uint8_t(std::min(screen->m_progress, kFadeDone)));

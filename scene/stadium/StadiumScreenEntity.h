@@ -146,6 +146,10 @@ public:
     static std::u16string FitTextToWidth(const std::u16string& text, unsigned font, int width,
                                          int (*measure)(const std::u16string& text, unsigned font));
     static int FontWidth16(const std::u16string& text, unsigned font);
+    // The screen's pictures and panels stream through the second ring, so
+    // that placing one while the screen draws never moves the screen's own
+    // texture out of the first.
+    static void UseScreenRing(int textureId);
 
     ScreenContentId Current() const { return m_current; }
     ScreenContentId Pending() const { return m_pending; }

@@ -271,3 +271,61 @@ TEST(StadiumScreenCreate, NoneWithoutTheScoreboardAndNeverTwo) {
 }
 
 }  // namespace stadium_screen_entity_test
+
+#include "gfx/BitMap.h"
+#include "gfx/RenderedTexture.h"
+#include "gfx/TexManager.h"
+#include "platform/ByteOrder.h"
+#include "render/DrawList.h"
+#include "tests/gfx/TexChipFixture.h"
+
+namespace stadium_screen_entity_test {
+
+// The screen drawn by the host chip into its rendered texture: the
+// background of the match information, then the goal picture after a goal.
+class StadiumScreenDrawTest : public TexChipTest {
+protected:
+    static void Picture(const char* name, uint32_t colour) {
+        auto* b = new BitMap(false);
+        b->m_width = 128, b->m_height = 64;
+        b->m_pixelFormat = kPsmCt32;
+        b->m_clutFormat = kNoClut;
+        b->AllocateTextureData();
+        for (uint32_t i = 0; i < 128u * 64u; ++i) platform::WriteU32LE(b->m_texels + 4 * i, colour);
+        b->RebuildUploadPackets();
+        Screen::UseScreenRing(TexManager::AddTex(b, name, Texture::kPath3, Texture::kPath3, nullptr, true));
+    }
+    static void Draw(Texture* t) {
+        DrawList list;
+        list.OpenOnPacketHeap();
+        t->Draw(list);
+        SendRenderLists(list.Close(), nullptr, true);
+    }
+    static uint32_t Pixel(const RenderedTexture& rt, uint32_t x, uint32_t y) {
+        const TexLevelLayout& lv = rt.Env().Layout().level[0];
+        return platform::Gs().Memory().ReadPixel(kPsmCt32, rt.TexelAddress() / 256, lv.tbw, x, y);
+    }
+};
+
+TEST_F(StadiumScreenDrawTest, TheGoalPictureReplacesTheMatchInformation) {
+    RenderedTexture rt("scoreboard", 64, 128, kPsmCt32, 0, false);
+    Picture("ScrnBackground", 0x80402010u);
+    Picture("ScrnGoal", 0x800000F0u);
+    Screen screen(&rt, u"Home", u"Away");
+    Texture* t = TexManager::GetTexture(rt.TextureId());
+    ASSERT_NE(t, nullptr);
+    Draw(t);
+    ASSERT_TRUE(rt.Drawn());
+    EXPECT_EQ(Pixel(rt, 5, 60) & 0xFFFFFF, 0x402010u);
+    rt.RequestRedraw();
+    Draw(t);
+    EXPECT_EQ(Pixel(rt, 5, 60) & 0xFFFFFF, 0x402010u) << "again";
+    screen.OnRefereeIncident(RefereeIncidentEvent{0, 0, 7, 10, 0, 0});
+    for (int i = 0; i < 17; ++i) screen.Update();
+    ASSERT_EQ(screen.Current(), Screen::SCREEN_CONTENT_GOAL);
+    EXPECT_FALSE(rt.Drawn());  // asked to draw again
+    Draw(t);
+    EXPECT_EQ(Pixel(rt, 5, 60) & 0xFFFFFF, 0x0000F0u);
+}
+
+}  // namespace stadium_screen_entity_test
