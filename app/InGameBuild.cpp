@@ -20,6 +20,8 @@
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
 #include "ball/CollisionSet.h"
+#include "camera/CameraDirector.h"
+#include "camera/CameraStates.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
@@ -27,6 +29,7 @@
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
+#include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitClash.h"
@@ -35,6 +38,7 @@
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "menu/text/TextTable.h"
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "render/LightSet.h"
@@ -53,6 +57,9 @@
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
+#include "scene/SceneGraph.h"
+#include "scene/stadium/CornerEntity.h"
+#include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/PitchManager.h"
@@ -423,9 +430,56 @@ InGameProgram::InGameProgram() {
                                                                    net->StreamCount(), kGoalsMesh))
                         m_nets.push_back(std::move(made));
         }
+        GoalNetEntity::SetFrameRateScale(float(ApplicationSettings::ms_framesPerSecond));
         for (const auto& net : m_nets)
             LogPrintf(kLogInfo, "Match: goal net of %u nodes\n", net->Model()->NodeCount());
     }
+    // The stadium's big screen, its pictures and what it reads of the match.
+    {
+        // Streamed through the second ring (`UseScreenRing`).
+        const std::pair<const char*, const char*> pictures[] = {{StadiumScreenEntity::kFramePicture, "ScrnFrame"},
+                                                                {StadiumScreenEntity::kBackgroundPicture, "ScrnBackground"},
+                                                                {StadiumScreenEntity::kGoalPicture, "ScrnGoal"}};
+        for (const auto& [file, name] : pictures) {
+            const char* path = file + 1;  // the disc's paths have no leading slash
+            if (FileSystem::FileExists(path))
+                StadiumScreenEntity::UseScreenRing(
+                    TexManager::AddTex(LoadPicture(path), name, Texture::kPath3, Texture::kPath3, nullptr, true));
+            else
+                LogPrintf(kLogInfo, "Match: no picture %s on the disc\n", path);
+        }
+        StadiumScreenEntity::Sources sources;
+        sources.matchTime = [](int32_t* minutes, int32_t* seconds) {
+            const Ai::Interface* ai = Ai::Interface::m_pInstance;
+            if (ai == nullptr) return false;
+            ai->GetMatchTime(*minutes, *seconds);
+            return true;
+        };
+        sources.openPlay = [] {
+            const CameraDirector* director = CameraDirector::Get();
+            return director != nullptr && director->GetCurrentIndex() == CAM_STATE_OPEN_PLAY;
+        };
+        sources.goals = [](int side) { return gMatchAdmin.GetGoals(side); };
+        sources.text = [](int id) {
+            const UnicodeString& text = GetText(TextID(id));
+            std::u16string out;
+            for (size_t i = 0; i < text.Length(); ++i) out.push_back(char16_t(text.At(i)));
+            return out;
+        };
+        StadiumScreenEntity::SetSources(sources);
+        const auto name = [](int16_t team) {
+            const NameText n = gStatsDatabase.GetTeamTeamName(team);
+            std::u16string out;
+            for (const uint16_t* c = n.c_str(); *c != 0; ++c) out.push_back(char16_t(*c));
+            return out;
+        };
+        m_pScreen = StadiumScreenEntity::Create(name(gMatchData.HomeTeam().teamId), name(gMatchData.AwayTeam().teamId));
+        if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr)
+            SceneGraph::m_pInstance->AddEntity(m_pScreen, StadiumScreenEntity::kPriority);
+        LogPrintf(kLogInfo, "Match: stadium screen %s\n", m_pScreen != nullptr ? "made" : "none");
+    }
+    // The four corner flags.
+    LogPrintf(kLogInfo, "Match: corner flags: %d\n", CreateCornerFlags());
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {
@@ -542,6 +596,10 @@ InGameProgram::~InGameProgram() {
     ReleaseCrowdFlags();
     CrowdSectionEntity::ClearSections();
     m_nets.clear();
+    DestroyCornerFlags();
+    if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pScreen);
+    delete m_pScreen;
+    m_pScreen = nullptr;
     delete m_pFloodlights;
     m_pFloodlights = nullptr;
     delete m_pLinesmanFlags;

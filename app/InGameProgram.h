@@ -26,6 +26,7 @@ class ReplayTape;
 class ScreenBufferTextures;
 class InGameScene;
 class GoalNetEntity;
+class StadiumScreenEntity;
 class FloodlightEntity;
 class LinesmanFlags;
 
@@ -119,6 +120,7 @@ private:
     InGameScene* m_pScene = nullptr;
     // The goal nets over the goals' net mesh.
     std::vector<std::unique_ptr<GoalNetEntity>> m_nets;
+    StadiumScreenEntity* m_pScreen = nullptr;
     // The floodlights' lens flares.
     FloodlightEntity* m_pFloodlights = nullptr;
     // The linesmen's flags.

@@ -4,6 +4,7 @@
 #include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiBall.h"
+#include "ball/BallLaunch.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/GameServices.h"
@@ -26,6 +27,7 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
+#include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/CrowdManager.h"
 
 namespace {
@@ -220,7 +222,30 @@ void MatchProgram::Update() {
     if (live && game) {
         const BallVec p = game->GetBall().GetPhysics().GetPosition();
         GoalNetEntity::FeedAllNets(Vector3(p.x, p.y, p.z), float(ApplicationSettings::ms_framesPerSecond));
+        // A ball that came in through the mouth is caught by the net: most
+        // of its speed against the net is taken and it flies on from there.
+        BallPhysics& physics = game->GetBall().GetPhysics();
+        const BallVec v = physics.GetVelocity();
+        const Vector3 before(v.x, v.y, v.z);
+        Vector3 caught = before;
+        if (game->GetBall().GetPossessionState() != Ai::Ball::kHeld &&
+            GoalNetEntity::CatchBall(Vector3(p.x * 100.0f, p.y * 100.0f, p.z * 100.0f), &caught)) {
+            BallLaunch launch;
+            launch.SetupFromVelocity(physics, BallVec(caught.x, caught.y, caught.z), BallVec(0.0f, 0.0f, 0.0f), true);
+            physics.Launch(launch);
+            LogPrintf(kLogInfo, "Scene: ball caught in the net at %.2f %.2f %.2f m, %.1f -> %.1f m/s\n", p.x, p.y, p.z,
+                      before.Length(), caught.Length());
+        }
     }
+    // The stadium's screen follows the match (a replay plays its record).
+    if (live && game)
+        if (StadiumScreenEntity* screen = StadiumScreenEntity::Instance()) {
+            const int32_t changes = screen->ContentChanges();
+            screen->Update();
+            if (screen->ContentChanges() != changes)
+                LogPrintf(kLogInfo, "Scene: stadium screen shows %d at frame %d (%d-%d)\n", int(screen->Current()),
+                          int(m_frames), int(screen->ShownHome()), int(screen->ShownAway()));
+        }
     // 7.
     if (live && game) {
         Ai::PostUpdate(*game);

@@ -99,6 +99,11 @@ void RenderedTexture::Build(const char* name, uint32_t height, uint32_t width, u
 }
 
 RenderedTexture::~RenderedTexture() {
+    // A texture still registered over this one goes with it, so nothing
+    // draws from freed memory.
+    if (m_textureId >= 0)
+        if (Texture* t = TexManager::GetTexture(m_textureId); t != nullptr && t->Source().rendered == this)
+            TexManager::RemoveTex(m_textureId);
     for (uint32_t k = 0; k < kMaxMipLevels; ++k) {
         delete m_levelViews[k];
         delete m_levelBuffers[k];

@@ -51,6 +51,9 @@ public:
     // Placement at a byte address (a ring's), then the addresses spread.
     void PlaceAt(uint32_t byteAddress);
     void MarkNotResident();
+    // The content is drawn again at the next draw that uses the texture,
+    // where it is placed now (its owner's picture changed).
+    void RequestRedraw() { m_state[0] = m_state[1] = 0; }
     void DrawContent(DrawList& list, int path);
     bool Drawn() const { return m_state[0] != 0; }
 

@@ -1,5 +1,7 @@
 #include "render/ResourceFiles.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +113,18 @@ void CollectLoadList(const XmlNode* root, const char* directory, ResourceLoadLis
             if (const XmlNode* ref = sub->SelectSingleNode("SHADER_REF")) AddTextureRefs(ref, list);
         }
     }
+    // A texture the document draws at run time ("RENDERED_TEXTURE", known
+    // as its NAME with ".pim") is no file of the disc.
+    for (const XmlNode* e = root->FirstChild(); e != nullptr; e = e->NextSibling()) {
+        if (!Is(e, "RENDERED_TEXTURE") || Text(e, "NAME") == nullptr) continue;
+        const std::string drawn = std::string(Text(e, "NAME")) + ".pim";
+        auto& entries = list->entries;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const ResourceLoadEntry& entry) {
+                                         return strcasecmp(entry.name.c_str(), drawn.c_str()) == 0;
+                                     }),
+                      entries.end());
+    }
     for (const XmlNode* e = root->FirstChild(); e != nullptr; e = e->NextSibling()) {
         if (!Is(e, "RLE_BITMAPS") && !Is(e, "ACT_PALETTES")) continue;
         const char* path = Text(e, "PATH");
@@ -180,7 +194,11 @@ CreatedResource CreateResourceFromXml(const XmlNode* element, const char* direct
     } else if (std::strcmp(name, "VOLUME") == 0) {
         made = {Volume::ExtractFromXml(element, document), References::kVolume};
     } else if (std::strcmp(name, "RENDERED_TEXTURE") == 0) {
-        made = {new RenderedTexture(element, document), 0};
+        // Known to the texture manager at once: a mesh that names it finds
+        // it there instead of asking the disc for a picture.
+        auto* rendered = new RenderedTexture(element, document);
+        rendered->AddToTexManager();
+        made = {rendered, 0};
     } else if (std::strcmp(name, "COMP_MESH") == 0) {
         if (RunStreamFileManager::m_pInstance != nullptr)
             RunStreamFileManager::m_pInstance->AddFileList(element, directory, "COMP_MESH", document);

@@ -7,7 +7,9 @@
 #include <set>
 #include <tuple>
 
+#include "camera/replay/ReplayRecorder.h"
 #include "core/CrashScreen.h"
+#include "core/QuantisedFloat.h"
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
 #include "render/LayeredGrass.h"
@@ -19,6 +21,8 @@ namespace {
 // stadium, so a plain intrusive list does.
 GoalNetEntity* gFirstNet = nullptr;
 int32_t gNetCount = 0;
+// The slow-ball speed scale every net takes (the match's frame rate).
+float gFrameRateScale = 50.0f;
 
 using Key = std::tuple<int16_t, int16_t, int16_t>;
 
@@ -33,7 +37,8 @@ Vector3 Position(const Key& k) { return Vector3(std::get<0>(k), std::get<1>(k), 
 
 }  // namespace
 
-GoalNetEntity::GoalNetEntity() : m_pNext(gFirstNet) {
+GoalNetEntity::GoalNetEntity() : ReplayRecordable(0), m_pNext(gFirstNet) {
+    if (gNetCount >= kMaxNets) FatalErrorf("Goal nets: room for %d nets only", int(kMaxNets));
     gFirstNet = this;
     ++gNetCount;
 }
@@ -57,10 +62,103 @@ int32_t GoalNetEntity::GetNetCount() { return gNetCount; }
 void GoalNetEntity::Reset() {
     m_atRest = true;
     ++m_resets;
-    if (m_model) {
+    m_ballEntered = false;
+    if (m_model && m_hit) {
         m_model->ResetToRest();
-        WriteVertices();
+        // The rest shape goes into the mesh with the next step.
+        m_wasSimulating = true;
     }
+    m_hit = false;
+}
+
+void GoalNetEntity::StopSimulating() {
+    Reset();
+    if (m_model) WriteVertices();
+    m_wasSimulating = false;
+}
+
+void GoalNetEntity::SetFrameRateScale(float framesPerSecond) {
+    gFrameRateScale = framesPerSecond;
+    for (GoalNetEntity* net = gFirstNet; net; net = net->m_pNext)
+        if (net->m_model) net->m_model->GetTuning().frameRateScale = framesPerSecond;
+}
+
+float GoalNetEntity::GetFrameRateScale() { return gFrameRateScale; }
+
+bool GoalNetEntity::CatchBall(const Vector3& ball, Vector3* velocity) {
+    for (GoalNetEntity* net = gFirstNet; net; net = net->m_pNext) {
+        if (!net->m_model || !net->m_ballEntered) continue;
+        const GoalNetModel& model = *net->m_model;
+        float distances[GoalNetModel::kOutlineTriangles];
+        float nearest = 1e8f;
+        for (int t = 0; t < GoalNetModel::kOutlineTriangles; ++t) {
+            model.ClosestPointOnOutlineTriangle(t, ball, 0, &distances[t]);
+            nearest = std::min(nearest, distances[t]);
+        }
+        // Caught when it touches the net, or has gone through it between
+        // two frames.
+        if (nearest > 2.0f * kBallRadius && model.IsInside(ball, 0)) continue;
+        Vector3 inside;
+        for (int v = 0; v < GoalNetModel::kOutlineVertices; ++v) inside = inside + model.OutlineVertexPosition(v, 0);
+        inside = inside * (1.0f / GoalNetModel::kOutlineVertices);
+        int used = 0;
+        for (int t = 0; t < GoalNetModel::kOutlineTriangles && used < kCatchTriangles; ++t) {
+            if (distances[t] > nearest + kCatchTolerance) continue;
+            ++used;
+            const Vector3 a = model.OutlineVertexPosition(GoalNetModel::kTriangles[t][0], 0);
+            const Vector3 b = model.OutlineVertexPosition(GoalNetModel::kTriangles[t][1], 0);
+            const Vector3 c = model.OutlineVertexPosition(GoalNetModel::kTriangles[t][2], 0);
+            Vector3 n = (b - a).Cross(c - a);
+            const float length = n.Length();
+            if (length <= 0.0f) continue;
+            n = n * (1.0f / length);
+            if (n.Dot((a + b + c) * (1.0f / 3.0f) - inside) < 0.0f) n = n * -1.0f;
+            const float against = velocity->Dot(n);
+            if (against > 0.0f) *velocity = *velocity - n * (kCatchDamping * against);
+        }
+        net->m_ballEntered = false;
+        ++net->m_catches;
+        return true;
+    }
+    return false;
+}
+
+uint32_t GoalNetEntity::PackReplayWord(const Vector3& offset) {
+    const float values[3] = {offset.x, offset.y, offset.z};
+    uint32_t word = 0;
+    for (int i = 0; i < 3; ++i) {
+        QuantisedFloat q;
+        q.Init(kReplayBits, -kReplayRange, kReplayRange, values[i]);
+        const uint32_t code = q.Code();
+        word |= (code >> 2) << (24 - 8 * i);
+        word |= (code & 3) << (4 - 2 * i);
+    }
+    return word;
+}
+
+Vector3 GoalNetEntity::UnpackReplayWord(uint32_t word) {
+    constexpr float scale = float((1 << kReplayBits) - 1) / (2.0f * kReplayRange);
+    float values[3];
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t code = (((word >> (24 - 8 * i)) & 0xFF) << 2) | ((word >> (4 - 2 * i)) & 3);
+        values[i] = float(code) / scale - kReplayRange;
+    }
+    return Vector3(values[0], values[1], values[2]);
+}
+
+void GoalNetEntity::RecordState(uint32_t* record) {
+    if (!m_model) return;
+    const Vector3& reference = m_model->Reference();
+    for (uint32_t n = 0; n < m_model->NodeCount(); ++n)
+        record[n] = PackReplayWord(m_model->Current(uint16_t(n)) - reference);
+}
+
+void GoalNetEntity::PlaybackState(const uint32_t*, const uint32_t* next, float, float) {
+    if (!m_model || next == nullptr) return;
+    const Vector3& reference = m_model->Reference();
+    for (uint32_t n = 0; n < m_model->NodeCount(); ++n)
+        m_model->PlaceNode(uint16_t(n), reference + UnpackReplayWord(next[n]));
+    WriteVertices();
 }
 
 void GoalNetEntity::FeedAllNets(const Vector3& ballMetres, float framesPerSecond) {
@@ -79,14 +177,19 @@ void GoalNetEntity::Feed(const Vector3& ball, float framesPerSecond) {
     m_lastBall = ball;
     GoalNetModel& net = *m_model;
     net.SetBallSpeed(movement.Length() * framesPerSecond / 100.0f);
-    net.MouthCrossing(start, movement);
+    if (net.MouthCrossing(start, movement)) m_ballEntered = net.BallInside() == 1;
     const int contacts = net.CollideBall(start, movement, kBallRadius);
     if (contacts > 0) {
+        // One net swings at a time.
+        for (GoalNetEntity* other = gFirstNet; other; other = other->m_pNext)
+            if (other != this && other->m_model && other->m_model->IsSimulating()) other->StopSimulating();
         m_contacts += contacts;
         Disturb();
     }
-    if (!net.IsSimulating()) return;
-    if (net.Simulate()) ++m_simulated;
+    const bool simulating = net.IsSimulating();
+    if (!simulating && !m_wasSimulating) return;
+    m_wasSimulating = simulating;
+    if (simulating && net.Simulate()) ++m_simulated;
     WriteVertices();
 }
 
@@ -144,8 +247,12 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t
                              GoalNetModel::kQueueEntries);
             continue;
         }
+        if (gNetCount >= kMaxNets) FatalErrorf("%s: a third goal net (room for %d)", name, int(kMaxNets));
         auto net = std::make_unique<GoalNetEntity>();
         net->m_model = std::make_unique<GoalNetModel>(uint32_t(nodes.size()), name);
+        // Each recorded frame holds a word a node.
+        ReplayRecorder::Unregister(net.get());
+        ReplayRecorder::Register(net.get(), uint32_t(nodes.size()));
         GoalNetModel& model = *net->m_model;
         for (size_t i = 0; i < nodes.size(); ++i) model.AddNode(uint16_t(i), Position(nodes[i]));
         // Joins along the strips' triangles; each node keeps its five
@@ -203,6 +310,7 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t
         model.BuildOutline(outline);
         model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
         model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        model.GetTuning().frameRateScale = gFrameRateScale;
         net->m_vertices = std::move(m.vertices);
         net->m_vertexNodes = std::move(vertexNodes);
         nets.push_back(std::move(net));

@@ -9,16 +9,36 @@
 // back. The nodes on the goal line and on the ground are pinned to the
 // frame. Until the nets' tuning document exists the push-out takes fixed
 // ratios of the mouth (below).
+//
+// Only one net simulates at a time: a net the ball touches first puts a
+// swinging other net back at rest. A ball that has come in through the
+// mouth is caught when it reaches the net's back, sides or roof: most of its
+// speed against the net is taken off (`CatchBall`) and the match relaunches
+// it. A moving net is recorded for replays, one word a node.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "camera/replay/ReplayRecordable.h"
 #include "core/Vector3.h"
 
 class GoalNetModel;
 
-class GoalNetEntity {
+class GoalNetEntity : public ReplayRecordable {
 public:
+    // A stadium has two nets; a third stops the load.
+    static constexpr int32_t kMaxNets = 2;
+    // The share of the ball's speed against the net the net takes.
+    static constexpr float kCatchDamping = 0.9f;
+    // Outline triangles within this of the nearest share the catch (at most
+    // five).
+    static constexpr float kCatchTolerance = 0.1f;
+    static constexpr int kCatchTriangles = 5;
+    // Replay words: each coordinate from the reference point in 10 bits over
+    // -1000..1000 centimetres.
+    static constexpr int kReplayBits = 10;
+    static constexpr float kReplayRange = 1000.0f;
+
     // The share of the mouth's height and half width the ball's place is
     // kept inside when it pushes the net.
     static constexpr float kPushRectHeightRatio = 0.9f, kPushRectWidthRatio = 0.9f;
@@ -34,9 +54,29 @@ public:
     // centimetres, `streams` blocks a batch): one per end (the sign of x),
     // their nodes the distinct vertex positions, joined along the strips'
     // triangles (the five shortest joins a node). A net of more than 353
-    // nodes is refused (left out, with a line in the log).
+    // nodes is refused (left out, with a line in the log); a net beyond
+    // the program's two stops the load naming the mesh.
     static std::vector<std::unique_ptr<GoalNetEntity>> BuildFromMesh(uint8_t* packets, uint32_t bytes, int streams,
                                                                       const char* name);
+
+    // The frame rate the nets' slow-ball speed scale takes (50 until the
+    // match sets it), for every net now and later.
+    static void SetFrameRateScale(float framesPerSecond);
+    static float GetFrameRateScale();
+
+    // A ball (centimetres) that came in through a mouth and now touches the
+    // net from inside: the velocity (any unit) loses 0.9 of its part against
+    // each nearest outline triangle's outward normal. True once per entry of
+    // the ball, when the caller should relaunch it with the new velocity.
+    static bool CatchBall(const Vector3& ballCm, Vector3* velocity);
+
+    // A node's place from the reference point packed into a replay word
+    // (x, y, z: high 8 bits in bits 24-31, 16-23, 8-15, low 2 bits in 4-5,
+    // 2-3, 0-1) and back.
+    static uint32_t PackReplayWord(const Vector3& offset);
+    static Vector3 UnpackReplayWord(uint32_t word);
+    void RecordState(uint32_t* record) override;
+    void PlaybackState(const uint32_t* previous, const uint32_t* next, float weight, float seconds) override;
 
     // Puts every net of the program back at rest.
     static void ResetAllNets();
@@ -46,7 +86,11 @@ public:
     static void FeedAllNets(const Vector3& ballMetres, float framesPerSecond);
 
     // The ball has pushed the net.
-    void Disturb() { m_atRest = false; }
+    void Disturb() {
+        m_atRest = false;
+        m_hit = true;
+    }
+    bool WasHit() const { return m_hit; }
     bool IsAtRest() const { return m_atRest; }
     virtual void Reset();
     int32_t GetResetCount() const { return m_resets; }
@@ -59,8 +103,13 @@ public:
     int32_t Contacts() const { return m_contacts; }
     // Writes the nodes' positions into the mesh's vertices.
     void WriteVertices() const;
+    // Times the ball was caught in this net.
+    int32_t Catches() const { return m_catches; }
 
 private:
+    // Settles the net at once (another net took the ball).
+    void StopSimulating();
+
     GoalNetEntity* m_pNext = nullptr;
     bool m_atRest = true;
     int32_t m_resets = 0;
@@ -71,4 +120,9 @@ private:
     bool m_haveBall = false;
     int32_t m_simulated = 0;
     int32_t m_contacts = 0;
+    bool m_hit = false;
+    bool m_wasSimulating = false;
+    // The ball came in through the mouth and has not been caught yet.
+    bool m_ballEntered = false;
+    int32_t m_catches = 0;
 };

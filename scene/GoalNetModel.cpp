@@ -307,6 +307,12 @@ void GoalNetModel::SaveRestShape() {
     Stop();
 }
 
+void GoalNetModel::PlaceNode(uint16_t node, const Vector3& p) {
+    const float w = m_current[node].w;
+    m_current[node] = Vector3(p.x, p.y, p.z, w);
+    m_previous[node] = Vector3(p.x, p.y, p.z, 0.0f);
+}
+
 void GoalNetModel::ResetToRest() {
     for (uint32_t n = 0; n < NodeCount(); ++n) {
         const float w = m_current[n].w;

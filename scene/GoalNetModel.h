@@ -117,6 +117,9 @@ public:
 
     bool IsHeld(uint16_t node) const { return HeldBits(m_current[node]) != 0; }
     void SetHeld(uint16_t node, bool held);
+    // Puts a node at a place (a replay's), at rest there; its held mark
+    // stays.
+    void PlaceNode(uint16_t node, const Vector3& p);
     uint32_t NodeCount() const { return uint32_t(m_current.size()); }
     const Vector3& Current(uint16_t node) const { return m_current[node]; }
     const Vector3& Previous(uint16_t node) const { return m_previous[node]; }

@@ -77,6 +77,8 @@ public:
     static bool IsOwnGoal(uint32_t record) { return (record >> 24) & 1; }
     static bool IsPenaltyGoal(uint32_t record) { return (record >> 28) & 1; }
     // The tie's totals including this match.
+    // The current match's goals of a side (0 home, 1 away).
+    int32_t GetGoals(int side) const { return side == 0 ? m_homeGoals : m_awayGoals; }
     void GetAggregateScore(int32_t& homeTotal, int32_t& awayTotal, int32_t& homeAwayGoals,
                            int32_t& awayAwayGoals) const;
     // The goals a side (0 home, 1 away) needs to draw level in the match or

@@ -258,10 +258,11 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's eight, the props' banner and
-    // flag): every entity made by its type and found by its label.
+    // The stadium's entity lists (the scenery's four: pitch, goals, stands
+    // and screen; the props' banner and flag): every entity made by its type
+    // and found by its label. The corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 10u);
+    EXPECT_EQ(made.size(), 6u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap, as the frame loop's swap gives each

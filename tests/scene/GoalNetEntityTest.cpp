@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -80,9 +82,88 @@ TEST_F(GoalNetEntityTest, AShotBulgesTheNetAndARestartPutsItBack) {
     EXPECT_NE(std::memcmp(original.data(), packets, bytes), 0);
     GoalNetEntity::ResetAllNets();
     EXPECT_TRUE(nets[0]->IsAtRest());
+    // The rest shape shows with the next frame.
+    GoalNetEntity::FeedAllNets(Vector3(0.0f, 0.11f, 0.0f), fps);
+    GoalNetEntity::FeedAllNets(Vector3(0.0f, 0.11f, 0.0f), fps);
     if (!west.RestSaved()) {
         EXPECT_EQ(std::memcmp(original.data(), packets, bytes), 0);
     }
+    for (uint32_t n = 0; n < west.NodeCount(); ++n) EXPECT_EQ(west.Current(uint16_t(n)).x, west.Rest(uint16_t(n)).x);
+}
+
+// Drives a shot at 25 m/s into the given end's net through its mouth.
+void Shoot(float sign, int frames) {
+    float x = sign * 50.0f;
+    for (int frame = 0; frame < frames; ++frame) {
+        x = sign * std::min(std::fabs(x) + 0.5f, 54.3f);
+        GoalNetEntity::FeedAllNets(Vector3(x, 1.22f, 0.0f), 50.0f);
+    }
+}
+
+TEST_F(GoalNetEntityTest, AHitOnOneNetStopsTheOther) {
+    ASSERT_EQ(nets.size(), 2u);
+    Shoot(-1.0f, 12);
+    ASSERT_TRUE(nets[0]->Model()->IsSimulating());
+    Shoot(1.0f, 12);
+    EXPECT_TRUE(nets[1]->Model()->IsSimulating());
+    EXPECT_FALSE(nets[0]->Model()->IsSimulating());
+    EXPECT_TRUE(nets[0]->IsAtRest());
+    const GoalNetModel& west = *nets[0]->Model();
+    for (uint32_t n = 0; n < west.NodeCount(); ++n) EXPECT_EQ(west.Current(uint16_t(n)).x, west.Rest(uint16_t(n)).x);
+}
+
+TEST_F(GoalNetEntityTest, TheBallComingInIsCaughtAtTheBackOnce) {
+    ASSERT_EQ(nets.size(), 2u);
+    // Through the east mouth at 25 m/s, then on the back's inside.
+    GoalNetEntity::FeedAllNets(Vector3(51.9f, 1.0f, 0.5f), 50.0f);
+    GoalNetEntity::FeedAllNets(Vector3(52.9f, 1.0f, 0.5f), 50.0f);
+    Vector3 v(25.0f, 2.0f, 1.0f);
+    EXPECT_FALSE(GoalNetEntity::CatchBall(Vector3(5300.0f, 100.0f, 50.0f), &v));  // not at the net yet
+    EXPECT_TRUE(GoalNetEntity::CatchBall(Vector3(5440.0f, 100.0f, 50.0f), &v));
+    // The back takes 0.9 of the speed along x; the rest is kept.
+    EXPECT_NEAR(v.x, 2.5f, 0.3f);
+    EXPECT_NEAR(v.z, 1.0f, 0.3f);
+    EXPECT_EQ(nets[1]->Catches(), 1);
+    Vector3 again(25.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(GoalNetEntity::CatchBall(Vector3(5440.0f, 100.0f, 50.0f), &again));
+}
+
+TEST(GoalNetReplayWords, PackAndUnpackWithinTheQuantisation) {
+    const struct {
+        Vector3 in;
+        uint32_t word;
+    } cases[] = {
+        {Vector3(-1000.0f, -1000.0f, -1000.0f), 0u},
+        {Vector3(1000.0f, 1000.0f, 1000.0f), 0xFFFFFF3Fu},
+        {Vector3(5000.0f, -5000.0f, 0.0f), 0xFF007F33u},  // clamped
+        {Vector3(12.3f, -400.0f, 250.5f), 0x814C9F1Bu},
+    };
+    for (const auto& c : cases) {
+        const uint32_t word = GoalNetEntity::PackReplayWord(c.in);
+        EXPECT_EQ(word, c.word) << c.in.x;
+        const Vector3 back = GoalNetEntity::UnpackReplayWord(word);
+        const float step = 2000.0f / 1023.0f;
+        EXPECT_NEAR(back.x, std::clamp(c.in.x, -1000.0f, 1000.0f), step) << c.in.x;
+        EXPECT_NEAR(back.y, std::clamp(c.in.y, -1000.0f, 1000.0f), step) << c.in.y;
+        EXPECT_NEAR(back.z, std::clamp(c.in.z, -1000.0f, 1000.0f), step) << c.in.z;
+    }
+}
+
+TEST_F(GoalNetEntityTest, AReplayPutsTheRecordedShapeBack) {
+    Shoot(-1.0f, 12);
+    GoalNetModel& west = *nets[0]->Model();
+    std::vector<uint32_t> record(west.NodeCount());
+    nets[0]->RecordState(record.data());
+    std::vector<Vector3> shape;
+    for (uint32_t n = 0; n < west.NodeCount(); ++n) shape.push_back(west.Current(uint16_t(n)));
+    GoalNetEntity::ResetAllNets();
+    nets[0]->PlaybackState(nullptr, record.data(), 1.0f, 0.02f);
+    for (uint32_t n = 0; n < west.NodeCount(); ++n) EXPECT_NEAR(west.Current(uint16_t(n)).x, shape[n].x, 2.0f) << n;
+}
+
+TEST(GoalNetRoom, AThirdNetStopsTheProgram) {
+    GoalNetEntity a, b;
+    EXPECT_DEATH(GoalNetEntity c, "room for 2");
 }
 
 }  // namespace goal_net_entity_test

@@ -462,6 +462,31 @@ Canvas ScreenIcon() {
     return c;
 }
 
+// The stadium screen's pictures (128 x 64, the screen's own size): its
+// frame, the dark background the match information is written on, and the
+// goal picture that flashes after a goal (a ball in a net of bright bands).
+bool Scoreboard(const std::string& name, Canvas& c) {
+    const Rgb edge{0.55f, 0.56f, 0.60f}, deep{0.03f, 0.05f, 0.10f};
+    if (name == "frame") {
+        c.Gradient(0, 64, edge, {0.30f, 0.31f, 0.34f});
+        c.Band(4, 4, 124, 60, deep, 1.5f);
+        c.Disc(64, 32, 12, {0.15f, 0.25f, 0.55f}, 0, 64);
+    } else if (name == "background") {
+        c.Gradient(0, 64, {0.05f, 0.08f, 0.16f}, deep);
+        c.Band(0, 30, 128, 34, {0.10f, 0.14f, 0.26f}, 1.0f);
+    } else if (name == "goal") {
+        c.Gradient(0, 64, kGold, kRed);
+        for (int i = 0; i < 8; ++i) c.Band(float(i * 16), 0, float(i * 16 + 2), 64, kWhite, 0.8f);
+        c.Band(0, 20, 128, 22, kWhite, 0.8f);
+        c.Band(0, 42, 128, 44, kWhite, 0.8f);
+        c.Disc(64, 32, 14, kWhite, 0, 64);
+        c.Disc(64, 32, 6, kNight, 0, 64);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -469,11 +494,21 @@ int main(int argc, char** argv) {
         "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
+        "       mkart scoreboard frame|background|goal out.png\n"
         "       mkart --help\n";
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc != 3 && argc != 4) return tools::BadUsage(kUsage, 2);
     const std::string kind = argv[1];
     if (kind == "overlay") return argc == 4 && Overlay(argv[2], argv[3]) ? 0 : argc == 4 ? 1 : 2;
+    if (kind == "scoreboard") {
+        if (argc != 4) return tools::BadUsage(kUsage, 2);
+        Canvas c(128, 64);
+        if (!Scoreboard(argv[2], c)) {
+            std::fprintf(stderr, "mkart: no screen picture %s\n", argv[2]);
+            return 1;
+        }
+        return c.Save(argv[3]) ? 0 : 1;
+    }
     if (kind == "menuback") {
         if (argc != 4) return tools::BadUsage(kUsage, 2);
         Canvas c(128, 128);
