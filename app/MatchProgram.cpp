@@ -26,7 +26,7 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 
 namespace {
 
