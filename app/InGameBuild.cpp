@@ -67,7 +67,8 @@
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
+#include "scene/VertAnimEntity.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"
@@ -190,7 +191,7 @@ void LoadStewards() {
     }
 }
 
-void LoadCrowdFlags(int32_t homeShare) {
+void LoadCrowdFlags(int32_t crowdValue) {
     XmlFile countries("stats/countries.xml");
     int size = 0;
     void* layers = FileSystem::FileExists("resources/global/Flags/flags.lyr2")
@@ -215,7 +216,7 @@ void LoadCrowdFlags(int32_t homeShare) {
         else
             TexManager::SetTextureAlias(first, second);
     }
-    const bool away = NeutralFlagsAreAway(homeShare);
+    const bool away = NeutralFlagsAreAway(crowdValue);
     TexManager::SetTextureAlias(away ? "_FLAGA1.pim" : "_FLAGH1.pim", "_FLAGN1.pim");
     TexManager::SetTextureAlias(away ? "_FLAGA2.pim" : "_FLAGH2.pim", "_FLAGN2.pim");
     const int32_t version = KzGameSettings::m_GameVersion;
@@ -373,7 +374,7 @@ InGameProgram::InGameProgram() {
     m_pCrowd = new CrowdManager;
     LoadSky(weather);
     LoadStewards();
-    LoadCrowdFlags(m_pCrowd->homeShare);
+    LoadCrowdFlags(m_pCrowd->GetCrowdValue());
     // The overlay sprites' textures and the ball's panels.
     LoadOverlayTextures();
     LoadNamedPicture(kBallTexture, "resources/ball/ball.pim");
@@ -485,9 +486,11 @@ InGameProgram::InGameProgram() {
     {
         char sections[112];
         std::snprintf(sections, sizeof sections, "%sCrowdSections.xml", m_stadiumFolder);
+        CrowdSectionEntity::SetFills(m_pCrowd->GetFill(0), m_pCrowd->GetFill(1));
+        CrowdSectionEntity::SetNeutralSide(m_pCrowd->GetSectionTeamType(CrowdManager::kNeutral));
+        m_pCrowd->FindCrowdPictures();
+        CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
         CrowdSectionEntity::LoadSections(sections);
-        CrowdSectionEntity::SetFills(m_pCrowd->GetSectionTeamType(CrowdManager::kHomeEnd),
-                                     m_pCrowd->GetSectionTeamType(CrowdManager::kAwayEnd));
         InitCrowdFlares();
         const SingleKitData* kits[2] = {&homeKit, &awayKit};
         for (int side = 0; side < 2; ++side) {
@@ -520,9 +523,15 @@ InGameProgram::InGameProgram() {
     m_pMatchProgram->SetWearFade(m_wearFade);
     if (m_pScene != nullptr) m_pScene->SetPitchPattern(m_pitchPattern);
     Append(m_pMatchProgram);
+    // The crowd's sixteen supporters, after the players.
+    m_pCrowd->SetFrameSeconds(float(ApplicationSettings::ms_secondsPerFrame));
+    m_pCrowd->InitialiseCrowdEntities();
     // The linesmen's flags: cloth that moves while the match plays or a
     // replay runs.
     SetClothClock(ClothMayMove);
+    // The vertex-animated props follow a replay's clock while one plays.
+    VertAnimEntity::ms_replayPlaying = IsReplayPlaying;
+    VertAnimEntity::ms_framesPerSecond = float(ApplicationSettings::ms_framesPerSecond);
     m_pLinesmanFlags = new LinesmanFlags;
     LogPrintf(kLogInfo, "Match: cloths: %d\n", ClothCount());
     // 21.
@@ -537,7 +546,7 @@ InGameProgram::InGameProgram() {
     m_pCrowd->flagsOn = weather != MatchSettings::WeatherType::kRain && weather != MatchSettings::WeatherType::kSnow;
     // The crowd's waving flags in the excited sections, facing the pitch.
     if (const Ai::Pitch* pitch = Ai::Pitch::m_pInstance)
-        InitCrowdFlags(m_pCrowd->flagsOn, m_pCrowd->homeShare, pitch->GetLength(), pitch->GetWidth());
+        InitCrowdFlags(m_pCrowd->flagsOn, m_pCrowd->GetCrowdValue(), pitch->GetLength(), pitch->GetWidth());
     LogPrintf(kLogInfo, "Match: crowd flags: %d home, %d away colours\n", CrowdFlagCount(0), CrowdFlagCount(1));
     // 29.
     Sound::Interface::LoadMatchBanks();
@@ -595,6 +604,7 @@ InGameProgram::~InGameProgram() {
     DestroyCrowdFlares();
     ReleaseCrowdFlags();
     CrowdSectionEntity::ClearSections();
+    CrowdSectionEntity::CleanupAllStaticDataPostGame();
     m_nets.clear();
     DestroyCornerFlags();
     if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pScreen);

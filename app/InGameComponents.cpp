@@ -45,6 +45,8 @@
 #include "scene/PlayerEntity.h"
 #include "scene/CrowdFlares.h"
 #include "scene/LinesmanFlags.h"
+#include "scene/SceneGraph.h"
+#include "scene/crowd/ThrownEntity.h"
 #include "scene/entity/LodManager.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
@@ -602,6 +604,17 @@ void ReplayRecording::Update() {
 GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     for (int type = 0; type < LodManager::kTypes; ++type) LodManager::AddLodTypeLimit(type, short(kLodLimits[type]));
     // The stadium, ball, prop, flash and corner entities come with the scene.
+    // The toilet rolls the crowd may throw.
+    ThrownEntity::ms_secondsPerFrame = float(ApplicationSettings::ms_secondsPerFrame);
+    ThrownEntity::ms_framesPerSecond = ApplicationSettings::ms_framesPerSecond;
+    m_pToiletRolls = ToiletRollEntity::Construct();
+    if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr)
+        SceneGraph::m_pInstance->AddEntity(m_pToiletRolls, kToiletRollPriority);
+}
+
+GameEventProps::~GameEventProps() {
+    if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pToiletRolls);
+    delete m_pToiletRolls;
 }
 
 void GameEventProps::Update() {

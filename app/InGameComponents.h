@@ -19,6 +19,7 @@
 #include "screens/ScreenWipe.h"
 
 class ReplayTape;
+class ToiletRollEntity;
 class XmlNode;
 
 // What a scene pass draws into: the match viewport, the camera manager and
@@ -176,13 +177,17 @@ public:
     static constexpr int kMask = 0x1F;
     // The level-of-detail limits of entity types 0 to 3.
     static constexpr int32_t kLodLimits[4] = {6, 6, 16, 40};
+    static constexpr uint32_t kToiletRollPriority = 28;
     explicit GameEventProps(int mode);
+    // The thrown objects leave the scene graph and go.
+    ~GameEventProps() override;
     // The crowd's flares, then the scene's frame.
     void Update() override;
     const ScenePass& GetPass() const { return m_pass; }
 
 private:
     ScenePass m_pass;
+    ToiletRollEntity* m_pToiletRolls = nullptr;
 };
 
 class MenuModeScene : public ModeProgram {

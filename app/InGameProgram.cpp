@@ -27,7 +27,7 @@
 #include "render/View.h"
 #include "scene/CrowdFlares.h"
 #include "scene/GoalNetEntity.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"

@@ -28,7 +28,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "render/References.h"
 #include "scene/stadium/BallEntity.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"

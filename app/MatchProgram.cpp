@@ -28,7 +28,7 @@
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 
 namespace {
 

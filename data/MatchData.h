@@ -160,6 +160,9 @@ public:
     // The competition's crowd effects.
     bool flares = false;
     bool tickerTape = false;
+    // How big the match's crowd is (1-100; above 100 the crowd draws a
+    // random size): with the score it fills the two ends.
+    uint8_t crowdValue = 85;
 
 private:
     void SetCombination(int flag, KitCombo combo);

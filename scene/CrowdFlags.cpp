@@ -58,8 +58,12 @@ void PlaceSet(const char* label, int side, VertexAnimMesh* mesh, RenderGraphNode
         // The phase varies each flag's pace about the speed, and where in
         // its wave it starts.
         Texture* const* textures = f.textures[side] != nullptr ? &f.textures[side] : nullptr;
+        // It starts inside the mesh's frames (a phase above 1 would start
+        // past the last).
+        const float frames = float(mesh->FrameCount() > 0 ? mesh->FrameCount() : 1);
+        const float start = std::fmod(phase * frames, frames);
         auto entity = std::make_unique<VertAnimEntity>(mesh, node, world, textures, speed * phase,
-                                                       phase * float(mesh->FrameCount()), d.Length() * 2.0f + 1.0f);
+                                                       start >= 0.0f ? start : 0.0f, d.Length() * 2.0f + 1.0f);
         if (SceneGraph* graph = SceneGraph::m_pInstance) {
             graph->AddEntity(entity.get(), kFlagPriority);
             f.inGraph = true;

@@ -28,46 +28,6 @@ float F(uint32_t word) { return Locator::AsFloat(word); }
 
 }  // namespace
 
-// ---------------------------------------------------------------- sections
-
-std::vector<CrowdSectionEntity::Section>& CrowdSectionEntity::Sections() {
-    static std::vector<Section> sections;
-    return sections;
-}
-
-int32_t* CrowdSectionEntity::Fills() {
-    static int32_t fills[2] = {75, 75};
-    return fills;
-}
-
-void CrowdSectionEntity::SetFills(int32_t home, int32_t away) {
-    Fills()[0] = home;
-    Fills()[1] = away;
-}
-
-void CrowdSectionEntity::LoadSections(const char* path) {
-    if (!FileSystem::FileExists(path)) return;
-    XmlFile doc(path);
-    const XmlNode* root = doc.RootNode();
-    for (const XmlNode* e = root != nullptr ? root->FirstChild() : nullptr; e != nullptr; e = e->NextSibling()) {
-        if (std::string(e->NodeName()) != "SECTION") continue;
-        Section s;
-        if (!ReadXmlVector3(e->SelectSingleNode("MIN"), &s.min) || !ReadXmlVector3(e->SelectSingleNode("MAX"), &s.max))
-            FatalErrorf("%s: a SECTION needs MIN and MAX corners", path);
-        if (const XmlNode* n = e->SelectSingleNode("POPULARITY")) s.popularity = n->NodeIntValue();
-        if (const XmlNode* n = e->SelectSingleNode("END")) s.end = n->NodeIntValue() == 1 ? 1 : 0;
-        AddSection(s);
-    }
-}
-
-bool CrowdSectionEntity::IsExcitedSectionAt(const Vector3& p) {
-    for (const Section& s : Sections()) {
-        if (p.x > s.min.x && p.x < s.max.x && p.y > s.min.y && p.y < s.max.y && p.z > s.min.z && p.z < s.max.z)
-            return 0.5f * float(s.popularity) + 0.5f * float(Fills()[s.end]) >= 60.0f;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- flare sets
 
 FlareSet::FlareSet(const Locator& locators, const ParticleSysTemplate& recipe, int32_t maximum) {

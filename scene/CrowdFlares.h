@@ -6,46 +6,18 @@
 // a set lights a flare at a free locator while fewer than a tenth of its
 // entities burn; a flare burns for 15 seconds and frees its locator once
 // its last particle has died.
-//
-// Also the excited-section test, a stand-in for the crowd sections until
-// they are scene entities: the sections are boxes read from the stadium
-// folder's "CrowdSections.xml" ("SECTION" elements with "MIN" and "MAX"
-// corners in metres, "POPULARITY" 0 to 100 and "END" 0 home or 1 away),
-// and the fill of each end is the crowd manager's figure.
+// Whether a locator lies in an excited section is the crowd sections'
+// answer (scene/crowd/CrowdSectionEntity.h).
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/Vector3.h"
+#include "scene/crowd/CrowdSectionEntity.h"
 
 class Locator;
 class ParticleEntity;
 struct ParticleSysTemplate;
-
-class CrowdSectionEntity {
-public:
-    struct Section {
-        Vector3 min, max;
-        int32_t popularity = 0;
-        int32_t end = 0;
-    };
-    // Reads the document when it exists (none: no sections); malformed
-    // corners stop the program naming it.
-    static void LoadSections(const char* path);
-    static void AddSection(const Section& section) { Sections().push_back(section); }
-    static void ClearSections() { Sections().clear(); }
-    static size_t SectionCount() { return Sections().size(); }
-    // How full each end is, 0 to 100.
-    static void SetFills(int32_t home, int32_t away);
-    // The first section (in the order read) whose box strictly contains the
-    // point: whether half its popularity plus half its end's fill is at
-    // least 60. False when no box holds the point.
-    static bool IsExcitedSectionAt(const Vector3& point);
-
-private:
-    static std::vector<Section>& Sections();
-    static int32_t* Fills();
-};
 
 class FlareSet {
 public:

@@ -30,13 +30,14 @@ VertexAnimMesh* ReadMesh(const XmlNode* element, const char* document) {
 uint8_t ReadFlags(const XmlNode* element) {
     const XmlNode* flags = element->SelectSingleNode("FLAGS");
     return flags != nullptr ? uint8_t(flags->NodeIntValue() & 7)
-                            : uint8_t(ZelEntity::kUpdateEveryFrame | ZelEntity::kDynamic);
+                            : uint8_t(ZelEntity::kListFirst | ZelEntity::kDynamic);
 }
 
 }  // namespace
 
 VertAnimEntity::VertAnimEntity(const XmlNode* element, const char* document)
     : ZelEntity(ReadFlags(element)),
+      ReplayRecordable(0),
       m_mesh(ReadMesh(element, document)),
       m_instance(this, scenery::ReadNode(element, document), m_mesh, &m_record) {
     Vector3 position(0.0f, 0.0f, 0.0f, 1.0f), lo, hi;
@@ -58,7 +59,11 @@ VertAnimEntity::VertAnimEntity(const XmlNode* element, const char* document)
 
 VertAnimEntity::VertAnimEntity(VertexAnimMesh* mesh, RenderGraphNode* node, const Matrix44& world,
                                Texture* const* textures, float rate, float startTime, float reach)
-    : ZelEntity(kUpdateEveryFrame | kDynamic), m_mesh(mesh), m_world(world), m_instance(this, node, mesh, &m_record) {
+    : ZelEntity(kListFirst | kDynamic),
+      ReplayRecordable(0),
+      m_mesh(mesh),
+      m_world(world),
+      m_instance(this, node, mesh, &m_record) {
     m_record.world = &m_world;
     m_record.rate = rate;
     m_record.time = startTime;
@@ -70,5 +75,5 @@ VertAnimEntity::VertAnimEntity(VertexAnimMesh* mesh, RenderGraphNode* node, cons
 }
 
 int VertAnimEntity::CullTest(ViewPort&, CameraGraphics&) {
-    return m_volume.CullTest() != Volume::kCulled ? kVisible : kCulled;
+    return m_volume.CullTest() != Volume::kCulled ? kVisibleNeedsUpdate : kCulled;
 }

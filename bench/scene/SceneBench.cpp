@@ -1,14 +1,21 @@
 // LodManager::ProcessAllEntities over a match's users (the registration
-// included) against sorting the same pointers with the same comparison.
+// included) against sorting the same pointers with the same comparison; the
+// crowd manager's frame (the mood, the requests and one side's eight
+// people) against the mood's update alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "anim/layer/AnimationLayer.h"
 #include "bench/RatioReporter.h"
+#include "core/MathUtil.h"
+#include "scene/crowd/CrowdAi.h"
+#include "scene/crowd/CrowdManager.h"
 #include "scene/character/AnimEntity.h"
 #include "scene/entity/LodManager.h"
+#include "tests/common/SampleDisc.h"
 
 namespace {
 
@@ -70,8 +77,51 @@ void BM_SortAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SortAlone)->Unit(benchmark::kNanosecond);
 
+// The sample disc's crowd: its mood, rules, pack and sixteen people.
+CrowdManager& Crowd() {
+    static CrowdManager* crowd = [] {
+        test::SampleDisc::Mount();
+        InitAnimationLayer(0.02f);
+        MathUtil::SeedIntFastRand(121);
+        auto* c = new CrowdManager(new CrowdAi, 85);
+        c->InitialiseCrowdEntities();
+        return c;
+    }();
+    return *crowd;
+}
+
+// Every 50 frames a side is asked for one of the five requests, so the
+// people change states as in a lively match.
+void BM_CrowdManagerFrame(benchmark::State& state) {
+    CrowdManager& crowd = Crowd();
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        if (++frame % 50 == 0) {
+            const int side = int(frame / 50) & 1;
+            switch ((frame / 100) % 5) {
+            case 0: crowd.PlayCelebration(side, 1); break;
+            case 1: crowd.PlayChant(side, -1); break;
+            case 2: crowd.PlaySuddenAnger(side, 4); break;
+            case 3: crowd.PlayNearMiss(side, 3); break;
+            default: crowd.PlayLightClapping(side, 3); break;
+            }
+        }
+        crowd.Update();
+    }
+    state.counters["celebrations"] = crowd.GetReachedCount(0, CrowdRequest::kCelebration) +
+                                     crowd.GetReachedCount(1, CrowdRequest::kCelebration);
+}
+BENCHMARK(BM_CrowdManagerFrame)->Unit(benchmark::kNanosecond);
+
+void BM_CrowdMoodAlone(benchmark::State& state) {
+    Crowd();
+    for (auto _ : state) CrowdAi::m_instance->Update();
+}
+BENCHMARK(BM_CrowdMoodAlone)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_LodFrame", "BM_SortAlone", "ns"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_LodFrame", "BM_SortAlone", "ns"}, {"BM_CrowdManagerFrame", "BM_CrowdMoodAlone", "ns"}});
 }

@@ -20,7 +20,7 @@
 #include "data/MatchData.h"
 #include "platform/SoundMixer.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdAi.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"

@@ -18,7 +18,7 @@
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "sound/SoundInterface.h"
 #include "sound/modules/GameSfxModule.h"
 

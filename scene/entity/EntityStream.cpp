@@ -6,6 +6,7 @@
 #include "scene/SceneGraph.h"
 #include "scene/StaticBoxEntity.h"
 #include "scene/VertAnimEntity.h"
+#include "scene/crowd/CrowdSectionEntity.h"
 #include "scene/StaticMeshEntity.h"
 #include "scene/entity/ZelEntity.h"
 
@@ -36,6 +37,10 @@ ZelEntity* CreateVertAnim(EntityStream& stream, const XmlNode* element) {
     return new VertAnimEntity(element, stream.Stream().Name());
 }
 
+ZelEntity* CreateCrowdSection(EntityStream& stream, const XmlNode* element) {
+    return new CrowdSectionEntity(element, stream.Stream().Name());
+}
+
 constexpr References::ReferenceType kEntity = References::REF_ENTITY;
 
 const EntityStream::FactoryRow kFactory[] = {
@@ -43,7 +48,7 @@ const EntityStream::FactoryRow kFactory[] = {
     {4, kEntity, CreateNothing},   // pitch (the ground's mesh draws it and its grass)
     {5, kEntity, CreateNothing},   // markings
     {6, kEntity, CreateNothing},   // pitch wear
-    {17, kEntity, CreateNothing},  // crowd section
+    {17, kEntity, CreateCrowdSection},  // crowd section
     {18, kEntity, CreateNothing},  // goal net
     {15, kEntity, CreateNothing},  // flash
     {20, kEntity, CreateNothing},  // ball

@@ -15,7 +15,7 @@
 #include "manage/match/PlayerMatchStats.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "sound/commentary/CommentaryDirector.h"
 
 namespace Commentary {
@@ -334,8 +334,7 @@ int GetTeamRating(int side) { return gMatchData.Team(Side(side)).teamRating; }
 
 int GetCrowdFill() {
     const CrowdManager* crowd = CrowdManager::m_pInstance;
-    return crowd ? crowd->GetSectionTeamType(CrowdManager::kHomeEnd) + crowd->GetSectionTeamType(CrowdManager::kAwayEnd)
-                 : -1;
+    return crowd ? crowd->GetFill(0) + crowd->GetFill(1) : -1;
 }
 
 float GetCrowdMood(int side) { return CrowdAi::m_instance ? CrowdAi::m_instance->GetHappiness(Side(side)) : 0.0f; }

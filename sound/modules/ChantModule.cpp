@@ -19,7 +19,7 @@
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/StreamPolicies.h"

@@ -60,7 +60,8 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/CharacterWardrobe.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
+#include "scene/crowd/CrowdPersonEntity.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "screens/InGameMenu.h"
@@ -281,7 +282,8 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(pitch->Submissions(), after.culls);
     EXPECT_EQ(goals->Submissions(), 0u);
     // The pitch's grass draws its grass layers; the banner behind the east
-    // goal moves on a game frame's worth of key frames every frame.
+    // goal, out of the kick-off's picture like the goals, does not move on
+    // (a prop moves only while it is seen).
     const PitchGrassRsm* grass = nullptr;
     for (Renderer* r : pitch->Mesh().Renderers())
         if (auto* g = dynamic_cast<const PitchGrassRsm*>(r)) grass = g;
@@ -292,8 +294,14 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
         static_cast<ZelEntity*>(References::ResolveReference("EastBanner", References::REF_ENTITY)));
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->Mesh().FrameCount(), 8u);
-    EXPECT_GE(banner->Record().time, 10.0f * banner->Mesh().FramesPerTick() - 1e-4f);
-    EXPECT_LE(banner->Record().time, float(after.culls + 1) * banner->Mesh().FramesPerTick() + 1e-4f);
+    EXPECT_EQ(banner->Record().time, 0.0f);
+    // The flag over the far stand, in the picture, moves on a game frame's
+    // worth of key frames each frame.
+    auto* flag = dynamic_cast<VertAnimEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("FarStandFlag", References::REF_ENTITY)));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_GE(flag->Record().time, 10.0f * flag->Mesh().FramesPerTick() - 1e-4f);
+    EXPECT_LE(flag->Record().time, float(after.culls + 1) * flag->Mesh().FramesPerTick() + 1e-4f);
     // The pitch's three renderers, the stands' four and the corner flags
     // at least, each frame.
     EXPECT_GE(after.graphs.filed - before.graphs.filed, 10u * 11);
@@ -422,6 +430,12 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     Press(1, kPadSelect);
     Frame();
     EXPECT_EQ(match->GetMode(), kModePlay);
+    // What the crowd's people play live, to come back after the replay.
+    const CrowdManager* crowd = CrowdManager::m_pInstance;
+    ASSERT_TRUE(crowd->HasPeople());
+    const CrowdAnim* live[2][CrowdManager::kPeople];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < CrowdManager::kPeople; ++i) live[side][i] = crowd->GetPerson(side, i)->GetAnim();
     Press(0, kPadSelect);
     Frame();
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
@@ -440,6 +454,9 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     // One from the mode change, one from the match frame.
     EXPECT_EQ(BallEntity::m_instance->GetUpdateCount(), ballUpdates + 2);
     EXPECT_EQ(CrowdManager::m_pInstance->GetRestoreCount(), 1);
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < CrowdManager::kPeople; ++i)
+            EXPECT_EQ(crowd->GetPerson(side, i)->GetAnim(), live[side][i]) << side << " " << i;
     // SELECT during the pause menu does nothing.
     Press(0, kPadStart);
     Frame();

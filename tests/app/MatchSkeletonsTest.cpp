@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "scene/crowd/CrowdManager.h"
 #include "tests/common/TestPaths.h"
 
 namespace {
@@ -37,11 +38,13 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
               4)
         << output.substr(at, 120);
     EXPECT_GE(players, 22u);
-    // Each of them once a frame; beyond that only the ball's own skeleton,
+    // Each of them once a frame, and the crowd's eight supporters of the
+    // side whose turn it is; beyond that only the ball's own skeleton,
     // placed in the frames a player carries it in his hands (a throw-in, a
     // keeper's catch).
-    EXPECT_GE(evaluations, double(players));
-    EXPECT_LT(evaluations, double(players) + 1.0);
+    const double crowd = double(CrowdManager::kPeople);
+    EXPECT_GE(evaluations, double(players) + crowd - 0.1);
+    EXPECT_LT(evaluations, double(players) + crowd + 1.0);
     EXPECT_GT(frames, 0u);
 }
 

@@ -28,6 +28,7 @@
 #include "render/ShaderPass.h"
 #include "render/VamFile.h"
 #include "render/VertexAnimMesh.h"
+#include "scene/VertAnimEntity.h"
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
 #include "tests/common/RenderFixtures.h"
@@ -360,6 +361,32 @@ TEST_F(VertexAnimMeshTest, HalfwayBetweenFramesIsTheAveragedMesh) {
     differing = 0;
     for (size_t i = 0; i < blended.size(); ++i) differing += blended[i] != first[i];
     EXPECT_GT(differing, lit / 50);
+}
+
+bool gReplaying = false;
+
+// The prop moves on each frame it is seen, not while a replay plays; the
+// replay's clock moves it by the seconds a played frame stands for.
+TEST_F(VertexAnimMeshTest, TheEntityFollowsTheDisplayWhenSeenAndTheReplayClockInReplays) {
+    VertexAnimMesh& mesh = Mesh("frames 4\nsubmesh flag.pim\ngrid 1 1 12 1\n", "entity.vam");
+    const float step = mesh.FramesPerTick();
+    ASSERT_GT(step, 0.0f);
+    VertAnimEntity entity(&mesh, nullptr, Matrix44{}, nullptr, 1.0f, 1.5f, 1.0f);
+    VertAnimEntity::ms_replayPlaying = [] { return gReplaying; };
+    VertAnimEntity::ms_framesPerSecond = 50.0f;
+    entity.VisibleUpdate();
+    EXPECT_FLOAT_EQ(entity.Record().time, 1.5f + step);
+    gReplaying = true;
+    entity.VisibleUpdate();
+    EXPECT_FLOAT_EQ(entity.Record().time, 1.5f + step);
+    entity.PlaybackState(nullptr, nullptr, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(entity.Record().time, 1.5f + step + 25.0f * step);
+    entity.PlaybackState(nullptr, nullptr, 0.5f, 0.0f);  // paused
+    EXPECT_FLOAT_EQ(entity.Record().time, 1.5f + step + 25.0f * step);
+    entity.PlaybackState(nullptr, nullptr, 0.5f, -0.5f);  // backwards
+    EXPECT_FLOAT_EQ(entity.Record().time, 1.5f + step);
+    gReplaying = false;
+    VertAnimEntity::ms_replayPlaying = nullptr;
 }
 
 }  // namespace vertex_anim_mesh_test

@@ -19,7 +19,7 @@
 #include "platform/SoundBank.h"
 #include "platform/SoundDriverHost.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdAi.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"

@@ -16,7 +16,7 @@
 #include "platform/SoundDriverHost.h"
 #include "platform/Trace.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"

@@ -16,7 +16,7 @@
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
 #include "render/View.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdAi.h"
 #include "scene/crowd/CrowdEnvelope.h"
 #include "sound/modules/GameSfxModule.h"

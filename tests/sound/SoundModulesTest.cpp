@@ -20,7 +20,7 @@
 #include "platform/Trace.h"
 #include "render/View.h"
 #include "manage/match/MatchAdmin.h"
-#include "scene/CrowdManager.h"
+#include "scene/crowd/CrowdManager.h"
 #include "sound/SoundDriver.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"

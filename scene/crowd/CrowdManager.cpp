@@ -1,0 +1,296 @@
+#include "scene/crowd/CrowdManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "anim/layer/SkeletonHierarchy.h"
+#include "core/Xml.h"
+#include "data/MatchData.h"
+#include "data/StaticTeamData.h"
+#include "platform/Print.h"
+#include "render/References.h"
+#include "scene/crowd/CrowdPersonEntity.h"
+
+namespace {
+
+const char* const kKindNames[CrowdRequest::kKinds] = {"general",  "celebration", "chant",
+                                                      "sudden anger", "near miss", "light clapping"};
+
+// The label of the area whose ID is the country id; null when not listed.
+const char* AreaLabel(const XmlNode* countries, int32_t countryId) {
+    if (countries == nullptr) return nullptr;
+    for (const XmlNode* area = countries->FirstChild(); area != nullptr; area = area->NextSibling()) {
+        if (std::strcmp(area->NodeName(), "AREA") != 0) continue;
+        const XmlNode* id = area->SelectSingleNode("ID");
+        const XmlNode* label = area->SelectSingleNode("LABEL");
+        if (id != nullptr && label != nullptr && id->NodeIntValue() == countryId) return label->NodeStringValue();
+    }
+    return nullptr;
+}
+
+int32_t GroupIndex(const char* name) {
+    for (int32_t g = 0; g < CrowdManager::kGroups; ++g)
+        if (std::strcmp(name, CrowdManager::kGroupNames[g]) == 0) return g;
+    return -1;
+}
+
+}  // namespace
+
+CrowdManager::CrowdManager(CrowdAi* mood, int32_t crowdValue, int32_t homeScore, int32_t awayScore)
+    : ReplayRecordable(kRecordBytes), m_pMood(mood) {
+    m_pInstance = this;
+    CrowdAi::m_instance = mood;
+    m_crowdValue = ResolveCrowdValue(crowdValue);
+    ComputeFills(m_crowdValue, homeScore, awayScore, fills);
+    platform::Printf("Crowd: value %d, fills home %d away %d\n", m_crowdValue, fills[0], fills[1]);
+}
+
+CrowdManager::~CrowdManager() {
+    ReleasePeople();
+    if (CrowdAi::m_instance == m_pMood.get()) CrowdAi::m_instance = nullptr;
+    if (m_pInstance == this) m_pInstance = nullptr;
+}
+
+void CrowdManager::ReleasePeople() {
+    for (auto& side : m_people)
+        for (CrowdPersonEntity*& person : side) {
+            delete person;
+            person = nullptr;
+        }
+}
+
+uint8_t CrowdManager::ResolveCrowdValue(int32_t value) {
+    if (value > 100) return uint8_t(1 + MathUtil::IntFastRand(100));
+    return uint8_t(value < 0 ? 0 : value);
+}
+
+void CrowdManager::ComputeFills(int32_t crowdValue, int32_t homeScore, int32_t awayScore, uint8_t out[2]) {
+    const float v = float(crowdValue);
+    float w = 0.6f, u = 0.4f;
+    if (crowdValue > 65) {
+        w = 0.6f + (v - 65.0f) / 35.0f * 0.4f;
+        u = 0.4f - (v - 65.0f) / 35.0f * 0.4f;
+    }
+    const int32_t scores[2] = {homeScore, awayScore};
+    for (int side = 0; side < 2; ++side) {
+        float fill = w * v + u * float(scores[side]);
+        if (fill < float(kMinFill)) fill = kMinFill;
+        if (fill > float(kMaxFill)) fill = kMaxFill;
+        out[side] = uint8_t(fill);
+    }
+}
+
+void CrowdManager::ComputeEthnicMix(const XmlNode* countries, const XmlNode* ethnicity, const StaticTeamData& team,
+                                    int32_t counts[kGroups]) {
+    for (int32_t g = 0; g < kGroups; ++g) counts[g] = 0;
+    // Teams outside the database have no country.
+    const char* area = team.teamId >= 0 ? AreaLabel(countries, team.countryId) : nullptr;
+    const XmlNode* row = nullptr;
+    for (const XmlNode* c = ethnicity && area ? ethnicity->FirstChild() : nullptr; c != nullptr; c = c->NextSibling()) {
+        const XmlNode* name = c->SelectSingleNode("NAME");
+        if (std::strcmp(c->NodeName(), "COUNTRY") == 0 && name != nullptr && std::strcmp(name->NodeStringValue(), area) == 0) {
+            row = c;
+            break;
+        }
+    }
+    if (row != nullptr) {
+        for (const XmlNode* g = row->FirstChild(); g != nullptr; g = g->NextSibling()) {
+            const XmlNode* num = g->SelectSingleNode("NUM");
+            if (num == nullptr) continue;
+            int32_t group = GroupIndex(g->NodeName());
+            if (std::strcmp(g->NodeName(), "RANDOM_GROUP") == 0) {
+                // One of its own children (those without a count) names the group.
+                const XmlNode* options[kGroups * 2];
+                int32_t n = 0;
+                for (const XmlNode* o = g->FirstChild(); o != nullptr && n < kGroups * 2; o = o->NextSibling())
+                    if (GroupIndex(o->NodeName()) >= 0) options[n++] = o;
+                group = n > 0 ? GroupIndex(options[MathUtil::IntFastRand(unsigned(n))]->NodeName()) : -1;
+            }
+            const int32_t add = num->NodeIntValue();
+            if (group >= 0 && add > 0) counts[group] += add;
+        }
+    } else {
+        for (int32_t p = 0; p < kPeople && p < kNumSquadSlots; ++p) {
+            // The skin tone is the appearance byte's low four bits; a tone
+            // past the last group counts as the first.
+            const int32_t tone = team.players[p].likeness.bytes[1] & 0x0F;
+            ++counts[tone < kGroups ? tone : 0];
+        }
+    }
+    int32_t sum = 0;
+    for (int32_t g = 0; g < kGroups; ++g) sum += counts[g];
+    if (sum < kPeople) counts[0] += kPeople - sum;
+}
+
+void CrowdManager::InitialiseCrowdEntities() {
+    m_pack.Load(kPackPath);
+    XmlFile rules(kAnimAiPath);
+    XmlFile crowd(kCrowdPath);
+    XmlFile countries(kCountriesPath);
+    XmlFile ethnicity(kEthnicityPath);
+    XmlFile clothing(kClothingPath);
+    int32_t mix[2][kGroups];
+    for (int side = 0; side < 2; ++side)
+        ComputeEthnicMix(countries.RootNode(), ethnicity.RootNode(), gMatchData.Team(side), mix[side]);
+    const XmlNode* description = crowd.RootNode() ? crowd.RootNode()->SelectSingleNode("ANIM_ENTITY") : nullptr;
+    InitialiseCrowdEntities(rules.RootNode(), kAnimAiPath, &m_pack, description, GetSkeletonHierarchy(kSkeletonPath),
+                            mix, clothing.RootNode(), gMatchData.settings.weather.current);
+}
+
+void CrowdManager::InitialiseCrowdEntities(const XmlNode* animAi, const char* animAiName, const AnimPack* pack,
+                                           const XmlNode* description, SkeletonHierarchy* hierarchy,
+                                           const int32_t mix[2][kGroups], const XmlNode* clothing,
+                                           int32_t weather) {
+    ReleasePeople();
+    m_table.Read(animAi, animAiName, pack);
+    for (int side = 0; side < 2; ++side) {
+        int32_t left[kGroups];
+        for (int32_t g = 0; g < kGroups; ++g) {
+            left[g] = mix[side][g];
+            m_mix[side][g] = float(mix[side][g]) * 0.125f * 100.0f;
+        }
+        int32_t slots[kPeople] = {0, 1, 2, 3, 4, 5, 6, 7};
+        int32_t free = kPeople;
+        for (int32_t i = 0; i < kPeople; ++i) {
+            int32_t group = 0;
+            while (group < kGroups - 1 && left[group] <= 0) ++group;
+            if (left[group] > 0) --left[group];
+            const int32_t pick = int32_t(MathUtil::IntFastRand(unsigned(free)));
+            const int32_t slot = slots[pick];
+            slots[pick] = slots[--free];
+            m_people[side][i] = new CrowdPersonEntity(group, i, side, description, hierarchy, 80.0f * float(slot) - 280.0f);
+            m_people[side][i]->Dress(clothing, weather);
+        }
+    }
+    platform::Printf("Crowd: %d people, %d states, %d animations; home mix %.1f%% %s, away %.1f%% %s\n", 2 * kPeople,
+                     m_table.Rows(), m_table.AnimCount(), m_mix[0][m_people[0][0]->GetEthnicGroup()],
+                     kGroupNames[m_people[0][0]->GetEthnicGroup()], m_mix[1][m_people[1][0]->GetEthnicGroup()],
+                     kGroupNames[m_people[1][0]->GetEthnicGroup()]);
+    const CrowdAppearance& first = m_people[0][0]->GetAppearance();
+    std::string worn;
+    for (const auto& c : first.clothes) worn += " " + c.first + " " + c.second;
+    platform::Printf("Crowd: home person 0 wears%s: %zu meshes, %zu pictures%s%s\n", worn.c_str(), first.meshes.size(),
+                     first.textures.size(), first.textures.empty() ? "" : ", first ",
+                     first.textures.empty() ? "" : first.textures[0].second.c_str());
+}
+
+void CrowdManager::GeneralLevels(int side, int person, int32_t& excitement, int32_t& happiness) const {
+    const float e = m_pMood ? m_pMood->GetExcitement(side) : 0.0f;
+    const float h = m_pMood ? m_pMood->GetHappiness(side) : 0.0f;
+    const float levelsE = float(m_table.ExcitementLevels(CrowdAnimTable::kGeneral));
+    const float levelsH = float(m_table.HappinessLevels(CrowdAnimTable::kGeneral));
+    excitement = int32_t((e - 1.2f * float(person)) / (40.0f / levelsE + 1.0f)) + 1;
+    happiness = int32_t((h - 1.2f * float(7 - person)) / (50.0f / levelsH + 1.0f)) + 1;
+}
+
+void CrowdManager::GeneralState(CrowdPersonEntity& person, int side, int index) {
+    int32_t e = 0, h = 0;
+    GeneralLevels(side, index, e, h);
+    person.SetState(m_table, CrowdAnimTable::kGeneral, e, h);
+}
+
+void CrowdManager::Request(int side, int kind, int level, int people) {
+    if (side != 0 && side != 1) return;
+    CrowdRequest& r = m_requests[side];
+    r = CrowdRequest();
+    r.active = 1;
+    r.kind = kind;
+    r.side = side;
+    r.level1 = static_cast<uint8_t>(level);
+    r.level2 = 255;
+    r.personCount = static_cast<uint8_t>(people < 0 ? 0 : people > kPeople ? kPeople : people);
+    if (r.personCount == 0) r.active = 0, r.kind = CrowdRequest::kNone;
+    ++m_requestCounts[side][kind];
+}
+
+void CrowdManager::ProcessRequest(int side) {
+    CrowdRequest& r = m_requests[side];
+    if (!r.active || MathUtil::IntFastRand(4) != 0) return;
+    CrowdPersonEntity* person = r.nextPerson < kPeople ? m_people[side][r.nextPerson] : nullptr;
+    if (person != nullptr) {
+        // A person in the middle of a cross-fade takes no new state: the
+        // request waits for him rather than pass him over.
+        if (person->IsFading()) return;
+        if (r.kind != CrowdRequest::kGeneral && r.nextPerson < r.personCount) {
+            const int32_t level2 = r.level2 == 255 ? -1 : r.level2;
+            // A person without an animation yet can only start a general one.
+            if (person->SetState(m_table, r.kind, r.level1, level2) && person->GetState() != CrowdPersonEntity::kNone &&
+                m_table.State(person->GetState()).category == r.kind) {
+                ++m_reached[side][r.kind];
+                if (r.kind == CrowdRequest::kChant && person->GetAnim() != nullptr)
+                    platform::Printf("Crowd: side %d person %d chants (%s)\n", side, r.nextPerson,
+                                     person->GetAnim()->name.c_str());
+            }
+        } else {
+            GeneralState(*person, side, r.nextPerson);
+        }
+    }
+    if (++r.nextPerson >= r.personCount) {
+        if (r.kind == CrowdRequest::kCelebration && HasPeople())
+            platform::Printf("Crowd: side %d celebration reached %d of %d people\n", side, r.nextPerson, kPeople);
+        r.active = 0;
+        r.kind = CrowdRequest::kNone;
+    }
+}
+
+void CrowdManager::Update() {
+    ++m_updates;
+    m_updatedSide ^= 1;
+    if (m_pMood) m_pMood->Update();
+    ProcessRequest(0);
+    ProcessRequest(1);
+    if (!HasPeople()) return;
+    const float dtMs = 2.0f * m_frameSeconds * 1000.0f;
+    for (int i = 0; i < kPeople; ++i) {
+        CrowdPersonEntity& person = *m_people[m_updatedSide][i];
+        int32_t e = 0, h = 0;
+        GeneralLevels(m_updatedSide, i, e, h);
+        person.TestAnimationEnd(m_table, e, h);
+        if (!person.Advance(dtMs)) {
+            person.SetState(m_table, CrowdAnimTable::kGeneral, e, h);
+            person.Advance(dtMs);
+        }
+    }
+}
+
+void CrowdManager::RecordState(uint32_t* record) {
+    auto* bytes = reinterpret_cast<uint8_t*>(record);
+    std::memset(bytes, 0, kRecordBytes);
+    bytes[0] = uint8_t(m_updatedSide);
+    if (!HasPeople()) return;
+    for (int i = 0; i < kPeople; ++i)
+        m_people[m_updatedSide][i]->RecordLive(bytes + kPersonRecordOffset + i * CrowdPersonEntity::kRecordBytes);
+}
+
+void CrowdManager::PlaybackState(const uint32_t* previous, const uint32_t* next, float, float) {
+    // The frame's own people: the side that recorded it.
+    const uint32_t* record = next != nullptr ? next : previous;
+    if (record == nullptr || !HasPeople()) return;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    const int side = bytes[0] == 1 ? 1 : 0;
+    for (int i = 0; i < kPeople; ++i)
+        m_people[side][i]->PlayState(m_table, bytes + kPersonRecordOffset + i * CrowdPersonEntity::kRecordBytes);
+}
+
+void CrowdManager::RestoreAnimStatePostReplay() {
+    ++m_restores;
+    if (!HasPeople()) return;
+    for (auto& side : m_people)
+        for (CrowdPersonEntity* person : side) person->RestoreState(m_table);
+}
+
+void CrowdManager::FindCrowdPictures() {
+    static const char* const kSides[2] = {"h", "a"};
+    for (int side = 0; side < 2; ++side) {
+        int32_t n = 0;
+        for (;;) {
+            char label[32];
+            std::snprintf(label, sizeof label, "crowd%s%d", kSides[side], int(n + 1));
+            if (References::ResolvePossiblyNullReference(label, References::REF_TEXTURE) == nullptr) break;
+            ++n;
+        }
+        m_pictureCount[side] = n;
+    }
+    platform::Printf("Crowd: pictures home %d, away %d\n", m_pictureCount[0], m_pictureCount[1]);
+}
