@@ -18,6 +18,7 @@
 #include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
+class FlashEntity;
 class ReplayTape;
 class XmlNode;
 
@@ -177,12 +178,15 @@ public:
     // The level-of-detail limits of entity types 0 to 3.
     static constexpr int32_t kLodLimits[4] = {6, 6, 16, 40};
     explicit GameEventProps(int mode);
+    ~GameEventProps() override;
     // The crowd's flares, then the scene's frame.
     void Update() override;
     const ScenePass& GetPass() const { return m_pass; }
 
 private:
     ScenePass m_pass;
+    // The crowd's camera flashes when the stadium's scene made none.
+    FlashEntity* m_flash = nullptr;
 };
 
 class MenuModeScene : public ModeProgram {

@@ -26,6 +26,7 @@
 #include "render/ParticleSystem.h"
 #include "render/View.h"
 #include "scene/CrowdFlares.h"
+#include "scene/stadium/FlashEntity.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
@@ -263,6 +264,9 @@ void InGameProgram::ReportMatchTiming() {
         for (const auto& net : m_nets)
             LogPrintf(kLogInfo, "Match effects: goal net: %d contacts, %d frames moving\n", net->Contacts(),
                       net->SimulatedFrames());
+        if (const FlashEntity* flash = FlashEntity::m_pInstance)
+            LogPrintf(kLogInfo, "Match effects: camera flashes: %d bursts over %d points\n", flash->GetBursts(),
+                      flash->GetPointCount());
     }
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();

@@ -35,6 +35,7 @@ public:
     static void AddSection(const Section& section) { Sections().push_back(section); }
     static void ClearSections() { Sections().clear(); }
     static size_t SectionCount() { return Sections().size(); }
+    static const Section& GetSection(size_t i) { return Sections()[i]; }
     // How full each end is, 0 to 100.
     static void SetFills(int32_t home, int32_t away);
     // The first section (in the order read) whose box strictly contains the

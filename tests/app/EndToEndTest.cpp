@@ -681,12 +681,15 @@ TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
-                                     "Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
+                                     "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4",
                                      "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
-                                     "Match: kick-off", "Match effects: 42 particle systems; flares lit ",
-                                     "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
+                                     "Match: kick-off", "Match: camera flashes at ",
+                                     "Match effects: 42 particle systems; flares lit ", "Match effects: goal net: ",
+                                     "Match effects: goal net: ", "Match effects: camera flashes: ", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
+    // The kick-offs set the crowd's cameras flashing.
+    EXPECT_GT(NumberAfter(run.output, "Match effects: camera flashes: "), 0);
 }
 
 // The characters' levels of detail in a match: once a second every type's
