@@ -18,7 +18,7 @@
 
 namespace {
 
-FlashRenderer*& Instance() {
+FlashRenderer*& Made() {
     static FlashRenderer* renderer = nullptr;
     return renderer;
 }
@@ -33,6 +33,8 @@ const ShaderPass* FirstPass(Shader* shader) {
 }  // namespace
 
 FlashRenderer::FlashRenderer(Shader* shader) : m_shader(shader) {}
+
+FlashRenderer* FlashRenderer::Instance() { return Made(); }
 
 int16_t FlashRenderer::GetShaderId() const { return m_shader != nullptr ? m_shader->sortId : 0; }
 bool FlashRenderer::IsFirstPass() const { return m_shader == nullptr || (m_shader->translucency & 1) != 0; }
@@ -79,14 +81,14 @@ FlashRenderer* CreateFlashRenderer() {
     DestroyFlashRenderer();
     auto* node = static_cast<RenderGraphNode*>(
         References::ResolvePossiblyNullReference("EntityNode", References::kRenderGraphNode));
-    Instance() = new FlashRenderer(ShaderManager::ResolveShaderRef(FlashRenderer::kShaderName));
-    if (FlashEntity* flash = FlashEntity::m_pInstance) flash->SetRenderer(Instance(), node);
-    return Instance();
+    Made() = new FlashRenderer(ShaderManager::ResolveShaderRef(FlashRenderer::kShaderName));
+    if (FlashEntity* flash = FlashEntity::m_pInstance) flash->SetRenderer(Made(), node);
+    return Made();
 }
 
 void DestroyFlashRenderer() {
-    if (Instance() == nullptr) return;
+    if (Made() == nullptr) return;
     if (FlashEntity* flash = FlashEntity::m_pInstance) flash->SetRenderer(nullptr, nullptr);
-    delete Instance();
-    Instance() = nullptr;
+    delete Made();
+    Made() = nullptr;
 }

@@ -25,6 +25,8 @@ public:
     bool IsSecondPass() const override;
     // Sprites drawn since it was made.
     int64_t GetDrawn() const { return m_drawn; }
+    // The one CreateFlashRenderer made, or null.
+    static FlashRenderer* Instance();
 
 private:
     Shader* m_shader;
