@@ -48,8 +48,12 @@ FlashEntity::~FlashEntity() {
 
 std::vector<Vector3> FlashEntity::PointsOverSections(const std::vector<Vector3>& lows,
                                                      const std::vector<Vector3>& highs) {
-    std::vector<Vector3> points;
+    // Each section's points, then taken in turn from every section, so that
+    // a burst ramping up over the first points lights every stand at once.
+    std::vector<std::vector<Vector3>> sections;
     for (size_t s = 0; s < lows.size() && s < highs.size(); ++s) {
+        sections.emplace_back();
+        std::vector<Vector3>& points = sections.back();
         const Vector3& lo = lows[s];
         const Vector3& hi = highs[s];
         // The section runs along its longer side; its depth rises away from
@@ -74,6 +78,16 @@ std::vector<Vector3> FlashEntity::PointsOverSections(const std::vector<Vector3>&
                 const float y = lo.y + v * height;
                 points.push_back(alongX ? Vector3(along, y, depth, kDark) : Vector3(depth, y, along, kDark));
             }
+    }
+    std::vector<Vector3> points;
+    for (size_t k = 0;; ++k) {
+        bool any = false;
+        for (const std::vector<Vector3>& section : sections)
+            if (k < section.size()) {
+                points.push_back(section[k]);
+                any = true;
+            }
+        if (!any) break;
     }
     return points;
 }

@@ -44,7 +44,8 @@ public:
 
     // Points over the pitch-facing slopes of crowd-section boxes (metres):
     // rows every kPointSpacing along the section and up from its pitch-side
-    // foot to its top at the back, each nudged a little off the lattice.
+    // foot to its top at the back, each nudged a little off the lattice;
+    // taken from every section in turn.
     static std::vector<Vector3> PointsOverSections(const std::vector<Vector3>& lows, const std::vector<Vector3>& highs);
     // The points over the crowd sections loaded now (scene/CrowdFlares.h).
     static std::vector<Vector3> PointsOverCrowdSections();

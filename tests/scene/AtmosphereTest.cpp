@@ -217,6 +217,12 @@ TEST(FlashPoints, LieOverTheSectionsRisingAwayFromThePitch) {
         EXPECT_EQ(p.w, FlashEntity::kDark);
     }
     EXPECT_TRUE(FlashEntity::PointsOverSections({}, {}).empty());
+    // Two sections' points come in turn.
+    const std::vector<Vector3> two = FlashEntity::PointsOverSections(
+        {Vector3(-15.0f, 0.0f, 40.0f), Vector3(-15.0f, 0.0f, -46.0f)},
+        {Vector3(15.0f, 9.0f, 46.0f), Vector3(15.0f, 9.0f, -40.0f)});
+    ASSERT_EQ(two.size(), 60u);
+    for (size_t i = 0; i < two.size(); ++i) EXPECT_EQ(two[i].z > 0.0f, i % 2 == 0) << i;
 }
 
 }  // namespace atmosphere_test
