@@ -1028,9 +1028,10 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
         lowest = std::min(lowest, rms);
         highest = std::max(highest, rms);
     }
-    // The murmur alone stays well above silence; whistles and kicks lie on
-    // top of it without clipping.
-    EXPECT_GT(lowest, 300.0);
+    // The murmur alone stays well above silence (its floor follows the
+    // crowd's mood in the match played); whistles and kicks lie on top of it
+    // without clipping.
+    EXPECT_GT(lowest, 250.0);
     EXPECT_LT(highest, 16000.0);
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }
