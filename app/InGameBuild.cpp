@@ -62,6 +62,9 @@
 #include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
+#include "scene/stadium/BreathEntity.h"
+#include "scene/stadium/FlashEntity.h"
+#include "scene/PlayerEntity.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/stadium/SkidMudEntity.h"
 #include "scene/GoalNetEntity.h"
@@ -84,6 +87,7 @@ constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
 constexpr const char* kBallTexture = "_match_ball.pim";
+constexpr const char* kSprayTemplate = "ParticleSkidMud";
 constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
 constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
 constexpr const char* kKeeperShirtTemplate = "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2";
@@ -134,7 +138,11 @@ DynamicPitchSkidManager* MakeSkidManager(int32_t weather) {
     if (!images.skid.empty() && LoadDiscPicture((directory + images.skid).c_str(), images.skid.c_str()))
         texture = TexManager::GetNamedTexture(images.skid.c_str());
     if (!images.dust.empty()) LoadDiscPicture((directory + images.dust).c_str(), images.dust.c_str());
-    const ParticleSysTemplate* mud = FindParticleSysTemplate(SkidMudEntity::kTemplate);
+    ParticleSysTemplate* mud = FindParticleSysTemplate(SkidMudEntity::kTemplate);
+    // The spray takes the dust picture of the stadium and weather.
+    ParticleSysTemplate* spray = FindParticleSysTemplate(kSprayTemplate);
+    if (spray == nullptr) spray = mud;
+    if (spray != nullptr && !images.dust.empty()) spray->texture = TexManager::GetNamedTexture(images.dust.c_str());
     LogPrintf(kLogInfo, "Match: skid marks %s, dust %s, mud %s\n", images.skid.empty() ? "-" : images.skid.c_str(),
               images.dust.empty() ? "-" : images.dust.c_str(), mud != nullptr ? "yes" : "no");
     return new DynamicPitchSkidManager(texture, mud);
@@ -294,6 +302,12 @@ constexpr float kFlareSmokeAlpha = 64.0f;
 // How fast the particles run: the replay's speed while one plays.
 float ReplaySpeed() { return IsReplayPlaying() ? GetReplayTimeScale() : 1.0f; }
 
+// A player of team 0 or 1 whose breath shows, or null.
+AiAnimEntity* BreathingPlayer(int32_t team, int32_t index) {
+    const Ai::Interface* ai = Ai::Interface::m_pInstance;
+    return ai != nullptr ? ai->GetCharacterEntity(team, index) : nullptr;
+}
+
 // Cloth moves in live play and in a replay that is not held still.
 bool ClothMayMove() { return !IsReplayPlaying() || GetReplayTimeScale() != 0.0f; }
 
@@ -366,6 +380,8 @@ InGameProgram::InGameProgram() {
     // The particle systems and the templates the effects build theirs from;
     // they follow a replay's speed.
     SetParticleTimeScale(ReplaySpeed);
+    FlashEntity::SetTimeScale(ReplaySpeed);
+    BreathEntity::SetSources(BreathingPlayer, IsReplayPlaying);
     LoadParticleResources("particleresources.xml", "resources\\");
     // The floodlights' lens-flare templates; the stadium's floodlights take
     // theirs once its scene is built.
@@ -514,11 +530,13 @@ InGameProgram::InGameProgram() {
     gMatchManager.ResetMatch(true);
     gMatchManager.LogLineups();
     BallEntity::SetAiBallSource(ReadAiBall);
-    m_pBallEntity = new BallEntity;
-    m_pBallEntity->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
+    // The match's ball, unless the stadium's scene made it.
+    if (BallEntity::m_instance == nullptr) m_pBallEntity = new BallEntity;
+    BallEntity* ball = BallEntity::m_instance;
+    ball->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
     // A skin of the weather or language replaces the default panels.
     Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
-    m_pBallEntity->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(kBallTexture));
+    ball->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(kBallTexture));
     m_pMatchProgram = new MatchProgram(m_mode);
     m_pMatchProgram->SetWearFade(m_wearFade);
     if (m_pScene != nullptr) m_pScene->SetPitchPattern(m_pitchPattern);
@@ -617,6 +635,8 @@ InGameProgram::~InGameProgram() {
     delete m_pSkids;
     m_pSkids = nullptr;
     SetClothClock(nullptr);
+    FlashEntity::SetTimeScale(nullptr);
+    BreathEntity::SetSources(nullptr, nullptr);
     UnloadLensFlares();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;

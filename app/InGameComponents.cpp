@@ -42,6 +42,9 @@
 #include "render/ClothMesh.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
+#include "scene/stadium/FlashEntity.h"
+#include "scene/stadium/FlashRenderer.h"
+#include "scene/SceneGraph.h"
 #include "scene/PlayerEntity.h"
 #include "scene/CrowdFlares.h"
 #include "scene/LinesmanFlags.h"
@@ -603,18 +606,32 @@ void ReplayRecording::Update() {
 
 GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     for (int type = 0; type < LodManager::kTypes; ++type) LodManager::AddLodTypeLimit(type, short(kLodLimits[type]));
-    // The stadium, ball, prop, flash and corner entities come with the scene.
+    // The stadium, ball, prop and corner entities come with the scene.
     // The toilet rolls the crowd may throw.
     ThrownEntity::ms_secondsPerFrame = float(ApplicationSettings::ms_secondsPerFrame);
     ThrownEntity::ms_framesPerSecond = ApplicationSettings::ms_framesPerSecond;
     m_pToiletRolls = ToiletRollEntity::Construct();
     if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr)
         SceneGraph::m_pInstance->AddEntity(m_pToiletRolls, kToiletRollPriority);
+    // The crowd's camera flashes over its sections (unless the stadium's
+    // scene made the flash entity) and what draws them.
+    if (FlashEntity::m_pInstance == nullptr) {
+        m_flash = FlashEntity::Create(FlashEntity::PointsOverCrowdSections());
+        if (m_flash != nullptr && SceneGraph::m_pInstance != nullptr)
+            SceneGraph::m_pInstance->AddEntity(m_flash, FlashEntity::kPriority);
+    }
+    CreateFlashRenderer();
+    if (const FlashEntity* flash = FlashEntity::m_pInstance)
+        LogPrintf(kLogInfo, "Match: camera flashes at %d points\n", flash->GetPointCount());
 }
 
 GameEventProps::~GameEventProps() {
     if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pToiletRolls);
     delete m_pToiletRolls;
+    DestroyFlashRenderer();
+    if (m_flash == nullptr) return;
+    if (SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_flash);
+    delete m_flash;
 }
 
 void GameEventProps::Update() {

@@ -18,6 +18,7 @@
 #include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
+class FlashEntity;
 class ReplayTape;
 class ToiletRollEntity;
 class XmlNode;
@@ -188,6 +189,8 @@ public:
 private:
     ScenePass m_pass;
     ToiletRollEntity* m_pToiletRolls = nullptr;
+    // The crowd's camera flashes when the stadium's scene made none.
+    FlashEntity* m_flash = nullptr;
 };
 
 class MenuModeScene : public ModeProgram {

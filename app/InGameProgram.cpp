@@ -26,6 +26,8 @@
 #include "render/ParticleSystem.h"
 #include "render/View.h"
 #include "scene/CrowdFlares.h"
+#include "scene/stadium/FlashEntity.h"
+#include "scene/stadium/FlashRenderer.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/crowd/CrowdManager.h"
 #include "screens/InGameMenuManager.h"
@@ -263,6 +265,10 @@ void InGameProgram::ReportMatchTiming() {
         for (const auto& net : m_nets)
             LogPrintf(kLogInfo, "Match effects: goal net: %d contacts, %d frames moving\n", net->Contacts(),
                       net->SimulatedFrames());
+        if (const FlashEntity* flash = FlashEntity::m_pInstance)
+            LogPrintf(kLogInfo, "Match effects: camera flashes: %d bursts over %d points, %lld drawn\n",
+                      flash->GetBursts(), flash->GetPointCount(),
+                      (long long)(FlashRenderer::Instance() != nullptr ? FlashRenderer::Instance()->GetDrawn() : 0));
     }
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();

@@ -34,6 +34,7 @@
 namespace {
 
 constexpr const char* kResources = "resources\\";
+constexpr int32_t kSnow = 3;
 
 // The light sets load before the graphs are made (members are made first):
 // the scene's entities take theirs by label.
@@ -56,6 +57,8 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
     // The stadium's props (the pitch's meshes, the animated props).
     m_scene->AddDocument("Props.xml", stadiumFolder);
+    // A cold day's breath and fog.
+    if (lighting.weather == kSnow) m_scene->AddDocument("Cold.xml", stadiumFolder);
     LogPrintf(kLogSteps, "Match: scene %s: %s\n", m_scene->Name().c_str(), m_scene->Describe().c_str());
     // The characters' batches draw in both passes of the entities' leaf;
     // with a fogged stadium their programs fog like the meshes.

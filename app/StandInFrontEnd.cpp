@@ -54,6 +54,7 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     s.fouls = ReadOptionalValue(root, source, "fouls", 0, 1);
     s.offside = ReadOptionalValue(root, source, "offside", 0, 1);
     s.bookings = ReadOptionalValue(root, source, "bookings", 0, 1);
+    s.weather = ReadOptionalValue(root, source, "weather", 0, 4);
     const XmlNode* pads = root->SelectSingleNode("padSides");
     if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
     int pad = 0;
@@ -89,6 +90,7 @@ void StandInSetUpNextMatch() {
     if (next.fouls >= 0) gMatchData.settings.fouls = next.fouls;
     if (next.offside >= 0) gMatchData.settings.offside = next.offside;
     if (next.bookings >= 0) gMatchData.settings.bookings = next.bookings;
+    if (next.weather >= 0) gMatchData.settings.weather.chosen = gMatchData.settings.weather.current = next.weather;
     gMatchData.lastSwitch = next.officials;
     gUserProfile.autoReplays = next.autoReplays;
     // The pads' sides and users are taken for the match from here on.

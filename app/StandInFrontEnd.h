@@ -33,6 +33,8 @@ struct NextMatchSettings {
     int32_t fouls = -1;
     int32_t offside = -1;
     int32_t bookings = -1;
+    // 0 clear, 1 overcast, 2 rain, 3 snow, 4 drawn at random; -1 unset.
+    int32_t weather = -1;
 };
 
 // Reads the document's root; a missing element or a value out of range

@@ -648,8 +648,8 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     const float screenFactor = right.Cross(up).Length();
 
     auto constants = [&](const Vector3& start, const Vector3& diff, float r0, float r1, float extra, uint32_t rows,
-                         const ShaderPass* pass) {
-        const uint32_t textured = pass != nullptr && pass->texture != nullptr ? 1u : 0u;
+                         const ShaderPass* pass, bool own) {
+        const uint32_t textured = (own && texture != nullptr) || (pass != nullptr && pass->texture != nullptr) ? 1u : 0u;
         list.AppendQuad(kDmaTagCnt | (14 + 2 * rows), 0, kVifStcycl11,
                         kVifUnpackV4_32 | ((14 + 2 * rows) << 16) | particle_vu::kConstants);
         AppendMatrix(list, camera.matrices[CameraGraphics::kWorldToScreen]);
@@ -679,7 +679,7 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
             colour.w *= 0.5f + glow->Current();
             constants(Vector3(colour.x * glow->colourScale.x, colour.y * glow->colourScale.y,
                               colour.z * glow->colourScale.z, colour.w * glow->colourScale.w),
-                      Vector3(), 100.0f * glow->scale, 0.0f, 0.0f, 1, pass);
+                      Vector3(), 100.0f * glow->scale, 0.0f, 0.0f, 1, pass, false);
             const uint32_t address = call(particle_vu::kSprite, pass);
             list.AppendQuad(kDmaTagCnt | 2, 0, kVifStcycl11, kVifUnpackV4_32 | (2u << 16) | particle_vu::kBatch);
             list.AppendQuad(1, 0, 0, 0);
@@ -692,9 +692,10 @@ void ParticleSystem::Draw(CameraGraphics& camera, DrawList& list, TextureList*, 
     const ShaderPass* pass = FirstPassOf(shader);
     if (pass == nullptr) return;
     AddShaderTestState(*pass, list);
-    if (pass->texture != nullptr) pass->texture->Draw(list, 0);
+    if (Texture* t = texture != nullptr ? texture : pass->texture) t->Draw(list, 0);
     const float extra = drawKind == kLine ? 0.0167f : drawKind == kBackgroundTile ? screenFactor : 0.0f;
-    constants(startColour, colourDifference, radius[0], radius[1], extra, drawKind == kLine ? 0u : flickerFrames, pass);
+    constants(startColour, colourDifference, radius[0], radius[1], extra, drawKind == kLine ? 0u : flickerFrames, pass,
+              true);
     const uint32_t address = call(entry, pass);
     // Batches of 32: a header, the positions, then the velocities (streaks)
     // or the flicker counters, and the program's run.

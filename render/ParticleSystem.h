@@ -28,6 +28,7 @@
 #include "render/Volume.h"
 
 class Shader;
+class Texture;
 class XmlFile;
 class XmlNode;
 class ParticleSystem;
@@ -213,6 +214,8 @@ public:
     uint8_t* drawChain = nullptr;
     uint32_t drawChainQwords = 0;
     std::string shaderName;
+    // Drawn in place of the shader's texture (null: the shader's).
+    Texture* texture = nullptr;
 
 private:
     void AdvanceFlicker();
@@ -226,6 +229,8 @@ struct ParticleSysTemplate {
     std::string label;
     const XmlNode* element = nullptr;
     uint16_t count = 1;
+    // The texture the systems made from it draw with (null: their shader's).
+    Texture* texture = nullptr;
 };
 
 // How fast a replay runs (the time scale's magnitude while one plays, else

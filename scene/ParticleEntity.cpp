@@ -2,23 +2,66 @@
 
 #include <cstring>
 
+#include "camera/GameCamera.h"
+#include "core/CrashScreen.h"
 #include "core/Xml.h"
 #include "render/ParticleSystem.h"
+#include "render/XmlValues.h"
 #include "render/References.h"
 #include "render/RenderGraph.h"
 #include "render/View.h"
 
 ParticleEntity::ParticleEntity(const ParticleSysTemplate& recipe)
     : ZelEntity(kUpdateEveryFrame | kListFirst | kDynamic) {
+    AddSystemsOf(recipe);
+    MakeInstances();
+}
+
+void ParticleEntity::AddSystemsOf(const ParticleSysTemplate& recipe) {
     const std::string document = recipe.folder + recipe.label;
     for (const XmlNode* e = recipe.element->FirstChild(); e != nullptr; e = e->NextSibling()) {
         if (std::strcmp(e->NodeName(), "PARTICLE_SYSTEM") != 0) continue;
         auto* system = new ParticleSystem(e, recipe.folder.c_str(), document.c_str());
+        system->texture = recipe.texture;
         RegisterParticleSystem(system);
         m_systems.push_back(system);
     }
+}
+
+ParticleEntity::ParticleEntity(const XmlNode* element, const char* document)
+    : ZelEntity(kUpdateEveryFrame | kListFirst | kDynamic) {
+    for (const XmlNode* e = element->FirstChild(); e != nullptr; e = e->NextSibling()) {
+        if (std::strcmp(e->NodeName(), "RESOURCES") != 0) continue;
+        const char* name = e->NodeValue();
+        if (ParticleSystem* shared = FindParticleSystem(name)) {
+            m_systems.push_back(shared);
+        } else if (const ParticleSysTemplate* recipe = FindParticleSysTemplate(name)) {
+            AddSystemsOf(*recipe);
+        } else {
+            FatalErrorf("%s: PARTICLE_SYSTEM: RESOURCES %s is neither a particle system nor a template", document, name);
+        }
+    }
+    auto vector = [&](const char* key, int count, Vector3* out) {
+        const XmlNode* n = element->SelectSingleNode(key);
+        if (n == nullptr) return false;
+        if (CountXmlFloats(n) < count || !(count == 4 ? ReadXmlVector4(n, out) : ReadXmlVector3(n, out)))
+            FatalErrorf("%s: PARTICLE_SYSTEM: %s \"%s\" is not %d numbers", document, key, n->NodeValue(), count);
+        return true;
+    };
+    Vector3 v;
+    if (vector("TRANSLATION", 3, &v)) SetEmitterPosition(Vector3(v.x, v.y, v.z, 1.0f));
+    if (vector("COLLISIONPLANE", 4, &v)) SetCollisionPlane(v);
+    if (vector("DIRECTION", 3, &v)) SetEmitterDirection(Vector3(v.x, v.y, v.z, 0.0f));
+    if (vector("GLOBAL_FORCE", 3, &v))
+        for (ParticleSystem* s : m_systems) s->globalForce = Vector3(v.x, v.y, v.z, 0.0f);
+    MakeInstances();
+    InitEmission(kForever, nullptr);
+}
+
+void ParticleEntity::MakeInstances() {
     m_node = static_cast<RenderGraphNode*>(
         References::ResolvePossiblyNullReference("ParticleNode", References::kRenderGraphNode));
+    m_instances.clear();
     if (m_node != nullptr)
         for (ParticleSystem* s : m_systems) m_instances.push_back(std::make_unique<RenderInstance>(this, m_node, s, nullptr));
 }
@@ -69,6 +112,11 @@ int ParticleEntity::CullTest(ViewPort&, CameraGraphics&) {
     int result = kCulled;
     for (ParticleSystem* s : m_systems)
         if (s->LiveCount() > 0 && s->Cull() != 0) result = kVisibleNeedsUpdate;
+    // Out of sight and silent: the particles still go as they would fade.
+    if (result == kCulled && m_emitting == 0 && m_alive != 0) {
+        for (ParticleSystem* s : m_systems) s->FadeStep();
+        ++m_unseenSteps;
+    }
     return result;
 }
 
@@ -95,4 +143,17 @@ void ParticleEntity::Update() {
         *m_doneFlag = 0;
         m_doneFlag = nullptr;
     }
+}
+
+// ---- FollowEntity ----
+
+FollowEntity::FollowEntity(const ParticleSysTemplate& recipe, const Vector3& offset)
+    : ParticleEntity(recipe), m_offset(offset) {}
+
+void FollowEntity::VisibleUpdate() {
+    if (const GameCamera* camera = GameCamera::GetCurrent()) {
+        const Vector3& p = camera->GetPosition();
+        SetEmitterPosition(Vector3(p.x + m_offset.x, p.y + m_offset.y, p.z + m_offset.z, 1.0f));
+    }
+    ParticleEntity::VisibleUpdate();
 }

@@ -30,17 +30,22 @@ Volume* RequiredVolume(const XmlNode* element, const char* document) {
 // The document's entities, each kept with its label for the graph's end.
 class SceneStream : public EntityStream {
 public:
-    SceneStream(const XmlStream& stream, std::vector<SceneGraph::Created>* created)
-        : EntityStream(stream), m_created(created) {}
+    // `unplaced`: the document has no leaves, so each of its entities is
+    // culled on its own.
+    SceneStream(const XmlStream& stream, std::vector<SceneGraph::Created>* created, bool unplaced = false)
+        : EntityStream(stream), m_created(created), m_unplaced(unplaced) {}
     void OnEntityCreated(ZelEntity* entity, int typeId) override {
         const XmlNode* label = CurrentElement()->SelectSingleNode("LABEL");
         const char* text = label != nullptr ? label->NodeValue() : nullptr;
         m_created->push_back({entity, text != nullptr ? text : ""});
+        if (m_unplaced && !entity->HasFlag(ZelEntity::kDynamic) && SceneGraph::m_pInstance != nullptr)
+            SceneGraph::m_pInstance->AddEntity(entity, uint32_t(typeId));
         EntityStream::OnEntityCreated(entity, typeId);
     }
 
 private:
     std::vector<SceneGraph::Created>* m_created;
+    bool m_unplaced;
 };
 
 }  // namespace
@@ -149,7 +154,7 @@ void SceneGraph::AddDocument(const char* fileName, const char* directory) {
     const XmlNode* entities = root != nullptr ? root->SelectSingleNode("ENTITY_LIST") : nullptr;
     if (entities == nullptr) FatalErrorf("%s: the document has no ENTITY_LIST", path);
     m_documents.push_back(std::move(document));
-    SceneStream(XmlStream(entities, path), &m_created).ProcessStream();
+    SceneStream(XmlStream(entities, path), &m_created, true).ProcessStream();
 }
 
 SceneGraph::~SceneGraph() {

@@ -106,8 +106,9 @@ public:
     void UpdateCachedValues() override;
     // Another document's "ENTITY_LIST" (directory + fileName; nothing when
     // there is no such file): its entities are made as the scene's own are
-    // (the dynamic ones join the dynamic list) and go with the graph, their
-    // labels with them. The document lives as long as the graph.
+    // and go with the graph, their labels with them; with no leaves to stand
+    // in, every one joins the dynamic list (and the update list when it asks
+    // for it). The document lives as long as the graph.
     void AddDocument(const char* fileName, const char* directory);
 
     // Run-time entities: culled one by one, owned by the graph until removed;

@@ -23,6 +23,7 @@
 #include "anim/motion/ServerSidePlan.h"
 #include "core/Xml.h"
 #include "platform/Print.h"
+#include "scene/stadium/DynamicPitchSkidManager.h"
 
 namespace Ai {
 
@@ -374,6 +375,9 @@ void PaTackle::Exit() {
     TakeOffTracker();
     m_defenceInputsOff = 0;
     KeepLastChallenge(m_challenge);
+    // A slide's mark ends with the tackle.
+    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance)
+        if (const Player* player = GetPlayer()) skids->EndSkid(player->GetPlayerId());
     PaOneTime::Exit();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/Trace.h"
 #include "render/View.h"
 #include "scene/crowd/CrowdManager.h"
+#include "scene/stadium/FlashEntity.h"
 #include "sound/SoundInterface.h"
 #include "sound/modules/GameSfxModule.h"
 
@@ -676,7 +677,9 @@ void CrowdAi::OnBallContact(const BallContactEvent& e) {
 }
 
 void CrowdAi::OnBallKicked(const BallKickedEvent& e) {
-    // Kind 9's camera flashes come with the stadium's flash entity.
+    // The kick-off (kind 9) sets the crowd's cameras flashing.
+    if (e.kickKind == 9)
+        if (FlashEntity* flash = FlashEntity::m_pInstance) flash->SetEvent(FlashEntity::kEventFrames, 1.0f);
     if (e.kickKind != 13 || !m_clap || (e.team != 0 && e.team != 1)) return;
     Reaction(e.team, kApplause);
     if (CrowdManager* crowd = Crowd()) crowd->PlayLightClapping(e.team, 2);

@@ -8,6 +8,13 @@
 #include "scene/VertAnimEntity.h"
 #include "scene/crowd/CrowdSectionEntity.h"
 #include "scene/StaticMeshEntity.h"
+#include "scene/ParticleEntity.h"
+#include "scene/stadium/BallEntity.h"
+#include "scene/stadium/BreathEntity.h"
+#include "scene/stadium/CloudShadowEntity.h"
+#include "scene/stadium/FlashEntity.h"
+#include "scene/stadium/FogEntity.h"
+#include "platform/Print.h"
 #include "scene/entity/ZelEntity.h"
 
 namespace {
@@ -41,6 +48,32 @@ ZelEntity* CreateCrowdSection(EntityStream& stream, const XmlNode* element) {
     return new CrowdSectionEntity(element, stream.Stream().Name());
 }
 
+// The match's one ball; a second is not made.
+ZelEntity* CreateBall(EntityStream& stream, const XmlNode*) {
+    if (BallEntity::m_instance != nullptr) {
+        platform::Printf("%s: a second BALL is not made\n", stream.Stream().Name());
+        return nullptr;
+    }
+    return new BallEntity;
+}
+
+// The crowd's camera flashes over the crowd sections loaded so far (none:
+// no flash entity; the match's event props make it once the sections are
+// in).
+ZelEntity* CreateFlash(EntityStream&, const XmlNode*) {
+    return FlashEntity::Create(FlashEntity::PointsOverCrowdSections());
+}
+
+ZelEntity* CreateFog(EntityStream&, const XmlNode* element) { return new FogEntity(element); }
+ZelEntity* CreateBreath(EntityStream&, const XmlNode*) { return new BreathEntity; }
+ZelEntity* CreateCloudShadow(EntityStream& stream, const XmlNode* element) {
+    CloudShadowEntity::Init();
+    return new CloudShadowEntity(element, stream.Stream().Name());
+}
+ZelEntity* CreateParticles(EntityStream& stream, const XmlNode* element) {
+    return new ParticleEntity(element, stream.Stream().Name());
+}
+
 constexpr References::ReferenceType kEntity = References::REF_ENTITY;
 
 const EntityStream::FactoryRow kFactory[] = {
@@ -50,22 +83,22 @@ const EntityStream::FactoryRow kFactory[] = {
     {6, kEntity, CreateNothing},   // pitch wear
     {17, kEntity, CreateCrowdSection},  // crowd section
     {18, kEntity, CreateNothing},  // goal net
-    {15, kEntity, CreateNothing},  // flash
-    {20, kEntity, CreateNothing},  // ball
+    {15, kEntity, CreateFlash},    // flash
+    {20, kEntity, CreateBall},     // ball
     {21, kEntity, nullptr},        // ball shadow
     {22, kEntity, CreateNothing},  // held model
-    {24, kEntity, CreateNothing},  // breath
+    {24, kEntity, CreateBreath},   // breath
     {28, kEntity, nullptr},        // toilet roll
     {29, kEntity, nullptr},        // thrown object
-    {26, kEntity, CreateNothing},  // particle system
+    {26, kEntity, CreateParticles}, // particle system
     {27, kEntity, CreateVertAnim}, // vertex animation
     {10, kEntity, CreateScenery},  // stadium ground
     {12, kEntity, CreateNothing},  // stadium shadow
     {32, kEntity, CreateNothing},  // entity resource
     {33, kEntity, CreateNothing},  // adverts
-    {34, kEntity, CreateNothing},  // fog
+    {34, kEntity, CreateFog},      // fog
     {35, kEntity, CreateNothing},  // stadium screen
-    {36, kEntity, CreateNothing},  // cloud shadow
+    {36, kEntity, CreateCloudShadow}, // cloud shadow
     {3, kEntity, nullptr},         // graphics test
 };
 

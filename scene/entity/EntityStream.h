@@ -13,8 +13,11 @@
 // stadium's scenery ("STADIUM_SECTION", "GOAL", "STADIUM_GROUND"): an element
 // naming a "MESH" draws that rigid mesh of the stadium's resources
 // (scene/StaticMeshEntity.h), any other is drawn as a lit box
-// (scene/StaticBoxEntity.h); and the vertex-animated props ("VERT_ANIM",
-// scene/VertAnimEntity.h). "PITCH" makes nothing: the stadium's ground mesh
+// (scene/StaticBoxEntity.h); the vertex-animated props ("VERT_ANIM",
+// scene/VertAnimEntity.h); the ball ("BALL", only while none exists), the
+// crowd's camera flashes ("FLASH", over the crowd sections loaded so far),
+// "FOG", "BREATH", "CLOUD_SHADOW" (scene/stadium/) and "PARTICLE_SYSTEM"
+// (scene/ParticleEntity.h). "PITCH" makes nothing: the stadium's ground mesh
 // ("STADIUM_GROUND") draws the pitch, and its grass renderer the layers.
 #include "render/References.h"
 

@@ -64,6 +64,14 @@ DynamicPitchSkidManager::Images ImagesOf(const XmlNode* weather) {
 
 }  // namespace
 
+int32_t DynamicPitchSkidManager::MirroredFootJoint(int32_t joint) {
+    for (const auto& pair : kFootPairs) {
+        if (joint == pair[0]) return pair[1];
+        if (joint == pair[1]) return pair[0];
+    }
+    return joint;
+}
+
 DynamicPitchSkidManager::Images DynamicPitchSkidManager::ChooseImages(const XmlNode* root, const char* stadiumType,
                                                                       const char* weatherName) {
     Images chosen, fallback;
@@ -156,6 +164,8 @@ void DynamicPitchSkidManager::StartSkid(AiAnimEntity* entity, int32_t joint) {
         ResetRecord();
         return;
     }
+    // A mirrored clip slides the other foot than the one it names.
+    if (entity->IsPlayingMirroredAnim()) joint = MirroredFootJoint(joint);
     m_joint = uint8_t(joint);
     m_particle = -1;
     m_width = kStartWidth;
@@ -180,7 +190,7 @@ void DynamicPitchSkidManager::EndSkidOf(const AiAnimEntity* entity) {
 void DynamicPitchSkidManager::EndSkid(int16_t playerId) {
     if (m_active == 0) return;
     const auto* player = dynamic_cast<const PlayerEntity*>(m_entity);
-    if (player == nullptr || player->GetSide() * 16 + player->GetIndex() != playerId) return;
+    if (player == nullptr || player->GetPlayerId() != playerId) return;
     LogSkid("ends (tackle over)", m_entity);
     ResetRecord();
 }

@@ -45,6 +45,9 @@ public:
     // The stadium type's and the weather's names as the configuration
     // spells them.
     static const char* StadiumTypeName(int32_t region);
+    // The other foot's joint of a foot joint (19-21 <-> 23-25); any other
+    // joint as it is.
+    static int32_t MirroredFootJoint(int32_t joint);
     static const char* WeatherName(int32_t weather);
 
     // The decal with the skid texture (null: untextured), the mud from its
@@ -63,12 +66,13 @@ public:
     static void RegisterSkidHandlers(IAL0_AnimatedSkeleton& skeleton, void* user);
     static void UnregisterSkidHandlers(IAL0_AnimatedSkeleton& skeleton);
 
-    // A slide starts on the entity's joint (the event's parameter less one);
-    // ignored while one is tracked. A joint that is not one of the six of
-    // the feet leaves no mark.
+    // A slide starts on the entity's joint (the event's parameter less one,
+    // the other foot's when the entity plays its clip mirrored); ignored
+    // while one is tracked. A joint that is not one of the six of the feet
+    // leaves no mark.
     void StartSkid(AiAnimEntity* entity, int32_t joint);
     void EndSkidOf(const AiAnimEntity* entity);
-    // The tackle of the player (side x 16 + index) ended.
+    // The tackle of the player (his player id) ended.
     void EndSkid(int16_t playerId);
     // Once a match frame: the tracked foot's strip and mud.
     void UpdatePitchMarkings();

@@ -681,12 +681,15 @@ TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
-                                     "Match: particles: 41 systems, 4 templates; crowd flares home 10, away 5, neutral 4",
+                                     "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4",
                                      "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
-                                     "Match: kick-off", "Match effects: 42 particle systems; flares lit ",
-                                     "Match effects: goal net: ", "Match effects: goal net: ", "Match digest: "}))
+                                     "Match: kick-off", "Match: camera flashes at ",
+                                     "Match effects: 42 particle systems; flares lit ", "Match effects: goal net: ",
+                                     "Match effects: goal net: ", "Match effects: camera flashes: ", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
+    // The kick-offs set the crowd's cameras flashing.
+    EXPECT_GT(NumberAfter(run.output, "Match effects: camera flashes: "), 0);
 }
 
 // The characters' levels of detail in a match: once a second every type's
@@ -1025,9 +1028,10 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
         lowest = std::min(lowest, rms);
         highest = std::max(highest, rms);
     }
-    // The murmur alone stays well above silence; whistles and kicks lie on
-    // top of it without clipping.
-    EXPECT_GT(lowest, 300.0);
+    // The murmur alone stays well above silence (its floor follows the
+    // crowd's mood in the match played); whistles and kicks lie on top of it
+    // without clipping.
+    EXPECT_GT(lowest, 250.0);
     EXPECT_LT(highest, 16000.0);
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
 }

@@ -190,7 +190,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     // The shaders' permanent textures lie after both rings, which the
     // match keeps.
     const uint32_t ringsEnd = TexManager::GetRing(1).end - 1;
-    for (const char* name : {"grass.pim", "shadow.pim", "net.pim", "flash.pim"}) {
+    for (const char* name : {"grass.pim", "shadow.pim", "net.pim", "cameraflash.pim"}) {
         const Texture* t = TexManager::GetNamedTexture(name);
         ASSERT_NE(t, nullptr) << name;
         EXPECT_EQ(t->m_texelClass, Texture::kPermanent) << name;

@@ -91,6 +91,19 @@ TEST(NextMatch, NamedDocumentsAreTheFullAndShortMatches) {
     SetNextMatchName("");
 }
 
+// "--match snow" is the demo in the snow; the demo's weather is the match
+// data's own.
+TEST(NextMatch, TheSnowMatchSetsTheWeather) {
+    test::SampleDisc::Mount();
+    SetNextMatchName("snow");
+    const std::string path = NextMatchDocumentPath();
+    XmlFile document(path.c_str());
+    EXPECT_EQ(ReadNextMatchSettings(document.RootNode(), path.c_str()).weather, 3);
+    SetNextMatchName("");
+    XmlFile demo(kNextMatchDocument);
+    EXPECT_EQ(ReadNextMatchSettings(demo.RootNode(), kNextMatchDocument).weather, -1);
+}
+
 TEST(NextMatch, ValuesAndPadsAreRead) {
     auto document = Compile(Document());
     const NextMatchSettings s = ReadNextMatchSettings(document->file.RootNode(), "next.xml");

@@ -120,6 +120,13 @@ TEST(SkidDecal, IsDrawnOnTheGround) {
     FreePHeap();
 }
 
+// A mirrored slide marks the other foot: each foot joint's partner, any
+// other joint unchanged.
+TEST(SkidDecal, AMirroredSlideTakesTheOtherFoot) {
+    const int32_t cases[][2] = {{19, 23}, {20, 24}, {21, 25}, {23, 19}, {24, 20}, {25, 21}, {22, 22}, {5, 5}};
+    for (const auto& c : cases) EXPECT_EQ(DynamicPitchSkidManager::MirroredFootJoint(c[0]), c[1]) << c[0];
+}
+
 // Positions are packed x 5 into 16 bits: clamped, never converted out of
 // range.
 TEST(SkidDecal, PacksPositionsClamped) {

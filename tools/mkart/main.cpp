@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -372,6 +372,33 @@ Canvas FlareGlow() {
     return c;
 }
 
+// A stadium's fog: a pale grey whose lightness drifts a little in soft
+// blobs (the overlay samples it nearest-neighbour over the screen).
+Canvas Fog() {
+    Canvas c(64, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float fx = float(x) / 64.0f * 6.2831853f, fy = float(y) / 64.0f * 6.2831853f;
+            const float v = 0.5f + 0.25f * std::sin(fx * 2.0f + std::cos(fy)) * std::cos(fy * 3.0f + 0.5f * std::sin(fx));
+            const float l = 0.70f + 0.08f * v;
+            c.Set(x, y, {l, l + 0.01f, l + 0.03f}, 1.0f);
+        }
+    return c;
+}
+
+// The shadows of passing clouds: dark soft patches on a clear ground,
+// wrapping at the edges so that the layer tiles.
+Canvas CloudLayer() {
+    Canvas c(64, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float fx = float(x) / 64.0f * 6.2831853f, fy = float(y) / 64.0f * 6.2831853f;
+            const float v = std::sin(fx) * std::cos(fy * 2.0f) + 0.6f * std::sin(fx * 3.0f + fy);
+            c.Set(x, y, {0.1f, 0.1f, 0.12f}, std::clamp(v * 0.5f, 0.0f, 0.6f));
+        }
+    return c;
+}
+
 // The lens flares' ghosts: a thin bright ring with a faint inside.
 Canvas FlareRing() {
     Canvas c(32, 32);
@@ -491,7 +518,7 @@ bool Scoreboard(const std::string& name, Canvas& c) {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
@@ -536,6 +563,8 @@ int main(int argc, char** argv) {
     if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
+    if (kind == "fog") return Fog().Save(argv[2]) ? 0 : 1;
+    if (kind == "clouds") return CloudLayer().Save(argv[2]) ? 0 : 1;
     if (kind == "ball") return Ball(kWhite).Save(argv[2]) ? 0 : 1;
     if (kind == "ballsnow") return Ball({0.95f, 0.45f, 0.08f}).Save(argv[2]) ? 0 : 1;
     if (kind == "flare") return FlareGlow().Save(argv[2]) ? 0 : 1;
