@@ -28,8 +28,11 @@ void StarsLevelMeter::SetLevel(float level) {
 void StarsLevelMeter::Setup() {
     m_list.Reset();
     m_list.SetXY(m_position.x, m_position.y);
+    m_stars[0].CalcWH();
     MenuGraphic* first = m_stars[0].GetGraphic();
-    const float width = first != nullptr ? first->Width() * m_stars[0].m_scale : 0.0f;
+    float width = first != nullptr ? first->Width() * m_stars[0].m_scale : 0.0f;
+    // A symbol that has not measured itself: the meter's own size a star.
+    if (width <= 0.0f) width = m_meterWidth;
     for (int i = 0; i < kStars; ++i) {
         m_stars[i].SetXY(float(i) * width, 0.0f);
         m_stars[i].Setup();

@@ -511,7 +511,13 @@ void TextBoxSelectionItem::FillTextBox(const char* label) {
     m_textBox.SetDocument(label);
     m_textBox.Reset();
     m_textBox.AddString(GetTitleText());
-    m_textBox.SetXY(m_x, m_y);
+    // Where the menu's first line goes: the look may have moved it since the
+    // item was added.
+    if (m_parent != nullptr && m_parent->FirstItem() == this) {
+        m_textBox.SetXY(m_parent->m_itemFormat.m_position.x, m_parent->m_itemFormat.m_position.y);
+    } else {
+        m_textBox.SetXY(m_x, m_y);
+    }
     m_textBox.SetMenu(m_parent);
     m_textBox.Setup();
     m_leftArrow.SetAlpha(128);
