@@ -222,6 +222,12 @@ void PopupMenu::PostClose(Menu* menu, bool useDelay, bool withSound) {
     }
 }
 
+PopupMenu* EmbeddedPopup(MenuItem* item) {
+    if (item == nullptr || !IsKindOf(item, menu_records::PopupMenu)) return nullptr;
+    auto* popup = static_cast<PopupMenu*>(item);
+    return popup->m_detached == 0 ? popup : nullptr;
+}
+
 // ---- ConfirmPopup ----
 
 ConfirmPopup::ConfirmPopup(TextID title, MenuItemControl* control, Predicate predicate)

@@ -69,6 +69,11 @@ private:
     void Init();
 };
 
+// The item as an embedded popup (a popup whose detached flag is 0), else
+// null: the menu that holds it draws it with itself and passes its
+// transitions on.
+PopupMenu* EmbeddedPopup(MenuItem* item);
+
 // A question: Yes or No in mode 0, a single acknowledgement otherwise.
 class ConfirmPopup : public PopupMenu {
 public:

@@ -220,6 +220,7 @@ TEST_F(SelectionItemTest, PopupChooserSwitchesBetweenItsPopupsAndIgnoresKeysWith
     first.SetAlwaysDisplayOff(0);
     list.Reset();
     Menu::ClearStream(0);
+    Menu::SetRootMenu(nullptr);
 }
 
 TEST(ScrollBarTest, ThumbSizeStepAndStops) {
