@@ -120,6 +120,8 @@ void Menu::AddItem(MenuItem* item) {
     if (item->RightWidth() > m_valueColumnWidth) m_valueColumnWidth = item->RightWidth();
     item->SetStateFlag(kShowEditability, m_editabilityLook != 0);
     ++m_itemCount;
+    // An embedded popup is drawn together with its menu.
+    if (PopupMenu* popup = EmbeddedPopup(item)) popup->SetAlwaysDisplay(true);
 }
 
 void Menu::PrependItem(MenuItem* item) {

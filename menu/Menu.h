@@ -366,6 +366,9 @@ public:
     float m_lineSpacing;
     float m_labelColumnWidth = 0.0f;
     float m_valueColumnWidth = 0.0f;
+    // Between a selection item's two arrows (popups read SELECTIONWIDTH
+    // into it; the time, date and currency choosers set their own).
+    float m_selectionWidth = 0.01f;
     float m_rightEdge = 0.0f;
     float m_windowX = 0.0f, m_windowY = 0.0f;
     bool m_fitValues = false;
@@ -434,5 +437,6 @@ public:
         : MenuBase(&m_Info), MenuItem(title, control, predicate) {
         m_userValue = userValue;
     }
-    void Execute(Controller**) override {}
+    // Does nothing; select on one not available is refused.
+    void Execute(Controller** controllers) override;
 };

@@ -122,6 +122,13 @@ void FunctionItem::Execute(Controller** controllers) {
     }
 }
 
+void DumbItem::Execute(Controller** controllers) {
+    if (m_control == nullptr || controllers == nullptr) return;
+    const int pad = m_parent != nullptr ? m_parent->m_controllerId : 0;
+    const uint32_t keys = m_control->ProcessKeys(controllers[pad & 7]);
+    if (!IsAvailable() && (keys & MenuItemControl::MenuKeySelect) != 0) TriggerSFX(kSfxRefused);
+}
+
 bool TrueFunc(MenuItem*) { return true; }
 bool FalseFunc(MenuItem*) { return false; }
 bool AvailableInDemo(MenuItem*) { return true; }

@@ -389,6 +389,8 @@ void Menu::TriggerOpenTransition(bool useIn) {
         m_AnimManager.Add(new MenuAlphaAnim(&m_cursor, 0, m_transitionLength, 0, 0, MenuAnim::kPriorityLow));
     SetProcessDelay();
     CreateLegend();
+    for (MenuItem* item = m_firstItem; item != nullptr; item = item->m_next)
+        if (PopupMenu* popup = EmbeddedPopup(item)) popup->TriggerOpenTransition(useIn);
 }
 
 void Menu::TriggerCloseTransition(bool forward) {
@@ -398,6 +400,8 @@ void Menu::TriggerCloseTransition(bool forward) {
         m_AnimManager.Add(new MenuTriggerAnim(&m_legend, 0, m_legendTransition->Size(), m_legendTransition));
     if (m_transitionLength != 0)
         m_AnimManager.Add(new MenuAlphaAnim(&m_cursor, 0, m_transitionLength, 0, 0, MenuAnim::kPriorityLow));
+    for (MenuItem* item = m_firstItem; item != nullptr; item = item->m_next)
+        if (PopupMenu* popup = EmbeddedPopup(item)) popup->TriggerCloseTransition(forward);
 }
 
 void Menu::SetTransition(MenuAnimStream*& slot, const char* name) {
@@ -449,6 +453,8 @@ void Menu::NonConfirmedClose() {
 }
 
 void Menu::Exit() {
+    for (MenuItem* item = m_firstItem; item != nullptr; item = item->m_next)
+        if (PopupMenu* popup = EmbeddedPopup(item)) popup->SetAlwaysDisplayOff(0);
     m_state = kClosed;
     m_AnimManager.KillAll();
     m_cursor.Reset();

@@ -2,6 +2,7 @@
 
 #include "core/Xml.h"
 #include "menu/MenuViewPort.h"
+#include "menu/SelectionItem.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/graphics/MenuAnimStream.h"
 #include "menu/text/TextTable.h"
@@ -221,6 +222,12 @@ void PopupMenu::PostClose(Menu* menu, bool useDelay, bool withSound) {
     }
 }
 
+PopupMenu* EmbeddedPopup(MenuItem* item) {
+    if (item == nullptr || !IsKindOf(item, menu_records::PopupMenu)) return nullptr;
+    auto* popup = static_cast<PopupMenu*>(item);
+    return popup->m_detached == 0 ? popup : nullptr;
+}
+
 // ---- ConfirmPopup ----
 
 ConfirmPopup::ConfirmPopup(TextID title, MenuItemControl* control, Predicate predicate)
@@ -275,7 +282,7 @@ void ExecuteDialog(Menu* dialog, Controller** controllers, bool refuseUnavailabl
 
 // The dialogs read their window size and field position after the popup's
 // own keys; INFOSTRING again, one spacing above START in font 2 without it.
-void ReadDialogValues(PopupMenu& popup, XmlNode* node, MenuString& field, MenuItem* item) {
+void ReadDialogValues(PopupMenu& popup, XmlNode* node, MenuString& field, TextBoxSelectionItem* item) {
     float width = popup.m_windowWidth, height = popup.m_windowHeight;
     if (MenuGraphic::ReadValue(node, "WIDTH", width)) popup.m_windowWidth = width;
     if (MenuGraphic::ReadValue(node, "HEIGHT", height)) popup.m_windowHeight = height;
@@ -288,7 +295,10 @@ void ReadDialogValues(PopupMenu& popup, XmlNode* node, MenuString& field, MenuIt
     }
     if (XmlNode* position = node->SelectSingleNode("FIELDPOS")) {
         field.Read(position);
-        if (item != nullptr) item->m_valueString.SetPosition(field.m_position);
+        if (item != nullptr) {
+            item->m_valueString.SetPosition(field.m_position);
+            item->m_fieldPlaced = 1;
+        }
     }
 }
 
@@ -331,23 +341,27 @@ void ConfirmPopup::Setup() {
     ShowSelectLegend(this);
     DeleteAllItems();
     m_choiceItem = nullptr;
+    m_choiceVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kU8, &m_choice, 0, m_mode == 0 ? 1 : 0);
     static constexpr TextID kAcknowledgeNames[1] = {kAcknowledge};
-    auto* item = m_mode == 0 ? new TextBoxSelectionItem(m_titleId, m_control, m_predicate, &m_choice, 1, gYesNo, 2)
-                             : new TextBoxSelectionItem(m_titleId, m_control, m_predicate, &m_choice, 0,
-                                                        kAcknowledgeNames, 1);
+    auto* item = new TextBoxSelectionItem(m_titleId, m_control, m_predicate, m_choiceVariable.get(),
+                                          m_mode == 0 ? gYesNo : kAcknowledgeNames);
     if (!m_question.IsEmpty()) item->ResetTitle(m_question);
     item->SetAlwaysHighlighted();
     AddItem(item);
     m_choiceItem = item;
-    if (m_mode != 0) item->SetArrowsHidden(true);
-    item->UpdateValueString();
+    if (m_mode != 0) {
+        item->SetArrowsShown(false);
+        item->UpdateValueString();
+        item->m_valueString.m_text = GetText(kAcknowledge);
+    }
     SetInfoTextId(m_infoText);
     Menu::Setup();
     m_answered = 0;
     m_infoString.Setup();
+    item->UpdateValueString();
     if (m_textBox != 0) {
-        item->m_textBox = m_textBox;
-        item->m_textBoxLabel = m_textBoxLabel;
+        item->m_useTextBox = m_textBox;
+        item->FillTextBox(m_textBoxLabel);
     }
 }
 
@@ -355,6 +369,7 @@ void ConfirmPopup::Exit() {
     Menu::Exit();
     DeleteAllItems();
     m_choiceItem = nullptr;
+    m_choiceVariable.reset();
     if (m_parent != nullptr) m_parent->RecreateLegend();
 }
 
@@ -434,20 +449,21 @@ void NonconfirmBoxPopup::ProcessMenu(Controller** controllers) {
 void NonconfirmBoxPopup::Setup() {
     DeleteAllItems();
     m_messageItem = nullptr;
+    m_valueVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kU8, &m_value, 0, 0);
     static constexpr TextID kNames[1] = {ConfirmPopup::kAcknowledge};
-    auto* item = new TextBoxSelectionItem(m_titleId, m_control, m_predicate, &m_value, 0, kNames, 1);
-    item->SetArrowsHidden(true);
+    auto* item = new TextBoxSelectionItem(m_titleId, m_control, m_predicate, m_valueVariable.get(), kNames);
+    item->SetArrowsShown(false);
     if (!m_message.IsEmpty()) item->ResetTitle(m_message);
-    item->UpdateValueString();
     Menu::Setup();
     ShowSelectLegend(this);
     HideCursor();
     AddItem(item);
     m_messageItem = item;
     m_closing = 0;
+    item->UpdateValueString();
     if (m_textBox != 0) {
-        item->m_textBox = m_textBox;
-        item->m_textBoxLabel = m_textBoxLabel;
+        item->m_useTextBox = m_textBox;
+        item->FillTextBox(m_textBoxLabel);
     }
 }
 
@@ -455,6 +471,7 @@ void NonconfirmBoxPopup::Exit() {
     Menu::Exit();
     DeleteAllItems();
     m_messageItem = nullptr;
+    m_valueVariable.reset();
     if (m_parent != nullptr) m_parent->RecreateLegend();
 }
 
@@ -479,40 +496,6 @@ void NonconfirmBoxPopup::SetModifiedString(const UnicodeString& message) {
     UnicodeString name;
     name.BuildFromAsciiString("Zorvex");
     m_message.ReplaceAllInstances("ZORVEX", name);
-}
-
-// ---- TextBoxSelectionItem ----
-
-TextBoxSelectionItem::TextBoxSelectionItem(TextID title, MenuItemControl* control, Predicate predicate,
-                                           uint8_t* value, uint8_t maximum, const TextID* names, int nameCount)
-    : MenuBase(&m_Info), MenuItem(title, control, predicate), m_value(value), m_maximum(maximum), m_names(names),
-      m_nameCount(nameCount) {}
-
-void TextBoxSelectionItem::UpdateValueString() {
-    const int v = *m_value;
-    m_valueString.m_text = v < m_nameCount ? GetText(m_names[v]) : UnicodeString();
-    m_valueString.Setup();
-}
-
-void TextBoxSelectionItem::Execute(Controller** controllers) {
-    if (m_control == nullptr || controllers == nullptr || m_parent == nullptr) return;
-    const uint32_t keys = m_control->ProcessKeys(controllers[m_parent->m_controllerId & 7]);
-    if (!IsAvailable()) return;
-    const bool left = (keys & MenuItemControl::MenuKeyLeft) != 0, right = (keys & MenuItemControl::MenuKeyRight) != 0;
-    if (!left && !right) return;
-    if (m_maximum == 0) return;
-    // The choice wraps, as a cyclic value does.
-    const int span = m_maximum + 1;
-    *m_value = uint8_t((*m_value + (right ? 1 : span - 1)) % span);
-    UpdateValueString();
-    TriggerSFX(kSfxCursorMoved);
-}
-
-void TextBoxSelectionItem::Display(MenuGraphicList& list) {
-    MenuItem::Display(list);
-    if (m_valueString.m_text.IsEmpty()) return;
-    m_valueString.SetXY(m_x, m_y + (m_parent != nullptr ? m_parent->m_lineSpacing : 0.0f));
-    list.Add(&m_valueString);
 }
 
 // ---- the menu's message popup ----

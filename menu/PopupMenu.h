@@ -6,7 +6,10 @@
 // item of its parent too: choosing it opens it.
 #include <cstdint>
 
+#include <memory>
+
 #include "menu/Menu.h"
+#include "menu/MenuVariable.h"
 
 class TextBoxSelectionItem;
 
@@ -56,7 +59,6 @@ public:
     void PrepareToOpen(bool forward);
     void FinishClose();
 
-    float m_selectionWidth = 0.01f;
     int32_t m_reposition = 1;
     int32_t m_alwaysDisplay = 0;
     // 0: embedded in the menu that takes it as an item.
@@ -66,6 +68,11 @@ public:
 private:
     void Init();
 };
+
+// The item as an embedded popup (a popup whose detached flag is 0), else
+// null: the menu that holds it draws it with itself and passes its
+// transitions on.
+PopupMenu* EmbeddedPopup(MenuItem* item);
 
 // A question: Yes or No in mode 0, a single acknowledgement otherwise.
 class ConfirmPopup : public PopupMenu {
@@ -104,6 +111,8 @@ public:
     int32_t m_textBox = 1;
     const char* m_textBoxLabel = "ConfirmPopup";
     TextBoxSelectionItem* m_choiceItem = nullptr;
+    // The choice item's variable, made with it at set-up.
+    std::unique_ptr<MenuVariable> m_choiceVariable;
     MenuString m_fieldPosition;
     int32_t m_reselectOnYes = 1;
     int32_t m_reselectOnNo = 1;
@@ -137,34 +146,8 @@ public:
     const char* m_textBoxLabel;
     uint8_t m_value = 0;
     TextBoxSelectionItem* m_messageItem = nullptr;
+    std::unique_ptr<MenuVariable> m_valueVariable;
     MenuString m_fieldPosition;
     int32_t m_mixedCase;
     UnicodeString m_message;
-};
-
-// The single item of the two dialogs: its title (the question or message)
-// and the name of the current choice, which left and right step through.
-// Least form: the text box that lays the title over several lines, the
-// arrows and the value variable come with the selection items.
-class TextBoxSelectionItem : public MenuItem {
-public:
-    static constexpr const MenuInfo& m_Info = menu_records::SelectionItem;
-    TextBoxSelectionItem(TextID title, MenuItemControl* control, Predicate predicate, uint8_t* value, uint8_t maximum,
-                         const TextID* names, int nameCount);
-
-    void Execute(Controller** controllers) override;
-    void Display(MenuGraphicList& list) override;
-    bool HasValueString() override { return true; }
-    float RightWidth() override { return m_valueString.Width(); }
-    void UpdateValueString();
-    void SetArrowsHidden(bool hidden) { m_arrowsHidden = hidden; }
-    uint8_t Value() const { return *m_value; }
-
-    uint8_t* m_value;
-    uint8_t m_maximum;
-    const TextID* m_names;
-    int m_nameCount;
-    bool m_arrowsHidden = false;
-    int32_t m_textBox = 0;
-    const char* m_textBoxLabel = "TextBoxCP";
 };

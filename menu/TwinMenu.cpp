@@ -182,3 +182,34 @@ void TwinMenu::ProcessMenu(Controller** controllers) {
         PostClose(this, true, true);
     }
 }
+
+// ---- TwinConfirmItem ----
+
+TwinConfirmItem::TwinConfirmItem(const UnicodeString& label, MenuItemControl* control, Predicate predicate,
+                                 Callback callback, unsigned side, TwinMenu* twin)
+    : MenuBase(&m_Info), FunctionItem(label, control, predicate, callback, int64_t(side)), m_twin(twin),
+      m_label(label) {}
+
+void TwinConfirmItem::Execute(Controller** controllers) {
+    if (!IsAvailable() || m_control == nullptr || controllers == nullptr) return;
+    const int pad = m_parent != nullptr ? m_parent->m_controllerId : 0;
+    const uint32_t keys = m_control->ProcessKeys(controllers[pad & 7]);
+    if ((keys & (MenuItemControl::MenuKeyLeft | MenuItemControl::MenuKeyRight)) != 0) TriggerSFX(kSfxRefused);
+    if ((keys & MenuItemControl::MenuKeySelect) == 0 || m_twin == nullptr) return;
+    const unsigned side = unsigned(m_argument) & 1u;
+    Menu* half = m_twin->GetTwin(side);
+    m_twin->SetOkConfirmed(static_cast<unsigned char>(side), true);
+    if (half != nullptr) half->SetEditable(false);
+    if (m_parent != nullptr) m_parent->SetProcessDelay();
+}
+
+void TwinConfirmItem::Display(MenuGraphicList& list) {
+    if (m_parent == nullptr || m_parent->IsEditable()) {
+        m_titleString.m_text = m_label.m_text;
+    } else {
+        m_titleString.m_text = GetText(kWaiting);
+        m_titleString.m_text.Append("...");
+    }
+    m_titleString.Setup();
+    MenuItem::Display(list);
+}

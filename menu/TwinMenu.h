@@ -49,3 +49,24 @@ private:
     static int FirstPadOfSide(int side);
     void MarkConfirmedUnlessEditable();
 };
+
+// The "ready" line of each half of a twin menu: choosing it confirms its
+// side, and the half takes no more changes until the twin menu reopens it.
+// The function it is given is kept but never called.
+class TwinConfirmItem : public FunctionItem {
+public:
+    // Shown once the side has confirmed, followed by "...".
+    static constexpr TextID kWaiting = 806;
+
+    TwinConfirmItem(const UnicodeString& label, MenuItemControl* control, Predicate predicate, Callback callback,
+                    unsigned side, TwinMenu* twin);
+
+    // Select confirms the side, makes its half not editable and holds its
+    // input for the transition; left and right are refused.
+    void Execute(Controller** controllers) override;
+    // The label while the half is editable, else text 806 and "...".
+    void Display(MenuGraphicList& list) override;
+
+    TwinMenu* m_twin;
+    MenuString m_label;
+};

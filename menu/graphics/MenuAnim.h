@@ -215,6 +215,7 @@ public:
     void Update() override;
     // The cue a sound type sends, or -1 for none.
     static int CueOf(int type);
+    int Type() const { return m_type; }
 
 private:
     int m_type;

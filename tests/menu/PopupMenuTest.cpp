@@ -146,3 +146,29 @@ TEST_F(PopupMenuTest, AlwaysDisplayStaysDrawnUntilItsDelayEnds) {
 }
 
 }  // namespace popup_menu_test
+
+namespace popup_menu_test {
+
+TEST_F(PopupMenuTest, AnEmbeddedPopupIsDrawnWithItsMenuUntilTheMenuExits) {
+    auto* embedded = new PopupMenu(TextID{2}, &control, TrueFunc);
+    embedded->m_detached = 0;
+    auto* detached = new PopupMenu(TextID{3}, &control, TrueFunc);
+    root.AddItem(embedded);
+    root.AddItem(detached);
+    EXPECT_TRUE(embedded->IsAlwaysDisplayed());
+    EXPECT_FALSE(detached->IsAlwaysDisplayed());
+    root.Exit();
+    EXPECT_FALSE(embedded->IsAlwaysDisplayed());
+}
+
+TEST_F(PopupMenuTest, AnUnavailableSpacerRefusesSelect) {
+    DumbItem spacer(TextID{2}, &control, FalseFunc, 0);
+    root.AddItem(&spacer);
+    pads.Frame(0);
+    spacer.Execute(pads.Frame(MenuItemControl::MenuKeySelect));
+    ASSERT_EQ(Menu::mStaticAnimManager.Count(), 1);
+    EXPECT_EQ(dynamic_cast<MenuSFX*>(Menu::mStaticAnimManager.Anims().front())->Type(), MenuItem::kSfxRefused);
+    root.RemoveAllItems();
+}
+
+}  // namespace popup_menu_test

@@ -14,6 +14,9 @@
 #include "menu/MenuItemControl.h"
 #include "menu/MenuSetup.h"
 #include "menu/MenuViewPort.h"
+#include "menu/LevelMeter.h"
+#include "menu/SelectionItem.h"
+#include "menu/Slider.h"
 #include "menu/XmlStore.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "menu/graphics/MenuObjectManager.h"
@@ -22,6 +25,7 @@
 #include "platform/GsMemory.h"
 #include "render/DrawList.h"
 #include "render/FrameBuffer.h"
+#include "render/MenuVectorPrograms.h"
 #include "tools/football-render/PrimitivesScene.h"
 
 namespace render_tool {
@@ -30,6 +34,7 @@ namespace {
 
 constexpr const char* kLookPrefix = "look:";
 constexpr const char* kSymbolPrefix = "symbol:";
+constexpr const char* kWidgetsScene = "widgets";
 
 struct LookScene {
     std::unique_ptr<FrameBuffer> screen;
@@ -42,6 +47,14 @@ struct LookScene {
     // The look's name, which the menu keeps pointing at.
     std::string document;
     std::string described;
+    // The widgets scene's values, stars and text box.
+    int32_t sliderValue = 7;
+    uint8_t choice = 1;
+    uint8_t halfHours = 39;
+    std::unique_ptr<MenuVariable> sliderVariable, choiceVariable, timeVariable;
+    std::unique_ptr<StarsLevelMeter> stars;
+    std::unique_ptr<TextBox> textBox;
+    UnicodeString message;
 };
 
 LookScene& Scene() {
@@ -57,6 +70,7 @@ void SetUpMenus() {
     MakeVuMicroCodeLibraries();
     InitVuMicroCode();
     gVu1MicroCode->LoadFirstProgram();
+    RegisterMenuVectorPrograms();
     TexManager::Init(0x300000, 0, 0);
     TexManager::SetVramMode(0);
     MenuGraphic::ms_displayWidth = int(kFrameWidth);
@@ -81,14 +95,15 @@ void SetUpMenus() {
 }  // namespace
 
 bool IsLookScene(const std::string& scene) {
-    return (scene.rfind(kLookPrefix, 0) == 0 && scene.size() > 5) ||
+    return scene == kWidgetsScene || (scene.rfind(kLookPrefix, 0) == 0 && scene.size() > 5) ||
            (scene.rfind(kSymbolPrefix, 0) == 0 && scene.size() > 7);
 }
 
 DmaList BuildLookScene(const std::string& scene) {
     LookScene& s = Scene();
-    const bool isLook = scene.rfind(kLookPrefix, 0) == 0;
-    s.document = scene.substr(isLook ? 5 : 7);
+    const bool widgets = scene == kWidgetsScene;
+    const bool isLook = widgets || scene.rfind(kLookPrefix, 0) == 0;
+    s.document = widgets ? "DefaultMenu" : scene.substr(isLook ? 5 : 7);
     const std::string& name = s.document;
     SetUpMenus();
     s.screen = std::make_unique<FrameBuffer>(kFramePage, kFrameWidth, kFrameHeight, platform::kPsmCt32,
@@ -111,14 +126,48 @@ DmaList BuildLookScene(const std::string& scene) {
         s.menu = new Menu(TextID{1}, &s.control, TrueFunc, name.c_str());
         s.menu->m_stream = 0;
         s.menu->m_viewPort = s.viewPort.get();
-        for (TextID id : {TextID{2}, TextID{334}, TextID{335}, TextID{348}, TextID{349}})
-            s.menu->AddItem(new FunctionItem(id, &s.control, TrueFunc, nullptr));
+        if (widgets) {
+            // A slider, a Yes/No chooser and a time, then five stars and a
+            // text box below them.
+            s.sliderVariable = std::make_unique<MenuVariable>(MenuVariable::kS32, &s.sliderValue, 0, 10);
+            s.choiceVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kU8, &s.choice, 0, 1);
+            s.timeVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kU8, &s.halfHours, 0, 47);
+            auto* slider = new Slider(TextID{2}, &Menu::mSliderControl, TrueFunc, s.sliderVariable.get(), 1);
+            slider->m_inline = 1;
+            s.menu->AddItem(slider);
+            static constexpr TextID kYesNo[2] = {335, 334};
+            s.menu->AddItem(new SelectionItem(TextID{477}, &s.control, TrueFunc, s.choiceVariable.get(), kYesNo));
+            s.menu->AddItem(new TimeSelectionItem(TextID{349}, &s.control, TrueFunc, s.timeVariable.get(), 0.12f));
+        } else {
+            for (TextID id : {TextID{2}, TextID{334}, TextID{335}, TextID{348}, TextID{349}})
+                s.menu->AddItem(new FunctionItem(id, &s.control, TrueFunc, nullptr));
+        }
         s.menu->Setup();
+        if (widgets) {
+            s.menu->m_selectionWidth = 0.12f;
+            s.stars = std::make_unique<StarsLevelMeter>();
+            s.stars->SetLevel(0.7f);
+            s.stars->SetXY(0.45f, 0.5f);
+            s.stars->Setup();
+            s.textBox = std::make_unique<TextBox>();
+            s.message.BuildFromAsciiString(
+                "A text box lays its texts out in lines that fit between START and END, "
+                "breaking between words.\nA line feed starts a new line.");
+            s.textBox->AddString(s.message);
+            s.textBox->SetMenu(s.menu);
+            s.textBox->Setup();
+        }
         s.menu->Format();
         s.menu->SetSelected(s.menu->FirstItem());
         s.menu->CreateLegend();
         s.menu->DisplayMenu();
-        s.described = "look " + name + ", " + std::to_string(s.menu->ItemCount()) + " items";
+        if (widgets) {
+            s.viewPort->List().Add(s.stars.get());
+            s.viewPort->List().Add(s.textBox.get());
+        }
+        s.described = widgets ? "widgets: a slider at 7 of 10, a chooser, a time, stars at 0.7 and a text box of " +
+                                    std::to_string(s.textBox->LineCount()) + " lines"
+                              : "look " + name + ", " + std::to_string(s.menu->ItemCount()) + " items";
     } else {
         // A symbol the chunk set brought is drawn as it is; any other is read
         // from its file (the file layer stops naming one not on the disc).
@@ -146,6 +195,8 @@ void ReleaseLookScene() {
     }
     delete s.instance;
     s.instance = nullptr;
+    s.stars.reset();
+    s.textBox.reset();
     ReleaseSymbols(s.symbols);
     s.viewPort.reset();
     s.screen.reset();

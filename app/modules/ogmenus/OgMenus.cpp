@@ -80,3 +80,17 @@ public:
 void PlayerSearchMenu::InitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists made\n"); }
 void PlayerSearchMenu::UninitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists released\n"); }
 void MenuKits::ResetMenuPlayerTextures() {}
+
+// The player-statistics editor. Least form until the front end's screens
+// land: its class record, the budget's recomputation and what is left of it,
+// which the framework's stat sliders ask for; the budget never runs out yet.
+class __attribute__((visibility("default"))) KzEditPlayerStatsMenu : public Menu {
+public:
+    static const MenuInfo m_Info;
+    static void CalcSkillRemaining();
+    static int32_t m_RemainingSkill;
+};
+
+const MenuInfo KzEditPlayerStatsMenu::m_Info(180, &menu_records::Menu);
+int32_t KzEditPlayerStatsMenu::m_RemainingSkill = 0;
+void KzEditPlayerStatsMenu::CalcSkillRemaining() {}
