@@ -12,6 +12,7 @@
 #include "gfx/BitMap.h"
 #include "gfx/KitPalette.h"
 #include "gfx/RenderedTexture.h"
+#include "render/View.h"
 #include "gfx/TexManager.h"
 #include "gfx/Texture.h"
 #include "menu/text/Fonts.h"
@@ -197,6 +198,10 @@ StadiumScreenEntity::StadiumScreenEntity(RenderedTexture* target, const std::u16
         target->SetDrawCallback(&StadiumScreenEntity::DrawContents, this);
         target->SetClearColour(0, 0, 0, 128);
         target->SetFrameBufferMask(0xff000000u);
+        // The content is drawn in the middle of the match's pass, when the
+        // face's mesh first uses it: drawing must go back to the match's
+        // picture after it, or everything drawn later lands on the screen.
+        target->SetRestoreViewPort(View::MainAreaViewPort());
     }
     const float w = float(m_width), h = float(m_height);
     // A third of the width in sixteenths of a pixel.
