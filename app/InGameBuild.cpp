@@ -53,6 +53,7 @@
 #include "scene/CrowdFlares.h"
 #include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
+#include "app/CutscenePeople.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/PitchManager.h"
@@ -473,6 +474,8 @@ InGameProgram::InGameProgram() {
     LogPrintf(kLogInfo, "Match: cloths: %d\n", ClothCount());
     // 21.
     MakeManagerFaces();
+    // The cut-scenes' people and the figures around the pitch.
+    BuildCutscenePeople();
     Free(shirtLayers);
     Free(sleeveLayers);
     // 24.
@@ -522,6 +525,7 @@ InGameProgram::InGameProgram() {
     ReleaseParticleTemplates();
     // 35.
     gPhaseLoading = 0;
+    FinishCutscenePeopleLoading();
 }
 
 InGameProgram::~InGameProgram() {
@@ -529,6 +533,7 @@ InGameProgram::~InGameProgram() {
     UnregisterSkidHandlers();
     // The components go first: the match component ends the match.
     DeleteAll();
+    DestroyCutscenePeople();
     m_pMatchProgram = nullptr;
     Menu::m_IsOutGame = true;
     m_pInstantReplay = nullptr;
