@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "camera/CutsceneManager.h"
 #include "scene/character/CutsceneEntity.h"
+#include "scene/stadium/WalkOnManager.h"
 
 namespace {
 
@@ -42,14 +43,19 @@ int32_t ProcessQueue() {
     return empty;
 }
 
-void DisableBench() {}
-void ReEnableBench() {}
+void DisableBench() {
+    if (WalkOnManager* walkOns = WalkOnManager::ms_WalkOnManager) walkOns->DisableBench();
+}
+void ReEnableBench() {
+    if (WalkOnManager* walkOns = WalkOnManager::ms_WalkOnManager) walkOns->ReEnableBench();
+}
 
 const CutsceneEntityHooks kHooks = {PreloadRow, ProcessQueue, DisableBench, ReEnableBench};
 
 }  // namespace
 
 void BuildCutscenePeople() {
+    WalkOnManager::SetUp();
     CutsceneManager::SetEntityHooks(&kHooks);
     CutsceneEntity::SetSynchronousLoading(true);
     CutsceneEntity::Setup();
@@ -65,4 +71,5 @@ void FinishCutscenePeopleLoading() { CutsceneEntity::SetSynchronousLoading(false
 void DestroyCutscenePeople() {
     CutsceneEntity::Destroy();
     CutsceneManager::SetEntityHooks(nullptr);
+    WalkOnManager::Destroy();
 }
