@@ -39,6 +39,8 @@ int32_t ProcessQueue() {
                   CutsceneEntity::FinishedRequests(), CutsceneEntity::CountDeliveredResources(),
                   CutsceneEntity::MissingFiles(), unsigned(CutsceneEntity::ArenaUsed()),
                   unsigned(CutsceneEntity::kArenaBytes), unsigned(CutsceneEntity::HeadArenaUsed()));
+        for (int32_t i = 0; i < CutsceneEntity::MissingFiles(); ++i)
+            LogPrintf(kLogSteps, "Cutscene entities: %s is not on the disc\n", CutsceneEntity::MissingFile(i));
     }
     return empty;
 }

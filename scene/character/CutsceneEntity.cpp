@@ -130,15 +130,14 @@ void Alias(const char* texture, const char* alias) {
     if (TexturePresent(texture)) TexManager::SetTextureAlias(texture, alias);
 }
 
-// The file is on the disc; a missing one is logged once and skipped, so a
-// disc without some cut-scene resource still plays.
+// The file is on the disc; a missing one is remembered (once) and skipped,
+// so a disc without some cut-scene resource still plays.
 bool OnDisc(const char* path) {
     if (FileSystem::FileExists(path)) return true;
     State& s = S();
     for (const std::string& m : s.missing)
         if (SameName(m.c_str(), path)) return false;
     s.missing.emplace_back(path);
-    platform::Printf("Cutscene entities: %s is not on the disc\n", path);
     return false;
 }
 
@@ -928,6 +927,10 @@ int32_t CutsceneEntity::CountDeliveredResources() {
     return n;
 }
 int32_t CutsceneEntity::MissingFiles() { return int32_t(S().missing.size()); }
+const char* CutsceneEntity::MissingFile(int32_t i) {
+    const auto& missing = S().missing;
+    return i >= 0 && size_t(i) < missing.size() ? missing[size_t(i)].c_str() : nullptr;
+}
 void CutsceneEntity::SetArenaBytesForTests(uint32_t bytes) { S().arenaBytes = bytes ? bytes : kArenaBytes; }
 void CutsceneEntity::SetSynchronousLoading(bool on) { S().synchronous = on; }
 bool CutsceneEntity::IsSynchronousLoading() { return S().synchronous; }

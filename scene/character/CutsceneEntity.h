@@ -177,8 +177,9 @@ public:
     static int32_t GetCrowdColour(int32_t team);
     static int32_t GetPresenterHead();
     static int32_t CountDeliveredResources();
-    // Files a request found missing from the disc (logged once each).
+    // Files the requests found missing from the disc (each once).
     static int32_t MissingFiles();
+    static const char* MissingFile(int32_t i);
     // The arena's size for tests that make it wrap (0: the full size);
     // taken by the next Setup.
     static void SetArenaBytesForTests(uint32_t bytes);

@@ -131,7 +131,7 @@ TEST_F(CutsceneEntityTest, TheQueueReadsOneRequestAtATimeInBothForms) {
     EXPECT_TRUE(IsFileCached(curves.c_str()));
     EXPECT_EQ(CutsceneEntity::FinishedRequests(), 4);
     EXPECT_EQ(CutsceneEntity::CountDeliveredResources(), 1);
-    EXPECT_EQ(CutsceneEntity::MissingFiles() - missingBefore, 3);  // logged once each
+    EXPECT_EQ(CutsceneEntity::MissingFiles() - missingBefore, 3);  // each once
     // While a phase loads, each request reads at once.
     CutsceneEntity::Restart();
     EXPECT_FALSE(IsFileCached(curves.c_str()));
