@@ -364,6 +364,15 @@ void CutsceneEntity::EvictOverlapping(const uint8_t* from, const uint8_t* to) {
             if (t == type) Release(e);
         }
         ReleaseTypeResources(type);
+        // Its requests not yet done would read into the reused space too.
+        for (size_t i = 0; i < s.queue.size();) {
+            if (s.queue[i]->m_owner == type) {
+                delete s.queue[i];
+                s.queue.erase(s.queue.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
     }
 }
 
@@ -563,7 +572,6 @@ void CutsceneEntity::PreLoad(int32_t type, int32_t team) {
     if (s.openType >= 0) s.records[s.openType].end = s.arena.current;
     s.records[type] = TypeRecord{s.arena.current, s.arena.end, teamByte};
     s.openType = type;
-    const size_t queuedBefore = s.queue.size();
     const StaticTeamData& t0 = gMatchData.Team(0);
     const StaticTeamData& t1 = gMatchData.Team(1);
     if (type <= kManager1) {
@@ -603,9 +611,8 @@ void CutsceneEntity::PreLoad(int32_t type, int32_t team) {
         QueueUniqueHead(s.presenterHead);
     }
     s.preloaded[type] = 1;
-    platform::Printf("Cutscene entities: type %d preloaded for team %d, %d requests, arena %u of %u bytes\n",
-                     int(type), int(teamByte), int(s.queue.size() - queuedBefore), unsigned(ArenaUsed()),
-                     unsigned(s.arenaBytes));
+    platform::Printf("Cutscene entities: type %d preloaded for team %d, %d requests queued, arena %u of %u bytes\n",
+                     int(type), int(teamByte), int(s.queue.size()), unsigned(ArenaUsed()), unsigned(s.arenaBytes));
 }
 
 void CutsceneEntity::QueueManagerHead(int32_t type, const ManagerAppearance& a, const char* role, int32_t team) {

@@ -99,6 +99,7 @@ TEST_F(CutsceneEntityTest, AWrappingArenaEvictsTheTypesItOverlaps) {
     CutsceneEntity::PreLoad(1, 0);
     EXPECT_EQ(CutsceneEntity::ArenaUsed(), 4u * 64000u);
     EXPECT_FALSE(CutsceneEntity::ArenaWrapped());
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 5 + 5);
     // The manager of team 0 is being played.
     CutsceneEntity* manager = CutsceneEntity::Entities()[3];
     manager->SetupAsType(0);
@@ -113,6 +114,9 @@ TEST_F(CutsceneEntityTest, AWrappingArenaEvictsTheTypesItOverlaps) {
     EXPECT_EQ(manager->GetType(), CutsceneEntity::kNoType);
     EXPECT_TRUE(manager->IsHiddenFlagSet());
     EXPECT_FALSE(CutsceneEntity::IsPreloaded(0));
+    // The evicted manager's requests are dropped: they would read into the
+    // space the presenter's curves now take.
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 5 + 4);
 }
 
 TEST_F(CutsceneEntityTest, TheQueueReadsOneRequestAtATimeInBothForms) {
