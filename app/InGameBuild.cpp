@@ -60,6 +60,7 @@
 #include "scene/SceneGraph.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
+#include "app/CutscenePeople.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/BreathEntity.h"
@@ -554,6 +555,8 @@ InGameProgram::InGameProgram() {
     LogPrintf(kLogInfo, "Match: cloths: %d\n", ClothCount());
     // 21.
     MakeManagerFaces();
+    // The cut-scenes' people and the figures around the pitch.
+    BuildCutscenePeople();
     Free(shirtLayers);
     Free(sleeveLayers);
     // 24.
@@ -603,6 +606,7 @@ InGameProgram::InGameProgram() {
     ReleaseParticleTemplates();
     // 35.
     gPhaseLoading = 0;
+    FinishCutscenePeopleLoading();
 }
 
 InGameProgram::~InGameProgram() {
@@ -610,6 +614,7 @@ InGameProgram::~InGameProgram() {
     UnregisterSkidHandlers();
     // The components go first: the match component ends the match.
     DeleteAll();
+    DestroyCutscenePeople();
     m_pMatchProgram = nullptr;
     Menu::m_IsOutGame = true;
     m_pInstantReplay = nullptr;

@@ -18,6 +18,17 @@ void CutsceneManager::Play() {
     ++m_plays;
     m_state = kPlaying;
     m_played = 0.0f;
+    // The cut-scene shows its own people: the bench's figures go.
+    if (ms_hooks && ms_hooks->disableBench && !m_benchHidden) {
+        ms_hooks->disableBench();
+        m_benchHidden = true;
+    }
+}
+
+void CutsceneManager::ShowBench() {
+    if (!m_benchHidden) return;
+    m_benchHidden = false;
+    if (ms_hooks && ms_hooks->reEnableBench) ms_hooks->reEnableBench();
 }
 
 void CutsceneManager::Stop() {
@@ -25,14 +36,25 @@ void CutsceneManager::Stop() {
     ++m_stops;
     m_state = kIdle;
     m_followUp = -1;
+    ShowBench();
 }
 
 void CutsceneManager::Update(float seconds) {
+    // One load request a frame.
+    if (ms_hooks && ms_hooks->processLoadRequests) ms_hooks->processLoadRequests();
     if (m_state != kPlaying) return;
     m_played += seconds;
     if (m_played < kPlaySeconds) return;
     m_state = kIdle;
     m_followUp = -1;
+    ShowBench();
 }
 
-void CutsceneManager::Reset() { *this = CutsceneManager(); }
+void CutsceneManager::Reset() {
+    ShowBench();
+    *this = CutsceneManager();
+}
+
+void CutsceneManager::PreloadCutsceneEntities() {
+    if (ms_hooks && ms_hooks->preload) ms_hooks->preload();
+}

@@ -15,6 +15,16 @@ struct CutsceneEvent {
     int32_t kind;
 };
 
+// What the manager asks of the cut-scene people, which live in the scene:
+// the match's preload of a row of types, the load queue worked once a
+// frame, and the bench hidden while a cut-scene shows its own people.
+struct CutsceneEntityHooks {
+    void (*preload)();
+    int32_t (*processLoadRequests)();
+    void (*disableBench)();
+    void (*reEnableBench)();
+};
+
 class CutsceneManager {
 public:
     enum State : int32_t { kIdle = 0, kLoading = 1, kLoaded = 4, kPlaying = 5 };
@@ -42,6 +52,11 @@ public:
     // Forgets everything (a new match).
     void Reset();
 
+    // The scene's side (null: none); kept across Reset.
+    static void SetEntityHooks(const CutsceneEntityHooks* hooks) { ms_hooks = hooks; }
+    // The match's build: the cut-scene people of a row of types are queued.
+    void PreloadCutsceneEntities();
+
     int32_t GetState() const { return m_state; }
     int32_t GetType() const { return m_type; }
     // Requests, plays and stops so far, for tests and logs.
@@ -50,11 +65,15 @@ public:
     int32_t GetStopCount() const { return m_stops; }
 
 private:
+    void ShowBench();
+
+    static inline const CutsceneEntityHooks* ms_hooks = nullptr;
     int32_t m_state = kIdle;
     int32_t m_type = -1;
     int32_t m_followUp = -1;
     float m_played = 0.0f;
     bool m_entitiesLoaded = true;
+    bool m_benchHidden = false;
     int32_t m_requests = 0;
     int32_t m_plays = 0;
     int32_t m_stops = 0;

@@ -14,6 +14,7 @@
 #include "platform/Print.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/ShirtText.h"
+#include "scene/character/CutsceneEntity.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ constexpr size_t kStride = (sizeof(PlayerEntity) + kAlign - 1) / kAlign * kAlign
 uint8_t* gPool = nullptr;
 bool gPoolUsed[PlayerEntity::kPoolSize] = {};
 int32_t gPoolInUse = 0;
-
-// The substitutes built before they come on, by side.
-struct Waiting {
-    int32_t side;
-    int16_t playerId;
-    PlayerEntity* entity;
-};
-std::vector<Waiting> gWaiting;
 
 const StaticPlayerData* FindRecord(int32_t side, int16_t playerId, int* slot) {
     if (side < 0 || side > 1 || playerId < 0) return nullptr;
@@ -121,8 +114,7 @@ PlayerEntity::PlayerEntity(int32_t side, int32_t index)
 
 PlayerEntity::~PlayerEntity() {
     RemoveShirtTextures();
-    for (size_t i = 0; i < gWaiting.size(); ++i)
-        if (gWaiting[i].entity == this) gWaiting.erase(gWaiting.begin() + long(i));
+    CutsceneEntity::ForgetReadyEntity(this);
 }
 
 void PlayerEntity::SetIndex(int32_t index) {
@@ -250,28 +242,19 @@ void PlayerEntity::ResetCaptain(int32_t side, int16_t captainId) {
     platform::Printf("Scene: side %d captain armband to player %d\n", int(side), int(captainId));
 }
 
-void PlayerEntity::RequestSub(int32_t side, int16_t playerId, bool keeper) {
+void PlayerEntity::RequestSub(int32_t side, int16_t playerId, bool keeper, int32_t index) {
     if (side < 0 || side > 1 || playerId < 0) return;
-    for (const Waiting& w : gWaiting)
-        if (w.side == side && w.playerId == playerId) return;
-    // Placed in the team when he comes on; till then no place of it.
-    auto* entity = new PlayerEntity(side, kNumSquadSlots);
-    entity->SetPlayer(playerId);
-    entity->SetKeeper(keeper);
-    entity->Hide();
-    gWaiting.push_back(Waiting{side, playerId, entity});
+    for (const CutsceneEntity::Ready& r : CutsceneEntity::ReadyList())
+        if (r.entity->m_side == side && r.entity->m_playerId == playerId) return;
+    if (CutsceneEntity::IsSubstituteQueued(side, playerId)) return;
+    // Built through the cut-scenes' load queue, behind the resources queued
+    // before it, for the substitution's cut-scene and the team.
+    const int32_t type = CutsceneEntity::GetSubEntityTypeFromPlayerAndTeamAndOnOrOff(side, index, 0);
+    CutsceneEntity::QueueLoadRequest(new CutsceneLoadRequest(playerId, side, 0, type, keeper));
 }
 
 PlayerEntity* PlayerEntity::TakeSubstitute(int32_t side, int16_t playerId) {
-    for (size_t i = 0; i < gWaiting.size(); ++i)
-        if (gWaiting[i].side == side && gWaiting[i].playerId == playerId) {
-            PlayerEntity* entity = gWaiting[i].entity;
-            gWaiting.erase(gWaiting.begin() + long(i));
-            return entity;
-        }
-    return nullptr;
+    return CutsceneEntity::TakeSubstitute(side, playerId);
 }
 
-void PlayerEntity::ClearSubstitutes() {
-    while (!gWaiting.empty()) delete gWaiting.back().entity;  // its destructor leaves the list
-}
+void PlayerEntity::ClearSubstitutes() { CutsceneEntity::ClearSubstitutes(); }

@@ -79,10 +79,11 @@ public:
     // every other player of the side.
     static void ResetCaptain(int32_t side);
     static void ResetCaptain(int32_t side, int16_t captainId);
-    // The entity of the incoming substitute: until the cut-scenes' file
-    // requests exist, it is built at once and waits for the team to take it
-    // (`TakeSubstitute`) when the player comes on.
-    static void RequestSub(int32_t side, int16_t playerId, bool keeper);
+    // The entity of the incoming substitute (the `index`th of the side's
+    // batch): built through the cut-scene entities' load queue, it waits on
+    // their ready list for his cut-scene and for the team to take it
+    // (`TakeSubstitute`, which builds it at once when still queued).
+    static void RequestSub(int32_t side, int16_t playerId, bool keeper, int32_t index = 0);
     static PlayerEntity* TakeSubstitute(int32_t side, int16_t playerId);
     // The waiting substitutes are deleted (the match's end).
     static void ClearSubstitutes();

@@ -22,9 +22,9 @@ void RemoveCameraTarget(int32_t side, int32_t playerId) {
 }
 void RemoveEntity(int32_t side, int32_t playerId) { Record("RemoveEntity", side, playerId); }
 void RequestSub(int32_t side, int32_t playerOff, int32_t playerOn, int32_t number, bool keeper) {
-    (void)playerOff, (void)number;
+    (void)playerOff;
     Record("RequestSub", side, playerOn);
-    PlayerEntity::RequestSub(side, int16_t(playerOn), keeper);
+    PlayerEntity::RequestSub(side, int16_t(playerOn), keeper, number);
 }
 void ReleaseComingOffEntity(int32_t side, int32_t batchIndex) { Record("ReleaseComingOffEntity", side, batchIndex); }
 void ResetReplayTape() {

@@ -692,6 +692,22 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     EXPECT_GT(NumberAfter(run.output, "Match effects: camera flashes: "), 0);
 }
 
+// The people around the match: the walk-ons at the benches and round the
+// pitch, the sixteen cut-scene entities with a row of types preloaded into
+// the arena and read in the background, and the bench hidden while each
+// cut-scene plays and shown after.
+TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
+    const GameRun run = Demo(1).run;
+    EXPECT_TRUE(InOrder(run.output, {"Walk-ons: 9 groups, 21 walk-ons (12 on the benches)", "Cutscene entities: 16 made",
+                                     "Cutscene entities: type 0 preloaded for team 0, ",
+                                     "Cutscene entities: 10 types preloaded, ",
+                                     "Walk-ons: bench hidden", "Walk-ons: bench shown",
+                                     "Cutscene entities: queue empty, ", "Match digest: "}))
+        << run.output;
+    EXPECT_GT(NumberAfter(run.output, "10 types preloaded, "), 0);
+    EXPECT_GT(NumberAfter(run.output, " requests queued, arena "), 0);
+}
+
 // The characters' levels of detail in a match: once a second every type's
 // count stays within the event props' limits, and the players are given
 // levels (the broadcast camera sees most of them from afar).

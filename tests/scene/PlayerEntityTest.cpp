@@ -8,6 +8,7 @@
 #include "data/MatchData.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/character/CutsceneEntity.h"
 #include "scene/PlayerModel.h"
 #include "scene/ShirtText.h"
 
@@ -197,20 +198,42 @@ TEST_F(PlayerEntityTest, PoolHoldsBothSquads) {
     EXPECT_FALSE(PlayerEntity::PoolAllocated());
 }
 
-// A substitute's entity is built at the request and waits for the team.
-TEST_F(PlayerEntityTest, SubstituteWaitsForTheTeam) {
-    PlayerEntity::RequestSub(0, 102, false);
-    PlayerEntity::RequestSub(0, 102, false);
+// A substitute's entity is built through the cut-scene entities' queue and
+// waits on their ready list for his cut-scene and the team.
+TEST_F(PlayerEntityTest, SubstituteComesThroughTheLoadQueue) {
+    PlayerEntity::RequestSub(0, 102, false, 1);
+    PlayerEntity::RequestSub(0, 102, false, 1);
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 1);
+    EXPECT_EQ(PlayerEntity::PoolInUse(), 0);
+    const int32_t type = CutsceneEntity::GetSubEntityTypeFromPlayerAndTeamAndOnOrOff(0, 1, 0);
+    EXPECT_EQ(type, 25);
+    EXPECT_EQ(CutsceneEntity::ProcessLoadRequests(), 0);
     EXPECT_EQ(PlayerEntity::PoolInUse(), 1);
+    EXPECT_EQ(CutsceneEntity::GetEntity(type, false), nullptr);
+    EXPECT_EQ(CutsceneEntity::ProcessLoadRequests(), 1);
+    AnimEntity* ready = CutsceneEntity::GetEntity(type, false);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_TRUE(ready->AreModelsInitialised());
     EXPECT_EQ(PlayerEntity::TakeSubstitute(1, 102), nullptr);
     PlayerEntity* sub = PlayerEntity::TakeSubstitute(0, 102);
-    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub, ready);
     EXPECT_EQ(sub->GetPlayerId(), 102);
     EXPECT_TRUE(sub->IsHidden());
     EXPECT_EQ(PlayerEntity::TakeSubstitute(0, 102), nullptr);
+    EXPECT_EQ(CutsceneEntity::GetEntity(type, false), nullptr);
     delete sub;
+    // The team cannot wait: a substitute still queued is built when taken.
     PlayerEntity::RequestSub(0, 100, true);
+    PlayerEntity* early = PlayerEntity::TakeSubstitute(0, 100);
+    ASSERT_NE(early, nullptr);
+    EXPECT_TRUE(early->IsKeeper());
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 0);
+    delete early;
+    PlayerEntity::RequestSub(1, 200, false);
+    CutsceneEntity::ProcessLoadRequests();
+    PlayerEntity::RequestSub(1, 201, false);
     PlayerEntity::ClearSubstitutes();
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 0);
     EXPECT_EQ(PlayerEntity::PoolInUse(), 0);
 }
 

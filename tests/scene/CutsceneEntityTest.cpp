@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "anim/layer/SkeletonHierarchy.h"
+#include "core/MathUtil.h"
+#include "data/MatchData.h"
+#include "scene/character/CutsceneEntity.h"
+#include "tests/core/DiscFixture.h"
+
+namespace cutscene_entity_test {
+
+constexpr uint32_t kArena = 262144;
+
+// The managers' heads of both teams (heads 1 and 2, bald, no facial hair)
+// and every presenter's unique head as plain bytes of known sizes: enough
+// to fill the arena and make it wrap.
+std::vector<PackSourceFile> Files() {
+    const std::string models = "resources/head/managers/models/MANAGER_";
+    std::vector<PackSourceFile> files = {
+        {models + "01.fcv3", PatternBytes(64000, 1)},
+        {models + "01_HIGH4n.ssm", PatternBytes(64000, 2)},
+        {models + "02.fcv3", PatternBytes(64000, 3)},
+        {models + "02_HIGH4n.ssm", PatternBytes(64000, 4)},
+    };
+    for (int u = 60000; u < 60005; ++u)
+        files.push_back({"resources/head/unique/files/" + std::to_string(u) + "d.fcv3", PatternBytes(64000, 5)});
+    return files;
+}
+
+class CutsceneEntityTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_disc.WritePack(Files());
+        m_disc.Mount();
+        gMatchData.Team(0).managerLooks[0] = 0;
+        gMatchData.Team(1).managerLooks[0] = 1;
+        gMatchData.Team(0).mainShirtColour[0] = 200, gMatchData.Team(0).mainShirtColour[1] = 16;
+        gMatchData.Team(0).mainShirtColour[2] = 46;
+        CutsceneEntity::SetArenaBytesForTests(kArena);
+        CutsceneEntity::Setup();
+        for (int i = 0; i < CutsceneEntity::kEntities; ++i) new CutsceneEntity;
+        CutsceneEntity::Restart();
+    }
+    void TearDown() override {
+        CutsceneEntity::Destroy();
+        CutsceneEntity::SetArenaBytesForTests(0);
+        ReleaseAllCachedFiles();
+        gMatchData.Team(0) = StaticTeamData();
+        gMatchData.Team(1) = StaticTeamData();
+    }
+    DiscFixture m_disc;
+};
+
+TEST_F(CutsceneEntityTest, SixteenHiddenEntitiesWithoutTypesAndTheTeamsCrowdColours) {
+    ASSERT_EQ(CutsceneEntity::Entities().size(), 16u);
+    for (const CutsceneEntity* e : CutsceneEntity::Entities()) {
+        EXPECT_EQ(e->GetType(), CutsceneEntity::kNoType);
+        EXPECT_TRUE(e->IsHiddenFlagSet());
+    }
+    EXPECT_EQ(CutsceneEntity::GetCrowdColour(0), 5);  // the nearest red
+    EXPECT_EQ(CutsceneEntity::NearestCrowdColour(250, 250, 250), 0);
+    EXPECT_EQ(CutsceneEntity::NearestCrowdColour(0, 0, 0), 4);
+    EXPECT_EQ(CutsceneEntity::GetSubEntityTypeFromPlayerAndTeamAndOnOrOff(1, 2, 1), 23 + 6 + 4 + 1);
+}
+
+TEST_F(CutsceneEntityTest, ATypeIsLoadedOnceItIsPreloadedForItsTeam) {
+    EXPECT_FALSE(CutsceneEntity::IsLoaded(6, 255));
+    CutsceneEntity::PreLoad(6, 1);
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(6, 255));
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(6, 0));  // paramedics belong to no team
+    // Crowd people are dressed for a team: the other team's are not loaded.
+    CutsceneEntity::PreLoad(10, 1);
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(10, 1));
+    EXPECT_FALSE(CutsceneEntity::IsLoaded(10, 0));
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(16, 1));
+    EXPECT_NE(CutsceneEntity::GetCrowdSlotTop(0), -1);
+    // The slot's second entity shares its resources: nothing more is queued.
+    const int32_t queued = CutsceneEntity::QueuedRequests();
+    CutsceneEntity::PreLoad(16, 1);
+    CutsceneEntity::PreLoad(10, 1);
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), queued);
+    CutsceneEntity::Restart();
+    EXPECT_FALSE(CutsceneEntity::IsLoaded(6, 255));
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 0);
+}
+
+TEST_F(CutsceneEntityTest, EverySlotTakenLeavesNoSlotForASeventhCrowdPerson) {
+    for (int type = 10; type <= 15; ++type) CutsceneEntity::PreLoad(type, type % 2);
+    for (int slot = 0; slot < 6; ++slot) EXPECT_GE(CutsceneEntity::GetCrowdSlotTop(slot), 0);
+    const int32_t queued = CutsceneEntity::QueuedRequests();
+    for (int type = 16; type <= 21; ++type) CutsceneEntity::PreLoad(type, 0);
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), queued);
+}
+
+TEST_F(CutsceneEntityTest, AWrappingArenaEvictsTheTypesItOverlaps) {
+    CutsceneEntity::PreLoad(0, 0);
+    CutsceneEntity::PreLoad(1, 0);
+    EXPECT_EQ(CutsceneEntity::ArenaUsed(), 4u * 64000u);
+    EXPECT_FALSE(CutsceneEntity::ArenaWrapped());
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 5 + 5);
+    // The manager of team 0 is being played.
+    CutsceneEntity* manager = CutsceneEntity::Entities()[3];
+    manager->SetupAsType(0);
+    ASSERT_EQ(manager->GetType(), 0);
+    // The presenter's curves do not fit the room left: the arena wraps and
+    // the first manager's space is reused.
+    CutsceneEntity::PreLoad(22, 0);
+    EXPECT_TRUE(CutsceneEntity::ArenaWrapped());
+    EXPECT_FALSE(CutsceneEntity::IsLoaded(0, 255));
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(1, 255));
+    EXPECT_TRUE(CutsceneEntity::IsLoaded(22, 255));
+    EXPECT_EQ(manager->GetType(), CutsceneEntity::kNoType);
+    EXPECT_TRUE(manager->IsHiddenFlagSet());
+    EXPECT_FALSE(CutsceneEntity::IsPreloaded(0));
+    // The evicted manager's requests are dropped: they would read into the
+    // space the presenter's curves now take.
+    EXPECT_EQ(CutsceneEntity::QueuedRequests(), 5 + 4);
+}
+
+TEST_F(CutsceneEntityTest, TheQueueReadsOneRequestAtATimeInBothForms) {
+    MathUtil::SeedIntFastRand(7);
+    CutsceneEntity::PreLoad(22, 0);
+    const int32_t head = CutsceneEntity::GetPresenterHead();
+    ASSERT_GE(head, 60000);
+    ASSERT_LT(head, 60005);
+    const std::string curves = "resources/head/unique/files/" + std::to_string(head) + "d.fcv3";
+    ASSERT_EQ(CutsceneEntity::QueuedRequests(), 4);
+    // In play the curves are read in the background over a few frames.
+    const int32_t missingBefore = CutsceneEntity::MissingFiles();
+    int frames = 0;
+    while (CutsceneEntity::ProcessLoadRequests() == 0 && frames < 10000) ++frames;
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(IsFileCached(curves.c_str()));
+    EXPECT_EQ(CutsceneEntity::FinishedRequests(), 4);
+    EXPECT_EQ(CutsceneEntity::CountDeliveredResources(), 1);
+    EXPECT_EQ(CutsceneEntity::MissingFiles() - missingBefore, 3);  // each once
+    // While a phase loads, each request reads at once.
+    CutsceneEntity::Restart();
+    EXPECT_FALSE(IsFileCached(curves.c_str()));
+    CutsceneEntity::SetSynchronousLoading(true);
+    MathUtil::SeedIntFastRand(7);
+    CutsceneEntity::PreLoad(22, 0);
+    EXPECT_EQ(CutsceneEntity::ProcessLoadRequests(), 0);
+    EXPECT_TRUE(IsFileCached(curves.c_str()));
+    CutsceneEntity::SetSynchronousLoading(false);
+    // Without a head on the disc no entity can play the presenter.
+    while (CutsceneEntity::ProcessLoadRequests() == 0) {
+    }
+    EXPECT_EQ(CutsceneEntity::GetEntity(22, false), nullptr);
+    for (const CutsceneEntity* e : CutsceneEntity::Entities()) EXPECT_EQ(e->GetType(), CutsceneEntity::kNoType);
+}
+
+}  // namespace cutscene_entity_test
