@@ -29,7 +29,7 @@ namespace {
 // The document's textures, registered up front so that loading it makes
 // variants instead of reading the disc.
 const char* const kTextures[] = {"ShaderOverrideTex.pim", "stand.pim", "grass.pim", "net.pim",
-                                 "shadow.pim",            "flare.pim", "flash.pim", "grass_layers.pim",
+                                 "shadow.pim",            "flare.pim", "flash.pim", "cameraflash.pim", "grass_layers.pim",
                                  "particle.pim"};
 
 struct Data {

@@ -314,6 +314,7 @@ int WalkOnManager::CullTest(ViewPort&, CameraGraphics& camera) {
     const Vector3& eye = camera.GetPosition();
     const float s = camera.FocalScale();
     m_drawn = 0;
+    if (!ms_bDrawFigures) return kCulled;
     WalkOnEntity* pending = nullptr;
     for (WalkOnEntity* w : m_entities) {
         int32_t level = WalkOnEntity::kNothing;
