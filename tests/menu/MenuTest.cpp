@@ -19,30 +19,11 @@
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 #include "tools/xmlc/XmlCompiler.h"
+#include "tests/menu/MenuPads.h"
 
 namespace menu_test {
 
-// Eight pad slots, the first plugged in, held buttons set per frame.
-struct Pads {
-    Controller pads[kControllerCount];
-    Controller* slots[kControllerCount];
-    Pads() {
-        for (int i = 0; i < kControllerCount; ++i) {
-            pads[i].Reset();
-            slots[i] = &pads[i];
-        }
-        pads[0].SetMode(kControllerModeDigital);
-    }
-    // One frame with pad 0 holding the buttons.
-    Controller** Frame(uint16_t held) {
-        for (Controller& pad : pads) {
-            pad.BeginFrame();
-            pad.SetHeld(&pad == &pads[0] ? held : 0);
-            pad.EndFrame();
-        }
-        return slots;
-    }
-};
+using Pads = test::MenuPads;
 
 class Line : public MenuItem {
 public:

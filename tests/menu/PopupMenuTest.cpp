@@ -8,28 +8,11 @@
 #include "menu/MenuItemControl.h"
 #include "menu/PopupMenu.h"
 #include "menu/graphics/MenuAnim.h"
+#include "tests/menu/MenuPads.h"
 
 namespace popup_menu_test {
 
-struct Pads {
-    Controller pads[kControllerCount];
-    Controller* slots[kControllerCount];
-    Pads() {
-        for (int i = 0; i < kControllerCount; ++i) {
-            pads[i].Reset();
-            slots[i] = &pads[i];
-        }
-        pads[0].SetMode(kControllerModeDigital);
-    }
-    Controller** Frame(uint32_t held) {
-        for (Controller& pad : pads) {
-            pad.BeginFrame();
-            pad.SetHeld(&pad == &pads[0] ? uint16_t(held) : 0);
-            pad.EndFrame();
-        }
-        return slots;
-    }
-};
+using Pads = test::MenuPads;
 
 class PopupMenuTest : public ::testing::Test {
 protected:
