@@ -15,6 +15,7 @@
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
 #include "render/DrawList.h"
+#include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
 #include "render/View.h"
 #include "tests/common/GifPackets.h"
@@ -42,6 +43,19 @@ inline const XmlNode* ParseInline(TestHeapBlocks& memory, std::vector<std::uniqu
     docs.push_back(std::make_unique<XmlFile>());
     docs.back()->Attach(buffer, static_cast<uint32_t>(compiled.size()), "test.xml");
     return docs.back()->RootNode();
+}
+
+// Loads a shader document written inline ("shaders.xml", textures under
+// "resources\\"), kept in the fixture's blocks.
+inline void LoadInlineShaders(TestHeapBlocks& memory, const std::string& text) {
+    std::vector<uint8_t> compiled;
+    std::string error;
+    ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
+    uint8_t* buffer = memory.Alloc(compiled.size(), 16);
+    std::memcpy(buffer, compiled.data(), compiled.size());
+    auto doc = std::make_unique<XmlFile>();
+    doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
+    ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
 }
 
 // Opens the list on the packet heap with the view's frame and depth buffers

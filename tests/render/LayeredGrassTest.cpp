@@ -100,14 +100,7 @@ protected:
             "<ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * As ) + Cd</FORMULA></ALPHA_BLEND>"
             "<DEPTH_TEST>GreaterEqualZWriteOff</DEPTH_TEST>"
             "<TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER></SHADERS>";
-        std::vector<uint8_t> compiled;
-        std::string error;
-        ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
-        uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-        std::memcpy(buffer, compiled.data(), compiled.size());
-        auto doc = std::make_unique<XmlFile>();
-        doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
-        ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
+        test::LoadInlineShaders(memory, text);
         ShaderManager::GenerateIds();
     }
     // The strips of a mesh block in the arena, addressed for the grass.

@@ -156,14 +156,7 @@ protected:
                        "</GFX_RESOURCE>" + pass + pass2 + "</SHADER></SHADERS>");
     }
     void LoadShaderText(const std::string& text) {
-        std::vector<uint8_t> compiled;
-        std::string error;
-        ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
-        uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-        std::memcpy(buffer, compiled.data(), compiled.size());
-        auto doc = std::make_unique<XmlFile>();
-        doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
-        ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
+        test::LoadInlineShaders(memory, text);
         ShaderManager::GenerateIds();
     }
     const XmlNode* SubMesh(const std::string& shader) {

@@ -170,14 +170,7 @@ protected:
             "<RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>"
             "<TEXTURE><LOAD_FILE>flag.pim</LOAD_FILE></TEXTURE>"
             "<PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><FGE>Off</FGE></PRIM_FLAGS></RENDER_PASS></SHADER></SHADERS>";
-        std::vector<uint8_t> compiled;
-        std::string error;
-        ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
-        uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-        std::memcpy(buffer, compiled.data(), compiled.size());
-        auto doc = std::make_unique<XmlFile>();
-        doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
-        ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
+        test::LoadInlineShaders(memory, text);
         ShaderManager::GenerateIds();
     }
     // A mesh from a description, its file in the preloaded set.

@@ -81,14 +81,7 @@ TEST_F(FlashAndFogDrawTest, ALitFlashIsASmallSpriteWhereItsPointStands) {
         "<ALPHA_BLEND><FORMULA>Cv = (( Cs - 0 ) * Fix ) + Cd</FORMULA><FIX>1.0</FIX></ALPHA_BLEND>"
         "<DEPTH_TEST>Off</DEPTH_TEST><TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER>"
         "</SHADERS>";
-    std::vector<uint8_t> compiled;
-    std::string error;
-    ASSERT_TRUE(xmlc::CompileText(text, "shaders.xml", ".", compiled, error)) << error;
-    uint8_t* buffer = memory.Alloc(compiled.size(), 16);
-    std::memcpy(buffer, compiled.data(), compiled.size());
-    auto doc = std::make_unique<XmlFile>();
-    doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
-    ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
+    test::LoadInlineShaders(memory, text);
     ShaderManager::GenerateIds();
 
     std::unique_ptr<FlashEntity> flash(FlashEntity::Create({Vector3(0.0f, 0.0f, 0.0f), Vector3(1.5f, 0.0f, 0.0f)}));
