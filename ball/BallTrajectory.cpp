@@ -475,6 +475,18 @@ void BallPhysics::WriteFixedDurationPass() {
                                           : BallVec(1.0f, 0.0f, 0.0f);
     ClearTrajectory();
     BallVec p = m_position;
+    // The run is along the grass: a ball touched while off the ground drops
+    // to it as it falls, and lies on it by the path's last frame at the
+    // latest. Kept at the height it was touched, it rolled and came to rest
+    // in the air, out of everybody's reach.
+    const float start = p.y > kRadius ? p.y : kRadius;
+    auto heightAt = [&](int j) {
+        const float t = static_cast<float>(j) * dt;
+        const float fall = start - 0.5f * kGravity * t * t;
+        const float even = start - (start - kRadius) * static_cast<float>(j) / static_cast<float>(n);
+        const float y = fall < even ? fall : even;
+        return y > kRadius ? y : kRadius;
+    };
     auto spinFor = [&](float d) { return Cross(up, dir * (d * m_timing.framesPerSecond)) / kRadius; };
     auto write = [&](int j, float d) {
         m_samples[j] = WithW(p, 0.0f);
@@ -487,6 +499,7 @@ void BallPhysics::WriteFixedDurationPass() {
         // whole path is exactly the distance.
         d = d0 * (1.0f - (1.0f - k) * static_cast<float>(j - 1) / static_cast<float>(n));
         p = p + dir * d;
+        p.y = heightAt(j);
         write(j, d);
     }
     m_targetSample = n;

@@ -88,6 +88,31 @@ TEST(LaunchSolveTest, FixedDurationPassArrivesOnItsFrame) {
     }
 }
 
+// A touch's timed run goes along the grass: a ball touched a metre up
+// drops to it and ends the run there, never lower on the way; played frame
+// by frame it comes to rest on the ground (kept at its height, it rolled on
+// and rested a metre up, where nobody could reach it).
+TEST(LaunchSolveTest, FixedDurationPassFromTheAirEndsOnTheGrass) {
+    for (const float fraction : {0.0f, 0.5f})
+        for (const float time : {0.2f, 1.0f}) {
+            BallPhysics ball(nullptr, kDisc);
+            ball.m_position = BallVec(0, 1.0f, 0, 1);
+            BallLaunch l;
+            l.SetupFixedGroundPass(ball, BallVec(6, 0, 8), time, fraction);
+            ball.Launch(l);
+            const int n = l.frames;
+            EXPECT_NEAR(ball.Samples()[n].x, 6.0f, 1e-3f) << time;
+            EXPECT_NEAR(ball.Samples()[n].y, kR, 1e-4f) << time << " " << fraction;
+            for (int j = 1; j <= n; ++j) {
+                EXPECT_LE(ball.Samples()[j].y, ball.Samples()[j - 1].y + 1e-5f) << j;
+                EXPECT_GE(ball.Samples()[j].y, kR - 1e-5f) << j;
+            }
+            for (int f = 0; f < 600 && ball.m_state != kBallAtRest; ++f) ball.Update(false, BallVec());
+            EXPECT_EQ(ball.m_state, kBallAtRest) << time << " " << fraction;
+            EXPECT_NEAR(ball.m_position.y, kR, 1e-4f) << time << " " << fraction;
+        }
+}
+
 // The trained networks of the sample disc: the path before correction must
 // already arrive near the target. Tolerances follow what the physics and the
 // stop rules allow: a pass is judged at the end of a two-frame step, so up
