@@ -430,6 +430,12 @@ InGameProgram::InGameProgram() {
         lighting.weather = weather;
         lighting.sunDirectionType = Stadiums::m_PickedStadium.sunDirection;
         lighting.floodLightingType = Stadiums::m_PickedStadium.floodLighting;
+        // The scene's crowd sections split their rows by the crowd's fills
+        // and pictures: both are known before the scene is read.
+        CrowdSectionEntity::SetFills(m_pCrowd->GetFill(0), m_pCrowd->GetFill(1));
+        CrowdSectionEntity::SetNeutralSide(m_pCrowd->GetSectionTeamType(CrowdManager::kNeutral));
+        m_pCrowd->FindCrowdPictures();
+        CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
     // The floodlights glare into the camera.
@@ -501,13 +507,16 @@ InGameProgram::InGameProgram() {
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {
-        char sections[112];
-        std::snprintf(sections, sizeof sections, "%sCrowdSections.xml", m_stadiumFolder);
-        CrowdSectionEntity::SetFills(m_pCrowd->GetFill(0), m_pCrowd->GetFill(1));
-        CrowdSectionEntity::SetNeutralSide(m_pCrowd->GetSectionTeamType(CrowdManager::kNeutral));
-        m_pCrowd->FindCrowdPictures();
-        CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
-        CrowdSectionEntity::LoadSections(sections);
+        // The scene document's "CROWD_SECTION" rows; a stadium whose scene
+        // has none may list its sections in its folder's "CrowdSections.xml".
+        const size_t inScene = CrowdSectionEntity::SectionCount();
+        if (inScene == 0) {
+            char sections[112];
+            std::snprintf(sections, sizeof sections, "%sCrowdSections.xml", m_stadiumFolder);
+            CrowdSectionEntity::LoadSections(sections);
+        }
+        LogPrintf(kLogInfo, "Match: crowd sections: %zu from the %s\n", CrowdSectionEntity::SectionCount(),
+                  inScene != 0 ? "scene document" : "stadium's CrowdSections.xml");
         InitCrowdFlares();
         const SingleKitData* kits[2] = {&homeKit, &awayKit};
         for (int side = 0; side < 2; ++side) {

@@ -218,6 +218,7 @@ void CrowdManager::ProcessRequest(int side) {
             if (person->SetState(m_table, r.kind, r.level1, level2) && person->GetState() != CrowdPersonEntity::kNone &&
                 m_table.State(person->GetState()).category == r.kind) {
                 ++m_reached[side][r.kind];
+                ++r.reached;
                 if (r.kind == CrowdRequest::kChant && person->GetAnim() != nullptr)
                     platform::Printf("Crowd: side %d person %d chants (%s)\n", side, r.nextPerson,
                                      person->GetAnim()->name.c_str());
@@ -228,7 +229,7 @@ void CrowdManager::ProcessRequest(int side) {
     }
     if (++r.nextPerson >= r.personCount) {
         if (r.kind == CrowdRequest::kCelebration && HasPeople())
-            platform::Printf("Crowd: side %d celebration reached %d of %d people\n", side, r.nextPerson, kPeople);
+            platform::Printf("Crowd: side %d celebration reached %d of %d people\n", side, int(r.reached), kPeople);
         r.active = 0;
         r.kind = CrowdRequest::kNone;
     }

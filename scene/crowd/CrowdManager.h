@@ -38,6 +38,8 @@ struct CrowdRequest {
     uint8_t level1 = 0;
     uint8_t level2 = 0;
     uint8_t personCount = 0;
+    // The people who took the request's state so far.
+    uint8_t reached = 0;
 };
 
 class CrowdManager : public ReplayRecordable {

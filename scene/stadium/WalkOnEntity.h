@@ -2,7 +2,9 @@
 // One static figure beside the pitch: a person at the touchline or on a
 // team's bench, placed at a locator's position, drawn with its high or low
 // model or not at all as the walk-on manager chooses by distance, and
-// culled by the manager with the other walk-ons.
+// culled by the manager with the other walk-ons. Each model is drawn through
+// its own world matrix: the mesh's rescale (its stored units into the
+// scene's metres), then the placement.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,28 +38,34 @@ public:
     int32_t GetLevel() const { return m_level; }
     // A change of level switches the box and the instances drawn.
     void SetLevel(int32_t level) { m_level = level; }
+    // The placement (the locator's frame or position).
     const Matrix44& World() const { return m_world; }
+    // What a level's model is drawn through: its rescale, then the placement.
+    const Matrix44& ModelWorld(int32_t level) const { return level == kLow ? m_models[0].world : m_models[1].world; }
     // The box of the current level's model (the high model's at level 0).
-    const ::Box& Bounds() const { return m_level == kLow ? m_boxes[0] : m_boxes[1]; }
+    const ::Box& Bounds() const { return m_level == kLow ? m_models[0].box : m_models[1].box; }
     bool HasModel(int32_t level) const { return level == kLow ? m_low != nullptr : level == kHigh && m_high != nullptr; }
     const std::vector<std::unique_ptr<RenderInstance>>& Instances(int32_t level) const {
-        return level == kLow ? m_lowInstances : m_highInstances;
+        return level == kLow ? m_models[0].instances : m_models[1].instances;
     }
     RigidMesh* HighModel() const { return m_high; }
     uint32_t Submissions() const { return m_submissions; }
 
 private:
-    void Build(RigidMesh* mesh, RenderGraphNode* node, ::Box& box, std::vector<std::unique_ptr<RenderInstance>>& out);
+    struct Model {
+        Matrix44 world;
+        MeshInstanceData data;
+        ::Box box;
+        std::vector<std::unique_ptr<RenderInstance>> instances;
+    };
+    void Build(RigidMesh* mesh, RenderGraphNode* node, const LightSet* lights, Model& model);
 
     Matrix44 m_world;
-    MeshInstanceData m_data;
     int32_t m_group;
     int32_t m_hidden = 0;
     int32_t m_level = kUnchosen;
     RigidMesh* m_high;
     RigidMesh* m_low;
-    ::Box m_boxes[2];  // low, high
-    std::vector<std::unique_ptr<RenderInstance>> m_highInstances;
-    std::vector<std::unique_ptr<RenderInstance>> m_lowInstances;
+    Model m_models[2];  // low, high
     uint32_t m_submissions = 0;
 };

@@ -36,10 +36,9 @@ public:
     };
 
     static inline WalkOnManager* ms_WalkOnManager = nullptr;
-    // Whether the figures are drawn. Off until a fault is found: drawn in a
-    // match, the figures covered the whole picture in a dark colour. They
-    // are still built, placed, levelled and hidden for cut-scenes.
-    static inline bool ms_bDrawFigures = false;
+    // Whether the figures are drawn (off: they are still built, placed and
+    // hidden for cut-scenes, but given no level and drawn nowhere).
+    static inline bool ms_bDrawFigures = true;
 
     // Reads the document and places the walk-ons (a missing document places
     // none); the manager joins the scene graph when there is one.

@@ -674,13 +674,15 @@ TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
 }
 
 // The match loads its particle systems and builds the crowd's flares at
-// the stadium's flare points in its excited sections: every home and away
-// point (at most 10 and 5 entities) and the neutral points of the excited
-// side only; and a net over each goal, which the ball's shots push. The
-// skid marks' mud, made after the flares, adds one system.
+// the stadium's flare points in its excited sections (the four crowd
+// sections of the stadium's scene): every home and away point (at most 10
+// and 5 entities) and the neutral points of the excited side only; and a
+// net over each goal, which the ball's shots push. The skid marks' mud,
+// made after the flares, adds one system.
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
+                                     "Match: crowd sections: 4 from the scene document",
                                      "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4",
                                      "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
                                      "Match: kick-off", "Match: camera flashes at ",

@@ -1,15 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "camera/camera/CameraGraphics.h"
 #include "data/MatchData.h"
+#include "platform/Gs.h"
+#include "render/DrawList.h"
+#include "render/FogParams.h"
 #include "render/Locator.h"
 #include "render/References.h"
+#include "render/RenderGraph.h"
+#include "render/RigidMesh.h"
+#include "render/ShaderManager.h"
 #include "scene/stadium/WalkOnEntity.h"
 #include "scene/stadium/WalkOnManager.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/RenderFixtures.h"
+#include "tests/common/TestHeapBlocks.h"
+#include "tests/common/ViewSetUp.h"
 #include "tests/core/DiscFixture.h"
+#include "tools/mkprim/MeshText.h"
 
 namespace walk_on_manager_test {
 
@@ -113,6 +127,113 @@ TEST_F(WalkOnManagerTest, GroupsPlaceWalkOnsAndTheBenchHidesOnce) {
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(manager.IsBenchDisabled());
     EXPECT_FALSE(manager.GetEntity(2)->IsHidden());
+}
+
+// ---------------------------------------------------------------- drawn
+
+// The screen's centre at pixel (320, 224); the camera at the origin looking
+// along +z, x to the right, y down: a point (x, y, z) lands on pixel
+// (320 + 320 x / z, 224 + 224 y / z).
+CameraGraphics AheadCamera() {
+    CameraGraphics c;
+    c.SetNearFar(1.0f, c.FarDistance());
+    Matrix44 clip;
+    clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
+    Matrix44 screen;
+    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
+    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
+    c.matrices[CameraGraphics::kClipTest] = clip;
+    c.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
+    c.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
+    return c;
+}
+
+uint32_t Pixel(uint32_t x, uint32_t y) {
+    const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
+    return platform::Gs().Memory().ReadPixel(platform::kPsmCt32, uint32_t(frame & 0x1FF) * 32,
+                                             uint32_t(frame >> 16 & 0x3F), x, y) &
+           0xFFFFFF;
+}
+
+class WalkOnDrawTest : public testing::Test {
+protected:
+    void SetUp() override {
+        test::InitDrawingTest();
+        test::InitVuPrograms();
+        ResetFogState();
+        test::LoadInlineShaders(memory,
+                                "<SHADERS><SHADER><PLABEL>PreLit</PLABEL><FILTER_LOAD/><GFX_RESOURCE>PreLit_Rsm"
+                                "</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Scissor_Fog</RENDERER>"
+                                "<PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><TME>Off</TME><FGE>Off</FGE></PRIM_FLAGS>"
+                                "</RENDER_PASS></SHADER></SHADERS>");
+        ShaderManager::GenerateIds();
+    }
+    void TearDown() override {
+        ShaderManager::ReleaseDocuments();
+        ShaderManager::ReleaseShaders();
+        TexManager::RemoveAllTextures();
+        platform::SetDmaSink(nullptr);
+        THeap::Free();
+        FreePHeap();
+    }
+    // A figure as the disc stores it: metres written in centimetres, read
+    // back through the resource's SCALE of 100.
+    std::unique_ptr<RigidMesh> Figure(const char* text) {
+        mkprim::MeshDesc desc;
+        std::vector<uint8_t> prim;
+        std::string error;
+        EXPECT_TRUE(mkprim::ParseMeshText(text, "figure", &desc, &error)) << error;
+        EXPECT_TRUE(mkprim::WritePrim(desc, &prim, &error)) << error;
+        char* at = reinterpret_cast<char*>(memory.Alloc(prim.size(), 16));
+        std::memcpy(at, prim.data(), prim.size());
+        const XmlNode* element = test::ParseInline(
+            memory, docs,
+            "<PRIM_MESH><SCALE>100,100,100</SCALE><SUB_MESH><SHADER_REF><SHADER_NAME>PreLit</SHADER_NAME>"
+            "</SHADER_REF></SUB_MESH></PRIM_MESH>");
+        return std::make_unique<RigidMesh>(element, at, uint32_t(prim.size()), false, "figure.prim", "");
+    }
+    test::TestHeapBlocks memory;
+    std::vector<std::unique_ptr<XmlFile>> docs;
+};
+
+// A figure 1.8 m tall and 0.4 m wide standing 10 m ahead of the camera
+// covers a column of about 13 x 40 pixels below the centre, and its box is
+// its own size where it stands. Drawn in the mesh's stored units it stood a
+// hundred times that, around the camera, and covered the whole picture.
+TEST_F(WalkOnDrawTest, AFigureStandsAtItsOwnHeightWhereItsLocatorIs) {
+    std::unique_ptr<RigidMesh> mesh =
+        Figure("scale 100\nsubmesh person -\ncolour 200 40 40 128\nbox -0.2 0 -0.1 0.2 1.8 0.1\n");
+    Matrix44 place;
+    place.m[3][2] = 10.0f;
+    RenderGraphLeaf node("WalkOnTestNode", RenderGraphLeaf::kUnsorted);
+    WalkOnEntity walkOn(place, 0, mesh.get(), nullptr, &node, nullptr);
+    walkOn.SetLevel(WalkOnEntity::kHigh);
+    const ::Box& box = walkOn.Bounds();
+    float top = -1e9f, bottom = 1e9f;
+    for (int i = 0; i < ::Box::kCorners; ++i) {
+        top = std::max(top, box.Corner(i).y);
+        bottom = std::min(bottom, box.Corner(i).y);
+        EXPECT_NEAR(box.Corner(i).z, 10.0f, 0.11f) << i;
+    }
+    EXPECT_NEAR(top - bottom, 1.8f, 1e-3f);
+
+    DrawList list;
+    test::OpenClearedScreenList(list);
+    CameraGraphics camera = AheadCamera();
+    list.AddCameraMatrices(camera);
+    list.AddClipMatrices(camera);
+    AddFogParams(list);
+    ASSERT_FALSE(walkOn.Instances(WalkOnEntity::kHigh).empty());
+    for (const auto& instance : walkOn.Instances(WalkOnEntity::kHigh)) instance->Draw(camera, list, nullptr, nullptr);
+    SendRenderLists(list.Close(), nullptr, true);
+    int drawn = 0;
+    for (uint32_t y = 0; y < 448; y += 2)
+        for (uint32_t x = 0; x < 640; x += 2) drawn += Pixel(x, y) != 0;
+    EXPECT_NE(Pixel(320, 240), 0u);
+    EXPECT_EQ(Pixel(320, 200), 0u);  // above the head
+    EXPECT_EQ(Pixel(340, 240), 0u);  // beside the figure
+    EXPECT_GT(drawn, 60);
+    EXPECT_LT(drawn, 200);  // every second pixel each way: 13 x 40 / 4
 }
 
 }  // namespace walk_on_manager_test

@@ -280,8 +280,12 @@ TEST_F(CrowdOnDisc, AChantForAnyNumberReachesThemOneAfterAnother) {
 TEST_F(CrowdOnDisc, ACelebrationReachesAllEightAndAReplayGivesTheLiveAnimationsBack) {
     for (int i = 0; i < 30; ++i) crowd->Update();
     crowd->PlayCelebration(1, 1);
+    testing::internal::CaptureStdout();
     for (int i = 0; i < 2000 && crowd->GetRequest(1).active; ++i) crowd->Update();
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(crowd->GetReachedCount(1, CrowdRequest::kCelebration), 8);
+    // The log counts the people who took a celebration, not those asked.
+    EXPECT_NE(log.find("Crowd: side 1 celebration reached 8 of 8 people"), std::string::npos) << log;
     for (int i = 0; i < CrowdManager::kPeople; ++i) EXPECT_EQ(Category(1, i), CrowdAnimTable::kCelebration) << i;
 
     // A stretch of live play recorded frame by frame, the last two frames
