@@ -150,15 +150,16 @@ DynamicPitchSkidManager* MakeSkidManager(int32_t weather) {
 }
 
 // One side's stadium flag: its own picture when there is one, else one
-// composed on the layer template, else the side's stock flag.
-void LoadFlag(const char* name, const std::string& label, bool templateLoaded, const char* stock) {
+// composed on the layer template in the side's flag colours (`design` picks
+// the template's pattern), else the side's stock flag.
+void LoadFlag(const char* name, const std::string& label, const LayerTemplate* templ, const LayerData& colours,
+              int design, const char* stock) {
     const std::string own = std::string(kFlagsFolder) + "Stadium/Stadium_" + label + ".pim";
+    BitMap* composed = nullptr;
     if (!label.empty() && FileSystem::FileExists(own.c_str())) {
         LoadNamedPicture(name, own);
-    } else if (templateLoaded) {
-        // The composer paints the side's colours on the waving frames; until
-        // it lands the frames stand for the composed flag.
-        LoadNamedPicture(name, kWavingFrames);
+    } else if (templ != nullptr && (composed = MatchKits::ComposeFlag(*templ, colours, design)) != nullptr) {
+        TexManager::AddTex(composed, name, Texture::kPath3, Texture::kPath3, nullptr, true);
     } else {
         LoadNamedPicture(name, std::string(kFlagsFolder) + "Stadium/Stadium_" + stock + ".pim");
     }
@@ -206,7 +207,9 @@ void LoadCrowdFlags(int32_t crowdValue) {
     void* layers = FileSystem::FileExists("resources/global/Flags/flags.lyr2")
                        ? LoadFile_func(nullptr, "resources/global/Flags/flags.lyr2", &size)
                        : nullptr;
-    const bool templateLoaded = layers != nullptr;
+    LayerTemplate templ;
+    if (layers != nullptr) templ = LayerTemplate::Read(layers, uint32_t(size), "resources/global/Flags/flags.lyr2");
+    const LayerTemplate* flagTemplate = layers != nullptr ? &templ : nullptr;
     const char sideLetter[2] = {'H', 'A'};
     const char* stock[2] = {"homeflag", "awayflag"};
     std::string labels[2];
@@ -218,10 +221,11 @@ void LoadCrowdFlags(int32_t crowdValue) {
         std::snprintf(first, sizeof first, "_FLAG%c1.pim", sideLetter[side]);
         std::snprintf(second, sizeof second, "_FLAG%c2.pim", sideLetter[side]);
         std::snprintf(third, sizeof third, "_FLAG%c.pim", sideLetter[side]);
-        LoadFlag(first, team.fileName, templateLoaded, stock[side]);
+        // The team's pattern by its flag option, the country's by its id.
+        LoadFlag(first, team.fileName, flagTemplate, team.flag, team.flagOption, stock[side]);
         TexManager::SetTextureAlias(first, third);
         if (!labels[side].empty())
-            LoadFlag(second, labels[side], templateLoaded, stock[side]);
+            LoadFlag(second, labels[side], flagTemplate, team.flag, team.countryId, stock[side]);
         else
             TexManager::SetTextureAlias(first, second);
     }
@@ -234,8 +238,13 @@ void LoadCrowdFlags(int32_t crowdValue) {
     const char* waving[2] = {"_FLAGWAVINGH.pim", "_FLAGWAVINGA.pim"};
     for (int side = 0; side < 2; ++side) {
         const std::string unique = std::string(kFlagsFolder) + "Unique/Unique_" + labels[side] + ".pim";
+        BitMap* composed = nullptr;
         if (!labels[side].empty() && FileSystem::FileExists(unique.c_str()))
             LoadNamedPicture(waving[side], unique);
+        else if (flagTemplate != nullptr &&
+                 (composed = MatchKits::ComposeFlag(*flagTemplate, gMatchData.Team(side).flag,
+                                                    gMatchData.Team(side).flagOption)) != nullptr)
+            TexManager::AddTex(composed, waving[side], Texture::kPath3, Texture::kPath3, nullptr, true);
         else
             LoadNamedPicture(waving[side], kWavingFrames);
     }
@@ -258,13 +267,20 @@ void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, i
     // The officials' kit pictures of the chosen colour when the disc has
     // them; the officials' slot is composed otherwise.
     OfficialEntity::m_eOfficialKit = OfficialEntity::Kit(officialKit);
-    OfficialEntity::LoadKitTextures();
+    if (OfficialEntity::LoadKitTextures() > 0) {
+        const Texture* shirt = TexManager::GetPotentiallyNullNamedTexture("_kit4_shirt.pim");
+        if (shirt != nullptr && shirt->Bitmap() != nullptr)
+            LogPrintf(kLogInfo, "Match: kit %d shirt %06X (%s)\n", MatchKits::kOfficialsSlot,
+                      MatchKits::ShirtColour(*shirt->Bitmap()),
+                      OfficialEntity::KitPicture(OfficialEntity::m_eOfficialKit, false).c_str());
+    }
     OfficialEntity::LoadOfficialResources(MathUtil::IntFastRand(2));
     const SingleKitData officials = OfficialKitInColour(officialKit);
     const int made = MatchKits::ComposeKitTextures(gMatchData.HomeTeam(), gMatchData.AwayTeam(), officials, shirt,
                                                    sleeve, keeperFiles[0] ? &keeper[0] : nullptr,
                                                    keeperFiles[1] ? &keeper[1] : nullptr, KzGameSettings::m_GameVersion);
-    LogPrintf(kLogInfo, "Match: %d kit textures composed\n", made);
+    LogPrintf(kLogInfo, "Match: %d kit textures composed, %d low kit textures\n", made,
+              MatchKits::MakeLowKitTextures());
     for (void* file : keeperFiles)
         if (file) Free(file);
 }

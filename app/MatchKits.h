@@ -8,10 +8,12 @@
 // permanent room is full and a 256 x 256 picture is larger than half a
 // streaming ring.
 #include <cstdint>
+#include <vector>
 
 #include "gfx/Kit.h"
 
 class BitMap;
+struct LayerData;
 struct StaticTeamData;
 struct SingleKitData;
 
@@ -46,5 +48,35 @@ uint32_t ShirtColour(const BitMap& shirt);
 int ComposeKitTextures(const StaticTeamData& home, const StaticTeamData& away, const SingleKitData& officials,
                        const LayerTemplate& shirt, const LayerTemplate& sleeve, const LayerTemplate* keeperShirt,
                        const LayerTemplate* keeperSleeve, int gameVersion);
+
+// An 8-bit width x height bitmap of `indices` into a CLUT of 256 colours
+// (alpha 128), the CLUT in the chip's storage order.
+BitMap* IndexedBitmap(int width, int height, const uint8_t* indices, const Rgba32* clut);
+
+// A bitmap's pixels as RGBA, row by row (8-bit pictures through their CLUT,
+// 32-bit ones as they are); empty for any other format or no texels.
+std::vector<uint8_t> BitmapRgba(const BitMap& bitmap);
+// Reduces an RGBA picture by averaging neighbouring pixel pairs, halving
+// the width and then the height until it is `width` x `height` (or as small
+// as halving makes it).
+void ReduceRgba(std::vector<uint8_t>& rgba, int& w, int& h, int width, int height);
+
+// The 4 x 4 32-bit kit texture of the characters seen from afar: the shirt
+// reduced to 2 x 2 in the top left, the skin at (2, 0) and the boots at
+// (2, 1) (0xRRGGBB each), the socks' first row reduced to 4 x 2 as row 2
+// and row 3 its texels 2 and 3 then its second row's texels 0 and 1. Alpha
+// 0x80 everywhere. Null when either picture cannot be read.
+BitMap* LowKitBitmap(const BitMap& shirt, const BitMap& socks, uint32_t skin, uint32_t boots);
+// Registers "_kit%d_low.pim" for every slot whose shirt and socks are
+// registered (skin and boots from "W_M_SKIN.pim" and
+// "BOOT_BLACK_VERYLOW.pim" when known, else a plain skin tone and black);
+// the number registered.
+int MakeLowKitTextures();
+
+// A crowd flag composed on the flag template: the design `design` of the
+// template (taken modulo its designs), each of its layer ids in the flag
+// record's colour of that id (the first colour for an id the record lacks),
+// reduced to 256 colours by the octree quantiser. Null without designs.
+BitMap* ComposeFlag(const LayerTemplate& templ, const LayerData& flag, int design);
 
 }  // namespace MatchKits

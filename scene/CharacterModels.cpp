@@ -37,6 +37,8 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
       m_bodyBinding(&m_world, nullptr, lights, PaletteJoints(skeleton), &m_joints),
       m_headBinding(&m_world, nullptr, lights, PaletteJoints(skeleton), &m_joints, InverseBind(skeleton), 0),
       m_body(&m_bodyBinding),
+      m_lowBody(&m_bodyBinding),
+      m_veryLowBody(&m_bodyBinding),
       m_head(&m_headBinding) {
     if (look.body != nullptr) m_body.AddMesh(look.body);
     if (look.shadow != nullptr) {
@@ -50,9 +52,29 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
         m_body.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
         m_head.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
     }
+    if (look.lowBody != nullptr) {
+        m_lowBody.AddMesh(look.lowBody);
+        for (const CharacterMaterial& m : look.materials)
+            m_lowBody.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+        m_lowBody.Initialise();
+        m_hasLow = !m_lowBody.meshes.empty();
+    }
+    if (look.veryLowBody != nullptr && !look.veryLowMaterials.empty()) {
+        m_veryLowBody.AddMesh(look.veryLowBody);
+        for (const CharacterMaterial& m : look.veryLowMaterials)
+            m_veryLowBody.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+        m_veryLowBody.Initialise();
+        m_hasVeryLow = !m_veryLowBody.meshes.empty();
+    }
     m_body.Initialise();
     m_head.Initialise();
     Place();
+}
+
+HardSkinnedModel& CharacterModels::BodyAt(int32_t level) {
+    if (level >= 3 && m_hasVeryLow) return m_veryLowBody;
+    if (level >= 2 && m_hasLow) return m_lowBody;
+    return m_body;
 }
 
 void CharacterModels::Place() {
@@ -62,9 +84,15 @@ void CharacterModels::Place() {
     for (int c = 0; c < 3; ++c) m_bodyBinding.position[c] = m_headBinding.position[c] = m_world.m[3][c];
 }
 
-void CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen) {
-    // An unseen body still casts its shadow, which may fall in view.
-    m_body.visible = onScreen ? 1 : 0;
+void CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level) {
+    // An unseen body still casts its shadow, which may fall in view: the
+    // full body carries it at every level.
+    HardSkinnedModel& body = BodyAt(level);
+    m_body.visible = onScreen && &body == &m_body ? 1 : 0;
     hard.AddModel(&m_body);
-    if (onScreen && !m_head.materials.empty()) soft.AddModel(&m_head);
+    if (&body != &m_body) {
+        body.visible = onScreen ? 1 : 0;
+        hard.AddModel(&body);
+    }
+    if (onScreen && level <= 2 && !m_head.materials.empty()) soft.AddModel(&m_head);
 }

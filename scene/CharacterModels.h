@@ -30,7 +30,13 @@ struct CharacterLook {
     const char* body = nullptr;    // disc paths of the meshes
     const char* shadow = nullptr;
     const char* head = nullptr;
+    // The bodies of the far levels of detail: level 2 a plainer body in the
+    // same materials, level 3 the plainest in `veryLowMaterials` (the kit's
+    // 4 x 4 low texture). Null: the level draws the nearer level's body.
+    const char* lowBody = nullptr;
+    const char* veryLowBody = nullptr;
     std::vector<CharacterMaterial> materials;
+    std::vector<CharacterMaterial> veryLowMaterials;
     Shader* shadowShader = nullptr;
 };
 
@@ -53,9 +59,13 @@ public:
     // The bindings' world matrix and position from the skeleton's world
     // matrix, once a frame before the models are filed.
     void Place();
-    // Files the models into the frame's batches: the body and head when on
-    // screen; the body's shadow either way.
-    void AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen);
+    // Files the models into the frame's batches: the body of the level of
+    // detail (0 and 1 and none chosen: the full body; 2 the low body, 3 the
+    // very low one) and, at levels up to 2, the head when on screen; the
+    // full body's shadow either way.
+    void AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level = 0);
+    // The body model drawn at a level of detail.
+    HardSkinnedModel& BodyAt(int32_t level);
 
     int32_t LookId() const { return m_lookId; }
     const Matrix44& World() const { return m_world; }
@@ -70,5 +80,8 @@ private:
     HardSkinBinding m_bodyBinding;
     SoftSkinBinding m_headBinding;
     HardSkinnedModel m_body;
+    HardSkinnedModel m_lowBody;
+    HardSkinnedModel m_veryLowBody;
+    bool m_hasLow = false, m_hasVeryLow = false;
     SoftSkinnedModel m_head;
 };

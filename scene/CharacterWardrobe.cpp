@@ -6,6 +6,8 @@
 
 #include "core/CrashScreen.h"
 #include "core/FileSystem.h"
+#include "data/MatchData.h"
+#include "data/ShirtOptions.h"
 #include "gfx/TexManager.h"
 #include "platform/Print.h"
 #include "render/Shader.h"
@@ -21,9 +23,17 @@ constexpr const char* kFolder = "characters";
 constexpr const char* kPlayerBody = "characters/PLAYER_BODY.hsm2";
 constexpr const char* kKeeperBody = "characters/KEEPER_BODY.hsm2";
 constexpr const char* kOfficialBody = "characters/OFFICIAL_BODY.hsm2";
+// The builds of a side whose shirts carry a front number.
+constexpr const char* kPlayerBodyFront = "characters/PLAYER_BODY_FN.hsm2";
+constexpr const char* kKeeperBodyFront = "characters/KEEPER_BODY_FN.hsm2";
 constexpr const char* kShadowMesh = "characters/PLAYER_SHADOW.hsm2";
 constexpr const char* kHead = "characters/PLAYER_HEAD.ssm";
-constexpr const char* kHardMeshes[] = {kPlayerBody, kKeeperBody, kOfficialBody, kShadowMesh};
+// The far levels' bodies, everybody's: level 2 plainer boxes in the kit,
+// level 3 the plainest in the kit's low texture.
+constexpr const char* kLowBody = "characters/PLAYER_LOW.hsm2";
+constexpr const char* kVeryLowBody = "characters/PLAYER_VERYLOW.hsm2";
+constexpr const char* kHardMeshes[] = {kPlayerBody,  kKeeperBody, kOfficialBody,    kShadowMesh,
+                                       kLowBody,     kVeryLowBody, kPlayerBodyFront, kKeeperBodyFront};
 // The kit materials' shader: texture-parameterised, the texture streamed.
 constexpr const char* kKitShader = "PlayerKit";
 constexpr const char* kShadowShader = "PlayerShadow";
@@ -96,6 +106,20 @@ std::string CharacterWardrobe::KitTextureName(int32_t look, MaterialType part) {
     return part == kShirtShorts ? kLookTextures[look].shirt : kLookTextures[look].socks;
 }
 
+const char* CharacterWardrobe::BodyOf(int32_t look) {
+    const char* body = kLookTextures[look].body;
+    if (look == kOfficial) return body;
+    const int side = look == kHomeOutfield || look == kHomeKeeper ? 0 : 1;
+    if (!ShirtOptions::HasFrontShirtNumber(gMatchData.Team(side).teamId)) return body;
+    return body == kKeeperBody ? kKeeperBodyFront : kPlayerBodyFront;
+}
+
+std::string CharacterWardrobe::LowKitTextureName(int32_t look) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_kit%d_low.pim", int(kLookTextures[look].kitSlot));
+    return TexManager::GetTexId(name) >= 0 ? name : "";
+}
+
 CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) {
     std::string missing;
     if (!AllOnDisc(&missing)) {
@@ -109,7 +133,7 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
     for (const auto& [type, file] : kCommonTextures) common.push_back(Material(type, file));
     for (int32_t i = 0; i < kLooks; ++i) {
         CharacterLook& look = m_looks[i];
-        look.body = kLookTextures[i].body;
+        look.body = BodyOf(i);
         look.shadow = kShadowMesh;
         look.head = kHead;
         look.shadowShader = shadow;
@@ -117,6 +141,13 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
         for (MaterialType part : {kShirtShorts, kSleeveSocks})
             look.materials.push_back(Material(part, KitTextureName(i, part).c_str()));
         for (const auto& [type, file] : kLookTextures[i].textures) look.materials.push_back(Material(type, file));
+        look.lowBody = kLowBody;
+        // The very low body only over the match's low kit texture.
+        const std::string low = LowKitTextureName(i);
+        if (!low.empty()) {
+            look.veryLowBody = kVeryLowBody;
+            look.veryLowMaterials.push_back(Material(kShirtShorts, low.c_str()));
+        }
     }
     m_empty = false;
 }
@@ -164,6 +195,7 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         const int32_t look = LookOf(*e);
         if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
+        if (models == nullptr) e->InitHeadModel();
         if (models == nullptr || models->LookId() != look) {
             auto* player = dynamic_cast<PlayerEntity*>(e);
             models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
@@ -171,7 +203,7 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
             e->Dress(models);
         }
         models->Place();
-        models->AddToBatches(hard, soft, e->IsOnScreen());
+        models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());
         shown += e->IsOnScreen() ? 1 : 0;
     }
     return shown;

@@ -13,7 +13,9 @@
 // wears an invented one from the disc (a red home and a blue away kit,
 // green and orange keepers, black officials). A player wears his entity's
 // kit slot, and on it his own shirt name and numbers (the body's "NAME",
-// "NUMBER" and "SHORTS_NUMBER" parts, drawn with the kit's shader).
+// "NUMBER" and "SHORTS_NUMBER" parts, drawn with the kit's shader). Far
+// away a character is drawn in plainer bodies: at level of detail 2 in the
+// same materials, at level 3 in the kit's 4 x 4 low texture.
 #include <cstdint>
 #include <string>
 
@@ -46,6 +48,15 @@ public:
     // takes: the match's kit of its slot when registered, else its invented
     // one.
     static std::string KitTextureName(int32_t look, ModelManager::MaterialType part);
+
+    // The body mesh a look wears: a side whose shirts carry a front number
+    // (`ShirtOptions::HasFrontShirtNumber`) wears the build with the front
+    // plate.
+    static const char* BodyOf(int32_t look);
+
+    // The 4 x 4 kit texture a look's very low body wears ("_kit%d_low.pim"
+    // of its slot), "" when the match made none.
+    static std::string LowKitTextureName(int32_t look);
 
     // The look an entity wears; -1 for one that is no player or official.
     static int32_t LookOf(const AiAnimEntity& entity);

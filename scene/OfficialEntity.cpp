@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/FileSystem.h"
+#include "gfx/BitMap.h"
 #include "gfx/TexManager.h"
 
 OfficialEntity::Kit OfficialEntity::m_eOfficialKit = OfficialEntity::kBlack;
@@ -27,8 +28,11 @@ int32_t OfficialEntity::LoadKitTextures() {
         std::snprintf(name, sizeof name, socks ? "_kit%d_socks.pim" : "_kit%d_shirt.pim", int(kOfficialsKitSlot));
         const std::string picture = KitPicture(m_eOfficialKit, socks);
         if (TexManager::GetTexId(name) >= 0 || !FileSystem::FileExists(picture.c_str())) continue;
-        const std::vector<std::string> files{picture};
-        if (TexManager::LoadTexture(files, name, Texture::kPath3, Texture::kPath3, nullptr) >= 0) ++registered;
+        // Registered under the kit's name (loading by path would name the
+        // texture after its file, which nobody draws).
+        BitMap* bitmap = new BitMap(false);
+        bitmap->InitPim(picture.c_str());
+        if (TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true) >= 0) ++registered;
     }
     return registered;
 }

@@ -7,6 +7,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/motion/MotionDatabase.h"
 #include "core/CrashScreen.h"
+#include "data/ShirtOptions.h"
 #include "data/MatchData.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitPalette.h"
@@ -197,7 +198,15 @@ void PlayerEntity::MakeShirtTextures() {
     if (record == nullptr) return;
     m_texturesMade = true;
     const uint32_t shirt = ShirtColourOfSlot(m_kitSlot);
-    const uint32_t text = TextColourOn(shirt);
+    // The strip's own name and number colours (its outfield or goalkeeper
+    // kit); white or black on the shirt for a slot outside the squads'.
+    const SingleKitData* strip = m_kitSlot >= 0 && m_kitSlot < 4
+                                     ? &gMatchData.Team(m_kitSlot < 2 ? 0 : 1).kits[m_kitSlot & 1]
+                                     : nullptr;
+    const uint32_t text = strip != nullptr ? ShirtOptions::Colour(*strip, ShirtOptions::kNameColour) : TextColourOn(shirt);
+    const uint32_t number = strip != nullptr ? ShirtOptions::Colour(*strip, ShirtOptions::kNumberColour) : text;
+    const uint32_t shorts =
+        strip != nullptr ? ShirtOptions::Colour(*strip, ShirtOptions::kShortsNumberColour) : text;
     static const ShirtText::Measure kFonts;
     const ShirtText::Name name = ShirtText::NameOf(gMatchData.Team(m_side), slot);
     const ShirtText::Fitted fitted = ShirtText::Fit(name, ShirtText::kNameWidth, kFonts);
@@ -205,10 +214,10 @@ void PlayerEntity::MakeShirtTextures() {
                                                  ShirtText::kNameHeight, shirt, text),
                              "_name%d%d.pim", m_side, m_playerId);
     m_numberTexture = Register(ShirtText::DrawNumber(record->shirtNumber, ShirtText::kNumberWidth,
-                                                     ShirtText::kNumberHeight, shirt, text),
+                                                     ShirtText::kNumberHeight, shirt, number),
                                "_number%d%d.pim", m_side, m_playerId);
     m_shortsNumberTexture = Register(ShirtText::DrawNumber(record->shirtNumber, ShirtText::kNumberWidth,
-                                                           ShirtText::kNumberHeight, shirt, text),
+                                                           ShirtText::kNumberHeight, shirt, shorts),
                                      "_shortsno%d%d.pim", m_side, m_playerId);
 }
 

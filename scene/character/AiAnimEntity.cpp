@@ -93,6 +93,16 @@ bool AiAnimEntity::HasUniqueHead(int32_t headNumber) {
     return FileSystem::GetFileSize(path, 1) > 0;
 }
 
+void AiAnimEntity::InitHeadModel() {
+    const char* const skeletons[2] = {kHighHeadSkeleton, kMidHeadSkeleton};
+    for (int32_t level = 0; level < 2 && level < GetLodCount(); ++level) {
+        if (FindSkeletonPart(level, kHeadPart) != nullptr || !FileSystem::FileExists(skeletons[level])) continue;
+        if (level == 0 && !FileSystem::FileExists(kFaceCurves)) continue;
+        SkeletonPart* part = AddSkeletonPart(level, skeletons[level], kNeckJoint, kHeadPart);
+        if (part != nullptr && level == 0) AddAnimCurvesToPart(part, kFaceCurves);
+    }
+}
+
 int32_t AiAnimEntity::CountAtCharacters(int32_t& bound) {
     int32_t at = 0;
     bound = 0;

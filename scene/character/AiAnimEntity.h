@@ -91,6 +91,16 @@ public:
     static bool HasUniqueHead(int32_t headNumber);
     static constexpr const char* kUniqueHeadDirectory = "resources/head/unique/files/";
 
+    // The generic head's parts: the head skeletons hung on the neck at
+    // levels 0 and 1 (part 6), the face curves on the first. A level that
+    // has its head part, or whose skeleton or curves the disc lacks, gets
+    // none. The head itself is still drawn on the body's skeleton.
+    void InitHeadModel();
+    static constexpr const char* kHighHeadSkeleton = "animation/HIGH_HEAD_SKEL.hir";
+    static constexpr const char* kMidHeadSkeleton = "animation/MID_HEAD_SKEL.hir";
+    static constexpr const char* kFaceCurves = "characters/curves/FACE.fcv3";
+    static constexpr int32_t kNeckJoint = 4;
+
     const Vector3& GetPosition() const { return m_position; }
     void SetPosition(const Vector3& position) { m_position = position; }
     void Hide() { m_position.x = kHiddenX; }

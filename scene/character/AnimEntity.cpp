@@ -8,6 +8,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/ManualJoints.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "core/VuProgramManager.h"
 #include "core/Xml.h"
 #include "render/ShaderManager.h"
 #include "scene/entity/LodManager.h"
@@ -201,6 +202,11 @@ void AnimEntity::UpdateSkeletonParts() {
     m_rootMatrix = m_pSkeleton->worldMatrix;
     for (int row = 0; row < 4; ++row)
         for (int c = 0; c < 3; ++c) m_rootMatrix.m[row][c] *= m_inverseScale;
+    // A part's skeleton is evaluated by the pose program (its attachment
+    // and curves need it): without the program (a build without the
+    // vector-unit library) the parts keep their poses, as the body keeps
+    // its bind pose.
+    if (gVu0SinglePrograms[0] == nullptr) return;
     for (AnimLodLevel& level : m_levels)
         for (SkeletonPart* part : level.parts) {
             if (part->enabled == 0 || part->skeleton == nullptr) continue;

@@ -14,6 +14,8 @@
 #include "ai/framework/Officials.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "anim/curves/AnimCurvePlayer.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/motion/MotionDatabase.h"
 #include "anim/layer/PoseProgram.h"
 #include "app/ApplicationSettings.h"
@@ -32,7 +34,12 @@
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
 #include "core/Controller.h"
+#include "data/ShirtOptions.h"
 #include "data/MatchData.h"
+#include "menu/text/Fonts.h"
+#include "core/FileSystem.h"
+#include "gfx/BitMap.h"
+#include "scene/OfficialEntity.h"
 #include "data/Stadiums.h"
 #include "data/UserProfile.h"
 #include "data/StatsDatabase.h"
@@ -185,6 +192,36 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     const Texture* neutral = TexManager::GetNamedTexture("_FLAGN1.pim");
     ASSERT_NE(neutral, nullptr);
     EXPECT_STREQ(neutral->Name(), "_FLAGH1.pim");  // a home share below 90
+    // A side without a flag picture of its own waves one composed in its
+    // colours on the flag template (128 x 64).
+    for (int side = 0; side < 2; ++side) {
+        const std::string own = std::string("resources/global/Flags/Stadium/Stadium_") + gMatchData.Team(side).fileName + ".pim";
+        const Texture* flag = TexManager::GetNamedTexture(side == 0 ? "_FLAGH1.pim" : "_FLAGA1.pim");
+        ASSERT_NE(flag, nullptr);
+        ASSERT_NE(flag->Bitmap(), nullptr);
+        EXPECT_EQ(flag->Bitmap()->m_width == 128 && flag->Bitmap()->m_height == 64,
+                  !FileSystem::FileExists(own.c_str()))
+            << side << " " << own;
+    }
+    // Every kit slot has its low texture; the officials wear the disc's
+    // kit pictures of their colour.
+    for (int slot = 0; slot < 5; ++slot) {
+        const Texture* low = TexManager::GetNamedTexture(("_kit" + std::to_string(slot) + "_low.pim").c_str());
+        ASSERT_NE(low, nullptr) << slot;
+        EXPECT_EQ(low->Bitmap()->m_width, 4) << slot;
+    }
+    for (bool socks : {false, true}) {
+        const std::string picture = OfficialEntity::KitPicture(OfficialEntity::m_eOfficialKit, socks);
+        ASSERT_TRUE(FileSystem::FileExists(picture.c_str())) << picture;
+        BitMap disc(false);
+        disc.InitPim(picture.c_str());
+        const Texture* worn = TexManager::GetNamedTexture(socks ? "_kit4_socks.pim" : "_kit4_shirt.pim");
+        ASSERT_NE(worn, nullptr);
+        ASSERT_EQ(worn->Bitmap()->m_width, disc.m_width);
+        ASSERT_EQ(worn->Bitmap()->m_height, disc.m_height);
+        EXPECT_EQ(std::memcmp(worn->Bitmap()->m_texels, disc.m_texels, size_t(disc.m_width) * disc.m_height), 0)
+            << picture;
+    }
     EXPECT_TRUE(Sound::Interface::IsMatchSoundActive());
     EXPECT_TRUE(ReplayRecorder::HasBuffers());
     // The shaders' permanent textures lie after both rings, which the
@@ -336,6 +373,14 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
             EXPECT_EQ(TexManager::GetTexId(m.texture->Name()), TexManager::GetTexId(kit.c_str())) << look;
             if (m.type == ModelManager::kShirtShorts) shirts[look] = m.texture;
         }
+    // A side whose shirts carry a front number wears the build with the
+    // front plate (the home side here does).
+    for (int look = 0; look < CharacterWardrobe::kOfficial; ++look) {
+        const int side = look == CharacterWardrobe::kHomeOutfield || look == CharacterWardrobe::kHomeKeeper ? 0 : 1;
+        const bool front = ShirtOptions::HasFrontShirtNumber(gMatchData.Team(side).teamId);
+        EXPECT_EQ(std::string(scene->Wardrobe().GetLook(look).body).find("_FN.") != std::string::npos, front) << look;
+    }
+    EXPECT_TRUE(ShirtOptions::HasFrontShirtNumber(gMatchData.Team(0).teamId));
     ASSERT_NE(shirts[CharacterWardrobe::kHomeOutfield], nullptr);
     ASSERT_NE(shirts[CharacterWardrobe::kAwayOutfield], nullptr);
     EXPECT_NE(&shirts[CharacterWardrobe::kHomeOutfield]->Source(), &shirts[CharacterWardrobe::kAwayOutfield]->Source());
@@ -362,7 +407,27 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
     const HardSkinnedBatch& hard = scene->HardBatch();
     EXPECT_EQ(hard.casterCount, 25u);
     EXPECT_GT(hard.modelCount, 0);
-    EXPECT_EQ(scene->SoftBatch().modelCount, hard.modelCount);
+    // One body a character on screen, whatever his level; heads up to level 2.
+    int onScreen = 0, headless = 0;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        CharacterModels* m = e->GetModels();
+        if (m == nullptr || !e->IsOnScreen()) continue;
+        ++onScreen;
+        headless += e->GetDrawnLevel() >= 3 ? 1 : 0;
+        // The far levels draw bodies of their own, the last in the kit's
+        // low texture.
+        EXPECT_EQ(&m->BodyAt(0), &m->Body());
+        EXPECT_EQ(&m->BodyAt(1), &m->Body());
+        EXPECT_NE(&m->BodyAt(2), &m->Body());
+        EXPECT_NE(&m->BodyAt(3), &m->BodyAt(2));
+        const HardSkinnedMaterial* low = m->BodyAt(3).MaterialOfType(ModelManager::kShirtShorts);
+        ASSERT_NE(low, nullptr);
+        ASSERT_NE(low->texture, nullptr);
+        EXPECT_EQ(TexManager::GetTexId(low->texture->Name()),
+                  TexManager::GetTexId(CharacterWardrobe::LowKitTextureName(m->LookId()).c_str()));
+    }
+    EXPECT_EQ(hard.modelCount, onScreen);
+    EXPECT_EQ(scene->SoftBatch().modelCount, onScreen - headless);
     EXPECT_GT(hard.drawCount, 0u);
     EXPECT_GT(scene->SoftBatch().drawCount, 0u);
     EXPECT_EQ(BallShadowEntity::m_pobInstance->GetDrawCount() - ballShadows, 5);
@@ -385,12 +450,76 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
         moved += std::fabs(early[i] - later[i]) + std::fabs(early[i + 1] - later[i + 1]) +
                          std::fabs(early[i + 2] - later[i + 2]) > 10.0f;
     EXPECT_GT(moved, 5);
+    // Every dressed character carries the head parts, the nearest with the
+    // face curves: a blink set on one turns his left eyelid against his
+    // brow in the next live frame.
+    AiAnimEntity* blinker = nullptr;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        if (e->GetModels() == nullptr) continue;
+        SkeletonPart* high = e->FindSkeletonPart(0, AnimEntity::kHeadPart);
+        ASSERT_NE(high, nullptr);
+        ASSERT_NE(high->curves, nullptr);
+        EXPECT_EQ(high->curves->GetExpressionCount(), 17);
+        EXPECT_NE(e->FindSkeletonPart(1, AnimEntity::kHeadPart), nullptr);
+        if (blinker == nullptr) blinker = e;
+    }
+    ASSERT_NE(blinker, nullptr);
+    SkeletonPart* face = blinker->FindSkeletonPart(0, AnimEntity::kHeadPart);
+    ASSERT_GE(face->skeleton->jointCount, 14);
+    // The pose the frame evaluated (the buffers have turned since).
+    auto lidAgainstBrow = [&] {
+        const Matrix44* joints = face->skeleton->FinishedBuffer();
+        float dot = 0, lid = 0, brow = 0;
+        for (int c = 0; c < 3; ++c) {
+            dot += joints[6].m[1][c] * joints[8].m[1][c];
+            lid += joints[6].m[1][c] * joints[6].m[1][c];
+            brow += joints[8].m[1][c] * joints[8].m[1][c];
+        }
+        return dot / std::sqrt(lid * brow);
+    };
+    EXPECT_GT(lidAgainstBrow(), 0.99f);
+    face->curves->SetTime(0, 0.1f);
+    Frame();
+    // Keys are kept in 1/25.5 s: the lid shuts (0.9 rad) at 3/25.5 s, so at
+    // 0.1 s it has turned 0.9 x 0.1 x 25.5 / 3 rad.
+    EXPECT_NEAR(lidAgainstBrow(), std::cos(0.9f * 0.1f * 25.5f / 3.0f), 0.01f);
+    face->curves->SetTime(0, 0.0f);
     gVu0SinglePrograms[0] = poseProgram;
     gProgramManager.ResetForTest();
     EXPECT_EQ(BallShadowEntity::m_pobInstance, nullptr);
     EXPECT_EQ(HardSkinnedBatch::ms_ballShadow, nullptr);
     EXPECT_EQ(HardSkinnedManager::ReferenceMesh("PLAYER_BODY"), nullptr);
     EXPECT_EQ(SoftSkinnedManager::ReferenceMesh("PLAYER_HEAD"), nullptr);
+}
+
+// With the shirts' fonts loaded (as start-up loads them), each player's
+// name and numbers are drawn in his strip's own colours.
+class InGameLettered : public InGame {
+protected:
+    void BeforeMatch() override { LoadPlayerFonts(); }
+};
+
+TEST_F(InGameLettered, NamesAndNumbersTakeTheStripsColours) {
+    VuMicroProgram* const poseProgram = gVu0SinglePrograms[0];
+    gVu0SinglePrograms[0] = SkeletonVuProgram();
+    for (int i = 0; i < 3; ++i) Frame();
+    gVu0SinglePrograms[0] = poseProgram;
+    int lettered = 0;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        auto* player = dynamic_cast<PlayerEntity*>(e);
+        if (player == nullptr || player->GetKitSlot() >= 4 || player->GetNumberTexture().empty()) continue;
+        const SingleKitData& strip = gMatchData.Team(player->GetKitSlot() < 2 ? 0 : 1).kits[player->GetKitSlot() & 1];
+        const std::pair<const std::string*, int> decals[] = {{&player->GetNameTexture(), ShirtOptions::kNameColour},
+                                                             {&player->GetNumberTexture(), ShirtOptions::kNumberColour}};
+        for (const auto& [name, at] : decals) {
+            const Texture* t = TexManager::GetNamedTexture(name->c_str());
+            ASSERT_NE(t, nullptr) << *name;
+            const uint8_t* full = reinterpret_cast<const uint8_t*>(t->Bitmap()->m_clut) + 4 * 255;
+            EXPECT_EQ(uint32_t(full[0]) << 16 | uint32_t(full[1]) << 8 | full[2], ShirtOptions::Colour(strip, at)) << *name;
+        }
+        ++lettered;
+    }
+    EXPECT_GT(lettered, 0);
 }
 
 TEST_F(InGame, StartOnSeveralPadsOpensThePauseMenuForTheLowest) {

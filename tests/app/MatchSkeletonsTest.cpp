@@ -38,13 +38,13 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
               4)
         << output.substr(at, 120);
     EXPECT_GE(players, 22u);
-    // Each of them once a frame, and the crowd's eight supporters of the
-    // side whose turn it is; beyond that only the ball's own skeleton,
-    // placed in the frames a player carries it in his hands (a throw-in, a
-    // keeper's catch).
+    // Each of them once a frame with his two head parts once dressed, and
+    // the crowd's eight supporters of the side whose turn it is; beyond that
+    // only the ball's own skeleton, placed in the frames a player carries it
+    // in his hands (a throw-in, a keeper's catch).
     const double crowd = double(CrowdManager::kPeople);
     EXPECT_GE(evaluations, double(players) + crowd - 0.1);
-    EXPECT_LT(evaluations, double(players) + crowd + 1.0);
+    EXPECT_LT(evaluations, 3.0 * double(players) + crowd + 1.0);
     EXPECT_GT(frames, 0u);
 }
 

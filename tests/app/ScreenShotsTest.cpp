@@ -435,12 +435,21 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     int apart = 0;
     for (int k = 0; k < 3; ++k) apart += std::abs(channel(shirts[0], k) - channel(shirts[2], k));
     EXPECT_GT(apart, 60) << std::hex << shirts[0] << " " << shirts[2];
-    auto awayShirt = [&](int r, int g, int b) {
-        const double c[3] = {double(channel(shirts[2], 0)), double(channel(shirts[2], 1)), double(channel(shirts[2], 2))};
-        const double s = (r * c[0] + g * c[1] + b * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + 1);
-        return s > 0.3 && s < 1.3 && std::abs(r - s * c[0]) <= 16 && std::abs(g - s * c[1]) <= 16 &&
-               std::abs(b - s * c[2]) <= 16 && !(g > r + 30 && g > b + 30);
+    // A pixel of a slot's shirt colour, shaded by the cloth and the light.
+    auto shirtOf = [&](int slot) {
+        return [&, slot](int r, int g, int b) {
+            const double c[3] = {double(channel(shirts[slot], 0)), double(channel(shirts[slot], 1)),
+                                 double(channel(shirts[slot], 2))};
+            const double s = (r * c[0] + g * c[1] + b * c[2]) / (c[0] * c[0] + c[1] * c[1] + c[2] * c[2] + 1);
+            return s > 0.3 && s < 1.3 && std::abs(r - s * c[0]) <= 16 && std::abs(g - s * c[1]) <= 16 &&
+                   std::abs(b - s * c[2]) <= 16 && !(g > r + 30 && g > b + 30);
+        };
     };
+    auto awayShirt = shirtOf(2);
+    // The officials wear the disc's kit pictures of their colour, named in
+    // the log with their shirt colour.
+    EXPECT_NE(text.find("Match: kit 4 shirt "), std::string::npos);
+    EXPECT_NE(text.find("/REF_SHIRT_SHORTS_"), std::string::npos) << "the officials' kit is not the disc's";
     auto shadow = [](int r, int g, int b) { return g > r + 8 && g > b + 8 && g < 90; };
     EXPECT_GT(count(180, 512, awayShirt), 10) << shots.back();
     EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
@@ -470,6 +479,16 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
             << "look " << c.look << " at " << c.chestX << " " << c.chestY << " " << shots.back();
     }
     EXPECT_GE(onScreen, 5);
+    // An official on screen shows his kit's colour about his chest.
+    int officials = 0, officialKit = 0;
+    for (const TracedFrame::Character& c : shown.characters) {
+        if (c.look != 4 || c.chestX < 8 || c.chestY < 8 || c.chestX > float(shot.width) - 8 ||
+            c.chestY > float(shot.height) - 8)
+            continue;
+        ++officials;
+        officialKit += CountNear(shot, c.chestX, c.chestY, 6.0f, shirtOf(4));
+    }
+    if (officials > 0) EXPECT_GT(officialKit, 2) << std::hex << shirts[4] << " " << shots.back();
     fs::remove_all(dir);
     fs::remove(log);
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "gfx/KitClash.h"
 #include "gfx/LayerTemplate.h"
+#include "gfx/PimWriter.h"
 #include "tools/mklyr/MkLyr.h"
 
 namespace mk_lyr_test {
@@ -61,6 +63,31 @@ TEST(MkLyr, MistakesNameTheLine) {
         std::string error;
         EXPECT_FALSE(ParseLayerDescription(c.text, "", "t.txt", &source, &error)) << c.text;
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+    }
+}
+
+// The officials' kit pictures: a part composed in plain colours, sampled to
+// the asked side as 8-bit texels whose CLUT holds the composed colours.
+TEST(MkLyr, AKitPartComposedInPlainColoursIsAnEightBitPicture) {
+    const uint8_t groups[5][3] = {{220, 20, 20}, {20, 20, 20}, {250, 250, 250}, {220, 20, 20}, {20, 20, 220}};
+    for (int part : {0, 1}) {
+        const PimImage pim = ComposeKitPicture(Kit::PlainKitTemplate(part), part, groups, 16);
+        ASSERT_EQ(pim.levels.size(), 1u) << part;
+        EXPECT_EQ(pim.formatCode, 3);
+        EXPECT_EQ(pim.width, 16);
+        EXPECT_EQ(pim.height, 16);
+        ASSERT_EQ(pim.levels[0].size(), 256u);
+        ASSERT_EQ(pim.clut.size(), 1024u);
+        // The top left texel: the shirt on part 0, a sleeve on part 1; the
+        // top right on part 1: a sock.
+        auto colour = [&](int x, int y) { return &pim.clut[4 * pim.levels[0][y * 16 + x]]; };
+        const uint8_t* topLeft = colour(0, 0);
+        EXPECT_GT(topLeft[0], topLeft[2] + 40) << part;
+        EXPECT_EQ(topLeft[3], 0x80);
+        if (part == 1) {
+            const uint8_t* sock = colour(15, 0);
+            EXPECT_GT(sock[2], sock[0] + 40);
+        }
     }
 }
 

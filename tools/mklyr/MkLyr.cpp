@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/Utils.h"
+#include "data/StatsRecords.h"
+#include "gfx/Kit.h"
+#include "gfx/PimWriter.h"
 #include "platform/Png.h"
 
 namespace {
@@ -156,4 +159,42 @@ bool ParseLayerDescription(const std::string& text, const std::string& directory
     if (out->width == 0) return r.Fail("no size");
     if (out->shading.empty()) out->shading.assign(size_t(out->width) * out->height * 3, 160);
     return true;
+}
+
+PimImage ComposeKitPicture(const LayerTemplate& templ, int part, const uint8_t groups[5][3], int side) {
+    // A kit block holds its groups in the order 0, 3, 2, 1, 4.
+    static const int kStorage[5] = {0, 3, 2, 1, 4};
+    SingleKitData kit;
+    for (int g = 0; g < 5; ++g)
+        for (int l = 0; l < 8; ++l) {
+            RawColour& c = kit.colours[kStorage[g] * 8 + l];
+            c.code = 0;
+            c.r = groups[g][0], c.g = groups[g][1], c.b = groups[g][2];
+        }
+    Kit::KitPartParams p;
+    p.partType = 2;
+    p.firstKit = p.secondKit = &kit;
+    p.templ = &templ;
+    p.part = part;
+    PimImage pim;
+    LayerTexture* composed = Kit::CreateKitPart(p);
+    if (composed == nullptr) return pim;
+    pim.formatCode = 3;
+    pim.width = pim.height = uint16_t(side);
+    pim.clut.resize(256 * 4);
+    for (int c = 0; c < 256; ++c) {
+        pim.clut[4 * c] = composed->m_clut[c].r;
+        pim.clut[4 * c + 1] = composed->m_clut[c].g;
+        pim.clut[4 * c + 2] = composed->m_clut[c].b;
+        pim.clut[4 * c + 3] = 0x80;
+    }
+    std::vector<uint8_t> texels(size_t(side) * side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int sx = x * composed->m_width / side, sy = y * composed->m_height / side;
+            texels[size_t(y) * side + x] = composed->m_output[size_t(sy) * composed->m_width + sx];
+        }
+    pim.levels.push_back(std::move(texels));
+    delete composed;
+    return pim;
 }

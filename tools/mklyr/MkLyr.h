@@ -22,3 +22,11 @@
 // False with the reason (naming the file and line) in `error`.
 bool ParseLayerDescription(const std::string& text, const std::string& directory, const char* name,
                            LayerTemplateSource* out, std::string* error);
+
+// A kit part composed on a template in plain colours, as an 8-bit ".pim"
+// of side x side texels (point samples of the composed part, whose colour
+// network gives the 256-colour CLUT): the officials' kit pictures of the
+// disc. `groups` holds the colours of the shirt, shorts, collar and trim,
+// sleeves and socks; part 0 lays the first three, part 1 the last two.
+struct PimImage;
+PimImage ComposeKitPicture(const LayerTemplate& templ, int part, const uint8_t groups[5][3], int side);

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "data/ShirtOptions.h"
 #include "data/StatsFiles.h"
 #include "data/StatsRecords.h"
 #include "manage/season/Date.h"
@@ -305,6 +306,18 @@ SingleKitData MakeKit(const WorldColour& main, const WorldColour& second, int pa
     kit.colours[33] = Raw(1, second);                             // sock tops
     for (int i = 0; i < 13; ++i) kit.options[i] = static_cast<uint8_t>(rng.Below(4));
     kit.options[0] = static_cast<uint8_t>(pattern);
+    // The name and numbers in the kit's second colour when it stands out
+    // from the first, else in white on a dark kit and near-black on a light
+    // one.
+    auto luma = [](const WorldColour& c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; };
+    const int apart = luma(main) - luma(second);
+    WorldColour text = luma(main) < 128 ? WorldColour{250, 250, 250} : WorldColour{16, 16, 16};
+    if (apart > 90 || apart < -90) text = second;
+    for (int at : {ShirtOptions::kNameColour, ShirtOptions::kNumberColour, ShirtOptions::kShortsNumberColour}) {
+        kit.options[at] = text.r;
+        kit.options[at + 1] = text.g;
+        kit.options[at + 2] = text.b;
+    }
     return kit;
 }
 
