@@ -115,6 +115,8 @@ void CutsceneManager::Request(int32_t type) {
     m_followUp = -1;
     m_requestedType = type;
     m_played = 0.0f;
+    m_partsAtPlay = m_partsPlayed;
+    m_framesAtPlay = m_framesPlayed;
     if (m_catalogue == nullptr) {
         // No documents: the request stands for a cut-scene of fixed length.
         m_state = kLoaded;
@@ -295,6 +297,8 @@ void CutsceneManager::Play() {
         End();
         return;
     }
+    m_partsAtPlay = m_partsPlayed;
+    m_framesAtPlay = m_framesPlayed;
     m_players.front()->Start();
     ++m_partsPlayed;
     world.SetWipeCutsceneFlag(true);
@@ -370,7 +374,8 @@ bool CutsceneManager::End() {
         world.ResetCameraDirector();
         char line[160];
         std::snprintf(line, sizeof line, "Cutscenes: %s over: %d parts, %d frames played",
-                      CutsceneCatalogue::TypeName(m_requestedType), m_partsPlayed, m_framesPlayed);
+                      CutsceneCatalogue::TypeName(m_requestedType), m_partsPlayed - m_partsAtPlay,
+                      m_framesPlayed - m_framesAtPlay);
         world.Note(line);
     }
     return true;

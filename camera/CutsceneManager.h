@@ -210,4 +210,7 @@ private:
     int32_t m_partsPlayed = 0;
     int32_t m_framesPlayed = 0;
     int32_t m_clipsQueued = 0;
+    // The totals when the cut-scene under way started playing.
+    int32_t m_partsAtPlay = 0;
+    int32_t m_framesAtPlay = 0;
 };
