@@ -232,7 +232,11 @@ void CutsceneManager::Update(float seconds) {
     if (m_catalogue == nullptr) {
         if (m_state != kPlaying) return;
         m_played += seconds;
-        if (m_played >= kPlaySeconds) End();
+        // Run out: over, not stopped.
+        if (m_played < kPlaySeconds) return;
+        m_state = kIdle;
+        m_followUp = -1;
+        ShowBench();
         return;
     }
     switch (m_state) {
