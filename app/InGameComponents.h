@@ -115,6 +115,8 @@ public:
     void LoadCameraFile(const char* fileName);
     void DestroyCamera(GameCamera* camera);
     void RemoveCamerasNamed(const char* name);
+    // A cut-scene part's camera takes the picture.
+    void ShowCutsceneCamera(GameCamera* camera) { MakeCurrent(camera); }
     // The first camera with that id, or null.
     GameCamera* FindCamera(int32_t id) const override;
     // Makes the camera of that id current (an unknown id does nothing).

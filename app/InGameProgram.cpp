@@ -295,8 +295,8 @@ void InGameProgram::PlayStartCutsceneIfStarting() {
     if (game == nullptr || game->GetStateId() != Ai::CLASS_GSSTARTOFMATCH) return;
     // The opening cut-scene does not wait for its lead-in: it plays as the
     // match appears.
-    CutsceneManager::Instance().Play();
-    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, 1});
+    CutsceneManager::Instance().FinishLoadingAndPlay();
+    EventManager::ms_instance.Emit(CutsceneEvent{-1, -1, CutsceneEvent::kMatchStart});
 }
 
 void InGameProgram::SetUpMatchStart() {

@@ -20,6 +20,7 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "app/CutsceneScene.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
@@ -81,12 +82,14 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
     gpBlendTreeLimiter = new BlendTreeLimiter;
     gpBlendTreeLimiter->made = 1;
     InitBlendTreeLimiter(*gpBlendTreeLimiter);
+    CreateCutsceneManager();
     StartAi();
 }
 
 MatchProgram::~MatchProgram() {
     LogSkeletonReport();
     EndAi(0);
+    DestroyCutsceneManager();
     AiAnimEntityRecorder::SetAnimationTable(nullptr);
     // Entities of destroyed characters wait no longer.
     AiAnimEntity::Destroy();

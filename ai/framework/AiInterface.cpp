@@ -519,6 +519,27 @@ PlayerEntity* Interface::GetLastHolderEntity() const {
     return last ? last->GetEntity() : nullptr;
 }
 
+PlayerEntity* Interface::SelectCutsceneActorEntity(int32_t role) const {
+    Game* game = TheGame();
+    GameState* state = game ? game->GetCurrentState() : nullptr;
+    if (!state || !state->IsA(CLASS_GSCUTSCENE)) return nullptr;
+    Player* player = static_cast<GsCutscene*>(state)->SelectActor(role);
+    return player ? player->GetEntity() : nullptr;
+}
+
+void Interface::ClearCutsceneActors() const {
+    Game* game = TheGame();
+    GameState* state = game ? game->GetCurrentState() : nullptr;
+    if (state && state->IsA(CLASS_GSCUTSCENE)) static_cast<GsCutscene*>(state)->ClearActorsUsed();
+}
+
+PlayerEntity* Interface::GetOfficialEntity(int32_t index) const {
+    if (!MatchHasOfficials()) return nullptr;
+    const OfficialGroup* officials = TheGame() ? TheGame()->GetOfficials() : nullptr;
+    const Character* official = officials ? officials->GetMember(index) : nullptr;
+    return official ? official->GetEntity() : nullptr;
+}
+
 PlayerEntity* Interface::GetRefereeEntity() const {
     if (!MatchHasOfficials()) return nullptr;
     const OfficialGroup* officials = TheGame() ? TheGame()->GetOfficials() : nullptr;

@@ -61,6 +61,17 @@ public:
     int32_t GetGoalScoredInfo() const;
     Vector3 GetBookingPosition() const;
     int32_t IsStateTeamAway() const;
+    // A team flag carried by the states of one family (the away team's
+    // states), else 0.
+    int32_t GetStateTeamFlag() const { return IsStateTeamAway(); }
+    // The entity of the character the current cut-scene state casts for an
+    // actor role; null outside the cut-scene states. ClearCutsceneActors
+    // forgets the characters chosen so far.
+    PlayerEntity* SelectCutsceneActorEntity(int32_t role) const;
+    void ClearCutsceneActors() const;
+    // An official's entity by index (0 the referee, 1 and 2 the assistants);
+    // null without officials.
+    PlayerEntity* GetOfficialEntity(int32_t index) const;
 
     // ---- Set pieces ----
     Vector3 GetSetPieceDirection() const;

@@ -58,6 +58,11 @@ public:
 
     void SetActorUsed(const Player* player);
     bool IsActorUsed(const Player* player) const;
+    // A new clip casts afresh.
+    void ClearActorsUsed() {
+        for (auto& side : m_usedActors)
+            for (int32_t& used : side) used = 0;
+    }
 
     // The type asked of the manager at Enter, -1 for none.
     int32_t GetRequestedType() const { return m_cutsceneType; }

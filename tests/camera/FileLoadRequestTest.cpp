@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "camera/cutscene/FileLoadRequest.h"
+#include "core/MemPool.h"
 #include "core/Xml.h"
 #include "tests/core/DiscFixture.h"
 #include "tools/xmlc/XmlCompiler.h"

@@ -1,0 +1,139 @@
+#include "app/CutsceneScene.h"
+
+#include "ai/framework/AiInterface.h"
+#include "app/ApplicationSettings.h"
+#include "app/CommandLine.h"
+#include "app/InGameComponents.h"
+#include "app/InGameProgram.h"
+#include "app/Log.h"
+#include "camera/CameraDirector.h"
+#include "camera/CutsceneManager.h"
+#include "camera/cutscene/CutsceneWorld.h"
+#include "core/FileSystem.h"
+#include "data/Stadiums.h"
+#include "scene/PlayerEntity.h"
+#include "scene/character/CutsceneEntity.h"
+#include "scene/stadium/BallShadowEntity.h"
+#include "scene/stadium/CornerEntity.h"
+#include "screens/ScreenWipe.h"
+
+namespace {
+
+Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
+
+class MatchCutsceneWorld : public CutsceneWorld {
+public:
+    int32_t StadiumCutsceneId() const override { return Stadiums::GetPickedStadiumCutsceneId(); }
+    int32_t TunnelPosition() const override { return Stadiums::m_PickedStadium.tunnelPosition; }
+    int32_t BenchPosition() const override { return Stadiums::m_PickedStadium.benchPosition; }
+    int32_t BenchType() const override { return Stadiums::m_PickedStadium.benchType; }
+
+    bool HasAi() const override { return Ai() != nullptr; }
+    int32_t AiStateId() const override { return Ai() ? Ai()->GetStateId() : -1; }
+    int32_t AiNextStateId() const override { return Ai() ? Ai()->GetNextStateId() : -1; }
+    int32_t GoalScoringTeamIndex() const override { return Ai() ? Ai()->GetGoalScoringTeamIndex() : 0; }
+    int32_t TeamSide(int32_t team) const override { return Ai() ? Ai()->GetTeamSide(team) : team; }
+    int32_t CutsceneFeaturedTeam() const override { return Ai() ? Ai()->GetCutsceneFeaturedTeam() : 0; }
+    int32_t StateTeamFlag() const override { return Ai() ? Ai()->GetStateTeamFlag() : 0; }
+    Vector3 BookedPlayerPosition() const override {
+        return Ai() ? Ai()->GetBookingPosition() : Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    void PitchDimensions(float& width, float& length) const override {
+        CutsceneWorld::PitchDimensions(width, length);
+        if (Ai() == nullptr) return;
+        // The AI reports metres; the scene works in centimetres.
+        float w = 0.0f, l = 0.0f;
+        Ai()->GetPitchDimensions(w, l);
+        if (w > 0.0f && l > 0.0f) {
+            width = w * 100.0f;
+            length = l * 100.0f;
+        }
+    }
+
+    void ClearCutsceneActors() override {
+        if (Ai()) Ai()->ClearCutsceneActors();
+    }
+    AnimEntity* SelectCutsceneActorEntity(int32_t role) override {
+        return Ai() ? Ai()->SelectCutsceneActorEntity(role) : nullptr;
+    }
+    AnimEntity* OfficialEntity(int32_t index) override { return Ai() ? Ai()->GetOfficialEntity(index) : nullptr; }
+    bool IsCutsceneEntityLoaded(int32_t type, int32_t) const override { return CutsceneEntity::IsLoaded(type, 255); }
+    AnimEntity* GetCutsceneEntity(int32_t type) override { return CutsceneEntity::GetEntity(type, false); }
+    void PreLoadCutsceneEntity(int32_t type, int32_t team) override { CutsceneEntity::PreLoad(type, team); }
+
+    void SetCharacterHidden(AnimEntity* entity, bool hidden) override {
+        if (entity) entity->SetHidden(hidden);
+    }
+    void SetCharacterAiState(AnimEntity* entity, int32_t state) override {
+        if (auto* character = dynamic_cast<AiAnimEntity*>(entity)) character->SetAiState(state);
+    }
+    void PlaceCharacter(AnimEntity* entity, const Vector3& position, float) override {
+        // The characters stand in metres.
+        if (auto* character = dynamic_cast<AiAnimEntity*>(entity))
+            character->SetPosition(Vector3(position.x * 0.01f, position.y * 0.01f, position.z * 0.01f, 1.0f));
+    }
+    void HideMatchCharacters(bool hide) override {
+        int32_t count = 0;
+        for (AiAnimEntity* e = AiAnimEntity::First(); e; e = e->Next()) {
+            const AiAnimEntity::Subject* subject = e->GetSubject();
+            if (subject == nullptr) continue;
+            e->SetAiState(hide ? AiAnimEntity::kOffPitch
+                               : subject->IsSentOff() ? AiAnimEntity::kOffPitch : AiAnimEntity::kAiDriven);
+            e->SetHidden(hide);
+            ++count;
+        }
+        if (hide != m_hidden) LogPrintf(kLogInfo, "Cutscenes: %d players and officials %s\n", count, hide ? "hidden" : "shown");
+        m_hidden = hide;
+    }
+
+    GameCamera* CreateCamera(const XmlNode& element, const char* tag) override {
+        CameraManager* cameras = CameraManager::ms_pInstance;
+        return cameras ? cameras->CreateCamera(element, tag) : nullptr;
+    }
+    void MakeCameraCurrent(GameCamera* camera, bool) override {
+        if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->ShowCutsceneCamera(camera);
+    }
+    void RemoveCamerasNamed(const char* tag) override {
+        if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->RemoveCamerasNamed(tag);
+    }
+    void ResetCameraDirector() override {
+        if (CameraDirector* director = CameraDirector::Get()) director->Reset();
+    }
+
+    void SetBallHidden(bool hidden) override {
+        if (BallShadowEntity* shadow = BallShadowEntity::m_pobInstance) shadow->SetHidden(hidden);
+    }
+    void SetCornerFlagsHidden(bool hidden) override { CornerEntity::m_bHidden = hidden; }
+    void SetWipeCutsceneFlag(bool) override {}
+    void StartWipeBack(int32_t wipe) override {
+        ScreenWipe& screenWipe = ScreenWipe::Instance();
+        if (gInGameMenuOpen != 0) return;
+        screenWipe.SetPending(0);
+        screenWipe.Start(wipe);
+    }
+    void Note(const char* line) const override { LogPrintf(kLogInfo, "%s\n", line); }
+
+private:
+    bool m_hidden = false;
+};
+
+MatchCutsceneWorld* gWorld = nullptr;
+
+}  // namespace
+
+void CreateCutsceneManager() {
+    DestroyCutsceneManager();
+    if (!FileSystem::FileExists("cutscene/scenes.cml") || !FileSystem::FileExists("cutscene/scripts.cml")) {
+        LogPrintf(kLogInfo, "Cutscenes: the disc has no cut-scene documents; a cut-scene stands in for %.0f s\n",
+                  double(CutsceneManager::kPlaySeconds));
+        return;
+    }
+    gWorld = new MatchCutsceneWorld;
+    CutsceneManager::Create(*gWorld, ApplicationSettings::ms_frameRate);
+}
+
+void DestroyCutsceneManager() {
+    CutsceneManager::Destroy();
+    delete gWorld;
+    gWorld = nullptr;
+}

@@ -1,0 +1,233 @@
+#include "camera/cutscene/CutsceneActor.h"
+
+#include <cmath>
+
+#include "anim/layer/AnimPack.h"
+#include "anim/layer/JointTransform.h"
+#include "anim/layer/QuatAnimationCard.h"
+#include "camera/CutsceneManager.h"
+#include "camera/cutscene/CutsceneClipPlayer.h"
+#include "camera/cutscene/CutsceneRoles.h"
+#include "camera/cutscene/CutsceneWorld.h"
+#include "core/MathUtil.h"
+#include "core/Xml.h"
+
+namespace {
+
+// The curve-script elements by slot; a later element of a slot wins.
+struct CurveElement {
+    const char* name;
+    int32_t slot;
+};
+constexpr CurveElement kCurveElements[] = {{"FACESCRIPT", Actor::kFace},
+                                           {"LEFTHANDMIDSCRIPT", Actor::kLeftHand},
+                                           {"LEFTHANDHIGHSCRIPT", Actor::kLeftHand},
+                                           {"RIGHTHANDMIDSCRIPT", Actor::kRightHand},
+                                           {"RIGHTHANDHIGHSCRIPT", Actor::kRightHand}};
+
+}  // namespace
+
+Actor::Actor(const XmlNode& element, CutsceneClipPlayer& owner) : m_owner(owner) {
+    if (const XmlNode* type = element.SelectSingleNode("TYPE")) m_role = CutsceneRoles::Find(type->NodeValue());
+    if (const XmlNode* name = element.SelectSingleNode("ANIMATIONNAME"); name && owner.GetPack()) {
+        IAL0_Animation* animation = IAL0_Animation::Allocate();
+        if (AnimPack::LoadAnimationByName(*owner.GetPack(), animation, name->NodeValue()))
+            m_animation = animation;
+        else
+            IAL0_Animation::Free(animation);
+    }
+    CutsceneTimedEvent::Read(element.SelectSingleNode("SCRIPT"), m_events);
+    m_hasLookAt = element.SelectSingleNode("LOOKATANIM") != nullptr;
+    for (const CurveElement& curve : kCurveElements)
+        if (element.SelectSingleNode(curve.name)) m_curveScripts[curve.slot] = true;
+}
+
+Actor::~Actor() {
+    Stop();
+    if (m_card) delete m_card;
+    if (m_animation) IAL0_Animation::Free(m_animation);
+}
+
+void Actor::CastActors(CutsceneClipPlayer& player) {
+    CutsceneManager& manager = player.GetManager();
+    const auto& actors = player.GetActors();
+    if (player.GetPartNumber() == 0) {
+        manager.GetWorld().ClearCutsceneActors();
+        manager.ClearActorSlots();
+        for (size_t i = 0; i < actors.size() && i < size_t(CutsceneManager::kActorSlots); ++i) {
+            actors[i]->CastActor(int32_t(i));
+            manager.Slot(int32_t(i)).entity = actors[i]->m_entity;
+        }
+        return;
+    }
+    // The same characters go on across the parts of one clip.
+    for (size_t i = 0; i < actors.size() && i < size_t(CutsceneManager::kActorSlots); ++i) {
+        Actor& actor = *actors[i];
+        const CutsceneManager::ActorSlot& slot = manager.Slot(int32_t(i));
+        actor.m_actorSlot = int32_t(i);
+        actor.m_entity = slot.entity;
+        if (slot.entity) actor.m_lightType = slot.lightType;
+    }
+}
+
+bool Actor::CastActor(int32_t index) {
+    CutsceneManager& manager = m_owner.GetManager();
+    CutsceneWorld& world = manager.GetWorld();
+    manager.Slot(index).blinkTimer = MathUtil::FastGaussRand(3.0f, 2.0f);
+    m_actorSlot = index;
+    m_entity = nullptr;
+    int32_t team = 0;
+    int32_t type = CutsceneRoles::GetCutsceneEntityType(world, m_role, m_owner.GetFeaturedChoice(),
+                                                        m_owner.Counters(), team);
+    if (type < 0) {
+        if (CutsceneRoles::IsMatchCharacterRole(m_role)) {
+            m_entity = world.SelectCutsceneActorEntity(m_role);
+        } else if (m_role == CutsceneRoles::kReferee) {
+            m_entity = world.OfficialEntity(0);
+        } else if (m_role == 60) {
+            m_entity = world.OfficialEntity(1);
+        } else if (m_role == 61 || m_role == CutsceneRoles::kFourthOfficial) {
+            m_entity = world.OfficialEntity(2);
+        } else if (m_role >= 68 && m_role <= 79) {
+            type = 23 + (m_role - 68);
+        } else if (m_role == CutsceneRoles::kSubOffGoalie || m_role == CutsceneRoles::kSubOnForInjured) {
+            type = world.SubstitutionEntityType(m_role);
+        } else if (m_role == CutsceneRoles::kTrophyPresenter) {
+            type = 22;
+        }
+    }
+    if (type >= 0) {
+        m_entityType = type;
+        m_entity = world.GetCutsceneEntity(type);
+    }
+    return m_entity != nullptr;
+}
+
+void Actor::Start() {
+    if (m_entity == nullptr) return;
+    CutsceneWorld& world = m_owner.GetManager().GetWorld();
+    world.SetCharacterAiState(m_entity, 1);
+    world.SetCharacterHidden(m_entity, false);
+    if (m_animation) {
+        if (m_card == nullptr) m_card = AL0_QuatAnimationCard::Create(m_animation, 1.0f);
+    }
+    ApplyEvents(m_owner.GetCurrentFrame());
+    m_started = true;
+}
+
+void Actor::Place() {
+    CutsceneManager& manager = m_owner.GetManager();
+    Vector3 position = manager.GetCurrentOrigin();
+    float heading = 0.0f;
+    if (m_card && m_animation) {
+        // The animation's own frame at this part frame: the part runs at the
+        // video mode's rate, the animation at its own.
+        const float seconds = float(m_owner.GetCurrentFrame()) / float(manager.GetFramesPerSecond());
+        float frame = seconds * m_animation->framesPerSecond;
+        const float last = m_animation->frameCount > 0 ? float(m_animation->frameCount - 1) : 0.0f;
+        if (frame > last) frame = last;
+        const JointTransform root = m_card->SampleRoot(frame);
+        // The root path is in metres; the scene in centimetres.
+        float x = root.translation.x * 100.0f;
+        heading = JointTransform::GetYaw(root);
+        if (m_owner.IsMirrored()) {
+            x = -x;
+            heading = -heading;
+        }
+        position.x += x;
+        position.y += root.translation.y * 100.0f;
+        position.z += root.translation.z * 100.0f;
+    }
+    manager.GetWorld().PlaceCharacter(m_entity, position, heading);
+}
+
+void Actor::Update() {
+    if (m_entity == nullptr) return;
+    CutsceneManager& manager = m_owner.GetManager();
+    CutsceneWorld& world = manager.GetWorld();
+    CutsceneManager::ActorSlot& slot = manager.Slot(m_actorSlot);
+    if (slot.flashFrames > 0) {
+        const int32_t set = manager.GetCurrentFlashSet();
+        world.SetCharacterLight(m_entity, set < 0 ? kDefaultLight : kFlashLight + set);
+        m_lightType = kFlashLight;
+        --slot.flashFrames;
+    } else if (m_lightType == kFlashLight) {
+        world.SetCharacterLight(m_entity, kDefaultLight);
+        m_lightType = kDefaultLight;
+    }
+    slot.lightType = int16_t(m_lightType);
+    Place();
+    ApplyEvents(m_owner.GetCurrentFrame());
+    m_updated = true;
+}
+
+void Actor::Stop() {
+    if (m_entity == nullptr || !m_started) return;
+    CutsceneManager& manager = m_owner.GetManager();
+    CutsceneWorld& world = manager.GetWorld();
+    if (m_role >= 68 && m_role <= 79) {
+        world.SetCharacterAiState(m_entity, world.IsSubstituteSentOff(m_entityType) ? 2 : 0);
+    } else if (!world.OfficialsOnPitch()) {
+        world.SetCharacterAiState(m_entity, 0);
+    } else if (m_role != 59 && m_role != 60 && m_role != 61 && m_role != CutsceneRoles::kFourthOfficial) {
+        world.SetCharacterAiState(m_entity, 0);
+    }
+    if (m_actorSlot >= 0) manager.Slot(m_actorSlot).flashFrames = 0;
+    world.SetCharacterHidden(m_entity, true);
+    m_started = false;
+}
+
+void Actor::Show() {
+    if (m_entity) m_owner.GetManager().GetWorld().SetCharacterHidden(m_entity, false);
+}
+
+void Actor::Hide() {
+    if (m_entity) m_owner.GetManager().GetWorld().SetCharacterHidden(m_entity, true);
+}
+
+void Actor::ForceLod(int32_t level) {
+    if (m_entity) m_owner.GetManager().GetWorld().ForceCharacterLod(m_entity, level);
+}
+
+void Actor::Flash() {
+    if (m_entity == nullptr || m_actorSlot < 0) return;
+    m_owner.GetManager().Slot(m_actorSlot).flashFrames = int16_t(2 * m_owner.GetManager().GetFramesPerSecond());
+}
+
+void Actor::SetLightType(int32_t type) {
+    if (m_entity == nullptr) return;
+    m_lightType = type;
+    m_owner.GetManager().GetWorld().SetCharacterLight(m_entity, type);
+}
+
+void Actor::ApplyEvent(int32_t code) {
+    switch (code) {
+        case CutsceneTimedEvent::kShow: Show(); break;
+        case CutsceneTimedEvent::kHide: Hide(); break;
+        case CutsceneTimedEvent::kForceMaxLod:
+            ForceLod(0);
+            Show();
+            break;
+        case CutsceneTimedEvent::kUseNormalLod:
+            ForceLod(-1);
+            Show();
+            break;
+        case CutsceneTimedEvent::kForceMidLod:
+            if (m_entity && m_owner.GetManager().GetWorld().CharacterLodLevels(m_entity) > 1) ForceLod(1);
+            Show();
+            break;
+        case CutsceneTimedEvent::kFlashLighting:
+            Flash();
+            Show();
+            break;
+        default: break;
+    }
+}
+
+void Actor::ApplyEvents(int32_t frame) {
+    for (const CutsceneTimedEvent& event : m_events)
+        if (event.frame == frame) {
+            if (CutsceneTimedEvent::IsMatchEvent(event.code)) m_owner.GetManager().ApplyMatchEvent(event.code);
+            ApplyEvent(event.code);
+        }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// One character of a cut-scene part: the role it plays, its animation in the
+// part's pack, its timed events. Casting binds it to a scene character (a
+// match player or official the AI's cut-scene state chooses, or a cut-scene
+// person); while the part plays the actor places that character along its
+// animation's root path from the cut-scene's origin and sets its light, its
+// level of detail and whether it shows.
+#include <cstdint>
+#include <vector>
+
+#include "camera/cutscene/CutsceneEvents.h"
+
+class AnimEntity;
+class AL0_QuatAnimationCard;
+class CutsceneClipPlayer;
+class IAL0_Animation;
+class XmlNode;
+
+class Actor {
+public:
+    enum LightType : int32_t { kDefaultLight = 0, kCrowdLight = 1, kTunnelLight = 2, kFlashLight = 3 };
+    // Curve-script slots: the face and the two hands.
+    enum Slot : int32_t { kFace = 0, kLeftHand = 1, kRightHand = 2, kSlots = 3 };
+
+    Actor(const XmlNode& element, CutsceneClipPlayer& owner);
+    ~Actor();
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
+
+    // Binds every actor of the part: afresh for a clip's first part, from
+    // the manager's slots for a later one.
+    static void CastActors(CutsceneClipPlayer& player);
+    // Binds actor i; whether a character was found.
+    bool CastActor(int32_t index);
+
+    void Start();
+    void Update();
+    void Stop();
+
+    void Show();
+    void Hide();
+    void ForceLod(int32_t level);
+    void Flash();
+    void SetLightType(int32_t type);
+    // A timed event of the actor's own or of the master locator.
+    void ApplyEvent(int32_t code);
+
+    int32_t GetRole() const { return m_role; }
+    int32_t GetCutsceneEntityType() const { return m_entityType; }
+    AnimEntity* GetEntity() const { return m_entity; }
+    int32_t GetLightType() const { return m_lightType; }
+    int32_t GetActorSlot() const { return m_actorSlot; }
+    bool HasAnimation() const { return m_animation != nullptr; }
+    bool HasCurveScript(int32_t slot) const { return m_curveScripts[slot]; }
+    bool HasLookAt() const { return m_hasLookAt; }
+    bool IsStarted() const { return m_started; }
+
+private:
+    void ApplyEvents(int32_t frame);
+    void Place();
+
+    CutsceneClipPlayer& m_owner;
+    std::vector<CutsceneTimedEvent> m_events;
+    AnimEntity* m_entity = nullptr;
+    IAL0_Animation* m_animation = nullptr;
+    AL0_QuatAnimationCard* m_card = nullptr;
+    int32_t m_role = 0;
+    int32_t m_entityType = -1;
+    int32_t m_lightType = kDefaultLight;
+    int32_t m_actorSlot = -1;
+    bool m_curveScripts[kSlots] = {};
+    bool m_hasLookAt = false;
+    bool m_started = false;
+    bool m_updated = false;
+};

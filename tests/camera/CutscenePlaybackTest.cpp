@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "camera/CutsceneManager.h"
+#include "camera/cutscene/CutsceneActor.h"
+#include "camera/cutscene/CutsceneClipPlayer.h"
+#include "camera/cutscene/CutsceneWorld.h"
+#include "camera/cutscene/FileLoadRequest.h"
+#include "core/MathUtil.h"
+#include "tests/common/CompiledDocument.h"
+#include "tests/core/DiscFixture.h"
+#include "tools/mkcutscene/CutsceneText.h"
+#include "tools/xmlc/XmlCompiler.h"
+
+namespace cutscene_playback_test {
+
+bool Paused() { return true; }
+void Nothing() {}
+const FileLoadRequest::StreamingHooks kStreams = {Paused, Nothing, Nothing};
+
+// The scene as the tests see it: characters are tokens never looked into.
+struct World : CutsceneWorld {
+    char people[40] = {};
+    AnimEntity* Person(int32_t i) { return reinterpret_cast<AnimEntity*>(&people[i]); }
+    int32_t aiState = 9;
+    int32_t side = 0;
+    int32_t lodLevels = 1;
+    mutable std::vector<std::string> notes;
+    std::vector<std::string> calls;
+    int32_t hidden[40] = {};
+    int32_t forcedLod[40] = {};
+    int32_t light[40] = {};
+    Vector3 lastProp{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 lastAngles{0.0f, 0.0f, 0.0f, 1.0f};
+    int32_t lodLimit = 0;
+    bool flashesOn = true;
+    int32_t matchHidden = 0;
+    int32_t wipes = 0;
+
+    int32_t Index(AnimEntity* e) const { return int32_t(reinterpret_cast<char*>(e) - &people[0]); }
+    bool HasAi() const override { return true; }
+    int32_t AiStateId() const override { return aiState; }
+    int32_t TeamSide(int32_t) const override { return side; }
+    AnimEntity* SelectCutsceneActorEntity(int32_t role) override { return Person(role % 30); }
+    AnimEntity* OfficialEntity(int32_t index) override { return Person(30 + index); }
+    AnimEntity* GetCutsceneEntity(int32_t type) override { return Person(type % 40); }
+    void SetCharacterHidden(AnimEntity* e, bool h) override { hidden[Index(e)] = h; }
+    void SetCharacterLight(AnimEntity* e, int32_t type) override { light[Index(e)] = type; }
+    void ForceCharacterLod(AnimEntity* e, int32_t level) override { forcedLod[Index(e)] = level; }
+    int32_t CharacterLodLevels(AnimEntity*) const override { return lodLevels; }
+    void HideMatchCharacters(bool hide) override { matchHidden += hide ? 1 : -1; }
+    GameCamera* CreateCamera(const XmlNode&, const char* tag) override {
+        calls.push_back(std::string("camera ") + tag);
+        return nullptr;
+    }
+    void RemoveCamerasNamed(const char* tag) override { calls.push_back(std::string("remove ") + tag); }
+    void MoveProp(int32_t, const Vector3& p, const Vector3& a) override {
+        lastProp = p;
+        lastAngles = a;
+    }
+    void SetLodTypeLimit(int32_t type, int32_t limit) override {
+        if (type == 0) lodLimit = limit;
+    }
+    void SetCameraFlashesOn(bool on) override { flashesOn = on; }
+    void StartWipeBack(int32_t) override { ++wipes; }
+    void Note(const char* line) const override { notes.push_back(line); }
+};
+
+// A clip description's parts at 50 frames a second, compiled.
+std::vector<std::vector<uint8_t>> Parts(const std::string& description) {
+    mkcutscene::ClipText clip;
+    std::string error;
+    EXPECT_TRUE(mkcutscene::Parse(description, clip, error)) << error;
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t i = 0; i < clip.parts.size(); ++i) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(xmlc::CompileText(mkcutscene::PartXml(clip, i, 50), "part.xml", ".", bytes, error)) << error;
+        out.push_back(bytes);
+    }
+    return out;
+}
+
+const char* kThreeParts =
+    "clip three 1\n"
+    "part Normal 0.1\ncamera 0 0 100 500\nlook 0 0 100 0\nactor \"CAPTAIN A\" none\nactor \"MANAGER B\" none\n"
+    "part Crowd 0.06\ncamera 0 0 100 500\nlook 0 0 100 0\nactor \"CAPTAIN A\" none\n"
+    "part FlyIn 0.04\ncamera 0 0 100 500\nlook 0 0 100 0\nmaster\nevent 0 Hide\n";
+const char* kOne =
+    "clip one 1\npart Normal 0.08\ncamera 0 0 100 500\nlook 0 0 100 0\nactor \"REFEREE\" none\n"
+    "event 0.02 \"Force Mid LOD\"\nevent 0.04 \"Flash Lighting\"\n"
+    "prop Bottle\nat 0 100 10 20 0 30 40\n";
+const char* kScenes =
+    "<S><CS name='three' set='1' numsu='3'/><CS name='one' set='1' numsu='1' zone='3'/></S>";
+const char* kScripts =
+    "<R><CUTSCENE type='HalfTime'><SCRIPT><SCENEGROUP><SCENE name='three' set='1'/></SCENEGROUP></SCRIPT></CUTSCENE>"
+    "<CUTSCENE type='StretcherOff'><SCRIPT><SCENEGROUP><SCENE name='one' set='1'/></SCENEGROUP></SCRIPT></CUTSCENE>"
+    "<CUTSCENE type='Substitution'><SCRIPT><SCENEGROUP><SCENE name='one' set='1'/></SCENEGROUP></SCRIPT></CUTSCENE>"
+    "</R>";
+
+class CutscenePlayback : public testing::Test {
+protected:
+    void SetUp() override {
+        FileLoadRequest::SetStreamingHooks(&kStreams);
+        std::vector<PackSourceFile> files;
+        const auto three = Parts(kThreeParts);
+        for (size_t i = 0; i < three.size(); ++i)
+            files.push_back({"resources/cutscenes/PAL/three_1_" + std::to_string(i + 1) + ".pcl", three[i]});
+        files.push_back({"resources/cutscenes/PAL/one_1_1.pcl", Parts(kOne)[0]});
+        m_disc.WritePack(files);
+        m_disc.Mount();
+        manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    }
+    void TearDown() override {
+        manager.TearDown();
+        FileLoadRequest::SetStreamingHooks(nullptr);
+    }
+    // Updates until the state is reached (at most n frames); the frames taken.
+    int32_t UpdateUntil(int32_t state, int32_t n = 200) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (manager.GetState() == state) return i;
+            manager.Update(0.02f);
+        }
+        return manager.GetState() == state ? n : -1;
+    }
+
+    DiscFixture m_disc;
+    World world;
+    test::Document scenes{kScenes};
+    test::Document scripts{kScripts};
+    CutsceneManager manager;
+};
+
+TEST_F(CutscenePlayback, AThreePartClipLoadsBehindThePartThatPlays) {
+    manager.Request(9);
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kRequested);
+    manager.Update(0.02f);
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kLoading);
+    EXPECT_EQ(manager.PendingRequests(), 3);
+    // Six build steps at least before the first part is ready.
+    const int32_t frames = UpdateUntil(CutsceneManager::kLoaded);
+    EXPECT_GE(frames, 6);
+    // Loaded: the second part goes on loading in the background.
+    EXPECT_EQ(manager.ClipPlayers(), 1);
+    for (int i = 0; i < 12; ++i) manager.Update(0.02f);
+    // Both regions are taken by parts 1 and 2: part 3 waits for a region.
+    EXPECT_EQ(manager.ClipPlayers(), 2);
+    EXPECT_EQ(manager.GetLoadStep(), CutsceneManager::kWaitingForRegion);
+    EXPECT_EQ(manager.PendingRequests(), 1);
+    manager.Play();
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kPlaying);
+    EXPECT_EQ(world.lodLimit, 8);
+    EXPECT_EQ(world.matchHidden, 1);
+    // Part 1's five frames, then part 2 (a crowd part) starts in the frame
+    // part 1 ends, and part 3 is read into the region part 1 gave back.
+    for (int i = 0; i < 6; ++i) manager.Update(0.02f);
+    ASSERT_NE(manager.FrontPlayer(), nullptr);
+    EXPECT_EQ(manager.FrontPlayer()->GetPartNumber(), 1);
+    EXPECT_EQ(world.lodLimit, 12);
+    // The same characters go on: slot 0 keeps the captain.
+    EXPECT_EQ(manager.FrontPlayer()->GetActors()[0]->GetEntity(), world.Person(0));
+    EXPECT_GE(UpdateUntil(CutsceneManager::kIdle), 0);
+    EXPECT_EQ(manager.GetPartsPlayed(), 3);
+    EXPECT_EQ(manager.GetFramesPlayed(), 5 + 3 + 2);
+    EXPECT_EQ(world.matchHidden, 0);
+    EXPECT_EQ(world.wipes, 1);
+    EXPECT_TRUE(world.flashesOn) << "the fly-in's end switches the flashes back on";
+    EXPECT_EQ(world.hidden[0], 1) << "the actors leave hidden";
+    EXPECT_EQ(world.calls.front(), "camera cs_three_1_1");
+}
+
+TEST_F(CutscenePlayback, AFollowUpPlaysStraightAfterAndEndWaitsForASubstitution) {
+    manager.Request(9);
+    manager.RequestFollowUp(40);
+    manager.Update(0.02f);
+    EXPECT_EQ(manager.PendingRequests(), 4);
+    manager.FinishLoading();
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kLoaded);
+    manager.Play();
+    EXPECT_EQ(UpdateUntil(CutsceneManager::kIdle, 400) >= 0, true);
+    EXPECT_EQ(manager.GetPartsPlayed(), 4);
+    // A substitution's clip still loading is not cut short.
+    world.aiState = 19;
+    manager.Request(31);
+    manager.Update(0.02f);
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kLoading);
+    EXPECT_FALSE(manager.End());
+    EXPECT_EQ(manager.GetState(), CutsceneManager::kLoading);
+    // Abort in state 3 drops the parts without ending.
+    world.aiState = 9;
+    EXPECT_GE(UpdateUntil(CutsceneManager::kFirstPartBuilt), 0);
+    manager.Abort();
+    EXPECT_EQ(manager.ClipPlayers(), 0);
+    EXPECT_FALSE(FileLoadRequest::IsScratchRegionInUse(0));
+    EXPECT_FALSE(FileLoadRequest::IsScratchRegionInUse(1));
+}
+
+TEST_F(CutscenePlayback, AZoneClipIsMirroredForTheSecondSideAndEventsReachTheActor) {
+    for (int32_t side : {0, 1}) {
+        world.side = side;
+        world.forcedLod[30] = 0;
+        manager.Request(40);
+        manager.FinishLoading();
+        manager.Play();
+        CutsceneClipPlayer* part = manager.FrontPlayer();
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->IsMirrored(), side == 1);
+        manager.Update(0.02f);
+        EXPECT_FLOAT_EQ(world.lastProp.x, side == 1 ? -100.0f : 100.0f);
+        EXPECT_NEAR(world.lastAngles.y, (side == 1 ? -30.0f : 30.0f) * 3.14159265f / 180.0f, 1e-5f);
+        EXPECT_NEAR(world.lastAngles.x, 0.0f, 1e-6f);
+        // "Force Mid LOD" on a single-level entity only shows it; a flash
+        // lights the referee two seconds of frames.
+        world.lodLevels = 1;
+        for (int i = 0; i < 2; ++i) manager.Update(0.02f);
+        EXPECT_EQ(world.forcedLod[30], 0);
+        EXPECT_EQ(world.hidden[30], 0);
+        EXPECT_EQ(manager.Slot(0).flashFrames, 100);
+        manager.Update(0.02f);
+        EXPECT_EQ(manager.Slot(0).flashFrames, 99);
+        manager.End();
+    }
+}
+
+TEST_F(CutscenePlayback, TheFlickerLightsAFlashedActorByTheDefaultOrAFlashSet) {
+    manager.Slot(5).lightType = 3;
+    int seen[4] = {};
+    MathUtil::SeedIntFastRand(11);
+    for (int i = 0; i < 300; ++i) {
+        manager.Update(0.02f);
+        ++seen[manager.GetCurrentFlashSet() + 1];
+    }
+    EXPECT_GT(seen[0], 150);
+    EXPECT_GT(seen[1], 10);
+    EXPECT_GT(seen[2], 10);
+    EXPECT_GT(seen[3], 10);
+}
+
+TEST(CutscenePart, PartsThatWouldReadPastTheirListsOrTypesAreRefused) {
+    World world;
+    CutsceneManager manager;
+    test::Document scenes("<S/>");
+    test::Document scripts("<R/>");
+    manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    struct Case {
+        std::string body;
+        const char* why;
+    };
+    std::string crowd, bottles;
+    for (int i = 0; i < 13; ++i) crowd += "<ACTOR><TYPE>CROWD A</TYPE></ACTOR>";
+    for (int i = 0; i < 5; ++i) bottles += "<OBJECT><TYPE>Bottle</TYPE></OBJECT>";
+    const Case cases[] = {
+        {"<NUMFRAMES>3</NUMFRAMES><OBJECTS><OBJECT><TYPE>Ball</TYPE><POSLIST xmlc:type='floats'>1 2 3 4 5 6"
+         "</POSLIST></OBJECT></OBJECTS>",
+         "shorter"},
+        {"<NUMFRAMES>3</NUMFRAMES><ACTORS>" + crowd + "</ACTORS>", "12 crowd"},
+        {"<NUMFRAMES>3</NUMFRAMES><OBJECTS>" + bottles + "</OBJECTS>", "four bottles"},
+        {"<NUMFRAMES>3</NUMFRAMES><ACTORS><ACTOR><TYPE>PARAMEDIC</TYPE></ACTOR><ACTOR><TYPE>PARAMEDIC</TYPE></ACTOR>"
+         "<ACTOR><TYPE>PARAMEDIC</TYPE></ACTOR><ACTOR><TYPE>PARAMEDIC</TYPE></ACTOR><ACTOR><TYPE>PARAMEDIC</TYPE>"
+         "</ACTOR></ACTORS>",
+         "4 paramedics"},
+    };
+    for (const Case& c : cases) {
+        test::Document part("<PART>" + c.body + "</PART>");
+        CutsceneClipPlayer player(manager, part.Root(), "resources/cutscenes/PAL/bad_1_1.pcl", -1, -1, nullptr);
+        while (!player.Build(part.Root())) {
+        }
+        EXPECT_TRUE(player.IsRefused()) << c.why;
+        EXPECT_NE(std::string(player.GetRefusal()).find(c.why), std::string::npos) << player.GetRefusal();
+        EXPECT_TRUE(player.StepFrame());
+        EXPECT_NE(world.notes.back().find("bad_1_1.pcl"), std::string::npos);
+    }
+    manager.TearDown();
+}
+
+
+TEST(CutsceneDescription, ReadsBothVideoModesAndRefusesWhatDoesNotRead) {
+    mkcutscene::ClipText clip;
+    std::string error;
+    ASSERT_TRUE(mkcutscene::Parse(kOne, clip, error)) << error;
+    for (int fps : {50, 60}) {
+        test::Document part(mkcutscene::PartXml(clip, 0, fps));
+        const XmlNode* root = part.Root();
+        ASSERT_NE(root, nullptr);
+        const int frames = int(std::lround(0.08 * fps));
+        EXPECT_EQ(root->SelectSingleNode("NUMFRAMES")->NodeIntValue(), frames);
+        const XmlNode* objects = root->SelectSingleNode("OBJECTS");
+        const auto* block =
+            static_cast<const uint8_t*>(objects->FirstChild()->SelectSingleNode("POSLIST")->NodeArrayValue());
+        uint32_t count = 0;
+        std::memcpy(&count, block, 4);
+        EXPECT_EQ(count, uint32_t(frames * 3));
+        // The flash at 0.04 s is frame 2 at 50 a second and frame 2 at 60.
+        const XmlNode* script = root->SelectSingleNode("ACTORS")->FirstChild()->SelectSingleNode("SCRIPT");
+        EXPECT_EQ(script->FirstChild()->NextSibling()->SelectSingleNode("TIME")->NodeIntValue(),
+                  2);
+    }
+    const char* bad[] = {"part Normal 1\n", "clip x 1\ncamera 0 1 2 3\n", "clip x 1\npart Normal 1\nat 0 1 2 3\n",
+                         "clip x 1\npart Normal 1\nfly 0\n", "clip x 1\npart Normal 1\ncamera 0 0 0 0\n",
+                         "clip x 1\npack ../up.taf\n"};
+    for (const char* text : bad) {
+        mkcutscene::ClipText c;
+        EXPECT_FALSE(mkcutscene::Parse(text, c, error)) << text;
+        EXPECT_NE(error.find("line"), std::string::npos) << error;
+    }
+}
+
+}  // namespace cutscene_playback_test
