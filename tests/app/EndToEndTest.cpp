@@ -696,15 +696,16 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
 
 // The people around the match: the walk-ons at the benches and round the
 // pitch, the sixteen cut-scene entities with a row of types preloaded into
-// the arena and read in the background, and the bench hidden while each
-// cut-scene plays and shown after.
+// the arena and read before the first cut-scene plays, and the bench hidden
+// while a cut-scene that casts the managers plays (the walk-out) and shown
+// after.
 TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Walk-ons: 9 groups, 21 walk-ons (12 on the benches)", "Cutscene entities: 16 made",
                                      "Cutscene entities: type 0 preloaded for team 0, ",
                                      "Cutscene entities: 10 types preloaded, ",
-                                     "Walk-ons: bench hidden", "Walk-ons: bench shown",
-                                     "Cutscene entities: queue empty, ", "Match digest: "}))
+                                     "Cutscene entities: queue empty, ", "Walk-ons: bench hidden",
+                                     "Walk-ons: bench shown", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "10 types preloaded, "), 0);
     EXPECT_GT(NumberAfter(run.output, " requests queued, arena "), 0);
@@ -712,9 +713,10 @@ TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
 
 // The characters' levels of detail in a match: once a second every type's
 // count stays within the event props' limits, and the players are given
-// levels (the broadcast camera sees most of them from afar).
+// levels (the broadcast camera sees most of them from afar) once the
+// walk-out, which hides them for its 300 frames, is over.
 TEST(EndToEnd, TheMatchsCharactersGetLevelsWithinTheLimits) {
-    const GameRun run = RunGame("--match short --trace lod --frames 300");
+    const GameRun run = RunGame("--match short --trace lod --frames 600");
     EXPECT_EQ(run.status, 0) << run.output;
     std::istringstream lines(run.output);
     std::string line;
