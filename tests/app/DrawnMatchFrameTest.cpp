@@ -21,10 +21,11 @@ namespace drawn_match_frame_test {
 // kick-off's cut-scene, the stadium, both teams and the officials in view.
 constexpr int kPassesIntoTheMatch = 40;
 // A pixel is close when no channel differs by more than this, and so many
-// of them must be. The pixels that differ lie in one-pixel lines along the
-// pitch texture's texel edges, where the two chips' perspective divisions
-// (ours stepped across the span, the reference's from each pixel's
-// barycentric weights) fall either side of an edge: 0.6 to 1.1 % of the
+// of them must be. The pixels that differ lie in thin lines along the
+// pitch's texel and triangle edges, where the two chips' arithmetic (ours
+// stepped across the span, the reference's from each pixel's barycentric
+// weights) falls either side of an edge: over 80 % of them show a colour
+// the reference gives a neighbouring pixel. They are 0.6 to 1.1 % of the
 // picture in live play, 1.3 % in this frame of the kick-off's cut-scene.
 constexpr int kClose = 8;
 constexpr double kCloseShare = 0.985;
