@@ -401,27 +401,35 @@ struct GsPixelPipe {
     // have passed their depth tests are plotted at once (PlotQuad).
     bool quad = false;
 
-    // PlotSimple of four fragments of a quad pipe, each with its fog
-    // coefficient.
-    GS_INLINE void PlotQuad(const Spot* at, const GsQuad& colours, const GsQuad& f) {
+    // PlotSimple of the fragments of a quad pipe that `passed` names (bit k
+    // for fragment k), each with its fog coefficient; the others' spots are
+    // read but not written.
+    GS_INLINE void PlotQuad(const Spot* at, const GsQuad& colours, const GsQuad& f, int passed) {
         GsQuad rgba = colours;
         if (fge) GsFogQuad(colours, f, fogPacked, rgba);
         uint8_t* fp[4];
         for (int k = 0; k < 4; ++k) fp[k] = mem + at[k].fbByte;
-        pixels += 4;
+        pixels += uint64_t(__builtin_popcount(unsigned(passed)));
+        GsQuad out;
         if (!abe && fbmsk == 0) {
-            for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], rgba.v[k] | (fba << 24));
+            for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
+        } else {
+            GsQuad dst;
+            for (int k = 0; k < 4; ++k) dst.v[k] = ReadU32LE(fp[k]);
+            if (abe) {
+                GsBlendOverQuad(rgba, dst, out);
+                for (int k = 0; k < 4; ++k) out.v[k] |= ((rgba.v[k] >> 24) | fba) << 24;
+            } else {
+                for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
+            }
+            for (int k = 0; k < 4; ++k) out.v[k] = (dst.v[k] & fbmsk) | (out.v[k] & ~fbmsk);
+        }
+        if (passed == 15) {
+            for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], out.v[k]);
             return;
         }
-        GsQuad dst, out;
-        for (int k = 0; k < 4; ++k) dst.v[k] = ReadU32LE(fp[k]);
-        if (abe) {
-            GsBlendOverQuad(rgba, dst, out);
-            for (int k = 0; k < 4; ++k) out.v[k] |= ((rgba.v[k] >> 24) | fba) << 24;
-        } else {
-            for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);
-        }
-        for (int k = 0; k < 4; ++k) WriteU32LE(fp[k], (dst.v[k] & fbmsk) | (out.v[k] & ~fbmsk));
+        for (int k = 0; k < 4; ++k)
+            if (passed & (1 << k)) WriteU32LE(fp[k], out.v[k]);
     }
 
     GS_INLINE void WriteSimpleDepth(const Spot& at, uint32_t z) {

@@ -184,8 +184,9 @@ GS_INLINE void ForCarried(F&& f) {
 // from pixel to pixel as the single-pixel loop steps them, and each group's
 // texels are worked side by side, once a fragment of it has passed the
 // depth test. A quad pipe (GsPixelPipe::quad) tests the group's depths
-// first and plots four passed fragments at once; otherwise the tests and
-// plots stay in pixel order. Either way the frame and depth buffers end as
+// first and plots the fragments that passed at once, a span's short last
+// group and groups a player's depth partly hides included; otherwise the
+// tests and plots stay in pixel order. Either way the frame and depth buffers end as
 // the single-pixel loop leaves them.
 template <bool kFlat, int kSampler, int kTest>
 GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& view, int x0, int x1, int y,
@@ -243,13 +244,18 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             return p.fge ? Channel(a[5] + stepX[5] * (n0 + k)) : 0;
         };
         GsQuad rgba;
-        if (p.quad && n == 4) {
+        if (p.quad) {
             // Every depth test first (they read no pixel the group writes),
-            // then the four fragments at once when all have passed.
+            // then the fragments that passed at once; a short group's
+            // missing pixels count as failed.
             GsPixelPipe::Spot at[4];
             uint32_t zs[4];
             int passed = 0;
             for (int k = 0; k < 4; ++k) {
+                if (k >= n) {
+                    at[k] = at[0];
+                    continue;
+                }
                 at[k] = p.At<true>(row, x + k);
                 zs[k] = uint32_t(z >> kFrac);
                 z += stepX[4];
@@ -258,13 +264,8 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             }
             if (passed == 0) continue;
             texture(rgba);
-            if (passed == 15) {
-                const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
-                p.PlotQuad(at, rgba, f);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    if (passed & (1 << k)) p.PlotSimple(at[k], zs[k], rgba.v[k], fog(k));
-            }
+            const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
+            p.PlotQuad(at, rgba, f, passed);
             continue;
         }
         bool textured = false;

@@ -10,9 +10,12 @@
 #include "app/AppInit.h"
 #include "app/CommandLine.h"
 #include "app/FrameLoop.h"
+#include "app/InGameProgram.h"
 #include "app/Launcher.h"
 #include "app/Log.h"
+#include "app/MatchProgram.h"
 #include "app/ProfileCard.h"
+#include "app/ProgramManager.h"
 #include "app/StandInFrontEnd.h"
 #include "core/DllManager.h"
 #include "platform/Print.h"
@@ -91,6 +94,16 @@ bool OpenWindow(const HostOptions& options, std::string* error) {
     platform::StartRealTimeVBlank(0);
     LogPrintf(kLogInfo, "Window at scale %d, real-time blanks\n", options.windowScale);
     return true;
+}
+
+// A stop in the middle of a match prints its digest so far: two runs that
+// stop on one frame (with and without frame shots, say) can be compared.
+void ReportMatchDigestSoFar() {
+    const InGameProgram* game = gProgramManager.GetInGameProgram();
+    const MatchProgram* match = game != nullptr ? game->GetMatchProgram() : nullptr;
+    if (match == nullptr) return;
+    LogPrintf(kLogQuiet, "Match digest so far: %s (%d entries)\n", match->GetDigest().Hex().c_str(),
+              match->GetDigest().GetEntryCount());
 }
 
 }  // namespace
@@ -176,6 +189,7 @@ int main(int argc, char** argv) {
     for (;;) {
         if (options.frames >= 0 && static_cast<long>(gFramePasses) >= options.frames) {
             LogPrintf(kLogQuiet, "Stopped after %ld frames (--frames)\n", options.frames);
+            ReportMatchDigestSoFar();
             FinishRun();
             std::fflush(nullptr);
             std::_Exit(0);

@@ -7,14 +7,22 @@
 // Prints frames per second and the multiple of real time at 50 Hz for
 // both. The environment's FOOTBALL_BENCH_MATCH_SECONDS sets how many match
 // seconds each part times (default 20; the ctest smoke run plays a few).
+// Then one frame's GIF packets, recorded as the chip took them, are drawn
+// again by our chip and by the reference chip of tests/common from the
+// frame's starting state: both times and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/MatchGame.h"
 #include "bench/RatioReporter.h"
+#include "platform/DmaRecording.h"
+#include "tests/common/ReferenceGs.h"
 
 namespace {
 
@@ -42,6 +50,37 @@ void BM_MatchFramesHeadless(benchmark::State& state) {
     Frames(state);
 }
 
+// Seconds of processor time since `from`.
+double CpuSince(std::clock_t from) { return double(std::clock() - from) / CLOCKS_PER_SEC; }
+
+// The next frame recorded as the chip takes its GIF packets, then drawn
+// again from them by our chip (best of three) and once by the reference,
+// which starts from the chip's memory and registers as the frame began.
+void CompareWithTheReference() {
+    auto reference = std::make_unique<test::ReferenceGs>();
+    reference->SyncFrom(platform::Gs());
+    platform::GifPacketRecorderSink recorder;
+    platform::TeeDmaSink both(platform::GsSink(), recorder);
+    platform::SetDmaSink(&both);
+    FramePass();
+    platform::SetDmaSink(nullptr);
+    const platform::DmaRecording frame = recorder.Take();
+    size_t bytes = 0;
+    for (const platform::DmaSegment& segment : frame.segments) bytes += segment.bytes.size();
+    double ours = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const std::clock_t start = std::clock();
+        platform::ReplayDmaRecording(frame, platform::GsSink());
+        ours = std::min(ours, CpuSince(start));
+    }
+    const std::clock_t start = std::clock();
+    test::ReplayIntoReference(frame, *reference);
+    const double theirs = CpuSince(start);
+    std::printf("Recorded frame's GIF packets (%zu bytes): our chip %.1f ms, the reference %.1f ms of processor "
+                "time, %.1f times the reference's speed\n",
+                bytes, ours * 1e3, theirs * 1e3, ours > 0 ? theirs / ours : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +105,7 @@ int main(int argc, char** argv) {
                     "%.0f frames per second, %.1fx real time; drawing costs %.1f ms a frame\n",
                     1.0 / drawn, 1.0 / (drawn * kFramesPerSecond), kFramesPerSecond, 1.0 / headless,
                     1.0 / (headless * kFramesPerSecond), (drawn - headless) * 1e3);
+    if (bench::MatchRunning()) CompareWithTheReference();
     benchmark::Shutdown();
     std::fflush(nullptr);
     // The game is left as it stands: it ends only by leaving to the launcher.

@@ -98,6 +98,12 @@ std::string ReadWhole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The number after `prefix` in the output, -1 when it is not there.
+long NumberAfter(const std::string& output, const std::string& prefix) {
+    const size_t at = output.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + prefix.size(), nullptr, 10);
+}
+
 void WriteWhole(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -479,16 +485,25 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
 
 // Drawing is deterministic: two runs with one clock write the same
 // pictures, byte for byte, into the match's first seconds (the runs play
-// side by side; every frame is drawn while shots are taken).
+// side by side; every frame is drawn while shots are taken). Drawing
+// changes nothing in the match: a third run without shots, which draws
+// nothing, stops with the same match digest so far.
 TEST(EndToEnd, OneClockDrawsTheSamePictures) {
     namespace fs = std::filesystem;
-    TempMemCard a, b;
-    auto command = [](const TempMemCard& card) {
-        return GameCommand(test::DiscDir(), card.Dir() + "/card", "--log quiet --frames 700 --shots " + card.Dir() +
-                                                                      "/shots:175") +
-               " >/dev/null 2>&1";
+    TempMemCard a, b, headless;
+    auto command = [](const TempMemCard& card, bool shots) {
+        return GameCommand(test::DiscDir(), card.Dir() + "/card",
+                           "--log quiet --frames 700" + (shots ? " --shots " + card.Dir() + "/shots:175" : "")) +
+               " >'" + card.Dir() + "/log' 2>&1";
     };
-    RunShell("(" + command(a) + ") & (" + command(b) + ") & wait");
+    RunShell("(" + command(a, true) + ") & (" + command(b, true) + ") & (" + command(headless, false) + ") & wait");
+    const std::string drawn = ReadWhole(a.Dir() + "/log"), plain = ReadWhole(headless.Dir() + "/log");
+    const size_t at = drawn.find("Match digest so far: ");
+    ASSERT_NE(at, std::string::npos) << drawn;
+    const std::string digest = drawn.substr(at, drawn.find('\n', at) - at);
+    EXPECT_GE(NumberAfter(digest, " ("), 5) << digest;
+    EXPECT_NE(plain.find(digest), std::string::npos) << digest << "\n" << plain;
+    EXPECT_NE(ReadWhole(b.Dir() + "/log").find(digest), std::string::npos) << digest;
     std::vector<std::string> names;
     for (const fs::directory_entry& e : fs::directory_iterator(a.Dir() + "/shots"))
         names.push_back(e.path().filename().string());
@@ -585,12 +600,6 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     };
     EXPECT_EQ(word(40892), 21168);  // the balance
     EXPECT_EQ(word(41296), 55);     // every reward but the one Temporary one
-}
-
-// The number after `prefix` in the output, -1 when it is not there.
-long NumberAfter(const std::string& output, const std::string& prefix) {
-    const size_t at = output.find(prefix);
-    return at == std::string::npos ? -1 : std::strtol(output.c_str() + at + prefix.size(), nullptr, 10);
 }
 
 TEST(EndToEnd, OneClockOneMatchDigest) {
