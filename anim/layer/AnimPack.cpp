@@ -42,10 +42,6 @@ bool IAL0_Animation::Read(IAL0_Animation* a, const uint8_t* chunk) {
     return true;
 }
 
-uint16_t IAL0_Animation::FrameEntry(uint32_t index) const {
-    return platform::ReadU16LE(channelData + kFrameTable + 2 * index);
-}
-
 float IAL0_Animation::DurationMs() const {
     return static_cast<float>(static_cast<int64_t>(frameCount) - 1) / (framesPerSecond * 0.001f);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/layer/AnimPackFormat.h"
 #include "anim/layer/ObjectPool.h"
 
 class AnimPack;
@@ -36,7 +37,11 @@ public:
     const uint8_t* RotationMask() const { return channelData; }
     const uint8_t* TranslationMask() const { return channelData + 12; }
     const uint8_t* ScaleMask() const { return channelData + 24; }
-    uint16_t FrameEntry(uint32_t index) const;
+    // Inline: every sample of every card reads it.
+    uint16_t FrameEntry(uint32_t index) const {
+        const uint8_t* p = channelData + AnimPackFormat::kFrameTable + 2 * index;
+        return static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
     // Duration in milliseconds: (frames - 1) / (frames per second x 0.001).
     float DurationMs() const;
 };

@@ -216,7 +216,10 @@ void IAL0_AnimatedSkeleton::RunStages(Matrix44* work, int32_t stages, bool rootF
         }
         stagesDone |= kLocalPose;
     } else {
-        CopyJointsToScratch(work, current, jointCount);
+        // The local pose is already in the current buffer (an earlier call
+        // did stage 1): the later stages work on it there rather than taking
+        // it through the scratchpad and back.
+        work = current;
     }
 
     if ((todo & kPlaceRoot) != 0 && (stagesDone & kPlaceRoot) == 0) {
@@ -258,7 +261,7 @@ void IAL0_AnimatedSkeleton::RunStages(Matrix44* work, int32_t stages, bool rootF
         stagesDone |= kWorldJoints;
     }
 
-    CopyJointsFromScratch(current, work, jointCount);
+    if (work != current) CopyJointsFromScratch(current, work, jointCount);
 }
 
 void IAL0_AnimatedSkeleton::DispatchEvents() {

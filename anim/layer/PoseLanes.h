@@ -143,6 +143,54 @@ inline F4 SlerpWeight(F4 t, F4 xMinusOne) {
     return t * r;
 }
 
+// The factors of SlerpWeight's series that hang on the weight alone
+// (u_i t^2 - v_i): every joint of a blend step shares them, so they are
+// worked out once a step rather than in every walk.
+struct SlerpSeries {
+    float t;
+    float c[8];
+};
+inline SlerpSeries MakeSlerpSeries(float t) {
+    const float(&u)[8] = PoseMath::detail::kSlerpU;
+    const float(&v)[8] = PoseMath::detail::kSlerpV;
+    SlerpSeries s;
+    s.t = t;
+    const float tt = t * t;
+    for (int i = 0; i < 8; ++i) s.c[i] = u[i] * tt - v[i];
+    return s;
+}
+// SlerpWeight from its factors, the same operations on the same values.
+inline F4 SlerpWeight(const SlerpSeries& s, F4 xMinusOne) {
+    const F4 one = Splat(1.0f);
+    F4 r = one;
+    for (int i = 7; i >= 0; --i) r = one + ((Splat(s.c[i])) * xMinusOne) * r;
+    return Splat(s.t) * r;
+}
+// The two weights' series of a blend by t: 1 - t for A, t for B.
+struct BlendSeries {
+    SlerpSeries a, b;
+};
+inline BlendSeries MakeBlendSeries(float t) { return {MakeSlerpSeries(1.0f - t), MakeSlerpSeries(t)}; }
+
+// BlendSlerp with the weight's series made beforehand.
+inline Quat4 BlendSlerp(const Quat4& a, const Quat4& bIn, const BlendSeries& series, float linearAbove) {
+    Quat4 b = bIn;
+    F4 dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    const I4 flip = dot < Splat(0.0f);
+    b = {Select(flip, -b.x, b.x), Select(flip, -b.y, b.y), Select(flip, -b.z, b.z), Select(flip, -b.w, b.w)};
+    dot = Select(flip, -dot, dot);
+    F4 wa = Splat(series.a.t), wb = Splat(series.b.t);
+    const I4 curved = ~(dot > Splat(linearAbove));
+    bool any = false;
+    for (int l = 0; l < 4; ++l) any |= curved[l] != 0;
+    if (any) {
+        const F4 xm1 = dot - Splat(1.0f);
+        wa = Select(curved, SlerpWeight(series.a, xm1), wa);
+        wb = Select(curved, SlerpWeight(series.b, xm1), wb);
+    }
+    return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
 // PoseMath::BlendSlerp, the weight the same in every lane.
 inline Quat4 BlendSlerp(const Quat4& a, const Quat4& bIn, float t, float linearAbove) {
     Quat4 b = bIn;

@@ -263,7 +263,8 @@ constexpr int kRotationDepth = static_cast<int>(kVu0SkeletonStackTop - kStackLow
 struct PoseStep {
     uint32_t op;
     uint32_t word;   // a sample's fraction or a blend's weight (bits), or an arena offset
-    int32_t record;  // a sample's record in the resolved list, or -1: found from the cursor
+    int32_t record;  // a sample's record in the resolved list, or -1: found from the cursor;
+                     // a blend's series in its list
 };
 
 class PoseSteps {
@@ -307,6 +308,8 @@ public:
                 break;
             case kPoseBlend:
                 step.word = next();
+                step.record = m_blendCount;
+                m_blends[m_blendCount++] = PoseLanes::MakeBlendSeries(WordFloat(step.word));
                 [[fallthrough]];
             case kPoseAdd:
                 popRotation();
@@ -351,13 +354,16 @@ public:
     bool HasCaptures() const { return m_captures; }
     const PoseStep& Step(int i) const { return m_steps[i]; }
     const SampleRecordView& Record(int i) const { return m_records[i]; }
+    const PoseLanes::BlendSeries& Blend(int i) const { return m_blends[i]; }
 
 private:
     // (Plain arrays: only what Read writes is read.)
     PoseStep m_steps[kPoseStreamWords];
     SampleRecordView m_records[kPoseStreamWords / 2];
+    PoseLanes::BlendSeries m_blends[kPoseStreamWords / 2];
     int m_count = 0;
     int m_recordCount = 0;
+    int m_blendCount = 0;
     bool m_captures = false;
 };
 
@@ -514,15 +520,16 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
     }
     case kPoseBlend: {
         const float w = WordFloat(step.word);
+        const PoseLanes::BlendSeries& series = steps.Blend(step.record);
         if (st.rotationDepth >= 2) {
             // Both in place: the blend replaces the lower.
             Quat4& a = st.rotations[st.rotationDepth - 2];
-            a = PoseLanes::BlendSlerp(a, st.rotations[st.rotationDepth - 1], w, 0.999f);
+            a = PoseLanes::BlendSlerp(a, st.rotations[st.rotationDepth - 1], series, 0.999f);
             --st.rotationDepth;
         } else {
             const Quat4 b = popRotation();
             const Quat4 a = popRotation();
-            st.rotations[st.rotationDepth++] = PoseLanes::BlendSlerp(a, b, w, 0.999f);
+            st.rotations[st.rotationDepth++] = PoseLanes::BlendSlerp(a, b, series, 0.999f);
         }
         if (st.valueDepth > 1) {
             const int below = st.valueDepth - 2;
@@ -634,8 +641,8 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
     }
 }
 
-// The steps walked by up to two walks side by side: each step of one walk
-// is followed by the same step of the other. A blend's arc cosine and sines
+// The steps walked by up to three walks side by side: each step of one walk
+// is followed by the same step of the others. A blend's arc cosine and sines
 // are a long chain of dependent operations that leaves the processor idle
 // while it waits; the other walk's chain fills that time. (A stream that
 // captures pose records is walked one walk after the other, as the records
@@ -710,13 +717,19 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
     if (count == 0) return;
     PoseSteps steps;
     steps.Read(stream, dataAddress, records);
-    LaneWalk walks[2];
-    const int side = steps.HasCaptures() ? 1 : 2;
-    for (int first = 0; first < count; first += side * kLanes) {
-        int walkCount = 0;
-        for (int at = first; at < count && walkCount < side; at += kLanes, ++walkCount)
-            StartWalk(walks[walkCount], joints + at, count - at < kLanes ? count - at : kLanes, dataAddress);
-        RunWalks(steps, records, walks, walkCount, vu, mirrorTable, skeleton.translationScale, workArea);
+    // Walks go two side by side; an odd walk left at the end joins the last
+    // pair rather than going alone, where nothing would fill its waits.
+    LaneWalk walks[3];
+    const int groups = (count + kLanes - 1) / kLanes;
+    for (int group = 0; group < groups;) {
+        const int left = groups - group;
+        const int side = steps.HasCaptures() ? 1 : left == 3 ? 3 : left < 2 ? left : 2;
+        for (int g = 0; g < side; ++g) {
+            const int at = (group + g) * kLanes;
+            StartWalk(walks[g], joints + at, count - at < kLanes ? count - at : kLanes, dataAddress);
+        }
+        RunWalks(steps, records, walks, side, vu, mirrorTable, skeleton.translationScale, workArea);
+        group += side;
     }
 }
 

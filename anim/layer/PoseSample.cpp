@@ -36,7 +36,10 @@ AnimationKeys FindAnimationKeys(const IAL0_Animation& a, float p) {
     } else {
         k.entryA = c & ~1u;
         k.entryB = k.entryA + 2 <= last ? k.entryA + 2 : last;
-        k.h = (p - static_cast<float>(k.entryA)) / static_cast<float>(k.entryB - k.entryA);
+        // Keys two frames apart or, at the end, one: a half is exact, so
+        // the product is the quotient's bits without the division's wait.
+        const float d = p - static_cast<float>(k.entryA);
+        k.h = k.entryB - k.entryA == 2 ? d * 0.5f : d;
     }
     return k;
 }

@@ -113,6 +113,45 @@ TEST_F(MotionTrackTest, LimitTurnMovesByTheLimitOrNotAtAll) {
     EXPECT_EQ(s->endFacing.angle, 0.0f);
 }
 
+// A new impact selection starts where the character stands, not at the
+// hand-over point its planner predicted (a tackle started 3 m off jumped
+// there in one frame); the impact that was already running keeps its start.
+TEST_F(MotionTrackTest, ANewImpactStartsWhereHeStands) {
+    test::ClipEntry running(nullptr, 1.0f, 1.0f, true), next(nullptr, 2.0f, 1.0f, false);
+    rig.Play(running.plain);
+    rig.record.position = MotionVector::Cartesian(1.0f, 2.0f);
+    CMotionStateList list;
+    list.AppendState(Untimed(0.0f));
+    rig.track.QueueState(list, 0, 0.0f);
+    CRootMotionState* timed = CRootMotionState::Create();
+    auto* request = new CParamIdList;
+    timed->SetRequest(request);
+    CSelectAnimImpact* started = CSelectAnimImpact::Create();
+    started->Init(&next.impact, next.clip.CreateInstance(nullptr, &rig.track, false), request);
+    started->startVector = MotionVector::Cartesian(4.0f, 5.0f);  // the predicted hand-over
+    request->startedSelection = started;
+    rig.track.AppendState(timed);
+    rig.track.stateTime = 0.02f;
+    ASSERT_EQ(rig.track.Step(), 1);
+    ASSERT_EQ(rig.track.GetSelection(), started);
+    MotionVector start = started->startVector;
+    start.Resolve();
+    EXPECT_FLOAT_EQ(start.x, 1.0f);
+    EXPECT_FLOAT_EQ(start.y, 2.0f);
+    // He moves on; a state that starts nothing new leaves the running
+    // impact's start where it was.
+    rig.record.position = MotionVector::Cartesian(1.5f, 2.5f);
+    rig.track.AppendState(Untimed(0.0f));
+    timed->EndNow();
+    rig.track.stateTime = 0.04f;
+    ASSERT_EQ(rig.track.Step(), 1);
+    ASSERT_EQ(rig.track.GetSelection(), started);
+    start = started->startVector;
+    start.Resolve();
+    EXPECT_FLOAT_EQ(start.x, 1.0f);
+    EXPECT_FLOAT_EQ(start.y, 2.0f);
+}
+
 // Switching to a clip started at phase 0.4 with a blend-out of 1.0 s gives
 // the state what is left of the clip, in whole frames.
 TEST_F(MotionTrackTest, SwitchSetsTheStateToTheRestOfTheClip) {

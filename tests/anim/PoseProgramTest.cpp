@@ -207,9 +207,9 @@ TEST_F(PoseProgramTest, OverrideMatrixIgnoresTheStreamAndCaptureReplaysTheSameVa
 }
 
 // Joints walk the stream in walks of four, two walks step by step side by
-// side unless the stream captures pose records: both orders give every
-// joint the same matrix bit for bit (a capture after the finish changes no
-// matrix).
+// side (27 joints: two pairs and a last three together) unless the stream
+// captures pose records: both orders give every joint the same matrix bit
+// for bit (a capture after the finish changes no matrix).
 TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
     test::ChannelBuilder clip;
     std::vector<uint32_t> keysA, keysB;
@@ -387,12 +387,16 @@ TEST(PoseLanes, EachLaneIsTheScalarResultBitForBit) {
                 const PoseLanes::Quat4 a = lanes(0), b = lanes(1);
                 const PoseLanes::Quat4 r = PoseLanes::Slerp(a, b, t, linearAbove);
                 const PoseLanes::Quat4 blend = PoseLanes::BlendSlerp(a, b, t, linearAbove);
+                // The program's form, its series made once for the step.
+                const PoseLanes::Quat4 series = PoseLanes::BlendSlerp(a, b, PoseLanes::MakeBlendSeries(t), linearAbove);
                 const PoseLanes::Quat4 m = PoseLanes::Multiply(a, b);
                 for (int l = 0; l < 4; ++l) {
                     const Vector3* p = pairs[(first + l) % kPairs];
                     EXPECT_TRUE(same(PoseLanes::Lane(r, l), PoseMath::Slerp(p[0], p[1], t, linearAbove)))
                         << "pair " << (first + l) % kPairs << " t " << t;
                     EXPECT_TRUE(same(PoseLanes::Lane(blend, l), PoseMath::BlendSlerp(p[0], p[1], t, linearAbove)))
+                        << "pair " << (first + l) % kPairs << " t " << t;
+                    EXPECT_TRUE(same(PoseLanes::Lane(series, l), PoseLanes::Lane(blend, l)))
                         << "pair " << (first + l) % kPairs << " t " << t;
                     EXPECT_TRUE(same(PoseLanes::Lane(m, l), MathUtil::QuaternionMultiply(p[0], p[1])));
                 }
