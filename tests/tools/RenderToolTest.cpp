@@ -344,8 +344,9 @@ TEST(RenderTool, ShirtBackShowsNameAndNumber) {
     EXPECT_GT(right, 8);
 }
 
-// The sample stadium's meshes drawn by the mesh renderers through vector
-// unit 1's programs from the broadcast camera: the banded pitch fills the
+// The sample stadium's meshes (the track, the pitch's grass and markings,
+// the stands and the goals) drawn by the mesh renderers through vector
+// unit 1's programs from the broadcast camera: the pitch fills the
 // foreground with a marking crossing it, the far stand shows its blue seats,
 // the sky is left above the stands, and the west goal's net stands pale in
 // front of the stand behind it. The GIF packets the programs sent, drawn by
@@ -356,7 +357,7 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
     std::string out;
     const test::ChipAgainstReference both = RunRecordedScene("stadium", kMeshSceneTolerance, false, "--record-gif", &out);
     ExpectMeshSceneMatches(both, "stadium");
-    EXPECT_NE(out.find("3 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
+    EXPECT_NE(out.find("5 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
     ASSERT_EQ(both.chip.width, 640u);
     auto at = [&](uint32_t x, uint32_t y) { return Rgb(both, x, y); };
     auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };
