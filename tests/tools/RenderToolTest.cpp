@@ -196,6 +196,22 @@ TEST(RenderTool, EffectScenesDrawTheirParticles) {
     }
 }
 
+// The effect scenes' GIF packets (the particle, lens-flare and cloth
+// programs' output as the chip received it) drawn again by the reference:
+// the sprites, streaks, glows and the flag's strips agree with our chip
+// within the mesh scenes' tolerance.
+TEST(RenderTool, EffectScenesMatchTheReference) {
+    for (const char* scene : {"sparks", "flares", "lensflare", "flag", "flashfog"}) {
+        const test::ChipAgainstReference both = RunRecordedScene(scene, kMeshSceneTolerance, false, "--record-gif");
+        ExpectMeshSceneMatches(both, scene);
+        // Something was drawn over the night sky.
+        int lit = 0;
+        for (uint32_t y = 0; y < 448; y += 2)
+            for (uint32_t x = 0; x < 640; x += 2) lit += Rgb(both, x, y) != Rgb(both, 5, 5);
+        EXPECT_GT(lit, 100) << scene;
+    }
+}
+
 // Each band of the floor shows the level that the bias picks.
 TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
     const test::ChipAgainstReference both = RunRecordedScene("mipfloor", 8);

@@ -9,7 +9,7 @@
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
 // stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
-// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems), "lensflare" and "flag" (the floodlights' lens flares and a linesman's flag,
+// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems), "lensflare", "flag" and "flashfog" (the floodlights' lens flares, a linesman's flag, camera flashes over fog,
 // tools/football-render/EffectsScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
 // without the chip (tools/football-render/KitSheet.h); "look:NAME" and "symbol:NAME" draw a
@@ -54,7 +54,7 @@ const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
     "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback,\n"
-    "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet),\n"
+    "          sparks, flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits (the kit sheet),\n"
     "          look:NAME (a menu look of the front end's chunk set, e.g. look:DefaultMenu),\n"
     "          symbol:NAME (a menu symbol)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
@@ -103,13 +103,14 @@ int main(int argc, char** argv) {
     const bool flares = positional[0] == "flares";
     const bool lensFlare = positional[0] == "lensflare";
     const bool flag = positional[0] == "flag";
-    const bool effects = sparks || flares || lensFlare || flag;
+    const bool flashFog = positional[0] == "flashfog";
+    const bool effects = sparks || flares || lensFlare || flag || flashFog;
     const bool look = render_tool::IsLookScene(positional[0]);
     if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
                      "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback, sparks, "
-                     "flares, lensflare, flag, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
+                     "flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
         chain = sparks      ? render_tool::BuildSparksScene()
                 : flares    ? render_tool::BuildFlaresScene()
                 : lensFlare ? render_tool::BuildLensFlareScene()
+                : flashFog  ? render_tool::BuildFlashFogScene()
                             : render_tool::BuildFlagScene();
     } else {
         chain = render_tool::BuildViewPortScene();
