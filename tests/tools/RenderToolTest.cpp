@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -461,6 +462,29 @@ TEST(RenderTool, GrassLayersAndBannerScenes) {
     for (uint32_t y = 0; y < 130; ++y)
         for (uint32_t x = 0; x < 640; ++x) moved += isBanner(x, tops[0] + y) != isBanner(x, tops[1] + y);
     EXPECT_GT(moved, 200);
+}
+
+// The net scene: after a shot into the west net's back the net's model has
+// pushed the back out (the mesh's back lies 200 cm behind the goal line)
+// and its nodes are written into the goals' mesh, which the mesh programs
+// draw; the reference agrees with the chip. The frame and the net stand
+// out pale against the sky and the grass.
+TEST(RenderTool, NetSceneShowsTheNetBulgingAfterAShot) {
+    std::string out;
+    const test::ChipAgainstReference both = RunRecordedScene("net", kMeshSceneTolerance, false, "--record-gif", &out);
+    ExpectMeshSceneMatches(both, "net");
+    const size_t at = out.find("its back ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GT(std::atoi(out.c_str() + at + 9), 210) << out;
+    EXPECT_NE(out.find("2 nets, the west net: "), std::string::npos) << out;
+    int pale = 0;
+    for (uint32_t y = 100; y < 350; y += 2)
+        for (uint32_t x = 0; x < 640; x += 2) {
+            const uint32_t c = Rgb(both, x, y);
+            const int r = int(c & 0xFF), g = int(c >> 8 & 0xFF), b = int(c >> 16 & 0xFF);
+            pale += r > 100 && std::abs(r - g) < 30 && std::abs(g - b) < 30;
+        }
+    EXPECT_GT(pale, 2000);
 }
 
 // The kit sheet: every team's shirt and socks, eight teams a row; the first
