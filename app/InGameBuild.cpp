@@ -66,6 +66,7 @@
 #include "scene/stadium/BreathEntity.h"
 #include "scene/stadium/FlashEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/stadium/PitchEntities.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/stadium/SkidMudEntity.h"
 #include "scene/GoalNetEntity.h"
@@ -87,7 +88,6 @@ constexpr const char* kCollisionLabel = "CollisionVolume";
 constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
-constexpr const char* kBallTexture = "_match_ball.pim";
 constexpr const char* kSprayTemplate = "ParticleSkidMud";
 constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
 constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
@@ -328,6 +328,14 @@ AiAnimEntity* BreathingPlayer(int32_t team, int32_t index) {
 // Cloth moves in live play and in a replay that is not held still.
 bool ClothMayMove() { return !IsReplayPlaying() || GetReplayTimeScale() != 0.0f; }
 
+// The focal length the current camera shows (the default before the
+// camera manager has one).
+float CurrentFocalLength() {
+    const CameraManager* cameras = CameraManager::ms_pInstance;
+    const GameCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+    return camera != nullptr ? camera->GetShownFocalLength() : GameCamera::kFocalLength;
+}
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -410,7 +418,7 @@ InGameProgram::InGameProgram() {
     LoadCrowdFlags(m_pCrowd->GetCrowdValue());
     // The overlay sprites' textures and the ball's panels.
     LoadOverlayTextures();
-    LoadNamedPicture(kBallTexture, "resources/ball/ball.pim");
+    LoadNamedPicture(BallEntity::kPanelsTexture, "resources/ball/ball.pim");
     const int32_t language = KzGameSettings::GetLanguage();
     if (BallEntity::LoadEnvmapTexture("resources", weather, gMatchData.settings.timeOfDay.current, language,
                                       LoadDiscPicture))
@@ -425,11 +433,12 @@ InGameProgram::InGameProgram() {
     {
         const PickedStadium& stadium = Stadiums::m_PickedStadium;
         const uint8_t counter = PitchManager::GetCounter();
-        const PitchManager::Choice pitch = PitchManager::LoadResources(weather, stadium.region, stadium.pitchWearType);
+        m_pitch = PitchManager::LoadResources("Pitch.xml", m_stadiumFolder, weather, stadium.region,
+                                              stadium.pitchWearType);
+        const PitchManager::Choice& pitch = m_pitch;
         LogPrintf(kLogInfo, "Match: pitch stripes pattern %d (%s %s %s), wear %s, markings %s\n", pitch.pattern,
                   pitch.stripes[0] ? pitch.stripes[0] : "-", pitch.stripes[1] ? pitch.stripes[1] : "-",
                   pitch.stripes[2] ? pitch.stripes[2] : "-", pitch.wear.c_str(), pitch.markings ? pitch.markings : "-");
-        m_pitchPattern = stadium.region == PitchManager::kGrassOnlyKind ? -1 : pitch.pattern;
         m_wearFade = PitchManager::MakeWearFade(counter, weather, MathUtil::IntFastRand(100), MathUtil::IntFastRand(100));
     }
     // 16. The stadium's collision set, whole; the AI ball finds it by label.
@@ -454,11 +463,23 @@ InGameProgram::InGameProgram() {
         CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
+    // The pitch's grass, stripes, markings and wear in the scene; the
+    // grass's level of detail follows the current camera's focal length.
+    PitchManager::SetLodSource(CurrentFocalLength);
+    PitchManager::ConstructEntities(SceneGraph::m_pInstance, m_pitch, Stadiums::m_PickedStadium.region);
+    {
+        auto instances = [](const PitchMeshEntity* e) { return e != nullptr ? e->InstanceCount() : size_t(0); };
+        LogPrintf(kLogInfo, "Match: pitch entities: grass and stripes %zu, markings %zu, wear %zu renderers\n",
+                  instances(PitchManager::Grass()), instances(PitchManager::Markings()),
+                  instances(PitchManager::Wear()));
+    }
     // The floodlights glare into the camera.
     m_pFloodlights = new FloodlightEntity;
     LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares\n", LensFlareTemplateCount(),
               m_pFloodlights->FlareCount());
-    // The goal nets over the goals' net mesh: the ball pushes them.
+    // The goal nets over the goals' net mesh: the ball pushes them, as the
+    // nets' tuning document has it.
+    GoalNetEntity::LoadTuningFile(0);
     if (const auto* goals = static_cast<const MeshGroup*>(
             References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
         for (int i = 0; i < goals->Count(); ++i) {
@@ -535,15 +556,18 @@ InGameProgram::InGameProgram() {
                   inScene != 0 ? "scene document" : "stadium's CrowdSections.xml");
         InitCrowdFlares();
         const SingleKitData* kits[2] = {&homeKit, &awayKit};
+        int32_t smokes = 0;
         for (int side = 0; side < 2; ++side) {
             const auto& c = kits[side]->colours[0];
-            SetParticleSystemColours(1 + side, Vector3(c.r, c.g, c.b, kFlareSmokeAlpha),
-                                     Vector3(110.0f, 110.0f, 110.0f, kFlareSmokeAlpha));
+            smokes += SetParticleSystemColours(1 + side, Vector3(c.r, c.g, c.b, kFlareSmokeAlpha),
+                                               Vector3(110.0f, 110.0f, 110.0f, kFlareSmokeAlpha));
         }
         int32_t flares[3] = {};
         for (int i = 0; i < 3; ++i) flares[i] = GetFlareSet(i) != nullptr ? GetFlareSet(i)->EntityCount() : 0;
-        LogPrintf(kLogInfo, "Match: particles: %d systems, %d templates; crowd flares home %d, away %d, neutral %d\n",
-                  ParticleSystemCount(), ParticleTemplateCount(), flares[0], flares[1], flares[2]);
+        LogPrintf(kLogInfo,
+                  "Match: particles: %d systems, %d templates; crowd flares home %d, away %d, neutral %d; "
+                  "flare smoke coloured in %d systems\n",
+                  ParticleSystemCount(), ParticleTemplateCount(), flares[0], flares[1], flares[2], smokes);
     }
     m_pSkids = MakeSkidManager(weather);
     // 18.
@@ -555,17 +579,10 @@ InGameProgram::InGameProgram() {
     Menu::m_IsOutGame = false;
     gMatchManager.ResetMatch(true);
     gMatchManager.LogLineups();
+    // The event props make the match's ball; it copies the AI ball.
     BallEntity::SetAiBallSource(ReadAiBall);
-    // The match's ball, unless the stadium's scene made it.
-    if (BallEntity::m_instance == nullptr) m_pBallEntity = new BallEntity;
-    BallEntity* ball = BallEntity::m_instance;
-    ball->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
-    // A skin of the weather or language replaces the default panels.
-    Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
-    ball->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(kBallTexture));
     m_pMatchProgram = new MatchProgram(m_mode);
     m_pMatchProgram->SetWearFade(m_wearFade);
-    if (m_pScene != nullptr) m_pScene->SetPitchPattern(m_pitchPattern);
     Append(m_pMatchProgram);
     // The crowd's sixteen supporters, after the players.
     m_pCrowd->SetFrameSeconds(float(ApplicationSettings::ms_secondsPerFrame));
@@ -629,6 +646,8 @@ InGameProgram::InGameProgram() {
     DestroyPreloadedFileSet();
     // Every particle entity is built: the templates and their document go.
     ReleaseParticleTemplates();
+    LogPrintf(kLogInfo, "Match: particle templates released: %d left, %d systems\n", ParticleTemplateCount(),
+              ParticleSystemCount());
     // 35.
     gPhaseLoading = 0;
     FinishCutscenePeopleLoading();
@@ -665,18 +684,19 @@ InGameProgram::~InGameProgram() {
     delete m_pSkids;
     m_pSkids = nullptr;
     SetClothClock(nullptr);
+    PitchManager::SetLodSource(nullptr);
     FlashEntity::SetTimeScale(nullptr);
     BreathEntity::SetSources(nullptr, nullptr);
     UnloadLensFlares();
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
+    const int32_t systems = ParticleSystemCount();
     UnloadParticleResources();
+    LogPrintf(kLogInfo, "Match: particles unloaded: %d systems, %d left\n", systems, ParticleSystemCount());
     References::DeleteLabel(kCollisionLabel, References::REF_DATA);
     delete m_pCollisionVolumes;
     m_pCollisionVolumes = nullptr;
-    delete m_pBallEntity;
-    m_pBallEntity = nullptr;
     // The stadium's meshes draw with its shaders: they go first.
     GameResources::CloseResourceFile();
     GameResources::RemoveAll();

@@ -33,6 +33,7 @@
 #include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
 #include "gfx/BitMap.h"
+#include "gfx/TexManager.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
@@ -606,7 +607,18 @@ void ReplayRecording::Update() {
 
 GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     for (int type = 0; type < LodManager::kTypes; ++type) LodManager::AddLodTypeLimit(type, short(kLodLimits[type]));
-    // The stadium, ball, prop and corner entities come with the scene.
+    // The match's ball (unless the stadium's scene made it), turning at
+    // the frame's rate in the match's panels or the skin of its weather or
+    // language.
+    if (BallEntity::m_instance == nullptr) {
+        m_ball = new BallEntity;
+        if (SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->AddEntity(m_ball, kBallPriority);
+    }
+    BallEntity* ball = BallEntity::m_instance;
+    ball->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
+    Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
+    ball->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(BallEntity::kPanelsTexture));
+    // The stadium, prop and corner entities come with the scene.
     // The toilet rolls the crowd may throw.
     ThrownEntity::ms_secondsPerFrame = float(ApplicationSettings::ms_secondsPerFrame);
     ThrownEntity::ms_framesPerSecond = ApplicationSettings::ms_framesPerSecond;
@@ -629,6 +641,10 @@ GameEventProps::~GameEventProps() {
     if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pToiletRolls);
     delete m_pToiletRolls;
     DestroyFlashRenderer();
+    if (m_ball != nullptr) {
+        if (SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_ball);
+        delete m_ball;
+    }
     if (m_flash == nullptr) return;
     if (SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_flash);
     delete m_flash;

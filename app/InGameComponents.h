@@ -18,6 +18,7 @@
 #include "camera/replay/TeamAttackingnessRecord.h"
 #include "screens/ScreenWipe.h"
 
+class BallEntity;
 class FlashEntity;
 class ReplayTape;
 class ToiletRollEntity;
@@ -181,6 +182,7 @@ public:
     // The level-of-detail limits of entity types 0 to 3.
     static constexpr int32_t kLodLimits[4] = {6, 6, 16, 40};
     static constexpr uint32_t kToiletRollPriority = 28;
+    static constexpr uint32_t kBallPriority = 20;
     explicit GameEventProps(int mode);
     // The thrown objects leave the scene graph and go.
     ~GameEventProps() override;
@@ -193,6 +195,8 @@ private:
     ToiletRollEntity* m_pToiletRolls = nullptr;
     // The crowd's camera flashes when the stadium's scene made none.
     FlashEntity* m_flash = nullptr;
+    // The match's ball when the stadium's scene made none.
+    BallEntity* m_ball = nullptr;
 };
 
 class MenuModeScene : public ModeProgram {

@@ -115,7 +115,6 @@ private:
     CameraManager* m_pCameraManager = nullptr;
     CollisionSet* m_pCollisionVolumes = nullptr;
     CrowdManager* m_pCrowd = nullptr;
-    BallEntity* m_pBallEntity = nullptr;
     ScreenBufferTextures* m_pScreenBufferTextures = nullptr;
     InGameScene* m_pScene = nullptr;
     // The goal nets over the goals' net mesh.
@@ -127,7 +126,7 @@ private:
     LinesmanFlags* m_pLinesmanFlags = nullptr;
     DynamicPitchSkidManager* m_pSkids = nullptr;
     // The match's stripe pattern (-1: none) and wear fade.
-    int32_t m_pitchPattern = -1;
+    PitchManager::Choice m_pitch;
     PitchManager::WearFade m_wearFade;
     // Clear while the timing report runs frames outside the frame loop,
     // which neither swaps the packet heap nor sends the viewports' lists.

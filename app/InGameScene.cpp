@@ -24,7 +24,6 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
-#include "scene/stadium/PitchStripes.h"
 #include "scene/stadium/SkidDecalEntity.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/PlayerEntity.h"
@@ -247,15 +246,6 @@ void InGameScene::Draw() {
     m_hardBatch.PrepareFrame(camera, list);
     m_softBatch.PrepareFrame(camera, list);
     m_normal.Render(camera, list, nullptr);
-    // The mowing stripes over the grass (the facade's pitch is in
-    // centimetres, width first).
-    if (const Ai::Interface* ai = Ai::Interface::m_pInstance; ai != nullptr && m_pitchPattern >= 0) {
-        float width = 0.0f, length = 0.0f;
-        ai->GetPitchDimensions(width, length);
-        if (width > 0.0f && length > 0.0f)
-            m_counts.stripeRuns +=
-                uint64_t(PitchStripes(m_pitchPattern, length / 200.0f, width / 200.0f).Draw(camera, list));
-    }
     // The skid marks on the pitch, under whatever stands on them.
     if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance)
         m_counts.skidMarks += uint64_t(skids->Decal().Draw(camera, list));

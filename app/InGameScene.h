@@ -23,7 +23,6 @@ struct InGameSceneCounts {
     uint64_t listBytes = 0;   // draw-list bytes queued
     uint64_t markers = 0;     // player markers drawn
     uint64_t skidMarks = 0;   // skid marks drawn (each frame's marks summed)
-    uint64_t stripeRuns = 0;  // runs of lightened stripe cells drawn (summed)
     RenderGraphCounts graphs; // both drawn graphs
 };
 
@@ -76,7 +75,6 @@ public:
     const CharacterWardrobe& Wardrobe() const { return *m_wardrobe; }
     // The match's mowing-stripe pattern (-1: none), drawn over the grass on
     // the AI's pitch.
-    void SetPitchPattern(int32_t pattern) { m_pitchPattern = pattern; }
 
 private:
     RenderGraph m_normal;
@@ -89,5 +87,4 @@ private:
     SoftSkinnedBatch m_softBatch;
     CharacterWardrobe* m_wardrobe = nullptr;
     BallShadowEntity* m_ballShadow = nullptr;
-    int32_t m_pitchPattern = -1;
 };

@@ -213,6 +213,7 @@ void MatchProgram::Update() {
     // The pitch's wear fades in over the match clock.
     if (const Ai::Clock* clock = Ai::Clock::m_pInstance) {
         m_wearIntensity = m_wear.Intensity(clock->GetMinutes(), clock->GetSeconds());
+        PitchManager::SetWearIntensity(m_wearIntensity);
         const int32_t half = clock->GetMinutes() / 45;
         if (live && half != m_wearHalfLogged) {
             m_wearHalfLogged = half;

@@ -9,7 +9,9 @@
 
 #include "camera/replay/ReplayRecorder.h"
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
 #include "core/QuantisedFloat.h"
+#include "core/Xml.h"
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
 #include "render/LayeredGrass.h"
@@ -23,6 +25,19 @@ GoalNetEntity* gFirstNet = nullptr;
 int32_t gNetCount = 0;
 // The slow-ball speed scale every net takes (the match's frame rate).
 float gFrameRateScale = 50.0f;
+// The tuning document's goal type, read once for all nets.
+struct NetTuning {
+    bool loaded = false;
+    GoalNetModel::Tuning model;
+    float clothTighteningRatio = 1.0f;
+    float gravity = 0.0f, friction = 0.0f;
+};
+NetTuning gTuning;
+
+float TuningValue(const XmlNode* goal, const char* name) {
+    const XmlNode* e = goal->SelectSingleNode(name);
+    return e != nullptr ? e->NodeFloatValue() : 0.0f;
+}
 
 using Key = std::tuple<int16_t, int16_t, int16_t>;
 
@@ -76,6 +91,48 @@ void GoalNetEntity::StopSimulating() {
     if (m_model) WriteVertices();
     m_wasSimulating = false;
 }
+
+void GoalNetEntity::LoadTuning(const XmlNode* root, int32_t goalType, const char* document) {
+    const XmlNode* goal = nullptr;
+    XmlNodeList goals;
+    if (root != nullptr) root->SelectNodes("Goal", goals);
+    for (const XmlNode* g = goals.NextNode(); g != nullptr && goal == nullptr; g = goals.NextNode())
+        if (const XmlNode* type = g->GetAttribute("goaltype"); type != nullptr && type->AttributeIntValue() == goalType)
+            goal = g;
+    if (goal == nullptr) FatalErrorf("%s: no Goal of goaltype %d", document, goalType);
+    NetTuning t;
+    t.loaded = true;
+    t.gravity = TuningValue(goal, "Gravity");
+    t.friction = TuningValue(goal, "NetFrictionCoefficient");
+    t.model.supportStringTighteningRatio = TuningValue(goal, "SupportStringTighteningRatio");
+    t.clothTighteningRatio = TuningValue(goal, "ClothTighteningRatio");
+    t.model.extendedMaxAddLength = TuningValue(goal, "ExtendedPhysicsModelMaxAddLength");
+    t.model.extendedMinAddLength = TuningValue(goal, "ExtendedPhysicsModelMinAddLength");
+    t.model.clothPushAddLength = TuningValue(goal, "ClothPushModelAddLength");
+    t.model.insideOutsideExtendRatio = TuningValue(goal, "InsideOutsideExtendRatio");
+    t.model.nodes48ExtraAddLength = TuningValue(goal, "Nodes48ExtraAddLength");
+    t.model.nodes48OffsetToFront = TuningValue(goal, "Nodes48OffsetToFrontOfNet");
+    t.model.nodes48OffsetAcross = TuningValue(goal, "Nodes48OffsetAcrossNet");
+    t.model.nodes57ExtraAddLength = TuningValue(goal, "Nodes57ExtraAddLength");
+    t.model.node6ExtraAddLength = TuningValue(goal, "Node6ExtraAddLength");
+    t.model.pushRectHeightRatio = TuningValue(goal, "PushRectHeightRatio");
+    t.model.pushRectWidthRatio = TuningValue(goal, "PushRectWidthRatio");
+    const XmlNode* disable = goal->SelectSingleNode("DisableClothPushAtLowSpeedRolling");
+    t.model.disablePushAtLowSpeedRolling = disable != nullptr && disable->NodeIntValue() != 0;
+    gTuning = t;
+    platform::Printf("Scene: net tuning of goal type %d from %s\n", goalType, document);
+}
+
+void GoalNetEntity::LoadTuningFile(int32_t goalType) {
+    if (gTuning.loaded || !FileSystem::FileExists(kTuningDocument)) return;
+    XmlFile doc(kTuningDocument);
+    LoadTuning(doc.RootNode(), goalType, kTuningDocument);
+}
+
+bool GoalNetEntity::IsTuningLoaded() { return gTuning.loaded; }
+float GoalNetEntity::TuningGravity() { return gTuning.gravity; }
+float GoalNetEntity::TuningFriction() { return gTuning.friction; }
+void GoalNetEntity::ForgetTuning() { gTuning = NetTuning(); }
 
 void GoalNetEntity::SetFrameRateScale(float framesPerSecond) {
     gFrameRateScale = framesPerSecond;
@@ -308,8 +365,13 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t
             outline[c] = uint16_t(best);
         }
         model.BuildOutline(outline);
-        model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
-        model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        if (gTuning.loaded) {
+            model.GetTuning() = gTuning.model;
+            if (gTuning.clothTighteningRatio > 0.0f) model.ScaleRestLengths(gTuning.clothTighteningRatio);
+        } else {
+            model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
+            model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        }
         model.GetTuning().frameRateScale = gFrameRateScale;
         net->m_vertices = std::move(m.vertices);
         net->m_vertexNodes = std::move(vertexNodes);

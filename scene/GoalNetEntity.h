@@ -7,8 +7,10 @@
 // it sweeps, the net simulates while it moves and the nodes' positions are
 // written back into the mesh's vertices, so the drawn net bulges and swings
 // back. The nodes on the goal line and on the ground are pinned to the
-// frame. Until the nets' tuning document exists the push-out takes fixed
-// ratios of the mouth (below).
+// frame. The nets' tuning document ("Physics/NetPhysics.xml", a "Goal"
+// element per goal type) gives the push-out's ratios of the mouth, the
+// support strings', the extended outline's lengths and the cloth's
+// tightening; until it is read the push-out takes fixed ratios (below).
 //
 // Only one net simulates at a time: a net the ball touches first puts a
 // swinging other net back at rest. A ball that has come in through the
@@ -23,6 +25,7 @@
 #include "core/Vector3.h"
 
 class GoalNetModel;
+class XmlNode;
 
 class GoalNetEntity : public ReplayRecordable {
 public:
@@ -58,6 +61,21 @@ public:
     // the program's two stops the load naming the mesh.
     static std::vector<std::unique_ptr<GoalNetEntity>> BuildFromMesh(uint8_t* packets, uint32_t bytes, int streams,
                                                                       const char* name);
+
+    // The tuning document, read once for all nets: the "Goal" element whose
+    // "goaltype" is the type. Nets built after take its values (the
+    // cloth's rest lengths scaled by its tightening ratio once); nets built
+    // before keep theirs. A document without that goal type stops naming
+    // it; a missing value reads 0.
+    static constexpr const char* kTuningDocument = "Physics/NetPhysics.xml";
+    static void LoadTuning(const XmlNode* root, int32_t goalType, const char* document);
+    // The disc's document (nothing when it is not there, or once read).
+    static void LoadTuningFile(int32_t goalType);
+    static bool IsTuningLoaded();
+    // Read but not used by the model: the net's own gravity and friction.
+    static float TuningGravity();
+    static float TuningFriction();
+    static void ForgetTuning();
 
     // The frame rate the nets' slow-ball speed scale takes (50 until the
     // match sets it), for every net now and later.

@@ -4,9 +4,29 @@
 
 #include "core/CrashScreen.h"
 #include "core/MemPool.h"
+#include "gfx/Texture.h"
+#include "platform/ByteOrder.h"
 #include "render/MeshData.h"
 #include "render/RigidMesh.h"
+#include "render/Shader.h"
+#include "render/ShaderPass.h"
 #include "scene/MeshRendererSetUp.h"
+#include "scene/stadium/PitchManager.h"
+
+namespace {
+
+// Calls f(colour bytes) for every vertex colour of a mesh block's packets.
+template <class F>
+void ForEachColour(uint8_t* packets, uint32_t bytes, F f) {
+    for (uint32_t at = 0; at < bytes;) {
+        const uint32_t code = platform::ReadU32LE(packets + at);
+        if (mesh::CodeCommand(code) == mesh::kColours)
+            for (uint32_t i = 0; i < mesh::CodeNum(code); ++i) f(packets + at + 4 + 4 * i);
+        at += mesh::CodeStride(code);
+    }
+}
+
+}  // namespace
 
 PitchGrassRsm::PitchGrassRsm(const XmlNode* element, const char* directory, char* meshData,
                              UpdateLightingInitData* colours)
@@ -26,9 +46,48 @@ PitchGrassRsm::~PitchGrassRsm() {
 }
 
 void PitchGrassRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) {
+    if (const ShaderPass* pass = FirstPass(); pass != nullptr && pass->texture != nullptr) {
+        Texture* t = pass->texture;
+        t->m_l = uint8_t(PitchManager::GrassLodL());
+        t->m_k = int16_t(PitchManager::GrassLodK16());
+        uint64_t tex1 = texreg::Put(t->Tex1(), uint64_t(t->m_l), texreg::kL, 2);
+        t->SetTex1(texreg::Put(tex1, uint64_t(int64_t(t->m_k)) & 0xFFF, texreg::kK, 12));
+    }
     Rsm::Draw(camera, list, textures, data);
     m_grass.world = data != nullptr ? static_cast<const MeshInstanceData*>(data)->world : nullptr;
     DrawGrassLayers(m_grass, list, textures, camera);
+}
+
+PitchGrassPatternRsm::PitchGrassPatternRsm(const XmlNode* element, const char* directory, char* meshData)
+    : Rsm(element, directory, meshData, false, nullptr) {
+    ForEachColour(m_packets, PacketBytes(), [](uint8_t* c) { c[3] = uint8_t((c[0] + c[1] + c[2]) / 3); });
+}
+
+PitchMarkingsRsm::PitchMarkingsRsm(const XmlNode* element, const char* directory, char* meshData)
+    : Rsm(element, directory, meshData, false, nullptr) {
+    ForEachColour(m_packets, PacketBytes(), [](uint8_t* c) {
+        const uint32_t old = platform::ReadU32LE(c);
+        platform::WriteU32LE(c, 0x80808080u | (old & 0x00010100u));
+    });
+}
+
+PitchWearRsm::PitchWearRsm(const XmlNode* element, const char* directory, char* meshData)
+    : Rsm(element, directory, meshData, false, nullptr) {
+    ForEachColour(m_packets, PacketBytes(), [this](uint8_t* c) { m_alphas.push_back(c[3]); });
+}
+
+void PitchWearRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) {
+    int32_t intensity = data != nullptr ? static_cast<const PitchWearInstanceData*>(data)->intensity : 128;
+    intensity = intensity < 0 ? 0 : intensity > 128 ? 128 : intensity;
+    // The vertices are read where they lie when the list is sent: they
+    // change only when the intensity does.
+    if (intensity != m_intensity) {
+        m_intensity = intensity;
+        size_t i = 0;
+        ForEachColour(m_packets, PacketBytes(),
+                      [&](uint8_t* c) { c[3] = uint8_t((uint32_t(m_alphas[i++]) * uint32_t(intensity)) >> 7); });
+    }
+    Rsm::Draw(camera, list, textures, data);
 }
 
 namespace {

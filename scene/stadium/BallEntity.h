@@ -29,6 +29,8 @@ public:
     static constexpr uint32_t kRecordBytes = 288;
     // The AI's possession state of a held ball.
     static constexpr int32_t kHeldPossession = 2;
+    // The default panels' picture, registered by the match.
+    static constexpr const char* kPanelsTexture = "_match_ball.pim";
 
     // The AI ball as the entity copies it: metres and seconds.
     struct AiBallState {

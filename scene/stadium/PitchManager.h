@@ -2,10 +2,17 @@
 // The pitch's surface as a match chooses it: the mowing-stripe pattern
 // (by a counter of matches kept between them, and the weather), the wet
 // pitch's mud, the wear picture, the markings, and the wear that fades in
-// over the match clock. The grass itself draws through the ground mesh's
-// grass renderer (scene/MeshRenderers.h).
+// over the match clock. The pitch's meshes are the labelled resources of
+// the stadium's pitch document; its three entities (scene/stadium/
+// PitchEntities.h) draw them through the pitch renderers
+// (scene/MeshRenderers.h).
 #include <cstdint>
 #include <string>
+
+class PitchGrassEntity;
+class PitchMarkingsEntity;
+class PitchWearEntity;
+class SceneGraph;
 
 class PitchManager {
 public:
@@ -50,6 +57,43 @@ public:
     };
     static WearFade MakeWearFade(uint8_t counter, int32_t weather, uint32_t r1, uint32_t r2);
 
+    // Opens directory + file (the stadium's pitch document), chooses as
+    // LoadResources above, loads the chosen meshes by label and closes the
+    // document; a label the document lacks is logged and left out.
+    static Choice LoadResources(const char* file, const char* directory, int32_t weather, int32_t stadiumKind,
+                                int32_t wearPicture);
+    // Adds the grass entity (with the chosen stripes), and unless the
+    // stadium is of the grass-only kind the markings and the wear entity,
+    // to the scene graph at priority 0 (the graph owns them). A mesh not
+    // loaded leaves its entity without it.
+    static void ConstructEntities(SceneGraph* scene, const Choice& choice, int32_t stadiumKind);
+    static PitchGrassEntity* Grass() { return ms_grass; }
+    static PitchMarkingsEntity* Markings() { return ms_markings; }
+    static PitchWearEntity* Wear() { return ms_wear; }
+    // The entities' destructors let go of them.
+    static void Forget(const void* entity);
+    // The wear's intensity now (nothing without a wear entity).
+    static void SetWearIntensity(int32_t intensity);
+
+    // The grass texture's level of detail: K runs from -9.0 to -10.25 as
+    // the driving value (the current camera's focal length) runs from 4 to
+    // 20; L stays 0.
+    static constexpr float kLodKNear = -9.0f, kLodKFar = -10.25f;
+    static constexpr float kLodDriveLow = 4.0f, kLodDriveHigh = 20.0f;
+    static float GrassLodK(float drive);
+    // Where the driving value comes from (null: K stays as it is).
+    static void SetLodSource(float (*source)()) { ms_lodSource = source; }
+    // Each frame the grass is submitted: K from the source.
+    static void UpdateGrassLod();
+    // L and K in sixteenths, as the grass renderer writes them.
+    static int32_t GrassLodL() { return 0; }
+    static int32_t GrassLodK16() { return int32_t(ms_lodK * 16.0f); }
+
 private:
     static inline uint8_t ms_counter = 0;
+    static inline float ms_lodK = kLodKNear;
+    static inline float (*ms_lodSource)() = nullptr;
+    static inline PitchGrassEntity* ms_grass = nullptr;
+    static inline PitchMarkingsEntity* ms_markings = nullptr;
+    static inline PitchWearEntity* ms_wear = nullptr;
 };

@@ -684,19 +684,26 @@ TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
 
 // The match loads its particle systems and builds the crowd's flares at
 // the stadium's flare points in its excited sections (the four crowd
-// sections of the stadium's scene): every home and away point (at most 10
-// and 5 entities) and the neutral points of the excited side only; and a
-// net over each goal, which the ball's shots push. The skid marks' mud,
-// made after the flares, adds one system.
+// sections of the stadium's scene): every home and away point (at most 10 and 5 entities) and the neutral points of the excited
+// side only, their smoke in the teams' colours; and a net over each goal,
+// tuned by the nets' document, which the ball's shots push. The skid
+// marks' mud, made after the flares, adds one system. The templates go
+// once the match is built, the systems when it ends. The pitch is drawn by
+// its grass with two stripe meshes, its markings and its wear.
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
-    EXPECT_TRUE(InOrder(run.output, {"Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
+    EXPECT_TRUE(InOrder(run.output, {"Match: pitch entities: grass and stripes 3, markings 1, wear 1 renderers",
+                                     "Scene: net tuning of goal type 0 from Physics/NetPhysics.xml",
+                                     "Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
                                      "Match: crowd sections: 4 from the scene document",
-                                     "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4",
+                                     "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4; "
+                                     "flare smoke coloured in 15 systems",
                                      "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
                                      "Match: kick-off", "Match: camera flashes at ",
+                                     "Match: particle templates released: 0 left, 42 systems",
                                      "Match effects: 42 particle systems; flares lit ", "Match effects: goal net: ",
-                                     "Match effects: goal net: ", "Match effects: camera flashes: ", "Match digest: "}))
+                                     "Match effects: goal net: ", "Match effects: camera flashes: ", "Match digest: ",
+                                     "Match: particles unloaded: 42 systems, 0 left"}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "flares lit home "), 0);
     // The kick-offs set the crowd's cameras flashing.

@@ -66,6 +66,8 @@
 #include "scene/AiAnimEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
+#include "scene/stadium/PitchEntities.h"
+#include "scene/stadium/PitchManager.h"
 #include "scene/CharacterWardrobe.h"
 #include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdPersonEntity.h"
@@ -114,6 +116,8 @@ protected:
         RegisterSceneMeshRenderers();
         test::InitVuPrograms();
         BeforeMatch();
+        // Every test's match is the first since start-up: the same stripes.
+        PitchManager::SetCounter(0);
         gProgramManager.RequestPhase(kPhaseMatch);
         gProgramManager.Update();
         match = gProgramManager.GetInGameProgram();
@@ -237,7 +241,11 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     // The stadium's meshes draw with textures of their own, streamed: on
     // the game's screen each has room in its ring.
     int textures = 0;
-    for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_GOALS"}) {
+    const std::string wear = std::string(GetRigidMesh(("PITCH_WEAR_MUD_" + std::to_string(Stadiums::m_PickedStadium.pitchWearType)).c_str())
+                                             ? "PITCH_WEAR_MUD_" : "PITCH_WEAR_DRY_") +
+                             std::to_string(Stadiums::m_PickedStadium.pitchWearType);
+    for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_GOALS", "PITCH_GRASS", "PITCH_STRIPES_VERT",
+                              "PITCH_STRIPES_HORIZ", "PITCH_MARKINGS", wear.c_str()}) {
         const auto* mesh = dynamic_cast<const RigidMesh*>(GetRigidMesh(label));
         ASSERT_NE(mesh, nullptr) << label;
         for (const Renderer* r : mesh->Renderers())
@@ -246,7 +254,10 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
                 ++textures;
             }
     }
-    EXPECT_EQ(textures, 6);
+    EXPECT_EQ(textures, 10);
+    // The first match's stripes; the rest of the pitch's document is not
+    // loaded.
+    EXPECT_EQ(GetRigidMesh("PITCH_STRIPES_CIRCULAR"), nullptr);
     // The screen's buffers as textures, over the view.
     const ScreenBufferTextures* screen = ScreenBufferTextures::ms_instance;
     ASSERT_NE(screen, nullptr);
@@ -291,7 +302,7 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // The ground, the goals and the stands draw the meshes of the stadium's
     // resources, an instance for each renderer, placed in metres.
     EXPECT_EQ(&pitch->Mesh(), GetRigidMesh("STADIUM_PITCH"));
-    EXPECT_EQ(pitch->Instances().size(), 3u);
+    EXPECT_EQ(pitch->Instances().size(), 1u);  // the track: the pitch is the pitch manager's
     EXPECT_EQ(stands->Instances().size(), 4u);
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
@@ -318,11 +329,22 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // frames the kick-off.
     EXPECT_EQ(pitch->Submissions(), after.culls);
     EXPECT_EQ(goals->Submissions(), 0u);
-    // The pitch's grass draws its grass layers; the banner behind the east
-    // goal, out of the kick-off's picture like the goals, does not move on
-    // (a prop moves only while it is seen).
+    // The pitch manager's grass (with the first match's two stripe
+    // meshes), markings and wear are in every picture; the grass draws its
+    // grass layers, the wear at the match's intensity. The banner behind
+    // the east goal, out of the kick-off's picture like the goals, does not
+    // move on (a prop moves only while it is seen).
+    ASSERT_NE(PitchManager::Grass(), nullptr);
+    ASSERT_NE(PitchManager::Markings(), nullptr);
+    ASSERT_NE(PitchManager::Wear(), nullptr);
+    EXPECT_EQ(PitchManager::Grass()->InstanceCount(), 3u);
+    EXPECT_EQ(PitchManager::Markings()->InstanceCount(), 1u);
+    EXPECT_EQ(PitchManager::Wear()->InstanceCount(), 1u);
+    EXPECT_EQ(PitchManager::Grass()->Submissions(), after.culls);
+    EXPECT_EQ(PitchManager::Wear()->Submissions(), after.culls);
+    EXPECT_EQ(PitchManager::Wear()->Intensity(), match->GetMatchProgram()->GetWearIntensity());
     const PitchGrassRsm* grass = nullptr;
-    for (Renderer* r : pitch->Mesh().Renderers())
+    for (Renderer* r : static_cast<RigidMesh*>(GetRigidMesh("PITCH_GRASS"))->Renderers())
         if (auto* g = dynamic_cast<const PitchGrassRsm*>(r)) grass = g;
     ASSERT_NE(grass, nullptr);
     EXPECT_EQ(grass->Grass().strips, 20u);
@@ -339,9 +361,9 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     ASSERT_NE(flag, nullptr);
     EXPECT_GE(flag->Record().time, 10.0f * flag->Mesh().FramesPerTick() - 1e-4f);
     EXPECT_LE(flag->Record().time, float(after.culls + 1) * flag->Mesh().FramesPerTick() + 1e-4f);
-    // The pitch's three renderers, the stands' four and the corner flags
-    // at least, each frame.
-    EXPECT_GE(after.graphs.filed - before.graphs.filed, 10u * 11);
+    // The track, the pitch's five renderers, the stands' four and the
+    // corner flags at least, each frame.
+    EXPECT_GE(after.graphs.filed - before.graphs.filed, 10u * 14);
     EXPECT_GE(after.graphs.drawn - before.graphs.drawn, after.graphs.filed - before.graphs.filed);
     EXPECT_EQ(after.graphs.refused, 0u);
     gProgramManager.ResetForTest();

@@ -13,6 +13,9 @@
 #include "render/MeshData.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
+#include "core/Xml.h"
+#include "tests/common/RenderFixtures.h"
+#include "tests/common/TestHeapBlocks.h"
 #include "tests/common/TestPaths.h"
 #include "tools/mkprim/MeshText.h"
 
@@ -164,6 +167,45 @@ TEST_F(GoalNetEntityTest, AReplayPutsTheRecordedShapeBack) {
 TEST(GoalNetRoom, AThirdNetStopsTheProgram) {
     GoalNetEntity a, b;
     EXPECT_DEATH(GoalNetEntity c, "room for 2");
+}
+
+}  // namespace goal_net_entity_test
+
+namespace goal_net_entity_test {
+
+// The nets' tuning document: the "Goal" of the asked goal type tunes the
+// nets built after it is read (its ratios, the low-speed switch, the cloth's
+// rest lengths scaled once); before it, the fixed ratios of the mouth.
+TEST_F(GoalNetEntityTest, TheTuningDocumentTunesTheNetsBuiltAfterIt) {
+    ASSERT_EQ(nets.size(), 2u);
+    EXPECT_FALSE(GoalNetEntity::IsTuningLoaded());
+    const GoalNetModel::Tuning& before = nets[0]->Model()->GetTuning();
+    EXPECT_FLOAT_EQ(before.pushRectHeightRatio, GoalNetEntity::kPushRectHeightRatio);
+    const float rest = nets[0]->Model()->Neighbours(0).rest[0];
+    test::TestHeapBlocks memory;
+    std::vector<std::unique_ptr<XmlFile>> docs;
+    const XmlNode* root = test::ParseInline(
+        memory, docs,
+        "<NET_PHYSICS><Goal goaltype=\"1\"><PushRectHeightRatio>0.5</PushRectHeightRatio></Goal>"
+        "<Goal goaltype=\"0\"><Gravity>-9.8</Gravity><PushRectHeightRatio>0.8</PushRectHeightRatio>"
+        "<PushRectWidthRatio>0.7</PushRectWidthRatio><ClothTighteningRatio>0.5</ClothTighteningRatio>"
+        "<SupportStringTighteningRatio>1.2</SupportStringTighteningRatio>"
+        "<DisableClothPushAtLowSpeedRolling>1</DisableClothPushAtLowSpeedRolling></Goal></NET_PHYSICS>");
+    GoalNetEntity::LoadTuning(root, 0, "test.xml");
+    EXPECT_TRUE(GoalNetEntity::IsTuningLoaded());
+    EXPECT_FLOAT_EQ(GoalNetEntity::TuningGravity(), -9.8f);
+    nets.clear();
+    std::memcpy(packets, original.data(), original.size());
+    nets = GoalNetEntity::BuildFromMesh(packets, bytes, streams, "goals");
+    ASSERT_EQ(nets.size(), 2u);
+    const GoalNetModel::Tuning& after = nets[0]->Model()->GetTuning();
+    EXPECT_FLOAT_EQ(after.pushRectHeightRatio, 0.8f);
+    EXPECT_FLOAT_EQ(after.pushRectWidthRatio, 0.7f);
+    EXPECT_FLOAT_EQ(after.supportStringTighteningRatio, 1.2f);
+    EXPECT_FLOAT_EQ(after.extendedMaxAddLength, 0.0f);  // not in the document
+    EXPECT_TRUE(after.disablePushAtLowSpeedRolling);
+    EXPECT_FLOAT_EQ(nets[0]->Model()->Neighbours(0).rest[0], rest * 0.5f);
+    GoalNetEntity::ForgetTuning();
 }
 
 }  // namespace goal_net_entity_test

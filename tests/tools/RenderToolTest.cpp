@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,6 +197,22 @@ TEST(RenderTool, EffectScenesDrawTheirParticles) {
     }
 }
 
+// The effect scenes' GIF packets (the particle, lens-flare and cloth
+// programs' output as the chip received it) drawn again by the reference:
+// the sprites, streaks, glows and the flag's strips agree with our chip
+// within the mesh scenes' tolerance.
+TEST(RenderTool, EffectScenesMatchTheReference) {
+    for (const char* scene : {"sparks", "flares", "lensflare", "flag", "flashfog"}) {
+        const test::ChipAgainstReference both = RunRecordedScene(scene, kMeshSceneTolerance, false, "--record-gif");
+        ExpectMeshSceneMatches(both, scene);
+        // Something was drawn over the night sky.
+        int lit = 0;
+        for (uint32_t y = 0; y < 448; y += 2)
+            for (uint32_t x = 0; x < 640; x += 2) lit += Rgb(both, x, y) != Rgb(both, 5, 5);
+        EXPECT_GT(lit, 100) << scene;
+    }
+}
+
 // Each band of the floor shows the level that the bias picks.
 TEST(RenderTool, MipFloorBandsFollowTheLodBias) {
     const test::ChipAgainstReference both = RunRecordedScene("mipfloor", 8);
@@ -344,8 +361,9 @@ TEST(RenderTool, ShirtBackShowsNameAndNumber) {
     EXPECT_GT(right, 8);
 }
 
-// The sample stadium's meshes drawn by the mesh renderers through vector
-// unit 1's programs from the broadcast camera: the banded pitch fills the
+// The sample stadium's meshes (the track, the pitch's grass and markings,
+// the stands and the goals) drawn by the mesh renderers through vector
+// unit 1's programs from the broadcast camera: the pitch fills the
 // foreground with a marking crossing it, the far stand shows its blue seats,
 // the sky is left above the stands, and the west goal's net stands pale in
 // front of the stand behind it. The GIF packets the programs sent, drawn by
@@ -356,7 +374,7 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
     std::string out;
     const test::ChipAgainstReference both = RunRecordedScene("stadium", kMeshSceneTolerance, false, "--record-gif", &out);
     ExpectMeshSceneMatches(both, "stadium");
-    EXPECT_NE(out.find("3 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
+    EXPECT_NE(out.find("5 meshes, 9 renderers, 534 batches"), std::string::npos) << out;
     ASSERT_EQ(both.chip.width, 640u);
     auto at = [&](uint32_t x, uint32_t y) { return Rgb(both, x, y); };
     auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };
@@ -444,6 +462,29 @@ TEST(RenderTool, GrassLayersAndBannerScenes) {
     for (uint32_t y = 0; y < 130; ++y)
         for (uint32_t x = 0; x < 640; ++x) moved += isBanner(x, tops[0] + y) != isBanner(x, tops[1] + y);
     EXPECT_GT(moved, 200);
+}
+
+// The net scene: after a shot into the west net's back the net's model has
+// pushed the back out (the mesh's back lies 200 cm behind the goal line)
+// and its nodes are written into the goals' mesh, which the mesh programs
+// draw; the reference agrees with the chip. The frame and the net stand
+// out pale against the sky and the grass.
+TEST(RenderTool, NetSceneShowsTheNetBulgingAfterAShot) {
+    std::string out;
+    const test::ChipAgainstReference both = RunRecordedScene("net", kMeshSceneTolerance, false, "--record-gif", &out);
+    ExpectMeshSceneMatches(both, "net");
+    const size_t at = out.find("its back ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GT(std::atoi(out.c_str() + at + 9), 210) << out;
+    EXPECT_NE(out.find("2 nets, the west net: "), std::string::npos) << out;
+    int pale = 0;
+    for (uint32_t y = 100; y < 350; y += 2)
+        for (uint32_t x = 0; x < 640; x += 2) {
+            const uint32_t c = Rgb(both, x, y);
+            const int r = int(c & 0xFF), g = int(c >> 8 & 0xFF), b = int(c >> 16 & 0xFF);
+            pale += r > 100 && std::abs(r - g) < 30 && std::abs(g - b) < 30;
+        }
+    EXPECT_GT(pale, 2000);
 }
 
 // The kit sheet: every team's shirt and socks, eight teams a row; the first

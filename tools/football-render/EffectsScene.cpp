@@ -22,6 +22,10 @@
 #include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
 #include "render/View.h"
+#include "render/ViewPort.h"
+#include "scene/stadium/FlashEntity.h"
+#include "scene/stadium/FlashRenderer.h"
+#include "scene/stadium/FogEntity.h"
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
@@ -36,6 +40,8 @@ struct EffectsScene {
     std::vector<std::unique_ptr<Renderer>> owned;
     // The flag's pole.
     Matrix44 holder;
+    // The flash and fog scene: the flashes' points (drawn last).
+    std::unique_ptr<FlashEntity> flashes;
 };
 EffectsScene* gEffects = nullptr;
 
@@ -76,6 +82,11 @@ DmaList Draw(const Vector3& eye, const Vector3& at) {
             if (Texture* t = shader->FirstPass()->texture) t->AppendListUpload(list);
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
+    if (Shader* flash = ShaderManager::ResolveShaderRef(FlashRenderer::kShaderName); flash && gEffects->flashes)
+        if (Texture* t = flash->FirstPass()->texture) t->AppendListUpload(list);
+    for (const auto& r : gEffects->owned)
+        if (const auto* fog = dynamic_cast<const FogOverlay*>(r.get()); fog && fog->GetTexture())
+            fog->GetTexture()->AppendListUpload(list);
     for (ParticleSystem* s : gEffects->drawn) s->Draw(camera, list, nullptr, nullptr);
     for (const auto& r : gEffects->owned) r->Draw(camera, list, nullptr, nullptr);
     return list.Close();
@@ -163,6 +174,32 @@ DmaList BuildFlagScene() {
     flag->Cull();
     gEffects->owned.push_back(std::move(flag));
     return Draw(Vector3(1.5f, 1.8f, 0.0f, 1.0f), Vector3(0.0f, 1.8f, 0.0f, 1.0f));
+}
+
+DmaList BuildFlashFogScene() {
+    StartEffectsView();
+    gEffects = new EffectsScene;
+    View::MakeMainAreaViewPort();
+    // A cold night's fog 30 m out: the whole sky lies beyond it (nothing
+    // nearer is drawn), its picture placed for the scene.
+    const int fogId = TexManager::LoadTexture(FogOverlay::kTextureFile, Texture::kPermanent, Texture::kPermanent,
+                                              nullptr, 0);
+    if (fogId < 0) FatalErrorf("football-render: no %s on the disc", FogOverlay::kTextureFile);
+    TexManager::SetTextureAlias(TexManager::GetTexture(fogId)->Name(), FogOverlay::kTextureName);
+    gEffects->owned.push_back(std::make_unique<FogOverlay>(30.0f));
+    // Then the far stand's camera flashes over it: three rows of points
+    // along the stand, a burst set off and 40 frames of it.
+    std::vector<Vector3> points;
+    for (int row = 0; row < 3; ++row)
+        for (int i = 0; i < 24; ++i) points.push_back(Vector3(-34.5f + 3.0f * float(i), 4.0f + 2.5f * float(row), 45.0f + 2.0f * float(row)));
+    gEffects->flashes.reset(FlashEntity::Create(points));
+    if (gEffects->flashes == nullptr) FatalErrorf("football-render: no flash entity");
+    gEffects->flashes->SetEvent(FlashEntity::kEventFrames, 1.0f);
+    for (int frame = 0; frame < 40; ++frame) gEffects->flashes->Animate(1.0f);
+    Shader* shader = ShaderManager::ResolveShaderRef(FlashRenderer::kShaderName);
+    if (shader == nullptr) FatalErrorf("football-render: no %s", FlashRenderer::kShaderName);
+    gEffects->owned.push_back(std::make_unique<FlashRenderer>(shader));
+    return Draw(Vector3(0.0f, 8.0f, -20.0f, 1.0f), Vector3(0.0f, 6.0f, 45.0f, 1.0f));
 }
 
 std::string DescribeEffectsScene() {

@@ -11,8 +11,10 @@
 // (resources/global/lensflare/LensFlareTemplates.xml), seen from in front
 // of the far stand looking up at the main stand's pair; "flag": a
 // linesman's flag (a cloth streamer with "Physics/FlagPhysics.xml") pinned
-// to a pole and blown sideways for 90 frames, seen from 1.5 metres. Flares and the
-// flag draw with their shaders' placed twins.
+// to a pole and blown sideways for 90 frames, seen from 1.5 metres;
+// "flashfog": a night fog 30 m out over the whole sky ("Fog" placed) and
+// the far stand's camera flashes 40 frames into a burst over it. Flares,
+// the flag and the flashes draw with their shaders' placed twins.
 #include <string>
 
 #include "render/DmaList.h"
@@ -23,6 +25,8 @@ DmaList BuildSparksScene();
 DmaList BuildFlaresScene();
 DmaList BuildLensFlareScene();
 DmaList BuildFlagScene();
+// The far stand's camera flashes over a night fog.
+DmaList BuildFlashFogScene();
 // The systems and particles drawn, for the tool's line.
 std::string DescribeEffectsScene();
 void ReleaseEffectsScene();

@@ -23,6 +23,8 @@
 #include "render/ShaderPass.h"
 #include "render/ShaderManager.h"
 #include "render/VertexAnimMesh.h"
+#include "scene/GoalNetEntity.h"
+#include "scene/GoalNetModel.h"
 #include "render/View.h"
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/PrimitivesScene.h"
@@ -32,10 +34,11 @@ namespace render_tool {
 namespace {
 
 constexpr const char* kDirectory = "stadiums\\millbrook\\";
-constexpr const char* kMeshes[] = {"pitch.prim", "stands.prim", "goals.prim"};
+constexpr const char* kMeshes[] = {"pitch.prim", "pitch_grass.prim", "pitch_markings.prim", "stands.prim", "goals.prim"};
 
 struct Scene {
     std::vector<char*> files;
+    std::vector<int> sizes;
     std::vector<std::unique_ptr<Rsm>> renderers;
     std::vector<Texture*> textures;
     Matrix44 world;
@@ -50,6 +53,8 @@ struct Scene {
     std::unique_ptr<VertexAnimMesh> banner;
     Matrix44 bannerWorld[3];
     VertexAnimInstance bannerTimes[3];
+    // The net scene: the nets over the goals' net block.
+    std::vector<std::unique_ptr<GoalNetEntity>> nets;
 };
 Scene* gScene = nullptr;
 
@@ -59,6 +64,7 @@ void AddMesh(Scene& s, const char* name) {
     int size = 0;
     char* file = static_cast<char*>(LoadFile_func(nullptr, path.c_str(), &size));
     s.files.push_back(file);
+    s.sizes.push_back(size);
     uint32_t offset = 0;
     mesh::Block block;
     std::string error;
@@ -164,6 +170,46 @@ DmaList BuildStadiumScene(bool grass) {
     return list.Close();
 }
 
+DmaList BuildNetScene() {
+    StartView("AlwaysLoad");
+    ShaderManager::GenerateIds();
+    gScene = new Scene;
+    Scene& s = *gScene;
+    for (const char* name : {"pitch_grass.prim", "goals.prim"}) AddMesh(s, name);
+    for (int i = 0; i < 3; ++i) s.world.m[i][i] = 0.01f;
+    s.data.world = &s.world;
+    // The nets over the goals' net block, as the match makes them (its
+    // renderer has patched the block in place).
+    const char* goals = s.files.back();
+    uint32_t offset = 0;
+    mesh::Block block;
+    std::string error;
+    const int size = s.sizes.back();
+    while (s.nets.empty() && mesh::NextBlock(goals, uint32_t(size), &offset, &block, &error)) {
+        if (std::strcmp(block.tag, "tic") != 0 || std::strcmp(block.payload, "goalnet.pim") != 0) continue;
+        char* payload = const_cast<char*>(block.payload);
+        s.nets = GoalNetEntity::BuildFromMesh(mesh::Packets(payload), mesh::PacketBytes(payload),
+                                              mesh::FirstBatchStreams(payload), "goals.prim");
+    }
+    if (s.nets.empty()) FatalErrorf("football-render: goals.prim has no net");
+    // A shot at 25 m/s into the middle of the west net's back; the ball
+    // then lies against it.
+    GoalNetEntity::SetFrameRateScale(50.0f);
+    float x = -50.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        x = std::max(x - 0.5f, -54.3f);
+        GoalNetEntity::FeedAllNets(Vector3(x, 1.22f, 0.0f), 50.0f);
+    }
+    GameCamera game;
+    game.LookAt(Vector3(-45.0f, 2.2f, 7.0f, 1.0f), Vector3(-53.5f, 1.1f, 0.0f, 1.0f));
+    CameraGraphics camera;
+    camera.SetFromGameCamera(game, kFrameWidth, kFrameHeight);
+    DrawList list;
+    OpenScene(list, camera, s);
+    for (auto& r : s.renderers) r->Draw(camera, list, nullptr, &s.data);
+    return list.Close();
+}
+
 DmaList BuildBannerScene() {
     StartView("MeshScenes");
     gScene = new Scene;
@@ -209,6 +255,15 @@ std::string DescribeStadiumScene() {
                       double(gScene->bannerTimes[1].time), double(gScene->bannerTimes[2].time));
         return text;
     }
+    if (!gScene->nets.empty()) {
+        const GoalNetEntity& west = *gScene->nets.front();
+        float deepest = 0.0f;
+        for (uint32_t n = 0; n < west.Model()->NodeCount(); ++n)
+            deepest = std::min(deepest, west.Model()->Current(uint16_t(n)).x);
+        std::snprintf(text, sizeof text, "%zu nets, the west net: %d contacts, its back %.0f cm behind the goal line",
+                      gScene->nets.size(), west.Contacts(), double(-5250.0f - deepest));
+        return text;
+    }
     if (gScene->grass.chain != nullptr) {
         std::snprintf(text, sizeof text, "%zu meshes, %zu renderers, %u batches, grass: %d layers over %u strips",
                       gScene->files.size(), gScene->renderers.size(), gScene->batches, GetGrassSettings().numLayers,
@@ -222,6 +277,7 @@ std::string DescribeStadiumScene() {
 
 void ReleaseStadiumScene() {
     if (gScene != nullptr) {
+        gScene->nets.clear();
         gScene->renderers.clear();
         gScene->banner.reset();
         FreeGrassChain(gScene->grass);

@@ -23,6 +23,11 @@ DmaList BuildStadiumScene(bool grass = false);
 // made by mkvam) three times, one over the other, at the start, a third
 // and two thirds of the way through its key frames.
 DmaList BuildBannerScene();
+// "net": the track-side view of the west goal after a shot at 25 m/s
+// into the middle of its net's back: the net's model (scene/GoalNetEntity.h)
+// fed the ball's path for 60 frames, its nodes written into the goals' mesh,
+// drawn with the pitch's grass through the mesh programs.
+DmaList BuildNetScene();
 // The meshes, batches and renderers drawn, for the tool's line.
 std::string DescribeStadiumScene();
 void ReleaseStadiumScene();

@@ -9,7 +9,7 @@
 // document, tools/football-render/ShaderScene.h), "graph" (the sample stadium's
 // scene drawn through the match's render graphs, tools/football-render/GraphScene.h), "stadium" (the sample
 // stadium's meshes through the mesh programs, tools/football-render/StadiumScene.h), "grass" (the same
-// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "sparks" and "flares" (particle systems), "lensflare" and "flag" (the floodlights' lens flares and a linesman's flag,
+// with the pitch's grass layers), "banner" (the stadium's vertex-animated banner at three times), "net" (a goal net bulging after a shot), "sparks" and "flares" (particle systems), "lensflare", "flag" and "flashfog" (the floodlights' lens flares, a linesman's flag, camera flashes over fog,
 // tools/football-render/EffectsScene.h), and the texture scenes "streamed", "rendered" and
 // "mipfloor" (tools/football-render/TextureScenes.h); "kits" writes the kit sheet of every team
 // without the chip (tools/football-render/KitSheet.h); "look:NAME" and "symbol:NAME" draw a
@@ -53,8 +53,8 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback,\n"
-    "          sparks, flares, lensflare, flag, streamed, rendered, mipfloor, kits (the kit sheet),\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback,\n"
+    "          sparks, flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits (the kit sheet),\n"
     "          look:NAME (a menu look of the front end's chunk set, e.g. look:DefaultMenu),\n"
     "          symbol:NAME (a menu symbol)\n"
     "  --record FILE.dmar  also writes the scene's DMA chain as a recording\n"
@@ -98,18 +98,20 @@ int main(int argc, char** argv) {
     const bool player = positional[0] == "player" || kitPlayers || shirtBack;
     const bool grass = positional[0] == "grass";
     const bool banner = positional[0] == "banner";
+    const bool net = positional[0] == "net";
     const bool kits = positional[0] == "kits";
     const bool sparks = positional[0] == "sparks";
     const bool flares = positional[0] == "flares";
     const bool lensFlare = positional[0] == "lensflare";
     const bool flag = positional[0] == "flag";
-    const bool effects = sparks || flares || lensFlare || flag;
+    const bool flashFog = positional[0] == "flashfog";
+    const bool effects = sparks || flares || lensFlare || flag || flashFog;
     const bool look = render_tool::IsLookScene(positional[0]);
-    if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !player &&
+    if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !net && !player &&
         !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, player, kitplayers, shirtback, sparks, "
-                     "flares, lensflare, flag, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback, sparks, "
+                     "flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
                      positional[0].c_str());
         return 2;
     }
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildGraphScene();
     } else if (stadium || grass) {
         chain = render_tool::BuildStadiumScene(grass);
+    } else if (net) {
+        chain = render_tool::BuildNetScene();
     } else if (banner) {
         chain = render_tool::BuildBannerScene();
     } else if (player) {
@@ -160,6 +164,7 @@ int main(int argc, char** argv) {
         chain = sparks      ? render_tool::BuildSparksScene()
                 : flares    ? render_tool::BuildFlaresScene()
                 : lensFlare ? render_tool::BuildLensFlareScene()
+                : flashFog  ? render_tool::BuildFlashFogScene()
                             : render_tool::BuildFlagScene();
     } else {
         chain = render_tool::BuildViewPortScene();
@@ -181,13 +186,13 @@ int main(int argc, char** argv) {
     if (textures) render_tool::ReleaseTextureScene();
     if (shaders) render_tool::ReleaseShaderScene();
     const std::string described = graph     ? render_tool::DescribeGraphScene()
-                                  : stadium || grass || banner ? render_tool::DescribeStadiumScene()
+                                  : stadium || grass || banner || net ? render_tool::DescribeStadiumScene()
                                   : player                     ? render_tool::DescribePlayerScene()
                                   : effects                    ? render_tool::DescribeEffectsScene()
                                   : look                       ? render_tool::DescribeLookScene()
                                                                : "";
     if (graph) render_tool::ReleaseGraphScene();
-    if (stadium || grass || banner) render_tool::ReleaseStadiumScene();
+    if (stadium || grass || banner || net) render_tool::ReleaseStadiumScene();
     if (player) render_tool::ReleasePlayerScene();
     if (effects) render_tool::ReleaseEffectsScene();
     if (look) render_tool::ReleaseLookScene();
