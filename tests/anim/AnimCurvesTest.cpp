@@ -173,7 +173,8 @@ TEST(MkcurvesTest, WritesTheFixtureAndRoundTrips) {
 }
 
 // The sample disc's curves: a face of 17 expressions whose first is a blink
-// (the eyelids close and open within 0.2 s), hands of 12 and 4.
+// (the eyelids, curve joints 5 and 6 past the three the head part copies
+// from the body, close and open within 0.2 s), hands of 12 and 4.
 TEST(AnimCurvePlayerTest, TheSampleCurves) {
     const struct {
         const char* file;
@@ -187,14 +188,14 @@ TEST(AnimCurvePlayerTest, TheSampleCurves) {
         player.Init(c.expressions, 0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), c.file, 16);
         for (int32_t e = 0; e < c.expressions; ++e) EXPECT_NE(player.GetJointMask(e), 0u) << c.file << " " << e;
         if (c.expressions != 17) continue;
-        EXPECT_EQ(player.GetJointMask(0), (1u << 2) | (1u << 3));
+        EXPECT_EQ(player.GetJointMask(0), (1u << 5) | (1u << 6));
         // Key times are stored in 1/25.5 s: 0.1 s is byte 3, 0.2 s byte 5.
         const float closed[][2] = {{3 / 25.5f, 0.9f}, {1.5f / 25.5f, 0.45f}, {5 / 25.5f, 0.0f}};
         for (const auto& [time, angle] : closed) {
             player.SetTime(0, time);
             player.Play();
-            EXPECT_NEAR(player.GetJoint(2).rotation.x, angle, 1e-3f) << time;
-            EXPECT_NEAR(player.GetJoint(3).rotation.x, angle, 1e-3f) << time;
+            EXPECT_NEAR(player.GetJoint(5).rotation.x, angle, 1e-3f) << time;
+            EXPECT_NEAR(player.GetJoint(6).rotation.x, angle, 1e-3f) << time;
         }
     }
 }

@@ -149,6 +149,13 @@ protected:
         gProgramManager.Update();
         Release();
     }
+    // The start of match's walk-out hides the players and officials while it
+    // plays: the tests that look at them end it at once, as a skipped
+    // cut-scene ends.
+    static void SkipStartCutscene() {
+        CutsceneManager::Instance().Stop();
+        ASSERT_NE(CutsceneManager::Instance().GetState(), CutsceneManager::kPlaying);
+    }
     // Frames until the match is in live play, past the start of match's
     // cut-scene (START cannot pause a state that holds the players).
     void PlayUntilLive() {
@@ -283,6 +290,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
 // frame culls the scene into the graphs and draws them into a list queued
 // on the main area; the match's end releases them all.
 TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
+    SkipStartCutscene();
     InGameScene* scene = match->GetScene();
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(LightSets::Loaded());
@@ -308,10 +316,11 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
     // The stadium's entity lists (the scenery's four: pitch, goals, stands
-    // and screen; the props' banner and flag): every entity made by its type
-    // and found by its label. The corner flags are the match's own.
+    // and screen; its four crowd sections; the props' banner and flag): every
+    // entity made by its type and found by its label. The corner flags are
+    // the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 6u);
+    EXPECT_EQ(made.size(), 10u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap, as the frame loop's swap gives each
@@ -378,6 +387,7 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
 // shadow is drawn in the first pass. The wardrobe's kit textures stream:
 // none asks for permanent room.
 TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
+    SkipStartCutscene();
     InGameScene* scene = match->GetScene();
     ASSERT_NE(scene, nullptr);
     ASSERT_FALSE(scene->Wardrobe().IsEmpty());
@@ -522,6 +532,7 @@ protected:
 };
 
 TEST_F(InGameLettered, NamesAndNumbersTakeTheStripsColours) {
+    SkipStartCutscene();
     VuMicroProgram* const poseProgram = gVu0SinglePrograms[0];
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     for (int i = 0; i < 3; ++i) Frame();

@@ -414,8 +414,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     // The grass layers' shader and the particles' sprite are in both.
     EXPECT_EQ(inGame, 19);
     // The crowd's, the players' two, the stadium's three meshes', the
-    // vertex-animated props' and the lens flares'.
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 8);
+    // vertex-animated props', the lens flares' and the pitch's stripes,
+    // wear and markings.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 11);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     // The grass layers' blades stream through the first ring: the match's
     // permanent room is full.
