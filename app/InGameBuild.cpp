@@ -29,7 +29,7 @@
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
-#include "data/StatsDatabase.h"
+#include "data/StaticTeamData.h"
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitClash.h"
@@ -485,16 +485,29 @@ InGameProgram::InGameProgram() {
             return out;
         };
         StadiumScreenEntity::SetSources(sources);
-        const auto name = [](int16_t team) {
-            const NameText n = gStatsDatabase.GetTeamTeamName(team);
+        // The match data's own copy of the names: the stats tables are
+        // not loaded while a match runs.
+        const auto name = [](const StaticTeamData& team) {
             std::u16string out;
-            for (const uint16_t* c = n.c_str(); *c != 0; ++c) out.push_back(char16_t(*c));
+            for (int i = 0; i < StaticTeamData::kNameChars && team.fullName[i] != 0; ++i)
+                out.push_back(char16_t(team.fullName[i]));
             return out;
         };
-        m_pScreen = StadiumScreenEntity::Create(name(gMatchData.HomeTeam().teamId), name(gMatchData.AwayTeam().teamId));
+        m_pScreen = StadiumScreenEntity::Create(name(gMatchData.HomeTeam()), name(gMatchData.AwayTeam()));
         if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr)
             SceneGraph::m_pInstance->AddEntity(m_pScreen, StadiumScreenEntity::kPriority);
-        LogPrintf(kLogInfo, "Match: stadium screen %s\n", m_pScreen != nullptr ? "made" : "none");
+        if (m_pScreen != nullptr) {
+            const auto ascii = [](const std::u16string& text) {
+                std::string out;
+                for (char16_t c : text) out.push_back(c < 128 ? char(c) : '?');
+                return out;
+            };
+            LogPrintf(kLogInfo, "Match: stadium screen made, \"%s\" v \"%s\"\n",
+                      ascii(m_pScreen->Panel(StadiumScreenEntity::kHomeName).Text()).c_str(),
+                      ascii(m_pScreen->Panel(StadiumScreenEntity::kAwayName).Text()).c_str());
+        } else {
+            LogPrintf(kLogInfo, "Match: stadium screen none\n");
+        }
     }
     // The four corner flags.
     LogPrintf(kLogInfo, "Match: corner flags: %d\n", CreateCornerFlags());
