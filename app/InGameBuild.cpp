@@ -60,6 +60,11 @@
 #include "scene/SceneGraph.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
+#include "scene/stadium/AdvertsEntity.h"
+#include "scene/stadium/ShadowMap.h"
+#include "scene/stadium/StadiumSection.h"
+#include "camera/CameraControl.h"
+#include "camera/GameCamera.h"
 #include "app/CutscenePeople.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
@@ -378,6 +383,18 @@ InGameProgram::InGameProgram() {
     std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
                   kStadiumFolderSuffix);
     LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // What the stadium's sections and ground draw by: the camera and the
+    // weather.
+    StadiumView view;
+    view.weather = weather;
+    view.overheadCamera = [] {
+        const CameraControl* control = CameraControl::Get();
+        const GameCamera* camera = control != nullptr ? control->GetCurrentCamera() : nullptr;
+        return camera != nullptr && camera->IsOverhead();
+    };
+    StadiumSection::SetView(view);
+    AdvertsEntity::SetEdition(KzGameSettings::m_GameVersion, KzGameSettings::GetLanguage());
+    StadiumSection::m_sceneSectionType = StadiumSection::kStadium;
     // The particle systems and the templates the effects build theirs from;
     // they follow a replay's speed.
     SetParticleTimeScale(ReplaySpeed);
@@ -509,8 +526,28 @@ InGameProgram::InGameProgram() {
             LogPrintf(kLogInfo, "Match: stadium screen none\n");
         }
     }
+    // The stadium's shadow map, when the stadium has a shadow mesh.
+    if (StadiumShadowEntity* shadow = StadiumShadowEntity::m_pInstance) {
+        float bounds[4];
+        shadow->GroundBounds(bounds);
+        shadow->Map().SetupGeneration(bounds[0], bounds[1], bounds[2], bounds[3]);
+        if (shadow->Map().NeedsGeneration()) shadow->Map().Generate();
+    }
     // The four corner flags.
-    LogPrintf(kLogInfo, "Match: corner flags: %d\n", CreateCornerFlags());
+    const int cornerFlags = CreateCornerFlags();
+    LogPrintf(kLogInfo, "Match: corner flags: %d\n", cornerFlags);
+    LogPrintf(kLogInfo,
+              "Match: stadium entities: sections %d (plain %d, roof %d, open roof %d, overcast roof %d, screen %d; "
+              "tunnel %d), ground %d, shadow %d, goal nets %zu, corner flags %d, screen %d, adverts %d static %d animated\n",
+              StadiumSection::Count(StadiumSection::kPlain) + StadiumSection::Count(StadiumSection::kRoof) +
+                  StadiumSection::Count(StadiumSection::kOpenRoof) +
+                  StadiumSection::Count(StadiumSection::kOvercastRoof) + StadiumSection::Count(StadiumSection::kScreen),
+              StadiumSection::Count(StadiumSection::kPlain), StadiumSection::Count(StadiumSection::kRoof),
+              StadiumSection::Count(StadiumSection::kOpenRoof), StadiumSection::Count(StadiumSection::kOvercastRoof),
+              StadiumSection::Count(StadiumSection::kScreen), StadiumSection::CountClass(StadiumSection::kTunnel),
+              StadiumGroundEntity::Count(), StadiumShadowEntity::m_pInstance != nullptr ? 1 : 0, m_nets.size(), cornerFlags, m_pScreen != nullptr ? 1 : 0,
+              AdvertsEntity::m_pInstance != nullptr ? AdvertsEntity::m_pInstance->StaticCount() : 0,
+              AdvertsEntity::m_pInstance != nullptr ? int(AdvertsEntity::m_pInstance->Animated().size()) : 0);
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {

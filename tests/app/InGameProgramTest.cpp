@@ -200,7 +200,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     // The stadium's meshes draw with textures of their own, streamed: on
     // the game's screen each has room in its ring.
     int textures = 0;
-    for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_GOALS"}) {
+    for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_ROOF", "STADIUM_GOALS"}) {
         const auto* mesh = dynamic_cast<const RigidMesh*>(GetRigidMesh(label));
         ASSERT_NE(mesh, nullptr) << label;
         for (const Renderer* r : mesh->Renderers())
@@ -255,15 +255,16 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // resources, an instance for each renderer, placed in metres.
     EXPECT_EQ(&pitch->Mesh(), GetRigidMesh("STADIUM_PITCH"));
     EXPECT_EQ(pitch->Instances().size(), 3u);
-    EXPECT_EQ(stands->Instances().size(), 4u);
+    EXPECT_EQ(stands->Instances().size(), 3u);
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's four: pitch, goals, stands
-    // and screen; the props' banner and flag): every entity made by its type
-    // and found by its label. The corner flags are the match's own.
+    // The stadium's entity lists (the scenery's eight: pitch, goals, stands,
+    // screen, the stands' roofs, the west end's open and closed roof and the
+    // tunnel; the props' banner and flag): every entity made by its type and
+    // found by its label. The corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 6u);
+    EXPECT_EQ(made.size(), 10u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap, as the frame loop's swap gives each
