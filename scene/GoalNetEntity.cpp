@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -9,7 +10,9 @@
 
 #include "camera/replay/ReplayRecorder.h"
 #include "core/CrashScreen.h"
+#include "core/FileSystem.h"
 #include "core/QuantisedFloat.h"
+#include "core/Xml.h"
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
 #include "render/LayeredGrass.h"
@@ -84,6 +87,62 @@ void GoalNetEntity::SetFrameRateScale(float framesPerSecond) {
 }
 
 float GoalNetEntity::GetFrameRateScale() { return gFrameRateScale; }
+
+namespace {
+
+// The document's tuning of goal type 0, once read.
+bool gTuningRead = false;
+bool gHaveTuning = false;
+GoalNetModel::Tuning gTuning;
+
+}  // namespace
+
+bool GoalNetEntity::ReadTuning(const XmlNode* root, int goalType, GoalNetModel::Tuning* tuning) {
+    const XmlNode* goal = nullptr;
+    for (const XmlNode* n = root != nullptr ? root->FirstChild() : nullptr; n != nullptr && goal == nullptr;
+         n = n->NextSibling()) {
+        if (n->NodeName() == nullptr || std::strcmp(n->NodeName(), "Goal") != 0) continue;
+        const XmlNode* type = n->GetAttribute("goaltype");
+        if (type != nullptr && type->AttributeValue() != nullptr && std::atoi(type->AttributeValue()) == goalType)
+            goal = n;
+    }
+    if (goal == nullptr) return false;
+    const auto read = [goal](const char* name, float* value) {
+        if (const XmlNode* n = goal->SelectSingleNode(name); n != nullptr && n->NodeStringValue() != nullptr)
+            *value = std::strtof(n->NodeStringValue(), nullptr);
+    };
+    read("SupportStringTighteningRatio", &tuning->supportStringTighteningRatio);
+    read("ExtendedPhysicsModelMaxAddLength", &tuning->extendedMaxAddLength);
+    read("ExtendedPhysicsModelMinAddLength", &tuning->extendedMinAddLength);
+    read("ClothPushModelAddLength", &tuning->clothPushAddLength);
+    read("InsideOutsideExtendRatio", &tuning->insideOutsideExtendRatio);
+    read("Nodes48ExtraAddLength", &tuning->nodes48ExtraAddLength);
+    read("Nodes48OffsetToFrontOfNet", &tuning->nodes48OffsetToFront);
+    read("Nodes48OffsetAcrossNet", &tuning->nodes48OffsetAcross);
+    read("Nodes57ExtraAddLength", &tuning->nodes57ExtraAddLength);
+    read("Node6ExtraAddLength", &tuning->node6ExtraAddLength);
+    read("PushRectHeightRatio", &tuning->pushRectHeightRatio);
+    read("PushRectWidthRatio", &tuning->pushRectWidthRatio);
+    if (const XmlNode* n = goal->SelectSingleNode("DisableClothPushAtLowSpeedRolling");
+        n != nullptr && n->NodeStringValue() != nullptr)
+        tuning->disablePushAtLowSpeedRolling = std::atoi(n->NodeStringValue()) != 0;
+    return true;
+}
+
+void GoalNetEntity::LoadTuning() {
+    if (gTuningRead) return;
+    gTuningRead = true;
+    gTuning = GoalNetModel::Tuning();
+    gTuning.pushRectHeightRatio = kPushRectHeightRatio;
+    gTuning.pushRectWidthRatio = kPushRectWidthRatio;
+    if (!FileSystem::FileExists(kTuningDocument)) {
+        platform::Printf("Goal nets: no %s: fixed push-out ratios\n", kTuningDocument);
+        return;
+    }
+    XmlFile file(kTuningDocument);
+    gHaveTuning = ReadTuning(file.RootNode(), 0, &gTuning);
+    if (!gHaveTuning) platform::Printf("Goal nets: %s has no goal type 0: fixed push-out ratios\n", kTuningDocument);
+}
 
 bool GoalNetEntity::CatchBall(const Vector3& ball, Vector3* velocity) {
     for (GoalNetEntity* net = gFirstNet; net; net = net->m_pNext) {
@@ -206,6 +265,7 @@ void GoalNetEntity::WriteVertices() const {
 
 std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t* packets, uint32_t bytes,
                                                                            int streams, const char* name) {
+    LoadTuning();
     MeshNet ends[2];
     for (uint32_t at = 0; at < bytes;) {
         const uint32_t step = mesh::BatchBytes(packets + at, streams);
@@ -308,8 +368,12 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t
             outline[c] = uint16_t(best);
         }
         model.BuildOutline(outline);
-        model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
-        model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        if (gHaveTuning) {
+            model.GetTuning() = gTuning;
+        } else {
+            model.GetTuning().pushRectHeightRatio = kPushRectHeightRatio;
+            model.GetTuning().pushRectWidthRatio = kPushRectWidthRatio;
+        }
         model.GetTuning().frameRateScale = gFrameRateScale;
         net->m_vertices = std::move(m.vertices);
         net->m_vertexNodes = std::move(vertexNodes);

@@ -7,8 +7,9 @@
 // it sweeps, the net simulates while it moves and the nodes' positions are
 // written back into the mesh's vertices, so the drawn net bulges and swings
 // back. The nodes on the goal line and on the ground are pinned to the
-// frame. Until the nets' tuning document exists the push-out takes fixed
-// ratios of the mouth (below).
+// frame. The nets' tuning ("Physics/NetPhysics.xml", goal type 0) sets the
+// push-out's share of the mouth and the outline's added lengths; without the
+// document the push-out takes fixed ratios of the mouth (below).
 //
 // Only one net simulates at a time: a net the ball touches first puts a
 // swinging other net back at rest. A ball that has come in through the
@@ -21,8 +22,9 @@
 
 #include "camera/replay/ReplayRecordable.h"
 #include "core/Vector3.h"
+#include "scene/GoalNetModel.h"
 
-class GoalNetModel;
+class XmlNode;
 
 class GoalNetEntity : public ReplayRecordable {
 public:
@@ -58,6 +60,16 @@ public:
     // the program's two stops the load naming the mesh.
     static std::vector<std::unique_ptr<GoalNetEntity>> BuildFromMesh(uint8_t* packets, uint32_t bytes, int streams,
                                                                       const char* name);
+
+    // The nets' tuning document, read once for every net built after it.
+    static constexpr const char* kTuningDocument = "Physics/NetPhysics.xml";
+    // The tuning of a goal type from the document's `Goal` elements (its
+    // `goaltype` attribute); the values it does not give keep `base`'s.
+    // False when no element names the goal type.
+    static bool ReadTuning(const XmlNode* root, int goalType, GoalNetModel::Tuning* tuning);
+    // Reads the disc's document (once; a missing document keeps the fixed
+    // values, logged).
+    static void LoadTuning();
 
     // The frame rate the nets' slow-ball speed scale takes (50 until the
     // match sets it), for every net now and later.

@@ -13,6 +13,7 @@
 #include "render/MeshData.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/TestPaths.h"
 #include "tools/mkprim/MeshText.h"
 
@@ -164,6 +165,37 @@ TEST_F(GoalNetEntityTest, AReplayPutsTheRecordedShapeBack) {
 TEST(GoalNetRoom, AThirdNetStopsTheProgram) {
     GoalNetEntity a, b;
     EXPECT_DEATH(GoalNetEntity c, "room for 2");
+}
+
+// The nets' tuning of a goal type: the values its `Goal` element gives,
+// the rest as they were; a goal type no element names reads nothing. The
+// sample disc's document gives goal type 0.
+TEST(GoalNetTuning, ReadByGoalType) {
+    const test::Document doc(
+        "<NET_PHYSICS><Goal goaltype=\"1\"><PushRectHeightRatio>0.8</PushRectHeightRatio>"
+        "<Nodes48OffsetAcrossNet>0.25</Nodes48OffsetAcrossNet>"
+        "<DisableClothPushAtLowSpeedRolling>1</DisableClothPushAtLowSpeedRolling></Goal></NET_PHYSICS>",
+        "NetPhysics.xml");
+    GoalNetModel::Tuning tuning;
+    tuning.pushRectWidthRatio = 0.7f;
+    EXPECT_FALSE(GoalNetEntity::ReadTuning(doc.Root(), 0, &tuning));
+    EXPECT_FLOAT_EQ(tuning.pushRectHeightRatio, 0.0f);
+    ASSERT_TRUE(GoalNetEntity::ReadTuning(doc.Root(), 1, &tuning));
+    EXPECT_FLOAT_EQ(tuning.pushRectHeightRatio, 0.8f);
+    EXPECT_FLOAT_EQ(tuning.pushRectWidthRatio, 0.7f);
+    EXPECT_FLOAT_EQ(tuning.nodes48OffsetAcross, 0.25f);
+    EXPECT_FLOAT_EQ(tuning.supportStringTighteningRatio, 0.5f);
+    EXPECT_TRUE(tuning.disablePushAtLowSpeedRolling);
+
+    std::ifstream in(test::SourceDir() + "/content/Physics/NetPhysics.xml");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    const test::Document disc(text.str(), "NetPhysics.xml");
+    GoalNetModel::Tuning sample;
+    ASSERT_TRUE(GoalNetEntity::ReadTuning(disc.Root(), 0, &sample));
+    EXPECT_FLOAT_EQ(sample.pushRectHeightRatio, GoalNetEntity::kPushRectHeightRatio);
+    EXPECT_FLOAT_EQ(sample.pushRectWidthRatio, GoalNetEntity::kPushRectWidthRatio);
 }
 
 }  // namespace goal_net_entity_test
