@@ -29,7 +29,7 @@
 #include "core/MemPool.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
-#include "data/StatsDatabase.h"
+#include "data/StaticTeamData.h"
 #include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/KitClash.h"
@@ -60,6 +60,11 @@
 #include "scene/SceneGraph.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
+#include "scene/stadium/AdvertsEntity.h"
+#include "scene/stadium/ShadowMap.h"
+#include "scene/stadium/StadiumSection.h"
+#include "camera/CameraControl.h"
+#include "camera/GameCamera.h"
 #include "app/CutscenePeople.h"
 #include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
@@ -402,6 +407,18 @@ InGameProgram::InGameProgram() {
     std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
                   kStadiumFolderSuffix);
     LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // What the stadium's sections and ground draw by: the camera and the
+    // weather.
+    StadiumView view;
+    view.weather = weather;
+    view.overheadCamera = [] {
+        const CameraControl* control = CameraControl::Get();
+        const GameCamera* camera = control != nullptr ? control->GetCurrentCamera() : nullptr;
+        return camera != nullptr && camera->IsOverhead();
+    };
+    StadiumSection::SetView(view);
+    AdvertsEntity::SetEdition(KzGameSettings::m_GameVersion, KzGameSettings::GetLanguage());
+    StadiumSection::m_sceneSectionType = StadiumSection::kStadium;
     // The particle systems and the templates the effects build theirs from;
     // they follow a replay's speed.
     SetParticleTimeScale(ReplaySpeed);
@@ -528,19 +545,52 @@ InGameProgram::InGameProgram() {
             return out;
         };
         StadiumScreenEntity::SetSources(sources);
-        const auto name = [](int16_t team) {
-            const NameText n = gStatsDatabase.GetTeamTeamName(team);
+        // The match data's own copy of the names: the stats tables are
+        // not loaded while a match runs.
+        const auto name = [](const StaticTeamData& team) {
             std::u16string out;
-            for (const uint16_t* c = n.c_str(); *c != 0; ++c) out.push_back(char16_t(*c));
+            for (int i = 0; i < StaticTeamData::kNameChars && team.fullName[i] != 0; ++i)
+                out.push_back(char16_t(team.fullName[i]));
             return out;
         };
-        m_pScreen = StadiumScreenEntity::Create(name(gMatchData.HomeTeam().teamId), name(gMatchData.AwayTeam().teamId));
+        m_pScreen = StadiumScreenEntity::Create(name(gMatchData.HomeTeam()), name(gMatchData.AwayTeam()));
         if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr)
             SceneGraph::m_pInstance->AddEntity(m_pScreen, StadiumScreenEntity::kPriority);
-        LogPrintf(kLogInfo, "Match: stadium screen %s\n", m_pScreen != nullptr ? "made" : "none");
+        if (m_pScreen != nullptr) {
+            const auto ascii = [](const std::u16string& text) {
+                std::string out;
+                for (char16_t c : text) out.push_back(c < 128 ? char(c) : '?');
+                return out;
+            };
+            LogPrintf(kLogInfo, "Match: stadium screen made, \"%s\" v \"%s\"\n",
+                      ascii(m_pScreen->Panel(StadiumScreenEntity::kHomeName).Text()).c_str(),
+                      ascii(m_pScreen->Panel(StadiumScreenEntity::kAwayName).Text()).c_str());
+        } else {
+            LogPrintf(kLogInfo, "Match: stadium screen none\n");
+        }
+    }
+    // The stadium's shadow map, when the stadium has a shadow mesh.
+    if (StadiumShadowEntity* shadow = StadiumShadowEntity::m_pInstance) {
+        float bounds[4];
+        shadow->GroundBounds(bounds);
+        shadow->Map().SetupGeneration(bounds[0], bounds[1], bounds[2], bounds[3]);
+        if (shadow->Map().NeedsGeneration()) shadow->Map().Generate();
     }
     // The four corner flags.
-    LogPrintf(kLogInfo, "Match: corner flags: %d\n", CreateCornerFlags());
+    const int cornerFlags = CreateCornerFlags();
+    LogPrintf(kLogInfo, "Match: corner flags: %d\n", cornerFlags);
+    LogPrintf(kLogInfo,
+              "Match: stadium entities: sections %d (plain %d, roof %d, open roof %d, overcast roof %d, screen %d; "
+              "tunnel %d), ground %d, shadow %d, goal nets %zu, corner flags %d, screen %d, adverts %d static %d animated\n",
+              StadiumSection::Count(StadiumSection::kPlain) + StadiumSection::Count(StadiumSection::kRoof) +
+                  StadiumSection::Count(StadiumSection::kOpenRoof) +
+                  StadiumSection::Count(StadiumSection::kOvercastRoof) + StadiumSection::Count(StadiumSection::kScreen),
+              StadiumSection::Count(StadiumSection::kPlain), StadiumSection::Count(StadiumSection::kRoof),
+              StadiumSection::Count(StadiumSection::kOpenRoof), StadiumSection::Count(StadiumSection::kOvercastRoof),
+              StadiumSection::Count(StadiumSection::kScreen), StadiumSection::CountClass(StadiumSection::kTunnel),
+              StadiumGroundEntity::Count(), StadiumShadowEntity::m_pInstance != nullptr ? 1 : 0, m_nets.size(), cornerFlags, m_pScreen != nullptr ? 1 : 0,
+              AdvertsEntity::m_pInstance != nullptr ? AdvertsEntity::m_pInstance->StaticCount() : 0,
+              AdvertsEntity::m_pInstance != nullptr ? int(AdvertsEntity::m_pInstance->Animated().size()) : 0);
     // The crowd's flares at the stadium's flare locators in its excited
     // sections, their smoke in the teams' colours.
     {

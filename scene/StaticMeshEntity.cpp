@@ -10,7 +10,8 @@
 namespace {
 
 RigidMesh* ReadMesh(const XmlNode* element, const char* document) {
-    const char* label = scenery::Text(element, "MESH");
+    const char* label = scenery::Text(element, "RESOURCES");
+    if (label == nullptr) label = scenery::Text(element, "MESH");
     auto* mesh = label != nullptr ? dynamic_cast<RigidMesh*>(GetRigidMesh(label)) : nullptr;
     if (mesh == nullptr)
         FatalErrorf("%s: %s %s: MESH %s is no rigid mesh of the stadium's resources", document, element->NodeName(),

@@ -7,7 +7,9 @@
 #include "scene/StaticBoxEntity.h"
 #include "scene/VertAnimEntity.h"
 #include "scene/crowd/CrowdSectionEntity.h"
-#include "scene/StaticMeshEntity.h"
+#include "scene/stadium/AdvertsEntity.h"
+#include "scene/stadium/ShadowMap.h"
+#include "scene/stadium/StadiumSection.h"
 #include "scene/ParticleEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BreathEntity.h"
@@ -33,11 +35,31 @@ const EntityStream::TypeName kTypeNames[] = {
 // nothing.
 ZelEntity* CreateNothing(EntityStream&, const XmlNode*) { return nullptr; }
 
-// Scenery that names a mesh of the stadium's resources draws it; the rest
-// is drawn as a lit box.
-ZelEntity* CreateScenery(EntityStream& stream, const XmlNode* element) {
-    if (element->SelectSingleNode("MESH") != nullptr) return new StaticMeshEntity(element, stream.Stream().Name());
+bool NamesMesh(const XmlNode* element) {
+    return element->SelectSingleNode("RESOURCES") != nullptr || element->SelectSingleNode("MESH") != nullptr;
+}
+
+// A section (or goal) that names a mesh of the stadium's resources draws it
+// by its variant; the rest is drawn as a lit box.
+ZelEntity* CreateSection(EntityStream& stream, const XmlNode* element) {
+    if (NamesMesh(element)) return new StadiumSection(element, stream.Stream().Name());
     return new StaticBoxEntity(element, stream.Stream().Name());
+}
+
+ZelEntity* CreateGround(EntityStream& stream, const XmlNode* element) {
+    if (NamesMesh(element)) return new StadiumGroundEntity(element, stream.Stream().Name());
+    return new StaticBoxEntity(element, stream.Stream().Name());
+}
+
+ZelEntity* CreateAdverts(EntityStream&, const XmlNode*) { return AdvertsEntity::Create(); }
+
+// The stadium's one shadow-casting mesh; a second is not made.
+ZelEntity* CreateShadow(EntityStream& stream, const XmlNode* element) {
+    if (StadiumShadowEntity::m_pInstance != nullptr) {
+        platform::Printf("%s: a second STADIUM_SHADOW is not made\n", stream.Stream().Name());
+        return nullptr;
+    }
+    return new StadiumShadowEntity(element, stream.Stream().Name());
 }
 
 ZelEntity* CreateVertAnim(EntityStream& stream, const XmlNode* element) {
@@ -77,7 +99,7 @@ ZelEntity* CreateParticles(EntityStream& stream, const XmlNode* element) {
 constexpr References::ReferenceType kEntity = References::REF_ENTITY;
 
 const EntityStream::FactoryRow kFactory[] = {
-    {11, kEntity, CreateScenery},  // stadium section (and goal)
+    {11, kEntity, CreateSection},  // stadium section (and goal)
     {4, kEntity, CreateNothing},   // pitch (the ground's mesh draws it and its grass)
     {5, kEntity, CreateNothing},   // markings
     {6, kEntity, CreateNothing},   // pitch wear
@@ -92,10 +114,10 @@ const EntityStream::FactoryRow kFactory[] = {
     {29, kEntity, nullptr},        // thrown object
     {26, kEntity, CreateParticles}, // particle system
     {27, kEntity, CreateVertAnim}, // vertex animation
-    {10, kEntity, CreateScenery},  // stadium ground
-    {12, kEntity, CreateNothing},  // stadium shadow
+    {10, kEntity, CreateGround},   // stadium ground
+    {12, kEntity, CreateShadow},   // stadium shadow
     {32, kEntity, CreateNothing},  // entity resource
-    {33, kEntity, CreateNothing},  // adverts
+    {33, kEntity, CreateAdverts},  // adverts
     {34, kEntity, CreateFog},      // fog
     {35, kEntity, CreateNothing},  // stadium screen
     {36, kEntity, CreateCloudShadow}, // cloud shadow

@@ -119,7 +119,8 @@ void ScreenTextPanel::Render(const std::u16string& text, unsigned font, int x, i
     ++m_redraws;
     if (FontManager::m_fm.Slot(font).IsEmpty()) return;
     std::vector<uint8_t> coverage(size_t((m_bitmapWidth + 1) / 2) * size_t(m_bitmapHeight), 0);
-    ToUnicode(text).DrawToBitMap(coverage.data(), m_bitmapWidth, m_bitmapHeight, font, x * 16, baseline * 16, 0);
+    // The pen and the baseline in whole pixels of the bitmap.
+    ToUnicode(text).DrawToBitMap(coverage.data(), m_bitmapWidth, m_bitmapHeight, font, x, baseline, 0);
     for (int layer = 0; layer < 2; ++layer) {
         // Each layer's texture is made once; a new text rewrites its texels
         // and sends them again with the next draw.

@@ -252,7 +252,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
                                              ? "PITCH_WEAR_MUD_" : "PITCH_WEAR_DRY_") +
                              std::to_string(Stadiums::m_PickedStadium.pitchWearType);
     for (const char* label : {"STADIUM_PITCH", "STADIUM_STANDS", "STADIUM_GOALS", "PITCH_GRASS", "PITCH_STRIPES_VERT",
-                              "PITCH_STRIPES_HORIZ", "PITCH_MARKINGS", wear.c_str()}) {
+                              "PITCH_STRIPES_HORIZ", "PITCH_MARKINGS", wear.c_str(), "STADIUM_ROOF"}) {
         const auto* mesh = dynamic_cast<const RigidMesh*>(GetRigidMesh(label));
         ASSERT_NE(mesh, nullptr) << label;
         for (const Renderer* r : mesh->Renderers())
@@ -311,16 +311,17 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // resources, an instance for each renderer, placed in metres.
     EXPECT_EQ(&pitch->Mesh(), GetRigidMesh("STADIUM_PITCH"));
     EXPECT_EQ(pitch->Instances().size(), 1u);  // the track: the pitch is the pitch manager's
-    EXPECT_EQ(stands->Instances().size(), 4u);
+    EXPECT_EQ(stands->Instances().size(), 3u);
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's four: pitch, goals, stands
-    // and screen; its four crowd sections; the props' banner and flag): every
+    // The stadium's entity lists (the scenery's eight: pitch, goals, stands,
+    // screen, the stands' roofs, the west end's open and closed roof and the
+    // tunnel; its four crowd sections; the props' banner and flag): every
     // entity made by its type and found by its label. The corner flags are
     // the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 10u);
+    EXPECT_EQ(made.size(), 14u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap, as the frame loop's swap gives each

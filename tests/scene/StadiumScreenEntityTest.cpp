@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "ai/ballplay/BallPlayEvents.h"
@@ -276,7 +277,9 @@ TEST(StadiumScreenCreate, NoneWithoutTheScoreboardAndNeverTwo) {
 #include "gfx/RenderedTexture.h"
 #include "gfx/TexManager.h"
 #include "platform/ByteOrder.h"
+#include "menu/text/Fonts.h"
 #include "render/DrawList.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/gfx/TexChipFixture.h"
 
 namespace stadium_screen_entity_test {
@@ -326,6 +329,47 @@ TEST_F(StadiumScreenDrawTest, TheGoalPictureReplacesTheMatchInformation) {
     EXPECT_FALSE(rt.Drawn());  // asked to draw again
     Draw(t);
     EXPECT_EQ(Pixel(rt, 5, 60) & 0xFFFFFF, 0x0000F0u);
+}
+
+// With the disc's fonts the panels' text lands inside their bitmaps: the
+// home score's white digit shows on the background after a goal (the pen
+// and baseline were once given in sixteenths and the text fell outside).
+TEST_F(StadiumScreenDrawTest, TheScoreShowsInTheDiscsFont) {
+    test::SampleDisc::Mount();
+    LoadMenuFonts(0);
+    ASSERT_FALSE(FontManager::m_fm.Slot(Screen::kFont).IsEmpty());
+    RenderedTexture rt("scoreboard", 64, 128, kPsmCt32, 0, false);
+    Picture("ScrnBackground", 0x80102030u);
+    Screen screen(&rt, u"Home", u"Away");
+    gMatch = FakeMatch();
+    gMatch.goals[0] = 1;
+    Screen::Sources s;
+    s.goals = [](int side) { return gMatch.goals[side]; };
+    Screen::SetSources(s);
+    screen.OnRefereeIncident(RefereeIncidentEvent{0, 0, 7, 10, 0, 0});
+    // The match information again, as a replay's record would put it.
+    screen.PlaybackState(nullptr, std::array<uint32_t, 8>{2, 0, 0, 0, 1, 0, 1, 0}.data(), 1.0f, 0.0f);
+    EXPECT_EQ(screen.ShownHome(), 1);
+    rt.RequestRedraw();
+    Draw(TexManager::GetTexture(rt.TextureId()));
+    // The home score's panel: (0, 16) to (42, 48); its digit is white.
+    int bright = 0;
+    for (uint32_t y = 16; y < 48; ++y)
+        for (uint32_t x = 0; x < 42; ++x) {
+            const uint32_t p = Pixel(rt, x, y);
+            if ((p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) > 0xC0) ++bright;
+        }
+    EXPECT_GT(bright, 10);
+    // The team names' yellow shows along the top.
+    int yellow = 0;
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 128; ++x) {
+            const uint32_t p = Pixel(rt, x, y);
+            if ((p & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && ((p >> 16) & 0xFF) < 0x60) ++yellow;
+        }
+    EXPECT_GT(yellow, 10);
+    Screen::SetSources(Screen::Sources());
+    FontManager::m_fm.Reset();
 }
 
 }  // namespace stadium_screen_entity_test

@@ -34,7 +34,7 @@ namespace render_tool {
 namespace {
 
 constexpr const char* kDirectory = "stadiums\\millbrook\\";
-constexpr const char* kMeshes[] = {"pitch.prim", "pitch_grass.prim", "pitch_markings.prim", "stands.prim", "goals.prim"};
+constexpr const char* kMeshes[] = {"pitch.prim", "pitch_grass.prim", "pitch_markings.prim", "stands.prim", "roof.prim", "goals.prim"};
 
 struct Scene {
     std::vector<char*> files;

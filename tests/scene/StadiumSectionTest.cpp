@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/stadium/ShadowMap.h"
+#include "scene/stadium/StadiumSection.h"
+
+namespace stadium_section_test {
+
+using Section = StadiumSection;
+
+// Which sections draw: by the scene's section class, the glow switch, the
+// overhead camera and the weather.
+TEST(StadiumSectionShows, ByClassVariantCameraAndWeather) {
+    struct Case {
+        int32_t sectionClass, variant;
+        bool glow;
+        int32_t sceneType;
+        bool glowOn, overhead;
+        int32_t weather;
+        bool shows;
+    };
+    const Case cases[] = {
+        {Section::kStadium, Section::kPlain, false, Section::kStadium, true, true, 0, true},
+        {Section::kStadium, Section::kRoof, false, Section::kStadium, true, false, 0, true},
+        {Section::kStadium, Section::kRoof, false, Section::kStadium, true, true, 0, false},
+        {Section::kStadium, Section::kScreen, false, Section::kStadium, true, true, 0, false},
+        {Section::kStadium, Section::kScreen, false, Section::kStadium, true, false, 2, true},
+        // A dry day shows the open roof, not the overcast one; snow the reverse.
+        {Section::kStadium, Section::kOpenRoof, false, Section::kStadium, true, false, 0, true},
+        {Section::kStadium, Section::kOvercastRoof, false, Section::kStadium, true, false, 0, false},
+        {Section::kStadium, Section::kOpenRoof, false, Section::kStadium, true, false, 3, false},
+        {Section::kStadium, Section::kOvercastRoof, false, Section::kStadium, true, false, 3, true},
+        {Section::kStadium, Section::kOvercastRoof, false, Section::kStadium, true, true, 2, false},
+        {Section::kStadium, Section::kOpenRoof, false, Section::kStadium, true, false, 1, true},
+        // Another class than the scene's, and a glowing section with the switch off.
+        {Section::kTunnel, Section::kPlain, false, Section::kStadium, true, false, 0, false},
+        {Section::kTunnel, Section::kPlain, false, Section::kTunnel, true, false, 0, true},
+        {Section::kStadium, Section::kPlain, true, Section::kStadium, false, false, 0, false},
+        {Section::kStadium, Section::kPlain, true, Section::kStadium, true, false, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Section::Shows(c.sectionClass, c.variant, c.glow, c.sceneType, c.glowOn, c.overhead, c.weather),
+                  c.shows)
+            << "class " << c.sectionClass << " variant " << c.variant << " glow " << c.glow << " overhead "
+            << c.overhead << " weather " << c.weather;
+}
+
+// A synthetic map over (-10, -5)-(10, 5) m: each column's light is its
+// index, each row adds nothing.
+class ShadowMapTest : public testing::Test {
+protected:
+    void SetUp() override {
+        map.SetupGeneration(-10.0f, -5.0f, 10.0f, 5.0f);
+        std::vector<uint8_t> bytes(size_t(ShadowMap2D::kWidth) * ShadowMap2D::kHeight);
+        for (int v = 0; v < ShadowMap2D::kHeight; ++v)
+            for (int u = 0; u < ShadowMap2D::kWidth; ++u) bytes[size_t(v) * ShadowMap2D::kWidth + size_t(u)] = uint8_t(u);
+        map.SetMap(bytes);
+    }
+    ShadowMap2D map{ShadowMap2D::kWidth, ShadowMap2D::kHeight, ShadowMap2D::kModeLight};
+};
+
+TEST_F(ShadowMapTest, SamplesNearestAndBilinear) {
+    EXPECT_FALSE(map.NeedsGeneration());
+    EXPECT_EQ(map.Darkest(), 0);
+    // The maximum x samples column 255, not 256.
+    EXPECT_FLOAT_EQ(map.SampleLight(10.0f, 0.0f, false), 1.0f);
+    // Bilinear there: u - 0.5 = 254.5, half of columns 254 and 255.
+    EXPECT_NEAR(map.SampleLight(10.0f, 5.0f, true), 254.5f / 255.0f, 1e-5f);
+    // Outside the map: full light.
+    EXPECT_FLOAT_EQ(map.SampleLight(-10.5f, 0.0f, false), 1.0f);
+    EXPECT_FLOAT_EQ(map.SampleLight(0.0f, 5.5f, true), 1.0f);
+    // u = 0.2 (x = -10 + 0.2 x 20 / 256): bilinear raises u - 0.5 to 0, the
+    // first column.
+    const float x02 = -10.0f + 0.2f * 20.0f / 256.0f;
+    EXPECT_FLOAT_EQ(map.SampleLight(x02, 0.0f, true), 0.0f);
+    // Column 100's middle (u = 100.5): nearest and bilinear both give 100.
+    const float mid = -10.0f + 100.5f * 20.0f / 256.0f;
+    EXPECT_NEAR(map.SampleLight(mid, 0.0f, false), 100.0f / 255.0f, 1e-6f);
+    EXPECT_NEAR(map.SampleLight(mid, 0.0f, true), 100.0f / 255.0f, 1e-4f);
+    // Between columns 100 and 101 (u = 101.0): halfway.
+    const float between = -10.0f + 101.0f * 20.0f / 256.0f;
+    EXPECT_NEAR(map.SampleLight(between, 0.0f, true), 100.5f / 255.0f, 1e-3f);
+}
+
+// A map that was never drawn is full light everywhere.
+TEST(ShadowMapFullLight, UntilDrawn) {
+    ShadowMap2D map(ShadowMap2D::kWidth, ShadowMap2D::kHeight, ShadowMap2D::kModeLight);
+    map.SetupGeneration(-60.0f, -40.0f, 60.0f, 40.0f);
+    EXPECT_TRUE(map.NeedsGeneration());
+    map.Generate();
+    EXPECT_FALSE(map.NeedsGeneration());
+    EXPECT_EQ(map.Darkest(), 255);
+    EXPECT_FLOAT_EQ(map.SampleLight(0.0f, 0.0f, true), 1.0f);
+    EXPECT_EQ(ShadowMap2D::m_pInstance, &map);
+}
+
+}  // namespace stadium_section_test
