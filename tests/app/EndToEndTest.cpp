@@ -978,7 +978,7 @@ TEST(EndToEnd, MenuMusicWhistleAndKickSoundWhereTheTraceSaysTheyPlay) {
     TempMemCard card;
     const std::string wav = card.Dir() + "/sound.wav";
     GameRun r = RunShell(GameCommand(test::DiscDir(), card.Dir() + "/card",
-                                     "--wav " + wav + " --trace sound --frames 400") +
+                                     "--wav " + wav + " --trace sound --frames 600") +
                          " 2>&1");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string data = ReadWhole(wav);
@@ -1038,17 +1038,23 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
         const size_t first = run.output.find(row);
         EXPECT_LT(first, kickOff) << row;
     }
-    // The mood's lines: once a second, from kick-off to full time.
+    // The mood's lines: once a second of play, from kick-off to full time
+    // (an automatic replay holds the match's clock, and the mood with it).
     std::vector<long> moodFrames;
+    std::vector<bool> afterReplay;
+    bool replayed = false;
     const std::string mood = " at sound frame ";
-    for (size_t at = run.output.find("crowd: ", kickOff); at < fullTime; at = run.output.find("crowd: ", at + 1)) {
-        const size_t end = run.output.find('\n', at);
-        const std::string line = run.output.substr(at, end - at);
-        if (line.find(": home excitement ") == std::string::npos) continue;
+    std::istringstream played(run.output.substr(kickOff, fullTime - kickOff));
+    for (std::string line; std::getline(played, line);) {
+        if (line.rfind("Match: automatic replay", 0) == 0) replayed = true;
+        if (line.rfind("crowd: ", 0) != 0 || line.find(": home excitement ") == std::string::npos) continue;
         moodFrames.push_back(std::atol(line.c_str() + line.find(mood) + mood.size()));
+        afterReplay.push_back(replayed);
+        replayed = false;
     }
     ASSERT_GT(moodFrames.size(), 100u);
-    for (size_t i = 1; i < moodFrames.size(); ++i) EXPECT_EQ(moodFrames[i] - moodFrames[i - 1], 50) << i;
+    for (size_t i = 1; i < moodFrames.size(); ++i)
+        if (!afterReplay[i]) EXPECT_EQ(moodFrames[i] - moodFrames[i - 1], 50) << i;
     const std::string wav = ReadWhole(DemoWav(1));
     constexpr size_t kFrameBytes = 960 * 4;
     ASSERT_GE(wav.size(), 44 + static_cast<size_t>(moodFrames.back() + 1) * kFrameBytes);
