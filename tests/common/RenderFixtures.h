@@ -1,8 +1,8 @@
 #pragma once
 // What the render tests' fixtures do alike: a ".pim" image registered as a
 // permanent texture, a document written inline compiled and parsed, both in
-// the fixture's own blocks so that they outlive the calls, and a draw list
-// that starts on a cleared screen.
+// the fixture's own blocks so that they outlive the calls, a draw list that
+// starts on a cleared screen, and a camera looking straight ahead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera/camera/CameraGraphics.h"
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "gfx/PimWriter.h"
@@ -56,6 +57,23 @@ inline void LoadInlineShaders(TestHeapBlocks& memory, const std::string& text) {
     auto doc = std::make_unique<XmlFile>();
     doc->Attach(buffer, static_cast<uint32_t>(compiled.size()), "shaders.xml");
     ShaderManager::LoadShaders(std::move(doc), "shaders.xml", "resources\\", nullptr);
+}
+
+// The screen's centre at pixel (320, 224); the camera at the origin looking
+// along +z, x to the right, y down: a point (x, y, z) lands on pixel
+// (320 + 320 x / z, 224 + 224 y / z) at depth 2^24 / z.
+inline CameraGraphics AheadCamera() {
+    CameraGraphics c;
+    c.SetNearFar(1.0f, c.FarDistance());
+    Matrix44 clip;
+    clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
+    Matrix44 screen;
+    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
+    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
+    c.matrices[CameraGraphics::kClipTest] = clip;
+    c.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
+    c.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
+    return c;
 }
 
 // Opens the list on the packet heap with the view's frame and depth buffers

@@ -91,23 +91,6 @@ PimImage Image(uint8_t r, uint8_t g, uint8_t b) {
     return p;
 }
 
-// The screen's centre (2048, 2048) at pixel (320, 224); the camera at the
-// origin looking along +z, x to the right, y down: a point (x, y, z) lands
-// on pixel (320 + 320 x / z, 224 + 224 y / z) at depth 2^24 / z.
-CameraGraphics TestCamera() {
-    CameraGraphics c;
-    c.SetNearFar(1.0f, c.FarDistance());
-    Matrix44 clip;
-    clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
-    Matrix44 screen;
-    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
-    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
-    c.matrices[CameraGraphics::kClipTest] = clip;
-    c.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
-    c.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
-    return c;
-}
-
 class RsmTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -176,7 +159,7 @@ protected:
     void DrawOne(Renderer& r, void* data = nullptr, uint32_t* tail = nullptr) {
         DrawList list;
         test::OpenClearedScreenList(list);
-        CameraGraphics camera = TestCamera();
+        CameraGraphics camera = test::AheadCamera();
         list.AddCameraMatrices(camera);
         list.AddClipMatrices(camera);
         AddFogParams(list);
@@ -414,7 +397,7 @@ TEST_F(RsmTest, ASpecularMeshAppendsNothing) {
     DrawList list;
     list.OpenOnPacketHeap();
     const uint32_t before = list.BytesUsed();
-    CameraGraphics camera = TestCamera();
+    CameraGraphics camera = test::AheadCamera();
     rsm.Draw(camera, list, nullptr, nullptr);
     EXPECT_EQ(list.BytesUsed(), before);
     list.Close();

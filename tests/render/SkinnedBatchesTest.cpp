@@ -109,22 +109,6 @@ PimImage Image(uint8_t r, uint8_t g, uint8_t b) {
     return p;
 }
 
-// The camera at the origin looking along +z, x right, y down: a point lands
-// on pixel (320 + 320 x / z, 224 + 224 y / z).
-CameraGraphics TestCamera() {
-    CameraGraphics c;
-    c.SetNearFar(1.0f, c.FarDistance());
-    Matrix44 clip;
-    clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
-    Matrix44 screen;
-    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
-    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
-    c.matrices[CameraGraphics::kClipTest] = clip;
-    c.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
-    c.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
-    return c;
-}
-
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 
 class SkinnedBatchesTest : public testing::Test {
@@ -203,7 +187,7 @@ protected:
         for (const auto& [reg, value] : writes) list.AppendQuad(uint32_t(value), uint32_t(value >> 32), uint32_t(reg), 0);
         list.AppendQuad(0x8000, 0, 0, 0);
         list.CloseDirect();
-        CameraGraphics camera = TestCamera();
+        CameraGraphics camera = test::AheadCamera();
         list.AddCameraMatrices(camera);
         list.AddClipMatrices(camera);
         AddFogParams(list);

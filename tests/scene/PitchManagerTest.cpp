@@ -190,16 +190,7 @@ protected:
     int DrawnRed(Renderer& r, void* data) {
         DrawList list;
         test::OpenClearedScreenList(list);
-        CameraGraphics camera;
-        camera.SetNearFar(1.0f, camera.FarDistance());
-        Matrix44 clip;
-        clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
-        Matrix44 screen;
-        screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
-        screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
-        camera.matrices[CameraGraphics::kClipTest] = clip;
-        camera.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
-        camera.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
+        CameraGraphics camera = test::AheadCamera();
         list.AddCameraMatrices(camera);
         list.AddClipMatrices(camera);
         AddFogParams(list);

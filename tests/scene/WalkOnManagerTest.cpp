@@ -131,23 +131,6 @@ TEST_F(WalkOnManagerTest, GroupsPlaceWalkOnsAndTheBenchHidesOnce) {
 
 // ---------------------------------------------------------------- drawn
 
-// The screen's centre at pixel (320, 224); the camera at the origin looking
-// along +z, x to the right, y down: a point (x, y, z) lands on pixel
-// (320 + 320 x / z, 224 + 224 y / z).
-CameraGraphics AheadCamera() {
-    CameraGraphics c;
-    c.SetNearFar(1.0f, c.FarDistance());
-    Matrix44 clip;
-    clip.m[2][2] = 0, clip.m[2][3] = 1, clip.m[3][2] = 1, clip.m[3][3] = 0;
-    Matrix44 screen;
-    screen.m[0][0] = 320, screen.m[1][1] = 224, screen.m[2][2] = 16777215.0f;
-    screen.m[3][0] = screen.m[3][1] = CameraGraphics::kScreenCentre;
-    c.matrices[CameraGraphics::kClipTest] = clip;
-    c.matrices[CameraGraphics::kWorldToScreen] = clip * screen;
-    c.matrices[CameraGraphics::kWorldToCamera] = Matrix44();
-    return c;
-}
-
 uint32_t Pixel(uint32_t x, uint32_t y) {
     const uint64_t frame = View::m_instance.Frame(View::m_instance.CurrentBuffer());
     return platform::Gs().Memory().ReadPixel(platform::kPsmCt32, uint32_t(frame & 0x1FF) * 32,
@@ -219,7 +202,7 @@ TEST_F(WalkOnDrawTest, AFigureStandsAtItsOwnHeightWhereItsLocatorIs) {
 
     DrawList list;
     test::OpenClearedScreenList(list);
-    CameraGraphics camera = AheadCamera();
+    CameraGraphics camera = test::AheadCamera();
     list.AddCameraMatrices(camera);
     list.AddClipMatrices(camera);
     AddFogParams(list);
