@@ -488,7 +488,9 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
         ++officials;
         officialKit += CountNear(shot, c.chestX, c.chestY, 6.0f, shirtOf(4));
     }
-    if (officials > 0) EXPECT_GT(officialKit, 2) << std::hex << shirts[4] << " " << shots.back();
+    if (officials > 0) {
+        EXPECT_GT(officialKit, 2) << std::hex << shirts[4] << " " << shots.back();
+    }
     fs::remove_all(dir);
     fs::remove(log);
 }
