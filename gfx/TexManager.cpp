@@ -506,7 +506,10 @@ TexManager::Placement TexManager::PlaceInRing(Texture& t, Ring& ring) {
     if (ring.restart) {
         ring.restart = false;
         restarted = true;
-        if (ring.next != ring.start) ring.next = ring.next >= ring.middle ? ring.start : ring.middle;
+        // The other half from the one last placed into: a list that filled
+        // the first half exactly leaves `next` on the middle, and going by
+        // `next` would start over the first half's live textures.
+        if (ring.next != ring.start) ring.next = ring.halfInUse ? ring.start : ring.middle;
     }
     const uint32_t size = t.Layout().pages * kPage;
     // A ring that did not fit, or a texture larger than a half, has no

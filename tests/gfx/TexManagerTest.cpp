@@ -440,6 +440,29 @@ TEST_F(TexManagerTest, CrossingTheMiddleDropsTheOtherHalf) {
     EXPECT_TRUE(ring.restart);  // the next list starts in the other half
 }
 
+// A list whose textures fill the first half exactly: the next list starts
+// in the second half and drops the first, so that nothing still counted as
+// resident lies under a new upload (the pitch's stripes and markings were
+// sampled from over other textures' texels once the grass layers' texture
+// filled the half).
+TEST_F(TexManagerTest, AListThatFillsAHalfExactlyStartsTheNextInTheOther) {
+    std::vector<Texture*> all;
+    for (int i = 0; i < 17; ++i)
+        all.push_back(TexManager::GetTexture(Add(Direct32(64, 64, uint8_t(i)), ("h" + std::to_string(i) + ".pim").c_str())));
+    const TexManager::Ring& ring = TexManager::GetRing(0);
+    DrawAll(std::vector<Texture*>(all.begin(), all.begin() + 16));
+    ASSERT_EQ(ring.half[0].size(), 16u);
+    EXPECT_TRUE(ring.restart);
+    DrawAll({all[16]});
+    EXPECT_EQ(all[16]->TexelBlockAddress() * 256, ring.middle);
+    for (int i = 0; i < 16; ++i) EXPECT_FALSE(all[i]->Resident()) << i;
+    // Drawn again, the first is uploaded again where it samples its own
+    // texels, in the half the list uses.
+    DrawAll({all[0], all[16]});
+    EXPECT_TRUE(TexelsInChip(*all[0]));
+    EXPECT_TRUE(TexelsInChip(*all[16]));
+}
+
 TEST_F(TexManagerTest, RingsAreCarvedByModeAndShrinkToTheMemoryThere) {
     const TexManager::Ring& r0 = TexManager::GetRing(0);
     const TexManager::Ring& r1 = TexManager::GetRing(1);
