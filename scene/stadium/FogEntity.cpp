@@ -78,7 +78,7 @@ void FogOverlay::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void
     const int32_t left = 2048 - int32_t(width / 2), top = 2048 - int32_t(height / 2);
     list.OpenDirect();
     list.AppendQuad(3 | 0x8000u, 0x10000000u, 0xE, 0);
-    AppendRegister(list, (list.m_test & ~kTestDepthBits) | kDepthGreater, platform::kGsRegTest_1);
+    AppendRegister(list, (list.m_test & ~(kTestDepthBits | kAlphaTestOn)) | kDepthGreater, platform::kGsRegTest_1);
     AppendRegister(list, list.m_zbuf | kZbufMask, platform::kGsRegZbuf_1);
     AppendRegister(list, kAlpha, platform::kGsRegAlpha_1);
     list.CloseDirect();

@@ -7,6 +7,10 @@
 // clear the fog's picture replaces what lies beyond the distance, where it
 // is full the frame stays. The match's frame masks its alpha byte (nothing
 // writes it), so in a match the far stands and the sky go into the fog.
+// It draws in the second pass, after the translucent layers (the pitch's
+// mowing stripes, wear and markings): drawn before them, they blended their
+// own fogged colour over it and showed through as a grey chequer. It takes
+// no part in the passes' alpha split: its fragments are never alpha-tested.
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +30,7 @@ public:
     // The GS register values the overlay draws with.
     static constexpr uint64_t kAlpha = 0x11;  // (Cd - Cs) x Ad + Cs
     static constexpr uint64_t kDepthGreater = 0x70000;  // ZTE, ZTST greater
+    static constexpr uint64_t kAlphaTestOn = 1;         // TEST's ATE
 
     // Registers "Fog" from the disc when it is not registered yet (missing:
     // the overlay draws nothing), its filters cleared to nearest.
@@ -37,8 +42,8 @@ public:
     void Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) override;
     int16_t GetShaderId() const override { return 0; }
     uint32_t GetInstanceId() const override { return 0; }
-    bool IsFirstPass() const override { return true; }
-    bool IsSecondPass() const override { return false; }
+    bool IsFirstPass() const override { return false; }
+    bool IsSecondPass() const override { return true; }
 
     Texture* GetTexture() const { return m_texture; }
     float GetDistance() const { return m_distance; }

@@ -12,6 +12,8 @@
 #include "platform/Dma.h"
 #include "platform/Gs.h"
 #include "render/DrawList.h"
+#include "render/RenderGraph.h"
+#include "render/Renderer.h"
 #include "render/ShaderManager.h"
 #include "render/View.h"
 #include "scene/stadium/FlashEntity.h"
@@ -124,6 +126,46 @@ TEST_F(FlashAndFogDrawTest, FogReplacesWhatLiesBeyondItsDistance) {
     EXPECT_EQ(fog.GetStrips(), 10);  // 64-pixel strips over 640 pixels
     EXPECT_EQ(Pixel(100, 200), 0x000040u);
     EXPECT_EQ(Pixel(500, 200), 0x786E64u);
+}
+
+// A translucent layer drawn in the second pass, as the pitch's stripes are:
+// a grey sprite blended at a quarter over the right half, beyond any
+// distance (depth 0), writing no depth.
+class FarLayer : public Renderer {
+public:
+    void Draw(CameraGraphics&, DrawList& list, TextureList*, void*) override {
+        list.OpenDirect();
+        list.AppendQuad(5 | 0x8000u, 0x10000000u, 0xE, 0);
+        list.AppendQuad(0x44, 0, 0x42, 0);  // ALPHA_1: (Cs - Cd) x As + Cd
+        list.AppendQuad(6 | 1u << 6, 0, 0x00, 0);  // a blended sprite
+        list.AppendQuad(0x20303030u, 0, 0x01, 0);
+        list.AppendQuad(2048 * 16 | (1824 * 16) << 16, 0, 0x05, 0);
+        list.AppendQuad(2368 * 16 | (2272 * 16) << 16, 0, 0x05, 0);
+        list.CloseDirect();
+    }
+    int16_t GetShaderId() const override { return 0; }
+    uint32_t GetInstanceId() const override { return 0; }
+    bool IsFirstPass() const override { return false; }
+    bool IsSecondPass() const override { return true; }
+};
+
+// In the two passes of a frame the fog comes after the translucent layers
+// filed before it: what they draw beyond its distance goes into the fog
+// too (drawn first, the fog was blended over by them: a grey chequer over
+// the far pitch in snow).
+TEST_F(FlashAndFogDrawTest, FogCoversTheTranslucentLayersBeyondItsDistance) {
+    AddTexture("Fog", 100, 110, 120);
+    FogOverlay fog(10.0f);
+    ASSERT_NE(fog.GetTexture(), nullptr);
+    FarLayer layer;
+    CameraGraphics camera = TopDownCamera();
+    DrawList list;
+    test::OpenClearedScreenList(list);
+    DrawRenderersTwoPass(camera, list, nullptr, {&layer, &fog}, nullptr, nullptr);
+    SendRenderLists(list.Close(), nullptr, true);
+    EXPECT_EQ(fog.GetStrips(), 10);
+    EXPECT_EQ(Pixel(500, 200), 0x786E64u);
+    EXPECT_EQ(Pixel(100, 200), 0x786E64u);
 }
 
 }  // namespace flash_and_fog_draw_test
