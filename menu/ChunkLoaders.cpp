@@ -40,18 +40,26 @@ void LoadMenuPimChunk(void* data, const char* entry, int size, const FileTypeHan
 
 void LoadMenuCursorChunk(void* data, const char* entry, int size, const FileTypeHandler*) {
     CheckEntry(data, size, entry);
-    // One document, parsed once, read into both players' cursors.
-    XmlStore* document = Menu::AddMenuDocument(data, uint32_t(size), entry);
+    // A cursor is a document whose TAIL is its look, or a vector symbol (our
+    // symbol compiler's movies) that is all tail.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const bool movie = size >= 3 && bytes[0] == 'F' && bytes[1] == 'W' && bytes[2] == 'S';
+    // One entry, read into both players' cursors.
+    XmlStore* document = movie ? nullptr : Menu::AddMenuDocument(data, uint32_t(size), entry);
     const std::string second = std::string(entry) + "p2";
     for (const char* name : {entry, second.c_str()}) {
         auto* cursor = new MenuCursor();
-        cursor->Read(document->RootNode());
+        if (movie) {
+            cursor->ReadMovie(data, uint32_t(size), entry);
+        } else {
+            cursor->Read(document->RootNode());
+        }
         cursor->SetLabel(name);
         Menu::mMenuReferences.AddLabel(name, cursor);
         Menu::GeneralObjects().Add(cursor);
     }
     // The cursors are read: the document's name stays free for a look.
-    Menu::mMenuReferences.RemoveLabelToAddress(document);
+    if (document != nullptr) Menu::mMenuReferences.RemoveLabelToAddress(document);
 }
 
 void LoadLegendSymbolChunk(void* data, const char* entry, int size, const FileTypeHandler*) {

@@ -2,7 +2,9 @@
 
 #include "core/Xml.h"
 #include "data/MatchData.h"
+#include "manage/match/MatchManager.h"
 #include "menu/graphics/MenuAnim.h"
+#include "screens/TeamManagementMenu.h"
 
 namespace {
 
@@ -198,6 +200,16 @@ void TwinConfirmItem::Execute(Controller** controllers) {
     if ((keys & MenuItemControl::MenuKeySelect) == 0 || m_twin == nullptr) return;
     const unsigned side = unsigned(m_argument) & 1u;
     Menu* half = m_twin->GetTwin(side);
+    // A team-management half whose starting line-up cannot play says so and
+    // stays unconfirmed.
+    if (half != nullptr && IsKindOf(half, TeamManagementMenu::m_Info)) {
+        auto* management = static_cast<TeamManagementMenu*>(half);
+        const TeamManager* team = management->GetTeamManager();
+        if (team != nullptr && !team->IsStartingLineupValid()) {
+            management->OpenInvalidTeamPopup();
+            return;
+        }
+    }
     m_twin->SetOkConfirmed(static_cast<unsigned char>(side), true);
     if (half != nullptr) half->SetEditable(false);
     if (m_parent != nullptr) m_parent->SetProcessDelay();

@@ -281,6 +281,15 @@ bool TeamManager::IsInStartingLineup(int16_t id) const {
     return index >= 0 && index < GetStartersCount();
 }
 
+bool TeamManager::IsStartingLineupValid() const {
+    if (InGame()) return true;
+    for (int32_t slot = 0; slot < GetStartersCount(); ++slot) {
+        const int16_t id = GetPlayer(slot);
+        if (id >= 0 && !IsAvailable(id)) return false;
+    }
+    return true;
+}
+
 bool TeamManager::IsPlayerInjured(int16_t id) const {
     if (!InGame()) return gSeasonStatistics.IsPlayerInjured(id);
     const PlayerMatchStats* record = FindPlayerMatchStats(id);

@@ -87,6 +87,9 @@ public:
     bool IsPlayerInjured(int16_t id) const;
     bool IsPlayerSuspended(int16_t id) const;
     bool IsAvailable(int16_t id) const { return !IsPlayerInjured(id) && !IsPlayerSuspended(id); }
+    // Whether the starting line-up can play: out of a match no starter may
+    // be injured or suspended; in a match it always can.
+    bool IsStartingLineupValid() const;
     // The season's squad check: the count of available squad players goes
     // to the season statistics, which heal injuries and lift bans until the
     // team can name a match squad.

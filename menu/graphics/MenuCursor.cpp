@@ -3,6 +3,7 @@
 #include "core/Xml.h"
 #include "menu/Menu.h"
 #include "menu/MenuItem.h"
+#include "menu/graphics/CInputScript.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ void MenuCursor::Read(XmlNode* node) {
     if (node == nullptr) return;
     MenuGraphic::Read(node);
     m_tail.Read(node->SelectSingleNode("TAIL"));
+    MenuGraphicList::Reset();
+    Add(&m_tail);
+}
+
+void MenuCursor::ReadMovie(const void* data, uint32_t size, const char* name) {
+    m_tail.Reset();
+    ParseSwfFromChunk(m_tail, data, size, name);
+    m_tail.PruneChildren();
     MenuGraphicList::Reset();
     Add(&m_tail);
 }

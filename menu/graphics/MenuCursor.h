@@ -32,6 +32,10 @@ public:
     // POSITION and COLOUR, the tail from the child TAIL; the tail becomes
     // the only member.
     void Read(XmlNode* node) override;
+    // A cursor drawn as a vector symbol: the movie (size bytes at data, a
+    // chunk's entry that outlives the cursor) read into the tail, its
+    // sprites playing as the cursor appears and moves.
+    void ReadMovie(const void* data, uint32_t size, const char* name);
     // Resets the tail too; the tail stays the member.
     void Reset() override;
     MenuCursorTail& Tail() { return m_tail; }

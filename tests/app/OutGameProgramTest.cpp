@@ -19,6 +19,7 @@
 #include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "menu/Menu.h"
+#include "menu/graphics/MenuGraphic.h"
 #include "platform/GsMemory.h"
 #include "platform/Disc.h"
 #include "render/LightSet.h"
@@ -74,6 +75,13 @@ TEST_F(FrontEndPrograms, TheMainMenuIsTheRootWhileTheFrontEndLives) {
         EXPECT_NEAR(main->m_lineSpacing, 0.06f, 1e-5f);  // read from its look
         EXPECT_NE(Menu::mMenuReferences.ResolveReference("DefaultMenu"), nullptr);
         EXPECT_NE(Menu::mMenuReferences.ResolveReference("cursorp2"), nullptr);
+        // The player lists' and the text entry's cursors are symbols.
+        for (const char* name : {"listcursor", "markercursorp2", "textcursor"}) {
+            auto* cursor = static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference(name));
+            ASSERT_NE(cursor, nullptr) << name;
+            EXPECT_TRUE(cursor->Is(menu_graphic_id::kMenuCursor)) << name;
+            EXPECT_GT(cursor->AnimLen(), 1u) << name;
+        }
         EXPECT_NE(Menu::mMenuReferences.ResolveReference("cross"), nullptr);
         EXPECT_EQ(Menu::DisplayListCount(0), 1);
         delete program;

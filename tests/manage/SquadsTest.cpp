@@ -12,6 +12,7 @@
 #include "data/StatsRatings.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
+#include "manage/season/SeasonStatistics.h"
 #include "menu/Menu.h"
 #include "scene/SquadSceneCalls.h"
 #include "tests/manage/ManageFixture.h"
@@ -270,6 +271,22 @@ TEST_F(Squads, OutOfGameRolesFollowSwappedStartersAndABenchedHolderGivesHisUp) {
     ASSERT_TRUE(Team().SwapPlayers(2, 12));
     EXPECT_EQ(Team().GetPenaltyTaker(), Id(3));
     EXPECT_FALSE(Team().SwapPlayers(4, 4));
+}
+
+// Out of a match a starter who is injured makes the line-up one that cannot
+// play (the team-management screen's ready line refuses it); an injured
+// substitute does not, and in a match the line-up always plays.
+TEST_F(Squads, AnInjuredStarterMakesTheLineupInvalidOnlyOutOfAMatch) {
+    EXPECT_TRUE(Team().IsStartingLineupValid());
+    gSeasonStatistics.AddInjury(Id(12), 1);
+    EXPECT_TRUE(Team().IsStartingLineupValid());
+    gSeasonStatistics.AddInjury(Id(3), 1);
+    EXPECT_FALSE(Team().IsStartingLineupValid());
+    EXPECT_TRUE(Team(1).IsStartingLineupValid());
+    KickOff();
+    EXPECT_TRUE(Team().IsStartingLineupValid());
+    gSeasonStatistics.RemoveInjury(Id(3));
+    gSeasonStatistics.RemoveInjury(Id(12));
 }
 
 TEST_F(Squads, InGameExchanges) {

@@ -5,12 +5,16 @@
 #include <vector>
 
 #include "core/Xml.h"
+#include "menu/ChunkLoaders.h"
 #include "menu/Menu.h"
 #include "menu/MenuItem.h"
 #include "menu/graphics/MenuAnimStream.h"
 #include "menu/graphics/MenuCursor.h"
+#include "menu/graphics/MenuGraphicInstance.h"
+#include "menu/graphics/MenuObjectManager.h"
 #include "menu/graphics/MenuShapes.h"
 #include "tests/core/ArenaScratch.h"
+#include "tools/mksym/SymbolText.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace menu_cursor_test {
@@ -140,6 +144,57 @@ TEST_F(MenuCursorTest, AMarkerLoopsOnItsItemWhileTheCursorMoves) {
     EXPECT_EQ(control.m_markerItem, nullptr);
     control.HideMarker();
     EXPECT_FALSE(control.m_markerShown);
+}
+
+// A cursor chunk holding a vector symbol: both players' cursors take the
+// movie as their tail, and the pointer's sprite plays as the cursor appears
+// on an item, nudging in from the left and resting at its last frame.
+TEST_F(MenuCursorTest, ACursorDrawnAsASymbolPlaysItsSpriteAsItAppears) {
+    std::vector<uint8_t> movie;
+    std::string error;
+    ASSERT_TRUE(mksym::CompileSymbol("stage 640 480\n"
+                                     "shape 1\n  fill solid 240 200 40\n"
+                                     "  path 1 0 -14 -6\n  to -4 0\n  to -14 6\n  to -14 -6\nend\n"
+                                     "sprite 2\n  place 1 1 at -64 0\n  frame\n  move 1 at -32 0\n  frame\n"
+                                     "  move 1 at 0 0\n  action stop\n  frame\nend\n"
+                                     "place 1 2\n",
+                                     "pointer.sym", &movie, &error))
+        << error;
+    ArenaScratch chunk(movie);
+    LoadMenuCursorChunk(chunk.data(), "pointer", int(movie.size()), nullptr);
+    auto* first = static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference("pointer"));
+    auto* second = static_cast<MenuGraphic*>(Menu::mMenuReferences.ResolveReference("pointerp2"));
+    ASSERT_TRUE(first != nullptr && first->Is(menu_graphic_id::kMenuCursor));
+    ASSERT_TRUE(second != nullptr && second->Is(menu_graphic_id::kMenuCursor));
+    EXPECT_NE(first, second);
+    MenuCursorTail& tail = static_cast<MenuCursor*>(first)->Tail();
+    ASSERT_EQ(tail.Count(), 1);
+    ASSERT_TRUE(tail.Front()->Is(menu_graphic_id::kMenuGraphicInstance));
+    auto* sprite = static_cast<MenuGraphicInstance*>(tail.Front());
+    EXPECT_EQ(sprite->AnimLen(), 3u);
+    ASSERT_NE(sprite->GetGraphic(), nullptr);
+    // The pointer's shape, moved by the sprite's key frames.
+    MenuGraphic* pointer = static_cast<MenuGraphicList*>(sprite->GetGraphic())->Front();
+    ASSERT_NE(pointer, nullptr);
+
+    MenuCursorControl control;
+    control.SetParent(&menu);
+    control.Set("pointer");
+    EXPECT_EQ(control.m_cursor.m_symbolInstance.GetGraphic(), &tail);
+    EXPECT_FLOAT_EQ(pointer->m_position.x, 0.0f);  // set shows the last frame
+    control.Update(nullptr, &items[1]);
+    EXPECT_FLOAT_EQ(control.m_cursor.m_position.y, 0.3f);
+    EXPECT_TRUE(menu.m_AnimManager.IsGraphicAnimating(sprite));
+    // The trigger steps before it shows: key frame 1 on the first update.
+    menu.m_AnimManager.Update();
+    EXPECT_FLOAT_EQ(pointer->m_position.x, -0.05f);
+    for (int f = 0; f < 4; ++f) menu.m_AnimManager.Update();
+    EXPECT_FLOAT_EQ(pointer->m_position.x, 0.0f);
+    EXPECT_FALSE(menu.m_AnimManager.IsGraphicAnimating(sprite));
+    // The anims lend the symbol's streams: they end before the symbol goes.
+    menu.m_AnimManager.KillAll();
+    control.Reset();
+    ReleaseSymbols(Menu::GeneralObjects());
 }
 
 }  // namespace menu_cursor_test

@@ -2,13 +2,19 @@
 // pad counts as confirmed, and Back on a confirmed half opens it again.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/Controller.h"
 #include "data/MatchData.h"
+#include "data/StaticTeamData.h"
+#include "manage/match/MatchManager.h"
+#include "manage/season/SeasonStatistics.h"
 #include "menu/Menu.h"
 #include "menu/MenuItemControl.h"
+#include "menu/PopupMenu.h"
 #include "menu/TwinMenu.h"
+#include "screens/TeamManagementMenu.h"
 
 namespace twin_menu_test {
 
@@ -88,6 +94,61 @@ TEST_F(TwinMenuTest, BackOnAConfirmedHalfOpensItAgain) {
     t.twin.ProcessMenu(slots);
     EXPECT_FALSE(t.twin.IsOkConfirmed(0));
     EXPECT_TRUE(t.left.IsEditable());
+}
+
+// The ready line of a team-management half whose starter is injured opens
+// the half's invalid-team message and leaves the side unconfirmed; once the
+// starter is fit the same press confirms the side and locks the half.
+TEST_F(TwinMenuTest, TheReadyLineOfATeamThatCannotPlayOpensItsMessage) {
+    gMatchData.SetControllerSide(0, 0);
+    const int32_t starters = gMatchData.startingPlayers;
+    gMatchData.startingPlayers = 11;
+    auto data = std::make_unique<StaticTeamData>();
+    for (int i = 0; i < kNumSquadSlots; ++i) data->players[i].playerId = int16_t(i < 16 ? 500 + i : -1);
+    TeamManager team(0);
+    team.SetTeam(data.get());
+
+    MenuControl control;
+    TwinMenu twin(TextID{7}, &control, TrueFunc, nullptr);
+    TeamManagementMenu left(TextID{0}, &control, TrueFunc), right(TextID{0}, &control, TrueFunc);
+    twin.SetTwins(&left, &right);
+    left.SetTeamManager(&team);
+    UnicodeString label;
+    label.BuildFromAsciiString("Ready");
+    auto* ready = new TwinConfirmItem(label, &control, TrueFunc, nullptr, 0, &twin);
+    left.AddItem(ready);
+    twin.Reset();
+    ASSERT_EQ(left.GetControllerID(), 0);
+
+    Controller pads[kControllerCount];
+    Controller* slots[kControllerCount];
+    for (int i = 0; i < kControllerCount; ++i) {
+        pads[i].Reset();
+        pads[i].SetMode(kControllerModeDigital);
+        slots[i] = &pads[i];
+    }
+    auto press = [&](uint16_t held) {
+        pads[0].BeginFrame();
+        pads[0].SetHeld(held);
+        pads[0].EndFrame();
+        ready->Execute(slots);
+    };
+    gSeasonStatistics.AddInjury(503, 1);
+    press(uint16_t(MenuItemControl::MenuKeySelect));
+    EXPECT_FALSE(twin.IsOkConfirmed(0));
+    EXPECT_TRUE(left.IsEditable());
+    ASSERT_NE(left.InvalidTeamPopup(), nullptr);
+    EXPECT_TRUE(IsKindOf(left.InvalidTeamPopup(), NonconfirmBoxPopup::m_Info));
+    EXPECT_EQ(left.InvalidTeamPopup()->m_titleId, TeamManagementMenu::kInvalidTeamText);
+
+    gSeasonStatistics.RemoveInjury(503);
+    press(0);
+    press(uint16_t(MenuItemControl::MenuKeySelect));
+    EXPECT_TRUE(twin.IsOkConfirmed(0));
+    EXPECT_FALSE(left.IsEditable());
+
+    Menu::mStaticAnimManager.KillAll();
+    gMatchData.startingPlayers = starters;
 }
 
 }  // namespace twin_menu_test

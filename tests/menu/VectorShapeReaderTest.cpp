@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,110 @@ TEST(VectorShapeReader, SpritesArePlacedAsInstancesWithStreamsAndActions) {
     EXPECT_FLOAT_EQ(stream->GetFrame(4)->x, 0.0f);
     EXPECT_FLOAT_EQ(stream->GetFrame(5)->x, 0.1f);
     EXPECT_EQ(second->GetAnimStream()->Size(), 1u);
+}
+
+// A shape of one fill style (written by `fill`, after its type byte's
+// count) and no line style: a square of 32 pixels from (64, 48), or, for
+// `stopped`, a triangle whose fill is let go before an edge record that
+// ends the shape, followed by records that must make nothing.
+template <typename Fill>
+void FilledShape(Movie& m, uint16_t id, Fill fill, bool stopped = false) {
+    m.Tag(2);
+    m.Word(id);
+    m.Bits(0, 5);  // bounds: no bits
+    m.Byte(1);
+    fill();
+    m.Byte(0);     // no line styles
+    m.Bits(1, 4);  // fill bits
+    m.Bits(0, 4);  // line bits
+    auto moveWithFill = [&](uint32_t index) {
+        m.Bits(0, 1);
+        m.Bits(0x03, 5);  // move, fill style 0
+        m.Bits(15, 5);
+        m.SBits(1280, 15);
+        m.SBits(960, 15);
+        m.Bits(index, 1);
+    };
+    moveWithFill(1);
+    if (!stopped) {
+        for (auto [dx, dy] : {std::pair{640, 0}, {0, 640}, {-640, 0}, {0, -640}}) StraightEdge(m, dx, dy);
+    } else {
+        StraightEdge(m, 2560, 0);
+        StraightEdge(m, -1280, 1920);
+        m.Bits(0, 1);
+        m.Bits(0x02, 5);  // fill style 0 becomes none: the fill is closed
+        m.Bits(0, 1);
+        StraightEdge(m, 640, 0);  // both styles none: the shape ends here
+        moveWithFill(1);          // ... so this fill is never opened
+        StraightEdge(m, 640, 0);
+        StraightEdge(m, 0, 640);
+    }
+    m.Bits(0, 6);  // end of shape
+    m.EndTag();
+}
+
+void NoMatrix(Movie& m) {
+    m.Bits(0, 1);
+    m.Bits(0, 1);
+    m.Bits(0, 5);
+}
+
+// Bitmap fills become boxes named after the symbol, then the symbol and the
+// bitmap's number; a three-colour gradient keeps its first and last colours;
+// an edge record with both styles none ends its shape.
+TEST(VectorShapeReader, BitmapBoxesGradientEndsAndAShapeEndedByNoStyles) {
+    Movie m;
+    m.Header();
+    for (uint16_t id : {1, 2}) {
+        m.Tag(20);  // a lossless bitmap: only counted
+        m.EndTag();
+        FilledShape(m, id, [&] {
+            m.Byte(0x40);
+            m.Word(id);
+            NoMatrix(m);
+        });
+    }
+    FilledShape(
+        m, 3,
+        [&] {
+            m.Byte(0x10);
+            NoMatrix(m);
+            m.Byte(3);
+            for (uint8_t ratio : {0, 128, 255}) {
+                m.Byte(ratio);
+                m.Byte(ratio == 0 ? 255 : 0);
+                m.Byte(ratio == 128 ? 255 : 0);
+                m.Byte(ratio == 255 ? 255 : 0);
+            }
+        },
+        true);
+    EndMovie(m);
+    const std::vector<uint8_t> bytes = m.Finish();
+    ArenaScratch chunk(bytes);
+    MenuGraphicList list;
+    CInputScript reader;
+    ASSERT_TRUE(reader.ParseBuffer(chunk.data(), uint32_t(bytes.size()), list, "badge.swf", "badge"));
+    const auto& shapes = reader.Tree().list.Children();
+    ASSERT_EQ(shapes.size(), 3u);
+    const char* labels[2] = {"badge", "badge2"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(shapes[size_t(i)]->ShapeId(), i + 1);
+        ASSERT_STREQ(shapes[size_t(i)]->Name(), "BITMAP");
+        auto* box = static_cast<const XML_BITMAP*>(shapes[size_t(i)].get());
+        EXPECT_EQ(box->label.text, labels[i]);
+        EXPECT_FLOAT_EQ(box->topLeft.x, 0.1f);
+        EXPECT_FLOAT_EQ(box->bottomRight.y, 0.1f + 640.0f / 9600.0f);
+    }
+    ASSERT_STREQ(shapes[2]->Name(), "EDGELIST");
+    auto* gradient = static_cast<const XML_EDGE_LIST*>(shapes[2].get());
+    EXPECT_EQ(gradient->gradient, 1);
+    EXPECT_EQ((std::array<int, 3>{gradient->colour.r, gradient->colour.g, gradient->colour.b}),
+              (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ((std::array<int, 3>{gradient->colour2.r, gradient->colour2.g, gradient->colour2.b}),
+              (std::array<int, 3>{0, 0, 255}));
+    // The start, two edges and the edge back that closes it: nothing after.
+    EXPECT_EQ(gradient->EdgeCount(), 4);
 }
 
 using VectorShapeReaderDeathTest = ::testing::Test;
