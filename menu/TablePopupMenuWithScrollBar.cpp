@@ -60,11 +60,13 @@ void TablePopupMenuWithScrollBar::CreateScrollBar() {
     // Display rows 0 show every row: the track is the whole list.
     m_scrollBar = new ScrollBar(this, n, v > 0 ? v : std::max(n, 1));
     m_thumb = LayOutThumb(n, v, m_lineSpacing);
-    // The bar steps once per position of the first shown row; its own rule
-    // sizes the thumb over those steps, so that the last step puts the thumb
-    // at the track's end.
+    // The bar's own rule sizes the thumb as the shown share of the rows; it
+    // then steps once per position of the first shown row, so that the
+    // last step puts the thumb at the track's end.
+    const float thumb = m_scrollBar->Height();
     m_scrollBar->m_count = m_thumb.stepCount;
-    m_scrollBar->Setup();
+    m_scrollBar->m_step =
+        m_thumb.stepCount > 0 ? std::max(0.0f, (m_scrollBar->m_trackLength - thumb) / float(m_thumb.stepCount)) : 0.0f;
     UpdateScrollBar();
 }
 
