@@ -1,5 +1,7 @@
 #include "core/Keyboard.h"
 
+#include "platform/UsbKeyboard.h"
+
 namespace {
 
 constexpr int kLayoutEntryBytes = 10;
@@ -27,6 +29,7 @@ const char* KeyboardLayoutFileName(int layout) {
 void LoadKeyboardLayoutFile(void* buffer, const char*, int size) {
     gLayoutTable = buffer;
     gLayoutEntries = size > 0 ? size / kLayoutEntryBytes : 0;
+    kbdSetLayout(gLayoutEntries > 0 ? gLayoutTable : nullptr, gLayoutEntries);
 }
 
 const void* KeyboardLayoutTable() { return gLayoutTable; }
@@ -35,7 +38,29 @@ int KeyboardLayoutEntryCount() { return gLayoutEntries; }
 USBKeyboard::USBKeyboard() { ms_instance = this; }
 
 USBKeyboard::~USBKeyboard() {
-    if (ms_instance == this) ms_instance = nullptr;
+    if (ms_instance != this) return;
+    ms_instance = nullptr;
+    if (ms_deviceHandle >= 0) kbdClose(ms_deviceHandle);
+    ms_deviceHandle = -1;
+}
+
+void USBKeyboard::Update() {
+    if (ms_instance != this) return;
+    if (ms_deviceHandle < 0) ms_deviceHandle = kbdOpen();
+    if (ms_deviceHandle < 0) return;
+    const int waiting = kbdGetKeyCount(ms_deviceHandle);
+    if (waiting < 0) {
+        // Pulled out.
+        ms_deviceHandle = -1;
+        return;
+    }
+    if (waiting == 0) return;
+    for (KeyboardListener listener : m_listeners)
+        if (listener != nullptr) listener(waiting, 0);
+    // Keys no listener took are dropped, so that typing with no text field
+    // open does not fill the next one.
+    uint8_t scratch[kKbdTranslateBufferBytes];
+    while (kbdGetKeyCount(ms_deviceHandle) > 0) kbdTranslate(ms_deviceHandle, scratch);
 }
 
 int USBKeyboard::AddListener(KeyboardListener listener) {

@@ -1,8 +1,11 @@
 #pragma once
-// The USB keyboard's layout table and listener slots. The keyboard device
-// and its key events come with the input devices; this is what the file
-// layer and the menus need of it.
+// The USB keyboard: its layout table and the reader that tells its
+// listeners when keys were typed. The listeners (the text-entry popup) then
+// read the keys themselves with the keyboard library's kbdTranslate
+// (platform/UsbKeyboard.h).
 #include <cstdint>
+
+#include "core/InputDevice.h"
 
 // The layout file of a user-profile layout number ("keyboard/American.kbdt"
 // for any number without one of its own).
@@ -14,18 +17,22 @@ const char* KeyboardLayoutFileName(int layout);
 void LoadKeyboardLayoutFile(void* buffer, const char* path, int size);
 
 // What the keyboard library was given last: the table and its entry count.
-// TODO(pads): handed to the host keyboard library once it is in.
 const void* KeyboardLayoutTable();
 int KeyboardLayoutEntryCount();
 
+// Called with the number of keys waiting (and 0).
 using KeyboardListener = void (*)(int keyCode, int character);
 
-class USBKeyboard {
+// An input device: once a frame it opens a keyboard newly plugged in (the
+// handle in ms_deviceHandle), forgets one pulled out (-1), and calls every
+// listener when keys are waiting.
+class USBKeyboard : public InputDevice {
 public:
     static constexpr int kListenerSlots = 4;
 
     USBKeyboard();
-    ~USBKeyboard();
+    ~USBKeyboard() override;
+    void Update() override;
     USBKeyboard(const USBKeyboard&) = delete;
     USBKeyboard& operator=(const USBKeyboard&) = delete;
 

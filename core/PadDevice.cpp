@@ -1,6 +1,7 @@
 #include "core/PadDevice.h"
 
 #include "core/Controller.h"
+#include "core/Keyboard.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct InputLayer {
 };
 
 InputLayer gInput;
+USBKeyboard* gKeyboard = nullptr;
 
 Controller* SlotController(const PadDevice* device) {
     return gController[device->Port() * kPadSlotsPerPort + device->Slot()];
@@ -139,6 +141,8 @@ void InitPads() {
     for (int i = 0; i < kControllerCount; ++i) {
         if (gInput.pads[i] == nullptr) gInput.pads[i] = new PadDevice(i / kPadSlotsPerPort, i % kPadSlotsPerPort);
     }
+    // The USB keyboard is read with the pads.
+    if (USBKeyboard::Instance() == nullptr) gKeyboard = new USBKeyboard();
 }
 
 void ShutdownPads() {
@@ -146,6 +150,8 @@ void ShutdownPads() {
         delete pad;
         pad = nullptr;
     }
+    delete gKeyboard;
+    gKeyboard = nullptr;
 }
 
 PadDevice* GetPadDevice(int index) {

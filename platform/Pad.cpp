@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/UsbKeyboard.h"
+
 namespace platform {
 
 const PadButtonName kPadButtonNames[16] = {
@@ -64,6 +66,7 @@ void PadHost::Reset() {
     m_frame = 0;
     m_started = false;
     m_motorLog.clear();
+    GetHostKeyboard().Reset();
 }
 
 void PadHost::SetScript(PadScript script) {
@@ -111,9 +114,22 @@ void PadHost::StartFrame(uint32_t frame) {
 }
 
 void PadHost::Apply(const PadScriptEvent& e) {
-    if (e.op == PadScriptEvent::Multitap) {
+    switch (e.op) {
+    case PadScriptEvent::Multitap:
         m_multitap[e.target] = e.on;
         return;
+    case PadScriptEvent::KeyboardPlug:
+    case PadScriptEvent::KeyboardUnplug:
+        GetHostKeyboard().SetPlugged(e.op == PadScriptEvent::KeyboardPlug);
+        return;
+    case PadScriptEvent::KeyType:
+        GetHostKeyboard().TypeText(e.text);
+        return;
+    case PadScriptEvent::KeyPress:
+        GetHostKeyboard().PressKey(e.usage, e.modifiers);
+        return;
+    default:
+        break;
     }
     Pad& pad = m_pads[e.target];
     switch (e.op) {
@@ -157,7 +173,7 @@ void PadHost::Apply(const PadScriptEvent& e) {
     case PadScriptEvent::PressureSet:
         pad.pressure[PadPressureIndex(e.buttons)] = e.value;
         break;
-    case PadScriptEvent::Multitap:
+    default:
         break;
     }
 }

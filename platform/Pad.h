@@ -94,7 +94,7 @@ enum class HostPadKind : uint8_t {
 
 // One line of a pad script, parsed.
 struct PadScriptEvent {
-    enum Op : uint8_t { Plug, Unplug, Multitap, Press, Release, Stick, PressureSet };
+    enum Op : uint8_t { Plug, Unplug, Multitap, Press, Release, Stick, PressureSet, KeyboardPlug, KeyboardUnplug, KeyType, KeyPress };
     uint32_t frame = 0;
     Op op = Plug;
     uint8_t target = 0;    // pad 0..7 (port = pad / 4, slot = pad % 4), or port for Multitap
@@ -104,6 +104,9 @@ struct PadScriptEvent {
     uint8_t stick = 0;     // Stick: 0 right, 1 left
     uint8_t x = 128, y = 128;  // Stick bytes
     uint8_t value = 0;     // PressureSet
+    uint8_t usage = 0;     // KeyPress: the key's usage number
+    uint8_t modifiers = 0; // KeyPress: platform::KeyModifier bits
+    std::string text;      // KeyType: UTF-8
 };
 
 struct PadScript {
@@ -147,7 +150,7 @@ public:
     PadHost() { Reset(); }
 
     // Back to the state without a script: an analogue pad in slot 0 of port 0,
-    // no multi-taps, no script, frame 0.
+    // no multi-taps, no USB keyboard, no script, frame 0.
     void Reset();
     // Replaces the script; its events play from the next StartFrame on.
     void SetScript(PadScript script);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/Pad.h"
+#include "platform/UsbKeyboard.h"
 
 namespace platform {
 
@@ -51,7 +52,45 @@ private:
     std::string* m_error;
 };
 
-bool ParseLine(const std::vector<std::string>& w, uint32_t* lastFrame, LineParser& p, PadScriptEvent* e) {
+// The USB keyboard's lines: "keyboard plug|unplug", "type TEXT" (the rest of
+// the line), "key NAME [shift] [altgr]".
+bool ParseKeyboardLine(const std::vector<std::string>& w, const std::string& line, LineParser& p,
+                       PadScriptEvent* e) {
+    const std::string& cmd = w[1];
+    if (cmd == "keyboard") {
+        if (w.size() != 3 || (w[2] != "plug" && w[2] != "unplug")) return p.Fail("keyboard wants 'plug' or 'unplug'");
+        e->op = w[2] == "plug" ? PadScriptEvent::KeyboardPlug : PadScriptEvent::KeyboardUnplug;
+        return true;
+    }
+    if (cmd == "type") {
+        if (w.size() < 3) return p.Fail("type wants text");
+        // The text starts after the one blank that follows the command word.
+        size_t at = line.find(cmd, line.find(w[0]) + w[0].size()) + cmd.size();
+        at = line.find_first_not_of(" \t", at);
+        size_t end = line.find_last_not_of(" \t\r");
+        e->op = PadScriptEvent::KeyType;
+        e->text = line.substr(at, end + 1 - at);
+        return true;
+    }
+    // key
+    if (w.size() < 3) return p.Fail("key wants a key name");
+    e->op = PadScriptEvent::KeyPress;
+    e->usage = KeyboardUsageByName(w[2].c_str());
+    if (e->usage == 0) return p.Fail("unknown key '" + w[2] + "'");
+    for (size_t i = 3; i < w.size(); ++i) {
+        if (w[i] == "shift") {
+            e->modifiers |= kKeyShift;
+        } else if (w[i] == "altgr") {
+            e->modifiers |= kKeyAltGraph;
+        } else {
+            return p.Fail("unknown key modifier '" + w[i] + "'");
+        }
+    }
+    return true;
+}
+
+bool ParseLine(const std::vector<std::string>& w, const std::string& line, uint32_t* lastFrame, LineParser& p,
+               PadScriptEvent* e) {
     unsigned long v = 0;
     // Frame: absolute, or +N after the previous line's frame.
     if (w[0][0] == '+') {
@@ -60,6 +99,11 @@ bool ParseLine(const std::vector<std::string>& w, uint32_t* lastFrame, LineParse
     } else {
         if (!p.Number(w[0], "frame", 0, 0xFFFFFFFFul, &v)) return false;
         e->frame = static_cast<uint32_t>(v);
+    }
+    if (w.size() >= 2 && (w[1] == "keyboard" || w[1] == "type" || w[1] == "key")) {
+        if (!ParseKeyboardLine(w, line, p, e)) return false;
+        *lastFrame = e->frame;
+        return true;
     }
     if (w.size() < 3) return p.Fail("expected a command and its target after the frame");
     const std::string& cmd = w[1];
@@ -147,7 +191,7 @@ bool ParsePadScript(const char* text, const char* name, PadScript* out, std::str
         if (w.empty()) continue;
         LineParser parser(name, number, error);
         PadScriptEvent e;
-        if (!ParseLine(w, &lastFrame, parser, &e)) return false;
+        if (!ParseLine(w, line, &lastFrame, parser, &e)) return false;
         script.events.push_back(e);
     }
     // Lines may be grouped by pad rather than by time; events of one frame

@@ -7,6 +7,7 @@
 
 #include "core/Controller.h"
 #include "core/InputDevice.h"
+#include "core/Keyboard.h"
 #include "core/PadDevice.h"
 #include "core/PadInputMap.h"
 #include "platform/Pad.h"
@@ -200,12 +201,13 @@ TEST_F(PadTest, FullDeviceTableLeavesFurtherDevicesOut) {
         void Update() override { ++updates; }
         int updates = 0;
     };
-    // The eight pads hold slots 0-7.
-    Counting extra[9];
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(GetInputDevice(8 + i), &extra[i]);
+    // The eight pads hold slots 0-7, the USB keyboard slot 8.
+    EXPECT_EQ(GetInputDevice(8), USBKeyboard::Instance());
+    Counting extra[8];
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(GetInputDevice(9 + i), &extra[i]);
     UpdateInputDevices();
-    EXPECT_EQ(extra[7].updates, 1);
-    EXPECT_EQ(extra[8].updates, 0);
+    EXPECT_EQ(extra[6].updates, 1);
+    EXPECT_EQ(extra[7].updates, 0);
 }
 
 // The sample script drives controllers 0, 4 and 6; read them back frame by frame.

@@ -332,4 +332,17 @@ TEST_F(EndOfSeasonTest, RetirementsOfTheSeasonsEnd) {
     EXPECT_EQ(gSeason.retirementDays[1], -1);
 }
 
+TEST(EndOfSeasonReportItems, DeletingAllLeavesAnEmptyListWithoutStorage) {
+    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+    EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
+    EXPECT_EQ(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().capacity(), 0u);
+    EndOfSeasonReportItemManager::AddEndOfSeasonReportItem(nullptr);
+    EndOfSeasonReportItemManager::AddEndOfSeasonReportItem(new EndOfSeasonReportItem());
+    EndOfSeasonReportItemManager::AddEndOfSeasonReportItem(new EndOfSeasonReportItem());
+    EXPECT_EQ(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().size(), 2u) << "a null item is not kept";
+    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+    EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
+    EXPECT_EQ(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().capacity(), 0u);
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 // menu the player answers a question Yes and then No, dismisses a message
 // box, steps a time, a date, a sum of money, a popup chooser and a slider,
 // opens a stars meter, and with a second pad confirms both halves of a twin
-// menu, which then opens the next menu. Each frame's texts are read back
-// from what the menus drew.
+// menu, which then opens the next menu; names are typed on the on-screen
+// keyboard and on a USB keyboard the script plugs in. Each frame's texts are
+// read back from what the menus drew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/Controller.h"
+#include "core/Keyboard.h"
 #include "data/MatchData.h"
 #include "menu/LevelMeter.h"
 #include "menu/Menu.h"
@@ -20,11 +23,13 @@
 #include "menu/PopupMenu.h"
 #include "menu/SelectionItem.h"
 #include "menu/Slider.h"
+#include "menu/TextEntry.h"
 #include "menu/TwinMenu.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/text/TextTable.h"
 #include "platform/Pad.h"
 #include "platform/RealTimeClock.h"
+#include "platform/UsbKeyboard.h"
 #include "tests/common/TestPaths.h"
 #include "tests/core/ArenaScratch.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -275,6 +280,131 @@ TEST(MenuPadScript, DialogsWidgetsAndATwinMenuDrivenByTwoPads) {
     for (int pad = 0; pad < kControllerCount; ++pad) gMatchData.SetControllerSide(pad, 1);
     TextTable::Clear();
     Menu::FreeMenuDocuments();
+    Menu::SetRootMenu(nullptr);
+    Menu::m_IsOutGame = wasOutGame;
+}
+
+// Two name screens: the first typed on the on-screen keyboard with the pad
+// (Q, U, I, N, then the done key), the second on the USB keyboard plugged in
+// by the script (a name with a space, then Enter).
+constexpr const char* kNamesScript = R"(10   press    0 CROSS      # the first name screen
++2   release  0 all
++10  press    0 CROSS      # Q
++2   release  0 all
++10  press    0 RIGHT
++2   release  0 all
++4   press    0 RIGHT
++2   release  0 all
++4   press    0 RIGHT
++2   release  0 all
++4   press    0 RIGHT
++2   release  0 all
++4   press    0 RIGHT
++2   release  0 all
++4   press    0 RIGHT
++2   release  0 all
++10  press    0 CROSS      # U
++2   release  0 all
++10  press    0 RIGHT
++2   release  0 all
++10  press    0 CROSS      # I
++2   release  0 all
++10  press    0 DOWN
++2   release  0 all
++4   press    0 DOWN
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++10  press    0 CROSS      # N
++2   release  0 all
++10  press    0 LEFT
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++4   press    0 LEFT
++2   release  0 all
++4   press    0 LEFT       # the done key
++2   release  0 all
++10  press    0 CROSS
++2   release  0 all
++20  press    0 DOWN       # the second name screen
++2   release  0 all
++10  press    0 CROSS
++2   release  0 all
++10  keyboard plug
++5   type     Tamsin Vale
++10  key      Enter
+)";
+
+TEST(MenuPadScript, NamesTypedOnTheScreenKeyboardAndOnAUsbKeyboard) {
+    LoadEnglishTexts();
+    const bool wasOutGame = Menu::m_IsOutGame;
+    Menu::m_IsOutGame = false;
+    USBKeyboard keyboard;
+    uint16_t first[16] = {}, second[16] = {};
+    TextEntryKeyControl control;
+    Menu root(TextID{1}, &control, TrueFunc, nullptr);
+    auto* onScreen = new TextEntryMenu(TextID{2}, &control, TrueFunc, nullptr, nullptr);
+    onScreen->SetString(first, 0);
+    onScreen->SetStringLen(16, 0);
+    root.AddItem(onScreen);
+    auto* usb = new TextEntryMenu(TextID{3}, &control, TrueFunc, nullptr, nullptr);
+    usb->SetString(second, 0);
+    usb->SetStringLen(16, 0);
+    root.AddItem(usb);
+    Menu::SetRootMenu(&root);
+    root.SetSelected(root.FirstItem());
+
+    std::string error;
+    platform::PadHost host;
+    ASSERT_TRUE(host.LoadScriptText(kNamesScript, "names.pads", &error)) << error;
+    Controller pads[kControllerCount];
+    Controller* slots[kControllerCount];
+    for (int i = 0; i < kControllerCount; ++i) {
+        pads[i].Reset();
+        slots[i] = &pads[i];
+    }
+    std::vector<std::string> shown;
+    for (uint32_t f = 0; f < 400; ++f) {
+        host.StartFrame(f);
+        for (int i = 0; i < kControllerCount; ++i) {
+            const platform::PadHost::Pad& p = host.GetPad(i / 4, i % 4);
+            pads[i].BeginFrame();
+            if (p.plugged && host.Reachable(i / 4, i % 4)) {
+                pads[i].SetMode(kControllerModeDigital);
+                pads[i].SetHeld(p.held);
+            }
+            pads[i].EndFrame();
+        }
+        keyboard.Update();
+        Menu::Process(slots);
+        Menu::DisplayAll();
+        for (int s = 0; s < Menu::kStreamCount; ++s)
+            for (int i = 0; i < Menu::DisplayListCount(s); ++i)
+                CollectTexts(&Menu::DisplayListEntry(s, i)->m_graphicList, shown);
+        if (f > 300 && Menu::CurrentMenu[0] == &root && usb->Result() != 0) break;
+    }
+    auto seen = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };
+    std::string typed[2];
+    for (int n = 0; n < 2; ++n)
+        for (const uint16_t* c = n == 0 ? first : second; *c != 0; ++c) typed[n].push_back(char(*c));
+    EXPECT_EQ(typed[0], "QUIN");
+    EXPECT_EQ(typed[1], "Tamsin Vale");
+    EXPECT_EQ(onScreen->Result(), TextEntryPopupMenu::kDone);
+    EXPECT_EQ(usb->Result(), TextEntryPopupMenu::kDone);
+    EXPECT_EQ(Menu::CurrentMenu[0], &root);
+    for (const char* text : {"Q", "QUIN", "Tamsin Vale"}) EXPECT_TRUE(seen(text)) << text;
+
+    for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+    Menu::mStaticAnimManager.KillAll();
+    platform::GetHostKeyboard().Reset();
+    TextTable::Clear();
     Menu::SetRootMenu(nullptr);
     Menu::m_IsOutGame = wasOutGame;
 }

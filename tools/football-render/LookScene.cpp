@@ -17,6 +17,8 @@
 #include "menu/LevelMeter.h"
 #include "menu/SelectionItem.h"
 #include "menu/Slider.h"
+#include "menu/TablePopupMenuWithScrollBar.h"
+#include "menu/TextEntry.h"
 #include "menu/XmlStore.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "menu/graphics/MenuObjectManager.h"
@@ -35,6 +37,8 @@ namespace {
 constexpr const char* kLookPrefix = "look:";
 constexpr const char* kSymbolPrefix = "symbol:";
 constexpr const char* kWidgetsScene = "widgets";
+constexpr const char* kTableScene = "table";
+constexpr const char* kKeyboardScene = "keyboard";
 
 struct LookScene {
     std::unique_ptr<FrameBuffer> screen;
@@ -55,6 +59,10 @@ struct LookScene {
     std::unique_ptr<StarsLevelMeter> stars;
     std::unique_ptr<TextBox> textBox;
     UnicodeString message;
+    // The table scene's table and the keyboard scene's keyboard and name.
+    std::unique_ptr<TablePopupMenuWithScrollBar> table;
+    std::unique_ptr<TextEntryPopupMenu> keyboard;
+    uint16_t name[16] = {'A', 'd', 'a', 0};
 };
 
 LookScene& Scene() {
@@ -92,16 +100,63 @@ void SetUpMenus() {
     MenuSetup::ReadGeneralSymbols("MainMenu");
 }
 
+// A scroll-bar table of invented results under a header, scrolled by three
+// rows, or the on-screen keyboard with one field, over the "DefaultMenu"
+// look's screen.
+void AddPopupScene(LookScene& s, bool table) {
+    if (table) {
+        static const char* const kClubs[] = {"Harrowgate", "Elmridge", "Castlemere", "Dunmoor",  "Ashbeck",
+                                             "Thornvale",  "Kestwick", "Brindlay",   "Coldharbour", "Westerholt",
+                                             "Penmarch",   "Ravensby"};
+        constexpr int kRows = 12;
+        s.table = std::make_unique<TablePopupMenuWithScrollBar>(TextID{1303}, &s.control, TrueFunc, true,
+                                                                uint16_t(kRows + 1), uint8_t(3));
+        s.table->AddString(0, 0, "Club");
+        s.table->AddString(0, 1, "Played");
+        s.table->AddString(0, 2, "Points");
+        for (int r = 0; r < kRows; ++r) {
+            s.table->AddString(uint16_t(r + 1), 0, kClubs[r]);
+            s.table->AddString(uint16_t(r + 1), 1, "12");
+            s.table->AddString(uint16_t(r + 1), 2, std::to_string(30 - 2 * r).c_str());
+        }
+        s.table->SetColWidth(0, 0.3f);
+        s.table->SetNumDisplayRows(6);
+        s.table->m_scrollBarPosition = NDCPoint{0.82f, 0.25f, 0.5f, 1.0f};
+        s.table->m_viewPort = s.viewPort.get();
+        s.table->Setup();
+        s.table->m_noMargin = 0;
+        s.table->m_firstRow = 3;
+        s.table->SetScrollBarGreyedOut(false);
+        s.table->SetSelected(4, 0);
+        s.table->DisplayMenu();
+        s.described = "table: " + std::to_string(kRows) + " clubs under a header, rows 4 to 8 shown, the thumb at " +
+                      std::to_string(s.table->m_scrollBar->m_position.y);
+        return;
+    }
+    s.keyboard = std::make_unique<TextEntryPopupMenu>(TextID{1303}, &s.control, TrueFunc, nullptr);
+    s.keyboard->SetString(s.name, 0);
+    s.keyboard->SetStringLen(16, 0);
+    s.keyboard->SetAllowedPages(true, true, true);
+    s.keyboard->m_viewPort = s.viewPort.get();
+    s.keyboard->SetWindowXY(0.15f, 0.3f);
+    s.keyboard->Setup();
+    s.keyboard->m_fieldFormats[0].SetXY(0.15f, 0.25f);
+    s.keyboard->DisplayMenu();
+    s.described = "keyboard: " + std::to_string(s.keyboard->m_pageCounts[0]) + " keys of the profile's layout, the name \"" +
+                  s.keyboard->m_fields[0].m_text.m_text.ToAscii() + "\"";
+}
+
 }  // namespace
 
 bool IsLookScene(const std::string& scene) {
-    return scene == kWidgetsScene || (scene.rfind(kLookPrefix, 0) == 0 && scene.size() > 5) ||
+    return scene == kWidgetsScene || scene == kTableScene || scene == kKeyboardScene || (scene.rfind(kLookPrefix, 0) == 0 && scene.size() > 5) ||
            (scene.rfind(kSymbolPrefix, 0) == 0 && scene.size() > 7);
 }
 
 DmaList BuildLookScene(const std::string& scene) {
     LookScene& s = Scene();
-    const bool widgets = scene == kWidgetsScene;
+    const bool popupScene = scene == kTableScene || scene == kKeyboardScene;
+    const bool widgets = scene == kWidgetsScene || popupScene;
     const bool isLook = widgets || scene.rfind(kLookPrefix, 0) == 0;
     s.document = widgets ? "DefaultMenu" : scene.substr(isLook ? 5 : 7);
     const std::string& name = s.document;
@@ -126,7 +181,7 @@ DmaList BuildLookScene(const std::string& scene) {
         s.menu = new Menu(TextID{1}, &s.control, TrueFunc, name.c_str());
         s.menu->m_stream = 0;
         s.menu->m_viewPort = s.viewPort.get();
-        if (widgets) {
+        if (widgets && !popupScene) {
             // A slider, a Yes/No chooser and a time, then five stars and a
             // text box below them.
             s.sliderVariable = std::make_unique<MenuVariable>(MenuVariable::kS32, &s.sliderValue, 0, 10);
@@ -143,7 +198,7 @@ DmaList BuildLookScene(const std::string& scene) {
                 s.menu->AddItem(new FunctionItem(id, &s.control, TrueFunc, nullptr));
         }
         s.menu->Setup();
-        if (widgets) {
+        if (widgets && !popupScene) {
             s.menu->m_selectionWidth = 0.12f;
             s.stars = std::make_unique<StarsLevelMeter>();
             s.stars->SetLevel(0.7f);
@@ -161,13 +216,16 @@ DmaList BuildLookScene(const std::string& scene) {
         s.menu->SetSelected(s.menu->FirstItem());
         s.menu->CreateLegend();
         s.menu->DisplayMenu();
-        if (widgets) {
+        if (popupScene) {
+            AddPopupScene(s, scene == kTableScene);
+        } else if (widgets) {
             s.viewPort->List().Add(s.stars.get());
             s.viewPort->List().Add(s.textBox.get());
         }
-        s.described = widgets ? "widgets: a slider at 7 of 10, a chooser, a time, stars at 0.7 and a text box of " +
-                                    std::to_string(s.textBox->LineCount()) + " lines"
-                              : "look " + name + ", " + std::to_string(s.menu->ItemCount()) + " items";
+        if (!popupScene)
+            s.described = widgets ? "widgets: a slider at 7 of 10, a chooser, a time, stars at 0.7 and a text box of " +
+                                        std::to_string(s.textBox->LineCount()) + " lines"
+                                  : "look " + name + ", " + std::to_string(s.menu->ItemCount()) + " items";
     } else {
         // A symbol the chunk set brought is drawn as it is; any other is read
         // from its file (the file layer stops naming one not on the disc).
@@ -197,6 +255,10 @@ void ReleaseLookScene() {
     s.instance = nullptr;
     s.stars.reset();
     s.textBox.reset();
+    if (s.table != nullptr) s.table->m_viewPort = nullptr;
+    if (s.keyboard != nullptr) s.keyboard->m_viewPort = nullptr;
+    s.table.reset();
+    s.keyboard.reset();
     ReleaseSymbols(s.symbols);
     s.viewPort.reset();
     s.screen.reset();
