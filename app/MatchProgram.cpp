@@ -24,6 +24,7 @@
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
 #include "manage/match/MatchAdmin.h"
+#include "ai/framework/SceneRoster.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
@@ -83,16 +84,16 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
     gpBlendTreeLimiter->made = 1;
     InitBlendTreeLimiter(*gpBlendTreeLimiter);
     CreateCutsceneManager();
-    StartAi();
+    StartAi(false);
 }
 
 MatchProgram::~MatchProgram() {
     LogSkeletonReport();
     EndAi(0);
+    // The characters' entities go with the match.
+    AiAnimEntity::DeleteMatchEntities();
     DestroyCutsceneManager();
     AiAnimEntityRecorder::SetAnimationTable(nullptr);
-    // Entities of destroyed characters wait no longer.
-    AiAnimEntity::Destroy();
     if (gpBlendTreeLimiter != nullptr) {
         LogPrintf(kLogInfo, "Blend-tree limiter: %d trees pruned\n", gpBlendTreeLimiter->rebuilds);
         ShutdownBlendTreeLimiter(*gpBlendTreeLimiter);
@@ -105,7 +106,7 @@ MatchProgram::~MatchProgram() {
     m_report.Print(gMatchAdmin, digest);
 }
 
-void MatchProgram::StartAi() {
+void MatchProgram::StartAi(bool restart) {
     m_pPlanManager = new MotionUnit::CPlanManager;
     EventManager::ms_instance.Connect(&AiAnimEntity::OnMotionUnitEvent);
     Ai::StartUp();
@@ -114,7 +115,13 @@ void MatchProgram::StartAi() {
     if (Ai::Game* game = Ai::Game::m_pInstance)
         if (const AnimPack* pack = gMotionAnimPack) game->GetBall().LoadResources(*pack);
     LogPrintf(kLogInfo, "Match: kick-off\n");
-    if (Ai::Game* game = Ai::Game::m_pInstance) Ai::StartMatch(*game);
+    if (Ai::Game* game = Ai::Game::m_pInstance) {
+        Ai::StartMatch(*game);
+        Ai::SceneRoster roster(*game);
+        const int32_t made = restart ? AiAnimEntity::Restart(roster) : AiAnimEntity::MakeMatchEntities(roster);
+        LogPrintf(kLogInfo, "Match: %d character entities %s, %d in all\n", made, restart ? "made anew" : "made",
+                  AiAnimEntity::GetLiveCount());
+    }
     m_pPlanManager->Update();
 }
 
@@ -160,7 +167,7 @@ void MatchProgram::Restart() {
     m_report.Reset();
     gMatchManager.ResetMatch(true);
     IAL0_AnimatedSkeleton::ReleaseAllSkeletonCards();
-    StartAi();
+    StartAi(true);
     AiAnimEntity::Restart();
 }
 

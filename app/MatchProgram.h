@@ -53,7 +53,9 @@ private:
     // The match's skeletons and their evaluations per match frame.
     void LogSkeletonReport() const;
 
-    void StartAi();
+    // The AI's start; the characters' entities are made (or, on a restart,
+    // given back to the new characters) once the line-ups stand.
+    void StartAi(bool restart);
     void EndAi(int restart);
 
     MatchDigest m_digest;

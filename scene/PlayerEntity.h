@@ -40,8 +40,12 @@ public:
     bool IsSwitchExempt() const { return m_switchExempt; }
     void SetSwitchExempt(bool exempt) { m_switchExempt = exempt; }
 
-    // The entity's end of the match.
-    void Shutdown() { m_shutDown = true; }
+    // The entity's end of the match: it leaves its character and waits on
+    // the deferred list (AiAnimEntity::Shutdown).
+    void Shutdown() {
+        m_shutDown = true;
+        AiAnimEntity::Shutdown();
+    }
     bool IsShutDown() const { return m_shutDown; }
 
     int32_t GetSide() const { return m_side; }

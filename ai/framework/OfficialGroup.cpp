@@ -6,7 +6,6 @@
 #include "ai/framework/Officials.h"
 #include "data/MatchData.h"
 #include "platform/Print.h"
-#include "scene/OfficialEntity.h"
 
 namespace Ai {
 
@@ -32,10 +31,9 @@ Group::Group(Game* game) : m_pGame(game) {
 Group::~Group() {
     for (Extra*& member : m_pMembers) {
         if (!member) continue;
-        PlayerEntity* entity = member->GetEntity();
+        // The member's end leaves his entity on the scene's deferred list.
         delete member;
         member = nullptr;
-        delete static_cast<OfficialEntity*>(entity);
     }
 }
 
@@ -76,7 +74,6 @@ void OfficialGroup::Start() {
         if (GetMember(index)) continue;
         Extra* member = index == 0 ? static_cast<Extra*>(new Referee(this)) : new Linesman(this);
         member->SetUp(index, index == 0 ? CLASS_ERREFEREE : CLASS_ERLINESMAN);
-        member->SetEntity(new OfficialEntity(index));
         SetMember(index, member);
     }
 }

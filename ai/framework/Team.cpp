@@ -28,8 +28,8 @@ namespace Ai {
 namespace {
 constexpr float kTouchTolerance = 1e-5f;
 
-// The entities are the scene's; until it exists the team keeps them on the
-// main heap.
+// A substitute's entity the cut-scene people's queue did not build (main
+// heap; the scene's restart or the match's end deletes it).
 PlayerEntity* MakeEntity(int32_t side, int32_t index) { return new PlayerEntity(side, index); }
 }  // namespace
 
@@ -52,7 +52,9 @@ Team::~Team() {
     for (int32_t i = 0; i < m_playerCount; ++i) {
         Player* player = m_pPlayers[i];
         m_pPlayers[i] = nullptr;
-        delete player->GetEntity();
+        // His entity waits on the scene's deferred list (the player's end
+        // puts it there) for the restart to give it back or the match's end
+        // to delete it.
         delete player;
     }
     m_playerCount = 0;
@@ -64,8 +66,9 @@ Team::~Team() {
 // ---- Set-up and release ----
 
 void Team::CreatePlayer(int32_t index, bool computer) {
+    // The scene makes his entity once the line-ups stand (the in-game
+    // program's set-up, AiAnimEntity::MakeMatchEntities).
     Player* player = new Player(this);
-    player->SetEntity(MakeEntity(m_index, index));
     m_pPlayers[index] = player;
     const MatchStartOptions* options = MatchStartOptions::m_pInstance;
     const bool keeper = index == 0 && (!options || options->IsPlayerZeroKeeper(m_index));
@@ -147,10 +150,8 @@ void Team::Release() {
         m_pTakenOff = nullptr;
         if (m_playerCount < kMaxPlayers)
             m_pPlayers[m_playerCount++] = takenOff;
-        else {
-            delete takenOff->GetEntity();
+        else
             delete takenOff;
-        }
     }
     for (int32_t i = 0; i < m_playerCount; ++i) m_pPlayers[i]->ReleaseMatchData();
     DeleteAllRoles();

@@ -41,7 +41,7 @@ AiAnimEntity::~AiAnimEntity() {
     // The models read the skeleton's joints: they go first.
     Dress(nullptr);
     m_poseBuffer = -1;
-    if (m_deferred != 0) gDeferred.erase(std::find(gDeferred.begin(), gDeferred.end(), this));
+    LeaveDeferredList();
     if (m_pPrevious != nullptr)
         m_pPrevious->m_pNext = m_pNext;
     else
@@ -72,6 +72,12 @@ void AiAnimEntity::Shutdown() {
     if (m_deferred != 0) return;
     m_deferred = 1;
     gDeferred.push_back(this);
+}
+
+void AiAnimEntity::LeaveDeferredList() {
+    if (m_deferred == 0) return;
+    m_deferred = 0;
+    gDeferred.erase(std::find(gDeferred.begin(), gDeferred.end(), this));
 }
 
 int32_t AiAnimEntity::GetDeferredCount() { return int32_t(gDeferred.size()); }

@@ -25,6 +25,7 @@
 
 class CharacterModels;
 class GameCamera;
+class PlayerEntity;
 class IAL0_AnimatedSkeleton;
 class IAL0_FrameCard;
 struct SkeletonHierarchy;
@@ -67,6 +68,50 @@ public:
     AiAnimEntity& operator=(const AiAnimEntity&) = delete;
 
     enum AiState : int32_t { kAiDriven = 0, kCutsceneDriven = 1, kOffPitch = 2 };
+
+    // What the match's set-up reads of the AI's line-ups: groups 0 (home)
+    // and 1 (away) of players, group 2 the officials. The AI gives it; the
+    // scene makes, binds, keeps and deletes the entities through it.
+    class Roster {
+    public:
+        static constexpr int32_t kOfficials = 2;
+        static constexpr int32_t kOfficialCount = 3;
+        // Members of a group (the officials' three even when the match has
+        // none: their members are then absent).
+        virtual int32_t GetCount(int32_t group) const = 0;
+        // Whether the member has an AI object (a match without officials
+        // has no official members).
+        virtual bool HasMember(int32_t group, int32_t index) const = 0;
+        // A player's id; an official's index.
+        virtual int32_t GetIdentity(int32_t group, int32_t index) const = 0;
+        virtual bool IsKeeper(int32_t group, int32_t index) const = 0;
+        virtual PlayerEntity* GetEntity(int32_t group, int32_t index) const = 0;
+        // Binds both ends: the member holds the entity, the entity follows
+        // the member from where he stands.
+        virtual void Bind(int32_t group, int32_t index, PlayerEntity* entity) = 0;
+
+    protected:
+        ~Roster() = default;
+    };
+
+    // The match's set-up, once its AI characters exist: a player entity for
+    // each home player, then each away player, then the three officials'
+    // (each bound to its member; an official without one stays cut-scene
+    // driven, put away at x = 9e20). Members that have an entity keep it.
+    // Returns the entities made.
+    static int32_t MakeMatchEntities(Roster& roster);
+    // The restart, once the AI has been shut down and started again: each
+    // entity the old characters left on the deferred list goes back to the
+    // new character of the same side and player id (the keeper's kit put on
+    // or off as he now plays), an official's to the official of its index;
+    // an entity nobody takes is deleted; the players left without one get
+    // new ones. Returns the entities made.
+    static int32_t Restart(Roster& roster);
+    // The match's end: the entities the set-up made and those the AI left
+    // on the deferred list are deleted, and the list emptied.
+    static void DeleteMatchEntities();
+    // Whether the match's set-up made the entity (it deletes it).
+    bool IsMatchEntity() const { return m_matchEntity != 0; }
 
     // Binding: a character makes the entity follow him (frozen when he is
     // sent off already); none leaves the state as it is.
@@ -204,6 +249,9 @@ protected:
     Vector3 GetScenePositionCm() const override;
 
 private:
+    void LeaveDeferredList();
+    // An entity for every player without one, bound to him.
+    static int32_t MakePlayerEntities(Roster& roster);
     // Pops the last override, sets the card, limits the tree and evaluates.
     void EvaluatePose(IAL0_FrameCard* card);
 
@@ -218,6 +266,7 @@ private:
     int32_t m_aiState = kCutsceneDriven;
     uint8_t m_mirrored = 0;
     uint8_t m_deferred = 0;
+    uint8_t m_matchEntity = 0;
     Vector3 m_lookTarget{0.0f, 0.0f, 0.0f, 1.0f};
     AiAnimEntity* m_pNext = nullptr;
     AiAnimEntity* m_pPrevious = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -737,8 +738,16 @@ TEST_F(InGame, ARestartKeepsTheProgramAndStartsTheMatchAgain) {
         static void Sound(const Sound::Event& e) { stops += e.code == 6; }
     };
     EventManager::ms_instance.Connect(&Count::Sound);
+    std::vector<AiAnimEntity*> entities;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) entities.push_back(e);
     InGameMenuManager::SetRestartRequested(true);
     Frame();
+    // The new characters take their old entities back, bound again.
+    std::vector<AiAnimEntity*> after;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) after.push_back(e);
+    EXPECT_EQ(after, entities);
+    EXPECT_EQ(AiAnimEntity::GetDeferredCount(), 0);
+    for (AiAnimEntity* e : after) EXPECT_NE(e->GetSubject(), nullptr);
     EXPECT_EQ(gProgramManager.GetInGameProgram(), match);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(match->At(i), components[i]);
     EXPECT_EQ(match->GetRestartCount(), 1);
@@ -907,6 +916,78 @@ TEST_F(InGame, TheCharactersStandAgainWhereTheTapeRecordedThem) {
     ReplayRecorder::EndPlaybackAll();
     EXPECT_EQ(checked, 421 * 25);
     EXPECT_EQ(misplaced, 0);
+}
+
+// A minute of the demo's live play as the tape records it, every frame's
+// pose then rebuilt from its two records as a replay steps onto it: each
+// joint of each character on the pitch stands where it stood live, within
+// what the record's quantisation allows (z and the root's height by their
+// steps, the card times by theirs at a joint's top speed).
+TEST_F(InGame, AMinuteOfPlayComesBackPoseForPoseFromTheRecords) {
+    PlayUntilLive();
+    ReplayTape& tape = match->GetReplayTape();
+    constexpr int kFrames = 60 * 50;
+    constexpr uint32_t kWords = AiAnimEntityRecorder::kRecordBytes / 4;
+    struct Live {
+        std::vector<uint32_t> record;
+        std::vector<Vector3> joints;  // empty: no pose to compare
+    };
+    std::vector<AiAnimEntity*> entities;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) entities.push_back(e);
+    ASSERT_EQ(entities.size(), 25u);
+    std::vector<std::vector<Live>> frames;
+    for (int i = 0; i < 3 * kFrames && static_cast<int>(frames.size()) < kFrames; ++i) {
+        const uint32_t before = tape.GetTotal();
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+        if (tape.GetTotal() == before) continue;
+        frames.emplace_back();
+        for (AiAnimEntity* e : entities) {
+            ASSERT_TRUE(AiAnimEntity::IsLive(e));
+            const int32_t at = ReplayRecorder::SliceOffset(&e->GetRecorder());
+            ASSERT_GE(at, 0);
+            const uint32_t* r = ReplayRecorder::GetCurrent() + at;
+            Live live{std::vector<uint32_t>(r, r + kWords), {}};
+            const IAL0_AnimatedSkeleton* s = e->GetSkeleton();
+            if (s != nullptr && e->HasPose() && !e->IsHidden() && e->GetAiState() == AiAnimEntity::kAiDriven)
+                for (int32_t j = 0; j < s->jointCount; ++j) {
+                    Vector3 p;
+                    e->GetJointPosition(j, p);
+                    live.joints.push_back(p);
+                }
+            frames.back().push_back(std::move(live));
+        }
+    }
+    ASSERT_EQ(static_cast<int>(frames.size()), kFrames);
+    // Metres: z's step, the root height's (skeleton units) and a card time's
+    // step (0.46 ms) at 20 m/s, the heading's at two metres from the root.
+    const float zStep = 11000.0f / 65535 / 100, rootStep = 20000.0f / 511 / AiAnimEntity::kUnitsPerMetre;
+    const float tolerance = zStep + rootStep + 30000.0f / 65535 / 1000 * 20.0f + 2.0f * 6.2832f / 65535;
+    float worst = 0.0f;
+    int compared = 0, off = 0;
+    for (size_t f = 1; f < frames.size(); ++f)
+        for (size_t i = 0; i < entities.size(); ++i) {
+            const Live& then = frames[f][i];
+            if (then.joints.empty() || frames[f - 1][i].joints.empty()) continue;
+            IAL0_AnimatedSkeleton::BeginAnimationFrame();
+            entities[i]->GetRecorder().PlaybackState(frames[f - 1][i].record.data(), then.record.data(), 1.0f, 0.02f);
+            IAL0_AnimatedSkeleton::EndAnimationFrame();
+            float error = 0.0f;
+            for (size_t j = 0; j < then.joints.size(); ++j) {
+                Vector3 p;
+                ASSERT_TRUE(entities[i]->GetJointPosition(int32_t(j), p));
+                const Vector3 d = p - then.joints[j];
+                error = std::max(error, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+            }
+            worst = std::max(worst, error);
+            off += error > tolerance;
+            ++compared;
+        }
+    for (AiAnimEntity* e : entities) e->GetRecorder().EndPlayback();
+    std::printf("poses compared %d, worst joint %.5f m, tolerance %.5f m, %d beyond\n", compared, double(worst),
+                double(tolerance), off);
+    EXPECT_GT(compared, kFrames * 20);
+    EXPECT_EQ(off, 0);
 }
 
 TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {

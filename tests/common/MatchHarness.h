@@ -31,6 +31,7 @@
 #include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "platform/Pad.h"
+#include "ai/framework/SceneRoster.h"
 #include "scene/AiAnimEntity.h"
 #include "screens/OnScreenDisplay.h"
 #include "screens/ScreenWipe.h"
@@ -102,6 +103,7 @@ public:
     ~MatchHarness() override {
         if (Ai::Game::m_pInstance) Ai::EndMatch(*Ai::Game::m_pInstance, 0);
         Ai::ShutDown();
+        AiAnimEntity::DeleteMatchEntities();
         Menu::m_IsOutGame = true;
         delete m_pPlanManager;
         Ai::MemMngr::Destroy();
@@ -119,12 +121,22 @@ public:
     MatchHarness& operator=(const MatchHarness&) = delete;
 
     Ai::Game& GameRef() { return *Ai::Game::m_pInstance; }
-    void StartMatch() { Ai::StartMatch(GameRef()); }
+    // The match starts and the scene makes the characters' entities, as the
+    // in-game program does.
+    void StartMatch() {
+        Ai::StartMatch(GameRef());
+        MakeEntities();
+    }
     // The match starts without a state (the start-options' state has no
     // factory), for tests that enter their own states.
     void StartMatchWithoutState() {
         if (Ai::MatchStartOptions* options = Ai::MatchStartOptions::m_pInstance) options->SetStateId(Ai::CLASS_NULL_ID);
         Ai::StartMatch(GameRef());
+        MakeEntities();
+    }
+    void MakeEntities() {
+        Ai::SceneRoster roster(GameRef());
+        AiAnimEntity::MakeMatchEntities(roster);
     }
 
     // Told around the motion unit's part of each frame, outside its timing:

@@ -238,6 +238,122 @@ TEST_F(PlayerEntityTest, SubstituteComesThroughTheLoadQueue) {
 }
 
 // Officials: kit slot 4, no numbers or name, their kit pictures by colour.
+// The AI's line-ups as the scene reads them: members by group (0 home, 1
+// away, 2 officials), each a character standing where the test puts him.
+class Roster : public AiAnimEntity::Roster {
+public:
+    struct Member : AiAnimEntity::Subject {
+        Vector3 GetPosition() const override { return position; }
+        Vector3 GetOrientation() const override { return {0.0f, 0.0f, 1.0f, 0.0f}; }
+        bool IsSentOff() const override { return sentOff; }
+        int32_t id = 0;
+        bool keeper = false;
+        bool sentOff = false;
+        Vector3 position{0.0f, 0.0f, 0.0f, 1.0f};
+        PlayerEntity* entity = nullptr;
+    };
+    std::vector<Member> groups[3];
+
+    int32_t GetCount(int32_t group) const override { return group == kOfficials ? kOfficialCount : int32_t(groups[group].size()); }
+    bool HasMember(int32_t group, int32_t index) const override { return index < int32_t(groups[group].size()); }
+    int32_t GetIdentity(int32_t group, int32_t index) const override { return groups[group][size_t(index)].id; }
+    bool IsKeeper(int32_t group, int32_t index) const override { return groups[group][size_t(index)].keeper; }
+    PlayerEntity* GetEntity(int32_t group, int32_t index) const override {
+        return HasMember(group, index) ? groups[group][size_t(index)].entity : nullptr;
+    }
+    void Bind(int32_t group, int32_t index, PlayerEntity* entity) override {
+        Member& m = groups[group][size_t(index)];
+        m.entity = entity;
+        entity->SetSubject(&m);
+        if (group != kOfficials) entity->SetPlayer(int16_t(m.id));
+    }
+    // The AI's end: each member's entity waits on the deferred list.
+    void ShutDown() {
+        for (std::vector<Member>& g : groups) {
+            for (Member& m : g)
+                if (m.entity != nullptr) m.entity->Shutdown();
+            g.clear();
+        }
+    }
+    void Line(int32_t group, std::vector<int32_t> ids) {
+        for (int32_t id : ids) {
+            Member m;
+            m.id = id;
+            m.keeper = group < 2 && groups[group].empty();
+            m.position = Vector3(float(group * 10 + int32_t(groups[group].size())), 0.0f, 1.0f, 1.0f);
+            groups[group].push_back(m);
+        }
+    }
+};
+
+// The match's set-up makes the home players', the away players' and the
+// officials' entities in that order, each bound and following its member
+// (a player sent off already frozen); without officials in the match the
+// three stand put away and cut-scene driven. A restart gives each waiting
+// entity back to the new member of its side and id (the keeper's kit as he
+// now plays), deletes the one of a player no longer in the line-up and
+// makes one for his replacement; the match's end deletes them all.
+TEST_F(PlayerEntityTest, TheMatchMakesItsCharactersAndARestartGivesThemBack) {
+    const int32_t before = AiAnimEntity::GetLiveCount();
+    Roster roster;
+    roster.Line(0, {100, 101, 102});
+    roster.Line(1, {200, 201});
+    roster.groups[0][2].sentOff = true;
+    EXPECT_EQ(AiAnimEntity::MakeMatchEntities(roster), 5 + 3);
+    ASSERT_EQ(AiAnimEntity::GetLiveCount(), before + 8);
+    std::vector<AiAnimEntity*> order;
+    for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) order.push_back(e);
+    order.erase(order.begin(), order.begin() + before);
+    const int32_t ids[5] = {100, 101, 102, 200, 201};
+    for (int i = 0; i < 5; ++i) {
+        auto* player = dynamic_cast<PlayerEntity*>(order[size_t(i)]);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetPlayerId(), ids[i]);
+        EXPECT_EQ(player->GetSide(), i < 3 ? 0 : 1);
+        EXPECT_TRUE(player->IsMatchEntity());
+    }
+    EXPECT_TRUE(roster.groups[0][0].entity->IsKeeper());
+    EXPECT_EQ(roster.groups[0][2].entity->GetAiState(), AiAnimEntity::kOffPitch);
+    for (int i = 5; i < 8; ++i) {
+        auto* official = dynamic_cast<OfficialEntity*>(order[size_t(i)]);
+        ASSERT_NE(official, nullptr);
+        EXPECT_EQ(official->GetIndex(), i - 5);
+        EXPECT_EQ(official->GetAiState(), AiAnimEntity::kCutsceneDriven);
+        EXPECT_TRUE(official->IsHidden());
+    }
+    AiAnimEntity::UpdateAll();
+    EXPECT_EQ(roster.groups[1][1].entity->GetPosition().x, 11.0f);
+    EXPECT_EQ(roster.groups[0][2].entity->GetPosition().x, 0.0f);
+
+    // The restart: 101 is replaced by 105, and 100 no longer keeps goal
+    // while 102 does.
+    PlayerEntity* keeper = roster.groups[0][0].entity;
+    PlayerEntity* away = roster.groups[1][1].entity;
+    roster.ShutDown();
+    EXPECT_EQ(AiAnimEntity::GetDeferredCount(), 5);
+    roster.Line(0, {102, 100, 105});
+    roster.Line(1, {200, 201});
+    roster.groups[0][0].keeper = true;
+    EXPECT_EQ(AiAnimEntity::Restart(roster), 1);
+    EXPECT_EQ(AiAnimEntity::GetDeferredCount(), 0);
+    EXPECT_EQ(AiAnimEntity::GetLiveCount(), before + 8);
+    EXPECT_EQ(roster.groups[0][1].entity, keeper);
+    EXPECT_FALSE(keeper->IsKeeper());
+    EXPECT_TRUE(roster.groups[0][0].entity->IsKeeper());
+    EXPECT_EQ(roster.groups[1][1].entity, away);
+    EXPECT_EQ(roster.groups[0][2].entity->GetPlayerId(), 105);
+    EXPECT_EQ(roster.groups[0][2].entity->GetSubject(), &roster.groups[0][2]);
+    for (const AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
+        const auto* player = dynamic_cast<const PlayerEntity*>(e);
+        EXPECT_FALSE(player != nullptr && player->GetSide() == 0 && player->GetPlayerId() == 101);
+    }
+
+    roster.ShutDown();
+    AiAnimEntity::DeleteMatchEntities();
+    EXPECT_EQ(AiAnimEntity::GetLiveCount(), before);
+    EXPECT_EQ(AiAnimEntity::GetDeferredCount(), 0);
+}
+
 TEST_F(PlayerEntityTest, OfficialsKit) {
     OfficialEntity::LoadOfficialResources(1);
     OfficialEntity linesman(1);
