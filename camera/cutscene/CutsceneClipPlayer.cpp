@@ -267,6 +267,7 @@ void CutsceneClipPlayer::Start() {
     }
     if (m_partNumber != 0) return;
     m_manager.BeginClip();
+    world.ReInitCornerFlagProp();
     bool benchPeople = false;
     for (auto& actor : m_actors)
         if (actor->GetEntity() && actor->GetCutsceneEntityType() >= 0 && actor->GetCutsceneEntityType() <= 5)
