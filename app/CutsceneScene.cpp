@@ -74,9 +74,14 @@ public:
         if (auto* character = dynamic_cast<AiAnimEntity*>(entity))
             character->PlayCutscenePose(Vector3(position.x * 0.01f, position.y * 0.01f, position.z * 0.01f, 1.0f),
                                         heading, card);
+        else if (auto* person = dynamic_cast<CutsceneEntity*>(entity))
+            person->PlayCutscenePose(position, heading, card);
     }
     void ReleaseCharacter(AnimEntity* entity, const IAL0_FrameCard* card) override {
-        if (auto* character = dynamic_cast<AiAnimEntity*>(entity)) character->EndCutscenePose(card);
+        if (auto* character = dynamic_cast<AiAnimEntity*>(entity))
+            character->EndCutscenePose(card);
+        else if (auto* person = dynamic_cast<CutsceneEntity*>(entity))
+            person->EndCutscenePose(card);
     }
     void HideMatchCharacters(bool hide) override {
         int32_t count = 0;

@@ -41,6 +41,7 @@
 #include "platform/Trace.h"
 #include "scene/AiAnimEntity.h"
 #include "render/ClothMesh.h"
+#include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/CutsceneObjectEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
@@ -94,7 +95,10 @@ void SceneFrame(ScenePass& pass, bool updateVisible) {
     // after the update. The characters seen are given their levels of
     // detail right after the cull. The vector-unit scene program and
     // particles come with the scene.
-    if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
+    if (const GameCamera* camera = GameCamera::GetCurrent()) {
+        AiAnimEntity::CullAll(*camera);
+        CutsceneEntity::CullAll(*camera);
+    }
     LodManager::ProcessAllEntities();
     if (platform::IsTracing(platform::kTraceLod) && pass.frames % View::FramesPerSecond() == 0) {
         int32_t given[LodManager::kTypes] = {};
