@@ -185,12 +185,7 @@ void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0
         card = nullptr;
     }
     if (s == nullptr) return;
-    const float fx = std::sin(heading), fz = std::cos(heading);
-    Matrix44& world = s->worldMatrix;
-    world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
-    world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
-    world.SetRow(2, {fx, 0.0f, fz, 0.0f});
-    world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
+    PlaceSkeleton(position * kUnitsPerMetre, heading);
     // No tree in either record: the cards of the last frame play on.
     if (card != nullptr) s->PushCardOverride(card);
     if (rotation != nullptr && s->jointCount > kRecordedJoint) {
@@ -220,12 +215,7 @@ void AiAnimEntity::PlayCutscenePose(const Vector3& position, float heading, IAL0
     m_position = Vector3(position.x, position.y, position.z, 1.0f);
     IAL0_AnimatedSkeleton* s = GetSkeleton();
     if (s == nullptr) return;
-    const float fx = std::sin(heading), fz = std::cos(heading);
-    Matrix44& world = s->worldMatrix;
-    world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
-    world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
-    world.SetRow(2, {fx, 0.0f, fz, 0.0f});
-    world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
+    PlaceSkeleton(position * kUnitsPerMetre, heading);
     // Cards are sampled by the vector unit's pose program: without it the
     // body keeps the pose it has.
     if (card != nullptr && gVu0SinglePrograms[0] != nullptr) {

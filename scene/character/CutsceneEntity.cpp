@@ -1,7 +1,6 @@
 #include "scene/character/CutsceneEntity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -972,13 +971,7 @@ void CutsceneEntity::PlayCutscenePose(const Vector3& positionCm, float heading, 
     m_position = Vector3(positionCm.x, positionCm.y, positionCm.z, 1.0f);
     IAL0_AnimatedSkeleton* s = GetSkeleton();
     if (s == nullptr) return;
-    const float fx = std::sin(heading), fz = std::cos(heading);
-    const float units = GetScale();
-    Matrix44& world = s->worldMatrix;
-    world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
-    world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
-    world.SetRow(2, {fx, 0.0f, fz, 0.0f});
-    world.SetRow(3, {positionCm.x * units, positionCm.y * units, positionCm.z * units, 1.0f});
+    PlaceSkeleton(positionCm * GetScale(), heading);
     // Cards are sampled by the vector unit's pose program: without it the
     // body stands in its bind pose.
     s->SetCard(gVu0SinglePrograms[0] != nullptr ? card : nullptr);
