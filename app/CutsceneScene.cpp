@@ -15,6 +15,7 @@
 #include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/stadium/CornerEntity.h"
+#include "scene/stadium/CutsceneObjectEntity.h"
 #include "screens/ScreenWipe.h"
 
 namespace {
@@ -67,10 +68,20 @@ public:
     void SetCharacterAiState(AnimEntity* entity, int32_t state) override {
         if (auto* character = dynamic_cast<AiAnimEntity*>(entity)) character->SetAiState(state);
     }
-    void PlaceCharacter(AnimEntity* entity, const Vector3& position, float) override {
-        // The characters stand in metres.
+    void PlaceCharacter(AnimEntity* entity, const Vector3& position, float heading, IAL0_FrameCard* card) override {
+        // The characters stand in metres. Only the drawn entity moves: the
+        // AI's character stays where the break found him.
         if (auto* character = dynamic_cast<AiAnimEntity*>(entity))
-            character->SetPosition(Vector3(position.x * 0.01f, position.y * 0.01f, position.z * 0.01f, 1.0f));
+            character->PlayCutscenePose(Vector3(position.x * 0.01f, position.y * 0.01f, position.z * 0.01f, 1.0f),
+                                        heading, card);
+        else if (auto* person = dynamic_cast<CutsceneEntity*>(entity))
+            person->PlayCutscenePose(position, heading, card);
+    }
+    void ReleaseCharacter(AnimEntity* entity, const IAL0_FrameCard* card) override {
+        if (auto* character = dynamic_cast<AiAnimEntity*>(entity))
+            character->EndCutscenePose(card);
+        else if (auto* person = dynamic_cast<CutsceneEntity*>(entity))
+            person->EndCutscenePose(card);
     }
     void HideMatchCharacters(bool hide) override {
         int32_t count = 0;
@@ -104,6 +115,15 @@ public:
         if (BallShadowEntity* shadow = BallShadowEntity::m_pobInstance) shadow->SetHidden(hidden);
     }
     void SetCornerFlagsHidden(bool hidden) override { CornerEntity::m_bHidden = hidden; }
+    void ShowProp(int32_t object, bool visible) override {
+        if (CutsceneObjectEntity* prop = Prop(object)) prop->SetShown(visible);
+    }
+    void MoveProp(int32_t object, const Vector3& position, const Vector3& angles) override {
+        if (CutsceneObjectEntity* prop = Prop(object)) prop->SetPlace(position, angles);
+    }
+    void ReInitCornerFlagProp() override {
+        if (CutsceneObjectEntity* prop = Prop(CutsceneObjectEntity::kCornerFlag)) prop->ReInit();
+    }
     void SetWipeCutsceneFlag(bool) override {}
     void StartWipeBack(int32_t wipe) override {
         ScreenWipe& screenWipe = ScreenWipe::Instance();
@@ -114,6 +134,11 @@ public:
     void Note(const char* line) const override { LogPrintf(kLogInfo, "%s\n", line); }
 
 private:
+    static CutsceneObjectEntity* Prop(int32_t object) {
+        return object >= 0 && object < CutsceneObjectEntity::kTypes ? CutsceneObjectEntity::m_apobInstances[object]
+                                                                    : nullptr;
+    }
+
     bool m_hidden = false;
 };
 

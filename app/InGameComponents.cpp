@@ -41,7 +41,9 @@
 #include "platform/Trace.h"
 #include "scene/AiAnimEntity.h"
 #include "render/ClothMesh.h"
+#include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallEntity.h"
+#include "scene/stadium/CutsceneObjectEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/stadium/FlashEntity.h"
 #include "scene/stadium/FlashRenderer.h"
@@ -93,7 +95,10 @@ void SceneFrame(ScenePass& pass, bool updateVisible) {
     // after the update. The characters seen are given their levels of
     // detail right after the cull. The vector-unit scene program and
     // particles come with the scene.
-    if (const GameCamera* camera = GameCamera::GetCurrent()) AiAnimEntity::CullAll(*camera);
+    if (const GameCamera* camera = GameCamera::GetCurrent()) {
+        AiAnimEntity::CullAll(*camera);
+        CutsceneEntity::CullAll(*camera);
+    }
     LodManager::ProcessAllEntities();
     if (platform::IsTracing(platform::kTraceLod) && pass.frames % View::FramesPerSecond() == 0) {
         int32_t given[LodManager::kTypes] = {};
@@ -618,7 +623,11 @@ GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     ball->SetSecondsPerFrame(float(ApplicationSettings::ms_secondsPerFrame));
     Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
     ball->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(BallEntity::kPanelsTexture));
-    // The stadium, prop and corner entities come with the scene.
+    // The stadium and corner entities come with the scene; the cut-scenes'
+    // props are made here. The match data names no competition yet, so no
+    // trophy (nor its podium) is made.
+    const int props = CreateCutsceneObjects(nullptr);
+    LogPrintf(kLogInfo, "Match: cut-scene props: %d made\n", props);
     // The toilet rolls the crowd may throw.
     ThrownEntity::ms_secondsPerFrame = float(ApplicationSettings::ms_secondsPerFrame);
     ThrownEntity::ms_framesPerSecond = ApplicationSettings::ms_framesPerSecond;
@@ -638,6 +647,7 @@ GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
 }
 
 GameEventProps::~GameEventProps() {
+    DestroyCutsceneObjects();
     if (m_pToiletRolls != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pToiletRolls);
     delete m_pToiletRolls;
     DestroyFlashRenderer();

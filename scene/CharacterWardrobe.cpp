@@ -16,6 +16,7 @@
 #include "render/SkinnedBatches.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/character/CutsceneEntity.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
 
 CharacterWardrobe::~CharacterWardrobe() {
     for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) e->Dress(nullptr);
+    for (CutsceneEntity* e : CutsceneEntity::Entities()) e->Dress(nullptr);
     if (m_empty) return;
     for (const char* path : kHardMeshes) HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path).c_str());
     SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(kHead).c_str());
@@ -200,6 +202,20 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
             auto* player = dynamic_cast<PlayerEntity*>(e);
             models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
                                        : new CharacterModels(*skeleton, m_looks[look], look, m_lights);
+            e->Dress(models);
+        }
+        models->Place();
+        models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());
+        shown += e->IsOnScreen() ? 1 : 0;
+    }
+    // The cut-scene people an actor posed: the disc has none of their
+    // clothes, so they wear the officials' look.
+    for (CutsceneEntity* e : CutsceneEntity::Entities()) {
+        IAL0_AnimatedSkeleton* skeleton = e->GetSkeleton();
+        if (skeleton == nullptr || e->IsHiddenFlagSet() || !e->HasPose()) continue;
+        CharacterModels* models = e->GetModels();
+        if (models == nullptr) {
+            models = new CharacterModels(*skeleton, m_looks[kOfficial], kOfficial, m_lights);
             e->Dress(models);
         }
         models->Place();

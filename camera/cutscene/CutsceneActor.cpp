@@ -110,8 +110,14 @@ void Actor::Start() {
     world.SetCharacterHidden(m_entity, false);
     if (m_animation) {
         if (m_card == nullptr) m_card = AL0_QuatAnimationCard::Create(m_animation, 1.0f);
+        // A mirrored part plays the body's motion mirrored too.
+        m_card->mirrored = m_owner.IsMirrored() ? 1 : 0;
+        m_card->SetParameter(0, AnimationSeconds() * 1000.0f);
     }
     ApplyEvents(m_owner.GetCurrentFrame());
+    // Posed at once: the frame drawn before the part's first step shows the
+    // character where the part has him, not where the match left him.
+    Place();
     m_started = true;
 }
 
@@ -122,23 +128,30 @@ void Actor::Place() {
     if (m_card && m_animation) {
         // The animation's own frame at this part frame: the part runs at the
         // video mode's rate, the animation at its own.
-        const float seconds = float(m_owner.GetCurrentFrame()) / float(manager.GetFramesPerSecond());
+        const float seconds = AnimationSeconds();
+        m_card->SetParameter(0, seconds * 1000.0f);
         float frame = seconds * m_animation->framesPerSecond;
         const float last = m_animation->frameCount > 0 ? float(m_animation->frameCount - 1) : 0.0f;
         if (frame > last) frame = last;
         const JointTransform root = m_card->SampleRoot(frame);
-        // The root path is in metres; the scene in centimetres.
-        float x = root.translation.x * 100.0f;
+        // The root path is in skeleton units (1/10000 m); the scene in
+        // centimetres.
+        constexpr float kCentimetresPerUnit = 0.01f;
+        float x = root.translation.x * kCentimetresPerUnit;
         heading = JointTransform::GetYaw(root);
         if (m_owner.IsMirrored()) {
             x = -x;
             heading = -heading;
         }
         position.x += x;
-        position.y += root.translation.y * 100.0f;
-        position.z += root.translation.z * 100.0f;
+        position.y += root.translation.y * kCentimetresPerUnit;
+        position.z += root.translation.z * kCentimetresPerUnit;
     }
-    manager.GetWorld().PlaceCharacter(m_entity, position, heading);
+    manager.GetWorld().PlaceCharacter(m_entity, position, heading, m_card);
+}
+
+float Actor::AnimationSeconds() const {
+    return float(m_owner.GetCurrentFrame()) / float(m_owner.GetManager().GetFramesPerSecond());
 }
 
 void Actor::Update() {
@@ -172,6 +185,7 @@ void Actor::Stop() {
     } else if (m_role != 59 && m_role != 60 && m_role != 61 && m_role != CutsceneRoles::kFourthOfficial) {
         world.SetCharacterAiState(m_entity, 0);
     }
+    world.ReleaseCharacter(m_entity, m_card);
     if (m_actorSlot >= 0) manager.Slot(m_actorSlot).flashFrames = 0;
     world.SetCharacterHidden(m_entity, true);
     m_started = false;

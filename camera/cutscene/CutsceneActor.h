@@ -2,9 +2,10 @@
 // One character of a cut-scene part: the role it plays, its animation in the
 // part's pack, its timed events. Casting binds it to a scene character (a
 // match player or official the AI's cut-scene state chooses, or a cut-scene
-// person); while the part plays the actor places that character along its
-// animation's root path from the cut-scene's origin and sets its light, its
-// level of detail and whether it shows.
+// person); while the part plays the actor drives that character: placed
+// along its animation's root path from the cut-scene's origin, turned by the
+// path's heading, the body posed by the animation (mirrored with the part),
+// and sets its light, its level of detail and whether it shows.
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
 private:
     void ApplyEvents(int32_t frame);
     void Place();
+    // The part's current frame as time into the actor's animation.
+    float AnimationSeconds() const;
 
     CutsceneClipPlayer& m_owner;
     std::vector<CutsceneTimedEvent> m_events;

@@ -249,6 +249,16 @@ void CutsceneClipPlayer::Start() {
         if (prop.object != CutsceneProp::kNoObject) world.ShowProp(prop.object, true);
         ApplyPropEvents(prop, m_currentFrame);
     }
+    int32_t cast = 0, people = 0;
+    for (const auto& actor : m_actors)
+        if (actor->GetEntity()) {
+            ++cast;
+            people += actor->GetCutsceneEntityType() >= 0 ? 1 : 0;
+        }
+    char line[200];
+    std::snprintf(line, sizeof line, "Cutscenes: part %s casts %d of %d actors (%d cut-scene people), %d props", m_path,
+                  int(cast), int(m_actors.size()), int(people), int(m_props.size()));
+    world.Note(line);
     switch (m_type) {
         case kTunnel:
             world.SetSceneSectionType(1);
@@ -267,6 +277,7 @@ void CutsceneClipPlayer::Start() {
     }
     if (m_partNumber != 0) return;
     m_manager.BeginClip();
+    world.ReInitCornerFlagProp();
     bool benchPeople = false;
     for (auto& actor : m_actors)
         if (actor->GetEntity() && actor->GetCutsceneEntityType() >= 0 && actor->GetCutsceneEntityType() <= 5)

@@ -11,6 +11,7 @@
 
 class AnimEntity;
 class GameCamera;
+class IAL0_FrameCard;
 class XmlNode;
 
 class CutsceneWorld {
@@ -73,9 +74,15 @@ public:
     // A character an actor drives.
     virtual void SetCharacterHidden(AnimEntity* entity, bool hidden) { (void)entity, (void)hidden; }
     virtual void SetCharacterAiState(AnimEntity* entity, int32_t state) { (void)entity, (void)state; }
-    virtual void PlaceCharacter(AnimEntity* entity, const Vector3& position, float heading) {
-        (void)entity, (void)position, (void)heading;
+    // The character stands at the place (centimetres) turned to the heading
+    // (radians, 0 facing +z, pi/2 facing +x), posed by the actor's card (at
+    // its time for this frame; null: no animation, the pose stays).
+    virtual void PlaceCharacter(AnimEntity* entity, const Vector3& position, float heading, IAL0_FrameCard* card) {
+        (void)entity, (void)position, (void)heading, (void)card;
     }
+    // The actor lets the character go: its card (about to be destroyed)
+    // leaves the character's skeleton.
+    virtual void ReleaseCharacter(AnimEntity* entity, const IAL0_FrameCard* card) { (void)entity, (void)card; }
     // 0 default, 1 crowd, 2 tunnel, 3 the flash set chosen this frame.
     virtual void SetCharacterLight(AnimEntity* entity, int32_t lightType) { (void)entity, (void)lightType; }
     virtual void ForceCharacterLod(AnimEntity* entity, int32_t level) { (void)entity, (void)level; }
@@ -103,6 +110,8 @@ public:
         (void)object, (void)position, (void)angles;
     }
     virtual void MoveMatchBall(const Vector3& position) { (void)position; }
+    // The corner-flag prop's flag hangs again (a clip's first part).
+    virtual void ReInitCornerFlagProp() {}
     virtual void PaintSubBoard() {}
     virtual void SetLodTypeLimit(int32_t type, int32_t limit) { (void)type, (void)limit; }
     virtual void SetSceneSectionType(int32_t type) { (void)type; }

@@ -191,12 +191,7 @@ void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0
         card = nullptr;
     }
     if (s == nullptr) return;
-    const float fx = std::sin(heading), fz = std::cos(heading);
-    Matrix44& world = s->worldMatrix;
-    world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
-    world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
-    world.SetRow(2, {fx, 0.0f, fz, 0.0f});
-    world.SetRow(3, {position.x * kUnitsPerMetre, position.y * kUnitsPerMetre, position.z * kUnitsPerMetre, 1.0f});
+    PlaceSkeleton(position * kUnitsPerMetre, heading);
     // No tree in either record: the cards of the last frame play on.
     if (card != nullptr) s->PushCardOverride(card);
     if (rotation != nullptr && s->jointCount > kRecordedJoint) {
@@ -220,6 +215,29 @@ void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0
         for (int32_t j = 1; j < s->jointCount; ++j) pose[j].m[3][1] += shift;
     }
     UpdateSkeletonParts();
+}
+
+void AiAnimEntity::PlayCutscenePose(const Vector3& position, float heading, IAL0_FrameCard* card) {
+    m_position = Vector3(position.x, position.y, position.z, 1.0f);
+    IAL0_AnimatedSkeleton* s = GetSkeleton();
+    if (s == nullptr) return;
+    PlaceSkeleton(position * kUnitsPerMetre, heading);
+    // Cards are sampled by the vector unit's pose program: without it the
+    // body keeps the pose it has.
+    if (card != nullptr && gVu0SinglePrograms[0] != nullptr) {
+        // A replay's override would stand in front of the actor's card.
+        s->PopCardOverride();
+        s->SetCard(card);
+        s->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
+        m_poseBuffer = s->bufferIndex;
+        m_mirrored = PlaysMirrored(card) ? 1 : 0;
+    }
+    UpdateSkeletonParts();
+}
+
+void AiAnimEntity::EndCutscenePose(const IAL0_FrameCard* card) {
+    IAL0_AnimatedSkeleton* s = GetSkeleton();
+    if (s != nullptr && card != nullptr && s->card == card) s->SetCard(nullptr);
 }
 
 void AiAnimEntity::EndRecordedPose() {

@@ -194,6 +194,13 @@ public:
                           const float* rotation);
     // Playback is over: the replay's card override goes.
     void EndRecordedPose();
+    // A cut-scene's pose: the entity at the ground place (metres) turned to
+    // the heading, the skeleton playing the actor's card (the actor keeps
+    // it; null holds the last pose) with its head and hands. The AI's own
+    // update does not run while a cut-scene drives the entity.
+    void PlayCutscenePose(const Vector3& position, float heading, IAL0_FrameCard* card);
+    // The actor is done: its card leaves the skeleton.
+    void EndCutscenePose(const IAL0_FrameCard* card);
 
     // The look the track asked for in the last update (flag 0: none).
     int32_t GetLookFlag() const { return m_lookFlag; }

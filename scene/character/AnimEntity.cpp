@@ -1,5 +1,6 @@
 #include "scene/character/AnimEntity.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -216,6 +217,16 @@ void AnimEntity::UpdateSkeletonParts() {
             part->skeleton->CurrentBuffer()[0].SetIdentity();
             part->skeleton->Evaluate(IAL0_AnimatedSkeleton::kPlaceRoot, true);
         }
+}
+
+void AnimEntity::PlaceSkeleton(const Vector3& units, float heading) {
+    if (m_pSkeleton == nullptr) return;
+    const float fx = std::sin(heading), fz = std::cos(heading);
+    Matrix44& world = m_pSkeleton->worldMatrix;
+    world.SetRow(0, {fz, 0.0f, -fx, 0.0f});
+    world.SetRow(1, {0.0f, 1.0f, 0.0f, 0.0f});
+    world.SetRow(2, {fx, 0.0f, fz, 0.0f});
+    world.SetRow(3, {units.x, units.y, units.z, 1.0f});
 }
 
 void AnimEntity::DrawLevel(int32_t level) {

@@ -198,6 +198,9 @@ protected:
     // Deletes the main skeleton (not when the layer's pools, which held it,
     // are gone already).
     void ReleaseSkeleton();
+    // The main skeleton stands upright at the place (skeleton units), its
+    // forward (+z) turned to the heading (0 along +z, pi/2 along +x).
+    void PlaceSkeleton(const Vector3& units, float heading);
     // Whether the layer still holds this skeleton (its pools not gone).
     static bool IsSkeletonLive(const IAL0_AnimatedSkeleton* skeleton);
 

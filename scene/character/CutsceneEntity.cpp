@@ -5,12 +5,15 @@
 #include <cstring>
 #include <strings.h>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "camera/GameCamera.h"
 #include "camera/cutscene/FileLoadRequest.h"
 #include "core/ChunkFile.h"
 #include "core/FileSystem.h"
 #include "core/MathUtil.h"
 #include "core/MemPool.h"
+#include "core/VuProgramManager.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
 #include "gfx/BitMap.h"
@@ -20,6 +23,7 @@
 #include "platform/Print.h"
 #include "render/HardSkinned.h"
 #include "render/SoftSkinned.h"
+#include "scene/CharacterModels.h"
 #include "scene/PlayerEntity.h"
 
 namespace {
@@ -404,15 +408,34 @@ void CutsceneEntity::ReleaseTypeResources(int32_t type) {
 
 // ---------------------------------------------------------------- entities
 
-CutsceneEntity::CutsceneEntity()
-    : AnimEntity(S().description && S().description->RootNode()
-                     ? S().description->RootNode()->SelectSingleNode("ANIM_ENTITY")
-                     : nullptr) {
+namespace {
+
+const XmlNode* EntityDescription() {
+    return S().description && S().description->RootNode() ? S().description->RootNode()->SelectSingleNode("ANIM_ENTITY")
+                                                          : nullptr;
+}
+
+// The skeleton the description names, when it names one the disc has and
+// the animation layer is up; else none (the entity is never drawn).
+SkeletonHierarchy* EntityHierarchy() {
+    const XmlNode* description = EntityDescription();
+    if (description == nullptr || description->SelectSingleNode("SKELETON") == nullptr) return nullptr;
+    if (IAL0_AnimatedSkeleton::g_Pool == nullptr) return nullptr;
+    char path[96];
+    std::snprintf(path, sizeof path, "animation/%s", AnimEntity::SkeletonNameOf(description));
+    return FileSystem::FileExists(path) ? AnimEntity::HierarchyOf(description) : nullptr;
+}
+
+}  // namespace
+
+CutsceneEntity::CutsceneEntity() : AnimEntity(EntityDescription(), EntityHierarchy()) {
     SetHidden(true);
     S().entities.push_back(this);
 }
 
 CutsceneEntity::~CutsceneEntity() {
+    // The models read the skeleton's joints: they go first.
+    Dress(nullptr);
     if (m_type != kNoType) Release(this);
     auto& list = S().entities;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -941,3 +964,46 @@ const char* CutsceneEntity::MissingFile(int32_t i) {
 void CutsceneEntity::SetArenaBytesForTests(uint32_t bytes) { S().arenaBytes = bytes ? bytes : kArenaBytes; }
 void CutsceneEntity::SetSynchronousLoading(bool on) { S().synchronous = on; }
 bool CutsceneEntity::IsSynchronousLoading() { return S().synchronous; }
+
+// ---------------------------------------------------------------- posing
+
+void CutsceneEntity::PlayCutscenePose(const Vector3& positionCm, float heading, IAL0_FrameCard* card) {
+    m_position = Vector3(positionCm.x, positionCm.y, positionCm.z, 1.0f);
+    IAL0_AnimatedSkeleton* s = GetSkeleton();
+    if (s == nullptr) return;
+    PlaceSkeleton(positionCm * GetScale(), heading);
+    // Cards are sampled by the vector unit's pose program: without it the
+    // body stands in its bind pose.
+    s->SetCard(gVu0SinglePrograms[0] != nullptr ? card : nullptr);
+    s->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
+    m_hasPose = true;
+    UpdateSkeletonParts();
+}
+
+void CutsceneEntity::EndCutscenePose(const IAL0_FrameCard* card) {
+    IAL0_AnimatedSkeleton* s = GetSkeleton();
+    if (s != nullptr && card != nullptr && s->card == card) s->SetCard(nullptr);
+}
+
+void CutsceneEntity::Dress(CharacterModels* models) {
+    if (models == m_pModels) return;
+    delete m_pModels;
+    m_pModels = models;
+    if (models != nullptr)
+        InitialiseModels();
+    else
+        MeshAdded();
+}
+
+void CutsceneEntity::CullTest(const GameCamera& camera) {
+    ForgetLevel();
+    // A standing person's box about his place, in metres.
+    const Vector3 at(m_position.x * 0.01f, m_position.y * 0.01f, m_position.z * 0.01f, 1.0f);
+    const Vector3 low(at.x - 1.0f, at.y, at.z - 1.0f, 1.0f), high(at.x + 1.0f, at.y + 2.0f, at.z + 1.0f, 1.0f);
+    SetVisible(!IsHiddenFlagSet() && m_hasPose && camera.IsBoxInView(low, high));
+    if (IsVisible()) SubmitRenderInstances(camera.GetPosition() * 100.0f, 1.0f);
+}
+
+void CutsceneEntity::CullAll(const GameCamera& camera) {
+    for (CutsceneEntity* e : S().entities) e->CullTest(camera);
+}

@@ -19,7 +19,10 @@
 #include "scene/GenericHeadTables.h"
 #include "scene/character/AnimEntity.h"
 
+class CharacterModels;
 class FileLoadRequest;
+class GameCamera;
+class IAL0_FrameCard;
 class PlayerEntity;
 class XmlFile;
 
@@ -159,6 +162,24 @@ public:
 
     // Dresses the entity from loaded resources.
     bool SetupAsType(int32_t type);
+
+    // A cut-scene actor's pose: the entity at the place (centimetres) turned
+    // to the heading (0 facing +z, pi/2 facing +x), the skeleton on the
+    // actor's card (the actor keeps it; null: the bind pose).
+    void PlayCutscenePose(const Vector3& positionCm, float heading, IAL0_FrameCard* card);
+    // The actor is done: its card leaves the skeleton.
+    void EndCutscenePose(const IAL0_FrameCard* card);
+    // Whether the skeleton holds a pose (an actor posed it at least once).
+    bool HasPose() const { return m_hasPose; }
+    // The models the wardrobe drew the entity in (deleted with it, or when
+    // others come); null: not drawn yet.
+    void Dress(CharacterModels* models);
+    CharacterModels* GetModels() const { return m_pModels; }
+    // The scene's cull against the camera: a hidden entity is never on
+    // screen; one on screen is submitted to the LOD manager.
+    void CullTest(const GameCamera& camera);
+    bool IsOnScreen() const { return IsVisible(); }
+    static void CullAll(const GameCamera& camera);
     int32_t GetType() const { return m_type; }
     // The meshes the entity is dressed in, and its head's.
     const std::vector<std::string>& GetMeshes() const { return m_meshes; }
@@ -207,6 +228,8 @@ private:
 
     int32_t m_type = kNoType;
     Vector3 m_position;
+    CharacterModels* m_pModels = nullptr;
+    bool m_hasPose = false;
     std::vector<std::string> m_meshes;
     std::string m_head;
 };

@@ -10,9 +10,13 @@
 #include "camera/cutscene/CutsceneClipPlayer.h"
 #include "camera/cutscene/CutsceneWorld.h"
 #include "camera/cutscene/FileLoadRequest.h"
+#include "anim/layer/AnimationLayer.h"
+#include "anim/layer/FrameCard.h"
 #include "core/MathUtil.h"
+#include "core/MemPool.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/core/DiscFixture.h"
+#include "tools/animtool/AnimSource.h"
 #include "tools/mkcutscene/CutsceneText.h"
 #include "tools/xmlc/XmlCompiler.h"
 
@@ -66,6 +70,19 @@ struct World : CutsceneWorld {
         if (type == 0) lodLimit = limit;
     }
     void SetCameraFlashesOn(bool on) override { flashesOn = on; }
+    // The last place, heading and card an actor gave each character.
+    Vector3 placed[40] = {};
+    float heading[40] = {};
+    IAL0_FrameCard* card[40] = {};
+    int32_t released[40] = {};
+    void PlaceCharacter(AnimEntity* e, const Vector3& p, float h, IAL0_FrameCard* c) override {
+        placed[Index(e)] = p;
+        heading[Index(e)] = h;
+        card[Index(e)] = c;
+    }
+    void ReleaseCharacter(AnimEntity* e, const IAL0_FrameCard* c) override {
+        if (c == card[Index(e)]) ++released[Index(e)];
+    }
     void StartWipeBack(int32_t) override { ++wipes; }
     void Note(const char* line) const override { notes.push_back(line); }
 };
@@ -276,6 +293,87 @@ TEST(CutscenePart, PartsThatWouldReadPastTheirListsOrTypesAreRefused) {
     manager.TearDown();
 }
 
+
+// A pack of one clip, "run": 31 frames at 15 a second, the root from
+// (-4, 0, 0) m to (-1, 0, 0) m, turned 90 degrees (facing +x).
+std::vector<uint8_t> RunPack() {
+    animtool::ClipSource clip;
+    clip.anim.name = "run";
+    clip.anim.frames = 31;
+    clip.anim.framesPerSecond = 15.0f;
+    clip.root = {{0, -4.0, 0.0, 0.0, 90.0}, {30, -1.0, 0.0, 0.0, 90.0}};
+    clip.keyed = {0, 30};
+    std::string error;
+    EXPECT_TRUE(animtool::CompileClip(clip, &error)) << error;
+    std::vector<uint8_t> pack;
+    EXPECT_TRUE(animtool::WritePack({{"PLAYER01_SKEL", {clip.anim}}}, &pack, &error)) << error;
+    return pack;
+}
+
+TEST(CutsceneActorPose, TheActorWalksItsCharacterAlongTheRootPathPosedByItsCard) {
+    InitAnimationLayer(0.02f);
+    char folder[] = "/tmp/cutscene_actor_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string packPath = std::string(folder) + "/run.taf";
+    const std::vector<uint8_t> pack = RunPack();
+    FILE* out = std::fopen(packPath.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(pack.data(), 1, pack.size(), out);
+    std::fclose(out);
+    mkcutscene::ClipText clip;
+    std::string error;
+    ASSERT_TRUE(mkcutscene::Parse("clip run 1\npack run.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
+                                  "actor \"GOAL SCORER\" run\nevent 0 Show\n",
+                                  clip, error))
+        << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(xmlc::CompileText(mkcutscene::PartXml(clip, 0, 50), "part.xml", folder, bytes, error)) << error;
+    std::remove(packPath.c_str());
+    rmdir(folder);
+    auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    XmlFile document;
+    document.Attach(block, uint32_t(bytes.size()), "run_1_1.pcl");
+
+    World world;
+    CutsceneManager manager;
+    test::Document scenes("<S/>");
+    test::Document scripts("<R/>");
+    manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    const int32_t scorer = 14 % 30;  // the token the world casts for the role
+    for (bool mirrored : {false, true}) {
+        // A zone clip plays mirrored for the side-1 team.
+        CutsceneClip zoned;
+        zoned.flags = 3;
+        world.side = mirrored ? 1 : 0;
+        manager.Request(9);
+        {
+            CutsceneClipPlayer player(manager, document.RootNode(), "resources/cutscenes/PAL/run_1_1.pcl", -1, -1,
+                                      &zoned);
+            while (!player.Build(document.RootNode())) {
+            }
+            ASSERT_TRUE(player.GetActors()[0]->HasAnimation());
+            EXPECT_EQ(player.IsMirrored(), mirrored);
+            player.Start();
+            // Posed at once, at the path's start: 4 m off the origin.
+            const float sign = mirrored ? -1.0f : 1.0f;
+            EXPECT_NEAR(world.placed[scorer].x, sign * -400.0f, 0.5f);
+            ASSERT_NE(world.card[scorer], nullptr);
+            EXPECT_EQ(world.card[scorer]->mirrored, mirrored ? 1 : 0);
+            // One second in (50 part frames, 15 animation frames): half way.
+            for (int i = 0; i <= 50; ++i) player.StepFrame();
+            EXPECT_NEAR(world.placed[scorer].x, sign * -250.0f, 0.5f);
+            EXPECT_NEAR(world.placed[scorer].z, 0.0f, 0.5f);
+            EXPECT_NEAR(world.heading[scorer], sign * 1.5707963f, 1e-3f) << "facing along the path";
+            EXPECT_NEAR(world.card[scorer]->time, 1000.0f, 0.5f);
+        }
+        EXPECT_EQ(world.released[scorer], mirrored ? 2 : 1) << "the card leaves the character with the part";
+    }
+    manager.TearDown();
+    document.Unload();
+    Free(block);
+    ShutdownAnimationLayer();
+}
 
 TEST(CutsceneDescription, ReadsBothVideoModesAndRefusesWhatDoesNotRead) {
     mkcutscene::ClipText clip;

@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "camera/GameCamera.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
 #include "scene/character/CutsceneEntity.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "tests/core/DiscFixture.h"
+#include "tools/animtool/AnimWriter.h"
+#include "tools/xmlc/XmlCompiler.h"
 
 namespace cutscene_entity_test {
 
@@ -150,6 +155,44 @@ TEST_F(CutsceneEntityTest, TheQueueReadsOneRequestAtATimeInBothForms) {
     }
     EXPECT_EQ(CutsceneEntity::GetEntity(22, false), nullptr);
     for (const CutsceneEntity* e : CutsceneEntity::Entities()) EXPECT_EQ(e->GetType(), CutsceneEntity::kNoType);
+}
+
+// The description names the players' skeleton, which the disc has: each
+// entity owns a skeleton that a cut-scene actor places and turns (scene
+// centimetres), and it is drawn only once posed and shown.
+TEST(CutsceneEntityPose, AnEntityOnTheDescriptionsSkeletonStandsWhereTheActorPutsIt) {
+    test::SetUpSkeletonLayer();
+    animtool::HirFile hir;
+    hir.joints.push_back({"pelvis", -1, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 9000, 0, 1}}});
+    std::vector<uint8_t> hierarchy, description;
+    std::string error;
+    ASSERT_TRUE(animtool::WriteHierarchy(hir, &hierarchy, &error)) << error;
+    ASSERT_TRUE(xmlc::CompileText("<CUTSCENE><ANIM_ENTITY><SKELETON>PLAYER01_SKEL.hir</SKELETON><LOD ID='0'/>"
+                                  "</ANIM_ENTITY></CUTSCENE>",
+                                  "cutscene.xml", ".", description, error))
+        << error;
+    DiscFixture disc;
+    disc.WritePack({{"animation/PLAYER01_SKEL.hir", hierarchy}, {"resources/entity/cutscene.cml", description}});
+    disc.Mount();
+    CutsceneEntity::Setup();
+    auto* entity = new CutsceneEntity;
+    ASSERT_NE(entity->GetSkeleton(), nullptr);
+    EXPECT_FALSE(entity->HasPose());
+    // Facing +x (a quarter turn), 3 m along and 1 m across.
+    entity->PlayCutscenePose(Vector3(300.0f, 0.0f, -100.0f, 1.0f), 1.5707963f, nullptr);
+    EXPECT_TRUE(entity->HasPose());
+    const Matrix44& world = entity->GetSkeleton()->worldMatrix;
+    EXPECT_NEAR(world.m[3][0] * entity->GetInverseScale(), 300.0f, 1e-3f);
+    EXPECT_NEAR(world.m[3][2] * entity->GetInverseScale(), -100.0f, 1e-3f);
+    EXPECT_NEAR(world.m[2][0], 1.0f, 1e-6f) << "its forward turned to +x";
+    EXPECT_NEAR(entity->GetRootMatrix().m[3][0], 300.0f, 1e-3f);
+    // Hidden (as made) it is never on screen, whatever the camera sees.
+    GameCamera camera;
+    entity->CullTest(camera);
+    EXPECT_FALSE(entity->IsOnScreen());
+    CutsceneEntity::Destroy();
+    ReleaseAllCachedFiles();
+    ShutdownAnimationLayer();
 }
 
 }  // namespace cutscene_entity_test

@@ -27,6 +27,8 @@
 #include "data/UserProfile.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/MatchServices.h"
+#include "scene/PlayerEntity.h"
+#include "scene/character/CutsceneEntity.h"
 #include "tests/common/MatchHarness.h"
 
 namespace match_flow_test {
@@ -290,6 +292,8 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
     const int16_t awayOff = OnPitchId(1, 7), awayOn = BenchId(1);
     ASSERT_TRUE(gMatchManager.GetTeamManager(0).RequestSubstitution(homeOff, homeOn));
     ASSERT_TRUE(gMatchManager.GetTeamManager(1).RequestSubstitution(awayOff, awayOn));
+    const PlayerEntity* leaving[2] = {T(0).FindPlayerById(homeOff, 0)->GetEntity(),
+                                      T(1).FindPlayerById(awayOff, 0)->GetEntity()};
     auto* goal = Make<GsGoalScored>(CLASS_GSGOALSCORED);
     goal->SetScorer(&P(1, 9), false);
     goal->AttachNextState(KickOff(0));
@@ -313,6 +317,16 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
     EXPECT_NE(T(1).FindPlayerById(awayOn, 0), nullptr);
     EXPECT_EQ(T(1).FindPlayerById(awayOff, 0), nullptr);
     EXPECT_FALSE(gMatchManager.HasPendingSubstitutions());
+    // Each substitute comes on in the player entity the cut-scene people's
+    // load queue built for him, and nothing of his is left queued.
+    for (const auto& [side, on] : {std::pair<int32_t, int16_t>{0, homeOn}, {1, awayOn}}) {
+        const Player* player = T(side).FindPlayerById(on, 0);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(player->GetEntity(), nullptr) << side;
+        EXPECT_EQ(player->GetEntity()->GetPlayerId(), on) << side;
+        EXPECT_NE(player->GetEntity(), leaving[side]) << "not the leaving player's entity taken over";
+        EXPECT_FALSE(CutsceneEntity::IsSubstituteQueued(side, on)) << side;
+    }
 }
 
 // A sending-off's booking puts no substitution in front of its restart.
