@@ -1057,8 +1057,11 @@ TEST(EndToEnd, TheWallaSoundsOnBothRowsThroughLivePlay) {
         replayed = false;
     }
     ASSERT_GT(moodFrames.size(), 100u);
-    for (size_t i = 1; i < moodFrames.size(); ++i)
-        if (!afterReplay[i]) EXPECT_EQ(moodFrames[i] - moodFrames[i - 1], 50) << i;
+    for (size_t i = 1; i < moodFrames.size(); ++i) {
+        if (!afterReplay[i]) {
+            EXPECT_EQ(moodFrames[i] - moodFrames[i - 1], 50) << i;
+        }
+    }
     const std::string wav = ReadWhole(DemoWav(1));
     constexpr size_t kFrameBytes = 960 * 4;
     ASSERT_GE(wav.size(), 44 + static_cast<size_t>(moodFrames.back() + 1) * kFrameBytes);
