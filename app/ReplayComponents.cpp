@@ -123,6 +123,7 @@ void AutoReplay::Start() {
     ++m_replays;
     ReplayStarts(1);
     m_loop = m_director->GetReplayKind() == ReplayDirector::kGoal ? 0 : kLoops - 1;
+    LogPrintf(kLogInfo, "Match: automatic replay\n");
     LogPrintf(kLogInfo, "Replays: automatic replay, kind %d, %d loop(s) from frame %u\n", m_director->GetReplayKind(),
               kLoops - m_loop, GetCurrentFrame());
     StartLoop();
