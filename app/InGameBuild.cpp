@@ -671,6 +671,7 @@ InGameProgram::InGameProgram() {
     Append(m_pAutoReplay);
     m_pCameraManager = new CameraManager(m_mode);
     Append(m_pCameraManager);
+    m_pAutoReplay->BindCameras();
     Append(new ReplayRecording(m_mode, *m_pReplayTape));
     Append(new GameEventProps(m_mode));
     Append(new MenuModeScene(m_mode));

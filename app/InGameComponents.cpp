@@ -63,29 +63,6 @@ namespace {
 
 InGameProgram* Match() { return gProgramManager.GetInGameProgram(); }
 
-// A replay's start and end: the replay event (the blend-tree limiter and
-// others hear it) and the animation layer's two replay settings, frame events
-// off and the playback's frame time while it plays.
-void ReplayStarts(int32_t automatic, float speed) {
-    // The marks are kept aside (an instant replay's too: its end puts them
-    // back); an automatic replay draws its last one again.
-    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance) {
-        skids->SaveDataPreReplay();
-        if (automatic != 0) skids->EraseLastSkid();
-    }
-    g_bAnimEventsEnabled = 0;
-    g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * speed * 1000.0f;
-    EventManager::ms_instance.Emit(ReplayEvent{0, 0, automatic});
-}
-
-void ReplayEnds(int32_t automatic) {
-    // The replay's own slides leave no marks.
-    if (DynamicPitchSkidManager* skids = DynamicPitchSkidManager::m_instance) skids->RestoreDataPostReplay();
-    g_bAnimEventsEnabled = 1;
-    g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * 1000.0f;
-    EventManager::ms_instance.Emit(ReplayEvent{0, 1, automatic});
-}
-
 }  // namespace
 
 void SceneFrame(ScenePass& pass, bool updateVisible) {
@@ -140,6 +117,8 @@ Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
 class MatchCameraWorld : public CameraWorld {
 public:
     Vector3 BallPosition() const override {
+        // A replay shows the ball the tape poses, not the AI's held one.
+        if (const BallEntity* ball = BallEntity::m_instance; ball && IsReplayPlaying()) return ball->GetPosition();
         if (const Ai::Interface* ai = Ai::Interface::m_pInstance) return Centimetres(ai->GetBallPosition());
         if (const BallEntity* ball = BallEntity::m_instance) return ball->GetPosition();
         return CameraWorld::BallPosition();
@@ -537,75 +516,6 @@ void InGameMenus::Update() {
             match->RequestMode(kModePlay);
             match->CloseMenu();
         }
-}
-
-// ---- InstantReplay ----
-
-InstantReplay::InstantReplay(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
-
-void InstantReplay::Activate() {
-    m_state = kPaused;
-    m_speed = 0.0f;
-    m_active = 1;
-    ReplayStarts(0, 1.0f);
-}
-
-void InstantReplay::Deactivate() {
-    if (m_active != 0) ReplayEnds(0);
-    m_state = kPaused;
-    m_speed = 0.0f;
-    m_active = 0;
-}
-
-void InstantReplay::Update() {
-    // The pad's playback speed comes with the replay panel: full speed.
-    float speed = 1.0f;
-    if (gInstantReplayToggled == 0) speed *= 2.0f;
-    if (std::fabs(speed) > 0.001f) {
-        m_state = kPlaying;
-        m_speed = speed;
-        g_fAnimFrameTimeMs = ApplicationSettings::ms_secondsPerFrame * speed * 1000.0f;
-    } else if (m_state == kPlaying) {
-        m_state = kPaused;
-        m_speed = 0.0f;
-    }
-    m_tape.FrameStep();
-}
-
-// ---- AutoReplay ----
-
-AutoReplay::AutoReplay(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
-
-void AutoReplay::Activate() {
-    LogPrintf(kLogInfo, "Match: automatic replay\n");
-    m_frames = 0;
-    m_active = 1;
-    ReplayStarts(1, GetSpeed());
-}
-
-void AutoReplay::Deactivate() {
-    if (m_active != 0) ReplayEnds(1);
-    m_active = 0;
-}
-
-void AutoReplay::Update() {
-    m_tape.FrameStep();
-    // The frame that gives the match back is the replay's last.
-    if (++m_frames == static_cast<int32_t>(kSeconds * ApplicationSettings::ms_framesPerSecond) - 1)
-        if (InGameProgram* match = Match()) match->RequestMode(kModePlay);
-}
-
-// ---- ReplayRecording ----
-
-void ReplayRecording::Update() {
-    // The AI says whether this moment may be recorded: not while no state
-    // runs the match.
-    // TODO(facade): Ai::Interface::IsReplayRecordable and
-    // HasSetPieceTakerJustActed once the facade answers them.
-    const Ai::Game* game = Ai::Game::m_pInstance;
-    if (game == nullptr || game->GetStateId() == 0) return;
-    m_tape.RecordFrame();
-    gInstantReplayAvailable = m_tape.GetAvailable() > 0 ? 1 : 0;
 }
 
 // ---- GameEventProps ----

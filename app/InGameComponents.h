@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/ReplayComponents.h"
 #include "camera/CameraControl.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraTarget.h"
@@ -46,41 +47,6 @@ public:
     explicit InGameMenus(int mode);
     ~InGameMenus() override;
     void Update() override;
-};
-
-class InstantReplay : public ModeProgram {
-public:
-    static constexpr int kMask = kModeInstantReplay;
-    static constexpr int32_t kPaused = 0, kClosing = 2, kPlaying = 6;
-    InstantReplay(int mode, ReplayTape& tape);
-    void Update() override;
-    void Activate() override;
-    void Deactivate() override;
-    int32_t GetState() const { return m_state; }
-    float GetSpeed() const { return m_speed; }
-
-private:
-    ReplayTape& m_tape;
-    int32_t m_state = kPaused;
-    float m_speed = 0.0f;
-};
-
-// The automatic replay. Stand-in until replays land: it shows nothing and
-// asks for live play again after a few seconds.
-class AutoReplay : public ModeProgram {
-public:
-    static constexpr int kMask = kModeAutoReplay;
-    static constexpr float kSeconds = 3.0f;
-    AutoReplay(int mode, ReplayTape& tape);
-    void Update() override;
-    void Activate() override;
-    void Deactivate() override;
-    float GetSpeed() const { return 1.0f; }
-    int32_t GetFramesShown() const { return m_frames; }
-
-private:
-    ReplayTape& m_tape;
-    int32_t m_frames = 0;
 };
 
 // The cameras as a component: it owns the match's game cameras, read from
@@ -164,16 +130,6 @@ private:
     int m_cameraMode = 1;
     int32_t m_updates = 0;
     int32_t m_restarts = 0;
-};
-
-class ReplayRecording : public ModeProgram {
-public:
-    static constexpr int kMask = kModePlay;
-    ReplayRecording(int mode, ReplayTape& tape) : ModeProgram(mode, kMask), m_tape(tape) {}
-    void Update() override;
-
-private:
-    ReplayTape& m_tape;
 };
 
 class GameEventProps : public ModeProgram {

@@ -83,25 +83,22 @@ bool IsReplayPlaying() {
     if (match == nullptr) return false;
     const AutoReplay* autoReplay = match->GetAutoReplay();
     const InstantReplay* instant = match->GetInstantReplay();
-    return (autoReplay && autoReplay->IsActive()) || (instant && instant->IsActive());
+    return (autoReplay && autoReplay->IsPlaying()) || (instant && instant->IsPlaying());
 }
 
 float GetReplayTimeScale() {
     const InGameProgram* match = gProgramManager.GetInGameProgram();
     if (match == nullptr) return 1.0f;
-    if (const AutoReplay* autoReplay = match->GetAutoReplay(); autoReplay && autoReplay->IsActive())
+    if (const AutoReplay* autoReplay = match->GetAutoReplay(); autoReplay && autoReplay->IsPlaying())
         return autoReplay->GetSpeed();
-    if (const InstantReplay* instant = match->GetInstantReplay(); instant && instant->IsActive())
+    if (const InstantReplay* instant = match->GetInstantReplay(); instant && instant->IsPlaying())
         return instant->GetSpeed();
     return 1.0f;
 }
 
 void InGameProgram::RequestMode(int mode) {
     IPUManager::Reset();
-    // An instant replay still closing the previous one cannot start.
-    const bool closingReplay = mode == kModeInstantReplay && m_pInstantReplay != nullptr &&
-                               m_pInstantReplay->GetState() >= InstantReplay::kClosing;
-    if (!closingReplay && mode != m_mode) {
+    if (mode != m_mode) {
         m_previousMode = m_mode;
         m_requestedMode = mode;
         m_modeChangePending = 1;

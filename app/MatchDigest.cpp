@@ -7,12 +7,23 @@
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
+#include "camera/CameraStates.h"
+#include "camera/GameCamera.h"
 #include "core/EventManager.h"
+#include "core/ReplayEvent.h"
 #include "platform/ByteOrder.h"
 
 namespace {
 
-enum : uint32_t { kTagState = 1, kTagPhase = 2, kTagIncident = 3, kTagPositions = 4 };
+enum : uint32_t {
+    kTagState = 1,
+    kTagPhase = 2,
+    kTagIncident = 3,
+    kTagPositions = 4,
+    kTagReplay = 5,
+    kTagCameraState = 6,
+    kTagCamera = 7,
+};
 
 int32_t FloatBits(float f) {
     int32_t bits;
@@ -28,6 +39,8 @@ MatchDigest::MatchDigest() {
     events.Connect(this, &MatchDigest::OnStateChanged);
     events.Connect(this, &MatchDigest::OnMatchPhase);
     events.Connect(this, &MatchDigest::OnRefereeIncident);
+    events.Connect(this, &MatchDigest::OnReplay);
+    events.Connect(this, &MatchDigest::OnCameraChanged);
 }
 
 MatchDigest::~MatchDigest() {
@@ -35,6 +48,8 @@ MatchDigest::~MatchDigest() {
     events.Disconnect(this, &MatchDigest::OnStateChanged);
     events.Disconnect(this, &MatchDigest::OnMatchPhase);
     events.Disconnect(this, &MatchDigest::OnRefereeIncident);
+    events.Disconnect(this, &MatchDigest::OnReplay);
+    events.Disconnect(this, &MatchDigest::OnCameraChanged);
 }
 
 void MatchDigest::AddWords(uint32_t tag, const int32_t* words, int count) {
@@ -61,6 +76,17 @@ void MatchDigest::OnRefereeIncident(const RefereeIncidentEvent& e) {
     AddWords(kTagIncident, words, 6);
 }
 
+void MatchDigest::OnReplay(const ReplayEvent& e) {
+    const int32_t words[2] = {e.live, e.automatic};
+    AddWords(kTagReplay, words, 2);
+}
+
+void MatchDigest::OnCameraChanged(const CameraChangedEvent& e) {
+    const GameCamera* camera = GameCamera::GetCurrent();
+    const int32_t words[2] = {e.cutscene, camera ? camera->GetId() : -1};
+    AddWords(kTagCameraState, words, 2);
+}
+
 void MatchDigest::OnMatchFrame(const Ai::Game& game, int32_t framesPerSample) {
     if (framesPerSample <= 0 || ++m_frames % framesPerSample != 0) return;
     // The ball, then every player of both sides in squad order.
@@ -83,6 +109,13 @@ void MatchDigest::OnMatchFrame(const Ai::Game& game, int32_t framesPerSample) {
         }
     }
     AddWords(kTagPositions, words, n);
+    // The picture: the current camera's place and turn.
+    if (const GameCamera* camera = GameCamera::GetCurrent()) {
+        const Vector3 p = camera->GetShownPosition(), r = camera->GetShownRotation();
+        const int32_t view[7] = {camera->GetId(), FloatBits(p.x), FloatBits(p.y), FloatBits(p.z),
+                                 FloatBits(r.x), FloatBits(r.y), FloatBits(r.z)};
+        AddWords(kTagCamera, view, 7);
+    }
 }
 
 std::string MatchDigest::Hex() const {

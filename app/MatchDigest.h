@@ -1,7 +1,8 @@
 #pragma once
-// A digest of one match: an MD5 over its state changes, match phases and
-// referee incidents as they are announced, and the ball's and every
-// player's position once a second of match frames. Two runs of the same
+// A digest of one match: an MD5 over its state changes, match phases,
+// referee incidents, replays' starts and ends and camera-state changes as
+// they are announced, and the ball's and every player's position and the
+// current camera's place and turn once a second of match frames. Two runs of the same
 // match (disc, arguments, clock, pads) give the same digest.
 #include <cstdint>
 #include <string>
@@ -11,6 +12,8 @@
 struct GameStateChangedEvent;
 struct MatchPhaseEvent;
 struct RefereeIncidentEvent;
+struct ReplayEvent;
+struct CameraChangedEvent;
 
 namespace Ai {
 class Game;
@@ -35,6 +38,8 @@ private:
     void OnStateChanged(const GameStateChangedEvent& e);
     void OnMatchPhase(const MatchPhaseEvent& e);
     void OnRefereeIncident(const RefereeIncidentEvent& e);
+    void OnReplay(const ReplayEvent& e);
+    void OnCameraChanged(const CameraChangedEvent& e);
     void AddWords(uint32_t tag, const int32_t* words, int count);
 
     Md5Digest m_md5;

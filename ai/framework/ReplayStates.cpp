@@ -7,7 +7,7 @@
 #include "ai/framework/PlayerAction.h"
 #include "ai/framework/RefereeDecision.h"
 #include "ai/framework/Team.h"
-#include "camera/ReplayDirector.h"
+#include "camera/replay/ReplayDirector.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
 #include "screens/ScreenWipe.h"
@@ -52,7 +52,7 @@ void GsAutoReplay::Enter() {
     m_featuredSide = -1;
     if (!gUserProfile.autoReplays || !game) return;
     ChooseReplay(game->GetPreviousStateId());
-    ReplayDirector::Instance().SetReplayKind(m_kind);
+    if (ReplayDirector* director = ReplayDirector::Get()) director->SetReplayKind(m_kind);
     GameServices::Program().RequestMode(kReplayMode);
 }
 

@@ -31,7 +31,11 @@
 #include "camera/CameraDirector.h"
 #include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
+#include "camera/replay/ReplayDirector.h"
 #include "camera/replay/ReplayRecorder.h"
+#include "core/EventManager.h"
+#include "core/ReplayEvent.h"
+#include "screens/ScreenWipe.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
 #include "core/Controller.h"
@@ -633,6 +637,10 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
 
 TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
     PlayUntilLive();
+    // The frame loop's live clock, which these frames do not step, stands
+    // past every frame recorded so far.
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    Frame();
     Press(0, kPadCross);
     match->RequestMode(kModePlay);
     EXPECT_FALSE(match->IsModeChangePending());
@@ -643,8 +651,8 @@ TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
     EXPECT_EQ(match->GetMode(), kModeAutoReplay);
     EXPECT_TRUE(match->GetAutoReplay()->IsActive());
     EXPECT_TRUE(IsReplayPlaying());
-    // The automatic replay stand-in gives the match back after its seconds.
-    for (int i = 0; i < 400 && match->GetMode() == kModeAutoReplay; ++i) Frame();
+    // The automatic replay gives the match back at the live end.
+    for (int i = 0; i < 3000 && match->GetMode() == kModeAutoReplay; ++i) Frame();
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_FALSE(IsReplayPlaying());
 }
@@ -862,6 +870,67 @@ TEST_F(InGame, TheTapeRewindsLivePlayAndPlaysItForwardToTheSameRecords) {
     EXPECT_EQ(tape.GetPlayback(), end);
     // The attackingness moved during the frames, so the records differ.
     EXPECT_NE(records.front(), records.back());
+}
+
+// The replay events heard, and the live record when a replay ends.
+std::vector<ReplayEvent> gReplayEvents;
+std::vector<uint32_t> gRecordAtEnd;
+void HearReplay(const ReplayEvent& e) {
+    gReplayEvents.push_back(e);
+    if (e.live == 1) {
+        const uint32_t* r = ReplayRecorder::GetCurrent();
+        gRecordAtEnd.assign(r, r + ReplayRecorder::GetRecordWords());
+    }
+}
+
+// A goal's replay: mode 1, 4 and 1 again; three loops, each rewinding to the
+// last cut (fewer frames than 420 were recorded), under the wipes, then the
+// live record again as it was.
+TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
+    PlayUntilLive();
+    AutoReplay* replay = match->GetAutoReplay();
+    ASSERT_GE(replay->GetDirector().GetIdiomCount(), 3);
+    ReplayTape& tape = match->GetReplayTape();
+    // The frame loop's live clock, which these frames do not step, stands
+    // past every frame recorded so far.
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 60; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ASSERT_LT(tape.GetTotal(), 420u);
+    ASSERT_GE(tape.GetTotal(), 2u);
+    const uint32_t words = ReplayRecorder::GetRecordWords();
+    const std::vector<uint32_t> live(ReplayRecorder::GetCurrent(), ReplayRecorder::GetCurrent() + words);
+    const uint32_t end = tape.GetLiveEnd();
+    gReplayEvents.clear();
+    EventManager::ms_instance.Connect(&HearReplay);
+    replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
+    const int32_t wipes = ScreenWipe::Instance().GetStartCount();
+    match->RequestMode(kModeAutoReplay);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_TRUE(IsReplayPlaying());
+    EXPECT_LT(tape.GetPlayback(), end);
+    int frames = 1, lowest = replay->GetLoop();
+    for (; frames < 3000 && match->GetMode() == kModeAutoReplay; ++frames) {
+        EXPECT_LE(tape.GetPlayback(), end);
+        Frame();
+    }
+    EventManager::ms_instance.Disconnect(&HearReplay);
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(replay->GetLoop(), AutoReplay::kLoops);
+    EXPECT_FALSE(IsReplayPlaying());
+    EXPECT_GE(ScreenWipe::Instance().GetStartCount() - wipes, 3);
+    ASSERT_EQ(gReplayEvents.size(), 2u);
+    EXPECT_EQ(gReplayEvents[0].live, 0);
+    EXPECT_EQ(gReplayEvents[0].automatic, 1);
+    EXPECT_EQ(gReplayEvents[1].live, 1);
+    EXPECT_EQ(gReplayEvents[1].automatic, 1);
+    EXPECT_EQ(gRecordAtEnd, live);
+    // Three loops of about 60 frames at the director's speeds.
+    EXPECT_GT(frames, 3 * 50);
 }
 
 // The characters come back from the tape: each recorded frame of live play

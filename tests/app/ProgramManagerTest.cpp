@@ -162,8 +162,8 @@ TEST_F(PhaseTable, InGameProgramEndsTheMatchByAskingForTheFrontEnd) {
 }
 
 // The replay mode, asked for by the AI's replay state, stands the AI still
-// for the replay's few seconds and then lets it run on.
-TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchForItsSeconds) {
+// while the replay plays and then lets it run on.
+TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchWhileItPlays) {
     Apply(kPhaseMatch);
     InGameProgram* match = pm.GetInGameProgram();
     ASSERT_NE(match, nullptr);
@@ -173,12 +173,12 @@ TEST_F(PhaseTable, AnAutomaticReplayPausesTheMatchForItsSeconds) {
     pm.Update();
     EXPECT_EQ(match->GetMode(), kModeAutoReplay);
     EXPECT_TRUE(Ai::IsPaused());
-    const int replayFrames =
-        int(AutoReplay::kSeconds * float(ApplicationSettings::ms_framesPerSecond));
-    // The replay lasts its frames from the update that applied the mode.
-    for (int i = 2; i < replayFrames; ++i) pm.Update();
-    EXPECT_TRUE(Ai::IsPaused());
-    pm.Update();
+    // Nothing recorded yet: the replay has nothing to rewind and gives the
+    // match back at once.
+    for (int i = 0; i < 1000 && match->GetMode() == kModeAutoReplay; ++i) {
+        EXPECT_TRUE(Ai::IsPaused());
+        pm.Update();
+    }
     EXPECT_EQ(match->GetMode(), kModePlay);
     EXPECT_FALSE(Ai::IsPaused());
 }

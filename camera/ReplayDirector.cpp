@@ -1,6 +1,0 @@
-#include "camera/ReplayDirector.h"
-
-ReplayDirector& ReplayDirector::Instance() {
-    static ReplayDirector director;
-    return director;
-}
