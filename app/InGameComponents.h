@@ -21,6 +21,7 @@
 class BallEntity;
 class FlashEntity;
 class ReplayTape;
+class ScoreBar;
 class ToiletRollEntity;
 class XmlNode;
 
@@ -215,11 +216,17 @@ public:
     static constexpr int kMask = 0x1F;
     static constexpr int32_t kRandomWipesReward = 49;
     static constexpr int32_t kWipeEntries = 49;
+    // Packet-heap room the display's lists need.
+    static constexpr uint32_t kDisplayReserve = 0x8000;
     static const char* const kWipeTableA[7];
     static const char* const kWipeTableB[7];
 
     explicit InGameOverlay(int mode);
+    ~InGameOverlay() override;
     void Update() override;
+    ScoreBar* GetScoreBar() const { return m_scoreBar.get(); }
+    // Draws what this frame's update left on screen (after the scene).
+    void DrawDisplay();
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
@@ -234,7 +241,9 @@ public:
 private:
     int32_t m_draws = 0;
     int32_t m_replayUpdates = 0;
-    bool m_scoreBarSetUp = false;
+    // The permanent strip; the display's panels come and go over it.
+    std::unique_ptr<ScoreBar> m_scoreBar;
+    bool m_displayUpdated = false;
     TeamAttackingnessRecord m_attackingness;
 };
 

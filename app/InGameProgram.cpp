@@ -287,6 +287,8 @@ void InGameProgram::BuildDrawList() {
     // The frame's draw list: the camera, clip and fog blocks, then both
     // render graphs, queued on the main area.
     if (m_pScene && m_drawing) m_pScene->Draw();
+    // The score bar and the display's panels over the picture.
+    if (m_pOverlay && m_drawing) m_pOverlay->DrawDisplay();
     ++m_drawLists;
 }
 
