@@ -629,7 +629,7 @@ void OSD::AnnounceSubstitutions() {
 void OSD::OpenShootingPanel(int32_t side) {
     if (side != 0 && side != 1) return;
     // A bar that a new one replaces closes.
-    if (ShootingPanel* old = m_pShootingPanels[side]) old->Close();
+    CloseShootingPanel(side);
     auto* panel = new ShootingPanel(PanelTime(), side);
     m_pShootingPanels[side] = panel;
     panel->Setup();
@@ -658,7 +658,7 @@ void OSD::CloseShootingPanel(int32_t side) {
 
 void OSD::OpenPassingPanel(int32_t side) {
     if (side != 0 && side != 1) return;
-    if (PassingPanel* old = m_pPassingPanels[side]) old->Close();
+    ClosePassingPanel(side);
     auto* panel = new PassingPanel(PanelTime(), side);
     m_pPassingPanels[side] = panel;
     panel->Setup();
