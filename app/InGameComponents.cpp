@@ -1,6 +1,7 @@
 #include "app/InGameComponents.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -757,6 +758,7 @@ void InGameOverlay::Update() {
     }
     // The score bar, set up on the first frame it draws, then the display's
     // panels over it.
+    const auto began = std::chrono::steady_clock::now();
     if (m_scoreBar->GetState() == 0) m_scoreBar->Setup();
     m_scoreBar->SetShown(mode != kModeInstantReplay && CameraDirector::IsNonTransitionState() &&
                          gInGameMenuOpen == 0);
@@ -764,11 +766,18 @@ void InGameOverlay::Update() {
     m_scoreBar->Update();
     OSD::Update();
     m_displayUpdated = true;
+    m_displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 }
 
 void InGameOverlay::DrawDisplay() {
     if (!m_displayUpdated) return;
     m_displayUpdated = false;
+    const auto began = std::chrono::steady_clock::now();
+    DrawDisplayLists();
+    m_displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void InGameOverlay::DrawDisplayLists() {
     // As the scene does: frames run outside the frame loop never swap the
     // packet heap, so once its half runs low nothing more is drawn.
     ViewPort* viewPort = View::MainAreaViewPort();

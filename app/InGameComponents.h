@@ -227,6 +227,8 @@ public:
     ScoreBar* GetScoreBar() const { return m_scoreBar.get(); }
     // Draws what this frame's update left on screen (after the scene).
     void DrawDisplay();
+    // Wall time spent in the display's updates and draws, for the report.
+    double GetDisplaySeconds() const { return m_displaySeconds; }
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
@@ -239,11 +241,14 @@ public:
     static void SetRandomWipes(ScreenWipe& wipes);
 
 private:
+    void DrawDisplayLists();
+
     int32_t m_draws = 0;
     int32_t m_replayUpdates = 0;
     // The permanent strip; the display's panels come and go over it.
     std::unique_ptr<ScoreBar> m_scoreBar;
     bool m_displayUpdated = false;
+    double m_displaySeconds = 0.0;
     TeamAttackingnessRecord m_attackingness;
 };
 
