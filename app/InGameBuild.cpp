@@ -675,7 +675,8 @@ InGameProgram::InGameProgram() {
     Append(new ReplayRecording(m_mode, *m_pReplayTape));
     Append(new GameEventProps(m_mode));
     Append(new MenuModeScene(m_mode));
-    Append(new InGameOverlay(m_mode));
+    m_pOverlay = new InGameOverlay(m_mode);
+    Append(m_pOverlay);
     // 31. The screen's two buffers as textures.
     m_pScreenBufferTextures = new ScreenBufferTextures;
     // 32.

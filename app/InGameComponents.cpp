@@ -1,6 +1,7 @@
 #include "app/InGameComponents.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/InGameProgram.h"
 #include "app/InGameScene.h"
+#include "core/FrameHeaps.h"
 #include "app/Log.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
@@ -57,6 +59,8 @@
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
+#include "screens/OsdResources.h"
+#include "screens/ScoreBar.h"
 #include "sound/SoundInterface.h"
 
 namespace {
@@ -630,9 +634,20 @@ float LiveAttackingness(int side) {
 
 }  // namespace
 
-InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask), m_attackingness(LiveAttackingness) {
-    // The display's panels, score bar, render instances and texts come with
-    // the in-game display.
+InGameOverlay::InGameOverlay(int mode)
+    : ModeProgram(mode, kMask), m_scoreBar(std::make_unique<ScoreBar>()), m_attackingness(LiveAttackingness) {
+    // The score bar first, then the display that reads it.
+    OsdProgramLink& link = GetOsdProgramLink();
+    link.framesPerSecond = ApplicationSettings::ms_framesPerSecond;
+    link.menuOpen = [] { return gInGameMenuOpen != 0; };
+    link.gaugesShown = [] {
+        const InGameProgram* match = gProgramManager.GetInGameProgram();
+        return (match == nullptr || match->GetMode() != kModeInstantReplay) && CameraDirector::IsNonTransitionState() &&
+               gInGameMenuOpen == 0;
+    };
+    link.requestFrontEnd = [] { gProgramManager.RequestMenus(); };
+    OSD::CreateInstance();
+    OSD::m_instance->Setup();
     ScreenWipe& wipes = ScreenWipe::Instance();
     wipes.SetEntryCount(kWipeEntries);
     if (gRewardHandler.IsEnabled(static_cast<RewardNames::Id>(kRandomWipesReward)) && gMatchData.matchType == 1) {
@@ -644,6 +659,11 @@ InGameOverlay::InGameOverlay(int mode) : ModeProgram(mode, kMask), m_attackingne
     wipes.SetUp();
 }
 
+InGameOverlay::~InGameOverlay() {
+    if (OSD::m_instance != nullptr) OSD::m_instance->Exit();
+    GetOsdProgramLink() = OsdProgramLink();
+}
+
 void InGameOverlay::Update() {
     const InGameProgram* match = Match();
     const int mode = match ? match->GetMode() : kModePlay;
@@ -652,11 +672,38 @@ void InGameOverlay::Update() {
     } else if (mode == kModeAutoReplay || mode == 16) {
         ++m_replayUpdates;
     } else if (gInGameMenuOpen == 0) {
-        m_scoreBarSetUp = true;
         // The display's update and draw: the AI's markers among them.
         DrawOsdMarkers(mode);
         ++m_draws;
     }
+    // The score bar, set up on the first frame it draws, then the display's
+    // panels over it.
+    const auto began = std::chrono::steady_clock::now();
+    if (m_scoreBar->GetState() == 0) m_scoreBar->Setup();
+    m_scoreBar->SetShown(mode != kModeInstantReplay && CameraDirector::IsNonTransitionState() &&
+                         gInGameMenuOpen == 0);
+    m_scoreBar->SetOptions(gUserProfile.infoPanels[1] != 0, gUserProfile.infoPanels[0] != 0);
+    m_scoreBar->Update();
+    OSD::Update();
+    m_displayUpdated = true;
+    m_displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void InGameOverlay::DrawDisplay() {
+    if (!m_displayUpdated) return;
+    m_displayUpdated = false;
+    const auto began = std::chrono::steady_clock::now();
+    DrawDisplayLists();
+    m_displaySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void InGameOverlay::DrawDisplayLists() {
+    // As the scene does: frames run outside the frame loop never swap the
+    // packet heap, so once its half runs low nothing more is drawn.
+    ViewPort* viewPort = View::MainAreaViewPort();
+    if (viewPort == nullptr || gPHeap == nullptr || uint32_t(PHeapHalfEnd() - gPHeap) < kDisplayReserve) return;
+    if (m_scoreBar->FrameList().Count() != 0) m_scoreBar->DrawGraphics(viewPort);
+    OSD::Draw(viewPort);
 }
 
 // ---- InGameSound ----

@@ -22,6 +22,7 @@
 class BallEntity;
 class FlashEntity;
 class ReplayTape;
+class ScoreBar;
 class ToiletRollEntity;
 class XmlNode;
 
@@ -171,11 +172,19 @@ public:
     static constexpr int kMask = 0x1F;
     static constexpr int32_t kRandomWipesReward = 49;
     static constexpr int32_t kWipeEntries = 49;
+    // Packet-heap room the display's lists need.
+    static constexpr uint32_t kDisplayReserve = 0x8000;
     static const char* const kWipeTableA[7];
     static const char* const kWipeTableB[7];
 
     explicit InGameOverlay(int mode);
+    ~InGameOverlay() override;
     void Update() override;
+    ScoreBar* GetScoreBar() const { return m_scoreBar.get(); }
+    // Draws what this frame's update left on screen (after the scene).
+    void DrawDisplay();
+    // Wall time spent in the display's updates and draws, for the report.
+    double GetDisplaySeconds() const { return m_displaySeconds; }
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
@@ -188,9 +197,14 @@ public:
     static void SetRandomWipes(ScreenWipe& wipes);
 
 private:
+    void DrawDisplayLists();
+
     int32_t m_draws = 0;
     int32_t m_replayUpdates = 0;
-    bool m_scoreBarSetUp = false;
+    // The permanent strip; the display's panels come and go over it.
+    std::unique_ptr<ScoreBar> m_scoreBar;
+    bool m_displayUpdated = false;
+    double m_displaySeconds = 0.0;
     TeamAttackingnessRecord m_attackingness;
 };
 

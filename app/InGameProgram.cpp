@@ -267,6 +267,15 @@ void InGameProgram::ReportMatchTiming() {
                       flash->GetBursts(), flash->GetPointCount(),
                       (long long)(FlashRenderer::Instance() != nullptr ? FlashRenderer::Instance()->GetDrawn() : 0));
     }
+    if (m_pOverlay != nullptr) {
+        // The display's share of the match frames: the frames as they ran,
+        // and the same frames without the display's updates and draws.
+        const double display = m_pOverlay->GetDisplaySeconds();
+        const double without = m_matchSeconds - display;
+        LogPrintf(kLogInfo,
+                  "Match display: %d frames in %.3f s with the display, %.3f s without it (%.3f s), ratio %.3f\n",
+                  m_matchFrames, m_matchSeconds, without, display, without > 0 ? m_matchSeconds / without : 0.0);
+    }
     if (m_pMatchProgram->IsActive()) m_pMatchProgram->Deactivate();
     const auto began = std::chrono::steady_clock::now();
     m_drawing = false;
@@ -284,6 +293,8 @@ void InGameProgram::BuildDrawList() {
     // The frame's draw list: the camera, clip and fog blocks, then both
     // render graphs, queued on the main area.
     if (m_pScene && m_drawing) m_pScene->Draw();
+    // The score bar and the display's panels over the picture.
+    if (m_pOverlay && m_drawing) m_pOverlay->DrawDisplay();
     ++m_drawLists;
 }
 

@@ -22,6 +22,7 @@ class InGameMenus;
 class InstantReplay;
 class AutoReplay;
 class CameraManager;
+class InGameOverlay;
 class ReplayTape;
 class ScreenBufferTextures;
 class InGameScene;
@@ -113,6 +114,8 @@ private:
     InstantReplay* m_pInstantReplay = nullptr;
     AutoReplay* m_pAutoReplay = nullptr;
     CameraManager* m_pCameraManager = nullptr;
+    // The display over the picture, drawn after the scene.
+    InGameOverlay* m_pOverlay = nullptr;
     CollisionSet* m_pCollisionVolumes = nullptr;
     CrowdManager* m_pCrowd = nullptr;
     ScreenBufferTextures* m_pScreenBufferTextures = nullptr;

@@ -3,6 +3,57 @@
 #include "core/Xml.h"
 #include "menu/Menu.h"
 #include "menu/XmlStore.h"
+#include "screens/OsdResources.h"
+
+MenuGraphic* InfoPanel::ms_scoreBarLogo = nullptr;
+
+namespace {
+
+// Lowers the count of panels on screen at the end of its length, or when it
+// is killed before (a panel cut short is off the screen all the same).
+class PanelCountAnim : public MenuAnim {
+public:
+    explicit PanelCountAnim(unsigned length) {
+        m_length = uint16_t(length);
+        m_priority = kPriorityLow;
+    }
+    ~PanelCountAnim() override {
+        if (m_pending) OsdPanelCount(true, false);
+    }
+    void Update() override {
+        MenuAnim::Update();
+        if (m_pending && m_frame >= int16_t(m_length)) {
+            OsdPanelCount(true, false);
+            m_pending = false;
+        }
+    }
+
+private:
+    bool m_pending = true;
+};
+
+}  // namespace
+
+void HoldPanelAnim(MenuExistAnim* anim) {
+    if (anim != nullptr) anim->SetFlags(kMenuAnimLoop);
+}
+
+void ReleasePanelAnim(MenuExistAnim* anim, unsigned length) {
+    if (anim == nullptr) return;
+    anim->ClearFlags(kMenuAnimLoop);
+    // From now: a panel still waiting its turn is not shown after all.
+    anim->m_delay = 0;
+    anim->m_length = uint16_t(length);
+    anim->Restart();
+}
+
+void InfoPanel::ShowScoreBarLogo(bool shown) {
+    if (ms_scoreBarLogo == nullptr) return;
+    if (shown)
+        ms_scoreBarLogo->RemoveFlag(kHidden);
+    else
+        ms_scoreBarLogo->SetFlag(kHidden);
+}
 
 InfoPanel::InfoPanel() : m_duration(1) { Construct(); }
 
@@ -16,6 +67,7 @@ void InfoPanel::Construct() {
 }
 
 InfoPanel::~InfoPanel() {
+    ShowScoreBarLogo(false);
     m_anims.KillAll();
     m_instances.DeleteList();
     MenuGraphicList::Reset();
@@ -58,6 +110,8 @@ void InfoPanel::Setup() {
 void InfoPanel::TriggerStart() {
     if (m_duration == 0) return;
     const unsigned intro = m_instances.AnimLen();
+    // Worked out signed: an intro longer than the panel's time starts the
+    // way out at once rather than some 4 billion frames later.
     const unsigned outro = m_duration > intro ? m_duration - intro : 0;
     m_anims.Add(new MenuAlphaAnim(&m_alphaList, 0, 1, 0, 0, MenuAnim::kPriorityLow));
     m_anims.Add(new MenuAlphaAnim(&m_alphaList, intro, 8, 0, 255, MenuAnim::kPriorityLow));
@@ -70,4 +124,7 @@ void InfoPanel::TriggerStart() {
     m_anims.Add(new MenuAlphaAnim(&m_alphaList, outro, 8, 255, 0, MenuAnim::kPriorityLow));
     m_anims.Add(new MenuSFX(0, 1, 6));
     m_anims.Add(new MenuSFX(outro, 1, 7));
+    // On screen now; the control anim lowers the count again at the end.
+    OsdPanelCount(false, false);
+    m_anims.Add(new PanelCountAnim(m_duration - 1));
 }

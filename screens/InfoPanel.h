@@ -11,6 +11,11 @@
 
 class XmlNode;
 
+// The display's exist anims that keep a panel until the panel lets go: held
+// (looping), then released to live `length` more frames.
+void HoldPanelAnim(MenuExistAnim* anim);
+void ReleasePanelAnim(MenuExistAnim* anim, unsigned length);
+
 class InfoPanel : public MenuGraphicList {
 public:
     // Shown for one frame (the default) or for `duration` frames; 0 means no
@@ -30,11 +35,20 @@ public:
     // POSITION into the panel's position.
     virtual void ReadDefaultValues(XmlNode* node);
     virtual void ReadList(MenuGraphicList& list, XmlNode* node);
-    virtual void Exit() {}
+    // Hides the score bar's logo.
+    virtual void Exit() { ShowScoreBarLogo(false); }
     virtual void AddToAlphaList(MenuGraphic* graphic);
     virtual void TriggerStart();
 
     MenuInstanceList& Instances() { return m_instances; }
+    uint32_t GetDuration() const { return m_duration; }
+    const char* GetDocumentName() const { return m_documentName; }
+    void SetDocument(const char* name) { m_documentName = name; }
+
+    // The score bar's logo, shown while an information panel is up: the
+    // bar hands it over as it is set up (null when there is no bar).
+    static void SetScoreBarLogo(MenuGraphic* logo) { ms_scoreBarLogo = logo; }
+    static void ShowScoreBarLogo(bool shown);
     MenuGraphicList& AlphaList() { return m_alphaList; }
     MenuAnimManager& Anims() { return m_anims; }
 
@@ -46,4 +60,7 @@ protected:
     MenuAnimManager m_anims;
     uint32_t m_duration;
     const char* m_documentName = nullptr;
+
+private:
+    static MenuGraphic* ms_scoreBarLogo;
 };

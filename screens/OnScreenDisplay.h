@@ -1,12 +1,38 @@
 #pragma once
-// The on-screen display's markers: each frame the display asks the match AI
-// for the markers of each of its marker resources, by kind, and draws what
-// the AI hands it. Stand-in until the in-game display lands: the drawing
-// operations record what they are given (the frame's marks and running
-// totals) instead of drawing it.
+// The on-screen display of a match. It turns the match's events into short
+// information panels over the picture (the score and title at kick-off and
+// at the start of each period, goals and their scorers, bookings,
+// substitutions, fouls, an abandonment, occasional statistics, the
+// end-of-period statistics screen, the penalty meter and the power bars),
+// queued one after another on its own animation manager and placed into its
+// one graphic list each frame. It also asks the match AI for its markers each
+// frame, by kind; the marker operations record what they are given (the
+// frame's marks and running totals), which the match's scene draws.
 #include <cstdint>
 
 #include "core/Vector3.h"
+#include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/MenuGraphicList.h"
+
+class BookingPanel;
+class GameStatsPanel;
+class InfoPanel;
+class PassingPanel;
+class PenaltyShotPanel;
+class ShootingPanel;
+class UnicodeString;
+class ViewPort;
+struct CutsceneEvent;
+struct MatchPhaseEvent;
+struct PowerBarEvent;
+struct RefereeIncidentEvent;
+struct SecondPowerBarEvent;
+struct ShotEvent;
+struct SquadChangeEvent;
+struct SubstitutionEvent;
+namespace Ai {
+struct PenaltyShotEvent;
+}
 
 // The display's own arguments for one marker resource.
 struct OsdDrawArgs {
@@ -55,6 +81,84 @@ public:
     using MarkerSource = void (*)(const OsdDrawArgs& args);
 
     static OSD& Instance();
+
+    // ---- The panels ----
+    // The display of the running match: null outside one.
+    static OSD* m_instance;
+    static MenuGraphicList mGraphics;
+    static MenuAnimManager mAnimManager;
+    static GameStatsPanel* m_pStatsPanel;
+    static PenaltyShotPanel* m_pPenaltyShotPanel;
+    static ShootingPanel* m_pShootingPanels[2];
+    static PassingPanel* m_pPassingPanels[2];
+
+    // Replaces any display of an earlier match.
+    static void CreateInstance();
+    static void DeleteInstance();
+    // The list stops owning its panels; the handlers are connected.
+    void Setup();
+    // Every panel let go, the handlers disconnected, the instance gone.
+    void Exit();
+    // The list emptied, then every live panel put back and updated.
+    static void Update();
+    static void Draw(ViewPort* viewPort);
+
+    void OnStatsEvent(const ShotEvent& event);
+    void OnRefereeIncidentEvent(const RefereeIncidentEvent& event);
+    void OnSubstitutionEvent(const SubstitutionEvent& event);
+    void OnPeriodEvent(const MatchPhaseEvent& event);
+    void OnInjuryEvent(const SquadChangeEvent& event);
+    void OnShootingPowerEvent(const PowerBarEvent& event);
+    void OnPassingPowerEvent(const SecondPowerBarEvent& event);
+    void OnPenaltyShotEvent(const Ai::PenaltyShotEvent& event);
+    void OnCutsceneEvent(const CutsceneEvent& event);
+
+    void StartOfGameKickOff();
+    void StartOfSecondHalf();
+    void StartOfFirstPeriod();
+    void StartOfSecondPeriod();
+    void StartOfPenaltyShootout();
+    void EndOfPenaltyShootout();
+    void StartStatsScreen();
+    void EndStatsScreen();
+    void ShowGoalPanel(const RefereeIncidentEvent& event);
+    void ShowGoalScorer(const ShotEvent& event);
+    void ShowFoulPanel(const RefereeIncidentEvent& event);
+    void PrepareBookingPanel(const RefereeIncidentEvent& event);
+    void PlayBookingPanel();
+    bool Fouls();
+    bool Corners();
+    bool PossessionPercentage();
+    bool Shots();
+    void RefAbandonsMatch();
+    void AnnounceSubstitutions();
+    void OpenShootingPanel(int32_t side);
+    void ChargeShootingPanel(int32_t side);
+    void ReleaseShootingPanel(int32_t side);
+    void CloseShootingPanel(int32_t side);
+    void OpenPassingPanel(int32_t side);
+    void ChargePassingPanel(int32_t side);
+    void ReleasePassingPanel(int32_t side);
+    void ClosePassingPanel(int32_t side);
+
+    // The match's title: the friendly's, the competition and round, the
+    // challenge's.
+    static void BuildMatchTitle(UnicodeString& title);
+    // One step of the shared fast generator; true `percent` times in 100.
+    static bool RandomChance(uint32_t percent);
+    // The title text of a foul panel and the reason of a booking, by the
+    // incident's cause.
+    static int32_t GetBookingReasonText(int32_t cause);
+    // Whether the user has the information panels on, and whether the
+    // in-game menu is open (both gates of most panels).
+    static bool InfoPanelsOn();
+    static bool MenuOpen();
+
+    BookingPanel* GetPendingBooking() const { return m_pendingBooking; }
+    uint32_t GetFlags() const { return m_flags; }
+    // Panels queued and shown so far, by document name, for tests and the log.
+    int32_t GetPanelsShown() const { return m_panelsShown; }
+    const char* GetLastPanelName() const { return m_lastPanelName; }
     static void SetMarkerSource(MarkerSource source) { ms_source = source; }
 
     // The frame's pass over the marker resources, kinds 1 to 5.
@@ -87,6 +191,22 @@ public:
 
 private:
     void Record(const Mark& mark);
+    // Queued after the panels before it (priority 1, abandonment 0), or at
+    // once and held until the panel lets it go.
+    MenuExistAnim* Queue(InfoPanel* panel, uint32_t delay, uint32_t length, MenuAnim::AnimPriority priority);
+    MenuExistAnim* ShowNow(InfoPanel* panel, uint32_t length);
+    void ConnectHandlers(bool connect);
+    static uint32_t PanelTime();
+
+    // The panels' state of the running match.
+    BookingPanel* m_pendingBooking = nullptr;
+    int32_t m_shotsShown = 0;
+    int32_t m_foulsShown = 0;
+    int32_t m_cornersShown = 0;
+    uint32_t m_flags = 0;
+    bool m_connected = false;
+    int32_t m_panelsShown = 0;
+    const char* m_lastPanelName = nullptr;
 
     static MarkerSource ms_source;
 

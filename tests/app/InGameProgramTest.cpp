@@ -80,7 +80,12 @@
 #include "menu/MenuSetup.h"
 #include "screens/InGameMenu.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/GameStatsPanel.h"
 #include "screens/OnScreenDisplay.h"
+#include "screens/ScoreBar.h"
+#include "ai/framework/AiInterface.h"
+#include "ai/framework/MatchEvents.h"
+#include "manage/match/MatchAdmin.h"
 #include "core/EventManager.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -289,6 +294,73 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     EXPECT_EQ(Menu::GetRootMenu(), nullptr);
     EXPECT_EQ(Menu::MenuDocumentCount(), 0);
     EXPECT_EQ(gMenuSetup.m_mainChunkSet, nullptr);
+}
+
+// The match's display: the score bar set up from the sample's look on the
+// overlay's first frame with the short names, the score and the clock; a
+// goal queues the "GoalHome" panel over it with the new score, and the score
+// bar reads 1; the full-time statistics screen, once closed, leads to the
+// front end. Every panel look of the sample has its symbols, and no intro
+// takes more than half of a panel's three seconds.
+TEST_F(InGame, TheDisplayShowsTheScoreBarAGoalAndTheFullTimeScreen) {
+    SkipStartCutscene();
+    Frame();
+    auto* overlay = dynamic_cast<InGameOverlay*>(match->At(8));
+    ASSERT_NE(overlay, nullptr);
+    ScoreBar* bar = overlay->GetScoreBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetState(), 1);
+    EXPECT_EQ(ScoreBar::Current(), bar);
+    EXPECT_GT(bar->TeamString(0).m_text.Length(), 0u);
+    EXPECT_GT(bar->TeamString(1).m_text.Length(), 0u);
+    EXPECT_EQ(bar->ScoreString(0).m_text.ToAscii(), "0\n");
+    EXPECT_EQ(std::strlen(bar->GetClockText()), 5u);
+    EXPECT_GE(bar->FrameList().Count(), 6);  // the strip, the logo, names, scores, the clock
+
+    gMatchAdmin.AddHomeGoal(gMatchData.Team(0).players[9].playerId, 3, false, false);
+    EventManager::ms_instance.Emit(RefereeIncidentEvent{gMatchData.Team(0).players[9].playerId, 0, 7, 10, 0, 0});
+    Frame();
+    EXPECT_EQ(bar->ScoreString(0).m_text.ToAscii(), "1\n");
+    // Queued after the kick-off's panel.
+    bool goalQueued = false;
+    for (const MenuAnim* anim : OSD::mAnimManager.Anims()) {
+        const auto* panel = static_cast<const InfoPanel*>(anim->m_graphic);
+        if (panel->GetDocumentName() == nullptr || std::strcmp(panel->GetDocumentName(), "GoalHome") != 0) continue;
+        goalQueued = true;
+        EXPECT_EQ(static_cast<const ScorePanel*>(panel)->Stat().m_homeValue.m_text.ToAscii(), "1");
+        EXPECT_GE(const_cast<InfoPanel*>(panel)->Instances().Count(), 2);  // the band and the box
+    }
+    EXPECT_TRUE(goalQueued);
+    // While a panel is up the bar's logo shows.
+    EXPECT_FALSE(bar->Logo().HasFlag(MenuGraphic::kHidden));
+
+    const int panelTime = 3 * ApplicationSettings::ms_framesPerSecond;
+    for (const char* name : {"ScoreBarPanel", "ScorePanel", "GoalHome", "GoalAway", "SimpleStatPanel",
+                             "SimpleNamePanel", "GameStatsPanel", "PossessionPanel", "BookingPanel",
+                             "SubstitutionPanel1", "SubstitutionPanel2", "SubstitutionPanel3", "AbandonPanel",
+                             "PenaltyShotPanel", "ShootingPanel_Left", "ShootingPanel_Right", "PassingPanel_Left",
+                             "PassingPanel_Right"}) {
+        ASSERT_NE(Menu::mMenuReferences.ResolveReference(name), nullptr) << name;
+        InfoPanel panel{uint32_t(panelTime)};
+        panel.SetDocument(name);
+        panel.Setup();
+        for (MenuGraphic* instance : panel.Instances().GetMembers())
+            EXPECT_NE(static_cast<MenuGraphicInstance*>(instance)->GetGraphic(), nullptr) << name;
+        EXPECT_LE(2 * panel.Instances().AnimLen(), unsigned(panelTime)) << name;
+    }
+
+    // The full-time screen, with no panels queued before it.
+    OSD::mAnimManager.KillAll();
+    Ai::Interface::m_pInstance->SetEndOfMatch(1);
+    EventManager::ms_instance.Emit(MatchPhaseEvent{10});
+    ASSERT_NE(OSD::m_pStatsPanel, nullptr);
+    Frame();
+    EXPECT_NE(gProgramManager.PendingPhase(), kPhaseFrontEnd);
+    EventManager::ms_instance.Emit(MatchPhaseEvent{11});
+    EXPECT_EQ(OSD::m_pStatsPanel, nullptr);
+    ++gFrameNum;
+    OSD::Update();
+    EXPECT_EQ(gProgramManager.PendingPhase(), kPhaseFrontEnd);
 }
 
 // The match builds its light sets, render graphs and stadium scene; every

@@ -454,6 +454,22 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     EXPECT_GT(count(180, 512, awayShirt), 10) << shots.back();
     EXPECT_GT(count(180, 512, shadow), 200) << shots.back();
 
+    // The score bar along the top left: its dark blue strip (the sample's
+    // "score_bar", translucent over the stands) with the names, score and
+    // clock in light text over it.
+    auto bar = [](int r, int g, int b) { return b > r + 40 && b > g + 30 && r < 70 && b < 150; };
+    auto barText = [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; };
+    const uint32_t barTop = shot.height * 5 / 100, barBottom = barTop + 20;
+    int barPixels = 0, textPixels = 0;
+    for (uint32_t y = barTop + 2; y < barBottom; ++y)
+        for (uint32_t x = 50; x < 300; ++x) {
+            const uint8_t* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+            barPixels += bar(p[0], p[1], p[2]) ? 1 : 0;
+            textPixels += barText(p[0], p[1], p[2]) ? 1 : 0;
+        }
+    EXPECT_GT(barPixels, 250 * 18 / 2) << shots.back();
+    EXPECT_GT(textPixels, 25) << shots.back();
+
     // Against the frame's own state. The pitch covers at least 40 % of the
     // picture.
     EXPECT_GE(count(0, shot.height, grass), int(shot.width * shot.height * 2 / 5)) << shots.back();

@@ -1,0 +1,272 @@
+#include "screens/ScoreBar.h"
+
+#include <cstdio>
+
+#include "ai/ballplay/BallPlayEvents.h"
+#include "ai/framework/AiInterface.h"
+#include "core/FrameCount.h"
+#include "core/Xml.h"
+#include "data/MatchData.h"
+#include "data/StaticTeamData.h"
+#include "manage/match/MatchAdmin.h"
+#include "menu/graphics/MenuAnim.h"
+#include "screens/OnScreenDisplay.h"
+#include "screens/OsdResources.h"
+
+namespace {
+
+// The clock once the period's time is up.
+constexpr TextID kTimeUpText = 463;
+
+bool IsGoal(int32_t outcome) { return outcome == 1 || outcome == 2 || outcome == 8 || outcome == 9; }
+
+// A point read under `key`, kept as it was when the key is missing.
+void ReadPoint(XmlNode* node, const char* key, NDCPoint& point) {
+    if (XmlNode* child = node != nullptr ? node->SelectSingleNode(key) : nullptr) point.Read(child);
+}
+
+}  // namespace
+
+ScoreBar* ScoreBar::ms_current = nullptr;
+
+ScoreBar::ScoreBar() : SimpleStatPanel(0) {
+    SetGraphicInfo(31);
+    m_documentName = kDocument;
+    m_frameList.RemoveFlag(kOwnsMembers);
+    m_shootoutList.RemoveFlag(kOwnsMembers);
+    m_logo.SetLabel(MenuGraphic::ms_gameVersion == 1 ? "morvel" : "varnok2000");
+    m_logo.SetFlag(kHidden);
+    m_logo.Setup();
+    Add(&m_logo);
+    ms_current = this;
+}
+
+ScoreBar::~ScoreBar() {
+    InfoPanel::SetScoreBarLogo(nullptr);
+    MenuGraphicList::Reset();
+    m_frameList.Reset();
+    m_shootoutList.Reset();
+    // The symbols taken out of the instances are the bar's own now.
+    for (MenuGraphic* symbol : {m_scoreBar, m_smallLogo, m_timeBar}) delete symbol;
+    if (ms_current == this) ms_current = nullptr;
+}
+
+void ScoreBar::ReadDefaultValues(XmlNode* node) {
+    ReadStatLine(node, "HOMESCORE", "AWAYSCORE");
+    m_clock.Read(node, "TIME");
+    m_logo.ReadPosition(node, MenuGraphic::ms_gameVersion == 1 ? "MORVELLOGOPOS" : "VARNOKLOGOPOS");
+    m_extraBox.ReadPosition(node, "PENALTYEXTRABOXPOS");
+    ReadPoint(node, "PENALTYSTART", m_firstTick);
+    ReadPoint(node, "PENALTYSPACE", m_secondTick);
+    m_injuryIcons[0].ReadPosition(node, "HOMEINJURY");
+    m_injuryIcons[1].ReadPosition(node, "AWAYINJURY");
+    for (MenuGraphic* g : {static_cast<MenuGraphic*>(&m_clock), static_cast<MenuGraphic*>(&m_logo),
+                           static_cast<MenuGraphic*>(&m_extraBox), static_cast<MenuGraphic*>(&m_injuryIcons[0]),
+                           static_cast<MenuGraphic*>(&m_injuryIcons[1])})
+        g->SetPosition(g->m_position.x - m_position.x, g->m_position.y - m_position.y);
+    m_firstTick.x -= m_position.x, m_firstTick.y -= m_position.y;
+    m_secondTick.x -= m_position.x, m_secondTick.y -= m_position.y;
+}
+
+void ScoreBar::Setup() {
+    InfoPanel::Setup();
+    m_instances.SetSimpleInGameMenu(true);
+    m_alphaList.SetSimpleInGameMenu(true);
+    MenuGraphic** kept[3] = {&m_scoreBar, &m_smallLogo, &m_timeBar};
+    const char* labels[3] = {"score_bar", "small_zel_logo", "time_bar"};
+    for (int i = 0; i < 3; ++i) {
+        MenuGraphic* symbol = m_instances.Get(labels[i], 1);
+        if (symbol == nullptr) continue;
+        m_instances.Remove(symbol);
+        symbol->SetSimpleInGameMenu(true);
+        *kept[i] = symbol;
+    }
+    if (m_scoreBar != nullptr) m_scoreBar->RemoveFlag(kHidden);
+    if (m_smallLogo != nullptr) m_smallLogo->RemoveFlag(kHidden);
+    // The short names.
+    for (int side = 0; side < 2; ++side) {
+        MenuString& name = side == 0 ? m_stat.m_homeTeam : m_stat.m_awayTeam;
+        name.m_text.BuildFromZelString(gMatchData.Team(side).shortName);
+        if (name.HasFlag(MenuString::kCapitals)) name.m_text.UpperCase();
+    }
+    UpdateScore();
+    m_stat.Setup();
+    std::snprintf(m_clockText, sizeof m_clockText, "00:00");
+    m_clock.SetFlag(MenuString::kGlyphFlag);
+    m_clock.Append(m_clockText);
+    m_clock.RemoveFlag(MenuString::kCapitals);
+    m_clock.SetFlag(MenuString::kSmallLetters);
+    m_clock.Setup();
+    m_state = 1;
+    Add(&m_frameList);
+    m_injured[0] = m_injured[1] = 0;
+    for (MenuGraphicInstance& icon : m_injuryIcons) {
+        icon.SetLabel("injuryicon");
+        icon.Setup();
+    }
+    InfoPanel::SetScoreBarLogo(&m_logo);
+    OsdPanelCount(true, true);
+}
+
+void ScoreBar::UpdateScore() {
+    int32_t homeTotal = 0, awayTotal = 0, homeAway = 0, awayAway = 0;
+    gMatchAdmin.GetAggregateScore(homeTotal, awayTotal, homeAway, awayAway);
+    const int32_t goals[2] = {gMatchAdmin.GetGoals(0), gMatchAdmin.GetGoals(1)};
+    const int32_t totals[2] = {homeTotal, awayTotal};
+    if (goals[0] == m_shownScore[0] && goals[1] == m_shownScore[1] && m_state != 0) return;
+    const bool aggregate = gMatchAdmin.m_twoLegged != 0 && gMatchAdmin.m_legNumber >= 2 &&
+                           gMatchAdmin.m_gameEndRule != 3;
+    for (int side = 0; side < 2; ++side) {
+        char text[24];
+        if (aggregate)
+            std::snprintf(text, sizeof text, "%d (%d)\n", goals[side], totals[side]);
+        else
+            std::snprintf(text, sizeof text, "%d\n", goals[side]);
+        MenuString& score = side == 0 ? m_stat.m_homeValue : m_stat.m_awayValue;
+        score.Append(text);
+        score.Setup();
+        m_shownScore[side] = goals[side];
+    }
+}
+
+void ScoreBar::UpdateClock() {
+    const Ai::Interface* ai = Ai::Interface::m_pInstance;
+    if (ai != nullptr && ai->IsPeriodTimeUp()) {
+        m_clock.SetText(kTimeUpText);
+    } else {
+        int32_t minutes = 0, seconds = 0;
+        if (ai != nullptr) ai->GetMatchTime(minutes, seconds);
+        std::snprintf(m_clockText, sizeof m_clockText, "%02d:%02d", minutes, seconds);
+        m_clock.Append(m_clockText);
+    }
+    m_clock.Setup();
+    m_frameList.Add(&m_clock);
+    if (m_timeBar != nullptr) m_frameList.Add(m_timeBar);
+}
+
+void ScoreBar::Update() {
+    if (m_state == 0) return;
+    m_anims.Update();
+    m_frameList.Reset();
+    if (!m_shown) return;
+    if (m_scoreOption) {
+        const Ai::Interface* ai = Ai::Interface::m_pInstance;
+        if (m_shootout || (ai != nullptr && ai->IsPenaltyShootOut())) {
+            if (m_scoreBar != nullptr) m_scoreBar->SetFlag(kHidden);
+            m_frameList.Add(&m_shootoutList);
+        }
+        UpdateScore();
+        for (MenuGraphic* g : {m_scoreBar, m_smallLogo, static_cast<MenuGraphic*>(&m_stat.m_homeTeam),
+                               static_cast<MenuGraphic*>(&m_stat.m_awayTeam),
+                               static_cast<MenuGraphic*>(&m_stat.m_homeValue),
+                               static_cast<MenuGraphic*>(&m_stat.m_awayValue)})
+            if (g != nullptr) m_frameList.Add(g);
+    }
+    if (m_clockOption) UpdateClock();
+    // Injured players blink: 16 frames on, 16 off.
+    for (int side = 0; side < 2; ++side) {
+        if (m_injured[side] == 0 || (gFrameNum & 16) == 0) continue;
+        m_injuryIcons[side].RemoveFlag(kHidden);
+        m_frameList.Add(&m_injuryIcons[side]);
+    }
+}
+
+void ScoreBar::ChangeInjuredCount(int32_t side, bool injured) {
+    if (side != 0 && side != 1) return;
+    m_injured[side] += injured ? 1 : -1;
+    if (m_injured[side] < 0) m_injured[side] = 0;
+}
+
+void ScoreBar::RestartMatchReset() {
+    m_injured[0] = m_injured[1] = 0;
+    if (m_scoreBar != nullptr) m_scoreBar->RemoveFlag(kHidden);
+    OsdPanelCount(true, true);
+    OSD::mAnimManager.KillAll();
+}
+
+void ScoreBar::StartPenaltyShootout() {
+    m_shootoutList.Reset();
+    m_shootout = true;
+    if (m_scoreBar != nullptr) {
+        m_scoreBar->SetFlag(kHidden);
+        m_shootoutBar.SetPosition(m_scoreBar->m_position);
+    }
+    m_shootoutBar.SetLabel("penalty_score_bar");
+    m_shootoutBar.Setup();
+    m_shootoutList.Add(&m_shootoutBar);
+    if (m_shootoutBar.AnimLen() > 0 && m_shootoutBar.GetAnimStream() != nullptr)
+        m_anims.Add(new MenuTriggerAnim(&m_shootoutBar, 0, m_shootoutBar.AnimLen(), m_shootoutBar.GetAnimStream()));
+    m_extraBox.SetFlag(kHidden);
+    m_shootoutList.Add(&m_extraBox);
+    const float spacing = m_secondTick.x - m_firstTick.x;
+    for (int side = 0; side < 2; ++side) {
+        const float y = side == 0 ? m_firstTick.y : m_secondTick.y;
+        for (int place = 0; place < kTicks; ++place) {
+            const float step = place < 5 ? float(place) : 5.45f;
+            MenuGraphicInstance& tick = m_ticks[side][place];
+            tick.SetPosition(m_firstTick.x + step * spacing, y);
+            tick.SetFlag(kHidden);
+            m_shootoutList.Add(&tick);
+        }
+    }
+    m_kicks[0] = m_kicks[1] = 0;
+}
+
+void ScoreBar::ShowPenaltyKick(const ShotEvent& kick) {
+    const int side = kick.side == 1 ? 1 : 0;
+    const int place = m_kicks[side];
+    MenuGraphicInstance& tick = m_ticks[side][place];
+    tick.SetLabel(IsGoal(kick.outcome) ? "penalty_tick" : "penalty_cross");
+    tick.Setup();
+    tick.RemoveFlag(kHidden);
+    if (tick.AnimLen() > 0 && tick.GetAnimStream() != nullptr)
+        m_anims.Add(new MenuTriggerAnim(&tick, 0, tick.AnimLen(), tick.GetAnimStream()));
+    if (place < 5) {
+        ++m_kicks[side];
+        return;
+    }
+    // Sudden death reuses the sixth place; each round starts with an empty
+    // pair.
+    m_extraBox.SetLabel("penalty_extra_box");
+    m_extraBox.Setup();
+    m_extraBox.RemoveFlag(kHidden);
+    if (side == gMatchAdmin.m_shootoutFirstSide) m_ticks[1 - side][5].SetFlag(kHidden);
+}
+
+void ScoreBar::EndPenaltyShootout() {
+    m_shootoutList.Reset();
+    m_shootout = false;
+    if (m_scoreBar != nullptr) m_scoreBar->RemoveFlag(kHidden);
+}
+
+// ---- ScorePanel ----
+
+ScorePanel::ScorePanel(uint32_t duration, int32_t mode, int32_t scoringSide)
+    : SimpleStatPanel(duration), m_mode(mode), m_scoringSide(scoringSide) {
+    SetGraphicInfo(30);
+    m_documentName = mode != kGoal ? "ScorePanel" : scoringSide == 0 ? "GoalHome" : "GoalAway";
+}
+
+void ScorePanel::ReadDefaultValues(XmlNode* node) { ReadStatLine(node, "HOMESCORE", "AWAYSCORE"); }
+
+void ScorePanel::SetTitle(const UnicodeString& title) {
+    m_titleText = title;
+    m_stat.m_title.m_text = title;
+}
+
+void ScorePanel::Setup() {
+    InfoPanel::Setup();
+    m_instances.SetSimpleInGameMenu(true);
+    m_alphaList.SetSimpleInGameMenu(true);
+    m_stat.SetTeamNames();
+    m_stat.SetScores();
+    m_stat.Setup();
+    AddStatLine();
+    if (m_mode == kGoal) {
+        const unsigned intro = m_instances.AnimLen();
+        const unsigned length = m_duration > 2 * intro ? m_duration - 2 * intro : 0;
+        MenuString& score = m_scoringSide == 0 ? m_stat.m_homeValue : m_stat.m_awayValue;
+        m_anims.Add(new MenuPulseAnim(&score, intro, length, 6, MenuAnim::kPriorityLow));
+    }
+    ShowScoreBarLogo(true);
+}
