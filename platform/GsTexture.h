@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/GsMemory.h"
+#include "platform/HostAllocator.h"
 
 namespace platform {
 
@@ -73,9 +74,12 @@ private:
         Key key;
         uint32_t firstBlock = 0, lastBlock = 0;
         uint64_t lastUse = 0;
-        std::vector<uint32_t> texels;
+        // Decoded texels are the host's cache, not the console's memory:
+        // they come from the C library so that drawing (frame shots, the
+        // window) never takes what the game has left of its arena.
+        std::vector<uint32_t, HostAllocator<uint32_t>> texels;
     };
-    std::vector<Entry> m_entries;
+    std::vector<Entry, HostAllocator<Entry>> m_entries;
     // Every entry's blocks lie in [m_lowBlock, m_highBlock], so that a
     // primitive drawn elsewhere (nearly all) needs no look at the entries.
     uint32_t m_lowBlock = UINT32_MAX, m_highBlock = 0;
