@@ -72,6 +72,7 @@ MatchProgram::MatchProgram(int mode) : ModeProgram(mode, kMask) {
         LogPrintf(kLogInfo, "Motion database: %d animations, %d groups; arena %u of %u bytes\n", db->GetAnimationCount(),
                   db->GetGroupCapacity(), db->ArenaBytesUsed(), db->ArenaBytes());
     m_evaluationsAtStart = IAL0_AnimatedSkeleton::g_nEvaluations;
+    m_playbackEvaluationsAtStart = AiAnimEntity::GetPlaybackEvaluations();
     // The characters' replay records name animations by their index in the
     // database (the first name finds the first of them).
     if (const MotionDatabase* db = gMotionDatabase; db != nullptr && db->GetAnimationCount() > 0) {
@@ -172,10 +173,15 @@ void MatchProgram::Restart() {
 }
 
 void MatchProgram::LogSkeletonReport() const {
-    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart;
-    LogPrintf(kLogInfo, "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames\n",
+    // Replays pose the characters again from their records in frames that
+    // are not match frames: those evaluations are counted apart.
+    const uint64_t playback = AiAnimEntity::GetPlaybackEvaluations() - m_playbackEvaluationsAtStart;
+    const uint64_t evaluations = IAL0_AnimatedSkeleton::g_nEvaluations - m_evaluationsAtStart - playback;
+    LogPrintf(kLogInfo,
+              "Animation: %d skeletons (%d players and officials), %.2f evaluations a frame over %d frames, %llu more "
+              "in replays\n",
               IAL0_AnimatedSkeleton::LiveCount(), AiAnimEntity::GetSkeletonCount(),
-              m_frames > 0 ? double(evaluations) / m_frames : 0.0, m_frames);
+              m_frames > 0 ? double(evaluations) / m_frames : 0.0, m_frames, static_cast<unsigned long long>(playback));
 }
 
 void MatchProgram::Update() {

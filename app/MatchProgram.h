@@ -63,6 +63,7 @@ private:
     MotionUnit::CPlanManager* m_pPlanManager = nullptr;
     int m_frames = 0;
     uint64_t m_evaluationsAtStart = 0;
+    uint64_t m_playbackEvaluationsAtStart = 0;
     // The motion database's animations, as the characters' replay records
     // name them.
     AL0_AnimationTable m_animationTable;

@@ -180,6 +180,12 @@ float AiAnimEntity::GetRootJointHeight() const {
     return s->matrices[m_poseBuffer * s->jointCount + 1].m[3][1];
 }
 
+namespace {
+uint64_t gPlaybackEvaluations = 0;
+}  // namespace
+
+uint64_t AiAnimEntity::GetPlaybackEvaluations() { return gPlaybackEvaluations; }
+
 void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0_FrameCard* card, float rootHeight,
                                     const float* rotation) {
     m_position = Vector3(position.x, position.y, position.z, 1.0f);
@@ -205,6 +211,7 @@ void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0
         m.SetRow(3, {rest[0] * k, rest[1] * k, rest[2] * k, 1.0f});
         s->SetJointMatrix(kRecordedJoint, m);
     }
+    const uint64_t before = IAL0_AnimatedSkeleton::g_nEvaluations;
     s->Evaluate(IAL0_AnimatedSkeleton::kLocalPose | IAL0_AnimatedSkeleton::kWorldJoints, true);
     m_poseBuffer = s->bufferIndex;
     m_mirrored = PlaysMirrored(s->card) ? 1 : 0;
@@ -215,6 +222,7 @@ void AiAnimEntity::PlayRecordedPose(const Vector3& position, float heading, IAL0
         for (int32_t j = 1; j < s->jointCount; ++j) pose[j].m[3][1] += shift;
     }
     UpdateSkeletonParts();
+    gPlaybackEvaluations += IAL0_AnimatedSkeleton::g_nEvaluations - before;
 }
 
 void AiAnimEntity::PlayCutscenePose(const Vector3& position, float heading, IAL0_FrameCard* card) {

@@ -241,6 +241,9 @@ public:
     AiAnimEntity* Next() const { return m_pNext; }
     // Live entities that own a skeleton.
     static int32_t GetSkeletonCount();
+    // Skeleton evaluations made by replays playing characters back from
+    // their records (the match's per-frame figure leaves them out).
+    static uint64_t GetPlaybackEvaluations();
 
     static constexpr int32_t kReachJoints[5] = {10, 16, 22, 26, 5};
     // The joint whose rotation a record may carry.
