@@ -27,24 +27,17 @@
 #include "render/FrameBuffer.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
+#include "tests/menu/BoxFont.h"
 #include "tests/common/GsCompare.h"
 #include "tests/menu/MenuShot.h"
 #include "tests/common/ViewSetUp.h"
 #include "tests/common/TestPaths.h"
 #include "tests/core/ArenaScratch.h"
-#include "tools/mkfont/MkFont.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace menu_looks_test {
 
 // Every glyph 8 x 8 pixels with an advance of 10 pixels.
-std::vector<uint8_t> BoxFont() {
-    std::vector<mkfont::Glyph> glyphs(256);
-    for (int c = 33; c < 256; ++c) glyphs[size_t(c)] = {8, 8, 0, 8, 10, std::vector<uint8_t>(64, 15)};
-    glyphs[32].advance = 10;
-    return mkfont::BuildFontFile(glyphs, 64, 0x1234, false, {});
-}
-
 // What reaches the graphics chip: TEST_1 writes, colours set with A+D, and
 // each sprite with its top-left corner in pixels.
 class ChipLog : public platform::DmaSink {
@@ -103,11 +96,8 @@ public:
 class MenuLooksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FontManager::SetScreenSize(640, 512);
-        FontManager::PAL_SCALER = 1.0f;
-        MenuGraphic::ms_displayWidth = 640;
-        MenuGraphic::ms_displayHeight = 512;
-        font = BoxFont();
+        test::SetBoxFontScreen();
+        font = test::BoxFont();
         for (int slot : {2, 5}) FontManager::m_fm.LoadFontData(slot, "box.fnt", font.data(), font.size(), kFontColour, false);
         SetDisplaySettings(DisplaySettings{});
         CreatePHeap(0x10000);

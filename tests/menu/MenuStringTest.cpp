@@ -20,19 +20,12 @@
 #include "render/FrameBuffer.h"
 #include "render/ViewPort.h"
 #include "render/DrawList.h"
+#include "tests/menu/BoxFont.h"
 #include "tests/core/ArenaScratch.h"
-#include "tools/mkfont/MkFont.h"
 
 namespace menu_string_test {
 
 // Every glyph 8 x 8 pixels with an advance of 10 pixels.
-std::vector<uint8_t> BoxFont() {
-    std::vector<mkfont::Glyph> glyphs(256);
-    for (int c = 33; c < 256; ++c) glyphs[size_t(c)] = {8, 8, 0, 8, 10, std::vector<uint8_t>(64, 15)};
-    glyphs[32].advance = 10;
-    return mkfont::BuildFontFile(glyphs, 64, 0x1234, false, {});
-}
-
 std::string Ascii(const UnicodeString& s) {
     char text[256];
     s.GetAsciiString(text);
@@ -42,11 +35,8 @@ std::string Ascii(const UnicodeString& s) {
 class MenuStringTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FontManager::SetScreenSize(640, 512);
-        FontManager::PAL_SCALER = 1.0f;
-        MenuGraphic::ms_displayWidth = 640;
-        MenuGraphic::ms_displayHeight = 512;
-        font = BoxFont();
+        test::SetBoxFontScreen();
+        font = test::BoxFont();
         Load(2);
     }
     void TearDown() override { FontManager::m_fm.Reset(); }

@@ -10,26 +10,16 @@
 #include "menu/MultiLineEditableTextPopupMenu.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/text/Fonts.h"
+#include "tests/menu/BoxFont.h"
 #include "tests/menu/MenuPads.h"
-#include "tools/mkfont/MkFont.h"
 
 namespace multi_line_text_popup_test {
-
-std::vector<uint8_t> BoxFont() {
-    std::vector<mkfont::Glyph> glyphs(256);
-    for (int c = 33; c < 256; ++c) glyphs[size_t(c)] = {8, 8, 0, 8, 10, std::vector<uint8_t>(64, 15)};
-    glyphs[32].advance = 10;
-    return mkfont::BuildFontFile(glyphs, 64, 0x1234, false, {});
-}
 
 class MultiLineTextPopupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FontManager::SetScreenSize(640, 512);
-        FontManager::PAL_SCALER = 1.0f;
-        MenuGraphic::ms_displayWidth = 640;
-        MenuGraphic::ms_displayHeight = 512;
-        font = BoxFont();
+        test::SetBoxFontScreen();
+        font = test::BoxFont();
         FontManager::m_fm.LoadFontData(2, "box.fnt", font.data(), font.size(), kFontColour, false);
         popup.m_textFormat.m_font = 2;
         popup.m_state = Menu::kOpen;

@@ -9,20 +9,13 @@
 #include "menu/graphics/MenuString.h"
 #include "menu/text/Fonts.h"
 #include "screens/TextBox.h"
+#include "tests/menu/BoxFont.h"
 #include "tests/core/ArenaScratch.h"
-#include "tools/mkfont/MkFont.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace text_box_test {
 
 // Every glyph 8 x 8 pixels a 10-pixel step apart.
-std::vector<uint8_t> BoxFont() {
-    std::vector<mkfont::Glyph> glyphs(256);
-    for (int c = 33; c < 256; ++c) glyphs[size_t(c)] = {8, 8, 0, 8, 10, std::vector<uint8_t>(64, 15)};
-    glyphs[32].advance = 10;
-    return mkfont::BuildFontFile(glyphs, 64, 0x1234, false, {});
-}
-
 UnicodeString Text(const char* s) {
     UnicodeString u;
     u.BuildFromAsciiString(s);
@@ -32,11 +25,8 @@ UnicodeString Text(const char* s) {
 class TextBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FontManager::SetScreenSize(640, 512);
-        FontManager::PAL_SCALER = 1.0f;
-        MenuGraphic::ms_displayWidth = 640;
-        MenuGraphic::ms_displayHeight = 512;
-        font = BoxFont();
+        test::SetBoxFontScreen();
+        font = test::BoxFont();
         FontManager::m_fm.LoadFontData(2, "box.fnt", font.data(), font.size(), kFontColour, false);
     }
     void TearDown() override { FontManager::m_fm.Reset(); }
