@@ -5,6 +5,7 @@
 #include "ai/ballplay/PaPass.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Arc.h"
+#include "ai/framework/Pitch.h"
 
 namespace Ai {
 
@@ -98,6 +99,15 @@ float GroundPassTime(float kickPower, bool slow, float distance, float minimum, 
 }
 
 float LaneOpenness(float nearestDistance) { return Clamp((nearestDistance - 3.0f) / (10.0f - 3.0f), 0.0f, 1.0f); }
+
+bool PassLineRunsIntoGoal(const Vector3& from, const Vector3& to, const PitchGoal& goal, float margin) {
+    const float line = goal.GetGoalLineX();
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    // Only a ball played towards that goal line can reach it.
+    if (dx * (line - from.x) <= 0.0f) return false;
+    const float across = from.z + (line - from.x) / dx * dz;
+    return std::fabs(across) <= goal.GetMouthWidth() * 0.5f + margin;
+}
 
 float SquaredDistanceToSegment(const Vector3& point, const Vector3& start, const Vector3& end) {
     const float dx = end.x - start.x, dz = end.z - start.z;

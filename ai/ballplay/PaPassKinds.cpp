@@ -31,6 +31,8 @@ constexpr float kKickOffShortest = 1.0f;
 constexpr float kKickOffApproachSpeed = 3.0f;
 constexpr float kKickOffStrikeAfter = 0.5f;
 constexpr float kKickOffMinContact = 1.0f;
+// m beside a post that a pass's line still counts as going into the goal.
+constexpr float kOwnGoalLineMargin = 1.0f;
 
 using reception::Ground;
 
@@ -117,6 +119,14 @@ float PaGroundPass::PlanGroundStrike(float minimumTime) {
         const bool nearLine = Pitch::m_pInstance && !Pitch::m_pInstance->Contains(m_target, -2.0f * d, false);
         u = nearLine ? 0.9f : 0.7f;
     }
+    // A pass that would run on into his own goal when it gets past its
+    // receiver (a back pass to the keeper) is played softly whoever presses
+    // the lane: struck at the fast shape it came to a keeper who may not
+    // handle it at up to 33 m/s and went in.
+    const Team* own = passer ? passer->GetTeam() : nullptr;
+    if (const PitchGoal* goal = own ? own->GetOwnGoal() : nullptr;
+        goal && PassLineRunsIntoGoal(m_origin, m_target, *goal, kOwnGoalLineMargin) && u < kOwnGoalLinePassShape)
+        u = kOwnGoalLinePassShape;
     const float v = std::fabs(kPi - AngleToRun(passer, line)) / (kPi * 0.5f);
     const float turn = v > 1.0f ? 1.0f : v;
     const float minimumSpeed = 16.0f + turn * ((18.0f + 9.0f * Ability(passer, kKickPower, 0.5f)) - 16.0f);

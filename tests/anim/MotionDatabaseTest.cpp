@@ -550,4 +550,54 @@ TEST_F(MotionDatabaseTest, SampleDiscBuildsWhole) {
     ReleaseAllHierarchies();
 }
 
+// A keeper's dive meets the ball with the hand on the side he dives to, a
+// right dive as far out as a left one: a dive measured on the trailing hand
+// reached 0.5 m less to the right. The high dive's hand is up at the contact
+// (it met the ball at 0.43 m, lower than the low dive's), and each dive's
+// reach (parameter 29) is what its contact measures.
+TEST_F(MotionDatabaseTest, SampleDiscDivesMeetTheBallWithTheLeadingHand) {
+    test::SampleDisc::Mount();
+    LoadMotionDatabase();
+    ASSERT_NE(gMotionDatabase, nullptr);
+    const MotionDatabase& d = *gMotionDatabase;
+    const int32_t g = FindMotionGroup("ACTION_KEEPER_PARRY");
+    // The group's entries in their order: low left and right, high left
+    // and right.
+    struct Dive {
+        const char* left;
+        const char* right;
+        int32_t entry;          // the left one's; the right one follows
+        float lowest, highest;  // the contact's height, metres
+    };
+    ASSERT_EQ(d.GetEntryCount(g), 4);
+    for (const Dive& dive : {Dive{"kpDiveLLParry", "kpDiveLRParry", 0, 0.2f, 0.8f},
+                             Dive{"kpDiveHLParry", "kpDiveHRParry", 2, 1.3f, 2.0f}}) {
+        const CSelectTemplateImpact* sides[2] = {nullptr, nullptr};
+        for (int s = 0; s < 2; ++s) {
+            const CSelectTemplate* e = d.GetEntry(g, dive.entry + s);
+            ASSERT_TRUE(e != nullptr && e->IsImpact() == 1) << (s ? dive.right : dive.left);
+            sides[s] = static_cast<const CSelectTemplateImpact*>(e);
+        }
+        for (int s = 0; s < 2; ++s) {
+            const CSelectTemplateImpact& e = *sides[s];
+            const char* name = s ? dive.right : dive.left;
+            const float out = std::hypot(e.contactOffset[0], e.contactOffset[2]);
+            EXPECT_GE(out, 1.8f) << name;
+            EXPECT_GE(e.contactOffset[1], dive.lowest) << name;
+            EXPECT_LE(e.contactOffset[1], dive.highest) << name;
+            float reach = 0.0f, least = 0.0f, most = 0.0f;
+            ASSERT_TRUE(EntryParam(&e, 29, reach, least, most)) << name;
+            EXPECT_NEAR(reach, out, 0.1f) << name;
+            EXPECT_LT(least, reach) << name;
+            EXPECT_GT(most, reach) << name;
+        }
+        // Mirror images: across by as much, on the other side, as high.
+        EXPECT_NEAR(sides[0]->contactOffset[0], -sides[1]->contactOffset[0], 0.05f) << dive.left;
+        EXPECT_NEAR(sides[0]->contactOffset[1], sides[1]->contactOffset[1], 0.05f) << dive.left;
+        EXPECT_NEAR(sides[0]->contactOffset[2], sides[1]->contactOffset[2], 0.05f) << dive.left;
+    }
+    UnloadMotionDatabase();
+    ReleaseAllHierarchies();
+}
+
 }  // namespace

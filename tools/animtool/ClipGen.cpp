@@ -942,6 +942,8 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
     const bool dive = kind == "divelow" || kind == "divehigh";
     const float duration = kind == "getup" ? 1.2f : dive ? 1.1f : 1.0f;
     const int frames = int(duration * kFps) + 1;
+    // A dive meets the ball half-way through.
+    const float diveContact = Maker::Time(frames / 2);
     out = new Maker(sk, entry.name, frames, false);
     out->facts.groundExempt = true;
     if (kind != "slide" && kind != "poke" && kind != "block" && kind != "hook" && kind != "fallback" &&
@@ -980,11 +982,17 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
             const float dir = kind == "fallfront" ? 1.0f : -1.0f;
             travel = V(0, 0, dir * 0.5f * u), pelvis = 0.93f - 0.78f * u, pitch = dir * 80 * u;
             lead = V(0, 0.1f * u, dir * 0.6f * u), trail = V(0, 0.1f * u, dir * 0.4f * u);
-        } else {
-            const float high = kind == "divehigh" ? 0.35f : 0.0f;
-            const float arc = std::sin(kPi * std::clamp(t / (duration * 0.6f), 0.0f, 1.0f));
-            travel = V(ss * 1.6f * u, 0, 0), pelvis = 0.85f + high * arc - 0.6f * u, roll = ss * 75 * u;
+        } else if (kind == "divelow") {
+            travel = V(ss * 1.6f * u, 0, 0), pelvis = 0.85f - 0.6f * u, roll = ss * 75 * u;
             lead = V(ss * 0.2f * u, 0.3f * u, 0), trail = V(ss * 0.1f * u, 0.2f * u, 0);
+        } else {
+            // A high dive springs up and out and meets the ball at the top
+            // of its flight, the body still half upright; he lands on his
+            // side after it.
+            const float rise = Smooth(t / diveContact), fall = Smooth((t - diveContact) / (duration - diveContact));
+            travel = V(ss * (1.35f * rise + 0.35f * fall), 0, 0);
+            pelvis = 0.85f + 0.25f * rise - 0.85f * fall, roll = ss * (40 * rise + 35 * fall);
+            lead = V(ss * 0.2f * rise, 0.3f * rise, 0), trail = V(ss * 0.1f * rise, 0.2f * rise, 0);
         }
         p.root = travel;
         p.pelvis = V(0, pelvis, 0);
@@ -1000,6 +1008,12 @@ bool GenerateGround(Maker*& out, const Skeleton& sk, const ClipSpec& entry, std:
             p.foot[s].pitch = kind == "slide" && s == side ? 30.0f * u : 0.0f;
         }
         for (int s = 0; s < 2; ++s) p.arm[s].abduct = dive ? (s == side ? 160.0f : 120.0f) * u + 10 : 30 * u + 10;
+        // The high dive's leading arm stretches past his head, straight,
+        // before the contact.
+        if (kind == "divehigh") {
+            const float reach = Smooth(t / diveContact);
+            p.arm[side].abduct = 10 + 170 * reach, p.arm[side].elbow = 15 - 12 * reach;
+        }
         // A blocker keeps his arms in, behind him.
         if (kind == "lunge")
             for (ArmPose& a : p.arm) a.abduct = 8, a.swing = -25 * std::sin(kPi * std::clamp(t / duration, 0.0f, 1.0f));

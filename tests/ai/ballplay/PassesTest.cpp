@@ -285,6 +285,57 @@ TEST_F(PassInMatch, NoReceiverAimsAlongTheDirectionAtMidRange) {
     EXPECT_GT(target.z, 0.0f);
 }
 
+// Whether a pass's line runs on into a goal: towards its line, between the
+// posts or a margin beside them.
+TEST_F(PassInMatch, APassLineRunsIntoTheGoalOnlyTowardsItsMouth) {
+    const Ai::PitchGoal& goal = *m_team->GetOwnGoal();
+    const float line = goal.GetGoalLineX(), back = line > 0.0f ? 1.0f : -1.0f;
+    const float half = goal.GetMouthWidth() * 0.5f, length = std::fabs(line);
+    // From 10 m across, 10 m back along a line that reaches the goal line
+    // just inside the far post.
+    const float farPost = 10.0f + (-half + 0.1f - 10.0f) * 10.0f / (length - 30.0f);
+    struct Case {
+        const char* why;
+        float fromX, fromZ, toX, toZ;  // x: metres from the middle towards this goal
+        bool in;
+    } cases[] = {
+        {"straight back to the middle", 30.0f, 0.0f, 45.0f, 0.0f, true},
+        {"back at an angle, inside the far post", 30.0f, 10.0f, 40.0f, farPost, true},
+        {"back, 1.5 m wide of the post", 30.0f, half + 1.5f, 45.0f, half + 1.5f, false},
+        {"across the pitch", 30.0f, 0.0f, 30.0f, 20.0f, false},
+        {"forward", 30.0f, 0.0f, 10.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const Vector3 from(back * c.fromX, 0.0f, c.fromZ, 1.0f), to(back * c.toX, 0.0f, c.toZ, 1.0f);
+        EXPECT_EQ(Ai::PassLineRunsIntoGoal(from, to, goal, 1.0f), c.in) << c.why;
+    }
+}
+
+// A ground pass back to the keeper in line with his goal is played softly
+// though an opponent presses its lane; the same pass across the pitch is
+// struck hard.
+TEST_F(PassInMatch, APassBackTowardsHisOwnGoalIsPlayedSoftly) {
+    const float line = m_team->GetOwnGoal()->GetGoalLineX(), back = line > 0.0f ? 1.0f : -1.0f;
+    Ai::Player* keeper = m_team->GetKeeper();
+    Ai::Player* presser = m_match.GameRef().GetTeam(1)->GetPlayer(9);
+    auto flight = [&](const Vector3& from, const Vector3& to) {
+        m_passer->SetPosition(from);
+        keeper->SetPosition(to);
+        presser->SetPosition((from + to) * 0.5f + Vector3(0.0f, 0.0f, 1.0f, 0.0f));
+        Ai::PaGroundPass pass(m_passer);
+        pass.SetOrigin(from);
+        pass.SetReceiver(keeper);
+        pass.SetTargetPoint(to);
+        return pass.SetUpLaunch((to - from).Length());
+    };
+    const float d = 20.0f;
+    const Vector3 from(back * (line * back - 30.0f), 0.0f, 0.0f, 1.0f);
+    const float toGoal = flight(from, from + Vector3(back * d, 0.0f, 0.0f, 0.0f));
+    const float across = flight(from, from + Vector3(0.0f, 0.0f, d, 0.0f));
+    EXPECT_GE(toGoal, Ai::GroundPassFlightTime(Ai::kOwnGoalLinePassShape, d, 0.0f, kFps) - 1e-4f);
+    EXPECT_LT(across, toGoal - 0.1f);
+}
+
 TEST_F(PassInMatch, LaneTurnsToTheNearestFreeDirection) {
     // The arcs live on the AI heap: inside a match.
     // One player straight on blocks 0.1 rad either side: the pass turns by

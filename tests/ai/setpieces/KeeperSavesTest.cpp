@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "ai/ballplay/PaShot.h"
@@ -301,6 +302,7 @@ struct ShotSpread {
     float nearX, farX, halfWidth;  // where from: metres out, and across
     float aimHalfWidth, aimLow, aimHigh;  // where to on the goal line
     float slow, fast;  // m/s
+    float aimCentre = 0.0f;  // the aim's middle across the goal line
 };
 struct ShotTally {
     int saves = 0, goals = 0, misses = 0;
@@ -317,7 +319,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             Stand(1.0f, 0.0f);
             const float x = uniform(spread.nearX, spread.farX), z = uniform(-spread.halfWidth, spread.halfWidth);
-            const float aimZ = uniform(-spread.aimHalfWidth, spread.aimHalfWidth);
+            const float aimZ = spread.aimCentre + uniform(-spread.aimHalfWidth, spread.aimHalfWidth);
             const float aimY = uniform(spread.aimLow, spread.aimHigh);
             const float speed = uniform(spread.slow, spread.fast);
             const float across = aimZ - z, run = std::sqrt(x * x + across * across);
@@ -384,6 +386,18 @@ TEST_F(SeededShots, ShotsFromDistanceGiveSavesGoalsAndMisses) {
 TEST_F(SeededShots, OnTargetShotsFromTwelveToSixteenMetresWithinHisReachAreMostlySaved) {
     const ShotTally tally = Shoot({12.0f, 16.0f, 4.0f, 2.5f, 0.2f, 2.1f, 18.0f, 26.0f}, 20, 92);
     EXPECT_GE(tally.saves, 12);
+}
+
+// Close shots from 8 to 12 m on target 0.8 to 2.6 m to either side of him,
+// low to high: he dives as far and saves as many to his right as to his
+// left (his right dives met the ball on the trailing hand, 0.5 m short of the
+// left ones, and the high dive met it at knee height).
+TEST_F(SeededShots, CloseShotsAreSavedAlikeOnBothSides) {
+    ShotTally sides[2];
+    for (int s = 0; s < 2; ++s)
+        sides[s] = Shoot({8.0f, 12.0f, 3.0f, 0.9f, 0.3f, 2.0f, 16.0f, 22.0f, s ? 1.7f : -1.7f}, 20, 97);
+    for (int s = 0; s < 2; ++s) EXPECT_GE(sides[s].saves, 11) << "side " << s;
+    EXPECT_LE(std::abs(sides[0].saves - sides[1].saves), 4);
 }
 
 // The match runs with the keeper in his receiving role, which decides each
