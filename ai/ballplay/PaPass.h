@@ -15,7 +15,6 @@
 namespace Ai {
 
 class PassAssessment;
-class PitchGoal;
 class Random;
 
 // A distance range in metres.
@@ -40,12 +39,6 @@ float GroundPassTime(float kickPower, bool slow, float distance, float minimum, 
 // The lane's openness from the nearest opponent's distance to the pass
 // segment: 0 within 3 m, 1 beyond 10 m.
 float LaneOpenness(float nearestDistance);
-// Whether a ball played from `from` through `to` along the ground would run
-// on into the goal (between its posts, or within `margin` beside them).
-bool PassLineRunsIntoGoal(const Vector3& from, const Vector3& to, const PitchGoal& goal, float margin);
-// The slowest a ground pass whose line runs on into the passer's own goal is
-// played at least (a shape of the ground passes' curve).
-constexpr float kOwnGoalLinePassShape = 0.75f;
 // Squared ground distance from the point to the segment start..end.
 float SquaredDistanceToSegment(const Vector3& point, const Vector3& start, const Vector3& end);
 // The air passes' curve: short passes are pushed to shape 1.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PassLine.h"
 #include "ai/framework/AiMaths.h"
 #include "ai/framework/Arc.h"
 #include "ai/framework/Pitch.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PassLine.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/ballplay/PlanValues.h"
 #include "ai/framework/AbilityStats.h"

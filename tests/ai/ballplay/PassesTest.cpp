@@ -6,6 +6,7 @@
 #include "ai/ballplay/BallPlayEvents.h"
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PassLine.h"
 #include "ai/ballplay/ReceiverRoles.h"
 #include "ai/framework/AbilityStats.h"
 #include "ai/framework/AiBall.h"
