@@ -231,7 +231,8 @@ void MatchProgram::Update() {
         const MatchWeather& weather = MatchWeather::Instance();
         const int32_t fps = int32_t(ApplicationSettings::ms_framesPerSecond);
         const int32_t kind = weather.GetWeather();
-        if (live && fps > 0 && m_frames % (5 * fps) == 0 && (kind == MatchWeather::kRain || kind == MatchWeather::kSnow))
+        const bool falls = kind == MatchWeather::kRain || kind == MatchWeather::kSnow;
+        if (live && fps > 0 && m_frames % (5 * fps) == 0 && falls)
             LogPrintf(kLogInfo, "Weather: frame %d intensity %.3f rain texture %d wind %.2f\n",
                       weather.GetFrameCounter(), weather.GetIntensity(), weather.GetRainTextureIndex(),
                       weather.GetWindStrength());

@@ -174,7 +174,8 @@ void MatchWeather::ApplyWeatherIntensity() {
             SetRainBackgroundTexture();
         }
         for (ParticleEntity* e : m_rainBackground) {
-            if (m_intensity > kRainBackgroundThreshold && e->GetEmission() == 0) e->InitEmission(ParticleEntity::kForever, nullptr);
+            if (m_intensity > kRainBackgroundThreshold && e->GetEmission() == 0)
+                e->InitEmission(ParticleEntity::kForever, nullptr);
             else if (m_intensity <= kRainBackgroundThreshold && e->GetEmission() != 0) e->EndEmission(false);
         }
         if (m_rainCamera != nullptr) {
@@ -280,8 +281,9 @@ void MatchWeather::Create(const Match& match, const Documents& documents, SceneG
             scene->AddEntity(m_fogOverlay, kBackgroundPriority);
         }
     }
-    m_windDirection = Vector3(float(MathUtil::IntFastRand(100)) - 50.0f, 0.0f, float(MathUtil::IntFastRand(100)) - 50.0f,
-                              1.0f);
+    const float windX = float(MathUtil::IntFastRand(100)) - 50.0f;
+    const float windZ = float(MathUtil::IntFastRand(100)) - 50.0f;
+    m_windDirection = Vector3(windX, 0.0f, windZ, 1.0f);
     ApplyWeatherIntensity();
     if (m_weather == kRain || m_weather == kSnow) {
         SetPaletteBrightness(std::max(m_intensity, kLeastStormBrightness));

@@ -259,7 +259,8 @@ TEST_F(MatchWeatherTest, RainFollowsTheIntensityOverAMatch) {
         for (int frame = 0; frame < 6000; ++frame) {
             weather.Update();
             const float v = weather.GetIntensity();
-            ASSERT_EQ(back->GetEmission() != 0, v > 0.1f) << "seed " << seed << " frame " << frame << " intensity " << v;
+            ASSERT_EQ(back->GetEmission() != 0, v > 0.1f)
+                << "seed " << seed << " frame " << frame << " intensity " << v;
             if (v > 0.1f) cameraOn = true;
             if (v <= 0.0001f) cameraOn = false;
             ASSERT_EQ(follow->GetEmission() != 0, cameraOn) << "seed " << seed << " frame " << frame;
