@@ -74,6 +74,7 @@
 #include "scene/stadium/PitchEntities.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/stadium/SkidMudEntity.h"
+#include "scene/MatchWeather.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
@@ -341,6 +342,15 @@ float CurrentFocalLength() {
     return camera != nullptr ? camera->GetShownFocalLength() : GameCamera::kFocalLength;
 }
 
+// The stadium's scene document marks a stadium roofed over entirely.
+bool StadiumHasFullRoof(const char* folder) {
+    char path[96];
+    std::snprintf(path, sizeof path, "%sEntity.xml", folder);
+    XmlFile scene(path);
+    const XmlNode* flag = scene.RootNode() != nullptr ? scene.RootNode()->SelectSingleNode("FULL_ROOF") : nullptr;
+    return flag != nullptr && flag->NodeIntValue() != 0;
+}
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -398,8 +408,9 @@ InGameProgram::InGameProgram() {
     SetJointAngleLimits();
     gReplayLivePosition = 0;
     m_pReplayTape = new ReplayTape;
-    // 8.
-    gMatchData.settings.weather.ResolveWeather();
+    // 8. The weather is fixed for the whole match; it pauses in replays.
+    ResolveMatchWeather();
+    MatchWeather::Instance().SetReplayQuery(IsReplayPlaying);
     const int32_t weather = gMatchData.settings.weather.current;
     // 9.
     ClearTeamSlots();
@@ -480,6 +491,9 @@ InGameProgram::InGameProgram() {
         CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
     }
+    // No rain or snow falls under a full roof (the scene document's
+    // "FULL_ROOF").
+    MatchWeather::Instance().SetFullRoof(StadiumHasFullRoof(m_stadiumFolder));
     // The pitch's grass, stripes, markings and wear in the scene; the
     // grass's level of detail follows the current camera's focal length.
     PitchManager::SetLodSource(CurrentFocalLength);
@@ -708,6 +722,7 @@ InGameProgram::InGameProgram() {
 InGameProgram::~InGameProgram() {
     m_mode = 0;
     UnregisterSkidHandlers();
+    ReleaseWeatherEffects();
     // The components go first: the match component ends the match.
     DeleteAll();
     DestroyCutscenePeople();

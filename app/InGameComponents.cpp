@@ -57,6 +57,7 @@
 #include "scene/crowd/ThrownEntity.h"
 #include "scene/entity/LodManager.h"
 #include "screens/InGameMenu.h"
+#include "scene/MatchWeather.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OnScreenDisplay.h"
 #include "screens/OsdResources.h"
@@ -558,6 +559,8 @@ GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     CreateFlashRenderer();
     if (const FlashEntity* flash = FlashEntity::m_pInstance)
         LogPrintf(kLogInfo, "Match: camera flashes at %d points\n", flash->GetPointCount());
+    // The weather's fog, palettes, rain or snow and wind.
+    CreateWeatherEffects();
 }
 
 GameEventProps::~GameEventProps() {

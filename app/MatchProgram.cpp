@@ -29,6 +29,7 @@
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
+#include "scene/MatchWeather.h"
 #include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/crowd/CrowdManager.h"
 
@@ -222,6 +223,19 @@ void MatchProgram::Update() {
             LogPrintf(kLogInfo, "Scene: ball entity at %.1f %.1f %.1f cm, AI ball %.3f %.3f %.3f m\n", e.x, e.y, e.z,
                       p.x, p.y, p.z);
         }
+    }
+    // The weather's wind and intensity; in rain or snow the intensity is
+    // logged every five seconds.
+    UpdateWeather();
+    {
+        const MatchWeather& weather = MatchWeather::Instance();
+        const int32_t fps = int32_t(ApplicationSettings::ms_framesPerSecond);
+        const int32_t kind = weather.GetWeather();
+        const bool falls = kind == MatchWeather::kRain || kind == MatchWeather::kSnow;
+        if (live && fps > 0 && m_frames % (5 * fps) == 0 && falls)
+            LogPrintf(kLogInfo, "Weather: frame %d intensity %.3f rain texture %d wind %.2f\n",
+                      weather.GetFrameCounter(), weather.GetIntensity(), weather.GetRainTextureIndex(),
+                      weather.GetWindStrength());
     }
     // The pitch's wear fades in over the match clock.
     if (const Ai::Clock* clock = Ai::Clock::m_pInstance) {

@@ -150,6 +150,9 @@ void ParticleEntity::Update() {
 FollowEntity::FollowEntity(const ParticleSysTemplate& recipe, const Vector3& offset)
     : ParticleEntity(recipe), m_offset(offset) {}
 
+FollowEntity::FollowEntity(const XmlNode* element, const char* document, const Vector3& offset)
+    : ParticleEntity(element, document), m_offset(offset) {}
+
 void FollowEntity::VisibleUpdate() {
     if (const GameCamera* camera = GameCamera::GetCurrent()) {
         const Vector3& p = camera->GetPosition();

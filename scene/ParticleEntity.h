@@ -88,6 +88,8 @@ private:
 class FollowEntity : public ParticleEntity {
 public:
     FollowEntity(const ParticleSysTemplate& recipe, const Vector3& offset);
+    // A "PARTICLE_SYSTEM" element, as a particle entity reads it.
+    FollowEntity(const XmlNode* element, const char* document, const Vector3& offset);
     void VisibleUpdate() override;
     const Vector3& GetOffset() const { return m_offset; }
 

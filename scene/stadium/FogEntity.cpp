@@ -104,12 +104,22 @@ void FogOverlay::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void
 
 // ---- FogEntity ----
 
-FogEntity::FogEntity(const XmlNode* element) : ZelEntity(0) {
-    float distance = kDefaultDistance;
+namespace {
+
+float DistanceOf(const XmlNode* element) {
     if (const XmlNode* n = element != nullptr ? element->SelectSingleNode("DISTANCE") : nullptr) {
         const float d = n->NodeFloatValue();
-        if (d > 0.0f) distance = d;
+        if (d > 0.0f) return d;
     }
+    return FogEntity::kDefaultDistance;
+}
+
+}  // namespace
+
+FogEntity::FogEntity(const XmlNode* element) : FogEntity(DistanceOf(element)) {}
+
+FogEntity::FogEntity(float distance) : ZelEntity(0) {
+    if (!(distance > 0.0f)) distance = kDefaultDistance;
     m_overlay = std::make_unique<FogOverlay>(distance);
     if (auto* node = static_cast<RenderGraphNode*>(
             References::ResolvePossiblyNullReference("FogNode", References::kRenderGraphNode)))

@@ -66,6 +66,8 @@ public:
 
     // A "FOG" element of a scene ("DISTANCE" optional).
     explicit FogEntity(const XmlNode* element);
+    // The match's weather's fog: beyond `distance` metres.
+    explicit FogEntity(float distance);
     ~FogEntity() override;
 
     int CullTest(ViewPort&, CameraGraphics&) override { return kVisibleNeedsUpdate; }

@@ -696,7 +696,7 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
                                      "Scene: net tuning of goal type 0 from Physics/NetPhysics.xml",
                                      "Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
                                      "Match: crowd sections: 4 from the scene document",
-                                     "Match: particles: 41 systems, 5 templates; crowd flares home 10, away 5, neutral 4; "
+                                     "Match: particles: 41 systems, 9 templates; crowd flares home 10, away 5, neutral 4; "
                                      "flare smoke coloured in 15 systems",
                                      "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
                                      "Match: kick-off", "Match: camera flashes at ",

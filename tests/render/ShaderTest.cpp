@@ -411,8 +411,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "InGame");
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
-    // The grass layers' shader and the particles' sprite are in both.
-    EXPECT_EQ(inGame, 19);
+    // The grass layers' shader and the particles' sprite are in both; the
+    // rain's background only in the match.
+    EXPECT_EQ(inGame, 20);
     // The crowd's, the players' two, the stadium's three meshes', the
     // vertex-animated props', the lens flares' and the pitch's stripes,
     // wear and markings.
@@ -436,7 +437,12 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     Shader* kit = ShaderManager::ObtainShader("PlayerKit", "resources\\shaders\\", {"stand.pim"}, 0);
     EXPECT_EQ(kit->name, "Ti1_PlayerMaterial");
     // Effects (group 1) draw after the group-0 meshes.
-    EXPECT_EQ(ShaderManager::ResolveShaderRef("ParticleSprite")->sortId, inGame - 2);
+    EXPECT_EQ(ShaderManager::ResolveShaderRef("ParticleSprite")->sortId, inGame - 3);
+    // The rain over the pitch starts with the lightest of its pictures.
+    const Shader* rain = ShaderManager::ResolveShaderRef("RainBackgroundShader");
+    ASSERT_NE(rain, nullptr);
+    ASSERT_NE(rain->FirstPass()->texture, nullptr);
+    EXPECT_STREQ(rain->FirstPass()->texture->Name(), "rain0.pim");
     // The lens flares take their template's texture, streamed: the
     // permanent room is full.
     ASSERT_TRUE(ShaderManager::IsDefinition("LensFlares"));

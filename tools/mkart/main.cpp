@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -386,6 +386,33 @@ Canvas Fog() {
     return c;
 }
 
+// The rain over the pitch, light (0) to heavy (3): thin pale streaks on a
+// clear ground, slanting a little, more and longer as the rain grows. The
+// streaks' places come from a fixed sequence, so the pictures never change.
+Canvas Rain(int heaviness) {
+    Canvas c(32, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 32; ++x) c.Set(x, y, kWhite, 0.0f);
+    const int streaks = 5 + 5 * heaviness;
+    const float length = 10.0f + 4.0f * float(heaviness);
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    for (int i = 0; i < streaks; ++i) {
+        const float x0 = next() * 32.0f, y0 = next() * 64.0f;
+        const float strength = 0.55f + 0.45f * next();
+        for (int k = 0; k < int(length); ++k) {
+            const float t = float(k) / length;
+            const uint32_t x = uint32_t(x0 + 1.5f * t) % 32u, y = uint32_t(y0 + float(k)) % 64u;
+            // Brightest at the head, fading up the tail.
+            c.Set(x, y, kWhite, strength * (0.35f + 0.65f * t));
+        }
+    }
+    return c;
+}
+
 // The shadows of passing clouds: dark soft patches on a clear ground,
 // wrapping at the edges so that the layer tiles.
 Canvas CloudLayer() {
@@ -518,7 +545,7 @@ bool Scoreboard(const std::string& name, Canvas& c) {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
@@ -565,6 +592,8 @@ int main(int argc, char** argv) {
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
     if (kind == "fog") return Fog().Save(argv[2]) ? 0 : 1;
     if (kind == "clouds") return CloudLayer().Save(argv[2]) ? 0 : 1;
+    if (kind.size() == 5 && kind.compare(0, 4, "rain") == 0 && kind[4] >= '0' && kind[4] <= '3')
+        return Rain(kind[4] - '0').Save(argv[2]) ? 0 : 1;
     if (kind == "ball") return Ball(kWhite).Save(argv[2]) ? 0 : 1;
     if (kind == "ballsnow") return Ball({0.95f, 0.45f, 0.08f}).Save(argv[2]) ? 0 : 1;
     if (kind == "flare") return FlareGlow().Save(argv[2]) ? 0 : 1;
