@@ -145,6 +145,17 @@ void SetUpDisplay(MenuSoftBitmap& display, BitMapStore& store, const char* label
     camera.Update();
 }
 
+// The picture, then the menus' drawing state as the graphics after it
+// expect: the renderer's parameters and the blending, which the picture's
+// copies leave at their fixed-weight addition.
+void DrawDisplay(MenuSoftBitmap& display, MenuGraphic* parent, ViewPort* viewPort, DrawList& list,
+                 TextureList* textures) {
+    display.SetParent(parent);
+    display.Draw(viewPort, list, textures);
+    if (viewPort != nullptr) MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
+    MenuGraphic::AddRegisterPacket(list, MenuSoftBitmap::kMenuBlend, MenuSoftBitmap::kAlpha1Register);
+}
+
 // Dithering on or off, or the alpha and depth test back, as one register
 // packet each.
 void AddDithering(DrawList& list, bool on) {
@@ -449,9 +460,7 @@ void MenuPlayer::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures)
         // The figure moves: its picture is drawn again each frame it shows.
         m_target->RequestRedraw();
     }
-    m_display.SetParent(m_parent);
-    m_display.Draw(viewPort, list, textures);
-    if (viewPort != nullptr) MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
+    DrawDisplay(m_display, m_parent, viewPort, list, textures);
 }
 
 // ---------------------------------------------------------------- extras
@@ -561,7 +570,5 @@ void MenuRenderRigidMesh::Draw(ViewPort* viewPort, DrawList& list, TextureList* 
         ms_target->SetRestoreViewPort(viewPort);
         ms_target->RequestRedraw();
     }
-    m_display.SetParent(m_parent);
-    m_display.Draw(viewPort, list, textures);
-    if (viewPort != nullptr) MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
+    DrawDisplay(m_display, m_parent, viewPort, list, textures);
 }

@@ -12,6 +12,9 @@ public:
     // Fixed-weight addition: source x FIX / 128 + destination (the chip's
     // first alpha-blending register, A = source, B = 0, C = FIX, D = dest).
     static constexpr uint64_t kAddFixBlend = 0x68;
+    // The menus' own blending, (source - dest) x source alpha + dest, which
+    // an owner puts back after the picture.
+    static constexpr uint64_t kMenuBlend = 0x44;
     static constexpr uint32_t kAlpha1Register = 0x42;
 
     MenuSoftBitmap();

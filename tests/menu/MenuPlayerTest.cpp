@@ -6,8 +6,10 @@
 
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
+#include "anim/layer/FrameCard.h"
 #include "anim/layer/PoseProgram.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "camera/camera/CameraGraphics.h"
 #include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
 #include "core/MemPool.h"
@@ -148,6 +150,10 @@ TEST_F(MenuPlayerTest, TheCameraEasesASixthAFrameUnlessFixed) {
 }
 
 TEST_F(MenuPlayerTest, NothingIsDrawnWhileFilesArePending) {
+    int size = 0;
+    void* body = LoadFile_func(nullptr, "characters/PLAYER_BODY.hsm2", &size);
+    ASSERT_NE(body, nullptr);
+    HardSkinnedManager::ConstructMesh(body, "PLAYER_BODY", size, true);
     auto player = Make();
     EXPECT_TRUE(player->IsInitialised());  // no meshes: ready at once
     player->AddHardMesh("characters/PLAYER_BODY.hsm2");
@@ -176,6 +182,8 @@ TEST_F(MenuPlayerTest, NothingIsDrawnWhileFilesArePending) {
     EXPECT_TRUE(MenuGraphic::mModelTexturesLoaded);
     list.Close();
     Free(buffer);
+    player.reset();
+    HardSkinnedManager::RemoveMesh("PLAYER_BODY");
 }
 
 // What the chip is told of a soft bitmap: the first alpha-blending register
@@ -186,14 +194,26 @@ public:
         if (tag.pre) starts.emplace_back();
     }
     void GifData(int, const platform::GifTagInfo& tag, uint32_t offset, const uint8_t* data, uint32_t bytes) override {
+        if (tag.format == platform::kGifReglist) {
+            for (uint32_t at = 0; at + 8 <= bytes; at += 8) {
+                const uint8_t reg = tag.Reg(((offset + at) / 8) % tag.nreg);
+                const uint64_t v = platform::ReadU64LE(data + at);
+                if (reg == 0x0) starts.emplace_back();
+                if ((reg == 0x5 || reg == 0xD) && !starts.empty() && starts.back().empty())
+                    starts.back() = {int(v & 0xFFFF), int((v >> 16) & 0xFFFF)};
+            }
+            return;
+        }
         if (tag.format != platform::kGifPacked) return;
         for (uint32_t at = 0; at + 16 <= bytes; at += 16) {
             const uint8_t reg = tag.Reg(((offset + at) / 16) % tag.nreg);
             const uint64_t lo = platform::ReadU64LE(data + at), hi = platform::ReadU64LE(data + at + 8);
             if (reg == 0xE && (hi & 0xFF) == MenuSoftBitmap::kAlpha1Register) alpha.push_back(lo);
             if (reg == 0xE && (hi & 0xFF) == 0x00) starts.emplace_back();
-            if ((reg == 0x5 || reg == 0xD) && !starts.empty() && starts.back().empty())
-                starts.back() = {int(lo & 0xFFFF), int((lo >> 32) & 0xFFFF)};
+            const bool xyz = reg == 0x5 || reg == 0xD || (reg == 0xE && ((hi & 0xFF) == 0x05 || (hi & 0xFF) == 0x0D));
+            if (xyz && !starts.empty() && starts.back().empty())
+                starts.back() = reg == 0xE ? std::vector<int>{int(lo & 0xFFFF), int((lo >> 16) & 0xFFFF)}
+                                           : std::vector<int>{int(lo & 0xFFFF), int((lo >> 32) & 0xFFFF)};
         }
     }
     std::vector<uint64_t> alpha;
@@ -253,6 +273,30 @@ TEST_F(MenuSoftBitmapTest, CopiesAddAnEqualShareOfTheParentsAlpha) {
         // The backing and four copies.
         EXPECT_EQ(log.starts.size(), 5u) << int(c.alpha);
     }
+}
+
+TEST_F(MenuSoftBitmapTest, APlayersPictureGivesTheMenusTheirBlendingBack) {
+    InitAnimationLayer(0.02f);
+    MenuPlayer::CreateRenderedTextures();
+    {
+        MenuPlayer player(NDCPoint{0.1f, 0.1f, 0.5f, 1.0f}, 0.4f, 0.5f, nullptr, nullptr, false);
+        DrawList list;
+        list.OpenOnPacketHeap();
+        player.Draw(&vp, list, nullptr);
+        const DmaList chain = list.Close();
+        BlendLog log;
+        platform::SetDmaSink(&log);
+        SendRenderLists(chain, nullptr, true);
+        platform::SetDmaSink(nullptr);
+        ASSERT_EQ(log.alpha.size(), 2u);
+        EXPECT_EQ(log.alpha[0] & 0xFF, MenuSoftBitmap::kAddFixBlend);
+        EXPECT_EQ(log.alpha[1], MenuSoftBitmap::kMenuBlend);
+    }
+    MenuPlayer::ReleaseAnimationPack();
+    TexManager::RemoveAllTextures();
+    MenuPlayer::DeleteRenderedTextures();
+    ReleaseAllHierarchies();
+    ShutdownAnimationLayer();
 }
 
 TEST_F(MenuSoftBitmapTest, CopiesAreShiftedAcrossUpToAWholePixel) {
