@@ -148,8 +148,14 @@ void SetUpDisplay(MenuSoftBitmap& display, BitMapStore& store, const char* label
 // The picture, then the menus' drawing state as the graphics after it
 // expect: the renderer's parameters and the blending, which the picture's
 // copies leave at their fixed-weight addition.
-void DrawDisplay(MenuSoftBitmap& display, MenuGraphic* parent, ViewPort* viewPort, DrawList& list,
-                 TextureList* textures) {
+// The target learns where drawing goes back to and draws its content again
+// (the figure moves) when the picture uses its texture.
+void DrawDisplay(RenderedTexture* target, MenuSoftBitmap& display, MenuGraphic* parent, ViewPort* viewPort,
+                 DrawList& list, TextureList* textures) {
+    if (target != nullptr) {
+        target->SetRestoreViewPort(viewPort);
+        target->RequestRedraw();
+    }
     display.SetParent(parent);
     display.Draw(viewPort, list, textures);
     if (viewPort != nullptr) MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
@@ -454,13 +460,7 @@ void MenuPlayer::RenderModels(RenderedTexture& target, DrawList& list) {
 }
 
 void MenuPlayer::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) {
-    if (HasFlag(kHidden)) return;
-    if (m_target != nullptr) {
-        m_target->SetRestoreViewPort(viewPort);
-        // The figure moves: its picture is drawn again each frame it shows.
-        m_target->RequestRedraw();
-    }
-    DrawDisplay(m_display, m_parent, viewPort, list, textures);
+    if (!HasFlag(kHidden)) DrawDisplay(m_target, m_display, m_parent, viewPort, list, textures);
 }
 
 // ---------------------------------------------------------------- extras
@@ -565,10 +565,5 @@ void MenuRenderRigidMesh::Render(void* user, RenderedTexture& target, DrawList& 
 }
 
 void MenuRenderRigidMesh::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures) {
-    if (HasFlag(kHidden)) return;
-    if (ms_target != nullptr) {
-        ms_target->SetRestoreViewPort(viewPort);
-        ms_target->RequestRedraw();
-    }
-    DrawDisplay(m_display, m_parent, viewPort, list, textures);
+    if (!HasFlag(kHidden)) DrawDisplay(ms_target, m_display, m_parent, viewPort, list, textures);
 }

@@ -220,6 +220,16 @@ public:
     std::vector<std::vector<int>> starts;
 };
 
+// What the chip is told of a list's drawing.
+BlendLog Send(DrawList& list) {
+    const DmaList chain = list.Close();
+    BlendLog log;
+    platform::SetDmaSink(&log);
+    SendRenderLists(chain, nullptr, true);
+    platform::SetDmaSink(nullptr);
+    return log;
+}
+
 class MenuSoftBitmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -250,12 +260,7 @@ protected:
         DrawList list;
         list.OpenOnPacketHeap();
         picture.Draw(&vp, list, nullptr);
-        const DmaList chain = list.Close();
-        BlendLog log;
-        platform::SetDmaSink(&log);
-        SendRenderLists(chain, nullptr, true);
-        platform::SetDmaSink(nullptr);
-        return log;
+        return Send(list);
     }
     FrameBuffer screen{0, 640, 512, platform::kPsmCt32, platform::kPsmZ24, 2, true, false};
     ViewPort vp{&screen, 0, 0, 640, 512};
@@ -283,11 +288,7 @@ TEST_F(MenuSoftBitmapTest, APlayersPictureGivesTheMenusTheirBlendingBack) {
         DrawList list;
         list.OpenOnPacketHeap();
         player.Draw(&vp, list, nullptr);
-        const DmaList chain = list.Close();
-        BlendLog log;
-        platform::SetDmaSink(&log);
-        SendRenderLists(chain, nullptr, true);
-        platform::SetDmaSink(nullptr);
+        const BlendLog log = Send(list);
         ASSERT_EQ(log.alpha.size(), 2u);
         EXPECT_EQ(log.alpha[0] & 0xFF, MenuSoftBitmap::kAddFixBlend);
         EXPECT_EQ(log.alpha[1], MenuSoftBitmap::kMenuBlend);
