@@ -30,6 +30,7 @@
 #include "manage/rewards/RewardHandler.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
+#include "menu/graphics/MenuPlayer.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/transfers/TransfersManager.h"
@@ -38,6 +39,7 @@
 #include "render/References.h"
 #include "render/ShaderManager.h"
 #include "render/RunStreamFileManager.h"
+#include "render/SkinnedBatches.h"
 #include "render/View.h"
 #include "sound/SoundInterface.h"
 
@@ -78,9 +80,9 @@ void CallMenuModule(const char* symbol) {
 
 }  // namespace
 
-OutGameProgram::OutGameProgram() {
-    // TODO(render): the soft- and hard-skinned model batches; the mesh
-    // managers' load type 1.
+OutGameProgram::OutGameProgram()
+    : m_softBatch(std::make_unique<SoftSkinnedBatch>()), m_hardBatch(std::make_unique<HardSkinnedBatch>()) {
+    // TODO(render): the mesh managers' load type 1.
     InitVuMicroCode();
     TexManager::SetVramMode(0);
     m_menuResources = ChunkFile::Load("menuresources");
@@ -111,6 +113,9 @@ OutGameProgram::OutGameProgram() {
     gMenuSetup.SetupOutGame();
     // TODO(sound): the sound faders from the user profile.
     if (KzGameSettings::m_CanPlayMenuMusic) Sound::Interface::MusicPlay();
+    MenuPlayer::SetModelRenderers(m_hardBatch.get(), m_softBatch.get());
+    MenuPlayer::CreateRenderedTextures();
+    MenuRenderRigidMesh::CreateRenderedTexture();
 }
 
 OutGameProgram::~OutGameProgram() {
@@ -166,7 +171,13 @@ OutGameProgram::~OutGameProgram() {
     if (gPictureList) gPictureList->Clear();
     if (gAnimationList) gAnimationList->Clear();
     if (RunStreamFileManager::m_pInstance) RunStreamFileManager::m_pInstance->Clear();
+    MenuPlayer::DeleteRenderedTextures();
+    MenuRenderRigidMesh::DeleteRenderedTexture();
+    MenuPlayer::SetModelRenderers(nullptr, nullptr);
+    MenuPlayer::ReleaseAnimationPack();
     ReleaseVuMicroCode();
+    m_hardBatch.reset();
+    m_softBatch.reset();
     DeleteAll();
 }
 
@@ -211,7 +222,8 @@ OutGameResources::OutGameResources() {
     // The menu player's textures stream through the second ring.
     for (const char* name : kMenuPlayerTextures)
         if (Texture* t = TexManager::GetNamedTexture(name)) t->m_ringClass = 1;
-    // TODO(render): the menus' resource file, the menu player shaders.
+    // TODO(render): the menus' resource file.
+    MenuPlayer::SetUpShaders();
     ShaderManager::ReleaseDocuments();
     ShaderManager::LoadShaders("menushaders.xml", "resources\\", "OutGame");
     ShaderManager::GenerateIds();

@@ -5,10 +5,13 @@
 // Its two children run each frame: OutGameMenus processes the menus, then
 // OutGameResources draws them.
 #include <cstdint>
+#include <memory>
 
 #include "app/Program.h"
 
+class HardSkinnedBatch;
 class LightSet;
+class SoftSkinnedBatch;
 
 class OutGameProgram : public ProgramList {
 public:
@@ -19,6 +22,9 @@ public:
     void* MenuResources() const { return m_menuResources; }
 
 private:
+    // The menus' 3D players are drawn through these.
+    std::unique_ptr<SoftSkinnedBatch> m_softBatch;
+    std::unique_ptr<HardSkinnedBatch> m_hardBatch;
     void* m_menuResources = nullptr;
 };
 

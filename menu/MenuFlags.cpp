@@ -37,5 +37,6 @@ int32_t Menu::ms_defaultOffsetY = 0;
 
 void Menu::ResetMenuVRAM() {
     for (MenuVramArea& area : m_VramAreas) area.current = area.mark;
+    MenuGraphic::mModelTexturesLoaded = false;
 }
 

@@ -65,7 +65,13 @@ void MenuBitmap::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures)
         return;
     }
     m_store->Draw(list, textures);
+    DrawPicture(viewPort, list, 0.0f, 0.0f, GetDrawColour().Packed());
+}
+
+void MenuBitmap::DrawPicture(ViewPort* viewPort, DrawList& list, float dx, float dy, uint32_t colour) {
     NDCPoint p = m_position;
+    p.x += dx;
+    p.y += dy;
     if (m_parent != nullptr) {
         p.x += m_parent->m_position.x;
         p.y += m_parent->m_position.y;
@@ -83,7 +89,6 @@ void MenuBitmap::Draw(ViewPort* viewPort, DrawList& list, TextureList* textures)
     const GsPoint a = corner(m_corner0.x, m_corner0.y), b = corner(m_corner1.x, m_corner0.y);
     const GsPoint c = corner(m_corner1.x, m_corner1.y), d = corner(m_corner0.x, m_corner1.y);
     const int z = static_cast<int>((0.5f + m_depth) * 16777215.0f);
-    const uint32_t colour = GetDrawColour().Packed();
     list.OpenDirect();
     if (!m_spriteMode) {
         new (list.Reserve(sizeof(TexturedQuad))) TexturedQuad(platform::kGsPrimAbe, colour, a, b, d, c, z);

@@ -32,11 +32,19 @@ public:
     void SetBitmapLabel(const char* label);
     const char* BitmapLabel() const { return m_bitmapLabel; }
     BitMapStore* Store() const { return m_store; }
+    // A picture whose texture is not a menu picture (a rendered target)
+    // brings its own store; the bitmap does not own it.
+    void SetStore(BitMapStore* store) { m_store = store; }
 
     NDCPoint m_corner0{0.0f, 0.0f, 0.5f, 1.0f};
     NDCPoint m_corner1{0.0f, 0.0f, 0.5f, 1.0f};
     int m_texId = -1;
     bool m_spriteMode = false;
+
+protected:
+    // One copy of the picture, its anchor moved by (dx, dy) display
+    // fractions, in the colour given, as a packet of its own.
+    void DrawPicture(ViewPort* viewPort, DrawList& list, float dx, float dy, uint32_t colour);
 
 private:
     char m_bitmapLabel[kLabelSize] = {};

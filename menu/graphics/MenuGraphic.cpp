@@ -15,6 +15,7 @@ int MenuGraphic::ms_displayWidth = 640;
 int MenuGraphic::ms_displayHeight = 512;
 int MenuGraphic::ms_gameVersion = 0;
 float MenuGraphic::pixelY = 1.0f / 512.0f;
+bool MenuGraphic::mModelTexturesLoaded = false;
 RGBA32 MenuGraphic::m_StandardColours[32];
 
 namespace {

@@ -136,6 +136,9 @@ public:
     // edition's variants of some symbols.
     static int ms_gameVersion;
     static float pixelY;
+    // Set by a 3D object's render, cleared when the menus' video memory is
+    // given back: the models' textures went in with it.
+    static bool mModelTexturesLoaded;
     static RGBA32 m_StandardColours[32];
 
     NDCPoint m_position{0.0f, 0.0f, 0.5f, 1.0f};

@@ -37,6 +37,7 @@ constexpr MenuGraphicInfo::Id kMenuGraphic = 1;
 constexpr MenuGraphicInfo::Id kMenuString = 2;
 constexpr MenuGraphicInfo::Id kMenuRect = 7;
 constexpr MenuGraphicInfo::Id kMenuBitmap = 8;
+constexpr MenuGraphicInfo::Id kMenuSoftBitmap = 9;
 constexpr MenuGraphicInfo::Id kMenuGraphicList = 14;
 constexpr MenuGraphicInfo::Id kMenuGraphicLegend = 16;
 constexpr MenuGraphicInfo::Id kMenuGraphicLegendItem = 17;
@@ -54,9 +55,11 @@ constexpr MenuGraphicInfo::Id kTextBox = 33;
 constexpr MenuGraphicInfo::Id kBoxedMenuString = 53;
 constexpr MenuGraphicInfo::Id kMenuGraphicInstance = 54;
 constexpr MenuGraphicInfo::Id kMenuLine = 55;
+constexpr MenuGraphicInfo::Id kMenuPlayer = 56;
 constexpr MenuGraphicInfo::Id kMenuPointList = 57;
 constexpr MenuGraphicInfo::Id kMenuThickLine = 58;
 constexpr MenuGraphicInfo::Id kMenuPolyFill = 59;  // and MenuPolyLine
+constexpr MenuGraphicInfo::Id kMenuRenderRigidMesh = 61;
 constexpr MenuGraphicInfo::Id kBitMapStore = 67;
 }  // namespace menu_graphic_id
 

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "gfx/RenderedTexture.h"
+#include "gfx/TexManager.h"
+#include "menu/graphics/MenuPlayer.h"
+
 #include "app/BootProgram.h"
 #include "app/FileTypeLoaders.h"
 #include "app/GameSettings.h"
@@ -110,6 +114,12 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
         EXPECT_EQ(cues, music ? std::vector<int32_t>{7} : std::vector<int32_t>{});
         EXPECT_NE(Stadiums::m_instance, nullptr);
         EXPECT_TRUE(TrophyStore::Exists());
+        // The menus' 3D views draw into their targets while the front end lives.
+        ASSERT_NE(MenuPlayer::GetRenderedTexture(1), nullptr);
+        EXPECT_EQ(MenuPlayer::GetRenderedTexture(1)->Name(), "menuplayer2");
+        EXPECT_GE(TexManager::GetTexId("menuplayer1.pim"), 0);
+        EXPECT_GE(TexManager::GetTexId("MenuRigidMesh.pim"), 0);
+        EXPECT_NE(MenuPlayer::ms_pDefaultShader, nullptr);
         int entries[3];
         ASSERT_TRUE(gPictureList->Add(&entries[0], "picture", "menus", false));
         ASSERT_TRUE(gAnimationList->Add(&entries[1], "animation", "menus", false));
@@ -118,6 +128,8 @@ TEST_F(FrontEndPrograms, CataloguesRegistriesAndMusicLiveWithTheFrontEnd) {
         EXPECT_EQ(cues.back(), 8);  // the music stops whether or not it was asked for
         EXPECT_EQ(Stadiums::m_instance, nullptr);
         EXPECT_FALSE(TrophyStore::Exists());
+        EXPECT_EQ(MenuPlayer::GetRenderedTexture(0), nullptr);
+        EXPECT_EQ(MenuRenderRigidMesh::GetRenderedTexture(), nullptr);
         EXPECT_EQ(gPictureList->Find("picture"), nullptr);
         EXPECT_EQ(gAnimationList->Find("animation"), nullptr);
         EXPECT_EQ(RunStreamFileManager::m_pInstance->Find("stream"), nullptr);

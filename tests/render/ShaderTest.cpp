@@ -456,6 +456,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
 
     ShaderManager::LoadShaders("globalshaders.xml", "resources\\", "OutGame");
     EXPECT_EQ(ShaderManager::ResolveShaderRef("GrassLayersShader"), nullptr);
+    // The menus' 3D players find their two shaders by name.
+    EXPECT_NE(ShaderManager::ResolveShaderRef("MenuPlayerShader"), nullptr);
+    EXPECT_NE(ShaderManager::ResolveShaderRef("MenuPlayerSemiTrans"), nullptr);
     ShaderManager::ReleaseDocuments();
     ShaderManager::LoadShaders("menushaders.xml", "resources\\", "OutGame");
     ShaderManager::GenerateIds();

@@ -295,6 +295,41 @@ TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
     EXPECT_LT(channel(shadow, 1), 0x50) << std::hex << shadow;
 }
 
+// A front-end 3D player: his target "menuplayer1" is cleared in the menus'
+// standard colour 9 and holds the figure in his red home kit, which the
+// screen shows through the soft picture.
+TEST(RenderTool, MenuPlayerSceneRendersTheFigureIntoItsTarget) {
+    const std::string png = TempPath("menuplayer.png"), target = TempPath("menuplayer-target.png");
+    std::string err;
+    const std::string outPath = TempPath("menuplayer.out");
+    ASSERT_EQ(RunTool(std::string(FOOTBALL_RENDER_PATH) + " --disc " + test::DiscDir() + " menuplayer " + png + " >" +
+                          outPath,
+                      err),
+              0)
+        << err;
+    const std::string out = ReadFile(outPath);
+    EXPECT_NE(out.find("menu player in slot 0, initialised, 4 hard and 2 soft materials"), std::string::npos) << out;
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(target.c_str(), rgba, w, h, &error)) << error;
+    ASSERT_EQ(w, 256u);
+    ASSERT_EQ(h, 256u);
+    auto at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    EXPECT_EQ(at(5, 5), 0x482818u);  // (24, 40, 72) at five bits a channel
+    EXPECT_EQ(at(250, 250), 0x482818u);
+    int red = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t c = at(x, y);
+            if (int(c & 0xFF) > int((c >> 8) & 0xFF) + 40 && int(c & 0xFF) > int((c >> 16) & 0xFF) + 40) ++red;
+        }
+    EXPECT_GT(red, 300);  // the shirt and shorts
+}
+
 // Two players in the match's composed kit textures (the sample world's first
 // two teams, 8-bit at 128 x 128, through the body mesh's kit parts) at full
 // ambient light: each shirt's pixels are its own team's colour, shaded by

@@ -41,6 +41,7 @@
 #include "tools/football-render/GraphScene.h"
 #include "tools/football-render/KitSheet.h"
 #include "tools/football-render/LookScene.h"
+#include "tools/football-render/MenuPlayerScene.h"
 #include "tools/football-render/PlayerScene.h"
 #include "tools/football-render/PrimitivesScene.h"
 #include "tools/football-render/ShaderScene.h"
@@ -53,7 +54,7 @@ namespace {
 const char kUsage[] =
     "usage: football-render [--disc DIR] [--record FILE.dmar] [--record-gif FILE.dmar] SCENE OUT.png\n"
     "  draws SCENE from the sample disc (default build/disc) and writes the frame as OUT.png\n"
-    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback,\n"
+    "  scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback, menuplayer,\n"
     "          sparks, flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits (the kit sheet),\n"
     "          look:NAME (a menu look of the front end's chunk set, e.g. look:DefaultMenu),\n"
     "          symbol:NAME (a menu symbol)\n"
@@ -107,10 +108,11 @@ int main(int argc, char** argv) {
     const bool flashFog = positional[0] == "flashfog";
     const bool effects = sparks || flares || lensFlare || flag || flashFog;
     const bool look = render_tool::IsLookScene(positional[0]);
+    const bool menuPlayer = positional[0] == "menuplayer";
     if (!kits && !look && !primitives && !depthCopy && !textures && !shaders && !graph && !stadium && !grass && !banner && !net && !player &&
-        !effects && positional[0] != "viewports") {
+        !menuPlayer && !effects && positional[0] != "viewports") {
         std::fprintf(stderr,
-                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback, sparks, "
+                     "football-render: no scene \"%s\" (scenes: primitives, viewports, depthcopy, shaders, graph, stadium, grass, banner, net, player, kitplayers, shirtback, menuplayer, sparks, "
                      "flares, lensflare, flag, flashfog, streamed, rendered, mipfloor, kits, look:NAME, symbol:NAME)\n",
                      positional[0].c_str());
         return 2;
@@ -160,6 +162,8 @@ int main(int argc, char** argv) {
         chain = render_tool::BuildPlayerScene(kitPlayers, shirtBack);
     } else if (look) {
         chain = render_tool::BuildLookScene(positional[0]);
+    } else if (menuPlayer) {
+        chain = render_tool::BuildMenuPlayerScene();
     } else if (effects) {
         chain = sparks      ? render_tool::BuildSparksScene()
                 : flares    ? render_tool::BuildFlaresScene()
@@ -182,6 +186,16 @@ int main(int argc, char** argv) {
     SendRenderLists(chain, nullptr, true);
     std::vector<uint8_t> rgba(size_t(render_tool::kFrameWidth) * render_tool::kFrameHeight * 4);
     if (depthCopy) render_tool::ReadBackDepthCopyScene(rgba);
+    if (menuPlayer) {
+        std::string target = positional[1], error;
+        const size_t dot = target.rfind('.');
+        target.insert(dot == std::string::npos ? target.size() : dot, "-target");
+        if (!render_tool::WriteMenuPlayerTarget(target.c_str(), &error)) {
+            std::fprintf(stderr, "football-render: %s: %s\n", target.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("football-render: %s: the target menuplayer1\n", target.c_str());
+    }
     platform::SetDmaSink(nullptr);
     if (textures) render_tool::ReleaseTextureScene();
     if (shaders) render_tool::ReleaseShaderScene();
@@ -190,12 +204,14 @@ int main(int argc, char** argv) {
                                   : player                     ? render_tool::DescribePlayerScene()
                                   : effects                    ? render_tool::DescribeEffectsScene()
                                   : look                       ? render_tool::DescribeLookScene()
+                                  : menuPlayer                 ? render_tool::DescribeMenuPlayerScene()
                                                                : "";
     if (graph) render_tool::ReleaseGraphScene();
     if (stadium || grass || banner || net) render_tool::ReleaseStadiumScene();
     if (player) render_tool::ReleasePlayerScene();
     if (effects) render_tool::ReleaseEffectsScene();
     if (look) render_tool::ReleaseLookScene();
+    if (menuPlayer) render_tool::ReleaseMenuPlayerScene();
 
     for (uint32_t y = 0; y < render_tool::kFrameHeight && !depthCopy; ++y)
         for (uint32_t x = 0; x < render_tool::kFrameWidth; ++x) {
