@@ -510,16 +510,9 @@ InGameMenus::~InGameMenus() {
 void InGameMenus::Update() {
     if (gInGameMenuOpen == 0) return;
     Menu::Process(gController);
+    // A root a menu retired during processing goes now that nothing runs it.
+    InGameMenuManager::FinishFrame();
     Menu::DisplayAll();
-    // The menus stand in as one entry: START from the pad that steers them
-    // closes them back to live play.
-    const int pad = InGameMenuManager::GetRootMenu().controllingPad;
-    Controller* controller = GetController(pad < 0 ? 0 : pad);
-    if (controller != nullptr && (controller->Pressed() & kPadStart) != 0)
-        if (InGameProgram* match = Match()) {
-            match->RequestMode(kModePlay);
-            match->CloseMenu();
-        }
 }
 
 // ---- GameEventProps ----
