@@ -31,7 +31,11 @@ KzChallengeResultMenu::KzChallengeResultMenu(TextID title, MenuItemControl* cont
     ms_score = 0;
 }
 
-KzChallengeResultMenu::~KzChallengeResultMenu() { m_codeList.Reset(); }
+KzChallengeResultMenu::~KzChallengeResultMenu() {
+    // The box is a member: the symbols must not delete it.
+    m_symbols.Remove(&m_textBox);
+    m_codeList.Reset();
+}
 
 void KzChallengeResultMenu::ReadDefaultValues(XmlNode* node) {
     Menu::ReadDefaultValues(node);
@@ -122,14 +126,13 @@ void KzChallengeResultMenu::MakeCode() {
     GenerateChallengeModePassword(unsigned(ms_score), m_code);
     m_codeList.Reset();
     for (int k = 0; k < challenge_code::kCodeLength; ++k) {
-        auto& s = m_codeChars[k];
-        s = std::make_unique<MenuString>();
+        auto* s = new MenuString();
         s->Format(m_codeFormat);
         char one[2] = {m_code[k], '\0'};
         s->m_text.BuildFromAsciiString(one);
         s->SetPosition(m_codeFormat.m_position.x + float(k) * m_spacing.x, m_codeFormat.m_position.y);
         s->Setup();
-        m_codeList.Add(s.get());
+        m_codeList.Add(s);
     }
     m_codeMade = true;
 }
@@ -168,11 +171,10 @@ void KzChallengeResultMenu::DisplayMenu() {
 }
 
 void KzChallengeResultMenu::Exit() {
+    m_symbols.Remove(&m_textBox);
     Menu::Exit();
     DeleteAllItems();
-    m_symbols.Remove(&m_textBox);
     m_codeList.Reset();
-    for (auto& s : m_codeChars) s.reset();
     m_textBox.Reset();
 }
 
@@ -182,7 +184,10 @@ ChallengeHighScoreMenu::ChallengeHighScoreMenu(TextID title, MenuItemControl* co
                                                const char* document)
     : MenuBase(&m_Info), Menu(title, control, predicate, document) {}
 
-ChallengeHighScoreMenu::~ChallengeHighScoreMenu() { delete m_table; }
+ChallengeHighScoreMenu::~ChallengeHighScoreMenu() {
+    for (MenuString& h : m_headers) m_extraSymbols.Remove(&h);
+    delete m_table;
+}
 
 void ChallengeHighScoreMenu::ReadDefaultValues(XmlNode* node) {
     m_tablePos.Read(node, "HIGHSCORETABLEPOS");

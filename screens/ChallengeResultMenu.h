@@ -49,8 +49,8 @@ private:
     void RecordResult();
 
     MenuString m_codeLabel, m_scoreString, m_wellPlayed, m_codeFormat;
+    // Owns the code's one-character strings.
     MenuGraphicList m_codeList;
-    std::unique_ptr<MenuString> m_codeChars[challenge_code::kCodeLength];
     NDCPoint m_spacing{0.03f, 0.0f, 0.5f, 1.0f};
     NDCPoint m_textPos{0.2f, 0.5f, 0.5f, 1.0f};
     TextBox m_textBox;

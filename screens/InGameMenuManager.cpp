@@ -93,9 +93,8 @@ void InGameMenuManager::CreateMenus(int32_t type) {
             menu->m_predicate = TrueFunc;
             break;
         case kChallengeResult: {
-            ms_challengePoints = Ai::Interface::m_pInstance != nullptr
-                                     ? Ai::Interface::m_pInstance->GetMatchPerformancePoints()
-                                     : 0;
+            if (Ai::Interface::m_pInstance != nullptr)
+                ms_challengePoints = Ai::Interface::m_pInstance->GetMatchPerformancePoints();
             menu = MakeChallengeResult(control, ms_challengePoints);
             break;
         }

@@ -69,6 +69,7 @@ public:
     static void SetOsdMenuFlag(bool on) { ms_osdMenuFlag = on; }
     // The match performance points stored for the challenge result.
     static int32_t GetChallengePoints() { return ms_challengePoints; }
+    static void SetChallengePoints(int32_t points) { ms_challengePoints = points; }
     // The pad of the in-game menus (set when START opens them).
     static uint8_t ms_menuPad;
 

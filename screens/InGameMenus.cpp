@@ -88,7 +88,8 @@ void PauseMenu::Setup() {
     SetSelected(FirstItem());
     SetControllerID(InGameMenuManager::ms_menuPad);
     Format();
-    Menu::SetScreenIconLabel(Menu::m_ScreenIconLabel);
+    // The icon the front end chose, once the match's menus have loaded one.
+    if (Menu::m_ScreenIconBitmap != nullptr) Menu::SetScreenIconLabel(Menu::m_ScreenIconLabel);
 }
 
 void PauseMenu::CreateLegend() {
@@ -160,10 +161,12 @@ void PauseMenu::QuitMatch() {
 GameStatsPanelMenu::GameStatsPanelMenu(TextID title, MenuItemControl* control, Predicate predicate)
     : MenuBase(&m_Info), InGameMenu(title, control, predicate) {}
 
-GameStatsPanelMenu::~GameStatsPanelMenu() { delete m_panel; }
+// The menu's symbols own the panel.
+GameStatsPanelMenu::~GameStatsPanelMenu() = default;
 
 void GameStatsPanelMenu::Setup() {
     Menu::Setup();
+    if (m_panel != nullptr) m_symbols.Remove(m_panel);
     delete m_panel;
     m_panel = new GameStatsPanel(0, true);
     m_panel->SetDocument("GameStatsPanelMenu");
@@ -173,8 +176,9 @@ void GameStatsPanelMenu::Setup() {
 }
 
 void GameStatsPanelMenu::Exit() {
-    if (m_panel != nullptr) m_symbols.Remove(m_panel);
+    // The symbols delete the panel.
     Menu::Exit();
+    m_panel = nullptr;
 }
 
 void GameStatsPanelMenu::ProcessMenu(Controller** controllers) {
