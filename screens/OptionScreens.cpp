@@ -218,13 +218,7 @@ void KzAudioMenu::ProcessMenu(Controller** controllers) {
 
 // ---- KeyboardMenu ----
 
-const KeyboardLanguage gKeyboardLanguages[14] = {
-    {99, "keyboard/American.kbdt"},   {97, "keyboard/Belgian.kbdt"},     {294, "keyboard/Danish.kbdt"},
-    {92, "keyboard/Dutch.kbdt"},      {90, "keyboard/British.kbdt"},     {297, "keyboard/Finnish.kbdt"},
-    {93, "keyboard/French.kbdt"},     {95, "keyboard/German.kbdt"},      {94, "keyboard/Italian.kbdt"},
-    {2131, "keyboard/Italian142.kbdt"}, {295, "keyboard/Norwegian.kbdt"}, {98, "keyboard/Portuguese.kbdt"},
-    {91, "keyboard/Spanish.kbdt"},    {293, "keyboard/Swedish.kbdt"},
-};
+const TextID gKeyboardLanguages[14] = {99, 97, 294, 92, 90, 297, 93, 95, 94, 2131, 295, 98, 91, 293};
 
 KeyboardMenu::KeyboardMenu(TextID title, MenuItemControl* control, Predicate predicate, const char* document)
     : MenuBase(&m_Info), Menu(title, control, predicate, document) {
@@ -234,12 +228,10 @@ KeyboardMenu::KeyboardMenu(TextID title, MenuItemControl* control, Predicate pre
 void KeyboardMenu::Setup() {
     Menu::Setup();
     DeleteAllItems();
-    static TextID names[14];
-    for (int i = 0; i < 14; ++i) names[i] = gKeyboardLanguages[i].name;
     m_layout = std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &gUserProfile.keyboardLayout, 0, 13);
     m_second = std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &gUserProfile.keyboardLayout2, 0, 13);
-    AddItem(new SelectionItem(TextID{2252}, m_control, NotAvailableInDemo, m_layout.get(), names));
-    AddItem(new SelectionItem(TextID{2253}, m_control, NotAvailableInDemo, m_second.get(), names));
+    AddItem(new SelectionItem(TextID{2252}, m_control, NotAvailableInDemo, m_layout.get(), gKeyboardLanguages));
+    AddItem(new SelectionItem(TextID{2253}, m_control, NotAvailableInDemo, m_second.get(), gKeyboardLanguages));
 }
 
 void KeyboardMenu::Exit() {

@@ -98,12 +98,9 @@ private:
     int32_t m_countdown = 0;
 };
 
-// The keyboard languages: their names and layout files, by layout number.
-struct KeyboardLanguage {
-    TextID name;
-    const char* file;
-};
-extern const KeyboardLanguage gKeyboardLanguages[14];
+// The keyboard languages' names by layout number (their files are
+// UserProfile::KeyboardLayoutFile's).
+extern const TextID gKeyboardLanguages[14];
 
 class KeyboardMenu : public Menu {
 public:
