@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "app/GameSettings.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
 #include "data/UserProfile.h"
@@ -119,7 +121,9 @@ void KzChallengeResultMenu::RecordResult() {
     entry.extra[0] = uint8_t(gMatchAdmin.GetGoals(1));
     entry.extra[1] = uint8_t(gMatchAdmin.GetGoals(0));
     entry.score = uint32_t(ms_score < 0 ? 0 : ms_score);
-    gUserProfile.InsertHighScore(entry);
+    const int place = gUserProfile.InsertHighScore(entry);
+    LogPrintf(kLogInfo, "Challenge: score %d (%d - %d) placed %d in the high scores\n", int(ms_score),
+              int(entry.extra[0]), int(entry.extra[1]), place + 1);
 }
 
 void KzChallengeResultMenu::MakeCode() {
@@ -135,6 +139,7 @@ void KzChallengeResultMenu::MakeCode() {
         m_codeList.Add(s);
     }
     m_codeMade = true;
+    LogPrintf(kLogInfo, "Challenge: score %d, code %s\n", int(ms_score), m_code);
 }
 
 void KzChallengeResultMenu::ProcessMenu(Controller** controllers) {

@@ -1,6 +1,8 @@
 #include "screens/InGameMenuManager.h"
 
 #include "ai/framework/AiInterface.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
 #include "core/Controller.h"
 #include "data/UserProfile.h"
 #include "menu/Menu.h"
@@ -104,6 +106,7 @@ void InGameMenuManager::CreateMenus(int32_t type) {
             menu = new PauseMenu(TextID{kPauseTitle}, control, TrueFunc);
             break;
     }
+    LogPrintf(kLogInfo, "Match menus: type %d \"%s\"\n", int(ms_type), menu->GetTitleText().ToAscii().c_str());
     gMenuSetup.SetInGameMenu(menu);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "app/GameSettings.h"
+#include "app/CommandLine.h"
+#include "app/Log.h"
 #include "camera/CameraControl.h"
 #include "camera/CameraDirector.h"
 #include "camera/GameCamera.h"
@@ -15,6 +17,7 @@
 // ---- Small functions ----
 
 void AudioVisualSelectCamera(int32_t cameraName) {
+    LogPrintf(kLogInfo, "Options: camera %d\n", int(cameraName));
     gUserProfile.camera = cameraName;
     CameraControl* cameras = CameraControl::Get();
     if (!CameraMenu::ms_inMatch || cameras == nullptr) return;
@@ -98,6 +101,13 @@ int32_t* KzVisualMenu::Option(int index) {
     return index >= 0 && index < kOptions ? options[index] : nullptr;
 }
 
+namespace {
+void VisualChanged(SelectionItem* item) {
+    const int32_t* option = KzVisualMenu::Option(item->m_userValue);
+    if (option != nullptr) LogPrintf(kLogInfo, "Options: visual option %c %s\n", 'A' + item->m_userValue, *option ? "on" : "off");
+}
+}  // namespace
+
 void KzVisualMenu::Setup() {
     Menu::Setup();
     CameraMenu::ms_inMatch = !m_IsOutGame;
@@ -107,8 +117,10 @@ void KzVisualMenu::Setup() {
     static constexpr TextID kTitles[kOptions] = {66, 67, 68, 69, 70, 74, 76};
     for (int i = 0; i < kOptions; ++i) {
         m_variables.push_back(std::make_unique<CyclicMenuVariable>(MenuVariable::kBool, Option(i), 0, 1));
-        AddItem(new SelectionItem(kTitles[i], m_control, i == 5 ? TrueFunc : NotAvailableInDemo,
-                                  m_variables.back().get(), kOnOff));
+        auto* row = new SelectionItem(kTitles[i], m_control, i == 5 ? TrueFunc : NotAvailableInDemo,
+                                      m_variables.back().get(), kOnOff, VisualChanged, 1);
+        row->m_userValue = i;
+        AddItem(row);
     }
     m_centreScreen = new CentreScreen(TextID{77}, m_control, AvailableInDemo);
     AddItem(m_centreScreen);
