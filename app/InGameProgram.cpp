@@ -141,6 +141,9 @@ void InGameProgram::OpenMenu() {
     if (Menu* root = InGameMenuManager::GetRootMenu()) {
         root->Open();
         root->TriggerOpenTransition(true);
+        // The menu's keys come from held buttons: the press that opened it
+        // is still held this frame and must not reach it.
+        if (root->m_processDelay == 0) root->m_processDelay = 1;
         root->SetControllerID(gMenuControllingPad == 0xFF ? 0 : gMenuControllingPad);
         InGameMenuManager::SelectValidController(root);
     }
