@@ -638,7 +638,11 @@ InGameOverlay::InGameOverlay(int mode)
         return (match == nullptr || match->GetMode() != kModeInstantReplay) && CameraDirector::IsNonTransitionState() &&
                gInGameMenuOpen == 0;
     };
-    link.requestFrontEnd = [] { gProgramManager.RequestMenus(); };
+    // While the end-of-match menus are up (the challenge result, the
+    // season's question) they decide when to leave.
+    link.requestFrontEnd = [] {
+        if (gInGameMenuOpen == 0) gProgramManager.RequestMenus();
+    };
     OSD::CreateInstance();
     OSD::m_instance->Setup();
     ScreenWipe& wipes = ScreenWipe::Instance();

@@ -143,11 +143,13 @@ void KzChallengeResultMenu::MakeCode() {
 }
 
 void KzChallengeResultMenu::ProcessMenu(Controller** controllers) {
+    // The driver is asked once, on the first frame (the opening delay may
+    // be none).
+    if (!m_codeRequested) {
+        Sound::Interface::RequestCodeFromIop();
+        m_codeRequested = true;
+    }
     if (m_processDelay != 0) {
-        if (!m_codeRequested) {
-            Sound::Interface::RequestCodeFromIop();
-            m_codeRequested = true;
-        }
         --m_processDelay;
         return;
     }
