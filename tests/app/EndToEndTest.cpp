@@ -827,6 +827,30 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     EXPECT_EQ(run.status, 5);
 }
 
+// A challenge match (two 1-minute halves, kind 4): its end opens the name
+// entry (the score reaches the high-score table), a name typed on the USB
+// keyboard heads the table, and the result screen's code is one the outside
+// table's check accepts.
+TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
+    std::string pads = "0 keyboard plug\n";
+    for (int frame = 7300; frame <= 8500; frame += 200)
+        pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
+    const GameRun run = RunGame("--match challenge --frames 9500", pads);
+    ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
+                                     ") placed 1 in the high scores", "Challenge: score ", ", code "}))
+        << run.output;
+    const size_t at = run.output.find(", code ") + 7;
+    const std::string code = run.output.substr(at, run.output.find('\n', at) - at);
+    ASSERT_EQ(code.size(), 12u) << code;
+    const std::string check = test::BuildDir() + "/tools/challenge-check/challenge-check ";
+    const GameRun accepted = RunShell(check + code);
+    EXPECT_EQ(accepted.status, 0) << accepted.output;
+    EXPECT_NE(accepted.output.find("accepted"), std::string::npos);
+    std::string changed = code;
+    changed[11] = changed[11] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(RunShell(check + changed).status, 1);
+}
+
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
     // frames apart, from pad 0 in the first half's open play, just after the
