@@ -511,16 +511,9 @@ InGameMenus::~InGameMenus() {
 void InGameMenus::Update() {
     if (gInGameMenuOpen == 0) return;
     Menu::Process(gController);
+    // A root a menu retired during processing goes now that nothing runs it.
+    InGameMenuManager::FinishFrame();
     Menu::DisplayAll();
-    // The menus stand in as one entry: START from the pad that steers them
-    // closes them back to live play.
-    const int pad = InGameMenuManager::GetRootMenu().controllingPad;
-    Controller* controller = GetController(pad < 0 ? 0 : pad);
-    if (controller != nullptr && (controller->Pressed() & kPadStart) != 0)
-        if (InGameProgram* match = Match()) {
-            match->RequestMode(kModePlay);
-            match->CloseMenu();
-        }
 }
 
 // ---- GameEventProps ----
@@ -648,7 +641,11 @@ InGameOverlay::InGameOverlay(int mode)
         return (match == nullptr || match->GetMode() != kModeInstantReplay) && CameraDirector::IsNonTransitionState() &&
                gInGameMenuOpen == 0;
     };
-    link.requestFrontEnd = [] { gProgramManager.RequestMenus(); };
+    // While the end-of-match menus are up (the challenge result, the
+    // season's question) they decide when to leave.
+    link.requestFrontEnd = [] {
+        if (gInGameMenuOpen == 0) gProgramManager.RequestMenus();
+    };
     OSD::CreateInstance();
     OSD::m_instance->Setup();
     ScreenWipe& wipes = ScreenWipe::Instance();

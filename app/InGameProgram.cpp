@@ -30,6 +30,7 @@
 #include "scene/stadium/FlashRenderer.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/crowd/CrowdManager.h"
+#include "menu/Menu.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"
@@ -55,12 +56,35 @@ public:
     void RequestMode(int32_t mode) override {
         if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->RequestMode(mode);
     }
+    void OpenInGameMenus(int32_t set, int32_t) override {
+        LogPrintf(kLogInfo, "Match: the match opens the in-game menus (type %d)\n", set);
+        if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->OpenInGameMenus(set);
+    }
 };
 
 MatchProgramLink gMatchProgramLink;
 
+// What the in-game menus ask of the match program.
+void CloseMatchMenu() {
+    if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->CloseMenu();
+}
+void RequestMatchMode(int32_t mode) {
+    if (InGameProgram* match = gProgramManager.GetInGameProgram()) match->RequestMode(mode);
+}
+void RequestFrontEnd() {
+    LogPrintf(kLogInfo, "Match: the in-game menus ask for the front end\n");
+    gProgramManager.RequestMenus();
+}
+
 struct Registration {
-    Registration() { Ai::GameServices::Register(&gMatchProgramLink); }
+    Registration() {
+        Ai::GameServices::Register(&gMatchProgramLink);
+        InGameMenuManager::Host host;
+        host.closeMenu = CloseMatchMenu;
+        host.requestMode = RequestMatchMode;
+        host.requestMenus = RequestFrontEnd;
+        InGameMenuManager::SetHost(host);
+    }
 } gRegistration;
 
 void ClearControllerEdges() {
@@ -114,23 +138,34 @@ void InGameProgram::StartInstantReplay() {
 void InGameProgram::OpenMenu() {
     gInGameMenuOpen = 1;
     InGameMenuManager::SetOsdMenuFlag(true);
-    InGameMenuManager::RootMenu& root = InGameMenuManager::GetRootMenu();
-    root.Open();
-    root.Show(1);
-    root.SetControllingPad(gMenuControllingPad == 0xFF ? -1 : gMenuControllingPad);
-    InGameMenuManager::SelectValidController(root);
+    if (Menu* root = InGameMenuManager::GetRootMenu()) {
+        root->Open();
+        root->TriggerOpenTransition(true);
+        // The menu's keys come from held buttons: the press that opened it
+        // is still held this frame and must not reach it.
+        if (root->m_processDelay == 0) root->m_processDelay = 1;
+        root->SetControllerID(gMenuControllingPad == 0xFF ? 0 : gMenuControllingPad);
+        InGameMenuManager::SelectValidController(root);
+    }
     ClearControllerEdges();
 }
 
 void InGameProgram::CloseMenu() {
     InGameMenuManager::SetOsdMenuFlag(false);
     gInGameMenuOpen = 0;
-    InGameMenuManager::GetRootMenu().Close(0);
+    if (Menu* root = InGameMenuManager::GetRootMenu()) root->TriggerCloseTransition(false);
     ClearControllerEdges();
+}
+
+void InGameProgram::OpenInGameMenus(int32_t type) {
+    RequestMode(kModeInGameMenu);
+    InGameMenuManager::CreateMenus(type);
+    OpenMenu();
 }
 
 void InGameProgram::OpenPauseMenu(int controller) {
     gMenuControllingPad = static_cast<uint8_t>(controller);
+    InGameMenuManager::ms_menuPad = gMenuControllingPad;
     InGameMenuManager::CreateMenus(InGameMenuManager::kPauseMenu);
     RequestMode(kModeInGameMenu);
     OpenMenu();

@@ -55,6 +55,8 @@ public:
     void CheckControllers();
     void OpenMenu();
     void CloseMenu();
+    // Makes the in-game menus of a type and opens them (the end of a match).
+    void OpenInGameMenus(int32_t type);
     // Set by the pause menu: the next update restarts the match in place.
     void RequestRestart() { m_restartRequested = 1; }
     bool IsSkipNextControllerCheck() const { return m_skipNextControllerCheck != 0; }

@@ -55,5 +55,8 @@ constinit const MenuInfo KzAudioMenu(171, &Menu);
 constinit const MenuInfo KeyboardMenu(172, &Menu);
 constinit const MenuInfo ChallengeHighScoreMenu(173, &Menu);
 constinit const MenuInfo InGameMenu(197, &Menu);
+constinit const MenuInfo PauseMenu(198, &InGameMenu);
+constinit const MenuInfo GameStatsPanelMenu(210, &Menu);
+constinit const MenuInfo KzChallengeResultMenu(174, &Menu);
 constinit const MenuInfo PadMenu(201, &Menu);
 }  // namespace menu_records

@@ -94,5 +94,8 @@ extern const MenuInfo KzAudioMenu;
 extern const MenuInfo KeyboardMenu;
 extern const MenuInfo ChallengeHighScoreMenu;
 extern const MenuInfo InGameMenu;
+extern const MenuInfo PauseMenu;
+extern const MenuInfo GameStatsPanelMenu;
+extern const MenuInfo KzChallengeResultMenu;
 extern const MenuInfo PadMenu;
 }  // namespace menu_records

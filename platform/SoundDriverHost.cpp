@@ -79,6 +79,10 @@ struct Driver {
     int busyAnswers = 0;
 };
 
+// The challenge value the game reads: the running digest folded into the
+// 20 bits the game's challenge code carries (larger values count as none).
+uint32_t ChallengeValue(uint32_t digest) { return (digest ^ (digest >> 20)) & 0xFFFFFu; }
+
 Driver& TheDriver() {
     // Never destroyed (blanks may mix until _Exit), and kept out of the main
     // heap with the rest of the driver's memory.
@@ -425,7 +429,7 @@ void WriteReply(Driver& d, uint8_t* r) {
     WriteU32LE(s + 204, d.lastBankSize);
     if (d.digestAsked) {
         WriteU32LE(s + 248, 1);
-        WriteU32LE(s + 252, d.digest);
+        WriteU32LE(s + 252, ChallengeValue(d.digest));
         d.digestAsked = false;
     }
     WriteU32LE(s + 256, 0);
@@ -481,7 +485,7 @@ int SoundDriverStreamVoices() {
 uint32_t SoundDriverDigest() {
     Driver& d = TheDriver();
     std::lock_guard<std::mutex> g(d.lock);
-    return d.digest;
+    return ChallengeValue(d.digest);
 }
 
 uint32_t SoundDriverSequence() {

@@ -59,6 +59,7 @@ void ForceSoundDriverBusy(int answers);
 
 // What the driver keeps, for tests and the trace.
 int SoundDriverStreamVoices();
+// The challenge value: the commands' running digest folded into 20 bits.
 uint32_t SoundDriverDigest();
 uint32_t SoundDriverSequence();
 // A slot's bank size in bytes (0 none) and whether a sample is defined there.

@@ -38,6 +38,8 @@ public:
         return facts;
     }
     int32_t AdvanceMatchPeriod() override { return gMatchAdmin.AdvanceMatchPeriod(); }
+    // 4 is the challenge, 2 and 3 the kinds a quit decides.
+    int32_t GetGameType() override { return gMatchData.matchType; }
     // The end of the match asks whether its result decides a competition
     // for a human team (the outcome analysis of the match's set-up).
     bool DoesResultDecideCompetition() override {

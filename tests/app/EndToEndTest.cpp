@@ -798,6 +798,59 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     EXPECT_EQ(first.status, 5);
 }
 
+// The pause menu driven by pad 0 in a match it plays: down twice to the
+// camera screen, right changes the camera; back, down to the visual screen,
+// right turns widescreen on; START resumes. Pulling the pad out opens the
+// controller screen; START closes it. Up from the first entry wraps to the
+// quit question: yes leaves for the front end.
+TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+    std::string pads;
+    auto press = [&pads](int frame, const char* button) {
+        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
+                button + "\n";
+    };
+    const struct {
+        int frame;
+        const char* button;
+    } presses[] = {{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {510, "CROSS"}, {540, "RIGHT"},
+                   {560, "TRIANGLE"}, {590, "DOWN"}, {600, "CROSS"}, {630, "RIGHT"}, {650, "TRIANGLE"},
+                   {680, "START"}, {820, "START"},   {900, "START"}, {920, "UP"},    {930, "CROSS"},
+                   {960, "RIGHT"}, {980, "CROSS"}};
+    for (const auto& p : presses) press(p.frame, p.button);
+    pads += "760 unplug 0\n800 plug 0 analogue\n";
+    const GameRun run = RunGame("--match human", pads);
+    EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
+                                     "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
+                                     "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: mode 1 -> 64",
+                                     "Match: the in-game menus ask for the front end", "end code 5"}))
+        << run.output;
+    EXPECT_EQ(run.status, 5);
+}
+
+// A challenge match (two 1-minute halves, kind 4): its end opens the name
+// entry (the score reaches the high-score table), a name typed on the USB
+// keyboard heads the table, and the result screen's code is one the outside
+// table's check accepts.
+TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
+    std::string pads = "0 keyboard plug\n";
+    for (int frame = 7300; frame <= 8500; frame += 200)
+        pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
+    const GameRun run = RunGame("--match challenge --frames 9500", pads);
+    ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
+                                     ") placed 1 in the high scores", "Challenge: score ", ", code "}))
+        << run.output;
+    const size_t at = run.output.find(", code ") + 7;
+    const std::string code = run.output.substr(at, run.output.find('\n', at) - at);
+    ASSERT_EQ(code.size(), 12u) << code;
+    const std::string check = test::BuildDir() + "/tools/challenge-check/challenge-check ";
+    const GameRun accepted = RunShell(check + code);
+    EXPECT_EQ(accepted.status, 0) << accepted.output;
+    EXPECT_NE(accepted.output.find("accepted"), std::string::npos);
+    std::string changed = code;
+    changed[11] = changed[11] == 'a' ? 'b' : 'a';
+    EXPECT_EQ(RunShell(check + changed).status, 1);
+}
+
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
     // frames apart, from pad 0 in the first half's open play, just after the
