@@ -96,8 +96,14 @@ RGBA32 PadHighlightBox::CurrentColour() const {
 // ---- PadControllerMarker ----
 
 PadControllerMarker::PadControllerMarker() {
+    m_flags &= ~kOwnsMembers;
     m_bitmap = MenuItem::CreateIcon("controller_markerpim", 1.0f, nullptr);
     if (m_bitmap != nullptr) Add(m_bitmap);
+}
+
+PadControllerMarker::~PadControllerMarker() {
+    m_members.clear();
+    delete m_bitmap;
 }
 
 void PadControllerMarker::SetAnimating(bool toRest) {

@@ -50,6 +50,9 @@ public:
     static constexpr int kFrames = 16;
     static constexpr float kWidth = 0.055f, kHeight = 0.07f;
     PadControllerMarker();
+    ~PadControllerMarker() override;
+    PadControllerMarker(const PadControllerMarker&) = delete;
+    PadControllerMarker& operator=(const PadControllerMarker&) = delete;
 
     void SetColour(RGBA32 colour) { m_setColour = colour; }
     // true: set to rest (counter 16 down to 0); false: rest to set.
