@@ -30,10 +30,13 @@ int32_t ReadOptionalValue(const XmlNode* root, const char* source, const char* n
 }
 
 std::string gNextMatchName;
+bool gChooseSides = false;
 
 }  // namespace
 
 void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
+
+bool NextMatchChoosesSides() { return gChooseSides; }
 
 std::string NextMatchDocumentPath() {
     if (gNextMatchName.empty() || gNextMatchName == "demo") return kNextMatchDocument;
@@ -55,6 +58,7 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     s.offside = ReadOptionalValue(root, source, "offside", 0, 1);
     s.bookings = ReadOptionalValue(root, source, "bookings", 0, 1);
     s.weather = ReadOptionalValue(root, source, "weather", 0, 4);
+    s.chooseSides = ReadOptionalValue(root, source, "chooseSides", 0, 1) == 1 ? 1 : 0;
     const XmlNode* pads = root->SelectSingleNode("padSides");
     if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
     int pad = 0;
@@ -93,8 +97,9 @@ void StandInSetUpNextMatch() {
     if (next.weather >= 0) gMatchData.settings.weather.chosen = gMatchData.settings.weather.current = next.weather;
     gMatchData.lastSwitch = next.officials;
     gUserProfile.autoReplays = next.autoReplays;
+    gChooseSides = next.chooseSides != 0;
     // The pads' sides and users are taken for the match from here on.
-    PadMenu::m_ConfigModified = false;
+    PadMenu::StoreInitialConfig();
     // The squads pick their line-ups, benches and takers as they load.
     gMatchManager.InitTeams(home, away);
     gMatchData.ChooseKits();

@@ -93,7 +93,9 @@ void TeamManagementMenu::Setup() {
                            m_popupEnd.y - m_popupStart.y + e.extraHeight);
         m_chooser->AddMenu(e.popup);
     }
-    AddItem(m_chooser);
+    // The editors' chooser comes before the ready line.
+    PrependItem(m_chooser);
+    SelectFirstAvailable();
 }
 
 void TeamManagementMenu::Exit() {
