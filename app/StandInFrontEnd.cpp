@@ -14,6 +14,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "menu/PadMenu.h"
+#include "screens/TeamManagementMenu.h"
 
 namespace {
 
@@ -37,6 +38,18 @@ bool gChooseSides = false;
 void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
 
 bool NextMatchChoosesSides() { return gChooseSides; }
+
+Menu* MakeSidesScreens(MenuItemControl* control, Menu* last) {
+    PadMenu::SetHomeAwayCpuAvail(true, true, true);
+    auto* pads = new PadMenu(TextID{1576}, control, TrueFunc);
+    auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
+    teams->m_nextMenu = last;
+    pads->m_nextMenu = teams;
+    // A menu opens inside its parent's stream.
+    teams->SetParent(pads);
+    last->SetParent(teams);
+    return pads;
+}
 
 std::string NextMatchDocumentPath() {
     if (gNextMatchName.empty() || gNextMatchName == "demo") return kNextMatchDocument;

@@ -47,3 +47,8 @@ void StandInSetUpNextMatch();
 // Whether the match last set up asks for the controller and team-management
 // screens first.
 bool NextMatchChoosesSides();
+class Menu;
+class MenuItemControl;
+// The controller screen followed by the team-management screen and then
+// `last`; the controller screen owns the chain.
+Menu* MakeSidesScreens(MenuItemControl* control, Menu* last);

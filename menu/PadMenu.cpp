@@ -428,7 +428,7 @@ void PadSelectionItem::Execute(Controller** controllers) {
     }
     TryMove(keys, false);
     if (before == kMiddle) return;
-    if ((keys & MenuItemControl::MenuKeySpecialFunction) != 0) ToggleSwitch();
+    if ((keys & kPadSquare) != 0) ToggleSwitch();
     if ((keys & (kPadL1 | kPadR1 | kPadL2 | kPadR2)) != 0) TriggerSFX(kSfxRefused);
     if ((keys & kPadCircle) != 0) ToggleVibration();
     if ((keys & MenuItemControl::MenuKeySelect) != 0 && m_side != kMiddle) {
@@ -455,7 +455,7 @@ void PadSelectionItem::ExecuteInGame(Controller** controllers) {
         const int before = m_side;
         TryMove(keys, true);
         if (before != kMiddle) {
-            if ((keys & MenuItemControl::MenuKeySpecialFunction) != 0) ToggleSwitch();
+            if ((keys & kPadSquare) != 0) ToggleSwitch();
             if ((keys & kPadCircle) != 0) ToggleVibration();
         }
     }
@@ -777,7 +777,7 @@ void PadMenu::ReOpen() {
 
 void PadMenu::CreateLegend() {
     m_legend.SetMenu(this);
-    m_legend.Add(1411, MenuItemControl::MenuKeySpecialFunction);
+    m_legend.Add(1411, kPadSquare);
     m_legend.Add(75, kPadCircle);
     m_legend.Add(349, MenuItemControl::MenuKeyBack);
     m_legend.Add(348, MenuItemControl::MenuKeySelect);

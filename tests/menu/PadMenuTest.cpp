@@ -56,6 +56,7 @@ protected:
         }
         gMatchData.matchType = 1;
         gMatchData.AttachProfile(&profile);
+        for (int r = 3; r < 8; ++r) profile.Record(r).inUse = 0;
         for (int r = 0; r < 3; ++r) {
             profile.Record(r).inUse = 1;
             profile.Record(r).controlConfig = r;
@@ -63,10 +64,14 @@ protected:
         }
         PadMenu::SetHomeAwayCpuAvail(true, true, true);
         Menu::m_IsOutGame = true;
+        // No front-end background pictures here.
+        Menu::ms_LastMenuSection = Menu::ms_CurrentMenuSection;
         Plug(2);
     }
     void TearDown() override {
         Clear();
+        // The screen would own its next menu.
+        screen.m_nextMenu = nullptr;
         gMatchData.AttachProfile(nullptr);
         gpSeason = nullptr;
         Plug(0);
@@ -81,8 +86,11 @@ protected:
     // The screen opened as the root with a next menu to continue to.
     void Open() {
         screen.m_nextMenu = &next;
-        Menu::SetRootMenu(&screen);
-        Run(Held{}, 4);
+        next.SetParent(&screen);
+        Menu::SetRootMenu(&root);
+        screen.SetParent(&root);
+        root.PostOpen(&screen, false, false);
+        Run(Held{}, 6);
         ASSERT_EQ(Menu::CurrentMenu[0], &screen);
     }
     void Run(const Held& held, int idle = 0) {
@@ -91,6 +99,7 @@ protected:
     }
     UserProfile profile;
     MenuControl control;
+    Menu root{TextID{3}, &control, TrueFunc, nullptr};
     PadMenu screen{TextID{1}, &control, TrueFunc};
     Menu next{TextID{2}, &control, TrueFunc, nullptr};
 };
@@ -151,8 +160,8 @@ TEST_F(PadMenuTest, WithTheAwayTeamListedFirstRightStepsFromAwayToHome) {
 
 TEST_F(PadMenuTest, BackOnAReadySideUnreadiesAndDoesNotLeave) {
     gMatchData.SetControllerSide(0, MatchData::kSideHome);
-    Menu root{TextID{3}, &control, TrueFunc, nullptr};
     Menu::SetRootMenu(&root);
+    screen.SetParent(&root);
     root.PostOpen(&screen, false, false);
     Run(Held{}, 6);
     ASSERT_EQ(Menu::CurrentMenu[0], &screen);
@@ -237,27 +246,32 @@ TEST_F(PadMenuTest, RowsTakeTheirLinkedRecordOrTheLowestFreeSlot) {
     EXPECT_EQ(screen.Row(0)->UserRecord(), 2);
     EXPECT_EQ(screen.Row(0)->ControlConfig(), 5);
     EXPECT_EQ(gMatchData.GetControlConfig(0), 5);
-    // Pad 1 had none: the lowest slot no pad has had.
-    EXPECT_EQ(screen.Row(1)->UserRecord(), 1);
+    // Pad 1 had none: the lowest slot no pad has had (pad 0's search passed
+    // slot 1 on its way to 2).
+    EXPECT_EQ(screen.Row(1)->UserRecord(), 3);
     // The slot search skips held slots and records not in use, and gives 0
     // when nothing qualifies.
     EXPECT_EQ(screen.NextRecord(3, 0), 1);
     EXPECT_EQ(screen.NextRecord(4, 0), 3);
-    EXPECT_EQ(screen.NextRecord(5, 0), 0);
+    EXPECT_EQ(screen.NextRecord(6, 0), 0);
+    screen.ReleaseSlot(3);
+    EXPECT_EQ(screen.NextRecord(5, 0), 3);
 }
 
 TEST_F(PadMenuTest, TheModifiedFlagFollowsTheStoredConfiguration) {
     gMatchData.SetControllerSide(0, MatchData::kSideHome);
     Menu::m_IsOutGame = false;
-    Menu root{TextID{3}, &control, TrueFunc, nullptr};
     // Changed and changed back before leaving: not modified; left changed:
     // modified.
     for (int round = 0; round < 2; ++round) {
         Clear();
+        gMatchData.SetControllerSide(0, MatchData::kSideHome);
+        gMatchData.SetControllerUser(0, 1);
         PadMenu::m_ConfigModified = true;
         PadMenu::StoreInitialConfig();
         EXPECT_FALSE(PadMenu::m_ConfigModified);
         Menu::SetRootMenu(&root);
+        screen.SetParent(&root);
         root.PostOpen(&screen, false, false);
         Run(Held{}, 6);
         ASSERT_EQ(Menu::CurrentMenu[0], &screen);

@@ -18,7 +18,6 @@
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "menu/PadMenu.h"
-#include "screens/TeamManagementMenu.h"
 
 namespace {
 
@@ -104,11 +103,8 @@ void OpenSidesScreens() {
         return;
     }
     static MenuControl control;
-    PadMenu::SetHomeAwayCpuAvail(true, true, true);
-    auto* pads = new PadMenu(TextID{1576}, &control, TrueFunc);
-    auto* teams = new TeamManagementTwinMenu(TextID{7}, &control, TrueFunc);
-    teams->m_nextMenu = new KickOffMenu(&control);
-    pads->m_nextMenu = teams;
+    Menu* pads = MakeSidesScreens(&control, new KickOffMenu(&control));
+    pads->SetParent(root);
     delete root->m_nextMenu;
     root->m_nextMenu = pads;
     LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
