@@ -39,16 +39,25 @@ void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
 
 bool NextMatchChoosesSides() { return gChooseSides; }
 
-Menu* MakeSidesScreens(MenuItemControl* control, Menu* last) {
+bool OpenSidesScreens(MenuItemControl* control, Menu* last) {
+    Menu* root = Menu::GetRootMenu();
+    if (root == nullptr) {
+        delete last;
+        return false;
+    }
     PadMenu::SetHomeAwayCpuAvail(true, true, true);
     auto* pads = new PadMenu(TextID{1576}, control, TrueFunc);
     auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
     teams->m_nextMenu = last;
     pads->m_nextMenu = teams;
     // A menu opens inside its parent's stream.
+    pads->SetParent(root);
     teams->SetParent(pads);
     last->SetParent(teams);
-    return pads;
+    delete root->m_nextMenu;
+    root->m_nextMenu = pads;
+    root->PostOpen(pads, false, true);
+    return true;
 }
 
 std::string NextMatchDocumentPath() {

@@ -49,6 +49,7 @@ void StandInSetUpNextMatch();
 bool NextMatchChoosesSides();
 class Menu;
 class MenuItemControl;
-// The controller screen followed by the team-management screen and then
-// `last`; the controller screen owns the chain.
-Menu* MakeSidesScreens(MenuItemControl* control, Menu* last);
+// Opens the controller screen, followed by the team-management screen and
+// then `last`, over the root menu, which owns the chain; false (and `last`
+// deleted) without a root menu.
+bool OpenSidesScreens(MenuItemControl* control, Menu* last);

@@ -69,6 +69,9 @@ bool StartingLineupPopupMenu::DoSwap() {
                 if (m_formationDisplay != nullptr) m_formationDisplay->SwapMarkers(a, b);
                 MenuItem* selected = m_selected;
                 const int at = GetItemPositionInMenu(selected);
+                // The rows go: nothing may keep pointing at them.
+                m_markedItem = nullptr;
+                m_selected = nullptr;
                 DeleteAllItems();
                 AddPlayersToMenu();
                 MenuItem* item = m_firstItem;
@@ -106,16 +109,18 @@ void ShirtNumberEditPopupMenu::Setup() {
 }
 
 int ShirtNumberEditPopupMenu::ExchangeNumbers(int64_t a, int64_t b) {
-    StaticPlayerData* pa = m_team != nullptr ? m_team->GetPlayerById(int16_t(a)) : nullptr;
-    StaticPlayerData* pb = m_team != nullptr ? m_team->GetPlayerById(int16_t(b)) : nullptr;
+    const int ia = m_team != nullptr ? m_team->FindPlayerByAbsoluteId(int32_t(a), false) : -1;
+    const int ib = m_team != nullptr ? m_team->FindPlayerByAbsoluteId(int32_t(b), false) : -1;
+    // A player the squad lacks is never used as an index.
+    if (ia < 0 || ib < 0) return kSfxRefused;
+    StaticPlayerData* pa = m_team->GetPlayer(ia, false);
+    StaticPlayerData* pb = m_team->GetPlayer(ib, false);
     if (pa == nullptr || pb == nullptr) return kSfxRefused;
     const bool equal = pa->shirtNumber == pb->shirtNumber;
     std::swap(pa->shirtNumber, pb->shirtNumber);
     RefreshItems();
     if (m_formationDisplay != nullptr) {
-        const int ia = m_team->FindPlayerByAbsoluteId(int32_t(a), false);
-        const int ib = m_team->FindPlayerByAbsoluteId(int32_t(b), false);
-        if (ia >= 0 && ib >= 0) m_formationDisplay->SwapMarkers(ia, ib);
+        m_formationDisplay->SwapMarkers(ia, ib);
         m_formationDisplay->SetupAll();
     }
     return equal ? kSfxSwapped : kSfxNumbersChanged;

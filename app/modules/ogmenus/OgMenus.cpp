@@ -94,21 +94,11 @@ public:
     }
 };
 
-// The controller screen, then team management, then the match; the root
-// menu owns the chain (each menu owns its next).
+// The controller screen, then team management, then the match.
 void OpenSidesScreens() {
-    Menu* root = Menu::GetRootMenu();
-    if (root == nullptr) {
-        gProgramManager.RequestPhase(kPhaseMatch);
-        return;
-    }
     static MenuControl control;
-    Menu* pads = MakeSidesScreens(&control, new KickOffMenu(&control));
-    pads->SetParent(root);
-    delete root->m_nextMenu;
-    root->m_nextMenu = pads;
     LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
-    root->PostOpen(pads, false, true);
+    if (!OpenSidesScreens(&control, new KickOffMenu(&control))) gProgramManager.RequestPhase(kPhaseMatch);
 }
 
 }  // namespace
