@@ -64,11 +64,12 @@ PadHighlightBox::PadHighlightBox(float width, bool anchoredRight)
 
 void PadHighlightBox::SetAnimating(bool towardsA) {
     m_towardsA = towardsA;
-    m_counter = 0;
+    m_counter = towardsA ? kFrames : 0;
 }
 
 void PadHighlightBox::Step() {
-    if (m_counter < kFrames) ++m_counter;
+    // The counter is the blend from A (0) to B (16).
+    if (m_towardsA ? m_counter > 0 : m_counter < kFrames) m_counter += m_towardsA ? -1 : 1;
     const float w = CurrentWidth();
     SetWH(w, m_height);
     m_colour = CurrentColour();
@@ -81,16 +82,11 @@ void PadHighlightBox::SetAnchor(float x, float y, float height) {
     SetPosition(x, y);
 }
 
-float PadHighlightBox::CurrentWidth() const {
-    // t runs A to B; the way back runs it down again.
-    const float t = float(m_counter) / float(kFrames);
-    return m_fullWidth * (m_towardsA ? 1.0f - t : t);
-}
+float PadHighlightBox::CurrentWidth() const { return m_fullWidth * float(m_counter) / float(kFrames); }
 
 RGBA32 PadHighlightBox::CurrentColour() const {
-    const float t = float(m_counter) / float(kFrames);
     const RGBA32 a{230, 230, 230, 128}, b{230, 230, 230, 40};
-    return Mix(a, b, m_towardsA ? 1.0f - t : t);
+    return Mix(a, b, float(m_counter) / float(kFrames));
 }
 
 // ---- PadControllerMarker ----

@@ -327,11 +327,16 @@ TEST_F(PadMenuTest, MarkersAndBoxesBlendAsTheirStatesSay) {
 
     PadHighlightBox box(0.24f, true);
     box.SetAnchor(0.5f, 0.1f, 0.04f);
+    EXPECT_FLOAT_EQ(box.CurrentWidth(), 0.0f);  // at rest: state A
     box.SetAnimating(false);
     for (int i = 0; i < PadHighlightBox::kFrames; ++i) box.Step();
     EXPECT_FLOAT_EQ(box.CurrentWidth(), 0.24f);
     EXPECT_EQ(box.CurrentColour().a, 40);
     EXPECT_NEAR(box.m_position.x, 0.26f, 1e-6);  // anchored at its right edge
+    box.SetAnimating(true);
+    for (int i = 0; i < PadHighlightBox::kFrames; ++i) box.Step();
+    EXPECT_FLOAT_EQ(box.CurrentWidth(), 0.0f);
+    EXPECT_EQ(box.CurrentColour().a, 128);
 
     // The pads' colours, halved for the display's full intensity.
     PadMenu menu(TextID{1}, nullptr, TrueFunc);
