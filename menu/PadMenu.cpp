@@ -740,12 +740,7 @@ void PadMenu::ReadDefaultValues(XmlNode* node) {
                                {"LEFTTEAMCOLOUR2TOPLEFT", "LEFTTEAMCOLOUR2BOTTOMRIGHT"},
                                {"RIGHTTEAMCOLOUR1TOPLEFT", "RIGHTTEAMCOLOUR1BOTTOMRIGHT"},
                                {"RIGHTTEAMCOLOUR2TOPLEFT", "RIGHTTEAMCOLOUR2BOTTOMRIGHT"}};
-    for (int i = 0; i < 4; ++i) {
-        NDCPoint a{0, 0, 0.5f, 1.0f}, b{0, 0, 0.5f, 1.0f};
-        if (!a.Read(node, rects[i][0]) || !b.Read(node, rects[i][1])) continue;
-        m_teamColours[i].SetPosition(a.x, a.y);
-        m_teamColours[i].SetWH(b.x - a.x, b.y - a.y);
-    }
+    for (int i = 0; i < 4; ++i) m_teamColours[i].ReadCorners(node, rects[i][0], rects[i][1]);
 }
 
 void PadMenu::TriggerOpenTransition(bool useIn) {

@@ -31,10 +31,7 @@ void StartingLineupPopupMenu::Setup() {
 void StartingLineupPopupMenu::Choose(PlayerMenuItem* row) {
     if (row == nullptr || !row->IsAvailable()) return;
     if (m_markedId == -1) {
-        m_markedId = row->GetPlayerId();
-        m_markedItem = row;
-        if (m_formationDisplay != nullptr) m_formationDisplay->SetCaptainPlayer(m_markedId);
-        MenuItem::TriggerSFX(kSfxMark);
+        MarkPlayer(row);
         return;
     }
     m_secondId = row->GetPlayerId();
@@ -133,10 +130,7 @@ void ShirtNumberEditPopupMenu::ProcessMenu(Controller** controllers) {
     PlayerMenuItem* row = SelectedRow();
     if ((keys & MenuItemControl::MenuKeySelect) == 0 || row == nullptr) return;
     if (m_markedId == -1) {
-        m_markedId = row->GetPlayerId();
-        m_markedItem = row;
-        if (m_formationDisplay != nullptr) m_formationDisplay->SetCaptainPlayer(m_markedId);
-        MenuItem::TriggerSFX(kSfxMark);
+        MarkPlayer(row);
         return;
     }
     const int sound = ExchangeNumbers(m_markedId, row->GetPlayerId());

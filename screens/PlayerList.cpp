@@ -124,6 +124,13 @@ void PlayerListPopupMenu::ClearMarkedPlayer() {
     if (m_formationDisplay != nullptr) m_formationDisplay->SetCaptainIndex(-1);
 }
 
+void PlayerListPopupMenu::MarkPlayer(PlayerMenuItem* row) {
+    m_markedId = row->GetPlayerId();
+    m_markedItem = row;
+    if (m_formationDisplay != nullptr) m_formationDisplay->SetCaptainPlayer(m_markedId);
+    MenuItem::TriggerSFX(kSfxMark);
+}
+
 void PlayerListPopupMenu::Setup() {
     PopupMenu::Setup();
     m_itemFormat.m_maxWidth = m_nameFormat.m_maxWidth;

@@ -62,6 +62,9 @@ public:
     // Re-binds (in a match) and re-formats every row.
     void RefreshItems();
     void ClearMarkedPlayer();
+    // The row's player becomes the marked one (sound 16, the captain marker
+    // on him).
+    void MarkPlayer(PlayerMenuItem* row);
     PlayerMenuItem* SelectedRow();
     void SetFormationDisplay(FormationDisplayMarkers* display) { m_formationDisplay = display; }
     FormationDisplayMarkers* GetFormationDisplay() const { return m_formationDisplay; }

@@ -52,12 +52,7 @@ void TeamManagementMenu::ReadDefaultValues(XmlNode* node) {
     m_playerInfoStart.Read(node, "PLAYERINFOSTART");
     const char* corners[2][2] = {{"TEAMCOLOUR1TOPLEFT", "TEAMCOLOUR1BOTTOMRIGHT"},
                                  {"TEAMCOLOUR2TOPLEFT", "TEAMCOLOUR2BOTTOMRIGHT"}};
-    for (int i = 0; i < 2; ++i) {
-        NDCPoint a, b;
-        if (!a.Read(node, corners[i][0]) || !b.Read(node, corners[i][1])) continue;
-        m_teamColours[i].SetPosition(a.x, a.y);
-        m_teamColours[i].SetWH(b.x - a.x, b.y - a.y);
-    }
+    for (int i = 0; i < 2; ++i) m_teamColours[i].ReadCorners(node, corners[i][0], corners[i][1]);
 }
 
 void TeamManagementMenu::Setup() {
