@@ -14,6 +14,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "menu/PadMenu.h"
+#include "screens/TeamManagementMenu.h"
 
 namespace {
 
@@ -30,10 +31,34 @@ int32_t ReadOptionalValue(const XmlNode* root, const char* source, const char* n
 }
 
 std::string gNextMatchName;
+bool gChooseSides = false;
 
 }  // namespace
 
 void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
+
+bool NextMatchChoosesSides() { return gChooseSides; }
+
+bool OpenSidesScreens(MenuItemControl* control, Menu* last) {
+    Menu* root = Menu::GetRootMenu();
+    if (root == nullptr) {
+        delete last;
+        return false;
+    }
+    PadMenu::SetHomeAwayCpuAvail(true, true, true);
+    auto* pads = new PadMenu(TextID{1576}, control, TrueFunc);
+    auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
+    teams->m_nextMenu = last;
+    pads->m_nextMenu = teams;
+    // A menu opens inside its parent's stream.
+    pads->SetParent(root);
+    teams->SetParent(pads);
+    last->SetParent(teams);
+    delete root->m_nextMenu;
+    root->m_nextMenu = pads;
+    root->PostOpen(pads, false, true);
+    return true;
+}
 
 std::string NextMatchDocumentPath() {
     if (gNextMatchName.empty() || gNextMatchName == "demo") return kNextMatchDocument;
@@ -55,6 +80,7 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     s.offside = ReadOptionalValue(root, source, "offside", 0, 1);
     s.bookings = ReadOptionalValue(root, source, "bookings", 0, 1);
     s.weather = ReadOptionalValue(root, source, "weather", 0, 4);
+    s.chooseSides = ReadOptionalValue(root, source, "chooseSides", 0, 1) == 1 ? 1 : 0;
     const XmlNode* pads = root->SelectSingleNode("padSides");
     if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
     int pad = 0;
@@ -93,8 +119,9 @@ void StandInSetUpNextMatch() {
     if (next.weather >= 0) gMatchData.settings.weather.chosen = gMatchData.settings.weather.current = next.weather;
     gMatchData.lastSwitch = next.officials;
     gUserProfile.autoReplays = next.autoReplays;
+    gChooseSides = next.chooseSides != 0;
     // The pads' sides and users are taken for the match from here on.
-    PadMenu::m_ConfigModified = false;
+    PadMenu::StoreInitialConfig();
     // The squads pick their line-ups, benches and takers as they load.
     gMatchManager.InitTeams(home, away);
     gMatchData.ChooseKits();

@@ -35,6 +35,8 @@ struct NextMatchSettings {
     int32_t bookings = -1;
     // 0 clear, 1 overcast, 2 rain, 3 snow, 4 drawn at random; -1 unset.
     int32_t weather = -1;
+    // 1: the controller and team-management screens come before the match.
+    int32_t chooseSides = 0;
 };
 
 // Reads the document's root; a missing element or a value out of range
@@ -42,3 +44,12 @@ struct NextMatchSettings {
 NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source);
 
 void StandInSetUpNextMatch();
+// Whether the match last set up asks for the controller and team-management
+// screens first.
+bool NextMatchChoosesSides();
+class Menu;
+class MenuItemControl;
+// Opens the controller screen, followed by the team-management screen and
+// then `last`, over the root menu, which owns the chain; false (and `last`
+// deleted) without a root menu.
+bool OpenSidesScreens(MenuItemControl* control, Menu* last);

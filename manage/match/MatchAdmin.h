@@ -255,6 +255,8 @@ public:
     uint16_t m_corners[2] = {0, 0};
     uint16_t m_ballTouchOffences[2] = {0, 0};
     int32_t m_fullTimeUpdates = 0;
+    // The current round's type (2: a knockout round).
+    int32_t GetRoundType() const { return m_roundType; }
 
 private:
     static int32_t Side(int32_t side) { return side == 1 ? 1 : 0; }

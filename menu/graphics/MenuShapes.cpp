@@ -364,3 +364,11 @@ void MenuPitch::Setup() {
     m_pitch.Setup();
     Add(&m_pitch);
 }
+
+bool MenuRect::ReadCorners(XmlNode* node, const char* topLeft, const char* bottomRight) {
+    NDCPoint a, b;
+    if (node == nullptr || !a.Read(node, topLeft) || !b.Read(node, bottomRight)) return false;
+    SetPosition(a.x, a.y);
+    SetWH(b.x - a.x, b.y - a.y);
+    return true;
+}

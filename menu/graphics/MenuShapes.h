@@ -32,6 +32,9 @@ public:
         m_height = height;
     }
     float Depth() const { return m_depth; }
+    // Placed at the top-left point and sized to the bottom-right one, both
+    // read from the named children; false (unchanged) when either is missing.
+    bool ReadCorners(XmlNode* node, const char* topLeft, const char* bottomRight);
 
 protected:
     float m_depth = 0.5f;

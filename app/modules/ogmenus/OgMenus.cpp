@@ -2,6 +2,8 @@
 // it plays the front end's movie with the front end's looks over it, and
 // after a few frames it sets up the next match and asks the program manager
 // for the match phase.
+#include <string>
+
 #include "app/CommandLine.h"
 #include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
@@ -10,8 +12,12 @@
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
 #include "app/StandInFrontEnd.h"
+#include "data/MatchData.h"
+#include "data/StaticTeamData.h"
+#include "manage/match/MatchManager.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
+#include "menu/PadMenu.h"
 
 namespace {
 
@@ -51,6 +57,52 @@ extern "C" __attribute__((visibility("default"))) Menu* OgMenusCreateMainMenu(Me
     return new MainMenu(control);
 }
 
+namespace {
+
+void LogTeam(int side) {
+    TeamManager& team = gMatchManager.GetTeamManager(side);
+    int32_t lines[3] = {0, 0, 0};
+    team.GetFormation(lines);
+    std::string ids;
+    for (int i = 0; i < TeamManager::kOnPitch; ++i) {
+        const StaticPlayerData* p = team.GetPlayer(i, false);
+        ids += (i ? " " : "") + std::to_string(p != nullptr ? p->playerId : -1);
+    }
+    LogPrintf(kLogInfo, "ogmenus: %s line-up %s, formation %d-%d-%d, strategy %d\n", side == 0 ? "home" : "away",
+              ids.c_str(), lines[0], lines[1], lines[2], team.GetStrategy());
+}
+
+// The last step of the sides' screens: what was chosen goes to the log and
+// the match is asked for.
+class KickOffMenu : public Menu {
+public:
+    explicit KickOffMenu(MenuItemControl* control) : Menu(TextID{kNoTitle}, control, TrueFunc, "KickOffMenu") {}
+    void Setup() override {
+        Menu::Setup();
+        std::string sides;
+        for (int pad = 0; pad < MatchData::kNumControllers; ++pad) {
+            const int side = gMatchData.GetControllerSide(pad);
+            if (side == MatchData::kSideNotPlaying) continue;
+            sides += " pad " + std::to_string(pad) + (side == MatchData::kSideHome ? " home" : " away") + " (user " +
+                     std::to_string(gMatchData.GetControllerUser(pad)) + ")";
+        }
+        LogPrintf(kLogInfo, "ogmenus: sides chosen:%s%s\n", sides.empty() ? " none" : sides.c_str(),
+                  PadMenu::m_ConfigModified ? ", changed" : "");
+        LogTeam(0);
+        LogTeam(1);
+        gProgramManager.RequestPhase(kPhaseMatch);
+    }
+};
+
+// The controller screen, then team management, then the match.
+void OpenSidesScreens() {
+    static MenuControl control;
+    LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
+    if (!OpenSidesScreens(&control, new KickOffMenu(&control))) gProgramManager.RequestPhase(kPhaseMatch);
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     // The front end's movie plays behind its looks until the match is asked
     // for.
@@ -61,7 +113,10 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     MenuMovieStop();
     FrontEndLooksRelease();
     StandInSetUpNextMatch();
-    gProgramManager.RequestPhase(kPhaseMatch);
+    if (NextMatchChoosesSides())
+        OpenSidesScreens();
+    else
+        gProgramManager.RequestPhase(kPhaseMatch);
 }
 
 // The nationality lists of the player-search screen and the menus' kit

@@ -1,0 +1,85 @@
+#pragma once
+// Squads as lists: one row per player (name, shirt number, the position's
+// short name on its colour), eleven rows shown at once, a player marked with
+// CROSS and compared with the next.
+#include <cstdint>
+
+#include "menu/PopupMenu.h"
+
+class FormationDisplayMarkers;
+class TeamManager;
+struct StaticPlayerData;
+
+class PlayerMenuItem : public MenuItem {
+public:
+    static constexpr const MenuInfo& m_Info = menu_records::PlayerMenuItem;
+    // The position's short name by position code 0 to 5.
+    static const TextID kPositionNames[6];
+
+    PlayerMenuItem(const UnicodeString& title, MenuItemControl* control, Predicate predicate,
+                   const StaticPlayerData* player, TeamManager* team, bool showShirtNumber);
+
+    void Execute(Controller** controllers) override;
+    void Display(MenuGraphicList& list) override;
+    void Update() override;
+
+    // The squad entry's id; -1 without one.
+    int64_t GetPlayerId() const;
+    const StaticPlayerData* GetPlayer() const { return m_player; }
+    void SetPlayer(const StaticPlayerData* player) { m_player = player; }
+    void SetPlayerNameFormat(const MenuString& f);
+    void SetShirtNumberFormat(const MenuString& f);
+    void SetPlayerTypeFormat(const MenuString& f);
+    // The position's box colour (unchanged for codes past 5).
+    static bool PositionColour(int position, RGBA32& colour);
+
+    TeamManager* m_team;
+    const StaticPlayerData* m_player;
+    MenuString m_nameString;
+    MenuString m_positionString;
+    RGBA32 m_positionColour{0, 0, 0, 128};
+    MenuString m_shirtNumber;
+    float m_cardX = 0, m_ratingX = 0, m_nameX = 0, m_shirtX = 0, m_fatigueX = 0, m_typeX = 0, m_subX = 0;
+    int32_t m_showShirtNumber;
+};
+
+class PlayerListPopupMenu : public PopupMenu {
+public:
+    static constexpr const MenuInfo& m_Info = menu_records::PlayerListPopupMenu;
+    static constexpr int kRowsShown = 11;
+    static constexpr int kSfxMark = 16;
+    static constexpr int kSfxUnmark = 17;
+
+    PlayerListPopupMenu(TextID title, MenuItemControl* control, Predicate predicate, TeamManager* team);
+
+    void ProcessMenu(Controller** controllers) override;
+    void Setup() override;
+    void Exit() override;
+    void ReadDefaultValues(XmlNode* node) override;
+    void PostClose(Menu* menu, bool useDelay, bool withSound) override;
+
+    virtual void AddPlayersToMenu();
+    // Re-binds (in a match) and re-formats every row.
+    void RefreshItems();
+    void ClearMarkedPlayer();
+    // The row's player becomes the marked one (sound 16, the captain marker
+    // on him).
+    void MarkPlayer(PlayerMenuItem* row);
+    PlayerMenuItem* SelectedRow();
+    void SetFormationDisplay(FormationDisplayMarkers* display) { m_formationDisplay = display; }
+    FormationDisplayMarkers* GetFormationDisplay() const { return m_formationDisplay; }
+    TeamManager* GetTeamManager() const { return m_team; }
+
+    // In a match a player waiting to go off in a substitution that is not
+    // ready yet cannot be picked.
+    static bool PlayerAvailable(MenuItem* item);
+
+    int32_t m_playersToList = 0;
+    int64_t m_markedId = -1;
+    int64_t m_secondId = -1;
+    MenuItem* m_markedItem = nullptr;
+    TeamManager* m_team;
+    FormationDisplayMarkers* m_formationDisplay = nullptr;
+    MenuString m_cardFormat, m_subFormat, m_nameFormat, m_shirtFormat, m_fatigueFormat, m_typeFormat,
+        m_ratingFormat;
+};
