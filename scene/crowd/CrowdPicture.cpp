@@ -37,15 +37,16 @@ struct Pen {
                         GsValue(int(h * 16.0f)), 0, rgb[0], rgb[1], rgb[2], 0x80);
         ++drawn;
     }
-    // A limb of `thick` pixels from a to b, as squares half their size apart.
+    // A limb of `thick` pixels from a to b, as at most two rectangles each
+    // covering its half's extent: a figure stays about twenty rectangles,
+    // since every picture is drawn inside the frame's own list.
     void Segment(Pixel a, Pixel b, float thickX, float thickY, const uint8_t rgb[3]) {
         const float dx = b.x - a.x, dy = b.y - a.y;
-        const float length = std::sqrt(dx * dx + dy * dy);
-        const int steps = 1 + int(length / (0.5f * std::max(1.0f, std::min(thickX, thickY))));
-        for (int i = 0; i <= steps; ++i) {
-            const float t = float(i) / float(steps);
-            Rect(a.x + dx * t, a.y + dy * t, thickX, thickY, rgb);
-        }
+        const int steps = std::fabs(dx) > 1.5f * thickX || std::fabs(dy) > 1.5f * thickY ? 2 : 1;
+        const float sx = dx / float(steps), sy = dy / float(steps);
+        for (int i = 0; i < steps; ++i)
+            Rect(a.x + sx * (float(i) + 0.5f), a.y + sy * (float(i) + 0.5f), std::fabs(sx) + thickX,
+                 std::fabs(sy) + thickY, rgb);
     }
 };
 
