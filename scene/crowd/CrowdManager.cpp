@@ -263,8 +263,14 @@ void CrowdManager::Update() {
             person.Advance(dtMs);
         }
     }
-    // The side's pictures show the new poses where they are next used.
-    for (int i = 0; i < m_pictureCount[m_updatedSide]; ++i) m_pictures[m_updatedSide][i]->RequestRedraw();
+    // One picture of each side every kRedrawFrames frames, in turn, shows
+    // the new poses where it is next used: every picture is drawn inside the
+    // frame's own list, which has room for a few people a frame, not a
+    // side's pictures.
+    if (m_pictureCount[m_updatedSide] > 0 && m_updates % kRedrawFrames < 2) {
+        const int i = (m_updates / kRedrawFrames) % m_pictureCount[m_updatedSide];
+        m_pictures[m_updatedSide][i]->RequestRedraw();
+    }
 }
 
 void CrowdManager::RecordState(uint32_t* record) {

@@ -167,6 +167,7 @@ public:
     void FindCrowdPictures();
     int32_t GetPictureCount(int side) const { return m_pictureCount[side == 1 ? 1 : 0]; }
     static constexpr int kMaxPictures = 8;
+    static constexpr int32_t kRedrawFrames = 8;
     RenderedTexture* GetPicture(int side, int index) const {
         return index >= 0 && index < m_pictureCount[side == 1 ? 1 : 0] ? m_pictures[side == 1 ? 1 : 0][index] : nullptr;
     }

@@ -56,13 +56,9 @@ bool Project(const CameraGraphics& camera, const Vector3& p, Corner* out, float*
 
 int CrowdRsm::Runs(int32_t people, int32_t startColumn, Run* out, int max) {
     int n = 0;
-    int32_t column = ((startColumn % crowd_picture::kColumns) + crowd_picture::kColumns) % crowd_picture::kColumns;
-    for (int32_t first = 0; first < people && n < max;) {
-        const int32_t count = std::min(people - first, crowd_picture::kColumns - column);
-        out[n++] = Run{first, count, column};
-        first += count;
-        column = 0;
-    }
+    const int32_t column = ((startColumn % crowd_picture::kColumns) + crowd_picture::kColumns) % crowd_picture::kColumns;
+    for (int32_t first = 0; first < people && n < max; first += kRunPeople)
+        out[n++] = Run{first, std::min(people - first, kRunPeople), (column + first) % crowd_picture::kColumns};
     return n;
 }
 
@@ -121,6 +117,7 @@ void CrowdRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void*)
             const int z[4] = {q[0].z, q[1].z, q[2].z, q[3].z};
             const float w[4] = {q[0].q, q[1].q, q[2].q, q[3].q};
             const float s0 = float(runs[r].column) / float(crowd_picture::kColumns);
+            // Past the picture's right edge the texture repeats.
             const float s1 = float(runs[r].column + runs[r].people) / float(crowd_picture::kColumns);
             list.OpenDirect();
             new (list.Reserve(sizeof(PerspectiveQuad))) PerspectiveQuad(0, x, y, z, w, colour, s0, s1, 0.0f, 1.0f);

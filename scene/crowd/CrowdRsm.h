@@ -3,8 +3,9 @@
 // row the picture covers as upright strips standing on the row, textured
 // from the picture ("crowdh%d.pim" or "crowda%d.pim") with the row's
 // vertex colours. A row of c people runs over c eighths of the picture
-// from its start column, repeating it: one quad for each run of columns up
-// to the picture's right edge. The strips take the picture's height in
+// from its start column, repeating it (the shader repeats the picture
+// across): one quad for each run of up to 32 people, so that a stand's rows
+// stay a few hundred bytes of the frame's list. The strips take the picture's height in
 // proportion to a person's width in the row (the picture's 80 cm slots
 // over 200 cm, a person 0.6 m wide: 1.5 m). Quads reaching behind the
 // camera or wholly off the picture are left out. Drawn through
@@ -21,14 +22,16 @@ public:
     static constexpr const char* kShaderName = "Crowd_PreLit_Tex";
     static constexpr const char* kNodeName = "CrowdNode";
     static constexpr float kStripHeight = 1.5f;  // metres
+    static constexpr int32_t kRunPeople = 32;
 
     struct Run {
         int32_t first;   // the row's first person of the run
         int32_t people;  // how many
         int32_t column;  // the picture's column of the first
     };
-    // The runs of a row of `people` from `startColumn` (0-7); at most `max`
-    // written, the count returned.
+    // The runs of a row of `people` from `startColumn` (0-7), each of at
+    // most kRunPeople, starting at its own column; at most `max` written,
+    // the count returned.
     static int Runs(int32_t people, int32_t startColumn, Run* out, int max);
 
     CrowdRsm(const CrowdSectionEntity* section, int32_t picture, int32_t side, Shader* shader);

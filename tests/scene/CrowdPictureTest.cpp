@@ -40,16 +40,16 @@ TEST(CrowdPicture, ASupporterStandsInHisSlotFacingTheViewer) {
     EXPECT_FLOAT_EQ(left.y, 32.0f);
 }
 
-TEST(CrowdRsm, ARowRunsOverThePictureInRunsUpToItsRightEdge) {
+TEST(CrowdRsm, ARowIsLaidInRunsOfAtMost32People) {
     using Runs = std::vector<std::array<int, 3>>;  // first person, people, column
     struct Case {
         int people, start;
         Runs runs;
     } const cases[] = {
-        {3, 2, {{0, 3, 2}}},                          // within one pass over the picture
-        {8, 0, {{0, 8, 0}}},                          // exactly the picture
-        {10, 5, {{0, 3, 5}, {3, 7, 0}}},              // to the edge, then again from column 0
-        {20, 7, {{0, 1, 7}, {1, 8, 0}, {9, 8, 0}, {17, 3, 0}}},
+        {3, 2, {{0, 3, 2}}},
+        {32, 5, {{0, 32, 5}}},                          // exactly one run, repeating the picture
+        {70, 7, {{0, 32, 7}, {32, 32, 7}, {64, 6, 7}}},  // 32 is four whole pictures: the column holds
+        {35, 3, {{0, 32, 3}, {32, 3, 3}}},
         {0, 4, {}},
     };
     CrowdRsm::Run out[8];
@@ -59,8 +59,8 @@ TEST(CrowdRsm, ARowRunsOverThePictureInRunsUpToItsRightEdge) {
         for (int i = 0; i < n; ++i) got.push_back({out[i].first, out[i].people, out[i].column});
         EXPECT_EQ(got, c.runs) << c.people << " people from column " << c.start;
     }
-    // A long row stops at the buffer's size.
-    EXPECT_EQ(CrowdRsm::Runs(127, 6, out, 8), 8);
+    // The buffer's size is kept.
+    EXPECT_EQ(CrowdRsm::Runs(1000, 6, out, 8), 8);
 }
 
 }  // namespace crowd_picture_test
