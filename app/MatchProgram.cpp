@@ -191,6 +191,8 @@ void MatchProgram::Update() {
     const float seconds = Ai::GameServices::Program().GetSecondsPerFrame();
     // 2. The motion plans stand still while a cut-scene holds the players.
     if (live && game) {
+        if (m_forcedSubstitution.Armed() && gSquadAiLink.matchMinute != nullptr)
+            m_forcedSubstitution.Update(gSquadAiLink.matchMinute());
         Ai::Update(*game);
         CutsceneManager::Instance().Update(seconds);
         const int cutscene = CutsceneState();

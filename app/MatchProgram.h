@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "anim/layer/FrameCard.h"
+#include "app/ForcedSubstitution.h"
 #include "app/MatchDigest.h"
 #include "app/MatchReport.h"
 #include "app/Program.h"
@@ -71,4 +72,6 @@ private:
     PitchManager::WearFade m_wear;
     int32_t m_wearIntensity = PitchManager::kFullIntensity;
     int32_t m_wearHalfLogged = -1;
+    // FOOTBALL_SUBSTITUTE's substitution, asked once in live play.
+    ForcedSubstitution m_forcedSubstitution;
 };

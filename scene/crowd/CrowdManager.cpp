@@ -1,5 +1,6 @@
 #include "scene/crowd/CrowdManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,9 +9,15 @@
 #include "core/Xml.h"
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
+#include "platform/GsRegs.h"
 #include "platform/Print.h"
+#include "gfx/RenderedTexture.h"
+#include "render/DrawList.h"
 #include "render/References.h"
+#include "render/View.h"
+#include "anim/layer/AnimatedSkeleton.h"
 #include "scene/crowd/CrowdPersonEntity.h"
+#include "scene/crowd/CrowdPicture.h"
 
 namespace {
 
@@ -47,6 +54,9 @@ CrowdManager::CrowdManager(CrowdAi* mood, int32_t crowdValue, int32_t homeScore,
 }
 
 CrowdManager::~CrowdManager() {
+    for (auto& side : m_pictures)
+        for (RenderedTexture* picture : side)
+            if (picture != nullptr) picture->SetDrawCallback(nullptr, nullptr);
     ReleasePeople();
     if (CrowdAi::m_instance == m_pMood.get()) CrowdAi::m_instance = nullptr;
     if (m_pInstance == this) m_pInstance = nullptr;
@@ -253,6 +263,14 @@ void CrowdManager::Update() {
             person.Advance(dtMs);
         }
     }
+    // One picture of each side every kRedrawFrames frames, in turn, shows
+    // the new poses where it is next used: every picture is drawn inside the
+    // frame's own list, which has room for a few people a frame, not a
+    // side's pictures.
+    if (m_pictureCount[m_updatedSide] > 0 && m_updates % kRedrawFrames < 2) {
+        const int i = (m_updates / kRedrawFrames) % m_pictureCount[m_updatedSide];
+        m_pictures[m_updatedSide][i]->RequestRedraw();
+    }
 }
 
 void CrowdManager::RecordState(uint32_t* record) {
@@ -285,13 +303,68 @@ void CrowdManager::FindCrowdPictures() {
     static const char* const kSides[2] = {"h", "a"};
     for (int side = 0; side < 2; ++side) {
         int32_t n = 0;
-        for (;;) {
+        while (n < kMaxPictures) {
             char label[32];
             std::snprintf(label, sizeof label, "crowd%s%d", kSides[side], int(n + 1));
-            if (References::ResolvePossiblyNullReference(label, References::REF_TEXTURE) == nullptr) break;
-            ++n;
+            auto* picture = static_cast<RenderedTexture*>(
+                References::ResolvePossiblyNullReference(label, References::REF_TEXTURE));
+            if (picture == nullptr) break;
+            if (picture->TextureId() < 0) picture->AddToTexManager();
+            picture->SetDrawCallback(&CrowdManager::DrawPicture, this);
+            picture->SetClearColour(0, 0, 0, 0);
+            // Drawn in the middle of the match's pass when a section first
+            // uses it: drawing then goes back to the match's picture.
+            picture->SetRestoreViewPort(View::MainAreaViewPort());
+            m_pictures[side][n++] = picture;
         }
         m_pictureCount[side] = n;
     }
     platform::Printf("Crowd: pictures home %d, away %d\n", m_pictureCount[0], m_pictureCount[1]);
+}
+
+void CrowdManager::SetShirtColour(int side, const uint8_t rgb[3]) {
+    for (int c = 0; c < 3; ++c) m_shirt[side == 1 ? 1 : 0][c] = rgb[c];
+}
+
+void CrowdManager::DrawPicture(void* user, RenderedTexture& texture, DrawList& list, int) {
+    static_cast<const CrowdManager*>(user)->DrawPeople(texture, list);
+}
+
+int CrowdManager::DrawPeople(RenderedTexture& texture, DrawList& list) const {
+    int side = -1, index = -1;
+    for (int s = 0; s < 2 && side < 0; ++s)
+        for (int i = 0; i < m_pictureCount[s]; ++i)
+            if (m_pictures[s][i] == &texture) side = s, index = i;
+    if (side < 0 || !HasPeople()) return 0;
+    ++m_picturesDrawn;
+    const int people = crowd_picture::PeopleInPicture(fills[side], m_pictureCount[side], index);
+    const int width = int(texture.Width()), height = int(texture.Height());
+    // The figures cover what they overlap, whatever the scene's tests were.
+    // (TEST: depth test on, every pixel passes.)
+    list.OpenDirect();
+    list.AppendQuad(1 | 0x8000, 0x10000000u, 0xE, 0);
+    list.AppendQuad((1u << 16) | (1u << 17), 0, platform::kGsRegTest_1, 0);
+    int drawn = 0;
+    for (int i = 0; i < people; ++i) {
+        const CrowdPersonEntity& person = *m_people[side][i];
+        const IAL0_AnimatedSkeleton* skeleton = person.GetSkeleton();
+        if (skeleton == nullptr || skeleton->jointCount < crowd_picture::kJoints) continue;
+        // The pose the last frame finished, in the person's own frame
+        // (skeleton units: 1/100 cm).
+        Vector3 joints[crowd_picture::kJoints];
+        const Matrix44* pose = skeleton->FinishedBuffer();
+        for (int j = 0; j < crowd_picture::kJoints; ++j)
+            joints[j] = Vector3(pose[j].m[3][0] * 0.01f, pose[j].m[3][1] * 0.01f, pose[j].m[3][2] * 0.01f, 1.0f);
+        crowd_picture::Colours colours{};
+        for (int c = 0; c < 3; ++c) {
+            // Every third supporter in a darker shade of the shirt.
+            colours.shirt[c] = i % 3 == 2 ? uint8_t(m_shirt[side][c] * 2 / 3) : m_shirt[side][c];
+            colours.legs[c] = uint8_t(40 + 10 * (i % 2));
+        }
+        crowd_picture::SkinTone(person.GetEthnicGroup(), colours.skin);
+        const int column = std::clamp(int((person.GetRowXCm() + 280.0f) / 80.0f + 0.5f), 0, crowd_picture::kColumns - 1);
+        if (crowd_picture::DrawFigure(list, joints, column, width, height, colours) > 0) ++drawn;
+    }
+    list.CloseDirect();
+    return drawn;
 }

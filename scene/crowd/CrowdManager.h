@@ -19,6 +19,8 @@
 #include "scene/crowd/CrowdAnimTable.h"
 
 class CrowdPersonEntity;
+class DrawList;
+class RenderedTexture;
 class XmlNode;
 struct SkeletonHierarchy;
 struct StaticTeamData;
@@ -160,8 +162,25 @@ public:
     // The crowd pictures of a side ("crowdh1", "crowdh2" ... and "crowda1"
     // ..., rendered textures of the stadium's resources, counted until one
     // is missing); the sections split their rows among them.
+    // Each picture found is registered with the texture manager and drawn by
+    // the manager (DrawPicture), cleared to nothing where nobody stands.
     void FindCrowdPictures();
     int32_t GetPictureCount(int side) const { return m_pictureCount[side == 1 ? 1 : 0]; }
+    static constexpr int kMaxPictures = 8;
+    static constexpr int32_t kRedrawFrames = 8;
+    RenderedTexture* GetPicture(int side, int index) const {
+        return index >= 0 && index < m_pictureCount[side == 1 ? 1 : 0] ? m_pictures[side == 1 ? 1 : 0][index] : nullptr;
+    }
+    // A side's shirt colour, which its supporters wear.
+    void SetShirtColour(int side, const uint8_t rgb[3]);
+    // A picture's content: the side's first people up to the picture's
+    // count (crowd_picture::PeopleInPicture by the side's fill), each in the
+    // column of its row slot. The texture's draw callback (user: the
+    // manager). Returns the people drawn.
+    int DrawPeople(RenderedTexture& texture, DrawList& list) const;
+    static void DrawPicture(void* user, RenderedTexture& texture, DrawList& list, int path);
+    // Pictures drawn since the manager was made.
+    int32_t GetPicturesDrawn() const { return m_picturesDrawn; }
 
     void RecordState(uint32_t* record) override;
     void PlaybackState(const uint32_t* previous, const uint32_t* next, float weight, float seconds) override;
@@ -190,5 +209,8 @@ private:
     int32_t m_updates = 0;
     int32_t m_restores = 0;
     int32_t m_pictureCount[2] = {};
+    RenderedTexture* m_pictures[2][kMaxPictures] = {};
+    uint8_t m_shirt[2][3] = {{200, 40, 40}, {40, 60, 200}};
+    mutable int32_t m_picturesDrawn = 0;
     uint8_t m_crowdValue = 60;
 };

@@ -6,4 +6,6 @@
 
 CrowdManager::CrowdManager()
     : CrowdManager(new CrowdAi, gMatchData.crowdValue, gMatchManager.GetTeamManager(0).GetScore(),
-                   gMatchManager.GetTeamManager(1).GetScore()) {}
+                   gMatchManager.GetTeamManager(1).GetScore()) {
+    for (int side = 0; side < 2; ++side) SetShirtColour(side, gMatchData.Team(side).mainShirtColour);
+}

@@ -63,6 +63,8 @@ public:
     void RestoreState(const CrowdAnimTable& table) { PlayState(table, m_lastLive); }
 
     int32_t GetSide() const { return m_side; }
+    // Where it stands in the row in front of the crowd camera, cm.
+    float GetRowXCm() const { return m_xCm; }
     int32_t GetIndex() const { return m_index; }
     int32_t GetEthnicGroup() const { return m_group; }
     uint8_t GetState() const { return m_state; }

@@ -9,7 +9,12 @@
 #include "core/FileSystem.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
+#include "render/References.h"
+#include "render/RenderGraph.h"
+#include "render/Renderer.h"
+#include "render/ShaderManager.h"
 #include "render/XmlValues.h"
+#include "scene/crowd/CrowdRsm.h"
 
 namespace {
 
@@ -88,6 +93,30 @@ CrowdSectionEntity::CrowdSectionEntity(const XmlNode* element, const char* docum
             }
         m_max.y += kSectionHeight;
     }
+    MakeRenderInstances();
+}
+
+void CrowdSectionEntity::MakeRenderInstances() {
+    auto* node = static_cast<RenderGraphNode*>(
+        References::ResolvePossiblyNullReference(CrowdRsm::kNodeName, References::kRenderGraphNode));
+    Shader* shader = node != nullptr ? ShaderManager::ResolveShaderRef(CrowdRsm::kShaderName) : nullptr;
+    if (shader == nullptr) return;
+    bool used[128] = {};
+    for (const Row& row : m_rows)
+        if (row.picture >= 0 && row.picture < 128) used[row.picture] = true;
+    for (int32_t picture = 0; picture < 128; ++picture) {
+        if (!used[picture]) continue;
+        m_renderers.push_back(std::make_unique<CrowdRsm>(this, picture, GetSide(), shader));
+        m_instances.push_back(std::make_unique<RenderInstance>(this, node, m_renderers.back().get(), nullptr));
+    }
+}
+
+void CrowdSectionEntity::SubmitRenderInstances() {
+    for (const auto& instance : m_instances) instance->AddToRenderGraph();
+}
+
+void CrowdSectionEntity::UpdateCachedValues() {
+    for (const auto& instance : m_instances) instance->UpdateCachedValues();
 }
 
 CrowdSectionEntity::CrowdSectionEntity(const Section& box)
@@ -97,6 +126,8 @@ CrowdSectionEntity::CrowdSectionEntity(const Section& box)
 }
 
 CrowdSectionEntity::~CrowdSectionEntity() {
+    m_instances.clear();
+    m_renderers.clear();
     auto& all = All();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }

@@ -23,6 +23,8 @@
 #include "core/Vector3.h"
 #include "scene/entity/ZelEntity.h"
 
+class CrowdRsm;
+class RenderInstance;
 class XmlNode;
 
 class CrowdSectionEntity : public ZelEntity {
@@ -59,7 +61,11 @@ public:
     ~CrowdSectionEntity() override;
 
     int CullTest(ViewPort&, CameraGraphics&) override { return 2; }
-    void UpdateCachedValues() override {}
+    // Files a crowd renderer for each picture its rows use (made when the
+    // match's render graph has the crowd's leaf and its shader exists).
+    void SubmitRenderInstances() override;
+    void UpdateCachedValues() override;
+    const std::vector<std::unique_ptr<CrowdRsm>>& GetRenderers() const { return m_renderers; }
 
     // The rows a picture covers: with n rows, P pictures and q = popularity
     // x fill / 100, the farthest rows take the lowest picture that gets
@@ -114,6 +120,7 @@ public:
 
 private:
     void ReadRows(const XmlNode* element, const char* document);
+    void MakeRenderInstances();
 
     static std::vector<CrowdSectionEntity*>& All();
     static std::vector<std::unique_ptr<CrowdSectionEntity>>& Owned();
@@ -129,6 +136,8 @@ private:
     }
 
     std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<CrowdRsm>> m_renderers;
+    std::vector<std::unique_ptr<RenderInstance>> m_instances;
     Vector3 m_min, m_max;
     int32_t m_type = kNeutral;
     int32_t m_popularity = 0;

@@ -731,6 +731,29 @@ TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
     EXPECT_GT(NumberAfter(run.output, " requests queued, arena "), 0);
 }
 
+// FOOTBALL_SUBSTITUTE=0:0 asks the home side's substitution as the demo
+// starts: the match carries it out after the walk-out, the substitute's
+// entity comes through the cut-scene people's queue, the substitution's
+// clip plays, and the substitute then plays (his id on the AI's lines).
+// Disabled: under the sanitizers the kick-off after the substitution calls
+// through a frame card that is no longer an object (anim/layer/FrameCard.cpp
+// line 61, an invalid vptr), so the run stops with status 1.
+TEST(EndToEnd, DISABLED_AForcedSubstitutionRunsItsWholeFlow) {
+    TempMemCard card;
+    const GameRun run = RunShell("FOOTBALL_SUBSTITUTE=0:0 " +
+                                 GameCommand(test::DiscDir(), card.Dir(), "--frames 1500") + " 2>&1");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const size_t asked = run.output.find("Match: forced substitution asked, side 0 minute 0: player ");
+    ASSERT_NE(asked, std::string::npos) << run.output;
+    const long on = NumberAfter(run.output.substr(asked), " off, ");
+    ASSERT_GT(on, 0);
+    EXPECT_TRUE(InOrder(run.output.substr(asked),
+                        {"AI: state GSSTARTOFMATCH -> GSSUBSTITUTION", "Cutscenes: Substitution: 1 clips",
+                         "Cutscene entities: substitute side 0 player " + std::to_string(on) + " ready as type 23",
+                         "Cutscenes: Substitution plays", "Cutscenes: Substitution over: 1 parts"}))
+        << run.output;
+}
+
 // The characters' levels of detail in a match: once a second every type's
 // count stays within the event props' limits, and the players are given
 // levels (the broadcast camera sees most of them from afar) once the

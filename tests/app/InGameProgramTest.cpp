@@ -401,12 +401,15 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(made.size(), 14u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
-    // A fresh half of the packet heap, as the frame loop's swap gives each
-    // frame: the build's frames filled most of this one.
-    SwapPHeap();
+    // A fresh half of the packet heap each frame, as the frame loop's swap
+    // gives it: the build's frames filled most of this one, and ten frames
+    // with the crowd's pictures drawn do not fit in one half.
     const InGameSceneCounts before = scene->Counts();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 10; ++i) Frame();
+    for (int i = 0; i < 10; ++i) {
+        SwapPHeap();
+        Frame();
+    }
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("no room"), std::string::npos) << out;
     const InGameSceneCounts after = scene->Counts();
