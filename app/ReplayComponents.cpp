@@ -25,6 +25,7 @@
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
 #include "core/Xml.h"
+#include "render/ClothMesh.h"
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "scene/stadium/BallEntity.h"
@@ -124,6 +125,7 @@ void AutoReplay::Start() {
     m_active = 1;
     ++m_replays;
     ReplayStarts(1);
+    RequestClothSingleStep();
     m_loop = m_director->GetReplayKind() == ReplayDirector::kGoal ? 0 : kLoops - 1;
     LogPrintf(kLogInfo, "Match: automatic replay\n");
     LogPrintf(kLogInfo, "Replays: automatic replay, kind %d, %d loop(s) from frame %u\n", m_director->GetReplayKind(),
