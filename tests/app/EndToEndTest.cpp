@@ -1208,8 +1208,11 @@ TEST(EndToEnd, TheDemoPassesTheSoundCheck) {
     ASSERT_TRUE(soundcheck::ReadFrameLoudness(DemoWav(1), 960, &rms, &error)) << error;
     for (const soundcheck::CheckResult& r : soundcheck::Check(cues, rms, soundcheck::Settings()))
         EXPECT_TRUE(r.ok) << r.name << ": " << r.detail;
-    EXPECT_GT(cues.whistles.size(), 3u);
-    EXPECT_GT(cues.kicks.size(), 20u);
+    // The demo's short halves: three whistles blown, a goal and its replay.
+    EXPECT_GE(cues.whistles.size(), 4u);
+    EXPECT_GT(cues.kicks.size(), 10u);
+    EXPECT_GE(cues.goals.size(), 1u);
+    EXPECT_GE(cues.replayStarts.size(), 1u);
 }
 
 TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
