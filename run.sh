@@ -14,8 +14,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$JOBS" --target football tools disc
 if [ $# -eq 0 ]; then
   # The default run keeps every 50th displayed frame as a picture, so the
-  # start-up screens can be looked at; the paths are printed.
+  # start-up screens can be looked at, and the sound in build/demo.wav; the
+  # paths are printed.
   rm -rf build/shots
-  set -- --shots build/shots:50
+  set -- --shots build/shots:50 --wav build/demo.wav
+  echo "Demo sound: build/demo.wav"
 fi
 exec ./scripts/run-game.sh build "$@"

@@ -331,8 +331,15 @@ AiAnimEntity* BreathingPlayer(int32_t team, int32_t index) {
     return ai != nullptr ? ai->GetCharacterEntity(team, index) : nullptr;
 }
 
-// Cloth moves in live play and in a replay that is not held still.
-bool ClothMayMove() { return !IsReplayPlaying() || GetReplayTimeScale() != 0.0f; }
+// Cloth moves in live play (not under the in-game menu), in a replay that is
+// not held still, and for the single step a held replay asks for.
+bool ClothMayMove() {
+    if (!IsReplayPlaying()) {
+        const InGameProgram* match = gProgramManager.GetInGameProgram();
+        return match == nullptr || match->GetMode() == kModePlay;
+    }
+    return GetReplayTimeScale() != 0.0f || IsClothSingleStepRequested();
+}
 
 // The focal length the current camera shows (the default before the
 // camera manager has one).

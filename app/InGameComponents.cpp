@@ -39,7 +39,9 @@
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
+#include "manage/match/MatchAdmin.h"
 #include "platform/CycleCounter.h"
+#include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "scene/AiAnimEntity.h"
 #include "render/ClothMesh.h"
@@ -708,11 +710,27 @@ void InGameOverlay::DrawDisplayLists() {
 
 // ---- InGameSound ----
 
-InGameSound::InGameSound(int mode) : ModeProgram(mode, kMask) { Sound::Interface::StartMatchSound(); }
+InGameSound::InGameSound(int mode) : ModeProgram(mode, kMask) {
+    Sound::Interface::StartMatchSound();
+    platform::Tracef(platform::kTraceCues, "cues: match sound starts at sound frame %llu\n", static_cast<unsigned long long>(platform::HostSoundFrames()));
+    for (int side = 0; side < 2; ++side) m_goals[side] = gMatchAdmin.GetGoals(side);
+}
 
-InGameSound::~InGameSound() { Sound::Interface::EndMatchSound(); }
+void InGameSound::Update() {
+    const int goals[2] = {gMatchAdmin.GetGoals(0), gMatchAdmin.GetGoals(1)};
+    for (int side = 0; side < 2; ++side)
+        for (; m_goals[side] < goals[side]; ++m_goals[side])
+            platform::Tracef(platform::kTraceCues, "cues: goal %d for side %d at sound frame %llu\n", m_goals[side] + 1,
+                             side, static_cast<unsigned long long>(platform::HostSoundFrames()));
+}
+
+InGameSound::~InGameSound() {
+    platform::Tracef(platform::kTraceCues, "cues: match sound ends at sound frame %llu\n", static_cast<unsigned long long>(platform::HostSoundFrames()));
+    Sound::Interface::EndMatchSound();
+}
 
 void InGameSound::SetMode(int newMode, int oldMode) {
+    platform::Tracef(platform::kTraceCues, "cues: mode %d -> %d at sound frame %llu\n", oldMode, newMode, static_cast<unsigned long long>(platform::HostSoundFrames()));
     const auto live = [](int mode) { return mode == kModePlay || mode == 8 || mode == 32; };
     if (newMode == kModeInGameMenu && live(oldMode))
         Sound::Interface::PauseSound();

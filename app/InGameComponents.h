@@ -213,8 +213,12 @@ public:
     static constexpr int kMask = -1;
     explicit InGameSound(int mode);
     ~InGameSound() override;
-    void Update() override {}
+    // Each goal the match records, as a sound cue.
+    void Update() override;
     // Pauses the sound only when a menu opens from live play, and resumes it
     // only when the menu closes back to it.
     void SetMode(int newMode, int oldMode) override;
+
+private:
+    int m_goals[2] = {0, 0};
 };

@@ -8,10 +8,12 @@
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
 #include "camera/CameraStates.h"
+#include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
 #include "platform/ByteOrder.h"
+#include "platform/SoundDriverHost.h"
 
 namespace {
 
@@ -23,6 +25,8 @@ enum : uint32_t {
     kTagReplay = 5,
     kTagCameraState = 6,
     kTagCamera = 7,
+    kTagCutscene = 8,
+    kTagVoices = 9,
 };
 
 int32_t FloatBits(float f) {
@@ -88,6 +92,12 @@ void MatchDigest::OnCameraChanged(const CameraChangedEvent& e) {
 }
 
 void MatchDigest::OnMatchFrame(const Ai::Game& game, int32_t framesPerSample) {
+    if (const CutsceneManager* cutscenes = CutsceneManager::m_pInstance;
+        cutscenes != nullptr && cutscenes->GetRequestCount() != m_cutsceneRequests) {
+        m_cutsceneRequests = cutscenes->GetRequestCount();
+        const int32_t words[2] = {m_cutsceneRequests, cutscenes->GetType()};
+        AddWords(kTagCutscene, words, 2);
+    }
     if (framesPerSample <= 0 || ++m_frames % framesPerSample != 0) return;
     // The ball, then every player of both sides in squad order.
     int32_t words[3 + 2 * 3 * 16];
@@ -116,6 +126,10 @@ void MatchDigest::OnMatchFrame(const Ai::Game& game, int32_t framesPerSample) {
                                  FloatBits(r.x), FloatBits(r.y), FloatBits(r.z)};
         AddWords(kTagCamera, view, 7);
     }
+    // The sound: every voice the driver has started so far.
+    const platform::SoundVoiceStarts starts = platform::SoundDriverVoiceStarts();
+    const int32_t voices[2] = {int32_t(starts.count), int32_t(starts.digest)};
+    AddWords(kTagVoices, voices, 2);
 }
 
 std::string MatchDigest::Hex() const {

@@ -1,9 +1,11 @@
 #pragma once
 // A digest of one match: an MD5 over its state changes, match phases,
-// referee incidents, replays' starts and ends and camera-state changes as
-// they are announced, and the ball's and every player's position and the
-// current camera's place and turn once a second of match frames. Two runs of the same
-// match (disc, arguments, clock, pads) give the same digest.
+// referee incidents, replays' starts and ends, camera-state changes and
+// cut-scene requests (their types) as they come, and once a second of match
+// frames the ball's and every player's position, the current camera's place
+// and turn and the sound driver's voice starts so far (count and digest).
+// Two runs of the same match (disc, arguments, clock, pads) give the same
+// digest.
 #include <cstdint>
 #include <string>
 
@@ -45,4 +47,5 @@ private:
     Md5Digest m_md5;
     int32_t m_frames = 0;
     int32_t m_entries = 0;
+    int32_t m_cutsceneRequests = 0;
 };

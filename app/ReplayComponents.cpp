@@ -25,6 +25,9 @@
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
 #include "core/Xml.h"
+#include "render/ClothMesh.h"
+#include "platform/SoundHost.h"
+#include "platform/Trace.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "screens/ScreenWipe.h"
@@ -122,12 +125,14 @@ void AutoReplay::Start() {
     m_active = 1;
     ++m_replays;
     ReplayStarts(1);
+    RequestClothSingleStep();
     m_loop = m_director->GetReplayKind() == ReplayDirector::kGoal ? 0 : kLoops - 1;
     LogPrintf(kLogInfo, "Match: automatic replay\n");
     LogPrintf(kLogInfo, "Replays: automatic replay, kind %d, %d loop(s) from frame %u\n", m_director->GetReplayKind(),
               kLoops - m_loop, GetCurrentFrame());
     StartLoop();
     m_playing = true;
+    platform::Tracef(platform::kTraceCues, "cues: automatic replay starts at sound frame %llu\n", static_cast<unsigned long long>(platform::HostSoundFrames()));
 }
 
 void AutoReplay::StartLoop() {
@@ -192,6 +197,8 @@ void AutoReplay::End() {
     m_playing = false;
     m_active = 0;
     LogPrintf(kLogInfo, "Replays: automatic replay over at frame %u\n", GetCurrentFrame());
+    platform::Tracef(platform::kTraceCues, "cues: automatic replay ends at sound frame %llu, tape at %u of %u\n",
+                     static_cast<unsigned long long>(platform::HostSoundFrames()), m_tape.GetPlayback(), m_tape.GetLiveEnd());
     ReplayEnds(1);
 }
 

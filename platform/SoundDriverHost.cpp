@@ -77,6 +77,7 @@ struct Driver {
     uint32_t digest = 2166136261u;
     bool digestAsked = false;
     int busyAnswers = 0;
+    SoundVoiceStarts starts;
 };
 
 // The challenge value the game reads: the running digest folded into the
@@ -200,6 +201,11 @@ bool SourceOf(Driver& d, int slotId, HostSound* out) {
 void Play(Driver& d, int voice, int slot, int owner, bool stream, HostSound sound, int left, int right, int pitch,
           int attackRelease) {
     HostVoice& h = d.voices[voice];
+    ++d.starts.count;
+    for (const int word : {voice, slot, pitch, left, right}) Digest(&d.starts.digest, static_cast<uint16_t>(word));
+    // The WAV frame it sounds from is the next one mixed.
+    Tracef(kTraceCues, "cues: voice %d slot %d starts%s at sound frame %llu\n", voice, slot, stream ? " a stream" : "",
+           static_cast<unsigned long long>(HostSoundFrames()));
     WithHostMixer([&](SoundMixer& m) { m.Cut(voice); });
     h.sound = std::move(sound);
     h.slot = slot;
@@ -279,6 +285,7 @@ void ResetLocked(Driver& d) {
     d.lastBankSize = 0;
     d.digest = 2166136261u;
     d.digestAsked = false;
+    d.starts = SoundVoiceStarts();
 }
 
 // One command; `a` its n argument words.
@@ -486,6 +493,12 @@ uint32_t SoundDriverDigest() {
     Driver& d = TheDriver();
     std::lock_guard<std::mutex> g(d.lock);
     return ChallengeValue(d.digest);
+}
+
+SoundVoiceStarts SoundDriverVoiceStarts() {
+    Driver& d = TheDriver();
+    std::lock_guard<std::mutex> g(d.lock);
+    return d.starts;
 }
 
 uint32_t SoundDriverSequence() {

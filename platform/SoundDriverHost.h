@@ -57,6 +57,14 @@ bool SoundDriverBusy();
 // Tests: the next `answers` status queries answer busy.
 void ForceSoundDriverBusy(int answers);
 
+// The voices started by play commands since the last reset: their count and
+// a running digest of each start's voice, slot, pitch and levels.
+struct SoundVoiceStarts {
+    uint32_t count = 0;
+    uint32_t digest = 2166136261u;
+};
+SoundVoiceStarts SoundDriverVoiceStarts();
+
 // What the driver keeps, for tests and the trace.
 int SoundDriverStreamVoices();
 // The challenge value: the commands' running digest folded into 20 bits.

@@ -24,6 +24,7 @@ const TopicRow kTopics[] = {
     {kTraceLod, "lod", "the levels of detail given to the characters per type, once a second (\"lod: ...\")"},
     {kTraceScene, "scene", "each drawn match frame: the ball's and the characters' places on screen (\"scene: ...\")"},
     {kTraceCamera, "camera", "the current game camera once a second (position, rotation, focal length) and each camera state change with its frame and camera (\"camera: ...\")"},
+    {kTraceCues, "cues", "the match's sound cues (whistles, kicks, goals, crowd reactions, phrases, modes, replays) and every voice the sound driver starts, by sound frame (\"cues: ...\")"},
 };
 static_assert(sizeof kTopics / sizeof kTopics[0] == size_t(kTraceTopicCount), "a row for every topic");
 
@@ -42,7 +43,7 @@ std::string TraceTopicNames() {
 std::string TraceTopicHelp(int indent) {
     std::string help;
     for (const TopicRow& row : kTopics) {
-        char line[200];
+        char line[400];
         std::snprintf(line, sizeof line, "%*s%-11s %s\n", indent, "", row.name, row.lines);
         help += line;
     }

@@ -22,6 +22,7 @@ enum TraceTopic : uint32_t {
     kTraceLod,         // the levels of detail given per type, once a second ("lod: ...")
     kTraceScene,       // each drawn match frame: where the ball and the characters fall on screen ("scene: ...")
     kTraceCamera,      // the current game camera once a second: position, rotation, focal length ("camera: ...")
+    kTraceCues,        // what a match should sound like and what the driver started, by sound frame ("cues: ...")
     kTraceTopicCount
 };
 

@@ -40,6 +40,7 @@ constexpr float kGravity = -9.81f;
 struct Module {
     std::vector<ClothMesh*> cloths;
     ClothClock clock = nullptr;
+    bool singleStep = false;
     float lambda = 0.0f;
 };
 Module& M() {
@@ -352,6 +353,9 @@ ClothStreamer::ClothStreamer(const char* texture, const char* directory, uint16_
 
 void SetClothClock(ClothClock clock) { M().clock = clock; }
 
+void RequestClothSingleStep() { M().singleStep = true; }
+bool IsClothSingleStepRequested() { return M().singleStep; }
+
 int32_t UpdateAllCloths() {
     int32_t stepped = 0;
     for (ClothMesh* cloth : M().cloths) {
@@ -359,6 +363,7 @@ int32_t UpdateAllCloths() {
         cloth->Step();
         ++stepped;
     }
+    M().singleStep = false;
     return stepped;
 }
 

@@ -144,11 +144,15 @@ public:
                   const float* vRange, float rowSpacing, float columnSpacing);
 };
 
-// Whether the match's clock lets cloth move this frame: playing live, or a
-// replay running at a speed other than 0. Installed by the match program;
-// without one, always.
+// Whether the match's clock lets cloth move this frame: live play, a replay
+// running at a speed other than 0, or a replay held still that asked for a
+// single step. Installed by the match program; without one, always.
 using ClothClock = bool (*)();
 void SetClothClock(ClothClock clock);
+// One step asked of cloth held still (an automatic replay asks as it starts,
+// so its cloth takes the replayed pose); cleared by the next UpdateAllCloths.
+void RequestClothSingleStep();
+bool IsClothSingleStepRequested();
 // Every registered cloth whose should-simulate test passes, in
 // registration order. Returns how many stepped.
 int32_t UpdateAllCloths();

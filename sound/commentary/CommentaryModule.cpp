@@ -141,6 +141,8 @@ void CommentaryModule::PlaySpeech(const CommentaryPhrase& phrase) {
     if (m_ChannelRecord == nullptr || m_Bank.GetSlotId() < 0) return;
     SoundDriver::Instance().SetStreamSource(m_Bank.GetSlotId(), phrase.offset, phrase.size);
     if (m_ChannelRecord->Play(&m_Bank, m_Levels, m_Fader, m_Pitch, true) < 0) return;
+    platform::Tracef(platform::kTraceCues, "cues: phrase %d of list %d at sound frame %llu\n", phrase.id,
+                     CommentaryDirector::GetInstance().GetLastListNumber(), static_cast<unsigned long long>(platform::HostSoundFrames()));
     platform::Tracef(platform::kTraceCommentary, "commentary: list %d phrase %d at frame %u (sound frame %llu)\n",
                      CommentaryDirector::GetInstance().GetLastListNumber(), phrase.id,
                      static_cast<unsigned>(gFrameNum),

@@ -84,6 +84,8 @@ namespace Sound {
 
 // The facade's door to the module; nothing before it exists.
 void PlayCrowdReaction(int side, int trigger) {
+    platform::Tracef(platform::kTraceCues, "cues: crowd reaction %d for side %d asked at sound frame %llu\n", trigger,
+                     side, static_cast<unsigned long long>(platform::HostSoundFrames()));
     if (CrowdReactionModule* module = CrowdReactionModule::Instance()) module->Play(side, trigger);
 }
 
@@ -251,6 +253,8 @@ void CrowdReactionModule::PlayInState(int side, int trigger, int stateId) {
         m_VoiceCounters[parity] = static_cast<uint8_t>((m_VoiceCounters[parity] + 1) % 3);
         const int voice = 17 + 2 * parity + m_VoiceCounters[parity];
         ResidentManager::Instance()->Play(t.resident, voice, m_Pans[side], 0);
+        platform::Tracef(platform::kTraceCues, "cues: crowd reaction %d for side %d starts at sound frame %llu\n",
+                         trigger, side, static_cast<unsigned long long>(platform::HostSoundFrames()));
         platform::Tracef(platform::kTraceSound, "sound: crowd reaction %d for side %d on voice %d at sound frame %llu\n",
                          trigger, side, voice, static_cast<unsigned long long>(platform::HostSoundFrames()));
     }
@@ -284,6 +288,8 @@ void CrowdReactionModule::PlayStreamed(Trigger& t, int side, int number) {
     stream.channel = channel;
     stream.index = index;
     stream.trigger = static_cast<int16_t>(number);
+    platform::Tracef(platform::kTraceCues, "cues: crowd reaction %d for side %d starts at sound frame %llu\n", number,
+                     side, static_cast<unsigned long long>(platform::HostSoundFrames()));
     platform::Tracef(platform::kTraceSound,
                      "sound: crowd reaction %d for side %d on stream channel %d at sound frame %llu\n", number, side,
                      index, static_cast<unsigned long long>(platform::HostSoundFrames()));

@@ -193,8 +193,10 @@ void GameSfxModule::OnWhistle(const WhistleEvent& event) {
     // swallowed.
     if (ms_whistlePending != 0 && event.kind == 0) {
         ms_whistlePending = 0;
+        platform::Tracef(platform::kTraceCues, "cues: whistle kind 0 at sound frame %llu, swallowed\n", static_cast<unsigned long long>(platform::HostSoundFrames()));
         return;
     }
+    platform::Tracef(platform::kTraceCues, "cues: whistle kind %d at sound frame %llu\n", event.kind, static_cast<unsigned long long>(platform::HostSoundFrames()));
     int slot = -1;
     const bool farm = m_Style == kFarm;
     if (m_Style == kCircus) {
@@ -250,6 +252,7 @@ void GameSfxModule::OnBallKicked(const BallKickedEvent& event) {
         else if (k >= 15 && k <= 27) slot = k - 2;
         else slot = 2;
     }
+    platform::Tracef(platform::kTraceCues, "cues: kick kind %d at sound frame %llu\n", event.kickKind, static_cast<unsigned long long>(platform::HostSoundFrames()));
     PlayEffect(slot, kKickVoice, pan);
 }
 

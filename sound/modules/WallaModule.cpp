@@ -412,6 +412,7 @@ void WallaModule::OnShot(const ShotEvent& event) {
     const bool otherCalm = mood == nullptr || static_cast<int>(mood->GetAnger(1 - side)) == 0;
     row.forced = static_cast<int16_t>(GoalCategory(goals + 1 - others, otherCalm));
     row.hold = static_cast<int16_t>(kGoalHoldSeconds * View::FramesPerSecond());
+    platform::Tracef(platform::kTraceCues, "cues: walla row %d goal at sound frame %llu\n", side, static_cast<unsigned long long>(platform::HostSoundFrames()));
     platform::Tracef(platform::kTraceCrowd, "crowd: walla row %d goal at sound frame %llu: mood %d for %d frames\n",
                      side, static_cast<unsigned long long>(platform::HostSoundFrames()), row.forced, row.hold);
 }

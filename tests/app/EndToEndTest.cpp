@@ -26,6 +26,7 @@
 #include "platform/HostAllocator.h"
 #include "platform/SoundBank.h"
 #include "tests/common/TestPaths.h"
+#include "tools/football-soundcheck/SoundCheck.h"
 
 namespace {
 
@@ -180,13 +181,14 @@ SharedRun Shared(const std::string& name, const std::string& options) {
 }
 
 // The demo as ./run.sh plays it, twice: two runs that must agree. The
-// receptions', the crowd's, the commentary's and the cameras' traces are on
-// for the tests that follow them, and the sound goes into the run's WAV.
+// receptions', the crowd's, the commentary's, the cameras' and the sound
+// cues' traces are on for the tests that follow them, and the sound goes into
+// the run's WAV.
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
 SharedRun Demo(int copy) {
-    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary,camera --wav " + DemoWav(copy));
+    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary,camera,cues --wav " + DemoWav(copy));
 }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
@@ -1266,6 +1268,27 @@ TEST(EndToEnd, TheCommentarySpeaksTheDemosIntroductionHalvesAndEnd) {
         EXPECT_GT(best, 0.2) << "list " << s->list << " phrase " << s->id << " at sound frame " << s->soundFrame;
     }
     EXPECT_TRUE(ReadWhole(DemoWav(2)) == wav) << "two runs, two WAVs";
+}
+
+// The demo as football-soundcheck hears it: its whistles and kicks start on
+// their voices when the match cues them, the walla fills its live play, each
+// goal is roared, asked a reaction and spoken of, the automatic replays
+// bring no crowd reaction and end at the live end.
+TEST(EndToEnd, TheDemoPassesTheSoundCheck) {
+    const GameRun& run = Demo(1).run;
+    ASSERT_EQ(run.status, 5) << run.output.substr(0, 4000);
+    soundcheck::Cues cues;
+    std::string error;
+    ASSERT_TRUE(soundcheck::ParseCues(run.output, &cues, &error)) << error;
+    std::vector<double> rms;
+    ASSERT_TRUE(soundcheck::ReadFrameLoudness(DemoWav(1), 960, &rms, &error)) << error;
+    for (const soundcheck::CheckResult& r : soundcheck::Check(cues, rms, soundcheck::Settings()))
+        EXPECT_TRUE(r.ok) << r.name << ": " << r.detail;
+    // The demo's short halves: three whistles blown, a goal and its replay.
+    EXPECT_GE(cues.whistles.size(), 4u);
+    EXPECT_GT(cues.kicks.size(), 10u);
+    EXPECT_GE(cues.goals.size(), 1u);
+    EXPECT_GE(cues.replayStarts.size(), 1u);
 }
 
 TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {

@@ -146,6 +146,19 @@ TEST_F(ClothMeshTest, TheClockAndTheFlagsDecideWhichClothsStep) {
     SetClothClock(nullptr);
 }
 
+// A clock that lets cloth held still take one asked step steps every cloth
+// once, and the request is gone after that update.
+TEST_F(ClothMeshTest, ASingleStepMovesHeldClothOnce) {
+    auto a = Still(2, 2), b = Still(2, 2);
+    SetClothClock([] { return IsClothSingleStepRequested(); });
+    EXPECT_EQ(UpdateAllCloths(), 0);
+    RequestClothSingleStep();
+    EXPECT_EQ(UpdateAllCloths(), 2);
+    EXPECT_FALSE(IsClothSingleStepRequested());
+    EXPECT_EQ(UpdateAllCloths(), 0);
+    SetClothClock(nullptr);
+}
+
 // Drawn through the cloth program into the chip, untextured, seen from the
 // origin along +z: a 2 x 2 sheet ten ahead, 32 pixels a unit.
 class ClothDrawTest : public ClothMeshTest {
