@@ -147,6 +147,7 @@ void ScreenWipe::Reset() {
     m_current = nullptr;
     m_currentId = m_requested = m_starts = 0;
     m_paused = m_running = m_grabRequested = m_finished = false;
+    m_unloadedFramesLeft = 0;
     m_grabFromOther = 0;
     m_grabDue = m_drawDue = false;
     m_drawTimes.clear();
@@ -220,6 +221,10 @@ void ScreenWipe::Start(int32_t id) {
     m_requested = id;
     ++m_starts;
     m_current = nullptr;
+    if (m_entries.empty()) {
+        m_unloadedFramesLeft = kFrames;
+        return;
+    }
     for (WipeEntry& entry : m_entries) {
         if (entry.id != id) continue;
         m_current = &entry;
@@ -238,6 +243,7 @@ void ScreenWipe::Restart() {
 }
 
 void ScreenWipe::Update() {
+    if (m_unloadedFramesLeft > 0) --m_unloadedFramesLeft;
     m_drawDue = false;
     m_drawTimes.clear();
     if (m_grabRequested) {

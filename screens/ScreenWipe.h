@@ -28,8 +28,10 @@ class Texture;
 
 class ScreenWipe {
 public:
-    // Frames a wipe ran before the wipes were loaded (kept for callers that
-    // count on a length; a loaded wipe lasts as long as its symbols).
+    // Before any wipe is loaded (the AI's own tests, tools without the
+    // match's overlay) a start stands for a wipe of this many frames, so
+    // that the match flow waiting on wipes keeps its timing; a loaded wipe
+    // lasts as long as its symbols.
     static constexpr int32_t kFrames = 20;
 
     struct WipeDefinition {
@@ -75,7 +77,7 @@ public:
     // there is nothing to draw).
     void Render(DmaList* frame);
 
-    bool IsOver() const { return !m_running && !m_grabRequested; }
+    bool IsOver() const { return !m_running && !m_grabRequested && m_unloadedFramesLeft <= 0; }
     bool IsRunning() const { return m_running; }
     bool IsGrabRequested() const { return m_grabRequested; }
     bool IsFinished() const { return m_finished; }
@@ -170,6 +172,7 @@ private:
 
     // Clock.
     bool m_paused = false;
+    int32_t m_unloadedFramesLeft = 0;
     bool m_running = false;
     bool m_grabRequested = false;
     bool m_finished = false;

@@ -230,3 +230,21 @@ TEST(ScreenWipeDisc, TheMatchWipesLoadInRegistrationOrderWithTheirArt) {
 }
 
 }  // namespace screen_wipe_test
+
+namespace screen_wipe_test {
+
+TEST(ScreenWipeUnloaded, BeforeAnyWipeIsLoadedAStartStandsForTwentyFrames) {
+    ScreenWipe wipe;
+    wipe.Start(1);
+    EXPECT_FALSE(wipe.IsGrabRequested());
+    int frames = 0;
+    while (!wipe.IsOver() && frames < 100) {
+        wipe.Update();
+        ++frames;
+    }
+    EXPECT_EQ(frames, ScreenWipe::kFrames);
+    EXPECT_EQ(wipe.GetCurrentWipe(), 1);
+    EXPECT_EQ(wipe.GetStartCount(), 1);
+}
+
+}  // namespace screen_wipe_test
