@@ -667,6 +667,9 @@ InGameOverlay::InGameOverlay(int mode)
 }
 
 InGameOverlay::~InGameOverlay() {
+    const ScreenWipe& wipes = ScreenWipe::Instance();
+    LogPrintf(kLogInfo, "Match wipes: %d started, %d played to the end, %d grabs, %d frames drawn over the scene\n",
+              wipes.GetStartCount(), wipes.GetPlayedCount(), wipes.GetGrabCount(), wipes.GetDrawnFrameCount());
     ScreenWipe::Destroy();
     if (OSD::m_instance != nullptr) OSD::m_instance->Exit();
     GetOsdProgramLink() = OsdProgramLink();

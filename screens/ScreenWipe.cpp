@@ -146,6 +146,7 @@ void ScreenWipe::Reset() {
     m_entries.clear();
     m_current = nullptr;
     m_currentId = m_requested = m_starts = 0;
+    m_played = m_grabs = m_drawnFrames = 0;
     m_paused = m_running = m_grabRequested = m_finished = false;
     m_unloadedFramesLeft = 0;
     m_grabFromOther = 0;
@@ -264,6 +265,7 @@ void ScreenWipe::Update() {
         }
     }
     if (over) {
+        if (m_current != nullptr) ++m_played;
         m_running = false;
         m_finished = true;
         return;
@@ -329,6 +331,7 @@ void ScreenWipe::DrawGrab(DrawList& list) {
     m_grabTarget->SetRestoreViewPort(ScreenBufferTextures::ms_instance->View());
     m_grabTarget->DrawContent(list, 0);
     m_grabbedLastRender = true;
+    ++m_grabs;
 }
 
 void ScreenWipe::DrawDepthClear(DrawList& list) {
@@ -446,6 +449,7 @@ void ScreenWipe::Render(DmaList* frame) {
             element->symbol->Draw(list, state, display.displayWidth, display.displayHeight, kElementDepth);
             ++m_elementsDrawn;
         }
+        ++m_drawnFrames;
         m_drawDue = false;
     }
     if (blur) DrawBlur(list);

@@ -87,6 +87,11 @@ public:
     int32_t GetCurrentId() const { return m_currentId; }
     const WipeEntry* GetCurrentEntry() const { return m_current; }
     int32_t GetStartCount() const { return m_starts; }
+    // Wipes played to their end, grabs taken and frames whose elements were
+    // drawn, since the last reset.
+    int32_t GetPlayedCount() const { return m_played; }
+    int32_t GetGrabCount() const { return m_grabs; }
+    int32_t GetDrawnFrameCount() const { return m_drawnFrames; }
     int32_t GetEntryTableSize() const { return static_cast<int32_t>(m_entries.size()); }
     int32_t GetDefinitionCount() const { return static_cast<int32_t>(m_definitions.size()); }
     const std::vector<WipeEntry>& Entries() const { return m_entries; }
@@ -169,6 +174,7 @@ private:
     int32_t m_currentId = 0;
     int32_t m_requested = 0;
     int32_t m_starts = 0;
+    int32_t m_played = 0, m_grabs = 0, m_drawnFrames = 0;
 
     // Clock.
     bool m_paused = false;
