@@ -79,7 +79,7 @@ TEST_F(Wipes, StartGrabsOnTheNextFrameAndEndsAtOrPastTheLastSymbolFrame) {
         EXPECT_TRUE(wipe.GrabDue());
         EXPECT_FALSE(wipe.IsGrabRequested());
         EXPECT_EQ(wipe.IsRunning(), c.expected > 1);
-        EXPECT_EQ(wipe.FramesToEnd() + 1, c.expected);
+        EXPECT_EQ(FramesToEnd() + 1, c.expected);
         EXPECT_TRUE(wipe.IsFinished());
         EXPECT_EQ(wipe.GetCurrentId(), 1);
     }
@@ -116,7 +116,7 @@ TEST_F(Wipes, TheFirstEntryOfAnIdWinsAndStartRestartsARunningWipe) {
     for (int i = 0; i < 5; ++i) wipe.Update();
     wipe.Start(3);
     EXPECT_TRUE(wipe.IsGrabRequested());
-    EXPECT_EQ(wipe.FramesToEnd(), 8);
+    EXPECT_EQ(FramesToEnd(), 8);
     EXPECT_EQ(gCues, (std::vector<int32_t>{20, 20}));
 }
 
