@@ -314,18 +314,25 @@ void ScreenWipe::GrabContent(void* user, RenderedTexture&, DrawList& list, int) 
     list.CloseDirect();
 }
 
+void ScreenWipe::ReserveGrabMemory() {
+    m_grabAddress = TexManager::AllocatePermanentTexels(kGrabWidth * kGrabHeight * 2);
+    if (m_grabAddress == kNotResident)
+        platform::Printf("Screen wipe: no room in video memory for the screen grab (%u bytes)\n",
+                         kGrabWidth * kGrabHeight * 2);
+}
+
+bool ScreenWipe::PlaceGrab() {
+    if (m_grabTexture->Resident() && m_grabTexture->TexelBlockAddress() * 256 == m_grabAddress) return true;
+    if (m_grabAddress == kNotResident) return false;
+    m_grabTarget->PlaceAt(m_grabAddress);
+    m_grabTexture->SetVramAddress(m_grabAddress);
+    return true;
+}
+
 void ScreenWipe::DrawGrab(DrawList& list) {
     const bool drawingBufferOne = View::m_instance.CurrentBuffer() == 1;
     m_grabSource = drawingBufferOne != (m_grabFromOther != 0) ? 1 : 0;
-    if (!m_grabTexture->Resident()) {
-        const uint32_t at = TexManager::AllocatePermanentTexels(kGrabWidth * kGrabHeight * 2);
-        if (at == kNotResident) {
-            platform::Printf("Screen wipe: no room in video memory for the screen grab\n");
-            return;
-        }
-        m_grabTarget->PlaceAt(at);
-        m_grabTexture->SetVramAddress(at);
-    }
+    if (!PlaceGrab()) return;
     // Drawn here and only here: the target keeps the picture until the
     // next grab.
     m_grabTarget->SetRestoreViewPort(ScreenBufferTextures::ms_instance->View());
@@ -357,12 +364,7 @@ void ScreenWipe::DrawDepthClear(DrawList& list) {
 
 void ScreenWipe::DrawBlur(DrawList& list) {
     const ScreenBufferTextures* screen = ScreenBufferTextures::ms_instance;
-    if (!m_grabTexture->Resident()) {
-        const uint32_t at = TexManager::AllocatePermanentTexels(kGrabWidth * kGrabHeight * 2);
-        if (at == kNotResident) return;
-        m_grabTarget->PlaceAt(at);
-        m_grabTexture->SetVramAddress(at);
-    }
+    if (!PlaceGrab()) return;
     const View& view = View::m_instance;
     const DisplaySettings& display = GetDisplaySettings();
     const uint32_t at = m_grabTarget->TexelAddress();

@@ -56,6 +56,12 @@ public:
     static void Create();
     static void Destroy();
 
+    // Takes the grab's texture memory from the permanent area; the match
+    // build asks for it before its own textures fill that area. Kept until
+    // the next reservation (the match's end rewinds texture memory).
+    void ReserveGrabMemory();
+    uint32_t GetGrabAddress() const { return m_grabAddress; }
+
     void AddWipe(int32_t id, const char* file, int32_t cue);
     // The table from the definitions in registration order, each wipe's
     // document opened from the disc ("wipes\..." relative to the root),
@@ -162,6 +168,9 @@ public:
 
 private:
     void ReleaseDrawing();
+    // The grab target placed at the reserved memory; false when there is
+    // none.
+    bool PlaceGrab();
     void DrawGrab(DrawList& list);
     void DrawDepthClear(DrawList& list);
     void DrawBlur(DrawList& list);
@@ -202,6 +211,7 @@ private:
     Texture* m_grabTexture = nullptr;
     int32_t m_sideTexture = -1;
     int32_t m_grabSource = 0;
+    uint32_t m_grabAddress = 0xfbadff00u;  // not resident
 
     // The match flow's notes and the overlay's slots.
     int32_t m_state = 0;
