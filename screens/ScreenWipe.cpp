@@ -30,12 +30,14 @@ namespace {
 
 using namespace platform;
 
-// The grab keeps half the screen's width and height: a 16-bit picture of a
-// quarter of the pixels fits the texture memory the screen's two buffers
-// and depth leave, and a wipe moves it too fast for the loss to show. The
-// depth blur reads the same memory as a 32-bit picture half as high.
-constexpr uint32_t kGrabWidth = 256, kGrabHeight = 256;
-constexpr uint32_t kBlurWidth = 256, kBlurHeight = 128;
+// The grab is a reduced 16-bit picture of the screen, as large as the
+// permanent texture memory the screen's buffers and the rings leave allows
+// (a wipe moves it too fast for the loss to show); the depth blur reads the
+// same memory as a 32-bit picture half as high.
+struct GrabSize {
+    uint32_t width, height;
+};
+constexpr GrabSize kGrabSizes[] = {{256, 256}, {256, 128}, {128, 128}, {128, 64}};
 constexpr int kGrabDepth = 80000;
 constexpr int kElementDepth = 1;
 const char* const kWipeFolder = "resources/global/wipes/";
@@ -107,7 +109,8 @@ void ScreenWipe::Create() {
     ScreenWipe& wipe = Instance();
     wipe.ReleaseDrawing();
     gScreenWipe = &wipe;
-    wipe.m_grabTarget = std::make_unique<RenderedTexture>("screenGrab", kGrabHeight, kGrabWidth, platform::kPsmCt16, 0, false);
+    wipe.m_grabTarget =
+        std::make_unique<RenderedTexture>("screenGrab", wipe.m_grabHeight, wipe.m_grabWidth, platform::kPsmCt16, 0, false);
     const int id = TexManager::AddTex(*wipe.m_grabTarget, "screenGrabT", Texture::kPermanent, Texture::kPermanent,
                                       nullptr);
     wipe.m_grabTexture = TexManager::GetTexture(id);
@@ -306,7 +309,7 @@ void ScreenWipe::GrabContent(void* user, RenderedTexture&, DrawList& list, int) 
     regs.Put(kGsRegTexa, uint64_t(128) << 32);
     regs.Put(kGsRegTex1_1, kBilinear);
     new (list.Reserve(sizeof(TileUvRgba)))
-        TileUvRgba(ScreenCorner(kGrabWidth, kGrabHeight), kGrabWidth * 16, kGrabHeight * 16, kGrabDepth,
+        TileUvRgba(ScreenCorner(wipe->m_grabWidth, wipe->m_grabHeight), wipe->m_grabWidth * 16, wipe->m_grabHeight * 16, kGrabDepth,
                    GsTextureUv(0, 0), static_cast<GsValue>(display.displayWidth * 16),
                    static_cast<GsValue>(display.displayHeight * 16), 128, 128, 128, 128);
     Registers off(list, 1);
@@ -315,10 +318,13 @@ void ScreenWipe::GrabContent(void* user, RenderedTexture&, DrawList& list, int) 
 }
 
 void ScreenWipe::ReserveGrabMemory() {
-    m_grabAddress = TexManager::AllocatePermanentTexels(kGrabWidth * kGrabHeight * 2);
-    if (m_grabAddress == kNotResident)
-        platform::Printf("Screen wipe: no room in video memory for the screen grab (%u bytes)\n",
-                         kGrabWidth * kGrabHeight * 2);
+    for (const GrabSize& size : kGrabSizes) {
+        m_grabAddress = TexManager::AllocatePermanentTexels(size.width * size.height * 2);
+        m_grabWidth = size.width;
+        m_grabHeight = size.height;
+        if (m_grabAddress != kNotResident) return;
+    }
+    platform::Printf("Screen wipe: no room in video memory for the screen grab\n");
 }
 
 bool ScreenWipe::PlaceGrab() {
@@ -372,20 +378,20 @@ void ScreenWipe::DrawBlur(DrawList& list) {
     screen->Env(view.CurrentBuffer() == 1 ? 1 : 0)->AppendPacket(list);
     list.OpenDirect();
     Registers regs(list, 8);
-    regs.Put(kGsRegFrame_1, FrameWord(at / 8192, kBlurWidth, platform::kPsmCt32, 0));
+    regs.Put(kGsRegFrame_1, FrameWord(at / 8192, m_grabWidth, platform::kPsmCt32, 0));
     regs.Put(kGsRegZbuf_1, view.Zbuf() | gsword::kZbufZmsk);
-    regs.Put(kGsRegXyoffset_1, uint64_t(0x8000 - kBlurWidth * 8) | (uint64_t(0x8000 - kBlurHeight * 8) << 32));
-    regs.Put(kGsRegScissor_1, (uint64_t(kBlurWidth - 1) << 16) | (uint64_t(kBlurHeight - 1) << 48));
+    regs.Put(kGsRegXyoffset_1, uint64_t(0x8000 - m_grabWidth * 8) | (uint64_t(0x8000 - (m_grabHeight / 2) * 8) << 32));
+    regs.Put(kGsRegScissor_1, (uint64_t(m_grabWidth - 1) << 16) | (uint64_t((m_grabHeight / 2) - 1) << 48));
     regs.Put(kGsRegTest_1, kTestAlways);
     regs.Put(kGsRegAlpha_1, kAlphaCopy);
     regs.Put(kGsRegTex1_1, 0);
     regs.Put(kGsRegTexflush, 0);
     // Two sprites, the left and right halves.
     for (uint32_t half = 0; half < 2; ++half) {
-        const GsPoint corner(static_cast<GsValue>(0x8000 - kBlurWidth * 8 + half * kBlurWidth * 8),
-                             static_cast<GsValue>(0x8000 - kBlurHeight * 8));
+        const GsPoint corner(static_cast<GsValue>(0x8000 - m_grabWidth * 8 + half * m_grabWidth * 8),
+                             static_cast<GsValue>(0x8000 - (m_grabHeight / 2) * 8));
         new (list.Reserve(sizeof(TileUvRgba))) TileUvRgba(
-            corner, kBlurWidth * 8, kBlurHeight * 16, 0,
+            corner, m_grabWidth * 8, (m_grabHeight / 2) * 16, 0,
             GsTextureUv(static_cast<GsValue>(half * display.displayWidth * 8), 0),
             static_cast<GsValue>(display.displayWidth * 8), static_cast<GsValue>(display.displayHeight * 16), 128,
             128, 128, 128);
@@ -397,7 +403,7 @@ void ScreenWipe::DrawBlur(DrawList& list) {
     screen->View()->AddDrawEnvironment(list, false, false);
     list.CloseDirect();
     // 2. Softer copies over whatever lies behind each pass's threshold.
-    TexEnv blurred(kBlurWidth, kBlurHeight, at, platform::kPsmCt32, kNotResident, 0xFF, 0);
+    TexEnv blurred(m_grabWidth, (m_grabHeight / 2), at, platform::kPsmCt32, kNotResident, 0xFF, 0);
     blurred.SetTex0(texreg::Put(blurred.Tex0(), 0, texreg::kTcc, 1));
     blurred.SetTex1(kBilinear);
     blurred.AppendPacket(list);
@@ -413,8 +419,8 @@ void ScreenWipe::DrawBlur(DrawList& list) {
         new (list.Reserve(sizeof(TileUvRgba)))
             TileUvRgba(GsPoint(static_cast<GsValue>(corner.x + dx), static_cast<GsValue>(corner.y + dy)),
                        static_cast<GsValue>(display.displayWidth * 16), static_cast<GsValue>(display.displayHeight * 16),
-                       static_cast<int>(BlurThreshold(m_blurLevel, i)), GsTextureUv(0, 0), kBlurWidth * 16,
-                       kBlurHeight * 16, 128, 128, 128, static_cast<uint8_t>(128 / (i + 1)));
+                       static_cast<int>(BlurThreshold(m_blurLevel, i)), GsTextureUv(0, 0), m_grabWidth * 16,
+                       (m_grabHeight / 2) * 16, 128, 128, 128, static_cast<uint8_t>(128 / (i + 1)));
         ++m_blurCopies;
     }
     Registers back(list, 2);

@@ -212,6 +212,7 @@ private:
     int32_t m_sideTexture = -1;
     int32_t m_grabSource = 0;
     uint32_t m_grabAddress = 0xfbadff00u;  // not resident
+    uint32_t m_grabWidth = 256, m_grabHeight = 256;
 
     // The match flow's notes and the overlay's slots.
     int32_t m_state = 0;
