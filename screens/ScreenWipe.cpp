@@ -92,7 +92,15 @@ GsPoint ScreenCorner(uint32_t width, uint32_t height) {
     return GsPoint(static_cast<GsValue>(0x8000 - width * 8), static_cast<GsValue>(0x8000 - height * 8));
 }
 
-void ViewWipeDraw(DmaList* frame, DmaList*) { ScreenWipe::Instance().Render(frame); }
+// The view draws its hook before the main area, where the scene is queued:
+// the wipe goes onto the main area's lists after the scene and the display
+// instead, so that it grabs this frame's picture and covers it.
+void ViewWipeDraw(DmaList*, DmaList*) {
+    DmaList list;
+    ScreenWipe::Instance().Render(&list);
+    ViewPort* main = View::MainAreaViewPort();
+    if (!list.Empty() && main != nullptr) main->QueueLists(list, DmaList());
+}
 
 }  // namespace
 
