@@ -366,8 +366,6 @@ InGameProgram::InGameProgram() {
     ReplayRecorder::Clear();
     ScreenWipe::Instance().Reset();
     TexManager::SetVramMode(4);
-    // The screen grab's memory before the match's own textures take it.
-    ScreenWipe::Instance().ReserveGrabMemory();
     // 4. The loading bar keeps the screen alive while the match builds.
     MainLoadingBar::Start(0.05f, 0.97f, 0.2f, 0.005f);
     // 5. The shared shaders this phase draws with.

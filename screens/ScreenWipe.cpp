@@ -116,6 +116,9 @@ ScreenWipe& ScreenWipe::Instance() {
 void ScreenWipe::Create() {
     ScreenWipe& wipe = Instance();
     wipe.ReleaseDrawing();
+    // After the match's own permanent textures (the shaders' need theirs):
+    // the grab takes what is left, smaller when little is.
+    wipe.ReserveGrabMemory();
     gScreenWipe = &wipe;
     wipe.m_grabTarget =
         std::make_unique<RenderedTexture>("screenGrab", wipe.m_grabHeight, wipe.m_grabWidth, platform::kPsmCt16, 0, false);

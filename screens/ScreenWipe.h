@@ -56,9 +56,10 @@ public:
     static void Create();
     static void Destroy();
 
-    // Takes the grab's texture memory from the permanent area; the match
-    // build asks for it before its own textures fill that area. Kept until
-    // the next reservation (the match's end rewinds texture memory).
+    // Takes the grab's texture memory from what the match's permanent
+    // textures leave (`Create` does): 256 x 256, else 256 x 128, 128 x 128
+    // or 128 x 64 pixels; without any, screen elements are not drawn. Kept
+    // until the next reservation (the match's end rewinds texture memory).
     void ReserveGrabMemory();
     uint32_t GetGrabAddress() const { return m_grabAddress; }
 
