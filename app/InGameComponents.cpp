@@ -659,9 +659,20 @@ InGameOverlay::InGameOverlay(int mode)
         SetDefaultWipes(wipes);
     }
     wipes.SetUp();
+    // The wipes in the order the match flow names them most: 1, 2, 0 and
+    // the fade.
+    m_padLegend = std::make_unique<ReplayPadLegend>();
+    ScreenWipe::Create();
+    wipes.SetWideScreen(gUserProfile.wideScreen != 0);
+    for (int id : {1, 2, 0, 3}) wipes.AddWipe(id, wipes.GetSlot(id).file, wipes.GetSlot(id).frames);
+    wipes.LoadWipes();
 }
 
 InGameOverlay::~InGameOverlay() {
+    const ScreenWipe& wipes = ScreenWipe::Instance();
+    LogPrintf(kLogInfo, "Match wipes: %d started, %d played to the end, %d grabs, %d frames drawn over the scene\n",
+              wipes.GetStartCount(), wipes.GetPlayedCount(), wipes.GetGrabCount(), wipes.GetDrawnFrameCount());
+    ScreenWipe::Destroy();
     if (OSD::m_instance != nullptr) OSD::m_instance->Exit();
     GetOsdProgramLink() = OsdProgramLink();
 }

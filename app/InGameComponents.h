@@ -17,6 +17,7 @@
 #include "camera/camera/CameraWorld.h"
 #include "camera/camera/ManualInput.h"
 #include "camera/replay/TeamAttackingnessRecord.h"
+#include "screens/ReplayPadLegend.h"
 #include "screens/ScreenWipe.h"
 
 class BallEntity;
@@ -203,6 +204,8 @@ private:
     int32_t m_replayUpdates = 0;
     // The permanent strip; the display's panels come and go over it.
     std::unique_ptr<ScoreBar> m_scoreBar;
+    // The replay's pad picture, drawn by the instant replay with its legend.
+    std::unique_ptr<ReplayPadLegend> m_padLegend;
     bool m_displayUpdated = false;
     double m_displaySeconds = 0.0;
     TeamAttackingnessRecord m_attackingness;

@@ -252,6 +252,9 @@ void InGameProgram::Update() {
     const bool matchFrame = m_pMatchProgram && m_pMatchProgram->IsActive();
     const auto began = std::chrono::steady_clock::now();
     UpdateComponents();
+    // While the in-game menu is open a wipe keeps its clock but shows
+    // nothing.
+    ScreenWipe::Instance().SetPaused(gInGameMenuOpen != 0);
     ScreenWipe::Instance().Update();
     if (matchFrame) {
         // Measured only for the report; no game state depends on it.

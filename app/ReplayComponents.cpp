@@ -23,6 +23,7 @@
 #include "camera/replay/ReplayWorld.h"
 #include "core/Controller.h"
 #include "core/EventManager.h"
+#include "core/FrameHeaps.h"
 #include "core/ReplayEvent.h"
 #include "core/Xml.h"
 #include "render/ClothMesh.h"
@@ -30,6 +31,10 @@
 #include "platform/Trace.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
+#include "render/DrawList.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
+#include "screens/ReplayPadLegend.h"
 #include "screens/ScreenWipe.h"
 
 namespace {
@@ -284,9 +289,25 @@ void InstantReplay::Update() {
     // The panel over the picture.
     if (!m_panelHidden) {
         const GameCamera* camera = cameras ? cameras->GetCurrentCamera() : nullptr;
-        m_panel.Update(camera ? camera->GetReplayNameText() : -1, m_tape.GetShownSpeed());
-        m_panel.Draw();
+        m_panel.Update(camera ? camera->GetReplayId() : 0);
+        DrawPanel();
     }
+}
+
+void InstantReplay::DrawPanel() {
+    // As the display does: frames run outside the frame loop never swap the
+    // packet heap, so a heap already low draws nothing.
+    ViewPort* viewPort = View::MainAreaViewPort();
+    if (viewPort == nullptr || gPHeap == nullptr || uint32_t(PHeapHalfEnd() - gPHeap) < InGameOverlay::kDisplayReserve) return;
+    DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
+    DrawList list;
+    list.OpenInDmaStream(stream);
+    MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
+    MenuGraphic::AddTest1Packet(list, 0x30002);
+    m_panel.Draw(viewPort, list, nullptr);
+    if (ReplayPadLegend::ms_instance != nullptr) ReplayPadLegend::ms_instance->Draw(list);
+    list.CloseInDmaStream();
+    viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
 }
 
 void InstantReplay::End() {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "camera/replay/ReplayPanel.h"
+#include "screens/ReplayPanel.h"
 
 class ReplayTape;
 class ReplayDirector;
@@ -101,6 +101,9 @@ public:
 
 private:
     int32_t Pad() const;
+
+    // Draws the panel in a list of its own, queued on the main area.
+    void DrawPanel();
 
     ReplayPanel m_panel{1};
     ReplayTape& m_tape;

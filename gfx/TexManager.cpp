@@ -578,6 +578,13 @@ void TexManager::StreamForDraw(Texture& t, DrawList& list) {
         t.Source().rendered->DrawContent(list, 0);
 }
 
+uint32_t TexManager::AllocatePermanentTexels(uint32_t bytes) {
+    const uint32_t before = ms_texelAllocator.next;
+    const uint32_t at = AllocTexels(ms_texelAllocator, bytes);
+    if (at == kNotResident) ms_texelAllocator.next = before;
+    return at;
+}
+
 void TexManager::FlushTextureUploads() {
     if (ms_pending.empty()) return;
     DrawList list;

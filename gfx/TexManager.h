@@ -127,6 +127,10 @@ public:
     static BitMap::VramAllocator HandOverRest(VramArea which);
     // Both allocators back to their marks.
     static void RewindToMarks();
+    // Bytes of permanent texel memory for an owner that places a texture
+    // itself (a rendered texture that must keep its picture between
+    // draws); kNotResident, with nothing taken, when they do not fit.
+    static uint32_t AllocatePermanentTexels(uint32_t bytes);
     static void DeallocateStreamedTexture(Texture* texture);
     static void DeallocateAllStreamedTextures();
     // Forgets a texture being destroyed (rings, pending uploads, mip list).

@@ -17,6 +17,7 @@
 #include "render/Locator.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
+#include "render/ResourceSymbol.h"
 #include "render/Resource.h"
 #include "render/RunStreamFileManager.h"
 #include "render/ShaderManager.h"
@@ -199,6 +200,10 @@ CreatedResource CreateResourceFromXml(const XmlNode* element, const char* direct
         auto* rendered = new RenderedTexture(element, document);
         rendered->AddToTexManager();
         made = {rendered, 0};
+    } else if (std::strcmp(name, "SYMBOL") == 0) {
+        // Looked up by label among the meshes, as the screen wipe's
+        // elements find their art.
+        made = {new ResourceSymbol(element, document), References::kMeshGroup, &ResourceSymbol::Destroy};
     } else if (std::strcmp(name, "COMP_MESH") == 0) {
         if (RunStreamFileManager::m_pInstance != nullptr)
             RunStreamFileManager::m_pInstance->AddFileList(element, directory, "COMP_MESH", document);
@@ -267,7 +272,7 @@ void* GameResources::LoadResource(const char* label, const char* directory) {
 
 void GameResources::Add(const CreatedResource& resource, const char* label) {
     if (resource.object == nullptr) return;
-    ms_list.push_back({resource.object, resource.kind, label != nullptr ? label : ""});
+    ms_list.push_back({resource.object, resource.kind, label != nullptr ? label : "", resource.destroy});
     if (label != nullptr)
         References::AddLabel(label, static_cast<References::ReferenceType>(resource.kind), resource.object);
 }
@@ -291,6 +296,10 @@ void GameResources::Destroy(const Listed& listed) {
     if (!listed.label.empty())
         References::DeleteLabelToAddress(listed.label.c_str(), static_cast<References::ReferenceType>(listed.kind),
                                          listed.object);
+    if (listed.destroy != nullptr) {
+        listed.destroy(listed.object);
+        return;
+    }
     switch (listed.kind) {
     case References::kMeshGroup:
         delete static_cast<MeshGroup*>(listed.object);

@@ -63,6 +63,9 @@ void LoadResourceFile(const char* file, const char* directory, const char* shade
 struct CreatedResource {
     void* object = nullptr;
     int kind = -1;
+    // How the list destroys it where its kind alone does not say (symbols
+    // share the mesh kind); null: by its kind.
+    void (*destroy)(void*) = nullptr;
 };
 CreatedResource CreateResourceFromXml(const XmlNode* element, const char* directory, const char* document);
 
@@ -95,6 +98,7 @@ private:
         void* object;
         int kind;
         std::string label;
+        void (*destroy)(void*);
     };
     static void Destroy(const Listed& listed);
 

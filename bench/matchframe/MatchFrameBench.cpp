@@ -22,6 +22,7 @@
 #include "bench/MatchGame.h"
 #include "bench/RatioReporter.h"
 #include "platform/DmaRecording.h"
+#include "screens/ScreenWipe.h"
 #include "tests/common/ReferenceGs.h"
 
 namespace {
@@ -81,6 +82,53 @@ void CompareWithTheReference() {
                 bytes, ours * 1e3, theirs * 1e3, ours > 0 ? theirs / ours : 0.0);
 }
 
+// The next frame recorded as the chip takes it, then drawn again by our
+// chip from its packets: the best of three, in milliseconds of processor
+// time.
+double RecordedFrameMs() {
+    platform::GifPacketRecorderSink recorder;
+    platform::TeeDmaSink both(platform::GsSink(), recorder);
+    platform::SetDmaSink(&both);
+    FramePass();
+    platform::SetDmaSink(&platform::GsSink());
+    const platform::DmaRecording frame = recorder.Take();
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const std::clock_t start = std::clock();
+        platform::ReplayDmaRecording(frame, platform::GsSink());
+        best = std::min(best, CpuSince(start));
+    }
+    return best * 1e3;
+}
+
+// A plain match frame, one in the middle of a running wipe (over the
+// grabbed picture) and one with the depth blur of the match flow's state
+// (four passes at level 6), each drawn by our chip.
+void CompareWipeAndBlur() {
+    ScreenWipe& wipe = ScreenWipe::Instance();
+    platform::SetDmaSink(&platform::GsSink());
+    const double plain = RecordedFrameMs();
+    wipe.Start(0);
+    for (int i = 0; i < 4 && bench::MatchRunning(); ++i) FramePass();
+    if (!wipe.IsRunning()) {
+        std::printf("Screen wipe: wipe 0 did not run; no wipe or blur figures\n");
+        return;
+    }
+    const double wiping = RecordedFrameMs();
+    for (int i = 0; i < 100 && !wipe.IsOver() && bench::MatchRunning(); ++i) FramePass();
+    wipe.SetBlurPasses(4);
+    wipe.SetBlurLevel(6);
+    wipe.SetDepthBlur(true);
+    const double blurred = RecordedFrameMs();
+    wipe.SetDepthBlur(false);
+    wipe.SetBlurPasses(1);
+    wipe.SetBlurLevel(5);
+    platform::SetDmaSink(nullptr);
+    std::printf("Match frame drawn by our chip: plain %.1f ms, with a running wipe %.1f ms (%.2f times), with the "
+                "depth blur %.1f ms (%.2f times)\n",
+                plain, wiping, plain > 0 ? wiping / plain : 0.0, blurred, plain > 0 ? blurred / plain : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +154,7 @@ int main(int argc, char** argv) {
                     1.0 / drawn, 1.0 / (drawn * kFramesPerSecond), kFramesPerSecond, 1.0 / headless,
                     1.0 / (headless * kFramesPerSecond), (drawn - headless) * 1e3);
     if (bench::MatchRunning()) CompareWithTheReference();
+    if (bench::MatchRunning()) CompareWipeAndBlur();
     benchmark::Shutdown();
     std::fflush(nullptr);
     // The game is left as it stands: it ends only by leaving to the launcher.

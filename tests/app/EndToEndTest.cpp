@@ -1322,3 +1322,23 @@ TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
     EXPECT_NE(r.output.find("football: the WAV file " + fifo + " is not a regular file"), std::string::npos)
         << r.output;
 }
+
+// The demo's wipes: the match flow's restarts and the automatic replays'
+// loops start them, each plays to its end over a grab of the scene and its
+// frames are drawn (headless the lists are built for the null sink).
+TEST(EndToEnd, TheDemoPlaysItsWipesOverTheGrabbedPicture) {
+    const SharedRun demo = Demo(1);
+    const size_t at = demo.run.output.find("Match wipes: ");
+    ASSERT_NE(at, std::string::npos) << demo.run.output;
+    int started = 0, played = 0, grabs = 0, drawn = 0;
+    ASSERT_EQ(std::sscanf(demo.run.output.c_str() + at,
+                          "Match wipes: %d started, %d played to the end, %d grabs, %d frames drawn", &started,
+                          &played, &grabs, &drawn),
+              4);
+    EXPECT_GT(played, 0);
+    EXPECT_LE(played, started);
+    // A wipe started again while it runs grabs again; each played one grabbed.
+    EXPECT_GE(grabs, played);
+    // The loaded wipes last 20 symbol frames, the grab's frame included.
+    EXPECT_GE(drawn, played * 10);
+}

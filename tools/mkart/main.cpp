@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -168,6 +168,11 @@ private:
     }
     static uint8_t Byte(float v) { return static_cast<uint8_t>(std::lround((v < 0 ? 0 : v > 1 ? 1 : v) * 255)); }
     Rgb& At(uint32_t x, uint32_t y) { return px_[size_t(y) * w_ + x]; }
+
+public:
+    Rgb Pixel(uint32_t x, uint32_t y) const { return px_[size_t(y) * w_ + x]; }
+
+private:
     uint32_t w_, h_;
     std::vector<Rgb> px_;
     std::vector<float> alpha_;
@@ -507,6 +512,44 @@ Canvas GlassBar() {
     return c;
 }
 
+// The instant replay's pad legend (256 x 128): the top 51 rows the face
+// buttons' row (circle, square, cross, triangle on dark keys, drawn at the
+// right of the screen), rows 52 to 127 the pad's left side (the shoulder
+// button, the direction pad and the two sticks), over a translucent dark
+// plate; everything outside the plates is clear.
+Canvas ReplayPad() {
+    Canvas c(256, 128);
+    const Rgb plate{0.06f, 0.08f, 0.16f}, key{0.18f, 0.20f, 0.28f}, rim{0.55f, 0.58f, 0.66f};
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 256; ++x) c.Set(x, y, plate, 0.0f);
+    c.Band(2, 2, 254, 49, plate, 2);
+    c.Band(2, 54, 254, 126, plate, 2);
+    for (uint32_t y = 0; y < 128; ++y)
+        for (uint32_t x = 0; x < 256; ++x) {
+            const bool inside = (x >= 2 && x < 254) && ((y >= 2 && y < 49) || (y >= 54 && y < 126));
+            c.Set(x, y, c.Pixel(x, y), inside ? 0.8f : 0.0f);
+        }
+    // The face buttons, each on a key of its own.
+    const Rgb marks[4] = {{0.90f, 0.25f, 0.30f}, {0.90f, 0.45f, 0.75f}, {0.35f, 0.55f, 0.95f}, {0.25f, 0.80f, 0.55f}};
+    for (int i = 0; i < 4; ++i) {
+        const float cx = 36.0f + 61.0f * float(i);
+        c.Disc(cx, 25, 17, rim, 0, 51);
+        c.Disc(cx, 25, 15, key, 0, 51);
+        c.Disc(cx, 25, 9, marks[i], 0, 51);
+        c.Disc(cx, 25, 6, key, 0, 51);
+    }
+    // The left side: shoulder button, direction pad, two sticks.
+    c.Band(12, 60, 60, 72, rim, 1.5f);
+    c.Band(70, 80, 118, 92, key, 1.5f);
+    c.Band(88, 62, 100, 110, key, 1.5f);
+    c.Disc(160, 90, 20, rim, 54, 128);
+    c.Disc(160, 90, 14, key, 54, 128);
+    c.Disc(220, 90, 20, rim, 54, 128);
+    c.Disc(220, 90, 14, key, 54, 128);
+    c.Caption("L1", 36, 100, 2, kWhite);
+    return c;
+}
+
 // The screen icon: a ball on a clear ground.
 Canvas ScreenIcon() {
     Canvas c(32, 32);
@@ -574,6 +617,7 @@ int main(int argc, char** argv) {
     }
     if (kind == "glassbar") return GlassBar().Save(argv[2]) ? 0 : 1;
     if (kind == "screenicon") return ScreenIcon().Save(argv[2]) ? 0 : 1;
+    if (kind == "replaypad") return ReplayPad().Save(argv[2]) ? 0 : 1;
     const std::string caption = argc == 4 ? argv[3] : "";
     if (kind == "intro") {
         Canvas c = Intro();
