@@ -1,5 +1,7 @@
 #include "screens/ReplayPadLegend.h"
 
+#include "core/FileSystem.h"
+
 #include <new>
 
 #include "gfx/TexManager.h"
@@ -14,7 +16,9 @@ ReplayPadLegend* ReplayPadLegend::ms_instance = nullptr;
 
 ReplayPadLegend::ReplayPadLegend() {
     m_texture = TexManager::GetTexId(kTextureFile);
-    if (m_texture < 0) {
+    // A match built without the disc's pictures (the harness) has no legend
+    // to draw; it is not a reason to stop the match.
+    if (m_texture < 0 && FileSystem::FileExists(kTextureFile)) {
         m_texture = TexManager::LoadTexture(kTextureFile, Texture::kPath3, Texture::kPath3, nullptr, 0);
         m_ownsTexture = m_texture >= 0;
     }

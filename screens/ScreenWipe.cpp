@@ -1,5 +1,7 @@
 #include "screens/ScreenWipe.h"
 
+#include "core/FileSystem.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -131,7 +133,11 @@ void ScreenWipe::Create() {
         wipe.m_grabTexture->SetTex1(kBilinear);
     }
     wipe.m_grabTarget->SetDrawCallback(&ScreenWipe::GrabContent, &wipe);
-    wipe.m_sideTexture = TexManager::LoadTexture(kSideTexture, Texture::kPath3, Texture::kPath3, nullptr, 0);
+    // A match built without the disc's pictures (the harness) draws its
+    // slides without their edges.
+    wipe.m_sideTexture = FileSystem::FileExists(kSideTexture)
+                             ? TexManager::LoadTexture(kSideTexture, Texture::kPath3, Texture::kPath3, nullptr, 0)
+                             : -1;
     if (wipe.m_sideTexture >= 0) TexManager::SetTextureAlias(kSideTexture, "WIPE_SIDE.pim");
     View::SetScreenWipeDraw(&ViewWipeDraw);
 }

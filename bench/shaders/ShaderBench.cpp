@@ -30,7 +30,7 @@ namespace {
 // variants instead of reading the disc.
 const char* const kTextures[] = {"ShaderOverrideTex.pim", "stand.pim", "grass.pim", "net.pim",
                                  "shadow.pim",            "flare.pim", "flash.pim", "cameraflash.pim", "grass_layers.pim",
-                                 "particle.pim"};
+                                 "particle.pim",          "rain0.pim"};
 
 struct Data {
     std::vector<uint8_t> compiled;

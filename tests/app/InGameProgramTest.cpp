@@ -1153,6 +1153,8 @@ TEST(InGameSoundModes, PausesOnlyFromLivePlayAndResumesOnlyBackToIt) {
 }
 
 TEST(InGameOverlayModes, DrawsNothingWhileAMenuIsOpen) {
+    // The overlay loads its wipes from the disc.
+    test::SampleDisc::Mount();
     InGameOverlay overlay(kModePlay);
     gInGameMenuOpen = 1;
     overlay.Update();

@@ -233,6 +233,8 @@ BlendLog Send(DrawList& list) {
 class MenuSoftBitmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A player's picture needs the disc's skeleton and menu animations.
+        test::SampleDisc::Mount();
         test::InitDrawingTest();
         MenuGraphic::ms_displayWidth = 640;
         MenuGraphic::ms_displayHeight = 512;

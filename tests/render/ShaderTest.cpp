@@ -412,8 +412,8 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     // The grass layers' shader and the particles' sprite are in both; the
-    // rain's background only in the match.
-    EXPECT_EQ(inGame, 20);
+    // rain's background and the crowd's people only in the match.
+    EXPECT_EQ(inGame, 21);
     // The crowd's, the players' two, the stadium's three meshes', the
     // vertex-animated props', the lens flares' and the pitch's stripes,
     // wear and markings.
