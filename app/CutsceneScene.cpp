@@ -107,6 +107,9 @@ public:
     void RemoveCamerasNamed(const char* tag) override {
         if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->RemoveCamerasNamed(tag);
     }
+    void RemoveCamera(GameCamera* camera) override {
+        if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->DestroyCamera(camera);
+    }
     void ResetCameraDirector() override {
         if (CameraDirector* director = CameraDirector::Get()) director->Reset();
     }

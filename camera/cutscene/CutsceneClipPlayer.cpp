@@ -84,7 +84,13 @@ CutsceneClipPlayer::CutsceneClipPlayer(CutsceneManager& manager, const XmlNode* 
 CutsceneClipPlayer::~CutsceneClipPlayer() {
     CutsceneWorld& world = m_manager.GetWorld();
     FileLoadRequest::FreeScratchRegion(m_scratchRegion);
-    if (m_cameraTag[0]) world.RemoveCamerasNamed(m_cameraTag);
+    // Only the camera this part made: the next part, often the same clip
+    // cast again, is made before this one goes and has made its camera
+    // under the same tag.
+    if (m_camera != nullptr)
+        world.RemoveCamera(m_camera);
+    else if (m_cameraTag[0])
+        world.RemoveCamerasNamed(m_cameraTag);
     for (auto& actor : m_actors) {
         actor->ForceLod(-1);
         actor->SetLightType(Actor::kDefaultLight);

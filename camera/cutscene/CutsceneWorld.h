@@ -97,6 +97,7 @@ public:
     }
     virtual void MakeCameraCurrent(GameCamera* camera, bool mirrored) { (void)camera, (void)mirrored; }
     virtual void RemoveCamerasNamed(const char* tag) { (void)tag; }
+    virtual void RemoveCamera(GameCamera* camera) { (void)camera; }
     virtual void ResetCameraDirector() {}
 
     // The scene.

@@ -59,9 +59,16 @@ struct World : CutsceneWorld {
     void HideMatchCharacters(bool hide) override { matchHidden += hide ? 1 : -1; }
     GameCamera* CreateCamera(const XmlNode&, const char* tag) override {
         calls.push_back(std::string("camera ") + tag);
-        return nullptr;
+        if (!makeCameras) return nullptr;
+        return reinterpret_cast<GameCamera*>(&cameraSlots[madeCameras++ % 4]);
     }
     void RemoveCamerasNamed(const char* tag) override { calls.push_back(std::string("remove ") + tag); }
+    void RemoveCamera(GameCamera* camera) override {
+        calls.push_back("remove camera " + std::to_string(reinterpret_cast<char*>(camera) - &cameraSlots[0]));
+    }
+    bool makeCameras = false;
+    int32_t madeCameras = 0;
+    char cameraSlots[4] = {};
     void MoveProp(int32_t, const Vector3& p, const Vector3& a) override {
         lastProp = p;
         lastAngles = a;
@@ -187,6 +194,21 @@ TEST_F(CutscenePlayback, AThreePartClipLoadsBehindThePartThatPlays) {
     EXPECT_TRUE(world.flashesOn) << "the fly-in's end switches the flashes back on";
     EXPECT_EQ(world.hidden[0], 1) << "the actors leave hidden";
     EXPECT_EQ(world.calls.front(), "camera cs_three_1_1");
+}
+
+// The same part cast again is made before the part before it goes: that
+// part's going takes only its own camera, not the new one of the same tag.
+TEST_F(CutscenePlayback, APartGoingRemovesOnlyItsOwnCamera) {
+    world.makeCameras = true;
+    const test::Document part{"<PART><CAMERATAG>cs_booking</CAMERATAG><CAMERAS><CAMERA/></CAMERAS></PART>"};
+    auto* first = new CutsceneClipPlayer(manager, part.Root(), "first.pcl", -1, 0, nullptr);
+    auto* second = new CutsceneClipPlayer(manager, part.Root(), "second.pcl", -1, 0, nullptr);
+    world.calls.clear();
+    delete first;
+    EXPECT_EQ(world.calls, std::vector<std::string>{"remove camera 0"});
+    EXPECT_NE(second->GetCamera(), nullptr);
+    delete second;
+    EXPECT_EQ(world.calls.back(), "remove camera 1");
 }
 
 TEST_F(CutscenePlayback, AFollowUpPlaysStraightAfterAndEndWaitsForASubstitution) {
