@@ -659,14 +659,18 @@ uint16_t Menu::GetAggregateKeys(Controller** controllers) {
     return keys;
 }
 
-void Menu::ProcessMenu(Controller** controllers) {
+bool Menu::ReadyToProcess(Controller** controllers) {
     if (m_processDelay != 0) {
         --m_processDelay;
-        return;
+        return false;
     }
-    if (m_state != kOpen) return;
+    if (m_state != kOpen) return false;
     if (m_stream == 0) m_legend.Process(GetAggregateKeys(controllers));
-    if (!IsEditable()) return;
+    return IsEditable();
+}
+
+void Menu::ProcessMenu(Controller** controllers) {
+    if (!ReadyToProcess(controllers)) return;
     if (!m_IsOutGame) CheckControllerConnected();
     const uint32_t keys = GetKeys(controllers);
     if ((keys & MenuItemControl::MenuKeyBack) != 0 && m_backMode == 0 && mStackPtr[0] > 0) {

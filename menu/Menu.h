@@ -96,6 +96,10 @@ public:
     virtual void ReadDefaultValues(XmlNode* node);
     virtual void AfterCloseTransition() {}
     virtual void SetProcessDelay() { m_processDelay = m_transitionLength; }
+    // The start of a frame's processing shared by menus: counts down the
+    // delay after opening, runs the legend of stream 0 and answers whether
+    // the menu takes keys this frame.
+    bool ReadyToProcess(Controller** controllers);
     virtual void SetControllerID(uint8_t id) { m_controllerId = id; }
     uint8_t GetControllerID() const { return m_controllerId; }
     virtual void OpenViewPort();

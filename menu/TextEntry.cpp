@@ -516,13 +516,7 @@ void TextEntryPopupMenu::Validate() {
 }
 
 void TextEntryPopupMenu::ProcessMenu(Controller** controllers) {
-    if (m_processDelay != 0) {
-        --m_processDelay;
-        return;
-    }
-    if (m_state != kOpen) return;
-    if (m_stream == 0) m_legend.Process(GetAggregateKeys(controllers));
-    if (!IsEditable()) return;
+    if (!ReadyToProcess(controllers)) return;
     const uint32_t keys = GetKeys(controllers);
     if ((keys & MenuItemControl::MenuKeyCycleAlphabet) != 0) {
         CycleAlphabet();

@@ -99,13 +99,7 @@ void PauseMenu::CreateLegend() {
 }
 
 void PauseMenu::ProcessMenu(Controller** controllers) {
-    if (m_processDelay != 0) {
-        --m_processDelay;
-        return;
-    }
-    if (m_state != kOpen) return;
-    if (m_stream == 0) m_legend.Process(GetAggregateKeys(controllers));
-    if (!IsEditable()) return;
+    if (!ReadyToProcess(controllers)) return;
     CheckControllerConnected();
     const uint32_t keys = GetKeys(controllers);
     if ((keys & MenuItemControl::MenuKeyBack) != 0 && m_backMode == 0 && mStackPtr[0] > 0) {
@@ -182,13 +176,7 @@ void GameStatsPanelMenu::Exit() {
 }
 
 void GameStatsPanelMenu::ProcessMenu(Controller** controllers) {
-    if (m_processDelay != 0) {
-        --m_processDelay;
-        return;
-    }
-    if (m_state != kOpen) return;
-    if (m_stream == 0) m_legend.Process(GetAggregateKeys(controllers));
-    if (!IsEditable()) return;
+    if (!ReadyToProcess(controllers)) return;
     const uint32_t keys = GetKeys(controllers);
     if ((keys & MenuItemControl::MenuKeyBack) != 0 && m_backMode == 0) {
         if (mStackPtr[0] > 0) {

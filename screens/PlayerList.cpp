@@ -168,13 +168,7 @@ void PlayerListPopupMenu::PostClose(Menu* menu, bool useDelay, bool withSound) {
 }
 
 void PlayerListPopupMenu::ProcessMenu(Controller** controllers) {
-    if (m_processDelay != 0) {
-        --m_processDelay;
-        return;
-    }
-    if (m_state != kOpen) return;
-    if (m_stream == 0) m_legend.Process(GetAggregateKeys(controllers));
-    if (!IsEditable()) return;
+    if (!ReadyToProcess(controllers)) return;
     const uint32_t keys = GetKeys(controllers);
     if ((keys & MenuItemControl::MenuKeyBack) != 0) {
         if (m_markedId == -1 && m_backMode == 0) {
