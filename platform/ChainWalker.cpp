@@ -64,7 +64,10 @@ void ChainWalker::SetMemory(Memory memory, void* context) {
     m_memoryContext = context;
 }
 
-void ChainWalker::SetSink(DmaSink* sink) { m_sink = sink ? sink : &m_null; }
+void ChainWalker::SetSink(DmaSink* sink) {
+    m_sink = sink ? sink : &m_null;
+    m_storeVu1 = m_sink->RunsMicroPrograms();
+}
 
 void ChainWalker::ResetVif(int unit) { m_vif[unit] = VifState{}; }
 
@@ -84,12 +87,13 @@ const uint8_t* ChainWalker::Resolve(DmaChannel channel, uint32_t addr, uint32_t 
         FatalStopf("DMA %s: %s address 0x%08X (%u bytes, tag at 0x%08X) %s", DmaChannelName(channel), what, addr,
                    bytes, tagAt, problem);
     }
-    m_sink->Read(addr, bytes);
+    Tell([&](auto& sink) { sink.Read(addr, bytes); });
     return p;
 }
 
 void ChainWalker::Chain(DmaChannel channel, uint32_t tagAddr) {
-    m_sink->Begin(channel, tagAddr, true, 0);
+    m_storeVu1 = m_sink->RunsMicroPrograms();
+    Tell([&](auto& sink) { sink.Begin(channel, tagAddr, true, 0); });
     uint32_t stack[2] = {};
     int depth = 0;
     uint32_t at = tagAddr;
@@ -108,7 +112,7 @@ void ChainWalker::Chain(DmaChannel channel, uint32_t tagAddr) {
         tag.vif[0] = ReadU32LE(t + 8);
         tag.vif[1] = ReadU32LE(t + 12);
         ++m_tagsWalked;
-        m_sink->Tag(channel, tag);
+        Tell([&](auto& sink) { sink.Tag(channel, tag); });
         if (channel != DmaChannel::Gif) FeedVif(channel == DmaChannel::Vif1 ? 1 : 0, t + 8, 8, 8);
 
         const uint32_t dataBytes = tag.qwc * 16;
@@ -153,20 +157,22 @@ void ChainWalker::Chain(DmaChannel channel, uint32_t tagAddr) {
         if (last) break;
         at = next;
     }
-    m_sink->End(channel);
+    Tell([&](auto& sink) { sink.End(channel); });
 }
 
 void ChainWalker::Normal(DmaChannel channel, uint32_t addr, uint32_t qwc) {
-    m_sink->Begin(channel, addr, false, qwc);
+    m_storeVu1 = m_sink->RunsMicroPrograms();
+    Tell([&](auto& sink) { sink.Begin(channel, addr, false, qwc); });
     Transfer(channel, addr, qwc, 0);
-    m_sink->End(channel);
+    Tell([&](auto& sink) { sink.End(channel); });
 }
 
 void ChainWalker::Fifo(DmaChannel channel, const uint8_t* data, uint32_t bytes) {
-    m_sink->Begin(channel, 0, false, bytes / 16);
+    m_storeVu1 = m_sink->RunsMicroPrograms();
+    Tell([&](auto& sink) { sink.Begin(channel, 0, false, bytes / 16); });
     if (channel == DmaChannel::Gif) FeedGif(3, data, bytes);
     else FeedVif(channel == DmaChannel::Vif1 ? 1 : 0, data, bytes, 0);
-    m_sink->End(channel);
+    Tell([&](auto& sink) { sink.End(channel); });
 }
 
 void ChainWalker::Transfer(DmaChannel channel, uint32_t addr, uint32_t qwc, uint32_t tagAt) {
@@ -184,7 +190,10 @@ void ChainWalker::FeedVif(int unit, const uint8_t* p, uint32_t bytes, uint32_t s
     while (bytes > 0) {
         if (v.pending > 0) {
             uint32_t n = std::min(v.pending, bytes);
-            TakeData(unit, p, n);
+            // An unpack into unit 1 that nothing keeps and whose data ends in
+            // this piece has nothing left to track.
+            if (n < v.pending || unit == 0 || m_storeVu1 || !IsUnpack(uint8_t((v.current >> 24) & 0x7F)))
+                TakeData(unit, p, n);
             p += n;
             bytes -= n;
             pos += n;
@@ -197,6 +206,16 @@ void ChainWalker::FeedVif(int unit, const uint8_t* p, uint32_t bytes, uint32_t s
         p += 4;
         bytes -= 4;
         pos += 4;
+        if (code == 0) {
+            // A NOP without its interrupt bit, most of the codes a frame
+            // has (every tag's upper half that carries none): what StartCode
+            // and FinishCode would do with it, without their calls.
+            v.current = 0;
+            v.done = 0;
+            v.partialBytes = 0;
+            Tell([&](auto& sink) { sink.VifCode(unit == 1 ? DmaChannel::Vif1 : DmaChannel::Vif0, 0, 0); });
+            continue;
+        }
         StartCode(unit, code, pos & 15);
         if (v.pending == 0) FinishCode(unit);
     }
@@ -259,7 +278,7 @@ void ChainWalker::StartCode(int unit, uint32_t code, uint32_t pos) {
         break;
     }
     if (!known) FatalStopf("%s: unknown VIF code 0x%08X", name, code);
-    m_sink->VifCode(unit == 1 ? DmaChannel::Vif1 : DmaChannel::Vif0, code, v.pending);
+    Tell([&](auto& sink) { sink.VifCode(unit == 1 ? DmaChannel::Vif1 : DmaChannel::Vif0, code, v.pending); });
 }
 
 void ChainWalker::TakeData(int unit, const uint8_t* p, uint32_t n) {
@@ -311,7 +330,9 @@ void ChainWalker::FinishCode(int unit) {
     case kVifMscalf: CallMicro(unit, code & 0xFFFF); break;
     case kVifMscnt: CallMicro(unit, vu.tpc); break;
     default:
-        if (IsUnpack(cmd)) Unpack(unit, nullptr, 0);  // the fill vectors after the last input
+        // The fill vectors after the last input (none written when unit 1's
+        // are not kept).
+        if (IsUnpack(cmd) && (unit == 0 || m_storeVu1)) Unpack(unit, nullptr, 0);
         break;
     }
     v.pending = 0;
@@ -351,7 +372,7 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
     // sink that runs none (headless, nothing drawn) the data is taken and
     // the code checked, but no vector is written. A mesh's vertices, sent
     // every frame, cost nothing more then.
-    const bool store = unit == 0 || m_sink->RunsMicroPrograms();
+    const bool store = unit == 0 || m_storeVu1;
     auto written = [&](uint32_t input) { return filling ? (input / v.cl) * v.wl + input % v.cl : input; };
     auto fill = [&](uint32_t from, uint32_t to) {
         if (!store) return;
@@ -455,7 +476,7 @@ void ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes) {
     while (bytes > 0) {
         if (g.remaining > 0) {
             uint32_t n = std::min(g.remaining, bytes);
-            m_sink->GifData(path, g.tag, g.offset, p, n);
+            Tell([&](auto& sink) { sink.GifData(path, g.tag, g.offset, p, n); });
             g.offset += n;
             g.remaining -= n;
             p += n;
@@ -482,7 +503,7 @@ void ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes) {
         g.remaining = t.dataBytes;
         g.offset = 0;
         g.inPacket = !t.eop || g.remaining > 0;
-        m_sink->GifTag(path, t);
+        Tell([&](auto& sink) { sink.GifTag(path, t); });
         if (!g.inPacket) ++g.packets;
         p += 16;
         bytes -= 16;

@@ -105,12 +105,24 @@ private:
     void UnpackVector(int unit, uint32_t index, const uint8_t* in);
     void CallMicro(int unit, uint32_t address);
     void FeedGif(int path, const uint8_t* p, uint32_t bytes);
+    // Tells the sink of a step: the walker's own null sink directly (most
+    // of a headless frame's steps), any other through its virtual calls.
+    template <typename F>
+    void Tell(F&& f) {
+        if (m_sink == &m_null) f(m_null);
+        else f(*m_sink);
+    }
 
     VuUnit* m_vu[2];
     DmaSink* m_sink;
     Memory m_memory;
     void* m_memoryContext = nullptr;
     NullDmaSink m_null;
+    // Whether what a code unpacks into vector unit 1 is kept: only its micro
+    // programs read it, and a sink that runs none (nothing drawn) has it
+    // taken and checked but not written. Asked of the sink as it is set and
+    // as each transfer starts.
+    bool m_storeVu1 = false;
     VifState m_vif[2];
     GifPathState m_gif[3];
     void (*m_vif1Interrupt)() = nullptr;

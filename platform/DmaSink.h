@@ -79,8 +79,9 @@ public:
     }
 };
 
-// Validates (the walker does that) and counts.
-class NullDmaSink : public DmaSink {
+// Validates (the walker does that) and counts. Final, so that the walker's
+// steps reach it without a virtual call.
+class NullDmaSink final : public DmaSink {
 public:
     struct Counts {
         uint64_t transfers = 0, tags = 0, vifCodes = 0, gifTags = 0, gifBytes = 0, microCalls = 0, bytesRead = 0;

@@ -126,10 +126,11 @@ void VuCall(VuUnit& unit, uint32_t microAddress, DmaSink& sink) {
     uint32_t index = 0;
     if (!ReadVuHostInstruction(unit.micro + at * kVuInstructionBytes, &image, &index))
         FatalStopf("VU%d: micro program started at 0x%03X, where no program was uploaded", unit.index, at);
-    VuRoutine routine = FindVuRoutine(image, index);
     // Unit 0's programs compute what the processor reads back, so they always
-    // run; unit 1's only draw.
-    const bool runs = routine != nullptr && (unit.index == 0 || sink.RunsMicroPrograms());
+    // run; unit 1's only draw, and for a sink that draws nothing their
+    // routine is not even looked up.
+    const VuRoutine routine = unit.index == 0 || sink.RunsMicroPrograms() ? FindVuRoutine(image, index) : nullptr;
+    const bool runs = routine != nullptr;
     sink.MicroCall(unit.index, at, image, index, runs);
     unit.tpc = at;
     if (!runs) return;
