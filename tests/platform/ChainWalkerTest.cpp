@@ -211,6 +211,52 @@ TEST_F(ChainWalkerTest, ASinkThatRunsNoMicroProgramsSkipsUnitOnesRoutine) {
     EXPECT_TRUE(tee.RunsMicroPrograms());
 }
 
+// What a sink that draws nothing is spared must not move the codes: an
+// unpack into unit 1 split across two transfers (then one whole, then one of
+// a filling cycle) leaves the codes after it read as codes, a NOP with its
+// interrupt bit still interrupts, and every code is reported as a storing
+// sink sees it.
+TEST_F(ChainWalkerTest, UnitOnesSkippedUnpacksKeepTheCodesAfterThem) {
+    struct QuietTrace : platform::TraceDmaSink {
+        bool RunsMicroPrograms() const override { return false; }
+    };
+    const uint32_t unpack = platform::VifCode(0x6C, 2, 0x10);  // V4-32, two vectors
+    const std::vector<uint32_t> first = {platform::VifCode(platform::kVifStcycl, 0, 0x0404), unpack, 1, 2, 3};
+    const uint32_t mark55 = platform::VifCode(platform::kVifMark, 0, 0x55);
+    const uint32_t mark66 = platform::VifCode(platform::kVifMark, 0, 0x66);
+    const uint32_t filling = platform::VifCode(platform::kVifStcycl, 0, 0x0201);  // write 2, read 1
+    const uint32_t v3 = platform::VifCode(0x68, 2, 0x20);                         // V3-32: one input
+    const uint32_t again = platform::VifCode(0x6C, 2, 0x30);
+    const std::vector<uint32_t> second = {4,  5,  6,  7,  8,       mark55, again,  9,  10, 11, 12,
+                                          13, 14, 15, 16, filling, v3,     17,     18, 19, mark66,
+                                          platform::kVifInterruptBit};
+    std::string texts[2];
+    uint32_t marks[2] = {}, interrupted[2] = {};
+    for (int storing = 0; storing < 2; ++storing) {
+        QuietTrace quiet;
+        platform::TraceDmaSink loud;
+        platform::TraceDmaSink& sink = storing ? loud : quiet;
+        platform::ClearVuUnits();
+        platform::ResetVifHw(1);
+        platform::SetDmaSink(&sink);
+        Fifo(first);
+        Fifo(second);
+        texts[storing] = sink.Text();
+        marks[storing] = platform::Vif1Mark();
+        interrupted[storing] = platform::Vif1Status() & platform::kVifStatInterrupt;
+        platform::Vif1CancelStall();
+        const uint32_t kept = platform::ReadU32LE(platform::Vu1().DataQuad(0x11) + 12);
+        EXPECT_EQ(kept, storing ? 8u : 0u);
+        platform::SetDmaSink(&trace);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_NE(texts[0].find("vif MARK 0x0066"), std::string::npos) << texts[0];
+    EXPECT_EQ(marks[0], 0x66u);
+    EXPECT_EQ(marks[1], 0x66u);
+    EXPECT_NE(interrupted[0], 0u);
+    EXPECT_NE(interrupted[1], 0u);
+}
+
 using ChainWalkerDeathTest = ChainWalkerTest;
 
 TEST_F(ChainWalkerDeathTest, MalformedTransfersStopWithAMessage) {
