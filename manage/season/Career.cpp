@@ -62,16 +62,50 @@ CareerEntry Career::NewEntry(CareerStep step) const {
 
 // ---- Starting and stopping --------------------------------------------------------
 
+// The tables age their players, apply form and value them by the season's
+// date as they load: a career starts from the tables loaded on its first
+// day, whatever day the season showed before, so that a restore starts
+// from the same world.
+bool Career::LoadWorldOnStartDay(const CareerStart& start, const std::vector<uint8_t>& overlay) {
+    if (!gStatsDatabase.DeserialiseCustomisations(overlay.data(), overlay.size())) return false;
+    // Nothing of a career before this one carries over: the new market's
+    // listings read the statistics before the season clears them.
+    gSeason.careerIncomeTurn = true;
+    gSeasonStatistics.Clear();
+    gSeasonStatistics.ClearGameManagementStats();
+    NewsManager::DeleteAllNewsStories();
+    // The market's manager keeps what it last did (repeated bids, the last
+    // short-listed player acted on): a new one.
+    if (TransfersMarket::IsCreated()) TransfersMarket::DestroyManager();
+    TransfersMarket::CreateManager();
+    if (!gStatsDatabase.IsLoaded()) return true;
+    // Closed, as a career keeps it between transfer days: the load then
+    // prepares ages, form and values.
+    TransfersMarket::m_transfersMarketState = 0;
+    gSeason.Clear();
+    gSeason.SetMode(1);
+    gSeason.SetCalendarKind(1);
+    gSeason.SetYear(start.year);
+    gStatsDatabase.LoadDataForOutgame();
+    // The new market's listings weigh each club's funds before it sets the
+    // balances: a club's funds are its starting balance, not the last
+    // career's.
+    gStatsDatabase.ClearTeamBankBalances();
+    return true;
+}
+
 void Career::Start(const SeasonDriver::CareerSettings& settings) {
     m_journal = CareerJournal();
     m_journal.start.year = static_cast<uint16_t>(settings.year);
     m_journal.start.seed = settings.seed;
     m_journal.start.seasonName = settings.seasonName;
     m_journal.start.humans = settings.humans;
-    m_journal.start.random = CaptureRandom();
     const std::vector<uint8_t> overlay = gStatsDatabase.SerialiseCustomisations();
     m_journal.overlaySize = static_cast<uint32_t>(overlay.size());
     m_journal.overlay = TrimmedOverlay(overlay);
+    // The same way into the career's first day as a restore takes.
+    LoadWorldOnStartDay(m_journal.start, overlay);
+    m_journal.start.random = CaptureRandom();
     SeasonDriver::StartCareer(settings);
     m_running = true;
     m_seasonOver = false;
@@ -381,13 +415,12 @@ bool Career::Restore(const CareerJournal& journal, std::string* error) {
     Stop();
     std::vector<uint8_t> overlay = journal.overlay;
     overlay.resize(journal.overlaySize, 0);
-    if (!gStatsDatabase.DeserialiseCustomisations(overlay.data(), overlay.size())) {
+    // The tables again from the disc under the career's starting overlay:
+    // transfers the database made since are undone, then replayed.
+    if (!LoadWorldOnStartDay(journal.start, overlay)) {
         if (error) *error = "the career's customisation overlay is refused";
         return false;
     }
-    // The tables again from the disc under the career's starting overlay:
-    // transfers the database made since are undone, then replayed.
-    if (gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
     const uint32_t frames = Clock::m_Instance.GetFrameCount();
     SetRandom(journal.start.random);
     SeasonDriver::CareerSettings settings;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "manage/season/CareerJournal.h"
 #include "manage/season/SeasonDriver.h"
@@ -75,6 +76,9 @@ public:
 
 private:
     static void SetRandom(const CareerRandomState& random);
+    // The stats database under the overlay, its tables loaded on the
+    // career's first day; false when the overlay is refused.
+    static bool LoadWorldOnStartDay(const CareerStart& start, const std::vector<uint8_t>& overlay);
     // Each step as taken live and as replayed.
     bool Run(const CareerEntry& entry, std::string* error);
     void RunDay();

@@ -23,6 +23,7 @@ CareerCard::Load CareerCard::Restore(Career& career) {
     }
     CareerJournal journal;
     if (!DecodeCareer(image.data(), image.size(), &journal, &error) || !career.Restore(journal, &error)) {
+        career.Stop();
         platform::HostError("%s: the career save is refused: %s\n", path.c_str(), error.c_str());
         std::string moved;
         if (card.KeepAside(kName, RejectedName().c_str(), &moved)) {

@@ -42,7 +42,7 @@ std::vector<uint8_t> Fixture() {
     for (char c : {'C', 'A', 'R', 'R'}) U8(b, uint8_t(c));
     U16(b, 1);
     U16(b, 0);
-    U32(b, 9);
+    U32(b, 8);
     std::vector<uint8_t> p;
     U16(p, 2004), U32(p, 7), U8(p, 2), U16(p, 4), U16(p, 14), U8(p, 8);
     for (char c : std::string("Valdoria")) U8(p, uint8_t(c));

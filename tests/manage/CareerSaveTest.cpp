@@ -248,9 +248,10 @@ TEST_F(CareerSaveTest, TheHumansResultLandsInTheTableAndReplaysAfterTheMatch) {
     const auto before = HumansTable();
     ASSERT_NE(Row(before, home), nullptr);
 
-    // The match: the season is let go, the administration keeps the score.
-    gSeason.PrepareForInGame();
+    // The match: set up while the season is there, which then lets go;
+    // the administration keeps the score.
     gMatchAdmin.Initialise(unsigned(fixture));
+    gSeason.PrepareForInGame();
     const int16_t scorer = gStatsDatabase.GetTeamStats(int16_t(home)).squad[9];
     gMatchAdmin.AddHomeGoal(scorer, 12, false, false);
     gMatchAdmin.AddHomeGoal(scorer, 70, false, true);
