@@ -13,6 +13,10 @@
 // promoted and relegated clubs and the human clubs' money; --days adds a
 // line a day. The last line is "Digest: " and an MD5 of the printed lines
 // and the final state (fixtures, bank balances, squads).
+//
+// With --career-card DIR DAYS it goes on with the career saved on the
+// memory card DIR (or starts one), leaves DAYS days to the computer and
+// saves it again, printing the state's digest at the restore and the save.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
