@@ -251,41 +251,30 @@ CareerMarketMove Move(CareerMarketAction action, int16_t player, int16_t club, u
 
 }  // namespace
 
-HumanManagerMarket::Answer Career::PlaceBid(int16_t player, uint32_t amount) {
+HumanManagerMarket::Answer Career::TakeMarketMove(const CareerMarketMove& move) {
     if (!m_running) return HumanManagerMarket::Answer::NoMarket;
     CareerEntry entry = NewEntry(CareerStep::Market);
-    entry.move = Move(CareerMarketAction::Bid, player, -1, amount, false);
+    entry.move = move;
     const HumanManagerMarket::Answer answer = RunMarket(entry.move);
     // A refused move changed nothing: it is not journaled.
     if (answer == HumanManagerMarket::Answer::Done) m_journal.entries.push_back(entry);
     return answer;
 }
 
+HumanManagerMarket::Answer Career::PlaceBid(int16_t player, uint32_t amount) {
+    return TakeMarketMove(Move(CareerMarketAction::Bid, player, -1, amount, false));
+}
+
 HumanManagerMarket::Answer Career::AnswerBid(int16_t player, int16_t biddingClub, bool accept) {
-    if (!m_running) return HumanManagerMarket::Answer::NoMarket;
-    CareerEntry entry = NewEntry(CareerStep::Market);
-    entry.move = Move(CareerMarketAction::AnswerBid, player, biddingClub, 0, accept);
-    const HumanManagerMarket::Answer answer = RunMarket(entry.move);
-    if (answer == HumanManagerMarket::Answer::Done) m_journal.entries.push_back(entry);
-    return answer;
+    return TakeMarketMove(Move(CareerMarketAction::AnswerBid, player, biddingClub, 0, accept));
 }
 
 HumanManagerMarket::Answer Career::SetShortListed(int16_t player, bool shortListed) {
-    if (!m_running) return HumanManagerMarket::Answer::NoMarket;
-    CareerEntry entry = NewEntry(CareerStep::Market);
-    entry.move = Move(CareerMarketAction::ShortList, player, -1, 0, shortListed);
-    const HumanManagerMarket::Answer answer = RunMarket(entry.move);
-    if (answer == HumanManagerMarket::Answer::Done) m_journal.entries.push_back(entry);
-    return answer;
+    return TakeMarketMove(Move(CareerMarketAction::ShortList, player, -1, 0, shortListed));
 }
 
 HumanManagerMarket::Answer Career::SetListed(int16_t player, bool listed) {
-    if (!m_running) return HumanManagerMarket::Answer::NoMarket;
-    CareerEntry entry = NewEntry(CareerStep::Market);
-    entry.move = Move(CareerMarketAction::List, player, -1, 0, listed);
-    const HumanManagerMarket::Answer answer = RunMarket(entry.move);
-    if (answer == HumanManagerMarket::Answer::Done) m_journal.entries.push_back(entry);
-    return answer;
+    return TakeMarketMove(Move(CareerMarketAction::List, player, -1, 0, listed));
 }
 
 // ---- Seasons ----------------------------------------------------------------------

@@ -85,6 +85,8 @@ private:
     int RunHumanDayStart();
     void RunResult(const CareerResult& result);
     HumanManagerMarket::Answer RunMarket(const CareerMarketMove& move);
+    // Takes a move and journals it when the market took it.
+    HumanManagerMarket::Answer TakeMarketMove(const CareerMarketMove& move);
     // Journals a step with today's random states, then takes it.
     CareerEntry NewEntry(CareerStep step) const;
 

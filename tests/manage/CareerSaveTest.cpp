@@ -4,8 +4,8 @@
 // broken or tampered save is refused, kept aside and never overwritten.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -314,6 +314,20 @@ TEST_F(CareerSaveTest, ABrokenOrTamperedSaveIsRefusedKeptAsideAndNeverOverwritte
         EXPECT_EQ(ReadFile(card + "/career.sav.bad"), c.image);
         EXPECT_EQ(ReadFile(card + "/career.sav").size() > 0, true);
     }
+}
+
+TEST_F(CareerSaveTest, AFifoInTheSavesPlaceIsLeftAloneAndNothingIsSavedOverIt) {
+    const std::string card = MakeCard();
+    ASSERT_EQ(mkfifo((card + "/career.sav").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    CareerCard loader(card);
+    EXPECT_EQ(loader.Restore(gCareer), CareerCard::Load::Unreadable);
+    EXPECT_FALSE(loader.Save(gCareer));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("not a regular file"), std::string::npos) << message;
+    struct stat st {};
+    ASSERT_EQ(stat((card + "/career.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace career_save_test
