@@ -1,5 +1,6 @@
 #include "app/MatchProgram.h"
 
+#include "app/CareerSession.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "ai/framework/AiClock.h"
@@ -133,7 +134,10 @@ void MatchProgram::EndAi(int restart) {
         if (restart == 0) m_report.NotePlay(game->GetBall().GetShotTally(), game->GetBall().GetPassTally());
         Ai::EndMatch(*game, restart);
     }
-    if (restart == 0) gMatchAdmin.LogResult();
+    if (restart == 0) {
+        gMatchAdmin.LogResult();
+        CareerOnMatchEnd();
+    }
     if (restart == 0 && m_pPlanManager) {
         const MotionUnit::SMotionUnitStats& stats = MotionUnit::motionUnit;
         LogPrintf(kLogInfo, "Motion unit: %u frames, %d to %d selections a frame\n", m_pPlanManager->GetFrameCounter(),

@@ -7,6 +7,7 @@
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "app/ApplicationSettings.h"
+#include "app/CareerSession.h"
 #include "app/CommandLine.h"
 #include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
@@ -108,6 +109,7 @@ OutGameProgram::OutGameProgram()
         const auto copy = std::make_unique<TransfersSnapshot>(gTransfersSnapshot);
         TransfersMarket::m_manager->RestoreFromSnapshot(*copy);
     }
+    CareerOnFrontEndStart();
     CallMenuModule(kInitialiseNationalityData);
     if (Menu::m_ScreenIconBitmap == nullptr) Menu::m_ScreenIconBitmap = new BitMap(true);
     gMenuSetup.SetupOutGame();
@@ -131,6 +133,7 @@ OutGameProgram::~OutGameProgram() {
     }
     // Left for a match: the teams the season simulated are listed for the
     // match phase and the season lets go of its heap.
+    CareerOnFrontEndEnd();
     MatchSimulator::Destroy();
     gpSeason->StoreTeamsThatPlayed();
     gpSeason->PrepareForInGame();

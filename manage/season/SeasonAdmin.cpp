@@ -17,6 +17,10 @@ uint32_t gNextSeasonRand = 1;
 
 void SeedSeasonRand(int seed) { gNextSeasonRand = static_cast<uint32_t>(seed); }
 
+uint32_t SeasonRandState() { return gNextSeasonRand; }
+
+void SetSeasonRandState(uint32_t state) { gNextSeasonRand = state; }
+
 int SeasonRand() {
     gNextSeasonRand = gNextSeasonRand * 1103515245u + 12345u;
     return static_cast<int>((gNextSeasonRand >> 16) & 0x7FFF);

@@ -388,6 +388,9 @@ extern SeasonAdmin* gpSeason;
 // The season's own random numbers: a linear congruential generator whose
 // state starts at 1.
 void SeedSeasonRand(int seed);
+// The generator's whole state, for a career saved and replayed.
+uint32_t SeasonRandState();
+void SetSeasonRandState(uint32_t state);
 int SeasonRand();
 // 0 to |n| - 1.
 int SeasonRand(int n);

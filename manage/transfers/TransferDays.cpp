@@ -121,6 +121,13 @@ static bool CarryOut(TransfersManager& manager, const Bid& bid) {
     return true;
 }
 
+void TransfersManager::AcceptBid(const Bid& accepted) {
+    // The bid goes with the rest of the player's bids: keep a copy.
+    const Bid bid = accepted;
+    CarryOut(*this, bid);
+    RemovePlayerFromBidList(bid.player);
+}
+
 void TransfersManager::ResolvePendingBids() {
     const int16_t human = m_season->HumanClub();
     while (!m_bids.empty()) {
@@ -137,9 +144,11 @@ void TransfersManager::ResolvePendingBids() {
         }
         if (DecideOnBid(bid, nullptr, nullptr, false)) {
             const bool shortListed = IsPlayerShortListed(bid.player);
-            if (CarryOut(*this, bid) && shortListed) {
+            // The human manager hears how his own bids ended too.
+            const bool humanBid = human >= 0 && bid.biddingClub == human;
+            if (CarryOut(*this, bid) && (shortListed || humanBid)) {
                 AddTransferNews(3, &bid, bid.player);
-                lastShortListedPlayerActedOn = bid.player;
+                if (shortListed) lastShortListedPlayerActedOn = bid.player;
             }
             // Every bid for him ends, this one too, even when the move was
             // refused.

@@ -240,6 +240,9 @@ public:
     // One transfer day; batch adds the computer clubs' own purchases.
     void LookForTransfers(bool batch);
     void ResolvePendingBids();
+    // A bid the seller accepts outside a transfer day (the human manager
+    // answering one for his player): carried out, every bid for him ends.
+    void AcceptBid(const Bid& bid);
     void BidForShortListedPlayer();
     void ComputerClubsBuy();
     void GetAvailablePlayers();

@@ -13,6 +13,10 @@
 // promoted and relegated clubs and the human clubs' money; --days adds a
 // line a day. The last line is "Digest: " and an MD5 of the printed lines
 // and the final state (fixtures, bank balances, squads).
+//
+// With --career-card DIR DAYS it goes on with the career saved on the
+// memory card DIR (or starts one), leaves DAYS days to the computer and
+// saves it again, printing the state's digest at the restore and the save.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/Device.h"
 #include "core/FileSystem.h"
+#include "core/MathUtil.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
+#include "manage/match/MatchSimulation.h"
+#include "manage/season/Career.h"
+#include "manage/season/CareerCard.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonLink.h"
 #include "manage/transfers/BidReport.h"
@@ -46,6 +55,7 @@ const char kUsage[] =
     "       football-season [...] --bid PLAYER CLUB AMOUNT[%] [--listed]\n"
     "       football-season [...] --scripted-career SEASONS\n"
     "       football-season [...] --seasons N [--days]\n"
+    "       football-season [...] --career-card DIR DAYS\n"
     "       football-season --help\n"
     "  --disc DIR                the disc (default build/disc)\n"
     "  --season NAME             the season documents' name (default Valdoria)\n"
@@ -57,7 +67,9 @@ const char kUsage[] =
     "  --listed                  ... as if the player were on the transfer list\n"
     "  --scripted-career SEASONS run a career of 1 to 200 seasons with scripted results\n"
     "  --seasons N               play a career of N (1 to 200) seasons, every fixture simulated\n"
-    "  --days                    ... with a line a day\n";
+    "  --days                    ... with a line a day\n"
+    "  --career-card DIR DAYS    go on with the career saved on the memory card DIR (a new one without a save),\n"
+    "                            leave DAYS (1 to 400) days to the computer and save it there again\n";
 
 int Usage() { return tools::BadUsage(kUsage, 64); }
 
@@ -116,6 +128,38 @@ void PrintCompetition(Competition& competition) {
     }
 }
 
+// A career carried from run to run on a memory card.
+int RunCardCareer(const std::string& directory, const std::string& season, unsigned year, const TeamIdList& humans,
+                  int seed, int days) {
+    MatchSimulator::Create();
+    CareerCard card(directory);
+    switch (card.Restore(gCareer)) {
+    case CareerCard::Load::Restored: break;
+    case CareerCard::Load::Missing: {
+        MathUtil::SeedIntFastRand(static_cast<uint32_t>(seed));
+        SeasonDriver::CareerSettings settings{season, year, humans, seed};
+        gCareer.Start(settings);
+        std::printf("Career: a new one with %zu human club%s\n", humans.size(), humans.size() == 1 ? "" : "s");
+        break;
+    }
+    case CareerCard::Load::Refused:
+    case CareerCard::Load::Unreadable: return 1;
+    }
+    for (int day = 0; day < days && gCareer.IsRunning(); ++day) {
+        // The clock stands in for the frames a front end would count.
+        Clock::m_Instance.SetFrameCount(static_cast<uint32_t>(seed) * 40503u + gSeason.GetCurrentDate());
+        if (gCareer.IsSeasonOver()) {
+            std::printf("Career: the %u season ends\n", gSeason.GetSeasonStartYear());
+            gCareer.EndSeason();
+        } else {
+            gCareer.SimulateDay();
+        }
+    }
+    const bool saved = card.Save(gCareer);
+    MatchSimulator::Destroy();
+    return saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +178,8 @@ int main(int argc, char** argv) {
     int scriptedSeasons = 0;
     int seasons = 0;
     bool days = false;
+    std::string careerCard;
+    int careerDays = 0;
     long long number = 0;
     bool percent = false;
     for (int i = 1; i < argc; ++i) {
@@ -170,10 +216,14 @@ int main(int argc, char** argv) {
             if (!ReadNumber("--seasons", argv[++i], 1, 200, &number)) return Usage();
             seasons = static_cast<int>(number);
         } else if (arg == "--days") days = true;
-        else return Usage();
+        else if (arg == "--career-card" && i + 2 < argc) {
+            careerCard = argv[++i];
+            if (!ReadNumber("--career-card DAYS", argv[++i], 1, 400, &number)) return Usage();
+            careerDays = static_cast<int>(number);
+        } else return Usage();
     }
     const bool bid = hasBid;
-    if (!(setupOnly || bid || scriptedSeasons > 0 || seasons > 0) || year < 1901 || year > 2069) return Usage();
+    if (!(setupOnly || bid || scriptedSeasons > 0 || seasons > 0 || careerDays > 0) || year < 1901 || year > 2069) return Usage();
 
     platform::SetDiscDirectory(disc.c_str());
     DeviceStartUpParams params;
@@ -204,6 +254,7 @@ int main(int argc, char** argv) {
     if (humans.empty()) humans = {4, 14};
 
     if (scriptedSeasons > 0) return RunScriptedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, scriptedSeasons);
+    if (careerDays > 0) return RunCardCareer(careerCard, season, year, TeamIdList(humans.begin(), humans.end()), seed, careerDays);
     if (seasons > 0) return RunSimulatedCareer(season, year, TeamIdList(humans.begin(), humans.end()), seed, seasons, days);
 
     gSeason.Clear();

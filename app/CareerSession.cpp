@@ -1,0 +1,73 @@
+#include "app/CareerSession.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/ProfileCard.h"
+#include "core/Utils.h"
+#include "data/StatsDatabase.h"
+#include "manage/match/MatchAdmin.h"
+#include "manage/season/Career.h"
+#include "manage/season/CareerCard.h"
+#include "platform/Print.h"
+
+namespace {
+
+// One card a run: a refused or unreadable save stops this run's saves.
+CareerCard* TheCard() {
+    static std::unique_ptr<CareerCard> card;
+    if (MemCardDirectory().empty()) return nullptr;
+    if (!card || card->Directory() != MemCardDirectory()) card = std::make_unique<CareerCard>(MemCardDirectory());
+    return card.get();
+}
+
+// The host setting FOOTBALL_CAREER=TEAM:DAYS: with no career on the card, a
+// new one for the club leaves DAYS days to the computer and is saved, so
+// that the program's save and restore can be tried before the career
+// screens start careers. A malformed value is reported and ignored.
+bool StartCareerFromSetting(CareerCard& card) {
+    const char* value = std::getenv("FOOTBALL_CAREER");
+    if (value == nullptr) return false;
+    const std::string text = value;
+    const size_t colon = text.find(':');
+    long long team = -1, days = -1;
+    if (colon == std::string::npos ||
+        !Utils::ParseWholeNumber(text.substr(0, colon).c_str(), 0, gStatsDatabase.NumTeams() - 1, &team) ||
+        !Utils::ParseWholeNumber(text.substr(colon + 1).c_str(), 0, 400, &days)) {
+        platform::HostError("FOOTBALL_CAREER=%s: not TEAM:DAYS (a club of the database, 0 to 400 days); ignored\n",
+                            value);
+        return false;
+    }
+    SeasonDriver::CareerSettings settings;
+    settings.humans = {static_cast<uint16_t>(team)};
+    gCareer.Start(settings);
+    for (long long day = 0; day < days && gCareer.SimulateDay(); ++day) {
+    }
+    card.Save(gCareer);
+    return true;
+}
+
+}  // namespace
+
+void CareerOnFrontEndStart() {
+    CareerCard* card = TheCard();
+    if (!card) return;
+    if (!card->Exists()) {
+        StartCareerFromSetting(*card);
+        return;
+    }
+    // In the same process after a match the season was let go: the card's
+    // career is the one to go on with.
+    gCareer.Stop();
+    if (card->Restore(gCareer) == CareerCard::Load::Restored) card->Save(gCareer);
+}
+
+void CareerOnFrontEndEnd() {
+    if (CareerCard* card = TheCard(); card && gCareer.IsRunning()) card->Save(gCareer);
+}
+
+void CareerOnMatchEnd() {
+    if (gMatchAdmin.m_fixture == MatchAdmin::kFriendlyFixture) return;
+    if (CareerCard* card = TheCard(); card && card->Exists()) card->AppendResult(gMatchAdmin);
+}
