@@ -228,6 +228,8 @@ TEST(AcHeuristic, AShotFromDistanceNeedsAClearLane) {
     };
     for (const auto& c : cases) {
         ac::Weights w;
+        w.goalValue = 5.0;
+        w.keeperShare = 0.5;
         w.shotRange = 24.0;
         w.shotFarFrom = 17.0;
         w.shotFarOpen = 0.6;
