@@ -475,6 +475,13 @@ bool TeamReceptionPlan::IntoOwnGoal(const Ball& ball, const PitchPenaltyArea& ar
     return exit.x * endX >= std::fabs(lineX) - 1e-3f && std::fabs(exit.z) < halfWidth;
 }
 
+bool TeamReceptionPlan::IntoOwnGoalMouth(const Ball& ball, const Team& team) {
+    const PitchPenaltyArea* area = team.GetOwnPenaltyArea();
+    const Pitch* pitch = Pitch::m_pInstance;
+    if (!area || !pitch || ball.GetPhysics().m_state == kBallAtRest) return false;
+    return IntoOwnGoal(ball, *area, pitch->GetGoal(0).GetMouthWidth() * 0.5f + kWideOfThePost);
+}
+
 bool TeamReceptionPlan::FindKeeperCandidate() {
     m_extraActive = 0;
     m_extraBesideChosen = 0;
@@ -482,7 +489,6 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     if (!m_keeperCheck || !keeper || keeper == m_pExcluded) return false;
     for (int32_t i = 0; i < m_count; ++i)
         if (m_candidates[i].HasFlag(Receiver::kKeeper)) return false;
-    if (!KeeperMayHandleBall(keeper)) return false;
     const PitchPenaltyArea* area = m_pTeam->GetOwnPenaltyArea();
     Ball* ball = reception::GetBall();
     if (!area || !ball) return false;
@@ -491,9 +497,12 @@ bool TeamReceptionPlan::FindKeeperCandidate() {
     // for a ball going into his goal, which the team-mate may never reach.
     // A team-mate the step chose by his contact time is no such choice: the
     // core weighs the keeper against him.
-    const Pitch* pitch = Pitch::m_pInstance;
-    const float mouth = pitch ? pitch->GetGoal(0).GetMouthWidth() * 0.5f + kWideOfThePost : 0.0f;
-    const bool intoGoal = !BallAtRest() && IntoOwnGoal(*ball, *area, mouth);
+    const bool intoGoal = IntoOwnGoalMouth(*ball, *m_pTeam);
+    // A keeper who may not take the ball in his hands (a team-mate's pass
+    // back) is a field player to the search, which offers him among the
+    // others; but a pass back that runs into his goal past the team-mate it
+    // was meant for is his to meet, with his feet.
+    if (!KeeperMayHandleBall(keeper) && !intoGoal) return false;
     if (m_chosen != kNone && m_candidates[m_chosen].HasFlag(Receiver::kPrimary) && !intoGoal) return false;
     m_extraBesideChosen = intoGoal && m_chosen != kNone ? 1 : 0;
     m_extra.SetPlayer(keeper);

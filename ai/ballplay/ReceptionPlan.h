@@ -76,6 +76,10 @@ public:
     TeamReceptionPlan(const TeamReceptionPlan&) = delete;
     TeamReceptionPlan& operator=(const TeamReceptionPlan&) = delete;
 
+    // A moving ball whose predicted exit goes into the team's own goal, or
+    // just wide of a post: the keeper's concern whoever else goes for it.
+    static bool IntoOwnGoalMouth(const Ball& ball, const Team& team);
+
     void Reset(Team* team);
     void Clear();
     void Build(bool first, bool firstFrame, Player* excluded, Trajectory* trajectory);

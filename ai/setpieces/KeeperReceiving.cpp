@@ -5,6 +5,7 @@
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
+#include "ai/ballplay/ReceptionPlan.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
@@ -138,6 +139,12 @@ bool PrKeeperRcv::ShouldClaimLooseBall() {
     if (action && action->IsA(CLASS_PLAYERACTION)) return false;
     if (GetAge() <= 3.0f * FrameTime()) return false;
     if (MayHandleBall(keeper)) return false;
+    // A ball he may not handle that runs into his own goal he plays with his
+    // feet whoever else goes for it: the team-mate a soft pass back was
+    // meant for may never reach it, and waiting on him gives away a goal.
+    const Ball* ball = TheBall();
+    if (ball && keeper && keeper->GetTeam() && TeamReceptionPlan::IntoOwnGoalMouth(*ball, *keeper->GetTeam()))
+        return true;
     const ReceiverCore* core = ReceiverCore::m_pInstance;
     if (!core) return true;
     return !core->GetReceiver(0) && !core->GetReceiver(1);

@@ -1244,6 +1244,12 @@ void CommentaryTriggers::OnShot(const ShotEvent& e) {
             break;
         }
         case 1:
+            // An own goal is a goal like any other to the triggers: the goal
+            // flag keeps the goal's own decision (and the touches in the net)
+            // from flushing the remark before it is heard.
+            m_Goal = 1;
+            s.previousPlay = s.play;
+            s.play = kGoal;
             D().Silence();
             Say(127);
             break;

@@ -214,6 +214,42 @@ TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
     }
 }
 
+// From near the goal any opening is worth a shot; from distance only a lane
+// the outfield players leave clear, and never from beyond the range.
+TEST(AcHeuristic, AShotFromDistanceNeedsAClearLane) {
+    const struct {
+        const char* what;
+        float distance, clear;
+        bool shot;
+    } cases[] = {
+        {"near, crowded", 14.0f, 0.3f, true},     {"far, lane clear", 22.0f, 0.8f, true},
+        {"far, lane crowded", 22.0f, 0.4f, false}, {"far, lane just open", 22.0f, 0.6f, true},
+        {"beyond the range", 27.0f, 1.0f, false},
+    };
+    for (const auto& c : cases) {
+        ac::Weights w;
+        w.goalValue = 5.0;
+        w.keeperShare = 0.5;
+        w.shotRange = 24.0;
+        w.shotFarFrom = 17.0;
+        w.shotFarOpen = 0.6;
+        Eval e = OwnHalf(52.0f - c.distance, 0.0f);
+        e.nearestOpponent = 5.0f;
+        e.shotOpenShare = c.clear * 0.5f;
+        e.shotClearShare = c.clear;
+        e.shotDistance = c.distance;
+        e.shotDistanceFactor = c.distance / 52.0f;
+        e.shotPressureFactor = 0.0f;
+        e.shotPower = 0.6f;
+        // A sure pass square to a team-mate: what he plays instead.
+        OfferGroundPass(e, 7, e.x, 10.0f);
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind) == ac::kShot, c.shot) << c.what;
+    }
+}
+
 }  // namespace
 
 namespace ac_heuristic_aim {

@@ -613,6 +613,21 @@ TEST_F(Triggers, GoalsBookingsAndTheHalves) {
     EXPECT_EQ(asked[2], (Asked{603, 2521 + 11}));
 }
 
+// An own goal's remark outlives the goal's own decision, which follows it
+// in the same frame: the decision is quiet as for any goal, and the remark
+// is what the director says next.
+TEST_F(Triggers, AnOwnGoalsRemarkIsHeardThroughItsDecision) {
+    t.OnShot(Shot(1));
+    EXPECT_EQ(asked, (Asks{{127, 0}}));
+    EXPECT_TRUE(t.GetGoalFlag());
+    asked.clear();
+    t.OnRefereeIncident(RefereeIncidentEvent{9, 1, 7, 10, 0, 0});
+    EXPECT_TRUE(asked.empty());
+    const CommentaryPhrase* next = d.NextSpeech();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->id, 127);
+}
+
 // The team-name lists by the side's place in the name table, the crowd's
 // excitement at the break and its size in the introduction.
 TEST_F(Triggers, TeamNameListsAndTheCrowd) {

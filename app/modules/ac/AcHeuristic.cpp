@@ -45,6 +45,8 @@ constexpr Named kNames[] = {
     {"runPace", &Weights::runPace},
     {"goalValue", &Weights::goalValue},
     {"shotRange", &Weights::shotRange},
+    {"shotFarFrom", &Weights::shotFarFrom},
+    {"shotFarOpen", &Weights::shotFarOpen},
     {"offsideSeen", &Weights::offsideSeen},
     {"keeperShare", &Weights::keeperShare},
     {"arcFull", &Weights::arcFull},
@@ -113,7 +115,10 @@ public:
         // keeper cannot reach either, and in part where only he can.
         const double clear = std::fmax(m_e.shotClearShare, m_e.shotOpenShare);
         const double open = m_e.shotOpenShare + m_w.keeperShare * (clear - m_e.shotOpenShare);
-        const double chance = m_e.shotDistance > m_w.shotRange
+        // From distance a shot is worth striking only through a clear lane:
+        // into a crowd of legs it is blocked, or gives the ball away.
+        const bool far = m_w.shotFarFrom > 0.0 && m_e.shotDistance > m_w.shotFarFrom;
+        const double chance = m_e.shotDistance > m_w.shotRange || (far && clear < m_w.shotFarOpen)
                                   ? 0.0
                                   : open * (1.0 - m_e.shotDistanceFactor) * (1.0 - m_e.shotPressureFactor / 2.0);
         c.score = chance > 0.0 ? Score(chance, c.x, c.z, m_w.goalValue) : kNone;

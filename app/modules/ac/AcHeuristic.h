@@ -32,6 +32,8 @@ struct Weights {
     double goalValue = 3.0;      // V of a shot's end
     double offsideSeen = 2.0;    // m beyond the offside line from which a passer sees a team-mate offside
     double shotRange = 25.0;     // m from the goal's centre: no shot from farther
+    double shotFarFrom = 0.0;    // m from the goal's centre beyond which a shot needs a clear lane (0: never)
+    double shotFarOpen = 0.0;    // ... the share of the goal the outfield players must leave open
     double keeperShare = 0.35;   // the share of the arc only the keeper covers that counts open
     double arcFull = 60.0;       // degrees of free arc that make a dribble sure
     double opponentFull = 6.0;   // m to the nearest opponent that make a dribble sure

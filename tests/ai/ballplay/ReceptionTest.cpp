@@ -12,6 +12,7 @@
 #include "ai/ballplay/BallUseRequest.h"
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
@@ -29,6 +30,7 @@
 #include "ball/BallLaunch.h"
 #include "data/MatchData.h"
 #include "tests/common/BallPlayScene.h"
+#include "tests/ai/ballplay/AnimationLayerUp.h"
 #include "tests/ai/ballplay/ReceptionFixture.h"
 #include "tests/common/MatchHarness.h"
 #include "tests/common/TestPaths.h"
@@ -338,6 +340,58 @@ TEST_F(Reception, KeeperEntryBecomesAFieldEntryWhenHisRoleSaysSo) {
             EXPECT_EQ(entry->GetRole(), role);
         }
         Core().ReleaseEntry(2, 0, false);
+    }
+}
+
+// Reception with the players' motions: they run to the ball.
+class AnimatedReception : private test::AnimationLayerUp, public Reception {};
+
+// A team-mate's soft pass back towards his own goal, which the keeper may
+// not take in his hands: the keeper still goes for it and plays it with his
+// feet, whether the pass was meant for him or for a defender who cannot
+// reach it.
+TEST_F(AnimatedReception, TheKeeperMeetsASoftBackPassHeMayNotHandle) {
+    struct Case {
+        const char* what;
+        bool toKeeper;
+    };
+    const Case cases[] = {{"meant for the keeper", true}, {"meant for a defender out of reach", false}};
+    for (const Case& c : cases) {
+        Ai::Team* team = Game().GetTeam(0);
+        const float line = team->GetOwnGoal()->GetGoalLineX(), end = line > 0.0f ? 1.0f : -1.0f;
+        Ai::Player* keeper = team->GetKeeper();
+        ASSERT_NE(keeper, nullptr);
+        Ai::Player& passer = P(0, 4);
+        Ai::Player& defender = P(0, 3);
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i)
+                P(side, i).SetPosition(Vector3(-end * 30.0f, 0.0f, -25.0f + 5.0f * i, 1.0f));
+        keeper->SetPosition(Vector3(line - end * 4.0f, 0.0f, 3.5f, 1.0f));
+        keeper->SetOrientation(Vector3(-end, 0.0f, 0.0f, 0.0f));
+        passer.SetPosition(Vector3(line - end * 16.0f, 0.0f, 0.0f, 1.0f));
+        // The defender it was meant for stands where he cannot reach it.
+        defender.SetPosition(Vector3(line - end * 30.0f, 0.0f, -25.0f, 1.0f));
+        auto* pass = new Ai::PaGroundPass(&passer);
+        pass->AddReference();
+        pass->SetReceiver(c.toKeeper ? keeper : &defender);
+        // A ball from the feet, rolling towards the middle of the goal.
+        const Vector3 from = passer.GetPosition() + Vector3(end * 0.5f, 0.108f, 0.0f, 0.0f);
+        Kick(from, Vector3(end * 15.0f, 0.0f, 0.0f, 0.0f), pass);
+        ASSERT_FALSE(Ai::PrKeeperRcv::MayHandleBall(keeper)) << c.what;
+        // Left alone it rolls in.
+        ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
+        ASSERT_LT(std::fabs(BallRef().GetPredictedExitPoint().z), 1.0f) << c.what;
+        bool touched = false, inGoal = false;
+        for (int32_t frame = 0; frame < 6 * 60 && !touched && !inGoal; ++frame) {
+            m_match->Run(1);
+            const BallVec at = BallRef().GetPhysics().GetPosition();
+            inGoal = at.x * end > line * end && std::fabs(at.z) < 3.66f;
+            touched = BallRef().GetLastPlayedBy() == keeper;
+        }
+        EXPECT_FALSE(inGoal) << c.what;
+        EXPECT_TRUE(touched) << c.what;
+        pass->ReleaseReference();
+        Core().Stop();
     }
 }
 
