@@ -823,11 +823,13 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     EXPECT_EQ(first.status, 5);
 }
 
-// The pause menu driven by pad 0 in a match it plays: down twice to the
-// camera screen, right changes the camera; back, down to the visual screen,
-// right turns widescreen on; START resumes. Pulling the pad out opens the
-// controller screen; START closes it. Up from the first entry wraps to the
-// quit question: yes leaves for the front end.
+// The pause menu driven by pad 0 in a match it plays: down three times
+// (team management, the controller screen) to the camera screen, right
+// changes the camera; back, down to the visual screen, right turns
+// widescreen on; START resumes. Pulling the pad out opens the controller
+// screen with the pad in the middle; plugged back, LEFT takes it to the home
+// column and TRIANGLE leaves. Up from the first entry wraps to the quit
+// question: yes leaves for the front end.
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     std::string pads;
     auto press = [&pads](int frame, const char* button) {
@@ -837,16 +839,18 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     const struct {
         int frame;
         const char* button;
-    } presses[] = {{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {510, "CROSS"}, {540, "RIGHT"},
-                   {560, "TRIANGLE"}, {590, "DOWN"}, {600, "CROSS"}, {630, "RIGHT"}, {650, "TRIANGLE"},
-                   {680, "START"}, {820, "START"},   {900, "START"}, {920, "UP"},    {930, "CROSS"},
-                   {960, "RIGHT"}, {980, "CROSS"}};
+    } presses[] = {{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"}, {510, "CROSS"},
+                   {540, "RIGHT"}, {560, "TRIANGLE"}, {590, "DOWN"},  {600, "CROSS"}, {630, "RIGHT"},
+                   {650, "TRIANGLE"}, {680, "START"}, {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},
+                   {920, "UP"},    {930, "CROSS"},    {960, "RIGHT"}, {980, "CROSS"}};
     for (const auto& p : presses) press(p.frame, p.button);
     pads += "760 unplug 0\n800 plug 0 analogue\n";
     const GameRun run = RunGame("--match human", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
                                      "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
-                                     "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: mode 1 -> 64",
+                                     "Match: mode 1 -> 64", "Match: the controller screen re-assigns the pads",
+                                     "AI input: pad 0 back on the home side", "Match: mode 64 -> 1",
+                                     "Match: mode 1 -> 64",
                                      "Match: the in-game menus ask for the front end", "end code 5"}))
         << run.output;
     EXPECT_EQ(run.status, 5);
