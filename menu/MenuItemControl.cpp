@@ -66,6 +66,21 @@ void MenuControl::RemoveRepeats(Controller* controller, uint16_t& keys, uint32_t
     if (!pass) keys = static_cast<uint16_t>(keys & ~button);
 }
 
+uint16_t FastScrollMenuControl::ProcessKeys(Controller* controller) {
+    if (controller == nullptr) return 0;
+    struct Repeat {
+        uint32_t button, delay, rate;
+    };
+    static const Repeat kRepeats[] = {
+        {kPadUp, 8, 8},     {kPadDown, 8, 8},   {kPadLeft, 4, 2},     {kPadRight, 4, 2}, {kPadCross, 8, 8},
+        {kPadSquare, 8, 8}, {kPadCircle, 8, 8}, {kPadTriangle, 8, 8}, {kPadStart, 8, 8}, {kPadSelect, 8, 8},
+        {kPadR1, 8, 8},     {kPadR2, 8, 8},     {kPadL1, 8, 8},       {kPadL2, 8, 8},
+    };
+    uint16_t keys = controller->Held();
+    for (const Repeat& r : kRepeats) RemoveRepeats(controller, keys, r.button, r.delay, r.rate);
+    return keys;
+}
+
 uint16_t SliderKeyControl::ProcessKeys(Controller* controller) {
     if (!IsControllerConnected(controller)) return 0;
     ++m_framesHeld;

@@ -64,6 +64,17 @@ public:
     virtual void RemoveRepeats(Controller* controller, uint16_t& keys, uint32_t button, uint32_t delay, uint32_t rate);
 };
 
+// The quick scroll of a value: left and right repeat from the sixth frame of
+// a hold every second frame; up, down and the rest on the first frame and
+// then every eighth from the sixteenth. An unplugged pad holds nothing, so
+// it gives no keys without a test of its own.
+class FastScrollMenuControl : public MenuControl {
+public:
+    uint16_t ProcessKeys(Controller* controller) override;
+    // The one instance the menus share.
+    static FastScrollMenuControl ms_instance;
+};
+
 // The slider's control: new presses, plus the one held direction (increment
 // or decrement) once it has been held `delay` frames, at most once every
 // `interval` frames. Both or neither held starts the count again.
