@@ -123,10 +123,28 @@ int ShirtNumberEditPopupMenu::ExchangeNumbers(int64_t a, int64_t b) {
     return equal ? kSfxSwapped : kSfxNumbersChanged;
 }
 
+void ShirtNumberEditPopupMenu::AddPlayersToMenu() {
+    if (m_team == nullptr) return;
+    for (int i = 0; i < m_playersToList && i < TeamManager::kMaxSlots; ++i) {
+        const StaticPlayerData* player = m_team->GetPlayer(i, false);
+        if (player == nullptr || player->playerId == -1) continue;
+        auto* row = new ShirtNumberMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team);
+        AddItem(row);
+        row->SetPlayerNameFormat(m_nameFormat);
+        row->SetShirtNumberFormat(m_shirtFormat);
+        row->SetPlayerTypeFormat(m_typeFormat);
+        row->Update();
+    }
+}
+
 void ShirtNumberEditPopupMenu::ProcessMenu(Controller** controllers) {
+    // The keys are read before the list's processing hands them to the row.
+    const uint32_t keys = m_state == kOpen && m_processDelay == 0 && controllers != nullptr ? GetKeys(controllers) : 0;
     PlayerListPopupMenu::ProcessMenu(controllers);
     if (m_state != kOpen || !IsEditable() || controllers == nullptr || m_processDelay != 0) return;
-    const uint32_t keys = GetKeys(controllers);
+    // A stepped number shows on the pitch's markers at once.
+    if ((keys & (MenuItemControl::MenuKeyLeft | MenuItemControl::MenuKeyRight)) != 0 && m_formationDisplay != nullptr)
+        m_formationDisplay->SetupAll();
     PlayerMenuItem* row = SelectedRow();
     if ((keys & MenuItemControl::MenuKeySelect) == 0 || row == nullptr) return;
     if (m_markedId == -1) {

@@ -14,6 +14,7 @@
 #include "menu/SelectionItem.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
+#include "screens/TeamAssignment.h"
 
 int32_t TeamManagementMenu::m_Context = 0;
 const TextID TeamManagementMenu::kColumnHeaders[3] = {808, 807, 809};
@@ -75,8 +76,12 @@ void TeamManagementMenu::Setup() {
                                                  m_teamManager);
     lineup->SetFormationDisplay(m_formationDisplay);
     formation->SetFormationDisplay(m_formationDisplay);
+    auto* roles = new TeamAssignmentPopupMenu(TextID{458}, m_control, AvailableInDemo, m_teamManager);
+    roles->SetFormationDisplay(m_formationDisplay);
+    // The roles' list is a little taller: two lines a role.
     std::vector<Editor> editors = {{lineup, "StartingLineupPopupMenu", 0.0f},
-                                   {formation, "TeamFormationPopupMenu", 0.0f}};
+                                   {formation, "TeamFormationPopupMenu", 0.0f},
+                                   {roles, "TeamAssignmentPopupMenu", 0.05f}};
     if (m_Context == 1 || m_Context == 2) {
         auto* numbers = new ShirtNumberEditPopupMenu(TextID{381}, m_control, AvailableInDemo, m_teamManager);
         numbers->SetFormationDisplay(m_formationDisplay);

@@ -16,6 +16,7 @@
 #include "menu/graphics/MenuAnim.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
+#include "screens/PlayerList.h"
 #include "screens/TeamManagementMenu.h"
 
 namespace team_management_test {
@@ -117,8 +118,9 @@ TEST_F(TeamManagementTest, TheShirtNumberEditorComesWithContexts1And2) {
         TeamManagementMenu::m_Context = context;
         twin.Setup();
         const int editors = twin.Half(0)->EditorChooser()->Count();
-        EXPECT_EQ(editors, context == 1 || context == 2 ? 3 : 2) << context;
+        EXPECT_EQ(editors, context == 1 || context == 2 ? 4 : 3) << context;
         EXPECT_STREQ(twin.Half(0)->EditorChooser()->m_slots[0]->m_documentName, "StartingLineupPopupMenu");
+        EXPECT_STREQ(twin.Half(0)->EditorChooser()->m_slots[2]->m_documentName, "TeamAssignmentPopupMenu");
         twin.Exit();
     }
 }
@@ -231,6 +233,35 @@ TEST_F(TeamManagementTest, ExchangingEqualShirtNumbersSoundsApart) {
     EXPECT_EQ(numbers.ExchangeNumbers(102, 103), 17);
     // A player the squad lacks is refused, never used as an index.
     EXPECT_EQ(numbers.ExchangeNumbers(102, 999), MenuItem::kSfxRefused);
+}
+
+// A player's number steps past his team-mates' numbers, round from 1 to 99
+// and from 99 to 1, and shows on his row; a player the squad lacks keeps his.
+TEST_F(TeamManagementTest, AShirtNumberStepsPastTakenNumbersAndRound) {
+    TeamManager& team = gMatchManager.GetTeamManager(0);
+    StaticPlayerData* last = team.GetPlayerById(115);
+    ASSERT_NE(last, nullptr);
+    ShirtNumberMenuItem row(UnicodeString(), &control, TrueFunc, last, &team);
+    struct Step {
+        bool up;
+        int number;
+    };
+    // 1 to 15 are worn by team-mates; the keeper then gives up 1.
+    for (const Step& step : {Step{true, 17}, Step{false, 16}, Step{false, 99}, Step{true, 16}}) {
+        EXPECT_TRUE(row.StepNumber(step.up));
+        EXPECT_EQ(last->shirtNumber, step.number) << step.up;
+    }
+    team.GetPlayerById(100)->shirtNumber = 40;
+    last->shirtNumber = 99;
+    EXPECT_TRUE(row.StepNumber(true));
+    EXPECT_EQ(last->shirtNumber, 1);
+    EXPECT_EQ(row.NumberString().m_text.ToAscii(), "1");
+    StaticPlayerData stranger;
+    stranger.playerId = 999;
+    stranger.shirtNumber = 7;
+    ShirtNumberMenuItem lost(UnicodeString(), &control, TrueFunc, &stranger, &team);
+    EXPECT_FALSE(lost.StepNumber(true));
+    EXPECT_EQ(stranger.shirtNumber, 7);
 }
 
 }  // namespace team_management_test
