@@ -137,26 +137,28 @@ void TeamAssignmentPlayerPopupMenu::ProcessMenu(Controller** controllers) {
     const bool marked = m_markedId != -1;
     PlayerListPopupMenu::ProcessMenu(controllers);
     bool closed = (keys & MenuItemControl::MenuKeyBack) != 0 && !marked && m_state == kClosing;
-    PlayerMenuItem* row = SelectedRow();
-    if (!closed && open && m_state == kOpen && row != nullptr && row->IsAvailable() &&
-        (keys & MenuItemControl::MenuKeySelect) != 0 && m_markedId == -1) {
-        if (m_team != nullptr) m_team->SetSetPieceTaker(m_role, int16_t(row->GetPlayerId()));
-        ClearMarkedPlayer();
-        if (m_formationDisplay != nullptr) {
-            m_formationDisplay->SetCaptainIndex(-1);
-            m_formationDisplay->SetHighlightIndex(-1);
-        }
-        m_state = kClosing;
-        PostClose(this, true, true);
-        m_selected = nullptr;
-        MenuItem::TriggerSFX(kSfxRoleGiven);
-        closed = true;
-    }
+    if (!closed && open && m_state == kOpen && (keys & MenuItemControl::MenuKeySelect) != 0 && m_markedId == -1)
+        closed = GiveRole(SelectedRow());
     if (!closed) return;
     if (IsKindOf(m_parent, menu_records::PopupMenu) && m_parent->GetMenuInfo() == &TeamAssignmentPopupMenu::m_Info) {
         m_parent->TriggerOpenTransition(true);
         TriggerCloseTransition(true);
     }
+}
+
+bool TeamAssignmentPlayerPopupMenu::GiveRole(PlayerMenuItem* row) {
+    if (row == nullptr || !row->IsAvailable() || m_team == nullptr) return false;
+    m_team->SetSetPieceTaker(m_role, int16_t(row->GetPlayerId()));
+    ClearMarkedPlayer();
+    if (m_formationDisplay != nullptr) {
+        m_formationDisplay->SetCaptainIndex(-1);
+        m_formationDisplay->SetHighlightIndex(-1);
+    }
+    m_state = kClosing;
+    PostClose(this, true, true);
+    m_selected = nullptr;
+    MenuItem::TriggerSFX(kSfxRoleGiven);
+    return true;
 }
 
 // ---- TeamAssignmentPopupMenu ----

@@ -53,6 +53,9 @@ public:
     void SetCurrentHolder(int64_t id) { m_holder = id; }
     // Neither injured nor suspended, nor in a match sent off.
     static bool CanTakeRole(MenuItem* item);
+    // The row's player takes the role and the picker closes (sound 4);
+    // false, with nothing changed, for a row that cannot take it.
+    bool GiveRole(PlayerMenuItem* row);
 
     MenuString m_assignmentText;
 

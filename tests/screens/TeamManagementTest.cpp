@@ -14,9 +14,11 @@
 #include "menu/MenuItemControl.h"
 #include "menu/SelectionItem.h"
 #include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/MenuGraphicList.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
 #include "screens/PlayerList.h"
+#include "screens/TeamAssignment.h"
 #include "screens/TeamManagementMenu.h"
 
 namespace team_management_test {
@@ -262,6 +264,42 @@ TEST_F(TeamManagementTest, AShirtNumberStepsPastTakenNumbersAndRound) {
     ShirtNumberMenuItem lost(UnicodeString(), &control, TrueFunc, &stranger, &team);
     EXPECT_FALSE(lost.StepNumber(true));
     EXPECT_EQ(stranger.shirtNumber, 7);
+}
+
+// The roles' list has a row per role showing its holder, refreshed when the
+// holder changes elsewhere; the captain's picker opens on the captain, and
+// choosing another starter makes him captain.
+TEST_F(TeamManagementTest, TheCaptainsPickerOpensOnTheCaptainAndGivesTheRole) {
+    TeamManager& team = gMatchManager.GetTeamManager(0);
+    ASSERT_TRUE(team.SetCaptain(105));
+    TeamAssignmentPopupMenu roles(TextID{458}, &control, TrueFunc, &team);
+    roles.Setup();
+    ASSERT_EQ(roles.ItemCount(), TeamAssignmentMenuItem::kRoles);
+    MenuItem* last = roles.FirstItem();
+    while (last->m_next != nullptr) last = last->m_next;
+    auto* captainRow = static_cast<TeamAssignmentMenuItem*>(last);
+    EXPECT_EQ(captainRow->GetRole(), TeamManager::kCaptainRole);
+    EXPECT_EQ(captainRow->GetPlayerId(), 105);
+    EXPECT_EQ(captainRow->NumLines(), 2);
+    ASSERT_TRUE(team.SetCaptain(107));
+    MenuGraphicList list;
+    captainRow->Display(list);
+    EXPECT_EQ(captainRow->GetPlayerId(), 107);
+
+    TeamAssignmentPlayerPopupMenu* picker = roles.Picker();
+    ASSERT_NE(picker, nullptr);
+    picker->SetRole(TeamManager::kCaptainRole);
+    picker->SetCurrentHolder(107);
+    picker->Setup();
+    EXPECT_EQ(picker->ItemCount(), 11);
+    ASSERT_NE(picker->SelectedRow(), nullptr);
+    EXPECT_EQ(picker->SelectedRow()->GetPlayerId(), 107);
+    MenuItem* third = picker->FirstItem()->m_next->m_next;
+    EXPECT_TRUE(picker->GiveRole(static_cast<PlayerMenuItem*>(third)));
+    EXPECT_EQ(team.GetCaptain(), 102);
+    EXPECT_FALSE(picker->GiveRole(nullptr));
+    EXPECT_EQ(team.GetCaptain(), 102);
+    Clear();
 }
 
 }  // namespace team_management_test
