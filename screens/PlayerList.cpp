@@ -1,7 +1,5 @@
 #include "screens/PlayerList.h"
 
-#include <cstdio>
-
 #include "core/Xml.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchManager.h"
@@ -92,10 +90,8 @@ ShirtNumberMenuItem::~ShirtNumberMenuItem() {
 void ShirtNumberMenuItem::Update() {
     PlayerMenuItem::Update();
     if (m_player == nullptr) return;
-    char number[8];
-    std::snprintf(number, sizeof number, "%d", int(m_player->shirtNumber));
     m_number.Format(m_valueString);
-    m_number.m_text = UnicodeString(number);
+    m_number.m_text.BuildFromNumber(m_player->shirtNumber);
     m_number.m_alignment = MenuString::kCentre;
     m_number.m_colour = {230, 230, 230, 128};
 }

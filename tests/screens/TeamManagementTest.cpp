@@ -283,6 +283,7 @@ TEST_F(TeamManagementTest, TheCaptainsPickerOpensOnTheCaptainAndGivesTheRole) {
     EXPECT_EQ(captainRow->NumLines(), 2);
     ASSERT_TRUE(team.SetCaptain(107));
     MenuGraphicList list;
+    list.RemoveFlag(MenuGraphic::kOwnsMembers);
     captainRow->Display(list);
     EXPECT_EQ(captainRow->GetPlayerId(), 107);
 
