@@ -687,8 +687,16 @@ void PadMenu::Setup() {
         m_teamColours[t * 2 + 1].m_colour = {team.contrastColour[0], team.contrastColour[1], team.contrastColour[2],
                                              128};
     }
-    m_leftTeam.Append(gStatsDatabase.GetTeamTeamName(teams[homeFirst ? 0 : 1]->teamId).Ascii().c_str());
-    m_rightTeam.Append(gStatsDatabase.GetTeamTeamName(teams[homeFirst ? 1 : 0]->teamId).Ascii().c_str());
+    // The team's record for the match names it; the database only when the
+    // record has no name.
+    auto name = [](MenuString& out, const StaticTeamData& team) {
+        if (team.fullName[0] != 0)
+            out.m_text.BuildFromZelString(team.fullName);
+        else
+            out.Append(gStatsDatabase.GetTeamTeamName(team.teamId).Ascii().c_str());
+    };
+    name(m_leftTeam, *teams[homeFirst ? 0 : 1]);
+    name(m_rightTeam, *teams[homeFirst ? 1 : 0]);
     TextID vs = homeFirst ? 461 : 639;
     if (!homeFirst && gpSeason != nullptr && gMatchData.matchType != 1 && gMatchAdmin.GetRoundType() == 2) vs = 461;
     m_vs.SetText(vs);

@@ -178,8 +178,14 @@ void TeamManagementTwinMenu::Setup() {
         const bool first = (team == 0) == homeFirst;
         TeamManager* manager = &gMatchManager.GetTeamManager(team);
         UnicodeString name;
-        if (const StaticTeamData* data = manager->GetTeamData())
-            name.BuildFromZelString(gStatsDatabase.GetTeamTeamName(data->teamId).c_str());
+        // The team's record for the match names it; the database only when
+        // the record has no name.
+        if (const StaticTeamData* data = manager->GetTeamData()) {
+            if (data->fullName[0] != 0)
+                name.BuildFromZelString(data->fullName);
+            else
+                name.BuildFromZelString(gStatsDatabase.GetTeamTeamName(data->teamId).c_str());
+        }
         auto* half = new TeamManagementMenu(HalfTitle(name), m_control, m_predicate);
         half->SetTeamManager(manager);
         half->m_rightHalf = !first;

@@ -856,6 +856,36 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     EXPECT_EQ(run.status, 5);
 }
 
+// The pause menu's team management on the running match: pad 0 plays the
+// home half (the away half, played by the computer, stands confirmed), opens
+// formation and tactics, steps the formation and closes the editor, which
+// hands the new formation to the AI; the ready line closes the screen back
+// to the pause menu and START resumes play.
+TEST(EndToEnd, TeamManagementInTheMatchChangesTheFormationOfThePadsSide) {
+    std::string pads;
+    auto press = [&pads](int frame, const char* button) {
+        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
+                button + "\n";
+    };
+    const struct {
+        int frame;
+        const char* button;
+    } presses[] = {{470, "START"},    {490, "DOWN"}, {500, "CROSS"}, {540, "RIGHT"}, {560, "CROSS"},
+                   {600, "RIGHT"},    {620, "TRIANGLE"}, {760, "UP"}, {790, "CROSS"}, {870, "START"}};
+    for (const auto& p : presses) press(p.frame, p.button);
+    const GameRun run = RunGame("--match human --trace menus --frames 950", pads);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64",
+                                     "menus: open stream 0 \"TeamManagementMenu\" \"Team Management\"",
+                                     "menus: root stream 1 \"LeftTeamManagementMenu\" \"",
+                                     "Match: side 0 takes its new formation",
+                                     "menus: close stream 1 \"TeamFormationPopupMenu\"",
+                                     "menus: close stream 0 \"TeamManagementMenu\"", "Match: mode 64 -> 1"}))
+        << run.output;
+    // The away half has no pad: it is never edited.
+    EXPECT_EQ(run.output.find("Match: side 1 takes its new formation"), std::string::npos);
+}
+
 // A challenge match (two 1-minute halves, kind 4): its end opens the name
 // entry (the score reaches the high-score table), a name typed on the USB
 // keyboard heads the table, and the result screen's code is one the outside
