@@ -175,7 +175,21 @@ void FormationSelectionItem::Update() {
     m_valueString.Append(label);
 }
 
-void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) { list.Add(&m_valueString); }
+namespace {
+
+// A chooser's value in its title's look, centred between its arrows.
+void AddCentredValue(SelectionBase& item, MenuGraphicList& list) {
+    MenuString& value = item.m_valueString;
+    value.Format(item.GetTitleString());
+    value.m_alignment = MenuString::kCentre;
+    value.SetXY(item.ValueCentre().x, item.ValueCentre().y);
+    value.Setup();
+    list.Add(&value);
+}
+
+}  // namespace
+
+void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) { AddCentredValue(*this, list); }
 
 bool FormationSelectionItem::Step(bool forward) {
     int32_t lines[3];
@@ -228,7 +242,7 @@ void StrategySelectionItem::Update() {
     StrategyText(m_strategy, m_valueString);
 }
 
-void StrategySelectionItem::DisplayCurrentItem(MenuGraphicList& list) { list.Add(&m_valueString); }
+void StrategySelectionItem::DisplayCurrentItem(MenuGraphicList& list) { AddCentredValue(*this, list); }
 
 bool StrategySelectionItem::Next() {
     m_strategy = m_strategy >= 5 ? 0 : m_strategy + 1;
