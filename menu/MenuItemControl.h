@@ -62,6 +62,13 @@ public:
     // Clears the button from keys unless its hold count is 1, or is past the
     // delay and a multiple of the rate.
     virtual void RemoveRepeats(Controller* controller, uint16_t& keys, uint32_t button, uint32_t delay, uint32_t rate);
+
+protected:
+    struct Repeat {
+        uint32_t button, delay, rate;
+    };
+    // The held buttons with each listed one's repeats filtered out.
+    uint16_t HeldWithRepeats(Controller* controller, const Repeat* repeats, int count);
 };
 
 // The quick scroll of a value: left and right repeat from the sixth frame of

@@ -123,18 +123,8 @@ int ShirtNumberEditPopupMenu::ExchangeNumbers(int64_t a, int64_t b) {
     return equal ? kSfxSwapped : kSfxNumbersChanged;
 }
 
-void ShirtNumberEditPopupMenu::AddPlayersToMenu() {
-    if (m_team == nullptr) return;
-    for (int i = 0; i < m_playersToList && i < TeamManager::kMaxSlots; ++i) {
-        const StaticPlayerData* player = m_team->GetPlayer(i, false);
-        if (player == nullptr || player->playerId == -1) continue;
-        auto* row = new ShirtNumberMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team);
-        AddItem(row);
-        row->SetPlayerNameFormat(m_nameFormat);
-        row->SetShirtNumberFormat(m_shirtFormat);
-        row->SetPlayerTypeFormat(m_typeFormat);
-        row->Update();
-    }
+PlayerMenuItem* ShirtNumberEditPopupMenu::CreateRow(const StaticPlayerData* player) {
+    return new ShirtNumberMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team);
 }
 
 void ShirtNumberEditPopupMenu::ProcessMenu(Controller** controllers) {

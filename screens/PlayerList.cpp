@@ -181,12 +181,16 @@ bool PlayerListPopupMenu::PlayerAvailable(MenuItem* item) {
     return true;
 }
 
+PlayerMenuItem* PlayerListPopupMenu::CreateRow(const StaticPlayerData* player) {
+    return new PlayerMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team, true);
+}
+
 void PlayerListPopupMenu::AddPlayersToMenu() {
     if (m_team == nullptr) return;
     for (int i = 0; i < m_playersToList && i < TeamManager::kMaxSlots; ++i) {
         const StaticPlayerData* player = m_team->GetPlayer(i, false);
         if (player == nullptr || player->playerId == -1) continue;
-        auto* row = new PlayerMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team, true);
+        PlayerMenuItem* row = CreateRow(player);
         AddItem(row);
         row->SetPlayerNameFormat(m_nameFormat);
         row->SetShirtNumberFormat(m_shirtFormat);

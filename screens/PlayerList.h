@@ -87,7 +87,10 @@ public:
     void ReadDefaultValues(XmlNode* node) override;
     void PostClose(Menu* menu, bool useDelay, bool withSound) override;
 
+    // One row per squad entry with a player, below the players to list.
     virtual void AddPlayersToMenu();
+    // The row of one player (the plain list's: available by PlayerAvailable).
+    virtual PlayerMenuItem* CreateRow(const StaticPlayerData* player);
     // Re-binds (in a match) and re-formats every row.
     void RefreshItems();
     void ClearMarkedPlayer();

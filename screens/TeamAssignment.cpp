@@ -74,18 +74,8 @@ bool TeamAssignmentPlayerPopupMenu::CanTakeRole(MenuItem* item) {
     return stats == nullptr || stats->GetStat(3) + stats->GetStat(4) == 0;
 }
 
-void TeamAssignmentPlayerPopupMenu::AddPlayersToMenu() {
-    if (m_team == nullptr) return;
-    for (int i = 0; i < m_playersToList && i < TeamManager::kMaxSlots; ++i) {
-        const StaticPlayerData* player = m_team->GetPlayer(i, false);
-        if (player == nullptr || player->playerId == -1) continue;
-        auto* row = new PlayerMenuItem(UnicodeString(), m_control, CanTakeRole, player, m_team, true);
-        AddItem(row);
-        row->SetPlayerNameFormat(m_nameFormat);
-        row->SetShirtNumberFormat(m_shirtFormat);
-        row->SetPlayerTypeFormat(m_typeFormat);
-        row->Update();
-    }
+PlayerMenuItem* TeamAssignmentPlayerPopupMenu::CreateRow(const StaticPlayerData* player) {
+    return new PlayerMenuItem(UnicodeString(), m_control, CanTakeRole, player, m_team, true);
 }
 
 void TeamAssignmentPlayerPopupMenu::Setup() {

@@ -45,7 +45,8 @@ public:
     void DisplayMenu() override;
     void ProcessMenu(Controller** controllers) override;
     void SetSelected(MenuItem* item) override;
-    void AddPlayersToMenu() override;
+    // A row that only a player who can take the role may be chosen on.
+    PlayerMenuItem* CreateRow(const StaticPlayerData* player) override;
 
     // A code outside 0 to 4 keeps the role's name as it was.
     void SetRole(int role);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <map>
 #include <set>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -830,20 +831,21 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
 // screen with the pad in the middle; plugged back, LEFT takes it to the home
 // column and TRIANGLE leaves. Up from the first entry wraps to the quit
 // question: yes leaves for the front end.
-TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+// A pad script of single-frame presses of pad 0: (frame, button) each.
+std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
     std::string pads;
-    auto press = [&pads](int frame, const char* button) {
+    for (const auto& [frame, button] : presses)
         pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
                 button + "\n";
-    };
-    const struct {
-        int frame;
-        const char* button;
-    } presses[] = {{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"}, {510, "CROSS"},
-                   {540, "RIGHT"}, {560, "TRIANGLE"}, {590, "DOWN"},  {600, "CROSS"}, {630, "RIGHT"},
-                   {650, "TRIANGLE"}, {680, "START"}, {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},
-                   {920, "UP"},    {930, "CROSS"},    {960, "RIGHT"}, {980, "CROSS"}};
-    for (const auto& p : presses) press(p.frame, p.button);
+    return pads;
+}
+
+TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+    std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
+                                       {510, "CROSS"}, {540, "RIGHT"},    {560, "TRIANGLE"}, {590, "DOWN"},
+                                       {600, "CROSS"}, {630, "RIGHT"},    {650, "TRIANGLE"}, {680, "START"},
+                                       {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},  {920, "UP"},
+                                       {930, "CROSS"}, {960, "RIGHT"},    {980, "CROSS"}});
     pads += "760 unplug 0\n800 plug 0 analogue\n";
     const GameRun run = RunGame("--match human", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
@@ -862,17 +864,9 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
 // hands the new formation to the AI; the ready line closes the screen back
 // to the pause menu and START resumes play.
 TEST(EndToEnd, TeamManagementInTheMatchChangesTheFormationOfThePadsSide) {
-    std::string pads;
-    auto press = [&pads](int frame, const char* button) {
-        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
-                button + "\n";
-    };
-    const struct {
-        int frame;
-        const char* button;
-    } presses[] = {{470, "START"},    {490, "DOWN"}, {500, "CROSS"}, {540, "RIGHT"}, {560, "CROSS"},
-                   {600, "RIGHT"},    {620, "TRIANGLE"}, {760, "UP"}, {790, "CROSS"}, {870, "START"}};
-    for (const auto& p : presses) press(p.frame, p.button);
+    const std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "CROSS"}, {540, "RIGHT"},
+                                             {560, "CROSS"}, {600, "RIGHT"},    {620, "TRIANGLE"}, {760, "UP"},
+                                             {790, "CROSS"}, {870, "START"}});
     const GameRun run = RunGame("--match human --trace menus --frames 950", pads);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64",
