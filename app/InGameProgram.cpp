@@ -4,6 +4,7 @@
 
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiInterface.h"
 #include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
@@ -31,7 +32,9 @@
 #include "scene/GoalNetEntity.h"
 #include "scene/crowd/CrowdManager.h"
 #include "menu/Menu.h"
+#include "menu/PadMenu.h"
 #include "screens/InGameMenuManager.h"
+#include "screens/LineupEditors.h"
 #include "screens/ScreenWipe.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
@@ -76,6 +79,28 @@ void RequestFrontEnd() {
     gProgramManager.RequestMenus();
 }
 
+// The controller screen opened on its own (a pad in use went) leaves straight
+// back to play, and the check that opened it skips its next round.
+void CloseControllerScreen() {
+    InGameProgram* match = gProgramManager.GetInGameProgram();
+    if (match == nullptr) return;
+    match->CloseMenu();
+    match->RequestMode(kModePlay);
+    match->SkipNextControllerCheck();
+}
+
+// The controller screen's new sides and the team-management screen's new
+// formation reach the match AI as the screens leave.
+void ApplyPadAssignment() {
+    LogPrintf(kLogInfo, "Match: the controller screen re-assigns the pads\n");
+    Ai::Interface::RebuildControllers();
+}
+void RefreshTeamFormation(int32_t side) {
+    if (Ai::Interface::m_pInstance == nullptr) return;
+    LogPrintf(kLogInfo, "Match: side %d takes its new formation\n", int(side));
+    Ai::Interface::m_pInstance->RefreshTeamFormation(side);
+}
+
 struct Registration {
     Registration() {
         Ai::GameServices::Register(&gMatchProgramLink);
@@ -84,6 +109,9 @@ struct Registration {
         host.requestMode = RequestMatchMode;
         host.requestMenus = RequestFrontEnd;
         InGameMenuManager::SetHost(host);
+        PadMenu::ms_closeDirect = CloseControllerScreen;
+        PadMenu::ms_applyAssignment = ApplyPadAssignment;
+        TeamFormationPopupMenu::ms_refreshTeamFormation = RefreshTeamFormation;
     }
 } gRegistration;
 

@@ -60,6 +60,7 @@ public:
     // Set by the pause menu: the next update restarts the match in place.
     void RequestRestart() { m_restartRequested = 1; }
     bool IsSkipNextControllerCheck() const { return m_skipNextControllerCheck != 0; }
+    void SkipNextControllerCheck() { m_skipNextControllerCheck = 1; }
 
     // Both teams' player-record slots the scene fills during the match.
     static void ClearTeamSlots();

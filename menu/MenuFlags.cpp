@@ -15,6 +15,7 @@ Menu* Menu::ms_competitionsMenu = nullptr;
 uint8_t Menu::ms_menuFlagsDefault = Menu::kFrontEndMenuFlags;
 MenuAnimManager Menu::mStaticAnimManager;
 SliderKeyControl Menu::mSliderControl(30, 0);
+FastScrollMenuControl FastScrollMenuControl::ms_instance;
 MenuInstanceList Menu::mGeneralSymbols;
 MenuString Menu::mTitleFormatString;
 MenuString Menu::mSectionTitleString(128);

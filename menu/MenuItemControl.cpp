@@ -44,16 +44,18 @@ uint16_t MenuControl::ProcessKeys(Controller* controller) {
     if (!IsControllerConnected(controller)) return 0;
     // Up and down step through lists, so they repeat faster than the rest.
     // L3 and R3 are not filtered: they pass on every frame they are held.
-    struct Repeat {
-        uint32_t button, delay, rate;
-    };
     static const Repeat kRepeats[] = {
         {kPadUp, 8, 3},     {kPadDown, 8, 3},   {kPadLeft, 8, 8},     {kPadRight, 8, 8}, {kPadCross, 8, 8},
         {kPadSquare, 8, 8}, {kPadCircle, 8, 8}, {kPadTriangle, 8, 8}, {kPadStart, 8, 8}, {kPadSelect, 8, 8},
         {kPadR1, 8, 8},     {kPadR2, 8, 8},     {kPadL1, 8, 8},       {kPadL2, 8, 8},
     };
+    return HeldWithRepeats(controller, kRepeats, int(sizeof kRepeats / sizeof kRepeats[0]));
+}
+
+uint16_t MenuControl::HeldWithRepeats(Controller* controller, const Repeat* repeats, int count) {
     uint16_t keys = controller->Held();
-    for (const Repeat& r : kRepeats) RemoveRepeats(controller, keys, r.button, r.delay, r.rate);
+    for (int i = 0; i < count; ++i)
+        RemoveRepeats(controller, keys, repeats[i].button, repeats[i].delay, repeats[i].rate);
     return keys;
 }
 
@@ -64,6 +66,16 @@ void MenuControl::RemoveRepeats(Controller* controller, uint16_t& keys, uint32_t
     const uint32_t n = held > 0 ? static_cast<uint32_t>(held) : 0;
     const bool pass = n == 1 || (n > delay && rate != 0 && n % rate == 0);
     if (!pass) keys = static_cast<uint16_t>(keys & ~button);
+}
+
+uint16_t FastScrollMenuControl::ProcessKeys(Controller* controller) {
+    if (controller == nullptr) return 0;
+    static const Repeat kRepeats[] = {
+        {kPadUp, 8, 8},     {kPadDown, 8, 8},   {kPadLeft, 4, 2},     {kPadRight, 4, 2}, {kPadCross, 8, 8},
+        {kPadSquare, 8, 8}, {kPadCircle, 8, 8}, {kPadTriangle, 8, 8}, {kPadStart, 8, 8}, {kPadSelect, 8, 8},
+        {kPadR1, 8, 8},     {kPadR2, 8, 8},     {kPadL1, 8, 8},       {kPadL2, 8, 8},
+    };
+    return HeldWithRepeats(controller, kRepeats, int(sizeof kRepeats / sizeof kRepeats[0]));
 }
 
 uint16_t SliderKeyControl::ProcessKeys(Controller* controller) {

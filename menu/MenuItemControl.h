@@ -62,6 +62,24 @@ public:
     // Clears the button from keys unless its hold count is 1, or is past the
     // delay and a multiple of the rate.
     virtual void RemoveRepeats(Controller* controller, uint16_t& keys, uint32_t button, uint32_t delay, uint32_t rate);
+
+protected:
+    struct Repeat {
+        uint32_t button, delay, rate;
+    };
+    // The held buttons with each listed one's repeats filtered out.
+    uint16_t HeldWithRepeats(Controller* controller, const Repeat* repeats, int count);
+};
+
+// The quick scroll of a value: left and right repeat from the sixth frame of
+// a hold every second frame; up, down and the rest on the first frame and
+// then every eighth from the sixteenth. An unplugged pad holds nothing, so
+// it gives no keys without a test of its own.
+class FastScrollMenuControl : public MenuControl {
+public:
+    uint16_t ProcessKeys(Controller* controller) override;
+    // The one instance the menus share.
+    static FastScrollMenuControl ms_instance;
 };
 
 // The slider's control: new presses, plus the one held direction (increment

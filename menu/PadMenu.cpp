@@ -115,7 +115,17 @@ void PadControllerMarker::Step() {
     const float s = CurrentScale();
     m_bitmap->SetPosition(corner.x, corner.y);
     m_bitmap->m_matrix = Matrix22{s * std::cos(r), -s * std::sin(r), s * std::sin(r), s * std::cos(r)};
-    m_bitmap->m_colour = CurrentColour();
+    const RGBA32 c = CurrentColour();
+    m_bitmap->m_colour = c;
+    // The symbol's white fill takes the colour through its colour transform
+    // (128 is full intensity, so the multipliers are twice the colour).
+    auto twice = [](uint8_t v) { return uint8_t(v >= 128 ? 255 : v * 2); };
+    CXFORM tint;
+    tint.rMul = twice(c.r);
+    tint.gMul = twice(c.g);
+    tint.bMul = twice(c.b);
+    tint.aMul = twice(c.a);
+    m_bitmap->SetColourCXF(&tint);
 }
 
 float PadControllerMarker::Blend() const { return Clamp01(float(m_counter - 10) / float(16 - 10)); }
@@ -328,7 +338,8 @@ void PadSelectionItem::Draw(MenuGraphicList& list, bool outGame) {
     for (PadHighlightBox& box : m_boxes)
         if (box.CurrentWidth() > 0.0f) list.Add(&box);
     for (int c = 0; c < 2; ++c) {
-        list.Add(&m_markers[c]);
+        // A marker at rest is fully transparent: it is not drawn at all.
+        if (m_markers[c].Blend() > 0.0f) list.Add(&m_markers[c]);
         list.Add(&m_numText[c]);
         if (m_panelAlpha[c] != 0 && !m_waiting[c]) {
             m_switchText[c].SetAlpha(uint8_t(m_panelAlpha[c] / 2));
@@ -676,8 +687,16 @@ void PadMenu::Setup() {
         m_teamColours[t * 2 + 1].m_colour = {team.contrastColour[0], team.contrastColour[1], team.contrastColour[2],
                                              128};
     }
-    m_leftTeam.Append(gStatsDatabase.GetTeamTeamName(teams[homeFirst ? 0 : 1]->teamId).Ascii().c_str());
-    m_rightTeam.Append(gStatsDatabase.GetTeamTeamName(teams[homeFirst ? 1 : 0]->teamId).Ascii().c_str());
+    // The team's record for the match names it; the database only when the
+    // record has no name.
+    auto name = [](MenuString& out, const StaticTeamData& team) {
+        if (team.fullName[0] != 0)
+            out.m_text.BuildFromZelString(team.fullName);
+        else
+            out.Append(gStatsDatabase.GetTeamTeamName(team.teamId).Ascii().c_str());
+    };
+    name(m_leftTeam, *teams[homeFirst ? 0 : 1]);
+    name(m_rightTeam, *teams[homeFirst ? 1 : 0]);
     TextID vs = homeFirst ? 461 : 639;
     if (!homeFirst && gpSeason != nullptr && gMatchData.matchType != 1 && gMatchAdmin.GetRoundType() == 2) vs = 461;
     m_vs.SetText(vs);

@@ -8,6 +8,7 @@
 #include "screens/GameStatsPanel.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/OptionScreens.h"
+#include "screens/TeamManagementMenu.h"
 
 int32_t PauseMenu::m_HasQuitExhibition = 0;
 
@@ -66,8 +67,8 @@ void PauseMenu::Setup() {
     AddItem(new DumbItem(TextID{kResume}, m_control, AvailableInDemo, kResume));
     AddItem(new DumbItem(TextID{kReplay}, m_control, ReplayAvailable, kReplay));
     AddItem(new GameStatsPanelMenu(TextID{651}, m_control, NotAvailableInDemo));
-    // The team-management screen is never offered during a match.
-    AddItem(new DumbItem(TextID{7}, m_control, FalseFunc, 7));
+    // Substitutions, formation and tactics of the running match.
+    AddItem(new TeamManagementTwinMenu(TextID{7}, m_control, AvailableInDemo));
     AddSpacer();
     m_controllerMenu = CreateControllerMenu(m_control);
     m_controllerMenu->m_predicate = AvailableInDemo;

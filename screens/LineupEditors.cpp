@@ -123,10 +123,18 @@ int ShirtNumberEditPopupMenu::ExchangeNumbers(int64_t a, int64_t b) {
     return equal ? kSfxSwapped : kSfxNumbersChanged;
 }
 
+PlayerMenuItem* ShirtNumberEditPopupMenu::CreateRow(const StaticPlayerData* player) {
+    return new ShirtNumberMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team);
+}
+
 void ShirtNumberEditPopupMenu::ProcessMenu(Controller** controllers) {
+    // The keys are read before the list's processing hands them to the row.
+    const uint32_t keys = m_state == kOpen && m_processDelay == 0 && controllers != nullptr ? GetKeys(controllers) : 0;
     PlayerListPopupMenu::ProcessMenu(controllers);
     if (m_state != kOpen || !IsEditable() || controllers == nullptr || m_processDelay != 0) return;
-    const uint32_t keys = GetKeys(controllers);
+    // A stepped number shows on the pitch's markers at once.
+    if ((keys & (MenuItemControl::MenuKeyLeft | MenuItemControl::MenuKeyRight)) != 0 && m_formationDisplay != nullptr)
+        m_formationDisplay->SetupAll();
     PlayerMenuItem* row = SelectedRow();
     if ((keys & MenuItemControl::MenuKeySelect) == 0 || row == nullptr) return;
     if (m_markedId == -1) {
@@ -157,7 +165,21 @@ void FormationSelectionItem::Update() {
     m_valueString.Append(label);
 }
 
-void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) { list.Add(&m_valueString); }
+namespace {
+
+// A chooser's value in its title's look, centred between its arrows.
+void AddCentredValue(SelectionBase& item, MenuGraphicList& list) {
+    MenuString& value = item.m_valueString;
+    value.Format(item.GetTitleString());
+    value.m_alignment = MenuString::kCentre;
+    value.SetXY(item.ValueCentre().x, item.ValueCentre().y);
+    value.Setup();
+    list.Add(&value);
+}
+
+}  // namespace
+
+void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) { AddCentredValue(*this, list); }
 
 bool FormationSelectionItem::Step(bool forward) {
     int32_t lines[3];
@@ -210,7 +232,7 @@ void StrategySelectionItem::Update() {
     StrategyText(m_strategy, m_valueString);
 }
 
-void StrategySelectionItem::DisplayCurrentItem(MenuGraphicList& list) { list.Add(&m_valueString); }
+void StrategySelectionItem::DisplayCurrentItem(MenuGraphicList& list) { AddCentredValue(*this, list); }
 
 bool StrategySelectionItem::Next() {
     m_strategy = m_strategy >= 5 ? 0 : m_strategy + 1;

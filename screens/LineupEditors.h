@@ -34,6 +34,8 @@ public:
     ShirtNumberEditPopupMenu(TextID title, MenuItemControl* control, Predicate predicate, TeamManager* team);
     void Setup() override;
     void ProcessMenu(Controller** controllers) override;
+    // A number row.
+    PlayerMenuItem* CreateRow(const StaticPlayerData* player) override;
     // The two players exchange shirt numbers; the sound says whether they
     // were equal (17) or not (4).
     int ExchangeNumbers(int64_t a, int64_t b);

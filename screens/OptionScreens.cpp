@@ -253,16 +253,8 @@ void KeyboardMenu::Exit() {
 
 // ---- CentreScreen ----
 
-namespace {
-// Held directions repeat; left and right quicker than up and down.
-MenuControl& FastScrollControl() {
-    static MenuControl control;
-    return control;
-}
-}  // namespace
-
 CentreScreen::CentreScreen(TextID title, MenuItemControl*, Predicate predicate, const char* document)
-    : MenuBase(&m_Info), Menu(title, &FastScrollControl(), predicate, document) {
+    : MenuBase(&m_Info), Menu(title, &FastScrollMenuControl::ms_instance, predicate, document) {
     m_backMode = 0;
 }
 

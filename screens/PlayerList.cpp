@@ -67,6 +67,99 @@ void PlayerMenuItem::Execute(Controller** controllers) {
     if ((keys & (MenuItemControl::MenuKeyLeft | MenuItemControl::MenuKeyRight)) != 0) TriggerSFX(kSfxRefused);
 }
 
+// ---- ShirtNumberMenuItem ----
+
+const MenuInfo ShirtNumberMenuItem::m_Info(204, &menu_records::PlayerMenuItem);
+
+ShirtNumberMenuItem::ShirtNumberMenuItem(const UnicodeString& title, MenuItemControl* control, Predicate predicate,
+                                         const StaticPlayerData* player, TeamManager* team)
+    : MenuBase(&m_Info), PlayerMenuItem(title, control, predicate, player, team, true) {
+    m_leftArrow = CreateIcon("left_arrow", 1.0f, nullptr);
+    m_rightArrow = CreateIcon("right_arrow", 1.0f, nullptr);
+    // Measured for the label column like any row.
+    m_stateFlags = uint16_t(m_stateFlags & ~kNotMeasured);
+}
+
+ShirtNumberMenuItem::~ShirtNumberMenuItem() {
+    for (MenuGraphicInstance* arrow : {m_leftArrow, m_rightArrow}) {
+        Menu::mStaticAnimManager.Remove(arrow, nullptr);
+        delete arrow;
+    }
+}
+
+void ShirtNumberMenuItem::Update() {
+    PlayerMenuItem::Update();
+    if (m_player == nullptr) return;
+    m_number.Format(m_valueString);
+    m_number.m_text.BuildFromNumber(m_player->shirtNumber);
+    m_number.m_alignment = MenuString::kCentre;
+    m_number.m_colour = {230, 230, 230, 128};
+}
+
+void ShirtNumberMenuItem::Display(MenuGraphicList& list) {
+    PlayerMenuItem::Display(list);
+    SetAvailableColour(IsAvailable());
+    const auto* editor = IsKindOf(m_parent, menu_records::PlayerListPopupMenu)
+                             ? static_cast<const PlayerListPopupMenu*>(m_parent)
+                             : nullptr;
+    const uint8_t alpha = editor != nullptr && editor->m_markedItem == this ? 128 : m_titleString.m_colour.a;
+    list.Remove(&m_shirtNumber);
+    const float x0 = m_x + m_shirtX;
+    float arrowWidth = 0.0f;
+    if (m_leftArrow != nullptr) {
+        m_leftArrow->SetPosition(x0, m_y);
+        m_leftArrow->SetAlpha(alpha);
+        arrowWidth = m_leftArrow->Width();
+        list.Add(m_leftArrow);
+    }
+    if (m_rightArrow != nullptr) {
+        m_rightArrow->SetPosition(x0 + kArrowGap, m_y);
+        m_rightArrow->SetAlpha(alpha);
+        list.Add(m_rightArrow);
+    }
+    m_number.SetPosition((x0 + arrowWidth + x0 + kArrowGap) / 2.0f, m_y);
+    m_number.SetAlpha(alpha);
+    list.Add(&m_number);
+}
+
+void ShirtNumberMenuItem::Execute(Controller** controllers) {
+    if (m_control == nullptr || controllers == nullptr) return;
+    const int pad = m_parent != nullptr ? m_parent->m_controllerId : 0;
+    const uint32_t keys = m_control->ProcessKeys(controllers[pad & 7]);
+    if ((keys & MenuItemControl::MenuKeyLeft) != 0)
+        StepNumber(false);
+    else if ((keys & MenuItemControl::MenuKeyRight) != 0)
+        StepNumber(true);
+}
+
+bool ShirtNumberMenuItem::StepNumber(bool up) {
+    // The player's own entry, not the list's copy.
+    const int index = m_team != nullptr && m_player != nullptr
+                          ? m_team->FindPlayerByAbsoluteId(int32_t(m_player->playerId), false)
+                          : -1;
+    StaticPlayerData* entry = index >= 0 ? m_team->GetPlayer(index, false) : nullptr;
+    if (entry == nullptr) {
+        TriggerSFX(kSfxRefused);
+        return false;
+    }
+    const int start = entry->shirtNumber;
+    int n = start;
+    // 99 steps reach every other number once.
+    for (int step = 0; step < 99; ++step) {
+        n = up ? (n + 1 > 99 ? 1 : n + 1) : (n - 1 < 1 ? 99 : n - 1);
+        if (n == start || m_team->IsShirtNumberFree(n, entry->playerId)) break;
+    }
+    if (n == start || !m_team->IsShirtNumberFree(n, entry->playerId)) {
+        TriggerSFX(kSfxRefused);
+        return false;
+    }
+    entry->shirtNumber = uint8_t(n);
+    if (MenuGraphicInstance* arrow = up ? m_rightArrow : m_leftArrow) arrow->Trigger(m_parent, 0);
+    TriggerSFX(2);
+    Update();
+    return true;
+}
+
 // ---- PlayerListPopupMenu ----
 
 PlayerListPopupMenu::PlayerListPopupMenu(TextID title, MenuItemControl* control, Predicate predicate,
@@ -88,12 +181,16 @@ bool PlayerListPopupMenu::PlayerAvailable(MenuItem* item) {
     return true;
 }
 
+PlayerMenuItem* PlayerListPopupMenu::CreateRow(const StaticPlayerData* player) {
+    return new PlayerMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team, true);
+}
+
 void PlayerListPopupMenu::AddPlayersToMenu() {
     if (m_team == nullptr) return;
     for (int i = 0; i < m_playersToList && i < TeamManager::kMaxSlots; ++i) {
         const StaticPlayerData* player = m_team->GetPlayer(i, false);
         if (player == nullptr || player->playerId == -1) continue;
-        auto* row = new PlayerMenuItem(UnicodeString(), m_control, PlayerAvailable, player, m_team, true);
+        PlayerMenuItem* row = CreateRow(player);
         AddItem(row);
         row->SetPlayerNameFormat(m_nameFormat);
         row->SetShirtNumberFormat(m_shirtFormat);

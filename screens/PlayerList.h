@@ -43,6 +43,35 @@ public:
     int32_t m_showShirtNumber;
 };
 
+// A row of the shirt-number editor: LEFT and RIGHT step the player's number
+// between two arrows, past the numbers his team-mates wear.
+class ShirtNumberMenuItem : public PlayerMenuItem {
+public:
+    static const MenuInfo m_Info;
+    // The gap from the left arrow to the right one.
+    static constexpr float kArrowGap = 0.05f;
+
+    ShirtNumberMenuItem(const UnicodeString& title, MenuItemControl* control, Predicate predicate,
+                        const StaticPlayerData* player, TeamManager* team);
+    ~ShirtNumberMenuItem() override;
+    ShirtNumberMenuItem(const ShirtNumberMenuItem&) = delete;
+    ShirtNumberMenuItem& operator=(const ShirtNumberMenuItem&) = delete;
+
+    void Execute(Controller** controllers) override;
+    void Display(MenuGraphicList& list) override;
+    void Update() override;
+
+    // The next number (1 to 99, round at either end) that no team-mate
+    // wears; false, with the refusal sound, when every other one is taken.
+    bool StepNumber(bool up);
+    const MenuString& NumberString() const { return m_number; }
+
+private:
+    MenuGraphicInstance* m_leftArrow = nullptr;
+    MenuGraphicInstance* m_rightArrow = nullptr;
+    MenuString m_number;
+};
+
 class PlayerListPopupMenu : public PopupMenu {
 public:
     static constexpr const MenuInfo& m_Info = menu_records::PlayerListPopupMenu;
@@ -58,7 +87,10 @@ public:
     void ReadDefaultValues(XmlNode* node) override;
     void PostClose(Menu* menu, bool useDelay, bool withSound) override;
 
+    // One row per squad entry with a player, below the players to list.
     virtual void AddPlayersToMenu();
+    // The row of one player (the plain list's: available by PlayerAvailable).
+    virtual PlayerMenuItem* CreateRow(const StaticPlayerData* player);
     // Re-binds (in a match) and re-formats every row.
     void RefreshItems();
     void ClearMarkedPlayer();

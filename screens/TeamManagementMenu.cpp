@@ -14,6 +14,7 @@
 #include "menu/SelectionItem.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
+#include "screens/TeamAssignment.h"
 
 int32_t TeamManagementMenu::m_Context = 0;
 const TextID TeamManagementMenu::kColumnHeaders[3] = {808, 807, 809};
@@ -75,8 +76,12 @@ void TeamManagementMenu::Setup() {
                                                  m_teamManager);
     lineup->SetFormationDisplay(m_formationDisplay);
     formation->SetFormationDisplay(m_formationDisplay);
+    auto* roles = new TeamAssignmentPopupMenu(TextID{458}, m_control, AvailableInDemo, m_teamManager);
+    roles->SetFormationDisplay(m_formationDisplay);
+    // The roles' list is a little taller: two lines a role.
     std::vector<Editor> editors = {{lineup, "StartingLineupPopupMenu", 0.0f},
-                                   {formation, "TeamFormationPopupMenu", 0.0f}};
+                                   {formation, "TeamFormationPopupMenu", 0.0f},
+                                   {roles, "TeamAssignmentPopupMenu", 0.05f}};
     if (m_Context == 1 || m_Context == 2) {
         auto* numbers = new ShirtNumberEditPopupMenu(TextID{381}, m_control, AvailableInDemo, m_teamManager);
         numbers->SetFormationDisplay(m_formationDisplay);
@@ -173,8 +178,14 @@ void TeamManagementTwinMenu::Setup() {
         const bool first = (team == 0) == homeFirst;
         TeamManager* manager = &gMatchManager.GetTeamManager(team);
         UnicodeString name;
-        if (const StaticTeamData* data = manager->GetTeamData())
-            name.BuildFromZelString(gStatsDatabase.GetTeamTeamName(data->teamId).c_str());
+        // The team's record for the match names it; the database only when
+        // the record has no name.
+        if (const StaticTeamData* data = manager->GetTeamData()) {
+            if (data->fullName[0] != 0)
+                name.BuildFromZelString(data->fullName);
+            else
+                name.BuildFromZelString(gStatsDatabase.GetTeamTeamName(data->teamId).c_str());
+        }
         auto* half = new TeamManagementMenu(HalfTitle(name), m_control, m_predicate);
         half->SetTeamManager(manager);
         half->m_rightHalf = !first;

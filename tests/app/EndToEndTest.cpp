@@ -13,6 +13,7 @@
 #include <sstream>
 #include <map>
 #include <set>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -823,33 +824,60 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     EXPECT_EQ(first.status, 5);
 }
 
-// The pause menu driven by pad 0 in a match it plays: down twice to the
-// camera screen, right changes the camera; back, down to the visual screen,
-// right turns widescreen on; START resumes. Pulling the pad out opens the
-// controller screen; START closes it. Up from the first entry wraps to the
-// quit question: yes leaves for the front end.
-TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+// The pause menu driven by pad 0 in a match it plays: down three times
+// (team management, the controller screen) to the camera screen, right
+// changes the camera; back, down to the visual screen, right turns
+// widescreen on; START resumes. Pulling the pad out opens the controller
+// screen with the pad in the middle; plugged back, LEFT takes it to the home
+// column and TRIANGLE leaves. Up from the first entry wraps to the quit
+// question: yes leaves for the front end.
+// A pad script of single-frame presses of pad 0: (frame, button) each.
+std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
     std::string pads;
-    auto press = [&pads](int frame, const char* button) {
+    for (const auto& [frame, button] : presses)
         pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
                 button + "\n";
-    };
-    const struct {
-        int frame;
-        const char* button;
-    } presses[] = {{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {510, "CROSS"}, {540, "RIGHT"},
-                   {560, "TRIANGLE"}, {590, "DOWN"}, {600, "CROSS"}, {630, "RIGHT"}, {650, "TRIANGLE"},
-                   {680, "START"}, {820, "START"},   {900, "START"}, {920, "UP"},    {930, "CROSS"},
-                   {960, "RIGHT"}, {980, "CROSS"}};
-    for (const auto& p : presses) press(p.frame, p.button);
+    return pads;
+}
+
+TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+    std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
+                                       {510, "CROSS"}, {540, "RIGHT"},    {560, "TRIANGLE"}, {590, "DOWN"},
+                                       {600, "CROSS"}, {630, "RIGHT"},    {650, "TRIANGLE"}, {680, "START"},
+                                       {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},  {920, "UP"},
+                                       {930, "CROSS"}, {960, "RIGHT"},    {980, "CROSS"}});
     pads += "760 unplug 0\n800 plug 0 analogue\n";
     const GameRun run = RunGame("--match human", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
                                      "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
-                                     "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: mode 1 -> 64",
+                                     "Match: mode 1 -> 64", "Match: the controller screen re-assigns the pads",
+                                     "AI input: pad 0 back on the home side", "Match: mode 64 -> 1",
+                                     "Match: mode 1 -> 64",
                                      "Match: the in-game menus ask for the front end", "end code 5"}))
         << run.output;
     EXPECT_EQ(run.status, 5);
+}
+
+// The pause menu's team management on the running match: pad 0 plays the
+// home half (the away half, played by the computer, stands confirmed), opens
+// formation and tactics, steps the formation and closes the editor, which
+// hands the new formation to the AI; the ready line closes the screen back
+// to the pause menu and START resumes play.
+TEST(EndToEnd, TeamManagementInTheMatchChangesTheFormationOfThePadsSide) {
+    const std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "CROSS"}, {540, "RIGHT"},
+                                             {560, "CROSS"}, {600, "RIGHT"},    {620, "TRIANGLE"}, {760, "UP"},
+                                             {790, "CROSS"}, {870, "START"}});
+    const GameRun run = RunGame("--match human --trace menus --frames 950", pads);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64",
+                                     "menus: open stream 0 \"TeamManagementMenu\" \"Team Management\"",
+                                     "menus: root stream 1 \"LeftTeamManagementMenu\" \"",
+                                     "Match: side 0 takes its new formation",
+                                     "menus: close stream 1 \"TeamFormationPopupMenu\"",
+                                     "menus: close stream 0 \"TeamManagementMenu\"", "Match: mode 64 -> 1"}))
+        << run.output;
+    // The away half has no pad: it is never edited.
+    EXPECT_EQ(run.output.find("Match: side 1 takes its new formation"), std::string::npos);
 }
 
 // A challenge match (two 1-minute halves, kind 4): its end opens the name

@@ -75,7 +75,8 @@ std::string Between(const std::string& output, const std::string& from, const st
 }
 
 // Pad 0 runs and passes, pauses the match in open play and resumes it, is
-// pulled out and plugged back (START closes the controller menu), holds
+// pulled out and plugged back (on the controller screen it goes back to the
+// home column with LEFT and TRIANGLE leaves the screen), holds
 // SQUARE (a block tackle) on and off across the first half's whistle, and
 // presses START every 150 frames around half time and from late in the
 // second half on: in live play a press pauses or resumes, in a state that
@@ -93,8 +94,10 @@ std::string PadScript() {
         "+2   release 0 START\n"
         "1200 unplug  0\n"
         "+60  plug    0 analogue\n"
-        "+60  press   0 START\n"
-        "+2   release 0 START\n";
+        "+60  press   0 LEFT\n"
+        "+2   release 0 LEFT\n"
+        "+20  press   0 TRIANGLE\n"
+        "+2   release 0 TRIANGLE\n";
     char line[64];
     for (int frame = 3000; frame < 4800; frame += 6) {
         std::snprintf(line, sizeof line, "%d press 0 SQUARE\n+3 release 0 SQUARE\n", frame);
@@ -123,8 +126,9 @@ TEST(PlayedMatch, APadPlaysThroughHalfTimeAPauseAndAReplugToTheLauncher) {
     // Paused and resumed in open play; the pad pulled out opens the
     // controller menu, and back in it takes its side again.
     EXPECT_TRUE(InOrder(run.output, {"AI: state GSKICKOFF -> GSNORMALPLAY", "Match: mode 1 -> 64",
-                                     "Match: mode 64 -> 1", "Match: mode 1 -> 64", "Match: mode 64 -> 1",
-                                     "AI input: pad 0 back on the home side",
+                                     "Match: mode 64 -> 1", "Match menus: type 23", "Match: mode 1 -> 64",
+                                     "Match: the controller screen re-assigns the pads",
+                                     "AI input: pad 0 back on the home side", "Match: mode 64 -> 1",
                                      "AI: state GSNORMALPLAY -> GSENDOFPERIOD"}))
         << run.output.substr(0, 6000);
     // The second half starts on the person's START (a press there reaches

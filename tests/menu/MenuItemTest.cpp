@@ -103,6 +103,27 @@ TEST(MenuKeyControls, HeldButtonsRepeatAtTheirFrames) {
     EXPECT_EQ(presses, 1);
 }
 
+// The quick scroll: left and right from the sixth frame every second one,
+// up, down and the rest on the first and then every eighth from the
+// sixteenth; no pad gives nothing.
+TEST(MenuKeyControls, FastScrollRepeatsLeftAndRightQuicker) {
+    struct Case {
+        uint16_t button;
+        std::vector<int> frames;
+    };
+    for (const Case& c : {Case{kPadLeft, {1, 6, 8, 10, 12}}, Case{kPadRight, {1, 6, 8}},
+                          Case{kPadUp, {1, 16, 24, 32}}, Case{kPadCross, {1, 16, 24}}}) {
+        Pad pad;
+        std::vector<int> passed;
+        for (int f = 1; f <= 32 && passed.size() < c.frames.size(); ++f) {
+            pad.Frame(c.button);
+            if (FastScrollMenuControl::ms_instance.ProcessKeys(&pad.controller) & c.button) passed.push_back(f);
+        }
+        EXPECT_EQ(passed, c.frames) << c.button;
+    }
+    EXPECT_EQ(FastScrollMenuControl::ms_instance.ProcessKeys(nullptr), 0);
+}
+
 TEST(MenuKeyControls, SlidersRepeatTheOneHeldDirection) {
     struct Case {
         uint64_t delay, interval;

@@ -258,6 +258,47 @@ TEST_F(PadMenuTest, RowsTakeTheirLinkedRecordOrTheLowestFreeSlot) {
     EXPECT_EQ(screen.NextRecord(5, 0), 3);
 }
 
+int gApplied = 0, gClosedDirect = 0;
+void CountApplied() { ++gApplied; }
+void CountClosedDirect() { ++gClosedDirect; }
+
+// In a match BACK leaves at once: the AI takes the sides as the screen
+// goes, back to the pause menu on a stack, or through the program's own way
+// back to play when the screen was opened alone as the root.
+TEST_F(PadMenuTest, InAMatchBackHandsTheSidesToTheAiAndLeavesByTheWayItCame) {
+    Menu::m_IsOutGame = false;
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    gApplied = gClosedDirect = 0;
+    PadMenu::ms_applyAssignment = CountApplied;
+    PadMenu::ms_closeDirect = CountClosedDirect;
+    Menu::SetRootMenu(&root);
+    screen.SetParent(&root);
+    root.PostOpen(&screen, false, false);
+    Run(Held{}, 6);
+    ASSERT_EQ(Menu::CurrentMenu[0], &screen);
+    Run(Press(0, kPadTriangle), 6);
+    EXPECT_EQ(Menu::CurrentMenu[0], &root);
+    EXPECT_EQ(gApplied, 1);
+    EXPECT_EQ(gClosedDirect, 0);
+
+    Clear();
+    PadMenu alone{TextID{3}, &control, TrueFunc};
+    alone.Setup();
+    Menu::SetRootMenu(&alone);
+    alone.Open();
+    alone.m_processDelay = 0;
+    ASSERT_EQ(Menu::CurrentMenu[0], &alone);
+    Run(Held{}, 2);
+    Run(Press(0, kPadTriangle), 1);
+    EXPECT_EQ(gApplied, 2);
+    EXPECT_EQ(gClosedDirect, 1);
+    EXPECT_EQ(gMatchData.GetControllerSide(0), MatchData::kSideHome);
+    Clear();
+    PadMenu::ms_applyAssignment = nullptr;
+    PadMenu::ms_closeDirect = nullptr;
+    Menu::m_IsOutGame = true;
+}
+
 TEST_F(PadMenuTest, TheModifiedFlagFollowsTheStoredConfiguration) {
     gMatchData.SetControllerSide(0, MatchData::kSideHome);
     Menu::m_IsOutGame = false;

@@ -101,7 +101,8 @@ TEST_F(InGameMenusTest, ThePauseMenusEntriesInOrderWithTheNeverAvailableOnes) {
         const bool restart = kind == 1;
         ASSERT_EQ(pause->ItemCount(), restart ? 12 : 11) << kind;
         const TextID titles[12] = {331, 69, 651, 7, 0, 3, 328, 327, 326, 0, 332, 333};
-        const bool available[12] = {true, false, false, false, false, true, true, true, false, false, false, true};
+        // Team management is offered on the running match.
+        const bool available[12] = {true, false, false, true, false, true, true, true, false, false, false, true};
         for (int n = 1, t = 0; n <= pause->ItemCount(); ++n, ++t) {
             if (!restart && t == 10) ++t;
             MenuItem* item = Item(pause, n);
@@ -111,6 +112,8 @@ TEST_F(InGameMenusTest, ThePauseMenusEntriesInOrderWithTheNeverAvailableOnes) {
         }
         EXPECT_EQ(pause->m_restartQuestion != nullptr, restart);
         EXPECT_EQ(pause->m_controllerMenu, Item(pause, 6));
+        EXPECT_TRUE(IsKindOf(Item(pause, 4), menu_records::TeamManagementTwinMenu));
+        EXPECT_TRUE(IsKindOf(Item(pause, 6), menu_records::PadMenu));
         EXPECT_EQ(pause->GetSelected(), pause->FirstItem());
     }
 }

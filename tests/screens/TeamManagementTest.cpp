@@ -14,8 +14,11 @@
 #include "menu/MenuItemControl.h"
 #include "menu/SelectionItem.h"
 #include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/MenuGraphicList.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
+#include "screens/PlayerList.h"
+#include "screens/TeamAssignment.h"
 #include "screens/TeamManagementMenu.h"
 
 namespace team_management_test {
@@ -117,8 +120,9 @@ TEST_F(TeamManagementTest, TheShirtNumberEditorComesWithContexts1And2) {
         TeamManagementMenu::m_Context = context;
         twin.Setup();
         const int editors = twin.Half(0)->EditorChooser()->Count();
-        EXPECT_EQ(editors, context == 1 || context == 2 ? 3 : 2) << context;
+        EXPECT_EQ(editors, context == 1 || context == 2 ? 4 : 3) << context;
         EXPECT_STREQ(twin.Half(0)->EditorChooser()->m_slots[0]->m_documentName, "StartingLineupPopupMenu");
+        EXPECT_STREQ(twin.Half(0)->EditorChooser()->m_slots[2]->m_documentName, "TeamAssignmentPopupMenu");
         twin.Exit();
     }
 }
@@ -231,6 +235,72 @@ TEST_F(TeamManagementTest, ExchangingEqualShirtNumbersSoundsApart) {
     EXPECT_EQ(numbers.ExchangeNumbers(102, 103), 17);
     // A player the squad lacks is refused, never used as an index.
     EXPECT_EQ(numbers.ExchangeNumbers(102, 999), MenuItem::kSfxRefused);
+}
+
+// A player's number steps past his team-mates' numbers, round from 1 to 99
+// and from 99 to 1, and shows on his row; a player the squad lacks keeps his.
+TEST_F(TeamManagementTest, AShirtNumberStepsPastTakenNumbersAndRound) {
+    TeamManager& team = gMatchManager.GetTeamManager(0);
+    StaticPlayerData* last = team.GetPlayerById(115);
+    ASSERT_NE(last, nullptr);
+    ShirtNumberMenuItem row(UnicodeString(), &control, TrueFunc, last, &team);
+    struct Step {
+        bool up;
+        int number;
+    };
+    // 1 to 15 are worn by team-mates; the keeper then gives up 1.
+    for (const Step& step : {Step{true, 17}, Step{false, 16}, Step{false, 99}, Step{true, 16}}) {
+        EXPECT_TRUE(row.StepNumber(step.up));
+        EXPECT_EQ(last->shirtNumber, step.number) << step.up;
+    }
+    team.GetPlayerById(100)->shirtNumber = 40;
+    last->shirtNumber = 99;
+    EXPECT_TRUE(row.StepNumber(true));
+    EXPECT_EQ(last->shirtNumber, 1);
+    EXPECT_EQ(row.NumberString().m_text.ToAscii(), "1");
+    StaticPlayerData stranger;
+    stranger.playerId = 999;
+    stranger.shirtNumber = 7;
+    ShirtNumberMenuItem lost(UnicodeString(), &control, TrueFunc, &stranger, &team);
+    EXPECT_FALSE(lost.StepNumber(true));
+    EXPECT_EQ(stranger.shirtNumber, 7);
+}
+
+// The roles' list has a row per role showing its holder, refreshed when the
+// holder changes elsewhere; the captain's picker opens on the captain, and
+// choosing another starter makes him captain.
+TEST_F(TeamManagementTest, TheCaptainsPickerOpensOnTheCaptainAndGivesTheRole) {
+    TeamManager& team = gMatchManager.GetTeamManager(0);
+    ASSERT_TRUE(team.SetCaptain(105));
+    TeamAssignmentPopupMenu roles(TextID{458}, &control, TrueFunc, &team);
+    roles.Setup();
+    ASSERT_EQ(roles.ItemCount(), TeamAssignmentMenuItem::kRoles);
+    MenuItem* last = roles.FirstItem();
+    while (last->m_next != nullptr) last = last->m_next;
+    auto* captainRow = static_cast<TeamAssignmentMenuItem*>(last);
+    EXPECT_EQ(captainRow->GetRole(), TeamManager::kCaptainRole);
+    EXPECT_EQ(captainRow->GetPlayerId(), 105);
+    EXPECT_EQ(captainRow->NumLines(), 2);
+    ASSERT_TRUE(team.SetCaptain(107));
+    MenuGraphicList list;
+    list.RemoveFlag(MenuGraphic::kOwnsMembers);
+    captainRow->Display(list);
+    EXPECT_EQ(captainRow->GetPlayerId(), 107);
+
+    TeamAssignmentPlayerPopupMenu* picker = roles.Picker();
+    ASSERT_NE(picker, nullptr);
+    picker->SetRole(TeamManager::kCaptainRole);
+    picker->SetCurrentHolder(107);
+    picker->Setup();
+    EXPECT_EQ(picker->ItemCount(), 11);
+    ASSERT_NE(picker->SelectedRow(), nullptr);
+    EXPECT_EQ(picker->SelectedRow()->GetPlayerId(), 107);
+    MenuItem* third = picker->FirstItem()->m_next->m_next;
+    EXPECT_TRUE(picker->GiveRole(static_cast<PlayerMenuItem*>(third)));
+    EXPECT_EQ(team.GetCaptain(), 102);
+    EXPECT_FALSE(picker->GiveRole(nullptr));
+    EXPECT_EQ(team.GetCaptain(), 102);
+    Clear();
 }
 
 }  // namespace team_management_test
