@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StandInFrontEnd.h"
+#include "app/NextMatch.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
 #include "data/MatchData.h"
