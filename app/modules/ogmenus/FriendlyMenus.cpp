@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "data/Stadiums.h"
 #include "data/StatsDatabase.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/NextMatch.h"
 #include "app/ProgramManager.h"

@@ -1,5 +1,6 @@
 #include "app/modules/ogmenus/MainMenu.h"
 
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
 #include "app/modules/ogmenus/FriendlyMenus.h"

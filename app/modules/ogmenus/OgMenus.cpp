@@ -9,6 +9,7 @@
 
 #include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/MenuMovie.h"
 #include "app/NextMatch.h"

@@ -1,5 +1,6 @@
 #include "app/modules/ogmenus/TitleMenu.h"
 
+#include "app/CommandLine.h"
 #include "app/Log.h"
 
 namespace ogmenus {
