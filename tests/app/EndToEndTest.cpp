@@ -246,7 +246,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "halves of 1 min, match type 1", "ogmenus: choosing sides",
                               "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
                               "menus: open stream 0 \"KickOffMenu\"", "ogmenus: sides chosen: pad 0 home",
-                              "Phase 3 (match)", "\"PauseMenu\"", "Match: final score", "Phase 1 (front end)",
+                              "Phase 3 (match)", "\"Pause\"", "Match: final score", "Phase 1 (front end)",
                               "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "End code 5"}));
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");

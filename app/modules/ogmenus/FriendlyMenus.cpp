@@ -114,8 +114,12 @@ void FriendlyTeamsMenu::ShowGroup(int side) {
         s.teamItem->m_nameStrings = m_groups.TeamNames(s.group);
         s.teamItem->UpdateValueString();
     }
-    const int16_t team = m_groups.Teams(s.group)[s.index];
-    (side == 0 ? m_choice.home : m_choice.away) = team;
+    TakeTeam(side);
+}
+
+void FriendlyTeamsMenu::TakeTeam(int side) {
+    const Side& s = m_sides[side];
+    (side == 0 ? m_choice.home : m_choice.away) = m_groups.Teams(s.group)[s.index];
 }
 
 void FriendlyTeamsMenu::GroupChanged(SelectionItem* item) {
@@ -124,9 +128,9 @@ void FriendlyTeamsMenu::GroupChanged(SelectionItem* item) {
     menu->ShowGroup(item->m_userValue);
 }
 
+// The team's own variable is stepping: it stays, only the choice follows.
 void FriendlyTeamsMenu::TeamChanged(SelectionItem* item) {
-    auto* menu = static_cast<FriendlyTeamsMenu*>(item->m_parent);
-    menu->ShowGroup(item->m_userValue);
+    static_cast<FriendlyTeamsMenu*>(item->m_parent)->TakeTeam(item->m_userValue);
 }
 
 void FriendlyTeamsMenu::Setup() {

@@ -65,8 +65,10 @@ private:
     };
     static void GroupChanged(SelectionItem* item);
     static void TeamChanged(SelectionItem* item);
-    // The team line of a side shows its group's teams.
+    // The team line of a side shows its group's teams (a new variable: never
+    // called while the team line's own variable steps).
     void ShowGroup(int side);
+    void TakeTeam(int side);
 
     TeamGroups m_groups;
     Side m_sides[2];

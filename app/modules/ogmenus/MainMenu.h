@@ -20,6 +20,9 @@ public:
     // Whether the title is still to open over the menu.
     bool WantsTitle() const { return m_wantsTitle; }
     void OpenTitle();
+    // From the title's opening until it is passed.
+    bool TitleShowing() const { return m_title != nullptr && !m_titlePassed; }
+    void TitlePassed() { m_titlePassed = true; }
     // The controller and team-management screens, then the kick-off, over
     // this menu.
     void OpenKickOffScreens() { ogmenus::OpenKickOffScreens(this, m_kickOffScreens, m_control); }
@@ -31,6 +34,7 @@ private:
 
     int32_t m_section;
     bool m_wantsTitle = false;
+    bool m_titlePassed = false;
     std::unique_ptr<Menu> m_title;
     std::unique_ptr<Menu> m_kickOffScreens;
 };

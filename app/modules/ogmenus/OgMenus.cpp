@@ -112,15 +112,14 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
         main->OpenTitle();
         MenuMovieStart();
     }
-    Menu* current = Menu::CurrentMenu[0];
-    if (current != nullptr && current->m_documentName != nullptr &&
-        std::string(current->m_documentName) == ogmenus::TitleMenu::kDocument) {
+    if (main->TitleShowing()) {
         MenuMovieFrame();
         FrontEndLooksFrame();
     } else {
         MenuMovieStop();
         FrontEndLooksRelease();
     }
+    Menu* current = Menu::CurrentMenu[0];
     int kind = -1;
     if (current == main) kind = FrameTimes::kMainMenu;
     auto* teams = current != nullptr && current->GetMenuInfo() == &ogmenus::FriendlyTeamsMenu::m_Info

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/modules/ogmenus/MainMenu.h"
 
 namespace ogmenus {
 
@@ -30,6 +31,7 @@ void TitleMenu::ProcessMenu(Controller** controllers) {
     const uint32_t keys = GetKeys(controllers);
     if ((keys & (MenuItemControl::MenuKeyStart | MenuItemControl::MenuKeySelect)) == 0 || m_parent == nullptr) return;
     LogPrintf(kLogInfo, "ogmenus: title passed\n");
+    static_cast<MainMenu*>(m_parent)->TitlePassed();
     m_state = kClosing;
     TriggerCloseTransition(true);
     PostClose(this, true, true);
