@@ -40,6 +40,10 @@ constexpr TextID kWeathers[5] = {1724, 1725, 1726, 1727, 1728};
 constexpr TextID kTimesOfDay[3] = {1729, 1730, 1728};
 constexpr TextID kDrawNames[4] = {1732, 1733, 1734, 1735};
 
+// How far apart a chooser's arrows stand, in display widths: the longest
+// team and stadium names fit between them.
+constexpr float kArrowsApart = 0.34f;
+
 UnicodeString Ascii(const std::string& text) {
     UnicodeString s;
     s.BuildFromAsciiString(text.c_str());
@@ -136,6 +140,7 @@ void FriendlyTeamsMenu::TeamChanged(SelectionItem* item) {
 void FriendlyTeamsMenu::Setup() {
     Menu::Setup();
     ms_CurrentMenuSection = 1;
+    m_selectionWidth = kArrowsApart;
     m_groups.Load();
     if (!m_chosen) {
         // The profile's teams, the ones last played, to begin with.
@@ -161,9 +166,7 @@ void FriendlyTeamsMenu::Setup() {
         s.teamItem->m_userValue = side;
         AddItem(s.groupItem);
         AddItem(s.teamItem);
-        if (side == 0) AddSpacer();
     }
-    AddSpacer();
     AddItem(new FriendlySettingsMenu(TextID{kSettings}, m_control, TrueFunc, &m_choice));
     SetSelected(FirstItem());
 }
@@ -183,6 +186,7 @@ FriendlySettingsMenu::FriendlySettingsMenu(TextID title, MenuItemControl* contro
 void FriendlySettingsMenu::Setup() {
     Menu::Setup();
     ms_CurrentMenuSection = 1;
+    m_selectionWidth = kArrowsApart;
     DeleteAllItems();
     m_variables.clear();
     m_halfNames.clear();
@@ -221,7 +225,6 @@ void FriendlySettingsMenu::Setup() {
     add(TextID{kTimeOfDay}, &m_choice->timeOfDay, 2, kTimesOfDay, nullptr);
     add(TextID{kStadium}, &m_stadiumIndex, int32_t(m_stadiumNames.size()) - 1, nullptr, m_stadiumNames.data());
     add(TextID{kDrawDecided}, &m_drawIndex, 3, kDrawNames, nullptr);
-    AddSpacer();
     AddItem(new FunctionItem(TextID{kKickOff}, m_control, TrueFunc, KickOff));
     SetSelected(FirstItem());
 }

@@ -63,7 +63,7 @@ void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemContro
 }
 
 KickOffMenu::KickOffMenu(MenuItemControl* control)
-    : MenuBase(&m_Info), Menu(TextID{kNoTitle}, control, TrueFunc, kDocument) {}
+    : MenuBase(&m_Info), Menu(TextID{kKickOff}, control, TrueFunc, kDocument) {}
 
 void KickOffMenu::Setup() {
     Menu::Setup();

@@ -40,6 +40,7 @@ class KickOffMenu : public Menu {
 public:
     static const MenuInfo m_Info;
     static constexpr const char* kDocument = "KickOffMenu";
+    static constexpr TextID kKickOff = 1719;
     explicit KickOffMenu(MenuItemControl* control);
     void Setup() override;
 };

@@ -8,7 +8,7 @@ namespace ogmenus {
 
 const MenuInfo TitleMenu::m_Info(240, &menu_records::Menu);
 
-TitleMenu::TitleMenu(MenuItemControl* control) : MenuBase(&m_Info), Menu(TextID{1}, control, TrueFunc, kDocument) {
+TitleMenu::TitleMenu(MenuItemControl* control) : MenuBase(&m_Info), Menu(TextID{kGameName}, control, TrueFunc, kDocument) {
     // The title is the way in, not a screen one leaves backwards.
     m_backMode = 1;
     m_selectLegend = 0;
@@ -21,10 +21,8 @@ void TitleMenu::Setup() {
     HideCursor();
 }
 
-void TitleMenu::CreateLegend() {
-    m_legend.Reset();
-    m_legend.Add(TextID{kPressStart}, MenuItemControl::MenuKeyStart);
-}
+// "Press START" says it all.
+void TitleMenu::CreateLegend() { m_legend.Reset(); }
 
 void TitleMenu::ProcessMenu(Controller** controllers) {
     if (!ReadyToProcess(controllers)) return;

@@ -10,6 +10,7 @@ public:
     static const MenuInfo m_Info;
     static constexpr const char* kDocument = "TitleMenu";
     static constexpr TextID kPressStart = 1700;
+    static constexpr TextID kGameName = 1291;
 
     explicit TitleMenu(MenuItemControl* control);
     void Setup() override;
