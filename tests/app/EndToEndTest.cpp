@@ -247,7 +247,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
                               "menus: open stream 0 \"KickOffMenu\"", "ogmenus: sides chosen: pad 0 home",
                               "Phase 3 (match)", "\"Pause\"", "Match: final score", "Phase 1 (front end)",
-                              "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "End code 5"}));
+                              "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");
     ASSERT_NE(back, std::string::npos);
