@@ -246,7 +246,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "halves of 1 min, match type 1", "ogmenus: choosing sides",
                               "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
                               "menus: open stream 0 \"KickOffMenu\"", "ogmenus: sides chosen: pad 0 home",
-                              "Phase 3 (match)", "\"Pause\"", "Match: final score", "Phase 1 (front end)",
+                              "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: final score", "Phase 1 (front end)",
                               "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");
@@ -254,6 +254,10 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
     EXPECT_EQ(out.find("\"TitleMenu\"", back), std::string::npos);
     // The walk's team and settings choices reach the match.
     EXPECT_NE(out.find("Squad home "), std::string::npos);
+    // A frame of the team select over the whole world against a main-menu
+    // frame, both measured in this run.
+    EXPECT_TRUE(InOrder(out, {"ogmenus: frame times: main menu ", " ms (", "team select over the whole world ",
+                              " ms (", "ratio "}));
     // One clock, one walk: the same screens in the same order.
     const std::vector<std::string> menus = MenuLog(out);
     EXPECT_GT(menus.size(), 20u);
