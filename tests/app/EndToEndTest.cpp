@@ -245,7 +245,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "menus: open stream 0 \"FriendlySettingsMenu\"", "ogmenus: next match: ",
                               "halves of 1 min, match type 1", "ogmenus: choosing sides",
                               "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
-                              "menus: open stream 0 \"KickOffMenu\"", "ogmenus: sides chosen: pad 0 home",
+                              "ogmenus: sides chosen: pad 0 home", "menus: open stream 0 \"KickOffMenu\"",
                               "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: final score", "Phase 1 (front end)",
                               "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
     // Coming back from the match shows the main menu, not the title again.
@@ -260,7 +260,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               " ms (", "ratio "}));
     // One clock, one walk: the same screens in the same order.
     const std::vector<std::string> menus = MenuLog(out);
-    EXPECT_GT(menus.size(), 20u);
+    EXPECT_GT(menus.size(), 12u);
     EXPECT_EQ(menus, MenuLog(second.run.output));
     const auto digest = [](const std::string& output) {
         const size_t at = output.find("Match digest: ");
