@@ -246,7 +246,7 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "halves of 1 min, match type 1", "ogmenus: choosing sides",
                               "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
                               "ogmenus: sides chosen: pad 0 home", "menus: open stream 0 \"KickOffMenu\"",
-                              "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Match: final score", "Phase 1 (front end)",
+                              "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Phase 1 (front end)", "Match: final score",
                               "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");
