@@ -187,7 +187,7 @@ SharedRun Shared(const std::string& name, const std::string& options) {
     return shared;
 }
 
-// The demo as ./run.sh plays it, twice: two runs that must agree. The
+// The demo match played at once (--match demo), twice: two runs that must agree. The
 // receptions', the crowd's, the commentary's, the cameras' and the sound
 // cues' traces are on for the tests that follow them, and the sound goes into
 // the run's WAV.
