@@ -13,11 +13,12 @@ JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$JOBS" --target football tools disc
 if [ $# -eq 0 ]; then
-  # The default run keeps every 50th displayed frame as a picture, so the
-  # start-up screens can be looked at, and the sound in build/demo.wav; the
-  # paths are printed.
+  # The default run walks the menus from the title into the computer demo
+  # (content/pads/frontend-demo.pads), keeps every 50th displayed frame as a
+  # picture, so the start-up screens and the menus can be looked at, and the
+  # sound in build/demo.wav; the paths are printed.
   rm -rf build/shots
-  set -- --shots build/shots:50 --wav build/demo.wav
+  set -- --pads content/pads/frontend-demo.pads --shots build/shots:50 --wav build/demo.wav
   echo "Demo sound: build/demo.wav"
 fi
 exec ./scripts/run-game.sh build "$@"

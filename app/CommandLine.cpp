@@ -101,6 +101,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* out, std::
             out->sound = true;
             continue;
         }
+        if (opt == "--no-launcher") {
+            out->noLauncher = true;
+            continue;
+        }
         if (opt == "--window") {
             // The scale is optional: a next word that is no scale is the
             // next option.
@@ -215,8 +219,11 @@ const char* HostOptionsHelp() {
            "  --memcard DIR     the memory card directory (default: $XDG_DATA_HOME/football/memcard,\n"
            "                    else ~/.local/share/football/memcard)\n"
            "  --frames N        stop after N frames and print the frame rate\n"
-           "  --match NAME      the match the front end sets up: demo (default) or a document\n"
-           "                    menus/matches/NAME.xml on the disc (full: two 45-minute halves)\n"
+           "  --match NAME      play this match at once, without the menus: demo or a document\n"
+           "                    menus/matches/NAME.xml on the disc (full: two 45-minute halves);\n"
+           "                    without it the title and the menus come first\n"
+           "  --no-launcher     a home console: the end of a match goes back to the menus, which\n"
+           "                    never leave for being idle (implied by --window)\n"
            "  --log LEVEL       quiet, info (default) or steps (start-up steps and the match's\n"
            "                    state changes)\n"
            "  --trace TOPIC[,TOPIC...]\n"

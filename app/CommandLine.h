@@ -40,6 +40,7 @@ struct HostOptions {
     std::string wav;           // --wav: the mixed sound into this WAV file, empty for none
     int windowScale = 0;       // --window [SCALE]: the game in a window, 0 headless
     bool sound = false;        // --sound: the mix through the host's speakers
+    bool noLauncher = false;   // --no-launcher (or --window): nothing to go back to after a match
     bool help = false;
     // What the game sees: the program's name, then what followed "--" (or a
     // default launcher vector when nothing did).

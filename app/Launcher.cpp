@@ -21,6 +21,7 @@ namespace {
 int gLauncherArgc = 0;
 char** gLauncherArgv = nullptr;
 LauncherExitHook gExitHook = nullptr;
+bool gLauncherAbsent = false;
 
 uint16_t ReadDecimal16(const char* text) {
     return static_cast<uint16_t>(std::strtoul(text != nullptr ? text : "0", nullptr, 10));
@@ -36,6 +37,9 @@ uint16_t ReadDecimal16(const char* text) {
 }
 
 }  // namespace
+
+void SetLauncherAbsent(bool absent) { gLauncherAbsent = absent; }
+bool LauncherAbsent() { return gLauncherAbsent; }
 
 void ReadLauncherArguments(int argc, char** argv, uint16_t* language, uint16_t* aspect, uint16_t* playMode,
                            uint16_t* idleTimeout, uint16_t* secondTimeout) {

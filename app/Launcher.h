@@ -11,6 +11,13 @@ extern uint16_t gLauncherIdleTimeout;  // frames
 // Raised by the front end once the idle time-out has been counted out.
 extern int gQuitToLauncher;
 
+// The host's --no-launcher (a home console, which has no launcher to go back
+// to): the end of a match builds the front end again instead of leaving, the
+// front end never leaves for being idle, and what a kiosk's demo hides
+// (NotAvailableInDemo) is offered.
+void SetLauncherAbsent(bool absent);
+bool LauncherAbsent();
+
 constexpr int kEndCodePlayMode1 = 2;
 constexpr int kEndCodeNormal = 5;
 

@@ -99,7 +99,7 @@ void ProgramManager::ApplyPendingPhase() {
             ExitToLauncher();
         case kPhaseFrontEnd:
             if (m_pInGame != nullptr)
-                EndMatch();  // does not return
+                EndMatch();  // leaves for the launcher when there is one
             else
                 EnterFrontEnd();
             break;
@@ -151,7 +151,10 @@ void ProgramManager::EndMatch() {
     WaitForFadeEnd();
     // The match's results are in the user profile: keep them.
     SaveUserProfileToCard();
-    ExitToLauncher();
+    if (!LauncherAbsent()) ExitToLauncher();
+    // Nothing to go back to: the front end is built again, as at start-up.
+    VSyncInts::RemoveVSyncFunction(VSyncInts::kBlankEnd, SwapDisplayVSyncCallback);
+    EnterFrontEnd();
 }
 
 void ProgramManager::EnterMatch() {

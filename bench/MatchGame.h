@@ -16,7 +16,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProfileCard.h"
 #include "app/ProgramManager.h"
-#include "app/StandInFrontEnd.h"
+#include "app/NextMatch.h"
 #include "core/MathUtil.h"
 #include "platform/CycleCounter.h"
 #include "platform/Disc.h"

@@ -1,5 +1,6 @@
 #include "menu/MenuItem.h"
 
+#include "app/Launcher.h"
 #include "menu/Menu.h"
 #include "menu/graphics/MenuGraphicInstance.h"
 #include "menu/graphics/MenuGraphicList.h"
@@ -132,4 +133,5 @@ void DumbItem::Execute(Controller** controllers) {
 bool TrueFunc(MenuItem*) { return true; }
 bool FalseFunc(MenuItem*) { return false; }
 bool AvailableInDemo(MenuItem*) { return true; }
-bool NotAvailableInDemo(MenuItem*) { return false; }
+// A kiosk's demo hides these; a game with no launcher behind it is no demo.
+bool NotAvailableInDemo(MenuItem*) { return LauncherAbsent(); }

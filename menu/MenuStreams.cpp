@@ -83,7 +83,7 @@ void Menu::Process(Controller* const controllers[kControllerCount]) {
         for (int i = 0; i < kControllerCount; ++i)
             if (controllers[i] != nullptr && controllers[i]->Pressed() != 0) active = true;
     ms_idleFrames = active ? 0 : ms_idleFrames + 1;
-    if (ms_idleFrames >= gLauncherIdleTimeout) gQuitToLauncher = 1;
+    if (ms_idleFrames >= gLauncherIdleTimeout && !LauncherAbsent()) gQuitToLauncher = 1;
     UpdateRootKeyIdle(pads);
     if (mMenuState == kBackToMain)
         ResetMenus();
@@ -107,7 +107,9 @@ void Menu::UpdateRootKeyIdle(Controller** controllers) {
 
 void Menu::ProcessPossibleIdleState() {
     if (ms_rootIdleFrames > uint32_t(30 * ApplicationSettings::ms_framesPerSecond)) {
-        if (m_IsOutGame && gProgramManager.LastPhase() != kPhaseLauncher) gProgramManager.RequestPhase(kPhaseLauncher);
+        // Idle menus go back to a launcher; without one there is nowhere to go.
+        if (m_IsOutGame && gProgramManager.LastPhase() != kPhaseLauncher && !LauncherAbsent())
+            gProgramManager.RequestPhase(kPhaseLauncher);
         ms_rootIdleFrames = 0;
     }
 }

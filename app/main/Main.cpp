@@ -16,7 +16,7 @@
 #include "app/MatchProgram.h"
 #include "app/ProfileCard.h"
 #include "app/ProgramManager.h"
-#include "app/StandInFrontEnd.h"
+#include "app/NextMatch.h"
 #include "core/DllManager.h"
 #include "platform/Print.h"
 #include "platform/Disc.h"
@@ -121,6 +121,8 @@ int main(int argc, char** argv) {
     }
     gLogLevel = options.logLevel;
     SetNextMatchName(options.match);
+    // A window is someone playing at home: no launcher waits behind the game.
+    SetLauncherAbsent(options.noLauncher || options.windowScale != 0);
     platform::SetPrintEnabled(gLogLevel != kLogQuiet);
     platform::SetTraceTopics(options.traceTopics);
     if (!options.disc.empty()) platform::SetDiscDirectory(options.disc.c_str());

@@ -97,6 +97,14 @@ TEST(HostOptions, WindowScaleIsOptional) {
     EXPECT_EQ(o.frames, 5);
 }
 
+TEST(HostOptions, NoLauncherIsOffUnlessAsked) {
+    EXPECT_FALSE(Parse({}).noLauncher);
+    EXPECT_FALSE(Parse({"--window"}).noLauncher);  // the program takes a window as no launcher, not the parse
+    const HostOptions o = Parse({"--no-launcher", "--frames", "5"});
+    EXPECT_TRUE(o.noLauncher);
+    EXPECT_EQ(o.frames, 5);
+}
+
 TEST(HostOptions, MistakesAreReported) {
     const struct {
         std::vector<const char*> args;

@@ -63,6 +63,13 @@ GameRun RunShell(const std::string& command) {
     return run;
 }
 
+// Runs that name no match play the demo match at once, without the menus;
+// a run without the launcher walks the menus its pad script plays.
+std::string DemoUnlessNamed(const std::string& options) {
+    const bool named = options.find("--match") != std::string::npos || options.find("--no-launcher") != std::string::npos;
+    return named ? options : "--match demo " + options;
+}
+
 GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir(),
                 const std::string& card = "") {
     TempMemCard ownCard;
@@ -78,7 +85,7 @@ GameRun RunGame(const std::string& options, const std::string& padScript = "", c
         std::ofstream(scriptPath) << padScript;
         command += "--pads " + scriptPath + " ";
     }
-    GameRun run = RunShell(command + options + " 2>&1");
+    GameRun run = RunShell(command + DemoUnlessNamed(options) + " 2>&1");
     if (!scriptPath.empty()) unlink(scriptPath.c_str());
     return run;
 }
@@ -181,7 +188,7 @@ SharedRun Shared(const std::string& name, const std::string& options) {
     return shared;
 }
 
-// The demo as ./run.sh plays it, twice: two runs that must agree. The
+// The demo match played at once (--match demo), twice: two runs that must agree. The
 // receptions', the crowd's, the commentary's, the cameras' and the sound
 // cues' traces are on for the tests that follow them, and the sound goes into
 // the run's WAV.
@@ -192,6 +199,15 @@ SharedRun Demo(int copy) {
     return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary,camera,cues --wav " + DemoWav(copy));
 }
 
+// A friendly played from the title with no launcher behind the game
+// (content/pads/frontend-walk.pads): the team select, the settings, the
+// controller and team-management screens, a match of 1-minute halves paused
+// once, full time, the main menu again, Quit. Twice on one clock.
+SharedRun FrontEndWalk(int copy) {
+    return Shared("walk-" + std::to_string(copy),
+                  "--no-launcher --trace menus --pads " + test::SourceDir() + "/content/pads/frontend-walk.pads");
+}
+
 // ctest's first entry of the executable (app_shared_runs) plays the shared
 // runs side by side before the tests that read them start.
 TEST(SharedRuns, PlayTheDemoTwice) {
@@ -199,6 +215,60 @@ TEST(SharedRuns, PlayTheDemoTwice) {
     const SharedRun first = Demo(1);
     second.join();
     EXPECT_EQ(first.run.status, 5) << first.run.output;
+}
+
+TEST(SharedRuns, WalkTheMenusTwice) {
+    std::thread second([] { FrontEndWalk(2); });
+    const SharedRun first = FrontEndWalk(1);
+    second.join();
+    EXPECT_EQ(first.run.status, 5) << first.run.output;
+}
+
+// The menus' lines of a run: each screen opened and closed, each section's
+// background.
+std::vector<std::string> MenuLog(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("menus: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
+    const SharedRun first = FrontEndWalk(1);
+    const SharedRun second = FrontEndWalk(2);
+    const std::string& out = first.run.output;
+    EXPECT_EQ(first.run.status, 5) << out;
+    // The screens in the order the pad script walks them, the match between.
+    EXPECT_TRUE(InOrder(out, {"Phase 1 (front end)", "menus: root stream 0 \"MainMenu\"",
+                              "menus: open stream 0 \"TitleMenu\"", "ogmenus: title passed",
+                              "menus: close stream 0 \"TitleMenu\"", "menus: open stream 0 \"FriendlyTeamsMenu\"",
+                              "menus: open stream 0 \"FriendlySettingsMenu\"", "ogmenus: next match: ",
+                              "halves of 1 min, match type 1", "ogmenus: choosing sides",
+                              "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
+                              "ogmenus: sides chosen: pad 0 home", "menus: open stream 0 \"KickOffMenu\"",
+                              "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Phase 1 (front end)", "Match: final score",
+                              "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
+    // Coming back from the match shows the main menu, not the title again.
+    const size_t back = out.rfind("Phase 1 (front end)");
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_EQ(out.find("\"TitleMenu\"", back), std::string::npos);
+    // The walk's team and settings choices reach the match.
+    EXPECT_NE(out.find("Squad home "), std::string::npos);
+    // A frame of the team select over the whole world against a main-menu
+    // frame, both measured in this run.
+    EXPECT_TRUE(InOrder(out, {"ogmenus: frame times: main menu ", " ms (", "team select over the whole world ",
+                              " ms (", "ratio "}));
+    // One clock, one walk: the same screens in the same order.
+    const std::vector<std::string> menus = MenuLog(out);
+    EXPECT_GT(menus.size(), 12u);
+    EXPECT_EQ(menus, MenuLog(second.run.output));
+    const auto digest = [](const std::string& output) {
+        const size_t at = output.find("Match digest: ");
+        return at == std::string::npos ? std::string() : output.substr(at, 46);
+    };
+    EXPECT_FALSE(digest(out).empty());
+    EXPECT_EQ(digest(out), digest(second.run.output));
 }
 
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
@@ -326,7 +396,7 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 // A quiet run on the card, keeping only what goes to standard error.
 GameRun RunQuietKeepingErrors(const std::string& card) {
     return RunShell(test::BuildDir() + "/football --disc " + test::DiscDir() +
-                    " --clock 2026-01-01T12:00:00 --log quiet --memcard " + card + " 2>&1 >/dev/null");
+                    " --clock 2026-01-01T12:00:00 --match demo --log quiet --memcard " + card + " 2>&1 >/dev/null");
 }
 
 TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
@@ -386,7 +456,7 @@ TEST(EndToEnd, BadHostOptionsAndHelp) {
 // The game's command on a disc, with a card of the test's own.
 std::string GameCommand(const std::string& disc, const std::string& card, const std::string& options) {
     return test::BuildDir() + "/football --disc '" + disc + "' --clock 2026-01-01T12:00:00 --memcard '" + card +
-           "' " + options;
+           "' " + DemoUnlessNamed(options);
 }
 
 TEST(EndToEnd, BadDiscsStopWithAClearMessage) {
@@ -427,7 +497,7 @@ TEST(EndToEnd, BadDiscsStopWithAClearMessage) {
     // build/disc, the disc beside the program is used.
     GameRun elsewhere = RunShell("cd '" + card.Dir() + "' && env -u FOOTBALL_DISC " + test::BuildDir() +
                                  "/football --clock 2026-01-01T12:00:00 --memcard '" + card.Dir() +
-                                 "' --frames 1 2>&1");
+                                 "' --match demo --frames 1 2>&1");
     EXPECT_EQ(elsewhere.status, 0) << elsewhere.output;
     EXPECT_TRUE(InOrder(elsewhere.output, {"Disc: " + test::BuildDir() + "/disc, pack \\ZELHOME\\pack_ee.pak mounted"}));
 }

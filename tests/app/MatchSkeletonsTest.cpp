@@ -16,7 +16,7 @@ TEST(MatchSkeletons, EveryPlayerAndOfficialIsEvaluatedOnceAMatchFrame) {
     std::string card = ::testing::TempDir() + "football-skeletons.XXXXXX";
     ASSERT_NE(mkdtemp(card.data()), nullptr);
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
-                                " --clock 2026-01-01T12:00:00 --memcard " + card + " 2>&1";
+                                " --clock 2026-01-01T12:00:00 --match demo --memcard " + card + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

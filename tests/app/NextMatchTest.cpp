@@ -1,4 +1,4 @@
-// The stand-in front end's next-match document: the demo on the sample disc,
+// The next-match document the host's --match names: the demo on the sample disc,
 // and a clear stop naming the element for a missing or bad value.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StandInFrontEnd.h"
+#include "app/NextMatch.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
 #include "data/MatchData.h"

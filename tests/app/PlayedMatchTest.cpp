@@ -157,7 +157,7 @@ TEST(PlayedMatch, AFifoOnTheCardIsNamedAndTheGameRunsOn) {
     TempDir card("fifo-card");
     const std::string save = card.Path() + "/profile.sav";
     ASSERT_EQ(mkfifo(save.c_str(), 0600), 0);
-    const GameRun run = RunGame(card.Path(), "--frames 40", 120);
+    const GameRun run = RunGame(card.Path(), "--match demo --frames 40", 120);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("memory card file \"" + save + "\": not a regular file"), std::string::npos)
         << run.output;

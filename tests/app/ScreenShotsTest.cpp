@@ -106,7 +106,7 @@ TEST(ScreenShots, IntroSlicesLoadingAndFeaturesAtFullBrightness) {
     // An idle time-out of 0 leaves on the first front-end frame: intro,
     // loading, then the features screen on the way out.
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
-                                " --clock 2026-01-01T12:00:00 --shots " + dir.string() +
+                                " --clock 2026-01-01T12:00:00 --match demo --shots " + dir.string() +
                                 ":10 -- 0 0 0 0 0 > " + (dir.string() + ".log") + " 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -191,7 +191,7 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     fs::remove_all(dir);
     const std::string log = dir.string() + ".log";
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() +
-                                " --clock 2026-01-01T12:00:00 --frames 12 --shots " + dir.string() + ":1 > " + log +
+                                " --clock 2026-01-01T12:00:00 --match demo --frames 12 --shots " + dir.string() + ":1 > " + log +
                                 " 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
@@ -365,7 +365,7 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     fs::create_directories(dir / "card");
     const std::string log = dir.string() + ".log";
     const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
-                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --trace scene --frames " +
+                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --match demo --trace scene --frames " +
                                 std::to_string(kMatchShotFrames) + " --shots " + (dir / "shots").string() + ":" +
                                 std::to_string(kMatchShotEvery) + " > " + log + " 2>&1";
     const int raw = std::system(command.c_str());

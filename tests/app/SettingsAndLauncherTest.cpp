@@ -9,6 +9,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
 #include "app/Launcher.h"
+#include "menu/Menu.h"
 #include "render/DisplaySettings.h"
 #include "tests/common/SampleDisc.h"
 
@@ -94,6 +95,28 @@ TEST(BootPaths, BuiltFromTheBootFolder) {
     EXPECT_STREQ(gIopImagePath, "cdrom0:\\ZELHOME\\MODULES\\IOPRP280.IMG;1");
     EXPECT_STREQ(gEePackPath, "\\ZELHOME\\pack_ee.pak");
     EXPECT_STREQ(gIopPackPath, "\\ZELHOME\\pack_iop.pak");
+}
+
+// With a launcher behind the game (the default) an idle time-out of 0 leaves
+// from the first menu frame and the demo hides its lines; without one
+// (--no-launcher) the menus stay however long they are idle and the lines
+// are offered.
+TEST(LauncherAbsent, IdleMenusStayAndTheDemoLinesOpen) {
+    const uint16_t savedTimeout = gLauncherIdleTimeout;
+    Controller* none[kControllerCount] = {};
+    for (const bool absent : {false, true}) {
+        SetLauncherAbsent(absent);
+        gLauncherIdleTimeout = 0;
+        gQuitToLauncher = 0;
+        Menu::ResetIdleCount();
+        Menu::Process(none);
+        EXPECT_EQ(gQuitToLauncher, absent ? 0 : 1) << absent;
+        EXPECT_EQ(NotAvailableInDemo(nullptr), absent);
+        EXPECT_TRUE(AvailableInDemo(nullptr));
+    }
+    SetLauncherAbsent(false);
+    gQuitToLauncher = 0;
+    gLauncherIdleTimeout = savedTimeout;
 }
 
 TEST(LauncherArguments, ReadOnlyWithSixOrMore) {

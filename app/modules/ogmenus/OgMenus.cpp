@@ -1,27 +1,64 @@
-// The out-of-game menu module. Stand-in until the front-end screens land:
-// it plays the front end's movie with the front end's looks over it, and
-// after a few frames it sets up the next match and asks the program manager
-// for the match phase.
+// The out-of-game menu module: the front end's screens (the title, the main
+// menu and what opens from it), built on the framework's classes. Without
+// the host's --match the title and the menus come up; with it the module
+// plays the front end's movie with the front end's looks over it, sets that
+// match up after a few frames and asks for it, as the tools and the tests
+// that play one match want.
+#include <chrono>
 #include <string>
 
-#include "app/CommandLine.h"
 #include "app/FrontEndLooks.h"
 #include "app/GameSettings.h"
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/MenuMovie.h"
+#include "app/NextMatch.h"
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
-#include "app/StandInFrontEnd.h"
-#include "data/MatchData.h"
-#include "data/StaticTeamData.h"
-#include "manage/match/MatchManager.h"
+#include "app/modules/ogmenus/FriendlyMenus.h"
+#include "app/modules/ogmenus/KickOff.h"
+#include "app/modules/ogmenus/MainMenu.h"
+#include "app/modules/ogmenus/TitleMenu.h"
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
-#include "menu/PadMenu.h"
 
 namespace {
 
 constexpr int kFramesBeforeMatch = 30;
+
+// The wall time of whole front-end frames (from one call of the module's
+// frame to the next), kept apart for the main menu and for the team select
+// showing the whole world; reported as the module goes.
+class FrameTimes {
+public:
+    enum Kind { kMainMenu, kWholeWorld, kKinds };
+    void Frame(int kind) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_lastKind >= 0 && m_started) {
+            m_seconds[m_lastKind] += std::chrono::duration<double>(now - m_last).count();
+            ++m_frames[m_lastKind];
+        }
+        m_started = true;
+        m_last = now;
+        m_lastKind = kind;
+    }
+    void Report() const {
+        if (m_frames[kMainMenu] == 0 || m_frames[kWholeWorld] == 0) return;
+        const double main = 1000.0 * m_seconds[kMainMenu] / m_frames[kMainMenu];
+        const double world = 1000.0 * m_seconds[kWholeWorld] / m_frames[kWholeWorld];
+        LogPrintf(kLogInfo,
+                  "ogmenus: frame times: main menu %.3f ms (%d frames), team select over the whole world %.3f ms "
+                  "(%d frames), ratio %.2f\n",
+                  main, m_frames[kMainMenu], world, m_frames[kWholeWorld], main > 0 ? world / main : 0.0);
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last;
+    bool m_started = false;
+    int m_lastKind = -1;
+    double m_seconds[kKinds] = {};
+    int m_frames[kKinds] = {};
+};
 
 struct ModuleLife {
     ModuleLife() {
@@ -33,90 +70,63 @@ struct ModuleLife {
     ~ModuleLife() {
         MenuMovieStop();
         FrontEndLooksRelease();
+        frameTimes.Report();
         LogPrintf(kLogInfo, "ogmenus: unloaded\n");
     }
+    FrameTimes frameTimes;
 } gLife;
 
-}  // namespace
-
-// The main menu: the framework asks the module for it as the front end
-// starts. Stand-in: the title and one line.
-class MainMenu : public Menu {
-public:
-    explicit MainMenu(MenuItemControl* control) : Menu(TextID{1}, control, TrueFunc, "MainMenu") {
-        AddItem(new FunctionItem(TextID{2}, control, TrueFunc, nullptr));
-    }
-    void Setup() override {
-        Menu::Setup();
-        // Every screen shows its icon in the corner of the top bar.
-        SetScreenIconLabel(m_ScreenIconLabel);
-    }
-};
-
-extern "C" __attribute__((visibility("default"))) Menu* OgMenusCreateMainMenu(MenuItemControl* control) {
-    return new MainMenu(control);
-}
-
-namespace {
-
-void LogTeam(int side) {
-    TeamManager& team = gMatchManager.GetTeamManager(side);
-    int32_t lines[3] = {0, 0, 0};
-    team.GetFormation(lines);
-    std::string ids;
-    for (int i = 0; i < TeamManager::kOnPitch; ++i) {
-        const StaticPlayerData* p = team.GetPlayer(i, false);
-        ids += (i ? " " : "") + std::to_string(p != nullptr ? p->playerId : -1);
-    }
-    LogPrintf(kLogInfo, "ogmenus: %s line-up %s, formation %d-%d-%d, strategy %d\n", side == 0 ? "home" : "away",
-              ids.c_str(), lines[0], lines[1], lines[2], team.GetStrategy());
-}
-
-// The last step of the sides' screens: what was chosen goes to the log and
-// the match is asked for.
-class KickOffMenu : public Menu {
-public:
-    explicit KickOffMenu(MenuItemControl* control) : Menu(TextID{kNoTitle}, control, TrueFunc, "KickOffMenu") {}
-    void Setup() override {
-        Menu::Setup();
-        std::string sides;
-        for (int pad = 0; pad < MatchData::kNumControllers; ++pad) {
-            const int side = gMatchData.GetControllerSide(pad);
-            if (side == MatchData::kSideNotPlaying) continue;
-            sides += " pad " + std::to_string(pad) + (side == MatchData::kSideHome ? " home" : " away") + " (user " +
-                     std::to_string(gMatchData.GetControllerUser(pad)) + ")";
-        }
-        LogPrintf(kLogInfo, "ogmenus: sides chosen:%s%s\n", sides.empty() ? " none" : sides.c_str(),
-                  PadMenu::m_ConfigModified ? ", changed" : "");
-        LogTeam(0);
-        LogTeam(1);
-        gProgramManager.RequestPhase(kPhaseMatch);
-    }
-};
-
-// The controller screen, then team management, then the match.
-void OpenSidesScreens() {
-    static MenuControl control;
-    LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
-    if (!OpenSidesScreens(&control, new KickOffMenu(&control))) gProgramManager.RequestPhase(kPhaseMatch);
-}
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
-    // The front end's movie plays behind its looks until the match is asked
-    // for.
+// The match the host named: the movie and the looks for a few frames, then
+// that match, through the controller and team-management screens when its
+// document asks for them.
+void NamedMatchFrame(int frame) {
     if (frame == 0) MenuMovieStart();
     MenuMovieFrame();
     FrontEndLooksFrame();
     if (frame != kFramesBeforeMatch) return;
     MenuMovieStop();
     FrontEndLooksRelease();
-    StandInSetUpNextMatch();
-    if (NextMatchChoosesSides())
-        OpenSidesScreens();
+    SetUpNextMatchFromDocument();
+    auto* main = static_cast<MainMenu*>(gMenuSetup.m_mainMenu);
+    if (NextMatchChoosesSides() && main != nullptr)
+        main->OpenKickOffScreens();
     else
         gProgramManager.RequestPhase(kPhaseMatch);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) Menu* OgMenusCreateMainMenu(MenuItemControl* control) {
+    return new MainMenu(0, TextID{1}, control, TrueFunc);
+}
+
+extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
+    if (NextMatchNamed()) {
+        NamedMatchFrame(frame);
+        return;
+    }
+    auto* main = static_cast<MainMenu*>(gMenuSetup.m_mainMenu);
+    if (main == nullptr) return;
+    // The front end's movie plays behind the title.
+    if (main->WantsTitle()) {
+        main->OpenTitle();
+        MenuMovieStart();
+    }
+    if (main->TitleShowing()) {
+        MenuMovieFrame();
+        FrontEndLooksFrame();
+    } else {
+        MenuMovieStop();
+        FrontEndLooksRelease();
+    }
+    Menu* current = Menu::CurrentMenu[0];
+    int kind = -1;
+    if (current == main) kind = FrameTimes::kMainMenu;
+    auto* teams = current != nullptr && current->GetMenuInfo() == &ogmenus::FriendlyTeamsMenu::m_Info
+                      ? static_cast<ogmenus::FriendlyTeamsMenu*>(current)
+                      : nullptr;
+    if (teams != nullptr && teams->ShowsWholeWorld()) kind = FrameTimes::kWholeWorld;
+    gLife.frameTimes.Frame(kind);
 }
 
 // The nationality lists of the player-search screen and the menus' kit

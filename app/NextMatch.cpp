@@ -1,4 +1,4 @@
-#include "app/StandInFrontEnd.h"
+#include "app/NextMatch.h"
 
 #include <string>
 
@@ -14,7 +14,6 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "menu/PadMenu.h"
-#include "screens/TeamManagementMenu.h"
 
 namespace {
 
@@ -39,26 +38,7 @@ void SetNextMatchName(const std::string& name) { gNextMatchName = name; }
 
 bool NextMatchChoosesSides() { return gChooseSides; }
 
-bool OpenSidesScreens(MenuItemControl* control, Menu* last) {
-    Menu* root = Menu::GetRootMenu();
-    if (root == nullptr) {
-        delete last;
-        return false;
-    }
-    PadMenu::SetHomeAwayCpuAvail(true, true, true);
-    auto* pads = new PadMenu(TextID{1576}, control, TrueFunc);
-    auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
-    teams->m_nextMenu = last;
-    pads->m_nextMenu = teams;
-    // A menu opens inside its parent's stream.
-    pads->SetParent(root);
-    teams->SetParent(pads);
-    last->SetParent(teams);
-    delete root->m_nextMenu;
-    root->m_nextMenu = pads;
-    root->PostOpen(pads, false, true);
-    return true;
-}
+bool NextMatchNamed() { return !gNextMatchName.empty(); }
 
 std::string NextMatchDocumentPath() {
     if (gNextMatchName.empty() || gNextMatchName == "demo") return kNextMatchDocument;
@@ -94,9 +74,7 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     return s;
 }
 
-void StandInSetUpNextMatch() {
-    // TODO(frontend): the front-end program reads the database as it starts.
-    if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
+void SetUpNextMatchFromDocument() {
     const std::string path = NextMatchDocumentPath();
     XmlFile document(path.c_str());
     const NextMatchSettings next = ReadNextMatchSettings(document.RootNode(), path.c_str());
@@ -120,6 +98,13 @@ void StandInSetUpNextMatch() {
     gMatchData.lastSwitch = next.officials;
     gUserProfile.autoReplays = next.autoReplays;
     gChooseSides = next.chooseSides != 0;
+    PrepareNextMatch(home, away, -1);
+}
+
+void PrepareNextMatch(int16_t home, int16_t away, int stadiumIndex) {
+    // The front-end program reads the database as it starts; the tests' own
+    // set-ups may not have.
+    if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
     // The pads' sides and users are taken for the match from here on.
     PadMenu::StoreInitialConfig();
     // The squads pick their line-ups, benches and takers as they load.
@@ -129,7 +114,10 @@ void StandInSetUpNextMatch() {
     gUserProfile.AddOfflineExhibitionFavourite(gMatchData.HomeTeam().teamId);
     const char* stadium = "none";
     if (Stadiums* stadiums = Stadiums::m_instance; stadiums != nullptr && stadiums->Count() > 0) {
-        stadiums->SavePickedStadium(stadiums->GetTeamsStadium(gMatchData.HomeTeam().teamId));
+        const int index = stadiumIndex >= 0 && stadiumIndex <= stadiums->Count()
+                              ? stadiumIndex
+                              : stadiums->GetTeamsStadium(gMatchData.HomeTeam().teamId);
+        stadiums->SavePickedStadium(index);
         stadium = Stadiums::m_PickedStadium.resourceName;
     }
     const std::string homeName = gStatsDatabase.GetTeamTeamName(gMatchData.HomeTeam().teamId).Ascii();

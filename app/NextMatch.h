@@ -1,10 +1,11 @@
 #pragma once
-// What the stand-in menu module asks of the program until the front-end
-// screens land: the next match set up from the front end's own document
-// "menus/demo/NextMatch.xml" (the teams, the half length, each pad's side,
-// the game type, the game-end rule, the officials and the automatic
-// replays), kits chosen, the home team's stadium picked, the teams added to
-// the recent ones, then the profile saved.
+// The next match set up without the menus: the host's --match names a
+// document ("menus/demo/NextMatch.xml" for the demo, "menus/matches/NAME.xml"
+// otherwise) giving the teams, the half length, each pad's side, the game
+// type, the game-end rule, the officials and the automatic replays; the menu
+// module then asks for that match at once. Both it and the menus' kick-off
+// finish through PrepareNextMatch: kits chosen, the stadium picked, the
+// teams added to the recent ones, the profile saved.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,9 @@ inline constexpr const char* kNextMatchDocument = "menus/demo/NextMatch.xml";
 // (letters, digits, '-' and '_'), so the path stays inside the disc.
 void SetNextMatchName(const std::string& name);
 std::string NextMatchDocumentPath();
+// True when the host named a match (--match, "demo" included): the menus
+// are passed over.
+bool NextMatchNamed();
 
 // The next match as the document gives it.
 struct NextMatchSettings {
@@ -43,13 +47,16 @@ struct NextMatchSettings {
 // stops the program naming the document and the element.
 NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source);
 
-void StandInSetUpNextMatch();
-// Whether the match last set up asks for the controller and team-management
-// screens first.
+// Sets up the match of the named document (through PrepareNextMatch).
+void SetUpNextMatchFromDocument();
+// Whether the match last set up from a document asks for the controller and
+// team-management screens first.
 bool NextMatchChoosesSides();
-class Menu;
-class MenuItemControl;
-// Opens the controller screen, followed by the team-management screen and
-// then `last`, over the root menu, which owns the chain; false (and `last`
-// deleted) without a root menu.
-bool OpenSidesScreens(MenuItemControl* control, Menu* last);
+
+// What is left once gMatchData holds the settings and the pads' sides: the
+// pads' sides taken, the squads loaded (their line-ups, benches and takers),
+// the kits chosen, the teams added to the recent ones, the stadium picked
+// (`stadium` -1: the home team's ground; the stadium count: a random one),
+// the choice logged, the profile saved and the match administration set up
+// for a friendly.
+void PrepareNextMatch(int16_t home, int16_t away, int stadium);

@@ -1,0 +1,123 @@
+#include "app/modules/ogmenus/MainMenu.h"
+
+#include "app/CommandLine.h"
+#include "app/Log.h"
+#include "app/ProgramManager.h"
+#include "app/modules/ogmenus/FriendlyMenus.h"
+#include "app/modules/ogmenus/TitleMenu.h"
+#include "data/MatchData.h"
+#include "data/UserProfile.h"
+#include "menu/text/TextTable.h"
+#include "screens/OptionScreens.h"
+
+const MenuInfo MainMenu::m_Info(241, &menu_records::Menu);
+
+namespace {
+
+enum : TextID {
+    kFriendly = 4,
+    kSeason = 3,
+    kOptions = 12,
+    kChallenge = 1701,
+    kEdit = 1702,
+    kMemoryCard = 1703,
+    kExtras = 1704,
+    kQuit = 1705,
+    kNotYet = 1706,
+    kKeyboard = 1737,
+};
+
+// A line whose screens are still to come: it says so.
+MenuItem* NotYetLine(TextID title, MenuItemControl* control) {
+    return new FunctionItem(title, control, TrueFunc, [](FunctionItem* item) {
+        LogPrintf(kLogInfo, "ogmenus: not yet: %s\n", GetText(item->m_titleId).ToAscii().c_str());
+        item->m_parent->CreateMessagePopup(GetText(TextID{kNotYet}), false, true);
+    });
+}
+
+}  // namespace
+
+MainMenu::MainMenu(int section, TextID title, MenuItemControl* control, bool (*predicate)(MenuItem*))
+    : MenuBase(&m_Info), Menu(title, control, predicate, kDocument), m_section(section) {
+    // The title greets a game that has just started, not one coming back
+    // from a match.
+    m_wantsTitle = gProgramManager.LastPhase() != kPhaseMatch;
+    AddItem(new ogmenus::FriendlyTeamsMenu(TextID{kFriendly}, control, TrueFunc));
+    // Joined to the career's screens: new CareerMenu(TextID{kSeason}, control, TrueFunc, "CareerMenu")
+    AddItem(NotYetLine(TextID{kSeason}, control));
+    AddItem(new FunctionItem(TextID{kChallenge}, control, TrueFunc, Challenge));
+    // Joined to the edit screens: new EditMenu(TextID{kEdit}, control, TrueFunc, "EditMenu")
+    AddItem(NotYetLine(TextID{kEdit}, control));
+    AddItem(new ogmenus::OptionsMenu(TextID{kOptions}, control, TrueFunc));
+    // Joined to the memory card's screens: new MemoryCardMenu(TextID{kMemoryCard}, control, TrueFunc, "MemoryCardMenu")
+    AddItem(NotYetLine(TextID{kMemoryCard}, control));
+    // Joined to the extras: new ExtrasMenu(TextID{kExtras}, control, TrueFunc, "ExtrasMenu")
+    AddItem(NotYetLine(TextID{kExtras}, control));
+    AddItem(new FunctionItem(TextID{kQuit}, control, TrueFunc, Quit));
+}
+
+MainMenu::~MainMenu() {
+    // The screens opened from here go before the items they were opened
+    // over.
+    m_kickOffScreens.reset();
+    m_title.reset();
+}
+
+void MainMenu::Setup() {
+    Menu::Setup();
+    ms_CurrentMenuSection = m_section;
+    // Every screen shows its icon in the corner of the top bar.
+    SetScreenIconLabel(m_ScreenIconLabel);
+    SetSelected(FirstItem());
+}
+
+void MainMenu::OpenTitle() {
+    m_wantsTitle = false;
+    m_title = std::make_unique<ogmenus::TitleMenu>(m_control);
+    m_title->SetParent(this);
+    PostOpen(m_title.get(), false, false);
+}
+
+void MainMenu::Challenge(FunctionItem* item) {
+    auto* menu = static_cast<MainMenu*>(item->m_parent);
+    ogmenus::MatchChoice choice;
+    choice.home = gUserProfile.defaultTeamA;
+    choice.away = gUserProfile.defaultTeamB;
+    // The challenge is a game type of its own: its result screen, code and
+    // high scores follow the match.
+    choice.matchType = 4;
+    choice.halfMinutes = gMatchData.halfMinutes;
+    ogmenus::PrepareMatch(choice);
+    menu->OpenKickOffScreens();
+}
+
+void MainMenu::Quit(FunctionItem*) {
+    LogPrintf(kLogInfo, "ogmenus: quit\n");
+    gProgramManager.RequestPhase(kPhaseLauncher);
+}
+
+namespace ogmenus {
+
+const MenuInfo OptionsMenu::m_Info(242, &menu_records::Menu);
+
+OptionsMenu::OptionsMenu(TextID title, MenuItemControl* control, Predicate predicate)
+    : MenuBase(&m_Info), Menu(title, control, predicate, kDocument) {}
+
+void OptionsMenu::Setup() {
+    Menu::Setup();
+    ms_CurrentMenuSection = 4;
+    DeleteAllItems();
+    AddItem(new CameraMenu(TextID{328}, m_control, TrueFunc));
+    AddItem(new KzVisualMenu(TextID{327}, m_control, TrueFunc));
+    AddItem(new KzAudioMenu(TextID{326}, m_control, TrueFunc));
+    AddItem(new KeyboardMenu(TextID{kKeyboard}, m_control, TrueFunc));
+    AddItem(new CentreScreen(TextID{77}, m_control, TrueFunc));
+    SetSelected(FirstItem());
+}
+
+void OptionsMenu::Exit() {
+    Menu::Exit();
+    DeleteAllItems();
+}
+
+}  // namespace ogmenus
