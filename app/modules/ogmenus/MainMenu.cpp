@@ -16,7 +16,7 @@ namespace {
 
 enum : TextID {
     kFriendly = 4,
-    kSeason = 3,
+    kSeason = 1738,
     kOptions = 12,
     kChallenge = 1701,
     kEdit = 1702,
