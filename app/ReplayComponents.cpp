@@ -316,6 +316,8 @@ void InstantReplay::End() {
     m_playing = false;
     m_active = 0;
     ReplayEnds(0);
+    LogPrintf(kLogInfo, "Replays: instant replay over: its panel drawn on %d frames, the pad legend on %d\n",
+              m_panel.GetDraws(), ReplayPadLegend::ms_instance != nullptr ? ReplayPadLegend::ms_instance->GetDraws() : 0);
 }
 
 // ---- ReplayRecording ----

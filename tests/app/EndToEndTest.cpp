@@ -1326,11 +1326,7 @@ TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
 // The demo's wipes: the match flow's restarts and the automatic replays'
 // loops start them, each plays to its end over a grab of the scene and its
 // frames are drawn (headless the lists are built for the null sink).
-// Disabled until the grab has a place in texture memory: on the sample's
-// screen the match's permanent textures leave none ("Screen wipe: no room in
-// video memory for the screen grab"), and reserving it first takes the
-// shaders' textures' places.
-TEST(EndToEnd, DISABLED_TheDemoPlaysItsWipesOverTheGrabbedPicture) {
+TEST(EndToEnd, TheDemoPlaysItsWipesOverTheGrabbedPicture) {
     const SharedRun demo = Demo(1);
     const size_t at = demo.run.output.find("Match wipes: ");
     ASSERT_NE(at, std::string::npos) << demo.run.output;
@@ -1345,4 +1341,8 @@ TEST(EndToEnd, DISABLED_TheDemoPlaysItsWipesOverTheGrabbedPicture) {
     EXPECT_GE(grabs, played);
     // The loaded wipes last 20 symbol frames, the grab's frame included.
     EXPECT_GE(drawn, played * 10);
+    // The grab borrows from streaming ring 0, and what streams there while
+    // it does still fits the ring's smaller halves.
+    EXPECT_NE(demo.run.output.find("Screen wipe: grab 128 x 128, lent by streaming ring 0"), std::string::npos);
+    EXPECT_EQ(demo.run.output.find("no room in streaming ring"), std::string::npos);
 }

@@ -50,6 +50,7 @@
 #include "data/StatsDatabase.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
+#include "render/DmaList.h"
 #include "render/LightSet.h"
 #include "core/FrameCount.h"
 #include "render/References.h"
@@ -294,6 +295,58 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     EXPECT_EQ(Menu::GetRootMenu(), nullptr);
     EXPECT_EQ(Menu::MenuDocumentCount(), 0);
     EXPECT_EQ(gMenuSetup.m_mainChunkSet, nullptr);
+}
+
+// The match's permanent textures fill what the rings leave on the game's
+// screen: the wipes' grab borrows the top of ring 0 from its start to its
+// end, takes the picture there, and gives the memory back; the slides'
+// edges are found by the name their symbols give.
+TEST_F(InGame, TheWipesGrabIntoTheTopOfRingZeroWhileTheyRun) {
+    ScreenWipe& wipe = ScreenWipe::Instance();
+    ASSERT_TRUE(wipe.HasGrabMemory());
+    EXPECT_EQ(wipe.GetGrabWidth(), 128u);
+    EXPECT_EQ(wipe.GetGrabHeight(), 128u);
+    EXPECT_NE(TexManager::GetNamedTexture("WIPE_SIDE.pim"), nullptr);
+    const TexManager::Ring& ring = TexManager::GetRing(0);
+    const uint32_t whole = TexManager::RingBytes(0);
+    EXPECT_EQ(ring.end - 1 - ring.start, whole);
+    const Texture* flash = TexManager::GetNamedTexture("cameraflash.pim");
+    ASSERT_NE(flash, nullptr);
+    const uint32_t flashAt = flash->TexelBlockAddress() * 256;
+    const Texture* grab = TexManager::GetNamedTexture("screenGrabT");
+    ASSERT_NE(grab, nullptr);
+    auto render = [&] {
+        SwapPHeap();
+        DmaList frame;
+        wipe.Render(&frame);
+    };
+    const int32_t drawn = wipe.GetDrawnFrameCount(), played = wipe.GetPlayedCount();
+    wipe.Start(1);
+    ASSERT_TRUE(wipe.IsGrabRequested());
+    wipe.Update();
+    render();
+    EXPECT_TRUE(wipe.GrabbedLastRender());
+    const uint32_t at = wipe.GetGrabAddress();
+    EXPECT_EQ(at, ring.end - 1);
+    EXPECT_EQ(at + 128 * 128 * 2, ring.start + whole);
+    ASSERT_TRUE(grab->Resident());
+    EXPECT_EQ(grab->TexelBlockAddress() * 256, at);
+    int frames = 1;
+    while (wipe.IsRunning() && frames < 100) {
+        wipe.Update();
+        render();
+        EXPECT_EQ(wipe.GetGrabAddress(), at) << frames;
+        ++frames;
+    }
+    EXPECT_GE(wipe.GetDrawnFrameCount() - drawn, 10);
+    EXPECT_EQ(wipe.GetPlayedCount() - played, 1);
+    render();
+    EXPECT_EQ(wipe.GetGrabAddress(), kNotResident);
+    EXPECT_FALSE(grab->Resident());
+    EXPECT_EQ(ring.end - 1 - ring.start, whole);
+    // The permanent textures never moved.
+    EXPECT_TRUE(flash->Resident());
+    EXPECT_EQ(flash->TexelBlockAddress() * 256, flashAt);
 }
 
 // The match's display: the score bar set up from the sample's look on the
