@@ -1323,6 +1323,23 @@ TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
         << r.output;
 }
 
+// SELECT on controller 0 in live play opens the instant replay, which draws
+// its panel and the pad's legend every frame it is open; SELECT again
+// closes it. The run stops soon after.
+TEST(EndToEnd, SelectOpensTheInstantReplayWithItsPanelAndPadLegend) {
+    std::ifstream script(test::SourceDir() + "/content/pads/replay.pads");
+    const std::string pads((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pads.empty());
+    GameRun run = RunGame("--frames 1600", pads);
+    EXPECT_TRUE(InOrder(run.output, {"Match: mode 1 -> 2", "Match: mode 2 -> 1",
+                                     "Replays: instant replay over: its panel drawn on "}))
+        << run.output;
+    const long panel = NumberAfter(run.output, "its panel drawn on ");
+    EXPECT_GE(panel, 80);
+    EXPECT_EQ(NumberAfter(run.output, "the pad legend on "), panel);
+    EXPECT_EQ(run.status, 0);
+}
+
 // The demo's wipes: the match flow's restarts and the automatic replays'
 // loops start them, each plays to its end over a grab of the scene and its
 // frames are drawn (headless the lists are built for the null sink).
