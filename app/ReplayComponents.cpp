@@ -290,11 +290,13 @@ void InstantReplay::Update() {
     if (!m_panelHidden) {
         const GameCamera* camera = cameras ? cameras->GetCurrentCamera() : nullptr;
         m_panel.Update(camera ? camera->GetReplayId() : 0);
-        DrawPanel();
+        m_panelDue = true;
     }
 }
 
 void InstantReplay::DrawPanel() {
+    if (!m_panelDue) return;
+    m_panelDue = false;
     // As the display does: frames run outside the frame loop never swap the
     // packet heap, so a heap already low draws nothing.
     ViewPort* viewPort = View::MainAreaViewPort();
@@ -315,6 +317,7 @@ void InstantReplay::End() {
     m_tape.JumpToEnd();
     m_playing = false;
     m_active = 0;
+    m_panelDue = false;
     ReplayEnds(0);
     LogPrintf(kLogInfo, "Replays: instant replay over: its panel drawn on %d frames, the pad legend on %d\n",
               m_panel.GetDraws(), ReplayPadLegend::ms_instance != nullptr ? ReplayPadLegend::ms_instance->GetDraws() : 0);

@@ -1337,6 +1337,9 @@ TEST(EndToEnd, SelectOpensTheInstantReplayWithItsPanelAndPadLegend) {
     const long panel = NumberAfter(run.output, "its panel drawn on ");
     EXPECT_GE(panel, 80);
     EXPECT_EQ(NumberAfter(run.output, "the pad legend on "), panel);
+    // The legend's picture streams: it fits a half of ring 0, even while a
+    // wipe's grab borrows the ring's top.
+    EXPECT_EQ(run.output.find("no room in streaming ring"), std::string::npos) << run.output;
     EXPECT_EQ(run.status, 0);
 }
 

@@ -28,6 +28,7 @@
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "app/ReplayComponents.h"
 #include "camera/CameraDirector.h"
 #include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
@@ -35,6 +36,7 @@
 #include "camera/replay/ReplayRecorder.h"
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
+#include "screens/ReplayPadLegend.h"
 #include "screens/ScreenWipe.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
@@ -737,9 +739,16 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
     EXPECT_EQ(gInstantReplayToggled, 1);
     // START in the replay from a pad that did not open the last menu: nothing.
+    // Each replay frame draws the panel and the pad's legend, with the
+    // frame's draw list.
+    ASSERT_NE(ReplayPadLegend::ms_instance, nullptr);
+    const int32_t panelDraws = match->GetInstantReplay()->GetPanel().GetDraws();
+    const int32_t legendDraws = ReplayPadLegend::ms_instance->GetDraws();
     Press(4, kPadStart);
     Frame();
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
+    EXPECT_EQ(match->GetInstantReplay()->GetPanel().GetDraws(), panelDraws + 1);
+    EXPECT_EQ(ReplayPadLegend::ms_instance->GetDraws(), legendDraws + 1);
     // SELECT again ends the replay; the ball entity is shown where the
     // match left it during the change.
     const int ballUpdates = BallEntity::m_instance->GetUpdateCount();

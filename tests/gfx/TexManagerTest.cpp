@@ -574,7 +574,9 @@ TEST_F(TexManagerTest, RingZeroLendsItsTopWhileStreamingStaysBelow) {
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 0; i < 6; i += 2) DrawAll({streamed[i], streamed[i + 1], ball});
     for (Texture* t : streamed)
-        if (t->Resident()) EXPECT_LE(t->TexelBlockAddress() * 256 + 16384, loan) << t->Name();
+        if (t->Resident()) {
+            EXPECT_LE(t->TexelBlockAddress() * 256 + 16384, loan) << t->Name();
+        }
     EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
     ASSERT_TRUE(ball->Resident());
     EXPECT_EQ(TexManager::LendRingTop(0, 32 * 1024), loan);
