@@ -304,10 +304,11 @@ void InstantReplay::DrawPanel() {
     DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
     DrawList list;
     list.OpenInDmaStream(stream);
+    // The pad's picture under the captions that name its buttons.
+    if (ReplayPadLegend::ms_instance != nullptr) ReplayPadLegend::ms_instance->Draw(list);
     MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
     MenuGraphic::AddTest1Packet(list, 0x30002);
     m_panel.Draw(viewPort, list, nullptr);
-    if (ReplayPadLegend::ms_instance != nullptr) ReplayPadLegend::ms_instance->Draw(list);
     list.CloseInDmaStream();
     viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
 }
