@@ -333,16 +333,15 @@ TEST_F(InGame, TheWipesGrabIntoTheTopOfRingZeroWhileTheyRun) {
     EXPECT_EQ(at + 128 * 128 * 2, ring.start + whole);
     ASSERT_TRUE(grab->Resident());
     EXPECT_EQ(grab->TexelBlockAddress() * 256, at);
-    int frames = 1;
-    while (wipe.IsRunning() && frames < 100) {
+    for (int frames = 1; frames < 100; ++frames) {
         wipe.Update();
         render();
+        if (!wipe.IsRunning()) break;
         EXPECT_EQ(wipe.GetGrabAddress(), at) << frames;
-        ++frames;
     }
     EXPECT_GE(wipe.GetDrawnFrameCount() - drawn, 10);
     EXPECT_EQ(wipe.GetPlayedCount() - played, 1);
-    render();
+    // Given back on the frame the wipe ends.
     EXPECT_EQ(wipe.GetGrabAddress(), kNotResident);
     EXPECT_FALSE(grab->Resident());
     EXPECT_EQ(ring.end - 1 - ring.start, whole);
@@ -744,6 +743,7 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     ASSERT_NE(ReplayPadLegend::ms_instance, nullptr);
     const int32_t panelDraws = match->GetInstantReplay()->GetPanel().GetDraws();
     const int32_t legendDraws = ReplayPadLegend::ms_instance->GetDraws();
+    SwapPHeap();  // as the frame loop gives each frame a fresh half
     Press(4, kPadStart);
     Frame();
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
