@@ -361,6 +361,8 @@ void InGameProgram::BuildDrawList() {
     if (m_pScene && m_drawing) m_pScene->Draw();
     // The score bar and the display's panels over the picture.
     if (m_pOverlay && m_drawing) m_pOverlay->DrawDisplay();
+    // The instant replay's panel and pad legend over both.
+    if (m_pInstantReplay && m_drawing) m_pInstantReplay->DrawPanel();
     ++m_drawLists;
 }
 

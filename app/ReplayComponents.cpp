@@ -290,11 +290,13 @@ void InstantReplay::Update() {
     if (!m_panelHidden) {
         const GameCamera* camera = cameras ? cameras->GetCurrentCamera() : nullptr;
         m_panel.Update(camera ? camera->GetReplayId() : 0);
-        DrawPanel();
+        m_panelDue = true;
     }
 }
 
 void InstantReplay::DrawPanel() {
+    if (!m_panelDue) return;
+    m_panelDue = false;
     // As the display does: frames run outside the frame loop never swap the
     // packet heap, so a heap already low draws nothing.
     ViewPort* viewPort = View::MainAreaViewPort();
@@ -302,10 +304,11 @@ void InstantReplay::DrawPanel() {
     DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
     DrawList list;
     list.OpenInDmaStream(stream);
+    // The pad's picture under the captions that name its buttons.
+    if (ReplayPadLegend::ms_instance != nullptr) ReplayPadLegend::ms_instance->Draw(list);
     MenuGraphicList::AddVu1MenuRendererParams(list, viewPort);
     MenuGraphic::AddTest1Packet(list, 0x30002);
     m_panel.Draw(viewPort, list, nullptr);
-    if (ReplayPadLegend::ms_instance != nullptr) ReplayPadLegend::ms_instance->Draw(list);
     list.CloseInDmaStream();
     viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
 }
@@ -315,7 +318,10 @@ void InstantReplay::End() {
     m_tape.JumpToEnd();
     m_playing = false;
     m_active = 0;
+    m_panelDue = false;
     ReplayEnds(0);
+    LogPrintf(kLogInfo, "Replays: instant replay over: its panel drawn on %d frames, the pad legend on %d\n",
+              m_panel.GetDraws(), ReplayPadLegend::ms_instance != nullptr ? ReplayPadLegend::ms_instance->GetDraws() : 0);
 }
 
 // ---- ReplayRecording ----

@@ -98,12 +98,13 @@ public:
     float GetModeSpeed() const { return m_speed; }
     bool IsPanelHidden() const { return m_panelHidden; }
     const ReplayPanel& GetPanel() const { return m_panel; }
+    // The panel the frame's update left, drawn in a list of its own queued
+    // on the main area: the frame's draw list calls it after the scene,
+    // which would cover it if the update queued it.
+    void DrawPanel();
 
 private:
     int32_t Pad() const;
-
-    // Draws the panel in a list of its own, queued on the main area.
-    void DrawPanel();
 
     ReplayPanel m_panel{1};
     ReplayTape& m_tape;
@@ -111,6 +112,7 @@ private:
     int32_t m_speedMode = kPaused;
     float m_speed = 0.0f;
     bool m_panelHidden = false;
+    bool m_panelDue = false;
 };
 
 class ReplayRecording : public ModeProgram {

@@ -387,6 +387,58 @@ void TexManager::CarveRing(Ring& ring, uint32_t size) {
     ring.middle = static_cast<uint32_t>(start + size / 2);
     ring.halfInUse = false;
     ring.restart = false;
+    ring.lent = 0;
+}
+
+void TexManager::ResizeRing(Ring& ring, uint32_t size) {
+    Evict(ring.half[0]);
+    Evict(ring.half[1]);
+    ring.next = ring.start;
+    ring.end = ring.start + size + 1;
+    ring.middle = ring.start + size / 2;
+    ring.halfInUse = false;
+    ring.restart = false;
+    // A texture refused by the smaller ring may fit the larger one again.
+    gReportedNoRoom.clear();
+}
+
+uint32_t TexManager::RingBytes(int which) {
+    const Ring& ring = ms_rings[which & 1];
+    return ring.start == kNotResident ? 0 : ring.end - 1 - ring.start + ring.lent;
+}
+
+namespace {
+
+// What a ring keeps below a loan: whole pairs of pages, so that both halves
+// start on a page; 0 when the loan would take more than half.
+uint32_t KeptBelowLoan(uint32_t whole, uint32_t bytes) {
+    const uint32_t kept = whole >= bytes ? (whole - bytes) / (2 * kPage) * (2 * kPage) : 0;
+    return bytes == 0 || whole == 0 || kept < whole / 2 ? 0 : kept;
+}
+
+}  // namespace
+
+bool TexManager::RingCanLend(int which, uint32_t bytes) { return KeptBelowLoan(RingBytes(which), bytes) != 0; }
+
+uint32_t TexManager::LendRingTop(int which, uint32_t bytes) {
+    Ring& ring = ms_rings[which & 1];
+    const uint32_t whole = RingBytes(which);
+    const uint32_t kept = KeptBelowLoan(whole, bytes);
+    if (kept == 0) return kNotResident;
+    if (ring.lent != whole - kept) {
+        ReturnRingTop(which);
+        ResizeRing(ring, kept);
+        ring.lent = whole - kept;
+    }
+    return ring.start + kept;
+}
+
+void TexManager::ReturnRingTop(int which) {
+    Ring& ring = ms_rings[which & 1];
+    if (ring.lent == 0) return;
+    const uint32_t whole = RingBytes(which);
+    ring.lent = 0;
+    ResizeRing(ring, whole);
 }
 
 void TexManager::ForgetPermanentPlacements() {

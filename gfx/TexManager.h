@@ -34,6 +34,7 @@ struct TexStreamRing {
     uint32_t next = kNotResident, start = kNotResident, end = kNotResident, middle = kNotResident;
     bool halfInUse = false;
     bool restart = false;
+    uint32_t lent = 0;  // bytes lent from the top (end is below them meanwhile)
     std::vector<Texture*> half[2];  // the textures resident in each half
 };
 
@@ -131,6 +132,19 @@ public:
     // itself (a rendered texture that must keep its picture between
     // draws); kNotResident, with nothing taken, when they do not fit.
     static uint32_t AllocatePermanentTexels(uint32_t bytes);
+    // Lends the top of a streaming ring to an owner that draws into it for a
+    // while and needs it kept between frames (the screen wipe's grab): the
+    // ring shrinks below the loan, in pairs of pages, and drops its
+    // textures. At most half the ring, so that each half keeps at least a
+    // quarter; kNotResident, with nothing lent, when the ring cannot spare
+    // it. Lending what is already lent answers the same address; another
+    // size returns the first loan. Carving the rings again ends a loan.
+    static uint32_t LendRingTop(int which, uint32_t bytes);
+    static bool RingCanLend(int which, uint32_t bytes);
+    // The loan back to its ring, which drops its textures again.
+    static void ReturnRingTop(int which);
+    // The ring's whole size, loan included.
+    static uint32_t RingBytes(int which);
     static void DeallocateStreamedTexture(Texture* texture);
     static void DeallocateAllStreamedTextures();
     // Forgets a texture being destroyed (rings, pending uploads, mip list).
@@ -169,6 +183,7 @@ private:
     static void PlacePermanently(Texture* texture);
     static Placement PlaceInRing(Texture& texture, Ring& ring);
     static void CarveRing(Ring& ring, uint32_t size);
+    static void ResizeRing(Ring& ring, uint32_t size);
     static void ForgetPermanentPlacements();
     static void Evict(std::vector<Texture*>& list);
 

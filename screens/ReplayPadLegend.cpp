@@ -39,7 +39,7 @@ void ReplayPadLegend::Layout(uint32_t width, uint32_t height, ReplayPadSprite ou
               int32_t(float(kRightHeight) * v)};
 }
 
-void ReplayPadLegend::Draw(DrawList& list) const {
+void ReplayPadLegend::Draw(DrawList& list) {
     Texture* texture = TexManager::GetTexture(m_texture);
     if (texture == nullptr) return;
     const DisplaySettings& display = GetDisplaySettings();
@@ -61,4 +61,5 @@ void ReplayPadLegend::Draw(DrawList& list) const {
                        static_cast<GsValue>(s.rows * 16), 128, 128, 128, 128);
     }
     list.CloseDirect();
+    ++m_draws;
 }

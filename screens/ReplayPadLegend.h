@@ -31,10 +31,13 @@ public:
     // / 512, pixel values truncated.
     static void Layout(uint32_t width, uint32_t height, ReplayPadSprite out[2]);
     // The texture, then both strips alpha-blended, into the list.
-    void Draw(DrawList& list) const;
+    void Draw(DrawList& list);
     int32_t TextureId() const { return m_texture; }
+    // The draws that queued both strips (the texture was there).
+    int32_t GetDraws() const { return m_draws; }
 
 private:
     int32_t m_texture = -1;
     bool m_ownsTexture = false;
+    int32_t m_draws = 0;
 };

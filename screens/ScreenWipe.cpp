@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/FrameCount.h"
 #include "core/Xml.h"
 #include "gfx/RenderedTexture.h"
 #include "gfx/ScreenBufferTextures.h"
@@ -16,6 +17,7 @@
 #include "platform/GsMemory.h"
 #include "platform/GsRegs.h"
 #include "platform/Print.h"
+#include "platform/Trace.h"
 #include "render/DisplaySettings.h"
 #include "render/DrawList.h"
 #include "render/FrameBuffer.h"
@@ -32,10 +34,9 @@ namespace {
 
 using namespace platform;
 
-// The grab is a reduced 16-bit picture of the screen, as large as the
-// permanent texture memory the screen's buffers and the rings leave allows
-// (a wipe moves it too fast for the loss to show); the depth blur reads the
-// same memory as a 32-bit picture half as high.
+// The grab is a reduced 16-bit picture of the screen, as large as streaming
+// ring 0 can lend (a wipe moves it too fast for the loss to show); the depth
+// blur reads the same memory as a 32-bit picture half as high.
 struct GrabSize {
     uint32_t width, height;
 };
@@ -44,6 +45,7 @@ constexpr int kGrabDepth = 80000;
 constexpr int kElementDepth = 1;
 const char* const kWipeFolder = "resources/global/wipes/";
 const char* const kSideTexture = "resources/global/wipes/WIPE_SIDE.pim";
+const char* const kSideAlias = "WIPE_SIDE.pim";
 
 // The 4 x 4 ordered-dither matrix the 16-bit grab is written with.
 constexpr int kDither[4][4] = {{-4, 2, -3, 3}, {0, -2, 1, -1}, {-3, 3, -4, 2}, {1, -1, 0, -2}};
@@ -118,9 +120,7 @@ ScreenWipe& ScreenWipe::Instance() {
 void ScreenWipe::Create() {
     ScreenWipe& wipe = Instance();
     wipe.ReleaseDrawing();
-    // After the match's own permanent textures (the shaders' need theirs):
-    // the grab takes what is left, smaller when little is.
-    wipe.ReserveGrabMemory();
+    wipe.ChooseGrabSize();
     gScreenWipe = &wipe;
     wipe.m_grabTarget =
         std::make_unique<RenderedTexture>("screenGrab", wipe.m_grabHeight, wipe.m_grabWidth, platform::kPsmCt16, 0, false);
@@ -138,7 +138,10 @@ void ScreenWipe::Create() {
     wipe.m_sideTexture = FileSystem::FileExists(kSideTexture)
                              ? TexManager::LoadTexture(kSideTexture, Texture::kPath3, Texture::kPath3, nullptr, 0)
                              : -1;
-    if (wipe.m_sideTexture >= 0) TexManager::SetTextureAlias(kSideTexture, "WIPE_SIDE.pim");
+    // The path is longer than a texture's name holds: the texture is known
+    // by its id and the alias the symbols name it by, never by the path.
+    if (Texture* side = TexManager::GetTexture(wipe.m_sideTexture))
+        TexManager::SetTextureAlias(side->Name(), kSideAlias);
     View::SetScreenWipeDraw(&ViewWipeDraw);
 }
 
@@ -151,11 +154,12 @@ void ScreenWipe::Destroy() {
 
 void ScreenWipe::ReleaseDrawing() {
     View::SetScreenWipeDraw(nullptr);
+    ReturnGrab();
     // The match's texture teardown may have gone first: remove only what is
     // still ours.
     const int grabId = TexManager::GetTexId("screenGrabT");
     if (grabId >= 0 && TexManager::GetTexture(grabId) == m_grabTexture) TexManager::RemoveTex(grabId);
-    if (m_sideTexture >= 0 && TexManager::GetTexId(kSideTexture) == m_sideTexture) TexManager::RemoveTex(m_sideTexture);
+    if (m_sideTexture >= 0 && TexManager::GetTexId(kSideAlias) == m_sideTexture) TexManager::RemoveTex(m_sideTexture);
     m_grabTexture = nullptr;
     m_sideTexture = -1;
     m_grabTarget.reset();
@@ -252,6 +256,7 @@ void ScreenWipe::Start(int32_t id) {
         break;
     }
     if (m_current == nullptr) return;
+    platform::Tracef(platform::kTraceCamera, "camera: wipe %d starts at display frame %u\n", id, gFrameNum);
     Sound::Interface::PlayMenuSound(m_current->cue);
     m_currentId = id;
     Restart();
@@ -334,22 +339,39 @@ void ScreenWipe::GrabContent(void* user, RenderedTexture&, DrawList& list, int) 
     list.CloseDirect();
 }
 
-void ScreenWipe::ReserveGrabMemory() {
+void ScreenWipe::ChooseGrabSize() {
     for (const GrabSize& size : kGrabSizes) {
-        m_grabAddress = TexManager::AllocatePermanentTexels(size.width * size.height * 2);
+        // Without a loan the smallest target stays, never placed.
         m_grabWidth = size.width;
         m_grabHeight = size.height;
-        if (m_grabAddress != kNotResident) return;
+        m_grabBytes = 0;
+        if (!TexManager::RingCanLend(0, size.width * size.height * 2)) continue;
+        m_grabBytes = size.width * size.height * 2;
+        platform::Printf("Screen wipe: grab %u x %u, lent by streaming ring 0 (%u KB) while a wipe or the blur needs it\n",
+                         m_grabWidth, m_grabHeight, TexManager::RingBytes(0) / 1024);
+        return;
     }
     platform::Printf("Screen wipe: no room in video memory for the screen grab\n");
 }
 
 bool ScreenWipe::PlaceGrab() {
-    if (m_grabTexture->Resident() && m_grabTexture->TexelBlockAddress() * 256 == m_grabAddress) return true;
+    if (m_grabBytes == 0 || m_grabTexture == nullptr) return false;
+    m_grabAddress = TexManager::LendRingTop(0, m_grabBytes);
     if (m_grabAddress == kNotResident) return false;
+    if (m_grabTexture->Resident() && m_grabTexture->TexelBlockAddress() * 256 == m_grabAddress) return true;
     m_grabTarget->PlaceAt(m_grabAddress);
     m_grabTexture->SetVramAddress(m_grabAddress);
     return true;
+}
+
+void ScreenWipe::ReturnGrab() {
+    if (m_grabAddress == kNotResident) return;
+    TexManager::ReturnRingTop(0);
+    m_grabAddress = kNotResident;
+    // The ring's textures take the memory back: nothing may sample it as
+    // the grab any more.
+    if (m_grabTarget != nullptr) m_grabTarget->MarkNotResident();
+    if (m_grabTexture != nullptr) m_grabTexture->SetVramAddress(kNotResident);
 }
 
 void ScreenWipe::DrawGrab(DrawList& list) {
@@ -451,6 +473,7 @@ void ScreenWipe::Render(DmaList* frame) {
     m_elementsDrawn = 0;
     m_blurCopies = 0;
     const bool blur = !m_running && !m_grabRequested && !m_grabDue && m_blurOn;
+    if (!m_running && !m_grabRequested && !m_grabDue && !blur) ReturnGrab();
     if ((!m_grabDue && !m_drawDue && !blur) || m_grabTexture == nullptr ||
         ScreenBufferTextures::ms_instance == nullptr) {
         m_grabDue = m_drawDue = false;

@@ -56,11 +56,18 @@ public:
     static void Create();
     static void Destroy();
 
-    // Takes the grab's texture memory from what the match's permanent
-    // textures leave (`Create` does): 256 x 256, else 256 x 128, 128 x 128
-    // or 128 x 64 pixels; without any, screen elements are not drawn. Kept
-    // until the next reservation (the match's end rewinds texture memory).
-    void ReserveGrabMemory();
+    // The grab's size (`Create` chooses it): 256 x 256, else 256 x 128,
+    // 128 x 128 or 128 x 64 pixels, the largest that streaming ring 0 can
+    // lend from its top; when it cannot lend even the smallest, screen
+    // elements are not drawn. The match's permanent
+    // textures fill what the rings leave, so the grab borrows from the ring
+    // only while it is needed (a wipe running or due, the depth blur on)
+    // and gives it back after.
+    void ChooseGrabSize();
+    uint32_t GetGrabWidth() const { return m_grabWidth; }
+    uint32_t GetGrabHeight() const { return m_grabHeight; }
+    bool HasGrabMemory() const { return m_grabBytes != 0; }
+    // The grab's address while it is lent, else not resident.
     uint32_t GetGrabAddress() const { return m_grabAddress; }
 
     void AddWipe(int32_t id, const char* file, int32_t cue);
@@ -169,9 +176,10 @@ public:
 
 private:
     void ReleaseDrawing();
-    // The grab target placed at the reserved memory; false when there is
-    // none.
+    // The grab target placed at the memory lent by the ring; false when
+    // there is none.
     bool PlaceGrab();
+    void ReturnGrab();
     void DrawGrab(DrawList& list);
     void DrawDepthClear(DrawList& list);
     void DrawBlur(DrawList& list);
@@ -213,7 +221,8 @@ private:
     int32_t m_sideTexture = -1;
     int32_t m_grabSource = 0;
     uint32_t m_grabAddress = 0xfbadff00u;  // not resident
-    uint32_t m_grabWidth = 256, m_grabHeight = 256;
+    uint32_t m_grabWidth = 128, m_grabHeight = 64;
+    uint32_t m_grabBytes = 0;  // lent while needed; 0 when the ring cannot
 
     // The match flow's notes and the overlay's slots.
     int32_t m_state = 0;

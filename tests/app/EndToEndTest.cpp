@@ -1421,14 +1421,30 @@ TEST(EndToEnd, WavFilesHoldEveryMixedFrameAndRepeat) {
         << r.output;
 }
 
+// SELECT on controller 0 in live play opens the instant replay, which draws
+// its panel and the pad's legend every frame it is open; SELECT again
+// closes it. The run stops soon after.
+TEST(EndToEnd, SelectOpensTheInstantReplayWithItsPanelAndPadLegend) {
+    std::ifstream script(test::SourceDir() + "/content/pads/replay.pads");
+    const std::string pads((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pads.empty());
+    GameRun run = RunGame("--frames 1600", pads);
+    EXPECT_TRUE(InOrder(run.output, {"Match: mode 1 -> 2", "Match: mode 2 -> 1",
+                                     "Replays: instant replay over: its panel drawn on "}))
+        << run.output;
+    const long panel = NumberAfter(run.output, "its panel drawn on ");
+    EXPECT_GE(panel, 80);
+    EXPECT_EQ(NumberAfter(run.output, "the pad legend on "), panel);
+    // The legend's picture streams: it fits a half of ring 0, even while a
+    // wipe's grab borrows the ring's top.
+    EXPECT_EQ(run.output.find("no room in streaming ring"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0);
+}
+
 // The demo's wipes: the match flow's restarts and the automatic replays'
 // loops start them, each plays to its end over a grab of the scene and its
 // frames are drawn (headless the lists are built for the null sink).
-// Disabled until the grab has a place in texture memory: on the sample's
-// screen the match's permanent textures leave none ("Screen wipe: no room in
-// video memory for the screen grab"), and reserving it first takes the
-// shaders' textures' places.
-TEST(EndToEnd, DISABLED_TheDemoPlaysItsWipesOverTheGrabbedPicture) {
+TEST(EndToEnd, TheDemoPlaysItsWipesOverTheGrabbedPicture) {
     const SharedRun demo = Demo(1);
     const size_t at = demo.run.output.find("Match wipes: ");
     ASSERT_NE(at, std::string::npos) << demo.run.output;
@@ -1443,4 +1459,8 @@ TEST(EndToEnd, DISABLED_TheDemoPlaysItsWipesOverTheGrabbedPicture) {
     EXPECT_GE(grabs, played);
     // The loaded wipes last 20 symbol frames, the grab's frame included.
     EXPECT_GE(drawn, played * 10);
+    // The grab borrows from streaming ring 0, and what streams there while
+    // it does still fits the ring's smaller halves.
+    EXPECT_NE(demo.run.output.find("Screen wipe: grab 128 x 128, lent by streaming ring 0"), std::string::npos);
+    EXPECT_EQ(demo.run.output.find("no room in streaming ring"), std::string::npos);
 }

@@ -28,6 +28,7 @@
 #include "app/Log.h"
 #include "app/MatchProgram.h"
 #include "app/ProgramManager.h"
+#include "app/ReplayComponents.h"
 #include "camera/CameraDirector.h"
 #include "camera/CutsceneManager.h"
 #include "camera/GameCamera.h"
@@ -35,6 +36,7 @@
 #include "camera/replay/ReplayRecorder.h"
 #include "core/EventManager.h"
 #include "core/ReplayEvent.h"
+#include "screens/ReplayPadLegend.h"
 #include "screens/ScreenWipe.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/FrameHeaps.h"
@@ -50,6 +52,7 @@
 #include "data/StatsDatabase.h"
 #include "gfx/ScreenBufferTextures.h"
 #include "gfx/TexManager.h"
+#include "render/DmaList.h"
 #include "render/LightSet.h"
 #include "core/FrameCount.h"
 #include "render/References.h"
@@ -294,6 +297,57 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
     EXPECT_EQ(Menu::GetRootMenu(), nullptr);
     EXPECT_EQ(Menu::MenuDocumentCount(), 0);
     EXPECT_EQ(gMenuSetup.m_mainChunkSet, nullptr);
+}
+
+// The match's permanent textures fill what the rings leave on the game's
+// screen: the wipes' grab borrows the top of ring 0 from its start to its
+// end, takes the picture there, and gives the memory back; the slides'
+// edges are found by the name their symbols give.
+TEST_F(InGame, TheWipesGrabIntoTheTopOfRingZeroWhileTheyRun) {
+    ScreenWipe& wipe = ScreenWipe::Instance();
+    ASSERT_TRUE(wipe.HasGrabMemory());
+    EXPECT_EQ(wipe.GetGrabWidth(), 128u);
+    EXPECT_EQ(wipe.GetGrabHeight(), 128u);
+    EXPECT_NE(TexManager::GetNamedTexture("WIPE_SIDE.pim"), nullptr);
+    const TexManager::Ring& ring = TexManager::GetRing(0);
+    const uint32_t whole = TexManager::RingBytes(0);
+    EXPECT_EQ(ring.end - 1 - ring.start, whole);
+    const Texture* flash = TexManager::GetNamedTexture("cameraflash.pim");
+    ASSERT_NE(flash, nullptr);
+    const uint32_t flashAt = flash->TexelBlockAddress() * 256;
+    const Texture* grab = TexManager::GetNamedTexture("screenGrabT");
+    ASSERT_NE(grab, nullptr);
+    auto render = [&] {
+        SwapPHeap();
+        DmaList frame;
+        wipe.Render(&frame);
+    };
+    const int32_t drawn = wipe.GetDrawnFrameCount(), played = wipe.GetPlayedCount();
+    wipe.Start(1);
+    ASSERT_TRUE(wipe.IsGrabRequested());
+    wipe.Update();
+    render();
+    EXPECT_TRUE(wipe.GrabbedLastRender());
+    const uint32_t at = wipe.GetGrabAddress();
+    EXPECT_EQ(at, ring.end - 1);
+    EXPECT_EQ(at + 128 * 128 * 2, ring.start + whole);
+    ASSERT_TRUE(grab->Resident());
+    EXPECT_EQ(grab->TexelBlockAddress() * 256, at);
+    for (int frames = 1; frames < 100; ++frames) {
+        wipe.Update();
+        render();
+        if (!wipe.IsRunning()) break;
+        EXPECT_EQ(wipe.GetGrabAddress(), at) << frames;
+    }
+    EXPECT_GE(wipe.GetDrawnFrameCount() - drawn, 10);
+    EXPECT_EQ(wipe.GetPlayedCount() - played, 1);
+    // Given back on the frame the wipe ends.
+    EXPECT_EQ(wipe.GetGrabAddress(), kNotResident);
+    EXPECT_FALSE(grab->Resident());
+    EXPECT_EQ(ring.end - 1 - ring.start, whole);
+    // The permanent textures never moved.
+    EXPECT_TRUE(flash->Resident());
+    EXPECT_EQ(flash->TexelBlockAddress() * 256, flashAt);
 }
 
 // The match's display: the score bar set up from the sample's look on the
@@ -684,9 +738,17 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
     EXPECT_EQ(gInstantReplayToggled, 1);
     // START in the replay from a pad that did not open the last menu: nothing.
+    // Each replay frame draws the panel and the pad's legend, with the
+    // frame's draw list.
+    ASSERT_NE(ReplayPadLegend::ms_instance, nullptr);
+    const int32_t panelDraws = match->GetInstantReplay()->GetPanel().GetDraws();
+    const int32_t legendDraws = ReplayPadLegend::ms_instance->GetDraws();
+    SwapPHeap();  // as the frame loop gives each frame a fresh half
     Press(4, kPadStart);
     Frame();
     EXPECT_EQ(match->GetMode(), kModeInstantReplay);
+    EXPECT_EQ(match->GetInstantReplay()->GetPanel().GetDraws(), panelDraws + 1);
+    EXPECT_EQ(ReplayPadLegend::ms_instance->GetDraws(), legendDraws + 1);
     // SELECT again ends the replay; the ball entity is shown where the
     // match left it during the change.
     const int ballUpdates = BallEntity::m_instance->GetUpdateCount();

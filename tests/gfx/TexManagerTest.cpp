@@ -527,6 +527,73 @@ TEST_F(TexManagerTest, RingsAreCarvedByModeAndShrinkToTheMemoryThere) {
     EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
 }
 
+// The game's screen leaves the match no permanent memory for the screen
+// wipe's grab: ring 0 lends the top of itself while the grab is needed.
+// Streaming never writes the loan, the permanent textures keep their
+// places, and the ring is whole again once it is given back.
+TEST_F(TexManagerTest, RingZeroLendsItsTopWhileStreamingStaysBelow) {
+    TexManager::Init(0x3C0000, 0, 0);
+    TexManager::SetVramMode(0);
+    TexManager::SetVramMode(4);
+    const TexManager::Ring& ring = TexManager::GetRing(0);
+    const uint32_t start = ring.start;
+    ASSERT_EQ(TexManager::RingBytes(0), 112u * 1024);
+    Texture* board = TexManager::GetTexture(Add(Direct32(64, 32, 1), "board.pim", Texture::kPermanent));
+    Texture* ball = TexManager::GetTexture(Add(Direct32(64, 32, 2), "ball.pim"));
+    DrawAll({ball});
+    ASSERT_TRUE(ball->Resident());
+    const uint32_t permanentNext = TexManager::TexelAllocator().next;
+
+    // More than half the ring, or nothing, is refused and changes nothing.
+    for (uint32_t bytes : {64u * 1024, 112u * 1024, 200u * 1024, 0u}) {
+        EXPECT_FALSE(TexManager::RingCanLend(0, bytes)) << bytes;
+        EXPECT_EQ(TexManager::LendRingTop(0, bytes), kNotResident) << bytes;
+    }
+    EXPECT_TRUE(ball->Resident());
+    EXPECT_EQ(ring.end, start + 112 * 1024 + 1);
+
+    // A 128 x 128 16-bit grab: the ring keeps 80 KB, halves of 40 KB.
+    ASSERT_TRUE(TexManager::RingCanLend(0, 32 * 1024));
+    const uint32_t loan = TexManager::LendRingTop(0, 32 * 1024);
+    EXPECT_EQ(loan, start + 80 * 1024);
+    EXPECT_EQ(ring.end, loan + 1);
+    EXPECT_EQ(ring.middle, start + 40 * 1024);
+    EXPECT_EQ(TexManager::RingBytes(0), 112u * 1024);
+    EXPECT_FALSE(ball->Resident());
+    EXPECT_TRUE(board->Resident());
+    EXPECT_EQ(TexManager::TexelAllocator().next, permanentNext);
+
+    // Lists that stream through both halves, twice over, leave the loan as
+    // it was written; asked again, the same loan stands and keeps what
+    // streams.
+    const uint32_t markerBlock = loan / 256;
+    platform::Gs().Memory().WritePixel(kPsmCt32, markerBlock, 1, 0, 0, 0x5A5A5A5A);
+    std::vector<Texture*> streamed;
+    for (int i = 0; i < 6; ++i)
+        streamed.push_back(TexManager::GetTexture(Add(Direct32(64, 64, uint8_t(i)), ("l" + std::to_string(i) + ".pim").c_str())));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 6; i += 2) DrawAll({streamed[i], streamed[i + 1], ball});
+    for (Texture* t : streamed)
+        if (t->Resident()) {
+            EXPECT_LE(t->TexelBlockAddress() * 256 + 16384, loan) << t->Name();
+        }
+    EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
+    ASSERT_TRUE(ball->Resident());
+    EXPECT_EQ(TexManager::LendRingTop(0, 32 * 1024), loan);
+    EXPECT_TRUE(ball->Resident());
+
+    // Given back, the ring is whole and starts again; a carve of the rings
+    // ends a loan too.
+    TexManager::ReturnRingTop(0);
+    EXPECT_EQ(ring.end, start + 112 * 1024 + 1);
+    EXPECT_EQ(ring.middle, start + 56 * 1024);
+    EXPECT_FALSE(ball->Resident());
+    EXPECT_NE(TexManager::LendRingTop(0, 16 * 1024), kNotResident);
+    TexManager::SetVramMode(0);
+    EXPECT_EQ(ring.lent, 0u);
+    EXPECT_EQ(ring.end, start + 112 * 1024 + 1);
+}
+
 TEST_F(TexManagerTest, PathTwoRestartsBothRings) {
     Texture* t = TexManager::GetTexture(Add(Direct32(64, 32, 3), "net.pim", Texture::kPath2));
     DrawList list;

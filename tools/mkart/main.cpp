@@ -547,6 +547,10 @@ Canvas ReplayPad() {
     c.Disc(220, 90, 20, rim, 54, 128);
     c.Disc(220, 90, 14, key, 54, 128);
     c.Caption("L1", 36, 100, 2, kWhite);
+    // Paletted on the disc (a 32-bit picture would not fit a half of the
+    // streaming ring): six levels a channel and two alphas stay within 256
+    // colours.
+    c.Posterise(6);
     return c;
 }
 
