@@ -265,7 +265,7 @@ void KzEditPlayerStatsMenu::ProcessMenu(Controller** controllers) {
 void KzEditPlayerStatsMenu::SaveChosen(FunctionItem* item) {
     auto* menu = static_cast<KzEditPlayerStatsMenu*>(item->m_parent);
     const bool saved = menu->SaveChanges();
-    menu->CreateMessagePopup(GetText(saved ? edit_texts::kChangesSaved : edit_texts::kChangesRefused), true, false);
+    ShowMessage(menu, saved ? edit_texts::kChangesSaved : edit_texts::kChangesRefused);
 }
 
 bool KzEditPlayerStatsMenu::SaveChanges() {
@@ -338,7 +338,7 @@ void ReplacePlayerMenu::Chosen(FunctionItem* item) {
     auto* menu = static_cast<ReplacePlayerMenu*>(item->m_parent);
     const int16_t incoming = int16_t(item->m_argument);
     if (!Exchange(int16_t(EditMenu::ms_team), KzSelectPlayerMenu::GetSelectedId(), incoming)) {
-        menu->CreateMessagePopup(GetText(edit_texts::kCannotReplace), true, false);
+        ShowMessage(menu, edit_texts::kCannotReplace);
         return;
     }
     KzSelectPlayerMenu::SetSelectedId(incoming);

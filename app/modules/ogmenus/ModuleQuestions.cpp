@@ -7,10 +7,10 @@ namespace {
 const MenuInfo kActionQuestionInfo(185, &menu_records::ConfirmPopup);
 
 void Prepare(ActionQuestion* question, Menu* parent) {
-    // As the pause menu's questions: the parent's line is chosen again
-    // after a no.
+    // The parent's line is chosen again after either answer: the screen
+    // stays where the user was.
     question->m_backMode = 1;
-    question->m_reselectOnYes = 0;
+    question->m_reselectOnYes = 1;
     question->m_reselectOnNo = 1;
     question->m_parent = parent;
 }
@@ -39,6 +39,21 @@ UnicodeString NumberText(int value) {
     return text;
 }
 
+void ShowMessage(Menu* menu, TextID text) {
+    NonconfirmBoxPopup* message = menu->CreateMessagePopup(GetText(text), true, false);
+    // Posting the box takes the menu's cursor; it is given back to the line
+    // the user was on as the box closes.
+    message->m_userValue = menu->GetItemPositionInMenu(menu->GetSelected());
+    message->m_onClose = [](Menu* box) {
+        Menu* parent = box->m_parent;
+        if (parent == nullptr || box->m_userValue < 0) return;
+        MenuItem* item = parent->FirstItem();
+        for (int i = 0; item != nullptr && i < box->m_userValue; ++i) item = item->m_next;
+        if (item != nullptr) parent->SetSelected(item);
+    };
+    menu->PostOpen(message, true, true);
+}
+
 void CloseSelf(Menu* menu) {
     menu->m_state = Menu::kClosing;
     menu->TriggerCloseTransition(false);
@@ -55,7 +70,7 @@ bool AnswerQuestions(Menu* menu) {
         question->m_choice = 0;
         if (!yes) continue;
         const TextID message = question->m_action(question->m_argument);
-        if (message != Menu::kNoTitle) menu->CreateMessagePopup(GetText(message), true, false);
+        if (message != Menu::kNoTitle) ShowMessage(menu, message);
         return true;
     }
     return false;

@@ -13,6 +13,8 @@
 
 // A number as the screens show it.
 UnicodeString NumberText(int value);
+// A message box over the menu, closed by select or Back.
+void ShowMessage(Menu* menu, TextID text);
 // A screen closing itself, as the pause menu does.
 void CloseSelf(Menu* menu);
 
