@@ -26,6 +26,9 @@
 #include "menu/Menu.h"
 #include "menu/MenuItemControl.h"
 #include "menu/graphics/MenuAnim.h"
+#include "menu/graphics/MenuGraphicInfo.h"
+#include "menu/graphics/MenuGraphicList.h"
+#include "menu/graphics/MenuString.h"
 #include "menu/text/TextTable.h"
 #include "platform/MemCard.h"
 #include "platform/UsbKeyboard.h"
@@ -42,6 +45,17 @@ const uint32_t& kLeft = MenuItemControl::MenuKeyLeft;
 const uint32_t& kRight = MenuItemControl::MenuKeyRight;
 
 std::string Ascii(const NameText& name) { return name.Ascii(); }
+
+// Every text a graphic list draws, members first to last.
+void CollectTexts(const MenuGraphic* g, std::vector<std::string>& out) {
+    if (g == nullptr || g->HasFlag(MenuGraphic::kHidden)) return;
+    if (g->Is(menu_graphic_id::kMenuString)) {
+        const auto* s = static_cast<const MenuString*>(g);
+        if (!s->m_text.IsEmpty()) out.push_back(s->m_text.ToAscii());
+    } else if (g->Is(menu_graphic_id::kMenuGraphicList)) {
+        for (const MenuGraphic* member : static_cast<const MenuGraphicList*>(g)->GetMembers()) CollectTexts(member, out);
+    }
+}
 
 class FrontEndEditScreens : public ::testing::Test {
 protected:
@@ -124,6 +138,19 @@ protected:
         Press(kSelect);
         if (yes) Press(kRight);
         Press(kSelect);
+    }
+    // The texts the screens on stream 0 draw this frame.
+    std::vector<std::string> Shown() {
+        Menu::DisplayAll();
+        std::vector<std::string> shown;
+        for (int i = 0; i < Menu::DisplayListCount(0); ++i)
+            CollectTexts(&Menu::DisplayListEntry(0, i)->m_graphicList, shown);
+        return shown;
+    }
+    static bool Has(const std::vector<std::string>& shown, const std::string& text) {
+        for (const std::string& s : shown)
+            if (s == text) return true;
+        return false;
     }
     bool OnCard(const char* name) const { return std::ifstream(m_card + "/" + name).good(); }
     std::unique_ptr<UserProfile> SavedProfile() const {
@@ -288,6 +315,44 @@ TEST_F(FrontEndEditScreens, UnloadingTheModuleLeavesNothingPointingIntoIt) {
         Menu::DisplayAll();
     }
     EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
+}
+
+// Each screen draws its own lines from the text table, with the values
+// filled in: the editor's budget and names, the balance, the users.
+TEST_F(FrontEndEditScreens, TheScreensShowTheirLines) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const std::string name = Ascii(gStatsDatabase.GetPlayerFirstName(player)) + " " +
+                             Ascii(gStatsDatabase.GetPlayerSurname(player));
+    Open("OgMenusCreateEditMenu");
+    std::vector<std::string> shown = Shown();
+    for (const char* line : {"Team", "Player", "Edit Player", "Replace Player", "Player Search"})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    Press(kDown);
+    Press(kSelect);
+    Press(kSelect);
+    EXPECT_TRUE(Has(Shown(), "Player: " + name));
+    Press(kDown);
+    Press(kSelect);
+    shown = Shown();
+    for (const std::string& line : {name, std::string("First Name"), std::string("Surname"),
+                                    std::string("Skill Left: 0"), std::string("Stamina")})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    CloseRoot();
+
+    gRewardHandler.AddTokens(55 - gRewardHandler.GetCurrentAmountOfZELTokens());
+    Open("OgMenusCreateExtrasMenu");
+    shown = Shown();
+    for (const char* line : {"Tokens: 55", "Rewards", "Cheats", "Trophies", "Challenge High Scores"})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    CloseRoot();
+
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kSelect);
+    shown = Shown();
+    UnicodeString first;
+    first.BuildFromZelString(gUserProfile.Record(0).name);
+    EXPECT_TRUE(Has(shown, "User 1: " + first.ToAscii() + "  (played " + std::to_string(gUserProfile.Record(0).played) +
+                               ", won " + std::to_string(gUserProfile.Record(0).won) + ")"));
 }
 
 // The edits' card file is outside input: a file of the wrong size, magic or
