@@ -290,8 +290,6 @@ TEST_F(FrontEndEditScreens, TheSavesAreDeletedOnlyBehindTheirYes) {
     Answer(true);
     Press(kSelect);
     EXPECT_FALSE(OnCard(kCustomisationFileName));
-    // The career's lines wait for the career's hooks: the cursor passes
-    // over them back to the top.
     EXPECT_EQ(Menu::CurrentMenu[0], m_root);
 }
 

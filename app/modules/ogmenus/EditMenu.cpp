@@ -225,6 +225,8 @@ void KzEditPlayerStatsMenu::Setup() {
         title.BuildFromAsciiString(AbilityStats::DisplayName(i));
         auto* slider = new StatSlider(title, m_control, TrueFunc, m_variables.back().get(), 1);
         slider->SetSize(Slider::kDiddy);
+        // One line an ability, the bar after the name.
+        slider->m_inline = 1;
         slider->m_userValue = i;
         AddItem(slider);
     }

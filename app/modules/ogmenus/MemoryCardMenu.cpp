@@ -13,8 +13,6 @@
 
 namespace {
 
-bool HasCareer(MenuItem*) { return MemoryCardMenu::ms_career.save != nullptr; }
-
 TextID Outcome(bool done, TextID doneText) { return done ? TextID{doneText} : TextID{card_texts::kRefused}; }
 
 }  // namespace
@@ -56,7 +54,6 @@ void MemoryCardMenu::Setup() {
     DeleteAllItems();
     using namespace card_texts;
     AddItem(new KzUserNamesMenu(TextID{kUserNames}, m_control, TrueFunc));
-    AddSpacer();
     AddItem(new ActionQuestion(TextID{kSave}, m_control, TrueFunc, this, kSaveQuestion,
                                [](int64_t) { return Outcome(SaveAll(), kSaved); }));
     AddItem(new ActionQuestion(TextID{kLoad}, m_control, TrueFunc, this, kLoadQuestion,
@@ -65,13 +62,18 @@ void MemoryCardMenu::Setup() {
                                [](int64_t) { return Outcome(DeleteSaveFromCard(kUserProfileFileName), kDeleted); }));
     AddItem(new ActionQuestion(TextID{kDeleteEdits}, m_control, TrueFunc, this, kDeleteEditsQuestion,
                                [](int64_t) { return Outcome(DeleteSaveFromCard(kCustomisationFileName), kDeleted); }));
-    AddSpacer();
-    AddItem(new ActionQuestion(TextID{kSaveCareer}, m_control, HasCareer, this, kCareerQuestion,
+    // The career's lines only once the career screens have given their
+    // hooks.
+    if (ms_career.save == nullptr) {
+        SetSelected(FirstItem());
+        return;
+    }
+    AddItem(new ActionQuestion(TextID{kSaveCareer}, m_control, TrueFunc, this, kCareerQuestion,
                                [](int64_t) { return Outcome(ms_career.save != nullptr && ms_career.save(), kSaved); }));
-    AddItem(new ActionQuestion(TextID{kLoadCareer}, m_control, HasCareer, this, kCareerQuestion,
+    AddItem(new ActionQuestion(TextID{kLoadCareer}, m_control, TrueFunc, this, kCareerQuestion,
                                [](int64_t) { return Outcome(ms_career.load != nullptr && ms_career.load(), kLoaded); }));
     AddItem(new ActionQuestion(
-        TextID{kDeleteCareer}, m_control, HasCareer, this, kCareerQuestion,
+        TextID{kDeleteCareer}, m_control, TrueFunc, this, kCareerQuestion,
         [](int64_t) { return Outcome(ms_career.remove != nullptr && ms_career.remove(), kDeleted); }));
     SetSelected(FirstItem());
 }
