@@ -26,14 +26,12 @@
 #include "menu/Menu.h"
 #include "menu/MenuItemControl.h"
 #include "menu/graphics/MenuAnim.h"
-#include "menu/graphics/MenuGraphicInfo.h"
-#include "menu/graphics/MenuGraphicList.h"
-#include "menu/graphics/MenuString.h"
 #include "menu/text/TextTable.h"
 #include "platform/MemCard.h"
 #include "platform/UsbKeyboard.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/menu/MenuPads.h"
+#include "tests/menu/MenuTexts.h"
 
 namespace front_end_edit_screens_test {
 
@@ -45,17 +43,6 @@ const uint32_t& kLeft = MenuItemControl::MenuKeyLeft;
 const uint32_t& kRight = MenuItemControl::MenuKeyRight;
 
 std::string Ascii(const NameText& name) { return name.Ascii(); }
-
-// Every text a graphic list draws, members first to last.
-void CollectTexts(const MenuGraphic* g, std::vector<std::string>& out) {
-    if (g == nullptr || g->HasFlag(MenuGraphic::kHidden)) return;
-    if (g->Is(menu_graphic_id::kMenuString)) {
-        const auto* s = static_cast<const MenuString*>(g);
-        if (!s->m_text.IsEmpty()) out.push_back(s->m_text.ToAscii());
-    } else if (g->Is(menu_graphic_id::kMenuGraphicList)) {
-        for (const MenuGraphic* member : static_cast<const MenuGraphicList*>(g)->GetMembers()) CollectTexts(member, out);
-    }
-}
 
 class FrontEndEditScreens : public ::testing::Test {
 protected:
@@ -144,7 +131,7 @@ protected:
         Menu::DisplayAll();
         std::vector<std::string> shown;
         for (int i = 0; i < Menu::DisplayListCount(0); ++i)
-            CollectTexts(&Menu::DisplayListEntry(0, i)->m_graphicList, shown);
+            test::CollectMenuTexts(&Menu::DisplayListEntry(0, i)->m_graphicList, shown);
         return shown;
     }
     static bool Has(const std::vector<std::string>& shown, const std::string& text) {
@@ -291,6 +278,59 @@ TEST_F(FrontEndEditScreens, TheSavesAreDeletedOnlyBehindTheirYes) {
     Press(kSelect);
     EXPECT_FALSE(OnCard(kCustomisationFileName));
     EXPECT_EQ(Menu::CurrentMenu[0], m_root);
+}
+
+// Loading puts back the card's profile and edits over what was changed
+// since, and edits not saved leave nothing behind in the tables.
+TEST_F(FrontEndEditScreens, LoadingPutsBackWhatTheCardHolds) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const int16_t other = gStatsDatabase.GetTeamStats(0).squad[1];
+    const std::string otherSurname = Ascii(gStatsDatabase.GetPlayerSurname(other));
+    ASSERT_TRUE(gStatsDatabase.CustomiseSurname(0, player, NameText::FromAscii("Quartley").c_str()));
+    gRewardHandler.AddTokens(77 - gRewardHandler.GetCurrentAmountOfZELTokens());
+    ASSERT_TRUE(SaveUserProfileToCard());
+    ASSERT_TRUE(SaveCustomisationsToCard());
+    gRewardHandler.AddTokens(-70);
+    ASSERT_TRUE(gStatsDatabase.CustomiseSurname(0, other, NameText::FromAscii("Unsaved").c_str()));
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kDown, 2);  // load
+    Answer(true);
+    Press(kSelect);
+    EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 77);
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(other)), otherSurname);
+}
+
+// The career's card operations come from the career screens: without them
+// the screen has no career lines, with them each line calls its own.
+struct CareerHooks {
+    bool (*save)();
+    bool (*load)();
+    bool (*remove)();
+};
+int gCareerCalls[3] = {};
+
+TEST_F(FrontEndEditScreens, TheCareerLinesCallTheCareersOwnHooks) {
+    auto* hooks = static_cast<CareerHooks*>(DllManager::Function(DllManager::kOgMenus, "_ZN14MemoryCardMenu9ms_careerE"));
+    ASSERT_NE(hooks, nullptr);
+    Open("OgMenusCreateMemoryCardMenu");
+    EXPECT_EQ(m_root->ItemCount(), 5);
+    CloseRoot();
+    *hooks = {[] { return ++gCareerCalls[0] > 0; }, [] { return ++gCareerCalls[1] > 0; },
+              [] { return ++gCareerCalls[2] < 0; }};
+    Open("OgMenusCreateMemoryCardMenu");
+    EXPECT_EQ(m_root->ItemCount(), 8);
+    Press(kDown, 6);  // the career's load
+    Answer(true);
+    Press(kSelect);
+    Press(kDown);  // its delete, which the card refuses
+    Answer(true);
+    EXPECT_TRUE(Has(Shown(), "The memory card refused it"));
+    Press(kSelect);
+    EXPECT_EQ(gCareerCalls[0], 0);
+    EXPECT_EQ(gCareerCalls[1], 1);
+    EXPECT_EQ(gCareerCalls[2], 1);
+    *hooks = {nullptr, nullptr, nullptr};
 }
 
 TEST_F(FrontEndEditScreens, UnloadingTheModuleLeavesNothingPointingIntoIt) {
