@@ -170,7 +170,10 @@ TEST_F(FrontEndEditScreens, AnEditedPlayersNameAndRatingSurviveASaveAndARestart)
     const AbilityStats before = gStatsDatabase.GetPlayerAbilityStats(player);
     ASSERT_GE(before.abilities[0], 3);
     ASSERT_LE(before.abilities[1], 97);
-    const std::string firstName = Ascii(gStatsDatabase.GetPlayerFirstName(player));
+    // A first name longer than the editor's field: the editor shows its
+    // start, and saving the other name must not cut it.
+    const std::string firstName = "Maximiliano-Bartholomew Alexander";
+    ASSERT_TRUE(gStatsDatabase.CustomiseFirstName(0, player, NameText::FromAscii(firstName.c_str()).c_str()));
 
     Open("OgMenusCreateEditMenu");
     Press(kDown);    // the player line
@@ -200,6 +203,7 @@ TEST_F(FrontEndEditScreens, AnEditedPlayersNameAndRatingSurviveASaveAndARestart)
     Press(kSelect);
     Press(kSelect);  // the message
     EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerFirstName(player)), firstName);
     AbilityStats edited = gStatsDatabase.GetPlayerAbilityStats(player);
     EXPECT_EQ(edited.abilities[0], before.abilities[0] - 2);
     EXPECT_EQ(edited.abilities[1], before.abilities[1] + 2);

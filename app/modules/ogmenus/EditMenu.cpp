@@ -206,12 +206,12 @@ void KzEditPlayerStatsMenu::Setup() {
     for (uint8_t value : m_stats.abilities) m_budget += value;
     CopyName(m_firstName, kNameChars, gStatsDatabase.GetPlayerFirstName(m_player));
     CopyName(m_surname, kNameChars, gStatsDatabase.GetPlayerSurname(m_player));
-    m_namesEdited = false;
+    m_namesEdited[0] = m_namesEdited[1] = false;
 
     const TextID nameTitles[2] = {edit_texts::kFirstName, edit_texts::kSurname};
     uint16_t* const names[2] = {m_firstName, m_surname};
     for (int i = 0; i < 2; ++i) {
-        auto* entry = new TextEntryMenu(nameTitles[i], m_control, TrueFunc, &m_namesEdited, nullptr);
+        auto* entry = new TextEntryMenu(nameTitles[i], m_control, TrueFunc, &m_namesEdited[i], nullptr);
         entry->SetString(names[i], 0);
         entry->SetStringLen(kNameChars, 0);
         AddItem(entry);
@@ -278,9 +278,9 @@ bool KzEditPlayerStatsMenu::SaveChanges() {
     if (!(stats == gStatsDatabase.GetPlayerAbilityStats(m_player)) ||
         stats.rating != gStatsDatabase.GetPlayerAbilityStats(m_player).rating)
         ok = gStatsDatabase.CustomiseAbilityStats(m_team, m_player, stats) && ok;
-    if (!SameName(m_firstName, gStatsDatabase.GetPlayerFirstName(m_player)))
+    if (m_namesEdited[0] && !SameName(m_firstName, gStatsDatabase.GetPlayerFirstName(m_player)))
         ok = gStatsDatabase.CustomiseFirstName(m_team, m_player, m_firstName) && ok;
-    if (!SameName(m_surname, gStatsDatabase.GetPlayerSurname(m_player)))
+    if (m_namesEdited[1] && !SameName(m_surname, gStatsDatabase.GetPlayerSurname(m_player)))
         ok = gStatsDatabase.CustomiseSurname(m_team, m_player, m_surname) && ok;
     gStatsDatabase.ReCalculateTeamRating(m_team);
     LogPrintf(kLogInfo, "Edit: player %d %s: %s, rating %d\n", m_player, ok ? "saved" : "refused",

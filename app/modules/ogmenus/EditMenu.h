@@ -126,7 +126,9 @@ private:
     int32_t m_budget = 0;
     uint16_t m_firstName[kNameChars + 1] = {};
     uint16_t m_surname[kNameChars + 1] = {};
-    bool m_namesEdited = false;
+    // Per name: a name the user did not type is never written back (the
+    // field may hold less of a long name than the database has).
+    bool m_namesEdited[2] = {false, false};
     std::vector<std::unique_ptr<MenuVariable>> m_variables;
     TextItem* m_nameLine = nullptr;
     TextItem* m_skillLine = nullptr;
