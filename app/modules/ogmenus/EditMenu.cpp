@@ -45,6 +45,13 @@ void CopyName(uint16_t* out, int room, const NameText& name) {
     out[i] = 0;
 }
 
+// The characters a customised name keeps: its entry's bytes, two a
+// character, less the terminator; never more than the field.
+int NameRoom(uint16_t type, int field) {
+    const int room = int(gStatsDatabase.Overlay().DataLength(type) / 2) - 1;
+    return room < 1 ? 1 : room > field ? field : room;
+}
+
 bool SameName(const uint16_t* a, const NameText& b) {
     int i = 0;
     for (; a[i] != 0 && b.chars[i] != 0; ++i)
@@ -209,11 +216,14 @@ void KzEditPlayerStatsMenu::Setup() {
     m_namesEdited[0] = m_namesEdited[1] = false;
 
     const TextID nameTitles[2] = {edit_texts::kFirstName, edit_texts::kSurname};
+    // The field takes no more than the database keeps, so what was typed is
+    // what is saved.
+    const int rooms[2] = {NameRoom(Customisation::kFirstName, kNameChars), NameRoom(Customisation::kSurname, kNameChars)};
     uint16_t* const names[2] = {m_firstName, m_surname};
     for (int i = 0; i < 2; ++i) {
         auto* entry = new TextEntryMenu(nameTitles[i], m_control, TrueFunc, &m_namesEdited[i], nullptr);
         entry->SetString(names[i], 0);
-        entry->SetStringLen(kNameChars, 0);
+        entry->SetStringLen(rooms[i], 0);
         AddItem(entry);
     }
     m_skillLine = new TextItem(TextID{edit_texts::kSkillLeft}, m_control, TrueFunc);
