@@ -313,6 +313,8 @@ void AppInit(int argc, char** argv) {
     Step(37, "stats database");
     gStatsDatabase.SelectDataSet(KzGameSettings::m_GameVersion, KzGameSettings::m_Language);
     gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
+    // The user's saved edits of teams and players, over the disc's records.
+    LoadCustomisationsFromCard();
     Stadiums::Create();
     Step(38, "resident textures");
     TexManager::MarkResidentAllocations();

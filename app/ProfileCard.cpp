@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "core/MemCard.h"
+#include "data/StatsDatabase.h"
 #include "data/UserProfile.h"
 #include "platform/MemCard.h"
 #include "platform/Print.h"
@@ -85,5 +86,49 @@ bool SaveUserProfileToCard() {
     }
     if (!gUserProfile.Save(card)) return false;
     LogPrintf(kLogInfo, "User profile saved to %s\n", card.PathOf(kUserProfileFileName).c_str());
+    return true;
+}
+
+void LoadCustomisationsFromCard() {
+    const std::string& directory = TheCard().directory;
+    if (directory.empty()) return;
+    const platform::MemCard card(directory);
+    card.RemoveLeftovers(kCustomisationFileName);
+    std::vector<uint8_t> image(kMcHeaderSize + Customisation::kBufferSize);
+    if (LoadMcImage(card, kCustomisationFileName, image.data(), image.size()) != McLoadResult::Loaded) return;
+    if (!gStatsDatabase.DeserialiseCustomisations(image.data() + kMcHeaderSize, Customisation::kBufferSize)) {
+        platform::HostError("memory card file \"%s\" rejected: the edits do not fit the database; using the disc's\n",
+                            card.PathOf(kCustomisationFileName).c_str());
+        return;
+    }
+    LogPrintf(kLogInfo, "Edits loaded from %s\n", card.PathOf(kCustomisationFileName).c_str());
+}
+
+bool SaveCustomisationsToCard() {
+    const std::string& directory = TheCard().directory;
+    if (directory.empty()) return false;
+    const platform::MemCard card(directory);
+    std::vector<uint8_t> image(kMcHeaderSize);
+    const std::vector<uint8_t> edits = gStatsDatabase.SerialiseCustomisations();
+    image.insert(image.end(), edits.begin(), edits.end());
+    McChecksumFile header;
+    if (!SaveMcImage(card, kCustomisationFileName, &header, image.data(), image.size())) return false;
+    LogPrintf(kLogInfo, "Edits saved to %s\n", card.PathOf(kCustomisationFileName).c_str());
+    return true;
+}
+
+bool DeleteSaveFromCard(const char* name) {
+    const std::string& directory = TheCard().directory;
+    if (directory.empty()) return false;
+    const platform::MemCard card(directory);
+    std::string error;
+    if (!card.Remove(name, &error)) {
+        platform::HostError("%s\n", error.c_str());
+        return false;
+    }
+    // A rejected or unreadable profile the user deleted is no longer in the
+    // way of the next save.
+    if (std::string(name) == kUserProfileFileName) TheCard().state = SaveState::Replace;
+    LogPrintf(kLogInfo, "Save %s deleted from the memory card\n", name);
     return true;
 }

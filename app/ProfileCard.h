@@ -18,3 +18,19 @@ void LoadUserProfileFromCard();
 // Saves the profile atomically; false (reported) when the card refused it,
 // saving is off (see above) or there is no card.
 bool SaveUserProfileToCard();
+
+// The user's edits of the teams and players (the stats database's
+// customisation buffer), in a card file of their own beside the profile:
+// checksummed like the profile and saved the same atomic way.
+inline constexpr char kCustomisationFileName[] = "custom.sav";
+// Removes what an interrupted save left, then gives the database the saved
+// edits. A missing file keeps the disc's records silently; a bad one (its
+// size, magic or checksum, or edits the database refuses) is reported naming
+// the file and the database keeps the disc's records.
+void LoadCustomisationsFromCard();
+// Saves the edits atomically; false (reported) when the card refused them or
+// there is no card.
+bool SaveCustomisationsToCard();
+// Removes one save from the card (no file is not an error); false
+// (reported) when the card refused or there is no card.
+bool DeleteSaveFromCard(const char* name);

@@ -32,6 +32,7 @@
 #include "platform/UsbKeyboard.h"
 #include "tests/common/TestPaths.h"
 #include "tests/core/ArenaScratch.h"
+#include "tests/menu/MenuTexts.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace menu_pad_script_test {
@@ -51,18 +52,6 @@ void LoadEnglishTexts() {
     }
     const std::vector<uint8_t> bytes = TextTable::WriteFile(texts);
     TextTable::LoadBytes(bytes.data(), bytes.size(), "english.dat");
-}
-
-// Every text a graphic list draws, members first to last.
-void CollectTexts(const MenuGraphic* g, std::vector<std::string>& out) {
-    if (g == nullptr || g->HasFlag(MenuGraphic::kHidden)) return;
-    if (g->Is(menu_graphic_id::kMenuString)) {
-        const auto* s = static_cast<const MenuString*>(g);
-        if (!s->m_text.IsEmpty()) out.push_back(s->m_text.ToAscii());
-    } else if (g->Is(menu_graphic_id::kMenuGraphicList)) {
-        for (const MenuGraphic* member : static_cast<const MenuGraphicList*>(g)->GetMembers())
-            CollectTexts(member, out);
-    }
 }
 
 UnicodeString Text(const char* s) {
@@ -236,7 +225,7 @@ TEST(MenuPadScript, DialogsWidgetsAndATwinMenuDrivenByTwoPads) {
         for (int s = 0; s < Menu::kStreamCount; ++s)
             for (int i = 0; i < Menu::DisplayListCount(s); ++i) {
                 Menu* m = Menu::DisplayListEntry(s, i);
-                CollectTexts(&m->m_graphicList, texts);
+                test::CollectMenuTexts(&m->m_graphicList, texts);
             }
         yes = yes || question->YesSelected();
         no = no || question->NoSelected();
@@ -387,7 +376,7 @@ TEST(MenuPadScript, NamesTypedOnTheScreenKeyboardAndOnAUsbKeyboard) {
         Menu::DisplayAll();
         for (int s = 0; s < Menu::kStreamCount; ++s)
             for (int i = 0; i < Menu::DisplayListCount(s); ++i)
-                CollectTexts(&Menu::DisplayListEntry(s, i)->m_graphicList, shown);
+                test::CollectMenuTexts(&Menu::DisplayListEntry(s, i)->m_graphicList, shown);
         if (f > 300 && Menu::CurrentMenu[0] == &root && usb->Result() != 0) break;
     }
     auto seen = [&](const std::string& text) { return std::find(shown.begin(), shown.end(), text) != shown.end(); };

@@ -3,7 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "app/modules/ogmenus/EditMenu.h"
+#include "app/modules/ogmenus/ExtrasMenu.h"
 #include "app/modules/ogmenus/FriendlyMenus.h"
+#include "app/modules/ogmenus/MemoryCardMenu.h"
 #include "app/modules/ogmenus/TitleMenu.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
@@ -46,13 +49,10 @@ MainMenu::MainMenu(int section, TextID title, MenuItemControl* control, bool (*p
     // Joined to the career's screens: new CareerMenu(TextID{kSeason}, control, TrueFunc, "CareerMenu")
     AddItem(NotYetLine(TextID{kSeason}, control));
     AddItem(new FunctionItem(TextID{kChallenge}, control, TrueFunc, Challenge));
-    // Joined to the edit screens: new EditMenu(TextID{kEdit}, control, TrueFunc, "EditMenu")
-    AddItem(NotYetLine(TextID{kEdit}, control));
+    AddItem(new EditMenu(TextID{kEdit}, control, TrueFunc));
     AddItem(new ogmenus::OptionsMenu(TextID{kOptions}, control, TrueFunc));
-    // Joined to the memory card's screens: new MemoryCardMenu(TextID{kMemoryCard}, control, TrueFunc, "MemoryCardMenu")
-    AddItem(NotYetLine(TextID{kMemoryCard}, control));
-    // Joined to the extras: new ExtrasMenu(TextID{kExtras}, control, TrueFunc, "ExtrasMenu")
-    AddItem(NotYetLine(TextID{kExtras}, control));
+    AddItem(new MemoryCardMenu(TextID{kMemoryCard}, control, TrueFunc));
+    AddItem(new ExtrasMenu(TextID{kExtras}, control, TrueFunc));
     AddItem(new FunctionItem(TextID{kQuit}, control, TrueFunc, Quit));
 }
 

@@ -129,33 +129,10 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     gLife.frameTimes.Frame(kind);
 }
 
-// The nationality lists of the player-search screen and the menus' kit
-// pictures: the front-end program calls these as it starts and ends.
-class __attribute__((visibility("default"))) PlayerSearchMenu {
-public:
-    static void InitialiseNationalityData();
-    static void UninitialiseNationalityData();
-};
-
+// The menus' kit pictures: the front-end program calls this as it ends.
 class __attribute__((visibility("default"))) MenuKits {
 public:
     static void ResetMenuPlayerTextures();
 };
 
-void PlayerSearchMenu::InitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists made\n"); }
-void PlayerSearchMenu::UninitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists released\n"); }
 void MenuKits::ResetMenuPlayerTextures() {}
-
-// The player-statistics editor. Least form until the front end's screens
-// land: its class record, the budget's recomputation and what is left of it,
-// which the framework's stat sliders ask for; the budget never runs out yet.
-class __attribute__((visibility("default"))) KzEditPlayerStatsMenu : public Menu {
-public:
-    static const MenuInfo m_Info;
-    static void CalcSkillRemaining();
-    static int32_t m_RemainingSkill;
-};
-
-const MenuInfo KzEditPlayerStatsMenu::m_Info(180, &menu_records::Menu);
-int32_t KzEditPlayerStatsMenu::m_RemainingSkill = 0;
-void KzEditPlayerStatsMenu::CalcSkillRemaining() {}

@@ -1,0 +1,486 @@
+// The front end's Edit, Memory card and Extras screens, from the menu
+// module loaded as the front end loads it, each opened as the menus' root
+// and driven with pad 0 (and the USB keyboard for names): an edited player
+// saved and found again after a restart, a reward bought with tokens and
+// the balance on the card, a delete only behind its yes, and nothing left
+// pointing into the module once it is unloaded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ProfileCard.h"
+#include "core/DllManager.h"
+#include "core/Keyboard.h"
+#include "data/StatsDatabase.h"
+#include "data/StatsFiles.h"
+#include "data/StatsRatings.h"
+#include "data/UserProfile.h"
+#include "manage/rewards/RewardHandler.h"
+#include "manage/rewards/RewardStartUp.h"
+#include "menu/EditPlayerStats.h"
+#include "menu/Menu.h"
+#include "menu/MenuItemControl.h"
+#include "menu/graphics/MenuAnim.h"
+#include "menu/text/TextTable.h"
+#include "platform/MemCard.h"
+#include "platform/UsbKeyboard.h"
+#include "tests/common/SampleDisc.h"
+#include "tests/menu/MenuPads.h"
+#include "tests/menu/MenuTexts.h"
+
+namespace front_end_edit_screens_test {
+
+using Creator = Menu* (*)(MenuItemControl*);
+
+const uint32_t& kSelect = MenuItemControl::MenuKeySelect;
+const uint32_t& kDown = MenuItemControl::MenuKeyDown;
+const uint32_t& kLeft = MenuItemControl::MenuKeyLeft;
+const uint32_t& kRight = MenuItemControl::MenuKeyRight;
+
+std::string Ascii(const NameText& name) { return name.Ascii(); }
+
+class FrontEndEditScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_card = ::testing::TempDir() + "football-edit.XXXXXX";
+        ASSERT_NE(mkdtemp(m_card.data()), nullptr);
+        SetMemCardDirectory(m_card);
+        m_savedProfile = std::make_unique<UserProfile>(gUserProfile);
+        test::SampleDisc::Mount();
+        static FileLayerSource files;
+        gStatsDatabase.SetFileSource(&files);
+        StatsWeightings::Load();
+        gStatsDatabase.SelectDataSet(0, 1);
+        gStatsDatabase.ClearCustomisations();
+        gStatsDatabase.LoadAgeingStats();
+        gStatsDatabase.LoadDataForOutgame();
+        TextTable::LoadFile("text/english.dat");
+        gRewardHandler.Clear();
+        gRewardHandler.LoadRewards();
+        InstallRewardHooks();
+        m_wasOutGame = Menu::m_IsOutGame;
+        Menu::m_IsOutGame = false;
+        DllManager::LoadDll(DllManager::kOgMenus);
+    }
+    void TearDown() override {
+        CloseRoot();
+        DllManager::UnloadDll(DllManager::kOgMenus);
+        Menu::m_IsOutGame = m_wasOutGame;
+        platform::GetHostKeyboard().Reset();
+        UserProfile::SetPrepareForSaveHook(nullptr);
+        gRewardHandler.Clear();
+        TextTable::Clear();
+        gStatsDatabase.ClearCustomisations();
+        gStatsDatabase.UnloadData();
+        gUserProfile = *m_savedProfile;
+        SetMemCardDirectory("");
+        std::system(("rm -rf '" + m_card + "'").c_str());
+    }
+
+    void Open(const char* creator) {
+        auto make = DllManager::FunctionAs<Creator>(DllManager::kOgMenus, creator);
+        ASSERT_NE(make, nullptr) << creator;
+        m_root = make(&m_control);
+        Menu::SetRootMenu(m_root);
+        m_root->Setup();
+        Frames(0, 20);
+    }
+    void CloseRoot() {
+        for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+        Menu::mStaticAnimManager.KillAll();
+        MenuCommandSeam::Instance().SetHandler(nullptr);
+        Menu::SetRootMenu(nullptr);
+        delete m_root;
+        m_root = nullptr;
+    }
+    // One press of pad 0, then the frames the screens take to open, close
+    // and answer.
+    void Frames(uint32_t held, int idle = 20) {
+        Menu::Process(m_pads.Frame(held));
+        for (int i = 0; i < idle; ++i) {
+            m_keyboard.Update();
+            Menu::Process(m_pads.Frame(0));
+        }
+    }
+    void Press(uint32_t key, int times = 1) {
+        for (int i = 0; i < times; ++i) Frames(key);
+    }
+    void Key(uint8_t usage, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            platform::GetHostKeyboard().PressKey(usage, 0);
+            Frames(0, 3);
+        }
+    }
+    void Type(const char* text) {
+        platform::GetHostKeyboard().TypeText(text);
+        Frames(0, 30);
+    }
+    // A yes or no to the question the selected line opens.
+    void Answer(bool yes) {
+        Press(kSelect);
+        if (yes) Press(kRight);
+        Press(kSelect);
+    }
+    // The texts the screens on stream 0 draw this frame.
+    std::vector<std::string> Shown() {
+        Menu::DisplayAll();
+        std::vector<std::string> shown;
+        for (int i = 0; i < Menu::DisplayListCount(0); ++i)
+            test::CollectMenuTexts(&Menu::DisplayListEntry(0, i)->m_graphicList, shown);
+        return shown;
+    }
+    static bool Has(const std::vector<std::string>& shown, const std::string& text) {
+        for (const std::string& s : shown)
+            if (s == text) return true;
+        return false;
+    }
+    bool OnCard(const char* name) const { return std::ifstream(m_card + "/" + name).good(); }
+    std::unique_ptr<UserProfile> SavedProfile() const {
+        auto loaded = std::make_unique<UserProfile>();
+        EXPECT_EQ(loaded->Load(platform::MemCard(m_card)), McLoadResult::Loaded);
+        return loaded;
+    }
+    void Restart() {
+        // What a new run has: the disc's records, then the card's edits.
+        gStatsDatabase.ClearCustomisations();
+        gStatsDatabase.UnloadData();
+        gStatsDatabase.LoadDataForOutgame();
+        LoadCustomisationsFromCard();
+        gStatsDatabase.UnloadData();
+        gStatsDatabase.LoadDataForOutgame();
+    }
+
+    std::string m_card;
+    std::unique_ptr<UserProfile> m_savedProfile;
+    bool m_wasOutGame = false;
+    test::MenuPads m_pads;
+    USBKeyboard m_keyboard;
+    MenuControl m_control;
+    Menu* m_root = nullptr;
+};
+
+TEST_F(FrontEndEditScreens, AnEditedPlayersNameAndRatingSurviveASaveAndARestart) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    ASSERT_GE(player, 0);
+    const AbilityStats before = gStatsDatabase.GetPlayerAbilityStats(player);
+    ASSERT_GE(before.abilities[0], 3);
+    ASSERT_LE(before.abilities[1], 97);
+    const std::string firstName = Ascii(gStatsDatabase.GetPlayerFirstName(player));
+
+    Open("OgMenusCreateEditMenu");
+    Press(kDown);    // the player line
+    Press(kSelect);  // the squad
+    Press(kSelect);  // its first player, and back
+    Press(kDown);    // the editor
+    Press(kSelect);
+    Press(kDown);    // the surname, typed on the USB keyboard
+    Press(kSelect);
+    platform::GetHostKeyboard().SetPlugged(true);
+    Frames(0, 5);
+    Key(kKbdUsageBackspace, 25);  // more than the field holds
+    Type("Quartley");
+    Key(kKbdUsageEnter);
+    Frames(0, 30);
+    // The budget is what he had: a raise first is refused, a raise after a
+    // cut spends what the cut freed and no more.
+    Press(kDown, 2);  // the first ability
+    Press(kRight);
+    Press(kLeft, 2);
+    Press(kDown);
+    Press(kRight, 3);
+    int32_t remaining = -1;
+    ASSERT_TRUE(edit_player_stats::CalcSkillRemaining(&remaining));
+    EXPECT_EQ(remaining, 0);
+    Press(kDown, kNumAbilities - 1);  // the save line
+    Press(kSelect);
+    Press(kSelect);  // the message
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerFirstName(player)), firstName);
+    AbilityStats edited = gStatsDatabase.GetPlayerAbilityStats(player);
+    EXPECT_EQ(edited.abilities[0], before.abilities[0] - 2);
+    EXPECT_EQ(edited.abilities[1], before.abilities[1] + 2);
+    EXPECT_EQ(edited.rating, StatsRatings::CalculateRating(edited));
+    CloseRoot();
+
+    // Saved from the Memory card screen: its first question after the
+    // users' names.
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kDown);
+    Answer(true);
+    Press(kSelect);  // the message
+    EXPECT_TRUE(OnCard(kUserProfileFileName));
+    EXPECT_TRUE(OnCard(kCustomisationFileName));
+
+    Restart();
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerFirstName(player)), firstName);
+    edited = gStatsDatabase.GetPlayerAbilityStats(player);
+    EXPECT_EQ(edited.abilities[0], before.abilities[0] - 2);
+    EXPECT_EQ(edited.abilities[1], before.abilities[1] + 2);
+    EXPECT_EQ(edited.rating, StatsRatings::CalculateRating(edited));
+}
+
+TEST_F(FrontEndEditScreens, ABoughtRewardLowersTheTokensInTheSavedProfile) {
+    const Reward* first = gRewardHandler.GetReward(0);
+    const Reward* second = gRewardHandler.GetReward(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->GetType(), kTemporary);
+    ASSERT_NE(second->GetType(), kTemporary);
+    gRewardHandler.AddTokens(first->GetCost() + 10 - gRewardHandler.GetCurrentAmountOfZELTokens());
+    ASSERT_FALSE(first->IsPurchased());
+    gRewardHandler.StoreInUserProfile(gUserProfile);
+    const int boughtBefore = gUserProfile.NumBoughtRewards();
+
+    Open("OgMenusCreateExtrasMenu");
+    Press(kSelect);  // the rewards, the first of them chosen
+    Answer(false);
+    EXPECT_FALSE(first->IsPurchased());
+    EXPECT_FALSE(OnCard(kUserProfileFileName));
+    Answer(true);
+    Press(kSelect);  // the message
+    EXPECT_TRUE(first->IsPurchased());
+    EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 10);
+    std::unique_ptr<UserProfile> saved = SavedProfile();
+    EXPECT_EQ(saved->Tokens(), 10);
+    ASSERT_EQ(saved->NumBoughtRewards(), boughtBefore + 1);
+    bool listed = false;
+    for (int i = 0; i < saved->NumBoughtRewards(); ++i) listed = listed || saved->BoughtReward(i) == first->GetId();
+    EXPECT_TRUE(listed);
+
+    // Too dear: nothing bought, nothing spent, nothing saved.
+    ASSERT_GT(second->GetCost(), 10);
+    Press(kDown);
+    Answer(true);
+    Press(kSelect);
+    EXPECT_FALSE(second->IsPurchased());
+    EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 10);
+    EXPECT_EQ(SavedProfile()->Tokens(), 10);
+}
+
+TEST_F(FrontEndEditScreens, TheSavesAreDeletedOnlyBehindTheirYes) {
+    ASSERT_TRUE(SaveUserProfileToCard());
+    ASSERT_TRUE(SaveCustomisationsToCard());
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kDown, 3);  // past save and load: the profile's delete
+    Answer(false);
+    EXPECT_TRUE(OnCard(kUserProfileFileName));
+    Answer(true);
+    Press(kSelect);  // the message
+    EXPECT_FALSE(OnCard(kUserProfileFileName));
+    EXPECT_TRUE(OnCard(kCustomisationFileName));
+    Press(kDown);  // the edits' delete
+    Answer(true);
+    Press(kSelect);
+    EXPECT_FALSE(OnCard(kCustomisationFileName));
+    EXPECT_EQ(Menu::CurrentMenu[0], m_root);
+}
+
+// A player exchanged for one of his position group and rating band from
+// another squad: each takes the other's slot, and the search finds players
+// of the chosen group.
+TEST_F(FrontEndEditScreens, ReplacingAPlayerExchangesTheTwoSquadPlaces) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const AbilityStats stats = gStatsDatabase.GetPlayerAbilityStats(player);
+    Open("OgMenusCreateEditMenu");
+    Press(kDown);
+    Press(kSelect);
+    Press(kSelect);
+    Press(kDown, 2);  // replace
+    Press(kSelect);
+    Press(kSelect);   // the first player found
+    const int16_t incoming = gStatsDatabase.GetTeamStats(0).squad[0];
+    ASSERT_NE(incoming, player);
+    const int16_t other = gStatsDatabase.GetPlayersTeam(player);
+    ASSERT_GT(other, 0);
+    const AbilityStats found = gStatsDatabase.GetPlayerAbilityStats(incoming);
+    EXPECT_EQ(StatsDatabase::PositionGroup(found.position), StatsDatabase::PositionGroup(stats.position));
+    EXPECT_EQ(StatsDatabase::RatingBand(found.rating), StatsDatabase::RatingBand(stats.rating));
+    const TeamStats theirs = gStatsDatabase.GetTeamStats(other);
+    int in = 0;
+    for (int16_t id : theirs.squad) in += id == player ? 1 : id == incoming ? 100 : 0;
+    EXPECT_EQ(in, 1);
+    // The Player line now names the newcomer.
+    const std::string name = Ascii(gStatsDatabase.GetPlayerFirstName(incoming)) + " " +
+                             Ascii(gStatsDatabase.GetPlayerSurname(incoming));
+    EXPECT_TRUE(Has(Shown(), "Player: " + name));
+}
+
+// Loading puts back the card's profile and edits over what was changed
+// since, and edits not saved leave nothing behind in the tables.
+TEST_F(FrontEndEditScreens, LoadingPutsBackWhatTheCardHolds) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const int16_t other = gStatsDatabase.GetTeamStats(0).squad[1];
+    const std::string otherSurname = Ascii(gStatsDatabase.GetPlayerSurname(other));
+    ASSERT_TRUE(gStatsDatabase.CustomiseSurname(0, player, NameText::FromAscii("Quartley").c_str()));
+    gRewardHandler.AddTokens(77 - gRewardHandler.GetCurrentAmountOfZELTokens());
+    ASSERT_TRUE(SaveUserProfileToCard());
+    ASSERT_TRUE(SaveCustomisationsToCard());
+    gRewardHandler.AddTokens(-70);
+    ASSERT_TRUE(gStatsDatabase.CustomiseSurname(0, other, NameText::FromAscii("Unsaved").c_str()));
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kDown, 2);  // load
+    Answer(true);
+    Press(kSelect);
+    EXPECT_EQ(gRewardHandler.GetCurrentAmountOfZELTokens(), 77);
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(other)), otherSurname);
+}
+
+// The career's card operations come from the career screens: without them
+// the screen has no career lines, with them each line calls its own.
+struct CareerHooks {
+    bool (*save)();
+    bool (*load)();
+    bool (*remove)();
+};
+int gCareerCalls[3] = {};
+
+TEST_F(FrontEndEditScreens, TheCareerLinesCallTheCareersOwnHooks) {
+    auto* hooks = static_cast<CareerHooks*>(DllManager::Function(DllManager::kOgMenus, "_ZN14MemoryCardMenu9ms_careerE"));
+    ASSERT_NE(hooks, nullptr);
+    Open("OgMenusCreateMemoryCardMenu");
+    EXPECT_EQ(m_root->ItemCount(), 5);
+    CloseRoot();
+    *hooks = {[] { return ++gCareerCalls[0] > 0; }, [] { return ++gCareerCalls[1] > 0; },
+              [] { return ++gCareerCalls[2] < 0; }};
+    Open("OgMenusCreateMemoryCardMenu");
+    EXPECT_EQ(m_root->ItemCount(), 8);
+    Press(kDown, 6);  // the career's load
+    Answer(true);
+    Press(kSelect);
+    Press(kDown);  // its delete, which the card refuses
+    Answer(true);
+    Press(kSelect);
+    EXPECT_EQ(gCareerCalls[0], 0);
+    EXPECT_EQ(gCareerCalls[1], 1);
+    EXPECT_EQ(gCareerCalls[2], 1);
+    *hooks = {nullptr, nullptr, nullptr};
+}
+
+TEST_F(FrontEndEditScreens, UnloadingTheModuleLeavesNothingPointingIntoIt) {
+    Open("OgMenusCreateEditMenu");
+    Press(kDown);
+    Press(kSelect);
+    Press(kSelect);
+    Press(kDown);
+    Press(kSelect);  // the editor, its sliders asking the module for the budget
+    int32_t remaining = -1;
+    ASSERT_TRUE(edit_player_stats::CalcSkillRemaining(&remaining));
+    EXPECT_NE(edit_player_stats::Record(), nullptr);
+    CloseRoot();
+    DllManager::UnloadDll(DllManager::kOgMenus);
+    EXPECT_EQ(edit_player_stats::Record(), nullptr);
+    EXPECT_FALSE(edit_player_stats::CalcSkillRemaining(&remaining));
+    // The framework goes on without it: nothing of the module is reached.
+    for (int i = 0; i < 10; ++i) {
+        Menu::Process(m_pads.Frame(i % 2 ? kSelect : 0));
+        Menu::DisplayAll();
+    }
+    EXPECT_EQ(Menu::CurrentMenu[0], nullptr);
+}
+
+// Each screen draws its own lines from the text table, with the values
+// filled in: the editor's budget and names, the balance, the users.
+TEST_F(FrontEndEditScreens, TheScreensShowTheirLines) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const std::string name = Ascii(gStatsDatabase.GetPlayerFirstName(player)) + " " +
+                             Ascii(gStatsDatabase.GetPlayerSurname(player));
+    Open("OgMenusCreateEditMenu");
+    std::vector<std::string> shown = Shown();
+    for (const char* line : {"Team", "Player", "Edit Player", "Replace Player", "Player Search"})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    Press(kDown);
+    Press(kSelect);
+    Press(kSelect);
+    EXPECT_TRUE(Has(Shown(), "Player: " + name));
+    Press(kDown);
+    Press(kSelect);
+    shown = Shown();
+    for (const std::string& line : {name, std::string("First Name"), std::string("Surname"),
+                                    std::string("Skill Left: 0"), std::string("Stamina")})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    CloseRoot();
+
+    gRewardHandler.AddTokens(55 - gRewardHandler.GetCurrentAmountOfZELTokens());
+    Open("OgMenusCreateExtrasMenu");
+    shown = Shown();
+    for (const char* line : {"Tokens: 55", "Rewards", "Cheats", "Trophies", "Challenge High Scores"})
+        EXPECT_TRUE(Has(shown, line)) << line;
+    CloseRoot();
+
+    Open("OgMenusCreateMemoryCardMenu");
+    Press(kSelect);
+    shown = Shown();
+    UnicodeString first;
+    first.BuildFromZelString(gUserProfile.Record(0).name);
+    EXPECT_TRUE(Has(shown, "User 1: " + first.ToAscii() + "  (played " + std::to_string(gUserProfile.Record(0).played) +
+                               ", won " + std::to_string(gUserProfile.Record(0).won) + ")"));
+}
+
+// The edits' card file is outside input: a file of the wrong size, magic or
+// checksum, or edits the database refuses, is reported naming the file and
+// the disc's records stay.
+TEST_F(FrontEndEditScreens, ABadEditsFileIsRefusedWholeNamingTheFile) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const std::string surname = Ascii(gStatsDatabase.GetPlayerSurname(player));
+    ASSERT_TRUE(gStatsDatabase.CustomiseSurname(0, player, NameText::FromAscii("Quartley").c_str()));
+    ASSERT_TRUE(SaveCustomisationsToCard());
+    std::vector<uint8_t> good;
+    {
+        std::ifstream in(m_card + "/" + kCustomisationFileName, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(good.size(), kMcHeaderSize + Customisation::kBufferSize);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"short", std::vector<uint8_t>(good.begin(), good.end() - 1), "rejected"});
+    std::vector<uint8_t> magic = good;
+    magic[0] = 'X';
+    cases.push_back({"magic", magic, "rejected"});
+    std::vector<uint8_t> sum = good;
+    sum[kMcHeaderSize + 10] ^= 1;
+    cases.push_back({"checksum", sum, "rejected"});
+    // A sealed file whose first entry names a team the database lacks.
+    std::vector<uint8_t> entry = good;
+    uint8_t* area = entry.data() + kMcHeaderSize + Customisation::kEntryAreaStart;
+    area[0] = Customisation::kTeam, area[1] = 0, area[2] = 0xFF, area[3] = 0x7F;
+    McChecksumFile header;
+    header.Seal(entry.data(), entry.size());
+    cases.push_back({"entry", entry, "do not fit the database"});
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(m_card + "/" + kCustomisationFileName, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        gStatsDatabase.ClearCustomisations();
+        gStatsDatabase.UnloadData();
+        gStatsDatabase.LoadDataForOutgame();
+        testing::internal::CaptureStderr();
+        LoadCustomisationsFromCard();
+        const std::string said = testing::internal::GetCapturedStderr();
+        gStatsDatabase.UnloadData();
+        gStatsDatabase.LoadDataForOutgame();
+        EXPECT_NE(said.find(kCustomisationFileName), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), surname) << c.what;
+    }
+    // The good file again: the edit is back.
+    {
+        std::ofstream out(m_card + "/" + kCustomisationFileName, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(good.data()), std::streamsize(good.size()));
+    }
+    Restart();
+    EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+}
+
+}  // namespace front_end_edit_screens_test
