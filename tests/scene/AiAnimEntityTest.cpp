@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/FrameCard.h"
 #include "scene/character/AiAnimEntity.h"
