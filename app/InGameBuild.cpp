@@ -358,6 +358,16 @@ bool StadiumHasFullRoof(const char* folder) {
     return flag != nullptr && flag->NodeIntValue() != 0;
 }
 
+// The stadium's props name its advert boards' entity.
+bool StadiumHasAdverts(const char* folder) {
+    char path[96];
+    std::snprintf(path, sizeof path, "%sProps.xml", folder);
+    if (!FileSystem::FileExists(path)) return false;
+    XmlFile props(path);
+    const XmlNode* list = props.RootNode() != nullptr ? props.RootNode()->SelectSingleNode("ENTITY_LIST") : nullptr;
+    return list != nullptr && list->SelectSingleNode("ADVERTS") != nullptr;
+}
+
 void FreeManagerFaces() {
     for (void*& image : gFaceImages) {
         if (image) Free(image);
@@ -461,6 +471,9 @@ InGameProgram::InGameProgram() {
     // 14. The stadium's resources, its files read first in disc order; the
     // ".pri" entries of chunks loaded while the match builds serve them too.
     CreatePreloadedFileSet();
+    // The boards' meshes name their pictures "_ADVERTn.pim": the names must
+    // stand for pictures before the meshes' shaders look them up.
+    if (StadiumHasAdverts(m_stadiumFolder)) AdvertsEntity::CreateBeforeResources();
     LoadResourceFile("Resource.xml", m_stadiumFolder, "InGame", true, nullptr);
     LogPrintf(kLogSteps, "Match: stadium resources: %d\n", GameResources::Count());
     // The pitch's stripes, markings and wear for this match; the wear's fade
@@ -765,6 +778,7 @@ InGameProgram::~InGameProgram() {
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
+    AdvertsEntity::DeleteUntaken();
     const int32_t systems = ParticleSystemCount();
     UnloadParticleResources();
     LogPrintf(kLogInfo, "Match: particles unloaded: %d systems, %d left\n", systems, ParticleSystemCount());

@@ -63,6 +63,10 @@ void AiAnimEntity::Dress(CharacterModels* models) {
 }
 
 void AiAnimEntity::SetSubject(const Subject* subject) {
+    // The card tree is the old subject's motion track's, freed with it (a
+    // substituted player): the skeleton must not keep it for the replay
+    // recorder or the next evaluation.
+    if (subject != m_pSubject) DropSkeletonCards();
     m_pSubject = subject;
     if (subject != nullptr) m_aiState = subject->IsSentOff() ? kOffPitch : kAiDriven;
 }
@@ -308,12 +312,15 @@ Vector3 AiAnimEntity::GetScenePositionCm() const {
     return Vector3(m_position.x * 100.0f, m_position.y * 100.0f, m_position.z * 100.0f, 1.0f);
 }
 
+void AiAnimEntity::DropSkeletonCards() {
+    if (IAL0_AnimatedSkeleton* s = GetSkeleton()) {
+        s->PopCardOverride();
+        s->SetCard(nullptr);
+    }
+}
+
 void AiAnimEntity::Restart() {
-    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext)
-        if (e->GetSkeleton() != nullptr) {
-            e->GetSkeleton()->PopCardOverride();
-            e->GetSkeleton()->SetCard(nullptr);
-        }
+    for (AiAnimEntity* e = gFirst; e != nullptr; e = e->m_pNext) e->DropSkeletonCards();
 }
 
 int32_t AiAnimEntity::GetLiveCount() {

@@ -114,7 +114,8 @@ public:
     bool IsMatchEntity() const { return m_matchEntity != 0; }
 
     // Binding: a character makes the entity follow him (frozen when he is
-    // sent off already); none leaves the state as it is.
+    // sent off already); none leaves the state as it is. A change of subject
+    // drops the skeleton's cards (they were the old subject's).
     void SetSubject(const Subject* subject);
     const Subject* GetSubject() const { return m_pSubject; }
     int32_t GetAiState() const { return m_aiState; }
@@ -229,6 +230,8 @@ public:
     // The match restart: every entity's card is dropped (the skeleton holds
     // the bind pose until the motion unit hands it a new one).
     static void Restart();
+    // The skeleton's override and card dropped: it holds its last pose.
+    void DropSkeletonCards();
     // Once a second the log checks every bound entity against its
     // character: how many stand at the character's place x 100 (scene
     // centimetres). Returns that count; `bound` gets the bound ones.

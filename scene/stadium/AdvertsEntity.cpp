@@ -23,6 +23,7 @@
 #include "render/ScreenPrimitives.h"
 
 AdvertsEntity* AdvertsEntity::m_pInstance = nullptr;
+AdvertsEntity* AdvertsEntity::ms_pUntaken = nullptr;
 
 namespace {
 
@@ -157,12 +158,26 @@ void AdvertsEntity::SetEdition(int32_t gameVersion, int32_t language) {
 }
 
 AdvertsEntity* AdvertsEntity::Create() {
+    if (AdvertsEntity* early = ms_pUntaken) {
+        ms_pUntaken = nullptr;
+        return early;
+    }
     if (m_pInstance != nullptr) {
         platform::Printf("Scene: a second ADVERTS is not made\n");
         return nullptr;
     }
     return new AdvertsEntity(nullptr, kDocument, gGameVersion, gLanguage);
 }
+
+void AdvertsEntity::CreateBeforeResources() {
+    if (m_pInstance != nullptr) return;
+    ms_pUntaken = new AdvertsEntity(nullptr, kDocument, gGameVersion, gLanguage);
+    platform::Printf("Scene: advert boards for %s: %d static, %d animated, %d pictures missing\n",
+                     ms_pUntaken->m_key != nullptr ? ms_pUntaken->m_key : "no language", ms_pUntaken->m_static,
+                     int(ms_pUntaken->m_animated.size()), ms_pUntaken->m_missing);
+}
+
+void AdvertsEntity::DeleteUntaken() { delete ms_pUntaken; }
 
 const char* AdvertsEntity::LanguageKey(int32_t gameVersion, int32_t language) {
     switch (gameVersion) {
@@ -209,6 +224,7 @@ AdvertsEntity::~AdvertsEntity() {
     for (const auto& advert : m_animated)
         if (advert->Target() != nullptr) advert->Target()->SetDrawCallback(nullptr, nullptr);
     if (m_pInstance == this) m_pInstance = nullptr;
+    if (ms_pUntaken == this) ms_pUntaken = nullptr;
 }
 
 int AdvertsEntity::Picture(const XmlNode* root, const char* label, uint16_t* width) {

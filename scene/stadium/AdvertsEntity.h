@@ -71,12 +71,21 @@ public:
     static constexpr int kRandomAliases = 3;
     static constexpr uint32_t kRecordBytes = 16;
     static AdvertsEntity* m_pInstance;
+    static AdvertsEntity* ms_pUntaken;
 
     // The game's edition and language, set by the match before its scene.
     static void SetEdition(int32_t gameVersion, int32_t language);
     // The stream's factory: the single adverts entity of the match (a
-    // second one is refused and logged).
+    // second one is refused and logged); the one made before the stadium's
+    // resources is handed over here.
     static AdvertsEntity* Create();
+    // Made before the stadium's resources are compiled, so that the boards'
+    // "_ADVERTn.pim" names resolve to their pictures; waits for the stream's
+    // "ADVERTS" row to take it into the scene. Nothing when one exists.
+    static void CreateBeforeResources();
+    // The entity made early that no stream has taken yet (deleted here, for
+    // a match torn down before its scene was read); null for none.
+    static void DeleteUntaken();
     // The language key of an edition and language; null for none.
     static const char* LanguageKey(int32_t gameVersion, int32_t language);
 

@@ -808,10 +808,9 @@ TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
 // starts: the match carries it out after the walk-out, the substitute's
 // entity comes through the cut-scene people's queue, the substitution's
 // clip plays, and the substitute then plays (his id on the AI's lines).
-// Disabled: under the sanitizers the kick-off after the substitution calls
-// through a frame card that is no longer an object (anim/layer/FrameCard.cpp
-// line 61, an invalid vptr), so the run stops with status 1.
-TEST(EndToEnd, DISABLED_AForcedSubstitutionRunsItsWholeFlow) {
+// The replay recorder goes on recording the leaving player's entity, which
+// must not keep his freed motion cards.
+TEST(EndToEnd, AForcedSubstitutionRunsItsWholeFlow) {
     TempMemCard card;
     const GameRun run = RunShell("FOOTBALL_SUBSTITUTE=0:0 " +
                                  GameCommand(test::DiscDir(), card.Dir(), "--frames 1500") + " 2>&1");
@@ -823,7 +822,8 @@ TEST(EndToEnd, DISABLED_AForcedSubstitutionRunsItsWholeFlow) {
     EXPECT_TRUE(InOrder(run.output.substr(asked),
                         {"AI: state GSSTARTOFMATCH -> GSSUBSTITUTION", "Cutscenes: Substitution: 1 clips",
                          "Cutscene entities: substitute side 0 player " + std::to_string(on) + " ready as type 23",
-                         "Cutscenes: Substitution plays", "Cutscenes: Substitution over: 1 parts"}))
+                         "Cutscenes: Substitution plays", "Cutscenes: Substitution over: 1 parts",
+                         "AI: state GSSUBSTITUTION -> GSKICKOFF", " by " + std::to_string(on) + ","}))
         << run.output;
 }
 

@@ -274,7 +274,7 @@ TEST_F(InGame, BuildsTheMatchInListOrder) {
                 ++textures;
             }
     }
-    EXPECT_EQ(textures, 10);
+    EXPECT_EQ(textures, 13);  // the boards' four adverts among them
     // The first match's stripes; the rest of the pitch's document is not
     // loaded.
     EXPECT_EQ(GetRigidMesh("PITCH_STRIPES_CIRCULAR"), nullptr);
@@ -442,17 +442,17 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     // resources, an instance for each renderer, placed in metres.
     EXPECT_EQ(&pitch->Mesh(), GetRigidMesh("STADIUM_PITCH"));
     EXPECT_EQ(pitch->Instances().size(), 1u);  // the track: the pitch is the pitch manager's
-    EXPECT_EQ(stands->Instances().size(), 3u);
+    EXPECT_EQ(stands->Instances().size(), 6u);  // seats, walls and lights, the four adverts' boards
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
     // The stadium's entity lists (the scenery's eight: pitch, goals, stands,
     // screen, the stands' roofs, the west end's open and closed roof and the
-    // tunnel; its four crowd sections; the props' banner and flag): every
-    // entity made by its type and found by its label. The corner flags are
-    // the match's own.
+    // tunnel; its four crowd sections; the props' advert boards, banner and
+    // flag): every entity made by its type and found by its label. The
+    // corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 14u);
+    EXPECT_EQ(made.size(), 15u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap each frame, as the frame loop's swap

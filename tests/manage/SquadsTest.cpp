@@ -382,6 +382,62 @@ TEST_F(Squads, ALostKeeper) {
     EXPECT_EQ(Team().GetOnPitchPlayerId(0), slot.playerOff);
 }
 
+// The computer team's tactical change, asked directly (the match flow does
+// not ask it): due from minute 70 with no substitution used, a side behind
+// moves a step towards attack and one ahead towards defence, and a bench
+// player comes on for the place with the change's kind as reason (2 when
+// the kind finds nobody); before minute 70, a second change within normal
+// time of a competition with extra time, or a human side, nothing.
+TEST_F(Squads, AComputerTeamsTacticalChange) {
+    static int32_t minute = 0;
+    gSquadAiLink.matchMinute = [] { return minute; };
+    struct Case {
+        int at, home, away;
+        bool human, secondUnderExtraTime;
+        int reasons[2];  // 0: no change
+    };
+    const Case cases[] = {
+        {75, 0, 1, false, false, {3, 2}}, {75, 0, 3, false, false, {3, 2}}, {80, 0, 0, false, false, {3, 2}},
+        {75, 1, 0, false, false, {1, 2}}, {90, 2, 0, false, false, {1, 2}}, {69, 0, 1, false, false, {0, 0}},
+        {91, 0, 1, false, false, {0, 0}}, {75, 0, 1, true, false, {0, 0}},  {80, 0, 1, false, true, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        gMatchData.numSubstitutions = 3;
+        if (c.human) gMatchData.SetControllerSide(0, 0);
+        KickOff();
+        if (c.secondUnderExtraTime) {
+            gMatchAdmin.m_gameEndRule = 3;
+            ASSERT_TRUE(Team().RequestSubstitution(Id(9), Id(14), 4));
+        }
+        gMatchAdmin.m_homeGoals = c.home, gMatchAdmin.m_awayGoals = c.away;
+        minute = c.at;
+        int before[3], after[3];
+        Team().GetFormation(before);
+        const int pending = Team().GetPendingCount();
+        Team().MakeTacticalChange();
+        Team().GetFormation(after);
+        const std::string name = "minute " + std::to_string(c.at) + ", " + std::to_string(c.home) + "-" +
+                                 std::to_string(c.away) + (c.human ? ", human" : "");
+        if (c.reasons[0] == 0) {
+            EXPECT_EQ(Team().GetPendingCount(), pending) << name;
+            EXPECT_EQ(after[0], before[0]) << name;
+            EXPECT_EQ(after[2], before[2]) << name;
+            continue;
+        }
+        ASSERT_EQ(Team().GetPendingCount(), 1) << name;
+        const TeamManager::SubstitutionSlot& slot = Team().GetSlot(0);
+        EXPECT_TRUE(slot.reason == c.reasons[0] || slot.reason == c.reasons[1]) << name << ": reason " << slot.reason;
+        EXPECT_GE(slot.playerOn, Id(11)) << name;  // from the bench
+        if (c.reasons[0] == 3)
+            EXPECT_TRUE(after[2] > before[2] || after[0] < before[0]) << name;
+        else
+            EXPECT_TRUE(after[0] > before[0] || after[2] < before[2]) << name;
+    }
+    gSquadAiLink.matchMinute = nullptr;
+}
+
 TEST_F(Squads, PerformAndCompleteCallTheSceneInOrder) {
     KickOff();
     ASSERT_TRUE(Team(1).RequestSubstitution(Id(0, 1), Id(11, 1), 4));

@@ -9,6 +9,7 @@
 #include "platform/ByteOrder.h"
 #include "scene/stadium/AdvertsEntity.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/gfx/TexChipFixture.h"
 
 namespace adverts_entity_test {
@@ -174,6 +175,54 @@ TEST_F(AdvertsLoad, NoKeyNoStaticAndTooManyPictures) {
     for (int i = 0; i < 10; ++i) ten += "<ADVERT>Tea</ADVERT>";
     const test::Document tooMany(Doc("<ANIMATED_ADVERT>" + ten + "</ANIMATED_ADVERT>"), "Ten.xml");
     EXPECT_DEATH(AdvertsEntity(tooMany.Root(), "Ten.xml", 0, 1), "Ten.xml");
+}
+
+}  // namespace adverts_entity_test
+
+namespace adverts_entity_test {
+
+// The sample disc's boards: every edition and language finds its four
+// pictures. The match makes the entity before the stadium's resources (so
+// that the boards' "_ADVERTn.pim" names stand for pictures when the meshes'
+// shaders look them up) and the scene's ADVERTS row takes that one; a
+// second row makes none.
+TEST_F(AdvertsLoad, TheSampleDiscsBoardsBeforeTheResources) {
+    test::SampleDisc::Mount();
+    const std::pair<int, int> editions[] = {{1, 1}, {2, 1}, {3, 2}, {3, 6}, {5, 1}, {8, 1}, {9, 1},
+                                            {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6},
+                                            {0, 7}, {0, 12}, {0, 13}, {0, 14}, {0, 15}, {0, 16}};
+    for (const auto& [version, language] : editions) {
+        AdvertsEntity adverts(nullptr, AdvertsEntity::kDocument, version, language);
+        EXPECT_EQ(adverts.StaticCount(), 4) << adverts.Key();
+        EXPECT_EQ(adverts.Missing(), 0) << adverts.Key();
+    }
+
+    AdvertsEntity::SetEdition(0, 1);
+    AdvertsEntity::CreateBeforeResources();
+    ASSERT_NE(AdvertsEntity::m_pInstance, nullptr);
+    int ids[4];
+    for (int n = 0; n < 4; ++n) {
+        const std::string name = "_ADVERT" + std::to_string(n) + ".pim";
+        ids[n] = TexManager::GetTexId(name.c_str());
+        ASSERT_GE(ids[n], 0) << name;
+        EXPECT_EQ(TexManager::GetTexture(ids[n])->m_width, 128) << name;
+        for (int m = 0; m < n; ++m) EXPECT_NE(ids[m], ids[n]) << name;
+    }
+    AdvertsEntity* early = AdvertsEntity::m_pInstance;
+    AdvertsEntity::CreateBeforeResources();  // one exists: none more
+    EXPECT_EQ(AdvertsEntity::m_pInstance, early);
+    EXPECT_EQ(AdvertsEntity::Create(), early);
+    EXPECT_EQ(AdvertsEntity::Create(), nullptr);
+    AdvertsEntity::DeleteUntaken();  // taken: nothing to delete
+    EXPECT_EQ(AdvertsEntity::m_pInstance, early);
+    delete early;
+    EXPECT_EQ(AdvertsEntity::m_pInstance, nullptr);
+
+    // A match torn down before its scene took the early one deletes it.
+    AdvertsEntity::CreateBeforeResources();
+    ASSERT_NE(AdvertsEntity::m_pInstance, nullptr);
+    AdvertsEntity::DeleteUntaken();
+    EXPECT_EQ(AdvertsEntity::m_pInstance, nullptr);
 }
 
 }  // namespace adverts_entity_test

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/FrameCard.h"
 #include "scene/character/AiAnimEntity.h"
 #include "scene/character/AiAnimEntityRecorder.h"
+#include "tests/anim/SkeletonFixture.h"
 
 namespace ai_anim_entity_test {
 
@@ -61,6 +63,36 @@ TEST(AiAnimEntityTest, StatesBindingAndTheDeferredList) {
     AiAnimEntity::Destroy();
     EXPECT_EQ(AiAnimEntity::GetDeferredCount(), 0);
     EXPECT_FALSE(bound.IsOnDeferredList());
+}
+
+// The skeleton's card tree is its subject's motion track's: when the entity
+// passes to another subject or to none (a player substituted, his track and
+// its cards freed), it must not keep the tree, nor the pruned copy it owns,
+// for the replay recorder to walk. Bound again to the same subject it keeps
+// both.
+TEST(AiAnimEntityTest, ANewSubjectDropsTheOldSubjectsCards) {
+    test::SetUpSkeletonLayer();
+    {
+        test::HandHierarchy body({0, 0}, {{0, 0, 0}, {0, 1000, 0}});
+        Character first, second;
+        AiAnimEntity entity(&body.h);
+        IAL0_AnimatedSkeleton* skeleton = entity.GetSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        for (const Character* next : {static_cast<const Character*>(&second), static_cast<const Character*>(nullptr)}) {
+            entity.SetSubject(&first);
+            auto* trackTree = new IAL0_BlendCard(0.5f);
+            skeleton->SetCard(trackTree);
+            skeleton->PushCardOverride(new IAL0_BlendCard(0.25f));  // the skeleton's own pruned copy
+            entity.SetSubject(&first);
+            EXPECT_NE(skeleton->card, nullptr);
+            EXPECT_EQ(skeleton->overrideActive, 1);
+            entity.SetSubject(next);
+            EXPECT_EQ(skeleton->card, nullptr) << (next ? "another subject" : "no subject");
+            EXPECT_EQ(skeleton->overrideActive, 0);
+            trackTree->Destroy();  // the track's, as the motion unit frees it
+        }
+    }
+    ShutdownAnimationLayer();
 }
 
 using Pose = AiAnimEntityRecorder::Pose;

@@ -73,6 +73,10 @@ void AddMesh(Scene& s, const char* name) {
         char* payload = const_cast<char*>(block.payload);
         if (!mesh::Validate(payload, block.bytes, mesh::kOnePassBuffer, &error))
             FatalErrorf("%s: %s", path.c_str(), error.c_str());
+        // A picture named at run time (the boards' "_ADVERTn.pim", which the
+        // match's adverts entity sets) is not in the stadium's folder: the
+        // tool's stadium goes without those sub-meshes.
+        if (payload[0] == '_') continue;
         const bool textured = payload[0] != 0;
         if (s.wantGrass && std::strcmp(payload, "pitch_grass.pim") == 0 && s.grassStrips == nullptr) {
             // The layers read a copy of the strips, addressed for the grass.
