@@ -60,7 +60,7 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
             rel == "Ai/Ac/Knowledge/AcKnowledgeMap.txt" || rel == "stats/world.txt" || rel.rfind("animation/", 0) == 0 ||
             rel.rfind("movies/", 0) == 0 || rel.rfind("text/", 0) == 0 || rel.rfind("fonts/", 0) == 0 ||
             rel.rfind("sound/banks/", 0) == 0 || rel.rfind("sound/commentary/", 0) == 0 ||
-            rel.rfind("menus/symbols/", 0) == 0 || rel.find("/meshes/") != std::string::npos ||
+            rel.rfind("menus/symbols/", 0) == 0 || rel.rfind("menus/looks/", 0) == 0 || rel.find("/meshes/") != std::string::npos ||
             rel.rfind("characters/", 0) == 0 || rel.rfind("cutscene/clips/", 0) == 0 || rel.rfind("keyboard/", 0) == 0 ||
             (rel.rfind("resources/global/walkons/", 0) == 0 && rel.find(".mesh.txt") != std::string::npos) ||
             (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos))
