@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/manage/SampleWorld.h"
 #include "bench/RatioReporter.h"
 #include "core/Clock.h"
 #include "core/MathUtil.h"
@@ -35,16 +36,7 @@ const std::string& Card() {
 }
 
 void LoadSample() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    test::SampleDisc::Mount();
-    StatsWeightings::Load();
-    gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
-    gStatsDatabase.SelectDataSet(0, 1);
-    gStatsDatabase.LoadAgeingStats();
-    gStatsDatabase.LoadDataForOutgame();
-    MatchSimulator::Create();
+    if (!bench::LoadSampleWorld()) return;
     MathUtil::SeedIntFastRand(7);
     Clock::m_Instance.SetFrameCount(100);
     SeasonDriver::CareerSettings settings;

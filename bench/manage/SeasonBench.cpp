@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/RatioReporter.h"
+#include "bench/manage/SampleWorld.h"
 #include "core/MathUtil.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
@@ -23,18 +24,7 @@
 
 namespace {
 
-void LoadSample() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    test::SampleDisc::Mount();
-    StatsWeightings::Load();
-    gStatsDatabase.SetManagementLink(&SeasonLink::Instance());
-    gStatsDatabase.SelectDataSet(0, 1);
-    gStatsDatabase.LoadAgeingStats();
-    gStatsDatabase.LoadDataForOutgame();
-    MatchSimulator::Create();
-}
+void LoadSample() { bench::LoadSampleWorld(); }
 
 void BM_SampleSeason(benchmark::State& state) {
     LoadSample();

@@ -266,7 +266,7 @@ MenuPlayer::MenuPlayer(NDCPoint position, float width, float height, const char*
     if (ms_pack == nullptr) LoadAnimationPack(kAnimationPack);
 
     // 4. The display graphic.
-    char texture[24];
+    char texture[32];
     std::snprintf(texture, sizeof texture, "menuplayer%d.pim", int(m_slot + 1));
     SetUpDisplay(m_display, m_store, kDummyLabels[m_slot], texture, position, width, height, *m_camera);
     UpdateModel();

@@ -25,7 +25,8 @@ void LogTeam(int side) {
     std::string ids;
     for (int i = 0; i < TeamManager::kOnPitch; ++i) {
         const StaticPlayerData* p = team.GetPlayer(i, false);
-        ids += (i ? " " : "") + std::to_string(p != nullptr ? p->playerId : -1);
+        if (i > 0) ids += ' ';
+        ids += std::to_string(p != nullptr ? p->playerId : -1);
     }
     LogPrintf(kLogInfo, "ogmenus: %s line-up %s, formation %d-%d-%d, strategy %d\n", side == 0 ? "home" : "away",
               ids.c_str(), lines[0], lines[1], lines[2], team.GetStrategy());
