@@ -24,6 +24,8 @@ const int32_t kEditionNumbers[kEditionCount] = {40120, 40131, 40142, 40153, 4016
 uint8_t KzGameSettings::m_Language = 1;
 int32_t KzGameSettings::m_GameVersion = 0;
 int32_t KzGameSettings::m_CanPlayMenuMusic = 0;
+int32_t KzGameSettings::m_Radar = 1;
+int32_t KzGameSettings::m_RadarOrientation = 0;
 CSkuManager CSkuManager::m_Instance;
 
 namespace {

@@ -30,6 +30,9 @@ public:
     static int32_t m_GameVersion;
     // Set by the menu module; the front end starts its music only when set.
     static int32_t m_CanPlayMenuMusic;
+    // The match's radar: 1 shows it; orientation 1 stands its pitch upright.
+    static int32_t m_Radar;
+    static int32_t m_RadarOrientation;
 
     static uint8_t GetLanguage() { return m_Language; }
     // The order in which the two teams are named: away first in version 9.

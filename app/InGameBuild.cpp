@@ -12,6 +12,8 @@
 #include "app/InGameComponents.h"
 #include "app/InGameProgram.h"
 #include "render/MainLoadingBar.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
 #include "app/InGameResources.h"
 #include "app/InGameScene.h"
 #include "app/CommandLine.h"
@@ -47,6 +49,8 @@
 #include "render/ParticleSystem.h"
 #include "render/PreloadedFiles.h"
 #include "render/References.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
 #include "render/LayeredGrass.h"
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
@@ -55,13 +59,13 @@
 #include "render/RigidMesh.h"
 #include "scene/CrowdFlags.h"
 #include "scene/CrowdFlares.h"
-#include "scene/FloodlightEntity.h"
 #include "scene/LinesmanFlags.h"
 #include "scene/SceneGraph.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/stadium/AdvertsEntity.h"
 #include "scene/stadium/ShadowMap.h"
+#include "scene/stadium/StadiumEntity.h"
 #include "scene/stadium/StadiumSection.h"
 #include "camera/CameraControl.h"
 #include "camera/GameCamera.h"
@@ -273,14 +277,15 @@ void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, i
     // The officials' kit pictures of the chosen colour when the disc has
     // them; the officials' slot is composed otherwise.
     OfficialEntity::m_eOfficialKit = OfficialEntity::Kit(officialKit);
-    if (OfficialEntity::LoadKitTextures() > 0) {
+    // The characters' resources before any character is made (the
+    // officials' collar drawn here).
+    if (AiAnimEntity::LoadResources(MathUtil::IntFastRand(2)) > 0) {
         const Texture* shirt = TexManager::GetPotentiallyNullNamedTexture("_kit4_shirt.pim");
         if (shirt != nullptr && shirt->Bitmap() != nullptr)
             LogPrintf(kLogInfo, "Match: kit %d shirt %06X (%s)\n", MatchKits::kOfficialsSlot,
                       MatchKits::ShirtColour(*shirt->Bitmap()),
                       OfficialEntity::KitPicture(OfficialEntity::m_eOfficialKit, false).c_str());
     }
-    OfficialEntity::LoadOfficialResources(MathUtil::IntFastRand(2));
     const SingleKitData officials = OfficialKitInColour(officialKit);
     const int made = MatchKits::ComposeKitTextures(gMatchData.HomeTeam(), gMatchData.AwayTeam(), officials, shirt,
                                                    sleeve, keeperFiles[0] ? &keeper[0] : nullptr,
@@ -429,6 +434,14 @@ InGameProgram::InGameProgram() {
     ResolveMatchWeather();
     MatchWeather::Instance().SetReplayQuery(IsReplayPlaying);
     const int32_t weather = gMatchData.settings.weather.current;
+    // The match's viewport over the main area, registered now: the menus'
+    // viewports, registered as they open, are drawn after it. The scene
+    // clears the picture itself, in its own list.
+    if (const ViewPort* main = View::MainAreaViewPort()) {
+        m_pMatchViewPort = new ViewPort(&View::m_instance, main->m_x, main->m_y, main->m_width, main->m_height);
+        m_pMatchViewPort->DisableClear();
+        View::AddViewPort(m_pMatchViewPort);
+    }
     // 9.
     ClearTeamSlots();
     // 10.
@@ -443,6 +456,10 @@ InGameProgram::InGameProgram() {
         const CameraControl* control = CameraControl::Get();
         const GameCamera* camera = control != nullptr ? control->GetCurrentCamera() : nullptr;
         return camera != nullptr && camera->IsOverhead();
+    };
+    view.openPlay = [] {
+        const CameraDirector* director = CameraDirector::Get();
+        return director != nullptr && director->GetCurrentIndex() == CAM_STATE_OPEN_PLAY;
     };
     StadiumSection::SetView(view);
     AdvertsEntity::SetEdition(KzGameSettings::m_GameVersion, KzGameSettings::GetLanguage());
@@ -510,6 +527,7 @@ InGameProgram::InGameProgram() {
         m_pCrowd->FindCrowdPictures();
         CrowdSectionEntity::SetPictureCounts(m_pCrowd->GetPictureCount(0), m_pCrowd->GetPictureCount(1));
         m_pScene = new InGameScene(m_stadiumFolder, lighting);
+        m_pScene->SetTarget(m_pMatchViewPort);
     }
     // No rain or snow falls under a full roof (the scene document's
     // "FULL_ROOF").
@@ -524,10 +542,10 @@ InGameProgram::InGameProgram() {
                   instances(PitchManager::Grass()), instances(PitchManager::Markings()),
                   instances(PitchManager::Wear()));
     }
-    // The floodlights glare into the camera.
-    m_pFloodlights = new FloodlightEntity;
-    LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares\n", LensFlareTemplateCount(),
-              m_pFloodlights->FlareCount());
+    // The floodlights glare into the camera; the flags fly on the roofs.
+    m_pStadium = new StadiumEntity;
+    LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares; roof flags %zu\n", LensFlareTemplateCount(),
+              m_pStadium->FlareCount(), m_pStadium->FlagCount());
     // The goal nets over the goals' net mesh: the ball pushes them, as the
     // nets' tuning document has it.
     GoalNetEntity::LoadTuningFile(0);
@@ -567,10 +585,7 @@ InGameProgram::InGameProgram() {
             ai->GetMatchTime(*minutes, *seconds);
             return true;
         };
-        sources.openPlay = [] {
-            const CameraDirector* director = CameraDirector::Get();
-            return director != nullptr && director->GetCurrentIndex() == CAM_STATE_OPEN_PLAY;
-        };
+        sources.openPlay = StadiumSection::View().openPlay;
         sources.goals = [](int side) { return gMatchAdmin.GetGoals(side); };
         sources.text = [](int id) {
             const UnicodeString& text = GetText(TextID(id));
@@ -605,10 +620,11 @@ InGameProgram::InGameProgram() {
     }
     // The stadium's shadow map, when the stadium has a shadow mesh.
     if (StadiumShadowEntity* shadow = StadiumShadowEntity::m_pInstance) {
-        float bounds[4];
-        shadow->GroundBounds(bounds);
-        shadow->Map().SetupGeneration(bounds[0], bounds[1], bounds[2], bounds[3]);
-        if (shadow->Map().NeedsGeneration()) shadow->Map().Generate();
+        shadow->SetupMap();
+        const ViewPort* main = View::MainAreaViewPort();
+        if (shadow->Map().NeedsGeneration()) shadow->Map().Generate(main != nullptr ? main->m_target : nullptr);
+        LogPrintf(kLogInfo, "Match: stadium shadow map from %zu triangles, darkest %d\n",
+                  shadow->Map().TriangleCount(), int(shadow->Map().Darkest()));
     }
     // The four corner flags.
     const int cornerFlags = CreateCornerFlags();
@@ -764,8 +780,8 @@ InGameProgram::~InGameProgram() {
     if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pScreen);
     delete m_pScreen;
     m_pScreen = nullptr;
-    delete m_pFloodlights;
-    m_pFloodlights = nullptr;
+    delete m_pStadium;
+    m_pStadium = nullptr;
     delete m_pLinesmanFlags;
     m_pLinesmanFlags = nullptr;
     delete m_pSkids;
@@ -778,6 +794,9 @@ InGameProgram::~InGameProgram() {
     // The scene's entities draw with shaders and light sets: they go first.
     delete m_pScene;
     m_pScene = nullptr;
+    if (m_pMatchViewPort != nullptr) View::RemoveViewPort(m_pMatchViewPort);
+    delete m_pMatchViewPort;
+    m_pMatchViewPort = nullptr;
     AdvertsEntity::DeleteUntaken();
     const int32_t systems = ParticleSystemCount();
     UnloadParticleResources();

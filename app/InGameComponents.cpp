@@ -17,6 +17,7 @@
 #include "app/InGameScene.h"
 #include "core/FrameHeaps.h"
 #include "app/Log.h"
+#include "render/DrawList.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "app/ProgramManager.h"
@@ -662,6 +663,10 @@ InGameOverlay::InGameOverlay(int mode)
     // The wipes in the order the match flow names them most: 1, 2, 0 and
     // the fade.
     m_padLegend = std::make_unique<ReplayPadLegend>();
+    for (int32_t kind = 1; kind <= OsdResourceHolder::kKinds; ++kind)
+        m_markerHolders.push_back(std::make_unique<OsdResourceHolder>(kind));
+    m_penaltyTextures = std::make_unique<OsdPenaltyTextures>();
+    m_radar = std::make_unique<OsdRadar>();
     ScreenWipe::Create();
     wipes.SetWideScreen(gUserProfile.wideScreen != 0);
     for (int id : {1, 2, 0, 3}) wipes.AddWipe(id, wipes.GetSlot(id).file, wipes.GetSlot(id).frames);
@@ -680,6 +685,7 @@ InGameOverlay::~InGameOverlay() {
 void InGameOverlay::Update() {
     const InGameProgram* match = Match();
     const int mode = match ? match->GetMode() : kModePlay;
+    m_liveFrame = mode == kModePlay && gInGameMenuOpen == 0;
     if (mode == kModeInstantReplay) {
         ++m_replayUpdates;
     } else if (mode == kModeAutoReplay || mode == 16) {
@@ -695,7 +701,8 @@ void InGameOverlay::Update() {
     if (m_scoreBar->GetState() == 0) m_scoreBar->Setup();
     m_scoreBar->SetShown(mode != kModeInstantReplay && CameraDirector::IsNonTransitionState() &&
                          gInGameMenuOpen == 0);
-    m_scoreBar->SetOptions(gUserProfile.infoPanels[1] != 0, gUserProfile.infoPanels[0] != 0);
+    m_scoreBar->SetOptions(gUserProfile.infoPanels[1] != 0, gUserProfile.infoPanels[0] != 0,
+                           gUserProfile.infoPanels[2] != 0);
     m_scoreBar->Update();
     OSD::Update();
     m_displayUpdated = true;
@@ -715,6 +722,14 @@ void InGameOverlay::DrawDisplayLists() {
     // packet heap, so once its half runs low nothing more is drawn.
     ViewPort* viewPort = View::MainAreaViewPort();
     if (viewPort == nullptr || gPHeap == nullptr || uint32_t(PHeapHalfEnd() - gPHeap) < kDisplayReserve) return;
+    if (m_liveFrame && OsdRadar::Shown()) {
+        DmaStream stream(gPHeap, PHeapHalfEnd(), &AdvancePHeap);
+        DrawList list;
+        list.OpenInDmaStream(stream);
+        m_radar->Draw(list);
+        list.CloseInDmaStream();
+        viewPort->QueueLists(DmaList(stream.CloseAsDmaList()), DmaList());
+    }
     if (m_scoreBar->FrameList().Count() != 0) m_scoreBar->DrawGraphics(viewPort);
     OSD::Draw(viewPort);
 }

@@ -17,6 +17,8 @@
 #include "camera/camera/CameraWorld.h"
 #include "camera/camera/ManualInput.h"
 #include "camera/replay/TeamAttackingnessRecord.h"
+#include "screens/OsdMarkers.h"
+#include "screens/OsdRadar.h"
 #include "screens/ReplayPadLegend.h"
 #include "screens/ScreenWipe.h"
 
@@ -189,6 +191,7 @@ public:
     // Frames in which the overlay drew (the display's update and draw).
     int32_t GetDrawCount() const { return m_draws; }
     int32_t GetReplayUpdates() const { return m_replayUpdates; }
+    const OsdRadar* GetRadar() const { return m_radar.get(); }
     const TeamAttackingnessRecord& GetAttackingnessRecord() const { return m_attackingness; }
 
     // The default wipes in slots 0 to 3.
@@ -206,6 +209,13 @@ private:
     std::unique_ptr<ScoreBar> m_scoreBar;
     // The replay's pad picture, drawn by the instant replay with its legend.
     std::unique_ptr<ReplayPadLegend> m_padLegend;
+    // Under the panels, in live play only.
+    std::unique_ptr<OsdRadar> m_radar;
+    // The markers' holders, kinds 1 to 6 (the scene draws them), and the
+    // penalty's pictures.
+    std::vector<std::unique_ptr<OsdResourceHolder>> m_markerHolders;
+    std::unique_ptr<OsdPenaltyTextures> m_penaltyTextures;
+    bool m_liveFrame = false;
     bool m_displayUpdated = false;
     double m_displaySeconds = 0.0;
     TeamAttackingnessRecord m_attackingness;

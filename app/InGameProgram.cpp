@@ -12,6 +12,7 @@
 #include "app/ApplicationSettings.h"
 #include "app/GameSettings.h"
 #include "app/InGameComponents.h"
+#include "screens/ScoreBar.h"
 #include "app/InGameScene.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -397,6 +398,8 @@ void InGameProgram::RestartMatch() {
     // motion planning.
     if (m_pCameraManager) m_pCameraManager->Restart();
     m_pMatchProgram->Restart();
+    // The display forgets the old match's injuries, panels and shoot-out.
+    if (m_pOverlay != nullptr && m_pOverlay->GetScoreBar() != nullptr) m_pOverlay->GetScoreBar()->RestartMatchReset();
     // 6.
     Sound::Interface::StopAll();
     // 7.

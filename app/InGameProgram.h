@@ -18,6 +18,7 @@ class DynamicPitchSkidManager;
 class CollisionSet;
 class CrowdManager;
 class MatchProgram;
+class ViewPort;
 class InGameMenus;
 class InstantReplay;
 class AutoReplay;
@@ -28,7 +29,7 @@ class ScreenBufferTextures;
 class InGameScene;
 class GoalNetEntity;
 class StadiumScreenEntity;
-class FloodlightEntity;
+class StadiumEntity;
 class LinesmanFlags;
 
 class InGameProgram : public ProgramList {
@@ -123,11 +124,15 @@ private:
     CrowdManager* m_pCrowd = nullptr;
     ScreenBufferTextures* m_pScreenBufferTextures = nullptr;
     InGameScene* m_pScene = nullptr;
+    // The match's own viewport, over the main area: the scene is queued on
+    // it. Registered with the view as the match is built, so that the menus
+    // opened later are drawn over the picture rather than under it.
+    ViewPort* m_pMatchViewPort = nullptr;
     // The goal nets over the goals' net mesh.
     std::vector<std::unique_ptr<GoalNetEntity>> m_nets;
     StadiumScreenEntity* m_pScreen = nullptr;
     // The floodlights' lens flares.
-    FloodlightEntity* m_pFloodlights = nullptr;
+    StadiumEntity* m_pStadium = nullptr;
     // The linesmen's flags.
     LinesmanFlags* m_pLinesmanFlags = nullptr;
     DynamicPitchSkidManager* m_pSkids = nullptr;

@@ -9,8 +9,6 @@
 #include "camera/camera/CameraGraphics.h"
 #include "core/FrameHeaps.h"
 #include "data/UserProfile.h"
-#include "gfx/OverlaySprite.h"
-#include "platform/GsRegs.h"
 #include "platform/Trace.h"
 #include "platform/VBlank.h"
 #include "render/DrawList.h"
@@ -28,7 +26,7 @@
 #include "scene/CharacterWardrobe.h"
 #include "scene/PlayerEntity.h"
 #include "scene/SceneGraph.h"
-#include "screens/OnScreenDisplay.h"
+#include "screens/OsdMarkers.h"
 
 namespace {
 
@@ -128,37 +126,6 @@ void ClearMainArea(DrawList& list, const ViewPort& viewport, uint32_t rgba) {
     list.CloseDirect();
 }
 
-// A marker over each player the display marked this frame: the marker
-// texture facing the camera above his head, in his pad's colour, held
-// between a readable and a modest size; over everything, blended.
-int32_t DrawPlayerMarkers(const CameraGraphics& camera, DrawList& list) {
-    constexpr float kAboveHead = 210.0f, kHalfSize = 35.0f;  // centimetres
-    constexpr float kSmallest = 6.0f, kLargest = 14.0f;      // pixels
-    const OSD& display = OSD::Instance();
-    bool stateSet = false;
-    int32_t drawn = 0;
-    for (int32_t i = 0; i < display.GetFrameMarkCount(); ++i) {
-        const OSD::Mark& mark = display.GetFrameMark(i);
-        if (mark.type != OSD::kPlayerMark) continue;
-        if (!stateSet) {
-            list.OpenDirect();
-            list.AppendQuad(3 | 0x8000u, 0x10000000u, 0xE, 0);
-            list.AppendQuad(0x30000, 0, platform::kGsRegTest_1, 0);  // depth always
-            list.AppendQuad(0x44, 0, platform::kGsRegAlpha_1, 0);   // source over the frame
-            list.AppendQuad(0, 0, platform::kGsRegTexflush, 0);
-            list.CloseDirect();
-            stateSet = true;
-        }
-        const uint32_t colour = uint32_t(mark.red >> 1) | uint32_t(mark.green >> 1) << 8 |
-                                uint32_t(mark.blue >> 1) << 16 | 0x80000000u;
-        const OverlaySprite sprite(colour, 0, OverlaySprite::kCameraFacing, mark.position.x * 100.0f,
-                                   mark.position.y * 100.0f + kAboveHead, mark.position.z * 100.0f, kHalfSize,
-                                   kHalfSize, kSmallest, kSmallest * 2.0f, kLargest, kLargest * 2.0f);
-        drawn += DrawOverlaySprite(sprite, list, camera) ? 1 : 0;
-    }
-    return drawn;
-}
-
 // Where the frame puts the ball (its centre and radius) and each dressed
 // character (his root and his chest, a metre above it), in pixels of the
 // picture, with the blank count: what a picture of the frame can be
@@ -252,10 +219,11 @@ void InGameScene::Draw() {
     // The ball, depth-tested against the stadium and the characters.
     if (BallEntity* ball = BallEntity::m_instance) ball->Draw(camera, list);
     m_special.Render(camera, list, nullptr);
-    m_counts.markers += DrawPlayerMarkers(camera, list);
+    // The display's markers on the pitch, over everything.
+    m_counts.markers += OsdResourceHolder::DrawAll(list, camera);
     if (platform::IsTracing(platform::kTraceScene)) TraceFrame(camera, *viewport);
     m_counts.listBytes += uint64_t(list.m_cursor - start);
-    viewport->QueueLists(list.Close(), DmaList());
+    (m_target != nullptr ? m_target : viewport)->QueueLists(list.Close(), DmaList());
     ++m_counts.frames;
 }
 

@@ -13,6 +13,7 @@
 class BallShadowEntity;
 class CharacterWardrobe;
 class SceneGraph;
+class ViewPort;
 struct LightingConditions;
 
 // Per-frame figures over a match, for its end.
@@ -54,9 +55,12 @@ public:
     // blocks, the main area cleared to the sky's colour and the far depth
     // (until a sky is drawn, nothing else covers the last picture), the
     // normal and then the special graph drawn, the list queued on the
-    // main-area viewport. Without a camera, a viewport or a packet
-    // heap nothing is drawn.
+    // target viewport (the main area's until one is set). Without a camera,
+    // a viewport or a packet heap nothing is drawn.
     void Draw();
+    // The viewport the frame's list is queued on: one of the main area's
+    // size (the camera and the cull keep the main area's).
+    void SetTarget(ViewPort* viewPort) { m_target = viewPort; }
 
     InGameSceneCounts Counts() const;
     // The clear colour of the conditions (R in the low byte).
@@ -87,4 +91,5 @@ private:
     SoftSkinnedBatch m_softBatch;
     CharacterWardrobe* m_wardrobe = nullptr;
     BallShadowEntity* m_ballShadow = nullptr;
+    ViewPort* m_target = nullptr;
 };

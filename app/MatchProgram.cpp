@@ -122,6 +122,7 @@ void MatchProgram::StartAi(bool restart) {
         Ai::StartMatch(*game);
         Ai::SceneRoster roster(*game);
         const int32_t made = restart ? AiAnimEntity::Restart(roster) : AiAnimEntity::MakeMatchEntities(roster);
+        if (!restart) AiAnimEntity::Initialise();
         LogPrintf(kLogInfo, "Match: %d character entities %s, %d in all\n", made, restart ? "made anew" : "made",
                   AiAnimEntity::GetLiveCount());
     }

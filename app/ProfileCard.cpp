@@ -49,7 +49,8 @@ void LoadUserProfileFromCard() {
     switch (gUserProfile.Load(card)) {
     case McLoadResult::Loaded:
         c.state = SaveState::Replace;
-        LogPrintf(kLogInfo, "User profile loaded from %s\n", card.PathOf(kUserProfileFileName).c_str());
+        LogPrintf(kLogInfo, "User profile loaded from %s: %d tokens, %d rewards bought\n",
+                  card.PathOf(kUserProfileFileName).c_str(), gUserProfile.Tokens(), gUserProfile.NumBoughtRewards());
         break;
     case McLoadResult::Missing:
         c.state = SaveState::Replace;
@@ -101,7 +102,11 @@ void LoadCustomisationsFromCard() {
                             card.PathOf(kCustomisationFileName).c_str());
         return;
     }
-    LogPrintf(kLogInfo, "Edits loaded from %s\n", card.PathOf(kCustomisationFileName).c_str());
+    const CustomisationBuffer& edits = gStatsDatabase.Overlay();
+    int entries = 0;
+    for (uint32_t at = 0, length = 0; at < edits.UsedLength(); at += length, ++entries)
+        if ((length = edits.EntryLength(at)) == 0) break;
+    LogPrintf(kLogInfo, "Edits loaded from %s: %d entries\n", card.PathOf(kCustomisationFileName).c_str(), entries);
 }
 
 bool SaveCustomisationsToCard() {

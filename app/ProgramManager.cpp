@@ -9,6 +9,7 @@
 #include "app/FrontEndScreens.h"
 #include "app/OutGameProgram.h"
 #include "app/ProfileCard.h"
+#include "data/UserProfile.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/DllManager.h"
 #include "core/DmaStream.h"
@@ -83,6 +84,9 @@ void ProgramManager::Update() {
         BootSetup();
         InitModuleSystem();
         PreloadPlayerMeshes();
+        // The on-screen keyboard's pages and the USB keyboard's keys follow
+        // the profile's layout.
+        gUserProfile.LoadKeyboardLayout();
         gBootFlag = 0;
     }
     if (m_pendingPhase != kPhaseNone) ApplyPendingPhase();

@@ -9,6 +9,14 @@ constexpr int kLayoutEntryBytes = 10;
 const void* gLayoutTable = nullptr;
 int gLayoutEntries = 0;
 
+// The host's real keyboard (a window) types into the game only while a
+// listener is there to read it; otherwise its keys drive the pads.
+void TellHostOfListeners(const KeyboardListener* listeners, int slots) {
+    bool any = false;
+    for (int i = 0; i < slots; ++i) any = any || listeners[i] != nullptr;
+    platform::GetHostKeyboard().SetTextTarget(any);
+}
+
 }  // namespace
 
 USBKeyboard* USBKeyboard::ms_instance = nullptr;
@@ -40,6 +48,7 @@ USBKeyboard::USBKeyboard() { ms_instance = this; }
 USBKeyboard::~USBKeyboard() {
     if (ms_instance != this) return;
     ms_instance = nullptr;
+    platform::GetHostKeyboard().SetTextTarget(false);
     if (ms_deviceHandle >= 0) kbdClose(ms_deviceHandle);
     ms_deviceHandle = -1;
 }
@@ -71,6 +80,7 @@ int USBKeyboard::AddListener(KeyboardListener listener) {
     for (int i = 0; i < kListenerSlots; ++i) {
         if (k->m_listeners[i] == nullptr) {
             k->m_listeners[i] = listener;
+            TellHostOfListeners(k->m_listeners, kListenerSlots);
             return i;
         }
     }
@@ -83,6 +93,7 @@ int USBKeyboard::RemoveListener(KeyboardListener listener) {
     for (int i = 0; i < kListenerSlots; ++i) {
         if (k->m_listeners[i] == listener) {
             k->m_listeners[i] = nullptr;
+            TellHostOfListeners(k->m_listeners, kListenerSlots);
             return i;
         }
     }

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/ByteOrder.h"
+
 namespace {
 
 constexpr int kGroupItems = 30;
 constexpr uint32_t kHeaderBytes = 4;
-
-uint32_t ReadU32BE(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
 
 }  // namespace
 
@@ -27,7 +25,7 @@ bool RunStreamDecode(const void* stream, size_t streamSize, void* output) {
     uint32_t written = 0;
     while (written < size) {
         if (streamSize - pos < 4) return false;
-        const uint32_t control = ReadU32BE(in + pos);
+        const uint32_t control = platform::ReadU32BE(in + pos);
         pos += 4;
         const uint32_t s = control & 3;
         for (int bit = 31; bit >= 2 && written < size; --bit) {

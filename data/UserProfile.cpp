@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/FileSystem.h"
+#include "core/Keyboard.h"
 #include "core/MathUtil.h"
 #include "data/StatsDatabase.h"
 #include "data/Trophies.h"
@@ -209,13 +211,18 @@ int UserProfile::KeyboardLayoutForLanguage(int language, int gameVersion) {
     }
 }
 
-const char* UserProfile::KeyboardLayoutFile(int layout) {
-    static const char* const kFiles[14] = {
-        "keyboard/American.kbdt", "keyboard/Belgian.kbdt",    "keyboard/Danish.kbdt",    "keyboard/Dutch.kbdt",
-        "keyboard/British.kbdt",  "keyboard/Finnish.kbdt",    "keyboard/French.kbdt",    "keyboard/German.kbdt",
-        "keyboard/Italian.kbdt",  "keyboard/Italian142.kbdt", "keyboard/Norwegian.kbdt", "keyboard/Portuguese.kbdt",
-        "keyboard/Spanish.kbdt",  "keyboard/Swedish.kbdt"};
-    return layout >= 0 && layout < 14 ? kFiles[layout] : kFiles[0];
+const char* UserProfile::KeyboardLayoutFile(int layout) { return KeyboardLayoutFileName(layout); }
+
+bool UserProfile::LoadKeyboardLayout() {
+    const int layout = keyboardLayout >= 0 && keyboardLayout <= 13 ? keyboardLayout : 0;
+    if (layout == m_loadedKeyboardLayout) return true;
+    if (!FileSystem::IsEnabled(FileSystem::LOAD_TYPE_0)) return false;
+    if (FileSystem::LoadIntoPool(KeyboardLayoutFile(layout), FileSystem::LOAD_TYPE_0) == 0) {
+        platform::Printf("User profile: no keyboard layout %s on the disc\n", KeyboardLayoutFile(layout));
+        return false;
+    }
+    m_loadedKeyboardLayout = layout;
+    return true;
 }
 
 void UserProfile::SetDefaultTeams(int language, int gameVersion) {

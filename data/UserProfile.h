@@ -122,6 +122,11 @@ public:
     void SetDefaultTeams(int language, int gameVersion);
     static int KeyboardLayoutForLanguage(int language, int gameVersion);
     static const char* KeyboardLayoutFile(int layout);
+    // Queues the file of the profile's keyboard layout into the permanent
+    // load pool (0); the keyboard library takes it as the read completes.
+    // That pool is never emptied, so the layout loaded last is not read
+    // again. False when the pool is off or the disc lacks the file.
+    bool LoadKeyboardLayout();
 
     // ---- The save image ----
     void Serialise(uint8_t image[kUserProfileImageSize]) const;
@@ -247,6 +252,7 @@ private:
     int32_t m_numRewards = 0;
     int16_t m_recent[kMaxRecentTeams] = {};
     int32_t m_numRecent = 0;
+    int32_t m_loadedKeyboardLayout = -1;  // not saved
 };
 
 // The program's one profile (the game settings' user profile).

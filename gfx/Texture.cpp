@@ -56,6 +56,10 @@ void AppendListTransfer(DmaStream& s, const uint8_t* data, uint32_t bytes, uint3
 }
 
 void FillSource(TexSource& s, const char* name, uint16_t width, uint16_t height, uint8_t translucency) {
+    // A name cut short would never be found again by the name it was given.
+    if (name != nullptr && std::strlen(name) >= sizeof s.name)
+        platform::Printf("Texture: the name \"%s\" is longer than %u characters; it is known by its first %u only\n",
+                         name, unsigned(sizeof s.name - 1), unsigned(sizeof s.name - 1));
     std::snprintf(s.name, sizeof s.name, "%s", name);
     s.width = s.frameWidth = width;
     s.height = s.frameHeight = height;

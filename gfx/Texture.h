@@ -30,7 +30,9 @@ struct TexSource {
     uint16_t refCount = 1;
     uint8_t ownsSource = 0;
     uint8_t translucency = 1;
-    char name[32] = {};
+    // Room for a disc path with its folders: textures loaded from a file are
+    // named by their path.
+    char name[128] = {};
     uint16_t width = 0, height = 0;
     BitMap* bitmap = nullptr;
     RenderedTexture* rendered = nullptr;

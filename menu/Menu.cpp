@@ -260,6 +260,8 @@ void Menu::SelectFirstAvailable() {
 
 MenuItem* Menu::GetSpacer() {
     auto* spacer = new DumbItem(kNoTitle, m_control, FalseFunc, 0);
+    // A blank line: the no-title id would show its placeholder text.
+    spacer->ResetTitle(UnicodeString());
     spacer->SetDisplayWhenNotAvailable(true);
     return spacer;
 }

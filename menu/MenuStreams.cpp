@@ -373,7 +373,9 @@ void Menu::TriggerOpenTransition(bool useIn) {
     // The match's menus have their own background.
     if (m_IsOutGame) UpdateMenuTheme();
     m_AnimManager.KillAll();
-    m_legend.Reset();
+    // The legend is made again below: a screen returned to would otherwise
+    // show its keys twice.
+    m_legend.ResetList();
     if (m_stream == 0) {
         if (m_sectionTitleId != 0 && !mIsSectionTitleLocked) mSectionTitleString.SetText(m_sectionTitleId);
         ShowTitleSquare(true);

@@ -166,11 +166,15 @@ void Slider::Display(MenuGraphicList& list) {
         y = m_y + (m_parent != nullptr ? m_parent->m_lineSpacing : 0.0f);
     }
     if (m_showBar != 0) {
-        m_leftArrow.SetXY(x, y);
+        // A symbol hangs down from its place and a text line stands on it:
+        // the bar and its arrows end where the value's line does.
+        const MenuGraphic* bar = m_bar.GetGraphic();
+        const float barY = y - (bar != nullptr ? bar->Height() * m_bar.m_scale : 0.0f) + MenuGraphic::pixelY;
+        m_leftArrow.SetXY(x, barY);
         x += m_leftArrow.Width();
-        m_bar.SetXY(x, y);
+        m_bar.SetXY(x, barY);
         x += m_bar.Width();
-        m_rightArrow.SetXY(x, y);
+        m_rightArrow.SetXY(x, barY);
         m_bar.SetFromFrame(unsigned(fraction * float(m_bar.AnimLen())));
         list.Add(&m_bar);
         if (m_showArrows != 0) {

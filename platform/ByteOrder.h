@@ -16,6 +16,13 @@ inline uint32_t ReadU32LE(const void* p) {
     return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
 }
+// Big-endian, for the few outside formats that are (the run streams' control
+// words, X window dumps).
+inline uint32_t ReadU32BE(const void* p) {
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
+           (static_cast<uint32_t>(b[2]) << 8) | static_cast<uint32_t>(b[3]);
+}
 inline uint64_t ReadU64LE(const void* p) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
     return static_cast<uint64_t>(ReadU32LE(b)) | (static_cast<uint64_t>(ReadU32LE(b + 4)) << 32);

@@ -12,6 +12,7 @@
 #include "platform/Pad.h"
 #include "platform/Png.h"
 #include "platform/Print.h"
+#include "platform/UsbKeyboard.h"
 #include "platform/VBlank.h"
 
 namespace platform {
@@ -44,6 +45,13 @@ struct WindowState {
     // Buttons each pad holds from the keyboard, so that losing the focus lets
     // go of exactly those.
     uint16_t keyHeld[kPadPorts * kPadSlotsPerPort] = {};
+    // Buttons pressed since the game last read the pad, and those of them
+    // already let go: a tap is released only once the game has read it down
+    // (a quick tap would otherwise fall between two reads of a slow frame,
+    // and a frame may wait for several blanks).
+    uint16_t unread[kPadPorts * kPadSlotsPerPort] = {};
+    uint16_t releaseAfterRead[kPadPorts * kPadSlotsPerPort] = {};
+    uint32_t readsSeen[kPadPorts * kPadSlotsPerPort] = {};
     std::vector<ControllerPad> controllers;
     int closes = 0;
     uint64_t shown = 0;
@@ -93,7 +101,15 @@ void EnsurePlugged(uint8_t pad) {
 
 void PressOrRelease(uint8_t pad, uint16_t buttons, bool down) {
     WindowState* w = gWindow;
-    if (down) EnsurePlugged(pad);
+    if (down) {
+        EnsurePlugged(pad);
+        w->unread[pad] |= buttons;
+        w->releaseAfterRead[pad] &= static_cast<uint16_t>(~buttons);
+    } else if (const uint16_t tapped = buttons & w->unread[pad]) {
+        w->releaseAfterRead[pad] |= tapped;
+        buttons &= static_cast<uint16_t>(~tapped);
+        if (buttons == 0) return;
+    }
     PadScriptEvent e;
     e.op = down ? PadScriptEvent::Press : PadScriptEvent::Release;
     e.target = pad;
@@ -276,7 +292,50 @@ void UpdateRumble() {
     }
 }
 
+// The keys a text field reads as keys rather than characters.
+uint8_t TextFieldUsage(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_BACKSPACE: return kKbdUsageBackspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kKbdUsageEnter;
+    case SDLK_ESCAPE: return kKbdUsageEscape;
+    case SDLK_LEFT: return kKbdUsageLeft;
+    case SDLK_RIGHT: return kKbdUsageRight;
+    default: return 0;
+    }
+}
+
+// While a text field listens, its keys and the keys that type characters go
+// to the USB keyboard, not to the pads (typing "x" must not press CROSS);
+// the characters themselves arrive as text events. Key releases always reach
+// the pads, so that a button held before the field opened is let go.
+bool TakenByTextField(const SDL_KeyboardEvent& key) {
+    HostKeyboard& keyboard = GetHostKeyboard();
+    if (key.type != SDL_KEYDOWN || !keyboard.HasTextTarget()) return false;
+    if (const uint8_t usage = TextFieldUsage(key.keysym.sym)) {
+        keyboard.PressKey(usage, 0);
+        return true;
+    }
+    const bool typesCharacter = key.keysym.sym >= SDLK_SPACE && key.keysym.sym < SDLK_DELETE &&
+                                (key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) == 0;
+    return typesCharacter;
+}
+
+void ReleaseTaps() {
+    WindowState* w = gWindow;
+    for (int pad = 0; pad < kPadPorts * kPadSlotsPerPort; ++pad) {
+        const uint32_t reads = GetPadHost().GetPad(pad / kPadSlotsPerPort, pad % kPadSlotsPerPort).reads;
+        if (reads == w->readsSeen[pad]) continue;
+        w->readsSeen[pad] = reads;
+        const uint16_t tapped = w->releaseAfterRead[pad];
+        w->unread[pad] = 0;
+        w->releaseAfterRead[pad] = 0;
+        if (tapped != 0) PressOrRelease(static_cast<uint8_t>(pad), tapped, false);
+    }
+}
+
 void PumpEvents() {
+    ReleaseTaps();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -285,12 +344,18 @@ void PumpEvents() {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            // A held Backspace or arrow repeats in a text field as on a
+            // real keyboard; pads never see repeats.
+            if (TakenByTextField(event.key)) break;
             if (event.key.repeat) break;
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
                 WriteShownFrame();
                 break;
             }
             KeyChange(event.key.keysym.sym, event.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            if (GetHostKeyboard().HasTextTarget()) GetHostKeyboard().TypeText(event.text.text);
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
@@ -409,6 +474,8 @@ bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
         if (key != SDLK_UNKNOWN) w->bindings.push_back({key, b.pad, b.button});
     }
     gWindow = w;
+    // A person at the window has a keyboard: the game may open it for text.
+    GetHostKeyboard().SetPlugged(true);
     SetVBlankPresenter(CopyDisplayedFrame);
     SetVBlankMainThreadHook(MainThreadHook);
     return true;
@@ -420,6 +487,7 @@ void CloseHostWindow() {
     SetVBlankPresenter(nullptr);
     WindowState* w = gWindow;
     gWindow = nullptr;
+    GetHostKeyboard().SetPlugged(false);
     if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
     SDL_DestroyRenderer(w->renderer);
     SDL_DestroyWindow(w->window);

@@ -227,6 +227,7 @@ int qobPadRead(int port, int slot, uint8_t data[kPadDataBytes]) {
     std::memset(data, 0, kPadDataBytes);
     PadHost::Pad* pad = platform::OpenPad(port, slot);
     if (!pad) return 0;
+    ++pad->reads;
     uint8_t mode = platform::ModeByte(*pad);
     data[1] = mode;
     data[2] = static_cast<uint8_t>(~(pad->held >> 8));

@@ -145,6 +145,7 @@ public:
         uint8_t actAlign[kPadActuatorBytes] = {};  // the actuator each direct byte drives (0xFF none)
         uint8_t motors[2] = {};     // small, large
         uint32_t motorSends = 0;    // qobPadSetActDirect calls taken
+        uint32_t reads = 0;         // qobPadRead calls answered
     };
 
     PadHost() { Reset(); }

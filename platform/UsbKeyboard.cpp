@@ -93,6 +93,7 @@ uint8_t KeyboardUsageByName(const char* name) {
 void HostKeyboard::Reset() {
     m_plugged = false;
     m_opened = false;
+    m_textTarget = false;
     m_queue.clear();
     m_read = 0;
 }

@@ -73,6 +73,10 @@ public:
     // gives is left out; answers how many were left out.
     int TypeText(const std::string& utf8);
     size_t Pending() const { return m_queue.size() - m_read; }
+    // Whether the game has a text field listening to the keyboard: a real
+    // keyboard's typing then goes here instead of into the pad map.
+    void SetTextTarget(bool listening) { m_textTarget = listening; }
+    bool HasTextTarget() const { return m_textTarget; }
 
     // The library's side.
     int Open();
@@ -91,6 +95,7 @@ private:
 
     bool m_plugged = false;
     bool m_opened = false;
+    bool m_textTarget = false;
     std::vector<HostKeyStroke> m_queue;
     size_t m_read = 0;
     const uint8_t* m_table = nullptr;

@@ -187,6 +187,13 @@ bool ClothMesh::ShouldSimulate() const {
     return clock == nullptr || clock();
 }
 
+void ClothMesh::SetWind(const Vector3& wind) {
+    const float spf = 1.0f / float(View::FramesPerSecond());
+    const float k = kWindAcceleration * spf * spf;
+    m_wind = wind;
+    m_windStep = Vector3(wind.x * k, wind.y * k, wind.z * k);
+}
+
 void ClothMesh::SetBaseColour(uint8_t r, uint8_t g, uint8_t b) {
     m_baseColour[0] = r, m_baseColour[1] = g, m_baseColour[2] = b;
 }
@@ -208,8 +215,9 @@ void ClothMesh::Step() {
             continue;
         }
         const Vector3& q = m_previous[i];
-        Vector3 next(p.x + (p.x - q.x) * damping + gravityStep.x, p.y + (p.y - q.y) * damping + gravityStep.y,
-                     p.z + (p.z - q.z) * damping + gravityStep.z);
+        Vector3 next(p.x + (p.x - q.x) * damping + gravityStep.x + m_windStep.x,
+                     p.y + (p.y - q.y) * damping + gravityStep.y + m_windStep.y,
+                     p.z + (p.z - q.z) * damping + gravityStep.z + m_windStep.z);
         if (next.y < 0.0f) next.y = 1.0f;
         m_world[i] = next;
     }

@@ -88,6 +88,11 @@ public:
     static uint32_t BatchesFor(uint32_t vertices);
 
     void SetHolder(const Matrix44* holder) { m_holder = holder; }
+    // The wind on the free nodes, an acceleration of kWindAcceleration m/s²
+    // a unit of its length (a flag flies out in a wind of about 1).
+    void SetWind(const Vector3& wind);
+    const Vector3& Wind() const { return m_wind; }
+    static constexpr float kWindAcceleration = 12.0f;
     Shader* GetShader() const { return m_shader; }
     void SetBaseColour(uint8_t r, uint8_t g, uint8_t b);
     const Vector3& BoundsMin() const { return m_boundsMin; }
@@ -130,6 +135,7 @@ private:
     std::vector<Batch> m_batches;
     uint8_t m_baseColour[3] = {128, 128, 128};
     const Matrix44* m_holder = nullptr;
+    Vector3 m_wind, m_windStep;
     bool m_boundsStale = true;
     ::Box m_volume;
     int m_visibility = Volume::kVisible;

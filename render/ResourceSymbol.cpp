@@ -8,6 +8,7 @@
 #include "core/Xml.h"
 #include "gfx/TexManager.h"
 #include "gfx/Texture.h"
+#include "platform/GsRegs.h"
 #include "platform/Print.h"
 #include "render/DrawList.h"
 #include "render/ScreenPrimitives.h"
@@ -72,11 +73,20 @@ ResourceSymbol::ResourceSymbol(const XmlNode* element, const char* document) {
         panel.first = static_cast<int32_t>(range[0]);
         panel.last = std::max(static_cast<int32_t>(range[1]), panel.first);
         panel.uvGiven = ReadNumbers(Text(e, "UV"), panel.uv, 4) == 4;
+        float turn = 0.0f;
+        panel.turned = ReadNumbers(Text(e, "TURN"), &turn, 1) == 1 && turn != 0.0f;
         float colour[3] = {128, 128, 128};
         if (ReadNumbers(Text(e, "COLOUR"), colour, 3) == 3)
             for (int i = 0; i < 3; ++i) panel.colour[i] = Byte(colour[i]);
         m_panels.push_back(panel);
     }
+}
+
+void ResourceSymbol::TextureCorners(bool turned, float x, float y, float w, float h, float out[8]) {
+    const float right = x + w, bottom = y + h;
+    const float plain[8] = {x, y, right, y, x, bottom, right, bottom};
+    const float turn[8] = {right, y, right, bottom, x, y, x, bottom};
+    std::copy(turned ? turn : plain, (turned ? turn : plain) + 8, out);
 }
 
 SymbolPanelPose ResourceSymbol::PoseAt(const SymbolPanel& panel, float time) const {
@@ -124,6 +134,22 @@ void ResourceSymbol::Draw(DrawList& list, const SymbolPlayerState& state, uint32
         if (panel.source == SymbolPanel::kScreen && !panel.uvGiven)
             for (int i = 0; i < 4; ++i) uv[i] = panel.from[i];
         const float tw = float(texture->m_width), th = float(texture->m_height);
+        if (panel.turned) {
+            // A sprite cannot turn its texture: a strip of two triangles can.
+            float c[8];
+            TextureCorners(true, left + pose.rect[0] * float(width), top + pose.rect[1] * float(height), w, h, c);
+            GsPoint p[4];
+            for (int i = 0; i < 4; ++i)
+                p[i] = GsPoint(static_cast<GsValue>(gs::kOrigin.x + Fixed(c[2 * i])),
+                               static_cast<GsValue>(gs::kOrigin.y + Fixed(c[2 * i + 1])));
+            const uint32_t rgba = uint32_t(panel.colour[0]) | uint32_t(panel.colour[1]) << 8 |
+                                  uint32_t(panel.colour[2]) << 16 | uint32_t(alpha) << 24;
+            list.OpenDirect();
+            new (list.Reserve(sizeof(TexturedQuad))) TexturedQuad(
+                platform::kGsPrimAbe, rgba, p[0], p[1], p[2], p[3], z, uv[0], uv[0] + uv[2], uv[1], uv[1] + uv[3]);
+            list.CloseDirect();
+            continue;
+        }
         list.OpenDirect();
         new (list.Reserve(sizeof(TileUvRgba)))
             TileUvRgba(corner, Fixed(w), Fixed(h), z, GsTextureUv(Fixed(uv[0] * tw), Fixed(uv[1] * th)),

@@ -20,6 +20,8 @@
 //                                  screen texture where the panel starts,
 //                                  the own texture whole)
 //       <COLOUR>255,255,255</COLOUR>
+//       <TURN>1</TURN>             the texture turned a quarter clockwise
+//                                  (its rows run down the panel)
 //     </PANEL>
 //   </SYMBOL>
 //
@@ -47,6 +49,7 @@ struct SymbolPanel {
     float to[5] = {0, 0, 1, 1, 128};
     float uv[4] = {0, 0, 1, 1};
     bool uvGiven = false;
+    bool turned = false;
     int32_t first = 0, last = -1;
     uint8_t colour[3] = {128, 128, 128};
 };
@@ -70,6 +73,11 @@ public:
     const std::string& TextureName() const { return m_texture; }
 
     SymbolPanelPose PoseAt(const SymbolPanel& panel, float time) const;
+    // The corners of a panel at (x, y) of w x h pixels, as x, y pairs in
+    // the texture's strip order (its top left, top right, bottom left,
+    // bottom right): turned, the texture's top left lies at the panel's top
+    // right and its rows run down.
+    static void TextureCorners(bool turned, float x, float y, float w, float h, float out[8]);
 
     // The panels at the state's time over a target of width x height pixels,
     // as blended sprites at depth z, in a DIRECT transfer of their own per

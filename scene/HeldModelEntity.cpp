@@ -11,6 +11,7 @@
 #include "render/References.h"
 #include "render/RenderGraph.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/MatchWeather.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ void HeldModelEntity::Update() {
         if (m_cloth != nullptr) m_cloth->enabled = false;
         return;
     }
+    const MatchWeather& weather = MatchWeather::Instance();
+    m_cloth->SetWind(weather.GetWindDirection().Normalised() * (weather.GetWindStrength() * kWindShare));
     Place();
     if (!m_visible) ReInit();  // seen again: the cloth starts from the hand
     m_visible = true;

@@ -31,6 +31,8 @@ struct SMotionUnitEvent;
 
 class HeldModelEntity : public ZelEntity, public ReplayRecordable {
 public:
+    // The share of the match's wind a flag in a hand feels.
+    static constexpr float kWindShare = 0.15f;
     static constexpr int32_t kPriority = 22;  // the held models' type
     static constexpr int32_t kSwapHandsEvent = 131;
     static constexpr int32_t kFirstHand = 18, kSecondHand = 12;

@@ -89,6 +89,9 @@ class ShadowRsm : public Rsm {
 public:
     ShadowRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
         : Rsm(element, directory, meshData, false, colours) {}
+    // The batches the stadium's shadow map is drawn from (scene/stadium/ShadowMap.h).
+    const uint8_t* ShadowPackets() const { return m_packets; }
+    uint32_t ShadowPacketBytes() const { return PacketBytes(); }
 };
 
 class PreLitTexGoalNetRsm : public Rsm {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/FileSystem.h"
+#include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "gfx/TexManager.h"
 
@@ -12,7 +13,26 @@ int32_t OfficialEntity::ms_collarStyle = 0;
 namespace {
 constexpr const char* kColours[OfficialEntity::kKits] = {"BLACK", "YELLOW", "RED", "GREEN", "VIOLET"};
 constexpr const char* kPrefix = "resources/global/Kits/REF_";
+XmlFile* gDescription = nullptr;
 }  // namespace
+
+void OfficialEntity::LoadOfficialResources(uint32_t random) {
+    ms_collarStyle = int32_t(random & 1);
+    if (gDescription != nullptr || !FileSystem::FileExists("resources/entity/official.cml")) return;
+    gDescription = new XmlFile;
+    gDescription->Load(kDescriptionFile);
+}
+
+const XmlNode* OfficialEntity::GetDescription() {
+    return gDescription != nullptr && gDescription->RootNode() != nullptr
+               ? gDescription->RootNode()->SelectSingleNode("ANIM_ENTITY")
+               : nullptr;
+}
+
+void OfficialEntity::FreeDescription() {
+    delete gDescription;
+    gDescription = nullptr;
+}
 
 std::string OfficialEntity::KitPicture(Kit kit, bool socks) {
     const char* colour = kColours[kit >= 0 && kit < kKits ? kit : kBlack];

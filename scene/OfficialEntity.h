@@ -24,9 +24,16 @@ public:
     static void* operator new(size_t bytes) { return ::operator new(bytes); }
     static void operator delete(void* p) { ::operator delete(p); }
 
-    // The match's officials' resources: the collar style, 0 or 1 with equal
-    // chance (`random` is any draw of the match's generator).
-    static void LoadOfficialResources(uint32_t random) { ms_collarStyle = int32_t(random & 1); }
+    // The match's officials' resources: their description (the "ANIM_ENTITY"
+    // of "resources/entity/official.xml", read once when the disc has it)
+    // and the collar style, 0 or 1 with equal chance (`random` is any draw
+    // of the match's generator).
+    static void LoadOfficialResources(uint32_t random);
+    // The officials' description, or null; freed once every character is
+    // made.
+    static const XmlNode* GetDescription();
+    static void FreeDescription();
+    static constexpr const char* kDescriptionFile = "resources/entity/official.xml";
     static int32_t CollarStyle() { return ms_collarStyle; }
     // The kit's pictures of a colour ("resources/global/Kits/REF_SHIRT_SHORTS_BLACK.pim" and
     // "..._SLEEVE_SOCKS_..."); a colour outside the list takes black.

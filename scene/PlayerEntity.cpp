@@ -13,6 +13,7 @@
 #include "gfx/KitPalette.h"
 #include "gfx/TexManager.h"
 #include "platform/Print.h"
+#include "scene/OfficialEntity.h"
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/ShirtText.h"
 #include "scene/character/CutsceneEntity.h"
@@ -102,7 +103,7 @@ int32_t PlayerEntity::PoolInUse() { return gPoolInUse; }
 bool PlayerEntity::PoolAllocated() { return gPool != nullptr; }
 
 PlayerEntity::PlayerEntity(int32_t side, int32_t index)
-    : AiAnimEntity(gMotionSkeleton),
+    : AiAnimEntity(gMotionSkeleton, side < 0 ? OfficialEntity::GetDescription() : GetDescription()),
       m_side(side),
       m_index(index),
       m_kitSlot(side < 0 ? kOfficialsKitSlot : side > 1 ? -1 : 2 * side + (index == 0 ? 1 : 0)) {
@@ -207,18 +208,30 @@ void PlayerEntity::MakeShirtTextures() {
     const uint32_t number = strip != nullptr ? ShirtOptions::Colour(*strip, ShirtOptions::kNumberColour) : text;
     const uint32_t shorts =
         strip != nullptr ? ShirtOptions::Colour(*strip, ShirtOptions::kShortsNumberColour) : text;
+    // The kit record's templates give each texture its size and colour.
+    struct Plate {
+        int width, height;
+        uint32_t colour;
+    };
+    auto plate = [&](ShirtTemplate which, int width, int height, uint32_t colour) {
+        const BitMap* t = GetKitTemplate(m_kitSlot, which);
+        return t != nullptr ? Plate{t->m_width, t->m_height, ShirtText::TemplateColour(*t)} : Plate{width, height, colour};
+    };
+    const Plate namePlate = plate(kNameTemplate, ShirtText::kNameWidth, ShirtText::kNameHeight, text);
+    const Plate numberPlate = plate(kNumberTemplate, ShirtText::kNumberWidth, ShirtText::kNumberHeight, number);
+    const Plate shortsPlate = plate(kShortsNumberTemplate, ShirtText::kNumberWidth, ShirtText::kNumberHeight, shorts);
     static const ShirtText::Measure kFonts;
     const ShirtText::Name name = ShirtText::NameOf(gMatchData.Team(m_side), slot);
-    const ShirtText::Fitted fitted = ShirtText::Fit(name, ShirtText::kNameWidth, kFonts);
-    m_nameTexture = Register(ShirtText::DrawText(fitted.text, fitted.slot, fitted.spacing, ShirtText::kNameWidth,
-                                                 ShirtText::kNameHeight, shirt, text),
+    const ShirtText::Fitted fitted = ShirtText::Fit(name, namePlate.width, kFonts);
+    m_nameTexture = Register(ShirtText::DrawText(fitted.text, fitted.slot, fitted.spacing, namePlate.width,
+                                                 namePlate.height, shirt, namePlate.colour),
                              "_name%d%d.pim", m_side, m_playerId);
-    m_numberTexture = Register(ShirtText::DrawNumber(record->shirtNumber, ShirtText::kNumberWidth,
-                                                     ShirtText::kNumberHeight, shirt, number),
-                               "_number%d%d.pim", m_side, m_playerId);
-    m_shortsNumberTexture = Register(ShirtText::DrawNumber(record->shirtNumber, ShirtText::kNumberWidth,
-                                                           ShirtText::kNumberHeight, shirt, shorts),
-                                     "_shortsno%d%d.pim", m_side, m_playerId);
+    m_numberTexture = Register(
+        ShirtText::DrawNumber(record->shirtNumber, numberPlate.width, numberPlate.height, shirt, numberPlate.colour),
+        "_number%d%d.pim", m_side, m_playerId);
+    m_shortsNumberTexture = Register(
+        ShirtText::DrawNumber(record->shirtNumber, shortsPlate.width, shortsPlate.height, shirt, shortsPlate.colour),
+        "_shortsno%d%d.pim", m_side, m_playerId);
 }
 
 void PlayerEntity::RemoveShirtTextures() {

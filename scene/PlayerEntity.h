@@ -19,6 +19,9 @@
 #include "scene/AiAnimEntity.h"
 #include "scene/PlayerModel.h"
 
+class BitMap;
+class XmlNode;
+
 class PlayerEntity : public AiAnimEntity {
 public:
     static constexpr int32_t kPoolSize = 2 * kNumSquadSlots;
@@ -95,6 +98,27 @@ public:
     // Long sleeves for a sleeve choice: 0 short, 1 long, 2 the match
     // settings' sleeves flag.
     static bool LongSleevesFor(int32_t choice);
+
+    // The match's player resources (AiAnimEntity::LoadResources loads them,
+    // Destroy frees them): the entities' description (the "ANIM_ENTITY" of
+    // "resources/entity/player.xml", read once) and the kit records of the
+    // four squad slots, filled in the order 1, 0, 3, 2: the name template
+    // ("characters/NAME.pim") in the strip's name colour, the number and
+    // shorts-number templates ("characters/NUMBER.pim") in its number and
+    // shorts-number colours. A template the disc lacks leaves the record
+    // without it (the shirt's text is then drawn at its default size in the
+    // strip's colour). Returns the templates made.
+    static int32_t LoadPlayerResources();
+    static void FreePlayerResources();
+    enum ShirtTemplate : int32_t { kNameTemplate, kNumberTemplate, kShortsNumberTemplate, kShirtTemplates };
+    // A slot's template (slots 0-3), or null.
+    static const BitMap* GetKitTemplate(int32_t slot, ShirtTemplate which);
+    // The players' description, or null (the entities then take a
+    // character's four levels).
+    static const XmlNode* GetDescription();
+    static constexpr const char* kDescriptionFile = "resources/entity/player.xml";
+    static constexpr const char* kNameTemplateFile = "characters/NAME.pim";
+    static constexpr const char* kNumberTemplateFile = "characters/NUMBER.pim";
 
 protected:
     // The choice of an official (no side).

@@ -152,4 +152,34 @@ BitMap* DrawNumber(int number, int width, int height, uint32_t background, uint3
     return DrawText(text, kNumberFont, kDigitSpacing, width, height, background, colour);
 }
 
+BitMap* Recolour(const BitMap& source, uint32_t colour) {
+    if (source.m_pixelFormat != kPsmT8 || source.m_texels == nullptr || source.m_clut == nullptr ||
+        source.m_width == 0 || source.m_height == 0)
+        return nullptr;
+    BitMap* copy = new BitMap(false);
+    copy->m_width = source.m_width;
+    copy->m_height = source.m_height;
+    copy->m_pixelFormat = kPsmT8;
+    copy->m_clutFormat = kPsmCt32;
+    copy->AllocateTextureData();
+    copy->m_colourCount = 256;
+    std::copy(source.m_texels, source.m_texels + size_t(source.m_width) * source.m_height, copy->m_texels);
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(source.m_clut);
+    uint8_t* to = reinterpret_cast<uint8_t*>(copy->m_clut);
+    for (int i = 0; i < 256; ++i) {
+        to[4 * i] = uint8_t(colour >> 16);
+        to[4 * i + 1] = uint8_t(colour >> 8);
+        to[4 * i + 2] = uint8_t(colour);
+        to[4 * i + 3] = from[4 * i + 3];
+    }
+    copy->RebuildUploadPackets();
+    return copy;
+}
+
+uint32_t TemplateColour(const BitMap& source) {
+    if (source.m_clut == nullptr) return 0;
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(source.m_clut);
+    return uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+}
+
 }  // namespace ShirtText

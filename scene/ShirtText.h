@@ -65,4 +65,12 @@ BitMap* DrawText(const std::u16string& text, unsigned slot, int spacing, int wid
 // 0-99 or without the font.
 BitMap* DrawNumber(int number, int width, int height, uint32_t background, uint32_t colour);
 
+// A kit's name or number template in the strip's colour: a copy of the
+// picture (an 8-bit indexed "NAME.pim" or "NUMBER.pim") whose every palette
+// entry takes the 0xRRGGBB colour, its alpha kept. Null for a picture that
+// is not 8-bit indexed or has no image.
+BitMap* Recolour(const BitMap& source, uint32_t colour);
+// The colour a recoloured template carries (its first palette entry).
+uint32_t TemplateColour(const BitMap& source);
+
 }  // namespace ShirtText

@@ -159,9 +159,9 @@ void GameStat::SetPossession() {
 }
 
 void GameStat::SetTerritory() {
-    // The administration keeps no territory counters yet: none counted.
     int32_t home = 0, away = 0;
-    Territory(0, 0, 0, home, away);
+    const uint32_t* t = gMatchAdmin.m_territoryFrames;
+    Territory(t[0], t[1], t[2], home, away);
     SetValues(kTerritoryTitle, home, away, "%d%%");
 }
 

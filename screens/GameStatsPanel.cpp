@@ -267,8 +267,8 @@ void GameStatsPanel::Setup() {
     m_rows[kOffsides].SetOffsides();
     m_rows[kPossession].SetPossession();
     m_rows[kTerritory].SetTerritory();
-    // The administration keeps no territory counters yet: none counted.
-    std::snprintf(m_middleText, sizeof m_middleText, "%d%%", MiddleTerritory(0, 0, 0));
+    const uint32_t* t = gMatchAdmin.m_territoryFrames;
+    std::snprintf(m_middleText, sizeof m_middleText, "%d%%", MiddleTerritory(t[0], t[1], t[2]));
     m_middle.Append(m_middleText);
     m_middle.Setup();
     AddToAlphaList(&m_middle);

@@ -94,9 +94,13 @@ void PauseMenu::Setup() {
 }
 
 void PauseMenu::CreateLegend() {
-    m_legend.Reset();
+    // Made again on every opening: the one entry, placed at the legend's
+    // start.
+    m_legend.ResetList();
     if (m_stream != 0) return;
+    m_legend.SetMenu(this);
     m_legend.Add(TextID{kLegendSelect}, MenuItemControl::MenuKeySelect);
+    m_legend.Setup();
 }
 
 void PauseMenu::ProcessMenu(Controller** controllers) {
@@ -254,7 +258,7 @@ void InGameMessageMenu::DisplayMenu() {
     m_graphicList.Add(&m_textBox);
 }
 
-void InGameMessageMenu::CreateLegend() { m_legend.Reset(); }
+void InGameMessageMenu::CreateLegend() { m_legend.ResetList(); }
 
 void InGameRestartMessage::Setup() {
     m_titleId = kText;

@@ -1,7 +1,7 @@
 #pragma once
-// The match display's notices of a changed team strategy or formation.
-// Stand-in until the in-game display lands: each notice is logged and
-// counted.
+// The match display's notices of a changed team strategy or formation: the
+// side's icon on the score bar for two seconds (when the bar is up), logged
+// and counted.
 #include <cstdint>
 
 void ShowStrategyNotice(int32_t side, int32_t strategy);

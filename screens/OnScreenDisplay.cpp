@@ -76,13 +76,18 @@ void OSD::DrawMarkerResources(int32_t matchMode) {
         OsdDrawArgs args;
         args.kind = kind;
         args.matchMode = matchMode;
+        m_passKind = kind;
         if (ms_source) ms_source(args);
     }
+    m_passKind = 0;
 }
 
 void OSD::Record(const Mark& mark) {
     ++m_totals[mark.type];
-    if (m_frameMarkCount < kMaxFrameMarks) m_frameMarks[m_frameMarkCount++] = mark;
+    if (m_frameMarkCount < kMaxFrameMarks) {
+        m_frameMarks[m_frameMarkCount] = mark;
+        m_frameMarks[m_frameMarkCount++].kind = m_passKind;
+    }
 }
 
 void OSD::DrawPlayerMarker(const Vector3& position, uint8_t red, uint8_t green, uint8_t blue, bool highlighted,

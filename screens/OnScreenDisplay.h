@@ -65,6 +65,8 @@ public:
     };
     struct Mark {
         int32_t type = kPlayerMark;
+        // The marker resource kind whose pass recorded it.
+        int32_t kind = 0;
         Vector3 position;
         uint8_t red = 0, green = 0, blue = 0;
         // Highlighted (player), flag (small), group number, style (target),
@@ -216,6 +218,7 @@ private:
     int32_t m_frameMarkCount = 0;
     int32_t m_totals[kMarkTypeCount] = {};
     bool m_declinePossession = false;
+    int32_t m_passKind = 0;
     uint8_t m_cameraFour = 0;
 };
 

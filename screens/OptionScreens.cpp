@@ -128,6 +128,7 @@ void KzVisualMenu::Setup() {
 
 void KzVisualMenu::Exit() {
     Menu::Exit();
+    if (m_IsOutGame) gUserProfile.LoadKeyboardLayout();
     DeleteAllItems();
     m_centreScreen = nullptr;
     m_variables.clear();
@@ -248,6 +249,8 @@ void KeyboardMenu::Setup() {
 
 void KeyboardMenu::Exit() {
     Menu::Exit();
+    // The layout chosen here is the one typed with from now on.
+    gUserProfile.LoadKeyboardLayout();
     DeleteAllItems();
 }
 

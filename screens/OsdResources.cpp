@@ -16,6 +16,8 @@ int32_t OsdPanelCount(bool lower, bool reset) {
     return lowered;
 }
 
+int32_t OsdPanelsOnScreen() { return gPanelCount; }
+
 OsdProgramLink& GetOsdProgramLink() {
     static OsdProgramLink link;
     return link;

@@ -7,6 +7,8 @@
 // returned. Lower: down by one, never below 0, returning count - 1 (-1 when
 // it was already 0). Lower with reset: back to 0, returning the old count.
 int32_t OsdPanelCount(bool lower, bool reset);
+// The count as it stands.
+int32_t OsdPanelsOnScreen();
 
 // What the display asks of the program that runs the match; the in-game
 // overlay fills it as it is built. Without it: 50 frames a second, no menu

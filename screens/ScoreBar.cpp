@@ -11,6 +11,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "menu/graphics/MenuAnim.h"
 #include "screens/OnScreenDisplay.h"
+#include "manage/match/PlayerMatchStats.h"
 #include "screens/OsdResources.h"
 
 namespace {
@@ -26,6 +27,79 @@ void ReadPoint(XmlNode* node, const char* key, NDCPoint& point) {
 }
 
 }  // namespace
+
+// ---- ScoreIconBar ----
+
+const char* const ScoreIconBar::kStrategyGlyphs[kStrategies] = {"ss5", "ss3", "ss6", "ss4", "ss1", "ss2"};
+
+ScoreIconBar::ScoreIconBar(const char* backdropLabel, bool text) : m_backdropLabel(backdropLabel), m_isText(text) {}
+
+void ScoreIconBar::Read(XmlNode* node, const char* homeKey, const char* awayKey, const char* offsetKey,
+                        const char* textKey, const NDCPoint& origin) {
+    NDCPoint offset;
+    ReadPoint(node, offsetKey, offset);
+    const char* keys[2] = {homeKey, awayKey};
+    for (int side = 0; side < 2; ++side) {
+        NDCPoint at;
+        ReadPoint(node, keys[side], at);
+        at.x -= origin.x, at.y -= origin.y;
+        if (m_isText) {
+            if (textKey != nullptr) m_text[side].Read(node, textKey);
+            m_text[side].SetPosition(at.x, at.y);
+        } else {
+            m_glyph[side].SetPosition(at.x, at.y);
+        }
+        m_backdrop[side].SetPosition(at.x + offset.x, at.y + offset.y);
+    }
+}
+
+void ScoreIconBar::Start(int32_t side, MenuAnimManager& anims, uint32_t frame) {
+    MenuGraphicInstance& backdrop = m_backdrop[side];
+    backdrop.SetLabel(m_backdropLabel);
+    backdrop.Setup();
+    backdrop.SetSimpleInGameMenu(true);
+    m_shown[side] = true;
+    m_start[side] = frame;
+    if (backdrop.AnimLen() > 0 && backdrop.GetAnimStream() != nullptr)
+        anims.Add(new MenuTriggerAnim(&backdrop, 0, backdrop.AnimLen(), backdrop.GetAnimStream()));
+}
+
+void ScoreIconBar::ShowStrategy(int32_t side, int32_t strategy, MenuAnimManager& anims, uint32_t frame) {
+    if (side != 0 && side != 1) return;
+    if (strategy >= 0 && strategy < kStrategies) {
+        m_glyph[side].SetLabel(kStrategyGlyphs[strategy]);
+        m_glyph[side].Setup();
+        m_glyph[side].SetSimpleInGameMenu(true);
+    }
+    Start(side, anims, frame);
+}
+
+void ScoreIconBar::ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards,
+                                 MenuAnimManager& anims, uint32_t frame) {
+    if (side != 0 && side != 1) return;
+    MenuString& text = m_text[side];
+    text.ResetString();
+    text.SetFlag(MenuString::kGlyphFlag);
+    char lines[24];
+    std::snprintf(lines, sizeof lines, "%d-%d-%d", defenders, midfielders, forwards);
+    text.Append(lines);
+    text.Setup();
+    Start(side, anims, frame);
+}
+
+void ScoreIconBar::AddLive(MenuGraphicList& list, uint32_t frame, int32_t framesPerSecond) {
+    for (int side = 0; side < 2; ++side) {
+        if (!m_shown[side]) continue;
+        if (m_start[side] + uint32_t(2 * framesPerSecond) < frame) {
+            m_shown[side] = false;
+            continue;
+        }
+        list.Add(&m_backdrop[side]);
+        list.Add(m_isText ? static_cast<MenuGraphic*>(&m_text[side]) : static_cast<MenuGraphic*>(&m_glyph[side]));
+    }
+}
+
+// ---- ScoreBar ----
 
 ScoreBar* ScoreBar::ms_current = nullptr;
 
@@ -47,7 +121,8 @@ ScoreBar::~ScoreBar() {
     m_frameList.Reset();
     m_shootoutList.Reset();
     // The symbols taken out of the instances are the bar's own now.
-    for (MenuGraphic* symbol : {m_scoreBar, m_smallLogo, m_timeBar}) delete symbol;
+    for (MenuGraphic* symbol : {m_scoreBar, m_smallLogo, m_timeBar, m_playerSymbols[0], m_playerSymbols[1]})
+        delete symbol;
     if (ms_current == this) ms_current = nullptr;
 }
 
@@ -60,10 +135,22 @@ void ScoreBar::ReadDefaultValues(XmlNode* node) {
     ReadPoint(node, "PENALTYSPACE", m_secondTick);
     m_injuryIcons[0].ReadPosition(node, "HOMEINJURY");
     m_injuryIcons[1].ReadPosition(node, "AWAYINJURY");
+    m_playerName[0].Read(node, "HOMEPLAYER");
+    m_playerName[1].Read(node, "AWAYPLAYER");
+    m_playerNumber[0].Read(node, "HOMEPLAYERNUM");
+    m_playerNumber[1].Read(node, "AWAYPLAYERNUM");
+    m_cardMarks[0].ReadPosition(node, "P1YELLOWCARD");
+    m_cardMarks[1].ReadPosition(node, "P2YELLOWCARD");
     for (MenuGraphic* g : {static_cast<MenuGraphic*>(&m_clock), static_cast<MenuGraphic*>(&m_logo),
                            static_cast<MenuGraphic*>(&m_extraBox), static_cast<MenuGraphic*>(&m_injuryIcons[0]),
-                           static_cast<MenuGraphic*>(&m_injuryIcons[1])})
+                           static_cast<MenuGraphic*>(&m_injuryIcons[1]), static_cast<MenuGraphic*>(&m_playerName[0]),
+                           static_cast<MenuGraphic*>(&m_playerName[1]), static_cast<MenuGraphic*>(&m_playerNumber[0]),
+                           static_cast<MenuGraphic*>(&m_playerNumber[1]), static_cast<MenuGraphic*>(&m_cardMarks[0]),
+                           static_cast<MenuGraphic*>(&m_cardMarks[1])})
         g->SetPosition(g->m_position.x - m_position.x, g->m_position.y - m_position.y);
+    const NDCPoint origin = m_position;
+    m_strategyIcons.Read(node, "STRATEGYHOMEICON", "STRATEGYAWAYICON", "STRATEGYOFFSET", nullptr, origin);
+    m_formationIcons.Read(node, "FORMATIONHOMEICON", "FORMATIONAWAYICON", "FORMATIONOFFSET", "FORMATIONTEXT", origin);
     m_firstTick.x -= m_position.x, m_firstTick.y -= m_position.y;
     m_secondTick.x -= m_position.x, m_secondTick.y -= m_position.y;
 }
@@ -72,9 +159,9 @@ void ScoreBar::Setup() {
     InfoPanel::Setup();
     m_instances.SetSimpleInGameMenu(true);
     m_alphaList.SetSimpleInGameMenu(true);
-    MenuGraphic** kept[3] = {&m_scoreBar, &m_smallLogo, &m_timeBar};
-    const char* labels[3] = {"score_bar", "small_zel_logo", "time_bar"};
-    for (int i = 0; i < 3; ++i) {
+    MenuGraphic** kept[5] = {&m_scoreBar, &m_smallLogo, &m_timeBar, &m_playerSymbols[0], &m_playerSymbols[1]};
+    const char* labels[5] = {"score_bar", "small_zel_logo", "time_bar", "player1", "player2"};
+    for (int i = 0; i < 5; ++i) {
         MenuGraphic* symbol = m_instances.Get(labels[i], 1);
         if (symbol == nullptr) continue;
         m_instances.Remove(symbol);
@@ -83,6 +170,11 @@ void ScoreBar::Setup() {
     }
     if (m_scoreBar != nullptr) m_scoreBar->RemoveFlag(kHidden);
     if (m_smallLogo != nullptr) m_smallLogo->RemoveFlag(kHidden);
+    for (MenuGraphicInstance& mark : m_cardMarks) {
+        mark.SetLabel("card_yellow");
+        mark.Setup();
+        mark.SetSimpleInGameMenu(true);
+    }
     // The short names.
     for (int side = 0; side < 2; ++side) {
         MenuString& name = side == 0 ? m_stat.m_homeTeam : m_stat.m_awayTeam;
@@ -163,12 +255,64 @@ void ScoreBar::Update() {
             if (g != nullptr) m_frameList.Add(g);
     }
     if (m_clockOption) UpdateClock();
+    if (m_nameOption) UpdatePlayers();
+    const int32_t fps = GetOsdProgramLink().framesPerSecond;
+    m_strategyIcons.AddLive(m_frameList, gFrameNum, fps);
+    m_formationIcons.AddLive(m_frameList, gFrameNum, fps);
     // Injured players blink: 16 frames on, 16 off.
     for (int side = 0; side < 2; ++side) {
         if (m_injured[side] == 0 || (gFrameNum & 16) == 0) continue;
         m_injuryIcons[side].RemoveFlag(kHidden);
         m_frameList.Add(&m_injuryIcons[side]);
     }
+}
+
+void ScoreBar::UpdatePlayers() {
+    const Ai::Interface* ai = Ai::Interface::m_pInstance;
+    for (int side = 0; side < 2; ++side) {
+        const int16_t id = int16_t(ai != nullptr ? ai->GetSelectedPlayerId(side) : -1);
+        if (id != m_shownPlayer[side]) {
+            m_shownPlayer[side] = id;
+            m_booked[side] = false;
+            m_nameShown[side] = false;
+            int32_t shirt = 0;
+            uint16_t name[41] = {};
+            if (id >= 0) {
+                if (const StaticPlayerData* player = FindMatchPlayer(side, id)) {
+                    shirt = player->shirtNumber;
+                    player->GetFullName(name, 41);
+                }
+                if (const PlayerMatchStats* record = gMatchAdmin.FindPlayerMatchStats(id, side))
+                    m_booked[side] = (record->GetStat(PlayerMatchStats::kYellows) |
+                                      record->GetStat(PlayerMatchStats::kSecondYellowReds) |
+                                      record->GetStat(PlayerMatchStats::kReds)) != 0;
+            }
+            char number[5];
+            std::snprintf(number, sizeof number, "%d", shirt);
+            m_playerNumber[side].Append(number);
+            m_playerNumber[side].Setup();
+            if (id >= 0 && name[0] != 0) {
+                m_playerName[side].m_text.BuildFromZelString(name);
+                if (m_playerName[side].HasFlag(MenuString::kCapitals)) m_playerName[side].m_text.UpperCase();
+                m_playerName[side].Setup();
+                m_nameShown[side] = true;
+            }
+        }
+        // A side no pad controls shows nothing here.
+        if (id < 0) continue;
+        if (m_playerSymbols[side] != nullptr) m_frameList.Add(m_playerSymbols[side]);
+        if (m_booked[side]) m_frameList.Add(&m_cardMarks[side]);
+        m_frameList.Add(&m_playerNumber[side]);
+        if (m_nameShown[side]) m_frameList.Add(&m_playerName[side]);
+    }
+}
+
+void ScoreBar::ShowStrategy(int32_t side, int32_t strategy) {
+    m_strategyIcons.ShowStrategy(side, strategy, m_anims, gFrameNum);
+}
+
+void ScoreBar::ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards) {
+    m_formationIcons.ShowFormation(side, defenders, midfielders, forwards, m_anims, gFrameNum);
 }
 
 void ScoreBar::ChangeInjuredCount(int32_t side, bool injured) {
@@ -179,6 +323,10 @@ void ScoreBar::ChangeInjuredCount(int32_t side, bool injured) {
 
 void ScoreBar::RestartMatchReset() {
     m_injured[0] = m_injured[1] = 0;
+    // A match restarted from its shoot-out starts with the plain bar (the
+    // shoot-out's flag would hide the strip again on the next update).
+    m_shootoutList.Reset();
+    m_shootout = false;
     if (m_scoreBar != nullptr) m_scoreBar->RemoveFlag(kHidden);
     OsdPanelCount(true, true);
     OSD::mAnimManager.KillAll();

@@ -9,6 +9,42 @@
 #include "screens/GameStat.h"
 
 struct ShotEvent;
+class MenuAnimManager;
+
+// Short-lived icons on the score bar, one a side: a backdrop (the bar's
+// label) with a glyph (a team's strategy) or a text (its formation), shown
+// for two seconds from the change.
+class ScoreIconBar {
+public:
+    static constexpr int32_t kStrategies = 6;
+    // The glyphs of strategies 0 to 5.
+    static const char* const kStrategyGlyphs[kStrategies];
+
+    ScoreIconBar(const char* backdropLabel, bool text);
+    // The sides' places (the glyph or text there, the backdrop the offset
+    // from it) and the formation's text look, relative to `origin`.
+    void Read(XmlNode* node, const char* homeKey, const char* awayKey, const char* offsetKey, const char* textKey,
+              const NDCPoint& origin);
+    void ShowStrategy(int32_t side, int32_t strategy, MenuAnimManager& anims, uint32_t frame);
+    void ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards,
+                       MenuAnimManager& anims, uint32_t frame);
+    // Each side still within its two seconds: backdrop and glyph or text.
+    void AddLive(MenuGraphicList& list, uint32_t frame, int32_t framesPerSecond);
+    bool IsShown(int32_t side) const { return m_shown[side ? 1 : 0]; }
+    const MenuString& Text(int32_t side) const { return m_text[side ? 1 : 0]; }
+    const MenuGraphicInstance& Glyph(int32_t side) const { return m_glyph[side ? 1 : 0]; }
+
+private:
+    void Start(int32_t side, MenuAnimManager& anims, uint32_t frame);
+
+    const char* m_backdropLabel;
+    bool m_isText;
+    MenuGraphicInstance m_backdrop[2];
+    MenuGraphicInstance m_glyph[2];
+    MenuString m_text[2];
+    bool m_shown[2] = {false, false};
+    uint32_t m_start[2] = {0, 0};
+};
 
 class ScoreBar : public SimpleStatPanel {
 public:
@@ -30,9 +66,23 @@ public:
     // camera transition or with the in-game menu open (its owner says).
     void SetShown(bool shown) { m_shown = shown; }
     // The user's options for the score, the clock and the players' names.
-    void SetOptions(bool score, bool clock) { m_scoreOption = score, m_clockOption = clock; }
+    void SetOptions(bool score, bool clock, bool names = true) {
+        m_scoreOption = score, m_clockOption = clock, m_nameOption = names;
+    }
+    // A side changed its strategy (0 to 5) or its formation: its icon shows
+    // for two seconds.
+    void ShowStrategy(int32_t side, int32_t strategy);
+    void ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards);
+    const ScoreIconBar& StrategyIcons() const { return m_strategyIcons; }
+    const ScoreIconBar& FormationIcons() const { return m_formationIcons; }
+    // The controlled player's name and number strings and card mark.
+    const MenuString& PlayerName(int side) const { return m_playerName[side ? 1 : 0]; }
+    const MenuString& PlayerNumber(int side) const { return m_playerNumber[side ? 1 : 0]; }
+    bool IsPlayerNameShown(int side) const { return m_nameShown[side ? 1 : 0]; }
+    bool IsPlayerBooked(int side) const { return m_booked[side ? 1 : 0]; }
 
-    // The match restarted: no injuries, the bar shown, no panels counted.
+    // The match restarted: no injuries, no shoot-out, the bar shown, no
+    // panels counted or queued.
     void RestartMatchReset();
     void StartPenaltyShootout();
     void ShowPenaltyKick(const ShotEvent& kick);
@@ -54,6 +104,7 @@ public:
 private:
     void UpdateScore();
     void UpdateClock();
+    void UpdatePlayers();
 
     static ScoreBar* ms_current;
 
@@ -64,6 +115,16 @@ private:
     MenuGraphic* m_scoreBar = nullptr;
     MenuGraphic* m_smallLogo = nullptr;
     MenuGraphic* m_timeBar = nullptr;
+    MenuGraphic* m_playerSymbols[2] = {nullptr, nullptr};
+    // The controlled players: name, number, card mark, the id shown.
+    MenuString m_playerName[2];
+    MenuString m_playerNumber[2];
+    MenuGraphicInstance m_cardMarks[2];
+    int16_t m_shownPlayer[2] = {-1, -1};
+    bool m_nameShown[2] = {false, false};
+    bool m_booked[2] = {false, false};
+    ScoreIconBar m_strategyIcons{"special_strategy", false};
+    ScoreIconBar m_formationIcons{"formation_bar", true};
     int32_t m_shownScore[2] = {-1, -1};
     MenuGraphicInstance m_logo;
     MenuGraphicInstance m_shootoutBar;
@@ -79,6 +140,7 @@ private:
     bool m_shown = true;
     bool m_scoreOption = true;
     bool m_clockOption = true;
+    bool m_nameOption = true;
 };
 
 class ScorePanel : public SimpleStatPanel {

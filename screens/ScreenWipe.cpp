@@ -138,8 +138,7 @@ void ScreenWipe::Create() {
     wipe.m_sideTexture = FileSystem::FileExists(kSideTexture)
                              ? TexManager::LoadTexture(kSideTexture, Texture::kPath3, Texture::kPath3, nullptr, 0)
                              : -1;
-    // The path is longer than a texture's name holds: the texture is known
-    // by its id and the alias the symbols name it by, never by the path.
+    // The symbols name the picture by its file's name, not its path.
     if (Texture* side = TexManager::GetTexture(wipe.m_sideTexture))
         TexManager::SetTextureAlias(side->Name(), kSideAlias);
     View::SetScreenWipeDraw(&ViewWipeDraw);

@@ -9,6 +9,7 @@ PACKAGES=(
   libpugixml-dev libexpat1-dev zlib1g-dev libpng-dev
   libfreetype-dev fonts-dejavu-core
   libsdl2-dev
+  xvfb xdotool x11-apps
   espeak-ng
   clang libclang-rt-14-dev lld
 )

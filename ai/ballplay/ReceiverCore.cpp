@@ -1157,6 +1157,11 @@ bool ReceiverPrivateCore::FetchRestingBall(Receiver* winner) {
     return TouchAtTheFeet(winner);
 }
 
+bool ReceiverPrivateCore::IsKeeperSaving(const Receiver& entry) {
+    const PaOneTime* action = entry.GetControlAction();
+    return entry.HasFlag(Receiver::kKeeperEntry) && action && action->IsA(CLASS_PAKEEPERSAVE);
+}
+
 bool ReceiverPrivateCore::BallGoneBy(const Player& player) {
     const Ball* ball = reception::GetBall();
     if (!ball) return false;
@@ -1219,7 +1224,13 @@ void ReceiverPrivateCore::ChooseWinner() {
     if (winner) {
         for (int32_t i = 0; i < kEntrySlots && m_active; ++i) {
             Receiver* entry = m_pEntries[i];
-            if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever && entry->IsArriving())
+            // A keeper's save under way is not given up for the winner: it was
+            // timed before anybody else's interception (an opponent due
+            // first makes him drop it himself), and a team-mate winner with no
+            // interception of his own took it from him while the ball rolled
+            // into the goal.
+            if (entry && i != m_winnerIndex && entry->m_releaseTime >= kNever && entry->IsArriving() &&
+                !IsKeeperSaving(*entry))
                 GiveUp(entry, entry->HasFlag(Receiver::kKeeperEntry));
         }
         if (!m_active) return;

@@ -188,6 +188,8 @@ public:
     static constexpr float kGoneByDistance = 1.5f;
     static constexpr float kGoneBySpeed = 1.0f;
     static bool BallGoneBy(const Player& player);
+    // A keeper entry whose contact action is his save.
+    static bool IsKeeperSaving(const Receiver& entry);
     // A player played the ball during the reception: the counts.
     void CountTouch(Character* player);
 

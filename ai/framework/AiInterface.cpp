@@ -440,6 +440,16 @@ int32_t Interface::GetPlayerControllingPad(int16_t playerId, int32_t team) const
     return controller ? controller->GetPad() : -1;
 }
 
+int32_t Interface::GetSelectedPlayerId(int32_t team) const {
+    const Team* t = TeamAt(team);
+    if (t == nullptr) return -1;
+    for (const Controller* controller : ControllerManager::m_controllers) {
+        const Player* player = controller != nullptr ? controller->GetPlayer() : nullptr;
+        if (player != nullptr && player->GetTeam() == t) return player->GetPlayerId();
+    }
+    return -1;
+}
+
 int32_t Interface::TeamHasHumanController(int32_t team) const {
     const Team* t = TeamAt(team);
     return t && t->HasHumanControllers() ? 1 : 0;

@@ -140,6 +140,9 @@ public:
         return ms_padQuery ? ms_padQuery(playerId, team) : -1;
     }
     int32_t GetPlayerControllingPad(int16_t playerId, int32_t team) const;
+    // The id of the player the team's first pad (in pad order) controls,
+    // -1 when no pad controls one of its players.
+    int32_t GetSelectedPlayerId(int32_t team) const;
     int32_t TeamHasHumanController(int32_t team) const;
     int32_t HasFewerControllerSlotsThanPlayers() const;
     int32_t HasFewerAwayControllersThanPlayers() const;

@@ -362,6 +362,9 @@ public:
     }
     // Team counters kept by the match administration.
     virtual void AddPossessionFrame(int32_t side) { (void)side; }
+    // 0: the ball in the third the home side attacks, 1: the away side's,
+    // 2: the middle third.
+    virtual void AddTerritoryFrame(int32_t third) { (void)third; }
     virtual void AddCorner(int32_t side) { (void)side; }
     virtual void AddBallTouchOffence(int32_t side) { (void)side; }
     virtual int32_t GetPossessionFrames(int32_t side) {

@@ -193,6 +193,14 @@ void MatchPoints::Update() {
     if (!game || game->GetStateId() != CLASS_GSNORMALPLAY) return;
     const int32_t side = game->GetLastControllingSide();
     if (side == 0 || side == 1) Admin().AddPossessionFrame(side);
+    // Territory: the third of the ball, seen from the home side's end (its
+    // attacking third is the home side's share).
+    if (const Pitch* pitch = Pitch::m_pInstance) {
+        const Team* home = game->GetTeam(0);
+        const BallVec p = game->GetBall().GetPhysics().GetPosition();
+        const int32_t third = pitch->GetThird(Vector3(p.x, p.y, p.z, 1.0f), home ? home->GetPitchEnd() : 0);
+        Admin().AddTerritoryFrame(third == 2 ? 0 : third == 0 ? 1 : 2);
+    }
 }
 
 int32_t MatchPoints::GetPoints() const { return m_pScoreCounters ? m_pScoreCounters->ComputeScore() : 0; }

@@ -376,6 +376,10 @@ void PaKeeperSave::ChooseDeflectDirection() {
 
 void PaKeeperSave::SetUp(int32_t kind, bool reverseHigh, float danger, float deadline) {
     m_fDeadline = deadline;
+    if (const Ball* ball = TheBall()) {
+        m_fAnsweredRelease = ball->GetReleaseTime();
+        m_pAnsweredToucher = ball->GetLastPlayedBy();
+    }
     m_fDanger = danger;
     SetSaveKind(kind);
     m_bReverseHigh = reverseHigh ? 1 : 0;
@@ -676,6 +680,21 @@ int32_t PaKeeperCross::RefreshContactMotion(int32_t accept) {
 }
 
 void PaKeeperSave::Update() {
+    // A save for a flight somebody else has since played is over: kept
+    // running, it held the keeper from answering the next shot (one from
+    // 15 m at his goal's centre went in untouched while he played out a
+    // catch for a loose ball two touches earlier).
+    // A penalty's save is set up before the kick, and a shot's strike may
+    // come after its save was planned: only another player's touch ends it.
+    if (!m_bContactMade && !m_bGatherPending && !m_bPenalty) {
+        const Ball* ball = TheBall();
+        const Character* last = ball ? ball->GetLastPlayedBy() : nullptr;
+        if (ball && m_fAnsweredRelease >= 0.0f && ball->GetReleaseTime() != m_fAnsweredRelease && last &&
+            last != GetPlayer() && last != m_pAnsweredToucher && !ball->GetHolder()) {
+            Finish();
+            return;
+        }
+    }
     if (m_bGatherPending && !m_bContactMade) {
         m_bGatherPending = 0;
         Ball* ball = TheBall();

@@ -180,6 +180,10 @@ private:
     int32_t m_nContactKindOverride = 0;
     int32_t m_bCatchFallback = 0;
     float m_fDeadline = 9e20f;
+    // The ball's release (AI time) and its last player when the save was
+    // set up.
+    float m_fAnsweredRelease = -1.0f;
+    const Character* m_pAnsweredToucher = nullptr;
     float m_fBestScore = 9e20f;
     Vector3 m_vBestCatchPoint{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t m_bPenalty = 0;

@@ -320,7 +320,14 @@ PaOneTime* PrKeeperRcv::DecideWithHands() {
             m_bCrossCheck = 0;
         }
     }
-    // 4. A shot.
+    // 4. A shot. A new flight (a shot, a deflection) is looked at afresh:
+    // disarmed by an earlier ball and armed again only for a ball that
+    // stays in play, the response never saw a ball deflected into his goal.
+    if (ball->GetReleaseTime() != m_fCheckedRelease && !control) {
+        m_fCheckedRelease = ball->GetReleaseTime();
+        m_bShotCheck = 1;
+        m_bEarlyReaction = 1;
+    }
     if (m_bShotCheck && !control) {
         PlayerAction* action = nullptr;
         if (data->ChooseShotResponse(action, m_bEarlyReaction != 0)) {

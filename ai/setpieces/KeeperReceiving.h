@@ -114,6 +114,8 @@ private:
     int32_t m_bClearanceCheck = 0;
     int16_t m_nFrameCount = 0;
     int32_t m_bEarlyReaction = 1;
+    // The ball's release (AI time) his shot response last looked at.
+    float m_fCheckedRelease = -1.0f;
     int32_t m_bClaimPending = 0;
     // Set while a pick-up hands him the ball.
     int32_t m_bPickingUp = 0;

@@ -190,6 +190,7 @@ void IAL0_AnimatedSkeleton::RunStages(Matrix44* work, int32_t stages, bool rootF
             pose.jointCount = jointCount;
             pose.jointFlags = jointFlags;
             pose.translationScale = translationScale;
+            pose.rootGiven = rootFromCard;
             RunPoseProgram(pose, data, mirror, work, dataEnd, stream.Words(), current);
             if (rootFromCard) {
                 JointTransform delta, absolute;

@@ -55,10 +55,21 @@ void JointTransform::Decompose(const Matrix44& m, JointTransform& out) {
 }
 
 void JointTransform::Compose(JointTransform& a, const JointTransform& b) {
-    Matrix44 ma, mb;
+    Matrix44 ma;
     ToMatrix(a, ma);
+    ComposeMatrix(a, ma, b);
+}
+
+void JointTransform::ComposeMatrix(JointTransform& a, const Matrix44& aMatrix, const JointTransform& b) {
+    Matrix44 mb;
     ToMatrix(b, mb);
-    Decompose(ma * mb, a);
+    Decompose(aMatrix * mb, a);
+}
+
+bool JointTransform::SameBits(const JointTransform& a, const JointTransform& b) {
+    return std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 &&
+           std::memcmp(&a.translation, &b.translation, sizeof a.translation) == 0 &&
+           std::memcmp(&a.scale, &b.scale, sizeof a.scale) == 0 && a.flags == b.flags;
 }
 
 void JointTransform::ComposeBefore(JointTransform& a, const JointTransform& b) {
@@ -69,9 +80,13 @@ void JointTransform::ComposeBefore(JointTransform& a, const JointTransform& b) {
 }
 
 void JointTransform::Inverse(const JointTransform& a, JointTransform& out) {
-    Reset(out);
     Matrix44 m;
     ToMatrix(a, m);
+    InverseOfMatrix(a, m, out);
+}
+
+void JointTransform::InverseOfMatrix(const JointTransform& a, const Matrix44& m, JointTransform& out) {
+    Reset(out);
     Vector3 rows[3];
     float len[3];
     for (int c = 0; c < 3; ++c) {

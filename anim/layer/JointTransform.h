@@ -30,6 +30,12 @@ struct alignas(16) JointTransform {
     // The inverse for a transform of unit scale; out's scale holds the
     // lengths of the matrix's columns otherwise.
     static void Inverse(const JointTransform& a, JointTransform& out);
+    // Inverse of a whose matrix (ToMatrix(a)) is at hand.
+    static void InverseOfMatrix(const JointTransform& a, const Matrix44& matrix, JointTransform& out);
+    // a = decomposition of aMatrix x ToMatrix(b), aMatrix being ToMatrix(a).
+    static void ComposeMatrix(JointTransform& a, const Matrix44& aMatrix, const JointTransform& b);
+    // Whether two records hold the same bits (padding aside).
+    static bool SameBits(const JointTransform& a, const JointTransform& b);
     // Heading of the rotation about the vertical axis, radians.
     static float GetYaw(const JointTransform& record);
     // Scale, rotation and translation of a matrix; flags |= 0xD.

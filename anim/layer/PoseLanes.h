@@ -39,6 +39,18 @@ inline F4 Floats(I4 v) {
 }
 // a where the mask is set, b elsewhere.
 inline F4 Select(I4 mask, F4 a, F4 b) { return Floats((Bits(a) & mask) | (Bits(b) & ~mask)); }
+// Whether any lane of a mask is set.
+inline bool AnyLane(I4 mask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+// v negated where the mask is set: its sign bit flipped, as negation does.
+inline F4 NegateWhere(I4 mask, F4 v) {
+    return Floats(Bits(v) ^ (mask & I4{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}));
+}
 inline F4 Abs(F4 v) { return Floats(Bits(v) & I4{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}); }
 inline F4 CopySign(F4 magnitude, F4 sign) {
     const I4 s = I4{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
@@ -177,13 +189,11 @@ inline Quat4 BlendSlerp(const Quat4& a, const Quat4& bIn, const BlendSeries& ser
     Quat4 b = bIn;
     F4 dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     const I4 flip = dot < Splat(0.0f);
-    b = {Select(flip, -b.x, b.x), Select(flip, -b.y, b.y), Select(flip, -b.z, b.z), Select(flip, -b.w, b.w)};
-    dot = Select(flip, -dot, dot);
+    b = {NegateWhere(flip, b.x), NegateWhere(flip, b.y), NegateWhere(flip, b.z), NegateWhere(flip, b.w)};
+    dot = NegateWhere(flip, dot);
     F4 wa = Splat(series.a.t), wb = Splat(series.b.t);
     const I4 curved = ~(dot > Splat(linearAbove));
-    bool any = false;
-    for (int l = 0; l < 4; ++l) any |= curved[l] != 0;
-    if (any) {
+    if (AnyLane(curved)) {
         const F4 xm1 = dot - Splat(1.0f);
         wa = Select(curved, SlerpWeight(series.a, xm1), wa);
         wb = Select(curved, SlerpWeight(series.b, xm1), wb);

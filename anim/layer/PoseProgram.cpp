@@ -717,6 +717,12 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
     if (count == 0) return;
     PoseSteps steps;
     steps.Read(stream, dataAddress, records);
+    // (Joint 0 is first in the list when the program computes it.)
+    const int* walked = joints;
+    if (skeleton.rootGiven && !steps.HasCaptures() && joints[0] == 0) {
+        ++walked;
+        if (--count == 0) return;
+    }
     // Walks go two side by side; an odd walk left at the end joins the last
     // pair rather than going alone, where nothing would fill its waits.
     LaneWalk walks[3];
@@ -726,7 +732,7 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
         const int side = steps.HasCaptures() ? 1 : left == 3 ? 3 : left < 2 ? left : 2;
         for (int g = 0; g < side; ++g) {
             const int at = (group + g) * kLanes;
-            StartWalk(walks[g], joints + at, count - at < kLanes ? count - at : kLanes, dataAddress);
+            StartWalk(walks[g], walked + at, count - at < kLanes ? count - at : kLanes, dataAddress);
         }
         RunWalks(steps, records, walks, side, vu, mirrorTable, skeleton.translationScale, workArea);
         group += side;

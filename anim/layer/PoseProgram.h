@@ -85,6 +85,10 @@ struct PoseSkeleton {
     int jointCount = 0;
     uint16_t* jointFlags = nullptr;  // bit 9: take the override matrix
     float translationScale = 1.0f;
+    // The caller puts joint 0's matrix in the work area itself (the root
+    // from the cards): the program leaves it alone unless the stream
+    // captures pose records, which hold every joint.
+    bool rootGiven = false;
 };
 
 // Runs the stream for every joint: the stream's data starts at `dataStart`;

@@ -210,9 +210,15 @@ void AL0_QuatAnimationCard::RootStep(float f, JointTransform& out, JointTransfor
     }
     rootPrevious = rootCurrent;
     JointTransform inverse;
-    JointTransform::Inverse(rootPrevious, inverse);
+    if (rootSampleMatrixValid && JointTransform::SameBits(rootSampleOfMatrix, rootPrevious))
+        JointTransform::InverseOfMatrix(rootPrevious, rootSampleMatrix, inverse);
+    else
+        JointTransform::Inverse(rootPrevious, inverse);
+    JointTransform::ToMatrix(sample, rootSampleMatrix);
+    rootSampleOfMatrix = sample;
+    rootSampleMatrixValid = true;
     out = sample;
-    JointTransform::Compose(out, inverse);
+    JointTransform::ComposeMatrix(out, rootSampleMatrix, inverse);
     rootCurrent = sample;
     absolute = sample;
 }

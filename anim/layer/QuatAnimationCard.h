@@ -59,6 +59,11 @@ public:
     const std::vector<AL0_EventTrack>& Tracks() const { return m_tracks; }
 
     JointTransform rootCurrent;
+    // ToMatrix of the root sample it was made from: the next step's inverse
+    // starts from the same matrix.
+    JointTransform rootSampleOfMatrix;
+    Matrix44 rootSampleMatrix;
+    bool rootSampleMatrixValid = false;
     JointTransform rootPrevious;
     JointTransform cachedDelta;
     JointTransform cachedAbsolute;

@@ -2,8 +2,10 @@
 // match started with every frame drawn (the stadium, the grass, 22 players
 // and 3 officials with their shadows, the ball and its shadow, at the
 // screen's 640 x 448 main area) through the vector-unit programs and the
-// rasteriser, as a run with frame shots draws them; once live play runs,
-// frame-loop passes are timed drawing, then as many with the null sink.
+// rasteriser, as a run with frame shots draws them; it plays its opening
+// cut-scene and kick-off as the demo does, and once live play runs (a
+// live frame leaves the grass layers to cut-scenes), frame-loop passes are
+// timed drawing, then as many with the null sink.
 // Prints frames per second and the multiple of real time at 50 Hz for
 // both. The environment's FOOTBALL_BENCH_MATCH_SECONDS sets how many match
 // seconds each part times (default 20; the ctest smoke run plays a few).
@@ -19,8 +21,11 @@
 #include <memory>
 #include <string>
 
+#include "ai/framework/AiGame.h"
 #include "bench/MatchGame.h"
 #include "bench/RatioReporter.h"
+#include "camera/CutsceneManager.h"
+#include "camera/GrassSuppression.h"
 #include "platform/DmaRecording.h"
 #include "screens/ScreenWipe.h"
 #include "tests/common/ReferenceGs.h"
@@ -28,8 +33,17 @@
 namespace {
 
 constexpr int kFramesPerSecond = 50;
-// Passes into the match before timing: past the kick-off's cut-scene.
-constexpr int kWarmUpPasses = 300;
+// Passes the opening cut-scene and the kick-off may take before live play.
+constexpr int kMaxPassesToPlay = 3000;
+// Passes into live play before timing.
+constexpr int kWarmUpPasses = 50;
+
+// Live play: the match in normal play with no cut-scene loading or playing.
+bool InLivePlay() {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    return game != nullptr && game->GetStateId() == Ai::CLASS_GSNORMALPLAY &&
+           CutsceneManager::Instance().GetState() == CutsceneManager::kIdle;
+}
 
 void Frames(benchmark::State& state) {
     for (auto _ : state) {
@@ -140,6 +154,15 @@ int main(int argc, char** argv) {
                      bench::kMatchStartPasses);
         return 1;
     }
+    int passes = 0;
+    for (; passes < kMaxPassesToPlay && bench::MatchRunning() && !InLivePlay(); ++passes) FramePass();
+    if (!InLivePlay()) {
+        std::fprintf(stderr, "bench_match_frame: no live play within %d frame-loop passes of the match's start\n",
+                     kMaxPassesToPlay);
+        return 1;
+    }
+    std::printf("Live play after %d frame-loop passes (opening cut-scene and kick-off); grass layers %s\n", passes,
+                g_bSuppressLayeredGrass ? "off" : "drawn");
     for (int i = 0; i < kWarmUpPasses && bench::MatchRunning(); ++i) FramePass();
     benchmark::RegisterBenchmark("BM_MatchFramesDrawn", BM_MatchFramesDrawn)->Iterations(frames);
     benchmark::RegisterBenchmark("BM_MatchFramesHeadless", BM_MatchFramesHeadless)->Iterations(frames);

@@ -176,6 +176,7 @@ void MatchAdmin::ResetPeriodState() {
     for (uint16_t& counter : m_counters) counter = 0;
     for (int32_t side = 0; side < 2; ++side)
         m_possessionFrames[side] = m_corners[side] = m_ballTouchOffences[side] = 0;
+    for (uint32_t& frames : m_territoryFrames) frames = 0;
 }
 
 void MatchAdmin::AccumulateEarlierLegs() {

@@ -252,6 +252,10 @@ public:
     // cleared with the match counters. The possession frames are 32-bit: a
     // side holds the ball for more than 65,535 frames of a whole match.
     uint32_t m_possessionFrames[2] = {0, 0};
+    // Normal-play frames with the ball in the third the home side attacks,
+    // the third the away side attacks and the middle third (32-bit for the
+    // same reason).
+    uint32_t m_territoryFrames[3] = {0, 0, 0};
     uint16_t m_corners[2] = {0, 0};
     uint16_t m_ballTouchOffences[2] = {0, 0};
     int32_t m_fullTimeUpdates = 0;

@@ -140,6 +140,9 @@ public:
             stats->SetMinutesPlayed(minute);
     }
     void AddPossessionFrame(int32_t side) override { ++gMatchAdmin.m_possessionFrames[Side(side)]; }
+    void AddTerritoryFrame(int32_t third) override {
+        if (third >= 0 && third < 3) ++gMatchAdmin.m_territoryFrames[third];
+    }
     // One counter for side 1, one for every other side.
     void AddCorner(int32_t side) override { ++gMatchAdmin.m_corners[side == 1 ? 1 : 0]; }
     void AddBallTouchOffence(int32_t side) override { ++gMatchAdmin.m_ballTouchOffences[Side(side)]; }

@@ -28,7 +28,8 @@ int32_t gMotionUnitEvents = 0;
 std::vector<AiAnimEntity*> gDeferred;
 }  // namespace
 
-AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy) : AnimEntity(static_cast<const XmlNode*>(nullptr), hierarchy) {
+AiAnimEntity::AiAnimEntity(SkeletonHierarchy* hierarchy, const XmlNode* description)
+    : AnimEntity(description, hierarchy) {
     m_pPrevious = gLast;
     if (gLast != nullptr)
         gLast->m_pNext = this;
@@ -52,15 +53,6 @@ AiAnimEntity::~AiAnimEntity() {
         gLast = m_pPrevious;
 }
 
-void AiAnimEntity::Dress(CharacterModels* models) {
-    if (models == m_pModels) return;
-    delete m_pModels;
-    m_pModels = models;
-    if (models != nullptr)
-        InitialiseModels();
-    else
-        MeshAdded();
-}
 
 void AiAnimEntity::SetSubject(const Subject* subject) {
     // The card tree is the old subject's motion track's, freed with it (a
@@ -89,6 +81,7 @@ int32_t AiAnimEntity::GetDeferredCount() { return int32_t(gDeferred.size()); }
 void AiAnimEntity::Destroy() {
     for (AiAnimEntity* e : gDeferred) e->m_deferred = 0;
     gDeferred.clear();
+    FreeResources();
 }
 
 bool AiAnimEntity::IsPlayingMirroredAnim() const {

@@ -26,6 +26,7 @@
 class CharacterModels;
 class GameCamera;
 class PlayerEntity;
+class XmlNode;
 class IAL0_AnimatedSkeleton;
 class IAL0_FrameCard;
 struct SkeletonHierarchy;
@@ -61,8 +62,10 @@ public:
     };
 
     // Makes the skeleton on the hierarchy when one is given and the animation
-    // layer's pools exist; without either the entity has no skeleton.
-    explicit AiAnimEntity(SkeletonHierarchy* hierarchy);
+    // layer's pools exist; without either the entity has no skeleton. The
+    // description's "LOD" elements give its levels (none: a character's
+    // four).
+    explicit AiAnimEntity(SkeletonHierarchy* hierarchy, const XmlNode* description = nullptr);
     virtual ~AiAnimEntity();
     AiAnimEntity(const AiAnimEntity&) = delete;
     AiAnimEntity& operator=(const AiAnimEntity&) = delete;
@@ -126,8 +129,23 @@ public:
     void Shutdown();
     bool IsOnDeferredList() const { return m_deferred != 0; }
     static int32_t GetDeferredCount();
-    // The match's end: the deferred list emptied.
+    // The match's resources, before its characters are made: the three
+    // chunk files of the characters' pictures ("genericheadtextures",
+    // "playertextures", "sharedheadtextures", each when the disc holds it),
+    // the officials' resources (their description, the collar style from
+    // `random`, their kit pictures of the match's colour) and the players'
+    // (PlayerEntity::LoadPlayerResources). Logged as one line; returns the
+    // officials' kit pictures registered now.
+    static int32_t LoadResources(uint32_t random);
+    // Once every character exists: the generic heads' chunk and the
+    // officials' description are let go.
+    static void Initialise();
+    // The match's end: the deferred list emptied, the other chunk files and
+    // the players' resources freed.
     static void Destroy();
+    static constexpr const char* kChunkFiles[3] = {"genericheadtextures", "playertextures", "sharedheadtextures"};
+    // Whether a chunk file of the three is held now.
+    static bool IsChunkLoaded(int32_t index);
 
     // Whether the character's current motion plays mirrored: false unbound
     // or while the AI is paused.
@@ -153,11 +171,6 @@ public:
     // Put away at x = 9e20, or hidden by a cut-scene.
     bool IsHidden() const { return m_position.x >= kHiddenX || IsHiddenFlagSet(); }
 
-    // The models the character is drawn in (null: not dressed); the entity
-    // takes them and deletes the last ones. Dressed, its models are ready
-    // for the LOD manager.
-    void Dress(CharacterModels* models);
-    CharacterModels* GetModels() const { return m_pModels; }
 
     // The frame's update, only while AI-driven: takes the character's position, writes the world
     // matrix from it and the facing, takes the card tree of the track's
@@ -263,13 +276,14 @@ protected:
 
 private:
     void LeaveDeferredList();
+    // Destroy's half for the resources LoadResources took.
+    static void FreeResources();
     // An entity for every player without one, bound to him.
     static int32_t MakePlayerEntities(Roster& roster);
     // Pops the last override, sets the card, limits the tree and evaluates.
     void EvaluatePose(IAL0_FrameCard* card);
 
     AiAnimEntityRecorder m_recorder{this};
-    CharacterModels* m_pModels = nullptr;
     const Subject* m_pSubject = nullptr;
     Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};
     // The buffer the last evaluation wrote (-1 none yet): the frame's end

@@ -12,6 +12,7 @@
 #include "core/VuProgramManager.h"
 #include "core/Xml.h"
 #include "render/ShaderManager.h"
+#include "scene/CharacterModels.h"
 #include "scene/entity/LodManager.h"
 
 const LodDescriptor& AnimEntity::DescriptorForId(int32_t id) {
@@ -52,11 +53,23 @@ AnimEntity::AnimEntity(const XmlNode* description, SkeletonHierarchy* hierarchy)
 
 AnimEntity::~AnimEntity() {
     LodManager::Unregister(this);
+    // The models read the skeleton's joints: they go first.
+    Dress(nullptr);
     for (AnimLodLevel& level : m_levels) {
         for (SkeletonPart* part : level.parts) DeletePart(part);
         level.parts.clear();
     }
     ReleaseSkeleton();
+}
+
+void AnimEntity::Dress(CharacterModels* models) {
+    if (models == m_pModels) return;
+    delete m_pModels;
+    m_pModels = models;
+    if (models != nullptr)
+        InitialiseModels();
+    else
+        MeshAdded();
 }
 
 const char* AnimEntity::SkeletonNameOf(const XmlNode* description) {

@@ -22,6 +22,7 @@
 
 class AnimCurveFrameCard;
 class AnimCurvePlayer;
+class CharacterModels;
 class CutsceneActor;
 class IAL0_AnimatedSkeleton;
 class LightSet;
@@ -170,6 +171,11 @@ public:
     void InitialiseModels() { m_modelsInitialised = 1; }
     void MeshAdded() { m_modelsInitialised = 0; }
     bool AreModelsInitialised() const { return m_modelsInitialised != 0; }
+    // The models the entity is drawn in (null: not dressed); the entity
+    // takes them and deletes the last ones, before its skeleton (they read
+    // its joints). Dressed, its models are ready; undressed, they are not.
+    void Dress(CharacterModels* models);
+    CharacterModels* GetModels() const { return m_pModels; }
 
     // Only with its models ready: the distance measure from the camera
     // (scene centimetres, zoom factor), the low-camera rule (the body is
@@ -213,6 +219,7 @@ private:
     static inline Shader* ms_pPlayerShadow = nullptr;
 
     IAL0_AnimatedSkeleton* m_pSkeleton = nullptr;
+    CharacterModels* m_pModels = nullptr;
     CutsceneActor* m_pActor = nullptr;
     const LightSet* m_pLightSet = nullptr;
     Matrix44 m_rootMatrix;

@@ -985,15 +985,6 @@ void CutsceneEntity::EndCutscenePose(const IAL0_FrameCard* card) {
     if (s != nullptr && card != nullptr && s->card == card) s->SetCard(nullptr);
 }
 
-void CutsceneEntity::Dress(CharacterModels* models) {
-    if (models == m_pModels) return;
-    delete m_pModels;
-    m_pModels = models;
-    if (models != nullptr)
-        InitialiseModels();
-    else
-        MeshAdded();
-}
 
 void CutsceneEntity::CullTest(const GameCamera& camera) {
     ForgetLevel();

@@ -171,10 +171,6 @@ public:
     void EndCutscenePose(const IAL0_FrameCard* card);
     // Whether the skeleton holds a pose (an actor posed it at least once).
     bool HasPose() const { return m_hasPose; }
-    // The models the wardrobe drew the entity in (deleted with it, or when
-    // others come); null: not drawn yet.
-    void Dress(CharacterModels* models);
-    CharacterModels* GetModels() const { return m_pModels; }
     // The scene's cull against the camera: a hidden entity is never on
     // screen; one on screen is submitted to the LOD manager.
     void CullTest(const GameCamera& camera);
@@ -228,7 +224,6 @@ private:
 
     int32_t m_type = kNoType;
     Vector3 m_position;
-    CharacterModels* m_pModels = nullptr;
     bool m_hasPose = false;
     std::vector<std::string> m_meshes;
     std::string m_head;

@@ -238,6 +238,13 @@ void DynamicPitchSkidManager::UpdatePitchMarkings() {
         }
         return;
     }
+    const Vector3& start = m_decal->GetStart(m_slot);
+    const float dx = p.x - start.x, dz = p.z - start.z;
+    if (dx * dx + dz * dz > kLongestSlide * kLongestSlide) {
+        LogSkid("ends (the foot ran on)", m_entity);
+        ResetRecord();
+        return;
+    }
     m_decal->ExtendStrip(m_slot, p, m_width);
 }
 

@@ -33,6 +33,10 @@ public:
     static constexpr const char* kConfiguration = "skid.xml";
     static constexpr float kStartWidth = 70.0f;  // centimetres of texture
     static constexpr float kResetWidth = 100.0f;
+    // No slide carries a foot further (centimetres): a foot that has gone
+    // further from where it began is running, and its slide's end was lost
+    // (a tackle may end before its clip starts the slide), so it ends there.
+    static constexpr float kLongestSlide = 400.0f;
 
     static inline DynamicPitchSkidManager* m_instance = nullptr;
 

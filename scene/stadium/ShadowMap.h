@@ -3,7 +3,10 @@
 // light map seen from above (256 x 128 over the shadow mesh's ground
 // rectangle): the shadow entity holds the stadium's shadow-casting mesh,
 // the map answers for any world position how much light reaches it (1.0
-// outside the map). Until the map is drawn it is full light (255).
+// outside the map). The host chip draws the mesh's triangles from above,
+// each in its light level (the vertex colour's red), into a 256 x 128
+// rectangle of the frame buffer at (8, 8) cleared to full light, and the
+// rectangle is read back; a chip that draws nothing leaves full light (255).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "render/Rsm.h"
 #include "scene/entity/ZelEntity.h"
 
+class FrameBuffer;
 class RigidMesh;
 class XmlNode;
 
@@ -31,9 +35,14 @@ public:
     // The map's ground rectangle (x and z) and the matrix from a world
     // position to the map's pixels around the drawing offset.
     void SetupGeneration(float minX, float minZ, float maxX, float maxZ);
-    // Draws the map; on a host chip that cannot read the frame back the
-    // map stays full light. Clears the needs-generation flag.
-    void Generate();
+    // A triangle of the shadow mesh in world metres (x and z; the height
+    // does not matter) and the light its ground gets (0 dark, 255 full).
+    void AddTriangle(const float (&x)[3], const float (&z)[3], uint8_t light);
+    size_t TriangleCount() const { return m_triangles.size(); }
+    // Draws the triangles into the target's current buffer and reads the
+    // map back; without a target, a packet heap or a chip that draws, the
+    // map stays full light (logged). Clears the needs-generation flag.
+    void Generate(FrameBuffer* target);
     // Takes a drawn map (width x height bytes, row by row).
     void SetMap(const std::vector<uint8_t>& bytes);
 
@@ -52,6 +61,14 @@ public:
 private:
     uint8_t Texel(int u, int v) const { return m_map[size_t(v) * size_t(m_width) + size_t(u)]; }
 
+    struct Triangle {
+        float u[3], v[3];  // map pixels
+        uint8_t light;
+    };
+    // Returns false when nothing could be drawn.
+    bool Draw(FrameBuffer& target);
+
+    std::vector<Triangle> m_triangles;
     bool m_needsGeneration = true;
     int m_width, m_height, m_mode;
     float m_min[2] = {0, 0}, m_max[2] = {0, 0};
@@ -77,6 +94,8 @@ public:
     const RigidMesh* Mesh() const { return m_mesh; }
     // The mesh's ground rectangle in metres: min x, min z, max x, max z.
     void GroundBounds(float out[4]) const;
+    // The bounds into the map and the mesh's triangles onto it.
+    void SetupMap();
 
 private:
     RigidMesh* m_mesh = nullptr;

@@ -29,6 +29,9 @@ class XmlNode;
 struct StadiumView {
     // The current camera looks straight down on the pitch.
     bool (*overheadCamera)() = nullptr;
+    // The camera director follows open play (the stadium's flags and
+    // floodlights are not drawn then).
+    bool (*openPlay)() = nullptr;
     // The match's resolved weather (0 clear, 1 overcast, 2 rain, 3 snow).
     int32_t weather = 0;
 };

@@ -242,8 +242,15 @@ float GetTime() {
     return Ai() ? Ai()->GetAiTime() : 0.0f;
 }
 
+namespace {
+int (*gTestInMatch)(int side, int player) = nullptr;
+}  // namespace
+
+void SetInMatchForTests(int (*inMatch)(int side, int player)) { gTestInMatch = inMatch; }
+
 int IsInMatch(int side, int player) {
     if (side != 0 && side != 1) return 0;
+    if (gTestInMatch != nullptr) return gTestInMatch(side, player);
     if (player == -1 || Ai() == nullptr) return 0;
     return 1 + Ai()->GetPlayerDefaultThird(side, static_cast<int16_t>(player));
 }

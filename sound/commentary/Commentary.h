@@ -91,6 +91,8 @@ void SetClockForTests(int (*minute)(), float (*seconds)());
 // 0 for no player, a side other than 0 and 1 or the keeper; 2 for a player
 // his team does not hold; else 1 + the third of his formation place.
 int IsInMatch(int side, int player);
+// Tests: who is in the match without a match AI (null: the AI's).
+void SetInMatchForTests(int (*inMatch)(int side, int player));
 int GetTeamSide(int team);
 // The player's place as fractions of the pitch's half length (x) and half
 // width (y); 0, 0 without him.

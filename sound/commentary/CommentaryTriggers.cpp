@@ -1229,7 +1229,11 @@ void CommentaryTriggers::OnShot(const ShotEvent& e) {
                 ScorerGoalCount();
                 break;
             } else if (GetMinute() >= 86 && GetLead(side) + 1 == 0) {
+                // The note is for the result's remark; the goal itself is
+                // still announced (a first goal that levels the score says
+                // nothing after this, so the equaliser went unheard).
                 s.lateEqualiser = 1;
+                Say(292, 121);
             } else if (s.previousPlay == kAttack3) {
                 Say(509);
             } else if (s.previousPlay == kAttack2) {

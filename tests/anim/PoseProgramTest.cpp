@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "anim/layer/JointTransform.h"
 #include "anim/layer/PoseLanes.h"
@@ -210,7 +212,10 @@ TEST_F(PoseProgramTest, OverrideMatrixIgnoresTheStreamAndCaptureReplaysTheSameVa
 // side (27 joints: two pairs and a last three together) unless the stream
 // captures pose records: both orders give every joint the same matrix bit
 // for bit (a capture after the finish changes no matrix).
-TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
+// Every joint's matrix after two samples of a 27-joint clip blended, with or
+// without a capture step after the finish (which walks one walk at a time),
+// with joint 0's matrix set to `start` beforehand.
+std::vector<Matrix44> WalkedJoints(bool captures, bool rootGiven, const Matrix44& start) {
     test::ChannelBuilder clip;
     std::vector<uint32_t> keysA, keysB;
     for (int j = 0; j < test::PoseBench::kJoints; ++j) {
@@ -222,23 +227,42 @@ TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
     clip.table = {0, 0, 1, 1, 1};
     const std::vector<uint8_t> channels = clip.Build();
     IAL0_Animation anim = test::MakeAnimation(channels, 3);
-    auto* records = new JointTransform[test::PoseBench::kJoints];
-    const uint32_t offset = platform::ArenaOffset(records);
-    Matrix44 walked[2][test::PoseBench::kJoints];
-    for (int pass = 0; pass < 2; ++pass) {
-        test::PoseBench bench;
-        bench.Upload();
-        const float hA = bench.AddSample(anim, 0.5f), hB = bench.AddSample(anim, 1.5f);
-        std::vector<uint32_t> words = {kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend,
-                                       FloatWord(0.35f), kPoseFinish};
-        if (pass == 1) words.insert(words.end(), {kPoseCapture, offset});
-        words.push_back(kPoseEnd);
-        bench.Run(words);
-        for (int j = 0; j < test::PoseBench::kJoints; ++j) walked[pass][j] = bench.work[j];
+    std::unique_ptr<JointTransform[]> records(new JointTransform[test::PoseBench::kJoints]);
+    test::PoseBench bench;
+    bench.Upload();
+    bench.skeleton.rootGiven = rootGiven;
+    bench.work[0] = start;
+    const float hA = bench.AddSample(anim, 0.5f), hB = bench.AddSample(anim, 1.5f);
+    std::vector<uint32_t> words = {kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend,
+                                   FloatWord(0.35f), kPoseFinish};
+    if (captures) words.insert(words.end(), {kPoseCapture, platform::ArenaOffset(records.get())});
+    words.push_back(kPoseEnd);
+    bench.Run(words);
+    return std::vector<Matrix44>(bench.work, bench.work + test::PoseBench::kJoints);
+}
+
+bool SameBits(const Matrix44& a, const Matrix44& b) { return std::memcmp(&a, &b, sizeof(Matrix44)) == 0; }
+
+TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
+    const std::vector<Matrix44> sideBySide = WalkedJoints(false, false, Matrix44());
+    const std::vector<Matrix44> oneAtATime = WalkedJoints(true, false, Matrix44());
+    for (int j = 0; j < test::PoseBench::kJoints; ++j) EXPECT_TRUE(SameBits(sideBySide[j], oneAtATime[j])) << "joint " << j;
+}
+
+// A root the caller gives itself is left to it and every other joint comes
+// out the same bits; a stream that captures pose records still computes
+// joint 0 (its record is read back by joint).
+TEST(PoseProgramWalks, ARootTheCallerGivesIsLeftAloneAndTheOtherJointsKeepTheirBits) {
+    Matrix44 marker;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) marker.m[i][k] = 7.0f + float(4 * i + k);
+    for (const bool captures : {false, true}) {
+        const std::vector<Matrix44> computed = WalkedJoints(captures, false, marker);
+        const std::vector<Matrix44> given = WalkedJoints(captures, true, marker);
+        EXPECT_FALSE(SameBits(computed[0], marker));
+        EXPECT_TRUE(SameBits(given[0], captures ? computed[0] : marker)) << (captures ? "with" : "without") << " captures";
+        for (int j = 1; j < test::PoseBench::kJoints; ++j) EXPECT_TRUE(SameBits(computed[j], given[j])) << "joint " << j;
     }
-    for (int j = 0; j < test::PoseBench::kJoints; ++j)
-        EXPECT_EQ(std::memcmp(&walked[0][j], &walked[1][j], sizeof(Matrix44)), 0) << "joint " << j;
-    delete[] records;
 }
 
 TEST_F(PoseProgramTest, JointTableNegatesItsAngles) {
@@ -370,6 +394,8 @@ TEST(PoseLanes, EachLaneIsTheScalarResultBitForBit) {
                                 {q3, Vector3(-q1.x, -q1.y, -q1.z, -q1.w)},  // -q1: the far hemisphere
                                 {Vector3(0, 0, 0, 1), Vector3(1, 0, 0, 0)},
                                 {Vector3(0, 0, 0, 1), Vector3(0, 0, 0, -1)},
+                                // A dot of -0 is not below 0: B stays as it is.
+                                {Vector3(0.6f, 0.8f, 0, 0), Vector3(-0.0f, -0.0f, -0.6f, -0.8f)},
                                 {Vector3(0.5f, 0.5f, 0.5f, 0.5f), Vector3(0.7f, 0.1f, -0.1f, 0.7f)},
                                 {PoseMath::DecodeKey(PackKey(700, 300, 400)), PoseMath::DecodeKey(PackKey(200, 1200, 900))}};
     constexpr int kPairs = sizeof pairs / sizeof pairs[0];

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <initializer_list>
 #include <string>
@@ -24,7 +25,10 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "data/UserProfile.h"
 #include "platform/HostAllocator.h"
+#include "platform/MemCard.h"
+#include "platform/Png.h"
 #include "platform/SoundBank.h"
 #include "tests/common/TestPaths.h"
 #include "tools/football-soundcheck/SoundCheck.h"
@@ -163,7 +167,8 @@ std::string RunStamp(const std::string& options) {
 // ctest starts each in a process of its own: the first to ask takes the
 // run's lock and plays it, the others wait on the lock and read what it
 // left. A test that changes the card works on a copy.
-SharedRun Shared(const std::string& name, const std::string& options) {
+SharedRun Shared(const std::string& name, const std::string& options,
+                 void (*prepareCard)(const std::string& card) = nullptr) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(test::BuildDir()) / "shared-runs" / name;
     fs::create_directories(dir.parent_path());
@@ -176,6 +181,7 @@ SharedRun Shared(const std::string& name, const std::string& options) {
     if (stamp.empty() || ReadWhole((dir / "stamp").string()) != stamp) {
         fs::remove_all(dir);
         fs::create_directories(dir / "card");
+        if (prepareCard != nullptr) prepareCard(shared.card);
         MakePackOnlyDisc(dir / "disc");
         const GameRun run = RunGame(options, "", shared.disc, shared.card);
         WriteWhole((dir / "output").string(), run.output);
@@ -202,10 +208,18 @@ SharedRun Demo(int copy) {
 // A friendly played from the title with no launcher behind the game
 // (content/pads/frontend-walk.pads): the team select, the settings, the
 // controller and team-management screens, a match of 1-minute halves paused
-// once, full time, the main menu again, Quit. Twice on one clock.
+// once, full time, the main menu again; a player edited, a reward bought,
+// the card saved, Quit. Twice on one clock, each on a card whose profile
+// holds the tokens the reward costs (a friendly may earn none).
+constexpr int kWalkTokens = 100;
 SharedRun FrontEndWalk(int copy) {
     return Shared("walk-" + std::to_string(copy),
-                  "--no-launcher --trace menus --pads " + test::SourceDir() + "/content/pads/frontend-walk.pads");
+                  "--no-launcher --trace menus --pads " + test::SourceDir() + "/content/pads/frontend-walk.pads",
+                  [](const std::string& card) {
+                      auto profile = std::make_unique<UserProfile>();
+                      profile->SetProfileTokens(kWalkTokens);
+                      EXPECT_TRUE(profile->Save(platform::MemCard(card)));
+                  });
 }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
@@ -222,6 +236,14 @@ TEST(SharedRuns, WalkTheMenusTwice) {
     const SharedRun first = FrontEndWalk(1);
     second.join();
     EXPECT_EQ(first.run.status, 5) << first.run.output;
+}
+
+// The rest of the first line that starts with `prefix`; empty without one.
+std::string LineAfter(const std::string& output, const std::string& prefix) {
+    const size_t at = output.find(prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + prefix.size();
+    return output.substr(from, output.find('\n', from) - from);
 }
 
 // The menus' lines of a run: each screen opened and closed, each section's
@@ -245,10 +267,29 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "menus: close stream 0 \"TitleMenu\"", "menus: open stream 0 \"FriendlyTeamsMenu\"",
                               "menus: open stream 0 \"FriendlySettingsMenu\"", "ogmenus: next match: ",
                               "halves of 1 min, match type 1", "ogmenus: choosing sides",
-                              "menus: open stream 0 \"PadMenu\"", "menus: open stream 0 \"TeamManagementMenu\"",
+                              "menus: open stream 0 \"PadMenu\" \"Controllers\"", "menus: open stream 0 \"TeamManagementMenu\"",
                               "ogmenus: sides chosen: pad 0 home", "menus: open stream 0 \"KickOffMenu\"",
                               "Phase 3 (match)", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "Phase 1 (front end)", "Match: final score",
-                              "menus: root stream 0 \"MainMenu\"", "ogmenus: quit", "end code 5"}));
+                              "menus: root stream 0 \"MainMenu\"",
+                              // A player's surname and two abilities edited.
+                              "menus: open stream 0 \"EditMenu\"", "menus: open stream 0 \"SelectPlayerMenu\"",
+                              "Edit: player 0 chosen", "Edit: player 0 opened: ", "menus: open stream 0 \"EditPlayerStatsMenu\"",
+                              "menus: open stream 0 \"TextEntryMenu\" \"Surname\"", "Edit: player 0 saved: ",
+                              "menus: close stream 0 \"EditMenu\"",
+                              // A reward bought, the card saved at once.
+                              "menus: open stream 0 \"ExtrasMenu\"", "menus: open stream 0 \"RewardsMenu\"",
+                              "Extras: reward StadiumSchool1 bought, 60 tokens left", "User profile saved to ",
+                              "menus: close stream 0 \"ExtrasMenu\"",
+                              // The profile and the edits saved on the Memory card screen.
+                              "menus: open stream 0 \"MemoryCardMenu\"", "User profile saved to ", "Edits saved to ",
+                              "Memory card: save done", "menus: close stream 0 \"MemoryCardMenu\"", "ogmenus: quit",
+                              "end code 5"}));
+    // The surname's last letter typed anew and the abilities moved: a new
+    // name and a new rating.
+    const std::string opened = LineAfter(out, "Edit: player 0 opened: ");
+    const std::string saved = LineAfter(out, "Edit: player 0 saved: ");
+    EXPECT_NE(opened, saved);
+    EXPECT_NE(opened.substr(0, opened.find(',')), saved.substr(0, saved.find(',')));
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");
     ASSERT_NE(back, std::string::npos);
@@ -269,6 +310,30 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
     };
     EXPECT_FALSE(digest(out).empty());
     EXPECT_EQ(digest(out), digest(second.run.output));
+}
+
+// The next start on the walk's card finds the edit and the reward: the
+// profile's balance and bought reward, the edits loaded before the tables,
+// and the edited player as the editor opens him.
+TEST(EndToEnd, TheNextStartFindsTheWalksEditAndReward) {
+    const SharedRun walk = FrontEndWalk(1);
+    TempMemCard card;
+    for (const char* file : {"profile.sav", "custom.sav"})
+        std::filesystem::copy_file(walk.card + "/" + file, card.Dir() + "/" + file);
+    // Title, main menu, Edit, the first team's first player, his editor.
+    const std::string pads = "1000 press 0 START\n+2 release 0 all\n"
+                             "+40 press 0 DOWN\n+2 release 0 all\n+20 press 0 DOWN\n+2 release 0 all\n"
+                             "+20 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
+                             "+60 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
+                             "+60 press 0 CROSS\n+2 release 0 all\n+60 press 0 DOWN\n+2 release 0 all\n"
+                             "+20 press 0 CROSS\n+2 release 0 all\n";
+    const GameRun next = RunGame("--no-launcher --frames 1400", pads, walk.disc, card.Dir());
+    // The reward bought and the disc's two free ones, which the game gives
+    // every profile.
+    EXPECT_TRUE(InOrder(next.output, {"User profile loaded from " + card.Dir() + "/profile.sav: 60 tokens, 3 rewards bought",
+                                      "Edits loaded from " + card.Dir() + "/custom.sav: ", "Edit: player 0 opened: "}))
+        << next.output;
+    EXPECT_EQ(LineAfter(next.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
 }
 
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
@@ -621,7 +686,7 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
                 << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
             // Each language reads its own text file, whole.
-            EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 2263 strings"}))
+            EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 2650 strings"}))
                 << output;
         }
 }
@@ -767,7 +832,7 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Match: pitch entities: grass and stripes 3, markings 1, wear 1 renderers",
                                      "Scene: net tuning of goal type 0 from Physics/NetPhysics.xml",
-                                     "Match: goal net of 43 nodes", "Match: goal net of 43 nodes",
+                                     "Match: goal net of 348 nodes", "Match: goal net of 348 nodes",
                                      "Match: crowd sections: 4 from the scene document",
                                      "Match: particles: 41 systems, 9 templates; crowd flares home 10, away 5, neutral 4; "
                                      "flare smoke coloured in 15 systems",
@@ -910,14 +975,43 @@ std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> pr
     return pads;
 }
 
+// The paths of the run's frame shots in the order it took them, each with
+// where its "shot" line stands in the output.
+std::vector<std::pair<size_t, std::string>> ShotsTaken(const std::string& output) {
+    std::vector<std::pair<size_t, std::string>> shots;
+    for (size_t at = output.find("\nshot /"); at != std::string::npos; at = output.find("\nshot /", at + 1)) {
+        const size_t begin = at + 6, end = output.find('\n', begin);
+        shots.emplace_back(at, output.substr(begin, end - begin));
+    }
+    return shots;
+}
+
+// Pixels of a frame shot in the pause menu's column, below its title, that
+// are as bright as its lines' letters (white or the selected line's
+// yellow): the pitch's markings have a few of them, the menu thousands.
+int MenuLetterPixels(const std::string& png) {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::string error;
+    EXPECT_TRUE(platform::ReadPngRgba(png.c_str(), rgba, width, height, &error)) << error;
+    int n = 0;
+    for (uint32_t y = 150; y < 500 && y < height; ++y)
+        for (uint32_t x = 220; x < 420 && x < width; ++x) {
+            const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            n += p[0] > 200 && p[1] > 200 ? 1 : 0;
+        }
+    return n;
+}
+
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
+    TempMemCard shotsDir;
     std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
                                        {510, "CROSS"}, {540, "RIGHT"},    {560, "TRIANGLE"}, {590, "DOWN"},
                                        {600, "CROSS"}, {630, "RIGHT"},    {650, "TRIANGLE"}, {680, "START"},
                                        {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},  {920, "UP"},
                                        {930, "CROSS"}, {960, "RIGHT"},    {980, "CROSS"}});
     pads += "760 unplug 0\n800 plug 0 analogue\n";
-    const GameRun run = RunGame("--match human", pads);
+    const GameRun run = RunGame("--match human --shots " + shotsDir.Dir() + ":10", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
                                      "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
                                      "Match: mode 1 -> 64", "Match: the controller screen re-assigns the pads",
@@ -926,6 +1020,14 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
                                      "Match: the in-game menus ask for the front end", "end code 5"}))
         << run.output;
     EXPECT_EQ(run.status, 5);
+    // The menu is drawn over the picture: the last shot before the pause
+    // against the second after it (the menu has faded in), 20 frames on.
+    const size_t paused = run.output.find("Match: mode 1 -> 64");
+    const auto shots = ShotsTaken(run.output);
+    const auto after = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.first > paused; });
+    ASSERT_TRUE(after != shots.begin() && after != shots.end() && after + 1 != shots.end()) << run.output;
+    const std::string before = (after - 1)->second, open = (after + 1)->second;
+    EXPECT_GT(MenuLetterPixels(open), MenuLetterPixels(before) + 2000) << before << " " << open;
 }
 
 // The pause menu's team management on the running match: pad 0 plays the
@@ -953,15 +1055,31 @@ TEST(EndToEnd, TeamManagementInTheMatchChangesTheFormationOfThePadsSide) {
 // A challenge match (two 1-minute halves, kind 4): its end opens the name
 // entry (the score reaches the high-score table), a name typed on the USB
 // keyboard heads the table, and the result screen's code is one the outside
-// table's check accepts.
+// table's check accepts. Its third line leaves for the front end, which
+// saves the profile: the saved table starts with the name and the score.
 TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
+    TempMemCard card;
     std::string pads = "0 keyboard plug\n";
     for (int frame = 7300; frame <= 8500; frame += 200)
         pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
-    const GameRun run = RunGame("--match challenge --frames 9500", pads);
+    pads += PadZeroPresses({{9000, "DOWN"}, {9020, "DOWN"}, {9040, "CROSS"}});
+    const GameRun run = RunGame("--match challenge --frames 9300", pads, test::DiscDir(), card.Dir());
     ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
-                                     ") placed 1 in the high scores", "Challenge: score ", ", code "}))
+                                     ") placed 1 in the high scores", "Challenge: score ", ", code ",
+                                     "Match: the in-game menus ask for the front end", "User profile saved to "}))
         << run.output;
+    const long score = NumberAfter(run.output, "Challenge: score ");
+    std::ifstream in(card.Dir() + "/profile.sav", std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(image.size(), 41336u);
+    // The first entry: ten 16-bit characters of the name, then the score at
+    // byte 24.
+    constexpr size_t kFirstEntry = 40608;
+    std::string name;
+    for (size_t c = 0; c < 10 && image[kFirstEntry + 2 * c] != 0; ++c) name += image[kFirstEntry + 2 * c];
+    EXPECT_EQ(name, "ADA");
+    const auto byte = [&](size_t at) { return long(uint8_t(image[kFirstEntry + at])); };
+    EXPECT_EQ(byte(24) | byte(25) << 8 | byte(26) << 16 | byte(27) << 24, score);
     const size_t at = run.output.find(", code ") + 7;
     const std::string code = run.output.substr(at, run.output.find('\n', at) - at);
     ASSERT_EQ(code.size(), 12u) << code;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -421,6 +422,60 @@ TEST_F(FrontEndEditScreens, TheScreensShowTheirLines) {
     first.BuildFromZelString(gUserProfile.Record(0).name);
     EXPECT_TRUE(Has(shown, "User 1: " + first.ToAscii() + "  (played " + std::to_string(gUserProfile.Record(0).played) +
                                ", won " + std::to_string(gUserProfile.Record(0).won) + ")"));
+}
+
+// The search's nationalities are those the database names, by name; one
+// chosen, every player found is of it.
+TEST_F(FrontEndEditScreens, TheSearchByNationalityFindsThatNationsPlayersOnly) {
+    using Hook = void (*)();
+    const auto made = DllManager::FunctionAs<Hook>(DllManager::kOgMenus, "_ZN16PlayerSearchMenu25InitialiseNationalityDataEv");
+    const auto released =
+        DllManager::FunctionAs<Hook>(DllManager::kOgMenus, "_ZN16PlayerSearchMenu27UninitialiseNationalityDataEv");
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(released, nullptr);
+    made();
+    // The first by name of the nationalities the players have and the
+    // database names.
+    std::string first;
+    int nationality = -1;
+    for (int16_t player = 0; player < gStatsDatabase.NumPlayers(); ++player) {
+        const int id = gStatsDatabase.GetPlayerLikenessStats(player).Nationality();
+        UnicodeString name;
+        gStatsDatabase.GetNationalityString(name, id);
+        if (name == GetText(StatsDatabase::kUnknownNationalityText)) continue;
+        if (nationality < 0 || name.ToAscii() < first) first = name.ToAscii(), nationality = id;
+    }
+    ASSERT_GE(nationality, 0) << "the sample disc names no nationality";
+
+    Open("OgMenusCreateEditMenu");
+    // Past the player line: the editors wait for a player.
+    Press(kDown, 2);
+    Press(kSelect);  // the player search
+    Press(kDown, 2);
+    EXPECT_TRUE(Has(Shown(), "Nationality"));
+    Press(kRight);
+    EXPECT_TRUE(Has(Shown(), first)) << first;
+    Press(kDown);
+    Press(kSelect);
+    std::set<std::string> ofTheNation;
+    for (int16_t player = 0; player < gStatsDatabase.NumPlayers(); ++player)
+        if (gStatsDatabase.GetPlayerLikenessStats(player).Nationality() == nationality)
+            ofTheNation.insert(Ascii(gStatsDatabase.GetPlayerFirstName(player)) + " " +
+                               Ascii(gStatsDatabase.GetPlayerSurname(player)));
+    int rows = 0;
+    bool counted = false;
+    for (const std::string& line : Shown()) {
+        counted = counted || line.rfind("Players found: ", 0) == 0;
+        // A row: the name, two blanks and the rating.
+        const size_t gap = line.rfind("  ");
+        if (gap == std::string::npos || line.find_first_not_of("0123456789", gap + 2) != std::string::npos) continue;
+        ++rows;
+        EXPECT_EQ(ofTheNation.count(line.substr(0, gap)), 1u) << line;
+    }
+    EXPECT_TRUE(counted);
+    EXPECT_GT(rows, 0);
+    CloseRoot();
+    released();
 }
 
 // The edits' card file is outside input: a file of the wrong size, magic or

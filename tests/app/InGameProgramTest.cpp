@@ -85,6 +85,9 @@
 #include "screens/InGameMenuManager.h"
 #include "screens/GameStatsPanel.h"
 #include "screens/OnScreenDisplay.h"
+#include "screens/MatchNotices.h"
+#include "screens/OsdMarkers.h"
+#include "screens/OsdResources.h"
 #include "screens/ScoreBar.h"
 #include "ai/framework/AiInterface.h"
 #include "ai/framework/MatchEvents.h"
@@ -417,6 +420,44 @@ TEST_F(InGame, TheDisplayShowsTheScoreBarAGoalAndTheFullTimeScreen) {
     EXPECT_EQ(gProgramManager.PendingPhase(), kPhaseFrontEnd);
 }
 
+// The display's render-side pieces come with the overlay: the six marker
+// holders and the radar, drawn in live play once the kick-off's panel has
+// gone. A side's new strategy or formation shows under the score bar for
+// two seconds; a restart ends the shoot-out's display and counts no panel.
+TEST_F(InGame, TheOverlayDrawsTheRadarAndTheBarShowsTheSidesChanges) {
+    PlayUntilLive();
+    auto* overlay = dynamic_cast<InGameOverlay*>(match->At(8));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(OsdResourceHolder::Count(), OsdResourceHolder::kKinds);
+    const OsdRadar* radar = overlay->GetRadar();
+    ASSERT_NE(radar, nullptr);
+    EXPECT_GE(radar->TextureId(), 0);
+    const int fps = ApplicationSettings::ms_framesPerSecond;
+    // A fresh half of the packet heap each frame, as the frame loop gives.
+    for (int i = 0; i < 4 * fps && radar->GetDraws() == 0; ++i) {
+        SwapPHeap();
+        Frame();
+    }
+    EXPECT_GT(radar->GetDraws(), 0) << "panels " << OsdPanelsOnScreen() << ", radar shown " << OsdRadar::Shown();
+
+    ScoreBar* bar = overlay->GetScoreBar();
+    ShowStrategyNotice(1, 4);
+    ShowFormationNotice(0, 4, 4, 2);
+    Frame();
+    EXPECT_TRUE(bar->StrategyIcons().IsShown(1));
+    EXPECT_STREQ(bar->StrategyIcons().Glyph(1).GetLabel(), "ss1");
+    EXPECT_EQ(bar->FormationIcons().Text(0).m_text.ToAscii(), "4-4-2");
+    for (int i = 0; i < 2 * fps + 1; ++i) Frame();
+    EXPECT_FALSE(bar->StrategyIcons().IsShown(1));
+    EXPECT_FALSE(bar->FormationIcons().IsShown(0));
+
+    bar->StartPenaltyShootout();
+    match->RequestRestart();
+    Frame();
+    EXPECT_FALSE(bar->IsInShootout());
+    EXPECT_EQ(match->GetRestartCount(), 1);
+}
+
 // The match builds its light sets, render graphs and stadium scene; every
 // frame culls the scene into the graphs and draws them into a list queued
 // on the main area; the match's end releases them all.
@@ -446,13 +487,13 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's eight: pitch, goals, stands,
-    // screen, the stands' roofs, the west end's open and closed roof and the
-    // tunnel; its four crowd sections; the props' advert boards, banner and
-    // flag): every entity made by its type and found by its label. The
-    // corner flags are the match's own.
+    // The stadium's entity lists (the scenery's nine: pitch, its shadow,
+    // goals, stands, screen, the stands' roofs, the west end's open and
+    // closed roof and the tunnel; its four crowd sections; the props' advert
+    // boards, banner and flag): every entity made by its type and found by
+    // its label. The corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 15u);
+    EXPECT_EQ(made.size(), 16u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap each frame, as the frame loop's swap
@@ -672,10 +713,21 @@ TEST_F(InGameLettered, NamesAndNumbersTakeTheStripsColours) {
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     for (int i = 0; i < 3; ++i) Frame();
     gVu0SinglePrograms[0] = poseProgram;
+    // The characters' resources came before them; once they exist the
+    // officials' description has gone.
+    EXPECT_NE(PlayerEntity::GetDescription(), nullptr);
+    EXPECT_EQ(OfficialEntity::GetDescription(), nullptr);
     int lettered = 0;
     for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
         auto* player = dynamic_cast<PlayerEntity*>(e);
         if (player == nullptr || player->GetKitSlot() >= 4 || player->GetNumberTexture().empty()) continue;
+        // Each texture is its kit record's template's size.
+        const BitMap* plate = PlayerEntity::GetKitTemplate(player->GetKitSlot(), PlayerEntity::kNameTemplate);
+        const Texture* name = TexManager::GetNamedTexture(player->GetNameTexture().c_str());
+        ASSERT_NE(plate, nullptr);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->Bitmap()->m_width, plate->m_width);
+        EXPECT_EQ(name->Bitmap()->m_height, plate->m_height);
         const SingleKitData& strip = gMatchData.Team(player->GetKitSlot() < 2 ? 0 : 1).kits[player->GetKitSlot() & 1];
         const std::pair<const std::string*, int> decals[] = {{&player->GetNameTexture(), ShirtOptions::kNameColour},
                                                              {&player->GetNumberTexture(), ShirtOptions::kNumberColour}};

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/FileSystem.h"
+#include "core/Keyboard.h"
 #include "core/MemCard.h"
 #include "data/UserProfile.h"
 #include "platform/ByteOrder.h"
 #include "platform/MemCard.h"
+#include "tests/core/DiscFixture.h"
 
 namespace {
 
@@ -272,6 +275,39 @@ TEST_F(ProfileOnCard, MissingCorruptAndOutOfRangeImagesKeepTheDefaults) {
     WriteFile(good);
     EXPECT_EQ(p->Load(Card()), McLoadResult::Loaded);
     EXPECT_EQ(p->Tokens(), 0);
+}
+
+// The profile's keyboard layout goes into the permanent pool once: the same
+// layout again reads nothing, a layout the disc lacks keeps the one before,
+// and a layout number without a file of its own is the American one.
+TEST(UserProfile, TheKeyboardLayoutIsLoadedOnceIntoThePermanentPool) {
+    DiscFixture disc;
+    const std::vector<uint8_t> american = PatternBytes(1000, 1), french = PatternBytes(990, 2);
+    disc.WritePack({{"keyboard/American.kbdt", american}, {"keyboard/French.kbdt", french}});
+    disc.Mount();
+    UserProfile profile;
+    profile.keyboardLayout = 6;
+    EXPECT_FALSE(profile.LoadKeyboardLayout()) << "the pool is off";
+    FileSystem::Enable(FileSystem::LOAD_TYPE_0);
+    ASSERT_TRUE(profile.LoadKeyboardLayout());
+    FileSystem::WaitForRequests();
+    EXPECT_EQ(KeyboardLayoutEntryCount(), 99);
+    EXPECT_EQ(0, std::memcmp(KeyboardLayoutTable(), french.data(), french.size()));
+    const void* table = KeyboardLayoutTable();
+    EXPECT_TRUE(profile.LoadKeyboardLayout());
+    EXPECT_EQ(FileSystem::RequestCount(), 0) << "loaded already";
+    profile.keyboardLayout = 2;
+    EXPECT_FALSE(profile.LoadKeyboardLayout()) << "no Danish layout on this disc";
+    FileSystem::WaitForRequests();
+    EXPECT_EQ(KeyboardLayoutTable(), table);
+    profile.keyboardLayout = 99;
+    ASSERT_TRUE(profile.LoadKeyboardLayout());
+    FileSystem::WaitForRequests();
+    EXPECT_EQ(KeyboardLayoutEntryCount(), 100);
+    EXPECT_EQ(0, std::memcmp(KeyboardLayoutTable(), american.data(), american.size()));
+    // The keyboard library lets go of the pool's bytes before they go.
+    LoadKeyboardLayoutFile(nullptr, "", 0);
+    FileSystem::Disable(FileSystem::LOAD_TYPE_0);
 }
 
 }  // namespace

@@ -265,6 +265,29 @@ TEST_F(TexManagerTest, AliasesHoldAnyTextureName) {
     }
 }
 
+// Textures loaded from the disc are named by their paths: a path with its
+// folders is found again by itself; a name too long for the record says so.
+TEST_F(TexManagerTest, APathIsFoundByItselfAndANameTooLongIsReported) {
+    const std::string tooLong = "/Resources/" + std::string(sizeof(TexSource::name), 'x') + ".pim";
+    struct Case {
+        std::string name;
+        bool found, reported;
+    } const cases[] = {
+        {"resources/global/wipes/WIPE_SIDE.pim", true, false},
+        {"/Resources/General_Textures/radar_pitch.pim", true, false},
+        {std::string(sizeof(TexSource::name) - 1, 'p'), true, false},
+        {tooLong, false, true},
+    };
+    uint8_t seed = 1;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const int id = Add(Direct32(8, 8, seed++), c.name.c_str());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(TexManager::GetTexId(c.name.c_str()) == id, c.found) << c.name;
+        EXPECT_EQ(out.find(c.name) != std::string::npos, c.reported) << out;
+    }
+}
+
 TEST_F(TexManagerTest, RemovedIdsComeBackAndTakeTheirAliasesWithThem) {
     for (int i = 0; i < 8; ++i) Add(Direct32(8, 8, 1), ("t" + std::to_string(i) + ".pim").c_str());
     TexManager::SetTextureAlias("t5.pim", "five");

@@ -192,6 +192,8 @@ TEST_F(MenuTest, ASpacerIsLaidOutButNeverSelected) {
     EXPECT_EQ(f.Selected(), "b");
     f.menu.StandardDisplay(nullptr);
     MenuItem* spacer = f.menu.FirstItem()->m_next;
+    // Blank: the no-title id's own text never shows on it.
+    EXPECT_TRUE(spacer->m_titleString.m_text.IsEmpty());
     EXPECT_FLOAT_EQ(spacer->m_y - f.menu.FirstItem()->m_y, f.menu.m_lineSpacing);
     EXPECT_FLOAT_EQ(f.menu.FirstItem()->m_next->m_next->m_y - spacer->m_y, f.menu.m_lineSpacing);
 }
@@ -232,6 +234,17 @@ TEST_F(MenuTest, SubmenusOpenAfterTheQueueAndGoBack) {
     EXPECT_EQ(Menu::CurrentMenu[0], &root.menu);
     EXPECT_EQ(sub->m_state, Menu::kClosed);
     EXPECT_EQ(Menu::DisplayListEntry(0, 0), &root.menu);
+    // The root's legend is made again each time it comes back: its keys
+    // once each, however often.
+    EXPECT_EQ(root.menu.m_legend.Count(), 1);
+    root.menu.SetSelected(sub);
+    Menu::Process(pads.Frame(uint16_t(MenuItemControl::MenuKeySelect)));
+    for (int i = 0; i < 4; ++i) Menu::Process(pads.Frame(0));
+    ASSERT_EQ(Menu::CurrentMenu[0], sub);
+    Menu::Process(pads.Frame(uint16_t(MenuItemControl::MenuKeyBack)));
+    for (int i = 0; i < 2; ++i) Menu::Process(pads.Frame(0));
+    ASSERT_EQ(Menu::CurrentMenu[0], &root.menu);
+    EXPECT_EQ(root.menu.m_legend.Count(), 1);
     Menu::ClearStream(0);
 }
 

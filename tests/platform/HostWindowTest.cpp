@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/ByteOrder.h"
 #include "platform/HostAudio.h"
 #include "platform/HostWindow.h"
 #include "platform/SoundHost.h"
 #include "platform/Pad.h"
+#include "platform/UsbKeyboard.h"
 #include "platform/VBlank.h"
 
 namespace host_window_test {
@@ -38,6 +40,7 @@ protected:
         ASSERT_TRUE(platform::OpenHostWindow(options, &error)) << error;
     }
     void TearDown() override {
+        platform::GetHostKeyboard().SetTextTarget(false);
         platform::CloseHostWindow();
         GetPadHost().Reset();
         std::filesystem::remove_all(m_dir);
@@ -50,6 +53,22 @@ protected:
             e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         }
         if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
+        SDL_PushEvent(&e);
+    }
+    // One game frame: the game reads its pads, then waits for the blank
+    // after which the window takes its events.
+    static void Frame() {
+        for (int slot = 0; slot < 2; ++slot) {
+            uint8_t data[kPadDataBytes];
+            qobPadPortOpen(0, slot);
+            qobPadRead(0, slot, data);
+        }
+        platform::WaitVBlank();
+    }
+    static void PushText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
         SDL_PushEvent(&e);
     }
     std::filesystem::path m_dir;
@@ -72,24 +91,89 @@ TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {
     const auto& pad1 = GetPadHost().GetPad(0, 1);
     Push(SDL_KEYDOWN, SDLK_x);
     Push(SDL_KEYDOWN, SDLK_LEFT);
-    platform::WaitVBlank();
+    Frame();
     EXPECT_EQ(pad0.held, Bit("CROSS") | Bit("LEFT"));
     Push(SDL_KEYUP, SDLK_x);
-    platform::WaitVBlank();
+    Frame();
     EXPECT_EQ(pad0.held, Bit("LEFT"));
 
     EXPECT_FALSE(pad1.plugged);
     Push(SDL_KEYDOWN, SDLK_n);
-    platform::WaitVBlank();
+    Frame();
     EXPECT_TRUE(GetPadHost().HasMultitap(0));
     EXPECT_TRUE(pad1.plugged);
     EXPECT_EQ(pad1.held, Bit("CROSS"));
 
     // Losing the focus lets go of what the keyboard held, and only that.
     Push(SDL_WINDOWEVENT, 0, SDL_WINDOWEVENT_FOCUS_LOST);
-    platform::WaitVBlank();
+    Frame();
     EXPECT_EQ(pad0.held, 0);
     EXPECT_EQ(pad1.held, 0);
+}
+
+// While a text field listens, typing goes to the USB keyboard and not to the
+// pads; a button held before the field opened is still let go.
+TEST_F(HostWindowTest, ATextFieldTakesTheTypingFromThePads) {
+    const auto& pad0 = GetPadHost().GetPad(0, 0);
+    platform::HostKeyboard& keyboard = platform::GetHostKeyboard();
+    EXPECT_TRUE(keyboard.Plugged());
+    ASSERT_EQ(keyboard.Open(), 0);
+    Push(SDL_KEYDOWN, SDLK_UP);
+    Frame();
+    EXPECT_EQ(pad0.held, Bit("UP"));
+
+    keyboard.SetTextTarget(true);
+    Push(SDL_KEYDOWN, SDLK_x);
+    PushText("x");
+    Push(SDL_KEYDOWN, SDLK_BACKSPACE);
+    Push(SDL_KEYDOWN, SDLK_LEFT);
+    Push(SDL_KEYDOWN, SDLK_RETURN);
+    Push(SDL_KEYDOWN, SDLK_ESCAPE);
+    Push(SDL_KEYUP, SDLK_UP);
+    Frame();
+    EXPECT_EQ(pad0.held, 0);
+    uint8_t buffer[kKbdTranslateBufferBytes];
+    ASSERT_EQ(keyboard.Translate(buffer), 5);
+    auto code = [&](int i) { return platform::ReadU32LE(buffer + 2 + 4 * i); };
+    EXPECT_EQ(code(0), uint32_t('x'));
+    EXPECT_EQ(code(1), 8u);
+    EXPECT_EQ(code(2), kKbdUsageCode | kKbdUsageLeft);
+    EXPECT_EQ(code(3), 10u);
+    EXPECT_EQ(code(4), kKbdUsageCode | kKbdUsageEscape);
+
+    // The field gone, the same keys drive the pads again and type nothing.
+    keyboard.SetTextTarget(false);
+    Push(SDL_KEYDOWN, SDLK_x);
+    PushText("x");
+    Frame();
+    EXPECT_EQ(pad0.held, Bit("CROSS"));
+    EXPECT_EQ(keyboard.Pending(), 0u);
+}
+
+// A tap is held until the game has read the pad once, however many blanks
+// pass first (a slow frame waits for several).
+TEST_F(HostWindowTest, ATapIsHeldUntilTheGameReadsIt) {
+    const auto& pad0 = GetPadHost().GetPad(0, 0);
+    auto readPad = [] {
+        uint8_t data[kPadDataBytes];
+        qobPadRead(0, 0, data);
+    };
+    qobPadPortOpen(0, 0);
+    Push(SDL_KEYDOWN, SDLK_x);
+    Push(SDL_KEYUP, SDLK_x);
+    platform::WaitVBlank();
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, Bit("CROSS"));
+    readPad();
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, 0);
+    // Read while held, it is let go with the key.
+    Push(SDL_KEYDOWN, SDLK_x);
+    platform::WaitVBlank();
+    readPad();
+    Push(SDL_KEYUP, SDLK_x);
+    platform::WaitVBlank();
+    EXPECT_EQ(pad0.held, 0);
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowHoldsStartAndSelect) {

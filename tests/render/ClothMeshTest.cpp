@@ -80,6 +80,25 @@ TEST_F(ClothMeshTest, SpringsPullFreeNodesTowardsTheirRestLength) {
     EXPECT_TRUE(cloth->IsPinned(0));
 }
 
+// The wind accelerates free nodes (12 m/s² a unit of wind); pinned nodes
+// stay with their holder.
+TEST_F(ClothMeshTest, TheWindPushesFreeNodesOnly) {
+    auto cloth = Still(2, 2);
+    cloth->PinNode(0, 0);
+    cloth->SetWind(Vector3(0.5f, 0.0f, -1.0f));
+    const float spf = 1.0f / float(View::FramesPerSecond());
+    const float step = ClothMesh::kWindAcceleration * spf * spf;
+    const Vector3 pinned = cloth->Node(0), free = cloth->Node(3);
+    cloth->Step();
+    EXPECT_FLOAT_EQ(cloth->World(0).x, pinned.x);
+    EXPECT_FLOAT_EQ(cloth->World(0).z, pinned.z);
+    EXPECT_NEAR(cloth->World(3).x, free.x + 0.5f * step, 1e-6f);
+    EXPECT_NEAR(cloth->World(3).z, free.z - step, 1e-6f);
+    // Having moved once, the node keeps its speed and gains another step.
+    cloth->Step();
+    EXPECT_NEAR(cloth->World(3).z, free.z - 3.0f * step, 1e-6f);
+}
+
 // Moving the cloth leaves pinned nodes alone and gives moved ones no speed.
 TEST_F(ClothMeshTest, TransformingMovesOnlyFreeNodesWithoutSpeed) {
     auto cloth = Still(3, 3);

@@ -48,4 +48,21 @@ TEST(ResourceSymbol, APanelStandsAtItsKeysOutsideItsRangeAndEasesBetween) {
     EXPECT_FLOAT_EQ(symbol.PoseAt(symbol.Panels()[1], 0.0f).rect[2], 1.0f);
 }
 
+// A turned panel lays the texture's rows down its length: an upright edge
+// shows the band a level one shows across.
+TEST(ResourceSymbol, ATurnedPanelLaysTheTexturesRowsDownItsLength) {
+    const struct {
+        bool turned;
+        float corners[8];
+    } cases[] = {
+        {false, {10, 20, 14, 20, 10, 120, 14, 120}},
+        {true, {14, 20, 14, 120, 10, 20, 10, 120}},
+    };
+    for (const auto& c : cases) {
+        float out[8];
+        ResourceSymbol::TextureCorners(c.turned, 10, 20, 4, 100, out);
+        for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(out[i], c.corners[i]) << c.turned << " " << i;
+    }
+}
+
 }  // namespace resource_symbol_test

@@ -412,8 +412,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     // The grass layers' shader and the particles' sprite are in both; the
-    // rain's background and the crowd's people only in the match.
-    EXPECT_EQ(inGame, 21);
+    // rain's background, the crowd's people and the stadium's shadow only in
+    // the match.
+    EXPECT_EQ(inGame, 22);
     // The crowd's, the players' two, the stadium's three meshes', the
     // vertex-animated props', the lens flares' and the pitch's stripes,
     // wear and markings.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "anim/curves/AnimCurvePlayer.h"
+#include "anim/curves/AnimCurveScript.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/ManualJoints.h"
 #include "scene/character/AnimEntity.h"
@@ -27,6 +30,17 @@ struct Body : test::HandHierarchy {
 // before joint 3, an eyelid (5) beside it.
 test::HandHierarchy Head() {
     return test::HandHierarchy{{0, 0, 1, 2, 3, 3}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, -100, 50}, {30, 0, 40}}};
+}
+
+// Curves from their description, cached as "face.fcv3" over `bytes` (the
+// caller keeps them while the cache holds them).
+testing::AssertionResult CacheFaceCurves(const char* text, std::vector<uint8_t>& bytes) {
+    mkcurves::CurveDesc desc;
+    std::string error;
+    if (!mkcurves::ParseCurveText(text, "face", &desc, &error) || !mkcurves::BuildCurves(desc, &bytes, &error))
+        return testing::AssertionFailure() << error;
+    AddCachedFile(bytes.data(), "face.fcv3", false, bytes.size());
+    return testing::AssertionSuccess();
 }
 
 // An entity standing where its skeleton's world matrix puts it.
@@ -65,12 +79,8 @@ TEST_F(AnimEntitySkeletonTest, FaceCurvesOnAHeadPartMoveItsJoints) {
         "channel 3 0 translation y   # expression 0 opens the jaw (record 3: joint 4) 40 units in 2 s\n"
         "  0 0\n"
         "  2 -40\n";
-    mkcurves::CurveDesc desc;
     std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(mkcurves::ParseCurveText(kCurves, "face", &desc, &error) && mkcurves::BuildCurves(desc, &bytes, &error))
-        << error;
-    AddCachedFile(bytes.data(), "face.fcv3", false, bytes.size());
+    ASSERT_TRUE(CacheFaceCurves(kCurves, bytes));
     {
         Standing entity(&body.h);
         ASSERT_NE(entity.GetSkeleton(), nullptr);
@@ -113,6 +123,56 @@ TEST_F(AnimEntitySkeletonTest, FaceCurvesOnAHeadPartMoveItsJoints) {
     }
     EXPECT_EQ(IAL0_AnimatedSkeleton::LiveCount(), 0);
     EXPECT_EQ(g_nFirstFreeMapping, 0);  // the attachment's mappings went back
+}
+
+// A face script drives the part's expressions frame by frame: track 0 runs
+// the jaw's expression from 0 to 2 s of curve time over the first script
+// second, track 1 holds its one point; the jaw's place is worked out by hand
+// from the keys (40 units down over 2 s, 20 forward over 2 s).
+TEST_F(AnimEntitySkeletonTest, AFaceScriptMovesTheHeadJointsFrameByFrame) {
+    Body body;
+    test::HandHierarchy head = Head();
+    const char kCurves[] =
+        "channel 3 0 translation y\n"
+        "  0 0\n"
+        "  2 -40\n"
+        "channel 3 1 translation z\n"
+        "  0 0\n"
+        "  2 20\n";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(CacheFaceCurves(kCurves, bytes));
+    auto word = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    // Four header words (no extra ones, three points), then {track, script
+    // time, curve time}.
+    const uint32_t script[] = {0, 0, 3, 0, 0, word(0.0f), word(0.0f), 0, word(1.0f), word(2.0f),
+                               1, word(0.0f), word(1.0f)};
+    Standing entity(&body.h);
+    SkeletonPart* part = entity.AddSkeletonPart(0, &head.h, 4, AnimEntity::kHeadPart);
+    ASSERT_NE(part, nullptr);
+    ASSERT_TRUE(entity.AddAnimCurvesToPart(part, "face.fcv3"));
+    AnimCurveScript face;
+    face.Init(part->curves->GetExpressionCount(), 0.5f);
+    ASSERT_TRUE(face.SetScript(script, std::size(script)));
+    struct Frame {
+        float jawY, jawZ;
+    };
+    // Half a second a frame: curve times 1, 2 (the last point), 2 held.
+    const Frame frames[] = {{30.0f, 60.0f}, {10.0f, 60.0f}, {10.0f, 60.0f}};
+    for (const Frame& f : frames) {
+        face.Play(*part->curves);
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        entity.Update(0.0f, 0.0f);
+        const Matrix44& jaw = part->skeleton->CurrentBuffer()[4];
+        EXPECT_NEAR(jaw.m[3][1], f.jawY, 1e-2f) << face.GetElapsed();
+        EXPECT_NEAR(jaw.m[3][2], f.jawZ, 1e-2f) << face.GetElapsed();
+        // The eyelid takes no expression: it stays where its joint puts it.
+        EXPECT_NEAR(part->skeleton->CurrentBuffer()[5].m[3][2], 40.0f, 1e-2f);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
+    }
 }
 
 // Parts by level and id: hands take two mappings and no curves; find and

@@ -94,6 +94,39 @@ TEST_F(GoalNetEntityTest, AShotBulgesTheNetAndARestartPutsItBack) {
     for (uint32_t n = 0; n < west.NodeCount(); ++n) EXPECT_EQ(west.Current(uint16_t(n)).x, west.Rest(uint16_t(n)).x);
 }
 
+// Shots that reach the net between the places a coarse net's knots would
+// stand (a low shot by the post, as the demo's goal went in, one into the
+// top corner, one at the back between knots) each move the net, and once
+// the ball has gone the net stops swinging.
+TEST_F(GoalNetEntityTest, ShotsAnywhereIntoTheNetMoveItAndItSettles) {
+    ASSERT_EQ(nets.size(), 2u);
+    const struct {
+        const char* name;
+        Vector3 from, to;
+        int net;
+    } cases[] = {
+        {"low by the post", Vector3(50.5f, 0.3f, 1.0f), Vector3(53.9f, 0.3f, 3.45f), 1},
+        {"top corner", Vector3(-50.0f, 1.5f, -1.5f), Vector3(-54.2f, 2.2f, -3.4f), 0},
+        {"back between knots", Vector3(50.0f, 1.07f, 0.15f), Vector3(54.3f, 1.07f, 0.15f), 1},
+    };
+    for (const auto& c : cases) {
+        GoalNetEntity::ResetAllNets();
+        GoalNetEntity& net = *nets[size_t(c.net)];
+        const int before = net.Contacts();
+        // 10 m/s, then the ball lies there for a while.
+        const Vector3 path = c.to - c.from;
+        const int frames = int(path.Length() / 0.2f);
+        for (int frame = 0; frame <= frames + 20; ++frame)
+            GoalNetEntity::FeedAllNets(c.from + path * (float(std::min(frame, frames)) / float(frames)), 50.0f);
+        EXPECT_GT(net.Contacts(), before) << c.name;
+        EXPECT_FALSE(net.IsAtRest()) << c.name;
+        int frame = 0;
+        for (; frame < 1000 && net.Model()->IsSimulating(); ++frame)
+            GoalNetEntity::FeedAllNets(Vector3(0.0f, 0.11f, 0.0f), 50.0f);
+        EXPECT_FALSE(net.Model()->IsSimulating()) << c.name;
+    }
+}
+
 // Drives a shot at 25 m/s into the given end's net through its mouth.
 void Shoot(float sign, int frames) {
     float x = sign * 50.0f;

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "data/MatchData.h"
+#include "gfx/BitMap.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
 #include "scene/character/CutsceneEntity.h"
 #include "scene/PlayerModel.h"
 #include "scene/ShirtText.h"
+#include "scene/character/AiAnimEntity.h"
+#include "tests/common/SampleDisc.h"
 
 namespace player_entity_test {
 
@@ -366,6 +369,83 @@ TEST_F(PlayerEntityTest, OfficialsKit) {
               "resources/global/Kits/REF_SLEEVE_SOCKS_VIOLET.pim");
     EXPECT_EQ(OfficialEntity::KitPicture(OfficialEntity::Kit(9), false),
               "resources/global/Kits/REF_SHIRT_SHORTS_BLACK.pim");
+}
+
+// A template takes its kit's colour in every palette entry; its texels and
+// each entry's alpha stay the picture's. Only an 8-bit picture is one.
+TEST(ShirtTextTest, TemplatesAreRecolouredKeepingTheirAlpha) {
+    BitMap source(false);
+    source.m_width = 4;
+    source.m_height = 2;
+    source.m_pixelFormat = kPsmT8;
+    source.m_clutFormat = kPsmCt32;
+    source.AllocateTextureData();
+    for (int i = 0; i < 8; ++i) source.m_texels[i] = uint8_t(i);
+    uint8_t* clut = reinterpret_cast<uint8_t*>(source.m_clut);
+    for (int i = 0; i < 256; ++i) {
+        clut[4 * i] = clut[4 * i + 1] = clut[4 * i + 2] = 255;
+        clut[4 * i + 3] = uint8_t(i / 2);
+    }
+    BitMap* copy = ShirtText::Recolour(source, 0x204080);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_width, 4);
+    EXPECT_EQ(copy->m_height, 2);
+    EXPECT_EQ(ShirtText::TemplateColour(*copy), 0x204080u);
+    const uint8_t* out = reinterpret_cast<const uint8_t*>(copy->m_clut);
+    for (int i : {0, 1, 100, 255}) {
+        EXPECT_EQ(out[4 * i], 0x20) << i;
+        EXPECT_EQ(out[4 * i + 2], 0x80) << i;
+        EXPECT_EQ(out[4 * i + 3], uint8_t(i / 2)) << i;
+    }
+    EXPECT_EQ(copy->m_texels[7], 7);
+    delete copy;
+    BitMap truecolour(false);
+    truecolour.m_width = truecolour.m_height = 2;
+    truecolour.m_pixelFormat = kPsmCt32;
+    truecolour.AllocateTextureData();
+    EXPECT_EQ(ShirtText::Recolour(truecolour, 0xFFFFFF), nullptr);
+}
+
+// The match's character resources from the sample disc: both descriptions,
+// the player textures' chunk and every squad slot's name, number and
+// shorts-number templates in its strip's colours at the disc templates'
+// sizes. Once the characters are made the officials' description and the
+// generic heads' chunk go; the match's end frees the rest.
+TEST_F(PlayerEntityTest, TheMatchsCharacterResourcesComeFromTheDisc) {
+    test::SampleDisc::Mount();
+    for (int slot = 0; slot < 4; ++slot) {
+        SingleKitData& strip = gMatchData.Team(slot / 2).kits[slot & 1];
+        for (int b = 1; b < 10; ++b) strip.options[b] = uint8_t(16 * slot + b);
+    }
+    AiAnimEntity::LoadResources(1);
+    EXPECT_NE(PlayerEntity::GetDescription(), nullptr);
+    EXPECT_NE(OfficialEntity::GetDescription(), nullptr);
+    EXPECT_EQ(OfficialEntity::CollarStyle(), 1);
+    EXPECT_TRUE(AiAnimEntity::IsChunkLoaded(1));
+    struct Case {
+        PlayerEntity::ShirtTemplate which;
+        int width, firstByte;
+    };
+    for (int slot = 0; slot < 4; ++slot)
+        for (const Case& c : {Case{PlayerEntity::kNameTemplate, 128, 1}, Case{PlayerEntity::kNumberTemplate, 64, 4},
+                              Case{PlayerEntity::kShortsNumberTemplate, 64, 7}}) {
+            const BitMap* t = PlayerEntity::GetKitTemplate(slot, c.which);
+            ASSERT_NE(t, nullptr) << slot << " " << c.which;
+            EXPECT_EQ(t->m_width, c.width);
+            EXPECT_EQ(t->m_height, 32);
+            const uint32_t b = uint32_t(16 * slot + c.firstByte);
+            EXPECT_EQ(ShirtText::TemplateColour(*t), b << 16 | (b + 1) << 8 | (b + 2)) << slot << " " << c.which;
+        }
+    EXPECT_EQ(PlayerEntity::GetKitTemplate(4, PlayerEntity::kNameTemplate), nullptr);
+    AiAnimEntity::Initialise();
+    EXPECT_EQ(OfficialEntity::GetDescription(), nullptr);
+    EXPECT_FALSE(AiAnimEntity::IsChunkLoaded(0));
+    EXPECT_NE(PlayerEntity::GetDescription(), nullptr);
+    AiAnimEntity::Destroy();
+    EXPECT_EQ(PlayerEntity::GetDescription(), nullptr);
+    EXPECT_EQ(PlayerEntity::GetKitTemplate(1, PlayerEntity::kNameTemplate), nullptr);
+    EXPECT_FALSE(AiAnimEntity::IsChunkLoaded(1));
+    for (int slot = 0; slot < 4; ++slot) gMatchData.Team(slot / 2).kits[slot & 1] = SingleKitData();
 }
 
 }  // namespace player_entity_test

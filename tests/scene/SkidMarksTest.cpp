@@ -229,6 +229,25 @@ TEST_F(SkidMarksTest, OneSlideAtATimeAndOnlyOnAFoot) {
 
 // A mark made while a replay plays is gone once play resumes; the marks of
 // play stay.
+// A slide whose end never came (its tackle ended before the clip's start
+// event) ends once the foot is further from where it began than any slide
+// goes: the mark is not drawn after a running player.
+TEST_F(SkidMarksTest, AFootThatRunsOnEndsTheSlide) {
+    Feet()[&first] = Vector3(0.0f, 5.0f, 0.0f);
+    manager->StartSkid(&first, 21);
+    manager->UpdatePitchMarkings();
+    for (float x : {100.0f, 250.0f, 390.0f}) {
+        Feet()[&first] = Vector3(x, 5.0f, 40.0f);
+        manager->UpdatePitchMarkings();
+        EXPECT_TRUE(manager->IsSliding()) << x;
+    }
+    Feet()[&first] = Vector3(900.0f, 5.0f, 0.0f);
+    manager->UpdatePitchMarkings();
+    EXPECT_FALSE(manager->IsSliding());
+    EXPECT_EQ(manager->GetEnded(), 1);
+    EXPECT_EQ(manager->Decal().CountMarks(), 1);
+}
+
 TEST_F(SkidMarksTest, AMarkMadeInAReplayIsGoneAfterIt) {
     Slide(first, Vector3(0.0f, 0.0f, 0.0f, 1.0f), Vector3(100.0f, 0.0f, 0.0f, 1.0f));
     manager->SaveDataPreReplay();

@@ -2,6 +2,12 @@
 
 #include <vector>
 
+#include "core/FrameHeaps.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
+#include "platform/GsMemory.h"
+#include "render/FrameBuffer.h"
+#include "render/View.h"
 #include "scene/stadium/ShadowMap.h"
 #include "scene/stadium/StadiumSection.h"
 
@@ -88,11 +94,43 @@ TEST(ShadowMapFullLight, UntilDrawn) {
     ShadowMap2D map(ShadowMap2D::kWidth, ShadowMap2D::kHeight, ShadowMap2D::kModeLight);
     map.SetupGeneration(-60.0f, -40.0f, 60.0f, 40.0f);
     EXPECT_TRUE(map.NeedsGeneration());
-    map.Generate();
+    map.Generate(nullptr);
     EXPECT_FALSE(map.NeedsGeneration());
     EXPECT_EQ(map.Darkest(), 255);
     EXPECT_FLOAT_EQ(map.SampleLight(0.0f, 0.0f, true), 1.0f);
     EXPECT_EQ(ShadowMap2D::m_pInstance, &map);
+}
+
+// The host chip draws the shadow mesh's triangles, each in its light, into
+// the frame buffer and the map is read back from it: the left half of a map
+// over (-10, -5)-(10, 5) m in light 64, the right half full light. A chip
+// that draws nothing leaves the whole map full light.
+TEST(ShadowMapDrawn, ByTheHostChipAndReadBack) {
+    View::ms_doubleBufferIndex = 0;
+    CreatePHeap(0x10000);
+    FrameBuffer screen(0, 640, 512, platform::kPsmCt32, false, false);
+    for (bool draws : {true, false}) {
+        platform::SetDmaSink(draws ? &platform::GsSink() : nullptr);
+        platform::Gs().Reset();
+        ShadowMap2D map(ShadowMap2D::kWidth, ShadowMap2D::kHeight, ShadowMap2D::kModeLight);
+        map.SetupGeneration(-10.0f, -5.0f, 10.0f, 5.0f);
+        map.AddTriangle({-10.0f, 0.0f, -10.0f}, {-5.0f, -5.0f, 5.0f}, 64);
+        map.AddTriangle({0.0f, 0.0f, -10.0f}, {-5.0f, 5.0f, 5.0f}, 64);
+        map.Generate(&screen);
+        EXPECT_FALSE(map.NeedsGeneration());
+        const float shade = draws ? 64.0f / 255.0f : 1.0f;
+        EXPECT_EQ(map.Darkest(), draws ? 64 : 255);
+        for (bool bilinear : {false, true}) {
+            EXPECT_NEAR(map.SampleLight(-5.0f, 0.0f, bilinear), shade, 1e-6f) << draws;
+            EXPECT_NEAR(map.SampleLight(-9.9f, 4.9f, bilinear), shade, 1e-6f) << draws;
+            EXPECT_NEAR(map.SampleLight(5.0f, 0.0f, bilinear), 1.0f, 1e-6f) << draws;
+        }
+        // The edge between columns 127 and 128.
+        EXPECT_NEAR(map.SampleLight(-0.2f, 0.0f, false), shade, 1e-6f);
+        EXPECT_NEAR(map.SampleLight(0.2f, 0.0f, false), 1.0f, 1e-6f);
+    }
+    platform::SetDmaSink(nullptr);
+    FreePHeap();
 }
 
 }  // namespace stadium_section_test

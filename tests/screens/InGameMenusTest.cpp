@@ -115,6 +115,15 @@ TEST_F(InGameMenusTest, ThePauseMenusEntriesInOrderWithTheNeverAvailableOnes) {
         EXPECT_TRUE(IsKindOf(Item(pause, 4), menu_records::TeamManagementTwinMenu));
         EXPECT_TRUE(IsKindOf(Item(pause, 6), menu_records::PadMenu));
         EXPECT_EQ(pause->GetSelected(), pause->FirstItem());
+        // The legend is made again on every opening: one Select entry, at
+        // the legend's start, however often the menu opens.
+        pause->TriggerOpenTransition(true);
+        pause->TriggerOpenTransition(true);
+        ASSERT_EQ(pause->m_legend.Count(), 1) << kind;
+        const MenuGraphic* select = pause->m_legend.FindItem(348);
+        ASSERT_NE(select, nullptr);
+        EXPECT_EQ(select->m_position.x, MenuGraphicLegend::m_LegendFormat.m_position.x);
+        EXPECT_EQ(select->m_position.y, MenuGraphicLegend::m_LegendFormat.m_position.y);
     }
 }
 

@@ -210,6 +210,8 @@ TEST(ScreenWipeDisc, TheMatchWipesLoadInRegistrationOrderWithTheirArt) {
         if (elements[i] > 1) {
             EXPECT_FALSE(entry.elements[1].screen);
             EXPECT_EQ(entry.elements[1].symbol->TextureName(), "WIPE_SIDE.pim");
+            // The slides' upright edges turn the band; the bottom's lies flat.
+            EXPECT_EQ(entry.elements[1].symbol->Panels().back().turned, ids[i] != 0) << ids[i];
         }
         EXPECT_GE(entry.elements[0].symbol->FrameCount(), 2);
     }

@@ -628,6 +628,34 @@ TEST_F(Triggers, AnOwnGoalsRemarkIsHeardThroughItsDecision) {
     EXPECT_EQ(next->id, 127);
 }
 
+// Every goal by a player on the pitch is announced, the late equaliser too:
+// it only set its note for the result's remark, and a first goal of a
+// player with no notice that levels the score says nothing after it, so an
+// equaliser at minute 88 went by in silence. An earlier equaliser and a late
+// winner keep their phrases.
+TEST_F(Triggers, EveryGoalOfAPlayerOnThePitchIsAnnounced) {
+    Commentary::SetInMatchForTests([](int, int) { return 2; });
+    struct Case {
+        int minute, homeGoals;  // the away side scores
+        int firstList;
+    };
+    const Case cases[] = {
+        {88, 1, 292},  // late, levels
+        {88, 0, 121},  // late, goes ahead
+        {40, 1, 121},  // levels before the end
+    };
+    for (const Case& c : cases) {
+        gMinute = c.minute;
+        gMatchAdmin.m_homeGoals = c.homeGoals;
+        asked.clear();
+        t.OnShot(Shot(9, 1));
+        ASSERT_FALSE(asked.empty()) << "minute " << c.minute << ", home goals " << c.homeGoals;
+        EXPECT_EQ(asked.front().list, c.firstList) << "minute " << c.minute << ", home goals " << c.homeGoals;
+        t.OnCutscene(CutsceneEvent{-1, -1, CutsceneEvent::kOver});
+    }
+    Commentary::SetInMatchForTests(nullptr);
+}
+
 // The team-name lists by the side's place in the name table, the crowd's
 // excitement at the break and its size in the introduction.
 TEST_F(Triggers, TeamNameListsAndTheCrowd) {

@@ -410,9 +410,9 @@ TEST(RenderTool, StadiumSceneShowsThePitchStandsAndGoal) {
     const test::ChipAgainstReference both = RunRecordedScene("stadium", kMeshSceneTolerance, false, "--record-gif", &out);
     ExpectMeshSceneMatches(both, "stadium");
     // The pitch's track, grass and markings, the stands, their roofs and the
-    // goals (the boards' adverts are pictures the match names at run time:
-    // not drawn here).
-    EXPECT_NE(out.find("6 meshes, 8 renderers, 478 batches"), std::string::npos) << out;
+    // goals with their close-knit nets (the boards' adverts are pictures the
+    // match names at run time: not drawn here).
+    EXPECT_NE(out.find("6 meshes, 8 renderers, 574 batches"), std::string::npos) << out;
     ASSERT_EQ(both.chip.width, 640u);
     auto at = [&](uint32_t x, uint32_t y) { return Rgb(both, x, y); };
     auto channel = [](uint32_t c, int k) { return int((c >> (8 * k)) & 0xFF); };

@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -263,6 +263,16 @@ using Shape = float (*)(float x, float y);
 
 float DiscShape(float x, float y) { return 0.45f - std::hypot(x - 0.5f, y - 0.5f); }
 float RingShape(float x, float y) { return 0.08f - std::fabs(std::hypot(x - 0.5f, y - 0.5f) - 0.34f); }
+// A ring broken in four places, so that its turn shows on the ground; the
+// thick one marks the player on the ball.
+float GappedRing(float x, float y, float thickness) {
+    const float dx = x - 0.5f, dy = y - 0.5f;
+    const float ring = thickness - std::fabs(std::hypot(dx, dy) - 0.38f);
+    const float gap = std::fabs(dx * dy) * 2.0f / std::fmax(dx * dx + dy * dy, 1e-6f) - 0.3f;
+    return std::fmin(ring, gap);
+}
+float MarkerRing(float x, float y) { return GappedRing(x, y, 0.06f); }
+float BallMarkerRing(float x, float y) { return GappedRing(x, y, 0.1f); }
 float SquareShape(float x, float y) { return 0.3f - std::fmax(std::fabs(x - 0.5f), std::fabs(y - 0.5f)); }
 float SquareOutline(float x, float y) { return 0.07f - std::fabs(SquareShape(x, y) - 0.08f); }
 float CrossShape(float x, float y) {
@@ -306,8 +316,8 @@ bool Overlay(const std::string& name, const char* out) {
     };
     const Rgb kShadow{0.0f, 0.0f, 0.0f}, kBrown{0.35f, 0.25f, 0.12f};
     static const Entry kEntries[] = {
-        {"PlayerMarker", 32, 32, DownTriangle, kWhite, 1},
-        {"PlayerMarker2", 32, 32, DownTriangle, kGold, 1},
+        {"PlayerMarker", 64, 64, BallMarkerRing, kWhite, 1},
+        {"PlayerMarker2", 64, 64, MarkerRing, kWhite, 1},
         {"PlayerMarkercz", 32, 32, RingShape, kWhite, 1},
         {"iconpass_cross", 32, 32, CrossShape, kWhite, 1},
         {"iconpass_circle", 32, 32, RingShape, kWhite, 1},
@@ -588,11 +598,60 @@ bool Scoreboard(const std::string& name, Canvas& c) {
     return true;
 }
 
+// The radar's pitch (128 x 128, stretched to the radar's 128 x 99 on
+// screen): grass with the lines of a pitch lying across, goals left and
+// right; the dots are drawn over it.
+Canvas RadarPitch() {
+    Canvas c(128, 128);
+    const Rgb line = Mix(kGrass, kWhite, 0.8f);
+    c.Gradient(0, 128, Mix(kGrass, kWhite, 0.1f), kGrass);
+    for (int i = 0; i < 8; ++i)
+        if (i % 2 == 0) c.Band(float(4 + i * 15), 4, float(4 + (i + 1) * 15), 124, Mix(kGrass, kNight, 0.25f), 0.5f);
+    // The touch and goal lines, then the areas over the halfway line.
+    auto frame = [&](float x0, float y0, float x1, float y1) {
+        c.Band(x0, y0, x1, y0 + 2, line, 0.5f);
+        c.Band(x0, y1 - 2, x1, y1, line, 0.5f);
+        c.Band(x0, y0, x0 + 2, y1, line, 0.5f);
+        c.Band(x1 - 2, y0, x1, y1, line, 0.5f);
+    };
+    frame(3, 3, 125, 125);
+    c.Band(63, 3, 65, 125, line, 0.5f);
+    frame(3, 36, 22, 92);
+    frame(106, 36, 125, 92);
+    c.Disc(64, 64, 4, line, 0, 128);
+    c.Posterise(6);
+    return c;
+}
+
+// The penalty's two pictures: the ball on its spot, and the goal mouth
+// seen from the spot (posts, bar and net).
+Canvas PenaltySpot() {
+    Canvas c(64, 64);
+    c.Gradient(0, 64, kGrass, Mix(kGrass, kNight, 0.3f));
+    c.Disc(32, 40, 6, kWhite, 0, 64);
+    c.Disc(32, 26, 14, kWhite, 0, 64);
+    c.Disc(32, 26, 5, kNight, 0, 64);
+    c.Posterise(6);
+    return c;
+}
+
+Canvas PenaltyBox() {
+    Canvas c(64, 32);
+    c.Gradient(0, 32, Mix(kNight, kWhite, 0.2f), kGrass);
+    for (int i = 1; i < 8; ++i) c.Band(float(i * 8), 4, float(i * 8 + 1), 30, Mix(kWhite, kNight, 0.4f), 0.5f);
+    for (int i = 1; i < 4; ++i) c.Band(4, float(4 + i * 7), 60, float(5 + i * 7), Mix(kWhite, kNight, 0.4f), 0.5f);
+    c.Band(2, 2, 62, 5, kWhite, 0.5f);
+    c.Band(2, 2, 5, 31, kWhite, 0.5f);
+    c.Band(59, 2, 62, 31, kWhite, 0.5f);
+    c.Posterise(6);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
@@ -622,6 +681,9 @@ int main(int argc, char** argv) {
     if (kind == "glassbar") return GlassBar().Save(argv[2]) ? 0 : 1;
     if (kind == "screenicon") return ScreenIcon().Save(argv[2]) ? 0 : 1;
     if (kind == "replaypad") return ReplayPad().Save(argv[2]) ? 0 : 1;
+    if (kind == "radarpitch") return RadarPitch().Save(argv[2]) ? 0 : 1;
+    if (kind == "penalty") return PenaltySpot().Save(argv[2]) ? 0 : 1;
+    if (kind == "penaltybox") return PenaltyBox().Save(argv[2]) ? 0 : 1;
     const std::string caption = argc == 4 ? argv[3] : "";
     if (kind == "intro") {
         Canvas c = Intro();

@@ -1,6 +1,6 @@
 // mktext: compiles readable text sources into the game's text files.
 //   mktext <LANGUAGE.txt> <english.txt> <OUT.dat>   a language's text file:
-//          2263 texts, those the language lacks taken from English
+//          2650 texts, those the language lacks taken from English
 //   mktext --comp <SOURCE.txt> <OUT.dat>            competition texts: ids 0
 //          to the last without gaps, no fixed count
 // Prints per language how many texts are its own and the ids taken from

@@ -214,6 +214,8 @@ void KzEditPlayerStatsMenu::Setup() {
     CopyName(m_firstName, kNameChars, gStatsDatabase.GetPlayerFirstName(m_player));
     CopyName(m_surname, kNameChars, gStatsDatabase.GetPlayerSurname(m_player));
     m_namesEdited[0] = m_namesEdited[1] = false;
+    LogPrintf(kLogInfo, "Edit: player %d opened: %s, rating %d\n", m_player, PlayerName(m_player).ToTerminalText().c_str(),
+              m_stats.rating);
 
     const TextID nameTitles[2] = {edit_texts::kFirstName, edit_texts::kSurname};
     // The field takes no more than the database keeps, so what was typed is
@@ -399,6 +401,22 @@ void ReplacePlayerMenu::Exit() {
 const MenuInfo PlayerSearchMenu::m_Info(184, &menu_records::Menu);
 int32_t PlayerSearchMenu::ms_positionGroup = 4;
 int32_t PlayerSearchMenu::ms_ratingBand = 5;
+int32_t PlayerSearchMenu::ms_nationality = 0;
+
+namespace {
+
+// The search's nationalities: the ids in the order of their names, and the
+// names the line shows, "Any" first.
+struct NationalityList {
+    std::vector<int16_t> ids;
+    std::vector<UnicodeString> names;
+};
+NationalityList& Nationalities() {
+    static NationalityList list;
+    return list;
+}
+
+}  // namespace
 
 PlayerSearchMenu::PlayerSearchMenu(TextID title, MenuItemControl* control, Predicate predicate, const char* document)
     : MenuBase(&m_Info), Menu(title, control, predicate, document) {
@@ -416,8 +434,16 @@ void PlayerSearchMenu::Setup() {
     m_ratingVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &ms_ratingBand, 0, 5);
     AddItem(new SelectionItem(TextID{edit_texts::kPosition}, m_control, TrueFunc, m_positionVariable.get(), kGroups));
     AddItem(new SelectionItem(TextID{edit_texts::kRating}, m_control, TrueFunc, m_ratingVariable.get(), kBands));
+    NationalityList& nationalities = Nationalities();
+    if (nationalities.names.empty()) nationalities.names.push_back(GetText(edit_texts::kAnyChoice));
+    const int32_t last = int32_t(nationalities.names.size()) - 1;
+    if (ms_nationality < 0 || ms_nationality > last) ms_nationality = 0;
+    m_nationalityVariable = std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &ms_nationality, 0, last);
+    AddItem(new SelectionItem(TextID{edit_texts::kNationality}, m_control, TrueFunc, m_nationalityVariable.get(),
+                              nationalities.names.data()));
     AddItem(new FunctionItem(TextID{edit_texts::kSearch}, m_control, TrueFunc, RunSearch));
-    m_countLine = new TextItem(TextID{Menu::kNoTitle}, m_control, TrueFunc);
+    // Empty until a search has counted.
+    m_countLine = new TextItem(UnicodeString(), m_control, TrueFunc);
     AddItem(m_countLine);
     SetSelected(FirstItem());
 }
@@ -438,13 +464,15 @@ void PlayerSearchMenu::ShowResults() {
         gStatsDatabase.ResetSearchCriteria();
         criteria.positionGroup = uint8_t(group);
         criteria.ratingBand = uint8_t(ms_ratingBand);
+        criteria.nationality = NationalityAt(ms_nationality);
         gStatsDatabase.Search();
         found.insert(found.end(), gStatsDatabase.SearchResult().begin(), gStatsDatabase.SearchResult().end());
     }
     criteria = saved;
     std::sort(found.begin(), found.end());
     m_countLine->ResetTitle(Filled(edit_texts::kFound, "%d", NumberText(int(found.size()))));
-    LogPrintf(kLogInfo, "Edit: search group %d band %d: %zu players\n", ms_positionGroup, ms_ratingBand, found.size());
+    LogPrintf(kLogInfo, "Edit: search group %d band %d nationality %d: %zu players\n", ms_positionGroup, ms_ratingBand,
+              NationalityAt(ms_nationality), found.size());
     for (size_t i = 0; i < found.size() && i < size_t(kShownRows); ++i) {
         UnicodeString title = PlayerName(found[i]);
         title.Append("  ");
@@ -464,12 +492,53 @@ void PlayerSearchMenu::Exit() {
     m_countLine = nullptr;
     m_positionVariable.reset();
     m_ratingVariable.reset();
+    m_nationalityVariable.reset();
 }
 
-// The nationality names are the database's own; nothing is kept between
-// front ends.
-void PlayerSearchMenu::InitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists made\n"); }
-void PlayerSearchMenu::UninitialiseNationalityData() { LogPrintf(kLogInfo, "ogmenus: nationality lists released\n"); }
+void PlayerSearchMenu::InitialiseNationalityData() {
+    NationalityList& list = Nationalities();
+    list = NationalityList{};
+    bool present[kNumNationalities] = {};
+    for (int player = 0; player < gStatsDatabase.NumPlayers(); ++player) {
+        const int nationality = gStatsDatabase.GetPlayerLikenessStats(int16_t(player)).Nationality();
+        if (nationality < kNumNationalities) present[nationality] = true;
+    }
+    struct Named {
+        std::string key;
+        int16_t id;
+        UnicodeString name;
+    };
+    std::vector<Named> named;
+    for (int id = 0; id < kNumNationalities; ++id) {
+        if (!present[id]) continue;
+        UnicodeString name;
+        gStatsDatabase.GetNationalityString(name, id);
+        // A nationality the database cannot name would be one more
+        // "Unknown" among many: its players are found under any.
+        if (name == GetText(StatsDatabase::kUnknownNationalityText)) continue;
+        named.push_back({name.ToAscii(), int16_t(id), name});
+    }
+    // By name; one name for two nationalities keeps their ids' order.
+    std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) { return a.key < b.key; });
+    list.names.push_back(GetText(edit_texts::kAnyChoice));
+    for (const Named& n : named) {
+        list.ids.push_back(n.id);
+        list.names.push_back(n.name);
+    }
+    ms_nationality = 0;
+    LogPrintf(kLogInfo, "ogmenus: nationality lists made: %zu nationalities\n", list.ids.size());
+}
+
+void PlayerSearchMenu::UninitialiseNationalityData() {
+    Nationalities() = NationalityList{};
+    ms_nationality = 0;
+    LogPrintf(kLogInfo, "ogmenus: nationality lists released\n");
+}
+
+int16_t PlayerSearchMenu::NationalityAt(int32_t choice) {
+    const NationalityList& list = Nationalities();
+    return choice >= 1 && size_t(choice) <= list.ids.size() ? list.ids[size_t(choice - 1)] : int16_t(-1);
+}
 
 extern "C" OGMENUS_EXPORT Menu* OgMenusCreateEditMenu(MenuItemControl* control) {
     return new EditMenu(TextID{edit_texts::kEdit}, control, TrueFunc, "EditMenu");

@@ -43,6 +43,7 @@ enum : int {
     kReplaced = 1778,
     kCannotReplace = 1779,
     kAnyChoice = 1780,
+    kNationality = 2450,
 };
 }  // namespace edit_texts
 
@@ -159,8 +160,8 @@ private:
     static void Chosen(FunctionItem* item);
 };
 
-// The search over every player: position group and rating band, the count
-// found and the first of them.
+// The search over every player: position group, rating band and
+// nationality, the count found and the first of them.
 class OGMENUS_EXPORT PlayerSearchMenu : public Menu {
 public:
     static const MenuInfo m_Info;
@@ -171,13 +172,16 @@ public:
     void Setup() override;
     void Exit() override;
 
-    // The nationality names the search offers, made as the front end starts
-    // and let go as it ends.
+    // The nationalities the search offers (those of the database's
+    // players, by name), made as the front end starts and let go as it ends.
     static void InitialiseNationalityData();
     static void UninitialiseNationalityData();
+    // The nationality at a choice of the line; -1 for any (choice 0).
+    static int16_t NationalityAt(int32_t choice);
 
     static int32_t ms_positionGroup;  // 0-3, 4 any
     static int32_t ms_ratingBand;     // 0-4, 5 any
+    static int32_t ms_nationality;    // 0 any, else a place in the list
 
 private:
     static void RunSearch(FunctionItem* item);
@@ -185,6 +189,7 @@ private:
 
     std::unique_ptr<MenuVariable> m_positionVariable;
     std::unique_ptr<MenuVariable> m_ratingVariable;
+    std::unique_ptr<MenuVariable> m_nationalityVariable;
     TextItem* m_countLine = nullptr;
     std::vector<MenuItem*> m_rows;
 };

@@ -50,7 +50,8 @@ void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemContro
     LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
     PadMenu::SetHomeAwayCpuAvail(true, true, true);
     chain.reset();
-    auto* pads = new PadMenu(TextID{1576}, control, TrueFunc);
+    // Titled as the match's controller screen; 1576 heads its user-record column.
+    auto* pads = new PadMenu(TextID{3}, control, TrueFunc);
     auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
     auto* last = new KickOffMenu(control);
     pads->m_nextMenu = teams;

@@ -13,6 +13,7 @@
 #include "ai/ballplay/PaControl.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/PaPass.h"
+#include "ai/ballplay/PaShot.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
 #include "ai/ballplay/ReceiverRoles.h"
@@ -344,7 +345,31 @@ TEST_F(Reception, KeeperEntryBecomesAFieldEntryWhenHisRoleSaysSo) {
 }
 
 // Reception with the players' motions: they run to the ball.
-class AnimatedReception : private test::AnimationLayerUp, public Reception {};
+class AnimatedReception : private test::AnimationLayerUp, public Reception {
+protected:
+    // Team 0's goal with everybody else 30 m up the pitch from it and its
+    // keeper 4 m out at `across`, facing out: the line's x and the sign
+    // from the pitch's middle to that goal.
+    struct OwnGoalEnd {
+        float line = 0.0f, end = 1.0f;
+        Ai::Player* keeper = nullptr;
+    };
+    OwnGoalEnd ClearOwnGoalEnd(float across) {
+        OwnGoalEnd g;
+        Ai::Team* team = Game().GetTeam(0);
+        g.line = team->GetOwnGoal()->GetGoalLineX();
+        g.end = g.line > 0.0f ? 1.0f : -1.0f;
+        g.keeper = team->GetKeeper();
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i)
+                P(side, i).SetPosition(Vector3(-g.end * 30.0f, 0.0f, -25.0f + 5.0f * i, 1.0f));
+        if (g.keeper) {
+            g.keeper->SetPosition(Vector3(g.line - g.end * 4.0f, 0.0f, across, 1.0f));
+            g.keeper->SetOrientation(Vector3(-g.end, 0.0f, 0.0f, 0.0f));
+        }
+        return g;
+    }
+};
 
 // A team-mate's soft pass back towards his own goal, which the keeper may
 // not take in his hands: the keeper still goes for it and plays it with his
@@ -357,17 +382,12 @@ TEST_F(AnimatedReception, TheKeeperMeetsASoftBackPassHeMayNotHandle) {
     };
     const Case cases[] = {{"meant for the keeper", true}, {"meant for a defender out of reach", false}};
     for (const Case& c : cases) {
-        Ai::Team* team = Game().GetTeam(0);
-        const float line = team->GetOwnGoal()->GetGoalLineX(), end = line > 0.0f ? 1.0f : -1.0f;
-        Ai::Player* keeper = team->GetKeeper();
+        const OwnGoalEnd g = ClearOwnGoalEnd(3.5f);
+        const float line = g.line, end = g.end;
+        Ai::Player* keeper = g.keeper;
         ASSERT_NE(keeper, nullptr);
         Ai::Player& passer = P(0, 4);
         Ai::Player& defender = P(0, 3);
-        for (int32_t side = 0; side < 2; ++side)
-            for (int32_t i = 0; i < 11; ++i)
-                P(side, i).SetPosition(Vector3(-end * 30.0f, 0.0f, -25.0f + 5.0f * i, 1.0f));
-        keeper->SetPosition(Vector3(line - end * 4.0f, 0.0f, 3.5f, 1.0f));
-        keeper->SetOrientation(Vector3(-end, 0.0f, 0.0f, 0.0f));
         passer.SetPosition(Vector3(line - end * 16.0f, 0.0f, 0.0f, 1.0f));
         // The defender it was meant for stands where he cannot reach it.
         defender.SetPosition(Vector3(line - end * 30.0f, 0.0f, -25.0f, 1.0f));
@@ -392,6 +412,50 @@ TEST_F(AnimatedReception, TheKeeperMeetsASoftBackPassHeMayNotHandle) {
         EXPECT_TRUE(touched) << c.what;
         pass->ReleaseReference();
         Core().Stop();
+    }
+}
+
+// An opponent's slow shot bouncing in just inside a post, at a keeper off
+// his line: the save he decides on is played and the ball never goes in,
+// whether or not a team-mate stands near its path.
+TEST_F(AnimatedReception, TheKeeperKeepsToHisSaveOfASlowShotIntoHisGoal) {
+    struct Case {
+        const char* what;
+        bool mateNear;
+    };
+    const Case cases[] = {{"alone", false}, {"with a team-mate near its path", true}};
+    for (const Case& c : cases) {
+        const OwnGoalEnd g = ClearOwnGoalEnd(0.0f);
+        const float line = g.line, end = g.end;
+        Ai::Player* keeper = g.keeper;
+        ASSERT_NE(keeper, nullptr);
+        Ai::Player& shooter = P(1, 9);
+        Ai::Player& mate = P(0, 3);
+        const Vector3 from(line - end * 11.0f, 0.108f, -4.0f, 1.0f);
+        shooter.SetPosition(from - Vector3(end * 0.5f, 0.108f, 0.0f, 0.0f));
+        if (c.mateNear) mate.SetPosition(Vector3(line - end * 6.0f, 0.0f, -4.5f, 1.0f));
+        // Towards a point 1.6 m inside the far post at 14 m/s along the grass.
+        const Vector3 aim(line, 0.108f, 2.1f, 1.0f);
+        const float dx = aim.x - from.x, dz = aim.z - from.z, run = std::hypot(dx, dz);
+        auto* strike = new Ai::PaShot(&shooter);
+        strike->AddReference();
+        Kick(from, Vector3(14.0f * dx / run, 2.5f, 14.0f * dz / run, 0.0f), strike);
+        ASSERT_TRUE(BallRef().WillGoOut()) << c.what;
+        ASSERT_LT(std::fabs(BallRef().GetPredictedExitPoint().z), 3.0f) << c.what;
+        bool touched = false, inGoal = false;
+        for (int32_t frame = 0; frame < 4 * 60 && !touched && !inGoal; ++frame) {
+            m_match->Run(1);
+            const BallVec at = BallRef().GetPhysics().GetPosition();
+            inGoal = at.x * end > line * end && std::fabs(at.z) < 3.66f;
+            touched = BallRef().GetLastPlayedBy() == keeper || BallRef().GetHolder() == keeper;
+        }
+        EXPECT_FALSE(inGoal) << c.what;
+        EXPECT_TRUE(touched) << c.what;
+        strike->ReleaseReference();
+        Core().Stop();
+        keeper->FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
     }
 }
 

@@ -25,9 +25,10 @@
 namespace {
 
 constexpr int kFrames = 3000;
-// A runner's steering overshoots his top speed by up to 3.3 % in this match
-// (a fast run, plan type 5, not traced yet); a tackle's first frame jumped
-// up to 23 times it.
+// A fast run (plan type 5) whose stepped speed factor is 1.01 or more asks
+// for 1.03 times the top speed (the plan's target speed, a sprint), so a
+// runner's steps reach 1.03 of the top speed's frame in this match; a
+// tackle's first frame jumped up to 23 times it.
 constexpr float kTopSpeedMargin = 1.04f;
 
 TEST(MatchMotion, NobodyStepsFurtherInAFrameThanHisTopSpeed) {

@@ -16,6 +16,7 @@
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
 #include "manage/match/PlayerMatchStats.h"
+#include "tests/ai/framework/TestStates.h"
 #include "tests/common/MatchHarness.h"
 
 namespace {
@@ -105,6 +106,31 @@ TEST_F(PointsMatch, EmptyTypeFourMatchScoresTheBonuses) {
     // A negative total gives 0.
     for (int i = 0; i < 10; ++i) ++Points().GetScoreCounters()->Row(15, 0);
     EXPECT_EQ(Points().GetPoints(), 0);
+}
+
+// Each normal-play frame counts the ball's third for the territory: the
+// third the home side attacks, the away side's, the middle; other states
+// count nothing.
+TEST_F(PointsMatch, TerritoryCountsTheBallsThirdInNormalPlay) {
+    Start(1);
+    Ai::Game& game = m_match->GameRef();
+    const float attack = game.GetTeam(0)->GetPitchEnd() == 0 ? 1.0f : -1.0f;
+    for (uint32_t& frames : gMatchAdmin.m_territoryFrames) frames = 0;
+    Points().Update();  // the kick-off: not counted
+    EXPECT_EQ(gMatchAdmin.m_territoryFrames[0] + gMatchAdmin.m_territoryFrames[1] +
+                  gMatchAdmin.m_territoryFrames[2], 0u);
+    (new test::TestState(&game, Ai::CLASS_GSNORMALPLAY))->Activate();
+    const struct {
+        float x;
+        int third;
+    } cases[] = {{40.0f, 0}, {-40.0f, 1}, {0.0f, 2}, {10.0f, 2}};
+    uint32_t expected[3] = {0, 0, 0};
+    for (const auto& c : cases) {
+        game.GetBall().PlaceAt(Vector3(c.x * attack, 0.11f, 5.0f, 1.0f));
+        Points().Update();
+        ++expected[c.third];
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(gMatchAdmin.m_territoryFrames[t], expected[t]) << c.x << " " << t;
+    }
 }
 
 // A challenge the referee judged no foul (outcome 0) is announced but is no

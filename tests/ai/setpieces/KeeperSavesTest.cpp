@@ -52,13 +52,14 @@ protected:
     // An opponent strikes the ball from (x, z) at `height` with the velocity
     // towards the goal, up and across; a null shooter kicks it without a
     // shot (a ball rolled in).
-    void Strike(float x, float z, float height, float towards, float up, float across, bool shot = true) {
+    void Strike(float x, float z, float height, float towards, float up, float across, bool shot = true,
+                int32_t shooterIndex = 9) {
         Ai::Ball& ball = Game().GetBall();
         ball.SetHolder(nullptr);
         PutBall(x, z, height);
         StruckShot* action = nullptr;
         if (shot) {
-            Ai::Player& shooter = Opponent(9);
+            Ai::Player& shooter = Opponent(shooterIndex);
             Place(shooter, x + 0.5f, z);
             action = new StruckShot(&shooter);
             action->SetOrigin(At(x, z, height));
@@ -293,6 +294,63 @@ TEST_F(AnimatedKeeper, AMissStartsTheWayHeFaces) {
         Game().GetBall().SetHolder(nullptr);
     }
 }
+
+// A shot from 14 m that follows an earlier ball at the keeper in his
+// receiving role: a catch he planned for a loose ball ends with the other
+// player's touch, and a ball going wide that his shot response had let be
+// leaves it armed for the next flight; either way he answers the shot with
+// an action of its own (the catch played out kept him from deciding
+// anything, and a response disarmed by the wide ball never looked again: a
+// shot or a deflection into his goal went in unanswered).
+class ShotAfterABall : public AnimatedKeeper {
+protected:
+    void ExpectAnswered(bool catchPlanned) {
+        Ai::Random::FloatGenerator().Seed(11);
+        Stand(1.0f, 0.0f);
+        if (catchPlanned)
+            Strike(20.0f, 7.0f, 0.108f, 11.0f, 0.0f, -3.5f);
+        else
+            Strike(25.0f, 12.0f, 0.108f, 8.0f, 0.0f, 12.0f);
+        m_match.Run(1);
+        ASSERT_TRUE(m_keeper->ChangeRole(Ai::CLASS_PRKEEPERRCV));
+        auto* role = static_cast<Ai::PrKeeperRcv*>(m_keeper->GetCurrentRole());
+        PaKeeperSave* first = nullptr;
+        if (catchPlanned) {
+            first = new PaKeeperSave(m_keeper);
+            first->AddReference();
+            first->SetUp(PaKeeperSave::kCatch, false, 0.0f, 9e20f);
+            ASSERT_TRUE(first->IsFeasible());
+            first->Start();
+        }
+        for (int f = 0; f < 15; ++f) {
+            if (!catchPlanned) role->Decide();
+            m_match.Run(1);
+        }
+        const Ai::PlayerAction* before = m_keeper->GetCurrentAction();
+        ASSERT_EQ(before, static_cast<const Ai::PlayerAction*>(first));
+        Strike(14.0f, 0.0f, 0.108f, 20.0f, 3.0f, 1.0f, true, 8);
+        const Ai::Ball& ball = Game().GetBall();
+        const int notices = ball.GetGoalNoticeCount();
+        const Ai::PlayerAction* answer = nullptr;
+        for (int f = 0; f < 60 && !answer && ball.GetGoalNoticeCount() == notices; ++f) {
+            Ai::PlayerRole* current = m_keeper->GetCurrentRole();
+            if (current && current->IsA(Ai::CLASS_PRKEEPERRCV)) static_cast<Ai::PrKeeperRcv*>(current)->Decide();
+            m_match.Run(1);
+            const Ai::PlayerAction* action = m_keeper->GetCurrentAction();
+            if (action && action != first &&
+                (action->IsA(Ai::CLASS_PAKEEPERSAVE) || action->IsA(Ai::CLASS_PAKEEPERBLOCK) ||
+                 action->IsA(Ai::CLASS_PAKEEPERMISS)))
+                answer = action;
+        }
+        EXPECT_NE(answer, nullptr);
+        m_keeper->FinishAction();
+        if (first) first->ReleaseReference();
+    }
+};
+
+TEST_F(ShotAfterABall, AfterHisCatchForALooseBall) { ExpectAnswered(true); }
+
+TEST_F(ShotAfterABall, AfterABallGoingWide) { ExpectAnswered(false); }
 
 // Seeded shots at the computer keeper, who answers each through his shot
 // response as his receiving role does: the first frames react early, a frame
