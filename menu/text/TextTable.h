@@ -1,10 +1,10 @@
 #pragma once
 // The language's text table: every fixed text the game shows, by id. The
-// text file is loaded whole at start-up and checked; each of the 2650 table
+// text file is loaded whole at start-up and checked; each of the 3000 table
 // entries borrows its characters from it, so the language costs one file
 // buffer and a table of small string records.
 //
-// Text file (also written by tools/mktext): no header; 2650 strings of 16-bit
+// Text file (also written by tools/mktext): no header; 3000 strings of 16-bit
 // little-endian characters, each ended by a 16-bit 0; then a 16-bit "#" as
 // the end marker (nothing after it is read). No text holds a "#".
 //
@@ -19,13 +19,13 @@
 using TextID = int;
 using CompTextID = int;
 
-constexpr int kTextCount = 2650;
+constexpr int kTextCount = 3000;
 constexpr uint16_t kTextEndMarker = u'#';
 
 enum TextSystemMode { kTextSystemTable = 0 };
 
 // The entry of an id (the stored string itself: copy it to change it). An
-// id outside 0 to 2649 stops the program naming it. Before a text file is
+// id outside 0 to 2999 stops the program naming it. Before a text file is
 // installed every entry is empty.
 const UnicodeString& GetText(TextID id);
 
@@ -33,7 +33,7 @@ const UnicodeString& GetText(TextID id);
 // builds the table on it; the text must stay for as long as the table is
 // used. Null text does nothing more than record the mode.
 void SetTextTable(TextSystemMode mode, const uint16_t* text, size_t chars, const char* name);
-// The number of strings, 2650; any other count, a missing end marker or a
+// The number of strings, 3000; any other count, a missing end marker or a
 // walk that reaches the end of the text stops the program naming the file.
 int CountTextStrings(const uint16_t* text, size_t chars, const char* name);
 void BuildTextTable(const uint16_t* text, size_t chars);

@@ -686,7 +686,7 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
                 << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
             // Each language reads its own text file, whole.
-            EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 2650 strings"}))
+            EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 3000 strings"}))
                 << output;
         }
 }

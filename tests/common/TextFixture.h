@@ -1,5 +1,5 @@
 #pragma once
-// Installs a text table for a test: a text file of 2650 texts built from the
+// Installs a text table for a test: a text file of 3000 texts built from the
 // given ones (the rest empty), through the same loader as the game's.
 #include <map>
 #include <string>

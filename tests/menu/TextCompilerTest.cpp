@@ -16,7 +16,7 @@ TEST(TextCompiler, SourcesParseToCodePage1252OrAreRefusedWithFileAndLine) {
         {"1\tA\n3\tscore #1\n", "src.txt:2: \"#\" ends a text file and cannot stand in a text"},
         {"1\t\xe3\x82\xa2\n", "src.txt:1: character U+30A2 is not in code page 1252"},
         {"1 no tab\n", "src.txt:1: no tab between the id and the text"},
-        {"2650\tpast\n", "src.txt:1: id 2650 is past 2649"},
+        {"3000\tpast\n", "src.txt:1: id 3000 is past 2999"},
         {"5\ta\n5\tb\n", "src.txt:2: id 5 given twice"},
         {"1\t\xc3\n", "src.txt:1: broken UTF-8"},
     };
@@ -40,7 +40,7 @@ TEST(TextCompiler, LanguagesTakeTheTextsTheyLackFromEnglishAndLoad) {
     EXPECT_EQ(coverage.own, std::vector<int>{1});
     EXPECT_EQ(coverage.fromEnglish, std::vector<int>{2});
     EXPECT_EQ(coverage.empty.size(), size_t(kTextCount - 2));
-    EXPECT_EQ(mktext::Ranges(coverage.empty), "0, 3-2649");
+    EXPECT_EQ(mktext::Ranges(coverage.empty), "0, 3-2999");
     const std::vector<uint8_t> bytes = TextTable::WriteFile(texts);
     TextTable::LoadBytes(bytes.data(), bytes.size(), "french.dat");
     EXPECT_EQ(GetText(1).ToAscii(), "Menu principal");

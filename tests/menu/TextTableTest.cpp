@@ -24,7 +24,7 @@ TEST(TextFile, HandMadeBytesAndTheWriterAgree) {
     EXPECT_EQ(TextTable::WriteFile(texts), expected);
 }
 
-TEST(TextTable, AFileOf2650StringsLoadsAndEveryEntryBorrowsFromIt) {
+TEST(TextTable, AFileOf3000StringsLoadsAndEveryEntryBorrowsFromIt) {
     std::vector<std::u16string> texts = Numbered(kTextCount);
     texts[7] = u"";
     texts[1] = u"Menu \u00e9";
@@ -32,7 +32,7 @@ TEST(TextTable, AFileOf2650StringsLoadsAndEveryEntryBorrowsFromIt) {
     TextTable::LoadBytes(bytes.data(), bytes.size(), "good.dat");
     EXPECT_TRUE(TextTable::IsLoaded());
     EXPECT_EQ(GetText(0).ToAscii(), "t0");
-    EXPECT_EQ(GetText(kTextCount - 1).ToAscii(), "t2649");
+    EXPECT_EQ(GetText(kTextCount - 1).ToAscii(), "t2999");
     EXPECT_FALSE(GetText(1).IsOwner());
     // An empty text still borrows: its buffer is the 0 in the file.
     EXPECT_EQ(GetText(7).GetLength(), 0);
@@ -50,20 +50,20 @@ TEST(TextTable, AFileOf2650StringsLoadsAndEveryEntryBorrowsFromIt) {
 
 TEST(TextTableDeathTest, BadFilesStopNamingTheFile) {
     auto load = [](std::vector<uint8_t> bytes) { TextTable::LoadBytes(bytes.data(), bytes.size(), "bad.dat"); };
-    EXPECT_DEATH(load(TextTable::WriteFile(Numbered(kTextCount - 1))), "bad.dat: 2649 strings, not 2650");
+    EXPECT_DEATH(load(TextTable::WriteFile(Numbered(kTextCount - 1))), "bad.dat: 2999 strings, not 3000");
     EXPECT_DEATH(load(TextTable::WriteFile(Numbered(kTextCount + 1))),
                  "Too many strings in text file or missing # file terminator\n\nbad.dat");
     std::vector<std::u16string> stray = Numbered(kTextCount);
     stray[5] = u"a#b";
-    EXPECT_DEATH(load(TextTable::WriteFile(stray)), "bad.dat: 5 strings, not 2650");
+    EXPECT_DEATH(load(TextTable::WriteFile(stray)), "bad.dat: 5 strings, not 3000");
     // Without any marker the walk stops at the end of the loaded bytes.
     std::vector<uint8_t> unended = TextTable::WriteFile(Numbered(3));
     unended.resize(unended.size() - 2);
     EXPECT_DEATH(load(unended), "bad.dat: 3 strings without the # end marker");
     unended.resize(unended.size() - 2);
     EXPECT_DEATH(load(unended), "bad.dat: the text file ends inside string 2, without the # end marker");
-    EXPECT_DEATH(GetText(kTextCount), "GetText: text id 2650 is not 0 to 2649");
-    EXPECT_DEATH(GetText(-1), "GetText: text id -1 is not 0 to 2649");
+    EXPECT_DEATH(GetText(kTextCount), "GetText: text id 3000 is not 0 to 2999");
+    EXPECT_DEATH(GetText(-1), "GetText: text id -1 is not 0 to 2999");
 }
 
 TEST(TextTable, CompetitionTextsByNumber) {
