@@ -11,15 +11,26 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ai/framework/AiGame.h"
 #include "bench/MatchGame.h"
+#include "camera/CutsceneManager.h"
 #include "platform/DmaSink.h"
 #include "tests/common/GsCompare.h"
 
 namespace drawn_match_frame_test {
 
-// Frame-loop passes into the match before the frame compared: the
-// kick-off's cut-scene, the stadium, both teams and the officials in view.
-constexpr int kPassesIntoTheMatch = 40;
+// The frame compared is one of live play, the broadcast camera's view of
+// the pitch, both teams and the officials: so many passes after the
+// opening cut-scene and the kick-off (the cut-scene's own close-ups change
+// whenever its characters or cameras do).
+constexpr int kMaxPassesToPlay = 3000;
+constexpr int kPassesIntoPlay = 10;
+
+bool InLivePlay() {
+    const Ai::Game* game = Ai::Game::m_pInstance;
+    return game != nullptr && game->GetStateId() == Ai::CLASS_GSNORMALPLAY &&
+           CutsceneManager::Instance().GetState() == CutsceneManager::kIdle;
+}
 // A pixel is close when no channel differs by more than this, and so many
 // of them must be. The pixels that differ lie in thin lines along the
 // pitch's texel and triangle edges, where the two chips' arithmetic (ours
@@ -36,7 +47,12 @@ constexpr double kCloseShare = 0.985;
         std::fprintf(stderr, "the match did not start\n");
         std::_Exit(2);
     }
-    for (int i = 0; i < kPassesIntoTheMatch && bench::MatchRunning(); ++i) FramePass();
+    for (int i = 0; i < kMaxPassesToPlay && bench::MatchRunning() && !InLivePlay(); ++i) FramePass();
+    if (!InLivePlay()) {
+        std::fprintf(stderr, "no live play within %d frame-loop passes\n", kMaxPassesToPlay);
+        std::_Exit(3);
+    }
+    for (int i = 0; i < kPassesIntoPlay && bench::MatchRunning(); ++i) FramePass();
     auto reference = std::make_unique<test::ReferenceGs>();
     reference->SyncFrom(platform::Gs());
     platform::TeeDmaSink both(platform::GsSink(), *reference);
