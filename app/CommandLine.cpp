@@ -247,7 +247,7 @@ const char* HostOptionsHelp() {
            "\n"
            "settings (environment):\n"
            "  FOOTBALL_DISC      the disc directory when --disc is not given\n"
-           "  FOOTBALL_ARENA_MB  the arena (the console's memory) in MiB, 20 to 256 (default 192)\n"
+           "  FOOTBALL_ARENA_MB  the arena (the console's memory) in MiB, 24 to 256 (default 192)\n"
            "  FOOTBALL_SUBSTITUTE SIDE:MINUTE\n"
            "                     side 0 or 1 asks to bring on its first substitute at that match\n"
            "                     minute (0 to 120), for tests of a substitution's flow\n"

@@ -116,6 +116,11 @@ void ProgramManager::ApplyPendingPhase() {
         default:
             break;
     }
+    // What each phase keeps of the arena shows a program that leaves blocks
+    // behind, the way a small arena first runs out.
+    const CMemPool::Stats heap = CMemPoolGlobal::globalHeap.GetStats();
+    LogPrintf(kLogSteps, "Phase %d: heap %u bytes in use in %u blocks, %u free in %u blocks\n", phase, heap.usedBytes,
+              heap.liveBlocks, heap.freeBytes, heap.freeBlocks);
     // A request stored during the change's own steps is lost.
     m_lastPhase = phase;
     m_pendingPhase = kPhaseNone;

@@ -286,23 +286,28 @@ HEAP_INTERNAL void* CMemPool::AllocateLocked(uint64_t size, uint32_t alignment) 
     return nullptr;
 }
 
-HEAP_INTERNAL void CMemPool::Fail(std::unique_lock<std::mutex>& lock, const char* message) {
-    // The fatal stop may draw, and drawing may allocate.
+HEAP_INTERNAL void CMemPool::Fail(std::unique_lock<std::mutex>& lock, uint64_t size) {
+    // The fatal stop may draw, and drawing may allocate. What was asked and
+    // what was left goes to standard error first: the screen's message is
+    // the same for every pool.
     lock.unlock();
-    FatalErrorScreen(message);
+    const Stats s = GetStats();
+    std::fprintf(stderr, "%s: no room for %llu bytes (%u bytes free in %u blocks, %u in use in %u blocks)\n", name_,
+                 static_cast<unsigned long long>(size), s.freeBytes, s.freeBlocks, s.usedBytes, s.liveBlocks);
+    FatalErrorScreen("Out of memory!");
 }
 
 HEAP_INTERNAL void* CMemPool::Allocate(int size) {
     std::unique_lock<std::mutex> g(lock_);
     void* p = AllocateLocked(size < 0 ? UINT64_MAX : static_cast<uint64_t>(size), 0);
-    if (p == nullptr) Fail(g, "Out of memory!");
+    if (p == nullptr) Fail(g, size < 0 ? UINT64_MAX : static_cast<uint64_t>(size));
     return p;
 }
 
 HEAP_INTERNAL void* CMemPool::AllocateAligned(unsigned int alignment, int size) {
     std::unique_lock<std::mutex> g(lock_);
     void* p = AllocateLocked(size < 0 ? UINT64_MAX : static_cast<uint64_t>(size), alignment ? alignment : 1);
-    if (p == nullptr) Fail(g, "Out of memory!");
+    if (p == nullptr) Fail(g, size < 0 ? UINT64_MAX : static_cast<uint64_t>(size));
     return p;
 }
 
@@ -310,7 +315,7 @@ HEAP_INTERNAL void* CMemPool::AllocateCounted(size_t size, unsigned int alignmen
     std::unique_lock<std::mutex> g(lock_);
     ++allocCount_;
     void* p = AllocateLocked(size, alignment);
-    if (p == nullptr) Fail(g, "Out of memory!");
+    if (p == nullptr) Fail(g, size);
     return p;
 }
 

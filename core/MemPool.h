@@ -86,7 +86,7 @@ private:
     void* AllocateLocked(uint64_t size, uint32_t alignment);
     Header* LiveHeaderOf(std::unique_lock<std::mutex>& lock, const void* p, const char* operation);
     void DeallocateLocked(std::unique_lock<std::mutex>& lock, const void* p);
-    [[noreturn]] void Fail(std::unique_lock<std::mutex>& lock, const char* message);
+    [[noreturn]] void Fail(std::unique_lock<std::mutex>& lock, uint64_t size);
     void FlushLocked(bool force);
     void Release(Header* h);
     Header* H(uint32_t offset) const;

@@ -16,9 +16,11 @@ constexpr size_t kArenaDefaultBytes = size_t(192) << 20;
 constexpr size_t kArenaMaxBytes = size_t(256) << 20;
 // The smallest arena accepted: a whole run (start-up, front end, a match,
 // frame shots, the front end again) no longer fits in 16 MiB since the
-// match composes its kits on the real kit templates (17 MiB runs it); the
-// floor leaves room for what the match still lacks.
-constexpr size_t kArenaMinBytes = size_t(20) << 20;
+// match composes its kits on the real kit templates, nor in 20 MiB since
+// the characters load their own resources and the in-game menus draw over
+// the match (21 MiB runs it); the floor leaves room for what the match
+// still lacks.
+constexpr size_t kArenaMinBytes = size_t(24) << 20;
 constexpr size_t kArenaAlignment = 4096;
 
 // Reserves the arena on first call; later calls return the same region.
@@ -39,7 +41,7 @@ T* ArenaPtrAs(uint32_t offset) {
     return static_cast<T*>(ArenaPtr(offset));
 }
 
-// Parses a FOOTBALL_ARENA_MB value: whole MiB in decimal digits, 20 to 256.
+// Parses a FOOTBALL_ARENA_MB value: whole MiB in decimal digits, 24 to 256.
 // Returns 0 for a value that is missing or unusable. Reserving the arena
 // takes the default for a missing or empty value and stops the program with
 // status 64 for an unusable one, naming the variable and its range.

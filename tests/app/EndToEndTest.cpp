@@ -512,7 +512,7 @@ TEST(EndToEnd, BadHostOptionsAndHelp) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(InOrder(help.output, {"--disc DIR", "--pads FILE", "--clock TIME", "the host's clock is used",
                                       "--memcard DIR", "~/.local/share/football/memcard", "--frames N", "--log LEVEL",
-                                      "DIR/frame_NNNNNN.png", "FOOTBALL_DISC", "FOOTBALL_ARENA_MB", "20 to 256",
+                                      "DIR/frame_NNNNNN.png", "FOOTBALL_DISC", "FOOTBALL_ARENA_MB", "24 to 256",
                                       "2 or 5", "64", "128+N"}));
     GameRun script = RunGame("", "0 press 9 START\n");
     EXPECT_EQ(script.status, 64);
@@ -569,13 +569,13 @@ TEST(EndToEnd, BadDiscsStopWithAClearMessage) {
 
 TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
     TempMemCard card;
-    for (const char* value : {"0", "19", "257", "-5", "abc", "64abc"}) {
+    for (const char* value : {"0", "23", "257", "-5", "abc", "64abc"}) {
         SCOPED_TRACE(value);
         GameRun run = RunShell(std::string("FOOTBALL_ARENA_MB='") + value + "' " +
                                GameCommand(test::DiscDir(), card.Dir(), "--frames 1") + " 2>&1");
         EXPECT_EQ(run.status, 64);
         EXPECT_NE(run.output.find(std::string("football: FOOTBALL_ARENA_MB=") + value +
-                                  ": wants a whole number of MiB from 20 to 256"),
+                                  ": wants a whole number of MiB from 24 to 256"),
                   std::string::npos)
             << run.output;
     }
@@ -585,9 +585,9 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
     // with shots the smallest arena runs through the match's build and first
     // frames, where the front end's and the match's memory meet.
     GameRun smallest =
-        RunShell("FOOTBALL_ARENA_MB=20 " + GameCommand(test::DiscDir(), card.Dir(), "--log quiet -- 0 0 0 30 0") + " 2>&1");
+        RunShell("FOOTBALL_ARENA_MB=24 " + GameCommand(test::DiscDir(), card.Dir(), "--log quiet -- 0 0 0 30 0") + " 2>&1");
     EXPECT_EQ(smallest.status, 5) << smallest.output;
-    GameRun shots = RunShell("FOOTBALL_ARENA_MB=20 " +
+    GameRun shots = RunShell("FOOTBALL_ARENA_MB=24 " +
                              GameCommand(test::DiscDir(), card.Dir(),
                                          "--log quiet --frames 1100 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
                              " 2>&1");

@@ -298,14 +298,22 @@ TEST(GlobalHeap, ThreadsAllocateUnderTheLock) {
 using MemPoolDeathTest = SmallPool;
 
 TEST_F(MemPoolDeathTest, ExhaustionStopsWithOutOfMemory) {
-    const std::function<void()> requests[] = {
-        [this] { pool_.Allocate(static_cast<int>(FreeBytes()) + 1); },
-        [this] { pool_.Allocate(-1); },
-        [this] { pool_.AllocateAligned(64, kBytes); },
-        [] { Malloc(0xFFFFFFFFu); },
-        [] { delete[] Kept(new char[size_t{1} << 40]); },
+    // Standard error names the pool, the request and what was left; the
+    // screen's message follows.
+    struct Case {
+        std::function<void()> request;
+        std::string named;
     };
-    for (const auto& request : requests) EXPECT_EXIT(request(), testing::ExitedWithCode(1), "^Out of memory!\n$");
+    const std::string left = " bytes \\([0-9]+ bytes free in [0-9]+ blocks, [0-9]+ in use in [0-9]+ blocks\\)\nOut of memory!\n$";
+    const Case cases[] = {
+        {[this] { pool_.Allocate(static_cast<int>(FreeBytes()) + 1); },
+         "^Test Heap: no room for " + std::to_string(FreeBytes() + 1)},
+        {[this] { pool_.Allocate(-1); }, "^Test Heap: no room for 18446744073709551615"},
+        {[this] { pool_.AllocateAligned(64, kBytes); }, "^Test Heap: no room for 65536"},
+        {[] { Malloc(0xFFFFFFFFu); }, "^Global Heap: no room for 4294967295"},
+        {[] { delete[] Kept(new char[size_t{1} << 40]); }, "^Global Heap: no room for 1099511627776"},
+    };
+    for (const Case& c : cases) EXPECT_EXIT(c.request(), testing::ExitedWithCode(1), c.named + left);
 }
 
 TEST_F(MemPoolDeathTest, BadReleasesStopWithTheReason) {

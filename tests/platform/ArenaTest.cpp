@@ -26,7 +26,7 @@ TEST(ArenaDeathTest, ForeignAddressesAndOffsetsStop) {
 TEST(Arena, SizeSettingParsing) {
     struct Case { const char* text; size_t mb; };
     const Case cases[] = {{nullptr, 0}, {"", 0}, {"64", 64}, {"256", 256}, {"257", 0}, {"0", 0}, {"12x", 0},
-                        {"20", 20}, {"19", 0}, {"-5", 0}, {"abc", 0}, {"64abc", 0}, {" 64", 0}};
+                        {"24", 24}, {"23", 0}, {"-5", 0}, {"abc", 0}, {"64abc", 0}, {" 64", 0}};
     for (const Case& c : cases) EXPECT_EQ(platform::ParseArenaMegabytes(c.text), c.mb) << (c.text ? c.text : "null");
 }
 
