@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,18 @@ struct WindowState {
     uint64_t frameBlank = 0;
     bool fresh = false;
     RgbaImage showing;
+
+    // Presenting's figures (the copy's under frameLock, the rest on the
+    // main thread).
+    HostWindowPresentTimes times;
+    std::chrono::steady_clock::time_point opened;
+    std::chrono::steady_clock::time_point lastPass;
+    uint64_t blankAtOpen = 0;
 };
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 WindowState* gWindow = nullptr;
 
@@ -70,9 +82,20 @@ WindowState* gWindow = nullptr;
 void CopyDisplayedFrame() {
     WindowState* w = gWindow;
     if (w == nullptr) return;
+    // While the main thread has not shown the last copy (a frame loop pass
+    // that spans several blanks), a new copy would only replace it unseen,
+    // and the copy is slow enough to hold the blank thread past the next
+    // blank.
+    {
+        std::lock_guard<std::mutex> g(w->frameLock);
+        if (w->fresh) return;
+    }
+    const auto start = std::chrono::steady_clock::now();
     RgbaImage image;
     Gs().ReadDisplay(image);
     std::lock_guard<std::mutex> g(w->frameLock);
+    ++w->times.copies;
+    w->times.copySeconds += SecondsSince(start);
     w->frame = std::move(image);
     w->frameBlank = VBlankCount();
     w->fresh = true;
@@ -395,6 +418,7 @@ void ShowNewestFrame() {
         w->fresh = false;
     }
     if (w->showing.width == 0 || w->showing.height == 0) return;
+    const auto start = std::chrono::steady_clock::now();
     if (w->texture == nullptr || w->textureWidth != w->showing.width || w->textureHeight != w->showing.height) {
         if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
         w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -410,6 +434,8 @@ void ShowNewestFrame() {
     SDL_RenderClear(w->renderer);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
     SDL_RenderPresent(w->renderer);
+    ++w->times.shows;
+    w->times.showSeconds += SecondsSince(start);
     ++w->shown;
     w->lastBlankShown = blank;
     char title[64];
@@ -419,6 +445,10 @@ void ShowNewestFrame() {
 
 void MainThreadHook() {
     if (gWindow == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (gWindow->times.passes++ != 0)
+        gWindow->times.passSeconds += std::chrono::duration<double>(now - gWindow->lastPass).count();
+    gWindow->lastPass = now;
     PumpEvents();
     UpdateRumble();
     ShowNewestFrame();
@@ -473,6 +503,8 @@ bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
         SDL_Keycode key = SDL_GetKeyFromName(b.key.c_str());
         if (key != SDLK_UNKNOWN) w->bindings.push_back({key, b.pad, b.button});
     }
+    w->opened = std::chrono::steady_clock::now();
+    w->blankAtOpen = VBlankCount();
     gWindow = w;
     // A person at the window has a keyboard: the game may open it for text.
     GetHostKeyboard().SetPlugged(true);
@@ -497,6 +529,34 @@ void CloseHostWindow() {
 }
 
 bool HostWindowIsOpen() { return gWindow != nullptr; }
+
+HostWindowPresentTimes GetHostWindowPresentTimes() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return {};
+    HostWindowPresentTimes t;
+    {
+        std::lock_guard<std::mutex> g(w->frameLock);
+        t = w->times;
+    }
+    // The first pass has no start to be measured from.
+    if (t.passes != 0) --t.passes;
+    t.blanks = VBlankCount() - w->blankAtOpen;
+    t.elapsedSeconds = SecondsSince(w->opened);
+    return t;
+}
+
+std::string DescribePresentTimes(const HostWindowPresentTimes& t) {
+    const auto ms = [](double seconds, uint64_t n) { return n ? 1000.0 * seconds / double(n) : 0.0; };
+    const double copy = ms(t.copySeconds, t.copies), show = ms(t.showSeconds, t.shows), pass = ms(t.passSeconds, t.passes);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, upload and show %.3f ms x %llu) against "
+                  "the frame loop's %.3f ms a pass (x %llu): %.3f of it; blanks at %.2f Hz",
+                  copy + show, copy, static_cast<unsigned long long>(t.copies), show,
+                  static_cast<unsigned long long>(t.shows), pass, static_cast<unsigned long long>(t.passes),
+                  pass > 0 ? (copy + show) / pass : 0.0, t.elapsedSeconds > 0 ? double(t.blanks) / t.elapsedSeconds : 0.0);
+    return line;
+}
 
 uint64_t HostWindowFramesShown() { return gWindow ? gWindow->shown : 0; }
 

@@ -50,6 +50,19 @@ bool HostWindowIsOpen();
 uint64_t HostWindowFramesShown();
 uint64_t HostWindowLastBlankShown();
 
+// What presenting costs against the game's own frame loop, measured since
+// the window opened: the copy of the displayed frame at each blank, the
+// upload and show of each frame shown, and the time between two waits for the
+// blank (the frame loop's pass, its wait included); the blanks' real rate.
+struct HostWindowPresentTimes {
+    uint64_t copies = 0, shows = 0, passes = 0, blanks = 0;
+    double copySeconds = 0, showSeconds = 0, passSeconds = 0, elapsedSeconds = 0;
+};
+HostWindowPresentTimes GetHostWindowPresentTimes();
+// One line of them: each in milliseconds, presenting's share of a pass and
+// the blank rate. The game prints it beside its own frame rate.
+std::string DescribePresentTimes(const HostWindowPresentTimes& t);
+
 // Whether the window library knows a key name (for map files).
 bool HostWindowKnowsKey(const std::string& name);
 

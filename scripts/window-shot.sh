@@ -213,6 +213,9 @@ case "$chosen" in
 esac
 echo "window-shot: xdotool's Return, Down and X walked the main menu: $chosen"
 stop_game
+# What presenting cost against the frame loop in that run (the game prints it
+# as it stops).
+grep -h '^Window: presenting' "$out/keys.log" | sed 's/^/window-shot: /' || true
 
 # 2. Walk.
 if [ "$keys_only" = 0 ]; then
@@ -222,6 +225,7 @@ if [ "$keys_only" = 0 ]; then
   match_blank=$(photograph match) || fail "cannot photograph the window"
   echo "window-shot: the match photographed at blank $match_blank"
   stop_game
+  grep -h '^Window: presenting' "$out/walk.log" | sed 's/^/window-shot: in the match, /' || true
 fi
 kill "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null

@@ -48,6 +48,9 @@ void ReportFrameRate() {
     unsigned long frames = gFramePasses - gLoopStartPass;
     LogPrintf(kLogQuiet, "Frames: %lu in %.3f s of wall time, %.0f frames per second\n", frames, seconds,
               seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+    if (platform::HostWindowIsOpen())
+        LogPrintf(kLogQuiet, "Window: %s\n",
+                  platform::DescribePresentTimes(platform::GetHostWindowPresentTimes()).c_str());
 }
 
 // Every orderly way out: the frame rate, then the WAV file's header.

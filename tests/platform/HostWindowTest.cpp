@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +85,36 @@ TEST_F(HostWindowTest, EachBlankShowsTheNewestFrameAndNamesIt) {
     char name[32];
     std::snprintf(name, sizeof name, "window_%06llu.png", 3ull);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / name)) << (m_dir / name);
+}
+
+TEST_F(HostWindowTest, PresentingIsTimedAgainstTheFrameLoop) {
+    for (int i = 0; i < 5; ++i) Frame();
+    const platform::HostWindowPresentTimes t = platform::GetHostWindowPresentTimes();
+    EXPECT_EQ(t.copies, 5u);
+    EXPECT_EQ(t.shows, 5u);
+    EXPECT_EQ(t.passes, 4u);  // the first wait has no pass before it
+    EXPECT_EQ(t.blanks, 5u);
+    EXPECT_GT(t.copySeconds, 0.0);
+    EXPECT_GT(t.showSeconds, 0.0);
+    EXPECT_GE(t.passSeconds, t.showSeconds * 4 / 5);
+    const std::string line = platform::DescribePresentTimes(t);
+    EXPECT_NE(line.find(" ms x 5, upload and show "), std::string::npos) << line;
+    EXPECT_NE(line.find("a pass (x 4): "), std::string::npos) << line;
+    EXPECT_NE(platform::DescribePresentTimes({}).find("presenting 0.000 ms a frame"), std::string::npos);
+}
+
+TEST_F(HostWindowTest, AFrameNotYetShownIsNotCopiedAgain) {
+    // Real-time blanks while the game is busy (no wait for the blank): the
+    // first blank's copy waits to be shown, the later blanks copy nothing.
+    ASSERT_TRUE(platform::StartRealTimeVBlank(60));
+    while (platform::VBlankCount() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const platform::HostWindowPresentTimes busy = platform::GetHostWindowPresentTimes();
+    platform::WaitVBlank();
+    const platform::HostWindowPresentTimes shown = platform::GetHostWindowPresentTimes();
+    platform::StopRealTimeVBlank();
+    EXPECT_EQ(busy.copies, 1u);
+    EXPECT_GE(busy.blanks, 6u);
+    EXPECT_EQ(shown.shows, 1u);
 }
 
 TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {
