@@ -6,6 +6,7 @@
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchManager.h"
+#include "platform/Trace.h"
 #include "screens/FormationDisplay.h"
 
 namespace {
@@ -26,6 +27,16 @@ void StartingLineupPopupMenu::Setup() {
     m_playersToList = m_IsOutGame || m_team == nullptr ? TeamManager::kMaxSlots : m_team->GetMatchSquadSize();
     DeleteAllItems();
     AddPlayersToMenu();
+}
+
+void StartingLineupPopupMenu::Open() {
+    PlayerListPopupMenu::Open();
+    SetCompareLegend(true);
+}
+
+void StartingLineupPopupMenu::Close() {
+    PlayerListPopupMenu::Close();
+    SetCompareLegend(false);
 }
 
 void StartingLineupPopupMenu::Choose(PlayerMenuItem* row) {
@@ -61,6 +72,8 @@ bool StartingLineupPopupMenu::DoSwap() {
         // A player the squad lacks is never an index.
         if (a >= 0 && b >= 0 && m_team->SwapPlayers(a, b)) {
             swapped = true;
+            platform::Tracef(platform::kTraceMenus, "menus: side %d players %d and %d swapped, squad places %d and %d\n",
+                             int(m_team->GetSide()), int(m_markedId), int(m_secondId), a, b);
             MenuItem::TriggerSFX(kSfxSwapped);
             if (a != b) {
                 if (m_formationDisplay != nullptr) m_formationDisplay->SwapMarkers(a, b);
@@ -184,6 +197,8 @@ void FormationSelectionItem::DisplayCurrentItem(MenuGraphicList& list) { AddCent
 bool FormationSelectionItem::Step(bool forward) {
     int32_t lines[3];
     if (m_team == nullptr || !m_team->StepFormation(forward, lines)) return false;
+    platform::Tracef(platform::kTraceMenus, "menus: side %d formation %d-%d-%d\n", int(m_team->GetSide()),
+                     int(lines[0]), int(lines[1]), int(lines[2]));
     Update();
     if (m_display != nullptr) m_display->Refresh(FormationDisplayMarkers::kMoveFrames);
     return true;

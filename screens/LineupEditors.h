@@ -20,6 +20,9 @@ public:
 
     void Setup() override;
     void ProcessMenu(Controller** controllers) override;
+    // The screen's compare entry is live while the line-up is open.
+    void Open() override;
+    void Close() override;
     // CROSS on a row: the first marks, the second swaps (or, in a match,
     // cancels the ready substitution of the two).
     void Choose(PlayerMenuItem* row);

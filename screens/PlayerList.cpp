@@ -1,9 +1,14 @@
 #include "screens/PlayerList.h"
 
 #include "core/Xml.h"
+#include "data/MatchData.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchManager.h"
+#include "menu/text/TextTable.h"
 #include "screens/FormationDisplay.h"
+#include "screens/ModuleMenus.h"
+#include "screens/PlayerComparison.h"
+#include "screens/TeamManagementMenu.h"
 
 const TextID PlayerMenuItem::kPositionNames[6] = {575, 576, 577, 579, 578, 580};
 
@@ -168,6 +173,39 @@ PlayerListPopupMenu::PlayerListPopupMenu(TextID title, MenuItemControl* control,
     m_menuFlags = 0;
     m_windowSize = kRowsShown;
     m_cursorName = "listcursor";
+    m_marker.Set("listcursor", "markercursor");
+}
+
+PlayerListPopupMenu::~PlayerListPopupMenu() { DeleteCompanions(); }
+
+void PlayerListPopupMenu::DeleteCompanions() {
+    // A list that goes while its comparison is up takes it off the stack
+    // first.
+    if (m_comparisonPopup != nullptr && m_comparisonPopup->IsCurrentMenu()) PopMenu(m_comparisonPopup->m_stream);
+    if (m_comparisonPopup != nullptr) RemoveFromDisplayList(m_comparisonPopup);
+    delete m_comparisonPopup;
+    m_comparisonPopup = nullptr;
+    for (PopupMenu** popup : {&m_infoPopup, &m_seasonStatsPopup}) {
+        if (*popup == nullptr) continue;
+        if ((*popup)->IsAlwaysDisplayed()) (*popup)->SetAlwaysDisplayOff(0);
+        delete *popup;
+        *popup = nullptr;
+    }
+}
+
+TeamManagementMenu* PlayerListPopupMenu::EnclosingTeamManagementMenu() const {
+    for (Menu* m = m_parent; m != nullptr; m = m->GetParent())
+        if (m->GetMenuInfo() == &TeamManagementMenu::m_Info) return static_cast<TeamManagementMenu*>(m);
+    for (Menu* m = m_parent; m != nullptr; m = m->GetParent())
+        if (IsKindOf(m, TeamManagementMenu::m_Info)) return static_cast<TeamManagementMenu*>(m);
+    return nullptr;
+}
+
+void PlayerListPopupMenu::SetCompareLegend(bool available) {
+    TeamManagementMenu* half = EnclosingTeamManagementMenu();
+    if (half == nullptr) return;
+    if (MenuGraphicLegendItem* entry = half->m_legend.FindItem(TeamManagementMenu::kCompareLegend))
+        entry->SetDrawType(available ? MenuGraphicLegendItem::kNormal : MenuGraphicLegendItem::kDimmed);
 }
 
 bool PlayerListPopupMenu::PlayerAvailable(MenuItem* item) {
@@ -215,6 +253,7 @@ PlayerMenuItem* PlayerListPopupMenu::SelectedRow() { return static_cast<PlayerMe
 
 void PlayerListPopupMenu::ClearMarkedPlayer() {
     m_markedId = m_secondId = -1;
+    if (m_marker.m_markerShown) m_marker.HideMarker();
     if (m_markedItem != nullptr) m_markedItem->Update();
     m_markedItem = nullptr;
     if (m_selected != nullptr) m_selected->Update();
@@ -224,19 +263,186 @@ void PlayerListPopupMenu::ClearMarkedPlayer() {
 void PlayerListPopupMenu::MarkPlayer(PlayerMenuItem* row) {
     m_markedId = row->GetPlayerId();
     m_markedItem = row;
+    m_marker.SetMarker(row);
     if (m_formationDisplay != nullptr) m_formationDisplay->SetCaptainPlayer(m_markedId);
     MenuItem::TriggerSFX(kSfxMark);
 }
 
 void PlayerListPopupMenu::Setup() {
     PopupMenu::Setup();
+    m_marker.SetParent(this);
+    m_marker.m_markerShown = false;
+    m_marker.m_markerItem = nullptr;
+    TeamManagementMenu* half = EnclosingTeamManagementMenu();
+    // Left out of the parent's label column.
+    m_stateFlags = uint16_t(m_stateFlags | kNotMeasured);
+    const int context = TeamManagementMenu::m_Context;
+    // A list without its screen has no points to put companions at: it
+    // compares at its own window and makes no companions.
+    const float originX = half != nullptr ? half->m_windowX : m_windowX;
+    const float originY = half != nullptr ? half->m_windowY : m_windowY;
+    if (m_comparisonPopup == nullptr) {
+        if (context == 0)
+            m_comparisonPopup = new PlayerComparisonPopupMenu(TextID{5}, m_control, m_predicate);
+        else
+            m_comparisonPopup = new AbilityComparisonPopupMenu(TextID{5}, m_control, m_predicate);
+        m_comparisonPopup->SetParent(this);
+        m_comparisonPopup->m_reposition = 0;
+        if (half != nullptr)
+            m_comparisonPopup->SetWindowXY(originX + half->m_comparisonPos.x, originY + half->m_comparisonPos.y);
+        else
+            m_comparisonPopup->SetWindowXY(m_windowX, m_windowY);
+        m_comparisonPopup->m_windowWidth = m_comparisonPopup->m_windowHeight = 1.0f;
+        if (const StaticTeamData* team = m_team != nullptr ? m_team->GetTeamData() : nullptr) {
+            UnicodeString name;
+            name.BuildFromZelString(team->fullName);
+            name.UpperCase();
+            m_comparisonPopup->SetTeamName(name);
+        }
+    }
+    if (half != nullptr && (context == 1 || context == 2 || context == 3) && m_infoPopup == nullptr) {
+        m_infoPopup = module_menus::MakePlayerInfoPopup(TextID{592}, m_control, m_predicate, m_team);
+        if (m_infoPopup != nullptr) {
+            m_infoPopup->m_detached = 1;
+            m_infoPopup->SetParent(this);
+            m_infoPopup->m_reposition = 0;
+            m_infoPopup->SetWindowXY(originX + half->m_playerInfoStart.x, originY + half->m_playerInfoStart.y);
+            m_infoPopup->m_windowWidth = m_infoPopup->m_windowHeight = 1.0f;
+            m_infoPopup->m_documentName =
+                context == 2 || context == 3 ? "CustomPlayerInfoPopupMenu" : "PlayerInfoPopupMenu";
+            m_infoPopup->SetInTransition("fade_in_transition");
+            m_infoPopup->SetOutTransition("fade_out_transition");
+        }
+    }
+    if (half != nullptr && context == 1 && m_seasonStatsPopup == nullptr) {
+        m_seasonStatsPopup = module_menus::MakeSeasonStatsPopup(TextID{592}, m_control, m_predicate);
+        if (m_seasonStatsPopup != nullptr) {
+            m_seasonStatsPopup->m_detached = 1;
+            m_seasonStatsPopup->SetParent(this);
+            m_seasonStatsPopup->m_reposition = 0;
+            m_seasonStatsPopup->SetWindowXY(originX + half->m_seasonStatsStart.x,
+                                            originY + half->m_seasonStatsStart.y);
+            m_seasonStatsPopup->m_windowWidth = m_seasonStatsPopup->m_windowHeight = 1.0f;
+            m_seasonStatsPopup->m_documentName = "PlayerSeasonStatsPopupMenu";
+            m_seasonStatsPopup->SetInTransition("fade_in_transition");
+            m_seasonStatsPopup->SetOutTransition("fade_out_transition");
+        }
+    }
     m_itemFormat.m_maxWidth = m_nameFormat.m_maxWidth;
 }
 
 void PlayerListPopupMenu::Exit() {
     ClearMarkedPlayer();
     PopupMenu::Exit();
+    m_markedItem = nullptr;
+    m_marker.Reset();
+    m_marker.m_markerShown = false;
+    m_marker.m_markerItem = nullptr;
+    m_selected = nullptr;
+    DeleteCompanions();
     DeleteAllItems();
+}
+
+void PlayerListPopupMenu::Open() {
+    PopupMenu::Open();
+    const StaticPlayerData* first = m_team != nullptr ? m_team->GetPlayer(0, false) : nullptr;
+    const int firstId = first != nullptr ? first->playerId : -1;
+    if (m_infoPopup != nullptr) {
+        m_infoPopup->SetAlwaysDisplay(true);
+        module_menus::SetInfoPlayer(m_infoPopup, firstId);
+        module_menus::CreateInfoTable(m_infoPopup, false);
+    }
+    if (m_seasonStatsPopup != nullptr) {
+        m_seasonStatsPopup->SetAlwaysDisplay(true);
+        module_menus::SetSeasonStatsPlayer(m_seasonStatsPopup, int16_t(firstId));
+        module_menus::CreateSeasonStatsTable(m_seasonStatsPopup, true);
+    }
+    SetSelected(m_firstItem);
+}
+
+void PlayerListPopupMenu::Close() {
+    PopupMenu::Close();
+    HideCursor();
+    for (PopupMenu* popup : {m_infoPopup, m_seasonStatsPopup})
+        if (popup != nullptr) popup->SetAlwaysDisplayOff(0);
+    m_firstDisplayed = m_firstItem;
+}
+
+void PlayerListPopupMenu::CursorUp() {
+    PopupMenu::CursorUp();
+    UpdateCompanionPopups();
+}
+
+void PlayerListPopupMenu::CursorDown() {
+    PopupMenu::CursorDown();
+    UpdateCompanionPopups();
+}
+
+void PlayerListPopupMenu::UpdateCompanionPopups() {
+    PlayerMenuItem* row = SelectedRow();
+    if (row == nullptr) return;
+    const int64_t id = row->GetPlayerId();
+    if (m_seasonStatsPopup != nullptr) {
+        module_menus::SetSeasonStatsPlayer(m_seasonStatsPopup, int16_t(id));
+        module_menus::CreateSeasonStatsTable(m_seasonStatsPopup, true);
+    }
+    if (m_infoPopup != nullptr) {
+        module_menus::SetInfoPlayer(m_infoPopup, int(id));
+        module_menus::CreateInfoTable(m_infoPopup, true);
+    }
+}
+
+bool PlayerListPopupMenu::ComparePlayers() {
+    PlayerMenuItem* row = SelectedRow();
+    if (row == nullptr || m_markedId == -1) return false;
+    m_secondId = row->GetPlayerId();
+    if (m_comparisonPopup == nullptr || m_team == nullptr) return false;
+    const StaticPlayerData* marked = m_team->GetPlayerById(int16_t(m_markedId));
+    if (marked == nullptr) return false;
+    const StaticPlayerData* second = m_secondId == m_markedId ? nullptr : m_team->GetPlayerById(int16_t(m_secondId));
+    m_comparisonPopup->SetPlayers(marked, second);
+    return true;
+}
+
+RGBA32 PlayerListPopupMenu::RowColour(PlayerMenuItem* row, bool* substitutedOff) const {
+    if (substitutedOff != nullptr) *substitutedOff = false;
+    if (row == nullptr || m_team == nullptr) return kLight;
+    const int64_t id = row->GetPlayerId();
+    const int index = m_team->FindPlayerByAbsoluteId(int32_t(id), false);
+    const TeamManager::SubstitutionSlot* sub =
+        m_IsOutGame ? nullptr : m_team->FindSubstitution(int16_t(id), false);
+    const int starters = TeamManager::GetStartersCount();
+    if (index >= 0 && index < starters) return row->IsAvailable() ? kLight : kGrey;
+    if (sub != nullptr) {
+        if (sub->playerOff == id && substitutedOff != nullptr) *substitutedOff = true;
+        return kLight;
+    }
+    return index >= 0 && index < m_team->GetMatchSquadSize() ? kBench : kGrey;
+}
+
+void PlayerListPopupMenu::StandardDisplay(ViewPort* viewPort) {
+    PopupMenu::StandardDisplay(viewPort);
+    bool markerShown = false;
+    MenuItem* item = FirstDisplayedItem();
+    for (int line = 0; item != nullptr && line < m_windowSize; ++line, item = item->m_next) {
+        if (item == m_marker.m_markerItem) markerShown = true;
+        if (!IsKindOf(item, menu_records::PlayerMenuItem)) continue;
+        bool off = false;
+        RGBA32 colour = RowColour(static_cast<PlayerMenuItem*>(item), &off);
+        if (off) colour.a = 64;
+        item->m_titleString.m_colour = colour;
+        item->m_valueString.m_colour = colour;
+    }
+    // A marked row scrolled out of the window hides its marker.
+    if (markerShown)
+        m_marker.m_marker.RemoveFlag(0x400);
+    else
+        m_marker.m_marker.SetFlag(0x400);
+}
+
+void PlayerListPopupMenu::DisplayMenu() {
+    PopupMenu::DisplayMenu();
+    m_graphicList.Add(&m_marker);
 }
 
 void PlayerListPopupMenu::ReadDefaultValues(XmlNode* node) {
@@ -280,7 +486,30 @@ void PlayerListPopupMenu::ProcessMenu(Controller** controllers) {
     }
     if ((keys & MenuItemControl::MenuKeyUp) != 0) CursorUp();
     if ((keys & MenuItemControl::MenuKeyDown) != 0) CursorDown();
-    if (m_formationDisplay != nullptr)
-        if (PlayerMenuItem* row = SelectedRow()) m_formationDisplay->SetHighlightPlayer(row->GetPlayerId());
-    if (m_selected != nullptr && m_state != kClosing) m_selected->Execute(controllers);
+    PlayerMenuItem* row = SelectedRow();
+    if (row == nullptr) return;
+    if (m_formationDisplay != nullptr) m_formationDisplay->SetHighlightPlayer(row->GetPlayerId());
+    if ((keys & MenuItemControl::MenuKeySpecialFunction2) != 0) {
+        Compare(row);
+        return;
+    }
+    if (m_state != kClosing) m_selected->Execute(controllers);
+}
+
+void PlayerListPopupMenu::Compare(PlayerMenuItem* row) {
+    // The first press marks the player under the cursor, a later one
+    // compares the mark with him.
+    if (m_markedId == -1 && row->IsAvailable()) {
+        m_markedId = row->GetPlayerId();
+        if (m_formationDisplay != nullptr) m_formationDisplay->SetHighlightPlayer(m_markedId);
+        m_marker.SetMarker(row);
+        m_markedItem = row;
+    }
+    if (!ComparePlayers()) return;
+    PostOpen(m_comparisonPopup, false, true);
+    if (m_seasonStatsPopup != nullptr) {
+        m_seasonStatsPopup->SetAlwaysDisplay(true);
+        module_menus::SetSeasonStatsPlayer(m_seasonStatsPopup, int16_t(m_markedId));
+        module_menus::CreateSeasonStatsTable(m_seasonStatsPopup, true);
+    }
 }

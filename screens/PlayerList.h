@@ -1,12 +1,17 @@
 #pragma once
 // Squads as lists: one row per player (name, shirt number, the position's
-// short name on its colour), eleven rows shown at once, a player marked with
-// CROSS and compared with the next.
+// short name on its colour), eleven rows shown at once and coloured by the
+// player's part in the match, a player marked with SQUARE and compared with
+// the one under the cursor; the player's information and season figures
+// follow the cursor where the screen has them.
 #include <cstdint>
 
 #include "menu/PopupMenu.h"
+#include "menu/graphics/MenuCursor.h"
 
 class FormationDisplayMarkers;
+class PlayerComparisonPopupMenu;
+class TeamManagementMenu;
 class TeamManager;
 struct StaticPlayerData;
 
@@ -79,13 +84,28 @@ public:
     static constexpr int kSfxMark = 16;
     static constexpr int kSfxUnmark = 17;
 
-    PlayerListPopupMenu(TextID title, MenuItemControl* control, Predicate predicate, TeamManager* team);
+    // Row colours: light, grey, and the bench's orange.
+    static constexpr RGBA32 kLight{230, 230, 230, 128};
+    static constexpr RGBA32 kGrey{195, 195, 195, 128};
+    static constexpr RGBA32 kBench{252, 204, 124, 128};
 
+    PlayerListPopupMenu(TextID title, MenuItemControl* control, Predicate predicate, TeamManager* team);
+    ~PlayerListPopupMenu() override;
+    PlayerListPopupMenu(const PlayerListPopupMenu&) = delete;
+    PlayerListPopupMenu& operator=(const PlayerListPopupMenu&) = delete;
+
+    void DisplayMenu() override;
     void ProcessMenu(Controller** controllers) override;
     void Setup() override;
     void Exit() override;
     void ReadDefaultValues(XmlNode* node) override;
     void PostClose(Menu* menu, bool useDelay, bool withSound) override;
+    void Open() override;
+    void Close() override;
+    void CursorUp() override;
+    void CursorDown() override;
+    // The rows laid out and coloured by their part in the match.
+    void StandardDisplay(ViewPort* viewPort) override;
 
     // One row per squad entry with a player, below the players to list.
     virtual void AddPlayersToMenu();
@@ -94,6 +114,22 @@ public:
     // Re-binds (in a match) and re-formats every row.
     void RefreshItems();
     void ClearMarkedPlayer();
+    // The marked player against the one under the cursor (himself: against
+    // nobody); false without a mark, a row or a comparison popup.
+    bool ComparePlayers();
+    // SQUARE on a row: marks him when nobody is, then opens the comparison.
+    void Compare(PlayerMenuItem* row);
+    // The information and season figures of the player under the cursor.
+    void UpdateCompanionPopups();
+    // The enclosing screen's compare entry, dimmed while false.
+    void SetCompareLegend(bool available);
+    // The nearest team-management half among the parents; null without one.
+    TeamManagementMenu* EnclosingTeamManagementMenu() const;
+    // The row's colour: by his squad place, substitution and availability.
+    RGBA32 RowColour(PlayerMenuItem* row, bool* substitutedOff) const;
+    PlayerComparisonPopupMenu* ComparisonPopup() const { return m_comparisonPopup; }
+    PopupMenu* InfoPopup() const { return m_infoPopup; }
+    PopupMenu* SeasonStatsPopup() const { return m_seasonStatsPopup; }
     // The row's player becomes the marked one (sound 16, the captain marker
     // on him).
     void MarkPlayer(PlayerMenuItem* row);
@@ -114,4 +150,12 @@ public:
     FormationDisplayMarkers* m_formationDisplay = nullptr;
     MenuString m_cardFormat, m_subFormat, m_nameFormat, m_shirtFormat, m_fatigueFormat, m_typeFormat,
         m_ratingFormat;
+    MenuMarkerCursorControl m_marker;
+
+protected:
+    void DeleteCompanions();
+    PlayerComparisonPopupMenu* m_comparisonPopup = nullptr;
+    // The menu module's companions; null without the module or the context.
+    PopupMenu* m_infoPopup = nullptr;
+    PopupMenu* m_seasonStatsPopup = nullptr;
 };

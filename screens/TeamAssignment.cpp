@@ -117,6 +117,16 @@ void TeamAssignmentPlayerPopupMenu::SetSelected(MenuItem* item) {
     PlayerListPopupMenu::SetSelected(item);
 }
 
+void TeamAssignmentPlayerPopupMenu::Open() {
+    PlayerListPopupMenu::Open();
+    SetCompareLegend(true);
+}
+
+void TeamAssignmentPlayerPopupMenu::Close() {
+    PlayerListPopupMenu::Close();
+    SetCompareLegend(false);
+}
+
 void TeamAssignmentPlayerPopupMenu::ProcessMenu(Controller** controllers) {
     if (m_processDelay != 0 || m_state == kClosing) {
         if (m_processDelay != 0) --m_processDelay;

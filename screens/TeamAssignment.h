@@ -45,6 +45,9 @@ public:
     void DisplayMenu() override;
     void ProcessMenu(Controller** controllers) override;
     void SetSelected(MenuItem* item) override;
+    // The screen's compare entry is live while the picker is open.
+    void Open() override;
+    void Close() override;
     // A row that only a player who can take the role may be chosen on.
     PlayerMenuItem* CreateRow(const StaticPlayerData* player) override;
 

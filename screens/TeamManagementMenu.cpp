@@ -128,7 +128,7 @@ void TeamManagementMenu::CreateLegend() {
     m_legend.SetMenu(this);
     m_legend.Add(348, MenuItemControl::MenuKeySelect);
     if (m_backMode == 0) m_legend.Add(349, MenuItemControl::MenuKeyBack);
-    m_legend.Add(1575, MenuItemControl::MenuKeySpecialFunction);
+    m_legend.Add(kCompareLegend, MenuItemControl::MenuKeySpecialFunction2);
     m_legend.Setup();
 }
 

@@ -20,6 +20,8 @@ public:
     static constexpr const char* kDocument = "DefaultMenu";
     // The invalid team's message.
     static constexpr TextID kInvalidTeamText = 920;
+    // The legend's compare entry (SQUARE).
+    static constexpr TextID kCompareLegend = 1575;
 
     TeamManagementMenu(TextID title, MenuItemControl* control, Predicate predicate);
     TeamManagementMenu(const UnicodeString& title, MenuItemControl* control, Predicate predicate);

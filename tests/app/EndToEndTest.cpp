@@ -312,6 +312,43 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
     EXPECT_EQ(digest(out), digest(second.run.output));
 }
 
+// Two people choose their sides (content/pads/sides.pads): pad 0 home and
+// pad 1 away on the controller screen; on the team-management screen the
+// home half swaps two players (the markers fly) and compares two, the away
+// half steps its formation; both confirm and the kick-off takes what they
+// chose.
+TEST(EndToEnd, TwoPadsChooseSidesAndEachHalfEditsItsTeam) {
+    const GameRun run =
+        RunGame("--match sides --trace menus --frames 560 --pads " + test::SourceDir() + "/content/pads/sides.pads");
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0) << out;
+    EXPECT_TRUE(InOrder(out, {"ogmenus: choosing sides", "menus: open stream 0 \"PadMenu\"",
+                              "menus: open stream 0 \"TeamManagementMenu\"",
+                              "menus: root stream 1 \"LeftTeamManagementMenu\"",
+                              "menus: root stream 2 \"RightTeamManagementMenu\"", "menus: side 1 formation ",
+                              "menus: side 0 players ", "menus: close stream 2 \"TeamFormationPopupMenu\"",
+                              "menus: close stream 1 \"PlayerComparisonPopupMenu\"",
+                              "menus: close stream 1 \"StartingLineupPopupMenu\"",
+                              "ogmenus: sides chosen: pad 0 home (user 1) pad 1 away (user 2)",
+                              "ogmenus: home line-up ", "ogmenus: away line-up ", "Phase 3 (match)"}));
+    // The two swapped players stand in each other's places in the home
+    // eleven; the away team kicks off in the formation it stepped to.
+    int a = -1, b = -1, placeA = -1, placeB = -1;
+    ASSERT_EQ(std::sscanf(LineAfter(out, "menus: side 0 players ").c_str(), "%d and %d swapped, squad places %d and %d",
+                          &a, &b, &placeA, &placeB),
+              4);
+    const std::string home = LineAfter(out, "ogmenus: home line-up ");
+    std::istringstream ids(home.substr(0, home.find(',')));
+    std::vector<int> eleven;
+    for (int id; ids >> id;) eleven.push_back(id);
+    ASSERT_EQ(eleven.size(), 11u) << home;
+    ASSERT_TRUE(placeA >= 0 && placeA < 11 && placeB >= 0 && placeB < 11) << placeA << " " << placeB;
+    EXPECT_EQ(eleven[placeA], b);
+    EXPECT_EQ(eleven[placeB], a);
+    const std::string formation = LineAfter(out, "menus: side 1 formation ");
+    EXPECT_NE(LineAfter(out, "ogmenus: away line-up ").find("formation " + formation + ","), std::string::npos) << out;
+}
+
 // The next start on the walk's card finds the edit and the reward: the
 // profile's balance and bought reward, the edits loaded before the tables,
 // and the edited player as the editor opens him.

@@ -30,6 +30,11 @@
 #include "menu/text/TextTable.h"
 #include "platform/MemCard.h"
 #include "platform/UsbKeyboard.h"
+#include "manage/match/MatchManager.h"
+#include "menu/TablePopupMenu.h"
+#include "screens/LineupEditors.h"
+#include "screens/ModuleMenus.h"
+#include "screens/TeamManagementMenu.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/menu/MenuPads.h"
 #include "tests/menu/MenuTexts.h"
@@ -536,6 +541,90 @@ TEST_F(FrontEndEditScreens, ABadEditsFileIsRefusedWholeNamingTheFile) {
     }
     Restart();
     EXPECT_EQ(Ascii(gStatsDatabase.GetPlayerSurname(player)), "Quartley");
+}
+
+// The replace-player screen's last line: a team, a player of its squad,
+// the question, and the two change places; the module hears of the answer
+// through the player select.
+TEST_F(FrontEndEditScreens, APlayerChosenFromAnotherSquadIsExchangedAfterTheQuestion) {
+    const int16_t player = gStatsDatabase.GetTeamStats(0).squad[0];
+    const int16_t incoming = gStatsDatabase.GetTeamStats(1).squad[1];
+    Open("OgMenusCreateEditMenu");
+    Press(kDown);
+    Press(kSelect);
+    Press(kSelect);
+    Press(kDown, 2);  // replace
+    Press(kSelect);
+    ASSERT_NE(module_menus::CurrentReplacePlayerMenu(), nullptr);
+    EXPECT_EQ(module_menus::PlayerToReplace(), player);
+    Press(MenuItemControl::MenuKeyUp);  // round to the last line: a squad
+    Press(kSelect);
+    ASSERT_NE(Menu::CurrentMenu[0], nullptr);
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "TeamSelectPopupMenu");
+    Press(kSelect);  // the first other team
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
+    Press(kDown);
+    Press(kSelect);  // the question; no keeps everyone where he is
+    Press(kSelect);
+    EXPECT_EQ(gStatsDatabase.GetTeamStats(0).squad[0], player);
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
+    Press(kSelect);
+    Press(kRight);  // yes
+    Press(kSelect);
+    Frames(0, 40);
+    EXPECT_EQ(gStatsDatabase.GetTeamStats(0).squad[0], incoming);
+    int in = 0;
+    for (int16_t id : gStatsDatabase.GetTeamStats(1).squad) in += id == player ? 1 : id == incoming ? 100 : 0;
+    EXPECT_EQ(in, 1);
+    EXPECT_EQ(Menu::CurrentMenu[0], m_root);
+    EXPECT_EQ(module_menus::CurrentReplacePlayerMenu(), nullptr);
+}
+
+// In a season's context a team-management list keeps the module's player
+// information and season figures beside it, following the cursor.
+TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesideIt) {
+    // The front end's squads: the team's own data.
+    Menu::m_IsOutGame = true;
+    StaticTeamData team;
+    gStatsDatabase.LoadTeamFullData(0, team);
+    TeamManager manager;
+    manager.Reset(false);
+    manager.SetTeam(&team);
+    TeamManagementMenu half(TextID{7}, &m_control, TrueFunc);
+    half.SetTeamManager(&manager);
+    TeamManagementMenu::m_Context = 1;
+    StartingLineupPopupMenu list(TextID{5}, &m_control, TrueFunc, &manager);
+    list.SetParent(&half);
+    list.Setup();
+    TeamManagementMenu::m_Context = 0;
+    ASSERT_NE(list.InfoPopup(), nullptr);
+    ASSERT_NE(list.SeasonStatsPopup(), nullptr);
+    EXPECT_STREQ(list.InfoPopup()->m_documentName, "PlayerInfoPopupMenu");
+    EXPECT_STREQ(list.SeasonStatsPopup()->m_documentName, "PlayerSeasonStatsPopupMenu");
+    list.Open();
+    auto* info = static_cast<TablePopupMenu*>(list.InfoPopup());
+    auto* figures = static_cast<TablePopupMenu*>(list.SeasonStatsPopup());
+    EXPECT_TRUE(info->IsAlwaysDisplayed());
+    ASSERT_EQ(info->GetNumRows(), 4);
+    EXPECT_EQ(figures->GetNumRows(), 5);
+    auto name = [&] { return info->GetTableMenuItem(0, 1)->CellString()->m_text.ToAscii(); };
+    auto fullName = [&](int index) {
+        uint16_t text[StaticPlayerData::kNameChars * 2 + 2] = {};
+        team.players[index].GetFullName(text, sizeof text / sizeof text[0]);
+        UnicodeString s;
+        s.BuildFromZelString(text);
+        return s.ToAscii();
+    };
+    EXPECT_EQ(name(), fullName(0));
+    ASSERT_GT(list.ItemCount(), 1);
+    ASSERT_EQ(list.GetSelected(), list.FirstItem());
+    list.CursorDown();
+    ASSERT_EQ(list.GetSelected(), list.FirstItem()->m_next);
+    EXPECT_EQ(name(), fullName(1));
+    list.Close();
+    list.Exit();
+    EXPECT_EQ(list.InfoPopup(), nullptr);
+    Menu::m_IsOutGame = false;
 }
 
 }  // namespace front_end_edit_screens_test

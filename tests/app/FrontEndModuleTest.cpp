@@ -10,6 +10,7 @@
 #include "app/OutGameProgram.h"
 #include "core/DllManager.h"
 #include "menu/MenuSetup.h"
+#include "screens/ModuleMenus.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/TestPaths.h"
 
@@ -26,6 +27,10 @@ TEST(FrontEndModule, ExportsWhatTheProgramAndTheFrameworkCall) {
                                "_ZN8MenuKits23ResetMenuPlayerTexturesEv", "_ZN21KzEditPlayerStatsMenu6m_InfoE",
                                "_ZN21KzEditPlayerStatsMenu18CalcSkillRemainingEv"})
         EXPECT_NE(DllManager::Function(DllManager::kOgMenus, symbol), nullptr) << symbol;
+    // What the squad screens call of it.
+    for (int i = 0; i < module_menus::kSymbolCount; ++i)
+        EXPECT_NE(DllManager::Function(DllManager::kOgMenus, module_menus::kSymbols[i]), nullptr)
+            << module_menus::kSymbols[i];
     DllManager::UnloadDll(DllManager::kOgMenus);
 }
 

@@ -1,4 +1,5 @@
 #include "app/modules/ogmenus/EditMenu.h"
+#include "app/modules/ogmenus/SquadPopups.h"
 
 #include <algorithm>
 #include <cstring>
@@ -359,12 +360,17 @@ void ReplacePlayerMenu::Chosen(FunctionItem* item) {
     CloseSelf(menu);
 }
 
+TeamSelectPopupMenu* ReplacePlayerMenu::GetTeamSelectPopup() { return m_teamSelect; }
+
 void ReplacePlayerMenu::Setup() {
     Menu::Setup();
+    m_selected = nullptr;
     DeleteAllItems();
     m_pCurrentInstance = this;
     const int16_t player = KzSelectPlayerMenu::GetSelectedId();
+    m_teamSelect = nullptr;
     if (player < 0) return;
+
     // Players of the same position group and rating band in other squads.
     const AbilityStats stats = gStatsDatabase.GetPlayerAbilityStats(player);
     SearchCriteria& criteria = gStatsDatabase.Criteria();
@@ -387,12 +393,17 @@ void ReplacePlayerMenu::Setup() {
         ++rows;
     }
     if (rows == 0) AddItem(new TextItem(TextID{edit_texts::kCannotReplace}, m_control, TrueFunc));
+    // The last line: any team, then a player of its squad.
+    m_teamSelect = new TeamSelectPopupMenu(TextID{squad_texts::kChooseFromSquad}, m_control, TrueFunc);
+    AddItem(m_teamSelect);
     SetSelected(FirstItem());
 }
 
 void ReplacePlayerMenu::Exit() {
     Menu::Exit();
+    m_selected = nullptr;
     DeleteAllItems();
+    m_teamSelect = nullptr;
     if (m_pCurrentInstance == this) m_pCurrentInstance = nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "app/modules/ogmenus/ModuleQuestions.h"
 
 class SelectionItem;
+class TeamSelectPopupMenu;
 class TextItem;
 class TextEntryMenu;
 
@@ -155,9 +156,12 @@ public:
     // The chosen player and `incoming` change teams (and squad slots):
     // false, changing nothing, when either is not where he should be.
     static bool Exchange(int16_t team, int16_t outgoing, int16_t incoming);
+    // The first line: a team, then a player of its squad.
+    TeamSelectPopupMenu* GetTeamSelectPopup();
 
 private:
     static void Chosen(FunctionItem* item);
+    TeamSelectPopupMenu* m_teamSelect = nullptr;
 };
 
 // The search over every player: position group, rating band and
