@@ -40,6 +40,7 @@
 #include "menu/Menu.h"
 #include "menu/MenuSetup.h"
 #include "menu/text/Fonts.h"
+#include "menu/text/TextTable.h"
 #include "manage/match/MatchAdmin.h"
 #include "platform/CycleCounter.h"
 #include "platform/SoundHost.h"
@@ -635,6 +636,11 @@ float LiveAttackingness(int side) {
 
 InGameOverlay::InGameOverlay(int mode)
     : ModeProgram(mode, kMask), m_scoreBar(std::make_unique<ScoreBar>()), m_attackingness(LiveAttackingness) {
+    // The score bar's two standing notifications, amber and red; nothing
+    // selects either yet.
+    m_scoreBar->SetNotification(0, RGBA32{0x73, 0x73, 0x00, 0xC8}, GetText(kWaitNotice[0]), GetText(kWaitNotice[1]));
+    m_scoreBar->SetNotification(1, RGBA32{0x73, 0x00, 0x00, 0xC8}, GetText(kPadLostNotice[0]),
+                                GetText(kPadLostNotice[1]));
     // The score bar first, then the display that reads it.
     OsdProgramLink& link = GetOsdProgramLink();
     link.framesPerSecond = ApplicationSettings::ms_framesPerSecond;

@@ -179,6 +179,9 @@ public:
     static constexpr uint32_t kDisplayReserve = 0x8000;
     static const char* const kWipeTableA[7];
     static const char* const kWipeTableB[7];
+    // The texts of the score bar's standing notifications 0 and 1.
+    static constexpr int32_t kWaitNotice[2] = {2900, 2901};
+    static constexpr int32_t kPadLostNotice[2] = {2902, 2903};
 
     explicit InGameOverlay(int mode);
     ~InGameOverlay() override;

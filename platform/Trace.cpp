@@ -20,7 +20,7 @@ const TopicRow kTopics[] = {
     {kTraceSound, "sound", "the sound driver: the bind and every send, a line a frame (\"sound: ...\")"},
     {kTraceCrowd, "crowd", "the crowd's mood once a second and each walla stream started (\"crowd: ...\")"},
     {kTraceCommentary, "commentary", "each commentary phrase started, with its list and frame (\"commentary: ...\")"},
-    {kTraceMenus, "menus", "each menu opened and closed: stream, document and title (\"menus: ...\")"},
+    {kTraceMenus, "menus", "each menu opened and closed: stream, document and title; each match display panel that comes on screen (\"menus: ...\")"},
     {kTraceLod, "lod", "the levels of detail given to the characters per type, once a second (\"lod: ...\")"},
     {kTraceScene, "scene", "each drawn match frame: the ball's and the characters' places on screen (\"scene: ...\")"},
     {kTraceCamera, "camera", "the current game camera once a second (position, rotation, focal length) and each camera state change with its frame and camera (\"camera: ...\")"},

@@ -1,5 +1,6 @@
 #include "screens/OnScreenDisplay.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ai/ballplay/BallPlayEvents.h"
@@ -9,6 +10,7 @@
 #include "ai/setpieces/PenaltyTaker.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
+#include "core/FrameCount.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
@@ -20,6 +22,7 @@
 #include "screens/GaugePanels.h"
 #include "screens/OsdResources.h"
 #include "screens/ScoreBar.h"
+#include "platform/Trace.h"
 
 OSD::MarkerSource OSD::ms_source = nullptr;
 OSD* OSD::m_instance = nullptr;
@@ -230,10 +233,41 @@ void OSD::ConnectHandlers(bool connect) {
 void OSD::Update() {
     mGraphics.Reset();
     mAnimManager.Update();
+    TraceNewPanels();
+}
+
+void OSD::TraceNewPanels() {
+    if (!platform::IsTracing(platform::kTraceMenus)) return;
+    OSD& osd = Instance();
+    const void* now[kTracedPanels] = {};
+    int32_t count = 0;
+    for (MenuGraphic* graphic : mGraphics.GetMembers()) {
+        if (count == kTracedPanels) break;
+        now[count++] = graphic;
+        bool before = false;
+        for (int32_t i = 0; i < osd.m_onScreenCount; ++i) before = before || osd.m_onScreen[i] == graphic;
+        if (before) continue;
+        const char* name = static_cast<InfoPanel*>(graphic)->GetDocumentName();
+        platform::Tracef(platform::kTraceMenus, "menus: display panel \"%s\" on screen at display frame %u\n",
+                         name != nullptr ? name : "", gFrameNum);
+    }
+    for (int32_t i = 0; i < count; ++i) osd.m_onScreen[i] = now[i];
+    osd.m_onScreenCount = count;
 }
 
 void OSD::Draw(ViewPort* viewPort) {
     if (viewPort != nullptr && mGraphics.Count() != 0) mGraphics.DrawGraphics(viewPort);
+}
+
+float OSD::GaugeHeight() {
+    float charge = 0.0f;
+    for (int32_t side = 0; side < 2; ++side)
+        for (const PowerPanel* bar : {static_cast<const PowerPanel*>(m_pShootingPanels[side]),
+                                      static_cast<const PowerPanel*>(m_pPassingPanels[side])})
+            if (bar != nullptr &&
+                (bar->GetState() == PowerPanel::kCharging || bar->GetState() == PowerPanel::kReleased))
+                charge = std::max(charge, std::min(bar->GetCharge(), 1.0f));
+    return charge * kGaugeFullHeight;
 }
 
 MenuExistAnim* OSD::Queue(InfoPanel* panel, uint32_t delay, uint32_t length, MenuAnim::AnimPriority priority) {

@@ -78,6 +78,11 @@ public:
         float power = 0.0f;
     };
     static constexpr int32_t kMaxFrameMarks = 64;
+    // The two-column power gauge the sixth marker holder draws: its columns
+    // (pixels right of the screen's centre) and a full charge's height
+    // (the column is 100 times the height in pixels).
+    static constexpr float kGaugeColumns[2] = {268.0f, 290.0f};
+    static constexpr float kGaugeFullHeight = 1.28f;
 
     // What asks the AI for one kind's markers.
     using MarkerSource = void (*)(const OsdDrawArgs& args);
@@ -94,6 +99,11 @@ public:
     static ShootingPanel* m_pShootingPanels[2];
     static PassingPanel* m_pPassingPanels[2];
 
+    // The gauge's height this frame: a full height times the largest charge
+    // of the power bars that charge or have just been released (the AI's,
+    // as the bars read it), 0 with none.
+    static float GaugeHeight();
+
     // Replaces any display of an earlier match.
     static void CreateInstance();
     static void DeleteInstance();
@@ -103,6 +113,8 @@ public:
     void Exit();
     // The list emptied, then every live panel put back and updated.
     static void Update();
+    // With the menus' trace on: each panel that came on screen this frame.
+    static void TraceNewPanels();
     static void Draw(ViewPort* viewPort);
 
     void OnStatsEvent(const ShotEvent& event);
@@ -209,6 +221,10 @@ private:
     bool m_connected = false;
     int32_t m_panelsShown = 0;
     const char* m_lastPanelName = nullptr;
+    // The panels on screen last frame, for the trace of those that came.
+    static constexpr int32_t kTracedPanels = 8;
+    const void* m_onScreen[kTracedPanels] = {};
+    int32_t m_onScreenCount = 0;
 
     static MarkerSource ms_source;
 

@@ -273,6 +273,8 @@ int32_t OsdResourceHolder::DrawAll(DrawList& list, const CameraGraphics& camera)
 
 int32_t OsdResourceHolder::Draw(DrawList& list, const CameraGraphics& camera) const {
     const OSD& display = OSD::Instance();
+    if (m_kind == kGaugeKind)
+        return OsdMarkers::Gauge(list, camera, OSD::kGaugeColumns[0], OSD::kGaugeColumns[1], OSD::GaugeHeight());
     int32_t drawn = 0;
     int32_t targets = 0;
     bool indicators = false;

@@ -72,11 +72,14 @@ private:
 // A numbered marker holder: each frame it draws the display's recorded
 // markers of its kind (1 the controlled players, with arrows toward those
 // out of view; 2 and 3 the set-piece targets taken and free; 4 the aim;
-// 5 the landing point; 6 the gauge). The in-match overlay makes kinds 1 to
-// 6 and the scene draws them all after its passes.
+// 5 the landing point; 6 the power gauge, from the display's charging
+// bars). The in-match overlay makes kinds 1 to 6 and the scene draws them
+// all after its passes.
 class OsdResourceHolder {
 public:
     static constexpr int32_t kKinds = 6;
+    // The power gauge's holder: the charging bars' height, not recorded marks.
+    static constexpr int32_t kGaugeKind = 6;
     explicit OsdResourceHolder(int32_t kind);
     ~OsdResourceHolder();
     OsdResourceHolder(const OsdResourceHolder&) = delete;

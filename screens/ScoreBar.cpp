@@ -1,5 +1,6 @@
 #include "screens/ScoreBar.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ai/ballplay/BallPlayEvents.h"
@@ -74,6 +75,14 @@ void ScoreIconBar::ShowStrategy(int32_t side, int32_t strategy, MenuAnimManager&
     Start(side, anims, frame);
 }
 
+void ScoreIconBar::ShowGlyph(int32_t side, const char* label, MenuAnimManager& anims, uint32_t frame) {
+    if ((side != 0 && side != 1) || label == nullptr) return;
+    m_glyph[side].SetLabel(label);
+    m_glyph[side].Setup();
+    m_glyph[side].SetSimpleInGameMenu(true);
+    Start(side, anims, frame);
+}
+
 void ScoreIconBar::ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards,
                                  MenuAnimManager& anims, uint32_t frame) {
     if (side != 0 && side != 1) return;
@@ -97,6 +106,108 @@ void ScoreIconBar::AddLive(MenuGraphicList& list, uint32_t frame, int32_t frames
         list.Add(&m_backdrop[side]);
         list.Add(m_isText ? static_cast<MenuGraphic*>(&m_text[side]) : static_cast<MenuGraphic*>(&m_glyph[side]));
     }
+}
+
+// ---- ScoreNotifications ----
+
+namespace {
+// What a queued notification's panel is tinted by.
+constexpr RGBA32 kQueuedTint{64, 64, 64, 200};
+}  // namespace
+
+void ScoreNotifications::Read(XmlNode* node, const NDCPoint& origin) {
+    constexpr const char* kPopup = "POPUP_NOTIFICATION_POSITION";
+    if (XmlNode* at = node != nullptr ? node->SelectSingleNode(kPopup) : nullptr) {
+        m_popup.ReadPosition(node, kPopup);
+        char label[32];
+        if (MenuGraphic::ReadValue(at, "LABEL", label, sizeof label)) m_popup.SetLabel(label);
+    }
+    m_lines[0].Read(node, "POPUP_NOTIFICATION_TEXT_LINE_ONE_FORMAT");
+    m_lines[1].Read(node, "POPUP_NOTIFICATION_TEXT_LINE_TWO_FORMAT");
+    for (MenuGraphic* g : {static_cast<MenuGraphic*>(&m_popup), static_cast<MenuGraphic*>(&m_lines[0]),
+                           static_cast<MenuGraphic*>(&m_lines[1])})
+        g->SetPosition(g->m_position.x - origin.x, g->m_position.y - origin.y);
+}
+
+void ScoreNotifications::Setup() {
+    if (m_popup.GetLabel() != nullptr) m_popup.Setup();
+    m_popup.SetFlag(MenuGraphic::kHidden);
+    for (MenuString& line : m_lines) line.SetSimpleInGameMenu(true);
+}
+
+bool ScoreNotifications::Queue(const UnicodeString& line1, const UnicodeString& line2) {
+    if (m_count >= kQueued) return false;
+    Entry& entry = m_queue[(m_head + m_count) % kQueued];
+    const UnicodeString* lines[2] = {&line1, &line2};
+    for (int i = 0; i < 2; ++i) {
+        const size_t n = std::min<size_t>(lines[i]->Length(), kLineLength - 1);
+        for (size_t c = 0; c < n; ++c) entry.line[i][c] = lines[i]->At(c);
+        entry.line[i][n] = 0;
+    }
+    ++m_count;
+    return true;
+}
+
+void ScoreNotifications::SetNotification(int32_t index, const RGBA32& colour, const UnicodeString& line1,
+                                         const UnicodeString& line2) {
+    if (index < 0 || index >= kStanding) return;
+    Standing& record = m_standing[index];
+    record.colour = colour;
+    record.line[0] = line1;
+    record.line[1] = line2;
+    record.active = true;
+    // Shown again from the new texts when it is the one selected.
+    if (index == m_appliedIndex) m_applied = false;
+}
+
+void ScoreNotifications::Select(int32_t index) { m_selected = index >= 0 && index < kStanding ? index : -1; }
+
+void ScoreNotifications::Show(const UnicodeString& line1, const UnicodeString& line2, const RGBA32& tint) {
+    m_lines[0].m_text = line1;
+    m_lines[1].m_text = line2;
+    for (MenuString& line : m_lines) line.Setup();
+    CXFORM cx;
+    cx.aMul = tint.a, cx.rMul = tint.r, cx.gMul = tint.g, cx.bMul = tint.b;
+    m_popup.SetColourCXF(&cx);
+}
+
+void ScoreNotifications::AddLive(MenuGraphicList& list, uint32_t frame, int32_t framesPerSecond) {
+    const uint32_t second = uint32_t(framesPerSecond > 0 ? framesPerSecond : 1);
+    if (m_phase == 1 && frame - m_start >= 8 * second) {
+        // The head has had its eight seconds: dropped, a second's gap next.
+        m_queue[m_head] = Entry{};
+        m_head = (m_head + 1) % kQueued;
+        --m_count;
+        m_phase = 0;
+        m_start = frame;
+        m_gapOver = false;
+    }
+    if (m_phase == 0 && m_count > 0 && (m_gapOver || frame - m_start >= second)) {
+        m_phase = 1;
+        m_start = frame;
+        m_gapOver = false;
+        UnicodeString lines[2];
+        for (int i = 0; i < 2; ++i) lines[i].BuildFromZelString(m_queue[m_head].line[i]);
+        Show(lines[0], lines[1], kQueuedTint);
+        // The standing one is copied back once the queue lets it show.
+        m_applied = false;
+    }
+    m_shown = m_phase == 1;
+    if (!m_shown && m_selected >= 0 && m_standing[m_selected].active) {
+        const Standing& record = m_standing[m_selected];
+        if (!m_applied || m_appliedIndex != m_selected) {
+            Show(record.line[0], record.line[1], record.colour);
+            m_applied = true;
+            m_appliedIndex = m_selected;
+        }
+        m_shown = true;
+    }
+    m_popup.SetSimpleInGameMenu(m_selected < 0);
+    if (!m_shown) return;
+    m_popup.RemoveFlag(MenuGraphic::kHidden);
+    list.Add(&m_popup);
+    list.Add(&m_lines[0]);
+    list.Add(&m_lines[1]);
 }
 
 // ---- ScoreBar ----
@@ -150,7 +261,9 @@ void ScoreBar::ReadDefaultValues(XmlNode* node) {
         g->SetPosition(g->m_position.x - m_position.x, g->m_position.y - m_position.y);
     const NDCPoint origin = m_position;
     m_strategyIcons.Read(node, "STRATEGYHOMEICON", "STRATEGYAWAYICON", "STRATEGYOFFSET", nullptr, origin);
+    m_timeoutIcons.Read(node, "TIMEOUTHOMEICON", "TIMEOUTAWAYICON", "TIMEOUTOFFSET", nullptr, origin);
     m_formationIcons.Read(node, "FORMATIONHOMEICON", "FORMATIONAWAYICON", "FORMATIONOFFSET", "FORMATIONTEXT", origin);
+    m_notifications.Read(node, origin);
     m_firstTick.x -= m_position.x, m_firstTick.y -= m_position.y;
     m_secondTick.x -= m_position.x, m_secondTick.y -= m_position.y;
 }
@@ -196,6 +309,7 @@ void ScoreBar::Setup() {
         icon.SetLabel("injuryicon");
         icon.Setup();
     }
+    m_notifications.Setup();
     InfoPanel::SetScoreBarLogo(&m_logo);
     OsdPanelCount(true, true);
 }
@@ -258,6 +372,7 @@ void ScoreBar::Update() {
     if (m_nameOption) UpdatePlayers();
     const int32_t fps = GetOsdProgramLink().framesPerSecond;
     m_strategyIcons.AddLive(m_frameList, gFrameNum, fps);
+    m_timeoutIcons.AddLive(m_frameList, gFrameNum, fps);
     m_formationIcons.AddLive(m_frameList, gFrameNum, fps);
     // Injured players blink: 16 frames on, 16 off.
     for (int side = 0; side < 2; ++side) {
@@ -265,6 +380,7 @@ void ScoreBar::Update() {
         m_injuryIcons[side].RemoveFlag(kHidden);
         m_frameList.Add(&m_injuryIcons[side]);
     }
+    m_notifications.AddLive(m_frameList, gFrameNum, fps);
 }
 
 void ScoreBar::UpdatePlayers() {
@@ -309,6 +425,12 @@ void ScoreBar::UpdatePlayers() {
 
 void ScoreBar::ShowStrategy(int32_t side, int32_t strategy) {
     m_strategyIcons.ShowStrategy(side, strategy, m_anims, gFrameNum);
+}
+
+void ScoreBar::ShowTimeout(int32_t side, int32_t kind) {
+    static constexpr const char* kGlyphs[4] = {"timeout", "auto_sub1", "auto_sub2", "auto_sub3"};
+    if (kind < 0 || kind > 3) return;
+    m_timeoutIcons.ShowGlyph(side, kGlyphs[kind], m_anims, gFrameNum);
 }
 
 void ScoreBar::ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards) {

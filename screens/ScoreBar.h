@@ -26,6 +26,8 @@ public:
     void Read(XmlNode* node, const char* homeKey, const char* awayKey, const char* offsetKey, const char* textKey,
               const NDCPoint& origin);
     void ShowStrategy(int32_t side, int32_t strategy, MenuAnimManager& anims, uint32_t frame);
+    // Any glyph by its label (the time-out bar's).
+    void ShowGlyph(int32_t side, const char* label, MenuAnimManager& anims, uint32_t frame);
     void ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards,
                        MenuAnimManager& anims, uint32_t frame);
     // Each side still within its two seconds: backdrop and glyph or text.
@@ -44,6 +46,66 @@ private:
     MenuString m_text[2];
     bool m_shown[2] = {false, false};
     uint32_t m_start[2] = {0, 0};
+};
+
+// The score bar's notification popup: two lines of text over a tinted
+// panel. Queued notifications (seven at most) show one after another for
+// eight seconds each, a second apart; while none shows, the selected
+// standing notification (of ten) does, in its own colour.
+class ScoreNotifications {
+public:
+    static constexpr int32_t kQueued = 7;
+    static constexpr int32_t kStanding = 10;
+    // Characters of a queued line, the terminator included.
+    static constexpr int32_t kLineLength = 65;
+
+    // The popup's place and symbol (POPUP_NOTIFICATION_POSITION and its
+    // LABEL) and the lines' looks, relative to `origin`.
+    void Read(XmlNode* node, const NDCPoint& origin);
+    void Setup();
+    // False (nothing queued) when the queue is full. Lines are cut to 64
+    // characters.
+    bool Queue(const UnicodeString& line1, const UnicodeString& line2);
+    // Fills a standing record and marks it active; other indices are
+    // ignored.
+    void SetNotification(int32_t index, const RGBA32& colour, const UnicodeString& line1,
+                         const UnicodeString& line2);
+    // -1 shows none.
+    void Select(int32_t index);
+    int32_t Selected() const { return m_selected; }
+    // Advances the queue and adds the popup and its lines when it shows.
+    void AddLive(MenuGraphicList& list, uint32_t frame, int32_t framesPerSecond);
+
+    bool IsShown() const { return m_shown; }
+    int32_t QueuedCount() const { return m_count; }
+    const MenuString& Line(int32_t i) const { return m_lines[i ? 1 : 0]; }
+    const MenuGraphicInstance& Popup() const { return m_popup; }
+
+private:
+    struct Entry {
+        uint16_t line[2][kLineLength];
+    };
+    struct Standing {
+        RGBA32 colour;
+        UnicodeString line[2];
+        bool active = false;
+    };
+    void Show(const UnicodeString& line1, const UnicodeString& line2, const RGBA32& tint);
+
+    MenuGraphicInstance m_popup;
+    MenuString m_lines[2];
+    Entry m_queue[kQueued] = {};
+    int32_t m_head = 0;
+    int32_t m_count = 0;
+    uint32_t m_start = 0;
+    // 0 between entries (or none shown yet), 1 showing the head.
+    int32_t m_phase = 0;
+    bool m_gapOver = true;
+    Standing m_standing[kStanding];
+    int32_t m_selected = -1;
+    bool m_applied = false;
+    int32_t m_appliedIndex = -1;
+    bool m_shown = false;
 };
 
 class ScoreBar : public SimpleStatPanel {
@@ -73,7 +135,16 @@ public:
     // for two seconds.
     void ShowStrategy(int32_t side, int32_t strategy);
     void ShowFormation(int32_t side, int32_t defenders, int32_t midfielders, int32_t forwards);
+    // A side's time-out (kind 0) or automatic substitution (1 to 3): its
+    // icon for two seconds. No match event asks for one yet.
+    void ShowTimeout(int32_t side, int32_t kind);
+    ScoreNotifications& Notifications() { return m_notifications; }
+    // Fills a standing notification (index 0 to 9).
+    void SetNotification(int32_t index, const RGBA32& colour, const UnicodeString& line1, const UnicodeString& line2) {
+        m_notifications.SetNotification(index, colour, line1, line2);
+    }
     const ScoreIconBar& StrategyIcons() const { return m_strategyIcons; }
+    const ScoreIconBar& TimeoutIcons() const { return m_timeoutIcons; }
     const ScoreIconBar& FormationIcons() const { return m_formationIcons; }
     // The controlled player's name and number strings and card mark.
     const MenuString& PlayerName(int side) const { return m_playerName[side ? 1 : 0]; }
@@ -124,7 +195,9 @@ private:
     bool m_nameShown[2] = {false, false};
     bool m_booked[2] = {false, false};
     ScoreIconBar m_strategyIcons{"special_strategy", false};
+    ScoreIconBar m_timeoutIcons{"special_strategy", false};
     ScoreIconBar m_formationIcons{"formation_bar", true};
+    ScoreNotifications m_notifications;
     int32_t m_shownScore[2] = {-1, -1};
     MenuGraphicInstance m_logo;
     MenuGraphicInstance m_shootoutBar;

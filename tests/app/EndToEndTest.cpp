@@ -195,14 +195,16 @@ SharedRun Shared(const std::string& name, const std::string& options,
 }
 
 // The demo match played at once (--match demo), twice: two runs that must agree. The
-// receptions', the crowd's, the commentary's, the cameras' and the sound
-// cues' traces are on for the tests that follow them, and the sound goes into
+// receptions', the crowd's, the commentary's, the cameras', the sound
+// cues' and the menus' (the display's panels) traces are on for the tests
+// that follow them, and the sound goes into
 // the run's WAV.
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
 SharedRun Demo(int copy) {
-    return Shared("demo-" + std::to_string(copy), "--trace receptions,crowd,commentary,camera,cues --wav " + DemoWav(copy));
+    return Shared("demo-" + std::to_string(copy),
+                  "--trace receptions,crowd,commentary,camera,cues,menus --wav " + DemoWav(copy));
 }
 
 // A friendly played from the title with no launcher behind the game
@@ -1594,6 +1596,19 @@ TEST(EndToEnd, SelectOpensTheInstantReplayWithItsPanelAndPadLegend) {
     // wipe's grab borrows the ring's top.
     EXPECT_EQ(run.output.find("no room in streaming ring"), std::string::npos) << run.output;
     EXPECT_EQ(run.status, 0);
+}
+
+// The demo's display, as its panels come on screen: the kick-off's score
+// panel, the statistics screen at half time, then the second half's panel,
+// play on to full time and the full-time screen. (Its frame shots show them:
+// the panel's box over the foot of the picture, the screen over most of it.)
+TEST(EndToEnd, TheDemoShowsItsKickOffPanelAndTheHalfTimeStatisticsScreen) {
+    const SharedRun demo = Demo(1);
+    const std::string kickOff = "menus: display panel \"ScorePanel\" on screen";
+    const std::string stats = "menus: display panel \"GameStatsPanel\" on screen";
+    EXPECT_TRUE(InOrder(demo.run.output, {kickOff, stats, kickOff, "AI: state GSKICKOFF -> GSNORMALPLAY",
+                                          "(time up) at 90:00", stats, "end code 5"}))
+        << demo.run.output;
 }
 
 // The demo's wipes: the match flow's restarts and the automatic replays'

@@ -396,7 +396,7 @@ TEST_F(InGame, TheDisplayShowsTheScoreBarAGoalAndTheFullTimeScreen) {
                              "SimpleNamePanel", "GameStatsPanel", "PossessionPanel", "BookingPanel",
                              "SubstitutionPanel1", "SubstitutionPanel2", "SubstitutionPanel3", "AbandonPanel",
                              "PenaltyShotPanel", "ShootingPanel_Left", "ShootingPanel_Right", "PassingPanel_Left",
-                             "PassingPanel_Right"}) {
+                             "PassingPanel_Right", "GameStatsPanelMenu", "ChallengeConfirmPopup"}) {
         ASSERT_NE(Menu::mMenuReferences.ResolveReference(name), nullptr) << name;
         InfoPanel panel{uint32_t(panelTime)};
         panel.SetDocument(name);
@@ -405,6 +405,14 @@ TEST_F(InGame, TheDisplayShowsTheScoreBarAGoalAndTheFullTimeScreen) {
             EXPECT_NE(static_cast<MenuGraphicInstance*>(instance)->GetGraphic(), nullptr) << name;
         EXPECT_LE(2 * panel.Instances().AnimLen(), unsigned(panelTime)) << name;
     }
+
+    // The match's menus have their looks: the challenge result (the match's
+    // "DefaultMenu") with its code's boxes, the high scores, the screen icon
+    // among the general symbols; the score bar's time-out and substitution
+    // icons and its popup.
+    for (const char* name : {"DefaultMenu", "ChallengeHighScoreMenu", "password_boxes", "screen_icon", "timeout",
+                             "auto_sub1", "auto_sub2", "auto_sub3", "popup_notification"})
+        EXPECT_NE(Menu::mMenuReferences.ResolveReference(name), nullptr) << name;
 
     // The full-time screen, with no panels queued before it.
     OSD::mAnimManager.KillAll();

@@ -1,6 +1,7 @@
 // The penalty meter and the power bars: the meter's key frame from the
 // accurate zone, the bars' states and key frames, a bar that closes itself
-// after a full charge, and the display's entries when a new bar replaces one.
+// after a full charge, the display's entries when a new bar replaces one, and
+// the power gauge's height from the bars that charge.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -114,6 +115,29 @@ TEST_F(GaugePanels, ANewBarReplacesTheOldOneWhichLeavesTheEntryAlone) {
     EXPECT_EQ(second->GetState(), PowerPanel::kClosed);
     Frames(10);
     EXPECT_EQ(OSD::m_pPassingPanels[0], nullptr);
+}
+
+TEST_F(GaugePanels, TheGaugeStandsAsHighAsTheLargestChargeOfTheBarsThatCharge) {
+    EXPECT_EQ(OSD::GaugeHeight(), 0.0f);
+    EventManager::ms_instance.Emit(PowerBarEvent{2, 0});         // home shot: charging
+    EventManager::ms_instance.Emit(SecondPowerBarEvent{2, 1});   // away pass: charging
+    ShootingPanel* shot = OSD::m_pShootingPanels[0];
+    PassingPanel* pass = OSD::m_pPassingPanels[1];
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(pass, nullptr);
+    shot->SetCharge(0.25f);
+    pass->SetCharge(0.5f);
+    EXPECT_FLOAT_EQ(OSD::GaugeHeight(), 0.5f * OSD::kGaugeFullHeight);
+    // Released, the bar still counts until it closes; shown only, it does
+    // not; a charge past full stands at full.
+    pass->SetState(PowerPanel::kReleased);
+    pass->SetCharge(1.5f);
+    EXPECT_FLOAT_EQ(OSD::GaugeHeight(), OSD::kGaugeFullHeight);
+    EventManager::ms_instance.Emit(SecondPowerBarEvent{1, 1});  // closed by the display
+    EXPECT_FLOAT_EQ(OSD::GaugeHeight(), 0.25f * OSD::kGaugeFullHeight);
+    EventManager::ms_instance.Emit(PowerBarEvent{1, 0});
+    EXPECT_EQ(OSD::GaugeHeight(), 0.0f);
+    Frames(10);
 }
 
 }  // namespace gauge_panels_test

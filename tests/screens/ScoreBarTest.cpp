@@ -1,5 +1,6 @@
-// The score bar's short-lived strategy and formation icons and its reset
-// when the match restarts, without a match or the disc's looks.
+// The score bar's short-lived strategy, formation and time-out icons, its
+// notification popup and its reset when the match restarts, without a
+// match or the disc's looks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "screens/ScoreBar.h"
 
 namespace score_bar_test {
+
+constexpr int32_t kStandingOutOfRange = ScoreNotifications::kStanding;
 
 // A list that does not own what the icons put in it.
 struct Frame {
@@ -54,6 +57,79 @@ TEST(ScoreIconBar, AStrategyOrFormationShowsForTwoSecondsOnItsSide) {
     formations.ShowFormation(2, 4, 3, 3, anims, 8);  // no such side
     EXPECT_FALSE(formations.IsShown(1));
     anims.KillAll();
+}
+
+TEST(ScoreIconBar, TheTimeoutBarShowsATimeoutOrAnAutomaticSubstitution) {
+    ScoreBar bar;
+    const char* const glyphs[4] = {"timeout", "auto_sub1", "auto_sub2", "auto_sub3"};
+    for (int32_t kind = 0; kind < 4; ++kind) {
+        bar.ShowTimeout(0, kind);
+        EXPECT_STREQ(bar.TimeoutIcons().Glyph(0).GetLabel(), glyphs[kind]);
+    }
+    bar.ShowTimeout(1, 4);  // no such kind
+    bar.ShowTimeout(1, -1);
+    EXPECT_FALSE(bar.TimeoutIcons().IsShown(1));
+    EXPECT_TRUE(bar.TimeoutIcons().IsShown(0));
+    bar.Anims().KillAll();
+}
+
+UnicodeString Text(const std::string& text) {
+    UnicodeString s;
+    s.BuildFromAsciiString(text.c_str());
+    return s;
+}
+
+// What the popup shows on a frame: its first line, or "" when hidden.
+std::string Shown(ScoreNotifications& n, uint32_t frame) {
+    Frame f;
+    n.AddLive(f.list, frame, 50);
+    if (!n.IsShown()) {
+        EXPECT_EQ(f.list.Count(), 0);
+        return "";
+    }
+    EXPECT_EQ(f.list.Count(), 3);  // the panel and its two lines
+    return n.Line(0).m_text.ToAscii();
+}
+
+TEST(ScoreNotifications, QueuedOnesShowEightSecondsASecondApartAndTheStandingOneBetween) {
+    ScoreNotifications n;
+    EXPECT_EQ(Shown(n, 0), "");
+    n.SetNotification(3, RGBA32{0x73, 0x73, 0x00, 0xC8}, Text("WAIT"), Text("the other side"));
+    EXPECT_EQ(Shown(n, 1), "");  // filled but not selected
+    n.Select(3);
+    EXPECT_EQ(Shown(n, 2), "WAIT");
+    EXPECT_EQ(n.Popup().GetColourCXF().rMul, 0x73);
+    EXPECT_FALSE(n.Popup().IsSimpleInGameMenu());
+
+    ASSERT_TRUE(n.Queue(Text("FIRST"), Text("one")));
+    ASSERT_TRUE(n.Queue(Text("SECOND"), Text(std::string(80, 'x'))));
+    EXPECT_EQ(Shown(n, 10), "FIRST");  // at once: no gap before the first
+    EXPECT_EQ(n.Popup().GetColourCXF().aMul, 200);
+    EXPECT_EQ(n.Popup().GetColourCXF().rMul, 64);
+    EXPECT_EQ(Shown(n, 10 + 8 * 50 - 1), "FIRST");
+    // Dropped after eight seconds; the standing one fills the second's gap.
+    EXPECT_EQ(Shown(n, 10 + 8 * 50), "WAIT");
+    EXPECT_EQ(n.QueuedCount(), 1);
+    EXPECT_EQ(Shown(n, 10 + 9 * 50 - 1), "WAIT");
+    EXPECT_EQ(Shown(n, 10 + 9 * 50), "SECOND");
+    EXPECT_EQ(n.Line(1).m_text.Length(), 64u);  // a line holds 64 characters
+    n.Select(-1);
+    EXPECT_EQ(Shown(n, 10 + 17 * 50), "");
+    EXPECT_TRUE(n.Popup().IsSimpleInGameMenu());
+    EXPECT_EQ(n.QueuedCount(), 0);
+
+    // Seven wait at most; new texts of the selected record show at once.
+    for (int i = 0; i < ScoreNotifications::kQueued; ++i) EXPECT_TRUE(n.Queue(Text("Q"), Text("")));
+    EXPECT_FALSE(n.Queue(Text("EIGHTH"), Text("")));
+    ScoreNotifications standing;
+    standing.Select(0);
+    standing.SetNotification(0, RGBA32{0x73, 0, 0, 0xC8}, Text("LOST"), Text(""));
+    EXPECT_EQ(Shown(standing, 1), "LOST");
+    standing.SetNotification(0, RGBA32{0x73, 0, 0, 0xC8}, Text("FOUND"), Text(""));
+    EXPECT_EQ(Shown(standing, 2), "FOUND");
+    standing.SetNotification(kStandingOutOfRange, RGBA32{}, Text("NO"), Text(""));
+    standing.Select(10);
+    EXPECT_EQ(standing.Selected(), -1);
 }
 
 TEST(ScoreBarRestart, ARestartForgetsInjuriesTheShootoutAndThePanels) {
