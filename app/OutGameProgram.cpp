@@ -74,6 +74,16 @@ void GiveMenusTheirVram() {
     }
 }
 
+// Nothing the front end draws on the screen tests depth (its menus test
+// "always"), so while it runs the screen's depth buffer is texture memory:
+// the menu players' targets need a ring half of 256 KB, which the memory
+// after a 640-wide screen's three buffers cannot give. The match takes its
+// depth buffer back with the memory as start-up left it.
+void LendScreenDepthToTextures(bool lend) {
+    if (View::m_instance.m_layout != View::kLayoutDoubleBuffered) return;
+    TexManager::SetTexelBase(View::UseDepthBuffer(!lend));
+}
+
 void CallMenuModule(const char* symbol) {
     using Entry = void (*)();
     if (Entry entry = DllManager::FunctionAs<Entry>(DllManager::kOgMenus, symbol)) entry();
@@ -85,6 +95,7 @@ OutGameProgram::OutGameProgram()
     : m_softBatch(std::make_unique<SoftSkinnedBatch>()), m_hardBatch(std::make_unique<HardSkinnedBatch>()) {
     // TODO(render): the mesh managers' load type 1.
     InitVuMicroCode();
+    LendScreenDepthToTextures(true);
     TexManager::SetVramMode(0);
     m_menuResources = ChunkFile::Load("menuresources");
     for (const LayerFile& layer : kLayerFileTable)
@@ -160,6 +171,8 @@ OutGameProgram::~OutGameProgram() {
     Menu::ResetMenuVRAM();
     TexManager::RewindToMarks();
     TexManager::RemoveAllTextures();
+    LendScreenDepthToTextures(false);
+    TexManager::SetVramMode(0);
     Stadiums::Destroy();
     CompetitionInfo::Clear();
     for (const LayerFile& layer : kLayerFileTable) {

@@ -497,6 +497,15 @@ void TexManager::SetVramMode(int mode) {
     ms_clutAllocator.mark = ms_clutAllocator.next;
 }
 
+void TexManager::SetTexelBase(uint32_t texelBase) {
+    const uint32_t tables = ms_clutAllocator.base;
+    const uint32_t base = std::min(RoundUp(texelBase, kPage), tables);
+    ms_texelAllocator = {base, base, tables, base};
+    ms_permanentStart = base;
+    DeallocateAllStreamedTextures();
+    ForgetPermanentPlacements();
+}
+
 void TexManager::MarkResidentAllocations() {
     ms_texelAllocator.mark = ms_texelAllocator.next;
     ms_clutAllocator.mark = ms_clutAllocator.next;

@@ -118,6 +118,12 @@ public:
     // mode the memory the rings leave goes back to permanent placement:
     // permanent textures still registered lose their places (not resident).
     static void SetVramMode(int mode);
+    // Moves where texel memory starts, below the colour tables' region (the
+    // screen's depth buffer lent to textures while the front end runs, and
+    // taken back). Streamed and permanent places are dropped: partition
+    // again (SetVramMode 0 or 1) before placing anything.
+    static void SetTexelBase(uint32_t texelBase);
+    static uint32_t TexelBase() { return ms_texelAllocator.base; }
     // What is placed so far stays: both allocators' marks move to their
     // current points.
     static void MarkResidentAllocations();

@@ -158,6 +158,7 @@ void View::Init(uint16_t visibleWidth, uint16_t visibleHeight, uint16_t bufferWi
     v.m_fieldFrameMode = fieldFrameMode;
     v.m_layout = layout;
     v.m_displayPixelFormat = displayPixelFormat;
+    v.m_screenDepthTest = depthTest;
     if (layout == kLayoutDoubleBuffered) {
         v.FrameBuffer::Init(0, bufferWidth, bufferHeight, colourFormat, depthFormat, depthTest, true, true);
         for (DisplayEnvRecord& e : v.m_displayEnv) e = DefaultDisplayEnv(colourFormat, bufferWidth, bufferHeight, fieldFrameMode);
@@ -369,6 +370,18 @@ void View::VsyncWaitThreadChangeState(VSyncThreadState state) {
 }
 
 uint32_t View::GetFrameBufferMemorySize() { return m_instance.GetSizeInBytes(); }
+
+uint32_t View::UseDepthBuffer(bool on) {
+    View& v = m_instance;
+    if (v.m_layout == kLayoutDoubleBuffered) {
+        v.FrameBuffer::Init(v.m_page * 2048, v.m_width, v.m_height, v.m_pixelFormat, v.m_depthFormat,
+                            on ? v.m_screenDepthTest : 0, v.m_doubleBuffered != 0, v.m_twoContexts != 0);
+        for (ViewPort* p : v.m_viewPorts)
+            if (p->m_target == &v) p->RefreshDepthTest();
+        if (v.m_mainAreaViewPort != nullptr) v.m_mainAreaViewPort->RefreshDepthTest();
+    }
+    return (v.GetSizeInBytes() + 8191u) & ~8191u;
+}
 
 void View::AddViewPort(ViewPort* viewPort) { m_instance.m_viewPorts.push_back(viewPort); }
 

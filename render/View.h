@@ -85,6 +85,15 @@ public:
     static VSyncThreadState ThreadState() { return VSyncThreadState(m_instance.m_threadState.load()); }
 
     static uint32_t GetFrameBufferMemorySize();
+    // The screen's depth buffer off while nothing drawn on the screen tests
+    // depth (the front end: its menus all test "always"), so that texture
+    // memory may take its place; on again as Init made it. Off, depth writes
+    // are masked and the viewports over the screen test always (a render
+    // graph drawn on the view would still write it: the front end draws
+    // none). Returns
+    // where texture memory may start: the first page after the colour
+    // buffers when off, after the depth buffer when on.
+    static uint32_t UseDepthBuffer(bool on);
 
     static void AddViewPort(ViewPort* viewPort);
     static void RemoveViewPort(ViewPort* viewPort);
@@ -126,6 +135,8 @@ public:
     uint8_t m_layout = kLayoutNone;
     uint8_t m_displayPixelFormat = 0;
     uint8_t m_fieldFrameMode = 0;
+    // Init's depth test, which UseDepthBuffer(true) puts back.
+    uint8_t m_screenDepthTest = 0;
     uint16_t m_visibleWidth = 0, m_visibleHeight = 0;
     int32_t m_interlaceField = 1;
     // Circuit 1 shows the line below the picture at a fixed weight (every

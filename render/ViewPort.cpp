@@ -119,6 +119,16 @@ void ViewPort::SetScissorToViewPort(bool toViewPort) {
 
 uint64_t ViewPort::Scissor() const { return gsword::AdValue(m_sets[0] + 32); }
 
+void ViewPort::RefreshDepthTest() {
+    const uint64_t test = gsword::Test(m_target->HasDepth() ? m_target->m_depthTest : 1);
+    const bool two = m_target->m_twoContexts != 0;
+    for (uint8_t* s : {m_sets[0], m_sets[1]}) {
+        gsword::PutAd(s + kClear * 16 + 96, kGsRegTest_1, test);
+        gsword::PutAd(s + kDepthTest * 16 + 16, kGsRegTest_1, test);
+        if (two) gsword::PutAd(s + kDepthTest * 16 + 32, kGsRegTest_2, test);
+    }
+}
+
 void ViewPort::Recentre(int index) {
     uint8_t* s = m_sets[index & 1];
     const uint64_t ofy = uint64_t(Centred(m_y, m_height)) << 32;

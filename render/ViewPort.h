@@ -49,6 +49,9 @@ public:
     void SetScissorToViewPort(bool toViewPort);
     // OFY of set [index] from the present y and height.
     void Recentre(int index);
+    // Both sets' depth tests again from the target, after its depth buffer
+    // was switched on or off.
+    void RefreshDepthTest();
     void DisableClear() { m_clearEnabled = 0; }
     // The clear colour of both sets (R in the low byte).
     void SetClearColour(uint32_t rgba);

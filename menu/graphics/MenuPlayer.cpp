@@ -431,6 +431,7 @@ void MenuPlayer::RenderModels(RenderedTexture& target, DrawList& list) {
     MenuGraphic::mModelTexturesLoaded = true;
     EaseCamera();
     if (ms_hard == nullptr || ms_soft == nullptr) return;
+    ++m_renders;
     list.AddCameraMatrices(*m_camera);
     list.AddClipMatrices(*m_camera);
     AddFogParams(list);

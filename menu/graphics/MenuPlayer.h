@@ -145,6 +145,8 @@ public:
     int32_t Slot() const { return m_slot; }
     bool IsInitialised() const { return m_initialised != 0; }
     bool IsSettled() const { return m_settled; }
+    // Renders of the figure into its target so far.
+    uint32_t RenderCount() const { return m_renders; }
     void ClearSettled() { m_settled = false; }
     bool HasAnimation() const { return m_animation != nullptr; }
     IAL0_FrameCard* Card() const { return m_card; }
@@ -187,6 +189,7 @@ private:
     IAL0_Animation* m_animation = nullptr;
     IAL0_FrameCard* m_card = nullptr;
     int32_t m_slot = -1;
+    uint32_t m_renders = 0;
     RenderedTexture* m_target = nullptr;
     MenuSoftBitmap m_display;
     BitMapStore m_store;

@@ -275,7 +275,10 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               "menus: root stream 0 \"MainMenu\"",
                               // A player's surname and two abilities edited.
                               "menus: open stream 0 \"EditMenu\"", "menus: open stream 0 \"SelectPlayerMenu\"",
-                              "Edit: player 0 chosen", "Edit: player 0 opened: ", "menus: open stream 0 \"EditPlayerStatsMenu\"",
+                              "Edit: player 0 chosen", "Edit: player 0 opened: ",
+                              "Menu figure: characters/PLAYER_BODY.hsm2 and characters/PLAYER_HEAD.ssm in home_kit.pim, "
+                              "target menuplayer1",
+                              "menus: open stream 0 \"EditPlayerStatsMenu\"",
                               "menus: open stream 0 \"TextEntryMenu\" \"Surname\"", "Edit: player 0 saved: ",
                               "menus: close stream 0 \"EditMenu\"",
                               // A reward bought, the card saved at once.
@@ -292,6 +295,11 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
     const std::string saved = LineAfter(out, "Edit: player 0 saved: ");
     EXPECT_NE(opened, saved);
     EXPECT_NE(opened.substr(0, opened.find(',')), saved.substr(0, saved.find(',')));
+    // The editor shows the player in 3D beside his abilities: the figure is
+    // drawn into its target on the editor's frames.
+    const std::string figure = LineAfter(out, "Edit: the player's figure drawn into menuplayer1 ");
+    ASSERT_FALSE(figure.empty()) << out;
+    EXPECT_GT(std::atoi(figure.c_str()), 100);
     // Coming back from the match shows the main menu, not the title again.
     const size_t back = out.rfind("Phase 1 (front end)");
     ASSERT_NE(back, std::string::npos);

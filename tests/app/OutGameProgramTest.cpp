@@ -17,6 +17,7 @@
 #include "core/Device.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
+#include "core/FrameHeaps.h"
 #include "core/XmlWriter.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
@@ -24,11 +25,17 @@
 #include "gfx/TexManager.h"
 #include "menu/Menu.h"
 #include "menu/graphics/MenuGraphic.h"
+#include "platform/ByteOrder.h"
+#include "platform/Dma.h"
+#include "platform/Gs.h"
 #include "platform/GsMemory.h"
 #include "platform/Disc.h"
 #include "render/LightSet.h"
+#include "render/DrawList.h"
 #include "render/References.h"
 #include "render/RunStreamFileManager.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "tests/app/ScratchDisc.h"
@@ -172,6 +179,61 @@ TEST_F(FrontEndPrograms, TheMenusTakeTheTextureMemoryLeftAndGiveItBack) {
     EXPECT_EQ(TexManager::SlotsInUse(), 0);
     EXPECT_EQ(TexManager::TexelAllocator().next, ringsEnd);
     EXPECT_EQ(TexManager::ClutAllocator().next, tables);
+}
+
+// On the game's 640 x 512 screen three 32-bit buffers leave 240 KB of
+// texture memory, less than one menu player's target (256 x 256, 16-bit,
+// with its depth: 256 KB) takes. The front end draws no depth on the
+// screen, so its depth buffer is texture memory while it lives: the rings
+// get their full sizes and the target finds a place in ring 0's half; the
+// match gets the depth buffer and the memory after it back.
+TEST_F(FrontEndPrograms, TheScreensDepthBufferIsTextureMemoryWhileTheFrontEndLives) {
+    TexManager::RemoveAllTextures();
+    CreatePHeap(0x40000);
+    THeap::Create(true);
+    platform::SetDmaSink(&platform::GsSink());
+    platform::Gs().Reset();
+    View::Init(640, 512, 640, 512, 2, platform::kPsmCt32, platform::kPsmZ32, 2, View::kLayoutDoubleBuffered, 0, 0);
+    View::MakeMainAreaViewPort();
+    const uint32_t colourEnd = 2 * 640 * 512 * 4, whole = colourEnd + 640 * 512 * 4;
+    ASSERT_EQ(View::GetFrameBufferMemorySize(), whole);
+    TexManager::Init(whole, 0, 0);
+    TexManager::SetVramMode(0);
+    const uint32_t ring0 = TexManager::RingBytes(0), ring1 = TexManager::RingBytes(1);
+    ASSERT_LT(ring0, 256u * 1024);
+    const ViewPort* area = View::MainAreaViewPort();
+    auto depthTest = [&] { return platform::ReadU64LE(area->Set(0) + ViewPort::kDepthTest * 16 + 16); };
+    ASSERT_EQ(depthTest(), gsword::Test(2));
+
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        auto* program = new OutGameProgram();
+        EXPECT_FALSE(View::m_instance.HasDepth());
+        EXPECT_NE(View::m_instance.Zbuf() & gsword::kZbufZmsk, 0u);  // no depth written
+        EXPECT_EQ(depthTest(), gsword::Test(1));                     // none tested
+        EXPECT_EQ(TexManager::TexelBase(), colourEnd);
+        EXPECT_EQ(TexManager::RingBytes(0), 512u * 1024);
+        RenderedTexture* target = MenuPlayer::GetRenderedTexture(0);
+        ASSERT_NE(target, nullptr);
+        Texture* texture = TexManager::GetNamedTexture("menuplayer1.pim");
+        ASSERT_NE(texture, nullptr);
+        DrawList list;
+        list.OpenOnPacketHeap();
+        texture->Draw(list);
+        SendRenderLists(list.Close(), nullptr, true);
+        EXPECT_TRUE(target->Drawn());
+        EXPECT_GE(target->TexelAddress(), colourEnd);
+        EXPECT_LE(target->DepthAddress() + 256u * 256 * 2, whole);
+        delete program;
+        EXPECT_TRUE(View::m_instance.HasDepth());
+        EXPECT_EQ(depthTest(), gsword::Test(2));
+        EXPECT_EQ(TexManager::TexelBase(), whole);
+        EXPECT_EQ(TexManager::RingBytes(0), ring0);
+        EXPECT_EQ(TexManager::RingBytes(1), ring1);
+    }
+    platform::SetDmaSink(nullptr);
+    THeap::Free();
+    FreePHeap();
 }
 
 TEST_F(FrontEndPrograms, BootProgramKeepsItsFirstFlag) {

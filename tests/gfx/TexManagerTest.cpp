@@ -8,6 +8,7 @@
 #include "gfx/BitMap.h"
 #include "gfx/ChunkLoaders.h"
 #include "gfx/PimWriter.h"
+#include "gfx/RenderedTexture.h"
 #include "gfx/TexEnv.h"
 #include "gfx/TexManager.h"
 #include "gfx/Texture.h"
@@ -548,6 +549,52 @@ TEST_F(TexManagerTest, RingsAreCarvedByModeAndShrinkToTheMemoryThere) {
     EXPECT_EQ(out, "Texture huge.pim: no room in streaming ring 0 (65536 bytes)\n"
                    "Texture wall.pim: no room in video memory (131072 bytes, 65536 left for permanent textures)\n");
     EXPECT_EQ(platform::Gs().Memory().ReadPixel(kPsmCt32, markerBlock, 1, 0, 0), 0x5A5A5A5Au);
+}
+
+// A menu player's target (256 x 256, 16-bit, with its depth: 256 KB) wants
+// a ring half of that size, which the 240 KB after a 640 x 512 screen's
+// three buffers cannot give. With the start of texel memory moved down over
+// the screen's depth buffer (the front end lends it) the rings take their
+// usual sizes and the target is placed and drawn in ring 0; moved back, the
+// rings are as before. The colour tables stay where they were, and a base
+// past them stops at them.
+TEST_F(TexManagerTest, TheTexelBaseMovesOverALentDepthBufferAndBack) {
+    const TexManager::Ring& r0 = TexManager::GetRing(0);
+    const uint32_t tablesAt = platform::kGsMemoryBytes - TexManager::kClutRegionBytes;
+    TexManager::Init(0x3C0000, 0, 0);
+    TexManager::SetVramMode(0);
+    ASSERT_EQ(TexManager::RingBytes(0), 112u * 1024);
+    RenderedTexture target("menuplayer1", 256, 256, kPsmCt16, 0, true);
+    Texture* t = TexManager::GetTexture(target.AddToTexManager());
+    ASSERT_NE(t, nullptr);
+    testing::internal::CaptureStdout();
+    DrawAll({t});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture menuplayer1.pim: no room in streaming ring 0 (262144 bytes)\n");
+    EXPECT_FALSE(target.Drawn());
+    Texture* board = TexManager::GetTexture(Add(Direct32(64, 32, 1), "board.pim", Texture::kPermanent));
+    ASSERT_TRUE(board->Resident());
+
+    TexManager::SetTexelBase(0x280000);
+    EXPECT_FALSE(board->Resident());
+    TexManager::SetVramMode(0);
+    EXPECT_EQ(TexManager::TexelBase(), 0x280000u);
+    EXPECT_EQ(r0.start, 0x280000u);
+    EXPECT_EQ(TexManager::RingBytes(0), 512u * 1024);
+    EXPECT_EQ(TexManager::ClutAllocator().base, tablesAt);
+    DrawAll({t});
+    ASSERT_TRUE(target.Drawn());
+    EXPECT_GE(target.TexelAddress(), 0x280000u);
+    EXPECT_LE(target.DepthAddress() + 256u * 256 * 2, r0.end - 1);
+
+    TexManager::SetTexelBase(0x3C0000);
+    TexManager::SetVramMode(0);
+    EXPECT_EQ(r0.start, 0x3C0000u);
+    EXPECT_EQ(TexManager::RingBytes(0), 112u * 1024);
+    EXPECT_FALSE(t->Resident());
+    EXPECT_FALSE(target.Drawn());
+    TexManager::SetTexelBase(platform::kGsMemoryBytes);
+    EXPECT_EQ(TexManager::TexelBase(), tablesAt);
+    TexManager::Init(0x100000, 0, 0);
 }
 
 // The game's screen leaves the match no permanent memory for the screen

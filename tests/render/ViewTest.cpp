@@ -338,6 +338,32 @@ TEST_F(ViewTest, AFrameSendsTheTargetThenEveryViewportInOrderInOneChain) {
     EXPECT_EQ(log.Values(kGsRegXyoffset_1).size(), 3u);
 }
 
+// While the front end lends the screen's depth buffer to textures, a frame
+// neither writes nor tests it (the viewports' clears leave a texel there as
+// it was, every viewport over the screen tests always); on again, the
+// clears write it and the tests are the start-up's.
+TEST_F(ViewTest, TheDepthBufferLentToTexturesIsNeitherWrittenNorTested) {
+    View& view = View::m_instance;
+    ViewPort whole(&view, 0, 0, 640, 512);
+    View::AddViewPort(&whole);
+    auto depthTest = [](const ViewPort* vp) { return ReadU64LE(vp->Set(0) + ViewPort::kDepthTest * 16 + 16); };
+    const uint32_t colourEnd = 2 * 640 * 512 * 4, depthBlock = colourEnd / 256;
+    ASSERT_EQ(View::UseDepthBuffer(false), colourEnd);
+    EXPECT_FALSE(view.HasDepth());
+    EXPECT_NE(view.Zbuf() & gsword::kZbufZmsk, 0u);
+    for (const ViewPort* vp : {&whole, View::MainAreaViewPort()}) EXPECT_EQ(depthTest(vp), gsword::Test(1));
+    Gs().Memory().WritePixel(kPsmZ32, depthBlock, 10, 10, 10, 0x12345678);
+    ViewRenderFrame();
+    EXPECT_EQ(Gs().Memory().ReadPixel(kPsmZ32, depthBlock, 10, 10, 10), 0x12345678u);
+
+    EXPECT_EQ(View::UseDepthBuffer(true), colourEnd + 640 * 512 * 4);
+    EXPECT_TRUE(view.HasDepth());
+    for (const ViewPort* vp : {&whole, View::MainAreaViewPort()}) EXPECT_EQ(depthTest(vp), gsword::Test(2));
+    ViewRenderFrame();
+    EXPECT_NE(Gs().Memory().ReadPixel(kPsmZ32, depthBlock, 10, 10, 10), 0x12345678u);
+    View::RemoveViewPort(&whole);
+}
+
 TEST_F(ViewTest, AVisibleAreaSmallerThanTheBufferClearsTheBordersFirst) {
     View& view = View::m_instance;
     const uint16_t saved = view.m_visibleHeight;

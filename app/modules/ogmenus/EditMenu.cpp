@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/modules/ogmenus/MenuKits.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsRatings.h"
 #include "menu/MenuItem.h"
@@ -14,6 +15,7 @@
 #include "menu/Slider.h"
 #include "menu/TextEntry.h"
 #include "menu/TextItem.h"
+#include "menu/graphics/MenuPlayer.h"
 #include "menu/text/TextTable.h"
 
 namespace {
@@ -188,6 +190,15 @@ KzEditPlayerStatsMenu::~KzEditPlayerStatsMenu() {
     if (ms_open == this) ms_open = nullptr;
 }
 
+namespace {
+
+// The figure stands between the abilities' names and their bars, a quarter
+// turned to show his kit, in the front end's player lights.
+constexpr NDCPoint kFigurePlace{0.36f, 0.27f, 0.5f, 1.0f};
+constexpr float kFigureWidth = 0.34f, kFigureHeight = 0.42f, kFigureTurn = 25.0f;
+
+}  // namespace
+
 void KzEditPlayerStatsMenu::CalcSkillRemaining() {
     if (ms_open == nullptr) {
         m_RemainingSkill = 0;
@@ -244,6 +255,16 @@ void KzEditPlayerStatsMenu::Setup() {
         AddItem(slider);
     }
     AddItem(new FunctionItem(TextID{edit_texts::kSaveChanges}, m_control, TrueFunc, SaveChosen));
+    // Only where the front end has made the figures' targets.
+    if (m_figure == nullptr && MenuPlayer::GetRenderedTexture(0) != nullptr && MenuKits::Load()) {
+        auto figure = std::make_unique<MenuPlayer>(kFigurePlace, kFigureWidth, kFigureHeight, "MENU_LIGHTS_PLAYER",
+                                                   nullptr, false);
+        if (MenuKits::DressMenuPlayer(*figure)) {
+            figure->SetUsingAnimation(MenuPlayer::kPose);
+            figure->m_targetRotation.y = kFigureTurn;
+            m_figure = std::move(figure);
+        }
+    }
     m_shownRemaining = -1;
     RefreshLines();
     SetSelected(m_nameLine->m_next);
@@ -272,6 +293,7 @@ void KzEditPlayerStatsMenu::ReOpen() {
 
 void KzEditPlayerStatsMenu::ProcessMenu(Controller** controllers) {
     Menu::ProcessMenu(controllers);
+    if (m_figure != nullptr) m_figure->UpdateModel();
     if (ms_open != this || m_player < 0) return;
     CalcSkillRemaining();
     if (m_RemainingSkill != m_shownRemaining) RefreshLines();
@@ -301,8 +323,25 @@ bool KzEditPlayerStatsMenu::SaveChanges() {
     return ok;
 }
 
+void KzEditPlayerStatsMenu::DisplayMenu() {
+    Menu::DisplayMenu();
+    if (m_figure != nullptr) m_graphicList.Add(m_figure.get());
+}
+
+void KzEditPlayerStatsMenu::DropFigure() {
+    if (m_figure == nullptr) return;
+    LogPrintf(kLogInfo, "Edit: the player's figure drawn into menuplayer%d %u times\n", int(m_figure->Slot() + 1),
+              unsigned(m_figure->RenderCount()));
+    m_figure.reset();
+}
+
+void KzEditPlayerStatsMenu::ReleaseFigure() {
+    if (ms_open != nullptr) ms_open->DropFigure();
+}
+
 void KzEditPlayerStatsMenu::Exit() {
     Menu::Exit();
+    DropFigure();
     DeleteAllItems();
     m_variables.clear();
     m_nameLine = m_skillLine = nullptr;

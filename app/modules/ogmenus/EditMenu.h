@@ -15,6 +15,7 @@
 
 #include "app/modules/ogmenus/ModuleQuestions.h"
 
+class MenuPlayer;
 class SelectionItem;
 class TeamSelectPopupMenu;
 class TextItem;
@@ -107,6 +108,14 @@ public:
     void Exit() override;
     void ReOpen() override;
     void ProcessMenu(Controller** controllers) override;
+    void DisplayMenu() override;
+
+    // The 3D figure beside the abilities (null before a player is chosen or
+    // when the disc lacks his clothes).
+    MenuPlayer* Figure() const { return m_figure.get(); }
+    // The open editor's figure goes before the meshes and pictures it is
+    // drawn with (the front end ending with the editor open).
+    static void ReleaseFigure();
 
     // The budget less what the open editor's abilities spend; 0 with no
     // editor open.
@@ -120,6 +129,7 @@ public:
 private:
     static void SaveChosen(FunctionItem* item);
     void RefreshLines();
+    void DropFigure();
 
     static KzEditPlayerStatsMenu* ms_open;
     int16_t m_player = -1;
@@ -135,6 +145,7 @@ private:
     TextItem* m_nameLine = nullptr;
     TextItem* m_skillLine = nullptr;
     int32_t m_shownRemaining = -1;
+    std::unique_ptr<MenuPlayer> m_figure;
 };
 
 // A player of another squad found by position and rating, and the two

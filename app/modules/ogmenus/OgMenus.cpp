@@ -129,10 +129,3 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
     gLife.frameTimes.Frame(kind);
 }
 
-// The menus' kit pictures: the front-end program calls this as it ends.
-class __attribute__((visibility("default"))) MenuKits {
-public:
-    static void ResetMenuPlayerTextures();
-};
-
-void MenuKits::ResetMenuPlayerTextures() {}
