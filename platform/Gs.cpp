@@ -310,8 +310,17 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
         case 16:
             for (uint32_t k = 0; k < n; ++k) WriteU16LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU16LE(from + 2 * k));
             break;
-        default:
+        case 8:
             for (uint32_t k = 0; k < n; ++k) mem[t.buffer.Nibble(x + k, y) >> 1] = from[k];
+            break;
+        default:
+            // 4 bits: n pixels from n / 2 bytes, the low nibble first.
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t nibble = t.buffer.Nibble(x + k, y);
+                uint8_t& m = mem[nibble >> 1];
+                const uint32_t v = (from[k >> 1] >> (4 * (k & 1))) & 0xF;
+                m = (nibble & 1) ? uint8_t((m & 0x0F) | (v << 4)) : uint8_t((m & 0xF0) | v);
+            }
             break;
         }
         t.x += n;
@@ -322,6 +331,14 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     };
     while (i < bytes && t.active) {
         if (t.bits == 4) {
+            // Whole bytes of the row's pixels; a byte split between two rows
+            // goes pixel by pixel.
+            const uint32_t n = std::min(bytes - i, (t.w - t.x) / 2);
+            if (n > 0) {
+                putRow(data + i, 2 * n);
+                i += n;
+                continue;
+            }
             const uint8_t b = data[i++];
             PutPixel(b & 0xF);
             if (t.active) PutPixel(b >> 4);

@@ -409,7 +409,10 @@ struct GsPixelPipe {
         if (fge) GsFogQuad(colours, f, fogPacked, rgba);
         uint8_t* fp[4];
         for (int k = 0; k < 4; ++k) fp[k] = mem + at[k].fbByte;
-        pixels += uint64_t(__builtin_popcount(unsigned(passed)));
+        // The count from a table: without the processor's own instruction
+        // (not in the base instruction set) the builtin is a library call.
+        static constexpr uint8_t kPassedCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        pixels += kPassedCount[passed & 15];
         GsQuad out;
         if (!abe && fbmsk == 0) {
             for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);

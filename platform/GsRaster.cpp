@@ -240,8 +240,11 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
                 for (int j = 0; j < 4; ++j) rgba.v[j] = p.ModulatePacked(texels.v[j], colours.v[j]);
             }
         };
+        // The fog coefficients step from the group's first (the same sums
+        // the products give, in integers).
+        const int64_t fog0 = p.fge ? a[5] + stepX[5] * n0 : 0;
         auto fog = [&](int k) __attribute__((always_inline)) {
-            return p.fge ? Channel(a[5] + stepX[5] * (n0 + k)) : 0;
+            return p.fge ? Channel(fog0 + stepX[5] * k) : 0;
         };
         GsQuad rgba;
         if (p.quad) {
