@@ -269,19 +269,92 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     Transfer& t = m_xfer;
     uint32_t i = 0;
     if (t.active && !m_reading && !m_textures.Empty()) {
-        m_textures.Flush();
-        m_raster.StateChanged();
+        // Only the texels decoded from the blocks the transfer writes go
+        // stale: a frame uploads into a few places many times, and the
+        // others' texels (the pitch's, the stadium's) stay good. The blocks
+        // are counted in whole rows of pages; a rectangle that wraps round
+        // the buffer or memory drops them all.
+        const GsBuffer& b = t.buffer;
+        const uint32_t pageW = 1u << b.wShift, pageH = 1u << b.hShift;
+        const uint32_t rowBlocks = b.pagesAcross * 32;
+        const uint32_t first = b.bp + (t.y0 >> b.hShift) * rowBlocks;
+        const uint32_t last = b.bp + ((t.y0 + t.h - 1) / pageH + 1) * rowBlocks - 1;
+        const bool inside = t.x0 + t.w <= b.pagesAcross * pageW && t.y0 + t.h <= 2048 && last < kGsBlocks;
+        if (!inside) {
+            m_textures.Flush();
+            m_raster.StateChanged();
+        } else if (m_textures.Invalidate(first, last)) {
+            m_raster.StateChanged();
+        }
     }
     if (m_reading) {
         m_dropped += bytes;
         return;
     }
+    // n whole pixels of the row, packed as the transfer takes them: what
+    // PutPixel would write one by one.
+    auto putRow = [&t, this](const uint8_t* from, uint32_t n) {
+        uint8_t* mem = m_memory.Bytes();
+        const uint32_t y = t.y0 + t.y, x = t.x0 + t.x;
+        switch (t.bits) {
+        case 32:
+            for (uint32_t k = 0; k < n; ++k) WriteU32LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU32LE(from + 4 * k));
+            break;
+        case 24:
+            for (uint32_t k = 0; k < n; ++k) {
+                uint8_t* p = mem + (t.buffer.Nibble(x + k, y) >> 1);
+                const uint8_t* d = from + 3 * k;
+                WriteU32LE(p, (ReadU32LE(p) & 0xFF000000u) | uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16);
+            }
+            break;
+        case 16:
+            for (uint32_t k = 0; k < n; ++k) WriteU16LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU16LE(from + 2 * k));
+            break;
+        case 8:
+            for (uint32_t k = 0; k < n; ++k) mem[t.buffer.Nibble(x + k, y) >> 1] = from[k];
+            break;
+        default:
+            // 4 bits: n pixels from n / 2 bytes, the low nibble first.
+            for (uint32_t k = 0; k < n; ++k) {
+                const uint32_t nibble = t.buffer.Nibble(x + k, y);
+                uint8_t& m = mem[nibble >> 1];
+                const uint32_t v = (from[k >> 1] >> (4 * (k & 1))) & 0xF;
+                m = (nibble & 1) ? uint8_t((m & 0x0F) | (v << 4)) : uint8_t((m & 0xF0) | v);
+            }
+            break;
+        }
+        t.x += n;
+        if (t.x == t.w) {
+            t.x = 0;
+            if (++t.y == t.h) t.active = false;
+        }
+    };
     while (i < bytes && t.active) {
         if (t.bits == 4) {
+            // Whole bytes of the row's pixels; a byte split between two rows
+            // goes pixel by pixel.
+            const uint32_t n = std::min(bytes - i, (t.w - t.x) / 2);
+            if (n > 0) {
+                putRow(data + i, 2 * n);
+                i += n;
+                continue;
+            }
             const uint8_t b = data[i++];
             PutPixel(b & 0xF);
             if (t.active) PutPixel(b >> 4);
             continue;
+        }
+        if (t.pendingBytes == 0) {
+            // The whole pixels left in this row go straight in: a texture
+            // upload is mostly whole rows, and byte by byte each pixel cost
+            // a gathering loop and a call.
+            const uint32_t size = t.bits / 8;
+            const uint32_t n = std::min((bytes - i) / size, t.w - t.x);
+            if (n > 0) {
+                putRow(data + i, n);
+                i += n * size;
+                continue;
+            }
         }
         t.pending[t.pendingBytes++] = data[i++];
         if (t.pendingBytes * 8 < t.bits) continue;

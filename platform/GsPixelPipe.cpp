@@ -101,9 +101,10 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     simple = !date && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
     fogPacked = uint32_t(fogR) | (uint32_t(fogG) << 8) | (uint32_t(fogB) << 16);
     // Four fragments at once need their depth tests read before any of
-    // them is written, so a frame write must not reach the depth buffer:
-    // the nibbles the scissor's pixels can reach in each, apart.
-    bool apart = ztst == 1;
+    // them is written, so a frame write must not reach the depth buffer,
+    // nor a depth write the frame: the nibbles the scissor's pixels can
+    // reach in each, apart.
+    bool apart = ztst == 1 && !zwrite;
     if (!apart && zSharesFb) {
         const uint64_t rows = uint64_t(uint32_t(scy1) >> fb.hShift) * rowNibbles;
         const uint64_t first = uint64_t(uint32_t(scy0) >> fb.hShift) * rowNibbles;
@@ -112,7 +113,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         const uint64_t limit = uint64_t(kGsMemoryBytes) * 2;
         apart = f1 <= limit && z1 <= limit && (f1 <= z0 || z1 <= f0);
     }
-    quad = simple && apart && !ate && !zwrite && fbWrite && (!abe || (blendOver && !pabe));
+    quad = simple && apart && !ate && fbWrite && (!abe || (blendOver && !pabe));
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;

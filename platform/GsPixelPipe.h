@@ -395,10 +395,12 @@ struct GsPixelPipe {
         WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
     }
-    // A simple pipe whose fragments take no alpha test, write no depth and
-    // blend, if at all, by the usual rule whatever their alpha, over a frame
-    // that no write can carry into the depth buffer: four fragments that
-    // have passed their depth tests are plotted at once (PlotQuad).
+    // A simple pipe whose fragments take no alpha test and blend, if at
+    // all, by the usual rule whatever their alpha, over a frame that no
+    // write can carry into the depth buffer (nor a depth write into the
+    // frame): four fragments that have passed their depth tests are plotted
+    // at once (PlotQuad), their depths written, as each fragment's depth
+    // word is its own.
     bool quad = false;
 
     // PlotSimple of the fragments of a quad pipe that `passed` names (bit k
@@ -409,7 +411,10 @@ struct GsPixelPipe {
         if (fge) GsFogQuad(colours, f, fogPacked, rgba);
         uint8_t* fp[4];
         for (int k = 0; k < 4; ++k) fp[k] = mem + at[k].fbByte;
-        pixels += uint64_t(__builtin_popcount(unsigned(passed)));
+        // The count from a table: without the processor's own instruction
+        // (not in the base instruction set) the builtin is a library call.
+        static constexpr uint8_t kPassedCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        pixels += kPassedCount[passed & 15];
         GsQuad out;
         if (!abe && fbmsk == 0) {
             for (int k = 0; k < 4; ++k) out.v[k] = rgba.v[k] | (fba << 24);

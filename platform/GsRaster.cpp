@@ -240,8 +240,11 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
                 for (int j = 0; j < 4; ++j) rgba.v[j] = p.ModulatePacked(texels.v[j], colours.v[j]);
             }
         };
+        // The fog coefficients step from the group's first (the same sums
+        // the products give, in integers).
+        const int64_t fog0 = p.fge ? a[5] + stepX[5] * n0 : 0;
         auto fog = [&](int k) __attribute__((always_inline)) {
-            return p.fge ? Channel(a[5] + stepX[5] * (n0 + k)) : 0;
+            return p.fge ? Channel(fog0 + stepX[5] * k) : 0;
         };
         GsQuad rgba;
         if (p.quad) {
@@ -249,7 +252,7 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
             // then the fragments that passed at once; a short group's
             // missing pixels count as failed.
             GsPixelPipe::Spot at[4];
-            uint32_t zs[4];
+            uint32_t zs[4] = {};
             int passed = 0;
             for (int k = 0; k < 4; ++k) {
                 if (k >= n) {
@@ -263,6 +266,9 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
                     passed |= 1 << k;
             }
             if (passed == 0) continue;
+            if (p.zwrite)
+                for (int k = 0; k < 4; ++k)
+                    if (passed & (1 << k)) p.WriteSimpleDepth(at[k], zs[k]);
             texture(rgba);
             const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
             p.PlotQuad(at, rgba, f, passed);

@@ -127,29 +127,51 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     const uint8_t* bytes = memory.Bytes();
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t n = buf.Nibble(x, y);
-            const uint8_t* p = bytes + (n >> 1);
-            uint32_t out;
-            switch (bits) {
-            case 32:
-                out = (known == kPsmCt24 || known == kPsmZ24) ? GsExpand24(ReadU32LE(p), texa) : ReadU32LE(p);
-                break;
-            case 24: out = GsExpand24(ReadU32LE(p), texa); break;
-            case 16: out = GsExpand16(ReadU16LE(p), texa); break;
-            default: {
-                const uint32_t index = bits == 8 ? *p : ((n & 1) ? (*p >> 4) : (*p & 0xF));
-                const uint32_t c = clut.Entry(cpsm, key.csa, index);
-                out = clut32 ? (cpsm == kPsmCt24 ? GsExpand24(c, texa) : c) : GsExpand16(c, texa);
-                break;
-            }
-            }
-            e.texels[size_t(y) * w + x] = out;
+    // One loop per kind of texel, so that no texel asks its format again.
+    uint32_t* out = e.texels.data();
+    auto decode = [&](auto texel) {
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) *out++ = texel(buf.Nibble(x, y));
+    };
+    switch (bits) {
+    case 32:
+        if (known == kPsmCt24 || known == kPsmZ24)
+            decode([&](uint32_t n) { return GsExpand24(ReadU32LE(bytes + (n >> 1)), texa); });
+        else
+            decode([&](uint32_t n) { return ReadU32LE(bytes + (n >> 1)); });
+        break;
+    case 24: decode([&](uint32_t n) { return GsExpand24(ReadU32LE(bytes + (n >> 1)), texa); }); break;
+    case 16: decode([&](uint32_t n) { return GsExpand16(ReadU16LE(bytes + (n >> 1)), texa); }); break;
+    default: {
+        // Each index's colour worked out once.
+        uint32_t palette[256];
+        const uint32_t entries = bits == 8 ? 256 : 16;
+        for (uint32_t index = 0; index < entries; ++index) {
+            const uint32_t c = clut.Entry(cpsm, key.csa, index);
+            palette[index] = clut32 ? (cpsm == kPsmCt24 ? GsExpand24(c, texa) : c) : GsExpand16(c, texa);
         }
+        if (bits == 8) {
+            decode([&](uint32_t n) { return palette[bytes[n >> 1]]; });
+        } else {
+            decode([&](uint32_t n) {
+                const uint8_t b = bytes[n >> 1];
+                return palette[(n & 1) ? (b >> 4) : (b & 0xF)];
+            });
+        }
+        break;
+    }
+    }
+    // The blocks the texels came from: whole rows of pages, and a texture
+    // wider than its buffer runs on into the next row's pages. One that
+    // wraps round the end of memory counts as all of it.
     const uint32_t pagesDown = (h + GsPageHeight(known) - 1) / GsPageHeight(known);
+    const uint32_t pagesWide = std::max(buf.pagesAcross, (w + GsPageWidth(known) - 1) / GsPageWidth(known));
     e.firstBlock = tbp;
-    e.lastBlock = tbp + pagesDown * buf.pagesAcross * 32 - 1;
+    e.lastBlock = tbp + ((pagesDown - 1) * buf.pagesAcross + pagesWide) * 32 - 1;
+    if (e.lastBlock >= kGsBlocks) {
+        e.firstBlock = 0;
+        e.lastBlock = kGsBlocks - 1;
+    }
     m_lowBlock = std::min(m_lowBlock, e.firstBlock);
     m_highBlock = std::max(m_highBlock, e.lastBlock);
     m_entries.push_back(std::move(e));

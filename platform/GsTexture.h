@@ -4,7 +4,7 @@
 // 0xAABBGGRR arrays (indices through the colour table, 24- and 16-bit texels
 // given their alpha by TEXA) so that sampling is an array look-up.
 //
-// The texel arrays are kept until TEXFLUSH, a transfer into local memory, or
+// The texel arrays are kept until TEXFLUSH, a transfer into their blocks, or
 // a primitive drawn over their blocks (drawing into a texture), whichever
 // comes first; a changed colour table or TEXA makes new ones.
 #include <cstdint>

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
     }
     std::printf("Live play after %d frame-loop passes (opening cut-scene and kick-off); grass layers %s\n", passes,
                 g_bSuppressLayeredGrass ? "off" : "drawn");
+    // Out before the timed passes, so that a profiler watching the output
+    // can start counting at live play.
+    std::fflush(stdout);
     for (int i = 0; i < kWarmUpPasses && bench::MatchRunning(); ++i) FramePass();
     benchmark::RegisterBenchmark("BM_MatchFramesDrawn", BM_MatchFramesDrawn)->Iterations(frames);
     benchmark::RegisterBenchmark("BM_MatchFramesHeadless", BM_MatchFramesHeadless)->Iterations(frames);

@@ -554,6 +554,45 @@ TEST_F(GsRasterTest, DrawingIntoATextureInUseRefreshesItsTexels) {
     EXPECT_EQ(Px(0, 0) & 0xFF, 0x77u);
 }
 
+// An upload drops the decoded texels of the blocks it writes, those of a
+// texture wider than its buffer (whose right half lies in the next page)
+// included, and keeps the others.
+TEST_F(GsRasterTest, UploadsRefreshTheTexelsOfTheBlocksTheyWrite) {
+    // 128 x 4 texels on a 64-wide buffer: columns 64 on lie in page 1.
+    const uint64_t wide = kTbp | (uint64_t(1) << 14) | (uint64_t(kPsmCt32) << 20) | (uint64_t(7) << 26) |
+                          (uint64_t(2) << 30) | (uint64_t(1) << 35);
+    for (uint32_t x = 0; x < 128; ++x) Gs().Memory().WritePixel(kPsmCt32, kTbp, 1, x, 0, x < 64 ? 0x11 : 0x22);
+    Reg(kGsRegTexflush, 0);
+    const auto sample = [](uint64_t tex0, uint32_t u) {
+        Reg(kGsRegTex0_1, tex0);
+        UvSprite(0, 0, u * 16, 0, 1, 1, u * 16 + 16, 16);
+        return Px(0, 0) & 0xFF;
+    };
+    const uint64_t narrow = Tex0(1, false);  // 4 x 4 at kTbp
+    EXPECT_EQ(sample(wide, 70), 0x22u);
+    EXPECT_EQ(sample(narrow, 1), 0x11u);
+    const auto upload = [](uint32_t bp, uint32_t x, uint32_t value) {
+        Reg(kGsRegBitbltbuf, (uint64_t(bp) << 32) | (uint64_t(1) << 48) | (uint64_t(kPsmCt32) << 56));
+        Reg(kGsRegTrxpos, uint64_t(x) << 32);
+        Reg(kGsRegTrxreg, 1 | (uint64_t(1) << 32));
+        Reg(kGsRegTrxdir, 0);
+        uint8_t bytes[4];
+        WriteU32LE(bytes, value);
+        Gs().ImageData(bytes, 4);
+    };
+    // Into page 1 (the wide texture's right half), then into page 0.
+    upload(kTbp + 32, 6, 0x33);
+    EXPECT_EQ(sample(wide, 70), 0x33u);
+    EXPECT_EQ(sample(narrow, 1), 0x11u);
+    upload(kTbp, 1, 0x44);
+    EXPECT_EQ(sample(narrow, 1), 0x44u);
+    EXPECT_EQ(sample(wide, 1), 0x44u);
+    // Far from both: both keep their texels.
+    upload(kTbp + 4 * 32, 0, 0x55);
+    EXPECT_EQ(sample(wide, 70), 0x33u);
+    EXPECT_EQ(sample(narrow, 1), 0x44u);
+}
+
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
 // no-draw bit, and the drawing vertex.
 // A 16-bit frame's pages are 64 rows high, a 32-bit depth buffer's 32: depth

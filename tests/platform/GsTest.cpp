@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -156,6 +157,39 @@ TEST_F(GsTransferTest, PackedFormatsAndExcessData) {
     DmaSendChain(DmaChannel::Gif, BuildUpload(memory, kPsmT4, 64, 2, 0, 0, 4, 1, {0x21, 0x43}));
     for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(Gs().Memory().ReadPixel(kPsmT4, 64, 2, x, 0), x + 1);
     EXPECT_EQ(Gs().DroppedImageBytes(), 10u + 14u);
+}
+
+// An upload cut into pieces of any size, a pixel split between two of them
+// included, puts every pixel where the layout says, in each format.
+TEST_F(GsTransferTest, UploadsInPiecesOfAnySizeLandWhereTheLayoutSays) {
+    for (const uint8_t psm : {kPsmCt32, kPsmCt24, kPsmCt16, kPsmCt16s, kPsmT8, kPsmT8h, kPsmT4}) {
+        Gs().Memory().Clear();
+        constexpr uint32_t kBp = 64, kBw = 2, kX0 = 5, kY0 = 3, kW = 37, kH = 9;
+        const uint32_t bits = GsTransferBits(psm);
+        std::vector<uint8_t> data((kW * kH * bits + 7) / 8);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + 11);
+        Gs().WriteRegister(kGsRegBitbltbuf, (uint64_t(kBp) << 32) | (uint64_t(kBw) << 48) | (uint64_t(psm) << 56));
+        Gs().WriteRegister(kGsRegTrxpos, (uint64_t(kX0) << 32) | (uint64_t(kY0) << 48));
+        Gs().WriteRegister(kGsRegTrxreg, kW | (uint64_t(kH) << 32));
+        Gs().WriteRegister(kGsRegTrxdir, 0);
+        const uint32_t pieces[] = {1, 3, 7, 16, 5, 2};
+        for (size_t at = 0, k = 0; at < data.size(); ++k) {
+            const uint32_t n = std::min<uint32_t>(pieces[k % 6], uint32_t(data.size() - at));
+            Gs().ImageData(data.data() + at, n);
+            at += n;
+        }
+        EXPECT_FALSE(Gs().TransferActive()) << int(psm);
+        for (uint32_t i = 0; i < kW * kH; ++i) {
+            uint32_t want = 0;
+            if (bits == 4) {
+                want = (data[i / 2] >> (4 * (i & 1))) & 0xF;
+            } else {
+                for (uint32_t b = 0; b < bits / 8; ++b) want |= uint32_t(data[i * bits / 8 + b]) << (8 * b);
+            }
+            ASSERT_EQ(Gs().Memory().ReadPixel(psm, kBp, kBw, kX0 + i % kW, kY0 + i / kW), want)
+                << int(psm) << " pixel " << i;
+        }
+    }
 }
 
 TEST_F(GsTransferTest, LocalCopyMovesARectangle) {
