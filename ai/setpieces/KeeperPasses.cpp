@@ -1,10 +1,13 @@
 #include "ai/setpieces/KeeperPasses.h"
 
+#include <cmath>
+
 #include "ai/ballplay/PlanValues.h"
 #include "ai/ballplay/ReceptionSupport.h"
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/AiMaths.h"
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/Team.h"
@@ -140,6 +143,12 @@ PaKeeperAirPass::PaKeeperAirPass(Player* player) : PaKeeperRelease(player, CLASS
     PaAirPass::SetRanges();
 }
 
+float KeeperRelease::DropFallTime(float height) {
+    constexpr float kBallRadius = 0.108f;
+    const float fall = height > kBallRadius ? height - kBallRadius : 0.0f;
+    return std::sqrt(2.0f * fall / kGravity);
+}
+
 int32_t PaKeeperAirPass::ReleaseDetail(const Player* keeper) {
     return keeper && keeper->GetFootFlag() ? kUnderarmRelease : kOverarmRelease;
 }
@@ -187,13 +196,23 @@ void PaKeeperAirPass::OnStrike() {
         // The ball falls at his feet and is his to play on: where it is as
         // he lets it go, not where it was when the drop was set up (he may
         // have walked on since, and a ball sent back there flies off).
+        // It falls from his hands just in front of his feet: the timed air
+        // launch's solver, asked for a 0.1 s flight straight down, threw it
+        // at the ground at 10 m/s and 5 m/s along the pitch any way, so it
+        // bounced over his head and ran on out for a corner, or from his
+        // line into his own goal.
         const BallVec now = ball->GetPhysics().GetPosition();
-        m_target = Vector3(now.x, KeeperRelease::kDropDepth, now.z, 1.0f);
+        const Player* keeper = GetPlayer();
+        const Vector3 feet = keeper ? keeper->GetPosition() : Vector3(now.x, 0.0f, now.z, 1.0f);
+        const Vector3 ahead = keeper ? reception::GroundUnit(keeper->GetOrientation()) : Vector3();
+        const Vector3 spot = feet + ahead * KeeperRelease::kDropAhead;
+        m_target = Vector3(spot.x, KeeperRelease::kDropDepth, spot.z, 1.0f);
         SetReceiver(GetPlayer());
         m_targetFlags = kTargetAimed;
-        m_fFlightTime = KeeperRelease::kDropTime;
-        m_launch.SetupAirPassTimed(ball->GetPhysics(), BallVec(m_target.x, m_target.y, m_target.z, 1.0f),
-                                   KeeperRelease::kDropTime, BallVec(0.0f, 0.0f, 0.0f, 0.0f));
+        m_fFlightTime = KeeperRelease::DropFallTime(now.y);
+        const float t = m_fFlightTime > 0.05f ? m_fFlightTime : 0.05f;
+        m_launch.SetupFromVelocity(ball->GetPhysics(), BallVec((spot.x - now.x) / t, 0.0f, (spot.z - now.z) / t, 0.0f),
+                                   BallVec(0.0f, 0.0f, 0.0f, 0.0f));
         return;
     }
     Launch();

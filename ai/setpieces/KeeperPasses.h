@@ -26,12 +26,18 @@ float KeeperReleaseFlightTime(float distance);
 // Both releases: the range and the kicked kind the possession role gives.
 class KeeperRelease {
 public:
-    // A drop's point lies this far under the ground below the ball, reached
-    // this soon, so that the ball falls at the keeper's feet.
+    // A drop's target lies this far under the ground, and its set-up plans
+    // a flight this long; the ball itself falls from his hands in its own
+    // time (DropFallTime).
     static constexpr float kDropDepth = -0.2f;
     static constexpr float kDropTime = 0.1f;
     // A maximum distance below this marks a drop.
     static constexpr float kDropRangeLimit = 2.0f;
+    // How far in front of his feet a dropped ball lands.
+    static constexpr float kDropAhead = 0.6f;
+    // The seconds a ball let go at `height` metres takes to fall to the
+    // ground (its centre one radius up).
+    static float DropFallTime(float height);
 };
 
 // What both releases share, over the air or the ground pass they are: the

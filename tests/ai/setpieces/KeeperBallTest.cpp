@@ -314,8 +314,22 @@ TEST_F(KeeperWithBall, DropFallsAtHisFeetAndNamesHim) {
     EXPECT_EQ(drop->GetReceiver(), m_keeper);
     const Vector3 target = drop->GetTarget();
     EXPECT_NEAR(target.y, Ai::KeeperRelease::kDropDepth, 1e-5f);
-    EXPECT_LT(Ai::reception::GroundDistance(target, m_keeper->GetPosition()), 1.0f);
-    EXPECT_NEAR(drop->m_fFlightTime, Ai::KeeperRelease::kDropTime, 0.05f);
+    const Vector3 feet = m_keeper->GetPosition();
+    EXPECT_NEAR(Ai::reception::GroundDistance(target, feet), Ai::KeeperRelease::kDropAhead, 0.05f);
+    const float height = ball.GetPhysics().GetPosition().y;
+    EXPECT_NEAR(drop->m_fFlightTime, std::sqrt(2.0f * (height - 0.108f) / Ai::kGravity), 0.02f);
+    // It falls from his hands in front of his feet and stays there for him
+    // to play on (the solved 0.1 s launch threw it at the ground: it bounced
+    // over his head and ran on 7 m in 3 s).
+    float highest = 0.0f, farthest = 0.0f;
+    for (int32_t frame = 0; frame < 100; ++frame) {
+        m_match.Run(1);
+        const BallVec p = ball.GetPhysics().GetPosition();
+        highest = std::fmax(highest, p.y);
+        farthest = std::fmax(farthest, std::hypot(p.x - feet.x, p.z - feet.z));
+    }
+    EXPECT_LE(highest, height + 0.1f);
+    EXPECT_LT(farthest, 2.0f);
 }
 
 TEST_F(KeeperWithBall, ComputerKeeperDistributesWithinTenSeconds) {
