@@ -159,7 +159,7 @@ TEST_F(CareerScreens, ADayLeftToTheComputerMovesTheDateAndTheSavedCareerComesBac
     Press(kSelect);
     EXPECT_EQ(gSeason.GetCurrentDayIndex(), day + 1);
     // The hub keeps its cursor on the line; the last line saves.
-    Press(kDown, 9);
+    Press(kDown, 8);
     Press(kSelect);
     const auto digest = Career::StateDigest();
     gCareer.Stop();

@@ -400,8 +400,8 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
     ASSERT_EQ(std::sscanf(score.c_str(), "%u-%u", &home, &away), 2) << score;
     const std::string club = LineAfter(out, "Career: started with ");
     const std::string clubName = club.substr(0, club.find(" ("));
-    const bool atHome = score.find("(" + clubName + " v ") != std::string::npos;
-    EXPECT_TRUE(atHome || score.find(" v " + clubName + ")") != std::string::npos) << score << " / " << clubName;
+    const bool atHome = score.find("(" + clubName + " (") != std::string::npos;
+    EXPECT_TRUE(atHome || score.find(" v " + clubName + " (") != std::string::npos) << score << " / " << clubName;
     EXPECT_NE(LineAfter(out, "Career: result ").find(" " + std::to_string(home) + "-" + std::to_string(away) + " "),
               std::string::npos)
         << out;
