@@ -379,18 +379,20 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
     EXPECT_TRUE(InOrder(out, {"Phase 1 (front end)", "menus: root stream 0 \"MainMenu\"",
                               "menus: open stream 0 \"CareerMenu\"", "Career: started with ",
                               "menus: open stream 0 \"CareerSquadMenu\"", "Career: player ",
-                              "menus: open stream 0 \"CareerTransfersMenu\"", "menus: open stream 0 \"TransferSearchMenu\"",
-                              "Career: search, ", "menus: open stream 0 \"CareerBidMenu\"", "Career: bid of ",
-                              "menus: open stream 0 \"CareerTablesMenu\"", "Career: table (the career's club) ",
+                              // A list logs what it shows as it opens.
+                              "menus: open stream 0 \"CareerTransfersMenu\"", "Career: search, ",
+                              "menus: open stream 0 \"TransferSearchMenu\"", "menus: open stream 0 \"CareerBidMenu\"",
+                              "Career: bid of ", "Career: table (the career's club) ",
+                              "menus: open stream 0 \"CareerTablesMenu\"",
                               // The days before the fixture to the computer, its match as
                               // a season fixture through the sides' screens.
                               "Career: ", " days simulated; ", "ogmenus: next match: ", "halves of 1 min, match type 2",
                               "ogmenus: choosing sides", "menus: open stream 0 \"KickOffMenu\"", "Phase 3 (match)",
                               "Career saved to ", "Match: season fixture ", "Phase 1 (front end)", "Match: final score",
                               "Career: the result of fixture ", "Career restored from ", "menus: root stream 0 \"MainMenu\"",
-                              "menus: open stream 0 \"CareerMenu\"", "menus: open stream 0 \"CareerFixturesMenu\"",
-                              "Career: result ", "menus: open stream 0 \"CareerTablesMenu\"",
-                              "Career: table (the career's club) ", "Career saved to ", "ogmenus: quit", "end code 5"}));
+                              "menus: open stream 0 \"CareerMenu\"", "Career: result ",
+                              "menus: open stream 0 \"CareerFixturesMenu\"", "Career: table (the career's club) ",
+                              "menus: open stream 0 \"CareerTablesMenu\"", "Career saved to ", "ogmenus: quit", "end code 5"}));
     // The bid went to the market.
     EXPECT_NE(LineAfter(out, "Career: bid of ").find(": done"), std::string::npos) << out;
     // The match's score is the fixture's result and the club's line of the
