@@ -458,9 +458,12 @@ void CareerListMenu::PlayerInfo(FunctionItem* item) {
     text += "\nSeason: " + std::to_string(season.GetStat(PlayerMatchStats::kMinutes)) + " minutes, " +
             std::to_string(season.GetGoals()) + " goals, " + std::to_string(season.GetAssists()) + " assists";
     if (IsListed(player)) text += "\n" + GetText(TextID{kListed}).ToAscii();
-    std::string logged = text;
-    std::replace(logged.begin(), logged.end(), '\n', ';');
-    LogPrintf(kLogInfo, "Career: player %d: %s\n", player, logged.c_str());
+    // The log has the value in plain digits (the box shows the currency's
+    // symbol, a font code).
+    LogPrintf(kLogInfo, "Career: player %d: %s, value %s; %u minutes, %u goals, %u assists this season%s\n", player,
+              PlayerName(player).c_str(), Amount(gStatsDatabase.GetPlayerValue(player)).c_str(),
+              season.GetStat(PlayerMatchStats::kMinutes), season.GetGoals(), season.GetAssists(),
+              IsListed(player) ? ", listed" : "");
     ShowMessage(item->m_parent, AsciiText(text));
 }
 
