@@ -173,4 +173,20 @@ TEST_F(CareerScreens, ADayLeftToTheComputerMovesTheDateAndTheSavedCareerComesBac
     Press(kBack);
 }
 
+TEST_F(CareerScreens, TheSeasonsEndOnTheHubLeadsIntoTheNextSeason) {
+    StartWithSecondClub();
+    ASSERT_TRUE(gCareer.IsRunning());
+    const unsigned year = gSeason.GetSeasonStartYear();
+    while (gCareer.SimulateDay()) {
+    }
+    ASSERT_TRUE(gCareer.IsSeasonOver());
+    Press(kDown, 2);  // a day to the computer: none is left, the hub shows the season's end
+    Press(kSelect);
+    Press(kSelect);  // the end of the season
+    EXPECT_TRUE(gCareer.IsRunning());
+    EXPECT_FALSE(gCareer.IsSeasonOver());
+    EXPECT_EQ(gSeason.GetSeasonStartYear(), year + 1);
+    EXPECT_EQ(gCareer.Journal().entries.back().step, CareerStep::SeasonEnd);
+}
+
 }  // namespace career_screens_test

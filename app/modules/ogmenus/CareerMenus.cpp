@@ -332,9 +332,11 @@ void CareerMenu::SimulateDay(FunctionItem* item) {
     const std::string day = DateText(gSeason.GetCurrentDate());
     const bool done = gCareer.SimulateDay();
     LogPrintf(kLogInfo, "Career: %s %s\n", day.c_str(), done ? "left to the computer" : "not simulated");
-    // Day after day: the cursor stays on the line.
+    // Day after day: the cursor stays on the line, until the season's end
+    // takes the first line.
     const int at = menu->GetItemPositionInMenu(item);
     menu->Refresh();
+    if (gCareer.IsSeasonOver()) return;
     MenuItem* line = menu->FirstItem();
     for (int i = 0; line != nullptr && i < at; ++i) line = line->m_next;
     if (line != nullptr && line->IsAvailable()) menu->SetSelected(line);
