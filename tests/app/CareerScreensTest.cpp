@@ -173,6 +173,28 @@ TEST_F(CareerScreens, ADayLeftToTheComputerMovesTheDateAndTheSavedCareerComesBac
     Press(kBack);
 }
 
+TEST_F(CareerScreens, AListingToggledOnHisListReachesTheMarket) {
+    const int16_t club = StartWithSecondClub();
+    ASSERT_GE(club, 0);
+    const int16_t first = gStatsDatabase.GetTeamStats(club).squad[0];
+    const auto status = [first] {
+        for (const PlayerTransferInfo& info : TransfersMarket::m_manager->PlayerTransferInfos())
+            if (info.player == first) return int(info.status);
+        return -1;
+    };
+    ASSERT_NE(status(), 0);
+    Press(kDown, 4);  // transfers
+    Press(kSelect);
+    Press(kDown, 3);  // his listed players
+    Press(kSelect);
+    Press(kSelect);  // the first of his squad listed
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.action, CareerMarketAction::List);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.player, first);
+    Press(kSelect);  // and off the list again: the line kept its place
+    EXPECT_NE(status(), 0);
+}
+
 TEST_F(CareerScreens, TheSeasonsEndOnTheHubLeadsIntoTheNextSeason) {
     StartWithSecondClub();
     ASSERT_TRUE(gCareer.IsRunning());
