@@ -71,3 +71,22 @@ void CareerOnMatchEnd() {
     if (gMatchAdmin.m_fixture == MatchAdmin::kFriendlyFixture) return;
     if (CareerCard* card = TheCard(); card && card->Exists()) card->AppendResult(gMatchAdmin);
 }
+
+bool CareerSaveToCard() {
+    CareerCard* card = TheCard();
+    return card != nullptr && gCareer.IsRunning() && card->Save(gCareer);
+}
+
+bool CareerLoadFromCard() {
+    CareerCard* card = TheCard();
+    if (card == nullptr || !card->Exists()) return false;
+    gCareer.Stop();
+    return card->Restore(gCareer) == CareerCard::Load::Restored;
+}
+
+bool CareerRemoveFromCard() {
+    CareerCard* card = TheCard();
+    if (card == nullptr) return false;
+    gCareer.Stop();
+    return !card->Exists() || card->Remove();
+}

@@ -6,3 +6,11 @@
 void CareerOnFrontEndStart();
 void CareerOnFrontEndEnd();
 void CareerOnMatchEnd();
+
+// The career screens' card operations, on the same card. Each is true when
+// done: the running career saved; the card's career restored (a refused one
+// is kept aside and the career left stopped); the card's career deleted and
+// the running one forgotten.
+bool CareerSaveToCard();
+bool CareerLoadFromCard();
+bool CareerRemoveFromCard();

@@ -672,9 +672,18 @@ InGameProgram::InGameProgram() {
     m_pSkids = MakeSkidManager(weather);
     // 18.
     EventManager::ms_instance.Emit(Sound::Event{15});
-    // 19. The match outside any season: a friendly between the match data's
-    // teams. Making the match component starts the AI and the match.
-    gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    // 19. A friendly between the match data's teams; or a career's season
+    // fixture, whose administration the front end set up while the season's
+    // competitions were there (they are let go now): it keeps the fixture,
+    // so that the result is the career's at full time, its counts started
+    // again. Making the match component starts the AI and the match.
+    if (gMatchData.matchType == 2 && gMatchAdmin.m_fixture != MatchAdmin::kFriendlyFixture) {
+        for (int side = 0; side < 2; ++side) gMatchManager.GetTeamManager(side).ResetMatchStats();
+        gMatchAdmin.ResetMatchState();
+        LogPrintf(kLogInfo, "Match: season fixture %u\n", gMatchAdmin.m_fixture);
+    } else {
+        gMatchAdmin.Initialise(MatchAdmin::kFriendlyFixture);
+    }
     // From here the squads answer from their match copies.
     Menu::m_IsOutGame = false;
     gMatchManager.ResetMatch(true);

@@ -101,7 +101,7 @@ void SetUpNextMatchFromDocument() {
     PrepareNextMatch(home, away, -1);
 }
 
-void PrepareNextMatch(int16_t home, int16_t away, int stadiumIndex) {
+void PrepareNextMatch(int16_t home, int16_t away, int stadiumIndex, int fixture) {
     // The front-end program reads the database as it starts; the tests' own
     // set-ups may not have.
     if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();
@@ -131,6 +131,7 @@ void PrepareNextMatch(int16_t home, int16_t away, int stadiumIndex) {
     // The recent teams changed: the front end saves before the match.
     SaveUserProfileToCard();
     // A friendly: its teams and game-end rule (the match option) from the
-    // match data; nothing is at stake.
-    gMatchAdmin.InitialiseForMatch(MatchAdmin::kFriendlyFixture);
+    // match data; nothing is at stake. A season fixture: its competition,
+    // round and what the result decides.
+    gMatchAdmin.InitialiseForMatch(fixture >= 0 ? unsigned(fixture) : MatchAdmin::kFriendlyFixture);
 }

@@ -58,5 +58,5 @@ bool NextMatchChoosesSides();
 // the kits chosen, the teams added to the recent ones, the stadium picked
 // (`stadium` -1: the home team's ground; the stadium count: a random one),
 // the choice logged, the profile saved and the match administration set up
-// for a friendly.
-void PrepareNextMatch(int16_t home, int16_t away, int stadium);
+// for the season's fixture `fixture`, or for a friendly when it is -1.
+void PrepareNextMatch(int16_t home, int16_t away, int stadium, int fixture = -1);

@@ -157,6 +157,7 @@ int Career::RunHumanDayStart() {
         TransfersMarket::m_manager->LookForTransfers(true);
     const uint16_t fixture = gSeason.PrepareAndGetNextHumanMatchId();
     m_pendingFixture = fixture == MatchAdmin::kFriendlyFixture ? -1 : fixture;
+    if (m_pendingFixture >= 0) m_humanDayDigest = StateDigest();
     return m_pendingFixture;
 }
 
@@ -252,7 +253,9 @@ CareerMarketMove Move(CareerMarketAction action, int16_t player, int16_t club, u
 }  // namespace
 
 HumanManagerMarket::Answer Career::TakeMarketMove(const CareerMarketMove& move) {
-    if (!m_running) return HumanManagerMarket::Answer::NoMarket;
+    // A begun fixture's day is saved as it began: a move then would be
+    // journaled after the digest it could not be checked against.
+    if (!m_running || m_pendingFixture >= 0) return HumanManagerMarket::Answer::NoMarket;
     CareerEntry entry = NewEntry(CareerStep::Market);
     entry.move = move;
     const HumanManagerMarket::Answer answer = RunMarket(entry.move);
@@ -352,7 +355,7 @@ CareerJournal Career::Snapshot() const {
     CareerJournal journal = m_journal;
     journal.digestDay = static_cast<uint16_t>(gSeason.GetCurrentDayIndex());
     journal.digestSteps = static_cast<uint32_t>(journal.entries.size());
-    journal.digest = StateDigest();
+    journal.digest = m_pendingFixture >= 0 ? m_humanDayDigest : StateDigest();
     return journal;
 }
 

@@ -37,7 +37,8 @@ public:
     // start (a transfer day's business, retirements) and, before the day's
     // last human fixture, the day's other fixtures. -1 when today has none.
     int BeginHumanDay();
-    // The fixture begun and not yet played; -1 when none.
+    // The fixture begun and not yet played; -1 when none. The market takes
+    // no move of the human manager's meanwhile.
     int PendingHumanFixture() const { return m_pendingFixture; }
     // The pending fixture's result as the match administration holds it at
     // the end of the match: journaled and applied (the season's result
@@ -63,7 +64,11 @@ public:
     // club's money figures, every club's balance and squad and the
     // customisation overlay.
     static std::array<uint8_t, 16> StateDigest();
-    // The journal with the digest of the state now, to be saved.
+    // The journal with the digest of the state now, to be saved; while a
+    // human fixture is begun, with the digest of the state its day began
+    // in (what the match's set-up and the team-management screens change
+    // before the match is not the career's: the restore after the match
+    // comes back to the day as it began).
     CareerJournal Snapshot() const;
     // The stats database set back to the journal's starting overlay, the
     // career started again and its steps replayed. False (the career not
@@ -93,6 +98,7 @@ private:
     bool m_running = false;
     bool m_seasonOver = false;
     int m_pendingFixture = -1;
+    std::array<uint8_t, 16> m_humanDayDigest = {};
     CareerJournal m_journal;
     SeasonDriver::EndOfSeasonOutcome m_lastOutcome;
 };

@@ -68,9 +68,11 @@ GameRun RunShell(const std::string& command) {
 }
 
 // Runs that name no match play the demo match at once, without the menus;
-// a run without the launcher walks the menus its pad script plays.
+// a run without the launcher, or given a pad script of its own, walks the
+// menus its pad script plays.
 std::string DemoUnlessNamed(const std::string& options) {
-    const bool named = options.find("--match") != std::string::npos || options.find("--no-launcher") != std::string::npos;
+    const bool named = options.find("--match") != std::string::npos || options.find("--no-launcher") != std::string::npos ||
+                       options.find("--pads") != std::string::npos;
     return named ? options : "--match demo " + options;
 }
 
@@ -224,6 +226,15 @@ SharedRun FrontEndWalk(int copy) {
                   });
 }
 
+// A career walked from the title (content/pads/career-walk.pads): a club
+// chosen, squad, market (a bid), table, the first fixture played with
+// 1-minute halves, then the restored career's fixtures and table, the
+// career saved, Quit. Twice on one clock without the launcher; once with
+// it, where the match ends the run.
+std::string CareerWalkOptions() { return "--trace menus --pads " + test::SourceDir() + "/content/pads/career-walk.pads"; }
+SharedRun CareerWalk(int copy) { return Shared("career-" + std::to_string(copy), "--no-launcher " + CareerWalkOptions()); }
+SharedRun CareerWalkWithLauncher() { return Shared("career-launcher", CareerWalkOptions()); }
+
 // ctest's first entry of the executable (app_shared_runs) plays the shared
 // runs side by side before the tests that read them start.
 TEST(SharedRuns, PlayTheDemoTwice) {
@@ -237,6 +248,15 @@ TEST(SharedRuns, WalkTheMenusTwice) {
     std::thread second([] { FrontEndWalk(2); });
     const SharedRun first = FrontEndWalk(1);
     second.join();
+    EXPECT_EQ(first.run.status, 5) << first.run.output;
+}
+
+TEST(SharedRuns, WalkTheCareerTwiceAndOnceWithTheLauncher) {
+    std::thread second([] { CareerWalk(2); });
+    std::thread launcher([] { CareerWalkWithLauncher(); });
+    const SharedRun first = CareerWalk(1);
+    second.join();
+    launcher.join();
     EXPECT_EQ(first.run.status, 5) << first.run.output;
 }
 
@@ -381,6 +401,115 @@ TEST(EndToEnd, TheNextStartFindsTheWalksEditAndReward) {
                                       "Edits loaded from " + card.Dir() + "/custom.sav: ", "Edit: player 0 opened: "}))
         << next.output;
     EXPECT_EQ(LineAfter(next.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
+}
+
+// The last line that starts with `prefix`, the rest of it; empty without one.
+std::string LastLineAfter(const std::string& output, const std::string& prefix) {
+    const size_t at = output.rfind(prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + prefix.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
+
+// The rest of a career card's save or restore line after the file's name:
+// "S steps, day D, digest X".
+std::string CareerLine(const std::string& output, const char* what, const std::string& card, bool last) {
+    const std::string prefix = std::string("Career ") + what + " " + card + "/career.sav: ";
+    return last ? LastLineAfter(output, prefix) : LineAfter(output, prefix);
+}
+
+TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
+    const SharedRun first = CareerWalk(1);
+    const SharedRun second = CareerWalk(2);
+    const std::string& out = first.run.output;
+    EXPECT_EQ(first.run.status, 5) << out;
+    EXPECT_TRUE(InOrder(out, {"Phase 1 (front end)", "menus: root stream 0 \"MainMenu\"",
+                              "menus: open stream 0 \"CareerMenu\"", "Career: started with ",
+                              "menus: open stream 0 \"CareerSquadMenu\"", "Career: player ",
+                              // A list logs what it shows as it opens.
+                              "menus: open stream 0 \"CareerTransfersMenu\"", "Career: search, ",
+                              "menus: open stream 0 \"TransferSearchMenu\"", "menus: open stream 0 \"CareerBidMenu\"",
+                              "Career: bid of ", "Career: table (the career's club) ",
+                              "menus: open stream 0 \"CareerTablesMenu\"",
+                              // The days before the fixture to the computer, its match as
+                              // a season fixture through the sides' screens.
+                              "Career: ", " days simulated; ", "ogmenus: next match: ", "halves of 1 min, match type 2",
+                              "ogmenus: choosing sides", "menus: open stream 0 \"KickOffMenu\"", "Phase 3 (match)",
+                              "Career saved to ", "Match: season fixture ", "Phase 1 (front end)", "Match: final score",
+                              "Career: the result of fixture ", "Career restored from ", "menus: root stream 0 \"MainMenu\"",
+                              "menus: open stream 0 \"CareerMenu\"", "Career: result ",
+                              "menus: open stream 0 \"CareerFixturesMenu\"", "Career: table (the career's club) ",
+                              "menus: open stream 0 \"CareerTablesMenu\"", "Career saved to ", "ogmenus: quit", "end code 5"}));
+    // The bid went to the market.
+    EXPECT_NE(LineAfter(out, "Career: bid of ").find(": done"), std::string::npos) << out;
+    // The match's score is the fixture's result and the club's line of the
+    // table after the day's processing: one match played, its goals.
+    const std::string score = LineAfter(out, "Match: final score ");
+    unsigned home = 0, away = 0;
+    ASSERT_EQ(std::sscanf(score.c_str(), "%u-%u", &home, &away), 2) << score;
+    const std::string club = LineAfter(out, "Career: started with ");
+    const std::string clubName = club.substr(0, club.find(" ("));
+    const bool atHome = score.find("(" + clubName + " (") != std::string::npos;
+    EXPECT_TRUE(atHome || score.find(" v " + clubName + " (") != std::string::npos) << score << " / " << clubName;
+    EXPECT_NE(LineAfter(out, "Career: result ").find(" " + std::to_string(home) + "-" + std::to_string(away) + " "),
+              std::string::npos)
+        << out;
+    const std::string before = LineAfter(out, "Career: table (the career's club) ");
+    const std::string after = LastLineAfter(out, "Career: table (the career's club) ");
+    EXPECT_NE(before.find(" P0 "), std::string::npos) << before;
+    EXPECT_NE(after.find(" P1 "), std::string::npos) << after;
+    const unsigned goalsFor = atHome ? home : away, goalsAgainst = atHome ? away : home;
+    EXPECT_NE(after.find("  " + std::to_string(goalsFor) + "-" + std::to_string(goalsAgainst) + "  "), std::string::npos)
+        << after;
+    // Saved before the match with the day begun; restored after it with the
+    // result and the day's processing: a day and a step later.
+    const std::string saved = CareerLine(out, "saved to", first.card, false);
+    const std::string restored = CareerLine(out, "restored from", first.card, false);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_NE(saved, restored);
+    // A frame of the market search over the whole world against a
+    // main-menu frame, both measured in this run.
+    EXPECT_TRUE(InOrder(out, {"ogmenus: frame times: main menu ", " ms (",
+                              "transfer search over the whole world ", " ms (", "ratio "}));
+    // One clock, one walk: the same screens, the same career.
+    const std::vector<std::string> menus = MenuLog(out);
+    EXPECT_GT(menus.size(), 20u);
+    EXPECT_EQ(menus, MenuLog(second.run.output));
+    EXPECT_EQ(CareerLine(out, "saved to", first.card, true), CareerLine(second.run.output, "saved to", second.card, true));
+}
+
+// The next start on the walk's card restores the career to the digest the
+// walk printed as it saved it last.
+TEST(EndToEnd, TheNextStartRestoresTheWalksCareerEqual) {
+    const SharedRun walk = CareerWalk(1);
+    TempMemCard card;
+    for (const char* file : {"profile.sav", "career.sav"})
+        std::filesystem::copy_file(walk.card + "/" + file, card.Dir() + "/" + file);
+    const GameRun next = RunGame("--no-launcher --frames 1100", "", walk.disc, card.Dir());
+    const std::string saved = CareerLine(walk.run.output, "saved to", walk.card, true);
+    ASSERT_FALSE(saved.empty()) << walk.run.output;
+    EXPECT_EQ(CareerLine(next.output, "restored from", card.Dir(), false), saved) << next.output;
+    EXPECT_EQ(next.output.find("refused"), std::string::npos) << next.output;
+}
+
+// With the launcher behind the game the career's match ends the run there;
+// the next start goes on with the career, the result applied as the walk
+// without the launcher applied it.
+TEST(EndToEnd, WithTheLauncherTheCareersMatchEndsThereAndTheNextStartGoesOn) {
+    const SharedRun walk = CareerWalkWithLauncher();
+    const SharedRun without = CareerWalk(1);
+    EXPECT_EQ(walk.run.status, 5) << walk.run.output;
+    EXPECT_TRUE(InOrder(walk.run.output, {"Career: started with ", "Phase 3 (match)", "Career saved to ",
+                                          "Match: final score", "Career: the result of fixture ",
+                                          "ReturnToLauncher: end code 5"}));
+    EXPECT_EQ(walk.run.output.find("Career restored from "), std::string::npos);
+    TempMemCard card;
+    for (const char* file : {"profile.sav", "career.sav"})
+        std::filesystem::copy_file(walk.card + "/" + file, card.Dir() + "/" + file);
+    const GameRun next = RunGame("--no-launcher --frames 1100", "", walk.disc, card.Dir());
+    const std::string restored = CareerLine(next.output, "restored from", card.Dir(), false);
+    EXPECT_FALSE(restored.empty()) << next.output;
+    EXPECT_EQ(restored, CareerLine(without.run.output, "restored from", without.card, false));
 }
 
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {

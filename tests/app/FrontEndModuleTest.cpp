@@ -47,7 +47,11 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
         }
     }
     for (const char* screen :
-         {"MainMenu", "TitleMenu", "OptionsMenu", "FriendlyTeamsMenu", "FriendlySettingsMenu", "KickOffMenu"})
+         {"MainMenu", "TitleMenu", "OptionsMenu", "FriendlyTeamsMenu", "FriendlySettingsMenu", "KickOffMenu",
+          // The Season screens.
+          "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
+          "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
+          "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;
 }
 

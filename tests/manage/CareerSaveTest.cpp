@@ -281,6 +281,30 @@ TEST_F(CareerSaveTest, TheHumansResultLandsInTheTableAndReplaysAfterTheMatch) {
     EXPECT_EQ(Career::StateDigest(), digest);
 }
 
+// The match's set-up and the team-management screens change the database
+// after a human fixture's day began (line-ups, the profile); the save
+// before the match keeps the day as it began, which the restore replays
+// to, and the market takes no move of his meanwhile.
+TEST_F(CareerSaveTest, ABegunFixtureIsSavedAsItsDayBeganAndTheMarketWaits) {
+    SimulateToHumanDay();
+    const int fixture = gCareer.BeginHumanDay();
+    ASSERT_GE(fixture, 0);
+    const auto began = Career::StateDigest();
+    // A change outside the career, as the match's set-up makes.
+    gStatsDatabase.AddToTeamBankBalance(7, 1);
+    ASSERT_NE(Career::StateDigest(), began);
+    EXPECT_EQ(gCareer.Snapshot().digest, began);
+    const size_t steps = gCareer.Journal().entries.size();
+    EXPECT_EQ(gCareer.PlaceBid(SomeonesPlayer(7, 12), 1000), HumanManagerMarket::Answer::NoMarket);
+    EXPECT_EQ(gCareer.Journal().entries.size(), steps);
+    const std::string card = MakeCard();
+    ASSERT_TRUE(CareerCard(card).Save(gCareer));
+    gCareer.Stop();
+    ASSERT_EQ(CareerCard(card).Restore(gCareer), CareerCard::Load::Restored);
+    EXPECT_EQ(gCareer.PendingHumanFixture(), fixture);
+    EXPECT_EQ(Career::StateDigest(), began);
+}
+
 TEST_F(CareerSaveTest, ABrokenOrTamperedSaveIsRefusedKeptAsideAndNeverOverwritten) {
     ASSERT_TRUE(gCareer.SimulateDay());
     const std::vector<uint8_t> good = EncodeCareer(gCareer.Snapshot());

@@ -43,7 +43,9 @@ void PrepareMatch(const MatchChoice& choice) {
     gMatchData.matchOption = choice.gameEndRule;
     gMatchData.settings.weather.chosen = gMatchData.settings.weather.current = choice.weather;
     gMatchData.settings.timeOfDay.chosen = gMatchData.settings.timeOfDay.current = choice.timeOfDay;
-    PrepareNextMatch(choice.home, choice.away, choice.stadium);
+    if (choice.padSide >= 0)
+        gMatchData.SetControllerSide(0, choice.padSide == 0 ? MatchData::kSideHome : MatchData::kSideAway);
+    PrepareNextMatch(choice.home, choice.away, choice.stadium, choice.fixture);
 }
 
 void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemControl* control) {

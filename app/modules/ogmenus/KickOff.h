@@ -14,13 +14,17 @@ namespace ogmenus {
 struct MatchChoice {
     int16_t home = 0;
     int16_t away = 1;
-    int32_t matchType = 1;  // 1 a friendly, 4 the challenge
+    int32_t matchType = 1;  // 1 a friendly, 2 a season fixture, 4 the challenge
     int32_t halfMinutes = 3;
     int32_t difficulty = 1;
     int32_t weather = 0;    // 0 clear … 3 snow, 4 random
     int32_t timeOfDay = 0;  // 0 day, 1 night, 2 random
     int32_t stadium = -1;   // -1 the home team's ground; the stadium count: a random one
     int32_t gameEndRule = 1;
+    // A season fixture's record, -1 for a friendly or the challenge.
+    int32_t fixture = -1;
+    // The side pad 0 takes (0 home, 1 away); -1 keeps a new game's (home).
+    int32_t padSide = -1;
 };
 
 // Puts the choice into gMatchData (the pads' sides start as a new game's:

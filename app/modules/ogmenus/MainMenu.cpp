@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
+#include "app/modules/ogmenus/CareerMenus.h"
 #include "app/modules/ogmenus/EditMenu.h"
 #include "app/modules/ogmenus/ExtrasMenu.h"
 #include "app/modules/ogmenus/FriendlyMenus.h"
@@ -26,17 +27,8 @@ enum : TextID {
     kMemoryCard = 1703,
     kExtras = 1704,
     kQuit = 1705,
-    kNotYet = 1706,
     kKeyboard = 1737,
 };
-
-// A line whose screens are still to come: it says so.
-MenuItem* NotYetLine(TextID title, MenuItemControl* control) {
-    return new FunctionItem(title, control, TrueFunc, [](FunctionItem* item) {
-        LogPrintf(kLogInfo, "ogmenus: not yet: %s\n", GetText(item->m_titleId).ToAscii().c_str());
-        item->m_parent->CreateMessagePopup(GetText(TextID{kNotYet}), false, true);
-    });
-}
 
 }  // namespace
 
@@ -46,8 +38,10 @@ MainMenu::MainMenu(int section, TextID title, MenuItemControl* control, bool (*p
     // from a match.
     m_wantsTitle = gProgramManager.LastPhase() != kPhaseMatch;
     AddItem(new ogmenus::FriendlyTeamsMenu(TextID{kFriendly}, control, TrueFunc));
-    // Joined to the career's screens: new CareerMenu(TextID{kSeason}, control, TrueFunc, "CareerMenu")
-    AddItem(NotYetLine(TextID{kSeason}, control));
+    AddItem(new ogmenus::CareerMenu(TextID{kSeason}, control, TrueFunc));
+    // The Memory card screen's career lines save, load and delete the
+    // career the Season screens run.
+    ogmenus::InstallCareerCardHooks();
     AddItem(new FunctionItem(TextID{kChallenge}, control, TrueFunc, Challenge));
     AddItem(new EditMenu(TextID{kEdit}, control, TrueFunc));
     AddItem(new ogmenus::OptionsMenu(TextID{kOptions}, control, TrueFunc));

@@ -28,7 +28,6 @@ public:
     void OpenKickOffScreens() { ogmenus::OpenKickOffScreens(this, m_kickOffScreens, m_control); }
 
 private:
-    static void ShowNotYet(FunctionItem* item);
     static void Challenge(FunctionItem* item);
     static void Quit(FunctionItem* item);
 

@@ -39,8 +39,16 @@ UnicodeString NumberText(int value) {
     return text;
 }
 
-void ShowMessage(Menu* menu, TextID text) {
-    NonconfirmBoxPopup* message = menu->CreateMessagePopup(GetText(text), true, false);
+UnicodeString AsciiText(const std::string& text) {
+    UnicodeString s;
+    s.BuildFromAsciiString(text.c_str());
+    return s;
+}
+
+void ShowMessage(Menu* menu, TextID text) { ShowMessage(menu, GetText(text)); }
+
+void ShowMessage(Menu* menu, const UnicodeString& text) {
+    NonconfirmBoxPopup* message = menu->CreateMessagePopup(text, true, false);
     // Posting the box takes the menu's cursor; it is given back to the line
     // the user was on as the box closes.
     message->m_userValue = menu->GetItemPositionInMenu(menu->GetSelected());

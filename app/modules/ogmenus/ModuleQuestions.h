@@ -4,6 +4,7 @@
 // questions calls AnswerQuestions after its own processing, once the
 // question has closed, and shows the action's message.
 #include <cstdint>
+#include <string>
 
 #include "menu/PopupMenu.h"
 #include "menu/text/UnicodeString.h"
@@ -13,8 +14,11 @@
 
 // A number as the screens show it.
 UnicodeString NumberText(int value);
+// A line of ASCII as the screens show it.
+UnicodeString AsciiText(const std::string& text);
 // A message box over the menu, closed by select or Back.
 void ShowMessage(Menu* menu, TextID text);
+void ShowMessage(Menu* menu, const UnicodeString& text);
 // A screen closing itself, as the pause menu does.
 void CloseSelf(Menu* menu);
 

@@ -15,6 +15,7 @@
 #include "app/NextMatch.h"
 #include "app/OutGameProgram.h"
 #include "app/ProgramManager.h"
+#include "app/modules/ogmenus/CareerMenus.h"
 #include "app/modules/ogmenus/FriendlyMenus.h"
 #include "app/modules/ogmenus/KickOff.h"
 #include "app/modules/ogmenus/MainMenu.h"
@@ -27,11 +28,12 @@ namespace {
 constexpr int kFramesBeforeMatch = 30;
 
 // The wall time of whole front-end frames (from one call of the module's
-// frame to the next), kept apart for the main menu and for the team select
-// showing the whole world; reported as the module goes.
+// frame to the next), kept apart for the main menu, the team select showing
+// the whole world and the career's transfer search over the whole world;
+// reported as the module goes.
 class FrameTimes {
 public:
-    enum Kind { kMainMenu, kWholeWorld, kKinds };
+    enum Kind { kMainMenu, kWholeWorld, kTransferSearch, kKinds };
     void Frame(int kind) {
         const auto now = std::chrono::steady_clock::now();
         if (m_lastKind >= 0 && m_started) {
@@ -43,16 +45,21 @@ public:
         m_lastKind = kind;
     }
     void Report() const {
-        if (m_frames[kMainMenu] == 0 || m_frames[kWholeWorld] == 0) return;
-        const double main = 1000.0 * m_seconds[kMainMenu] / m_frames[kMainMenu];
-        const double world = 1000.0 * m_seconds[kWholeWorld] / m_frames[kWholeWorld];
-        LogPrintf(kLogInfo,
-                  "ogmenus: frame times: main menu %.3f ms (%d frames), team select over the whole world %.3f ms "
-                  "(%d frames), ratio %.2f\n",
-                  main, m_frames[kMainMenu], world, m_frames[kWholeWorld], main > 0 ? world / main : 0.0);
+        if (m_frames[kMainMenu] == 0) return;
+        const double main = Milliseconds(kMainMenu);
+        static constexpr const char* kNames[kKinds] = {"", "team select over the whole world",
+                                                       "transfer search over the whole world"};
+        for (int kind : {kWholeWorld, kTransferSearch}) {
+            if (m_frames[kind] == 0) continue;
+            const double other = Milliseconds(kind);
+            LogPrintf(kLogInfo, "ogmenus: frame times: main menu %.3f ms (%d frames), %s %.3f ms (%d frames), ratio %.2f\n",
+                      main, m_frames[kMainMenu], kNames[kind], other, m_frames[kind], main > 0 ? other / main : 0.0);
+        }
     }
 
 private:
+    double Milliseconds(int kind) const { return 1000.0 * m_seconds[kind] / m_frames[kind]; }
+
     std::chrono::steady_clock::time_point m_last;
     bool m_started = false;
     int m_lastKind = -1;
@@ -126,6 +133,9 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
                       ? static_cast<ogmenus::FriendlyTeamsMenu*>(current)
                       : nullptr;
     if (teams != nullptr && teams->ShowsWholeWorld()) kind = FrameTimes::kWholeWorld;
+    if (current != nullptr && current->GetMenuInfo() == &ogmenus::CareerListMenu::m_Info &&
+        static_cast<ogmenus::CareerListMenu*>(current)->ShowsWholeWorld())
+        kind = FrameTimes::kTransferSearch;
     gLife.frameTimes.Frame(kind);
 }
 
