@@ -368,46 +368,79 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
 
 uint32_t GsChip::RasterHeight() const { return CurrentDisplayMode().mode == 2 ? 448 : 512; }
 
-bool GsChip::CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const {
-    const uint64_t fb = m_priv[static_cast<int>(c == 0 ? GsPriv::Dispfb1 : GsPriv::Dispfb2)];
-    const uint64_t disp = m_priv[static_cast<int>(c == 0 ? GsPriv::Display1 : GsPriv::Display2)];
-    const uint32_t dx = Bits(disp, 0, 12), dy = Bits(disp, 12, 11);
-    const uint32_t magh = Bits(disp, 23, 4), magv = Bits(disp, 27, 2);
-    const uint32_t dw = Bits(disp, 32, 12), dh = Bits(disp, 44, 11);
-    if (clock < dx || clock - dx > dw || line < dy || line - dy > dh) return false;
-    const uint8_t psm = static_cast<uint8_t>(Bits(fb, 15, 5));
-    if (psm != kPsmCt32 && psm != kPsmCt24 && psm != kPsmCt16 && psm != kPsmCt16s) return false;
-    const uint32_t x = Bits(fb, 32, 11) + (clock - dx) / (magh + 1);
-    const uint32_t y = Bits(fb, 43, 11) + (line - dy) / (magv + 1);
-    const uint32_t fbp = Bits(fb, 0, 9), fbw = Bits(fb, 9, 6);
-    rgba = DisplayColour(psm, m_memory.ReadPixel(psm, fbp * 32, fbw, x & 2047, y & 2047));
-    return true;
-}
+namespace {
+
+// A read circuit's registers, decoded once a frame: its display area in
+// raster clocks and lines, its magnification and the frame buffer it shows.
+struct DisplayCircuit {
+    bool shown = false;  // off, or a format the display does not read
+    uint32_t dx = 0, dy = 0, dw = 0, dh = 0, magh = 1, magv = 1;
+    uint8_t psm = 0;
+    uint32_t fbx = 0, fby = 0, bp = 0, bw = 0;
+
+    DisplayCircuit(bool enabled, uint64_t fb, uint64_t disp) {
+        psm = static_cast<uint8_t>(Bits(fb, 15, 5));
+        shown = enabled && (psm == kPsmCt32 || psm == kPsmCt24 || psm == kPsmCt16 || psm == kPsmCt16s);
+        dx = Bits(disp, 0, 12), dy = Bits(disp, 12, 11);
+        magh = Bits(disp, 23, 4) + 1, magv = Bits(disp, 27, 2) + 1;
+        dw = Bits(disp, 32, 12), dh = Bits(disp, 44, 11);
+        fbx = Bits(fb, 32, 11), fby = Bits(fb, 43, 11);
+        bp = Bits(fb, 0, 9) * 32, bw = Bits(fb, 9, 6);
+    }
+    // The frame buffer's row shown on a raster line; false outside the area.
+    bool Row(uint32_t line, uint32_t& y) const {
+        if (!shown || line < dy || line - dy > dh) return false;
+        y = (fby + (line - dy) / magv) & 2047;
+        return true;
+    }
+    // Its colour at a raster clock of that row, as 0xAABBGGRR.
+    bool Pixel(const GsMemory& memory, uint32_t clock, uint32_t y, uint32_t& rgba) const {
+        if (clock < dx || clock - dx > dw) return false;
+        rgba = DisplayColour(psm, memory.ReadPixel(psm, bp, bw, (fbx + (clock - dx) / magh) & 2047, y));
+        return true;
+    }
+};
+
+}  // namespace
 
 void GsChip::ReadDisplay(RgbaImage& out) const {
     const uint64_t pmode = m_priv[static_cast<int>(GsPriv::Pmode)];
     const bool en1 = pmode & 1, en2 = (pmode >> 1) & 1, mmod = (pmode >> 5) & 1, slbg = (pmode >> 7) & 1;
     const uint32_t alp = Bits(pmode, 8, 8);
     const uint32_t bg = static_cast<uint32_t>(m_priv[static_cast<int>(GsPriv::Bgcolor)] & 0xFFFFFF);
+    // The registers are decoded once, not for each of the frame's pixels: a
+    // window copies the displayed frame at its blanks.
+    const DisplayCircuit front(en1, m_priv[static_cast<int>(GsPriv::Dispfb1)], m_priv[static_cast<int>(GsPriv::Display1)]);
+    const DisplayCircuit back(!slbg && en2, m_priv[static_cast<int>(GsPriv::Dispfb2)],
+                              m_priv[static_cast<int>(GsPriv::Display2)]);
     out.width = kGsRasterWidth;
     out.height = RasterHeight();
     out.pixels.assign(size_t(out.width) * out.height * 4, 0);
     for (uint32_t row = 0; row < out.height; ++row) {
         const uint32_t line = kGsDisplayOriginY + row;
-        for (uint32_t col = 0; col < out.width; ++col) {
+        uint32_t frontY = 0, backY = 0;
+        const bool frontRow = front.Row(line, frontY), backRow = back.Row(line, backY);
+        uint8_t* p = &out.pixels[size_t(row) * out.width * 4];
+        for (uint32_t col = 0; col < out.width; ++col, p += 4) {
             const uint32_t clock = kGsDisplayOriginX + col * kGsClocksPerColumn;
-            uint32_t back = bg, front = 0;
-            if (!slbg && en2) CircuitPixel(1, clock, line, back);
-            uint32_t result = back;
-            if (en1 && CircuitPixel(0, clock, line, front)) {
-                const uint32_t a = mmod ? alp : (front >> 24);
-                result = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t f = (front >> (8 * k)) & 0xFF, b = (back >> (8 * k)) & 0xFF;
-                    result |= ((f * a + b * (255 - a) + 127) / 255) << (8 * k);
+            uint32_t under = bg, over = 0;
+            if (backRow) back.Pixel(m_memory, clock, backY, under);
+            uint32_t result = under;
+            if (frontRow && front.Pixel(m_memory, clock, frontY, over)) {
+                const uint32_t a = mmod ? alp : (over >> 24);
+                // Alpha 255 and 0 give one side exactly: (c * 255 + 127) / 255 is c.
+                if (a == 255) {
+                    result = over & 0xFFFFFF;
+                } else if (a != 0) {
+                    result = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t f = (over >> (8 * k)) & 0xFF, b = (under >> (8 * k)) & 0xFF;
+                        result |= ((f * a + b * (255 - a) + 127) / 255) << (8 * k);
+                    }
+                } else {
+                    result = under & 0xFFFFFF;
                 }
             }
-            uint8_t* p = &out.pixels[(size_t(row) * out.width + col) * 4];
             p[0] = static_cast<uint8_t>(result);
             p[1] = static_cast<uint8_t>(result >> 8);
             p[2] = static_cast<uint8_t>(result >> 16);

@@ -105,9 +105,6 @@ private:
     // WritePacked's body, inlined into the sink's loop over a packet's words.
     void WritePackedWord(uint8_t desc, uint64_t lo, uint64_t hi);
     friend class GsDmaSink;
-    // Circuit c's colour at a raster point, as 0xAABBGGRR; false outside its
-    // display area or when it shows a format the display does not read.
-    bool CircuitPixel(int c, uint32_t clock, uint32_t line, uint32_t& rgba) const;
 
     uint64_t m_priv[static_cast<int>(GsPriv::Count)] = {};
     uint64_t m_regs[0x80] = {};
