@@ -76,11 +76,13 @@ std::string DemoUnlessNamed(const std::string& options) {
     return named ? options : "--match demo " + options;
 }
 
+// `environment` (settings such as "FOOTBALL_ARENA_MB=24") goes before the
+// command.
 GameRun RunGame(const std::string& options, const std::string& padScript = "", const std::string& disc = test::DiscDir(),
-                const std::string& card = "") {
+                const std::string& card = "", const std::string& environment = "") {
     TempMemCard ownCard;
-    std::string command = test::BuildDir() + "/football --disc " + disc + " --clock 2026-01-01T12:00:00 --memcard " +
-                          (card.empty() ? ownCard.Dir() : card) + " ";
+    std::string command = (environment.empty() ? "" : environment + " ") + test::BuildDir() + "/football --disc " + disc +
+                          " --clock 2026-01-01T12:00:00 --memcard " + (card.empty() ? ownCard.Dir() : card) + " ";
     std::string scriptPath;
     if (!padScript.empty()) {
         char name[] = "/tmp/football-padsXXXXXX";
@@ -170,7 +172,7 @@ std::string RunStamp(const std::string& options) {
 // run's lock and plays it, the others wait on the lock and read what it
 // left. A test that changes the card works on a copy.
 SharedRun Shared(const std::string& name, const std::string& options,
-                 void (*prepareCard)(const std::string& card) = nullptr) {
+                 void (*prepareCard)(const std::string& card) = nullptr, const std::string& environment = "") {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(test::BuildDir()) / "shared-runs" / name;
     fs::create_directories(dir.parent_path());
@@ -179,13 +181,13 @@ SharedRun Shared(const std::string& name, const std::string& options,
     EXPECT_GE(lock, 0) << lockPath;
     if (lock >= 0) flock(lock, LOCK_EX);
     SharedRun shared{{}, (dir / "disc").string(), (dir / "card").string()};
-    const std::string stamp = RunStamp(options);
+    const std::string stamp = RunStamp(environment + " " + options);
     if (stamp.empty() || ReadWhole((dir / "stamp").string()) != stamp) {
         fs::remove_all(dir);
         fs::create_directories(dir / "card");
         if (prepareCard != nullptr) prepareCard(shared.card);
         MakePackOnlyDisc(dir / "disc");
-        const GameRun run = RunGame(options, "", shared.disc, shared.card);
+        const GameRun run = RunGame(options, "", shared.disc, shared.card, environment);
         WriteWhole((dir / "output").string(), run.output);
         WriteWhole((dir / "status").string(), std::to_string(run.status));
         WriteWhole((dir / "stamp").string(), stamp);
@@ -230,10 +232,12 @@ SharedRun FrontEndWalk(int copy) {
 // chosen, squad, market (a bid), table, the first fixture played with
 // 1-minute halves, then the restored career's fixtures and table, the
 // career saved, Quit. Twice on one clock without the launcher; once with
-// it, where the match ends the run.
+// it, where the match ends the run; that one in the smallest arena the game
+// accepts, where the front end's and the match's memory meet.
 std::string CareerWalkOptions() { return "--trace menus --pads " + test::SourceDir() + "/content/pads/career-walk.pads"; }
 SharedRun CareerWalk(int copy) { return Shared("career-" + std::to_string(copy), "--no-launcher " + CareerWalkOptions()); }
-SharedRun CareerWalkWithLauncher() { return Shared("career-launcher", CareerWalkOptions()); }
+constexpr const char* kSmallestArena = "FOOTBALL_ARENA_MB=24";
+SharedRun CareerWalkWithLauncher() { return Shared("career-launcher", CareerWalkOptions(), nullptr, kSmallestArena); }
 
 // ctest's first entry of the executable (app_shared_runs) plays the shared
 // runs side by side before the tests that read them start.
@@ -755,15 +759,16 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
                   std::string::npos)
             << run.output;
     }
-    // The smallest arena runs the whole game. Frame shots keep their
-    // pictures in host memory, not the arena, but draw every frame, which
-    // the sanitized build pays for by the minute with the stadium's meshes:
-    // with shots the smallest arena runs through the match's build and first
-    // frames, where the front end's and the match's memory meet.
-    GameRun smallest =
-        RunShell("FOOTBALL_ARENA_MB=24 " + GameCommand(test::DiscDir(), card.Dir(), "--log quiet -- 0 0 0 30 0") + " 2>&1");
-    EXPECT_EQ(smallest.status, 5) << smallest.output;
-    GameRun shots = RunShell("FOOTBALL_ARENA_MB=24 " +
+    // The smallest arena runs the whole game: the career walked from the
+    // title through its match back to the launcher (a shared run). Frame
+    // shots keep their pictures in host memory, not the arena, but draw
+    // every frame, which the sanitized build pays for by the minute with the
+    // stadium's meshes: with shots the smallest arena runs through the
+    // match's build and first frames.
+    const SharedRun smallest = CareerWalkWithLauncher();
+    EXPECT_EQ(smallest.run.status, 5) << smallest.run.output;
+    EXPECT_TRUE(InOrder(smallest.run.output, {"Phase 3 (match)", "Match: final score", "ReturnToLauncher: end code 5"}));
+    GameRun shots = RunShell(std::string(kSmallestArena) + " " +
                              GameCommand(test::DiscDir(), card.Dir(),
                                          "--log quiet --frames 1100 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
                              " 2>&1");
