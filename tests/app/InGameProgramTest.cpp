@@ -832,6 +832,56 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     EXPECT_EQ(match->GetMode(), kModeInGameMenu);
 }
 
+// The instant replay's pad as SELECT opens it, a frame at a time: SQUARE
+// steps a frame back and CIRCLE a frame on, L1 held plays and let go
+// pauses; the stick beyond its dead zone plays at its deflection past the
+// zone (backwards to the left), and back inside the zone the replay pauses.
+TEST_F(InGame, TheInstantReplaysPadStepsPlaysAndTakesTheSticksSpeed) {
+    PlayUntilLive();
+    // The frame loop's live clock, which these frames do not step, stands
+    // past every frame recorded.
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    ASSERT_GE(tape.GetAvailable(), 10u);
+    Press(0, kPadSelect);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeInstantReplay);
+    ASSERT_EQ(gInstantReplayToggled, 1);
+    const InstantReplay* replay = match->GetInstantReplay();
+    ASSERT_EQ(replay->GetSpeedMode(), InstantReplay::kPaused);
+    const int64_t start = tape.GetTarget();
+    struct Step {
+        uint16_t held;
+        float stick;
+        float frames;  // where the tape stands after the frame, from the start
+        int32_t mode;
+    };
+    const Step steps[] = {
+        {kPadSquare, 0.0f, -1.0f, InstantReplay::kPaused}, {kPadSquare, 0.0f, -2.0f, InstantReplay::kPaused},
+        {kPadCircle, 0.0f, -1.0f, InstantReplay::kPaused}, {kPadL1, 0.0f, 0.0f, InstantReplay::kPlay},
+        {0, 0.0f, 0.0f, InstantReplay::kPaused},
+        // Inside the dead zone: nothing; beyond it, 0.65 - 0.15 backwards.
+        {0, -0.1f, 0.0f, InstantReplay::kPaused},           {0, -0.65f, -0.5f, InstantReplay::kStick},
+        {0, -0.65f, -1.0f, InstantReplay::kStick},          {0, 0.0f, -1.0f, InstantReplay::kPaused},
+    };
+    int index = 0;
+    for (const Step& s : steps) {
+        Press(0, s.held);
+        gController[0]->SetAnalogue(kAnalogueRightX, s.stick);
+        Frame();
+        ASSERT_EQ(match->GetMode(), kModeInstantReplay) << index;
+        EXPECT_EQ(replay->GetSpeedMode(), s.mode) << index;
+        // (Within two 4096ths of a frame: the stick's speed is a float.)
+        EXPECT_NEAR(double(int64_t(tape.GetTarget()) - start), s.frames * double(ReplayTape::kFrame), 2.0) << index;
+        ++index;
+    }
+    EXPECT_FLOAT_EQ(replay->GetModeSpeed(), 0.0f);
+}
+
 TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
     PlayUntilLive();
     // The frame loop's live clock, which these frames do not step, stands
