@@ -1180,6 +1180,44 @@ TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
     EXPECT_GT(frames, 3 * 50);
 }
 
+// CROSS on any pad skips a goal's replay in its first loop: the end wipe
+// starts, the match is back in live play within two frames with the tape at
+// its live end, and the live records are those from before the replay.
+TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
+    PlayUntilLive();
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    const uint32_t end = tape.GetLiveEnd();
+    const uint32_t words = ReplayRecorder::GetRecordWords();
+    const std::vector<uint32_t> live(ReplayRecorder::GetCurrent(), ReplayRecorder::GetCurrent() + words);
+    AutoReplay* replay = match->GetAutoReplay();
+    gReplayEvents.clear();
+    EventManager::ms_instance.Connect(&HearReplay);
+    replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
+    match->RequestMode(kModeAutoReplay);
+    for (int i = 0; i < 6; ++i) Frame();
+    ASSERT_EQ(match->GetMode(), kModeAutoReplay);
+    ASSERT_LT(tape.GetPlayback(), end);
+    const int32_t wipes = ScreenWipe::Instance().GetStartCount();
+    Press(5, kPadCross);
+    Frame();
+    EXPECT_EQ(ScreenWipe::Instance().GetStartCount(), wipes + 1);
+    EXPECT_EQ(ScreenWipe::Instance().GetCurrentWipe(), AutoReplay::kEndWipe);
+    if (match->GetMode() != kModePlay) Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(replay->GetLoop(), 0);
+    EXPECT_FALSE(IsReplayPlaying());
+    EventManager::ms_instance.Disconnect(&HearReplay);
+    EXPECT_EQ(tape.GetPlayback(), tape.GetLiveEnd());
+    ASSERT_EQ(gReplayEvents.size(), 2u);
+    EXPECT_EQ(gReplayEvents[1].live, 1);
+    EXPECT_EQ(gRecordAtEnd, live);
+}
+
 // The characters come back from the tape: each recorded frame of live play
 // keeps every entity's place and root height; played back a frame at a time
 // from 420 frames back, each stands where it stood then (x as recorded, z
