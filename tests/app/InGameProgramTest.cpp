@@ -1183,6 +1183,7 @@ TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
 // CROSS on any pad skips a goal's replay in its first loop: the end wipe
 // starts, the match is back in live play within two frames with the tape at
 // its live end, and the live records are those from before the replay.
+// Held at speed 0 the replay stands still and only the skip ends it.
 TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
     PlayUntilLive();
     gReplayLivePosition += 2000 * ReplayTape::kFrame;
@@ -1202,7 +1203,15 @@ TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
     for (int i = 0; i < 6; ++i) Frame();
     ASSERT_EQ(match->GetMode(), kModeAutoReplay);
     ASSERT_LT(tape.GetPlayback(), end);
+    const uint32_t held = tape.GetPlayback();
+    for (int i = 0; i < 200; ++i) {
+        replay->GetDirector().SetSpeed(0.0f);
+        Frame();
+    }
+    ASSERT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_EQ(tape.GetPlayback(), held);
     const int32_t wipes = ScreenWipe::Instance().GetStartCount();
+    replay->GetDirector().SetSpeed(0.0f);
     Press(5, kPadCross);
     Frame();
     EXPECT_EQ(ScreenWipe::Instance().GetStartCount(), wipes + 1);
