@@ -1227,6 +1227,33 @@ TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
     EXPECT_EQ(gRecordAtEnd, live);
 }
 
+// At a quarter of the speed each loop's last frame is shown over four
+// frames, and the wipe starts again on each of them (once a loop at full
+// speed); the three loops still end at the live end.
+TEST_F(InGame, AtASlowSpeedTheWipeStartsAgainOnEachOfALoopsLastFrames) {
+    PlayUntilLive();
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    AutoReplay* replay = match->GetAutoReplay();
+    replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
+    match->RequestMode(kModeAutoReplay);
+    int32_t starts[AutoReplay::kLoops] = {};
+    for (int i = 0; i < 3000 && (i == 0 || match->GetMode() == kModeAutoReplay); ++i) {
+        replay->GetDirector().SetSpeed(0.25f);
+        const int32_t loop = replay->GetLoop(), before = ScreenWipe::Instance().GetStartCount();
+        Frame();
+        if (loop < AutoReplay::kLoops) starts[loop] += ScreenWipe::Instance().GetStartCount() - before;
+    }
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(replay->GetLoop(), AutoReplay::kLoops);
+    EXPECT_EQ(tape.GetPlayback(), tape.GetLiveEnd());
+    for (int loop = 0; loop < AutoReplay::kLoops; ++loop) EXPECT_GE(starts[loop], 3) << loop;
+}
+
 // The characters come back from the tape: each recorded frame of live play
 // keeps every entity's place and root height; played back a frame at a time
 // from 420 frames back, each stands where it stood then (x as recorded, z
