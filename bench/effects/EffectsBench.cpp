@@ -1,6 +1,8 @@
 // 2,000 live particles a frame: the particle system's step and its draw
 // through vector unit 1's sprite program (the chip's sink drops the
-// sprites), against a plain Euler step of as many particles.
+// sprites), against a plain Euler step of as many particles; and a goal net
+// of the sample's size hit by the ball and relaxed a frame, against a plain
+// Verlet step and relax of its nodes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "render/ParticleSystem.h"
 #include "render/ShaderManager.h"
 #include "render/View.h"
+#include "scene/GoalNetModel.h"
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace {
@@ -126,8 +129,115 @@ void BM_PlainEulerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainEulerFrame)->Unit(benchmark::kMicrosecond);
 
+// A net of centimetres folded over a goal whose mouth is on x = 0 (posts at
+// z = +-366, bar at 244): a roof of 6 rows back to x = -200 and a back of 8
+// more rows down to the ground, 25 columns each (350 nodes, about the sample
+// net's 348), joined to their four grid neighbours; the bar's row and the
+// ground's held; two nodes at the mouth's foot close the outline.
+constexpr int kNetRows = 14, kNetColumns = 25;
+constexpr uint16_t kNetNodes = kNetRows * kNetColumns + 2;
+
+Vector3 NetPoint(int row, int column) {
+    const float z = -366.0f + 732.0f * float(column) / float(kNetColumns - 1);
+    if (row <= 5) return Vector3(-40.0f * float(row), 244.0f, z);
+    return Vector3(-200.0f, 244.0f - 244.0f * float(row - 5) / 8.0f, z);
+}
+
+std::unique_ptr<GoalNetModel> MakeNet() {
+    auto net = std::make_unique<GoalNetModel>(kNetNodes, "bench net");
+    auto index = [](int row, int column) { return uint16_t(row * kNetColumns + column); };
+    for (int r = 0; r < kNetRows; ++r)
+        for (int c = 0; c < kNetColumns; ++c) net->AddNode(index(r, c), NetPoint(r, c));
+    const uint16_t footLeft = kNetNodes - 2, footRight = kNetNodes - 1;
+    net->AddNode(footLeft, Vector3(0.0f, 0.0f, 366.0f));
+    net->AddNode(footRight, Vector3(0.0f, 0.0f, -366.0f));
+    for (int r = 0; r < kNetRows; ++r)
+        for (int c = 0; c < kNetColumns; ++c) {
+            uint16_t n[4];
+            float rest[4];
+            uint8_t count = 0;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& d : steps) {
+                const int r2 = r + d[0], c2 = c + d[1];
+                if (r2 < 0 || r2 >= kNetRows || c2 < 0 || c2 >= kNetColumns) continue;
+                n[count] = index(r2, c2);
+                rest[count] = (NetPoint(r, c) - NetPoint(r2, c2)).Length();
+                ++count;
+            }
+            net->SetNeighbours(index(r, c), n, rest, count);
+            if (r == 0 || r == kNetRows - 1) net->SetHeld(index(r, c), true);
+        }
+    net->SetHeld(footLeft, true);
+    net->SetHeld(footRight, true);
+    net->BuildOutline({footLeft, index(0, kNetColumns - 1), index(0, 0), footRight, index(kNetRows - 1, kNetColumns - 1),
+                       index(5, kNetColumns - 1), index(5, kNetColumns / 2), index(5, 0), index(kNetRows - 1, 0)});
+    net->SaveRestShape();
+    return net;
+}
+
+// A frame of a struck net: put back at rest, the ball (11 cm) driven 70 cm
+// through the back, then one simulated frame (tethers, spread, relax).
+void BM_GoalNetFrame(benchmark::State& state) {
+    auto net = MakeNet();
+    int contacts = 0;
+    for (auto _ : state) {
+        net->ResetToRest();
+        contacts = net->CollideBall(Vector3(-150.0f, 100.0f, 30.0f), Vector3(-70.0f, 0.0f, 0.0f), 11.0f);
+        benchmark::DoNotOptimize(net->Simulate());
+    }
+    state.counters["contacts"] = double(contacts);
+}
+BENCHMARK(BM_GoalNetFrame)->Unit(benchmark::kMicrosecond);
+
+// The same nodes as plain arrays: a Verlet step of the free nodes, then one
+// pass over every neighbour pair moving both ends halfway to the rest length.
+void BM_PlainVerletNetFrame(benchmark::State& state) {
+    std::vector<Vector3> current, previous;
+    std::vector<uint8_t> held;
+    struct Pair {
+        uint16_t a, b;
+        float rest;
+    };
+    std::vector<Pair> pairs;
+    for (int r = 0; r < kNetRows; ++r)
+        for (int c = 0; c < kNetColumns; ++c) {
+            current.push_back(NetPoint(r, c));
+            held.push_back(r == 0 || r == kNetRows - 1);
+            const uint16_t i = uint16_t(r * kNetColumns + c);
+            if (c + 1 < kNetColumns) pairs.push_back({i, uint16_t(i + 1), (NetPoint(r, c) - NetPoint(r, c + 1)).Length()});
+            if (r + 1 < kNetRows)
+                pairs.push_back({i, uint16_t(i + kNetColumns), (NetPoint(r, c) - NetPoint(r + 1, c)).Length()});
+        }
+    const std::vector<Vector3> rest = current;
+    for (auto _ : state) {
+        current = rest;
+        previous = rest;
+        // The ball's push: the nodes it touches moved back 10 cm.
+        for (size_t n = 0; n < current.size(); ++n)
+            if ((current[n] - Vector3(-200.0f, 100.0f, 30.0f)).Length() < 30.0f) current[n].x -= 10.0f;
+        for (size_t n = 0; n < current.size(); ++n) {
+            if (held[n]) continue;
+            const Vector3 c = current[n];
+            current[n] = c + (c - previous[n]) * 0.9f;
+            previous[n] = c;
+        }
+        for (const Pair& p : pairs) {
+            const Vector3 d = current[p.b] - current[p.a];
+            const float length = d.Length();
+            if (length <= 0.0f) continue;
+            const Vector3 move = d * (0.5f * (length - p.rest) / length);
+            if (!held[p.a]) current[p.a] = current[p.a] + move;
+            if (!held[p.b]) current[p.b] = current[p.b] - move;
+        }
+        benchmark::DoNotOptimize(current.data());
+    }
+}
+BENCHMARK(BM_PlainVerletNetFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv, {{"BM_ParticleSystemFrame", "BM_PlainEulerFrame", "us"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_ParticleSystemFrame", "BM_PlainEulerFrame", "us"},
+                                 {"BM_GoalNetFrame", "BM_PlainVerletNetFrame", "us"}});
 }

@@ -832,6 +832,56 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
     EXPECT_EQ(match->GetMode(), kModeInGameMenu);
 }
 
+// The instant replay's pad as SELECT opens it, a frame at a time: SQUARE
+// steps a frame back and CIRCLE a frame on, L1 held plays and let go
+// pauses; the stick beyond its dead zone plays at its deflection past the
+// zone (backwards to the left), and back inside the zone the replay pauses.
+TEST_F(InGame, TheInstantReplaysPadStepsPlaysAndTakesTheSticksSpeed) {
+    PlayUntilLive();
+    // The frame loop's live clock, which these frames do not step, stands
+    // past every frame recorded.
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    ASSERT_GE(tape.GetAvailable(), 10u);
+    Press(0, kPadSelect);
+    Frame();
+    ASSERT_EQ(match->GetMode(), kModeInstantReplay);
+    ASSERT_EQ(gInstantReplayToggled, 1);
+    const InstantReplay* replay = match->GetInstantReplay();
+    ASSERT_EQ(replay->GetSpeedMode(), InstantReplay::kPaused);
+    const int64_t start = tape.GetTarget();
+    struct Step {
+        uint16_t held;
+        float stick;
+        float frames;  // where the tape stands after the frame, from the start
+        int32_t mode;
+    };
+    const Step steps[] = {
+        {kPadSquare, 0.0f, -1.0f, InstantReplay::kPaused}, {kPadSquare, 0.0f, -2.0f, InstantReplay::kPaused},
+        {kPadCircle, 0.0f, -1.0f, InstantReplay::kPaused}, {kPadL1, 0.0f, 0.0f, InstantReplay::kPlay},
+        {0, 0.0f, 0.0f, InstantReplay::kPaused},
+        // Inside the dead zone: nothing; beyond it, 0.65 - 0.15 backwards.
+        {0, -0.1f, 0.0f, InstantReplay::kPaused},           {0, -0.65f, -0.5f, InstantReplay::kStick},
+        {0, -0.65f, -1.0f, InstantReplay::kStick},          {0, 0.0f, -1.0f, InstantReplay::kPaused},
+    };
+    int index = 0;
+    for (const Step& s : steps) {
+        Press(0, s.held);
+        gController[0]->SetAnalogue(kAnalogueRightX, s.stick);
+        Frame();
+        ASSERT_EQ(match->GetMode(), kModeInstantReplay) << index;
+        EXPECT_EQ(replay->GetSpeedMode(), s.mode) << index;
+        // (Within two 4096ths of a frame: the stick's speed is a float.)
+        EXPECT_NEAR(double(int64_t(tape.GetTarget()) - start), s.frames * double(ReplayTape::kFrame), 2.0) << index;
+        ++index;
+    }
+    EXPECT_FLOAT_EQ(replay->GetModeSpeed(), 0.0f);
+}
+
 TEST_F(InGame, RequestingTheCurrentModeOnlyClearsTheEdges) {
     PlayUntilLive();
     // The frame loop's live clock, which these frames do not step, stands
@@ -1128,6 +1178,80 @@ TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
     EXPECT_EQ(gRecordAtEnd, live);
     // Three loops of about 60 frames at the director's speeds.
     EXPECT_GT(frames, 3 * 50);
+}
+
+// CROSS on any pad skips a goal's replay in its first loop: the end wipe
+// starts, the match is back in live play within two frames with the tape at
+// its live end, and the live records are those from before the replay.
+// Held at speed 0 the replay stands still and only the skip ends it.
+TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
+    PlayUntilLive();
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    const uint32_t end = tape.GetLiveEnd();
+    const uint32_t words = ReplayRecorder::GetRecordWords();
+    const std::vector<uint32_t> live(ReplayRecorder::GetCurrent(), ReplayRecorder::GetCurrent() + words);
+    AutoReplay* replay = match->GetAutoReplay();
+    gReplayEvents.clear();
+    EventManager::ms_instance.Connect(&HearReplay);
+    replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
+    match->RequestMode(kModeAutoReplay);
+    for (int i = 0; i < 6; ++i) Frame();
+    ASSERT_EQ(match->GetMode(), kModeAutoReplay);
+    ASSERT_LT(tape.GetPlayback(), end);
+    const uint32_t held = tape.GetPlayback();
+    for (int i = 0; i < 200; ++i) {
+        replay->GetDirector().SetSpeed(0.0f);
+        Frame();
+    }
+    ASSERT_EQ(match->GetMode(), kModeAutoReplay);
+    EXPECT_EQ(tape.GetPlayback(), held);
+    const int32_t wipes = ScreenWipe::Instance().GetStartCount();
+    replay->GetDirector().SetSpeed(0.0f);
+    Press(5, kPadCross);
+    Frame();
+    EXPECT_EQ(ScreenWipe::Instance().GetStartCount(), wipes + 1);
+    EXPECT_EQ(ScreenWipe::Instance().GetCurrentWipe(), AutoReplay::kEndWipe);
+    if (match->GetMode() != kModePlay) Frame();
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(replay->GetLoop(), 0);
+    EXPECT_FALSE(IsReplayPlaying());
+    EventManager::ms_instance.Disconnect(&HearReplay);
+    EXPECT_EQ(tape.GetPlayback(), tape.GetLiveEnd());
+    ASSERT_EQ(gReplayEvents.size(), 2u);
+    EXPECT_EQ(gReplayEvents[1].live, 1);
+    EXPECT_EQ(gRecordAtEnd, live);
+}
+
+// At a quarter of the speed each loop's last frame is shown over four
+// frames, and the wipe starts again on each of them (once a loop at full
+// speed); the three loops still end at the live end.
+TEST_F(InGame, AtASlowSpeedTheWipeStartsAgainOnEachOfALoopsLastFrames) {
+    PlayUntilLive();
+    gReplayLivePosition += 2000 * ReplayTape::kFrame;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        gReplayLivePosition += ReplayTape::kFrame;
+    }
+    ReplayTape& tape = match->GetReplayTape();
+    AutoReplay* replay = match->GetAutoReplay();
+    replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
+    match->RequestMode(kModeAutoReplay);
+    int32_t starts[AutoReplay::kLoops] = {};
+    for (int i = 0; i < 3000 && (i == 0 || match->GetMode() == kModeAutoReplay); ++i) {
+        replay->GetDirector().SetSpeed(0.25f);
+        const int32_t loop = replay->GetLoop(), before = ScreenWipe::Instance().GetStartCount();
+        Frame();
+        if (loop < AutoReplay::kLoops) starts[loop] += ScreenWipe::Instance().GetStartCount() - before;
+    }
+    EXPECT_EQ(match->GetMode(), kModePlay);
+    EXPECT_EQ(replay->GetLoop(), AutoReplay::kLoops);
+    EXPECT_EQ(tape.GetPlayback(), tape.GetLiveEnd());
+    for (int loop = 0; loop < AutoReplay::kLoops; ++loop) EXPECT_GE(starts[loop], 3) << loop;
 }
 
 // The characters come back from the tape: each recorded frame of live play
