@@ -26,7 +26,12 @@ const MenuInfo PlayerInfoPopupMenu::m_Info(247, &menu_records::TablePopupMenu);
 
 PlayerInfoPopupMenu::PlayerInfoPopupMenu(TextID title, MenuItemControl* control, Predicate predicate,
                                          TeamManager* team)
-    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, false, 0, 2), m_team(team) {}
+    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, false, 0, 2), m_team(team) {
+    // Its look's columns are INFOCOLUMNPOS1 to 3, its box among its symbols.
+    SetKeyPrefix("INFO");
+    m_readSymbols = 1;
+    m_noMargin = 1;
+}
 
 PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* control, Predicate predicate,
                                                TeamManager* team) {
@@ -69,7 +74,12 @@ const MenuInfo KzSeasonStatsPopupMenu::m_Info(248, &menu_records::TablePopupMenu
 
 KzSeasonStatsPopupMenu::KzSeasonStatsPopupMenu(TextID title, MenuItemControl* control, Predicate predicate,
                                                bool headerRow, bool /*unused*/)
-    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, headerRow, 0, 2) {}
+    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, headerRow, 0, 2) {
+    // Its look's columns are STATSCOLUMNPOS1 to 3, its box among its symbols.
+    SetKeyPrefix("STATS");
+    m_readSymbols = 1;
+    m_originFromFirstCol = 1;
+}
 
 KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemControl* control, Predicate predicate,
                                                      bool headerRow, bool unused) {
