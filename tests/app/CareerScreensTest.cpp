@@ -2,8 +2,10 @@
 // it, the hub opened as the menus' root and driven with pad 0: a club chosen
 // starts the career, the market search lists other clubs' players best
 // first, a bid placed on the bid screen reaches the market and is settled
-// by the next transfer day, the hub's day left to the computer moves the
-// date on, and the career saved from the hub comes back from the card.
+// by the next transfer day, the bids for his players are answered, the
+// hub's day left to the computer moves the date on, the career saved from
+// the hub comes back from the card, the squad's table keeps its companions
+// and the season's end shows what the season left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,9 +153,12 @@ TEST_F(CareerScreens, TheSearchListsOtherClubsBestFirstAndABidReachesTheMarketAn
     ASSERT_EQ(gCareer.Journal().entries.size(), steps + 1);
     EXPECT_EQ(gCareer.Journal().entries.back().move.action, CareerMarketAction::Bid);
     EXPECT_EQ(gCareer.Journal().entries.back().move.amount, bid->amount);
-    // The next transfer day settles it: the player moved, or the bid ended.
-    const int settleDay = HumanManagerMarket::NextTransferDay(gSeason.GetCurrentDayIndex() + 1);
-    while (gSeason.GetCurrentDayIndex() <= settleDay) ASSERT_TRUE(gCareer.SimulateDay());
+    // The next transfer day (today's business, when today is one) settles
+    // it, not a day before: the player moved, or the bid ended.
+    const int settleDay = HumanManagerMarket::NextTransferDay(gSeason.GetCurrentDayIndex());
+    while (gSeason.GetCurrentDayIndex() < settleDay) ASSERT_TRUE(gCareer.SimulateDay());
+    EXPECT_NE(HumanManagerMarket::PendingBid(player), nullptr);
+    ASSERT_TRUE(gCareer.SimulateDay());
     EXPECT_EQ(HumanManagerMarket::PendingBid(player), nullptr);
     const int16_t now = gStatsDatabase.GetPlayersTeam(player);
     EXPECT_TRUE(now == club || now == seller) << now;
@@ -201,6 +206,57 @@ TEST_F(CareerScreens, AListingToggledOnHisListReachesTheMarket) {
     EXPECT_EQ(gCareer.Journal().entries.back().move.player, first);
     Press(kSelect);  // and off the list again: the line kept its place
     EXPECT_NE(status(), 0);
+}
+
+// Computer clubs bid for his listed players on a transfer day; the bid
+// screen answers them: one refused ends that bid, one accepted sells the
+// player to the bidder at once, and the list of bids follows.
+TEST_F(CareerScreens, HisPlayersBidsAreAnsweredFromTheBidScreen) {
+    const int16_t club = StartWithSecondClub();
+    ASSERT_GE(club, 0);
+    for (int16_t player : gStatsDatabase.GetTeamStats(club).squad) {
+        if (player < 0) continue;
+        ASSERT_EQ(gCareer.SetListed(player, true), HumanManagerMarket::Answer::Done);
+    }
+    const auto bidsForHim = [club] {
+        std::vector<const Bid*> bids;
+        for (const auto& bid : TransfersMarket::m_manager->Bids())
+            if (bid->sellingClub == club) bids.push_back(bid.get());
+        return bids;
+    };
+    // Each listed player draws a bid on a quarter of the transfer days.
+    for (int days = 0; bidsForHim().size() < 2 && days < 40; ++days) ASSERT_TRUE(gCareer.SimulateDay());
+    const std::vector<const Bid*> bids = bidsForHim();
+    ASSERT_GE(bids.size(), 2u);
+    const Bid refused = *bids[0], accepted = *bids[1];
+    ASSERT_NE(refused.player, accepted.player);
+    Press(kDown, 4);  // transfers
+    Press(kSelect);
+    Press(kDown, 2);  // the bids for his players
+    Press(kSelect);
+    ASSERT_STREQ(Current()->m_documentName, "CareerBidsMenu");
+    Menu* list = Current();
+    Press(kSelect);  // the first bid: accept, refuse
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerBidMenu::kDocument);
+    EXPECT_EQ(static_cast<ogmenus::CareerBidMenu*>(Current())->Player(), refused.player);
+    Press(kDown);  // refuse
+    Press(kSelect);
+    Press(kSelect);  // the message read
+    EXPECT_EQ(TransfersMarket::m_manager->GetBid(refused.biddingClub, refused.player), nullptr);
+    EXPECT_EQ(gStatsDatabase.GetPlayersTeam(refused.player), club);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.action, CareerMarketAction::AnswerBid);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.flag, 0);
+    Press(kBack);  // the list again, without the refused bid
+    ASSERT_EQ(Current(), list);
+    Press(kSelect);  // now the other bid first
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerBidMenu::kDocument);
+    EXPECT_EQ(static_cast<ogmenus::CareerBidMenu*>(Current())->Player(), accepted.player);
+    const uint32_t balance = gStatsDatabase.GetTeamBankBalance(club);
+    Press(kSelect);  // accept
+    EXPECT_EQ(gStatsDatabase.GetPlayersTeam(accepted.player), accepted.biddingClub);
+    EXPECT_EQ(gStatsDatabase.GetTeamBankBalance(club), balance + accepted.fee);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.flag, 1);
+    for (const Bid* bid : bidsForHim()) EXPECT_NE(bid->player, accepted.player);
 }
 
 // The season's end shows the club's medals (its league place among them),
