@@ -22,11 +22,13 @@
 #include "data/StatsFiles.h"
 #include "data/StatsRatings.h"
 #include "manage/competitions/Competition.h"
+#include "manage/competitions/Match.h"
 #include "manage/match/MatchSimulation.h"
 #include "manage/season/EndOfSeasonAwards.h"
 #include "manage/season/Career.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonLink.h"
+#include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/HumanManagerMarket.h"
 #include "manage/transfers/TransfersManager.h"
 #include "menu/Menu.h"
@@ -272,6 +274,14 @@ TEST_F(CareerScreens, TheSeasonsEndShowsMedalsAwardsAndReportThenTheNextSeason) 
     auto* division = static_cast<CompHuman*>(gSeason.GetHumansLeagueDivision());
     ASSERT_NE(division, nullptr);
     const unsigned place = division->GetLeaguePosition(uint16_t(club));
+    // Say the club won a cup and the division too: the cup is a gold
+    // medal, the division's title only its first place.
+    int cup = -1;
+    for (int f = 0; f < gAllMatches.used && cup < 0; ++f)
+        if (gAllMatches[unsigned(f)].GetCompId() != division->GetCompId()) cup = gAllMatches[unsigned(f)].GetCompId();
+    ASSERT_GE(cup, 0);
+    gSeasonStatistics.GetSeasonHonours().Add(1, uint16_t(cup), club);
+    gSeasonStatistics.GetSeasonHonours().Add(1, division->GetCompId(), club);
     Press(kDown, 2);  // a day to the computer: none is left, the hub shows the season's end
     Press(kSelect);
     Press(kSelect);  // the end of the season
@@ -288,7 +298,7 @@ TEST_F(CareerScreens, TheSeasonsEndShowsMedalsAwardsAndReportThenTheNextSeason) 
     EXPECT_EQ(screen->Medals()->m_silver, medals.silver);
     EXPECT_EQ(screen->Medals()->m_bronze, medals.bronze);
     // The league's place is a medal of its colour; a win elsewhere is gold.
-    EXPECT_GE(medals.gold, place == 0 ? 1 : 0) << place;
+    EXPECT_EQ(medals.gold, (place == 0 ? 1 : 0) + 1) << place;
     EXPECT_EQ(medals.silver, place == 1 ? 1 : 0) << place;
     EXPECT_EQ(medals.bronze, place == 2 ? 1 : 0) << place;
     // The report's lines stay until the screen is read; its league line
@@ -310,12 +320,13 @@ TEST_F(CareerScreens, TheSeasonsEndShowsMedalsAwardsAndReportThenTheNextSeason) 
     EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
     EXPECT_EQ(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().capacity(), 0u);
 
-    // Saved and restored, the season's end is replayed: the same medals.
+    // Saved and restored, the season's end is replayed: the same medals,
+    // but for the cup said won above, which the replayed season never won.
     ASSERT_TRUE(CareerSaveToCard());
     gCareer.Stop();
     EXPECT_EQ(gCareer.GetMedals().gold + gCareer.GetMedals().silver + gCareer.GetMedals().bronze, 0);
     ASSERT_TRUE(CareerLoadFromCard());
-    EXPECT_EQ(gCareer.GetMedals().gold, medals.gold);
+    EXPECT_EQ(gCareer.GetMedals().gold, medals.gold - 1);
     EXPECT_EQ(gCareer.GetMedals().silver, medals.silver);
     EXPECT_EQ(gCareer.GetMedals().bronze, medals.bronze);
     // A replayed season's end leaves no report behind.
