@@ -361,8 +361,14 @@ TEST_F(CareerScreens, TheSquadsTableKeepsThePlayersInformationAndFiguresBesideIt
         return shown.size() >= surname.size() && shown.compare(shown.size() - surname.size(), surname.size(), surname) == 0;
     };
     EXPECT_TRUE(shows(players[0])) << name();
+    // The widths a look gives the columns outlive the rows made again for
+    // the next player.
+    info->SetColWidth(0, 0.11f);
+    figures->SetColWidth(0, 0.15f);
     Press(kDown);
     EXPECT_TRUE(shows(players[1])) << name();
+    EXPECT_FLOAT_EQ(info->GetColWidth(0), 0.11f);
+    EXPECT_FLOAT_EQ(figures->GetColWidth(0), 0.15f);
     Press(kBack);  // the table closes, the companions with it
     EXPECT_EQ(Current(), squad);
     EXPECT_EQ(squad->Table()->InfoPopup(), nullptr);

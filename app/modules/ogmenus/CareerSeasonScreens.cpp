@@ -26,8 +26,12 @@ using namespace career_texts;
 
 // The section whose background the season's screens show.
 constexpr int32_t kCareerSection = 2;
-// The squad's table: its corner and size (fractions of the display).
-constexpr float kTableX = 0.06f, kTableY = 0.27f, kTableWidth = 0.47f, kTableHeight = 0.23f;
+// The squad's table: its corner and size (fractions of the display),
+// under the screen's first line.
+constexpr float kTableX = 0.08f, kTableY = 0.34f, kTableWidth = 0.46f, kTableHeight = 0.37f;
+// The squad's lines shown at once; only the table's line while the table
+// is open.
+constexpr int kSquadLines = 12;
 // The first award's name; the six follow in award order.
 constexpr TextID kFirstAwardName = 503;
 constexpr TextID kSeasonAwards = 509;
@@ -58,7 +62,7 @@ void CareerSquadTablePopupMenu::Setup() {
 CareerSquadMenu::CareerSquadMenu(TextID title, MenuItemControl* control, Predicate predicate)
     : MenuBase(&m_Info), TeamManagementMenu(title, control, predicate) {
     m_documentName = kDocument;
-    m_windowSize = 12;
+    m_windowSize = kSquadLines;
 }
 
 CareerSquadMenu::~CareerSquadMenu() { Clear(); }
@@ -84,6 +88,7 @@ void CareerSquadMenu::Setup() {
     // A season's list keeps the player's information and his season's
     // figures beside it.
     TeamManagementMenu::m_Context = 1;
+    m_windowSize = kSquadLines;
     AddItem(new FunctionItem(TextID{kSquadTable}, m_control, TrueFunc, OpenTable));
     int count = 0;
     if (club >= 0)
@@ -113,7 +118,16 @@ void CareerSquadMenu::OpenTable(FunctionItem* item) {
         menu->m_table->SetWindow(kTableX, kTableY, kTableWidth, kTableHeight);
     }
     LogPrintf(kLogInfo, "Career: the squad's table opened\n");
+    // The table stands where the players' lines are.
+    menu->m_windowSize = 1;
+    menu->Format();
     menu->PostOpen(menu->m_table.get(), false, true);
+}
+
+void CareerSquadMenu::ReOpen() {
+    TeamManagementMenu::ReOpen();
+    m_windowSize = kSquadLines;
+    Format();
 }
 
 // ---- CareerSeasonEndMenu ----

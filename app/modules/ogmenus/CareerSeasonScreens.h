@@ -41,6 +41,8 @@ public:
     ~CareerSquadMenu() override;
     void Setup() override;
     void Exit() override;
+    // The table closed: the players' lines again.
+    void ReOpen() override;
 
     CareerSquadTablePopupMenu* Table() const { return m_table.get(); }
 

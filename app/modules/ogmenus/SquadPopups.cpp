@@ -18,6 +18,17 @@ UnicodeString Name(const uint16_t* text) {
     return s;
 }
 
+// Emptied, a table forgets the widths its look gave its two columns: the
+// new rows are laid within them again.
+void EmptyKeepingColumns(TablePopupMenu& table) {
+    const bool measured = table.HasColStructs();
+    const float widths[2] = {table.GetColWidth(0), table.GetColWidth(1)};
+    table.DeleteAllItems();
+    table.initTable(0, 2);
+    if (!measured) return;
+    for (unsigned char c = 0; c < 2; ++c) table.SetColWidth(c, widths[c]);
+}
+
 }  // namespace
 
 // ---- PlayerInfoPopupMenu ----
@@ -41,8 +52,7 @@ PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* co
 void PlayerInfoPopupMenu::SetPlayerId(int player) { m_player = player; }
 
 void PlayerInfoPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    EmptyKeepingColumns(*this);
     const StaticPlayerData* player =
         m_team != nullptr && m_player >= 0 ? m_team->GetPlayerById(int16_t(m_player)) : nullptr;
     if (player == nullptr) return;
@@ -89,8 +99,7 @@ KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemContr
 void KzSeasonStatsPopupMenu::SetPlayerId(int16_t player) { m_player = player; }
 
 void KzSeasonStatsPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    EmptyKeepingColumns(*this);
     for (uint32_t& f : m_figures) f = 0;
     if (m_player < 0) return;
     const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
