@@ -546,6 +546,10 @@ TEST(EndToEnd, ASeasonsEndIsWalkedIntoTheNextSeasonAndRestoredEqual) {
     const GameRun next = RunShell(game + "--frames 1100 2>&1");
     EXPECT_EQ(CareerLine(next.output, "restored from", card.Dir(), false), saved) << next.output;
     EXPECT_EQ(next.output.find("refused"), std::string::npos) << next.output;
+    // Restoring and saving a season's career against reading the profile,
+    // in the same run.
+    EXPECT_TRUE(InOrder(next.output, {"Career card times: restore ", " ms, save ", " ms, reading the profile ", " ms, ratio "}))
+        << next.output;
 }
 
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
