@@ -1,15 +1,20 @@
 #include "app/CareerSession.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
+#include "app/Log.h"
 #include "app/ProfileCard.h"
 #include "core/Utils.h"
 #include "data/StatsDatabase.h"
+#include "data/UserProfile.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/season/Career.h"
 #include "manage/season/CareerCard.h"
+#include "platform/MemCard.h"
 #include "platform/Print.h"
 
 namespace {
@@ -60,7 +65,24 @@ void CareerOnFrontEndStart() {
     // In the same process after a match the season was let go: the card's
     // career is the one to go on with.
     gCareer.Stop();
-    if (card->Restore(gCareer) == CareerCard::Load::Restored) card->Save(gCareer);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    if (card->Restore(gCareer) != CareerCard::Load::Restored) return;
+    const Clock::time_point restored = Clock::now();
+    card->Save(gCareer);
+    const Clock::time_point saved = Clock::now();
+    // Against what reading the profile from the same card costs, read again
+    // into a copy of its own.
+    auto profile = std::make_unique<UserProfile>();
+    profile->Load(platform::MemCard(card->Directory()));
+    const Clock::time_point read = Clock::now();
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    const double profileMs = ms(saved, read);
+    LogPrintf(kLogInfo, "Career card times: restore %.3f ms, save %.3f ms, reading the profile %.3f ms, ratio %.1f\n",
+              ms(start, restored), ms(restored, saved), profileMs,
+              profileMs > 0 ? (ms(start, restored) + ms(restored, saved)) / profileMs : 0.0);
 }
 
 void CareerOnFrontEndEnd() {

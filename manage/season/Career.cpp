@@ -7,9 +7,11 @@
 #include "core/MathUtil.h"
 #include "core/Md5.h"
 #include "data/StatsDatabase.h"
+#include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/season/News.h"
+#include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/TransfersManager.h"
 #include "platform/ByteOrder.h"
@@ -17,6 +19,9 @@
 Career gCareer;
 
 namespace {
+
+// The honours' kind of a competition's winners.
+constexpr int32_t kWinnersHonour = 1;
 
 void DigestU32(Md5Digest& md5, uint32_t value) {
     uint8_t bytes[4];
@@ -110,6 +115,7 @@ void Career::Start(const SeasonDriver::CareerSettings& settings) {
     m_running = true;
     m_seasonOver = false;
     m_pendingFixture = -1;
+    m_medals = Medals();
 }
 
 void Career::Stop() {
@@ -117,6 +123,7 @@ void Career::Stop() {
     m_seasonOver = false;
     m_pendingFixture = -1;
     m_journal = CareerJournal();
+    m_medals = Medals();
 }
 
 // ---- Days -------------------------------------------------------------------------
@@ -285,12 +292,43 @@ HumanManagerMarket::Answer Career::SetListed(int16_t player, bool listed) {
 SeasonDriver::EndOfSeasonOutcome Career::EndSeason() {
     if (!m_running || !m_seasonOver) return {};
     m_journal.entries.push_back(NewEntry(CareerStep::SeasonEnd));
-    SeasonDriver::EndOfSeasonOutcome outcome = SeasonDriver::EndSeason();
+    SeasonDriver::EndOfSeasonOutcome outcome = RunSeasonEnd(true);
+    if (!outcome.hasNextSeason) m_running = false;
+    return outcome;
+}
+
+int Career::HumanLeaguePosition() {
+    const int16_t club = HumanManagerMarket::Club();
+    Competition* division = gSeason.GetHumansLeagueDivision();
+    if (division == nullptr || club < 0) return -1;
+    if (division->HasFixtures()) return int(static_cast<CompHuman*>(division)->GetLeaguePosition(uint16_t(club)));
+    TeamIdList order;
+    division->GetLeagueOrder(order);
+    const auto at = std::find(order.begin(), order.end(), uint16_t(club));
+    return at == order.end() ? -1 : int(at - order.begin());
+}
+
+SeasonDriver::EndOfSeasonOutcome Career::RunSeasonEnd(bool keepReport) {
+    // The division's table is final once the last day is played; the
+    // season's end clears what it is read from.
+    const int position = HumanLeaguePosition();
+    const Competition* division = gSeason.GetHumansLeagueDivision();
+    const int divisionId = division != nullptr ? int(division->GetCompId()) : -1;
+    SeasonDriver::EndOfSeasonOutcome outcome = SeasonDriver::EndSeason(keepReport);
+    if (position == 0) ++m_medals.gold;
+    if (position == 1) ++m_medals.silver;
+    if (position == 2) ++m_medals.bronze;
+    // The other competitions' winners, as the season's honours name them
+    // (the division's own title is its first place).
+    const int16_t club = HumanManagerMarket::Club();
+    const SeasonHonours& honours = gSeasonStatistics.GetSeasonHonours();
+    for (int i = 0; i < honours.GetCount(); ++i) {
+        const SeasonHonours::Entry& entry = honours.GetEntry(i);
+        if (entry.kind == kWinnersHonour && entry.team == club && int(entry.competition) != divisionId) ++m_medals.gold;
+    }
     if (outcome.hasNextSeason) {
         SeasonDriver::ChangeSeason();
         m_seasonOver = false;
-    } else {
-        m_running = false;
     }
     return outcome;
 }
@@ -394,10 +432,8 @@ bool Career::Run(const CareerEntry& entry, std::string* error) {
         break;
     case CareerStep::SeasonEnd:
         if (!m_seasonOver) return fail("a season's end before its last day");
-        m_lastOutcome = SeasonDriver::EndSeason();
+        m_lastOutcome = RunSeasonEnd(false);
         if (!m_lastOutcome.hasNextSeason) return fail("a step after the career's end");
-        SeasonDriver::ChangeSeason();
-        m_seasonOver = false;
         break;
     }
     return true;

@@ -54,6 +54,16 @@ public:
     HumanManagerMarket::Answer SetShortListed(int16_t player, bool shortListed);
     HumanManagerMarket::Answer SetListed(int16_t player, bool listed);
 
+    // The human club's medals over the career: its league division's first,
+    // second and third places, and gold for winning any other competition.
+    // Counted as each season ends (a restore counts them again).
+    struct Medals {
+        uint16_t gold = 0;
+        uint16_t silver = 0;
+        uint16_t bronze = 0;
+    };
+    const Medals& GetMedals() const { return m_medals; }
+
     bool IsSeasonOver() const { return m_seasonOver; }
     // The end of the finished season and, when the career goes on, the
     // change to the next.
@@ -94,6 +104,13 @@ private:
     HumanManagerMarket::Answer TakeMarketMove(const CareerMarketMove& move);
     // Journals a step with today's random states, then takes it.
     CareerEntry NewEntry(CareerStep step) const;
+    // The finished season's end (its report kept for the screens when
+    // `keepReport`), its medals counted, and the next season when there
+    // is one.
+    SeasonDriver::EndOfSeasonOutcome RunSeasonEnd(bool keepReport);
+    // The human club's place in its league division, 0 the first; -1
+    // without one.
+    static int HumanLeaguePosition();
 
     bool m_running = false;
     bool m_seasonOver = false;
@@ -101,6 +118,7 @@ private:
     std::array<uint8_t, 16> m_humanDayDigest = {};
     CareerJournal m_journal;
     SeasonDriver::EndOfSeasonOutcome m_lastOutcome;
+    Medals m_medals;
 };
 
 // The one career of the program.

@@ -73,8 +73,10 @@ void SeasonDriver::SetUpNextSeason(SeasonAdmin& next) {
     next.InitialiseSeason(humans);
 }
 
-SeasonDriver::EndOfSeasonOutcome SeasonDriver::EndSeason() {
+SeasonDriver::EndOfSeasonOutcome SeasonDriver::EndSeason(bool keepReport) {
     EndOfSeasonOutcome outcome;
+    // Only this season's lines make its report.
+    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
     outcome.hasNextSeason = gSeason.HasNextSeason();
     if (gSeason.GetSeasonStartYear() + 1 <= 2069) {
         // The deferred moves post their news, money and honours once, into a
@@ -95,7 +97,7 @@ SeasonDriver::EndOfSeasonOutcome SeasonDriver::EndSeason() {
     for (const NewsManager::StoryList* list :
          {&NewsManager::GetCompetitionBigNews(), &NewsManager::GetFinancialNews(), &NewsManager::GetTeamAndCompNews()})
         for (const NewsStory* story : *list) outcome.news.push_back(story->GetText().ToTerminalText());
-    EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
+    if (!keepReport) EndOfSeasonReportItemManager::DeleteAllEndOfSeasonReportItems();
     NewsManager::DeleteAllNewsStories();
     return outcome;
 }

@@ -36,8 +36,11 @@ public:
     static void StartCareer(const CareerSettings& settings);
     // After the season's last day: whether the career goes on, the deferred
     // moves' news, money and honours (through a throwaway next season), the
-    // prize money, the awards and report, the retirements.
-    static EndOfSeasonOutcome EndSeason();
+    // prize money, the awards and report, the retirements. With
+    // `keepReport` the report's items stay with their manager for the front
+    // end to show and free (a report not yet freed goes first); without it
+    // they are freed here.
+    static EndOfSeasonOutcome EndSeason(bool keepReport = false);
     // The next year's season from the finished one: the deferred rules move
     // the teams, the new season's fixtures are made and it becomes gSeason;
     // the market forgets the season's transfers and old history, and the

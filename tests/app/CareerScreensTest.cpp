@@ -2,28 +2,40 @@
 // it, the hub opened as the menus' root and driven with pad 0: a club chosen
 // starts the career, the market search lists other clubs' players best
 // first, a bid placed on the bid screen reaches the market and is settled
-// by the next transfer day, the hub's day left to the computer moves the
-// date on, and the career saved from the hub comes back from the card.
+// by the next transfer day, the bids for his players are answered, the
+// hub's day left to the computer moves the date on, the career saved from
+// the hub comes back from the card, the squad's table keeps its companions
+// and the season's end shows what the season left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/CareerSession.h"
 #include "app/ProfileCard.h"
 #include "app/modules/ogmenus/CareerMenus.h"
+#include "app/modules/ogmenus/CareerSeasonScreens.h"
 #include "core/DllManager.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsFiles.h"
 #include "data/StatsRatings.h"
+#include "manage/competitions/Competition.h"
+#include "manage/competitions/Match.h"
 #include "manage/match/MatchSimulation.h"
+#include "manage/season/EndOfSeasonAwards.h"
 #include "manage/season/Career.h"
 #include "manage/season/SeasonAdmin.h"
 #include "manage/season/SeasonLink.h"
+#include "manage/season/SeasonStatistics.h"
 #include "manage/transfers/HumanManagerMarket.h"
 #include "manage/transfers/TransfersManager.h"
 #include "menu/Menu.h"
+#include "menu/CompetitionResultsItem.h"
 #include "menu/MenuItemControl.h"
+#include "menu/TablePopupMenu.h"
+#include "screens/TeamManagementMenu.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/text/TextTable.h"
 #include "tests/common/SampleDisc.h"
@@ -143,9 +155,12 @@ TEST_F(CareerScreens, TheSearchListsOtherClubsBestFirstAndABidReachesTheMarketAn
     ASSERT_EQ(gCareer.Journal().entries.size(), steps + 1);
     EXPECT_EQ(gCareer.Journal().entries.back().move.action, CareerMarketAction::Bid);
     EXPECT_EQ(gCareer.Journal().entries.back().move.amount, bid->amount);
-    // The next transfer day settles it: the player moved, or the bid ended.
-    const int settleDay = HumanManagerMarket::NextTransferDay(gSeason.GetCurrentDayIndex() + 1);
-    while (gSeason.GetCurrentDayIndex() <= settleDay) ASSERT_TRUE(gCareer.SimulateDay());
+    // The next transfer day (today's business, when today is one) settles
+    // it, not a day before: the player moved, or the bid ended.
+    const int settleDay = HumanManagerMarket::NextTransferDay(gSeason.GetCurrentDayIndex());
+    while (gSeason.GetCurrentDayIndex() < settleDay) ASSERT_TRUE(gCareer.SimulateDay());
+    EXPECT_NE(HumanManagerMarket::PendingBid(player), nullptr);
+    ASSERT_TRUE(gCareer.SimulateDay());
     EXPECT_EQ(HumanManagerMarket::PendingBid(player), nullptr);
     const int16_t now = gStatsDatabase.GetPlayersTeam(player);
     EXPECT_TRUE(now == club || now == seller) << now;
@@ -195,13 +210,78 @@ TEST_F(CareerScreens, AListingToggledOnHisListReachesTheMarket) {
     EXPECT_NE(status(), 0);
 }
 
-TEST_F(CareerScreens, TheSeasonsEndOnTheHubLeadsIntoTheNextSeason) {
-    StartWithSecondClub();
+// Computer clubs bid for his listed players on a transfer day; the bid
+// screen answers them: one refused ends that bid, one accepted sells the
+// player to the bidder at once, and the list of bids follows.
+TEST_F(CareerScreens, HisPlayersBidsAreAnsweredFromTheBidScreen) {
+    const int16_t club = StartWithSecondClub();
+    ASSERT_GE(club, 0);
+    for (int16_t player : gStatsDatabase.GetTeamStats(club).squad) {
+        if (player < 0) continue;
+        ASSERT_EQ(gCareer.SetListed(player, true), HumanManagerMarket::Answer::Done);
+    }
+    const auto bidsForHim = [club] {
+        std::vector<const Bid*> bids;
+        for (const auto& bid : TransfersMarket::m_manager->Bids())
+            if (bid->sellingClub == club) bids.push_back(bid.get());
+        return bids;
+    };
+    // Each listed player draws a bid on a quarter of the transfer days.
+    for (int days = 0; bidsForHim().size() < 2 && days < 40; ++days) ASSERT_TRUE(gCareer.SimulateDay());
+    const std::vector<const Bid*> bids = bidsForHim();
+    ASSERT_GE(bids.size(), 2u);
+    const Bid refused = *bids[0], accepted = *bids[1];
+    ASSERT_NE(refused.player, accepted.player);
+    Press(kDown, 4);  // transfers
+    Press(kSelect);
+    Press(kDown, 2);  // the bids for his players
+    Press(kSelect);
+    ASSERT_STREQ(Current()->m_documentName, "CareerBidsMenu");
+    Menu* list = Current();
+    Press(kSelect);  // the first bid: accept, refuse
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerBidMenu::kDocument);
+    EXPECT_EQ(static_cast<ogmenus::CareerBidMenu*>(Current())->Player(), refused.player);
+    Press(kDown);  // refuse
+    Press(kSelect);
+    Press(kSelect);  // the message read
+    EXPECT_EQ(TransfersMarket::m_manager->GetBid(refused.biddingClub, refused.player), nullptr);
+    EXPECT_EQ(gStatsDatabase.GetPlayersTeam(refused.player), club);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.action, CareerMarketAction::AnswerBid);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.flag, 0);
+    Press(kBack);  // the list again, without the refused bid
+    ASSERT_EQ(Current(), list);
+    Press(kSelect);  // now the other bid first
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerBidMenu::kDocument);
+    EXPECT_EQ(static_cast<ogmenus::CareerBidMenu*>(Current())->Player(), accepted.player);
+    const uint32_t balance = gStatsDatabase.GetTeamBankBalance(club);
+    Press(kSelect);  // accept
+    EXPECT_EQ(gStatsDatabase.GetPlayersTeam(accepted.player), accepted.biddingClub);
+    EXPECT_EQ(gStatsDatabase.GetTeamBankBalance(club), balance + accepted.fee);
+    EXPECT_EQ(gCareer.Journal().entries.back().move.flag, 1);
+    for (const Bid* bid : bidsForHim()) EXPECT_NE(bid->player, accepted.player);
+}
+
+// The season's end shows the club's medals (its league place among them),
+// the award winners and the report; closing it frees the report's items,
+// and a restore counts the medals again.
+TEST_F(CareerScreens, TheSeasonsEndShowsMedalsAwardsAndReportThenTheNextSeason) {
+    const int16_t club = StartWithSecondClub();
     ASSERT_TRUE(gCareer.IsRunning());
     const unsigned year = gSeason.GetSeasonStartYear();
     while (gCareer.SimulateDay()) {
     }
     ASSERT_TRUE(gCareer.IsSeasonOver());
+    auto* division = static_cast<CompHuman*>(gSeason.GetHumansLeagueDivision());
+    ASSERT_NE(division, nullptr);
+    const unsigned place = division->GetLeaguePosition(uint16_t(club));
+    // Say the club won a cup and the division too: the cup is a gold
+    // medal, the division's title only its first place.
+    int cup = -1;
+    for (int f = 0; f < gAllMatches.used && cup < 0; ++f)
+        if (gAllMatches[unsigned(f)].GetCompId() != division->GetCompId()) cup = gAllMatches[unsigned(f)].GetCompId();
+    ASSERT_GE(cup, 0);
+    gSeasonStatistics.GetSeasonHonours().Add(1, uint16_t(cup), club);
+    gSeasonStatistics.GetSeasonHonours().Add(1, division->GetCompId(), club);
     Press(kDown, 2);  // a day to the computer: none is left, the hub shows the season's end
     Press(kSelect);
     Press(kSelect);  // the end of the season
@@ -209,6 +289,131 @@ TEST_F(CareerScreens, TheSeasonsEndOnTheHubLeadsIntoTheNextSeason) {
     EXPECT_FALSE(gCareer.IsSeasonOver());
     EXPECT_EQ(gSeason.GetSeasonStartYear(), year + 1);
     EXPECT_EQ(gCareer.Journal().entries.back().step, CareerStep::SeasonEnd);
+
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerSeasonEndMenu::kDocument);
+    const auto* screen = static_cast<ogmenus::CareerSeasonEndMenu*>(Current());
+    const Career::Medals medals = gCareer.GetMedals();
+    ASSERT_NE(screen->Medals(), nullptr);
+    EXPECT_EQ(screen->Medals()->m_gold, medals.gold);
+    EXPECT_EQ(screen->Medals()->m_silver, medals.silver);
+    EXPECT_EQ(screen->Medals()->m_bronze, medals.bronze);
+    // The league's place is a medal of its colour; a win elsewhere is gold.
+    EXPECT_EQ(medals.gold, (place == 0 ? 1 : 0) + 1) << place;
+    EXPECT_EQ(medals.silver, place == 1 ? 1 : 0) << place;
+    EXPECT_EQ(medals.bronze, place == 2 ? 1 : 0) << place;
+    // The report's lines stay until the screen is read; its league line
+    // names the club's place.
+    const auto& report = EndOfSeasonReportItemManager::GetEndOfSeasonReportItems();
+    ASSERT_FALSE(report.empty());
+    bool placed = false;
+    for (const EndOfSeasonReportItem* item : report)
+        placed = placed || item->GetText().ToAscii().find(GetText(TextID(773 + place)).ToAscii()) != std::string::npos;
+    EXPECT_TRUE(placed);
+    int lines = 0;
+    for (MenuItem* line = Current()->FirstItem(); line != nullptr; line = line->m_next) ++lines;
+    // Ended, the medals' label and tally, the awards' title and six, the
+    // report's title and lines.
+    EXPECT_EQ(lines, 1 + 2 + 1 + 6 + 1 + int(report.size()));
+
+    Press(kBack);
+    EXPECT_EQ(Current(), m_root);
+    EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
+    EXPECT_EQ(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().capacity(), 0u);
+
+    // Saved and restored, the season's end is replayed: the same medals,
+    // but for the cup said won above, which the replayed season never won.
+    ASSERT_TRUE(CareerSaveToCard());
+    gCareer.Stop();
+    EXPECT_EQ(gCareer.GetMedals().gold + gCareer.GetMedals().silver + gCareer.GetMedals().bronze, 0);
+    ASSERT_TRUE(CareerLoadFromCard());
+    EXPECT_EQ(gCareer.GetMedals().gold, medals.gold - 1);
+    EXPECT_EQ(gCareer.GetMedals().silver, medals.silver);
+    EXPECT_EQ(gCareer.GetMedals().bronze, medals.bronze);
+    // A replayed season's end leaves no report behind.
+    EXPECT_TRUE(EndOfSeasonReportItemManager::GetEndOfSeasonReportItems().empty());
+}
+
+// The squad's table lists his players with their information and season's
+// figures beside it, following the cursor; his lines come after it.
+TEST_F(CareerScreens, TheSquadsTableKeepsThePlayersInformationAndFiguresBesideIt) {
+    const int16_t club = StartWithSecondClub();
+    ASSERT_GE(club, 0);
+    Press(kDown, 3);  // squad
+    Press(kSelect);
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerSquadMenu::kDocument);
+    auto* squad = static_cast<ogmenus::CareerSquadMenu*>(Current());
+    Press(kSelect);  // the squad's table
+    ASSERT_NE(squad->Table(), nullptr);
+    ASSERT_EQ(Current(), squad->Table());
+    auto* info = static_cast<TablePopupMenu*>(squad->Table()->InfoPopup());
+    auto* figures = static_cast<TablePopupMenu*>(squad->Table()->SeasonStatsPopup());
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(figures, nullptr);
+    EXPECT_TRUE(info->IsAlwaysDisplayed());
+    EXPECT_EQ(figures->GetNumRows(), 5);
+    const auto name = [&] { return info->GetTableMenuItem(0, 1)->CellString()->m_text.ToAscii(); };
+    const auto& players = gStatsDatabase.GetTeamStats(club).squad;
+    int rows = 0;
+    for (int16_t id : players) rows += id >= 0 ? 1 : 0;
+    EXPECT_EQ(squad->Table()->ItemCount(), rows);
+    const auto shows = [&](int16_t player) {
+        const std::string shown = name(), surname = gStatsDatabase.GetPlayerSurname(player).Ascii();
+        return shown.size() >= surname.size() && shown.compare(shown.size() - surname.size(), surname.size(), surname) == 0;
+    };
+    EXPECT_TRUE(shows(players[0])) << name();
+    // The widths a look gives the columns outlive the rows made again for
+    // the next player.
+    info->SetColWidth(0, 0.11f);
+    figures->SetColWidth(0, 0.15f);
+    Press(kDown);
+    EXPECT_TRUE(shows(players[1])) << name();
+    EXPECT_FLOAT_EQ(info->GetColWidth(0), 0.11f);
+    EXPECT_FLOAT_EQ(figures->GetColWidth(0), 0.15f);
+    Press(kBack);  // the table closes, the companions with it
+    EXPECT_EQ(Current(), squad);
+    EXPECT_EQ(squad->Table()->InfoPopup(), nullptr);
+    EXPECT_EQ(squad->Table()->SeasonStatsPopup(), nullptr);
+    Press(kBack);
+    EXPECT_EQ(Current(), m_root);
+    EXPECT_EQ(TeamManagementMenu::m_Context, 0);
+}
+
+// The search's sort line: rating, value and age, then each ability; the
+// best first, the youngest first by age.
+TEST_F(CareerScreens, TheSearchSortsByRatingValueAgeAndEachAbility) {
+    const int16_t club = StartWithSecondClub();
+    Press(kDown, 4);  // transfers
+    Press(kSelect);
+    Press(kSelect);  // the search
+    Press(kDown);    // the sort line
+    const auto* search = static_cast<ogmenus::CareerListMenu*>(Current());
+    const uint16_t today = uint16_t(gSeason.GetCurrentDate());
+    struct Case {
+        int steps;  // Right presses from the line before
+        const char* order;
+        std::function<int(int16_t)> key;  // larger first
+    };
+    const Case cases[] = {
+        {1, "value", [](int16_t p) { return int(gStatsDatabase.GetPlayerValue(p)); }},
+        {1, "age, the youngest first", [&](int16_t p) { return -int(gStatsDatabase.GetPlayerStats(p).GetAge(today)); }},
+        {1, "the first ability", [](int16_t p) { return int(gStatsDatabase.GetPlayerAbilityStats(p).abilities[0]); }},
+        {kNumAbilities - 1, "the last ability",
+         [](int16_t p) { return int(gStatsDatabase.GetPlayerAbilityStats(p).abilities[kNumAbilities - 1]); }},
+        {1, "rating again", [](int16_t p) { return int(gStatsDatabase.GetPlayerAbilityStats(p).rating); }},
+    };
+    for (const Case& c : cases) {
+        Press(kRight, c.steps);
+        const std::vector<int16_t> players = search->Players();
+        ASSERT_GT(players.size(), 10u) << c.order;
+        for (size_t i = 1; i < players.size(); ++i) ASSERT_GE(c.key(players[i - 1]), c.key(players[i])) << c.order << " " << i;
+        // The first is the best of the whole world's other clubs.
+        int best = c.key(players.front());
+        for (int16_t team = 0; team < gStatsDatabase.NumTeams(); ++team)
+            if (team != club && gStatsDatabase.IsClubTeam(team))
+                for (int16_t player : gStatsDatabase.GetTeamStats(team).squad)
+                    if (player >= 0) best = std::max(best, c.key(player));
+        EXPECT_EQ(c.key(players.front()), best) << c.order;
+    }
 }
 
 }  // namespace career_screens_test

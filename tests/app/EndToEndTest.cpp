@@ -516,6 +516,46 @@ TEST(EndToEnd, WithTheLauncherTheCareersMatchEndsThereAndTheNextStartGoesOn) {
     EXPECT_EQ(restored, CareerLine(without.run.output, "restored from", without.card, false));
 }
 
+// A career whose first season the computer has played (the host setting
+// FOOTBALL_CAREER) walked from the title into the next season
+// (content/pads/career-season.pads): the season's end from the hub, the
+// screen of what it left (medals, awards, report), whose report is freed
+// as it closes; the next season's squad table; the career saved. The next
+// start restores it equal, the season's end replayed.
+TEST(EndToEnd, ASeasonsEndIsWalkedIntoTheNextSeasonAndRestoredEqual) {
+    TempMemCard card;
+    const std::string game = "FOOTBALL_CAREER=4:400 " + test::BuildDir() + "/football --disc " + test::DiscDir() +
+                             " --clock 2026-01-01T12:00:00 --memcard " + card.Dir() + " --no-launcher ";
+    const GameRun walk =
+        RunShell(game + "--trace menus --pads " + test::SourceDir() + "/content/pads/career-season.pads 2>&1");
+    const std::string& out = walk.output;
+    EXPECT_EQ(walk.status, 5) << out;
+    EXPECT_TRUE(InOrder(out, {"Career saved to ", "menus: root stream 0 \"MainMenu\"", "menus: open stream 0 \"CareerMenu\"",
+                              "Career: the season ended; the next season follows", "Career: medals in the career: ",
+                              "Career: award Top Scorer: ", "Career: award Most Cautioned: ",
+                              "Career: report: Valdorian First Division - Final league position: ",
+                              "menus: open stream 0 \"CareerSeasonEndMenu\"",
+                              "menus: close stream 0 \"CareerSeasonEndMenu\"", "Career: the season's report closed, ",
+                              "menus: open stream 0 \"CareerSquadMenu\"", "Career: the squad's table opened",
+                              "menus: close stream 0 \"CareerSquadTablePopupMenu\"", "Career saved to ", "ogmenus: quit",
+                              "end code 5"}));
+    // Every line of the report shown is freed with the screen.
+    long lines = 0;
+    for (size_t at = out.find("Career: report: "); at != std::string::npos; at = out.find("Career: report: ", at + 1)) ++lines;
+    EXPECT_GT(lines, 3);
+    EXPECT_EQ(NumberAfter(out, "Career: the season's report closed, "), lines);
+    // Saved in the next season's first day.
+    const std::string saved = CareerLine(out, "saved to", card.Dir(), true);
+    EXPECT_NE(saved.find(", day 0, "), std::string::npos) << saved;
+    const GameRun next = RunShell(game + "--frames 1100 2>&1");
+    EXPECT_EQ(CareerLine(next.output, "restored from", card.Dir(), false), saved) << next.output;
+    EXPECT_EQ(next.output.find("refused"), std::string::npos) << next.output;
+    // Restoring and saving a season's career against reading the profile,
+    // in the same run.
+    EXPECT_TRUE(InOrder(next.output, {"Career card times: restore ", " ms, save ", " ms, reading the profile ", " ms, ratio "}))
+        << next.output;
+}
+
 TEST(EndToEnd, StartUpStepsAreLoggedInOrder) {
     GameRun run = RunGame("--log steps --frames 1");
     std::vector<std::string> steps;

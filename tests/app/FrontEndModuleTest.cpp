@@ -51,7 +51,8 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
           // The Season screens.
           "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
           "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
-          "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu"})
+          "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu", "CareerSeasonEndMenu",
+          "CareerSquadTablePopupMenu", "PlayerInfoPopupMenu", "PlayerSeasonStatsPopupMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;
 }
 

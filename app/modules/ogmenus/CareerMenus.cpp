@@ -1,12 +1,14 @@
 #include "app/modules/ogmenus/CareerMenus.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include "app/CareerSession.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/modules/ogmenus/CareerSeasonScreens.h"
 #include "app/modules/ogmenus/EditMenu.h"
 #include "app/modules/ogmenus/KickOff.h"
 #include "app/modules/ogmenus/MemoryCardMenu.h"
@@ -88,9 +90,29 @@ std::string FixtureText(int fixture) {
 // The position groups of the market search: keepers, defenders,
 // midfielders, strikers, any.
 constexpr TextID kGroupNames[5] = {1786, 1787, 1788, 1789, edit_texts::kAnyChoice};
-constexpr TextID kSortNames[3] = {kSortRating, kSortValue, kSortAge};
-constexpr int kSortKeys[3] = {SortableTablePopupMenu::kStatRating, SortableTablePopupMenu::kStatValue,
-                              SortableTablePopupMenu::kStatAge};
+// The search's orders: rating, value and age, then each ability (the
+// abilities' names follow one another from the first).
+constexpr int kFixedSorts = 3;
+constexpr int kSortCount = kFixedSorts + kNumAbilities;
+constexpr TextID kFirstAbilityName = 2850;
+constexpr std::array<TextID, kSortCount> SortNames() {
+    std::array<TextID, kSortCount> names{};
+    names[0] = kSortRating;
+    names[1] = kSortValue;
+    names[2] = kSortAge;
+    for (int i = 0; i < kNumAbilities; ++i) names[size_t(kFixedSorts + i)] = TextID(kFirstAbilityName + i);
+    return names;
+}
+constexpr std::array<TextID, kSortCount> kSortNames = SortNames();
+constexpr int kSortKeys[kFixedSorts] = {SortableTablePopupMenu::kStatRating, SortableTablePopupMenu::kStatValue,
+                                        SortableTablePopupMenu::kStatAge};
+
+// The order of a sort line: the best first, the youngest first by age.
+SortableTablePopupMenu::SortStats SearchOrder(int sortLine) {
+    if (sortLine >= kFixedSorts)
+        return SortableTablePopupMenu::SortStats::ByAbility(&gStatsDatabase, sortLine - kFixedSorts, true);
+    return SortableTablePopupMenu::SortStats(&gStatsDatabase, kSortKeys[sortLine], true);
+}
 
 const char* AnswerLog(HumanManagerMarket::Answer answer) { return HumanManagerMarket::AnswerText(answer); }
 
@@ -159,6 +181,7 @@ CareerMenu::CareerMenu(TextID title, MenuItemControl* control, Predicate predica
 
 CareerMenu::~CareerMenu() {
     m_kickOffScreens.reset();
+    m_seasonEnd.reset();
     DeleteAllItems();
     if (Menu::ms_competitionsMenu == this) Menu::ms_competitionsMenu = nullptr;
 }
@@ -282,7 +305,7 @@ void CareerMenu::BuildHub() {
                                   m_halfNames.data()));
         AddItem(new FunctionItem(TextID{kSimulateDay}, m_control, TrueFunc, SimulateDay));
     }
-    AddItem(new CareerListMenu(TextID{kSquad}, m_control, TrueFunc, CareerListMenu::kSquadList));
+    AddItem(new CareerSquadMenu(TextID{kSquad}, m_control, TrueFunc));
     AddItem(new CareerTransfersMenu(TextID{kTransfers}, m_control, TrueFunc));
     AddItem(new CareerListMenu(TextID{kFixtures}, m_control, TrueFunc, CareerListMenu::kFixtureList));
     AddItem(new CareerListMenu(TextID{kTables}, m_control, TrueFunc, CareerListMenu::kTableList));
@@ -344,10 +367,15 @@ void CareerMenu::SimulateDay(FunctionItem* item) {
 
 void CareerMenu::EndSeason(FunctionItem* item) {
     auto* menu = static_cast<CareerMenu*>(item->m_parent);
+    menu->m_seasonEnd.reset();
     const SeasonDriver::EndOfSeasonOutcome outcome = gCareer.EndSeason();
     LogPrintf(kLogInfo, "Career: the season ended; %s\n", outcome.hasNextSeason ? "the next season follows" : "the career is over");
     menu->Refresh();
-    ShowMessage(menu, With(kSeasonEnded, GetText(TextID{outcome.hasNextSeason ? kNextSeason : kCareerOver}).ToAscii()));
+    // The hub has the next season's lines; what the season left opens
+    // over it.
+    menu->m_seasonEnd = std::make_unique<CareerSeasonEndMenu>(menu->m_control, outcome.hasNextSeason);
+    menu->m_seasonEnd->SetParent(menu);
+    menu->PostOpen(menu->m_seasonEnd.get(), false, true);
 }
 
 void CareerMenu::Save(FunctionItem* item) {
@@ -359,7 +387,7 @@ void CareerMenu::Save(FunctionItem* item) {
 
 const char* CareerListMenu::DocumentOf(Kind kind) {
     static constexpr const char* kDocuments[kKinds] = {
-        "CareerSquadMenu", "CareerFixturesMenu", "CareerTablesMenu",   "CareerNewsMenu",      "CareerStatisticsMenu",
+        "CareerFixturesMenu", "CareerTablesMenu",   "CareerNewsMenu",      "CareerStatisticsMenu",
         "CareerFinancesMenu", "TransferSearchMenu", "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu"};
     return kDocuments[kind];
 }
@@ -405,7 +433,6 @@ void CareerListMenu::Fill() {
     m_variables.clear();
     m_players.clear();
     switch (m_kind) {
-    case kSquadList: FillSquad(); break;
     case kFixtureList: FillFixtures(); break;
     case kTableList: FillTable(); break;
     case kNewsList: FillNews(); break;
@@ -426,7 +453,9 @@ namespace {
 
 const char* kPositionCodes[6] = {"GK", "DF", "DF", "MF", "MF", "FW"};
 
-std::string PlayerLine(int16_t player, bool withClub) {
+}  // namespace
+
+std::string CareerPlayerLine(int16_t player, bool withClub) {
     const AbilityStats stats = gStatsDatabase.GetPlayerAbilityStats(player);
     const int age = gStatsDatabase.GetPlayerStats(player).GetAge(uint16_t(gSeason.GetCurrentDate()));
     char line[160];
@@ -438,25 +467,11 @@ std::string PlayerLine(int16_t player, bool withClub) {
     return text;
 }
 
-}  // namespace
-
-void CareerListMenu::FillSquad() {
-    const int16_t club = HumanManagerMarket::Club();
-    if (club < 0) return;
-    int count = 0;
-    for (int16_t player : gStatsDatabase.GetTeamStats(club).squad) {
-        if (player < 0) continue;
-        AddLine(PlayerLine(player, false), PlayerInfo, player);
-        ++count;
-    }
-    LogPrintf(kLogInfo, "Career: squad of %s, %d players\n", TeamName(club).c_str(), count);
-}
-
 // The player's figures and his season so far, in a box.
 void CareerListMenu::PlayerInfo(FunctionItem* item) {
     const auto player = int16_t(item->m_argument);
     const PlayerMatchStats season = gSeasonStatistics.GetPlayerMatchStats(player, 0xFFFF);
-    std::string text = PlayerLine(player, true);
+    std::string text = CareerPlayerLine(player, true);
     text += "\nSeason: " + std::to_string(season.GetStat(PlayerMatchStats::kMinutes)) + " minutes, " +
             std::to_string(season.GetGoals()) + " goals, " + std::to_string(season.GetAssists()) + " assists";
     if (IsListed(player)) text += "\n" + GetText(TextID{kListed}).ToAscii();
@@ -574,9 +589,9 @@ void CareerListMenu::FillSearch() {
     m_variables.push_back(std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &m_positionGroup, 0, 4));
     AddItem(new SelectionItem(TextID{edit_texts::kPosition}, m_control, TrueFunc, m_variables.back().get(), kGroupNames,
                               SearchChanged, 1));
-    m_variables.push_back(std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &m_sortKey, 0, 2));
-    AddItem(new SelectionItem(TextID{kSortBy}, m_control, TrueFunc, m_variables.back().get(), kSortNames, SearchChanged,
-                              1));
+    m_variables.push_back(std::make_unique<CyclicMenuVariable>(MenuVariable::kS32, &m_sortKey, 0, kSortCount - 1));
+    AddItem(new SelectionItem(TextID{kSortBy}, m_control, TrueFunc, m_variables.back().get(), kSortNames.data(),
+                              SearchChanged, 1));
     FillSearchPlayers();
 }
 
@@ -594,12 +609,9 @@ void CareerListMenu::FillSearchPlayers() {
             players.push_back(player);
         }
     }
-    // The best first by rating and value, the youngest first by age.
-    const bool descending = m_sortKey != 2;
-    std::stable_sort(players.begin(), players.end(),
-                     SortableTablePopupMenu::SortStats(&gStatsDatabase, kSortKeys[m_sortKey], descending));
+    std::stable_sort(players.begin(), players.end(), SearchOrder(m_sortKey));
     if (players.size() > kSearchRows) players.resize(kSearchRows);
-    for (int16_t player : players) AddLine(PlayerLine(player, true), OpenBid, player);
+    for (int16_t player : players) AddLine(CareerPlayerLine(player, true), OpenBid, player);
     m_players = players;
     LogPrintf(kLogInfo, "Career: search, group %d, sorted by %d: %zu players, first %s\n", m_positionGroup, m_sortKey,
               players.size(), players.empty() ? "none" : PlayerName(players.front()).c_str());
@@ -609,7 +621,7 @@ void CareerListMenu::FillShortList() {
     if (const TransfersManager* market = Market())
         for (const PlayerTransferInfo& info : market->PlayerTransferInfos())
             if (info.shortListed != 0 && gStatsDatabase.GetPlayersTeam(info.player) >= 0)
-                AddLine(PlayerLine(info.player, true), OpenBid, info.player);
+                AddLine(CareerPlayerLine(info.player, true), OpenBid, info.player);
 }
 
 void CareerListMenu::FillBids() {
@@ -627,7 +639,7 @@ void CareerListMenu::FillListings() {
     if (club < 0) return;
     for (int16_t player : gStatsDatabase.GetTeamStats(club).squad) {
         if (player < 0) continue;
-        AddLine(PlayerLine(player, false) + "  " + GetText(TextID{IsListed(player) ? kListed : kNotListed}).ToAscii(),
+        AddLine(CareerPlayerLine(player, false) + "  " + GetText(TextID{IsListed(player) ? kListed : kNotListed}).ToAscii(),
                 ToggleListing, player);
     }
 }
@@ -688,7 +700,7 @@ void CareerBidMenu::Setup() {
     ms_CurrentMenuSection = kCareerSection;
     m_selectionWidth = kArrowsApart;
     DeleteAllItems();
-    AddItem(new TextItem(AsciiText(PlayerLine(m_player, true)), m_control, FalseFunc));
+    AddItem(new TextItem(AsciiText(CareerPlayerLine(m_player, true)), m_control, FalseFunc));
     if (m_biddingClub >= 0) {
         if (const TransfersManager* market = Market())
             for (const auto& bid : market->Bids())

@@ -67,6 +67,10 @@ enum : int {
     kNextSeason = 2695,
     kCareerOver = 2696,
     kTransferDay = 2697,   // "%d": days to the next transfer day
+    kMedals = 2698,
+    kSeasonReport = 2699,
+    kSquadTable = 2700,
+    kNoWinner = 2701,
     kMinutes = 1736,
 };
 }  // namespace career_texts
@@ -75,6 +79,10 @@ namespace ogmenus {
 
 // The career's card hooks for the Memory card screen.
 void InstallCareerCardHooks();
+
+// A player's line in the career's lists: position, name, age, rating and
+// value, and his club when asked.
+std::string CareerPlayerLine(int16_t player, bool withClub);
 
 // The hub.
 class OGMENUS_EXPORT CareerMenu : public Menu {
@@ -115,16 +123,17 @@ private:
     SelectionItem* m_clubItem = nullptr;
     MenuItem* m_infoLines[kInfoLines] = {};
     std::unique_ptr<Menu> m_kickOffScreens;
+    // What the last season to end left.
+    std::unique_ptr<Menu> m_seasonEnd;
 };
 
-// A screen of lines the career fills as it opens (squad, fixtures, tables,
+// A screen of lines the career fills as it opens (fixtures, tables,
 // news, statistics, finances, the market's lists): each line a title, and
 // selecting one runs the screen's action for its value.
 class OGMENUS_EXPORT CareerListMenu : public Menu {
 public:
     static const MenuInfo m_Info;
     enum Kind : int {
-        kSquadList,
         kFixtureList,
         kTableList,
         kNewsList,
@@ -149,10 +158,12 @@ public:
     const std::vector<int16_t>& Players() const { return m_players; }
     // The market search over every position of the world, open.
     bool ShowsWholeWorld() const { return IsOpen() && m_kind == kSearchList && m_positionGroup == 4; }
+    // The player's figures and his season so far in a box (the item's
+    // argument is the player); the squad's lines take it too.
+    static void PlayerInfo(FunctionItem* item);
 
 private:
     void Fill();
-    void FillSquad();
     void FillFixtures();
     void FillTable();
     void FillNews();
@@ -164,7 +175,6 @@ private:
     void FillBids();
     void FillListings();
     void AddLine(const std::string& text, FunctionItem::Callback callback = nullptr, int64_t argument = 0);
-    static void PlayerInfo(FunctionItem* item);
     static void OpenBid(FunctionItem* item);
     static void ToggleListing(FunctionItem* item);
     static void SearchChanged(SelectionItem* item);

@@ -18,6 +18,17 @@ UnicodeString Name(const uint16_t* text) {
     return s;
 }
 
+// Emptied, a table forgets the widths its look gave its two columns: the
+// new rows are laid within them again.
+void EmptyKeepingColumns(TablePopupMenu& table) {
+    const bool measured = table.HasColStructs();
+    const float widths[2] = {table.GetColWidth(0), table.GetColWidth(1)};
+    table.DeleteAllItems();
+    table.initTable(0, 2);
+    if (!measured) return;
+    for (unsigned char c = 0; c < 2; ++c) table.SetColWidth(c, widths[c]);
+}
+
 }  // namespace
 
 // ---- PlayerInfoPopupMenu ----
@@ -26,7 +37,12 @@ const MenuInfo PlayerInfoPopupMenu::m_Info(247, &menu_records::TablePopupMenu);
 
 PlayerInfoPopupMenu::PlayerInfoPopupMenu(TextID title, MenuItemControl* control, Predicate predicate,
                                          TeamManager* team)
-    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, false, 0, 2), m_team(team) {}
+    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, false, 0, 2), m_team(team) {
+    // Its look's columns are INFOCOLUMNPOS1 to 3, its box among its symbols.
+    SetKeyPrefix("INFO");
+    m_readSymbols = 1;
+    m_noMargin = 1;
+}
 
 PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* control, Predicate predicate,
                                                TeamManager* team) {
@@ -36,8 +52,7 @@ PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* co
 void PlayerInfoPopupMenu::SetPlayerId(int player) { m_player = player; }
 
 void PlayerInfoPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    EmptyKeepingColumns(*this);
     const StaticPlayerData* player =
         m_team != nullptr && m_player >= 0 ? m_team->GetPlayerById(int16_t(m_player)) : nullptr;
     if (player == nullptr) return;
@@ -69,7 +84,12 @@ const MenuInfo KzSeasonStatsPopupMenu::m_Info(248, &menu_records::TablePopupMenu
 
 KzSeasonStatsPopupMenu::KzSeasonStatsPopupMenu(TextID title, MenuItemControl* control, Predicate predicate,
                                                bool headerRow, bool /*unused*/)
-    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, headerRow, 0, 2) {}
+    : MenuBase(&m_Info), TablePopupMenu(title, control, predicate, headerRow, 0, 2) {
+    // Its look's columns are STATSCOLUMNPOS1 to 3, its box among its symbols.
+    SetKeyPrefix("STATS");
+    m_readSymbols = 1;
+    m_originFromFirstCol = 1;
+}
 
 KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemControl* control, Predicate predicate,
                                                      bool headerRow, bool unused) {
@@ -79,8 +99,7 @@ KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemContr
 void KzSeasonStatsPopupMenu::SetPlayerId(int16_t player) { m_player = player; }
 
 void KzSeasonStatsPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    EmptyKeepingColumns(*this);
     for (uint32_t& f : m_figures) f = 0;
     if (m_player < 0) return;
     const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
