@@ -523,8 +523,10 @@ int32_t PrBallUser::ApplyChosenAction() {
     // A kind without an on-ball action (a run, a walk) asks for nothing
     // here; taking it for a dive would throw the player down.
     if (classId == 0) return 1;
-    // A cross carries no target position: its direction stands in.
-    const Vector3 target = IsSet(chosen->GetTargetPosition()) ? chosen->GetTargetPosition() : chosen->GetDirection();
+    // A cross carries no target position: its direction stands in, as a
+    // direction (w 0), not as a point near the centre spot.
+    const Vector3 d = chosen->GetDirection();
+    const Vector3 target = IsSet(chosen->GetTargetPosition()) ? chosen->GetTargetPosition() : Vector3(d.x, d.y, d.z, 0.0f);
     BallUseRequest request(classId, target, chosen->GetStrength());
     int32_t made = 0;
     if (ClassIsA(classId, CLASS_PAPASS)) {

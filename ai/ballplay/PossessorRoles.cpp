@@ -378,8 +378,13 @@ int32_t PrPossessor::ApplyChosenAction() {
     if (action->IsA(CLASS_PAPASS)) {
         auto* pass = static_cast<PaPass*>(action);
         OfferOneTwo(pass, player, record->GetTargetPlayer());
-        accepted = record->GetTargetPlayer() ? pass->PassTo(record->GetTargetPlayer())
-                                             : pass->SetUpToPoint(target, power);
+        // A cross carries no target position: it is struck along the chosen
+        // direction (a point with w 0 is a direction to the set-up), not
+        // along the way the crosser happens to face, which on the wing is
+        // mostly down the line and out of play.
+        const Vector3 direction = record->GetDirection();
+        const Vector3 aim = IsUnset(target) ? Vector3(direction.x, direction.y, direction.z, 0.0f) : target;
+        accepted = record->GetTargetPlayer() ? pass->PassTo(record->GetTargetPlayer()) : pass->SetUpToPoint(aim, power);
     } else if (action->IsA(CLASS_PASHOT)) {
         accepted = static_cast<PaShot*>(action)->SetTarget(target, power, 0);
     } else {

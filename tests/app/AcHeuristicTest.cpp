@@ -176,6 +176,34 @@ TEST(AcHeuristic, AHoldingKeeperThrowsTheBestPassWithinHisReach) {
     }
 }
 
+// A holding keeper with nobody near and no pass drops the ball to play it
+// on, but not on his own goal line: there a ball dropped at his feet went
+// into his net.
+TEST(AcHeuristic, AKeeperOnHisGoalLinePuntsRatherThanDrops) {
+    const struct {
+        const char* name;
+        float x;
+        double fromLine;
+        int32_t kind;
+    } cases[] = {
+        {"on his line", -51.5f, 4.0, ac::kKeeperPunt},
+        {"at the six-yard line", -46.5f, 4.0, ac::kKeeperDrop},
+        {"on his line, no limit", -51.5f, 0.0, ac::kKeeperDrop},
+    };
+    for (const auto& c : cases) {
+        ac::Weights w;
+        w.dropFromLine = c.fromLine;
+        Eval e = OwnHalf(c.x, 0.0f);
+        e.keeperHolding = 1;
+        e.nearestOpponent = 30.0f;
+        e.clearanceX = 10.0f;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        EXPECT_EQ(info.Word(Info::kKind), c.kind) << c.name;
+    }
+}
+
 // The knowledge file's frames between decisions, whole and within reason:
 // a huge number was cast to an integer as it stood.
 TEST(AcHeuristic, DecideFramesAreWholeAndBounded) {

@@ -10,6 +10,7 @@
 #include "ai/ballplay/BallPlayEvaluation.h"
 #include "ai/ballplay/BallUserRoles.h"
 #include "ai/ballplay/BallUserTactics.h"
+#include "ai/ballplay/PaPass.h"
 #include "ai/framework/AcKnowledge.h"
 #include "ai/framework/ActionChooser.h"
 #include "ai/framework/ChosenActionRecord.h"
@@ -382,6 +383,47 @@ TEST_F(ChooserScenes, OnlyAnOpponentBeforeTheReceiverCutsOutAPass) {
         const Ai::BallPlayPassOption& o = e.passes[10][Ai::BallPlayEvaluation::kGround];
         ASSERT_TRUE(o.valid) << c.name << "\n" << Describe(0);
         EXPECT_EQ(o.lead > 0.0f, c.ahead) << c.name << ": lead " << o.lead;
+    }
+}
+
+// A cross carries a direction and no target. The possessor strikes it along
+// that direction, into the box, whatever way he faces: a winger facing down
+// the line crossed along it, over the goal line or out beside it, and most
+// crosses of a match went out of play.
+TEST_F(ChooserScenes, ACrossIsStruckAlongItsChosenDirection) {
+    Ai::Player* crosser = Player(0, 7);
+    const struct {
+        const char* name;
+        float facingX, facingZ;
+    } facings[] = {{"down the line", 1.0f, 0.0f}, {"back up the line", -1.0f, 0.0f}, {"out of the pitch", 0.0f, -1.0f}};
+    for (const auto& f : facings) {
+        Stage(SceneCase{f.name, "cross.txt", 7, {}, 62, -1});
+        ASSERT_TRUE(crosser->ChangeRole(Ai::CLASS_PRPOSSESSOR)) << f.name;
+        crosser->SetOrientation(Vector3(f.facingX, 0.0f, f.facingZ, 0.0f));
+        // Towards the penalty spot's side of the pitch, as the chooser fills it.
+        const Vector3 at = crosser->GetPosition();
+        const float dx = 41.5f - at.x, dz = 0.0f - at.z, length = std::hypot(dx, dz);
+        Info info;
+        Ai::FillDefaultActionInfo(info);
+        info.SetWord(Info::kKind, 62);
+        info.SetWord(Info::kDirectionX, int32_t(std::lround(dx / length * 4096.0f)));
+        info.SetWord(Info::kDirectionZ, int32_t(std::lround(-dz / length * 4096.0f)));
+        info.SetWord(Info::kSpeed, 50);
+        info.SetWord(Info::kStrength, 4096);
+        Ai::ChosenActionRecord& r = *m_game->GetTeam(0)->GetChosenActionRecord();
+        r.Reset();
+        r.Apply(info);
+        ASSERT_EQ(r.GetKind(), 62) << f.name;
+        auto* possessor = static_cast<Ai::PrBallUser*>(crosser->GetCurrentRole());
+        EXPECT_EQ(possessor->ApplyTacticsChoice(), 1) << f.name;
+        Ai::PlayerAction* action = crosser->GetCurrentAction();
+        ASSERT_TRUE(action && action->IsA(Ai::CLASS_PACROSS)) << f.name;
+        // Its target lies in front of the goal, well inside the touchline.
+        const Vector3 target = static_cast<Ai::PaPass*>(action)->GetTarget();
+        EXPECT_GT(target.z, -12.0f) << f.name;
+        EXPECT_LT(std::fabs(target.x), 52.0f) << f.name;
+        EXPECT_GT(target.x, 25.0f) << f.name;
+        crosser->FinishAction();
     }
 }
 

@@ -68,6 +68,7 @@ constexpr Named kNames[] = {
     {"throwShort", &Weights::throwShort},
     {"throwLong", &Weights::throwLong},
     {"dropFree", &Weights::dropFree},
+    {"dropFromLine", &Weights::dropFromLine},
     {"touchReach", &Weights::touchReach},
 };
 
@@ -302,7 +303,12 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
             return false;
         }
         Candidate upfield = scorer.Make(kKeeperPunt, w.clearance, e.clearanceX, e.clearanceZ);
-        Fill(e, upfield, e.nearestOpponent >= w.dropFree ? kKeeperDrop : kKeeperPunt, false, 1.0, info);
+        // The ball dropped falls at his feet: on his own goal line (a catch
+        // on the line) the first touch or a bump of his own body puts it
+        // in his net, so there he punts.
+        const double fromOwnLine = e.halfLength + e.attackSign * e.x;
+        const bool drop = e.nearestOpponent >= w.dropFree && fromOwnLine >= w.dropFromLine;
+        Fill(e, upfield, drop ? kKeeperDrop : kKeeperPunt, false, 1.0, info);
         return false;
     }
 

@@ -55,6 +55,7 @@ struct Weights {
     double throwShort = 20.0;    // m: a keeper's throw (35) ...
     double throwLong = 30.0;     // ... and his long throw (36)
     double dropFree = 15.0;      // m free for the keeper to drop the ball
+    double dropFromLine = 0.0;   // m from his own goal line within which he never drops it (0: anywhere)
     double touchReach = 1.0;     // m: farther from his feet the ball is first run on to
 };
 
