@@ -15,6 +15,7 @@
 #include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
+#include "manage/match/MatchAdmin.h"
 #include "core/ChunkFile.h"
 #include "core/Controller.h"
 #include "core/CrashScreen.h"
@@ -179,9 +180,13 @@ OutGameProgram::~OutGameProgram() {
         Free(References::ResolveReference(layer.label, References::REF_DATA));
         References::DeleteLabel(layer.label, References::REF_DATA);
     }
-    // TODO(data): the next match's trophy model from the trophy catalogue,
-    // once the match administration holds the next competition.
-    if (TrophyStore::Exists()) TrophyStore::Destroy();
+    // The next match's trophy: its competition's model and size from the
+    // trophy catalogue; a match of no competition keeps none.
+    TrophyStore::ms_matchTrophy.model[0] = 0;
+    if (TrophyStore::Exists()) {
+        TrophyStore::Instance().ChooseMatchTrophy(gMatchAdmin.m_compId == 255 ? -1 : int(gMatchAdmin.m_compId));
+        TrophyStore::Destroy();
+    }
     Free(m_menuResources);
     m_menuResources = nullptr;
     if (gPictureList) gPictureList->Clear();
