@@ -400,6 +400,52 @@ TEST(CutsceneActorPose, TheActorWalksItsCharacterAlongTheRootPathPosedByItsCard)
     ShutdownAnimationLayer();
 }
 
+// The trophy's part: its podium shows while it plays and goes with it, the
+// ceremony is marked begun, and the trophy is carried along its path from
+// the cut-scene's origin.
+TEST(CutscenePart, ATrophyPartShowsThePodiumAndCarriesTheTrophy) {
+    struct TrophyWorld : World {
+        int32_t shown[13] = {};
+        bool ceremony = false;
+        int32_t moved = -1;
+        void ShowProp(int32_t object, bool visible) override { shown[object] = visible ? 1 : -1; }
+        void SetTrophyCeremony(bool on) override { ceremony = on; }
+        void MoveProp(int32_t object, const Vector3& p, const Vector3& a) override {
+            moved = object;
+            World::MoveProp(object, p, a);
+        }
+    } world;
+    CutsceneManager manager;
+    test::Document scenes("<S/>");
+    test::Document scripts("<R/>");
+    manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    const std::vector<uint8_t> bytes = Parts(
+        "clip trophy 1\npart Trophy 0.1\ncamera 0 0 260 700\nlook 0 0 200 0\nactor \"TEAM TROPHY CAPTAIN\" none\n"
+        "prop Trophy\nat 0 0 170 30\nat 0.1 0 270 0\n")[0];
+    auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    XmlFile document;
+    document.Attach(block, uint32_t(bytes.size()), "trophy_1_1.pcl");
+    {
+        CutsceneClipPlayer player(manager, document.RootNode(), "resources/cutscenes/PAL/trophy_1_1.pcl", -1, -1, nullptr);
+        while (!player.Build(document.RootNode())) {
+        }
+        player.Start();
+        EXPECT_EQ(world.shown[CutsceneProp::kPodiumObject], 1);
+        EXPECT_EQ(world.shown[CutsceneProp::kTrophyObject], 1);
+        EXPECT_TRUE(world.ceremony);
+        for (int i = 0; i < 3; ++i) player.StepFrame();
+        EXPECT_EQ(world.moved, CutsceneProp::kTrophyObject);
+        EXPECT_GT(world.lastProp.y, 170.0f);
+        EXPECT_LT(world.lastProp.y, 270.0f);
+    }
+    EXPECT_EQ(world.shown[CutsceneProp::kPodiumObject], -1);
+    EXPECT_EQ(world.shown[CutsceneProp::kTrophyObject], -1);
+    manager.TearDown();
+    document.Unload();
+    Free(block);
+}
+
 // A pack of "run" (above) and "look": one joint turning from straight ahead
 // to 90 degrees over 2 s (31 frames at 15 a second).
 std::vector<uint8_t> RunAndLookPack() {
