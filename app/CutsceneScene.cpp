@@ -1,6 +1,10 @@
 #include "app/CutsceneScene.h"
 
+#include <string>
+
 #include "ai/framework/AiInterface.h"
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/JointTransform.h"
 #include "app/ApplicationSettings.h"
 #include "app/CommandLine.h"
 #include "app/InGameComponents.h"
@@ -10,7 +14,15 @@
 #include "camera/CutsceneManager.h"
 #include "camera/cutscene/CutsceneWorld.h"
 #include "core/FileSystem.h"
+#include "data/MatchData.h"
 #include "data/Stadiums.h"
+#include "data/Trophies.h"
+#include "gfx/BitMap.h"
+#include "gfx/TexManager.h"
+#include "render/Resource.h"
+#include "render/ResourceFiles.h"
+#include "render/RigidMesh.h"
+#include "render/Trophy.h"
 #include "scene/PlayerEntity.h"
 #include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
@@ -22,8 +34,74 @@ namespace {
 
 Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
 
+// The trophy pictures by competition level, read from the trophies' models
+// under the names the trophy shaders look for.
+constexpr const char* kTrophyDirectory = "Trophies/Models/";
+
+// A picture of the disc under a texture name; false (logged) when it is not
+// on the disc.
+bool LoadTrophyPicture(const char* file, const char* name) {
+    const std::string path = std::string(kTrophyDirectory) + file;
+    if (!FileSystem::FileExists(path.c_str())) {
+        LogPrintf(kLogInfo, "Cutscenes: no picture %s on the disc\n", path.c_str());
+        return false;
+    }
+    BitMap* bitmap = new BitMap(true);
+    bitmap->InitPim(path.c_str());
+    TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
+    return true;
+}
+
+// A resource document of the disc into the match's resources; false (logged)
+// when it is not on the disc.
+bool LoadPropDocument(const char* directory, const char* file) {
+    std::string compiled = std::string(directory) + file;
+    compiled.replace(compiled.size() - 4, 4, ".cml");
+    if (!FileSystem::FileExists(compiled.c_str())) {
+        LogPrintf(kLogInfo, "Cutscenes: %s%s is not on the disc\n", directory, file);
+        return false;
+    }
+    LoadResourceFile(file, directory, "InGame", false, nullptr);
+    return true;
+}
+
 class MatchCutsceneWorld : public CutsceneWorld {
 public:
+    int32_t TrophyType() const override { return TrophyStore::ms_matchTrophy.type; }
+    // The trophies' metal follows the match's difficulty.
+    int32_t CompetitionLevel() const override { return gMatchData.difficulty; }
+    void SetTrophyCeremony(bool on) override { TrophyStore::ms_matchTrophy.ceremony[0] = TrophyStore::ms_matchTrophy.ceremony[1] = on ? 1 : 0; }
+    void LoadTrophyAndPodium() override {
+        const int32_t level = CompetitionLevel();
+        if (const char* metal = Trophy::TextureName(level)) LoadTrophyPicture(metal, metal);
+        gMatchData.settings.timeOfDay.ResolveTimeOfDay();
+        const char* sky = "TrophyEnvMap_NC.pim";
+        if (gMatchData.settings.timeOfDay.current != MatchSettings::TimeOfDayType::kNight) {
+            gMatchData.settings.weather.ResolveWeather();
+            sky = gMatchData.settings.weather.current != MatchSettings::WeatherType::kClear ? "TrophyEnvMap_OC.pim"
+                                                                                          : "TrophyEnvMap_DC.pim";
+        }
+        LoadTrophyPicture(sky, Trophy::kEnvironmentMap);
+        const char* model = TrophyStore::ms_matchTrophy.model;
+        if (model[0] != 0) {
+            const std::string file = std::string(model) + ".xml";
+            if (LoadPropDocument(kTrophyDirectory, file.c_str())) {
+                if (auto* mesh = dynamic_cast<RigidMesh*>(GetRigidMesh(model)))
+                    Trophy::OverrideShader(*mesh, level);
+                else
+                    LogPrintf(kLogInfo, "Cutscenes: %s%s has no mesh %s\n", kTrophyDirectory, file.c_str(), model);
+            }
+        }
+        const char* podium = TrophyStore::ms_matchTrophy.type == 1 ? "podium_022.xml"
+                             : TrophyStore::ms_matchTrophy.type == 2 ? "podium_020.xml"
+                                                          : "podium_021.xml";
+        LoadPropDocument("resources/cutscenes/props/podiums/", podium);
+        // The other props' meshes, which the event props draw.
+        LoadPropDocument("resources/cutscenes/props/", "Resource.xml");
+        LogPrintf(kLogInfo, "Cutscenes: trophy %s (type %d, level %d), podium %s, sky %s\n", model[0] ? model : "none",
+                  TrophyStore::ms_matchTrophy.type, level, podium, sky);
+    }
+
     int32_t StadiumCutsceneId() const override { return Stadiums::GetPickedStadiumCutsceneId(); }
     int32_t TunnelPosition() const override { return Stadiums::m_PickedStadium.tunnelPosition; }
     int32_t BenchPosition() const override { return Stadiums::m_PickedStadium.benchPosition; }
@@ -76,6 +154,25 @@ public:
                                         heading, card);
         else if (auto* person = dynamic_cast<CutsceneEntity*>(entity))
             person->PlayCutscenePose(position, heading, card);
+    }
+    AnimCurvePlayer* CharacterCurvePlayer(AnimEntity* entity, int32_t partId) override {
+        if (entity == nullptr || entity->GetLodCount() == 0) return nullptr;
+        const SkeletonPart* part = entity->FindSkeletonPart(0, partId);
+        return part != nullptr ? part->curves : nullptr;
+    }
+    void TurnCharacterHead(AnimEntity* entity, const Vector3& rotation) override {
+        // The head is drawn on the body's skeleton: its joint, just posed,
+        // turns in its own frame (no joint hangs below it).
+        IAL0_AnimatedSkeleton* skeleton = entity != nullptr ? entity->GetSkeleton() : nullptr;
+        constexpr int32_t kHeadJoint = AiAnimEntity::kNeckJoint + 1;
+        if (skeleton == nullptr || skeleton->jointCount <= kHeadJoint) return;
+        JointTransform turn;
+        JointTransform::Reset(turn);
+        turn.rotation = rotation;
+        Matrix44 matrix;
+        JointTransform::ToMatrix(turn, matrix);
+        Matrix44& head = skeleton->CurrentBuffer()[kHeadJoint];
+        head = matrix * head;
     }
     void ReleaseCharacter(AnimEntity* entity, const IAL0_FrameCard* card) override {
         if (auto* character = dynamic_cast<AiAnimEntity*>(entity))

@@ -24,6 +24,7 @@
 #include "ball/CollisionSet.h"
 #include "camera/CameraDirector.h"
 #include "camera/CameraStates.h"
+#include "camera/CutsceneManager.h"
 #include "camera/replay/ReplayTape.h"
 #include "core/EventManager.h"
 #include "core/FileSystem.h"
@@ -708,6 +709,9 @@ InGameProgram::InGameProgram() {
     MakeManagerFaces();
     // The cut-scenes' people and the figures around the pitch.
     BuildCutscenePeople();
+    // The cut-scenes' props, the trophy the match can be won with and its
+    // podium, before the event props make their entities.
+    CutsceneManager::Instance().LoadTrophyAndPodium();
     Free(shirtLayers);
     Free(sleeveLayers);
     // 24.

@@ -32,6 +32,7 @@
 #include "core/ReplayEvent.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
+#include "data/Trophies.h"
 #include "data/Stadiums.h"
 #include "data/UserProfile.h"
 #include "manage/rewards/RewardHandler.h"
@@ -536,10 +537,12 @@ GameEventProps::GameEventProps(int mode) : ModeProgram(mode, kMask) {
     Texture* skin = TexManager::GetNamedTexture(BallEntity::kSkinTexture);
     ball->SetTexture(skin != nullptr ? skin : TexManager::GetNamedTexture(BallEntity::kPanelsTexture));
     // The stadium and corner entities come with the scene; the cut-scenes'
-    // props are made here. The match data names no competition yet, so no
-    // trophy (nor its podium) is made.
-    const int props = CreateCutsceneObjects(nullptr);
-    LogPrintf(kLogInfo, "Match: cut-scene props: %d made\n", props);
+    // props are made here, the trophy and its podium when the match can be
+    // won with a trophy.
+    const int props = CreateCutsceneObjects(TrophyStore::ms_matchTrophy.model);
+    int meshes = 0;
+    for (const CutsceneObjectEntity* prop : CutsceneObjectEntity::m_apobInstances) meshes += prop && prop->Mesh();
+    LogPrintf(kLogInfo, "Match: cut-scene props: %d made, %d with their meshes\n", props, meshes);
     // The toilet rolls the crowd may throw.
     ThrownEntity::ms_secondsPerFrame = float(ApplicationSettings::ms_secondsPerFrame);
     ThrownEntity::ms_framesPerSecond = ApplicationSettings::ms_framesPerSecond;

@@ -13,6 +13,7 @@
 #include "data/UserProfile.h"
 #include "manage/match/MatchAdmin.h"
 #include "manage/match/MatchManager.h"
+#include "manage/match/MatchServices.h"
 #include "menu/PadMenu.h"
 
 namespace {
@@ -61,6 +62,7 @@ NextMatchSettings ReadNextMatchSettings(const XmlNode* root, const char* source)
     s.bookings = ReadOptionalValue(root, source, "bookings", 0, 1);
     s.weather = ReadOptionalValue(root, source, "weather", 0, 4);
     s.chooseSides = ReadOptionalValue(root, source, "chooseSides", 0, 1) == 1 ? 1 : 0;
+    s.final = ReadOptionalValue(root, source, "final", 0, 32767);
     const XmlNode* pads = root->SelectSingleNode("padSides");
     if (pads == nullptr) FatalErrorf("%s: no padSides element", source);
     int pad = 0;
@@ -99,9 +101,11 @@ void SetUpNextMatchFromDocument() {
     gUserProfile.autoReplays = next.autoReplays;
     gChooseSides = next.chooseSides != 0;
     PrepareNextMatch(home, away, -1);
+    PlayMatchAsFinal(next.final);
 }
 
 void PrepareNextMatch(int16_t home, int16_t away, int stadiumIndex, int fixture) {
+    PlayMatchAsFinal(-1);
     // The front-end program reads the database as it starts; the tests' own
     // set-ups may not have.
     if (!gStatsDatabase.IsLoaded()) gStatsDatabase.LoadDataForOutgame();

@@ -41,6 +41,9 @@ struct NextMatchSettings {
     int32_t weather = -1;
     // 1: the controller and team-management screens come before the match.
     int32_t chooseSides = 0;
+    // The competition whose final the match is played as (its trophy, and
+    // the ceremony for the winners); -1: none.
+    int32_t final = -1;
 };
 
 // Reads the document's root; a missing element or a value out of range

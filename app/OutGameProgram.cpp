@@ -15,6 +15,8 @@
 #include "data/StatsDatabase.h"
 #include "data/Stadiums.h"
 #include "data/Trophies.h"
+#include "manage/match/MatchAdmin.h"
+#include "manage/match/MatchServices.h"
 #include "core/ChunkFile.h"
 #include "core/Controller.h"
 #include "core/CrashScreen.h"
@@ -179,9 +181,17 @@ OutGameProgram::~OutGameProgram() {
         Free(References::ResolveReference(layer.label, References::REF_DATA));
         References::DeleteLabel(layer.label, References::REF_DATA);
     }
-    // TODO(data): the next match's trophy model from the trophy catalogue,
-    // once the match administration holds the next competition.
-    if (TrophyStore::Exists()) TrophyStore::Destroy();
+    // The next match's trophy: its competition's (or, for a match played as
+    // a final, that competition's) model and size from the trophy
+    // catalogue; a match of no competition keeps none.
+    TrophyStore::ms_matchTrophy.model[0] = 0;
+    if (TrophyStore::Exists()) {
+        const int final = MatchFinalCompetition();
+        TrophyStore::Instance().ChooseMatchTrophy(final >= 0                  ? final
+                                                  : gMatchAdmin.m_compId == 255 ? -1
+                                                                                 : int(gMatchAdmin.m_compId));
+        TrophyStore::Destroy();
+    }
     Free(m_menuResources);
     m_menuResources = nullptr;
     if (gPictureList) gPictureList->Clear();

@@ -17,6 +17,16 @@ int ChildInt(const XmlNode* node, const char* name, int fallback) {
 }  // namespace
 
 TrophyStore* TrophyStore::ms_instance = nullptr;
+TrophyStore::MatchTrophy TrophyStore::ms_matchTrophy;
+
+void TrophyStore::ChooseMatchTrophy(int competition) const {
+    ms_matchTrophy.model[0] = 0;
+    if (competition == 89 || competition == 91) ++competition;
+    const TrophyInfo* trophy = competition >= 0 ? GetTrophyInfo(competition) : nullptr;
+    if (trophy == nullptr) return;
+    std::snprintf(ms_matchTrophy.model, sizeof ms_matchTrophy.model, "%s", trophy->GetModel());
+    if (trophy->GetModelSize() >= 0 && trophy->GetModelSize() <= 2) ms_matchTrophy.type = trophy->GetModelSize() + 1;
+}
 
 TrophyStore& TrophyStore::Instance() {
     if (ms_instance == nullptr) {

@@ -56,6 +56,22 @@ public:
     void LoadGraphics() {}
     void UnloadGraphics() {}
 
+    // The trophy the next match can be won with, kept past the catalogue's
+    // life: its model's name (empty: none; the resource file "NAME.xml" of
+    // the trophies' models) and its size, 1 small, 2 medium, 3 large (the
+    // cut-scenes' trophy type), with the two ceremony flags its cut-scene
+    // sets.
+    struct MatchTrophy {
+        char model[TrophyInfo::kModelChars] = {};
+        int32_t type = 1;
+        uint8_t ceremony[2] = {};
+    };
+    static MatchTrophy ms_matchTrophy;
+    // The competition's trophy for the next match (competitions 89 and 91
+    // take the trophies of 90 and 92); a match of no competition (-1) or
+    // of one without a trophy has none, its type unchanged.
+    void ChooseMatchTrophy(int competition) const;
+
 private:
     static TrophyStore* ms_instance;
 

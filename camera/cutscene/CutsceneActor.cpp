@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "anim/curves/AnimCurvePlayer.h"
 #include "anim/layer/AnimPack.h"
 #include "anim/layer/JointTransform.h"
 #include "anim/layer/QuatAnimationCard.h"
@@ -11,41 +12,74 @@
 #include "camera/cutscene/CutsceneWorld.h"
 #include "core/MathUtil.h"
 #include "core/Xml.h"
+#include "platform/ByteOrder.h"
+
+// A later element of a slot wins.
+const Actor::CurveDescriptor Actor::kCurveDescriptors[5] = {{"FACESCRIPT", 17, Actor::kFace, 6},
+                                                            {"LEFTHANDMIDSCRIPT", 4, Actor::kLeftHand, 1},
+                                                            {"LEFTHANDHIGHSCRIPT", 12, Actor::kLeftHand, 0},
+                                                            {"RIGHTHANDMIDSCRIPT", 4, Actor::kRightHand, 4},
+                                                            {"RIGHTHANDHIGHSCRIPT", 12, Actor::kRightHand, 3}};
 
 namespace {
 
-// The curve-script elements by slot; a later element of a slot wins.
-struct CurveElement {
-    const char* name;
-    int32_t slot;
-};
-constexpr CurveElement kCurveElements[] = {{"FACESCRIPT", Actor::kFace},
-                                           {"LEFTHANDMIDSCRIPT", Actor::kLeftHand},
-                                           {"LEFTHANDHIGHSCRIPT", Actor::kLeftHand},
-                                           {"RIGHTHANDMIDSCRIPT", Actor::kRightHand},
-                                           {"RIGHTHANDHIGHSCRIPT", Actor::kRightHand}};
+// An animation of the owner's pack by name, or null.
+IAL0_Animation* LoadAnimation(const CutsceneClipPlayer& owner, const char* name) {
+    if (owner.GetPack() == nullptr || name == nullptr) return nullptr;
+    IAL0_Animation* animation = IAL0_Animation::Allocate();
+    if (AnimPack::LoadAnimationByName(*owner.GetPack(), animation, name)) return animation;
+    IAL0_Animation::Free(animation);
+    return nullptr;
+}
+
+// A script's value block (a byte count, then the little-endian words) as
+// words; none for a block too short for its count.
+std::vector<uint32_t> ScriptWords(const XmlNode& element) {
+    std::vector<uint32_t> words;
+    const auto* block = static_cast<const uint8_t*>(element.NodeBlobValue());
+    if (block == nullptr) return words;
+    const uint32_t bytes = platform::ReadU32LE(block);
+    words.resize(bytes / 4);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = platform::ReadU32LE(block + 4 + 4 * i);
+    return words;
+}
 
 }  // namespace
 
+float Actor::BlinkPulse(float t) {
+    if (t < 0.0f) return 0.0f;
+    if (t < 0.125f) return 8.0f * t;
+    if (t <= 0.25f) return 1.0f - 8.0f * (t - 0.125f);
+    return 0.0f;
+}
+
 Actor::Actor(const XmlNode& element, CutsceneClipPlayer& owner) : m_owner(owner) {
     if (const XmlNode* type = element.SelectSingleNode("TYPE")) m_role = CutsceneRoles::Find(type->NodeValue());
-    if (const XmlNode* name = element.SelectSingleNode("ANIMATIONNAME"); name && owner.GetPack()) {
-        IAL0_Animation* animation = IAL0_Animation::Allocate();
-        if (AnimPack::LoadAnimationByName(*owner.GetPack(), animation, name->NodeValue()))
-            m_animation = animation;
-        else
-            IAL0_Animation::Free(animation);
-    }
+    if (const XmlNode* name = element.SelectSingleNode("ANIMATIONNAME")) m_animation = LoadAnimation(owner, name->NodeValue());
     CutsceneTimedEvent::Read(element.SelectSingleNode("SCRIPT"), m_events);
-    m_hasLookAt = element.SelectSingleNode("LOOKATANIM") != nullptr;
-    for (const CurveElement& curve : kCurveElements)
-        if (element.SelectSingleNode(curve.name)) m_curveScripts[curve.slot] = true;
+    // The look-at: one joint whose turn the head takes on the body's pose.
+    if (const XmlNode* name = element.SelectSingleNode("LOOKATANIM")) {
+        m_lookAtAnimation = LoadAnimation(owner, name->NodeValue());
+        if (m_lookAtAnimation) m_lookAtCard = AL0_QuatAnimationCard::Create(m_lookAtAnimation, 1.0f);
+    }
+    const float secondsPerFrame = 1.0f / float(owner.GetManager().GetFramesPerSecond());
+    for (const CurveDescriptor& descriptor : kCurveDescriptors) {
+        const XmlNode* script = element.SelectSingleNode(descriptor.element);
+        if (script == nullptr) continue;
+        Curve& curve = m_curves[descriptor.slot];
+        curve.script.Init(descriptor.capacity, secondsPerFrame);
+        const std::vector<uint32_t> words = ScriptWords(*script);
+        // A script whose points run past its block plays nothing.
+        curve.descriptor = curve.script.SetScript(words.data(), words.size()) ? &descriptor : nullptr;
+    }
 }
 
 Actor::~Actor() {
     Stop();
     if (m_card) delete m_card;
+    if (m_lookAtCard) delete m_lookAtCard;
     if (m_animation) IAL0_Animation::Free(m_animation);
+    if (m_lookAtAnimation) IAL0_Animation::Free(m_lookAtAnimation);
 }
 
 void Actor::CastActors(CutsceneClipPlayer& player) {
@@ -114,11 +148,47 @@ void Actor::Start() {
         m_card->mirrored = m_owner.IsMirrored() ? 1 : 0;
         m_card->SetParameter(0, AnimationSeconds() * 1000.0f);
     }
+    if (m_lookAtCard) m_lookAtCard->mirrored = m_owner.IsMirrored() ? 1 : 0;
     ApplyEvents(m_owner.GetCurrentFrame());
     // Posed at once: the frame drawn before the part's first step shows the
     // character where the part has him, not where the match left him.
     Place();
     m_started = true;
+}
+
+Vector3 Actor::LookAtRotation() const {
+    if (m_lookAtCard == nullptr || m_lookAtAnimation == nullptr) return Vector3(0.0f, 0.0f, 0.0f, 1.0f);
+    float frame = AnimationSeconds() * m_lookAtAnimation->framesPerSecond;
+    const float last = m_lookAtAnimation->frameCount > 0 ? float(m_lookAtAnimation->frameCount - 1) : 0.0f;
+    if (frame > last) frame = last;
+    Vector3 q = m_lookAtCard->SampleRoot(frame).rotation;
+    // Mirrored across x: the turns about y and z go the other way.
+    if (m_owner.IsMirrored()) q = Vector3(q.x, -q.y, -q.z, q.w);
+    return q;
+}
+
+void Actor::PlayCurves() {
+    CutsceneManager& manager = m_owner.GetManager();
+    if (manager.GetState() == CutsceneManager::kStopped) return;
+    CutsceneWorld& world = manager.GetWorld();
+    for (Curve& curve : m_curves) {
+        if (curve.descriptor == nullptr) continue;
+        AnimCurvePlayer* player = world.CharacterCurvePlayer(m_entity, curve.descriptor->partId);
+        if (player == nullptr) continue;
+        curve.script.Play(*player);
+        if (curve.descriptor->slot != kFace || m_actorSlot < 0) continue;
+        // The eyelids: a blink at random intervals (at least half a second).
+        CutsceneManager::ActorSlot& slot = manager.Slot(m_actorSlot);
+        slot.blinkTimer -= 1.0f / float(manager.GetFramesPerSecond());
+        if (slot.blinkTimer < 0.0f) {
+            slot.blinkTimer = MathUtil::FastGaussRand(3.0f, 2.0f);
+            if (slot.blinkTimer < 0.5f) slot.blinkTimer = 0.5f;
+        }
+        // The pulse runs over the timer's last quarter second.
+        const float t = 0.25f - slot.blinkTimer;
+        if (player->GetExpressionCount() > kBlinkExpression)
+            player->SetTime(kBlinkExpression, kBlinkClosedTime * BlinkPulse(t));
+    }
 }
 
 void Actor::Place() {
@@ -169,7 +239,11 @@ void Actor::Update() {
         m_lightType = kDefaultLight;
     }
     slot.lightType = int16_t(m_lightType);
+    // The expressions are set before the pose: placing the character plays
+    // its parts' curves.
+    PlayCurves();
     Place();
+    if (m_lookAtCard) world.TurnCharacterHead(m_entity, LookAtRotation());
     ApplyEvents(m_owner.GetCurrentFrame());
     m_updated = true;
 }

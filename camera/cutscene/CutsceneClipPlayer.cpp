@@ -255,15 +255,18 @@ void CutsceneClipPlayer::Start() {
         if (prop.object != CutsceneProp::kNoObject) world.ShowProp(prop.object, true);
         ApplyPropEvents(prop, m_currentFrame);
     }
-    int32_t cast = 0, people = 0;
+    int32_t cast = 0, people = 0, scripts = 0, lookAts = 0;
     for (const auto& actor : m_actors)
         if (actor->GetEntity()) {
             ++cast;
             people += actor->GetCutsceneEntityType() >= 0 ? 1 : 0;
+            for (int32_t slot = 0; slot < Actor::kSlots; ++slot) scripts += actor->HasCurveScript(slot) ? 1 : 0;
+            lookAts += actor->HasLookAt() ? 1 : 0;
         }
-    char line[200];
-    std::snprintf(line, sizeof line, "Cutscenes: part %s casts %d of %d actors (%d cut-scene people), %d props", m_path,
-                  int(cast), int(m_actors.size()), int(people), int(m_props.size()));
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "Cutscenes: part %s casts %d of %d actors (%d cut-scene people, %d curve scripts, %d look-ats), %d props",
+                  m_path, int(cast), int(m_actors.size()), int(people), int(scripts), int(lookAts), int(m_props.size()));
     world.Note(line);
     switch (m_type) {
         case kTunnel:

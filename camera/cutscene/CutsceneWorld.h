@@ -9,6 +9,7 @@
 
 #include "core/Vector3.h"
 
+class AnimCurvePlayer;
 class AnimEntity;
 class GameCamera;
 class IAL0_FrameCard;
@@ -85,6 +86,14 @@ public:
     virtual void ReleaseCharacter(AnimEntity* entity, const IAL0_FrameCard* card) { (void)entity, (void)card; }
     // 0 default, 1 crowd, 2 tunnel, 3 the flash set chosen this frame.
     virtual void SetCharacterLight(AnimEntity* entity, int32_t lightType) { (void)entity, (void)lightType; }
+    // The curve player of a part of the character's first level (6 the
+    // head, 0 1 3 4 the cut-scene hands); null when it has none.
+    virtual AnimCurvePlayer* CharacterCurvePlayer(AnimEntity* entity, int32_t partId) {
+        return (void)entity, (void)partId, nullptr;
+    }
+    // Turns the head of the posed character by a rotation (a quaternion) in
+    // its own frame.
+    virtual void TurnCharacterHead(AnimEntity* entity, const Vector3& rotation) { (void)entity, (void)rotation; }
     virtual void ForceCharacterLod(AnimEntity* entity, int32_t level) { (void)entity, (void)level; }
     virtual int32_t CharacterLodLevels(AnimEntity* entity) const { return (void)entity, 1; }
     // Every match player and official hidden (AI state 2) or shown again.

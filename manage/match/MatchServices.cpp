@@ -43,10 +43,12 @@ public:
     // The end of the match asks whether its result decides a competition
     // for a human team (the outcome analysis of the match's set-up).
     bool DoesResultDecideCompetition() override {
+        if (m_finalCompetition >= 0) return !gMatchAdmin.IsCompetitionWinHandled();
         return !gMatchAdmin.IsCompetitionWinHandled() && gMatchAdmin.DoesResultDecideCompetition();
     }
     void SetCompetitionWinHandled() override { gMatchAdmin.SetCompetitionWinHandled(1); }
     int32_t GetCompetitionKind() override {
+        if (m_finalCompetition >= 0) return 2;
         if (gMatchAdmin.m_compId == 255) return 0;
         return gMatchAdmin.m_leagueCompetition ? 1 : 2;
     }
@@ -54,7 +56,7 @@ public:
     int32_t GetLeagueLeaderTeamId() override {
         return gMatchAdmin.GetLeagueLeaderTeamId() == 0xFFFF ? -1 : gMatchAdmin.GetLeagueLeaderTeamId();
     }
-    bool IsHumanTeam(int32_t teamId) override { return gpSeason->IsHumanTeam(teamId); }
+    bool IsHumanTeam(int32_t teamId) override { return m_finalCompetition >= 0 || gpSeason->IsHumanTeam(teamId); }
     Ai::MatchResultFacts GetResultFacts() override {
         Ai::MatchResultFacts facts;
         facts.presetDecided = gMatchAdmin.m_tieDecided != 0;
@@ -183,6 +185,9 @@ public:
         return gMatchManager.GetTeamManager(side).GetOnPitchPlayerId(index);
     }
 
+    // The competition whose final the match is played as; -1 none.
+    int32_t m_finalCompetition = -1;
+
 private:
     static int32_t Side(int32_t side) { return side == 1 ? 1 : 0; }
 };
@@ -244,6 +249,10 @@ struct Registration {
 } gRegistration;
 
 }  // namespace
+
+void PlayMatchAsFinal(int competition) { gManagementLink.m_finalCompetition = competition >= 0 ? competition : -1; }
+
+int MatchFinalCompetition() { return gManagementLink.m_finalCompetition; }
 
 void RegisterManagementLink() {
     Ai::GameServices::Register(&gManagementLink);

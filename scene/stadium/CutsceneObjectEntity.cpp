@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "render/References.h"
+#include "render/Resource.h"
+#include "render/RigidMesh.h"
 #include "scene/SceneGraph.h"
 
 CutsceneObjectEntity* CutsceneObjectEntity::m_apobInstances[CutsceneObjectEntity::kTypes] = {};
@@ -50,6 +52,10 @@ const char* CutsceneObjectEntity::MeshLabel(int32_t type) {
 }
 
 CutsceneObjectEntity::CutsceneObjectEntity(const char* meshLabel, CSOEType type)
+    : CutsceneObjectEntity(meshLabel, type,
+                           meshLabel && meshLabel[0] ? dynamic_cast<RigidMesh*>(GetRigidMesh(meshLabel)) : nullptr) {}
+
+CutsceneObjectEntity::CutsceneObjectEntity(const char* meshLabel, CSOEType type, RigidMesh* mesh)
     : ZelEntity(kUpdateEveryFrame),
       m_type(type),
       m_renderer(nullptr, kInstanceTag + uint32_t(type & 0xFF)),
@@ -62,6 +68,23 @@ CutsceneObjectEntity::CutsceneObjectEntity(const char* meshLabel, CSOEType type)
     for (int c = 0; c < 3; ++c) m_box.colour[c] = look.colour[c];
     m_box.lights = static_cast<const LightSet*>(
         References::ResolvePossiblyNullReference("DefaultLightSet", References::REF_LIGHT_SET));
+    m_mesh = mesh;
+    if (m_mesh != nullptr && m_mesh->GetBounds(m_meshLow, m_meshHigh)) {
+        // The props are stored in the mesh's own units (centimetres for a
+        // SCALE of 100).
+        const Vector3& s = m_mesh->Rescale();
+        m_rescale.m[0][0] = s.x;
+        m_rescale.m[1][1] = s.y;
+        m_rescale.m[2][2] = s.z;
+        m_meshData.owner = this;
+        m_meshData.world = &m_world;
+        m_meshData.lights = m_box.lights;
+        if (m_instance.Node() != nullptr)
+            for (Renderer* r : m_mesh->Renderers())
+                m_meshInstances.push_back(std::make_unique<RenderInstance>(this, m_instance.Node(), r, &m_meshData));
+    } else {
+        m_mesh = nullptr;
+    }
     Update();
     if (type >= 0 && type < kTypes) m_apobInstances[type] = this;
 }
@@ -76,6 +99,18 @@ void CutsceneObjectEntity::SetPlace(const Vector3& position, const Vector3& angl
 }
 
 void CutsceneObjectEntity::Update() {
+    if (m_mesh != nullptr) {
+        // Rescaled, turned about x, then y, then z, then placed in metres.
+        Matrix44 place = Matrix44::FromEuler(m_angles.x, m_angles.y, m_angles.z);
+        place.SetRow(3, Vector3(m_position.x / 100.0f, m_position.y / 100.0f, m_position.z / 100.0f, 1.0f));
+        m_world = m_rescale * place;
+        for (int i = 0; i < ::Box::kCorners; ++i) {
+            const Vector3 local(((i >> 2) & 1) ? m_meshHigh[0] : m_meshLow[0], ((i >> 1) & 1) ? m_meshHigh[1] : m_meshLow[1],
+                                (i & 1) ? m_meshHigh[2] : m_meshLow[2], 1.0f);
+            m_volume.Corner(i) = m_world.TransformPoint(local);
+        }
+        return;
+    }
     // The box in metres about the place.
     const Look& look = kLooks[m_type];
     const float x = m_position.x / 100.0f, y = m_position.y / 100.0f, z = m_position.z / 100.0f;
@@ -95,8 +130,16 @@ int CutsceneObjectEntity::CullTest(ViewPort&, CameraGraphics&) {
 
 void CutsceneObjectEntity::SubmitRenderInstances() {
     if (m_shown == 0 || m_instance.Node() == nullptr) return;
-    m_instance.AddToRenderGraph();
+    if (m_mesh != nullptr)
+        for (const auto& instance : m_meshInstances) instance->AddToRenderGraph();
+    else
+        m_instance.AddToRenderGraph();
     ++m_submissions;
+}
+
+void CutsceneObjectEntity::UpdateCachedValues() {
+    m_instance.UpdateCachedValues();
+    for (const auto& instance : m_meshInstances) instance->UpdateCachedValues();
 }
 
 int CreateCutsceneObjects(const char* trophyName) {

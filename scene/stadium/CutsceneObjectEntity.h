@@ -6,17 +6,25 @@
 // table by its kind, where the cut-scene parts find it to place, show and
 // hide it; a hidden prop is neither drawn nor placed.
 //
-// The disc has none of the props' meshes ("REDCARDPRIM", "SUB_BOARD" ...),
-// so each is drawn as a lit box of its own size and colour about its place,
-// upright (its angles are kept, not drawn); the corner post has no cloth,
-// so `ReInit` has nothing to hang.
+// Each is drawn with the mesh of its label when one is loaded ("REDCARDPRIM",
+// "SUB_BOARD" ... the trophy's model): the mesh's rescale (its stored units
+// into metres), turned by the part's angles, at its place. A kind whose
+// mesh is not loaded is drawn as a lit box of its own size and colour about
+// its place, upright. The corner post has no cloth, so `ReInit` has nothing
+// to hang.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/Matrix44.h"
 #include "core/Vector3.h"
 #include "render/LitBoxRenderer.h"
 #include "render/Renderer.h"
+#include "render/Rsm.h"
 #include "render/Volume.h"
 #include "scene/entity/ZelEntity.h"
+
+class RigidMesh;
 
 class CutsceneObjectEntity : public ZelEntity {
 public:
@@ -42,19 +50,22 @@ public:
     // null here).
     static const char* MeshLabel(int32_t type);
 
-    // Hidden, at the origin, unturned; stored in the table at its kind.
+    // Hidden, at the origin, unturned; stored in the table at its kind. Its
+    // mesh is the rigid mesh of the label loaded now, if any.
     CutsceneObjectEntity(const char* meshLabel, CSOEType type);
+    // As above with the mesh given (null: the box).
+    CutsceneObjectEntity(const char* meshLabel, CSOEType type, RigidMesh* mesh);
     // Leaves the table.
     ~CutsceneObjectEntity() override;
 
     // The corner post's flag hangs again before a cut-scene starts.
     void ReInit() {}
 
-    // Shown: the box about the place; hidden: nothing.
+    // Shown: the mesh (or box) at the place; hidden: nothing.
     void Update() override;
     int CullTest(ViewPort& viewport, CameraGraphics& camera) override;
     void SubmitRenderInstances() override;
-    void UpdateCachedValues() override { m_instance.UpdateCachedValues(); }
+    void UpdateCachedValues() override;
 
     void SetShown(bool shown) { m_shown = shown ? 1 : 0; }
     bool IsShown() const { return m_shown != 0; }
@@ -65,6 +76,13 @@ public:
     CSOEType Type() const { return m_type; }
     const char* Label() const { return m_label; }
     const LitBox& Box() const { return m_box; }
+    // The mesh it is drawn with; null: the box.
+    RigidMesh* Mesh() const { return m_mesh; }
+    // What the mesh is drawn through: its rescale, the turn, the place in
+    // metres.
+    const Matrix44& World() const { return m_world; }
+    // The drawn shape's box in metres.
+    const ::Box& Volume() const { return m_volume; }
     uint32_t Submissions() const { return m_submissions; }
 
 private:
@@ -77,6 +95,13 @@ private:
     ::Box m_volume;
     LitBoxRenderer m_renderer;
     RenderInstance m_instance;
+    RigidMesh* m_mesh = nullptr;
+    Matrix44 m_rescale;
+    Matrix44 m_world;
+    MeshInstanceData m_meshData;
+    float m_meshLow[4] = {0, 0, 0, 1};
+    float m_meshHigh[4] = {0, 0, 0, 1};
+    std::vector<std::unique_ptr<RenderInstance>> m_meshInstances;
     uint32_t m_submissions = 0;
 };
 

@@ -1073,17 +1073,23 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
 // pitch, the sixteen cut-scene entities with a row of types preloaded into
 // the arena and read before the first cut-scene plays, and the bench hidden
 // while a cut-scene that casts the managers plays (the walk-out) and shown
-// after; the walk-out's parts cast every actor, the managers among them, and
-// its second part shows the ball prop.
+// after; the props are made with their meshes from the disc (no trophy in a
+// friendly); the walk-out's parts cast every actor, the managers among
+// them, and its second part shows the ball prop, a captain's smile and the
+// referee looking round.
 TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
     const GameRun run = Demo(1).run;
     EXPECT_TRUE(InOrder(run.output, {"Walk-ons: 9 groups, 21 walk-ons (12 on the benches)", "Cutscene entities: 16 made",
                                      "Cutscene entities: type 0 preloaded for team 0, ",
-                                     "Cutscene entities: 10 types preloaded, ", "Match: cut-scene props: 11 made",
+                                     "Cutscene entities: 10 types preloaded, ",
+                                     "Cutscenes: trophy none (type 1, level ",
+                                     "Match: cut-scene props: 11 made, 11 with their meshes",
                                      "Cutscene entities: queue empty, ",
-                                     "walkout_1_1.pcl casts 4 of 4 actors (2 cut-scene people), 0 props",
+                                     "walkout_1_1.pcl casts 4 of 4 actors (2 cut-scene people, 0 curve scripts, 0 "
+                                     "look-ats), 0 props",
                                      "Walk-ons: bench hidden",
-                                     "walkout_1_2.pcl casts 3 of 3 actors (0 cut-scene people), 1 props",
+                                     "walkout_1_2.pcl casts 3 of 3 actors (0 cut-scene people, 1 curve scripts, 1 "
+                                     "look-ats), 1 props",
                                      "Walk-ons: bench shown", "Match digest: "}))
         << run.output;
     EXPECT_GT(NumberAfter(run.output, "10 types preloaded, "), 0);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/NextMatch.h"
+#include "ai/framework/GameServices.h"
+#include "manage/match/MatchServices.h"
 #include "core/Xml.h"
 #include "core/XmlWriter.h"
 #include "data/MatchData.h"
@@ -102,6 +104,33 @@ TEST(NextMatch, TheSnowMatchSetsTheWeather) {
     SetNextMatchName("");
     XmlFile demo(kNextMatchDocument);
     EXPECT_EQ(ReadNextMatchSettings(demo.RootNode(), kNextMatchDocument).weather, -1);
+}
+
+// "--match final" is played as the final of the sample's cup: its result
+// decides that cup for whichever side wins (so the winners lift its
+// trophy); any other match, the demo's among them, is no final.
+TEST(NextMatch, TheFinalIsPlayedAsItsCompetitionsFinal) {
+    test::SampleDisc::Mount();
+    SetNextMatchName("final");
+    const std::string path = NextMatchDocumentPath();
+    XmlFile document(path.c_str());
+    const NextMatchSettings s = ReadNextMatchSettings(document.RootNode(), path.c_str());
+    EXPECT_EQ(s.final, 2);
+    EXPECT_EQ(s.matchType, 2) << "a friendly (match type 1) is never a trophy's match";
+    SetNextMatchName("");
+    XmlFile demo(kNextMatchDocument);
+    EXPECT_EQ(ReadNextMatchSettings(demo.RootNode(), kNextMatchDocument).final, -1);
+
+    Ai::ManagementServices& management = Ai::GameServices::Management();
+    PlayMatchAsFinal(s.final);
+    EXPECT_EQ(MatchFinalCompetition(), 2);
+    EXPECT_EQ(management.GetCompetitionKind(), 2);
+    EXPECT_TRUE(management.DoesResultDecideCompetition());
+    EXPECT_TRUE(management.IsHumanTeam(12345));
+    PlayMatchAsFinal(-1);
+    EXPECT_EQ(MatchFinalCompetition(), -1);
+    EXPECT_EQ(management.GetCompetitionKind(), 0);
+    EXPECT_FALSE(management.DoesResultDecideCompetition());
 }
 
 TEST(NextMatch, ValuesAndPadsAreRead) {

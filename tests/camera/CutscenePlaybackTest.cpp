@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,8 +11,10 @@
 #include "camera/cutscene/CutsceneClipPlayer.h"
 #include "camera/cutscene/CutsceneWorld.h"
 #include "camera/cutscene/FileLoadRequest.h"
+#include "anim/curves/AnimCurvePlayer.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/FrameCard.h"
+#include "anim/layer/JointTransform.h"
 #include "core/MathUtil.h"
 #include "core/MemPool.h"
 #include "tests/common/CompiledDocument.h"
@@ -395,6 +398,220 @@ TEST(CutsceneActorPose, TheActorWalksItsCharacterAlongTheRootPathPosedByItsCard)
     document.Unload();
     Free(block);
     ShutdownAnimationLayer();
+}
+
+// The trophy's part: its podium shows while it plays and goes with it, the
+// ceremony is marked begun, and the trophy is carried along its path from
+// the cut-scene's origin.
+TEST(CutscenePart, ATrophyPartShowsThePodiumAndCarriesTheTrophy) {
+    struct TrophyWorld : World {
+        int32_t shown[13] = {};
+        bool ceremony = false;
+        int32_t moved = -1;
+        void ShowProp(int32_t object, bool visible) override { shown[object] = visible ? 1 : -1; }
+        void SetTrophyCeremony(bool on) override { ceremony = on; }
+        void MoveProp(int32_t object, const Vector3& p, const Vector3& a) override {
+            moved = object;
+            World::MoveProp(object, p, a);
+        }
+    } world;
+    CutsceneManager manager;
+    test::Document scenes("<S/>");
+    test::Document scripts("<R/>");
+    manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    const std::vector<uint8_t> bytes = Parts(
+        "clip trophy 1\npart Trophy 0.1\ncamera 0 0 260 700\nlook 0 0 200 0\nactor \"TEAM TROPHY CAPTAIN\" none\n"
+        "prop Trophy\nat 0 0 170 30\nat 0.1 0 270 0\n")[0];
+    auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    XmlFile document;
+    document.Attach(block, uint32_t(bytes.size()), "trophy_1_1.pcl");
+    {
+        CutsceneClipPlayer player(manager, document.RootNode(), "resources/cutscenes/PAL/trophy_1_1.pcl", -1, -1, nullptr);
+        while (!player.Build(document.RootNode())) {
+        }
+        player.Start();
+        EXPECT_EQ(world.shown[CutsceneProp::kPodiumObject], 1);
+        EXPECT_EQ(world.shown[CutsceneProp::kTrophyObject], 1);
+        EXPECT_TRUE(world.ceremony);
+        for (int i = 0; i < 3; ++i) player.StepFrame();
+        EXPECT_EQ(world.moved, CutsceneProp::kTrophyObject);
+        EXPECT_GT(world.lastProp.y, 170.0f);
+        EXPECT_LT(world.lastProp.y, 270.0f);
+    }
+    EXPECT_EQ(world.shown[CutsceneProp::kPodiumObject], -1);
+    EXPECT_EQ(world.shown[CutsceneProp::kTrophyObject], -1);
+    manager.TearDown();
+    document.Unload();
+    Free(block);
+}
+
+// A pack of "run" (above) and "look": one joint turning from straight ahead
+// to 90 degrees over 2 s (31 frames at 15 a second).
+std::vector<uint8_t> RunAndLookPack() {
+    animtool::ClipSource run, look;
+    run.anim.name = "run";
+    run.anim.frames = 31;
+    run.anim.framesPerSecond = 15.0f;
+    run.root = {{0, -4.0, 0.0, 0.0, 90.0}, {30, -1.0, 0.0, 0.0, 90.0}};
+    run.keyed = {0, 30};
+    look.anim.name = "look";
+    look.anim.frames = 31;
+    look.anim.framesPerSecond = 15.0f;
+    look.root = {{0, 0.0, 0.0, 0.0, 0.0}, {30, 0.0, 0.0, 0.0, 90.0}};
+    look.keyed = {0, 30};
+    std::string error;
+    EXPECT_TRUE(animtool::CompileClip(run, &error)) << error;
+    EXPECT_TRUE(animtool::CompileClip(look, &error)) << error;
+    std::vector<uint8_t> pack;
+    EXPECT_TRUE(animtool::WritePack({{"PLAYER01_SKEL", {run.anim, look.anim}}}, &pack, &error)) << error;
+    return pack;
+}
+
+// The world of the curve test: the scorer's head has a face's curves, no
+// hand does; the head's last turn is kept.
+struct FaceWorld : World {
+    AnimCurvePlayer face;
+    std::vector<int32_t> asked;
+    Vector3 turn{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t turns = 0;
+    AnimCurvePlayer* CharacterCurvePlayer(AnimEntity*, int32_t partId) override {
+        asked.push_back(partId);
+        return partId == 6 ? &face : nullptr;
+    }
+    void TurnCharacterHead(AnimEntity*, const Vector3& q) override {
+        turn = q;
+        ++turns;
+    }
+};
+
+// A face script moves its expressions a frame at a time, the face blinks
+// when its timer runs out, a hand's later element wins its slot (and plays
+// nothing on a character without that hand), and the look-at turns the
+// head by its joint, the other way in a mirrored part.
+TEST(CutsceneActorCurves, ScriptsMoveTheFaceTheEyesBlinkAndTheHeadTurns) {
+    InitAnimationLayer(0.02f);
+    char folder[] = "/tmp/cutscene_curves_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string packPath = std::string(folder) + "/look.taf";
+    const std::vector<uint8_t> pack = RunAndLookPack();
+    FILE* out = std::fopen(packPath.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(pack.data(), 1, pack.size(), out);
+    std::fclose(out);
+    mkcutscene::ClipText clip;
+    std::string error;
+    ASSERT_TRUE(mkcutscene::Parse("clip look 1\npack look.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
+                                  "actor \"GOAL SCORER\" run\nlookat look\ncurve face 1 2 0.5\ncurve face 1 0 0\n"
+                                  "curve lefthandmid 2 0 0.3\ncurve lefthandhigh 3 0 0.7\n",
+                                  clip, error))
+        << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(xmlc::CompileText(mkcutscene::PartXml(clip, 0, 50), "part.xml", folder, bytes, error)) << error;
+    std::remove(packPath.c_str());
+    rmdir(folder);
+    auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
+    std::memcpy(block, bytes.data(), bytes.size());
+    XmlFile document;
+    document.Attach(block, uint32_t(bytes.size()), "look_1_1.pcl");
+
+    FaceWorld world;
+    // A curve file of no channels: the expressions' times are what counts.
+    const uint8_t noChannels[12] = {'F', 'C', '3', 0};
+    world.face.Init(17, 0, noChannels, sizeof noChannels, "face.fcv3", 4);
+    CutsceneManager manager;
+    test::Document scenes("<S/>");
+    test::Document scripts("<R/>");
+    manager.SetUp(world, scripts.Root(), scenes.Root(), "PAL", 50);
+    for (bool mirrored : {false, true}) {
+        CutsceneClip zoned;
+        zoned.flags = 3;
+        world.side = mirrored ? 1 : 0;
+        manager.Request(9);
+        CutsceneClipPlayer player(manager, document.RootNode(), "resources/cutscenes/PAL/look_1_1.pcl", -1, -1, &zoned);
+        while (!player.Build(document.RootNode())) {
+        }
+        const Actor& actor = *player.GetActors()[0];
+        ASSERT_TRUE(actor.HasLookAt());
+        ASSERT_NE(actor.GetCurveDescriptor(Actor::kFace), nullptr);
+        EXPECT_EQ(actor.GetCurveDescriptor(Actor::kFace)->partId, 6);
+        ASSERT_NE(actor.GetCurveDescriptor(Actor::kLeftHand), nullptr);
+        EXPECT_STREQ(actor.GetCurveDescriptor(Actor::kLeftHand)->element, "LEFTHANDHIGHSCRIPT");
+        EXPECT_EQ(actor.GetCurveDescriptor(Actor::kRightHand), nullptr);
+        player.Start();
+        // No blink for these frames: the timer stays above its last quarter
+        // second.
+        manager.Slot(0).blinkTimer = 100.0f;
+        world.asked.clear();
+        // One second in: expression 1 half way along its track.
+        for (int i = 0; i < 50; ++i) player.StepFrame();
+        EXPECT_NEAR(world.face.GetTime(1), 0.25f, 0.011f);
+        EXPECT_EQ(world.face.GetTime(0), 0.0f);
+        EXPECT_NE(std::find(world.asked.begin(), world.asked.end(), 0), world.asked.end()) << "the high hand's part";
+        // The head half way round (45 degrees about y), mirrored the other way.
+        const float sign = mirrored ? -1.0f : 1.0f;
+        JointTransform turn;
+        JointTransform::Reset(turn);
+        turn.rotation = world.turn;
+        EXPECT_NEAR(JointTransform::GetYaw(turn), sign * 0.7853982f, 0.03f);
+        EXPECT_NEAR(std::abs(world.turn.x) + std::abs(world.turn.z), 0.0f, 0.005f);  // packed keys
+        // The timer reaching its last eighth of a second: the eyes shut.
+        manager.Slot(0).blinkTimer = 0.125f + 0.02f;
+        player.StepFrame();
+        EXPECT_NEAR(world.face.GetTime(Actor::kBlinkExpression), Actor::kBlinkClosedTime, 1e-4f);
+    }
+    EXPECT_GT(world.turns, 90);
+    // The pulse: up over an eighth of a second, down over the next, open
+    // after.
+    const float pulse[][2] = {{-0.1f, 0.0f}, {0.0f, 0.0f}, {0.0625f, 0.5f}, {0.125f, 1.0f}, {0.1875f, 0.5f},
+                              {0.25f, 0.0f}, {0.3f, 0.0f}};
+    for (const auto& p : pulse) EXPECT_NEAR(Actor::BlinkPulse(p[0]), p[1], 1e-6f) << p[0];
+    manager.TearDown();
+    document.Unload();
+    Free(block);
+    ShutdownAnimationLayer();
+}
+
+// A curve script's block as the part file holds it: the points sorted by
+// track and time after four header words, little-endian; read back whole.
+TEST(CutsceneDescription, CurveScriptsRoundTripThroughThePartFile) {
+    mkcutscene::ClipText clip;
+    std::string error;
+    ASSERT_TRUE(mkcutscene::Parse("clip c 1\npart Normal 0.1\ncamera 0 0 100 500\nlook 0 0 100 0\n"
+                                  "actor REFEREE none\ncurve face 2 0 1\ncurve face 1 0.5 0.25\n",
+                                  clip, error))
+        << error;
+    const std::vector<uint32_t> words = mkcutscene::CurveScriptWords(clip.parts[0].actors[0].curves[0]);
+    EXPECT_EQ(mkcutscene::HexBytes(words),
+              "00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 "
+              "01 00 00 00 00 00 00 3f 00 00 80 3e "
+              "02 00 00 00 00 00 00 00 00 00 80 3f");
+    test::Document part(mkcutscene::PartXml(clip, 0, 50));
+    const XmlNode* face = part.Root()->SelectSingleNode("ACTORS")->FirstChild()->SelectSingleNode("FACESCRIPT");
+    ASSERT_NE(face, nullptr);
+    const auto* block = static_cast<const uint8_t*>(face->NodeBlobValue());
+    uint32_t size = 0;
+    std::memcpy(&size, block, 4);
+    ASSERT_EQ(size, words.size() * 4);
+    std::vector<uint32_t> back(words.size());
+    std::memcpy(back.data(), block + 4, size);
+    std::vector<mkcutscene::CurvePoint> points;
+    ASSERT_TRUE(mkcutscene::ReadCurveScript(back, points));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].track, 1);
+    EXPECT_EQ(points[0].seconds, 0.5f);
+    EXPECT_EQ(points[1].curveTime, 1.0f);
+    back.pop_back();
+    EXPECT_FALSE(mkcutscene::ReadCurveScript(back, points)) << "a block shorter than its count";
+    const char* bad[] = {"clip c 1\npart Normal 1\ncamera 0 0 0 1\nlook 0 0 0 0\ncurve face 1 0 0\n",
+                         "clip c 1\npart Normal 1\nactor REFEREE none\ncurve face 17 0 0\n",
+                         "clip c 1\npart Normal 1\nactor REFEREE none\ncurve lefthandmid 4 0 0\n",
+                         "clip c 1\npart Normal 1\nactor REFEREE none\ncurve nose 1 0 0\n",
+                         "clip c 1\npart Normal 1\nlookat look\n"};
+    for (const char* text : bad) {
+        mkcutscene::ClipText c;
+        EXPECT_FALSE(mkcutscene::Parse(text, c, error)) << text;
+    }
 }
 
 TEST(CutsceneDescription, ReadsBothVideoModesAndRefusesWhatDoesNotRead) {

@@ -139,6 +139,30 @@ TEST(Stadiums, RandomPicksAndTeamStadiums) {
     EXPECT_EQ(none.GetTeamsStadium(5, map.Root()), 0);  // no random-selectable: no division by 0
 }
 
+// The next match's trophy: its competition's model and size (the type the
+// cut-scenes compare, 1 to 3), 89 and 91 standing for 90 and 92; no
+// competition, or one without a trophy, leaves none and the type as it was.
+TEST(Trophies, TheNextMatchTakesItsCompetitionsTrophy) {
+    Document doc(R"(<TROPHIES>
+      <TROPHY><COMPID>10</COMPID><TROPHYMODEL>cup</TROPHYMODEL><MODELSIZE>large</MODELSIZE></TROPHY>
+      <TROPHY><COMPID>90</COMPID><TROPHYMODEL>shield</TROPHYMODEL><MODELSIZE>small</MODELSIZE></TROPHY>
+      <TROPHY><COMPID>92</COMPID><TROPHYMODEL>plate</TROPHYMODEL><MODELSIZE>medium</MODELSIZE></TROPHY>
+    </TROPHIES>)");
+    auto store = std::make_unique<TrophyStore>();
+    store->LoadFromDocument(doc.Root(), "test.xml");
+    const struct {
+        int competition;
+        const char* model;
+        int32_t type;
+    } cases[] = {{10, "cup", 3}, {89, "shield", 1}, {91, "plate", 2}, {92, "plate", 2}, {11, "", 2}, {-1, "", 2}};
+    for (const auto& c : cases) {
+        store->ChooseMatchTrophy(c.competition);
+        EXPECT_STREQ(TrophyStore::ms_matchTrophy.model, c.model) << c.competition;
+        EXPECT_EQ(TrophyStore::ms_matchTrophy.type, c.type) << c.competition;
+    }
+    TrophyStore::ms_matchTrophy = TrophyStore::MatchTrophy();
+}
+
 TEST(Trophies, CatalogueAndAwards) {
     Document doc(R"(<TROPHIES>
       <TROPHY><COMPID>10</COMPID><TROPHYCATEGORY>1</TROPHYCATEGORY><TROPHYMODEL>cup</TROPHYMODEL>

@@ -15,8 +15,11 @@
 #include "render/References.h"
 #include "render/RenderGraph.h"
 #include "render/RigidMesh.h"
+#include "render/View.h"
+#include "render/ViewPort.h"
 #include "render/ShaderManager.h"
 #include "scene/stadium/WalkOnEntity.h"
+#include "scene/stadium/CutsceneObjectEntity.h"
 #include "scene/stadium/WalkOnManager.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/RenderFixtures.h"
@@ -161,7 +164,7 @@ protected:
     }
     // A figure as the disc stores it: metres written in centimetres, read
     // back through the resource's SCALE of 100.
-    std::unique_ptr<RigidMesh> Figure(const char* text) {
+    std::unique_ptr<RigidMesh> Figure(const char* text, int scale = 100) {
         mkprim::MeshDesc desc;
         std::vector<uint8_t> prim;
         std::string error;
@@ -171,8 +174,8 @@ protected:
         std::memcpy(at, prim.data(), prim.size());
         const XmlNode* element = test::ParseInline(
             memory, docs,
-            "<PRIM_MESH><SCALE>100,100,100</SCALE><SUB_MESH><SHADER_REF><SHADER_NAME>PreLit</SHADER_NAME>"
-            "</SHADER_REF></SUB_MESH></PRIM_MESH>");
+            "<PRIM_MESH><SCALE>" + std::to_string(scale) + "," + std::to_string(scale) + "," + std::to_string(scale) +
+                "</SCALE><SUB_MESH><SHADER_REF><SHADER_NAME>PreLit</SHADER_NAME></SHADER_REF></SUB_MESH></PRIM_MESH>");
         return std::make_unique<RigidMesh>(element, at, uint32_t(prim.size()), false, "figure.prim", "");
     }
     test::TestHeapBlocks memory;
@@ -217,6 +220,49 @@ TEST_F(WalkOnDrawTest, AFigureStandsAtItsOwnHeightWhereItsLocatorIs) {
     EXPECT_EQ(Pixel(340, 240), 0u);  // beside the figure
     EXPECT_GT(drawn, 60);
     EXPECT_LT(drawn, 200);  // every second pixel each way: 13 x 40 / 4
+}
+
+// A cut-scene prop is drawn like a walk-on, through its mesh's rescale,
+// turned by the part's angles, at its place in metres: a card 7 x 10 cm
+// turned a quarter round about y shows its edge along x. Hidden, it is
+// culled and files nothing; a kind without a mesh keeps its box.
+TEST_F(WalkOnDrawTest, ACutscenePropIsItsMeshTurnedAtItsPlace) {
+    std::unique_ptr<RigidMesh> mesh =
+        Figure("scale 1000\nsubmesh card -\ncolour 200 20 20 128\nbox -0.035 -0.05 -0.004 0.035 0.05 0.004\n",
+               1000);
+    RenderGraphLeaf node("EntityNode", RenderGraphLeaf::kUnsorted);
+    References::AddLabel("EntityNode", References::REF_RENDER_NODE, &node);
+    {
+        CutsceneObjectEntity card("REDCARDPRIM", CutsceneObjectEntity::kRedCard, mesh.get());
+        EXPECT_EQ(CutsceneObjectEntity::m_apobInstances[CutsceneObjectEntity::kRedCard], &card);
+        ASSERT_EQ(card.Mesh(), mesh.get());
+        card.SetPlace(Vector3(300.0f, 150.0f, -20.0f, 1.0f), Vector3(0.0f, 1.5707963f, 0.0f, 0.0f));
+        card.Update();
+        float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+        for (int i = 0; i < ::Box::kCorners; ++i) {
+            const float v[3] = {card.Volume().Corner(i).x, card.Volume().Corner(i).y, card.Volume().Corner(i).z};
+            for (int c = 0; c < 3; ++c) low[c] = std::min(low[c], v[c]), high[c] = std::max(high[c], v[c]);
+        }
+        const float expected[3][2] = {{2.996f, 3.004f}, {1.45f, 1.55f}, {-0.235f, -0.165f}};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(low[c], expected[c][0], 5e-4f) << c;
+            EXPECT_NEAR(high[c], expected[c][1], 5e-4f) << c;
+        }
+        CameraGraphics camera;
+        ViewPort viewport{&View::m_instance};
+        EXPECT_EQ(card.CullTest(viewport, camera), ZelEntity::kCulled);
+        card.SubmitRenderInstances();
+        EXPECT_EQ(card.Submissions(), 0u);
+        card.SetShown(true);
+        card.SubmitRenderInstances();
+        EXPECT_EQ(card.Submissions(), 1u);
+        CutsceneObjectEntity bag("PHYSIO_BAG", CutsceneObjectEntity::kPhysioBag, nullptr);
+        bag.Update();
+        EXPECT_EQ(bag.Mesh(), nullptr);
+        EXPECT_NEAR(bag.Box().high.x - bag.Box().low.x, 0.4f, 1e-5f);
+    }
+    EXPECT_EQ(CutsceneObjectEntity::m_apobInstances[CutsceneObjectEntity::kRedCard], nullptr);
+    References::DeleteLabel("EntityNode", References::REF_RENDER_NODE);
 }
 
 }  // namespace walk_on_manager_test

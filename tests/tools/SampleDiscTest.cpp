@@ -53,8 +53,9 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // characters' mesh and texture sources (mkhsm's and mkssm's meshes
         // and mkprim's .pim are), the walk-on figures' and the managers'
         // heads' mesh sources (mkprim's and mkssm's meshes are), the
-        // cut-scene clips' descriptions (mkcutscene's part files are) and the
-        // keyboard maps (mkkbd's .kbdt are).
+        // cut-scene clips' descriptions (mkcutscene's part files are), the
+        // cut-scene props', podiums' and trophies' mesh sources (mkprim's
+        // meshes are) and the keyboard maps (mkkbd's .kbdt are).
         if (rel == "CMakeLists.txt" || fs::path(rel).filename() == "README.md" || rel.rfind("chunks/", 0) == 0 ||
             rel.rfind("iop/", 0) == 0 || rel.rfind("pads/", 0) == 0 || fs::path(rel).filename() == "collisions.txt" ||
             rel == "Ai/Ac/Knowledge/AcKnowledgeMap.txt" || rel == "stats/world.txt" || rel.rfind("animation/", 0) == 0 ||
@@ -63,6 +64,8 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
             rel.rfind("menus/symbols/", 0) == 0 || rel.rfind("menus/looks/", 0) == 0 || rel.find("/meshes/") != std::string::npos ||
             rel.rfind("characters/", 0) == 0 || rel.rfind("cutscene/clips/", 0) == 0 || rel.rfind("keyboard/", 0) == 0 ||
             (rel.rfind("resources/global/walkons/", 0) == 0 && rel.find(".mesh.txt") != std::string::npos) ||
+            ((rel.rfind("resources/cutscenes/props/", 0) == 0 || rel.rfind("Trophies/Models/", 0) == 0) &&
+             rel.find(".mesh.txt") != std::string::npos) ||
             (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos))
             continue;
         if (rel.rfind("root/", 0) == 0) {

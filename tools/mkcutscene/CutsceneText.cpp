@@ -1,11 +1,60 @@
 #include "tools/mkcutscene/CutsceneText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace mkcutscene {
+
+const CurveElementText kCurveElements[5] = {{"face", "FACESCRIPT", 17},
+                                            {"lefthandmid", "LEFTHANDMIDSCRIPT", 4},
+                                            {"lefthandhigh", "LEFTHANDHIGHSCRIPT", 12},
+                                            {"righthandmid", "RIGHTHANDMIDSCRIPT", 4},
+                                            {"righthandhigh", "RIGHTHANDHIGHSCRIPT", 12}};
+
+std::vector<uint32_t> CurveScriptWords(std::vector<CurvePoint> points) {
+    std::stable_sort(points.begin(), points.end(), [](const CurvePoint& a, const CurvePoint& b) {
+        return a.track != b.track ? a.track < b.track : a.seconds < b.seconds;
+    });
+    std::vector<uint32_t> words = {0, 0, uint32_t(points.size()), 0};
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    for (const CurvePoint& p : points) words.insert(words.end(), {uint32_t(p.track), bits(p.seconds), bits(p.curveTime)});
+    return words;
+}
+
+bool ReadCurveScript(const std::vector<uint32_t>& words, std::vector<CurvePoint>& points) {
+    points.clear();
+    if (words.size() < 4) return false;
+    const uint64_t start = 4 + uint64_t(words[1]), count = words[2];
+    if (start + 3 * count > words.size()) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        CurvePoint p;
+        p.track = int32_t(words[start + 3 * i]);
+        std::memcpy(&p.seconds, &words[start + 3 * i + 1], 4);
+        std::memcpy(&p.curveTime, &words[start + 3 * i + 2], 4);
+        points.push_back(p);
+    }
+    return true;
+}
+
+std::string HexBytes(const std::vector<uint32_t>& words) {
+    std::string out;
+    char buffer[4];
+    for (uint32_t w : words)
+        for (int b = 0; b < 4; ++b) {
+            std::snprintf(buffer, sizeof buffer, "%02x", unsigned((w >> (8 * b)) & 0xFF));
+            if (!out.empty()) out += ' ';
+            out += buffer;
+        }
+    return out;
+}
 
 namespace {
 
@@ -142,8 +191,24 @@ bool Parse(const std::string& text, ClipText& clip, std::string& error) {
             part.focal.push_back(key);
         } else if (s == "actor") {
             if (w.size() != 3) return fail("actor \"ROLE\" ANIMATION");
-            part.actors.push_back(ActorText{w[1], w[2], {}});
+            ActorText actor;
+            actor.role = w[1];
+            actor.animation = w[2];
+            part.actors.push_back(actor);
             context = kActor;
+        } else if (s == "lookat") {
+            if (context != kActor || w.size() != 2) return fail("lookat ANIMATION after an actor");
+            part.actors.back().lookAt = w[1];
+        } else if (s == "curve") {
+            size_t element = 0;
+            while (element < 5 && w.size() > 1 && w[1] != kCurveElements[element].word) ++element;
+            float track = 0.0f, seconds = 0.0f, time = 0.0f;
+            if (context != kActor || w.size() != 5 || element == 5 || !Number(w[2], track) || !Number(w[3], seconds) ||
+                !Number(w[4], time) || seconds < 0.0f || time < 0.0f)
+                return fail("curve face|lefthandmid|lefthandhigh|righthandmid|righthandhigh TRACK SECONDS TIME after an actor");
+            if (track < 0.0f || track >= float(kCurveElements[element].tracks) || track != std::floor(track))
+                return fail("curve track " + w[2] + " is not one of 0 to " + std::to_string(kCurveElements[element].tracks - 1));
+            part.actors.back().curves[element].push_back(CurvePoint{int32_t(track), seconds, time});
         } else if (s == "master") {
             context = kMaster;
         } else if (s == "prop") {
@@ -214,6 +279,11 @@ std::string PartXml(const ClipText& clip, size_t index, int fps) {
         x += "    <ACTOR>\n      <TYPE>" + Escape(actor.role) + "</TYPE>\n      <ANIMATIONNAME>" +
              Escape(actor.animation) + "</ANIMATIONNAME>\n";
         x += Script(actor.events, fps, "      ");
+        if (!actor.lookAt.empty()) x += "      <LOOKATANIM>" + Escape(actor.lookAt) + "</LOOKATANIM>\n";
+        for (size_t e = 0; e < 5; ++e)
+            if (!actor.curves[e].empty())
+                x += std::string("      <") + kCurveElements[e].element + " xmlc:type=\"bytes\">" +
+                     HexBytes(CurveScriptWords(actor.curves[e])) + "</" + kCurveElements[e].element + ">\n";
         x += "    </ACTOR>\n";
     }
     x += "  </ACTORS>\n  <MASTERLOCATOR>\n" + Script(part.master, fps, "    ") + "  </MASTERLOCATOR>\n";

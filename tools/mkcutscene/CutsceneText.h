@@ -4,6 +4,7 @@
 // events, the master locator's events and the props' paths, keyed in
 // seconds so that one description makes the parts of both video modes
 // (50 and 60 frames a second). Statements in tools/mkcutscene/README.md.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,30 @@ struct Event {
     std::string name;
 };
 
+// A point of a curve script: an expression's track, when (seconds into the
+// part) and the expression's curve time then.
+struct CurvePoint {
+    int32_t track = 0;
+    float seconds = 0.0f;
+    float curveTime = 0.0f;
+};
+
+// The curve-script elements an actor may carry, with the tracks each
+// drives: the face's 17 expressions, the mid hands' 4, the high hands' 12.
+struct CurveElementText {
+    const char* word;     // as the description names it
+    const char* element;  // as the part file names it
+    int32_t tracks;
+};
+extern const CurveElementText kCurveElements[5];
+
 struct ActorText {
     std::string role;
     std::string animation;
     std::vector<Event> events;
+    std::string lookAt;  // the look-at animation; empty: none
+    // Points by curve element (kCurveElements' order).
+    std::vector<CurvePoint> curves[5];
 };
 
 struct PropText {
@@ -55,6 +76,16 @@ bool Parse(const std::string& text, ClipText& clip, std::string& error);
 std::string PartXml(const ClipText& clip, size_t index, int framesPerSecond);
 // "NAME_SET_PART" (the part from 1).
 std::string PartName(const ClipText& clip, size_t index);
+
+// A curve script's words: four header words (0, no extra words, the point
+// count, 0), then each point's track, seconds and curve time (float bits),
+// ordered by track and, within a track, by time.
+std::vector<uint32_t> CurveScriptWords(std::vector<CurvePoint> points);
+// The points back from words; false for words too short for their count.
+bool ReadCurveScript(const std::vector<uint32_t>& words, std::vector<CurvePoint>& points);
+// The words as the value block "xmlc:type=bytes" writes: the little-endian
+// bytes in hex pairs.
+std::string HexBytes(const std::vector<uint32_t>& words);
 
 // A key track sampled at a time: linear between keys, held outside.
 void Sample(const std::vector<Key>& keys, float seconds, int components, float* out);
