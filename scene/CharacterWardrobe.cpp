@@ -184,6 +184,12 @@ CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) 
         Texture* texture = name->empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(name->c_str());
         if (texture != nullptr && shader != nullptr) dressed.materials.push_back(CharacterMaterial{type, shader, texture});
     }
+    // His own face, composed from his generic head; without it the head
+    // keeps everybody's face.
+    const std::string face = player.GetFaceTexture();
+    Texture* faceTexture = face.empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(face.c_str());
+    for (CharacterMaterial& m : dressed.materials)
+        if (m.type == kFace && faceTexture != nullptr) m.texture = faceTexture;
     return dressed;
 }
 
@@ -197,7 +203,10 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         const int32_t look = LookOf(*e);
         if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
-        if (models == nullptr) e->InitHeadModel();
+        if (models == nullptr) {
+            e->InitHeadModel();
+            e->InitHandModels();
+        }
         if (models == nullptr || models->LookId() != look) {
             auto* player = dynamic_cast<PlayerEntity*>(e);
             models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
