@@ -221,8 +221,14 @@ void AnimEntity::UpdateSkeletonParts() {
     // vector-unit library) the parts keep their poses, as the body keeps
     // its bind pose.
     if (gVu0SinglePrograms[0] == nullptr) return;
-    for (AnimLodLevel& level : m_levels)
-        for (SkeletonPart* part : level.parts) {
+    // Only the level drawn last frame reads its parts (the level given
+    // changes at most once a frame): the heads and hands of the levels not
+    // drawn, and of a character the last cull left out of view, cost
+    // nothing. One seen but not given a level yet evaluates every level's.
+    if (m_visible == 0) return;
+    for (int32_t l = 0; l < GetLodCount(); ++l) {
+        if (m_drawnLevel >= 0 && l != m_drawnLevel) continue;
+        for (SkeletonPart* part : m_levels[size_t(l)].parts) {
             if (part->enabled == 0 || part->skeleton == nullptr) continue;
             if (part->curves != nullptr) part->curves->Play();
             // The part's root hangs on the main joint: it starts from
@@ -230,6 +236,7 @@ void AnimEntity::UpdateSkeletonParts() {
             part->skeleton->CurrentBuffer()[0].SetIdentity();
             part->skeleton->Evaluate(IAL0_AnimatedSkeleton::kPlaceRoot, true);
         }
+    }
 }
 
 void AnimEntity::PlaceSkeleton(const Vector3& units, float heading) {
