@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,46 @@ TEST(GenericHeadArtTest, FacesComposeFromTheBuildsPictures) {
     ASSERT_TRUE(GenericHeadTables::CreatePlayerFace(bald, middle, plain.pictures, plain.palettes));
     EXPECT_EQ(std::vector<uint8_t>(light.m_texels, light.m_texels + light.m_texelSize),
               std::vector<uint8_t>(middle.m_texels, middle.m_texels + middle.m_texelSize));
+}
+
+// A manager's head from the build's pictures (each with its own palette, as
+// mkbmp --palette writes them): the base's skin on the cheek, the face's
+// features over it, his full hair's colour on the crown; bald and clean
+// shaven the crown keeps the skin.
+TEST(GenericHeadArtTest, ManagersHeadsComposeFromTheBuildsPictures) {
+    Disc disc;
+    const int head = 2;
+    auto add = [&](const char* kind, int colours, const std::vector<heads::Rgb>& palette) {
+        IndexedPicture p;
+        std::string error;
+        ASSERT_TRUE(IndexRgba(heads::IndexRgba(heads::ManagerPicture(head, kind)), heads::kHeadWidth,
+                              heads::kHeadHeight, colours, &p, &error))
+            << error;
+        IndexedPicture swatches;
+        ASSERT_TRUE(StripRgba(heads::StripRgba(palette), int(palette.size()), 1, &swatches, &error)) << error;
+        p.palette = swatches.palette;
+        disc.data.push_back(WriteBmp(p, 8, 1));
+        char name[96];
+        std::snprintf(name, sizeof name, "%sMANAGER_%02d_%s.bmp", GenericHeadTables::kManagerTextureRoot, head + 1, kind);
+        ASSERT_NE(disc.pictures.AddFromMemory(disc.data.back().data(), uint32_t(disc.data.back().size()), name, "Heads"),
+                  nullptr);
+    };
+    const std::vector<heads::Rgb> skin = heads::ManagerPalette(head), hair = heads::HairPalette("GREY", 1);
+    add("BALD", heads::kSkinColours, skin);
+    add("FACE", heads::kSkinColours, skin);
+    add("FULL", heads::kHairColours, hair);
+    BitMap bald, haired;
+    ASSERT_TRUE(GenericHeadTables::GenerateManagerHeadTexture(ManagerAppearance{head, 0, 0}, bald, disc.pictures));
+    ASSERT_TRUE(GenericHeadTables::GenerateManagerHeadTexture(ManagerAppearance{head, 2, 0}, haired, disc.pictures));
+    for (const BitMap* b : {&bald, &haired}) {
+        ASSERT_NE(b->m_texels, nullptr);
+        ExpectColour(ColourAt(*b, kCheekX, kCheekY), skin[1], "cheek");
+    }
+    ExpectColour(ColourAt(bald, kCrownX, kCrownY), skin[1], "bald crown");
+    const heads::Rgb crown = ColourAt(haired, kCrownX, kCrownY);
+    bool grey = false;
+    for (int i = 1; i < 4; ++i) grey |= crown.r == hair[i].r && crown.g == hair[i].g && crown.b == hair[i].b;
+    EXPECT_TRUE(grey) << int(crown.r) << " " << int(crown.g) << " " << int(crown.b);
 }
 
 // The head a squad record describes, from its likeness bytes: races above 8
