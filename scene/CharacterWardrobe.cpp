@@ -8,6 +8,7 @@
 #include "core/FileSystem.h"
 #include "data/MatchData.h"
 #include "data/ShirtOptions.h"
+#include "gfx/BitMap.h"
 #include "gfx/TexManager.h"
 #include "platform/Print.h"
 #include "render/Shader.h"
@@ -61,6 +62,13 @@ const std::pair<MaterialType, const char*> kCommonTextures[] = {
     {kFace, "face.pim"}, {kHair, "hair.pim"}, {kSkin, "skin.pim"}, {kBoot, "boots.pim"}};
 
 std::string InFolder(const char* file) { return std::string(kFolder) + "/" + file; }
+
+// A team's manager's own head texture, composed once a match.
+std::string ManagerHeadTexture(int32_t team) {
+    char name[32];
+    std::snprintf(name, sizeof name, "_manager%d_head.pim", int(team));
+    return name;
+}
 
 bool AllOnDisc(std::string* missing) {
     std::vector<std::string> paths(std::begin(kHardMeshes), std::end(kHardMeshes));
@@ -156,6 +164,10 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
 CharacterWardrobe::~CharacterWardrobe() {
     for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) e->Dress(nullptr);
     for (CutsceneEntity* e : CutsceneEntity::Entities()) e->Dress(nullptr);
+    for (int32_t team : {0, 1}) {
+        const int id = TexManager::GetTexId(ManagerHeadTexture(team).c_str());
+        if (id >= 0) TexManager::RemoveTex(id);
+    }
     if (m_empty) return;
     for (const char* path : kHardMeshes) HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path).c_str());
     SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(kHead).c_str());
@@ -184,7 +196,36 @@ CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) 
         Texture* texture = name->empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(name->c_str());
         if (texture != nullptr && shader != nullptr) dressed.materials.push_back(CharacterMaterial{type, shader, texture});
     }
+    // His own face, composed from his generic head; without it the head
+    // keeps everybody's face.
+    const std::string face = player.GetFaceTexture();
+    Texture* faceTexture = face.empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(face.c_str());
+    for (CharacterMaterial& m : dressed.materials)
+        if (m.type == kFace && faceTexture != nullptr) m.texture = faceTexture;
     return dressed;
+}
+
+CharacterLook CharacterWardrobe::CutsceneLook(const CutsceneEntity& person) const {
+    CharacterLook look = m_looks[kOfficial];
+    const int32_t team = person.GetType();
+    if (team != CutsceneEntity::kManager0 && team != CutsceneEntity::kManager1) return look;
+    const std::string name = ManagerHeadTexture(team);
+    Texture* texture = TexManager::GetPotentiallyNullNamedTexture(name.c_str());
+    if (texture == nullptr) {
+        auto* head = new BitMap;
+        if (!GenericHeadTables::GenerateManagerHeadTexture(CutsceneEntity::ManagerAppearanceOf(team), *head) ||
+            head->m_texels == nullptr) {
+            delete head;
+            return look;
+        }
+        TexManager::AddTex(head, name.c_str(), Texture::kPath3, Texture::kPath3, nullptr, true);
+        texture = TexManager::GetPotentiallyNullNamedTexture(name.c_str());
+        platform::Printf("Scene: manager %d's head composed, %d x %d\n", int(team), int(head->m_width),
+                         int(head->m_height));
+    }
+    for (CharacterMaterial& m : look.materials)
+        if (m.type == kFace && texture != nullptr) m.texture = texture;
+    return look;
 }
 
 int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft) {
@@ -197,7 +238,10 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         const int32_t look = LookOf(*e);
         if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
-        if (models == nullptr) e->InitHeadModel();
+        if (models == nullptr) {
+            e->InitHeadModel();
+            e->InitHandModels();
+        }
         if (models == nullptr || models->LookId() != look) {
             auto* player = dynamic_cast<PlayerEntity*>(e);
             models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
@@ -209,13 +253,14 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         shown += e->IsOnScreen() ? 1 : 0;
     }
     // The cut-scene people an actor posed: the disc has none of their
-    // clothes, so they wear the officials' look.
+    // clothes, so they wear the officials' look (the managers their own
+    // heads).
     for (CutsceneEntity* e : CutsceneEntity::Entities()) {
         IAL0_AnimatedSkeleton* skeleton = e->GetSkeleton();
         if (skeleton == nullptr || e->IsHiddenFlagSet() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
         if (models == nullptr) {
-            models = new CharacterModels(*skeleton, m_looks[kOfficial], kOfficial, m_lights);
+            models = new CharacterModels(*skeleton, CutsceneLook(*e), kOfficial, m_lights);
             e->Dress(models);
         }
         models->Place();

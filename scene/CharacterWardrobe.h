@@ -22,6 +22,7 @@
 #include "scene/CharacterModels.h"
 
 class AiAnimEntity;
+class CutsceneEntity;
 class PlayerEntity;
 class HardSkinnedBatch;
 class LightSet;
@@ -70,6 +71,10 @@ public:
 private:
     // A player's look: his kit's, with his shirt name and numbers.
     CharacterLook PlayerLook(PlayerEntity& player, int32_t look) const;
+    // A cut-scene person's look: the officials', a team's manager with his
+    // own head texture ("_manager%d_head.pim" by team, composed once a
+    // match from his pictures when the cut-scenes' queue has loaded them).
+    CharacterLook CutsceneLook(const CutsceneEntity& person) const;
 
     CharacterLook m_looks[kLooks];
     const LightSet* m_lights;

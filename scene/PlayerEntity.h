@@ -17,10 +17,12 @@
 
 #include "data/StatsRecords.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/GenericHeadTables.h"
 #include "scene/PlayerModel.h"
 
 class BitMap;
 class XmlNode;
+struct StaticPlayerData;
 
 class PlayerEntity : public AiAnimEntity {
 public:
@@ -73,6 +75,21 @@ public:
     const PlayerModel::Choice& GetChoice() const { return m_choice; }
     // The meshes of a level 0-3.
     const std::vector<std::string>& GetMeshes(int32_t level) const { return m_meshes[level]; }
+
+    // The generic head a squad record describes. The appearance bytes of
+    // the likeness, as the invented world fills them: byte 1 bits 0-3 the
+    // race (above 8: race 0), bits 4-7 the skin tone (modulo 3); byte 2 the
+    // head shape, byte 3 bits 0-3 the hair style and bits 4-7 the hair
+    // colour (the facial hair's too), byte 4 bits 0-4 the face, each modulo
+    // the race's count; byte 5 bits 3-5 the facial hair (6 and 7 none).
+    static GenericHeadInfo HeadInfoOf(const StaticPlayerData& record);
+    // Every squad player's face texture, "%dg.pim" by player id, composed
+    // from the generic heads' pictures while their chunk is loaded (once a
+    // texture number: a name already registered is kept); the count made.
+    static int32_t MakeFaceTextures();
+    static void FreeFaceTextures();
+    // His face texture's name, "" when it was not made.
+    std::string GetFaceTexture() const;
 
     // The shirt's textures: made once (the match's fonts and the kit's
     // colours in), named by side and player id; empty names when none.

@@ -106,6 +106,25 @@ void AiAnimEntity::InitHeadModel() {
     }
 }
 
+void AiAnimEntity::InitHandModels() {
+    struct Hand {
+        int32_t level;
+        const char* skeleton;
+        const char* curves;
+        int32_t joint, part;
+    };
+    static constexpr Hand kHands[4] = {{0, kHighHandSkeleton, kHighHandCurves, kLeftHandJoint, 0},
+                                       {0, kHighHandSkeleton, kHighHandCurves, kRightHandJoint, 3},
+                                       {1, kMidHandSkeleton, kMidHandCurves, kLeftHandJoint, 1},
+                                       {1, kMidHandSkeleton, kMidHandCurves, kRightHandJoint, 4}};
+    for (const Hand& h : kHands) {
+        if (h.level >= GetLodCount() || FindSkeletonPart(h.level, h.part) != nullptr) continue;
+        if (!FileSystem::FileExists(h.skeleton) || !FileSystem::FileExists(h.curves)) continue;
+        SkeletonPart* part = AddSkeletonPart(h.level, h.skeleton, h.joint, h.part);
+        if (part != nullptr) AddAnimCurvesToPart(part, h.curves);
+    }
+}
+
 int32_t AiAnimEntity::CountAtCharacters(int32_t& bound) {
     int32_t at = 0;
     bound = 0;

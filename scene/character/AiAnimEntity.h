@@ -164,6 +164,18 @@ public:
     static constexpr const char* kMidHeadSkeleton = "animation/MID_HEAD_SKEL.hir";
     static constexpr const char* kFaceCurves = "characters/curves/FACE.fcv3";
     static constexpr int32_t kNeckJoint = 4;
+    // The hands' parts: "HIGH_HAND_SKEL.hir" on each hand at level 0 with the
+    // detailed hand's curves (parts 0 left, 3 right: 12 expressions),
+    // "MID_HAND_SKEL.hir" at level 1 with the mid hand's (parts 1 and 4: 4
+    // expressions); a level that has them, or whose skeleton or curves the
+    // disc lacks, gets none. Nothing is drawn on them yet.
+    void InitHandModels();
+    static constexpr const char* kHighHandSkeleton = "animation/HIGH_HAND_SKEL.hir";
+    static constexpr const char* kMidHandSkeleton = "animation/MID_HAND_SKEL.hir";
+    static constexpr const char* kHighHandCurves = "characters/curves/HAND_HIGH.fcv3";
+    static constexpr const char* kMidHandCurves = "characters/curves/HAND_MID.fcv3";
+    static constexpr int32_t kLeftHandJoint = 10;
+    static constexpr int32_t kRightHandJoint = 16;
 
     const Vector3& GetPosition() const { return m_position; }
     void SetPosition(const Vector3& position) { m_position = position; }

@@ -5,6 +5,7 @@
 #include "core/ChunkFile.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
+#include "gfx/PictureLists.h"
 #include "platform/Print.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
@@ -13,6 +14,9 @@
 namespace {
 
 constexpr int32_t kGenericHeadChunk = 0;
+// The collections' groups of the chunk's "hbmp" and "hact" entries.
+constexpr const char* kGenericHeadBitmaps = "GenericHeadBitmaps";
+constexpr const char* kGenericHeadPalettes = "GenericHeadPalettes";
 void* gChunks[3] = {};
 
 void FreeChunk(int32_t index) {
@@ -42,6 +46,14 @@ int32_t AiAnimEntity::LoadResources(uint32_t random) {
 }
 
 void AiAnimEntity::Initialise() {
+    // The faces are composed while the generic heads' pictures are loaded;
+    // the collections read the chunk's bytes in place, so its pictures and
+    // palettes leave them before the chunk goes.
+    const int32_t faces = PlayerEntity::MakeFaceTextures();
+    if (gChunks[kGenericHeadChunk] != nullptr)
+        platform::Printf("Characters: %d face textures composed from the generic heads\n", int(faces));
+    if (gPictureList != nullptr) gPictureList->RemoveLabel(kGenericHeadBitmaps);
+    if (gAnimationList != nullptr) gAnimationList->RemoveLabel(kGenericHeadPalettes);
     FreeChunk(kGenericHeadChunk);
     OfficialEntity::FreeDescription();
 }
@@ -49,7 +61,10 @@ void AiAnimEntity::Initialise() {
 bool AiAnimEntity::IsChunkLoaded(int32_t index) { return index >= 0 && index < 3 && gChunks[index] != nullptr; }
 
 void AiAnimEntity::FreeResources() {
+    if (gPictureList != nullptr) gPictureList->RemoveLabel(kGenericHeadBitmaps);
+    if (gAnimationList != nullptr) gAnimationList->RemoveLabel(kGenericHeadPalettes);
     for (int32_t i = 0; i < 3; ++i) FreeChunk(i);
+    PlayerEntity::FreeFaceTextures();
     OfficialEntity::FreeDescription();
     PlayerEntity::FreePlayerResources();
 }

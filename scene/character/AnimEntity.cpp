@@ -221,15 +221,23 @@ void AnimEntity::UpdateSkeletonParts() {
     // vector-unit library) the parts keep their poses, as the body keeps
     // its bind pose.
     if (gVu0SinglePrograms[0] == nullptr) return;
-    for (AnimLodLevel& level : m_levels)
-        for (SkeletonPart* part : level.parts) {
+    // The heads play their faces at every level (blinks and cut-scene
+    // scripts run on whatever level shows next); a hand is evaluated only
+    // for the level drawn last frame (the level given changes at most once
+    // a frame), so the hands of far or unseen characters cost nothing. One
+    // seen but not given a level yet evaluates every level's.
+    for (int32_t l = 0; l < GetLodCount(); ++l) {
+        const bool drawn = m_visible != 0 && (m_drawnLevel < 0 || l == m_drawnLevel);
+        for (SkeletonPart* part : m_levels[size_t(l)].parts) {
             if (part->enabled == 0 || part->skeleton == nullptr) continue;
+            if (part->id != kHeadPart && !drawn) continue;
             if (part->curves != nullptr) part->curves->Play();
             // The part's root hangs on the main joint: it starts from
             // identity every frame.
             part->skeleton->CurrentBuffer()[0].SetIdentity();
             part->skeleton->Evaluate(IAL0_AnimatedSkeleton::kPlaceRoot, true);
         }
+    }
 }
 
 void AnimEntity::PlaceSkeleton(const Vector3& units, float heading) {

@@ -598,10 +598,7 @@ void CutsceneEntity::PreLoad(int32_t type, int32_t team) {
     const StaticTeamData& t0 = gMatchData.Team(0);
     const StaticTeamData& t1 = gMatchData.Team(1);
     if (type <= kManager1) {
-        const StaticTeamData& t = gMatchData.Team(type);
-        const ManagerAppearance appearance{uint8_t(t.managerLooks[0] % 25), uint8_t(t.managerLooks[1] % 3),
-                                           uint8_t(t.managerLooks[2] % 3)};
-        QueueManagerHead(type, appearance, "MANAGER", type);
+        QueueManagerHead(type, ManagerAppearanceOf(type), "MANAGER", type);
     } else if (type <= kAssistant1) {
         const int32_t id = gMatchData.Team(type - 2).teamId < 0 ? 0 : gMatchData.Team(type - 2).teamId;
         const ManagerAppearance appearance{uint8_t(id % 25), uint8_t(id % 3), uint8_t(id % 2)};
@@ -636,6 +633,12 @@ void CutsceneEntity::PreLoad(int32_t type, int32_t team) {
     s.preloaded[type] = 1;
     platform::Printf("Cutscene entities: type %d preloaded for team %d, %d requests queued, arena %u of %u bytes\n",
                      int(type), int(teamByte), int(s.queue.size()), unsigned(ArenaUsed()), unsigned(s.arenaBytes));
+}
+
+ManagerAppearance CutsceneEntity::ManagerAppearanceOf(int32_t team) {
+    const StaticTeamData& t = gMatchData.Team(team);
+    return ManagerAppearance{uint8_t(t.managerLooks[0] % 25), uint8_t(t.managerLooks[1] % 3),
+                             uint8_t(t.managerLooks[2] % 3)};
 }
 
 void CutsceneEntity::QueueManagerHead(int32_t type, const ManagerAppearance& a, const char* role, int32_t team) {

@@ -177,6 +177,9 @@ public:
     bool IsOnScreen() const { return IsVisible(); }
     static void CullAll(const GameCamera& camera);
     int32_t GetType() const { return m_type; }
+    // A team's manager's head as his team's record describes it (the head
+    // modulo 25, hair and facial hair modulo 3).
+    static ManagerAppearance ManagerAppearanceOf(int32_t team);
     // The meshes the entity is dressed in, and its head's.
     const std::vector<std::string>& GetMeshes() const { return m_meshes; }
     bool HasHead() const { return !m_head.empty(); }

@@ -204,6 +204,38 @@ TEST_F(AnimEntitySkeletonTest, PartsFoundRemovedAndReleased) {
     for (const auto& c : channels) EXPECT_EQ(AnimEntity::CurveChannelsForPart(c[0]), c[1]) << c[0];
 }
 
+// The hands are evaluated for the level drawn last frame only: every level
+// before the entity is first drawn, the drawn level's afterwards, none once
+// the cull leaves it out of view; the heads at every level.
+TEST_F(AnimEntitySkeletonTest, OnlyTheDrawnLevelsHandsAreEvaluated) {
+    Body body;
+    test::HandHierarchy head = Head();
+    Standing entity(&body.h);
+    SkeletonPart* near = entity.AddSkeletonPart(0, &head.h, 4, 0);
+    SkeletonPart* mid = entity.AddSkeletonPart(1, &head.h, 4, 1);
+    SkeletonPart* face = entity.AddSkeletonPart(0, &head.h, 4, AnimEntity::kHeadPart);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(mid, nullptr);
+    ASSERT_NE(face, nullptr);
+    auto frame = [&](float xCm) {
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        entity.Update(xCm, 0.0f);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
+    };
+    frame(10.0f);
+    EXPECT_NEAR(near->skeleton->worldMatrix.m[3][0], 1000.0f, 1e-2f);
+    EXPECT_NEAR(mid->skeleton->worldMatrix.m[3][0], 1000.0f, 1e-2f);
+    entity.DrawLevel(1);
+    frame(50.0f);
+    EXPECT_NEAR(near->skeleton->worldMatrix.m[3][0], 1000.0f, 1e-2f);
+    EXPECT_NEAR(mid->skeleton->worldMatrix.m[3][0], 5000.0f, 1e-2f);
+    EXPECT_NEAR(face->skeleton->worldMatrix.m[3][0], 5000.0f, 1e-2f);
+    entity.SetVisible(false);
+    frame(90.0f);
+    EXPECT_NEAR(mid->skeleton->worldMatrix.m[3][0], 5000.0f, 1e-2f);
+    EXPECT_NEAR(face->skeleton->worldMatrix.m[3][0], 9000.0f, 1e-2f);
+}
+
 // Without the layer's pools, or a hierarchy, an entity has no skeleton and
 // takes no parts; the description names its skeleton or takes the default.
 TEST(AnimEntityDescriptionTest, SkeletonNames) {

@@ -88,11 +88,12 @@ TEST_F(CharacterModelsTest, TheBodyHeadAndShadowFollowTheSkeletonInMetres) {
     auto* models = new CharacterModels(*skeleton, look, 3, nullptr);
     EXPECT_EQ(models->LookId(), 3);
     // The body keeps its kit, boots and skin and casts the shadow part; the
-    // head its face and hair; the gloves nobody wears are dropped.
+    // head its face texture, which carries the hair too; the hair and gloves
+    // nobody wears are dropped.
     EXPECT_EQ(Types(models->Body()), (std::vector<int32_t>{kShirtShorts, kSleeveSocks, kSkin, kBoot}));
     ASSERT_NE(models->Body().shadow, nullptr);
     EXPECT_NE(models->Body().shadow->part, nullptr);
-    EXPECT_EQ(Types(models->Head()), (std::vector<int32_t>{kFace, kHair}));
+    EXPECT_EQ(Types(models->Head()), (std::vector<int32_t>{kFace}));
     // Both bindings read joints 1 to n-1 of the finished buffer.
     const HardSkinBinding& body = *models->Body().binding;
     EXPECT_EQ(body.Joints(), uint32_t(skeleton->jointCount - 1));

@@ -5,14 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "anim/curves/AnimCurvePlayer.h"
+#include "anim/layer/SkeletonHierarchy.h"
 #include "data/MatchData.h"
+#include "core/ChunkFile.h"
 #include "gfx/BitMap.h"
+#include "gfx/ChunkLoaders.h"
+#include "gfx/PictureLists.h"
+#include "gfx/TexManager.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
 #include "scene/character/CutsceneEntity.h"
 #include "scene/PlayerModel.h"
 #include "scene/ShirtText.h"
 #include "scene/character/AiAnimEntity.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "tests/common/SampleDisc.h"
 
 namespace player_entity_test {
@@ -413,6 +420,16 @@ TEST(ShirtTextTest, TemplatesAreRecolouredKeepingTheirAlpha) {
 // generic heads' chunk go; the match's end frees the rest.
 TEST_F(PlayerEntityTest, TheMatchsCharacterResourcesComeFromTheDisc) {
     test::SampleDisc::Mount();
+    // The picture lists and the generic heads' chunk loaders, as start-up
+    // makes them.
+    PictureList pictures;
+    AnimationList palettes;
+    PictureList* const startUpPictures = gPictureList;
+    AnimationList* const startUpPalettes = gAnimationList;
+    gPictureList = &pictures;
+    gAnimationList = &palettes;
+    RegisterFileTypeLoader("hbmp", LoadGenericHeadBitmap);
+    RegisterFileTypeLoader("hact", LoadGenericHeadPalette);
     for (int slot = 0; slot < 4; ++slot) {
         SingleKitData& strip = gMatchData.Team(slot / 2).kits[slot & 1];
         for (int b = 1; b < 10; ++b) strip.options[b] = uint8_t(16 * slot + b);
@@ -437,14 +454,53 @@ TEST_F(PlayerEntityTest, TheMatchsCharacterResourcesComeFromTheDisc) {
             EXPECT_EQ(ShirtText::TemplateColour(*t), b << 16 | (b + 1) << 8 | (b + 2)) << slot << " " << c.which;
         }
     EXPECT_EQ(PlayerEntity::GetKitTemplate(4, PlayerEntity::kNameTemplate), nullptr);
+    // The generic heads' chunk fills the collections until the characters
+    // are initialised; each squad player then has his face, once.
+    EXPECT_TRUE(AiAnimEntity::IsChunkLoaded(0));
+    const char* const kTemplate = "/Resources/Generic_Head_Textures/B/Templates/B_TEMPLATE.BMP";
+    EXPECT_NE(gPictureList->FindBitmap(kTemplate), nullptr);
+    gMatchData.Team(0).players[1].likeness.bytes[1] = 0x12;  // race B, middle tone
     AiAnimEntity::Initialise();
     EXPECT_EQ(OfficialEntity::GetDescription(), nullptr);
     EXPECT_FALSE(AiAnimEntity::IsChunkLoaded(0));
+    EXPECT_EQ(gPictureList->FindBitmap(kTemplate), nullptr);
     EXPECT_NE(PlayerEntity::GetDescription(), nullptr);
+    for (const char* face : {"100g.pim", "101g.pim", "102g.pim"}) {
+        const Texture* t = TexManager::GetPotentiallyNullNamedTexture(face);
+        ASSERT_NE(t, nullptr) << face;
+        EXPECT_EQ(t->Bitmap()->m_width, 128) << face;
+    }
+    EXPECT_EQ(PlayerEntity::MakeFaceTextures(), 0);  // made once a number
+    // The hands' parts: the detailed hands at level 0 with 12 expressions,
+    // the mid ones at level 1 with 4, none further; asked again, the same.
+    {
+        test::SetUpSkeletonLayer();
+        AiAnimEntity entity(GetSkeletonHierarchy("animation/PLAYER01_SKEL.hir"), PlayerEntity::GetDescription());
+        ASSERT_NE(entity.GetSkeleton(), nullptr);
+        ASSERT_EQ(entity.GetLodCount(), 4);
+        entity.InitHandModels();
+        struct Hand {
+            int level, part, expressions;
+        };
+        for (const Hand& h : {Hand{0, 0, 12}, Hand{0, 3, 12}, Hand{1, 1, 4}, Hand{1, 4, 4}}) {
+            SkeletonPart* part = entity.FindSkeletonPart(h.level, h.part);
+            ASSERT_NE(part, nullptr) << h.part;
+            ASSERT_NE(part->curves, nullptr) << h.part;
+            EXPECT_EQ(part->curves->GetExpressionCount(), h.expressions) << h.part;
+        }
+        for (int part = 0; part < 6; ++part) EXPECT_EQ(entity.FindSkeletonPart(2, part), nullptr) << part;
+        SkeletonPart* left = entity.FindSkeletonPart(0, 0);
+        entity.InitHandModels();
+        EXPECT_EQ(entity.FindSkeletonPart(0, 0), left);
+        EXPECT_EQ(entity.GetLodLevel(0).parts.size(), 2u);
+    }
     AiAnimEntity::Destroy();
+    EXPECT_EQ(TexManager::GetPotentiallyNullNamedTexture("101g.pim"), nullptr);
     EXPECT_EQ(PlayerEntity::GetDescription(), nullptr);
     EXPECT_EQ(PlayerEntity::GetKitTemplate(1, PlayerEntity::kNameTemplate), nullptr);
     EXPECT_FALSE(AiAnimEntity::IsChunkLoaded(1));
+    gPictureList = startUpPictures;
+    gAnimationList = startUpPalettes;
     for (int slot = 0; slot < 4; ++slot) gMatchData.Team(slot / 2).kits[slot & 1] = SingleKitData();
 }
 

@@ -265,8 +265,9 @@ TEST(RenderTool, GraphSceneDrawsTheStadiumThroughTheGraphs) {
 
 // A player posed on the player skeleton in the disc's character meshes,
 // through the skinned batches: his red shirt, his pale socks and his
-// skin-coloured head stand on the green backdrop, and the main light lays
-// his dark shadow on the pitch beside him.
+// skin-coloured head (one material: the face texture carries the hair) stand
+// on the green backdrop, and the main light lays his dark shadow on the
+// pitch beside him.
 TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
     const std::string png = TempPath("player.png");
     std::string err;
@@ -276,7 +277,7 @@ TEST(RenderTool, PlayerSceneShowsTheKitTheHeadAndTheShadow) {
               0)
         << err;
     const std::string out = ReadFile(outPath);
-    EXPECT_NE(out.find("4 hard materials, 2 soft materials, 1 shadow casters"), std::string::npos) << out;
+    EXPECT_NE(out.find("4 hard materials, 1 soft materials, 1 shadow casters"), std::string::npos) << out;
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0;
     std::string error;
@@ -308,7 +309,7 @@ TEST(RenderTool, MenuPlayerSceneRendersTheFigureIntoItsTarget) {
               0)
         << err;
     const std::string out = ReadFile(outPath);
-    EXPECT_NE(out.find("menu player in slot 0, initialised, 4 hard and 2 soft materials"), std::string::npos) << out;
+    EXPECT_NE(out.find("menu player in slot 0, initialised, 4 hard and 1 soft materials"), std::string::npos) << out;
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0;
     std::string error;

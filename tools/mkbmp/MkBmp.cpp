@@ -1,5 +1,9 @@
 #include "tools/mkbmp/MkBmp.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "gfx/FastQuantizer.h"
 #include "platform/ByteOrder.h"
 
@@ -102,3 +106,62 @@ std::vector<uint8_t> WriteBmp(const IndexedPicture& p, int bits, int compression
 }
 
 std::vector<uint8_t> WriteAct(const IndexedPicture& picture) { return picture.palette; }
+
+bool IndexRgba(const std::vector<uint8_t>& rgba, int width, int height, int colours, IndexedPicture* out,
+               std::string* error) {
+    out->width = width;
+    out->height = height;
+    out->indices.resize(size_t(width) * size_t(height));
+    for (size_t i = 0; i < out->indices.size(); ++i) {
+        const uint8_t index = rgba[4 * i];
+        if (index >= colours) {
+            *error = "pixel (" + std::to_string(i % size_t(width)) + ", " + std::to_string(i / size_t(width)) +
+                     ") holds index " + std::to_string(index) + ", not below " + std::to_string(colours);
+            return false;
+        }
+        out->indices[i] = index;
+    }
+    out->palette.clear();
+    for (int i = 0; i < colours; ++i) {
+        const uint8_t grey = uint8_t(colours > 1 ? i * 255 / (colours - 1) : 0);
+        out->palette.insert(out->palette.end(), {grey, grey, grey});
+    }
+    return true;
+}
+
+bool StripRgba(const std::vector<uint8_t>& rgba, int width, int height, IndexedPicture* out, std::string* error) {
+    const size_t count = size_t(width) * size_t(height);
+    if (count == 0 || count > 256) {
+        *error = "a palette strip holds 1 to 256 swatches, not " + std::to_string(count);
+        return false;
+    }
+    *out = IndexedPicture{};
+    for (size_t i = 0; i < count; ++i) out->palette.insert(out->palette.end(), {rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]});
+    return true;
+}
+
+bool ReadConversionList(const std::string& path, std::vector<Conversion>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return false;
+    }
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string from, to, palette, extra;
+        if (!(words >> from)) continue;
+        if (!(words >> to) || ((words >> palette) && (words >> extra))) {
+            *error = path + ":" + std::to_string(number) + ": expected IN OUT [PALETTE]";
+            return false;
+        }
+        auto resolve = [&](const std::string& p) {
+            return std::filesystem::path(p).is_absolute() ? p : (folder / p).string();
+        };
+        out->push_back(Conversion{resolve(from), resolve(to), palette.empty() ? "" : resolve(palette)});
+    }
+    return true;
+}

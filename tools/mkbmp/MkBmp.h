@@ -3,6 +3,8 @@
 // length coded (RLE4, RLE8) or not, and ".act" palettes, from RGB pixels
 // reduced by the octree quantiser.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 struct IndexedPicture {
@@ -25,3 +27,23 @@ void EncodeRleRow(const uint8_t* row, int width, bool four, std::vector<uint8_t>
 
 // An ".act" palette: the triplets, nothing else.
 std::vector<uint8_t> WriteAct(const IndexedPicture& picture);
+
+// A picture whose red channel already is each pixel's colour index, below
+// `colours`: nothing is quantised, so an index picture and the palettes
+// drawn for its indices agree entry for entry. The picture's own palette is
+// a grey ramp of `colours` entries (the game writes a palette over it).
+// False, naming the first pixel out of range, otherwise.
+bool IndexRgba(const std::vector<uint8_t>& rgba, int width, int height, int colours, IndexedPicture* out,
+               std::string* error);
+
+// The pixels in order (rows top down) as a palette of width x height
+// colours, at most 256: a palette drawn as a strip of swatches.
+bool StripRgba(const std::vector<uint8_t>& rgba, int width, int height, IndexedPicture* out, std::string* error);
+
+// A list of conversions, one "IN OUT [PALETTE]" a line ('#' starts a
+// comment), paths relative to the list's folder unless absolute. False,
+// naming the list and line, for a line of fewer or more words.
+struct Conversion {
+    std::string in, out, palette;  // palette: "" when the line names none
+};
+bool ReadConversionList(const std::string& path, std::vector<Conversion>* out, std::string* error);

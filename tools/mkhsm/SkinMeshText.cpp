@@ -60,6 +60,19 @@ bool Fail(std::string* error, const std::string& name, int line, const std::stri
     return false;
 }
 
+// A box's optional "uv s0 t0 s1 t1" after its corners (each 0-1; t0 above
+// t1 turns the texture over along the box's height).
+bool ReadUv(std::istringstream& words, TexRect* uv, std::string* error, const std::string& name, int line) {
+    std::string word;
+    if (!(words >> word)) return true;
+    if (word != "uv" || !(words >> uv->s0 >> uv->t0 >> uv->s1 >> uv->t1))
+        return Fail(error, name, line, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
+    for (float f : {uv->s0, uv->t0, uv->s1, uv->t1})
+        if (!(f >= 0.0f && f <= 1.0f)) return Fail(error, name, line, "a box's uv lies outside 0-1");
+    if (words >> word) return Fail(error, name, line, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
+    return true;
+}
+
 }  // namespace
 
 int Skeleton::Find(const std::string& name) const {
@@ -118,13 +131,7 @@ bool BuildHsm2(const std::string& text, const std::string& name, const Skeleton&
         const int j = skeleton.Find(joint);
         if (j < 1 || j > int(skin_vu::kMaxJoints)) return Fail(error, name, number, "no joint " + joint + " in the palette");
         TexRect uv;
-        if (words >> word) {
-            if (word != "uv" || !(words >> uv.s0 >> uv.t0 >> uv.s1 >> uv.t1))
-                return Fail(error, name, number, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
-            for (float f : {uv.s0, uv.t0, uv.s1, uv.t1})
-                if (!(f >= 0.0f && f <= 1.0f)) return Fail(error, name, number, "a box's uv lies outside 0-1");
-            if (words >> word) return Fail(error, name, number, "a box ends with its corners or \"uv s0 t0 s1 t1\"");
-        }
+        if (!ReadUv(words, &uv, error, name, number)) return false;
         std::vector<skinfile::HardVertex> strip;
         bool ok = true;
         const std::vector<Corner> corners = BoxStrip(lo, hi, uv);
@@ -173,10 +180,12 @@ bool BuildSsm(const std::string& text, const std::string& name, const Skeleton& 
         if (texture.size() > 23) return Fail(error, name, number, "texture name " + texture + " is longer than 23 characters");
         const int a = skeleton.Find(low), b = skeleton.Find(high);
         if (a < 1 || b < 1) return Fail(error, name, number, "no joint " + (a < 1 ? low : high));
+        TexRect uv;
+        if (!ReadUv(words, &uv, error, name, number)) return false;
         const float* at = &skeleton.bind[3 * size_t(a - 1)];
         std::vector<skinfile::SoftVertex> vs;
         bool ok = true;
-        for (const Corner& c : BoxStrip(lo, hi)) {
+        for (const Corner& c : BoxStrip(lo, hi, uv)) {
             skinfile::SoftVertex v;
             for (int k = 0; k < 3; ++k) {
                 v.p[k] = Units(c.p[k] + at[k], &ok);

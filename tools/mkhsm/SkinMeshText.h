@@ -13,9 +13,10 @@
 //       its high one, fractions 0-1; the whole texture without it), so that
 //       the boxes of a kit take the shirt, shorts, sleeves or socks of it
 // Soft description:
-//   box TEXTURE LOW HIGH x0 y0 z0 x1 y1 z1   a box in the bind pose about
-//       LOW's bind position, its vertices weighted from LOW at y0 to HIGH
-//       at y1
+//   box TEXTURE LOW HIGH x0 y0 z0 x1 y1 z1 [uv s0 t0 s1 t1]   a box in the
+//       bind pose about LOW's bind position, its vertices weighted from LOW
+//       at y0 to HIGH at y1; uv as a hard box's (t0 above t1 turns the
+//       texture over, so that its top row lies at the box's top)
 // A box is one strip of its six faces (24 vertices, the joins not drawn)
 // with the texture (or its uv part) over each face.
 #include <cstdint>
