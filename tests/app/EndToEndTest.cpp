@@ -296,8 +296,9 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               // A player's surname and two abilities edited.
                               "menus: open stream 0 \"EditMenu\"", "menus: open stream 0 \"SelectPlayerMenu\"",
                               "Edit: player 0 chosen", "Edit: player 0 opened: ",
-                              "Menu figure: characters/PLAYER_BODY.hsm2 and characters/PLAYER_HEAD.ssm in home_kit.pim, "
-                              "target menuplayer1",
+                              // In his team's kit.
+                              "Menu figure: characters/PLAYER_BODY.hsm2 and characters/PLAYER_HEAD.ssm in team ",
+                              "kit (shirt ", "target menuplayer1",
                               "menus: open stream 0 \"EditPlayerStatsMenu\"",
                               "menus: open stream 0 \"TextEntryMenu\" \"Surname\"", "Edit: player 0 saved: ",
                               "menus: close stream 0 \"EditMenu\"",

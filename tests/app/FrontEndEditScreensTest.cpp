@@ -563,6 +563,19 @@ TEST_F(FrontEndEditScreens, APlayerChosenFromAnotherSquadIsExchangedAfterTheQues
     EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "TeamSelectPopupMenu");
     Press(kSelect);  // the first other team
     EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
+    // The screen's own choose and browse entries are dimmed while the
+    // squad's list has the keys; its BACK lights them again.
+    Menu* replace = module_menus::CurrentReplacePlayerMenu();
+    const auto drawType = [replace](int text) {
+        MenuGraphicLegendItem* entry = replace->m_legend.FindItem(TextID(text));
+        return entry != nullptr ? int(entry->m_drawType) : -1;
+    };
+    for (int text : {915, 916}) EXPECT_EQ(drawType(text), MenuGraphicLegendItem::kDimmed) << text;
+    Press(MenuItemControl::MenuKeyBack);
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "TeamSelectPopupMenu");
+    for (int text : {915, 916}) EXPECT_EQ(drawType(text), MenuGraphicLegendItem::kNormal) << text;
+    Press(kSelect);  // the same team again
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
     Press(kDown);
     Press(kSelect);  // the question; no keeps everyone where he is
     Press(kSelect);
@@ -616,6 +629,15 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
         return s.ToAscii();
     };
     EXPECT_EQ(name(), fullName(0));
+    // Their looks: the information's columns from "INFOCOLUMNPOS…", its rows
+    // from its corner, the figures' from "STATSCOLUMNPOS…" and the first
+    // column's height; each draws its look's box.
+    EXPECT_STREQ(info->m_keyPrefix, "INFO");
+    EXPECT_EQ(info->m_readSymbols, 1);
+    EXPECT_EQ(info->m_noMargin, 1);
+    EXPECT_STREQ(figures->m_keyPrefix, "STATS");
+    EXPECT_EQ(figures->m_readSymbols, 1);
+    EXPECT_EQ(figures->m_originFromFirstCol, 1);
     ASSERT_GT(list.ItemCount(), 1);
     ASSERT_EQ(list.GetSelected(), list.FirstItem());
     list.CursorDown();

@@ -51,7 +51,9 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
           // The Season screens.
           "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
           "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
-          "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu"})
+          "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu",
+          // A season's squad lists' companions.
+          "PlayerInfoPopupMenu", "CustomPlayerInfoPopupMenu", "PlayerSeasonStatsPopupMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;
 }
 

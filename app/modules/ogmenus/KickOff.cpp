@@ -51,6 +51,9 @@ void PrepareMatch(const MatchChoice& choice) {
 void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemControl* control) {
     LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
     PadMenu::SetHomeAwayCpuAvail(true, true, true);
+    // A season's fixture shows the players' information and season figures
+    // beside the squads' lists (and offers the shirt numbers).
+    TeamManagementMenu::m_Context = gMatchData.matchType == 2 ? 1 : 0;
     chain.reset();
     // Titled as the match's controller screen; 1576 heads its user-record column.
     auto* pads = new PadMenu(TextID{3}, control, TrueFunc);

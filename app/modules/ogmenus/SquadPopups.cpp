@@ -180,6 +180,8 @@ void TeamSelectPopupMenu::OpenSquad(int16_t team) {
     m_playerSelect->SetInTransition("fade_in_transition");
     m_playerSelect->SetOutTransition("fade_out_transition");
     LogPrintf(kLogInfo, "Edit: squad of team %d listed\n", team);
+    // The squad's list has the keys now; its BACK lights the entries again.
+    if (ReplacePlayerMenu* replace = ReplacePlayerMenu::m_pCurrentInstance) replace->DimListLegend(true);
     PostOpen(m_playerSelect.get(), false, true);
 }
 
