@@ -14,8 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSettings.h"
+#include "app/MatchKits.h"
 #include "app/ProfileCard.h"
 #include "core/DllManager.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
+#include "gfx/LayerTemplate.h"
+#include "gfx/TexManager.h"
 #include "core/Keyboard.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsFiles.h"
@@ -591,6 +597,74 @@ TEST_F(FrontEndEditScreens, APlayerChosenFromAnotherSquadIsExchangedAfterTheQues
     EXPECT_EQ(in, 1);
     EXPECT_EQ(Menu::CurrentMenu[0], m_root);
     EXPECT_EQ(module_menus::CurrentReplacePlayerMenu(), nullptr);
+}
+
+// The editor's figure wears his team's kit as the match composes it: the
+// shirt of a team's home slot and of its goalkeeper's slot in the menus has
+// the colour the match's own composition of that team gives; a team is
+// composed once (the same textures while it stays), another team's kit
+// replaces it, no team leaves nothing registered, and the front end's end
+// lets it go.
+TEST_F(FrontEndEditScreens, TheFiguresKitIsTheTeamsAsTheMatchComposesIt) {
+    using Compose = bool (*)(int16_t, bool, uint32_t*);
+    const auto compose = DllManager::FunctionAs<Compose>(DllManager::kOgMenus, "_ZN8MenuKits14ComposeTeamKitEsbPj");
+    const auto reset = DllManager::FunctionAs<void (*)()>(DllManager::kOgMenus, "_ZN8MenuKits23ResetMenuPlayerTexturesEv");
+    ASSERT_NE(compose, nullptr);
+    ASSERT_NE(reset, nullptr);
+    uint32_t shirt = 0;
+    EXPECT_FALSE(compose(-1, false, &shirt));
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), -1);
+
+    // The match's composition of team 1 at home (slots 0 and 1).
+    auto home = std::make_unique<StaticTeamData>(), away = std::make_unique<StaticTeamData>();
+    gStatsDatabase.LoadTeamFullData(1, *home);
+    gStatsDatabase.LoadTeamFullData(0, *away);
+    std::vector<void*> files;
+    auto read = [&](const char* path) {
+        int size = 0;
+        void* file = LoadFile_func(nullptr, path, &size);
+        files.push_back(file);
+        return LayerTemplate::Read(file, uint32_t(size), path);
+    };
+    const LayerTemplate shirtTemplate = read(MatchKits::kShirtTemplate);
+    const LayerTemplate sleeveTemplate = read(MatchKits::kSleeveTemplate);
+    // The goalkeepers' own templates where the disc has them, as the match.
+    LayerTemplate keeperTemplates[2];
+    const LayerTemplate* keepers[2] = {nullptr, nullptr};
+    const char* keeperPaths[2] = {MatchKits::kKeeperShirtTemplate, MatchKits::kKeeperSleeveTemplate};
+    for (int i = 0; i < 2; ++i)
+        if (FileSystem::FileExists(keeperPaths[i])) {
+            keeperTemplates[i] = read(keeperPaths[i]);
+            keepers[i] = &keeperTemplates[i];
+        }
+    const SingleKitData officials{};
+    ASSERT_GT(MatchKits::ComposeKitTextures(*home, *away, officials, shirtTemplate, sleeveTemplate, keepers[0],
+                                            keepers[1], KzGameSettings::m_GameVersion),
+              0);
+    auto matchShirt = [](const char* name) {
+        const Texture* t = TexManager::GetNamedTexture(name);
+        return t != nullptr && t->Bitmap() != nullptr ? MatchKits::ShirtColour(*t->Bitmap()) : 0xFFFFFFFFu;
+    };
+    const uint32_t outfield = matchShirt("_kit0_shirt.pim"), keeper = matchShirt("_kit1_shirt.pim");
+    for (int slot = 0; slot < MatchKits::kSlots; ++slot)
+        for (const char* part : {"shirt", "socks"})
+            TexManager::RemoveTex(TexManager::GetTexId(("_kit" + std::to_string(slot) + "_" + part + ".pim").c_str()));
+    for (void* file : files) Free(file);
+
+    ASSERT_TRUE(compose(1, false, &shirt));
+    EXPECT_EQ(shirt, outfield);
+    const int first = TexManager::GetTexId("_menukit_shirt.pim");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(MatchKits::ShirtColour(*TexManager::GetTexture(first)->Bitmap()), outfield);
+    ASSERT_TRUE(compose(1, false, &shirt));
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), first);
+    ASSERT_TRUE(compose(1, true, &shirt));
+    EXPECT_EQ(shirt, keeper);
+    ASSERT_TRUE(compose(0, false, &shirt));
+    EXPECT_GE(TexManager::GetTexId("_menukit_socks.pim"), 0);
+    reset();
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), -1);
+    EXPECT_EQ(TexManager::GetTexId("_menukit_socks.pim"), -1);
 }
 
 // In a season's context a team-management list keeps the module's player
