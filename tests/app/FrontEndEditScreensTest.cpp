@@ -41,6 +41,8 @@
 #include "screens/LineupEditors.h"
 #include "screens/ModuleMenus.h"
 #include "screens/TeamManagementMenu.h"
+#include "menu/ChunkLoaders.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/menu/MenuPads.h"
 #include "tests/menu/MenuTexts.h"
@@ -670,6 +672,16 @@ TEST_F(FrontEndEditScreens, TheFiguresKitIsTheTeamsAsTheMatchComposesIt) {
 // In a season's context a team-management list keeps the module's player
 // information and season figures beside it, following the cursor.
 TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesideIt) {
+    // Their looks as the front end's chunk set registers them (each entry
+    // read in place).
+    std::vector<std::unique_ptr<test::CompiledEntry>> looks;
+    for (const char* name : {"PlayerInfoPopupMenu", "PlayerSeasonStatsPopupMenu"}) {
+        std::ifstream in(test::SourceDir() + "/content/menus/looks/" + name + ".xml");
+        ASSERT_TRUE(in.good()) << name;
+        looks.push_back(std::make_unique<test::CompiledEntry>(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())));
+        LoadMenuXmlChunk(looks.back()->bytes, name, looks.back()->size, nullptr);
+    }
     // The front end's squads: the team's own data.
     Menu::m_IsOutGame = true;
     StaticTeamData team;
@@ -707,11 +719,18 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
     // from its corner, the figures' from "STATSCOLUMNPOS…" and the first
     // column's height; each draws its look's box.
     EXPECT_STREQ(info->m_keyPrefix, "INFO");
-    EXPECT_EQ(info->m_readSymbols, 1);
     EXPECT_EQ(info->m_noMargin, 1);
     EXPECT_STREQ(figures->m_keyPrefix, "STATS");
-    EXPECT_EQ(figures->m_readSymbols, 1);
     EXPECT_EQ(figures->m_originFromFirstCol, 1);
+    // The look's columns survive the rows made for the player: the value
+    // 0.065 right of the label, the figure against the box's right edge.
+    ASSERT_EQ(info->ColumnFormatCount(), 2u);
+    EXPECT_NEAR(info->GetColX(1), 0.065f, 1e-5f);
+    ASSERT_EQ(figures->ColumnFormatCount(), 2u);
+    EXPECT_EQ(figures->ColumnFormat(1)->m_alignment, MenuString::kRight);
+    EXPECT_NEAR(figures->GetColX(1) + figures->GetColWidth(1), 0.2f, 1e-5f);
+    EXPECT_GT(info->m_symbols.Count(), 0);
+    EXPECT_GT(figures->m_symbols.Count(), 0);
     ASSERT_GT(list.ItemCount(), 1);
     ASSERT_EQ(list.GetSelected(), list.FirstItem());
     list.CursorDown();
@@ -721,6 +740,7 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
     list.Exit();
     EXPECT_EQ(list.InfoPopup(), nullptr);
     Menu::m_IsOutGame = false;
+    Menu::FreeMenuDocuments();
 }
 
 }  // namespace front_end_edit_screens_test

@@ -36,8 +36,8 @@ PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* co
 void PlayerInfoPopupMenu::SetPlayerId(int player) { m_player = player; }
 
 void PlayerInfoPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    // Rows only: the two columns keep the widths their look gave them.
+    DeleteAllRows();
     const StaticPlayerData* player =
         m_team != nullptr && m_player >= 0 ? m_team->GetPlayerById(int16_t(m_player)) : nullptr;
     if (player == nullptr) return;
@@ -79,8 +79,8 @@ KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemContr
 void KzSeasonStatsPopupMenu::SetPlayerId(int16_t player) { m_player = player; }
 
 void KzSeasonStatsPopupMenu::CreateTable(bool refresh) {
-    DeleteAllItems();
-    initTable(0, 2);
+    // Rows only: the two columns keep the widths their look gave them.
+    DeleteAllRows();
     for (uint32_t& f : m_figures) f = 0;
     if (m_player < 0) return;
     const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
