@@ -435,7 +435,9 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
                               // The days before the fixture to the computer, its match as
                               // a season fixture through the sides' screens.
                               "Career: ", " days simulated; ", "ogmenus: next match: ", "halves of 1 min, match type 2",
-                              "ogmenus: choosing sides", "menus: open stream 0 \"KickOffMenu\"", "Phase 3 (match)",
+                              // With the season's players' information beside the squads' lists.
+                              "ogmenus: choosing sides (a season fixture", "menus: open stream 0 \"KickOffMenu\"",
+                              "Phase 3 (match)",
                               "Career saved to ", "Match: season fixture ", "Phase 1 (front end)", "Match: final score",
                               "Career: the result of fixture ", "Career restored from ", "menus: root stream 0 \"MainMenu\"",
                               "menus: open stream 0 \"CareerMenu\"", "Career: result ",
