@@ -100,10 +100,10 @@ constexpr const char* kGoalsMesh = "STADIUM_GOALS";
 constexpr const char* kFlagsFolder = "resources/global/Flags/";
 constexpr const char* kWavingFrames = "resources/global/Flag_anim/_FLAG_WAVING.pim";
 constexpr const char* kSprayTemplate = "ParticleSkidMud";
-constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
-constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
-constexpr const char* kKeeperShirtTemplate = "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2";
-constexpr const char* kKeeperSleeveTemplate = "resources/global/kits/KEEPER_SLEEVE_SOCKS.lyr2";
+using MatchKits::kKeeperShirtTemplate;
+using MatchKits::kKeeperSleeveTemplate;
+using MatchKits::kShirtTemplate;
+using MatchKits::kSleeveTemplate;
 
 // The match's picture work buffers (manager faces): they back their
 // bitmaps until the match ends.

@@ -231,6 +231,24 @@ uint32_t MatchKits::ShirtColour(const BitMap& shirt) {
     return uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
 }
 
+BitMap* MatchKits::ComposeSlotPart(const SlotKits& kits, const LayerTemplate& templ, int part, int gameVersion,
+                                   int side) {
+    Kit::KitPartParams p;
+    p.partType = kits.partType;
+    p.team = kits.team;
+    p.firstKit = kits.first;
+    p.secondKit = kits.second;
+    p.templ = &templ;
+    p.part = part;
+    p.teamId = kits.team != nullptr ? kits.team->teamId : int16_t(-1);
+    p.gameVersion = gameVersion;
+    LayerTexture* composed = Kit::CreateKitPart(p);
+    if (composed == nullptr) return nullptr;
+    BitMap* bitmap = KitBitmap(*composed, side);
+    delete composed;
+    return bitmap;
+}
+
 int MatchKits::ComposeKitTextures(const StaticTeamData& home, const StaticTeamData& away,
                                   const SingleKitData& officials, const LayerTemplate& shirt,
                                   const LayerTemplate& sleeve, const LayerTemplate* keeperShirt,
@@ -248,22 +266,11 @@ int MatchKits::ComposeKitTextures(const StaticTeamData& home, const StaticTeamDa
             const LayerTemplate* templ = part == 0 ? &shirt : &sleeve;
             if (keeper && part == 0 && keeperShirt != nullptr) templ = keeperShirt;
             if (keeper && part == 1 && keeperSleeve != nullptr) templ = keeperSleeve;
-            Kit::KitPartParams p;
-            p.partType = kits.partType;
-            p.team = kits.team;
-            p.firstKit = kits.first;
-            p.secondKit = kits.second;
-            p.templ = templ;
-            p.part = part;
-            p.teamId = kits.team != nullptr ? kits.team->teamId : int16_t(-1);
-            p.gameVersion = gameVersion;
-            LayerTexture* composed = Kit::CreateKitPart(p);
-            if (composed == nullptr) continue;
-            BitMap* bitmap = KitBitmap(*composed, kTextureSide);
+            BitMap* bitmap = ComposeSlotPart(kits, *templ, part, gameVersion, kTextureSide);
+            if (bitmap == nullptr) continue;
             if (part == 0) LogPrintf(kLogInfo, "Match: kit %d shirt %06X\n", slot, ShirtColour(*bitmap));
             TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
             ++registered;
-            delete composed;
         }
     }
     return registered;

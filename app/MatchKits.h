@@ -19,6 +19,13 @@ struct SingleKitData;
 
 namespace MatchKits {
 
+// The kit templates on the disc (the goalkeepers' may be missing: the
+// outfield ones serve them then).
+constexpr const char* kShirtTemplate = "resources/global/kits/SHIRT_SHORTS.lyr2";
+constexpr const char* kSleeveTemplate = "resources/global/kits/SLEEVE_SOCKS.lyr2";
+constexpr const char* kKeeperShirtTemplate = "resources/global/kits/KEEPER_SHIRT_SHORTS.lyr2";
+constexpr const char* kKeeperSleeveTemplate = "resources/global/kits/KEEPER_SLEEVE_SOCKS.lyr2";
+
 constexpr int kSlots = 5;
 constexpr int kOfficialsSlot = 4;
 constexpr int kTextureSide = 128;
@@ -32,6 +39,11 @@ struct SlotKits {
 
 // Which team and colour blocks a slot is dressed from.
 SlotKits KitsOfSlot(int slot, const StaticTeamData& home, const StaticTeamData& away, const SingleKitData& officials);
+
+// One part (0 shirt and shorts, 1 sleeves and socks) of a slot's kits
+// composed on the template and reduced to an 8-bit side x side bitmap;
+// null when the kit does not compose.
+BitMap* ComposeSlotPart(const SlotKits& kits, const LayerTemplate& templ, int part, int gameVersion, int side);
 
 // An 8-bit side x side bitmap of a quantised part (point samples), its CLUT
 // in the chip's storage order.

@@ -4,6 +4,7 @@
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchManager.h"
+#include "menu/TablePopupMenu.h"
 #include "menu/text/TextTable.h"
 #include "screens/FormationDisplay.h"
 #include "screens/ModuleMenus.h"
@@ -178,6 +179,12 @@ PlayerListPopupMenu::PlayerListPopupMenu(TextID title, MenuItemControl* control,
 
 PlayerListPopupMenu::~PlayerListPopupMenu() { DeleteCompanions(); }
 
+void PlayerListPopupMenu::UsePlayer2Cursor() {
+    m_marker.Set("listcursorp2", "markercursorp2");
+    m_cursorName = "listcursorp2";
+    m_cursor.Set(m_cursorName);
+}
+
 void PlayerListPopupMenu::DeleteCompanions() {
     // A list that goes while its comparison is up takes it off the stack
     // first.
@@ -274,6 +281,9 @@ void PlayerListPopupMenu::Setup() {
     m_marker.m_markerShown = false;
     m_marker.m_markerItem = nullptr;
     TeamManagementMenu* half = EnclosingTeamManagementMenu();
+    // The lists of the half the second player drives (a picker made by an
+    // editor too) show his cursor.
+    if (half != nullptr && half->UsesPlayer2Cursor()) UsePlayer2Cursor();
     // Left out of the parent's label column.
     m_stateFlags = uint16_t(m_stateFlags | kNotMeasured);
     const int context = TeamManagementMenu::m_Context;
@@ -310,6 +320,14 @@ void PlayerListPopupMenu::Setup() {
             m_infoPopup->m_windowWidth = m_infoPopup->m_windowHeight = 1.0f;
             m_infoPopup->m_documentName =
                 context == 2 || context == 3 ? "CustomPlayerInfoPopupMenu" : "PlayerInfoPopupMenu";
+            // Its look's columns are "INFOCOLUMNPOS…", its box a symbol; the
+            // rows start at the window's corner.
+            if (IsKindOf(m_infoPopup, menu_records::TablePopupMenu)) {
+                auto* table = static_cast<TablePopupMenu*>(m_infoPopup);
+                table->SetKeyPrefix("INFO");
+                table->m_readSymbols = 1;
+                table->m_noMargin = 1;
+            }
             m_infoPopup->SetInTransition("fade_in_transition");
             m_infoPopup->SetOutTransition("fade_out_transition");
         }
@@ -324,6 +342,14 @@ void PlayerListPopupMenu::Setup() {
                                             originY + half->m_seasonStatsStart.y);
             m_seasonStatsPopup->m_windowWidth = m_seasonStatsPopup->m_windowHeight = 1.0f;
             m_seasonStatsPopup->m_documentName = "PlayerSeasonStatsPopupMenu";
+            // "STATSCOLUMNPOS…", its box a symbol, the rows from the first
+            // column's height.
+            if (IsKindOf(m_seasonStatsPopup, menu_records::TablePopupMenu)) {
+                auto* table = static_cast<TablePopupMenu*>(m_seasonStatsPopup);
+                table->SetKeyPrefix("STATS");
+                table->m_readSymbols = 1;
+                table->m_originFromFirstCol = 1;
+            }
             m_seasonStatsPopup->SetInTransition("fade_in_transition");
             m_seasonStatsPopup->SetOutTransition("fade_out_transition");
         }

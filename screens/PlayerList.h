@@ -104,6 +104,8 @@ public:
     void Close() override;
     void CursorUp() override;
     void CursorDown() override;
+    // The second player's list cursor and marker.
+    void UsePlayer2Cursor() override;
     // The rows laid out and coloured by their part in the match.
     void StandardDisplay(ViewPort* viewPort) override;
 

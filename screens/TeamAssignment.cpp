@@ -186,10 +186,17 @@ void TeamAssignmentPopupMenu::Setup() {
     m_picker->m_reposition = 0;
     m_picker->SetFormationDisplay(m_formationDisplay);
     m_picker->m_documentName = "PlayerSelectPopupMenu";
+    if (m_player2Cursor) m_picker->UsePlayer2Cursor();
     const auto* half = IsKindOf(m_parent, TeamManagementMenu::m_Info) ? static_cast<TeamManagementMenu*>(m_parent)
                                                                        : nullptr;
     m_picker->SetWindow(half != nullptr ? half->m_playerSelectPos.x : 0.0f,
                         half != nullptr ? half->m_playerSelectPos.y : 0.0f, 1.0f, 1.0f);
+}
+
+void TeamAssignmentPopupMenu::UsePlayer2Cursor() {
+    PopupMenu::UsePlayer2Cursor();
+    m_player2Cursor = true;
+    if (m_picker != nullptr) m_picker->UsePlayer2Cursor();
 }
 
 void TeamAssignmentPopupMenu::Exit() {

@@ -83,6 +83,8 @@ public:
     void Open() override;
     void Close() override;
     void TriggerOpenTransition(bool forward) override;
+    // The second player's cursor, for the roles and the picker.
+    void UsePlayer2Cursor() override;
 
     void SetFormationDisplay(FormationDisplayMarkers* display) { m_formationDisplay = display; }
     TeamAssignmentPlayerPopupMenu* Picker() const { return m_picker; }
@@ -92,4 +94,5 @@ private:
     TeamManager* m_team;
     TeamAssignmentPlayerPopupMenu* m_picker = nullptr;
     FormationDisplayMarkers* m_formationDisplay = nullptr;
+    bool m_player2Cursor = false;
 };

@@ -89,6 +89,7 @@ void TeamManagementMenu::Setup() {
     }
     for (const Editor& e : editors) {
         e.popup->m_documentName = e.name;
+        if (m_player2Cursor) e.popup->UsePlayer2Cursor();
         e.popup->SetWindow(m_windowX + m_popupStart.x, m_windowY + m_popupStart.y, m_popupEnd.x - m_popupStart.x,
                            m_popupEnd.y - m_popupStart.y + e.extraHeight);
         m_chooser->AddMenu(e.popup);
@@ -112,6 +113,14 @@ void TeamManagementMenu::Exit() {
     }
     Menu::Exit();
     DeleteAllItems();
+}
+
+void TeamManagementMenu::UsePlayer2Cursor() {
+    Menu::UsePlayer2Cursor();
+    m_player2Cursor = true;
+    if (m_chooser == nullptr) return;
+    for (PopupMenu* popup : m_chooser->m_slots)
+        if (popup != nullptr) popup->UsePlayer2Cursor();
 }
 
 void TeamManagementMenu::SetControllerID(uint8_t id) {

@@ -33,6 +33,9 @@ public:
     void ReadDefaultValues(XmlNode* node) override;
     void SetControllerID(uint8_t id) override;
     void CreateLegend() override;
+    // The second player's cursor, for the half and every editor it makes.
+    void UsePlayer2Cursor() override;
+    bool UsesPlayer2Cursor() const { return m_player2Cursor; }
 
     // Process-wide: 1 and 2 add the shirt-number editor; 0 after each
     // construction.
@@ -65,6 +68,7 @@ private:
     NonconfirmBoxPopup* m_invalidTeamPopup = nullptr;
     PopupMenuSelectionItem* m_chooser = nullptr;
     FormationDisplayMarkers* m_formationDisplay = nullptr;
+    bool m_player2Cursor = false;
 };
 
 // The two halves as one screen (document "TeamManagementMenu"): the home

@@ -300,8 +300,9 @@ TEST(EndToEnd, AFriendlyIsPlayedFromTheTitleAndTheMenusComeBackAfterIt) {
                               // A player's surname and two abilities edited.
                               "menus: open stream 0 \"EditMenu\"", "menus: open stream 0 \"SelectPlayerMenu\"",
                               "Edit: player 0 chosen", "Edit: player 0 opened: ",
-                              "Menu figure: characters/PLAYER_BODY.hsm2 and characters/PLAYER_HEAD.ssm in home_kit.pim, "
-                              "target menuplayer1",
+                              // In his team's kit.
+                              "Menu figure: characters/PLAYER_BODY.hsm2 and characters/PLAYER_HEAD.ssm in team ",
+                              "kit (shirt ", "target menuplayer1",
                               "menus: open stream 0 \"EditPlayerStatsMenu\"",
                               "menus: open stream 0 \"TextEntryMenu\" \"Surname\"", "Edit: player 0 saved: ",
                               "menus: close stream 0 \"EditMenu\"",
@@ -438,7 +439,9 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
                               // The days before the fixture to the computer, its match as
                               // a season fixture through the sides' screens.
                               "Career: ", " days simulated; ", "ogmenus: next match: ", "halves of 1 min, match type 2",
-                              "ogmenus: choosing sides", "menus: open stream 0 \"KickOffMenu\"", "Phase 3 (match)",
+                              // With the season's players' information beside the squads' lists.
+                              "ogmenus: choosing sides (a season fixture", "menus: open stream 0 \"KickOffMenu\"",
+                              "Phase 3 (match)",
                               "Career saved to ", "Match: season fixture ", "Phase 1 (front end)", "Match: final score",
                               "Career: the result of fixture ", "Career restored from ", "menus: root stream 0 \"MainMenu\"",
                               "menus: open stream 0 \"CareerMenu\"", "Career: result ",

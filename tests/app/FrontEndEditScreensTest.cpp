@@ -14,8 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/GameSettings.h"
+#include "app/MatchKits.h"
 #include "app/ProfileCard.h"
 #include "core/DllManager.h"
+#include "core/FileSystem.h"
+#include "core/MemPool.h"
+#include "gfx/LayerTemplate.h"
+#include "gfx/TexManager.h"
 #include "core/Keyboard.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsFiles.h"
@@ -35,6 +41,8 @@
 #include "screens/LineupEditors.h"
 #include "screens/ModuleMenus.h"
 #include "screens/TeamManagementMenu.h"
+#include "menu/ChunkLoaders.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/menu/MenuPads.h"
 #include "tests/menu/MenuTexts.h"
@@ -563,6 +571,19 @@ TEST_F(FrontEndEditScreens, APlayerChosenFromAnotherSquadIsExchangedAfterTheQues
     EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "TeamSelectPopupMenu");
     Press(kSelect);  // the first other team
     EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
+    // The screen's own choose and browse entries are dimmed while the
+    // squad's list has the keys; its BACK lights them again.
+    Menu* replace = module_menus::CurrentReplacePlayerMenu();
+    const auto drawType = [replace](int text) {
+        MenuGraphicLegendItem* entry = replace->m_legend.FindItem(TextID(text));
+        return entry != nullptr ? int(entry->m_drawType) : -1;
+    };
+    for (int text : {915, 916}) EXPECT_EQ(drawType(text), MenuGraphicLegendItem::kDimmed) << text;
+    Press(MenuItemControl::MenuKeyBack);
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "TeamSelectPopupMenu");
+    for (int text : {915, 916}) EXPECT_EQ(drawType(text), MenuGraphicLegendItem::kNormal) << text;
+    Press(kSelect);  // the same team again
+    EXPECT_STREQ(Menu::CurrentMenu[0]->m_documentName, "PlayerSelectPopupMenu");
     Press(kDown);
     Press(kSelect);  // the question; no keeps everyone where he is
     Press(kSelect);
@@ -580,9 +601,87 @@ TEST_F(FrontEndEditScreens, APlayerChosenFromAnotherSquadIsExchangedAfterTheQues
     EXPECT_EQ(module_menus::CurrentReplacePlayerMenu(), nullptr);
 }
 
+// The editor's figure wears his team's kit as the match composes it: the
+// shirt of a team's home slot and of its goalkeeper's slot in the menus has
+// the colour the match's own composition of that team gives; a team is
+// composed once (the same textures while it stays), another team's kit
+// replaces it, no team leaves nothing registered, and the front end's end
+// lets it go.
+TEST_F(FrontEndEditScreens, TheFiguresKitIsTheTeamsAsTheMatchComposesIt) {
+    using Compose = bool (*)(int16_t, bool, uint32_t*);
+    const auto compose = DllManager::FunctionAs<Compose>(DllManager::kOgMenus, "_ZN8MenuKits14ComposeTeamKitEsbPj");
+    const auto reset = DllManager::FunctionAs<void (*)()>(DllManager::kOgMenus, "_ZN8MenuKits23ResetMenuPlayerTexturesEv");
+    ASSERT_NE(compose, nullptr);
+    ASSERT_NE(reset, nullptr);
+    uint32_t shirt = 0;
+    EXPECT_FALSE(compose(-1, false, &shirt));
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), -1);
+
+    // The match's composition of team 1 at home (slots 0 and 1).
+    auto home = std::make_unique<StaticTeamData>(), away = std::make_unique<StaticTeamData>();
+    gStatsDatabase.LoadTeamFullData(1, *home);
+    gStatsDatabase.LoadTeamFullData(0, *away);
+    std::vector<void*> files;
+    auto read = [&](const char* path) {
+        int size = 0;
+        void* file = LoadFile_func(nullptr, path, &size);
+        files.push_back(file);
+        return LayerTemplate::Read(file, uint32_t(size), path);
+    };
+    const LayerTemplate shirtTemplate = read(MatchKits::kShirtTemplate);
+    const LayerTemplate sleeveTemplate = read(MatchKits::kSleeveTemplate);
+    // The goalkeepers' own templates where the disc has them, as the match.
+    LayerTemplate keeperTemplates[2];
+    const LayerTemplate* keepers[2] = {nullptr, nullptr};
+    const char* keeperPaths[2] = {MatchKits::kKeeperShirtTemplate, MatchKits::kKeeperSleeveTemplate};
+    for (int i = 0; i < 2; ++i)
+        if (FileSystem::FileExists(keeperPaths[i])) {
+            keeperTemplates[i] = read(keeperPaths[i]);
+            keepers[i] = &keeperTemplates[i];
+        }
+    const SingleKitData officials{};
+    ASSERT_GT(MatchKits::ComposeKitTextures(*home, *away, officials, shirtTemplate, sleeveTemplate, keepers[0],
+                                            keepers[1], KzGameSettings::m_GameVersion),
+              0);
+    auto matchShirt = [](const char* name) {
+        const Texture* t = TexManager::GetNamedTexture(name);
+        return t != nullptr && t->Bitmap() != nullptr ? MatchKits::ShirtColour(*t->Bitmap()) : 0xFFFFFFFFu;
+    };
+    const uint32_t outfield = matchShirt("_kit0_shirt.pim"), keeper = matchShirt("_kit1_shirt.pim");
+    for (int slot = 0; slot < MatchKits::kSlots; ++slot)
+        for (const char* part : {"shirt", "socks"})
+            TexManager::RemoveTex(TexManager::GetTexId(("_kit" + std::to_string(slot) + "_" + part + ".pim").c_str()));
+    for (void* file : files) Free(file);
+
+    ASSERT_TRUE(compose(1, false, &shirt));
+    EXPECT_EQ(shirt, outfield);
+    const int first = TexManager::GetTexId("_menukit_shirt.pim");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(MatchKits::ShirtColour(*TexManager::GetTexture(first)->Bitmap()), outfield);
+    ASSERT_TRUE(compose(1, false, &shirt));
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), first);
+    ASSERT_TRUE(compose(1, true, &shirt));
+    EXPECT_EQ(shirt, keeper);
+    ASSERT_TRUE(compose(0, false, &shirt));
+    EXPECT_GE(TexManager::GetTexId("_menukit_socks.pim"), 0);
+    reset();
+    EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), -1);
+    EXPECT_EQ(TexManager::GetTexId("_menukit_socks.pim"), -1);
+}
+
 // In a season's context a team-management list keeps the module's player
 // information and season figures beside it, following the cursor.
 TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesideIt) {
+    // Their looks as the front end's chunk set registers them (each entry
+    // read in place).
+    std::vector<std::unique_ptr<test::CompiledEntry>> looks;
+    for (const char* name : {"PlayerInfoPopupMenu", "PlayerSeasonStatsPopupMenu"}) {
+        std::ifstream in(test::SourceDir() + "/content/menus/looks/" + name + ".xml");
+        ASSERT_TRUE(in.good()) << name;
+        looks.push_back(std::make_unique<test::CompiledEntry>(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())));
+        LoadMenuXmlChunk(looks.back()->bytes, name, looks.back()->size, nullptr);
+    }
     // The front end's squads: the team's own data.
     Menu::m_IsOutGame = true;
     StaticTeamData team;
@@ -616,6 +715,22 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
         return s.ToAscii();
     };
     EXPECT_EQ(name(), fullName(0));
+    // Their looks: the information's columns from "INFOCOLUMNPOS…", its rows
+    // from its corner, the figures' from "STATSCOLUMNPOS…" and the first
+    // column's height; each draws its look's box.
+    EXPECT_STREQ(info->m_keyPrefix, "INFO");
+    EXPECT_EQ(info->m_noMargin, 1);
+    EXPECT_STREQ(figures->m_keyPrefix, "STATS");
+    EXPECT_EQ(figures->m_originFromFirstCol, 1);
+    // The look's columns survive the rows made for the player: the value
+    // 0.065 right of the label, the figure against the box's right edge.
+    ASSERT_EQ(info->ColumnFormatCount(), 2u);
+    EXPECT_NEAR(info->GetColX(1), 0.065f, 1e-5f);
+    ASSERT_EQ(figures->ColumnFormatCount(), 2u);
+    EXPECT_EQ(figures->ColumnFormat(1)->m_alignment, MenuString::kRight);
+    EXPECT_NEAR(figures->GetColX(1) + figures->GetColWidth(1), 0.2f, 1e-5f);
+    EXPECT_GT(info->m_symbols.Count(), 0);
+    EXPECT_GT(figures->m_symbols.Count(), 0);
     ASSERT_GT(list.ItemCount(), 1);
     ASSERT_EQ(list.GetSelected(), list.FirstItem());
     list.CursorDown();
@@ -625,6 +740,7 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
     list.Exit();
     EXPECT_EQ(list.InfoPopup(), nullptr);
     Menu::m_IsOutGame = false;
+    Menu::FreeMenuDocuments();
 }
 
 }  // namespace front_end_edit_screens_test

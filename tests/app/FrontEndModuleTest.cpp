@@ -52,7 +52,8 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
           "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
           "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
           "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu", "CareerSeasonEndMenu",
-          "CareerSquadTablePopupMenu", "PlayerInfoPopupMenu", "PlayerSeasonStatsPopupMenu"})
+          "CareerSquadTablePopupMenu", "PlayerInfoPopupMenu", "CustomPlayerInfoPopupMenu",
+          "PlayerSeasonStatsPopupMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;
 }
 

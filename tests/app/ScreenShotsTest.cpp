@@ -254,11 +254,12 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     fs::remove(log);
 }
 
-// The player editor shows the chosen player in 3D: the figure in his red
-// home kit stands between the abilities' names and their bars, which stay
-// in sight; the names' side has none of that red. (Title, main menu, Edit,
-// the first team's first player, his editor; the editor open for some 120
-// frames, the shot on the last.)
+// The player editor shows the chosen player in 3D: the figure in his
+// team's kit (the first team's goalkeeper: its goalkeeper kit, composed as
+// the match composes it) stands between the abilities' names and their
+// bars, which stay in sight; the names' side has none of the shirt's
+// colour. (Title, main menu, Edit, the first team's first player, his
+// editor; the editor open for some 120 frames, the shot on the last.)
 TEST(ScreenShots, ThePlayerEditorShowsThePlayerInThreeD) {
     const fs::path dir = fs::temp_directory_path() / ("football-editor-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -297,10 +298,20 @@ TEST(ScreenShots, ThePlayerEditorShowsThePlayerInThreeD) {
             }
         return n;
     };
-    auto red = [](int r, int g, int b) { return r > g + 60 && r > b + 50; };
+    // The shirt's commonest colour as composed for his team.
+    const size_t said = text.find("(shirt ");
+    ASSERT_NE(said, std::string::npos) << text;
+    const unsigned shirt = unsigned(std::stoul(text.substr(said + 7, 6), nullptr, 16));
+    const float sr = float(shirt >> 16), sg = float(shirt >> 8 & 0xFF), sb = float(shirt & 0xFF);
+    const float ss = sr + sg + sb;
+    // The lights darken it: the same shares of red, green and blue.
+    auto kit = [&](int r, int g, int b) {
+        const float s = float(r + g + b);
+        return s >= 40.0f && std::fabs(r / s - sr / ss) + std::fabs(g / s - sg / ss) + std::fabs(b / s - sb / ss) < 0.06f;
+    };
     auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-    EXPECT_GT(count(232, 140, 214, 212, red), 800) << shots.back();
-    EXPECT_LT(count(0, 140, 225, 230, red), 50) << shots.back();
+    EXPECT_GT(count(232, 140, 214, 212, kit), 300) << shots.back();
+    EXPECT_LT(count(0, 140, 225, 230, kit), 50) << shots.back();
     EXPECT_GT(count(466, 225, 90, 138, white), 1500) << shots.back();  // the bars
     fs::remove_all(dir);
     fs::remove(log);

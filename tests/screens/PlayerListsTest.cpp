@@ -228,6 +228,72 @@ TEST_F(PlayerListsTest, RowsAreColouredByTheirPartInTheMatch) {
     list.Exit();
 }
 
+// In a match the rows follow the substitutions: once one is carried out the
+// player who went off sits on the bench light at alpha 64 and cannot be
+// picked, the one who came on is a starter like any; a starter going off in
+// a substitution that is requested but no longer ready (its incoming player
+// was not in the match squad, so nothing changed places) is grey and cannot
+// be marked.
+TEST_F(PlayerListsTest, InAMatchAnUnreadySubstitutionGreysItsStarter) {
+    struct Case {
+        int16_t on;          // the incoming player
+        bool offIsStarter;   // 103 still among the starters afterwards
+    };
+    const Case cases[] = {{111, false}, {115, true}};
+    // A match's squads are built from the match's teams; put back whatever
+    // way the test leaves.
+    struct Restore {
+        uint8_t squadSize = gMatchData.squadSize;
+        std::unique_ptr<StaticTeamData> home = std::make_unique<StaticTeamData>(gMatchData.Team(0));
+        ~Restore() {
+            gMatchData.squadSize = squadSize;
+            gMatchData.Team(0) = *home;
+            Menu::m_IsOutGame = true;
+        }
+    } restore;
+    for (const Case& c : cases) {
+        gMatchData.squadSize = 14;
+        gMatchData.Team(0) = *team;
+        Menu::m_IsOutGame = false;
+        manager().SetTeam(&gMatchData.Team(0));
+        manager().InitialiseCurrentPlayerList();
+        ASSERT_EQ(manager().GetMatchSquadSize(), 14);
+        ASSERT_TRUE(manager().RequestSubstitution(103, c.on)) << c.on;
+        manager().CompleteSubstitutions();
+        ASSERT_EQ(manager().GetRequestedSubstitutions().size(), 1u);
+        EXPECT_EQ(manager().GetRequestedSubstitutions()[0]->ready, 0);
+        StartingLineupPopupMenu list(TextID{5}, &control, TrueFunc, &manager());
+        list.Setup();
+        Open(list);
+        PlayerMenuItem* off = nullptr;
+        PlayerMenuItem* on = nullptr;
+        for (MenuItem* item = list.FirstItem(); item != nullptr; item = item->m_next) {
+            auto* row = static_cast<PlayerMenuItem*>(item);
+            if (row->GetPlayerId() == 103) off = row;
+            if (row->GetPlayerId() == c.on) on = row;
+        }
+        ASSERT_NE(off, nullptr) << c.on;
+        const int index = manager().FindPlayerByAbsoluteId(103, false);
+        EXPECT_EQ(index < TeamManager::GetStartersCount(), c.offIsStarter) << c.on;
+        EXPECT_FALSE(off->IsAvailable()) << c.on;
+        bool substitutedOff = false;
+        const RGBA32 colour = list.RowColour(off, &substitutedOff);
+        EXPECT_EQ(colour, c.offIsStarter ? PlayerListPopupMenu::kGrey : PlayerListPopupMenu::kLight) << c.on;
+        EXPECT_EQ(substitutedOff, !c.offIsStarter) << c.on;
+        if (!c.offIsStarter) {
+            ASSERT_NE(on, nullptr);
+            EXPECT_TRUE(on->IsAvailable());
+            EXPECT_EQ(list.RowColour(on, nullptr), PlayerListPopupMenu::kLight);
+        }
+        // SQUARE with the cursor put on him never marks him.
+        list.SetSelected(off);
+        Press(list, kPadSquare);
+        EXPECT_NE(list.m_markedId, 103) << c.on;
+        list.Exit();
+        Clear();
+    }
+}
+
 TEST_F(PlayerListsTest, TheCompareEntryOfTheScreenIsDimmedWhileNoListIsOpen) {
     TeamManagementMenu half(TextID{7}, &control, TrueFunc);
     half.SetTeamManager(&manager());

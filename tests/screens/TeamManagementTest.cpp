@@ -4,22 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Controller.h"
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
 #include "manage/match/MatchManager.h"
+#include "menu/ChunkLoaders.h"
 #include "menu/Menu.h"
 #include "menu/MenuItemControl.h"
 #include "menu/SelectionItem.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/graphics/MenuGraphicList.h"
+#include "menu/graphics/MenuObjectManager.h"
 #include "screens/FormationDisplay.h"
 #include "screens/LineupEditors.h"
 #include "screens/PlayerList.h"
 #include "screens/TeamAssignment.h"
 #include "screens/TeamManagementMenu.h"
+#include "tests/common/CompiledDocument.h"
 
 namespace team_management_test {
 
@@ -96,6 +100,47 @@ TEST_F(TeamManagementTest, HalvesArePlayedByThePadsOfTheirSide) {
         EXPECT_STREQ(twin.Half(1)->m_documentName, "RightTeamManagementMenu");
         twin.Exit();
     }
+}
+
+// The half on the right is the second player's: its editors, their lists
+// and the captain's picker draw his cursor and marker; the left half's the
+// first player's.
+TEST_F(TeamManagementTest, TheRightHalfsListsShowTheSecondPlayersCursorAndMarker) {
+    // Each chunk entry is read in place: one buffer a cursor.
+    const char* const names[] = {"cursor", "listcursor", "markercursor"};
+    std::vector<std::unique_ptr<test::CompiledEntry>> shapes;
+    for (const char* name : names) {
+        shapes.push_back(
+            std::make_unique<test::CompiledEntry>("<CURSOR><POSITION>0,0</POSITION><TAIL><SHAPES/></TAIL></CURSOR>"));
+        LoadMenuCursorChunk(shapes.back()->bytes, name, shapes.back()->size, nullptr);
+    }
+    const auto tail = [](const char* name) {
+        return &static_cast<MenuCursor*>(Menu::mMenuReferences.ResolveReference(name))->Tail();
+    };
+    gMatchData.SetControllerSide(0, 0);
+    gMatchData.SetControllerSide(1, 2);
+    TeamManagementTwinMenu twin(TextID{7}, &control, TrueFunc);
+    twin.Setup();
+    for (int team = 0; team < 2; ++team) {
+        const std::string p2 = team == 1 ? "p2" : "";
+        PopupMenuSelectionItem* editors = twin.Half(team)->EditorChooser();
+        auto* lineup = static_cast<PlayerListPopupMenu*>(editors->m_slots[0]);
+        lineup->Setup();
+        EXPECT_EQ(lineup->m_cursorName, "listcursor" + p2) << team;
+        EXPECT_EQ(lineup->m_marker.m_marker.m_symbolInstance.GetGraphic(), tail(("markercursor" + p2).c_str()))
+            << team;
+        EXPECT_EQ(std::string(editors->m_slots[1]->m_cursorName), "cursor" + p2) << team;
+        auto* roles = static_cast<TeamAssignmentPopupMenu*>(editors->m_slots[2]);
+        roles->Setup();
+        ASSERT_NE(roles->Picker(), nullptr);
+        roles->Picker()->Setup();
+        EXPECT_EQ(roles->Picker()->m_cursorName, "listcursor" + p2) << team;
+        EXPECT_EQ(roles->Picker()->m_marker.m_cursor.m_symbolInstance.GetGraphic(),
+                  tail(("listcursor" + p2).c_str()))
+            << team;
+    }
+    twin.Exit();
+    ReleaseSymbols(Menu::GeneralObjects());
 }
 
 TEST_F(TeamManagementTest, ATeamNameLongerThan19CharactersIsCutWithAFullStop) {

@@ -259,7 +259,9 @@ void KzEditPlayerStatsMenu::Setup() {
     if (m_figure == nullptr && MenuPlayer::GetRenderedTexture(0) != nullptr && MenuKits::Load()) {
         auto figure = std::make_unique<MenuPlayer>(kFigurePlace, kFigureWidth, kFigureHeight, "MENU_LIGHTS_PLAYER",
                                                    nullptr, false);
-        if (MenuKits::DressMenuPlayer(*figure)) {
+        // In his own team's kit, a goalkeeper in theirs.
+        const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
+        if (MenuKits::DressMenuPlayer(*figure, team >= 0 ? team : m_team, m_stats.position == 0)) {
             figure->SetUsingAnimation(MenuPlayer::kPose);
             figure->m_targetRotation.y = kFigureTurn;
             m_figure = std::move(figure);
@@ -400,6 +402,20 @@ void ReplacePlayerMenu::Chosen(FunctionItem* item) {
 }
 
 TeamSelectPopupMenu* ReplacePlayerMenu::GetTeamSelectPopup() { return m_teamSelect; }
+
+void ReplacePlayerMenu::CreateLegend() {
+    m_legend.SetMenu(this);
+    m_legend.Add(edit_texts::kReplaceLegend, MenuItemControl::MenuKeySelect);
+    m_legend.Add(edit_texts::kBrowseLegend, MenuItemControl::MenuKeyUp);
+    if (m_backMode == 0) m_legend.Add(349, MenuItemControl::MenuKeyBack);
+    m_legend.Setup();
+}
+
+void ReplacePlayerMenu::DimListLegend(bool dimmed) {
+    for (int text : {edit_texts::kReplaceLegend, edit_texts::kBrowseLegend})
+        if (MenuGraphicLegendItem* entry = m_legend.FindItem(TextID(text)))
+            entry->SetDrawType(dimmed ? MenuGraphicLegendItem::kDimmed : MenuGraphicLegendItem::kNormal);
+}
 
 void ReplacePlayerMenu::Setup() {
     Menu::Setup();

@@ -46,6 +46,10 @@ enum : int {
     kCannotReplace = 1779,
     kAnyChoice = 1780,
     kNationality = 2450,
+    // The replace-player screen's legend: choosing and moving among the
+    // players found, dimmed while a squad's list has the keys.
+    kReplaceLegend = 915,
+    kBrowseLegend = 916,
 };
 }  // namespace edit_texts
 
@@ -160,6 +164,11 @@ public:
 
     void Setup() override;
     void Exit() override;
+    // 915 on select, 916 on the up and down keys, then back.
+    void CreateLegend() override;
+    // The two entries of the screen's own list, dimmed while a squad's list
+    // is up (its BACK puts them back).
+    void DimListLegend(bool dimmed);
 
     // The screen while it is open; null otherwise.
     static ReplacePlayerMenu* m_pCurrentInstance;

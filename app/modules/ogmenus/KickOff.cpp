@@ -49,12 +49,17 @@ void PrepareMatch(const MatchChoice& choice) {
 }
 
 void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemControl* control) {
-    LogPrintf(kLogInfo, "ogmenus: choosing sides\n");
     PadMenu::SetHomeAwayCpuAvail(true, true, true);
     chain.reset();
     // Titled as the match's controller screen; 1576 heads its user-record column.
     auto* pads = new PadMenu(TextID{3}, control, TrueFunc);
     auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
+    // After the screen is made (which puts the context back to 0): a
+    // season's fixture shows the players' information and season figures
+    // beside the squads' lists, and offers the shirt numbers.
+    TeamManagementMenu::m_Context = gMatchData.matchType == 2 ? 1 : 0;
+    LogPrintf(kLogInfo, "ogmenus: choosing sides%s\n",
+              TeamManagementMenu::m_Context == 1 ? " (a season fixture: each player's information beside the lists)" : "");
     auto* last = new KickOffMenu(control);
     pads->m_nextMenu = teams;
     teams->m_nextMenu = last;

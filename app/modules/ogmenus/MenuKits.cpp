@@ -1,13 +1,19 @@
 #include "app/modules/ogmenus/MenuKits.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/GameSettings.h"
+#include "app/MatchKits.h"
 #include "app/modules/ogmenus/EditMenu.h"
 #include "core/FileSystem.h"
+#include "data/StaticTeamData.h"
+#include "data/StatsDatabase.h"
+#include "gfx/LayerTemplate.h"
 #include "core/MemPool.h"
 #include "gfx/BitMap.h"
 #include "gfx/TexManager.h"
@@ -25,7 +31,8 @@ struct Dress {
     ModelManager::MaterialType type;
     const char* file;
 };
-// The match's stand-in home kit until the menus compose the team's own.
+// The stand-in home kit (worn when a team's kit does not compose), then
+// what every player of the match wears beside his kit.
 constexpr Dress kDress[] = {{ModelManager::kShirtShorts, "home_kit.pim"}, {ModelManager::kSleeveSocks, "home_socks.pim"},
                             {ModelManager::kSkin, "skin.pim"},            {ModelManager::kBoot, "boots.pim"},
                             {ModelManager::kFace, "face.pim"},            {ModelManager::kHair, "hair.pim"}};
@@ -35,6 +42,26 @@ int gTextureIds[kDressCount] = {-1, -1, -1, -1, -1, -1};
 // The pictures' files: their bitmaps read the texels in place.
 void* gImages[kDressCount] = {};
 bool gBodyMade = false, gHeadMade = false;
+
+// The kit templates (the goalkeepers' when the disc has them), read with
+// the meshes and kept in their files.
+constexpr const char* kTemplates[4] = {MatchKits::kShirtTemplate, MatchKits::kSleeveTemplate,
+                                       MatchKits::kKeeperShirtTemplate, MatchKits::kKeeperSleeveTemplate};
+void* gTemplateFiles[4] = {};
+LayerTemplate gTemplates[4];
+// The composed kit's two textures and the team and kind they show.
+constexpr const char* kTeamKitNames[2] = {"_menukit_shirt.pim", "_menukit_socks.pim"};
+int gTeamKitIds[2] = {-1, -1};
+int gTeamKitOf = -1;  // team * 2 + keeper
+uint32_t gTeamKitShirt = 0;
+
+void RemoveTeamKit() {
+    for (int& id : gTeamKitIds) {
+        if (id >= 0) TexManager::RemoveTex(id);
+        id = -1;
+    }
+    gTeamKitOf = -1;
+}
 
 void* ReadWhole(const char* path, int* size) {
     void* file = LoadFile_func(nullptr, path, size);
@@ -63,7 +90,15 @@ bool MenuKits::Load() {
         SoftSkinnedManager::ConstructMesh(head, SkinnedMeshBaseName(kHeadMesh).c_str(), size, true);
         gHeadMade = true;
     }
-    bool all = gBodyMade && gHeadMade;
+    for (int i = 0; i < 4; ++i) {
+        // The goalkeepers' templates are optional, as in the match.
+        if (i >= 2 && !FileSystem::FileExists(kTemplates[i])) continue;
+        if (void* file = ReadWhole(kTemplates[i], &size)) {
+            gTemplateFiles[i] = file;
+            gTemplates[i] = LayerTemplate::Read(file, uint32_t(size), kTemplates[i]);
+        }
+    }
+    bool all = gBodyMade && gHeadMade && gTemplateFiles[0] != nullptr && gTemplateFiles[1] != nullptr;
     for (int i = 0; i < kDressCount; ++i) {
         const std::string path = std::string("characters/") + kDress[i].file;
         void* image = ReadWhole(path.c_str(), &size);
@@ -89,11 +124,58 @@ bool MenuKits::Load() {
     return true;
 }
 
-bool MenuKits::DressMenuPlayer(MenuPlayer& player) {
+bool MenuKits::ComposeTeamKit(int16_t team, bool keeper, uint32_t* shirtColour) {
+    if (!Load() || team < 0 || team >= gStatsDatabase.NumTeams()) return false;
+    const int of = team * 2 + (keeper ? 1 : 0);
+    if (of == gTeamKitOf) {
+        if (shirtColour != nullptr) *shirtColour = gTeamKitShirt;
+        return true;
+    }
+    RemoveTeamKit();
+    auto data = std::make_unique<StaticTeamData>();
+    gStatsDatabase.LoadTeamFullData(team, *data);
+    // The team's slot as the match dresses its home side: its outfield or
+    // goalkeeper kit, composed at the match's size.
+    static const SingleKitData kNoOfficials{};
+    const MatchKits::SlotKits kits = MatchKits::KitsOfSlot(keeper ? 1 : 0, *data, *data, kNoOfficials);
+    BitMap* parts[2] = {};
+    for (int part = 0; part < 2; ++part) {
+        const int keeperTemplate = 2 + part;
+        const LayerTemplate& templ =
+            keeper && gTemplateFiles[keeperTemplate] != nullptr ? gTemplates[keeperTemplate] : gTemplates[part];
+        parts[part] = MatchKits::ComposeSlotPart(kits, templ, part, KzGameSettings::m_GameVersion,
+                                                 MatchKits::kTextureSide);
+    }
+    if (parts[0] == nullptr || parts[1] == nullptr) {
+        delete parts[0];
+        delete parts[1];
+        return false;
+    }
+    gTeamKitShirt = MatchKits::ShirtColour(*parts[0]);
+    for (int part = 0; part < 2; ++part) {
+        // Through the second ring, as the figure's other pictures.
+        gTeamKitIds[part] =
+            TexManager::AddTex(parts[part], kTeamKitNames[part], Texture::kPath3, Texture::kPath3, nullptr, true);
+        if (Texture* t = TexManager::GetTexture(gTeamKitIds[part])) t->m_ringClass = 1;
+    }
+    gTeamKitOf = of;
+    if (shirtColour != nullptr) *shirtColour = gTeamKitShirt;
+    return true;
+}
+
+bool MenuKits::DressMenuPlayer(MenuPlayer& player, int16_t team, bool keeper) {
     if (!Load()) return false;
     player.AddHardMesh(kBodyMesh);
     player.AddSoftMesh(kHeadMesh);
     for (int i = 0; i < kDressCount; ++i) player.SetMaterial(kDress[i].type, TexManager::GetTexture(gTextureIds[i]));
+    uint32_t shirt = 0;
+    if (ComposeTeamKit(team, keeper, &shirt)) {
+        player.SetMaterial(ModelManager::kShirtShorts, TexManager::GetTexture(gTeamKitIds[0]));
+        player.SetMaterial(ModelManager::kSleeveSocks, TexManager::GetTexture(gTeamKitIds[1]));
+        LogPrintf(kLogInfo, "Menu figure: %s and %s in team %d's %s kit (shirt %06X), target menuplayer%d\n",
+                  kBodyMesh, kHeadMesh, int(team), keeper ? "goalkeeper" : "outfield", shirt, int(player.Slot() + 1));
+        return true;
+    }
     LogPrintf(kLogInfo, "Menu figure: %s and %s in %s, target menuplayer%d\n", kBodyMesh, kHeadMesh, kDress[0].file,
               int(player.Slot() + 1));
     return true;
@@ -101,6 +183,12 @@ bool MenuKits::DressMenuPlayer(MenuPlayer& player) {
 
 void MenuKits::ResetMenuPlayerTextures() {
     KzEditPlayerStatsMenu::ReleaseFigure();
+    RemoveTeamKit();
+    for (int i = 0; i < 4; ++i) {
+        if (gTemplateFiles[i] != nullptr) Free(gTemplateFiles[i]);
+        gTemplateFiles[i] = nullptr;
+        gTemplates[i] = LayerTemplate{};
+    }
     for (int i = 0; i < kDressCount; ++i) {
         if (gTextureIds[i] >= 0) TexManager::RemoveTex(gTextureIds[i]);
         gTextureIds[i] = -1;

@@ -18,17 +18,6 @@ UnicodeString Name(const uint16_t* text) {
     return s;
 }
 
-// Emptied, a table forgets the widths its look gave its two columns: the
-// new rows are laid within them again.
-void EmptyKeepingColumns(TablePopupMenu& table) {
-    const bool measured = table.HasColStructs();
-    const float widths[2] = {table.GetColWidth(0), table.GetColWidth(1)};
-    table.DeleteAllItems();
-    table.initTable(0, 2);
-    if (!measured) return;
-    for (unsigned char c = 0; c < 2; ++c) table.SetColWidth(c, widths[c]);
-}
-
 }  // namespace
 
 // ---- PlayerInfoPopupMenu ----
@@ -52,7 +41,8 @@ PlayerInfoPopupMenu* PlayerInfoPopupMenu::Make(TextID title, MenuItemControl* co
 void PlayerInfoPopupMenu::SetPlayerId(int player) { m_player = player; }
 
 void PlayerInfoPopupMenu::CreateTable(bool refresh) {
-    EmptyKeepingColumns(*this);
+    // Rows only: the two columns keep the widths their look gave them.
+    DeleteAllRows();
     const StaticPlayerData* player =
         m_team != nullptr && m_player >= 0 ? m_team->GetPlayerById(int16_t(m_player)) : nullptr;
     if (player == nullptr) return;
@@ -99,7 +89,8 @@ KzSeasonStatsPopupMenu* KzSeasonStatsPopupMenu::Make(TextID title, MenuItemContr
 void KzSeasonStatsPopupMenu::SetPlayerId(int16_t player) { m_player = player; }
 
 void KzSeasonStatsPopupMenu::CreateTable(bool refresh) {
-    EmptyKeepingColumns(*this);
+    // Rows only: the two columns keep the widths their look gave them.
+    DeleteAllRows();
     for (uint32_t& f : m_figures) f = 0;
     if (m_player < 0) return;
     const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
@@ -199,6 +190,8 @@ void TeamSelectPopupMenu::OpenSquad(int16_t team) {
     m_playerSelect->SetInTransition("fade_in_transition");
     m_playerSelect->SetOutTransition("fade_out_transition");
     LogPrintf(kLogInfo, "Edit: squad of team %d listed\n", team);
+    // The squad's list has the keys now; its BACK lights the entries again.
+    if (ReplacePlayerMenu* replace = ReplacePlayerMenu::m_pCurrentInstance) replace->DimListLegend(true);
     PostOpen(m_playerSelect.get(), false, true);
 }
 
