@@ -113,7 +113,9 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         const uint64_t limit = uint64_t(kGsMemoryBytes) * 2;
         apart = f1 <= limit && z1 <= limit && (f1 <= z0 || z1 <= f0);
     }
-    quad = simple && apart && !ate && fbWrite && (!abe || (blendOver && !pabe));
+    // An alpha test that keeps the alpha bits of a failing fragment alone
+    // (RGB_ONLY) would want a mask of its own for each fragment.
+    quad = simple && apart && (!ate || afail <= 2) && fbWrite && (!abe || (blendOver && !pabe));
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;

@@ -395,12 +395,13 @@ struct GsPixelPipe {
         WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
     }
-    // A simple pipe whose fragments take no alpha test and blend, if at
-    // all, by the usual rule whatever their alpha, over a frame that no
-    // write can carry into the depth buffer (nor a depth write into the
-    // frame): four fragments that have passed their depth tests are plotted
-    // at once (PlotQuad), their depths written, as each fragment's depth
-    // word is its own.
+    // A simple pipe whose fragments blend, if at all, by the usual rule
+    // whatever their alpha, and whose alpha test, if any, drops a failing
+    // fragment whole or keeps only its colour or only its depth, over a
+    // frame that no write can carry into the depth buffer (nor a depth
+    // write into the frame): four fragments that have passed their depth
+    // tests are plotted at once (PlotQuad), their depths written, as each
+    // fragment's depth word is its own.
     bool quad = false;
 
     // PlotSimple of the fragments of a quad pipe that `passed` names (bit k
