@@ -97,7 +97,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogG = int(GsBits(fogcol, 8, 8));
     fogB = int(GsBits(fogcol, 16, 8));
 
-    plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
+    plain = !fge && !ate && !date && ztst == 1 && !abe && fbWrite && fpsm == kPsmCt32;
     simple = !date && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
     fogPacked = uint32_t(fogR) | (uint32_t(fogG) << 8) | (uint32_t(fogB) << 16);
     // Four fragments at once need their depth tests read before any of

@@ -324,6 +324,13 @@ TEST_F(GsRasterTest, FrameMaskKeepsTheMaskedBits) {
         if ((c.prim & 7) == kGsSprite) Xyz(16, 16);
         EXPECT_EQ(Px(0, 0), c.expect) << std::hex << c.prim;
     }
+    // A clear of whole rows, filled a row at a time, keeps them too.
+    Fill(0x11223344);
+    Prim(kGsSprite);
+    Colour(0xAABBCCDD);
+    Xyz(0, 0);
+    Xyz(64 * 16, 8 * 16);
+    EXPECT_EQ(Count(0xAA22CC44u), 64 * 8);
 }
 
 TEST_F(GsRasterTest, FogAtBothEnds) {
