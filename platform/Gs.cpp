@@ -295,32 +295,45 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     // PutPixel would write one by one.
     auto putRow = [&t, this](const uint8_t* from, uint32_t n) {
         uint8_t* mem = m_memory.Bytes();
-        const uint32_t y = t.y0 + t.y, x = t.x0 + t.x;
+        const uint32_t y = (t.y0 + t.y) & 2047, x = t.x0 + t.x;
+        // The row's pixels a page's stretch at a time: within a page only
+        // the offsets from its table row differ (the buffer's Nibble, worked
+        // once a stretch).
+        const GsBuffer& b = t.buffer;
+        const uint32_t wMask = (1u << b.wShift) - 1;
+        const uint32_t rowPage = (y >> b.hShift) * b.pagesAcross;
+        const uint32_t* rowTable = b.table + ((y & ((1u << b.hShift) - 1)) << b.wShift);
+        auto each = [&](auto put) __attribute__((always_inline)) {
+            for (uint32_t k = 0; k < n;) {
+                const uint32_t xk = (x + k) & 2047;
+                const uint32_t base = (b.bp + (rowPage + (xk >> b.wShift)) * 32) << 9;
+                const uint32_t* in = rowTable + (xk & wMask);
+                const uint32_t end = k + std::min(n - k, wMask + 1 - (xk & wMask));
+                for (; k < end; ++k, ++in) put((base + *in) & (kGsMemoryBytes * 2 - 1), k);
+            }
+        };
         switch (t.bits) {
         case 32:
-            for (uint32_t k = 0; k < n; ++k) WriteU32LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU32LE(from + 4 * k));
+            each([&](uint32_t nibble, uint32_t k) { WriteU32LE(mem + (nibble >> 1), ReadU32LE(from + 4 * k)); });
             break;
         case 24:
-            for (uint32_t k = 0; k < n; ++k) {
-                uint8_t* p = mem + (t.buffer.Nibble(x + k, y) >> 1);
+            each([&](uint32_t nibble, uint32_t k) {
+                uint8_t* p = mem + (nibble >> 1);
                 const uint8_t* d = from + 3 * k;
                 WriteU32LE(p, (ReadU32LE(p) & 0xFF000000u) | uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16);
-            }
+            });
             break;
         case 16:
-            for (uint32_t k = 0; k < n; ++k) WriteU16LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU16LE(from + 2 * k));
+            each([&](uint32_t nibble, uint32_t k) { WriteU16LE(mem + (nibble >> 1), ReadU16LE(from + 2 * k)); });
             break;
-        case 8:
-            for (uint32_t k = 0; k < n; ++k) mem[t.buffer.Nibble(x + k, y) >> 1] = from[k];
-            break;
+        case 8: each([&](uint32_t nibble, uint32_t k) { mem[nibble >> 1] = from[k]; }); break;
         default:
             // 4 bits: n pixels from n / 2 bytes, the low nibble first.
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t nibble = t.buffer.Nibble(x + k, y);
+            each([&](uint32_t nibble, uint32_t k) {
                 uint8_t& m = mem[nibble >> 1];
                 const uint32_t v = (from[k >> 1] >> (4 * (k & 1))) & 0xF;
                 m = (nibble & 1) ? uint8_t((m & 0x0F) | (v << 4)) : uint8_t((m & 0xF0) | v);
-            }
+            });
             break;
         }
         t.x += n;
