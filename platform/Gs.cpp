@@ -295,32 +295,45 @@ void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     // PutPixel would write one by one.
     auto putRow = [&t, this](const uint8_t* from, uint32_t n) {
         uint8_t* mem = m_memory.Bytes();
-        const uint32_t y = t.y0 + t.y, x = t.x0 + t.x;
+        const uint32_t y = (t.y0 + t.y) & 2047, x = t.x0 + t.x;
+        // The row's pixels a page's stretch at a time: within a page only
+        // the offsets from its table row differ (the buffer's Nibble, worked
+        // once a stretch).
+        const GsBuffer& b = t.buffer;
+        const uint32_t wMask = (1u << b.wShift) - 1;
+        const uint32_t rowPage = (y >> b.hShift) * b.pagesAcross;
+        const uint32_t* rowTable = b.table + ((y & ((1u << b.hShift) - 1)) << b.wShift);
+        auto each = [&](auto put) __attribute__((always_inline)) {
+            for (uint32_t k = 0; k < n;) {
+                const uint32_t xk = (x + k) & 2047;
+                const uint32_t base = (b.bp + (rowPage + (xk >> b.wShift)) * 32) << 9;
+                const uint32_t* in = rowTable + (xk & wMask);
+                const uint32_t end = k + std::min(n - k, wMask + 1 - (xk & wMask));
+                for (; k < end; ++k, ++in) put((base + *in) & (kGsMemoryBytes * 2 - 1), k);
+            }
+        };
         switch (t.bits) {
         case 32:
-            for (uint32_t k = 0; k < n; ++k) WriteU32LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU32LE(from + 4 * k));
+            each([&](uint32_t nibble, uint32_t k) { WriteU32LE(mem + (nibble >> 1), ReadU32LE(from + 4 * k)); });
             break;
         case 24:
-            for (uint32_t k = 0; k < n; ++k) {
-                uint8_t* p = mem + (t.buffer.Nibble(x + k, y) >> 1);
+            each([&](uint32_t nibble, uint32_t k) {
+                uint8_t* p = mem + (nibble >> 1);
                 const uint8_t* d = from + 3 * k;
                 WriteU32LE(p, (ReadU32LE(p) & 0xFF000000u) | uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16);
-            }
+            });
             break;
         case 16:
-            for (uint32_t k = 0; k < n; ++k) WriteU16LE(mem + (t.buffer.Nibble(x + k, y) >> 1), ReadU16LE(from + 2 * k));
+            each([&](uint32_t nibble, uint32_t k) { WriteU16LE(mem + (nibble >> 1), ReadU16LE(from + 2 * k)); });
             break;
-        case 8:
-            for (uint32_t k = 0; k < n; ++k) mem[t.buffer.Nibble(x + k, y) >> 1] = from[k];
-            break;
+        case 8: each([&](uint32_t nibble, uint32_t k) { mem[nibble >> 1] = from[k]; }); break;
         default:
             // 4 bits: n pixels from n / 2 bytes, the low nibble first.
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t nibble = t.buffer.Nibble(x + k, y);
+            each([&](uint32_t nibble, uint32_t k) {
                 uint8_t& m = mem[nibble >> 1];
                 const uint32_t v = (from[k >> 1] >> (4 * (k & 1))) & 0xF;
                 m = (nibble & 1) ? uint8_t((m & 0x0F) | (v << 4)) : uint8_t((m & 0xF0) | v);
-            }
+            });
             break;
         }
         t.x += n;
@@ -371,12 +384,20 @@ uint32_t GsChip::RasterHeight() const { return CurrentDisplayMode().mode == 2 ? 
 namespace {
 
 // A read circuit's registers, decoded once a frame: its display area in
-// raster clocks and lines, its magnification and the frame buffer it shows.
+// raster clocks and lines, its magnification and the frame buffer it shows,
+// with the buffer's addressing and the buffer column under each raster
+// column worked out once.
 struct DisplayCircuit {
     bool shown = false;  // off, or a format the display does not read
     uint32_t dx = 0, dy = 0, dw = 0, dh = 0, magh = 1, magv = 1;
     uint8_t psm = 0;
     uint32_t fbx = 0, fby = 0, bp = 0, bw = 0;
+    GsBuffer buffer;
+    // The raster columns inside the area (clocks rise along a line, so they
+    // run on from `first` to `last`; none when first > last) and the
+    // buffer's column under each.
+    uint32_t first = 1, last = 0;
+    uint32_t column[kGsRasterWidth] = {};
 
     DisplayCircuit(bool enabled, uint64_t fb, uint64_t disp) {
         psm = static_cast<uint8_t>(Bits(fb, 15, 5));
@@ -386,6 +407,15 @@ struct DisplayCircuit {
         dw = Bits(disp, 32, 12), dh = Bits(disp, 44, 11);
         fbx = Bits(fb, 32, 11), fby = Bits(fb, 43, 11);
         bp = Bits(fb, 0, 9) * 32, bw = Bits(fb, 9, 6);
+        if (!shown) return;
+        buffer = GsBuffer(psm, bp, bw);
+        for (uint32_t col = 0; col < kGsRasterWidth; ++col) {
+            const uint32_t clock = kGsDisplayOriginX + col * kGsClocksPerColumn;
+            if (clock < dx || clock - dx > dw) continue;
+            if (first > last) first = col;
+            last = col;
+            column[col] = (fbx + (clock - dx) / magh) & 2047;
+        }
     }
     // The frame buffer's row shown on a raster line; false outside the area.
     bool Row(uint32_t line, uint32_t& y) const {
@@ -393,11 +423,23 @@ struct DisplayCircuit {
         y = (fby + (line - dy) / magv) & 2047;
         return true;
     }
-    // Its colour at a raster clock of that row, as 0xAABBGGRR.
-    bool Pixel(const GsMemory& memory, uint32_t clock, uint32_t y, uint32_t& rgba) const {
-        if (clock < dx || clock - dx > dw) return false;
-        rgba = DisplayColour(psm, memory.ReadPixel(psm, bp, bw, (fbx + (clock - dx) / magh) & 2047, y));
-        return true;
+    // Row y's colours at the raster columns inside the area into
+    // colours[column], as 0xAABBGGRR; the others are left as they are.
+    void ReadRow(const uint8_t* bytes, uint32_t y, uint32_t* colours) const {
+        if (first > last) return;
+        switch (psm) {
+        case kPsmCt32:
+            for (uint32_t col = first; col <= last; ++col) colours[col] = ReadU32LE(bytes + buffer.Byte(column[col], y));
+            break;
+        case kPsmCt24:
+            for (uint32_t col = first; col <= last; ++col)
+                colours[col] = ReadU32LE(bytes + buffer.Byte(column[col], y)) | 0xFF000000u;
+            break;
+        default:
+            for (uint32_t col = first; col <= last; ++col)
+                colours[col] = DisplayColour(psm, ReadU16LE(bytes + buffer.Byte(column[col], y)));
+            break;
+        }
     }
 };
 
@@ -408,37 +450,45 @@ void GsChip::ReadDisplay(RgbaImage& out) const {
     const bool en1 = pmode & 1, en2 = (pmode >> 1) & 1, mmod = (pmode >> 5) & 1, slbg = (pmode >> 7) & 1;
     const uint32_t alp = Bits(pmode, 8, 8);
     const uint32_t bg = static_cast<uint32_t>(m_priv[static_cast<int>(GsPriv::Bgcolor)] & 0xFFFFFF);
-    // The registers are decoded once, not for each of the frame's pixels: a
-    // window copies the displayed frame at its blanks.
+    // The registers are decoded once, not for each of the frame's pixels,
+    // and each circuit's row is read on its own: a window copies the
+    // displayed frame at its blanks.
     const DisplayCircuit front(en1, m_priv[static_cast<int>(GsPriv::Dispfb1)], m_priv[static_cast<int>(GsPriv::Display1)]);
     const DisplayCircuit back(!slbg && en2, m_priv[static_cast<int>(GsPriv::Dispfb2)],
                               m_priv[static_cast<int>(GsPriv::Display2)]);
+    const uint8_t* bytes = m_memory.Bytes();
     out.width = kGsRasterWidth;
     out.height = RasterHeight();
-    out.pixels.assign(size_t(out.width) * out.height * 4, 0);
+    out.pixels.resize(size_t(out.width) * out.height * 4);
+    uint32_t under[kGsRasterWidth], over[kGsRasterWidth];
     for (uint32_t row = 0; row < out.height; ++row) {
         const uint32_t line = kGsDisplayOriginY + row;
         uint32_t frontY = 0, backY = 0;
         const bool frontRow = front.Row(line, frontY), backRow = back.Row(line, backY);
+        std::fill(std::begin(under), std::end(under), bg);
+        if (backRow) back.ReadRow(bytes, backY, under);
+        uint32_t overFirst = 1, overLast = 0;
+        if (frontRow) {
+            front.ReadRow(bytes, frontY, over);
+            overFirst = front.first;
+            overLast = front.last;
+        }
         uint8_t* p = &out.pixels[size_t(row) * out.width * 4];
         for (uint32_t col = 0; col < out.width; ++col, p += 4) {
-            const uint32_t clock = kGsDisplayOriginX + col * kGsClocksPerColumn;
-            uint32_t under = bg, over = 0;
-            if (backRow) back.Pixel(m_memory, clock, backY, under);
-            uint32_t result = under;
-            if (frontRow && front.Pixel(m_memory, clock, frontY, over)) {
-                const uint32_t a = mmod ? alp : (over >> 24);
+            uint32_t result = under[col];
+            if (col >= overFirst && col <= overLast) {
+                const uint32_t c = over[col];
+                const uint32_t a = mmod ? alp : (c >> 24);
                 // Alpha 255 and 0 give one side exactly: (c * 255 + 127) / 255 is c.
                 if (a == 255) {
-                    result = over & 0xFFFFFF;
+                    result = c;
                 } else if (a != 0) {
+                    const uint32_t u = result;
                     result = 0;
                     for (int k = 0; k < 3; ++k) {
-                        const uint32_t f = (over >> (8 * k)) & 0xFF, b = (under >> (8 * k)) & 0xFF;
+                        const uint32_t f = (c >> (8 * k)) & 0xFF, b = (u >> (8 * k)) & 0xFF;
                         result |= ((f * a + b * (255 - a) + 127) / 255) << (8 * k);
                     }
-                } else {
-                    result = under & 0xFFFFFF;
                 }
             }
             p[0] = static_cast<uint8_t>(result);

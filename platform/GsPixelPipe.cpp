@@ -97,7 +97,7 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
     fogG = int(GsBits(fogcol, 8, 8));
     fogB = int(GsBits(fogcol, 16, 8));
 
-    plain = !fge && !ate && !date && ztst == 1 && !abe && fbmsk == 0 && fpsm == kPsmCt32;
+    plain = !fge && !ate && !date && ztst == 1 && !abe && fbWrite && fpsm == kPsmCt32;
     simple = !date && fpsm == kPsmCt32 && (zSharesFb || (ztst == 1 && !zwrite));
     fogPacked = uint32_t(fogR) | (uint32_t(fogG) << 8) | (uint32_t(fogB) << 16);
     // Four fragments at once need their depth tests read before any of
@@ -113,7 +113,9 @@ void GsPixelPipe::Configure(const uint64_t* regs, uint32_t prim, GsMemory& memor
         const uint64_t limit = uint64_t(kGsMemoryBytes) * 2;
         apart = f1 <= limit && z1 <= limit && (f1 <= z0 || z1 <= f0);
     }
-    quad = simple && apart && !ate && fbWrite && (!abe || (blendOver && !pabe));
+    // An alpha test that keeps the alpha bits of a failing fragment alone
+    // (RGB_ONLY) would want a mask of its own for each fragment.
+    quad = simple && apart && (!ate || afail <= 2) && fbWrite && (!abe || (blendOver && !pabe));
     zKeep = zpsm == kPsmZ24 ? 0xFF000000u : 0;
 
     tme = (prim & kGsPrimTme) != 0;

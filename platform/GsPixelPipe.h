@@ -228,8 +228,9 @@ struct GsPixelPipe {
         return std::log2(1.0f / (aq > 0.0f ? aq : 1e-30f)) * float(1 << lodL) + lodK;
     }
 
-    // Nothing between a flat colour and the frame: no fog, no tests, no
-    // blending, no mask, a 32-bit frame. A span of such fragments is a fill.
+    // Nothing between a flat colour and the frame but the frame mask: no
+    // fog, no tests, no blending, a 32-bit frame. A span of such fragments
+    // is a fill.
     bool plain = false;
 
     // A pixel row's part of every address in it: the nibble address of its
@@ -287,6 +288,12 @@ struct GsPixelPipe {
             uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | ((uint32_t(a) | fba) << 24);
         if (z > zmax) z = zmax;
         const Row row = RowAt(y);
+        // The frame mask keeps the bits it covers (the match's clears keep
+        // the frame's alpha).
+        const uint32_t mask = fbmsk, masked = colour & ~mask;
+        auto put = [mask, masked, colour](uint8_t* fp) __attribute__((always_inline)) {
+            WriteU32LE(fp, mask == 0 ? colour : (ReadU32LE(fp) & mask) | masked);
+        };
         if (zSharesFb && zpsm != kPsmZ16 && zpsm != kPsmZ16s) {
             // Page by page: a page's stretch of the row differs only in the
             // offsets from its table row.
@@ -303,7 +310,7 @@ struct GsPixelPipe {
                         uint8_t* zp = mem + (((zPage + (*in ^ kDepthBlockTurn)) & kNibbles) >> 1);
                         WriteU32LE(zp, (ReadU32LE(zp) & keep) | z);
                     }
-                    WriteU32LE(mem + (((fbPage + *in) & kNibbles) >> 1), colour);
+                    put(mem + (((fbPage + *in) & kNibbles) >> 1));
                 }
                 x = end + 1;
             }
@@ -313,7 +320,7 @@ struct GsPixelPipe {
         for (int x = x0; x <= x1; ++x) {
             const Spot at = At(row, x);
             if (zwrite) WriteDepth(mem + at.zByte, z);
-            WriteU32LE(mem + at.fbByte, colour);
+            put(mem + at.fbByte);
         }
         pixels += uint64_t(x1 - x0 + 1);
     }
@@ -395,12 +402,13 @@ struct GsPixelPipe {
         WriteU32LE(fp, (dst & mask) | (out & ~mask));
         ++pixels;
     }
-    // A simple pipe whose fragments take no alpha test and blend, if at
-    // all, by the usual rule whatever their alpha, over a frame that no
-    // write can carry into the depth buffer (nor a depth write into the
-    // frame): four fragments that have passed their depth tests are plotted
-    // at once (PlotQuad), their depths written, as each fragment's depth
-    // word is its own.
+    // A simple pipe whose fragments blend, if at all, by the usual rule
+    // whatever their alpha, and whose alpha test, if any, drops a failing
+    // fragment whole or keeps only its colour or only its depth, over a
+    // frame that no write can carry into the depth buffer (nor a depth
+    // write into the frame): four fragments that have passed their depth
+    // tests are plotted at once (PlotQuad), their depths written, as each
+    // fragment's depth word is its own.
     bool quad = false;
 
     // PlotSimple of the fragments of a quad pipe that `passed` names (bit k

@@ -266,12 +266,25 @@ GS_INLINE void PerspectiveSpan(GsPixelPipe& p, const GsPixelPipe::LevelView& vie
                     passed |= 1 << k;
             }
             if (passed == 0) continue;
+            texture(rgba);
+            // The alpha test (fog leaves alpha as it is) decides, by its
+            // failing mode, which of the fragments that passed their depth
+            // tests write their depths and which their colours.
+            int plotted = passed, depthWritten = passed;
+            if (p.ate) {
+                int alphaPassed = 0;
+                for (int k = 0; k < 4; ++k)
+                    if (p.AlphaPasses(int(rgba.v[k] >> 24))) alphaPassed |= 1 << k;
+                if (p.afail == 0) plotted = depthWritten = passed & alphaPassed;
+                else if (p.afail == 1) depthWritten = passed & alphaPassed;
+                else plotted = passed & alphaPassed;
+            }
             if (p.zwrite)
                 for (int k = 0; k < 4; ++k)
-                    if (passed & (1 << k)) p.WriteSimpleDepth(at[k], zs[k]);
-            texture(rgba);
+                    if (depthWritten & (1 << k)) p.WriteSimpleDepth(at[k], zs[k]);
+            if (plotted == 0) continue;
             const GsQuad f = {{uint32_t(fog(0)), uint32_t(fog(1)), uint32_t(fog(2)), uint32_t(fog(3))}};
-            p.PlotQuad(at, rgba, f, passed);
+            p.PlotQuad(at, rgba, f, plotted);
             continue;
         }
         bool textured = false;

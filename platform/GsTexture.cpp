@@ -97,34 +97,77 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
 }
 
 bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
-    return std::erase_if(m_entries, [&](const Entry& e) { return e.firstBlock <= last && first <= e.lastBlock; }) != 0;
+    bool changed = false;
+    for (Entry& e : m_entries)
+        if (e.firstBlock <= last && first <= e.lastBlock && e.trusted == m_epoch) {
+            e.trusted = 0;
+            changed = true;
+        }
+    const size_t before = m_entries.size();
+    std::erase_if(m_entries, [&](const Entry& e) {
+        return e.source.empty() && e.firstBlock <= last && first <= e.lastBlock;
+    });
+    return changed || m_entries.size() != before;
 }
+
+namespace {
+
+// The most bytes of local memory an entry keeps a copy of (a 512 x 512
+// 32-bit texture's blocks).
+constexpr uint32_t kMaxSourceBytes = 1u << 20;
+// The most textures kept: more than a frame streams, so that a texture
+// placed again where it lay a frame or two before is still found.
+constexpr size_t kMaxEntries = 128;
+
+}  // namespace
 
 GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp,
                                  uint32_t tbw, uint32_t w, uint32_t h, uint64_t texa) {
     const uint8_t psm = static_cast<uint8_t>(GsBits(tex0, 20, 6));
     const bool indexed = GsPsmIndexed(psm);
     const uint8_t cpsm = static_cast<uint8_t>(GsBits(tex0, 51, 4));
-    Key key{tbp, tbw, w, h, psm, indexed ? cpsm : uint8_t(0), indexed ? GsBits(tex0, 56, 5) : 0,
-            indexed ? clut.Generation() : 0, texa};
+    Key key{tbp, tbw, w, h, psm, indexed ? cpsm : uint8_t(0), indexed ? GsBits(tex0, 56, 5) : 0, texa};
     ++m_clock;
-    for (Entry& e : m_entries)
-        if (e.key == key) {
-            e.lastUse = m_clock;
-            return {e.texels.data(), w, h};
+    const uint8_t* bytes = memory.Bytes();
+    Entry* reuse = nullptr;
+    for (Entry& e : m_entries) {
+        if (!(e.key == key)) continue;
+        if (indexed && e.clutGeneration != clut.Generation()) {
+            if (!std::equal(e.clut.begin(), e.clut.end(), clut.Halves())) continue;
+            e.clutGeneration = clut.Generation();
         }
-    if (m_entries.size() >= 32) {
+        e.lastUse = m_clock;
+        if (e.trusted != m_epoch) {
+            if (!e.source.empty() &&
+                std::equal(e.source.begin(), e.source.end(), bytes + size_t(e.firstBlock) * kGsBlockBytes)) {
+                e.trusted = m_epoch;
+            } else {
+                // The same texture over new texels: decoded again in place.
+                reuse = &e;
+                break;
+            }
+        }
+        return {e.texels.data(), w, h};
+    }
+    if (reuse == nullptr && m_entries.size() >= kMaxEntries) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
         m_entries.erase(oldest);
     }
-    Entry e;
+    if (reuse == nullptr) {
+        m_entries.emplace_back();
+        reuse = &m_entries.back();
+    }
+    Entry& e = *reuse;
     e.key = key;
     e.lastUse = m_clock;
+    e.trusted = m_epoch;
+    e.clutGeneration = indexed ? clut.Generation() : 0;
+    if (indexed) e.clut.assign(clut.Halves(), clut.Halves() + 512);
+    else e.clut.clear();
     e.texels.resize(size_t(w) * h);
     const uint8_t known = GsPsmKnown(psm) ? psm : uint8_t(kPsmCt32);
     const GsBuffer buf(known, tbp, tbw);
-    const uint8_t* bytes = memory.Bytes();
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     // One loop per kind of texel, so that no texel asks its format again.
@@ -172,10 +215,16 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         e.firstBlock = 0;
         e.lastBlock = kGsBlocks - 1;
     }
+    const size_t sourceBytes = size_t(e.lastBlock - e.firstBlock + 1) * kGsBlockBytes;
+    if (sourceBytes <= kMaxSourceBytes) {
+        const uint8_t* from = bytes + size_t(e.firstBlock) * kGsBlockBytes;
+        e.source.assign(from, from + sourceBytes);
+    } else {
+        e.source.clear();
+    }
     m_lowBlock = std::min(m_lowBlock, e.firstBlock);
     m_highBlock = std::max(m_highBlock, e.lastBlock);
-    m_entries.push_back(std::move(e));
-    return {m_entries.back().texels.data(), w, h};
+    return {e.texels.data(), w, h};
 }
 
 }  // namespace platform

@@ -4,9 +4,13 @@
 // 0xAABBGGRR arrays (indices through the colour table, 24- and 16-bit texels
 // given their alpha by TEXA) so that sampling is an array look-up.
 //
-// The texel arrays are kept until TEXFLUSH, a transfer into their blocks, or
-// a primitive drawn over their blocks (drawing into a texture), whichever
-// comes first; a changed colour table or TEXA makes new ones.
+// The texel arrays are trusted until TEXFLUSH, a transfer into their blocks,
+// or a primitive drawn over their blocks (drawing into a texture); after
+// that an array is checked against a copy of the bytes it came from when it
+// is next asked for, and decoded again only if they changed (the game
+// uploads the same textures again every frame, each upload followed by a
+// TEXFLUSH). Another colour table or TEXA makes new ones.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +31,9 @@ public:
     // raw 32- or 16-bit value.
     uint32_t Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const;
     uint32_t Generation() const { return m_generation; }
+    // The whole buffer, 512 16-bit halves (a 32-bit colour's low half, then
+    // from 256 on its high half).
+    const uint16_t* Halves() const { return m_halves; }
     void Reset();
 
 private:
@@ -47,13 +54,18 @@ public:
     // level's size, read as TEX0's format with its colour table and TEXA.
     GsTexLevel Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp, uint32_t tbw,
                      uint32_t w, uint32_t h, uint64_t texa);
+    // TEXFLUSH (or a write the cache cannot place): every array is checked
+    // against local memory before its next use.
     void Flush() {
-        m_entries.clear();
-        m_lowBlock = UINT32_MAX;
-        m_highBlock = 0;
+        ++m_epoch;
+        std::erase_if(m_entries, [](const Entry& e) { return e.source.empty(); });
+        if (m_entries.empty()) {
+            m_lowBlock = UINT32_MAX;
+            m_highBlock = 0;
+        }
     }
-    // Local memory blocks [first, last] were written; true when texels were
-    // dropped.
+    // Local memory blocks [first, last] were written; true when texels that
+    // were trusted now have to be checked (or were dropped).
     bool Invalidate(uint32_t first, uint32_t last) {
         return !(last < m_lowBlock || first > m_highBlock) && InvalidateEntries(first, last);
     }
@@ -66,7 +78,7 @@ private:
     struct Key {
         uint32_t tbp, tbw, w, h;
         uint8_t psm, cpsm;
-        uint32_t csa, clutGeneration;
+        uint32_t csa;
         uint64_t texa;
         bool operator==(const Key&) const = default;
     };
@@ -74,6 +86,16 @@ private:
         Key key;
         uint32_t firstBlock = 0, lastBlock = 0;
         uint64_t lastUse = 0;
+        // The epoch in which the texels were last known to match local
+        // memory; another epoch checks them against `source`.
+        uint64_t trusted = 0;
+        // The colour table the texels of an indexed texture came through:
+        // its generation, and its halves for a table loaded again alike.
+        uint32_t clutGeneration = 0;
+        std::vector<uint16_t, HostAllocator<uint16_t>> clut;
+        // A copy of the blocks the texels came from; empty for a texture
+        // whose blocks are too many to copy, which is dropped instead.
+        HostBytes source;
         // Decoded texels are the host's cache, not the console's memory:
         // they come from the C library so that drawing (frame shots, the
         // window) never takes what the game has left of its arena.
@@ -84,6 +106,7 @@ private:
     // primitive drawn elsewhere (nearly all) needs no look at the entries.
     uint32_t m_lowBlock = UINT32_MAX, m_highBlock = 0;
     uint64_t m_clock = 0;
+    uint64_t m_epoch = 1;
 };
 
 // A raw 16-bit (5:5:5:1) or 24-bit colour as 0xAABBGGRR with TEXA's alpha.

@@ -324,6 +324,13 @@ TEST_F(GsRasterTest, FrameMaskKeepsTheMaskedBits) {
         if ((c.prim & 7) == kGsSprite) Xyz(16, 16);
         EXPECT_EQ(Px(0, 0), c.expect) << std::hex << c.prim;
     }
+    // A clear of whole rows, filled a row at a time, keeps them too.
+    Fill(0x11223344);
+    Prim(kGsSprite);
+    Colour(0xAABBCCDD);
+    Xyz(0, 0);
+    Xyz(64 * 16, 8 * 16);
+    EXPECT_EQ(Count(0xAA22CC44u), 64 * 8);
 }
 
 TEST_F(GsRasterTest, FogAtBothEnds) {
@@ -591,6 +598,57 @@ TEST_F(GsRasterTest, UploadsRefreshTheTexelsOfTheBlocksTheyWrite) {
     upload(kTbp + 4 * 32, 0, 0x55);
     EXPECT_EQ(sample(wide, 70), 0x33u);
     EXPECT_EQ(sample(narrow, 1), 0x44u);
+}
+
+// Decoded texels outlive TEXFLUSH and uploads only while local memory still
+// holds what they came from, and an indexed texture's through the colour
+// table loaded now, whether a table was loaded again alike or changed.
+TEST_F(GsRasterTest, DecodedTexelsFollowLocalMemoryAndTheColourTableInUse) {
+    const auto sample = [](uint64_t tex0) {
+        Reg(kGsRegTex0_1, tex0);
+        UvSprite(0, 0, 16, 0, 1, 1, 32, 16);  // texel (1, 0)
+        return Px(0, 0) & 0xFF;
+    };
+    const auto poke = [](uint32_t bp, uint32_t value) { Gs().Memory().WritePixel(kPsmCt32, bp, 1, 1, 0, value); };
+    const auto upload = [](uint32_t value) {
+        Reg(kGsRegBitbltbuf, (uint64_t(kTbp) << 32) | (uint64_t(1) << 48) | (uint64_t(kPsmCt32) << 56));
+        Reg(kGsRegTrxpos, uint64_t(1) << 32);
+        Reg(kGsRegTrxreg, 1 | (uint64_t(1) << 32));
+        Reg(kGsRegTrxdir, 0);
+        uint8_t bytes[4];
+        WriteU32LE(bytes, value);
+        Gs().ImageData(bytes, 4);
+        Reg(kGsRegTexflush, 0);
+    };
+    std::vector<uint32_t> tex(16, 0x80000011);
+    Texture(tex.data());
+    const uint64_t direct = Tex0(1, false);
+    EXPECT_EQ(sample(direct), 0x11u);
+    upload(0x80000011);  // the same bytes again
+    EXPECT_EQ(sample(direct), 0x11u);
+    upload(0x80000033);
+    EXPECT_EQ(sample(direct), 0x33u);
+    // Written behind the chip's back, then flushed.
+    poke(kTbp, 0x80000044);
+    Reg(kGsRegTexflush, 0);
+    EXPECT_EQ(sample(direct), 0x44u);
+
+    // A 4-bit texture at block 2200 whose texel (1, 0) is index 1, through
+    // tables at blocks 3000 and 3100 (entry 1 is the second column).
+    Gs().Memory().WritePixel(kPsmT4, 2200, 1, 1, 0, 1);
+    poke(3000, 0x80000055);
+    poke(3100, 0x80000066);
+    const uint64_t indexed = (Tex0(1, true, kPsmT4) & ~uint64_t(0x3FFF)) | 2200;
+    const auto table = [&](uint32_t cbp) { return indexed | (uint64_t(cbp) << 37) | (uint64_t(1) << 61); };
+    struct Case {
+        uint32_t cbp, value, expect;  // value: written into the table first, 0 for none
+    };
+    const Case cases[] = {{3000, 0, 0x55}, {3100, 0, 0x66}, {3000, 0, 0x55}, {3000, 0x80000077, 0x77},
+                          {3100, 0, 0x66}, {3000, 0, 0x77}};
+    for (const Case& c : cases) {
+        if (c.value != 0) poke(c.cbp, c.value);
+        EXPECT_EQ(sample(table(c.cbp)), c.expect) << "table at " << c.cbp;
+    }
 }
 
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
