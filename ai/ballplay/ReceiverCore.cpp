@@ -662,8 +662,8 @@ void ReceiverPrivateCore::Start() {
     m_lastTouchTeam = last ? last->GetTeamIndex() : -1;
     if (ball) {
         const Vector3 p = reception::BallPosition();
-        platform::Tracef(platform::kTraceReceptions, "AI: reception start at (%.1f, %.1f, %.1f), last touch side %d\n", double(p.x), double(p.y),
-                         double(p.z), int(m_lastTouchTeam));
+        platform::Tracef(platform::kTraceReceptions, "AI: reception start at (%.1f, %.1f, %.1f), last touch side %d, %.2f s\n",
+                         double(p.x), double(p.y), double(p.z), int(m_lastTouchTeam), double(GetAiTime()));
     }
     SetParticipants(true);
 }
@@ -772,7 +772,8 @@ void ReceiverPrivateCore::ReleaseEntry(int32_t index, int32_t mode, bool refresh
         if (other && other->GetPairedEntry() == entry) other->SetPairedEntry(nullptr);
     const bool ownMotion = entry->HasFlag(Receiver::kOwnMotion);
     entry->SetControlAction(nullptr);
-    platform::Tracef(platform::kTraceReceptions, "AI: reception release player %d (slot %d)\n", int(PlayerIdOf(entry)), int(index));
+    platform::Tracef(platform::kTraceReceptions, "AI: reception release player %d (slot %d), %.2f s\n", int(PlayerIdOf(entry)),
+                     int(index), double(GetAiTime()));
     delete entry;
     m_newMarks[index] = 0;
     m_entryCount = uint8_t(CountEntries());

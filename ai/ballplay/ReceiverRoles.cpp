@@ -350,9 +350,14 @@ void PrReceiver::OnActionFinished() {
 int32_t PrReceiver::OnCharacterCollision(Character* other) {
     const ReceiverCore* core = ReceiverCore::Instance();
     if (!core || core->GetWinner() != GetPlayer() || !other) return 0;
-    if (other->IsA(CLASS_PLAYER))
-        Player::PushAside(GetPlayer(), static_cast<Player*>(other),
-                          (other->GetPosition() - GetPlayer()->GetPosition()).Normalised());
+    if (!other->IsA(CLASS_PLAYER)) return 1;
+    auto* player = static_cast<Player*>(other);
+    // One already pushed aside is not pushed again while the two still
+    // touch: each new push finished the running one, so he was pushed anew
+    // every frame and his push never played (and a receiver among them had
+    // his entry released and made again every frame).
+    if (const PlayerAction* current = player->GetCurrentAction(); current && current->IsA(CLASS_PAPUSHEDASIDE)) return 1;
+    Player::PushAside(GetPlayer(), player, (other->GetPosition() - GetPlayer()->GetPosition()).Normalised());
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "ai/framework/Team.h"
 #include "anim/motion/ServerSidePlan.h"
 #include "data/MatchData.h"
+#include "platform/Trace.h"
 
 namespace Ai {
 
@@ -372,6 +373,8 @@ void PaPushedAside::Enter() {
 }
 
 void PaPushedAside::Exit() {
+    platform::Tracef(platform::kTraceReceptions, "AI: push of player %d ends after %.2f s\n", int(GetPlayer()->GetPlayerId()),
+                     double(GetAiTime() - GetStartTime()));
     SetSecondFlag(false);
     if (m_pPlan) {
         m_pPlan->Release();
@@ -425,6 +428,8 @@ int32_t Player::CheckRunIntoPlayer(Player* mover, Player* other) {
     // ran along the ball's line).
     if (!opponents && play.IsReceiver(other)) {
         if (Game* game = Game::m_pInstance) game->GetBall().LosePossession(other);
+        platform::Tracef(platform::kTraceReceptions, "AI: reception gives way: player %d runs into team-mate %d\n",
+                         int(mover->GetPlayerId()), int(other->GetPlayerId()));
         play.ReleaseReceiver(other, 1);
     }
     // 6.
@@ -439,7 +444,6 @@ int32_t Player::CheckRunIntoPlayer(Player* mover, Player* other) {
 }
 
 int32_t Player::PushAside(Player* mover, Player* other, const Vector3& direction) {
-    (void)mover;
     if (!other) return 0;
     // 1.
     Object* made = CreateById(CLASS_PAPUSHEDASIDE, other);
@@ -453,6 +457,8 @@ int32_t Player::PushAside(Player* mover, Player* other, const Vector3& direction
     if (play.IsReceiver(other)) {
         // 2.
         if (game) game->GetBall().LosePossession(other);
+        platform::Tracef(platform::kTraceReceptions, "AI: reception gives way: player %d pushed aside by %d\n",
+                         int(other->GetPlayerId()), int(mover ? mover->GetPlayerId() : -1));
         play.ReleaseReceiver(other, 1);
     } else {
         // 3.

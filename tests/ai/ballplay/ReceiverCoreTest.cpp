@@ -290,6 +290,39 @@ TEST_F(CoreInMatch, AYieldIsAskedOnlyInTheFrameAnActionIsMade) {
     touch->ReleaseReference();
 }
 
+// The reception's winner pushes aside a player he runs into once: while the
+// two still touch, the push stands. Each collision used to push him anew,
+// finishing the push under way, so it never played, and the other side's
+// receiver he ran into had his entry released and made again every frame.
+TEST_F(CoreInMatch, TheWinnerPushesAsideAPlayerHeRunsIntoOnce) {
+    Ai::Player& winner = P(0, 8);
+    Ai::Player& other = P(1, 8);
+    for (Ai::Player* player : {&winner, &other})
+        while (player->GetCurrentAction()) player->FinishAction();
+    winner.SetPosition(Vector3(10.0f, 0.0f, 10.0f, 1.0f));
+    other.SetPosition(Vector3(10.5f, 0.0f, 10.0f, 1.0f));
+    Receiver* entry = AddEntry(0, winner, 1.0f);
+    auto* role = new Ai::PrReceiver(&winner, Ai::CLASS_PRRECEIVER);
+    winner.SetRole(role);
+    entry->SetRole(role);
+    role->SetReceiverEntry(entry);
+    AddEntry(1, other, 1.2f);
+    Core().SetWinner(0);
+    Ai::PlayerBehaviour& activity = *role;
+    activity.OnCharacterCollision(&other);
+    const Ai::PlayerAction* push = other.GetCurrentAction();
+    ASSERT_NE(push, nullptr);
+    ASSERT_TRUE(push->IsA(Ai::CLASS_PAPUSHEDASIDE));
+    EXPECT_EQ(Core().GetEntry(1), nullptr);
+    const int32_t entries = Core().CountEntries();
+    for (int i = 0; i < 3; ++i) {
+        activity.OnCharacterCollision(&other);
+        EXPECT_EQ(other.GetCurrentAction(), push) << i;
+        EXPECT_EQ(Core().CountEntries(), entries) << i;
+    }
+    Core().Stop();
+}
+
 // An entry keeps its receiving role only while the player holds it (as his
 // role or the one waiting for him): once he has left it (the old one is
 // deleted) the entry

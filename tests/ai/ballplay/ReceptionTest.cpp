@@ -459,6 +459,56 @@ TEST_F(AnimatedReception, TheKeeperKeepsToHisSaveOfASlowShotIntoHisGoal) {
     }
 }
 
+// A loose ball rolling at 1 m/s between two opponents, each 2.5 m from its
+// way (or past one alone): one of them plays it (a winner locked before the
+// touch is the one), and the reception is not started again before that
+// touch (in full matches such a ball went
+// untaken for seconds while its entries were released and remade every
+// frame or two).
+TEST_F(AnimatedReception, ALooseBallRollingSlowlyHasOneWinnerWhoPlaysIt) {
+    struct Case {
+        const char* what;
+        bool opponent;
+    };
+    const Case cases[] = {{"alone", false}, {"against an opponent", true}};
+    for (const Case& c : cases) {
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i)
+                P(side, i).SetPosition(Vector3(-40.0f + 3.0f * float(i), 0.0f, 30.0f + float(side), 1.0f));
+        Ai::Player& mate = P(0, 7);
+        Ai::Player& rival = P(1, 7);
+        mate.SetPosition(Vector3(2.0f, 0.0f, -2.5f, 1.0f));
+        if (c.opponent) rival.SetPosition(Vector3(2.0f, 0.0f, 2.5f, 1.0f));
+        m_match->Run(1);
+        Kick(Vector3(0.0f, 0.108f, 0.0f, 1.0f), Vector3(1.0f, 0.0f, 0.0f, 0.0f));
+        const int32_t starts = Core().GetStartCount();
+        const Ai::Player* locked = nullptr;
+        const Ai::Character* toucher = nullptr;
+        int32_t startsBeforeTouch = 0;
+        for (int32_t frame = 0; frame < 5 * 60 && !toucher; ++frame) {
+            m_match->Run(1);
+            if (!locked && Core().IsWinnerLocked()) {
+                const Receiver* winner = Core().GetEntry(Core().GetWinnerIndex());
+                locked = winner ? winner->GetPlayer() : nullptr;
+            }
+            toucher = BallRef().GetLastPlayedBy();
+            startsBeforeTouch = Core().GetStartCount() - starts;
+        }
+        ASSERT_NE(toucher, nullptr) << c.what;
+        EXPECT_TRUE(toucher == &mate || toucher == &rival) << c.what;
+        if (locked) {
+            EXPECT_EQ(toucher, locked) << c.what;
+        }
+        // The start in the touch's own frame aside.
+        EXPECT_LE(startsBeforeTouch, 1) << c.what;
+        Core().Stop();
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < 11; ++i) P(side, i).FinishAction();
+        BallRef().SetHolder(nullptr);
+        m_match->Run(1);
+    }
+}
+
 // ---- Plans ------------------------------------------------------------------------
 
 TEST_F(Reception, AShotGoingWideNearTheGoalGivesNoCandidates) {
