@@ -308,7 +308,11 @@ bool KeeperData::ShouldComeOut() {
     const Team* team = TeamOf(m_pPlayer);
     const PitchGoal* goal = team ? team->GetOwnGoal() : nullptr;
     Character* carrier = GetCarrier();
-    if (!carrier || !goal || team->GetPossessionState() == Team::kInPossession) {
+    // He is the carrier himself when the reception makes him the winner of
+    // a shot at him: there is nobody to come out to, and his run off his
+    // line (within 5 m of the goal he "came out" at once) left him moving,
+    // and beaten, as the ball arrived.
+    if (!carrier || carrier == m_pPlayer || !goal || team->GetPossessionState() == Team::kInPossession) {
         ResetComeOutDelay();
         return false;
     }

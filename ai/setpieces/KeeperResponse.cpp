@@ -226,7 +226,10 @@ int32_t KeeperData::ClassifyShot() {
     Vector3 p = f.At(f.physics->LastValidSample());
     if (f.exit) p = BackOffExit(f.ball->GetPredictedExitPoint(), f.VelocityAt(f.end));
     // 2. With an exit, the straight line counts too while the shot began
-    // near the keeper.
+    // near the keeper, but a predicted exit inside the frame keeps it a shot
+    // close to his goal at least: a ball rising now that dips under the bar
+    // was judged by its line, well over, as no shot at goal, and he let
+    // shots from 6 to 12 m into his net with no save tried.
     int32_t shotClass = ClassifyGoalPoint(p);
     if (f.exit) {
         const BallVec bp = f.physics->GetPosition();
@@ -237,7 +240,8 @@ int32_t KeeperData::ClassifyShot() {
         const Vector3 q(lineX, bp.y + bv.y * t, bp.z + bv.z * t, 1.0f);
         if (GroundDistance(f.At(0), k) < 20.0f) {
             const int32_t straight = ClassifyGoalPoint(q);
-            if (straight < shotClass) shotClass = straight;
+            if (straight < shotClass)
+                shotClass = shotClass == kShotOnTarget && straight < kShotClose ? int32_t(kShotClose) : straight;
         }
     }
     // 3. Near the posts or straight at the keeper.

@@ -185,9 +185,10 @@ TEST_F(KeeperResponse, ShotClassesInTheMatch) {
         // the ball dips under it: from 22 m (beyond 20 m of the keeper)
         // the exit alone counts.
         {"dipping from 22 m", 1.0f, -3.0f, 22.0f, 1.0f, 1.0f, 18.0f, 4.0f, 0.0f, true, 4},
-        // From 15 m the straight line's class (well over) counts: a ball
-        // judged short of the line is no shot at goal.
-        {"dipping from 15 m", 1.0f, -3.0f, 15.0f, 1.0f, 1.0f, 12.0f, 5.5f, 0.0f, true, -1},
+        // From 15 m the straight line's class (well over) counts, but an
+        // exit inside the frame keeps it close at least (it made the ball
+        // no shot at goal, and the keeper let it in untried).
+        {"dipping from 15 m", 1.0f, -3.0f, 15.0f, 1.0f, 1.0f, 12.0f, 5.5f, 0.0f, true, 2},
         {"6 m wide", 1.0f, 0.0f, 18.0f, 0.0f, 0.4f, 20.0f, 1.0f, 10.0f / 18.0f * 20.0f, true, 0},
         // Going 1.3 m wide close past the keeper, who stands off his line
         // in its path: at him.

@@ -458,6 +458,14 @@ TEST_F(SeededShots, CloseShotsAreSavedAlikeOnBothSides) {
     EXPECT_LE(std::abs(sides[0].saves - sides[1].saves), 4);
 }
 
+// Close shots from 8 to 12 m at fast shot speeds, struck within 0.8 m of
+// him at any height under his reach: a set keeper has the ball at his body
+// and saves most of them.
+TEST_F(SeededShots, FastCloseShotsAtHimAreMostlySaved) {
+    const ShotTally tally = Shoot({8.0f, 12.0f, 3.0f, 0.8f, 0.2f, 1.8f, 22.0f, 28.0f}, 20, 33);
+    EXPECT_GE(tally.saves, 14);
+}
+
 // The match runs with the keeper in his receiving role, which decides each
 // frame as the reception asks it to: a ball struck at him, or one rolled to
 // his feet in his area, ends in his hands in his possession role (his chosen
@@ -548,3 +556,4 @@ TEST(KeeperDeflectionPieces, AParryIsKeptOutOfHisOwnNet) {
 }
 
 }  // namespace keeper_saves_test
+

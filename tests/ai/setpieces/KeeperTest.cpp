@@ -162,6 +162,22 @@ TEST_F(KeeperPositioning, ComesOutAtOnceAgainstAClosingDribbler) {
     EXPECT_FALSE(m_data->ShouldComeOut());
 }
 
+// The reception's winner of a shot at him is the keeper himself: with
+// himself as the carrier close to his goal he came out at once, away from
+// the shot. Nobody comes at him, so he stays; an opponent there still brings
+// him out.
+TEST_F(KeeperPositioning, NeverComesOutToHimself) {
+    Place(*m_keeper, 1.0f, 0.5f);
+    PutBall(1.0f, 0.5f, 1.0f);
+    Game().GetBall().SetHolder(m_keeper);
+    m_team->SetPossessionState(Ai::Team::kDefending, false);
+    m_data->m_nComeOutDelay = -1;
+    EXPECT_FALSE(m_data->ShouldComeOut());
+    Game().GetBall().SetHolder(nullptr);
+    Dribbler(4.0f, 1.0f);
+    EXPECT_TRUE(m_data->ShouldComeOut());
+}
+
 // Farther out the delay runs down first: 0 commits on the second qualifying
 // frame, 7 on the ninth.
 TEST_F(KeeperPositioning, ComeOutDelayCountsDown) {
