@@ -202,13 +202,17 @@ SharedRun Shared(const std::string& name, const std::string& options,
 // receptions', the crowd's, the commentary's, the cameras', the sound
 // cues' and the menus' (the display's panels) traces are on for the tests
 // that follow them, and the sound goes into
-// the run's WAV.
+// the run's WAV. Its clock is one whose match has a goal and its replay,
+// which the sound's and the display's tests follow (a later clock given
+// wins over the harness's own).
 std::string DemoWav(int copy) {
     return (std::filesystem::path(test::BuildDir()) / "shared-runs" / ("demo-" + std::to_string(copy) + ".wav")).string();
 }
+constexpr const char* kDemoClock = "--clock 2026-01-06T12:00:00";
 SharedRun Demo(int copy) {
     return Shared("demo-" + std::to_string(copy),
-                  "--trace receptions,crowd,commentary,camera,cues,menus --wav " + DemoWav(copy));
+                  std::string(kDemoClock) + " --trace receptions,crowd,commentary,camera,cues,menus --wav " +
+                      DemoWav(copy));
 }
 
 // A friendly played from the title with no launcher behind the game
@@ -1290,10 +1294,13 @@ TEST(EndToEnd, TeamManagementInTheMatchChangesTheFormationOfThePadsSide) {
 TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     TempMemCard card;
     std::string pads = "0 keyboard plug\n";
-    for (int frame = 7300; frame <= 8500; frame += 200)
+    // The name is typed every 200 frames over the stretch where the match
+    // may end (its length follows the stoppages); typing with no entry open
+    // goes nowhere.
+    for (int frame = 7300; frame <= 9900; frame += 200)
         pads += std::to_string(frame) + " type ADA\n" + std::to_string(frame + 5) + " key Enter\n";
-    pads += PadZeroPresses({{9000, "DOWN"}, {9020, "DOWN"}, {9040, "CROSS"}});
-    const GameRun run = RunGame("--match challenge --frames 9300", pads, test::DiscDir(), card.Dir());
+    pads += PadZeroPresses({{10400, "DOWN"}, {10420, "DOWN"}, {10440, "CROSS"}});
+    const GameRun run = RunGame("--match challenge --frames 10700", pads, test::DiscDir(), card.Dir());
     ASSERT_TRUE(InOrder(run.output, {"Match: the match opens the in-game menus (type 12)", "Match menus: type 12",
                                      ") placed 1 in the high scores", "Challenge: score ", ", code ",
                                      "Match: the in-game menus ask for the front end", "User profile saved to "}))
@@ -1328,7 +1335,7 @@ TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // kick-off (a free kick soon follows it, and the restart keeps the pause
     // from opening until after a second press 40 frames on).
     const std::string pads = "470 press 0 START\n471 release 0 START\n510 press 0 START\n511 release 0 START\n";
-    GameRun paused = RunGame("", pads);
+    GameRun paused = RunGame(kDemoClock, pads);
     const GameRun plain = Demo(1).run;
     EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
         << paused.output;
@@ -1444,8 +1451,8 @@ TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
                                                " holds the ball", "AI: keeper ", " distributes: "};
     bool seen = false;
     for (const char* clock :
-         {"2026-01-03T12:00:00", "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00",
-          "2026-01-21T12:00:00", "2026-01-06T12:00:00", "2026-01-07T12:00:00", "2026-01-14T12:00:00"}) {
+         {"2026-01-06T12:00:00", "2026-01-21T12:00:00", "2026-01-14T12:00:00", "2026-01-03T12:00:00",
+          "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00", "2026-01-07T12:00:00"}) {
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         seen = static_cast<bool>(InOrder(run.output, sequence));
