@@ -39,8 +39,6 @@ namespace {
 
 using namespace career_texts;
 
-// The section whose background the season's screens show.
-constexpr int32_t kCareerSection = 2;
 // The half lengths a career's match is offered in, in minutes.
 constexpr int kHalfLengths[] = {1, 2, 3, 4, 5, 10, 15, 20, 45};
 constexpr int kHalfLengthCount = int(sizeof kHalfLengths / sizeof kHalfLengths[0]);

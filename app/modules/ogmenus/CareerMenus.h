@@ -75,6 +75,9 @@ enum : int {
 };
 }  // namespace career_texts
 
+// The section whose background the season's screens show.
+inline constexpr int32_t kCareerSection = 2;
+
 namespace ogmenus {
 
 // The career's card hooks for the Memory card screen.

@@ -24,8 +24,6 @@ namespace {
 
 using namespace career_texts;
 
-// The section whose background the season's screens show.
-constexpr int32_t kCareerSection = 2;
 // The squad's table: its corner and size (fractions of the display),
 // under the screen's first line.
 constexpr float kTableX = 0.08f, kTableY = 0.34f, kTableWidth = 0.46f, kTableHeight = 0.37f;
