@@ -18,6 +18,12 @@ function(football_test name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${_srcs})
   target_compile_options(test_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
+  # Optimised (the release build's tests), GCC 12 inlines std::string's
+  # concatenations in the tests' long bodies into copies it then wrongly
+  # warns may overlap (-Wrestrict); the test build compiles them at -O0.
+  if(NOT FOOTBALL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-restrict)
+  endif()
   # A folder's test sources compile a few to a unit: each repeats the same
   # GoogleTest and game headers, whose parsing was most of their cost.
   set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
