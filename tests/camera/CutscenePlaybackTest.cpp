@@ -335,26 +335,38 @@ std::vector<uint8_t> RunPack() {
     return pack;
 }
 
-TEST(CutsceneActorPose, TheActorWalksItsCharacterAlongTheRootPathPosedByItsCard) {
-    InitAnimationLayer(0.02f);
-    char folder[] = "/tmp/cutscene_actor_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string packPath = std::string(folder) + "/run.taf";
-    const std::vector<uint8_t> pack = RunPack();
-    FILE* out = std::fopen(packPath.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(pack.data(), 1, pack.size(), out);
-    std::fclose(out);
-    mkcutscene::ClipText clip;
-    std::string error;
-    ASSERT_TRUE(mkcutscene::Parse("clip run 1\npack run.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
-                                  "actor \"GOAL SCORER\" run\nevent 0 Show\n",
-                                  clip, error))
-        << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(xmlc::CompileText(mkcutscene::PartXml(clip, 0, 50), "part.xml", folder, bytes, error)) << error;
+// A clip's first part compiled as the disc's build would, its animation
+// pack written beside it in a folder of its own, removed after.
+bool CompileFirstPart(const std::string& text, const std::string& packName, const std::vector<uint8_t>& pack,
+                      mkcutscene::ClipText& clip, std::vector<uint8_t>& bytes, std::string& error) {
+    char folder[] = "/tmp/cutscene_part_XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        error = "no temporary folder";
+        return false;
+    }
+    const std::string packPath = std::string(folder) + "/" + packName;
+    bool ok = false;
+    if (FILE* out = std::fopen(packPath.c_str(), "wb")) {
+        ok = std::fwrite(pack.data(), 1, pack.size(), out) == pack.size();
+        ok = std::fclose(out) == 0 && ok;
+    }
+    if (!ok) error = packPath + ": cannot be written";
+    ok = ok && mkcutscene::Parse(text, clip, error) &&
+         xmlc::CompileText(mkcutscene::PartXml(clip, 0, 50), "part.xml", folder, bytes, error);
     std::remove(packPath.c_str());
     rmdir(folder);
+    return ok;
+}
+
+TEST(CutsceneActorPose, TheActorWalksItsCharacterAlongTheRootPathPosedByItsCard) {
+    InitAnimationLayer(0.02f);
+    mkcutscene::ClipText clip;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileFirstPart("clip run 1\npack run.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
+                                  "actor \"GOAL SCORER\" run\nevent 0 Show\n",
+                                 "run.taf", RunPack(), clip, bytes, error))
+        << error;
     auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
     std::memcpy(block, bytes.data(), bytes.size());
     XmlFile document;
@@ -491,25 +503,14 @@ struct FaceWorld : World {
 // head by its joint, the other way in a mirrored part.
 TEST(CutsceneActorCurves, ScriptsMoveTheFaceTheEyesBlinkAndTheHeadTurns) {
     InitAnimationLayer(0.02f);
-    char folder[] = "/tmp/cutscene_curves_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string packPath = std::string(folder) + "/look.taf";
-    const std::vector<uint8_t> pack = RunAndLookPack();
-    FILE* out = std::fopen(packPath.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::fwrite(pack.data(), 1, pack.size(), out);
-    std::fclose(out);
     mkcutscene::ClipText clip;
+    std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(mkcutscene::Parse("clip look 1\npack look.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
+    ASSERT_TRUE(CompileFirstPart("clip look 1\npack look.taf\npart Normal 2\ncamera 0 0 100 500\nlook 0 0 100 0\n"
                                   "actor \"GOAL SCORER\" run\nlookat look\ncurve face 1 2 0.5\ncurve face 1 0 0\n"
                                   "curve lefthandmid 2 0 0.3\ncurve lefthandhigh 3 0 0.7\n",
-                                  clip, error))
+                                 "look.taf", RunAndLookPack(), clip, bytes, error))
         << error;
-    std::vector<uint8_t> bytes;
-    ASSERT_TRUE(xmlc::CompileText(mkcutscene::PartXml(clip, 0, 50), "part.xml", folder, bytes, error)) << error;
-    std::remove(packPath.c_str());
-    rmdir(folder);
     auto* block = static_cast<uint8_t*>(Malloc(unsigned(bytes.size())));
     std::memcpy(block, bytes.data(), bytes.size());
     XmlFile document;
