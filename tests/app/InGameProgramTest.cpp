@@ -182,6 +182,16 @@ protected:
         ASSERT_EQ(Ai::Game::m_pInstance->GetStateId(), Ai::CLASS_GSNORMALPLAY);
     }
 
+    // Records `frames` frames of play with the frame loop's live clock, which
+    // these frames do not step, standing past every frame recorded.
+    void RecordPastTheLiveClock(int frames) {
+        gReplayLivePosition += 2000 * ReplayTape::kFrame;
+        for (int i = 0; i < frames; ++i) {
+            Frame();
+            gReplayLivePosition += ReplayTape::kFrame;
+        }
+    }
+
     // Whether a texture has a place: resident where it is permanent, no
     // larger than a half of its ring where it streams.
     static bool HasRoom(const Texture& t) {
@@ -838,13 +848,7 @@ TEST_F(InGame, SelectOnlyOnControllerZeroAndNeverDuringThePauseMenu) {
 // zone (backwards to the left), and back inside the zone the replay pauses.
 TEST_F(InGame, TheInstantReplaysPadStepsPlaysAndTakesTheSticksSpeed) {
     PlayUntilLive();
-    // The frame loop's live clock, which these frames do not step, stands
-    // past every frame recorded.
-    gReplayLivePosition += 2000 * ReplayTape::kFrame;
-    for (int i = 0; i < 30; ++i) {
-        Frame();
-        gReplayLivePosition += ReplayTape::kFrame;
-    }
+    RecordPastTheLiveClock(30);
     ReplayTape& tape = match->GetReplayTape();
     ASSERT_GE(tape.GetAvailable(), 10u);
     Press(0, kPadSelect);
@@ -1138,13 +1142,7 @@ TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
     AutoReplay* replay = match->GetAutoReplay();
     ASSERT_GE(replay->GetDirector().GetIdiomCount(), 3);
     ReplayTape& tape = match->GetReplayTape();
-    // The frame loop's live clock, which these frames do not step, stands
-    // past every frame recorded so far.
-    gReplayLivePosition += 2000 * ReplayTape::kFrame;
-    for (int i = 0; i < 60; ++i) {
-        Frame();
-        gReplayLivePosition += ReplayTape::kFrame;
-    }
+    RecordPastTheLiveClock(60);
     ASSERT_LT(tape.GetTotal(), 420u);
     ASSERT_GE(tape.GetTotal(), 2u);
     const uint32_t words = ReplayRecorder::GetRecordWords();
@@ -1186,11 +1184,7 @@ TEST_F(InGame, AGoalsReplayPlaysThreeLoopsAndEndsAtTheLiveEnd) {
 // Held at speed 0 the replay stands still and only the skip ends it.
 TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
     PlayUntilLive();
-    gReplayLivePosition += 2000 * ReplayTape::kFrame;
-    for (int i = 0; i < 30; ++i) {
-        Frame();
-        gReplayLivePosition += ReplayTape::kFrame;
-    }
+    RecordPastTheLiveClock(30);
     ReplayTape& tape = match->GetReplayTape();
     const uint32_t end = tape.GetLiveEnd();
     const uint32_t words = ReplayRecorder::GetRecordWords();
@@ -1232,11 +1226,7 @@ TEST_F(InGame, CrossOnAnyPadSkipsAnAutomaticReplay) {
 // speed); the three loops still end at the live end.
 TEST_F(InGame, AtASlowSpeedTheWipeStartsAgainOnEachOfALoopsLastFrames) {
     PlayUntilLive();
-    gReplayLivePosition += 2000 * ReplayTape::kFrame;
-    for (int i = 0; i < 30; ++i) {
-        Frame();
-        gReplayLivePosition += ReplayTape::kFrame;
-    }
+    RecordPastTheLiveClock(30);
     ReplayTape& tape = match->GetReplayTape();
     AutoReplay* replay = match->GetAutoReplay();
     replay->GetDirector().SetReplayKind(ReplayDirector::kGoal);
