@@ -52,7 +52,8 @@ mkdir -p "$out"
 game_pid=""
 xvfb_pid=""
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  # A stopped game holds its SIGTERM until it runs again.
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && kill -CONT "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
 }
 trap cleanup EXIT
@@ -128,17 +129,23 @@ wait_frames() {
   return 1
 }
 
-# Photographs the window as NAME.xwd and prints the blank it showed: the
-# title is read before and after the dump, and the dump taken again until
-# both name the same blank.
+# Photographs the window as NAME.xwd and prints the blank it showed. The
+# game is stopped (SIGSTOP) while its title is read and the window dumped:
+# a game keeping up with real time shows a new blank every 16.7 ms, faster
+# than xwd dumps the window, so a running game's picture and title would
+# rarely agree. The title is still read before and after the dump, and the
+# dump taken again until both name the same blank.
 photograph() {
-  local name="$1" id before after
+  local name="$1" id before after ok=1
   id=$(window_id)
   [ -n "$id" ] || return 1
   for _ in $(seq 20); do
+    kill -STOP "$game_pid" 2>/dev/null || return 1
     before=$(shown_blank "$id")
-    xwd -silent -id "$id" >"$out/$name.xwd" || return 1
+    xwd -silent -id "$id" >"$out/$name.xwd" || ok=0
     after=$(shown_blank "$id")
+    kill -CONT "$game_pid" 2>/dev/null
+    [ "$ok" = 1 ] || return 1
     if [ -n "$before" ] && [ "$before" = "$after" ]; then
       echo "$before"
       return 0
