@@ -9,6 +9,10 @@
 // Prints frames per second and the multiple of real time at 50 Hz for
 // both. The environment's FOOTBALL_BENCH_MATCH_SECONDS sets how many match
 // seconds each part times (default 20; the ctest smoke run plays a few).
+// FOOTBALL_BENCH_MATCH_OPENING=headless plays the opening cut-scene and
+// kick-off with the null sink and draws from the warm-up passes on: the
+// ctest smoke run's, whose sanitized build spent most of its time drawing
+// an opening that the drawn end-to-end runs draw too.
 // Then one frame's GIF packets, recorded as the chip took them, are drawn
 // again by our chip and by the reference chip of tests/common from the
 // frame's starting state: both times and their ratio.
@@ -149,7 +153,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* seconds = std::getenv("FOOTBALL_BENCH_MATCH_SECONDS");
     const int frames = (seconds != nullptr && std::atoi(seconds) > 0 ? std::atoi(seconds) : 20) * kFramesPerSecond;
-    if (!bench::StartMatchGame("short", true)) {
+    const char* opening = std::getenv("FOOTBALL_BENCH_MATCH_OPENING");
+    const bool openingDrawn = opening == nullptr || std::string(opening) != "headless";
+    if (!bench::StartMatchGame("short", openingDrawn)) {
         std::fprintf(stderr, "bench_match_frame: the match did not start within %d frame-loop passes\n",
                      bench::kMatchStartPasses);
         return 1;
@@ -161,8 +167,9 @@ int main(int argc, char** argv) {
                      kMaxPassesToPlay);
         return 1;
     }
-    std::printf("Live play after %d frame-loop passes (opening cut-scene and kick-off); grass layers %s\n", passes,
-                g_bSuppressLayeredGrass ? "off" : "drawn");
+    std::printf("Live play after %d frame-loop passes (opening cut-scene and kick-off%s); grass layers %s\n", passes,
+                openingDrawn ? "" : " with the null sink", g_bSuppressLayeredGrass ? "off" : "drawn");
+    platform::SetDmaSink(&platform::GsSink());
     // Out before the timed passes, so that a profiler watching the output
     // can start counting at live play.
     std::fflush(stdout);
