@@ -547,10 +547,13 @@ InGameProgram::InGameProgram() {
     m_pStadium = new StadiumEntity;
     LogPrintf(kLogInfo, "Match: lens flares: %d templates, %zu flares; roof flags %zu\n", LensFlareTemplateCount(),
               m_pStadium->FlareCount(), m_pStadium->FlagCount());
-    // The goal nets over the goals' net mesh: the ball pushes them, as the
-    // nets' tuning document has it.
+    // The goal nets the scene's "GOAL_NET" made, else the nets over the
+    // goals' net mesh: the ball pushes them, as the nets' tuning document
+    // has it.
     GoalNetEntity::LoadTuningFile(0);
-    if (const auto* goals = static_cast<const MeshGroup*>(
+    m_nets = GoalNetEntity::TakeStreamNets();
+    const bool fromScene = !m_nets.empty();
+    if (const auto* goals = fromScene ? nullptr : static_cast<const MeshGroup*>(
             References::ResolvePossiblyNullReference(kGoalsMesh, References::kMeshGroup))) {
         for (int i = 0; i < goals->Count(); ++i) {
             const auto* mesh = dynamic_cast<const RigidMesh*>(goals->Mesh(i));
@@ -561,10 +564,12 @@ InGameProgram::InGameProgram() {
                                                                    net->StreamCount(), kGoalsMesh))
                         m_nets.push_back(std::move(made));
         }
-        GoalNetEntity::SetFrameRateScale(float(ApplicationSettings::ms_framesPerSecond));
-        for (const auto& net : m_nets)
-            LogPrintf(kLogInfo, "Match: goal net of %u nodes\n", net->Model()->NodeCount());
     }
+    GoalNetEntity::SetFrameRateScale(float(ApplicationSettings::ms_framesPerSecond));
+    for (const auto& net : m_nets)
+        LogPrintf(kLogInfo, "Match: goal net of %u nodes from the %s, %zu support strings, %d tethers, ground %s\n",
+                  net->Model()->NodeCount(), fromScene ? "scene's GOAL_NET" : "goals' mesh", net->Strings().size(),
+                  net->Model()->TetherCount(), net->GroundPath().empty() ? "none" : net->GroundPath().c_str());
     // The stadium's big screen, its pictures and what it reads of the match.
     {
         // Streamed through the second ring (`UseScreenRing`).

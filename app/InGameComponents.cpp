@@ -47,6 +47,8 @@
 #include "platform/SoundHost.h"
 #include "platform/Trace.h"
 #include "scene/AiAnimEntity.h"
+#include "scene/GoalNetEntity.h"
+#include "scene/GoalNetModel.h"
 #include "render/ClothMesh.h"
 #include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallEntity.h"
@@ -126,6 +128,35 @@ Ai::Interface* Ai() { return Ai::Interface::m_pInstance; }
 // point of interest, and the replays' speed, in centimetres.
 class MatchCameraWorld : public CameraWorld {
 public:
+    bool FindGoalNetKnot(const Vector3& p, float radius, int32_t* net, int32_t* knot, Vector3* rest) const override {
+        for (int32_t i = 0; const GoalNetEntity* n = GoalNetEntity::NetAt(i); ++i) {
+            const GoalNetModel* model = n->Model();
+            const int32_t found = model != nullptr ? model->NearestNode(p, radius) : -1;
+            if (found < 0) continue;
+            int32_t chosen = found;
+            if (model->IsHeld(uint16_t(found))) {
+                int16_t neighbours[7];
+                model->EdgeNeighbours(uint16_t(found), neighbours);
+                for (int16_t k : neighbours)
+                    if (k >= 0 && !model->IsHeld(uint16_t(k))) chosen = k;
+            }
+            *net = i;
+            *knot = chosen;
+            // The offset is kept from the knot found, the knot followed
+            // may be its free neighbour.
+            *rest = model->Rest(uint16_t(found));
+            return true;
+        }
+        return false;
+    }
+    Vector3 GoalNetKnot(int32_t net, int32_t knot) const override {
+        const GoalNetEntity* n = GoalNetEntity::NetAt(net);
+        return n != nullptr && n->Model() != nullptr ? n->Model()->Current(uint16_t(knot)) : Vector3();
+    }
+    Vector3 GoalNetReference(int32_t net) const override {
+        const GoalNetEntity* n = GoalNetEntity::NetAt(net);
+        return n != nullptr && n->Model() != nullptr ? n->Model()->Reference() : Vector3();
+    }
     Vector3 BallPosition() const override {
         // A replay shows the ball the tape poses, not the AI's held one.
         if (const BallEntity* ball = BallEntity::m_instance; ball && IsReplayPlaying()) return ball->GetPosition();

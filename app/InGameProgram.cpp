@@ -26,6 +26,7 @@
 #include "data/MatchData.h"
 #include "gfx/TexManager.h"
 #include "render/ParticleSystem.h"
+#include "render/ShadowMap2D.h"
 #include "render/View.h"
 #include "scene/CrowdFlares.h"
 #include "scene/stadium/FlashEntity.h"
@@ -312,10 +313,12 @@ void InGameProgram::ReportMatchTiming() {
         const InGameSceneCounts c = m_pScene->Counts();
         LogPrintf(kLogInfo,
                   "Match drawing: %llu frames drawn (%llu skipped), %llu scene culls; instances %llu filed (%llu "
-                  "refused), %llu drawn, %llu leaf sorts; %llu bytes of draw lists\n",
+                  "refused), %llu drawn, %llu leaf sorts; %llu bytes of draw lists; characters lit in the stadium's "
+                  "shadow %llu times (darkest %.2f)\n",
                   (unsigned long long)c.frames, (unsigned long long)c.skipped, (unsigned long long)c.culls, (unsigned long long)c.graphs.filed,
                   (unsigned long long)c.graphs.refused, (unsigned long long)c.graphs.drawn,
-                  (unsigned long long)c.graphs.sorts, (unsigned long long)c.listBytes);
+                  (unsigned long long)c.graphs.sorts, (unsigned long long)c.listBytes, (unsigned long long)c.shaded,
+                  ShadowMap2D::m_pInstance != nullptr ? double(ShadowMap2D::m_pInstance->Darkest()) / 255.0 : 1.0);
     }
     // The tape as live play left it, before the frames below record again.
     if (m_pReplayTape != nullptr)

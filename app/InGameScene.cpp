@@ -16,6 +16,7 @@
 #include "render/LightSet.h"
 #include "render/References.h"
 #include "render/ShaderManager.h"
+#include "render/ShadowMap2D.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
 #include "scene/AiAnimEntity.h"
@@ -47,9 +48,11 @@ const char* LoadLights(const LightingConditions& lighting) {
 InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& lighting)
     : m_normal(LoadLights(lighting), kResources),
       m_special("SpecialRenderGraph.xml", kResources),
-      m_shadowMap("shadowmaprendergraph.xml", kResources),
       m_skyColour(SkyColour(lighting)) {
-    for (const RenderGraph* graph : {&m_normal, &m_special, &m_shadowMap})
+    // The stadium's shadow map draws through its own graph and camera.
+    ShadowMapManager::Init("shadowmaprendergraph.xml", kResources, View::MainAreaViewPort());
+    const RenderGraph* graphs[] = {&m_normal, &m_special, ShadowMapManager::Graph()};
+    for (const RenderGraph* graph : graphs)
         LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
     // The stadium's props (the pitch's meshes, the animated props).
@@ -81,6 +84,7 @@ InGameScene::~InGameScene() {
     // The graphs only link to the entities' instances: cleared first.
     m_normal.ClearInstances();
     m_special.ClearInstances();
+    ShadowMapManager::Close();
     m_hardBatch.DetachFromRenderGraph();
     m_softBatch.DetachFromRenderGraph();
     delete m_scene;
@@ -231,5 +235,6 @@ InGameSceneCounts InGameScene::Counts() const {
     InGameSceneCounts counts = m_counts;
     counts.graphs = m_normal.Counts();
     counts.graphs += m_special.Counts();
+    counts.shaded = m_wardrobe != nullptr ? m_wardrobe->ShadedFilings() : 0;
     return counts;
 }

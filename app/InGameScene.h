@@ -24,6 +24,7 @@ struct InGameSceneCounts {
     uint64_t listBytes = 0;   // draw-list bytes queued
     uint64_t markers = 0;     // player markers drawn
     uint64_t skidMarks = 0;   // skid marks drawn (each frame's marks summed)
+    uint64_t shaded = 0;      // characters filed in the stadium's shadow (each frame's summed)
     RenderGraphCounts graphs; // both drawn graphs
 };
 
@@ -67,7 +68,6 @@ public:
     static uint32_t SkyColour(const LightingConditions& lighting);
     RenderGraph& Normal() { return m_normal; }
     RenderGraph& Special() { return m_special; }
-    RenderGraph& ShadowMap() { return m_shadowMap; }
     SceneGraph& Scene() { return *m_scene; }
     // The frame's skinned-model batches, filed in the normal graph's
     // "EntityNode": cleared with the instances, prepared before the draw.
@@ -83,7 +83,6 @@ public:
 private:
     RenderGraph m_normal;
     RenderGraph m_special;
-    RenderGraph m_shadowMap;
     SceneGraph* m_scene = nullptr;
     uint32_t m_skyColour;
     InGameSceneCounts m_counts;

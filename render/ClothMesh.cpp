@@ -18,6 +18,7 @@
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderState.h"
+#include "render/ShadowMap2D.h"
 #include "render/View.h"
 #include "render/VuHostDraw.h"
 
@@ -327,7 +328,13 @@ void ClothMesh::Output() {
 int16_t ClothMesh::GetShaderId() const { return m_shader != nullptr ? m_shader->sortId : 0; }
 
 void ClothMesh::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void*) {
-    if (!enabled || m_visibility == Volume::kCulled || m_shader == nullptr) return;
+    if (!enabled || m_visibility == Volume::kCulled) return;
+    // In the stadium's shadow: the light between the cloth's two corners,
+    // taken into its colours at its next step.
+    if (shadowLit && ShadowMap2D::m_pInstance != nullptr)
+        lightFactor = 0.5f * (ShadowMap2D::m_pInstance->SampleLight(m_boundsMin.x, m_boundsMin.z, true) +
+                              ShadowMap2D::m_pInstance->SampleLight(m_boundsMax.x, m_boundsMax.z, true));
+    if (m_shader == nullptr) return;
     m_shader->currentPass = 0;
     const ShaderPass* pass = m_shader->FirstPass();
     if (pass == nullptr) return;

@@ -10,6 +10,7 @@
 #include "platform/ByteOrder.h"
 #include "render/LightSet.h"
 #include "render/Shader.h"
+#include "render/ShadowMap2D.h"
 #include "render/SkinnedBatches.h"
 #include "render/SkinnedMeshFiles.h"
 
@@ -355,7 +356,7 @@ void AppendSkinTransform(DmaStream& stream, const Matrix44& world, const CameraG
 }
 
 void AppendSkinLighting(DmaStream& stream, const LightSet* lights, const Matrix44* lightSpace,
-                        const float position[4]) {
+                        const float position[4], float level) {
     if (lights == nullptr) {
         stream.AppendQuad(kDmaTagCnt | 9, 0, kVifNop, 0x6C000000u | 9u << 16 | skin_vu::kLights);
         uint8_t* p = stream.Reserve(9 * 16);
@@ -364,8 +365,6 @@ void AppendSkinLighting(DmaStream& stream, const LightSet* lights, const Matrix4
         return;
     }
     const Vector3 at(position[0], position[1], position[2], 1.0f);
-    // No stadium shadow map: the full light everywhere.
-    const float level = 1.0f;
     Matrix44 directions, colours;
     GetLightingMatrices(*lights, at, &directions, &colours, level);
     if (lightSpace != nullptr) directions = *lightSpace * directions;
@@ -395,7 +394,9 @@ void HardSkinBinding::BuildFrame(CameraGraphics& camera, DmaStream& stream) {
     uint8_t* next = stream.Reserve(16);
     uint8_t* chain = stream.m_cursor;
     AppendSkinTransform(stream, world != nullptr ? *world : Matrix44(), camera);
-    AppendSkinLighting(stream, lights, lightSpace, position);
+    // A chain built once to be kept is lit in full: it would keep the light
+    // of wherever it was built.
+    AppendSkinLighting(stream, lights, lightSpace, position, mode == 2 ? 1.0f : StadiumLightAt(position[0], position[2]));
     stream.AppendQuad(kDmaTagRef | (4 * n), DmaAddress(Palette()), kVifNop,
                       0x6C000000u | (4 * n & 0xFF) << 16 | skin_vu::kPalette);
     stream.AppendQuad(kDmaTagRet, 0, kVifNop, 0x04000000u | n);

@@ -179,10 +179,11 @@ public:
 };
 
 // The lighting block of a skinned binding at its position, into the stream:
-// full light (no stadium shadow map), the light-space matrix before the
-// directions; without a light set no lights and a full ambient.
+// the lights scaled by the light level (the stadium's shadow map there,
+// render/ShadowMap2D.h), the light-space matrix before the directions;
+// without a light set no lights and a full ambient.
 void AppendSkinLighting(DmaStream& stream, const LightSet* lights, const Matrix44* lightSpace,
-                        const float position[4]);
+                        const float position[4], float level);
 // The world matrix and its products with the camera's drawing and clip
 // matrices (12 quadwords behind a cnt tag to VU1 1).
 void AppendSkinTransform(DmaStream& stream, const Matrix44& world, const CameraGraphics& camera);

@@ -22,6 +22,7 @@
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderState.h"
+#include "render/ShadowMap2D.h"
 
 using platform::ReadU32LE;
 using platform::WriteF32LE;
@@ -96,8 +97,7 @@ void AddMeshLighting(DrawList& list, const MeshInstanceData& data) {
     }
     Vector3 position(0.0f, 0.0f, 0.0f, 1.0f);
     if (data.world != nullptr) position = Vector3(data.world->m[3][0], data.world->m[3][1], data.world->m[3][2], 1.0f);
-    // No stadium shadow map yet: the full light everywhere.
-    const float level = 1.0f;
+    const float level = StadiumLightAt(position.x, position.z);
     Matrix44 directions, colours;
     GetLightingMatrices(*data.lights, position, &directions, &colours, level);
     if (data.world != nullptr && data.lightSpace != nullptr) directions = *data.lightSpace * directions;

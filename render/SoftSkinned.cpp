@@ -11,6 +11,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Vu.h"
 #include "render/Shader.h"
+#include "render/ShadowMap2D.h"
 #include "render/SkinPrograms.h"
 #include "render/SkinnedBatches.h"
 #include "render/SkinnedMeshFiles.h"
@@ -187,7 +188,7 @@ void SoftSkinBinding::BuildFrame(CameraGraphics& camera, DmaStream& stream) {
     uint8_t* next = stream.Reserve(16);
     uint8_t* chain = stream.m_cursor;
     AppendSkinTransform(stream, world != nullptr ? *world : Matrix44(), camera);
-    AppendSkinLighting(stream, lights, lightSpace, position);
+    AppendSkinLighting(stream, lights, lightSpace, position, StadiumLightAt(position[0], position[2]));
     stream.AppendQuad(kDmaTagRet, 0, kVifMscal | gVu1MicroCode->EntryAt(0).offset,
                       kVifMscal | gVu1MicroCode->EntryAt(11).offset);
     WriteU32LE(next, kDmaTagNext);

@@ -14,6 +14,7 @@
 #include "render/Shader.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
+#include "render/ShadowMap2D.h"
 #include "render/SkinnedBatches.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/PlayerEntity.h"
@@ -251,6 +252,8 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         models->Place();
         models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());
         shown += e->IsOnScreen() ? 1 : 0;
+        const Vector3 at = e->GetPosition();
+        m_shaded += StadiumLightAt(at.x, at.z) < 1.0f ? 1 : 0;
     }
     // The cut-scene people an actor posed: the disc has none of their
     // clothes, so they wear the officials' look (the managers their own

@@ -67,6 +67,9 @@ public:
     // when his look changed), placed and filed. Returns the characters
     // filed on screen.
     int32_t FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft);
+    // Players and officials filed standing in the stadium's shadow (lit
+    // below full light by its map), summed over the frames.
+    uint64_t ShadedFilings() const { return m_shaded; }
 
 private:
     // A player's look: his kit's, with his shirt name and numbers.
@@ -79,4 +82,5 @@ private:
     CharacterLook m_looks[kLooks];
     const LightSet* m_lights;
     bool m_empty = true;
+    uint64_t m_shaded = 0;
 };

@@ -16,7 +16,12 @@
 #include "platform/Print.h"
 #include "render/LayeredGrass.h"
 #include "render/MeshData.h"
+#include "render/References.h"
+#include "render/Resource.h"
+#include "render/RigidMesh.h"
 #include "scene/GoalNetModel.h"
+#include "scene/MeshRenderers.h"
+#include "scene/SceneryXml.h"
 
 namespace {
 // The program's nets, newest first. Nets are few and live as long as their
@@ -33,6 +38,8 @@ struct NetTuning {
     float gravity = 0.0f, friction = 0.0f;
 };
 NetTuning gTuning;
+// The nets the scene's stream made, until the match takes them.
+std::vector<std::unique_ptr<GoalNetEntity>> gStreamNets;
 
 float TuningValue(const XmlNode* goal, const char* name) {
     const XmlNode* e = goal->SelectSingleNode(name);
@@ -378,4 +385,92 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromMesh(uint8_t
         nets.push_back(std::move(net));
     }
     return nets;
+}
+
+// ---------------------------------------------------------------- the stream's nets
+
+void GoalNetEntity::ReadElement(const XmlNode* element, const char* document, std::vector<SupportString>* strings,
+                                std::string* groundPath) {
+    strings->clear();
+    for (const XmlNode* c = element->FirstChild(); c != nullptr; c = c->NextSibling()) {
+        if (std::strcmp(c->NodeName(), "STRING") != 0) continue;
+        if (strings->size() == size_t(kMaxStrings))
+            FatalErrorf("%s: GOAL_NET %s: more than %d support strings", document, scenery::LabelOf(element),
+                        int(kMaxStrings));
+        const auto at = [c](const char* name) {
+            const XmlNode* a = c->GetAttribute(name);
+            return a != nullptr ? a->AttributeFloatValue() : 0.0f;
+        };
+        strings->push_back({Vector3(at("x1"), at("y1"), at("z1")), Vector3(at("x2"), at("y2"), at("z2"))});
+    }
+    groundPath->clear();
+    if (const XmlNode* file = element->SelectSingleNode("GOAL_NET_GND_FILE")) {
+        // The path beside the file's name (the documents hold no text
+        // beside children), or inside it.
+        const XmlNode* path = element->SelectSingleNode("PATH");
+        if (path == nullptr) path = file->SelectSingleNode("PATH");
+        *groundPath = std::string(path != nullptr ? path->NodeValue() : "") + "/" + file->NodeValue();
+    }
+}
+
+void GoalNetEntity::HangStrings(const std::vector<SupportString>& strings, const char* document) {
+    if (m_model == nullptr) return;
+    const bool east = m_model->Reference().x >= 0.0f;
+    for (const SupportString& s : strings) {
+        if ((s.net.x >= 0.0f) != east) continue;
+        m_strings.push_back(s);
+        const int32_t knot = m_model->NearestNode(s.net, 1e9f);
+        if (knot < 0 || !m_model->AddTether(uint16_t(knot), s.frame, (s.frame - s.net).Length()))
+            platform::Printf("%s: a goal net's support string at %.0f %.0f %.0f holds no knot\n", document,
+                             double(s.net.x), double(s.net.y), double(s.net.z));
+    }
+}
+
+std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromElement(const XmlNode* element,
+                                                                              const char* document) {
+    const char* label = scenery::Text(element, "RESOURCES");
+    if (label == nullptr) label = scenery::Text(element, "MESH");
+    std::vector<SupportString> strings;
+    std::string ground;
+    ReadElement(element, document, &strings, &ground);
+    LoadTuningFile(0);
+    std::vector<std::unique_ptr<GoalNetEntity>> nets;
+    const auto* group = label != nullptr ? static_cast<const MeshGroup*>(References::ResolvePossiblyNullReference(
+                                               label, References::kMeshGroup))
+                                         : nullptr;
+    for (int i = 0; group != nullptr && i < group->Count(); ++i) {
+        const auto* mesh = dynamic_cast<const RigidMesh*>(group->Mesh(i));
+        if (mesh == nullptr) continue;
+        for (Renderer* r : mesh->Renderers())
+            if (auto* rsm = dynamic_cast<PreLitTexGoalNetRsm*>(r))
+                for (auto& made : BuildFromMesh(rsm->NetPackets(), rsm->NetPacketBytes(), rsm->StreamCount(), label))
+                    nets.push_back(std::move(made));
+    }
+    if (nets.empty())
+        FatalErrorf("%s: GOAL_NET %s: %s holds no goal net", document, scenery::LabelOf(element),
+                    label != nullptr ? label : "(no RESOURCES)");
+    for (auto& net : nets) {
+        net->m_groundPath = ground;
+        net->HangStrings(strings, document);
+    }
+    return nets;
+}
+
+void GoalNetEntity::KeepStreamNets(std::vector<std::unique_ptr<GoalNetEntity>> nets) {
+    for (auto& net : nets) gStreamNets.push_back(std::move(net));
+}
+
+std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::TakeStreamNets() {
+    std::vector<std::unique_ptr<GoalNetEntity>> out;
+    out.swap(gStreamNets);
+    return out;
+}
+
+GoalNetEntity* GoalNetEntity::NetAt(int32_t index) {
+    // The list is newest first.
+    int32_t from = gNetCount - 1 - index;
+    if (index < 0 || from < 0) return nullptr;
+    GoalNetEntity* net = gFirstNet;
+    while (net != nullptr && from-- > 0) net = net->m_pNext;
+    return net;
 }

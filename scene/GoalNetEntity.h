@@ -19,6 +19,7 @@
 // it. A moving net is recorded for replays, one word a node.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "camera/replay/ReplayRecordable.h"
@@ -61,6 +62,36 @@ public:
     // the program's two stops the load naming the mesh.
     static std::vector<std::unique_ptr<GoalNetEntity>> BuildFromMesh(uint8_t* packets, uint32_t bytes, int streams,
                                                                       const char* name);
+    // A support string: its end at the net and its end at the frame
+    // (centimetres).
+    struct SupportString {
+        Vector3 net, frame;
+    };
+    static constexpr int kMaxStrings = 10;
+    // The nets of a "GOAL_NET" element of the stadium's scene: those its
+    // "RESOURCES" mesh's goal-net renderers hold (one per end), the tuning
+    // document read first when no net has read it. Each net takes the
+    // element's "STRING"s at its end (attributes x1 y1 z1 at the net, x2 y2
+    // z2 at the frame): the knot nearest the net's end is tethered to the
+    // frame's end at the string's length. The ground file's path is "%s/%s"
+    // of the "PATH" and "GOAL_NET_GND_FILE" (nothing reads the file).
+    // An eleventh string, or a mesh with no goal net, stops the load naming
+    // the document.
+    static std::vector<std::unique_ptr<GoalNetEntity>> BuildFromElement(const XmlNode* element, const char* document);
+    // The element's support strings and ground file path (the first half of
+    // BuildFromElement).
+    static void ReadElement(const XmlNode* element, const char* document, std::vector<SupportString>* strings,
+                            std::string* groundPath);
+    // The strings at this net's end (the sign of x) tether their knots;
+    // one past the model's eight tethers holds nothing (logged).
+    void HangStrings(const std::vector<SupportString>& strings, const char* document);
+    // The nets the scene's stream made, kept until the match takes them.
+    static void KeepStreamNets(std::vector<std::unique_ptr<GoalNetEntity>> nets);
+    static std::vector<std::unique_ptr<GoalNetEntity>> TakeStreamNets();
+    // The program's nets in the order they were made (null past the last).
+    static GoalNetEntity* NetAt(int32_t index);
+    const std::vector<SupportString>& Strings() const { return m_strings; }
+    const std::string& GroundPath() const { return m_groundPath; }
 
     // The tuning document, read once for all nets: the "Goal" element whose
     // "goaltype" is the type. Nets built after take its values (the
@@ -143,4 +174,6 @@ private:
     // The ball came in through the mouth and has not been caught yet.
     bool m_ballEntered = false;
     int32_t m_catches = 0;
+    std::vector<SupportString> m_strings;
+    std::string m_groundPath;
 };

@@ -126,6 +126,7 @@ public:
     const Vector3& Rest(uint16_t node) const { return m_rest[node]; }
     const Adjacency& Neighbours(uint16_t node) const { return m_adjacency[node]; }
     const Vector3& Reference() const { return m_reference; }
+    int32_t TetherCount() const { return int32_t(m_tethers.size()); }
     const Vector3& MouthCentre() const { return m_mouthCentre; }
     float MouthHeight() const { return m_mouthHeight; }
     float HalfMouthWidth() const { return m_halfMouthWidth; }

@@ -38,6 +38,17 @@ public:
         *width = 6800.0f;
     }
     virtual float GoalLineX(int32_t end) const { return end ? 5250.0f : -5250.0f; }
+    // The goal nets' knots for the goal-net camera: in the nets' order, the
+    // first net with a knot whose rest place lies nearest p and closer than
+    // radius gives it (a knot held to the frame traded for the last of its
+    // neighbours that is not); false without one. Then a knot's place now
+    // and its net's reference point.
+    virtual bool FindGoalNetKnot(const Vector3& /*p*/, float /*radius*/, int32_t* /*net*/, int32_t* /*knot*/,
+                                 Vector3* /*rest*/) const {
+        return false;
+    }
+    virtual Vector3 GoalNetKnot(int32_t /*net*/, int32_t /*knot*/) const { return Vector3(); }
+    virtual Vector3 GoalNetReference(int32_t /*net*/) const { return Vector3(); }
     // The replay's playback speed: 1 outside replays, 0 paused.
     virtual float ReplayTimeScale() const { return 1.0f; }
     virtual bool IsInstantReplay() const { return false; }

@@ -434,10 +434,48 @@ private:
 // A fixed point on a goal net moves with it. The nets do not yet hand out
 // their nodes, so no node is ever found: the component writes nothing and
 // its shots are those of the plain point.
+// A fixed point that rides on a goal net's knot (found once, when the
+// camera is read) and tilts as the knot swings about the net's reference
+// point.
 class FixedShakePos : public FixedPos {
 public:
-    explicit FixedShakePos(const XmlNode& e) : FixedPos(e) {}
-    void Compute(const CameraFrameRecord&, CameraOutput*) override {}
+    explicit FixedShakePos(const XmlNode& e) : FixedPos(e) {
+        Vector3 rest;
+        m_found = CameraWorld::Get().FindGoalNetKnot(m_pos, kKnotRadius, &m_net, &m_knot, &rest);
+        if (m_found) m_offset = m_pos - rest;
+        Reset();
+    }
+    void Compute(const CameraFrameRecord&, CameraOutput* out) override {
+        if (!m_found) return;
+        const CameraWorld& world = CameraWorld::Get();
+        m_previous = m_kept;
+        const Vector3 knot = world.GoalNetKnot(m_net, m_knot);
+        m_kept = m_mirror.Apply(knot + m_offset, m_mirror.Variant());
+        Write(m_mirror.Variant(), out);
+        WritePosition(m_kept, out);
+        Vector3 m = m_previous - m_kept;
+        if (world.IsAutoReplayPlaying()) m = m * world.ReplayTimeScale();
+        const Vector3 arm = world.GoalNetReference(m_net) - knot;
+        const auto ratio = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+        out->rotation = Vector3(Tilt(ratio(m.x, arm.x)), Tilt(ratio(m.y, arm.y)), Tilt(ratio(m.z, arm.z)), 0.0f);
+        out->flags |= CameraOutput::kRotation;
+    }
+    void Reset() override { m_kept = m_previous = m_mirror.Apply(m_pos, m_mirror.Variant()) + m_offset; }
+    // An arctangent's series, folded outside [-1, 1] (radians).
+    static float Tilt(float r) {
+        constexpr float kHalfPi = 1.57079633f;
+        if (r > 1.0f) return kHalfPi - Tilt(1.0f / r);
+        if (r < -1.0f) return -kHalfPi + Tilt(1.0f / -r);
+        const float a = std::fabs(r);
+        return r - 0.1438055f * r * a - 0.0707964f * r * a * a;
+    }
+    bool Found() const { return m_found; }
+
+private:
+    static constexpr float kKnotRadius = 50.0f;
+    bool m_found = false;
+    int32_t m_net = -1, m_knot = -1;
+    Vector3 m_offset, m_kept, m_previous;
 };
 
 class BlendPos : public CameraComponent {

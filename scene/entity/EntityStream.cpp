@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Xml.h"
+#include "scene/GoalNetEntity.h"
 #include "scene/SceneGraph.h"
 #include "scene/StaticBoxEntity.h"
 #include "scene/VertAnimEntity.h"
@@ -62,6 +63,13 @@ ZelEntity* CreateShadow(EntityStream& stream, const XmlNode* element) {
     return new StadiumShadowEntity(element, stream.Stream().Name());
 }
 
+// The nets of the element's mesh, one per end, kept for the match that
+// owns and feeds them (they are not scene-graph entities).
+ZelEntity* CreateGoalNets(EntityStream& stream, const XmlNode* element) {
+    GoalNetEntity::KeepStreamNets(GoalNetEntity::BuildFromElement(element, stream.Stream().Name()));
+    return nullptr;
+}
+
 ZelEntity* CreateVertAnim(EntityStream& stream, const XmlNode* element) {
     return new VertAnimEntity(element, stream.Stream().Name());
 }
@@ -104,7 +112,7 @@ const EntityStream::FactoryRow kFactory[] = {
     {5, kEntity, CreateNothing},   // markings
     {6, kEntity, CreateNothing},   // pitch wear
     {17, kEntity, CreateCrowdSection},  // crowd section
-    {18, kEntity, CreateNothing},  // goal net
+    {18, kEntity, CreateGoalNets},  // goal net
     {15, kEntity, CreateFlash},    // flash
     {20, kEntity, CreateBall},     // ball
     {21, kEntity, nullptr},        // ball shadow

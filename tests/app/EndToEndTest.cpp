@@ -1051,16 +1051,19 @@ TEST(EndToEnd, TheCameraStatesFollowTheGameStates) {
 // The match loads its particle systems and builds the crowd's flares at
 // the stadium's flare points in its excited sections (the four crowd
 // sections of the stadium's scene): every home and away point (at most 10 and 5 entities) and the neutral points of the excited
-// side only, their smoke in the teams' colours; and a net over each goal,
-// tuned by the nets' document, which the ball's shots push. The skid
+// side only, their smoke in the teams' colours; and the scene's net over
+// each goal (two support strings each), tuned by the nets' document (read
+// as the scene makes them), which the ball's shots push. The skid
 // marks' mud, made after the flares, adds one system. The templates go
 // once the match is built, the systems when it ends. The pitch is drawn by
 // its grass with two stripe meshes, its markings and its wear.
 TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
     const GameRun run = Demo(1).run;
-    EXPECT_TRUE(InOrder(run.output, {"Match: pitch entities: grass and stripes 3, markings 1, wear 1 renderers",
-                                     "Scene: net tuning of goal type 0 from Physics/NetPhysics.xml",
-                                     "Match: goal net of 348 nodes", "Match: goal net of 348 nodes",
+    EXPECT_TRUE(InOrder(run.output, {"Scene: net tuning of goal type 0 from Physics/NetPhysics.xml",
+                                     "Match: pitch entities: grass and stripes 3, markings 1, wear 1 renderers",
+                                     "Match: goal net of 348 nodes from the scene's GOAL_NET, 2 support strings, 2 "
+                                     "tethers, ground stadiums/millbrook/nets.gnd",
+                                     "Match: goal net of 348 nodes from the scene's GOAL_NET",
                                      "Match: crowd sections: 4 from the scene document",
                                      "Match: particles: 41 systems, 9 templates; crowd flares home 10, away 5, neutral 4; "
                                      "flare smoke coloured in 15 systems",

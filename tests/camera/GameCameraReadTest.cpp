@@ -202,3 +202,54 @@ TEST(GameCameraRead, TheDiscsBroadcastCamerasFollowTheBall) {
 }
 
 }  // namespace game_camera_read_test
+
+namespace game_camera_read_test {
+
+// A goal net of one knot for the goal-net camera: resting at (-5450, 183,
+// 0), now wherever the test puts it.
+class NetWorld : public World {
+public:
+    Vector3 rest{-5450.0f, 183.0f, 0.0f, 1.0f};
+    Vector3 now = rest;
+    mutable float askedRadius = 0.0f;
+    bool FindGoalNetKnot(const Vector3& p, float radius, int32_t* net, int32_t* knot, Vector3* out) const override {
+        askedRadius = radius;
+        if ((p - rest).Length() >= radius) return false;
+        *net = 0, *knot = 7, *out = rest;
+        return true;
+    }
+    Vector3 GoalNetKnot(int32_t net, int32_t knot) const override {
+        return net == 0 && knot == 7 ? now : Vector3();
+    }
+    Vector3 GoalNetReference(int32_t) const override { return Vector3(-5350.0f, 122.0f, 0.0f, 1.0f); }
+};
+
+// The goal-net camera finds the knot within 50 cm of its point when it is
+// read and rides it, keeping its offset; one farther from every knot stays
+// where its dynamics put it.
+TEST(GameCameraRead, TheGoalNetCameraRidesItsKnot) {
+    NetWorld world;
+    CameraWorld::Set(&world);
+    const auto read = [](float x) {
+        return ReadCamera("<Dynamics><FixedShakePos><Pos><X>" + std::to_string(x) +
+                          "</X><Y>183</Y><Z>0</Z></Pos></FixedShakePos></Dynamics>");
+    };
+    auto riding = read(-5430.0f);
+    EXPECT_FLOAT_EQ(world.askedRadius, 50.0f);
+    riding->Update();
+    EXPECT_NEAR(riding->GetShownPosition().x, -5430.0f, 1e-3f);
+    world.now = world.rest + Vector3(-30.0f, 12.0f, 0.0f);
+    riding->Update();
+    EXPECT_NEAR(riding->GetShownPosition().x, -5460.0f, 1e-3f);
+    EXPECT_NEAR(riding->GetShownPosition().y, 195.0f, 1e-3f);
+    auto still = read(-5390.0f);
+    still->Update();
+    const Vector3 before = still->GetShownPosition();
+    world.now = world.rest;
+    still->Update();
+    EXPECT_FLOAT_EQ(still->GetShownPosition().x, before.x);
+    EXPECT_NE(before.x, -5390.0f);
+    CameraWorld::Set(nullptr);
+}
+
+}  // namespace game_camera_read_test

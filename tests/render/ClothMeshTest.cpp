@@ -14,6 +14,7 @@
 #include "render/ClothMesh.h"
 #include "render/DrawList.h"
 #include "render/ShaderManager.h"
+#include "render/ShadowMap2D.h"
 #include "render/View.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/RenderFixtures.h"
@@ -243,6 +244,26 @@ TEST_F(ClothDrawTest, TheSheetIsDrawnWhereItsNodesAre) {
     cloth->enabled = false;
     Draw(*cloth);
     EXPECT_EQ(RowLit(224 + 20) + RowLit(224 - 20), 0);
+}
+
+// A shadow-lit cloth takes half the sum of the stadium's light at its
+// bounds' two corners when drawn (here one in the stand's shadow of light
+// 64, one in full light); a streamer stays in full light.
+TEST_F(ClothDrawTest, AShadowLitClothTakesTheStadiumsLightAtItsCorners) {
+    ShadowMap2D map(ShadowMap2D::kWidth, ShadowMap2D::kHeight, ShadowMap2D::kModeLight);
+    map.SetupGeneration(-20.0f, 0.0f, 20.0f, 20.0f);
+    std::vector<uint8_t> bytes(size_t(ShadowMap2D::kWidth) * ShadowMap2D::kHeight, 255);
+    for (int v = 0; v < ShadowMap2D::kHeight; ++v)
+        for (int u = 0; u < ShadowMap2D::kWidth / 2; ++u) bytes[size_t(v) * ShadowMap2D::kWidth + size_t(u)] = 64;
+    map.SetMap(bytes);
+    for (bool shadowLit : {true, false}) {
+        auto cloth = Still(2, 2);
+        cloth->shadowLit = shadowLit;
+        for (uint32_t n = 0; n < 4; ++n) cloth->SetNode(n, Vector3(n % 2 == 0 ? -5.0f : 5.0f, 2.0f - float(n / 2), 10.0f));
+        cloth->Step();
+        Draw(*cloth);
+        EXPECT_NEAR(cloth->lightFactor, shadowLit ? 0.5f * (64.0f / 255.0f + 1.0f) : 1.0f, 1e-5f) << shadowLit;
+    }
 }
 
 }  // namespace cloth_mesh_test

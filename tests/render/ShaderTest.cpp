@@ -412,9 +412,9 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     // The grass layers' shader and the particles' sprite are in both; the
-    // rain's background, the crowd's people and the stadium's shadow only in
-    // the match.
-    EXPECT_EQ(inGame, 22);
+    // rain's background, the crowd's people, the stadium's shadow and the two
+    // shadow-map shaders only in the match.
+    EXPECT_EQ(inGame, 24);
     // The crowd's, the players' two, the stadium's three meshes', the
     // vertex-animated props', the lens flares' and the pitch's stripes,
     // wear and markings.

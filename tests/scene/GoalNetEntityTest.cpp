@@ -242,3 +242,53 @@ TEST_F(GoalNetEntityTest, TheTuningDocumentTunesTheNetsBuiltAfterIt) {
 }
 
 }  // namespace goal_net_entity_test
+
+namespace goal_net_entity_test {
+
+// A "GOAL_NET" element of the scene: its support strings (the net's end
+// first) and its ground file's path. Each net takes the strings at its end:
+// the knot at a string's net end is tethered to its frame end, so that
+// pulled away it comes back to the tightened length (0.5 of the string's
+// without a tuning document). An eleventh string stops the load.
+TEST_F(GoalNetEntityTest, TheScenesElementHangsItsSupportStrings) {
+    ASSERT_EQ(nets.size(), 2u);
+    test::TestHeapBlocks memory;
+    std::vector<std::unique_ptr<XmlFile>> docs;
+    const std::string west = "<STRING x1=\"-5450\" y1=\"244\" z1=\"-366\" x2=\"-5490\" y2=\"264\" z2=\"-380\"/>";
+    const XmlNode* element = test::ParseInline(
+        memory, docs,
+        "<GOAL_NET><LABEL>Nets</LABEL>" + west +
+            "<STRING x1=\"-5450\" y1=\"244\" z1=\"366\" x2=\"-5490\" y2=\"264\" z2=\"380\"/>"
+            "<STRING x1=\"5450\" y1=\"0\" z1=\"366\" x2=\"5500\" y2=\"0\" z2=\"366\"/>"
+            "<GOAL_NET_GND_FILE>nets.gnd</GOAL_NET_GND_FILE><PATH>stadiums/sample</PATH></GOAL_NET>");
+    std::vector<GoalNetEntity::SupportString> strings;
+    std::string ground;
+    GoalNetEntity::ReadElement(element, "Entity.xml", &strings, &ground);
+    ASSERT_EQ(strings.size(), 3u);
+    EXPECT_EQ(ground, "stadiums/sample/nets.gnd");
+    EXPECT_FLOAT_EQ(strings[2].frame.x, 5500.0f);
+    for (const auto& net : nets) net->HangStrings(strings, "Entity.xml");
+    const bool westFirst = nets[0]->Model()->Reference().x < 0.0f;
+    GoalNetEntity& w = *nets[westFirst ? 0 : 1];
+    EXPECT_EQ(w.Strings().size(), 2u);
+    EXPECT_EQ(w.Model()->TetherCount(), 2);
+    EXPECT_EQ(nets[westFirst ? 1 : 0]->Model()->TetherCount(), 1);
+    // The knot at the first string's net end, pulled 3 m away.
+    GoalNetModel& model = *w.Model();
+    const GoalNetEntity::SupportString& s = strings[0];
+    int32_t knot = -1;
+    for (uint32_t n = 0; n < model.NodeCount(); ++n)
+        if ((model.Rest(uint16_t(n)) - s.net).Length() < 1.0f) knot = int32_t(n);
+    ASSERT_GE(knot, 0);
+    model.PlaceNode(uint16_t(knot), s.frame + Vector3(-300.0f, 0.0f, 0.0f));
+    model.ApplyTethers();
+    EXPECT_NEAR((model.Current(uint16_t(knot)) - s.frame).Length(), 0.5f * (s.frame - s.net).Length(), 0.01f);
+    // Eleven strings.
+    std::string eleven = "<GOAL_NET><LABEL>Nets</LABEL>";
+    for (int i = 0; i < 11; ++i) eleven += west;
+    const XmlNode* tooMany = test::ParseInline(memory, docs, eleven + "</GOAL_NET>");
+    EXPECT_DEATH(GoalNetEntity::ReadElement(tooMany, "Entity.xml", &strings, &ground),
+                 "Entity.xml: GOAL_NET Nets: more than 10 support strings");
+}
+
+}  // namespace goal_net_entity_test
