@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "app/FileTypeLoaders.h"
 #include "app/GameSettings.h"
 #include "app/MatchKits.h"
 #include "app/ProfileCard.h"
+#include "core/ChunkFile.h"
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
 #include "core/MemPool.h"
 #include "gfx/LayerTemplate.h"
+#include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "core/Keyboard.h"
 #include "data/StatsDatabase.h"
@@ -40,6 +43,8 @@
 #include "menu/TablePopupMenu.h"
 #include "screens/LineupEditors.h"
 #include "screens/ModuleMenus.h"
+#include "scene/GenericHeadTables.h"
+#include "scene/PlayerEntity.h"
 #include "screens/TeamManagementMenu.h"
 #include "menu/ChunkLoaders.h"
 #include "tests/common/CompiledDocument.h"
@@ -667,6 +672,69 @@ TEST_F(FrontEndEditScreens, TheFiguresKitIsTheTeamsAsTheMatchComposesIt) {
     reset();
     EXPECT_EQ(TexManager::GetTexId("_menukit_shirt.pim"), -1);
     EXPECT_EQ(TexManager::GetTexId("_menukit_socks.pim"), -1);
+}
+
+// The editor's figure wears the player's own face, composed from his
+// likeness as the match composes it: the same texels the match's
+// composition gives him, another player's face replacing it, the generic
+// heads' pictures let go again after each, and the front end's end taking
+// the face with it.
+TEST_F(FrontEndEditScreens, TheFiguresFaceIsThePlayersOwnAsTheMatchComposesIt) {
+    using ComposeFace = bool (*)(int16_t);
+    const auto composeFace = DllManager::FunctionAs<ComposeFace>(DllManager::kOgMenus, "_ZN8MenuKits17ComposePlayerFaceEs");
+    const auto reset = DllManager::FunctionAs<void (*)()>(DllManager::kOgMenus, "_ZN8MenuKits23ResetMenuPlayerTexturesEv");
+    ASSERT_NE(composeFace, nullptr);
+    ASSERT_NE(reset, nullptr);
+    // The picture lists and the generic heads' chunk loaders, as start-up
+    // makes them.
+    if (gPictureList == nullptr) gPictureList = new PictureList();
+    if (gAnimationList == nullptr) gAnimationList = new AnimationList();
+    RegisterStartUpFileTypeLoaders();
+    EXPECT_FALSE(composeFace(-1));
+    EXPECT_EQ(TexManager::GetTexId("_menukit_face.pim"), -1);
+    // The match's composition of a player's face from the same pictures.
+    auto matchFace = [](int16_t player) {
+        void* chunk = ChunkFile::Load("genericheadtextures");
+        StaticPlayerData record;
+        record.playerId = player;
+        record.likeness = gStatsDatabase.GetPlayerLikenessStats(player);
+        GenericHeadInfo info = PlayerEntity::HeadInfoOf(record);
+        BitMap face;
+        GenericHeadTables::CreatePlayerFace(info, face);
+        std::vector<uint8_t> texels;
+        if (face.m_texels != nullptr) texels.assign(face.m_texels, face.m_texels + face.m_texelSize);
+        gPictureList->RemoveLabel("GenericHeadBitmaps");
+        gAnimationList->RemoveLabel("GenericHeadPalettes");
+        Free(chunk);
+        return texels;
+    };
+    auto menuFace = [] {
+        const Texture* t = TexManager::GetPotentiallyNullNamedTexture("_menukit_face.pim");
+        std::vector<uint8_t> texels;
+        if (t != nullptr && t->Bitmap() != nullptr && t->Bitmap()->m_texels != nullptr)
+            texels.assign(t->Bitmap()->m_texels, t->Bitmap()->m_texels + t->Bitmap()->m_texelSize);
+        return texels;
+    };
+    // Two players whose faces differ.
+    const int16_t first = gStatsDatabase.GetTeamStats(1).squad[0];
+    ASSERT_GE(first, 0);
+    const std::vector<uint8_t> firstFace = matchFace(first);
+    ASSERT_FALSE(firstFace.empty());
+    int16_t second = -1;
+    std::vector<uint8_t> secondFace;
+    for (int16_t player = int16_t(first + 1); player < gStatsDatabase.NumPlayers() && second < 0; ++player) {
+        secondFace = matchFace(player);
+        if (secondFace != firstFace) second = player;
+    }
+    ASSERT_GE(second, 0);
+    const char* const kTemplate = "/Resources/Generic_Head_Textures/B/Templates/B_TEMPLATE.BMP";
+    for (const auto& [player, face] : {std::pair{first, firstFace}, std::pair{second, secondFace}}) {
+        ASSERT_TRUE(composeFace(player)) << player;
+        EXPECT_EQ(menuFace(), face) << player;
+        EXPECT_EQ(gPictureList->FindBitmap(kTemplate), nullptr);
+    }
+    reset();
+    EXPECT_EQ(TexManager::GetTexId("_menukit_face.pim"), -1);
 }
 
 // In a season's context a team-management list keeps the module's player

@@ -2,9 +2,11 @@
 
 #include "tests/menu/MenuShot.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <memory>
 #include <string>
@@ -12,7 +14,11 @@
 
 #include "core/FrameHeaps.h"
 #include "core/VuProgramManager.h"
+#include "menu/ChunkLoaders.h"
 #include "menu/Menu.h"
+#include "menu/MenuItemControl.h"
+#include "menu/MenuViewPort.h"
+#include "menu/PopupMenu.h"
 #include "menu/graphics/CInputScript.h"
 #include "menu/graphics/MenuAnimStream.h"
 #include "menu/graphics/MenuEdgeList.h"
@@ -29,10 +35,12 @@
 #include "render/MenuVectorPrograms.h"
 #include "render/View.h"
 #include "render/ViewPort.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/GsCompare.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/ViewSetUp.h"
 #include "tests/core/ArenaScratch.h"
+#include "tests/menu/MenuPads.h"
 #include "tools/mksym/SymbolText.h"
 
 namespace symbol_compiler_test {
@@ -451,6 +459,76 @@ TEST_F(SampleSymbolsDraw, ArrowsButtonsAndATurnedSquareLandInTheirColours) {
     // The title square turned in to its last frame: upright and whole, 12
     // pixels from (160, 384).
     EXPECT_EQ(square, (std::array<int, 4>{161, 384, 171, 396}));
+}
+
+// A popup's box shows once the popup has faded in, at the popup's window
+// plus the box's place: the squad popups' looks place their boxes as
+// instances of box symbols (a menu's SYMBOLS are all instances; a shape
+// written there would make an instance of nothing), and the fades play
+// their frames onto the popup's symbols, leaving them whole at the end.
+TEST_F(SampleSymbolsDraw, APopupsBoxShowsAtItsWindowOnceItHasFadedIn) {
+    for (const char* name : {"fade_in_transition", "fade_out_transition", "player_info_box"}) {
+        const SampleBytes movie = SampleMovie(name);
+        LoadSymbolChunk(symbols, movie.data(), movie.size, name);
+    }
+    std::ifstream in(test::SourceDir() + "/content/menus/looks/PlayerInfoPopupMenu.xml");
+    ASSERT_TRUE(in.good());
+    test::CompiledEntry look(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    LoadMenuXmlChunk(look.bytes, "PlayerInfoPopupMenu", look.size, nullptr);
+    test::MenuPads pads;
+    MenuControl control;
+    Menu root(TextID{1}, &control, TrueFunc, nullptr);
+    auto* popup = new PopupMenu(TextID{2}, &control, TrueFunc);
+    popup->m_documentName = "PlayerInfoPopupMenu";
+    popup->m_reposition = 0;
+    popup->SetWindowXY(0.5f, 0.25f);
+    popup->m_windowWidth = popup->m_windowHeight = 1.0f;
+    popup->SetInTransition("fade_in_transition");
+    popup->SetOutTransition("fade_out_transition");
+    root.AddItem(popup);
+    root.SetSelected(popup);
+    Menu::SetRootMenu(&root);
+    auto frames = [&](uint32_t key, int count) {
+        for (int i = 0; i < count; ++i) {
+            Menu::Process(pads.Frame(i == 0 ? key : 0));
+            for (int n = 0; n < Menu::DisplayListCount(0); ++n) Menu::DisplayListEntry(0, n)->m_AnimManager.Update();
+        }
+    };
+    // What the popup's viewport gathers from the menus' display, drawn into
+    // a viewport of the test's screen at the same place: the box of what is
+    // not the black it was cleared to.
+    auto drawn = [&] {
+        Menu::DisplayAll();
+        std::array<int, 4> b{640, 512, -1, -1};
+        auto* own = dynamic_cast<MenuViewPort*>(popup->GetViewPort());
+        EXPECT_NE(own, nullptr);
+        if (own == nullptr) return b;
+        ViewPort place(&screen, own->m_x, own->m_y, own->m_width, own->m_height);
+        const platform::RgbaImage shot = test::ShootMenuLooks(screen, place, own->List());
+        own->List().Reset();
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const uint8_t* p = &shot.pixels[(size_t(y) * shot.width + size_t(x)) * 4];
+                if (p[0] != 0 || p[1] != 0 || p[2] != 0)
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x), std::max(b[3], y)};
+            }
+        return b;
+    };
+    frames(MenuItemControl::MenuKeySelect, 20);
+    ASSERT_EQ(Menu::CurrentMenu[0], popup);
+    // 0.225 x 0.108 of the display (144 x 52 stage pixels) from the
+    // window's corner (320, 128).
+    const std::array<int, 4> box = drawn();
+    EXPECT_EQ(box[0], 320);
+    EXPECT_EQ(box[1], 128);
+    EXPECT_NEAR(box[2], 463, 1);
+    EXPECT_NEAR(box[3], 183, 1);
+    frames(MenuItemControl::MenuKeyBack, 20);
+    EXPECT_EQ(Menu::CurrentMenu[0], &root);
+    for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+    Menu::mStaticAnimManager.KillAll();
+    Menu::SetRootMenu(nullptr);
+    Menu::FreeMenuDocuments();
 }
 
 }  // namespace symbol_compiler_test

@@ -259,9 +259,9 @@ void KzEditPlayerStatsMenu::Setup() {
     if (m_figure == nullptr && MenuPlayer::GetRenderedTexture(0) != nullptr && MenuKits::Load()) {
         auto figure = std::make_unique<MenuPlayer>(kFigurePlace, kFigureWidth, kFigureHeight, "MENU_LIGHTS_PLAYER",
                                                    nullptr, false);
-        // In his own team's kit, a goalkeeper in theirs.
+        // In his own team's kit, a goalkeeper in theirs, and with his own face.
         const int16_t team = gStatsDatabase.GetPlayersTeam(m_player);
-        if (MenuKits::DressMenuPlayer(*figure, team >= 0 ? team : m_team, m_stats.position == 0)) {
+        if (MenuKits::DressMenuPlayer(*figure, team >= 0 ? team : m_team, m_stats.position == 0, m_player)) {
             figure->SetUsingAnimation(MenuPlayer::kPose);
             figure->m_targetRotation.y = kFigureTurn;
             m_figure = std::move(figure);

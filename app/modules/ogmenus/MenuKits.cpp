@@ -1,6 +1,7 @@
 #include "app/modules/ogmenus/MenuKits.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,17 +11,21 @@
 #include "app/GameSettings.h"
 #include "app/MatchKits.h"
 #include "app/modules/ogmenus/EditMenu.h"
+#include "core/ChunkFile.h"
 #include "core/FileSystem.h"
 #include "data/StaticTeamData.h"
 #include "data/StatsDatabase.h"
 #include "gfx/LayerTemplate.h"
 #include "core/MemPool.h"
 #include "gfx/BitMap.h"
+#include "gfx/PictureLists.h"
 #include "gfx/TexManager.h"
 #include "menu/graphics/MenuPlayer.h"
 #include "render/HardSkinned.h"
 #include "render/SkinnedMaterials.h"
 #include "render/SoftSkinned.h"
+#include "scene/GenericHeadTables.h"
+#include "scene/PlayerEntity.h"
 
 namespace {
 
@@ -54,6 +59,21 @@ constexpr const char* kTeamKitNames[2] = {"_menukit_shirt.pim", "_menukit_socks.
 int gTeamKitIds[2] = {-1, -1};
 int gTeamKitOf = -1;  // team * 2 + keeper
 uint32_t gTeamKitShirt = 0;
+
+// The player's composed face and whose it is.
+constexpr const char* kFaceName = "_menukit_face.pim";
+constexpr const char* kHeadChunk = "genericheadtextures";
+// The collections' groups of the head chunk's pictures and palettes.
+constexpr const char* kHeadBitmaps = "GenericHeadBitmaps";
+constexpr const char* kHeadPalettes = "GenericHeadPalettes";
+int gFaceId = -1;
+int gFaceOf = -1;
+
+void RemoveFace() {
+    if (gFaceId >= 0) TexManager::RemoveTex(gFaceId);
+    gFaceId = -1;
+    gFaceOf = -1;
+}
 
 void RemoveTeamKit() {
     for (int& id : gTeamKitIds) {
@@ -163,11 +183,48 @@ bool MenuKits::ComposeTeamKit(int16_t team, bool keeper, uint32_t* shirtColour) 
     return true;
 }
 
-bool MenuKits::DressMenuPlayer(MenuPlayer& player, int16_t team, bool keeper) {
+bool MenuKits::ComposePlayerFace(int16_t playerId) {
+    if (!Load() || playerId < 0 || playerId >= gStatsDatabase.NumPlayers()) return false;
+    if (playerId == gFaceOf) return true;
+    RemoveFace();
+    char path[64];
+    std::snprintf(path, sizeof path, "chunks/%s.cft", kHeadChunk);
+    if (gPictureList == nullptr || gAnimationList == nullptr || !FileSystem::FileExists(path)) return false;
+    // The pictures and palettes read the chunk's bytes in place: they leave
+    // the collections before the chunk goes.
+    void* chunk = ChunkFile::Load(kHeadChunk);
+    StaticPlayerData record;
+    record.playerId = playerId;
+    record.likeness = gStatsDatabase.GetPlayerLikenessStats(playerId);
+    GenericHeadInfo info = PlayerEntity::HeadInfoOf(record);
+    auto* face = new BitMap;
+    // As in the match: a head missing some layers shows the ones there are.
+    GenericHeadTables::CreatePlayerFace(info, *face);
+    gPictureList->RemoveLabel(kHeadBitmaps);
+    gAnimationList->RemoveLabel(kHeadPalettes);
+    Free(chunk);
+    if (face->m_texels == nullptr) {
+        delete face;
+        return false;
+    }
+    // Through the second ring, as the figure's other pictures.
+    gFaceId = TexManager::AddTex(face, kFaceName, Texture::kPath3, Texture::kPath3, nullptr, true);
+    if (Texture* t = TexManager::GetTexture(gFaceId)) t->m_ringClass = 1;
+    gFaceOf = playerId;
+    return true;
+}
+
+bool MenuKits::DressMenuPlayer(MenuPlayer& player, int16_t team, bool keeper, int16_t playerId) {
     if (!Load()) return false;
     player.AddHardMesh(kBodyMesh);
     player.AddSoftMesh(kHeadMesh);
     for (int i = 0; i < kDressCount; ++i) player.SetMaterial(kDress[i].type, TexManager::GetTexture(gTextureIds[i]));
+    if (ComposePlayerFace(playerId)) {
+        player.SetMaterial(ModelManager::kFace, TexManager::GetTexture(gFaceId));
+        LogPrintf(kLogInfo, "Menu figure: player %d's own face, %d x %d\n", int(playerId),
+                  int(TexManager::GetTexture(gFaceId)->Bitmap()->m_width),
+                  int(TexManager::GetTexture(gFaceId)->Bitmap()->m_height));
+    }
     uint32_t shirt = 0;
     if (ComposeTeamKit(team, keeper, &shirt)) {
         player.SetMaterial(ModelManager::kShirtShorts, TexManager::GetTexture(gTeamKitIds[0]));
@@ -184,6 +241,7 @@ bool MenuKits::DressMenuPlayer(MenuPlayer& player, int16_t team, bool keeper) {
 void MenuKits::ResetMenuPlayerTextures() {
     KzEditPlayerStatsMenu::ReleaseFigure();
     RemoveTeamKit();
+    RemoveFace();
     for (int i = 0; i < 4; ++i) {
         if (gTemplateFiles[i] != nullptr) Free(gTemplateFiles[i]);
         gTemplateFiles[i] = nullptr;
