@@ -28,6 +28,7 @@
 #include "core/VSyncClock.h"
 #include "core/Vibration.h"
 #include "core/VuProgramManager.h"
+#include "platform/Gs.h"
 #include "platform/GsShots.h"
 #include "platform/HostWindow.h"
 #include "render/MeshPrograms.h"
@@ -219,6 +220,7 @@ void AppInit(int argc, char** argv) {
     // and fatal screens draw on the same display.
     const bool shown = platform::FrameShotsActive() || platform::HostWindowIsOpen();
     platform::SetDmaSink(shown ? &platform::GsSink() : nullptr);
+    if (shown) platform::Gs().SetDrawThreads(platform::GsDefaultDrawThreads());
     if (shown) InstallViewDebugDisplay();
     Step(19, "texture manager");
     InitTextureMemory();

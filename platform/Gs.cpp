@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+
+#include <sched.h>
 
 #include "platform/ByteOrder.h"
 #include "platform/Print.h"
@@ -40,6 +43,7 @@ uint32_t DisplayColour(uint8_t psm, uint32_t v) {
 GsChip::GsChip() { Reset(); }
 
 void GsChip::Reset() {
+    m_raster.Finish();
     std::fill(std::begin(m_priv), std::end(m_priv), 0);
     std::fill(std::begin(m_regs), std::end(m_regs), 0);
     m_xfer = Transfer{};
@@ -124,7 +128,10 @@ void GsChip::WriteRegister(uint8_t address, uint64_t value) {
         WriteRegister(tex0, (m_regs[tex0] & ~kTex2Fields) | (value & kTex2Fields));
         break;
     }
-    case kGsRegTex0_1: case kGsRegTex0_2: m_clut.OnTex0(m_memory, value, m_regs[kGsRegTexclut]); break;
+    case kGsRegTex0_1: case kGsRegTex0_2:
+        BeforeClutLoad(value);
+        m_clut.OnTex0(m_memory, value, m_regs[kGsRegTexclut]);
+        break;
     case kGsRegTexflush: m_textures.Flush(); break;
     default: break;
     }
@@ -186,6 +193,7 @@ void GsChip::StartTransfer(uint32_t dir) {
     m_xfer = Transfer{};
     m_reading = false;
     if (dir == 2) {
+        m_raster.Finish();
         LocalToLocal();
         return;
     }
@@ -209,6 +217,29 @@ void GsChip::StartTransfer(uint32_t dir) {
     if (!read) t.buffer = GsBuffer(t.psm, t.bp, t.bw);
     t.active = t.w > 0 && t.h > 0;
     m_reading = read;
+    // The drawing threads finish what may touch the rectangle first.
+    const GsBuffer b = read ? GsBuffer(t.psm, t.bp, t.bw) : t.buffer;
+    const uint32_t rowBlocks = b.pagesAcross * 32;
+    const uint32_t pageW = 1u << b.wShift;
+    t.firstBlock = b.bp + (t.y0 >> b.hShift) * rowBlocks;
+    t.lastBlock = b.bp + ((t.y0 + t.h - 1) >> b.hShift) * rowBlocks + rowBlocks - 1;
+    t.inside = t.x0 + t.w <= b.pagesAcross * pageW && t.y0 + t.h <= 2048 && t.lastBlock < kGsBlocks;
+    if (t.active) BeforeTransfer();
+}
+
+void GsChip::BeforeTransfer() const {
+    if (m_xfer.inside) m_raster.BeforeAccess(m_xfer.firstBlock, m_xfer.lastBlock);
+    else m_raster.Finish();
+}
+
+void GsChip::BeforeClutLoad(uint64_t tex0) const {
+    if (!GsPsmIndexed(static_cast<uint8_t>(Bits(tex0, 20, 6)))) return;
+    const uint32_t cld = Bits(tex0, 61, 3);
+    if (cld == 0 || cld > 5) return;
+    // CSM1's table lies in one page from CBP; CSM2's row may lie anywhere.
+    const uint32_t cbp = Bits(tex0, 37, 14);
+    if (Bits(tex0, 55, 1) != 0 || cbp + 32 > kGsBlocks) m_raster.Finish();
+    else m_raster.BeforeAccess(cbp, cbp + 31);
 }
 
 void GsChip::LocalToLocal() {
@@ -251,6 +282,7 @@ uint32_t GsChip::GetPixel() {
 
 uint32_t GsChip::ReadImage(uint8_t* out, uint32_t bytes) {
     Transfer& t = m_xfer;
+    if (t.active && m_reading) BeforeTransfer();
     uint32_t i = 0;
     while (i < bytes && t.active && m_reading) {
         if (t.bits == 4) {
@@ -268,22 +300,17 @@ uint32_t GsChip::ReadImage(uint8_t* out, uint32_t bytes) {
 void GsChip::ImageData(const uint8_t* data, uint32_t bytes) {
     Transfer& t = m_xfer;
     uint32_t i = 0;
+    if (t.active && !m_reading) BeforeTransfer();
     if (t.active && !m_reading && !m_textures.Empty()) {
         // Only the texels decoded from the blocks the transfer writes go
         // stale: a frame uploads into a few places many times, and the
         // others' texels (the pitch's, the stadium's) stay good. The blocks
         // are counted in whole rows of pages; a rectangle that wraps round
         // the buffer or memory drops them all.
-        const GsBuffer& b = t.buffer;
-        const uint32_t pageW = 1u << b.wShift, pageH = 1u << b.hShift;
-        const uint32_t rowBlocks = b.pagesAcross * 32;
-        const uint32_t first = b.bp + (t.y0 >> b.hShift) * rowBlocks;
-        const uint32_t last = b.bp + ((t.y0 + t.h - 1) / pageH + 1) * rowBlocks - 1;
-        const bool inside = t.x0 + t.w <= b.pagesAcross * pageW && t.y0 + t.h <= 2048 && last < kGsBlocks;
-        if (!inside) {
+        if (!t.inside) {
             m_textures.Flush();
             m_raster.StateChanged();
-        } else if (m_textures.Invalidate(first, last)) {
+        } else if (m_textures.Invalidate(t.firstBlock, t.lastBlock)) {
             m_raster.StateChanged();
         }
     }
@@ -446,6 +473,7 @@ struct DisplayCircuit {
 }  // namespace
 
 void GsChip::ReadDisplay(RgbaImage& out) const {
+    m_raster.Finish();
     const uint64_t pmode = m_priv[static_cast<int>(GsPriv::Pmode)];
     const bool en1 = pmode & 1, en2 = (pmode >> 1) & 1, mmod = (pmode >> 5) & 1, slbg = (pmode >> 7) & 1;
     const uint32_t alp = Bits(pmode, 8, 8);
@@ -539,6 +567,19 @@ void GsDmaSink::GifData(int, const GifTagInfo& tag, uint32_t offset, const uint8
         if (++reg == nreg) reg = 0;
         if (desc <= 0xD && desc != 0xB) m_chip.WriteRegister(desc, ReadU64LE(data));
     }
+}
+
+int GsDefaultDrawThreads() {
+    if (const char* text = std::getenv("FOOTBALL_DRAW_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 0 && n <= 16) return int(n);
+        Printf("FOOTBALL_DRAW_THREADS=%s is not a count from 0 to 16; the default is used\n", text);
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus - 1, 0, 4);
 }
 
 GsDmaSink& GsSink() {

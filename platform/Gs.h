@@ -74,9 +74,24 @@ public:
     // Registers back to their reset values; local memory is kept.
     void Reset();
 
-    GsMemory& Memory() { return m_memory; }
+    // Local memory as the primitives given so far leave it.
+    GsMemory& Memory() {
+        m_raster.Finish();
+        return m_memory;
+    }
+    const GsMemory& Memory() const {
+        m_raster.Finish();
+        return m_memory;
+    }
     uint64_t PixelsWritten() const { return m_raster.PixelsWritten(); }
-    const GsMemory& Memory() const { return m_memory; }
+
+    // Primitives drawn by `threads` threads besides the caller's, each owning
+    // bands of rows (the pictures the same, bit for bit); 0 draws on the
+    // caller's thread.
+    void SetDrawThreads(int threads) { m_raster.SetDrawThreads(threads); }
+    int DrawThreads() const { return m_raster.DrawThreads(); }
+    // Waits until every primitive given has been drawn.
+    void FinishDrawing() const { m_raster.Finish(); }
 
     // The picture the display circuits show now: both read circuits, merged by
     // PMODE (fixed alpha ALP or circuit 1's pixel alpha, 255 = circuit 1
@@ -96,7 +111,15 @@ private:
         GsBuffer buffer;  // the destination's addressing, for a write
         uint8_t pending[4] = {};
         uint32_t pendingBytes = 0;
+        // The blocks the rectangle lies in (whole rows of pages), when it
+        // wraps round neither the buffer nor memory.
+        uint32_t firstBlock = 0, lastBlock = 0;
+        bool inside = false;
     };
+    // The drawing threads finish what may touch the running transfer's
+    // rectangle, or a colour table TEX0 loads.
+    void BeforeTransfer() const;
+    void BeforeClutLoad(uint64_t tex0) const;
     void StartTransfer(uint32_t dir);
     void LocalToLocal();
     void PutPixel(uint32_t value);
@@ -120,6 +143,11 @@ private:
 
 // The one chip of the host.
 GsChip& Gs();
+
+// The drawing threads a run that shows its pictures gives the chip: one
+// fewer than the processors this process may run on, at most four (the
+// environment's FOOTBALL_DRAW_THREADS, 0 to 16, instead when set).
+int GsDefaultDrawThreads();
 
 // Privileged register writes by the display code.
 inline void GsWritePrivileged(GsPriv reg, uint64_t value) { Gs().WritePrivileged(reg, value); }

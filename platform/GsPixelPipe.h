@@ -38,6 +38,12 @@ inline int GsFloor(double v) {
     return i - (v < double(i) ? 1 : 0);
 }
 
+// The frame's rows in bands of 16 (2048 rows, 128 bands), the unit in which
+// the drawing threads share a frame out: a band's pixels, and so the bytes
+// of every buffer row in it, belong to one thread.
+constexpr uint32_t kGsBandShift = 4;
+constexpr uint32_t kGsBands = 2048u >> kGsBandShift;
+
 struct GsPixelPipe {
     // Reads the registers of the primitive's context. prim holds the
     // attribute bits in force.
@@ -247,8 +253,15 @@ struct GsPixelPipe {
         uint32_t fbByte, zByte, fx;
     };
 
-    // Whether row y is drawn at all (SCANMSK).
-    GS_INLINE bool RowDrawn(int y) const { return int(uint32_t(y) & 1) != scanSkip; }
+    // Whether row y is drawn at all: SCANMSK, and for a pipe of one of the
+    // drawing threads, whether the row lies in one of its bands.
+    GS_INLINE bool RowDrawn(int y) const {
+        const uint32_t band = (uint32_t(y) >> kGsBandShift) & (kGsBands - 1);
+        return int(uint32_t(y) & 1) != scanSkip && ((bands[band >> 6] >> (band & 63)) & 1) != 0;
+    }
+    // The bands of rows this pipe draws (bit b: rows b x 16 to b x 16 + 15);
+    // every one but on a drawing thread's copy.
+    uint64_t bands[kGsBands / 64] = {~uint64_t(0), ~uint64_t(0)};
     GS_INLINE Row RowAt(int y) const {
         const uint32_t fy = uint32_t(y) & 2047;
         const uint32_t pageRow = (fy >> fb.hShift) * rowNibbles;

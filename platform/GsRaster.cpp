@@ -1,8 +1,14 @@
 #include "platform/GsRaster.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/GsRegs.h"
 
@@ -657,92 +663,20 @@ struct SpriteKinds {
     }
 };
 
-}  // namespace
 
-void GsRasterizer::Prepare() {
-    if (m_stateValid) return;
-    const uint64_t prim = m_regs[kGsRegPrim];
-    // PRMODECONT clear: the attributes come from PRMODE, the type from PRIM.
-    const uint64_t attrs = GsBits(m_regs[kGsRegPrmodecont], 0, 1) ? prim : m_regs[kGsRegPrmode];
-    m_prim = (uint32_t(attrs) & 0x7F8) | (uint32_t(prim) & 7);
-    m_pipe.Configure(m_regs, m_prim, m_memory, m_clut, m_textures);
-    const Blocks all = BlocksOf(m_pipe.scy0, m_pipe.scy1);
-    m_mayDrawOverTextures =
-        m_textures.MayHold(all.first, all.last) || (m_pipe.zwrite && m_textures.MayHold(all.zFirst, all.zLast));
-    m_stateValid = true;
-}
-
-void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
-    if (m_need == 0) {
-        // PRIM changes only through a register write, which resets the queue.
-        m_type = GsBits(m_regs[kGsRegPrim], 0, 3);
-        switch (m_type) {
-        case kGsPoint: m_need = 1; break;
-        case kGsLine: case kGsLineStrip: case kGsSprite: m_need = 2; break;
-        case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: m_need = 3; break;
-        default: return;
-        }
-    }
-    const uint32_t type = m_type, need = m_need;
-    if (m_count < need) {
-        m_queue[m_count++] = v;
-    } else {
-        // The strips keep their last vertices, the fan its first.
-        if (type == kGsTriangleFan) {
-            m_queue[1] = m_queue[2];
-        } else {
-            for (uint32_t i = 0; i + 1 < need; ++i) m_queue[i] = m_queue[i + 1];
-        }
-        m_queue[need - 1] = v;
-    }
-    if (m_count < need) return;
-    const bool strip = type == kGsLineStrip || type == kGsTriangleStrip || type == kGsTriangleFan;
-    if (kick) {
-        Prepare();
-        switch (type) {
-        case kGsPoint: DrawPoint(m_queue[0]); break;
-        case kGsLine: case kGsLineStrip: DrawLine(m_queue[0], m_queue[1]); break;
-        case kGsSprite: DrawSprite(m_queue[0], m_queue[1]); break;
-        default: DrawTriangle(m_queue[0], m_queue[1], m_queue[2]); break;
-        }
-    }
-    if (!strip) m_count = 0;
-}
-
-GsRasterizer::Blocks GsRasterizer::BlocksOf(int minY, int maxY) const {
-    const GsBuffer& fb = m_pipe.fb;
-    // The depth buffer by its own page height and width, which differ from
-    // the frame's when one is 16-bit and the other 32-bit.
-    const GsBuffer& zb = m_pipe.zb;
-    return {fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32,
-            fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1, zb.bp,
-            zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1};
-}
-
-void GsRasterizer::Drawn(int minY, int maxY) {
-    if (!m_mayDrawOverTextures || m_textures.Empty() || minY > maxY) return;
-    // Drawing over a texture in use makes its texels stale.
-    const Blocks b = BlocksOf(minY, maxY);
-    bool dropped = m_textures.Invalidate(b.first, b.last);
-    if (m_pipe.zwrite) dropped |= m_textures.Invalidate(b.zFirst, b.zLast);
-    if (dropped) m_stateValid = false;
-}
-
-void GsRasterizer::DrawPoint(const GsVertex& v) {
-    GsPixelPipe& p = m_pipe;
+void DrawPointOn(GsPixelPipe& p, const GsVertex& v, int& drawnY0, int& drawnY1) {
     const Corner c = MakeCorner(v, p);
     const int x = int((c.x + 8) >> 4), y = int((c.y + 8) >> 4);
     if (x < p.scx0 || x > p.scx1 || y < p.scy0 || y > p.scy1) return;
     int64_t a[kAttrs];
     for (int k = 0; k < kAttrs; ++k) a[k] = c.a[k] << kFrac;
     Fragment(p, x, y, a, c.s, c.t, c.q, false, nullptr);
-    Drawn(y, y);
+    drawnY0 = drawnY1 = y;
 }
 
-void GsRasterizer::DrawLine(const GsVertex& v0, const GsVertex& v1) {
-    GsPixelPipe& p = m_pipe;
+void DrawLineOn(GsPixelPipe& p, uint32_t prim, const GsVertex& v0, const GsVertex& v1, int& drawnY0, int& drawnY1) {
     const Corner c0 = MakeCorner(v0, p), c1 = MakeCorner(v1, p);
-    const bool gouraud = (m_prim & kGsPrimIip) != 0;
+    const bool gouraud = (prim & kGsPrimIip) != 0;
     const int flat[4] = {v1.r, v1.g, v1.b, v1.a};
     const int64_t dx = c1.x - c0.x, dy = c1.y - c0.y;
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
@@ -767,11 +701,11 @@ void GsRasterizer::DrawLine(const GsVertex& v0, const GsVertex& v1) {
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    Drawn(minY, maxY);
+    drawnY0 = minY;
+    drawnY1 = maxY;
 }
 
-void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
-    GsPixelPipe& p = m_pipe;
+void DrawSpriteOn(GsPixelPipe& p, const GsVertex& v0, const GsVertex& v1, int& drawnY0, int& drawnY1) {
     Corner c0 = MakeCorner(v0, p), c1 = MakeCorner(v1, p);
     // The second vertex gives colour, depth and fog; the corners give the
     // texture coordinates.
@@ -815,22 +749,429 @@ void GsRasterizer::DrawSprite(const GsVertex& v0, const GsVertex& v1) {
     const int tex = !p.tme ? kNoTex : (p.fst ? kTexUv : kTexStq);
     if (!p.simple) SpriteKinds<false>::Draw(tex, kSampleAny, p, r);
     else SpriteKinds<true>::Draw(tex, SamplerOf(p), p, r);
-    Drawn(y0, y1);
+    drawnY0 = y0;
+    drawnY1 = y1;
 }
 
-void GsRasterizer::DrawTriangle(const GsVertex& v0, const GsVertex& v1, const GsVertex& v2) {
-    const bool gouraud = (m_prim & kGsPrimIip) != 0;
+void DrawTriangleOn(GsPixelPipe& p, uint32_t prim, const GsVertex& v0, const GsVertex& v1, const GsVertex& v2,
+                    int& drawnY0, int& drawnY1) {
+    const bool gouraud = (prim & kGsPrimIip) != 0;
     int tex = kNoTex;
-    if (m_pipe.tme) {
+    if (p.tme) {
         // Q is one plane over the triangle; equal at the corners, it is the
         // same at every pixel.
         const bool flatQ = v0.q == v1.q && v1.q == v2.q && std::isfinite(v0.q);
-        tex = m_pipe.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
+        tex = p.fst ? kTexUv : (flatQ ? kTexStFlatQ : kTexStq);
     }
-    int y0 = 0, y1 = -1;
-    if (!m_pipe.simple) TriangleKinds<false>::Draw(!gouraud, tex, kSampleAny, m_pipe, v0, v1, v2, y0, y1);
-    else TriangleKinds<true>::Draw(!gouraud, tex, SamplerOf(m_pipe), m_pipe, v0, v1, v2, y0, y1);
+    if (!p.simple) TriangleKinds<false>::Draw(!gouraud, tex, kSampleAny, p, v0, v1, v2, drawnY0, drawnY1);
+    else TriangleKinds<true>::Draw(!gouraud, tex, SamplerOf(p), p, v0, v1, v2, drawnY0, drawnY1);
+}
+
+// A primitive of PRIM's type `type` from the queue's vertices; the rows it
+// drew come back in drawnY0 to drawnY1 (none: drawnY0 > drawnY1).
+void DrawOn(GsPixelPipe& p, uint32_t prim, uint32_t type, const GsVertex* q, int& drawnY0, int& drawnY1) {
+    drawnY0 = 0;
+    drawnY1 = -1;
+    switch (type) {
+    case kGsPoint: DrawPointOn(p, q[0], drawnY0, drawnY1); break;
+    case kGsLine: case kGsLineStrip: DrawLineOn(p, prim, q[0], q[1], drawnY0, drawnY1); break;
+    case kGsSprite: DrawSpriteOn(p, q[0], q[1], drawnY0, drawnY1); break;
+    default: DrawTriangleOn(p, prim, q[0], q[1], q[2], drawnY0, drawnY1); break;
+    }
+}
+
+// The rows a primitive may draw, worked out before it is drawn: at least
+// the rows DrawOn reports, inside the scissor.
+void RowsOf(const GsPixelPipe& p, uint32_t type, const GsVertex* q, int& y0, int& y1) {
+    const int n = type == kGsPoint ? 1 : (type == kGsLine || type == kGsLineStrip || type == kGsSprite ? 2 : 3);
+    int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (int i = 0; i < n; ++i) {
+        const int64_t y = int64_t(q[i].y) - p.ofy;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    if (type == kGsSprite || n == 3) {
+        // Rows whose sample points lie inside the corners' span.
+        y0 = CeilPixel(lo);
+        y1 = CeilPixel(hi) - 1;
+    } else {
+        // A point's or line's pixel rows round its coordinates either way.
+        y0 = int(lo >> 4);
+        y1 = int((hi + 15) >> 4);
+    }
+    y0 = std::max(y0, p.scy0);
+    y1 = std::min(y1, p.scy1);
+}
+
+// The blocks of local memory a drawing state's frame or depth buffer may
+// reach inside the scissor, with the buffer's layout. `aliased` when a row
+// inside the scissor is not its own bytes: columns past the buffer's width
+// run on into the next row of pages (other rows' pixels), and rows past the
+// end of memory wrap round to its start.
+struct Region {
+    uint32_t first = 0, last = 0;
+    uint32_t bp = 0, pagesAcross = 0;
+    const uint32_t* table = nullptr;
+    bool aliased = false;
+
+    bool Overlaps(const Region& o) const { return !(last < o.first || o.last < first); }
+    // The same buffer: every row of one is the same row of the other.
+    bool SameLayout(const Region& o) const { return bp == o.bp && pagesAcross == o.pagesAcross && table == o.table; }
+};
+
+Region RegionOf(const GsBuffer& b, const GsPixelPipe& p) {
+    Region r;
+    r.bp = b.bp;
+    r.pagesAcross = b.pagesAcross;
+    r.table = b.table;
+    const uint64_t rowBlocks = uint64_t(b.pagesAcross) * 32;
+    const uint64_t across = uint64_t(uint32_t(p.scx1) >> b.wShift) + 1;
+    const uint64_t first = b.bp + (uint64_t(uint32_t(p.scy0)) >> b.hShift) * rowBlocks;
+    const uint64_t last = b.bp + ((uint64_t(uint32_t(p.scy1)) >> b.hShift) + 1) * rowBlocks - 1;
+    r.aliased = across > b.pagesAcross || last >= kGsBlocks;
+    r.first = uint32_t(std::min<uint64_t>(first, kGsBlocks - 1));
+    r.last = uint32_t(std::min<uint64_t>(last, kGsBlocks - 1));
+    return r;
+}
+
+// Drawing threads keep their counters on lines of their own.
+struct alignas(64) Progress {
+    std::atomic<uint64_t> done{0};    // primitives looked at
+    std::atomic<uint64_t> pixels{0};  // pixels drawn
+};
+
+}  // namespace
+
+// The drawing threads and what they are given: the primitives in order, each
+// with its drawing state, in two rings the caller fills and the threads read.
+class GsRasterizer::Bands {
+public:
+    // The rings live in the host's memory, as the texture cache's texels do.
+    static void* operator new(size_t bytes) {
+        void* p = std::malloc(bytes);
+        if (p == nullptr) std::abort();
+        return p;
+    }
+    static void operator delete(void* p) { std::free(p); }
+
+    explicit Bands(int threads) : m_progress(size_t(threads)) {
+        m_commands.resize(kCommands);
+        m_states.resize(kStates);
+        m_stateFirst.resize(kStates, 0);
+        for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { Run(i); });
+    }
+    ~Bands() {
+        Finish();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    int Threads() const { return int(m_threads.size()); }
+
+    // A drawing state for the primitives that follow. False when the
+    // threads cannot draw it: its buffers' rows are not their own bytes.
+    bool AddState(const GsPixelPipe& pipe, uint32_t prim) {
+        Region regions[2];
+        int count = 0;
+        regions[count++] = RegionOf(pipe.fb, pipe);
+        if (pipe.ztst != 1 || pipe.zwrite) regions[count++] = RegionOf(pipe.zb, pipe);
+        if (regions[0].aliased || (count == 2 && (regions[1].aliased || regions[0].Overlaps(regions[1])))) return false;
+        // A buffer laid over another that the threads may still be drawing
+        // maps its rows to other rows' bytes: they finish first.
+        bool clash = false;
+        for (int i = 0; i < count; ++i)
+            for (const Region& r : m_pending)
+                clash = clash || (regions[i].Overlaps(r) && !regions[i].SameLayout(r));
+        if (clash) Finish();
+        for (int i = 0; i < count; ++i) {
+            const Region& n = regions[i];
+            const bool known = std::any_of(m_pending.begin(), m_pending.end(), [&](const Region& r) {
+                return r.SameLayout(n) && r.first == n.first && r.last == n.last;
+            });
+            if (!known) m_pending.push_back(n);
+        }
+        // The slot's last user must be done with it.
+        if (m_stateCount >= kStates) WaitAllDone(m_stateFirst[(m_stateCount + 1) & (kStates - 1)]);
+        State& s = m_states[m_stateCount & (kStates - 1)];
+        s.pipe = pipe;
+        s.prim = prim;
+        m_stateFirst[m_stateCount & (kStates - 1)] = m_written;
+        ++m_stateCount;
+        return true;
+    }
+
+    // A primitive of the last state over rows y0 to y1.
+    void Add(uint32_t type, const GsVertex* q, int y0, int y1) {
+        if (m_written - m_oldestDone >= kCommands) {
+            m_oldestDone = OldestDone();
+            if (m_written - m_oldestDone >= kCommands) WaitAllDone(m_written - kCommands + 1);
+        }
+        Command& c = m_commands[m_written & (kCommands - 1)];
+        c.state = m_stateCount - 1;
+        c.type = type;
+        c.y0 = y0;
+        c.y1 = y1;
+        const int n = type == kGsPoint ? 1 : (type == kGsLine || type == kGsLineStrip || type == kGsSprite ? 2 : 3);
+        for (int i = 0; i < n; ++i) c.v[i] = q[i];
+        ++m_written;
+        if (m_written - m_published.load(std::memory_order_relaxed) >= kBatch) Publish();
+    }
+
+    void Finish() {
+        if (m_written == m_finished) return;
+        WaitAllDone(m_written);
+        m_finished = m_written;
+        m_pending.clear();
+    }
+
+    // Blocks [first, last] about to be read or written by the caller.
+    void BeforeAccess(uint32_t first, uint32_t last) {
+        if (m_written == m_finished) return;
+        const Region asked{first, last, 0, 0, nullptr, false};
+        for (const Region& r : m_pending)
+            if (r.Overlaps(asked)) return Finish();
+    }
+
+    uint64_t Pixels() {
+        Finish();
+        uint64_t sum = 0;
+        for (const Progress& p : m_progress) sum += p.pixels.load(std::memory_order_acquire);
+        return sum;
+    }
+
+private:
+    struct Command {
+        uint64_t state;
+        uint32_t type;
+        int y0, y1;
+        GsVertex v[3];
+    };
+    struct State {
+        GsPixelPipe pipe;
+        uint32_t prim = 0;
+    };
+    static constexpr uint64_t kCommands = 1u << 16;
+    static constexpr uint64_t kStates = 1u << 12;
+    // Primitives handed over at a time: waking a sleeping thread costs more
+    // than drawing a few.
+    static constexpr uint64_t kBatch = 128;
+
+    void Publish() {
+        m_published.store(m_written, std::memory_order_seq_cst);
+        if (m_sleeping.load(std::memory_order_seq_cst) > 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_wake.notify_all();
+        }
+    }
+
+    uint64_t OldestDone() const {
+        uint64_t oldest = m_written;
+        for (const Progress& p : m_progress) oldest = std::min(oldest, p.done.load(std::memory_order_acquire));
+        return oldest;
+    }
+
+    // Waits until every thread has looked at the primitives before `target`.
+    void WaitAllDone(uint64_t target) {
+        Publish();
+        for (int spin = 0; spin < 2000; ++spin) {
+            if (OldestDone() >= target) break;
+            Pause();
+        }
+        if (OldestDone() < target) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waiting.store(true, std::memory_order_seq_cst);
+            m_doneCv.wait(lock, [&] { return OldestDone() >= target; });
+            m_waiting.store(false, std::memory_order_relaxed);
+        }
+        m_oldestDone = OldestDone();
+    }
+
+    static void Pause() {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+
+    // Bands b with b % threads == index are this thread's.
+    void Run(int index) {
+        const int threads = int(m_progress.size());
+        uint64_t mine[kGsBands / 64] = {};
+        for (uint32_t b = 0; b < kGsBands; ++b)
+            if (int(b % uint32_t(threads)) == index) mine[b >> 6] |= uint64_t(1) << (b & 63);
+        auto owns = [&](int y0, int y1) {
+            const uint32_t b0 = uint32_t(y0) >> kGsBandShift, b1 = uint32_t(y1) >> kGsBandShift;
+            if (b1 - b0 + 1 >= uint32_t(threads)) return true;
+            for (uint32_t b = b0; b <= b1; ++b)
+                if ((mine[(b >> 6) & 1] >> (b & 63)) & 1) return true;
+            return false;
+        };
+        Progress& progress = m_progress[size_t(index)];
+        GsPixelPipe pipe;
+        uint32_t prim = 0;
+        uint64_t loaded = UINT64_MAX, pixels = 0, next = 0;
+        for (;;) {
+            uint64_t available = m_published.load(std::memory_order_acquire);
+            for (int spin = 0; spin < 2000 && available == next; ++spin) {
+                Pause();
+                available = m_published.load(std::memory_order_acquire);
+            }
+            if (available == next) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_sleeping.fetch_add(1, std::memory_order_seq_cst);
+                m_wake.wait(lock, [&] {
+                    return m_stop || m_published.load(std::memory_order_seq_cst) != next;
+                });
+                m_sleeping.fetch_sub(1, std::memory_order_relaxed);
+                available = m_published.load(std::memory_order_acquire);
+                if (available == next && m_stop) return;
+            }
+            for (; next < available; ++next) {
+                const Command& c = m_commands[next & (kCommands - 1)];
+                if (c.y0 > c.y1 || !owns(c.y0, c.y1)) continue;
+                if (c.state != loaded) {
+                    pixels += pipe.pixels;
+                    const State& s = m_states[c.state & (kStates - 1)];
+                    pipe = s.pipe;
+                    prim = s.prim;
+                    pipe.pixels = 0;
+                    std::copy(std::begin(mine), std::end(mine), pipe.bands);
+                    loaded = c.state;
+                }
+                int y0, y1;
+                DrawOn(pipe, prim, c.type, c.v, y0, y1);
+            }
+            progress.pixels.store(pixels + pipe.pixels, std::memory_order_relaxed);
+            progress.done.store(next, std::memory_order_seq_cst);
+            if (m_waiting.load(std::memory_order_seq_cst)) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_doneCv.notify_all();
+            }
+        }
+    }
+
+    std::vector<Command, HostAllocator<Command>> m_commands;
+    std::vector<State, HostAllocator<State>> m_states;
+    // The first primitive of each state in its slot.
+    std::vector<uint64_t, HostAllocator<uint64_t>> m_stateFirst;
+    std::vector<Progress, HostAllocator<Progress>> m_progress;
+    std::vector<std::thread> m_threads;
+    // The caller's side: primitives written, states given, primitives known
+    // drawn, the last point every thread had reached, and the buffers the
+    // threads may still be drawing into.
+    uint64_t m_written = 0, m_stateCount = 0, m_finished = 0, m_oldestDone = 0;
+    std::vector<Region, HostAllocator<Region>> m_pending;
+    std::atomic<uint64_t> m_published{0};
+    std::atomic<int> m_sleeping{0};
+    std::atomic<bool> m_waiting{false};
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_doneCv;
+};
+
+GsRasterizer::GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures)
+    : m_regs(regs), m_memory(memory), m_clut(clut), m_textures(textures) {
+    m_textures.SetFence(this);
+}
+
+GsRasterizer::~GsRasterizer() { m_textures.SetFence(nullptr); }
+
+void GsRasterizer::SetDrawThreads(int threads) {
+    m_bands.reset();
+    if (threads > 0) m_bands.reset(new Bands(threads));
+    m_stateValid = false;
+}
+
+int GsRasterizer::DrawThreads() const { return m_bands ? m_bands->Threads() : 0; }
+
+void GsRasterizer::Finish() const {
+    if (m_bands) m_bands->Finish();
+}
+
+void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
+    if (m_bands) m_bands->BeforeAccess(first, last);
+}
+
+uint64_t GsRasterizer::PixelsWritten() const { return m_pipe.pixels + (m_bands ? m_bands->Pixels() : 0); }
+
+void GsRasterizer::Prepare() {
+    if (m_stateValid) return;
+    const uint64_t prim = m_regs[kGsRegPrim];
+    // PRMODECONT clear: the attributes come from PRMODE, the type from PRIM.
+    const uint64_t attrs = GsBits(m_regs[kGsRegPrmodecont], 0, 1) ? prim : m_regs[kGsRegPrmode];
+    m_prim = (uint32_t(attrs) & 0x7F8) | (uint32_t(prim) & 7);
+    m_pipe.Configure(m_regs, m_prim, m_memory, m_clut, m_textures);
+    const Blocks all = BlocksOf(m_pipe.scy0, m_pipe.scy1);
+    m_mayDrawOverTextures =
+        m_textures.MayHold(all.first, all.last) || (m_pipe.zwrite && m_textures.MayHold(all.zFirst, all.zLast));
+    m_stateBanded = m_bands && m_bands->AddState(m_pipe, m_prim);
+    m_stateValid = true;
+}
+
+void GsRasterizer::AddVertex(const GsVertex& v, bool kick) {
+    if (m_need == 0) {
+        // PRIM changes only through a register write, which resets the queue.
+        m_type = GsBits(m_regs[kGsRegPrim], 0, 3);
+        switch (m_type) {
+        case kGsPoint: m_need = 1; break;
+        case kGsLine: case kGsLineStrip: case kGsSprite: m_need = 2; break;
+        case kGsTriangle: case kGsTriangleStrip: case kGsTriangleFan: m_need = 3; break;
+        default: return;
+        }
+    }
+    const uint32_t type = m_type, need = m_need;
+    if (m_count < need) {
+        m_queue[m_count++] = v;
+    } else {
+        // The strips keep their last vertices, the fan its first.
+        if (type == kGsTriangleFan) {
+            m_queue[1] = m_queue[2];
+        } else {
+            for (uint32_t i = 0; i + 1 < need; ++i) m_queue[i] = m_queue[i + 1];
+        }
+        m_queue[need - 1] = v;
+    }
+    if (m_count < need) return;
+    const bool strip = type == kGsLineStrip || type == kGsTriangleStrip || type == kGsTriangleFan;
+    if (kick) {
+        Prepare();
+        Draw(type);
+    }
+    if (!strip) m_count = 0;
+}
+
+void GsRasterizer::Draw(uint32_t type) {
+    int y0, y1;
+    if (m_stateBanded) {
+        RowsOf(m_pipe, type, m_queue, y0, y1);
+        if (y0 <= y1) m_bands->Add(type, m_queue, y0, y1);
+    } else {
+        // Drawn here, after whatever the threads still hold.
+        Finish();
+        DrawOn(m_pipe, m_prim, type, m_queue, y0, y1);
+    }
     Drawn(y0, y1);
+}
+
+GsRasterizer::Blocks GsRasterizer::BlocksOf(int minY, int maxY) const {
+    const GsBuffer& fb = m_pipe.fb;
+    // The depth buffer by its own page height and width, which differ from
+    // the frame's when one is 16-bit and the other 32-bit.
+    const GsBuffer& zb = m_pipe.zb;
+    return {fb.bp + (uint32_t(minY) >> fb.hShift) * fb.pagesAcross * 32,
+            fb.bp + ((uint32_t(maxY) >> fb.hShift) + 1) * fb.pagesAcross * 32 - 1, zb.bp,
+            zb.bp + ((uint32_t(maxY) >> zb.hShift) + 1) * zb.pagesAcross * 32 - 1};
+}
+
+void GsRasterizer::Drawn(int minY, int maxY) {
+    if (!m_mayDrawOverTextures || m_textures.Empty() || minY > maxY) return;
+    // Drawing over a texture in use makes its texels stale.
+    const Blocks b = BlocksOf(minY, maxY);
+    bool dropped = m_textures.Invalidate(b.first, b.last);
+    if (m_pipe.zwrite) dropped |= m_textures.Invalidate(b.zFirst, b.zLast);
+    if (dropped) m_stateValid = false;
 }
 
 }  // namespace platform

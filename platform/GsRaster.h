@@ -10,7 +10,16 @@
 // an edge never draw a pixel twice. Colours, depth and fog are interpolated
 // in integers (16 fraction bits, exact at every row start); S, T and Q, which
 // the chip keeps as floats, in doubles.
+//
+// With drawing threads (SetDrawThreads) the caller only sets primitives up
+// for them: each thread owns bands of the frame's rows (platform/GsPixelPipe.h)
+// and draws its rows of every primitive in the order they came, so the
+// picture is the one drawing on the caller gives, bit for bit. The caller
+// waits for them before it reads or writes local memory they may still
+// touch, before texels they sample are let go of, and for a drawing state
+// whose buffers' rows do not map to their own bytes (which it draws itself).
 #include <cstdint>
+#include <memory>
 
 #include "platform/GsMemory.h"
 #include "platform/GsPixelPipe.h"
@@ -18,10 +27,23 @@
 
 namespace platform {
 
-class GsRasterizer {
+class GsRasterizer : GsMemoryFence {
 public:
-    GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures)
-        : m_regs(regs), m_memory(memory), m_clut(clut), m_textures(textures) {}
+    GsRasterizer(const uint64_t* regs, GsMemory& memory, GsClutBuffer& clut, GsTextureCache& textures);
+    ~GsRasterizer();
+    GsRasterizer(const GsRasterizer&) = delete;
+    GsRasterizer& operator=(const GsRasterizer&) = delete;
+
+    // Primitives drawn by `threads` drawing threads from now on; 0 draws them
+    // on the caller's thread.
+    void SetDrawThreads(int threads);
+    int DrawThreads() const;
+    // Waits until the drawing threads have drawn every primitive given.
+    void Finish() const;
+    // The caller is about to read or write local memory blocks [first,
+    // last]: waits for the drawing threads when a primitive they have not
+    // drawn yet may touch them.
+    void BeforeAccess(uint32_t first, uint32_t last) const;
 
     // PRIM written: the queue starts again, and the next vertex reads the
     // primitive's type anew.
@@ -34,15 +56,17 @@ public:
     // A vertex; with kick it completes a primitive when the queue holds enough.
     void AddVertex(const GsVertex& v, bool kick);
 
-    uint64_t PixelsWritten() const { return m_pipe.pixels; }
+    uint64_t PixelsWritten() const;
+
+    class Bands;
 
 private:
     void Prepare();
-    void DrawPoint(const GsVertex& v);
-    void DrawLine(const GsVertex& a, const GsVertex& b);
-    void DrawTriangle(const GsVertex& a, const GsVertex& b, const GsVertex& c);
-    void DrawSprite(const GsVertex& a, const GsVertex& b);
+    // The queued primitive drawn here (or handed to the drawing threads).
+    void Draw(uint32_t type);
     void Drawn(int minY, int maxY);
+    void BeforeRead(uint32_t first, uint32_t last) override { BeforeAccess(first, last); }
+    void BeforeRelease() override { Finish(); }
     // The blocks that rows minY to maxY of the frame and of the depth buffer
     // lie in.
     struct Blocks {
@@ -65,6 +89,10 @@ private:
     // set with the drawing state, as only a new state caches textures.
     bool m_mayDrawOverTextures = true;
     GsPixelPipe m_pipe;
+    std::unique_ptr<Bands> m_bands;
+    // With drawing threads: whether the drawing state in force is theirs to
+    // draw.
+    bool m_stateBanded = false;
 };
 
 }  // namespace platform

@@ -104,9 +104,11 @@ bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
             changed = true;
         }
     const size_t before = m_entries.size();
-    std::erase_if(m_entries, [&](const Entry& e) {
+    const auto dropped = [&](const Entry& e) {
         return e.source.empty() && e.firstBlock <= last && first <= e.lastBlock;
-    });
+    };
+    if (m_fence != nullptr && std::any_of(m_entries.begin(), m_entries.end(), dropped)) m_fence->BeforeRelease();
+    std::erase_if(m_entries, dropped);
     return changed || m_entries.size() != before;
 }
 
@@ -138,6 +140,7 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         }
         e.lastUse = m_clock;
         if (e.trusted != m_epoch) {
+            if (m_fence != nullptr) m_fence->BeforeRead(e.firstBlock, e.lastBlock);
             if (!e.source.empty() &&
                 std::equal(e.source.begin(), e.source.end(), bytes + size_t(e.firstBlock) * kGsBlockBytes)) {
                 e.trusted = m_epoch;
@@ -149,6 +152,12 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         }
         return {e.texels.data(), w, h};
     }
+    // Texels are let go of by an eviction, by a decode in place, and by the
+    // entries' move should their array grow (moved arrays keep their texels,
+    // but a copy would not).
+    if (m_fence != nullptr &&
+        (reuse != nullptr || m_entries.size() >= kMaxEntries || m_entries.size() == m_entries.capacity()))
+        m_fence->BeforeRelease();
     if (reuse == nullptr && m_entries.size() >= kMaxEntries) {
         auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
@@ -168,6 +177,18 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     e.texels.resize(size_t(w) * h);
     const uint8_t known = GsPsmKnown(psm) ? psm : uint8_t(kPsmCt32);
     const GsBuffer buf(known, tbp, tbw);
+    // The blocks the texels came from: whole rows of pages, and a texture
+    // wider than its buffer runs on into the next row's pages. One that
+    // wraps round the end of memory counts as all of it.
+    const uint32_t pagesDown = (h + GsPageHeight(known) - 1) / GsPageHeight(known);
+    const uint32_t pagesWide = std::max(buf.pagesAcross, (w + GsPageWidth(known) - 1) / GsPageWidth(known));
+    e.firstBlock = tbp;
+    e.lastBlock = tbp + ((pagesDown - 1) * buf.pagesAcross + pagesWide) * 32 - 1;
+    if (e.lastBlock >= kGsBlocks) {
+        e.firstBlock = 0;
+        e.lastBlock = kGsBlocks - 1;
+    }
+    if (m_fence != nullptr) m_fence->BeforeRead(e.firstBlock, e.lastBlock);
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     // One loop per kind of texel, so that no texel asks its format again.
@@ -203,17 +224,6 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         }
         break;
     }
-    }
-    // The blocks the texels came from: whole rows of pages, and a texture
-    // wider than its buffer runs on into the next row's pages. One that
-    // wraps round the end of memory counts as all of it.
-    const uint32_t pagesDown = (h + GsPageHeight(known) - 1) / GsPageHeight(known);
-    const uint32_t pagesWide = std::max(buf.pagesAcross, (w + GsPageWidth(known) - 1) / GsPageWidth(known));
-    e.firstBlock = tbp;
-    e.lastBlock = tbp + ((pagesDown - 1) * buf.pagesAcross + pagesWide) * 32 - 1;
-    if (e.lastBlock >= kGsBlocks) {
-        e.firstBlock = 0;
-        e.lastBlock = kGsBlocks - 1;
     }
     const size_t sourceBytes = size_t(e.lastBlock - e.firstBlock + 1) * kGsBlockBytes;
     if (sourceBytes <= kMaxSourceBytes) {

@@ -48,8 +48,23 @@ struct GsTexLevel {
     uint32_t w = 0, h = 0;
 };
 
+// Told by the texture cache before it reads local memory or lets go of
+// texels it has handed out, so that drawing still under way on other
+// threads, which may write those blocks or sample those texels, ends first.
+class GsMemoryFence {
+public:
+    // Local memory blocks [first, last] are about to be read.
+    virtual void BeforeRead(uint32_t first, uint32_t last) = 0;
+    // Texels handed out are about to be freed or written over.
+    virtual void BeforeRelease() = 0;
+
+protected:
+    ~GsMemoryFence() = default;
+};
+
 class GsTextureCache {
 public:
+    void SetFence(GsMemoryFence* fence) { m_fence = fence; }
     // The texels of one level: base block tbp, width tbw (64-pixel units), the
     // level's size, read as TEX0's format with its colour table and TEXA.
     GsTexLevel Level(const GsMemory& memory, const GsClutBuffer& clut, uint64_t tex0, uint32_t tbp, uint32_t tbw,
@@ -58,7 +73,9 @@ public:
     // against local memory before its next use.
     void Flush() {
         ++m_epoch;
-        std::erase_if(m_entries, [](const Entry& e) { return e.source.empty(); });
+        const auto uncopied = [](const Entry& e) { return e.source.empty(); };
+        if (m_fence != nullptr && std::any_of(m_entries.begin(), m_entries.end(), uncopied)) m_fence->BeforeRelease();
+        std::erase_if(m_entries, uncopied);
         if (m_entries.empty()) {
             m_lowBlock = UINT32_MAX;
             m_highBlock = 0;
@@ -107,6 +124,7 @@ private:
     uint32_t m_lowBlock = UINT32_MAX, m_highBlock = 0;
     uint64_t m_clock = 0;
     uint64_t m_epoch = 1;
+    GsMemoryFence* m_fence = nullptr;
 };
 
 // A raw 16-bit (5:5:5:1) or 24-bit colour as 0xAABBGGRR with TEXA's alpha.

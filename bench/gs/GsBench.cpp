@@ -38,6 +38,20 @@ void BM_HostChipFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HostChipFrame)->Unit(benchmark::kMillisecond);
 
+// The same frame with drawing threads beside the caller's, each frame
+// drawn to its end: by the clock, as the threads' work is not the caller's.
+void BM_HostChipFrameThreads(benchmark::State& state) {
+    auto chip = std::make_unique<platform::GsChip>();
+    chip->SetDrawThreads(int(state.range(0)));
+    platform::GsDmaSink sink(*chip);
+    for (auto _ : state) {
+        platform::ReplayDmaRecording(Frame(), sink);
+        chip->FinishDrawing();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HostChipFrameThreads)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // The frame's parts on the host chip, so that a change shows where it
 // helped: the clear and the pitch alone, with the players' triangles, with
 // the sprites.
@@ -92,8 +106,9 @@ int main(int argc, char** argv) {
     std::printf("host chip picture digest: %016llx\n", static_cast<unsigned long long>(digest));
     if (const char* scenes = std::getenv("FOOTBALL_BENCH_GS_SCENES")) {
         const uint32_t count = uint32_t(std::strtoul(scenes, nullptr, 10));
-        std::printf("random scenes 0-%u digest: %016llx\n", count > 0 ? count - 1 : 0,
-                    static_cast<unsigned long long>(test::RandomScenesDigest(0, count)));
+        std::printf("random scenes 0-%u digest: %016llx (with four drawing threads %016llx)\n",
+                    count > 0 ? count - 1 : 0, static_cast<unsigned long long>(test::RandomScenesDigest(0, count)),
+                    static_cast<unsigned long long>(test::RandomScenesDigest(0, count, 4)));
     }
     if (const char* png = std::getenv("FOOTBALL_BENCH_GS_PNG")) {
         std::string error;

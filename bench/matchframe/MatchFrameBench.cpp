@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +31,7 @@
 #include "camera/CutsceneManager.h"
 #include "camera/GrassSuppression.h"
 #include "platform/DmaRecording.h"
+#include "platform/Gs.h"
 #include "screens/ScreenWipe.h"
 #include "tests/common/ReferenceGs.h"
 
@@ -49,6 +50,8 @@ bool InLivePlay() {
            CutsceneManager::Instance().GetState() == CutsceneManager::kIdle;
 }
 
+// Each pass's picture is drawn to its end before the next (the drawing
+// threads, when there are any, may not run on into it).
 void Frames(benchmark::State& state) {
     for (auto _ : state) {
         if (!bench::MatchRunning()) {
@@ -56,6 +59,7 @@ void Frames(benchmark::State& state) {
             break;
         }
         FramePass();
+        platform::Gs().FinishDrawing();
     }
 }
 
@@ -69,8 +73,10 @@ void BM_MatchFramesHeadless(benchmark::State& state) {
     Frames(state);
 }
 
-// Seconds of processor time since `from`.
-double CpuSince(std::clock_t from) { return double(std::clock() - from) / CLOCKS_PER_SEC; }
+// Seconds of wall time since `from` (the drawing threads' processor time is
+// not the frame's).
+using Clock = std::chrono::steady_clock;
+double SecondsSince(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 // The next frame recorded as the chip takes its GIF packets, then drawn
 // again from them by our chip (best of three) and once by the reference,
@@ -88,20 +94,21 @@ void CompareWithTheReference() {
     for (const platform::DmaSegment& segment : frame.segments) bytes += segment.bytes.size();
     double ours = 1e9;
     for (int i = 0; i < 3; ++i) {
-        const std::clock_t start = std::clock();
+        const Clock::time_point start = Clock::now();
         platform::ReplayDmaRecording(frame, platform::GsSink());
-        ours = std::min(ours, CpuSince(start));
+        platform::Gs().FinishDrawing();
+        ours = std::min(ours, SecondsSince(start));
     }
-    const std::clock_t start = std::clock();
+    const Clock::time_point start = Clock::now();
     test::ReplayIntoReference(frame, *reference);
-    const double theirs = CpuSince(start);
-    std::printf("Recorded frame's GIF packets (%zu bytes): our chip %.1f ms, the reference %.1f ms of processor "
+    const double theirs = SecondsSince(start);
+    std::printf("Recorded frame's GIF packets (%zu bytes): our chip %.1f ms, the reference %.1f ms of wall "
                 "time, %.1f times the reference's speed\n",
                 bytes, ours * 1e3, theirs * 1e3, ours > 0 ? theirs / ours : 0.0);
 }
 
 // The next frame recorded as the chip takes it, then drawn again by our
-// chip from its packets: the best of three, in milliseconds of processor
+// chip from its packets: the best of three, in milliseconds of wall
 // time.
 double RecordedFrameMs() {
     platform::GifPacketRecorderSink recorder;
@@ -112,9 +119,10 @@ double RecordedFrameMs() {
     const platform::DmaRecording frame = recorder.Take();
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
-        const std::clock_t start = std::clock();
+        const Clock::time_point start = Clock::now();
         platform::ReplayDmaRecording(frame, platform::GsSink());
-        best = std::min(best, CpuSince(start));
+        platform::Gs().FinishDrawing();
+        best = std::min(best, SecondsSince(start));
     }
     return best * 1e3;
 }
@@ -153,6 +161,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const char* seconds = std::getenv("FOOTBALL_BENCH_MATCH_SECONDS");
     const int frames = (seconds != nullptr && std::atoi(seconds) > 0 ? std::atoi(seconds) : 20) * kFramesPerSecond;
+    platform::Gs().SetDrawThreads(platform::GsDefaultDrawThreads());
+    std::printf("Drawing threads: %d beside the caller's (FOOTBALL_DRAW_THREADS)\n", platform::Gs().DrawThreads());
     const char* opening = std::getenv("FOOTBALL_BENCH_MATCH_OPENING");
     const bool openingDrawn = opening == nullptr || std::string(opening) != "headless";
     if (!bench::StartMatchGame("short", openingDrawn)) {

@@ -137,13 +137,15 @@ uint64_t DrawRandomScene(GsChip& chip, uint32_t index) {
             }
         }
     }
+    chip.FinishDrawing();
     uint64_t digest = 14695981039346656037ull;
     for (uint32_t i = 0; i < kGsMemoryBytes; i += 8) digest = (digest ^ ReadU64LE(mem + i)) * 1099511628211ull;
     return digest;
 }
 
-uint64_t RandomScenesDigest(uint32_t first, uint32_t count) {
+uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads) {
     auto chip = std::make_unique<GsChip>();
+    chip->SetDrawThreads(drawThreads);
     uint64_t digest = 14695981039346656037ull;
     for (uint32_t i = first; i < first + count; ++i) digest = (digest ^ DrawRandomScene(*chip, i)) * 1099511628211ull;
     return digest;

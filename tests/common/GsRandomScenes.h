@@ -17,7 +17,8 @@ namespace test {
 // Draws scene `index` on the chip (reset first) and answers its digest.
 uint64_t DrawRandomScene(platform::GsChip& chip, uint32_t index);
 
-// The digests of scenes first … first + count - 1 folded into one.
-uint64_t RandomScenesDigest(uint32_t first, uint32_t count);
+// The digests of scenes first … first + count - 1 folded into one, drawn
+// on a chip with drawThreads drawing threads.
+uint64_t RandomScenesDigest(uint32_t first, uint32_t count, int drawThreads = 0);
 
 }  // namespace test
