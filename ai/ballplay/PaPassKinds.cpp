@@ -411,7 +411,10 @@ void PaAirPass::LaunchTimed(bool allowLow) {
         m_launch.SetupAirPass(physics, BallVec(m_target.x, m_target.y, m_target.z, 1.0f), m_fFlightTime, spin);
         return;
     }
-    m_launch.SetupAirPassTimed(physics, BallVec(m_target.x, m_target.y, m_target.z, 1.0f), m_fFlightTime, spin);
+    // Solved by the category that holds the target's height above the ball:
+    // the short timed category (7 m at most) cut a keeper's punt or throw
+    // from his hands, and any pass struck above its target, to 7 m at 9.5 m/s.
+    m_launch.SetupAirPassByHeight(physics, BallVec(m_target.x, m_target.y, m_target.z, 1.0f), m_fFlightTime, spin);
 }
 
 void PaAirPass::OnStrike() {

@@ -132,9 +132,15 @@ void LogDecision(const Player* keeper, const PlayerAction* action, const char* w
     const Ball* ball = Game::m_pInstance ? &Game::m_pInstance->GetBall() : nullptr;
     const int32_t key = (int32_t(action->GetClassRecord().GetId()) * 8 + (kind + 1)) * 8 + (shotClass + 1);
     if (data && ball && !data->IsNewDecision(0, key * 128 + int32_t(what[0] & 127), ball->GetReleaseTime())) return;
-    platform::Printf("AI: keeper %d (team %d) %s: %s kind %d, class %d, danger %.1f at %.2f s\n",
+    // Where he stands and how fast he moves as he answers: a goal he lets in
+    // reads from this line whether he was set, out of his goal or beaten.
+    const Vector3 k = keeper->GetPosition();
+    const Vector3 b = reception::BallPosition();
+    platform::Printf("AI: keeper %d (team %d) %s: %s kind %d, class %d, danger %.1f at %.2f s, keeper at (%.1f, %.1f) "
+                     "moving %.1f m/s, ball at (%.1f, %.1f, %.1f)\n",
                      int(keeper->GetPlayerId()), int(keeper->GetTeamIndex()), what, name, int(kind),
-                     int(shotClass), double(danger), double(GetAiTime()));
+                     int(shotClass), double(danger), double(GetAiTime()), double(k.x), double(k.z),
+                     double(keeper->GetSpeed()), double(b.x), double(b.y), double(b.z));
 }
 
 }  // namespace

@@ -332,6 +332,51 @@ TEST_F(KeeperWithBall, DropFallsAtHisFeetAndNamesHim) {
     EXPECT_LT(farthest, 2.0f);
 }
 
+// A throw or punt from his hands lands near its target: each was solved by
+// the launch category of short drops, which holds 7 m at most, and every
+// one flew 7 m at 9.5 m/s, most to an opponent near his area.
+TEST_F(KeeperWithBall, AThrowOrPuntFromHisHandsCarriesItsDistance) {
+    struct Case {
+        const char* what;
+        bool punt;
+    };
+    const Case cases[] = {{"air throw", false}, {"punt", true}};
+    for (const Case& c : cases) {
+        PrKeeperPossessor* role = GiveBall(1.0f);
+        ASSERT_NE(role, nullptr) << c.what;
+        if (c.punt) {
+            ASSERT_TRUE(role->AutoPunt()) << c.what;
+        } else {
+            role->ApplyThrowOut(Ai::kStageOnHold, Vector3(-m_s, 0.0f, 0.3f, 0.0f));
+        }
+        auto* release = static_cast<Ai::PaKeeperAirPass*>(Release());
+        ASSERT_NE(release, nullptr) << c.what;
+        ASSERT_TRUE(release->IsA(Ai::CLASS_PAKEEPERAIRPASS)) << c.what;
+        const Ai::Ball& ball = Game().GetBall();
+        for (int32_t frame = 0; frame < 600 && !release->IsStruck(); ++frame) {
+            m_match.Run(1);
+            if (Release() != release) break;
+        }
+        ASSERT_TRUE(release->IsStruck()) << c.what;
+        const Vector3 target = release->GetTarget();
+        const BallVec from = ball.GetPhysics().GetPosition();
+        const float wanted = std::hypot(target.x - from.x, target.z - from.z);
+        EXPECT_GE(wanted, c.punt ? 40.0f : 20.0f) << c.what;
+        // Where it first comes down to the ground.
+        float landed = 0.0f;
+        for (int32_t frame = 0; frame < 400; ++frame) {
+            m_match.Run(1);
+            const BallVec p = ball.GetPhysics().GetPosition();
+            if (frame > 5 && p.y < 0.3f) {
+                landed = std::hypot(p.x - from.x, p.z - from.z);
+                break;
+            }
+        }
+        EXPECT_NEAR(landed, wanted, 0.2f * wanted) << c.what;
+        m_keeper->FinishAction();
+    }
+}
+
 TEST_F(KeeperWithBall, ComputerKeeperDistributesWithinTenSeconds) {
     ASSERT_NE(GiveBall(0.0f), nullptr);
     const Ai::Ball& ball = Game().GetBall();
