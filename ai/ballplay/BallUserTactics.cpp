@@ -502,11 +502,6 @@ void CpuBallUserTactics::DecideDribble() {
 void CpuBallUserTactics::Decide() {
     Player* owner = GetPlayer();
     PlayerPositionMemory& memory = GetMemory();
-    // A receiver's decision is asked as his entry is made, often before his
-    // context's first turn: its unset goal distance (-9e20) read as within
-    // shooting range, and nearly every such receiver shot first time from
-    // wherever he was. Take the first look now.
-    if (!memory.HasBallUse()) EvaluateShared();
     const Vector3 p = memory.GetBallUsePoint();
     const float D = memory.GetGoalDistance();
     MeasureOpponents();

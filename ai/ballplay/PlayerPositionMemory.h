@@ -80,8 +80,6 @@ public:
     const Record& GetRecord(int32_t side, int32_t index) const { return m_aRecords[side ? 1 : 0][index]; }
     float GetLookahead() const { return m_fLookahead; }
     const Vector3& GetBallUsePoint() const { return m_vBallUsePoint; }
-    // Whether the ball-use point (and the goal distance from it) has been placed.
-    bool HasBallUse() const { return m_bHasUsePoint; }
     const Vector3& GetToGoal() const { return m_vToGoal; }
     float GetGoalDistance() const { return m_fGoalDistance; }
     float GetSkillFactor() const { return m_fSkillFactor; }

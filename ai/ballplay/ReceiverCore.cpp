@@ -957,14 +957,6 @@ bool ReceiverPrivateCore::ReleaseDueEntries() {
         const Player* player = entry->GetPlayer();
         const bool replaced = player && player->GetMotionHandle() != entry->GetKeptPlan();
         if (!replaced || entry->CheckMotionPlan()) continue;
-        // The same action planned its motion again (a block tackle or a
-        // tackled reaction does so every frame): his motion goes on. Taken
-        // as ended, his entry was released and made again every frame beside
-        // the winner at the ball.
-        if (entry->GetFollowedAction() && player->GetCurrentAction() == entry->GetFollowedAction()) {
-            entry->TakeMotionPlan();
-            continue;
-        }
         const int32_t team = GetEntryTeam(i);
         m_state.released = 1;
         released = true;
@@ -1220,14 +1212,7 @@ void ReceiverPrivateCore::LockWinner() {
     if (winner && winner->m_committed) {
         Commit(winner, 0.1f);
         m_state.letRunOut = 1;
-        return;
     }
-    // The lock is the winner's contact phase: his action starts on the
-    // entry's next update. Nothing else starts a contact action that is
-    // still waiting, so without it a locked winner only watched the ball
-    // come and the reception was started again.
-    if (PaOneTime* action = winner ? winner->GetControlAction() : nullptr)
-        if (!action->IsTimedMode()) action->SetSecondFlag(true);
 }
 
 void ReceiverPrivateCore::ChooseWinner() {

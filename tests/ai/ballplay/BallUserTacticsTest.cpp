@@ -469,21 +469,6 @@ TEST_F(TacticsInMatch, ScenesDecideByTheRules) {
     }
 }
 
-// A decision asked of a context that has not yet had its first look (a
-// receiver's, as his entry is made) takes the look first: the unset goal
-// distance (-9e20) read as within shooting range, and a player in his own
-// third shot at the far goal.
-TEST_F(TacticsInMatch, ADecisionBeforeTheFirstLookReadsTheView) {
-    LoadScene("ownthird.txt");
-    Ai::Player* user = m_scene.GetUser(*m_game);
-    auto* tactics = static_cast<Ai::CpuBallUserTactics*>(Acquire(user));
-    ASSERT_FALSE(tactics->GetMemory().HasBallUse());
-    tactics->Decide();
-    EXPECT_NEAR(tactics->GetMemory().GetGoalDistance(), 92.5f, 0.5f);
-    EXPECT_EQ(tactics->GetDecisionRule(), 4);
-    EXPECT_NE(tactics->GetDecision().m_classId, Ai::CLASS_PASHOT);
-}
-
 TEST_F(TacticsInMatch, ShootingDistanceAndTheGoalSideOpponent) {
     LoadScene("shoot.txt");
     Ai::Player* user = m_scene.GetUser(*m_game);
