@@ -1445,14 +1445,18 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
 // A keeper of the demo catches a shot, holds the ball and distributes it,
 // each logged in that order. In 1-minute halves the ball reaches a keeper's
 // hands in only a few matches, so the first of a few clocks where it does
-// is played (a later clock given wins over the harness's own).
+// is played (a later clock given wins over the harness's own): the shared
+// demo's first, whose run is read rather than played again.
 TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
     const std::vector<std::string> sequence = {"AI: keeper ", " decides: shot (save", "AI: keeper ",
                                                " holds the ball", "AI: keeper ", " distributes: "};
-    bool seen = false;
-    for (const char* clock :
-         {"2026-01-06T12:00:00", "2026-01-21T12:00:00", "2026-01-14T12:00:00", "2026-01-03T12:00:00",
-          "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00", "2026-01-07T12:00:00"}) {
+    const GameRun demo = Demo(1).run;
+    ASSERT_EQ(demo.status, 5) << demo.output.substr(demo.output.size() > 4000 ? demo.output.size() - 4000 : 0);
+    bool seen = static_cast<bool>(InOrder(demo.output, sequence));
+    for (const char* clock : {"2026-01-21T12:00:00", "2026-01-14T12:00:00", "2026-01-03T12:00:00",
+                              "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00",
+                              "2026-01-07T12:00:00"}) {
+        if (seen) break;
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         seen = static_cast<bool>(InOrder(run.output, sequence));
