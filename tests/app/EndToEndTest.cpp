@@ -686,9 +686,10 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 // A quiet run on the card, keeping only what goes to standard error.
-GameRun RunQuietKeepingErrors(const std::string& card) {
+GameRun RunQuietKeepingErrors(const std::string& card, const std::string& options = "") {
     return RunShell(test::BuildDir() + "/football --disc " + test::DiscDir() +
-                    " --clock 2026-01-01T12:00:00 --match demo --log quiet --memcard " + card + " 2>&1 >/dev/null");
+                    " --clock 2026-01-01T12:00:00 --match demo --log quiet --memcard " + card + " " + options +
+                    " 2>&1 >/dev/null");
 }
 
 TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
@@ -700,15 +701,16 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     ASSERT_EQ(good.size(), 41336u);
 
     // A good image with bytes appended is rejected; it goes aside as
-    // profile.sav.bad (replacing an older one) before the first save. The
-    // leftovers of an interrupted save go when the card is opened.
+    // profile.sav.bad (replacing an older one) before the first save, which
+    // the demo makes as its match is asked for, 40 frames in. The leftovers
+    // of an interrupted save go when the card is opened.
     const std::string appended = good + std::string(10, 'x');
     WriteWhole(file, appended);
     WriteWhole(file + ".bad", "an older rejected save");
     WriteWhole(file + ".tmp.Ab12Cd", "half a save");
     WriteWhole(card.Dir() + "/profile.sav.tmp.notmine", "not a leftover");
-    GameRun rejected = RunQuietKeepingErrors(card.Dir());
-    EXPECT_EQ(rejected.status, 5) << rejected.output;
+    GameRun rejected = RunQuietKeepingErrors(card.Dir(), "--frames 40");
+    EXPECT_EQ(rejected.status, 0) << rejected.output;
     EXPECT_TRUE(InOrder(rejected.output, {"\"" + file + "\" rejected: wrong size (41346 bytes, 41336 expected)",
                                           "the rejected save is kept as " + file + ".bad before the first save",
                                           "the rejected save was kept as " + file + ".bad"}));
@@ -718,7 +720,8 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
 
     // A save that cannot be read at all is left alone, and saving is off,
-    // said once.
+    // said once over the whole demo's two saves (as its match is asked for
+    // and after it).
     fs::remove(file);
     fs::create_directory(file);
     WriteWhole(file + "/inside", "kept");
