@@ -814,15 +814,17 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
     // shots keep their pictures in host memory, not the arena, but draw
     // every frame, which the sanitized build pays for by the minute with the
     // stadium's meshes: with shots the smallest arena runs through the
-    // match's build and first frames.
+    // match's build, its opening and kick-off into open play.
     const SharedRun smallest = CareerWalkWithLauncher();
     EXPECT_EQ(smallest.run.status, 5) << smallest.run.output;
     EXPECT_TRUE(InOrder(smallest.run.output, {"Phase 3 (match)", "Match: final score", "ReturnToLauncher: end code 5"}));
     GameRun shots = RunShell(std::string(kSmallestArena) + " " +
                              GameCommand(test::DiscDir(), card.Dir(),
-                                         "--log quiet --frames 1100 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
+                                         "--frames 520 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
                              " 2>&1");
     EXPECT_EQ(shots.status, 0) << shots.output;
+    EXPECT_TRUE(InOrder(shots.output, {"Phase 3 (match)", "AI: state GSKICKOFF -> GSNORMALPLAY", "Stopped after 520 frames"}))
+        << shots.output;
 
     for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {
         GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir(), "--pads " + pads + " --frames 1") + " 2>&1");
