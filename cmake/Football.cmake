@@ -27,10 +27,11 @@ endfunction()
 # made when ctest starts (cmake/TestSuites.cmake): one per test suite, so
 # ctest runs the suites in parallel, or one per case for the suites named
 # after SPLIT_SUITES. After the libraries, optionally TEST_FILTER (a gtest
-# filter of the cases given entries) and PROPERTIES (more ctest properties of
-# every entry).
+# filter of the cases given entries), PROPERTIES (more ctest properties of
+# every entry) and COSTS (ENTRY=SECONDS: what an entry was measured to take,
+# for the order of a run without ctest's figures of an earlier one).
 function(football_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 _ft "" "TEST_FILTER" "SPLIT_SUITES;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 _ft "" "TEST_FILTER" "SPLIT_SUITES;PROPERTIES;COSTS")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${_srcs})
   target_compile_options(test_${name} PRIVATE ${FOOTBALL_TEST_OPTIMISE})
@@ -56,11 +57,13 @@ function(football_test name)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/test_${name}_include.cmake)
   string(REPLACE ";" "," _split "${_ft_SPLIT_SUITES}")
   string(REPLACE ";" "," _props "${_ft_PROPERTIES}")
+  string(REPLACE ";" "," _costs "${_ft_COSTS}")
   file(GENERATE OUTPUT ${_include} CONTENT
-"if(NOT EXISTS [=[${_entries}]=] OR [=[$<TARGET_FILE:test_${name}>]=] IS_NEWER_THAN [=[${_entries}]=])
+"if(NOT EXISTS [=[${_entries}]=] OR [=[$<TARGET_FILE:test_${name}>]=] IS_NEWER_THAN [=[${_entries}]=]
+   OR [=[${_include}]=] IS_NEWER_THAN [=[${_entries}]=])
   execute_process(COMMAND [=[${CMAKE_COMMAND}]=] [=[-DEXE=$<TARGET_FILE:test_${name}>]=] [=[-DOUT=${_entries}]=]
     [=[-DWORKDIR=${PROJECT_SOURCE_DIR}]=] [=[-DFILTER=${_ft_TEST_FILTER}]=] \"-DSPLIT=${_split}\"
-    \"-DPROPS=${_props}\" -P [=[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]=] RESULT_VARIABLE _result)
+    \"-DPROPS=${_props}\" \"-DCOSTS=${_costs}\" -P [=[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]=] RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     add_test([=[test_${name}_listing]=] [=[${CMAKE_COMMAND}]=] -E false)
   endif()

@@ -686,9 +686,10 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 // A quiet run on the card, keeping only what goes to standard error.
-GameRun RunQuietKeepingErrors(const std::string& card) {
+GameRun RunQuietKeepingErrors(const std::string& card, const std::string& options = "") {
     return RunShell(test::BuildDir() + "/football --disc " + test::DiscDir() +
-                    " --clock 2026-01-01T12:00:00 --match demo --log quiet --memcard " + card + " 2>&1 >/dev/null");
+                    " --clock 2026-01-01T12:00:00 --match demo --log quiet --memcard " + card + " " + options +
+                    " 2>&1 >/dev/null");
 }
 
 TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
@@ -700,15 +701,16 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     ASSERT_EQ(good.size(), 41336u);
 
     // A good image with bytes appended is rejected; it goes aside as
-    // profile.sav.bad (replacing an older one) before the first save. The
-    // leftovers of an interrupted save go when the card is opened.
+    // profile.sav.bad (replacing an older one) before the first save, which
+    // the demo makes as its match is asked for, 40 frames in. The leftovers
+    // of an interrupted save go when the card is opened.
     const std::string appended = good + std::string(10, 'x');
     WriteWhole(file, appended);
     WriteWhole(file + ".bad", "an older rejected save");
     WriteWhole(file + ".tmp.Ab12Cd", "half a save");
     WriteWhole(card.Dir() + "/profile.sav.tmp.notmine", "not a leftover");
-    GameRun rejected = RunQuietKeepingErrors(card.Dir());
-    EXPECT_EQ(rejected.status, 5) << rejected.output;
+    GameRun rejected = RunQuietKeepingErrors(card.Dir(), "--frames 40");
+    EXPECT_EQ(rejected.status, 0) << rejected.output;
     EXPECT_TRUE(InOrder(rejected.output, {"\"" + file + "\" rejected: wrong size (41346 bytes, 41336 expected)",
                                           "the rejected save is kept as " + file + ".bad before the first save",
                                           "the rejected save was kept as " + file + ".bad"}));
@@ -718,7 +720,8 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
 
     // A save that cannot be read at all is left alone, and saving is off,
-    // said once.
+    // said once over the whole demo's two saves (as its match is asked for
+    // and after it).
     fs::remove(file);
     fs::create_directory(file);
     WriteWhole(file + "/inside", "kept");
@@ -811,15 +814,17 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
     // shots keep their pictures in host memory, not the arena, but draw
     // every frame, which the sanitized build pays for by the minute with the
     // stadium's meshes: with shots the smallest arena runs through the
-    // match's build and first frames.
+    // match's build, its opening and kick-off into open play.
     const SharedRun smallest = CareerWalkWithLauncher();
     EXPECT_EQ(smallest.run.status, 5) << smallest.run.output;
     EXPECT_TRUE(InOrder(smallest.run.output, {"Phase 3 (match)", "Match: final score", "ReturnToLauncher: end code 5"}));
     GameRun shots = RunShell(std::string(kSmallestArena) + " " +
                              GameCommand(test::DiscDir(), card.Dir(),
-                                         "--log quiet --frames 1100 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
+                                         "--frames 520 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
                              " 2>&1");
     EXPECT_EQ(shots.status, 0) << shots.output;
+    EXPECT_TRUE(InOrder(shots.output, {"Phase 3 (match)", "AI: state GSKICKOFF -> GSNORMALPLAY", "Stopped after 520 frames"}))
+        << shots.output;
 
     for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {
         GameRun run = RunShell(GameCommand(test::DiscDir(), card.Dir(), "--pads " + pads + " --frames 1") + " 2>&1");
@@ -1448,14 +1453,18 @@ TEST(EndToEnd, TheDemosKeepersReachTheirGuardPositions) {
 // A keeper of the demo catches a shot, holds the ball and distributes it,
 // each logged in that order. In 1-minute halves the ball reaches a keeper's
 // hands in only a few matches, so the first of a few clocks where it does
-// is played (a later clock given wins over the harness's own).
+// is played (a later clock given wins over the harness's own): the shared
+// demo's first, whose run is read rather than played again.
 TEST(EndToEnd, ADemoKeeperCatchesHoldsAndDistributes) {
     const std::vector<std::string> sequence = {"AI: keeper ", " decides: shot (save", "AI: keeper ",
                                                " holds the ball", "AI: keeper ", " distributes: "};
-    bool seen = false;
-    for (const char* clock :
-         {"2026-01-06T12:00:00", "2026-01-21T12:00:00", "2026-01-14T12:00:00", "2026-01-03T12:00:00",
-          "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00", "2026-01-07T12:00:00"}) {
+    const GameRun demo = Demo(1).run;
+    ASSERT_EQ(demo.status, 5) << demo.output.substr(demo.output.size() > 4000 ? demo.output.size() - 4000 : 0);
+    bool seen = static_cast<bool>(InOrder(demo.output, sequence));
+    for (const char* clock : {"2026-01-21T12:00:00", "2026-01-14T12:00:00", "2026-01-03T12:00:00",
+                              "2026-01-27T12:00:00", "2026-01-28T12:00:00", "2026-01-20T12:00:00",
+                              "2026-01-07T12:00:00"}) {
+        if (seen) break;
         GameRun run = RunGame(std::string("--clock ") + clock);
         ASSERT_EQ(run.status, 5) << run.output.substr(run.output.size() > 4000 ? run.output.size() - 4000 : 0);
         seen = static_cast<bool>(InOrder(run.output, sequence));
