@@ -2,7 +2,8 @@
 // crowd's own skinned batch on the host chip: each in his slot's sixteenth
 // of a 128 x 64 picture, dressed in the meshes and pictures his clothes
 // chose, standing on the picture's floor with nothing above his head; a
-// picture showing fewer people leaves the other slots empty.
+// picture showing fewer people leaves the other slots empty. And the disc
+// holds everything the clothes can name.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +13,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "camera/GameCamera.h"
 #include "camera/camera/CameraGraphics.h"
+#include "core/FileSystem.h"
 #include "core/FrameHeaps.h"
 #include "core/MathUtil.h"
 #include "core/VuProgramManager.h"
@@ -26,6 +28,7 @@
 #include "render/ShaderManager.h"
 #include "render/SkinPrograms.h"
 #include "render/View.h"
+#include "scene/crowd/CrowdAppearance.h"
 #include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdPersonEntity.h"
 #include "tests/common/RenderFixtures.h"
@@ -146,6 +149,32 @@ TEST_F(CrowdFilmTest, EveryoneStandsInHisSlotAndAFewerPictureLeavesTheRestEmpty)
             EXPECT_GT(Drawn(column, 20, 30), 40) << column;
         else
             EXPECT_EQ(Drawn(column, 0, 64), 0) << column;
+}
+
+// Whatever the clothes document can choose, for every group, side, place
+// in the row and weather, the disc has its meshes and pictures (the sides'
+// shirts are made by the match).
+TEST(CrowdOnDiscClothes, EveryMeshAndPictureTheClothesNameIsOnTheDisc) {
+    test::SampleDisc::Mount();
+    XmlFile clothing(CrowdManager::kClothingPath);
+    ASSERT_NE(clothing.RootNode(), nullptr);
+    MathUtil::SeedIntFastRand(117);
+    std::set<std::string> pictures, meshes;
+    for (int round = 0; round < 40; ++round)
+        for (int group = 0; group < CrowdManager::kGroups; ++group)
+            for (int weather = 0; weather < 4; ++weather)
+                for (int index = 0; index < CrowdManager::kPeople; ++index) {
+                    CrowdAppearance a;
+                    a.Choose(clothing.RootNode(), index, round & 1, group, weather);
+                    for (const auto& t : a.textures) pictures.insert(t.second);
+                    for (const std::string& m : a.meshes) meshes.insert(m);
+                }
+    EXPECT_EQ(meshes.size(), 5u);
+    for (const std::string& m : meshes) EXPECT_TRUE(FileSystem::FileExists((CrowdManager::kFolder + m).c_str())) << m;
+    // Faces of nine groups, tops, hats and scarves in their colours.
+    EXPECT_GT(pictures.size(), 50u);
+    for (const std::string& p : pictures)
+        if (p.rfind("_crowdshirt", 0) != 0) EXPECT_TRUE(FileSystem::FileExists(p.c_str())) << p;
 }
 
 }  // namespace crowd_film_test
