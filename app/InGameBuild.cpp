@@ -702,6 +702,8 @@ InGameProgram::InGameProgram() {
     // The crowd's sixteen supporters, after the players.
     m_pCrowd->SetFrameSeconds(float(ApplicationSettings::ms_secondsPerFrame));
     m_pCrowd->InitialiseCrowdEntities();
+    // Their meshes and pictures, filmed into the crowd pictures.
+    m_pCrowd->InitialiseCrowdModels();
     // The linesmen's flags: cloth that moves while the match plays or a
     // replay runs.
     SetClothClock(ClothMayMove);

@@ -6,6 +6,18 @@
 #include <string>
 
 #include "anim/layer/SkeletonHierarchy.h"
+#include "camera/GameCamera.h"
+#include "camera/camera/CameraGraphics.h"
+#include "core/CrashScreen.h"
+#include "core/FileSystem.h"
+#include "gfx/BitMap.h"
+#include "gfx/TexManager.h"
+#include "gfx/Texture.h"
+#include "render/Shader.h"
+#include "render/ShaderManager.h"
+#include "render/ShaderPass.h"
+#include "render/SkinnedBatches.h"
+#include "scene/crowd/CrowdPersonModel.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
 #include "data/StaticTeamData.h"
@@ -45,7 +57,7 @@ int32_t GroupIndex(const char* name) {
 }  // namespace
 
 CrowdManager::CrowdManager(CrowdAi* mood, int32_t crowdValue, int32_t homeScore, int32_t awayScore)
-    : ReplayRecordable(kRecordBytes), m_pMood(mood) {
+    : ReplayRecordable(kRecordBytes), m_pMood(mood), m_batch(std::make_unique<HardSkinnedBatch>()) {
     m_pInstance = this;
     CrowdAi::m_instance = mood;
     m_crowdValue = ResolveCrowdValue(crowdValue);
@@ -54,15 +66,28 @@ CrowdManager::CrowdManager(CrowdAi* mood, int32_t crowdValue, int32_t homeScore,
 }
 
 CrowdManager::~CrowdManager() {
+    if (m_picturesDrawn > 0)
+        platform::Printf("Crowd: %d pictures drawn over %d frames, %d filmed\n", m_picturesDrawn, m_updates,
+                         m_picturesFilmed);
     for (auto& side : m_pictures)
         for (RenderedTexture* picture : side)
             if (picture != nullptr) picture->SetDrawCallback(nullptr, nullptr);
+    ReleaseModels();
     ReleasePeople();
     if (CrowdAi::m_instance == m_pMood.get()) CrowdAi::m_instance = nullptr;
     if (m_pInstance == this) m_pInstance = nullptr;
 }
 
+void CrowdManager::ReleaseModels() {
+    m_batch->Clear();
+    for (auto& side : m_models)
+        for (auto& model : side) model.reset();
+    for (const std::string& mesh : m_meshes) HardSkinnedManager::RemoveMesh(mesh.c_str());
+    m_meshes.clear();
+}
+
 void CrowdManager::ReleasePeople() {
+    ReleaseModels();
     for (auto& side : m_people)
         for (CrowdPersonEntity*& person : side) {
             delete person;
@@ -320,6 +345,168 @@ void CrowdManager::FindCrowdPictures() {
         m_pictureCount[side] = n;
     }
     platform::Printf("Crowd: pictures home %d, away %d\n", m_pictureCount[0], m_pictureCount[1]);
+    XmlFile cameras(kCameraPath);
+    CreateCrowdCameras(cameras.RootNode());
+}
+
+void CrowdManager::CreateCrowdCameras(const XmlNode* document) {
+    const XmlNode* element = document != nullptr ? document->SelectSingleNode("Camera") : nullptr;
+    int32_t made = 0;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < kMaxPictures; ++i) {
+            m_cameras[side][i].reset();
+            if (element == nullptr || i >= m_pictureCount[side]) continue;
+            CameraContext context;
+            context.width = m_pictures[side][i]->Width();
+            context.height = m_pictures[side][i]->Height();
+            m_cameras[side][i] = GameCamera::Read(context, *element, "crowd camera");
+            ++made;
+        }
+    if (element == nullptr)
+        platform::Printf("Crowd: no crowd camera in %s: the pictures show the people's figures\n", kCameraPath);
+    else
+        platform::Printf("Crowd: %d crowd cameras\n", made);
+}
+
+int32_t CrowdManager::MaterialTypeOf(int32_t material) {
+    using namespace ModelManager;
+    // The crowd meshes name these materials: the head, hands and trousers
+    // on the face picture, the top, the hats, and the scarf (as the badge: a
+    // supporter wears none).
+    static constexpr int32_t kTypes[] = {kNoType, kFace, kSmartShirt, kHat, kHat, kBadge};
+    return material > 0 && material < int32_t(std::size(kTypes)) ? kTypes[material] : kNoType;
+}
+
+int CrowdManager::InitialiseCrowdModels() {
+    ReleaseModels();
+    if (!HasPeople()) return 0;
+    // The sides' shirts: plain pictures in each side's shirt colour (not the
+    // composed kits, which the players stream through the first ring).
+    for (int side = 0; side < 2; ++side) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_crowdshirt%d.pim", side == 0 ? 0 : 2);
+        if (TexManager::GetTexId(name) >= 0) continue;
+        BitMap* bitmap = new BitMap(false);
+        bitmap->m_width = bitmap->m_height = kShirtTexels;
+        bitmap->m_pixelFormat = kPsmCt32;
+        bitmap->AllocateTextureData();
+        for (int t = 0; t < kShirtTexels * kShirtTexels; ++t) {
+            uint8_t* texel = bitmap->m_texels + 4 * t;
+            for (int c = 0; c < 3; ++c) texel[c] = m_shirt[side][c];
+            texel[3] = 0x80;
+        }
+        bitmap->RebuildUploadPackets();
+        TexManager::AddTex(bitmap, name, Texture::kPath3, Texture::kPath3, nullptr, true);
+    }
+    int dressed = 0, meshesLeft = 0, picturesLeft = 0;
+    std::string firstMissing;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < kPeople; ++i) {
+            CrowdPersonEntity& person = *m_people[side][i];
+            IAL0_AnimatedSkeleton* skeleton = person.GetSkeleton();
+            if (skeleton == nullptr) continue;
+            auto model = std::make_unique<CrowdPersonModel>(*skeleton);
+            int meshes = 0;
+            for (const std::string& mesh : person.GetAppearance().meshes) {
+                const std::string path = std::string(kFolder) + mesh;
+                const std::string name = SkinnedMeshBaseName(path.c_str());
+                bool read = false;
+                for (const std::string& m : m_meshes) read |= m == name;
+                if (!read && FileSystem::FileExists(path.c_str())) {
+                    int size = 0;
+                    void* data = LoadFile_func(nullptr, path.c_str(), &size);
+                    if (data == nullptr) FatalErrorf("Crowd: the mesh %s does not read", path.c_str());
+                    const FileSystem::LoadType previous = HardSkinnedManager::UseLoadType(FileSystem::LOAD_TYPE_4);
+                    HardSkinnedManager::ConstructMesh(data, name.c_str(), size, true);
+                    HardSkinnedManager::UseLoadType(previous);
+                    m_meshes.push_back(name);
+                    read = true;
+                }
+                if (!read) {
+                    ++meshesLeft;
+                    if (firstMissing.empty()) firstMissing = path;
+                    continue;
+                }
+                model->AddMesh(path.c_str());
+                ++meshes;
+            }
+            for (const auto& [material, picture] : person.GetAppearance().textures) {
+                const int32_t type = MaterialTypeOf(material);
+                const size_t slash = picture.find_last_of('/');
+                const std::string file = slash == std::string::npos ? picture : picture.substr(slash + 1);
+                const std::string folder = slash == std::string::npos ? std::string(".") : picture.substr(0, slash);
+                if (type == ModelManager::kNoType ||
+                    (TexManager::GetTexId(file.c_str()) < 0 && !FileSystem::FileExists(picture.c_str()))) {
+                    ++picturesLeft;
+                    if (firstMissing.empty()) firstMissing = picture;
+                    continue;
+                }
+                Shader* shader = ShaderManager::ObtainShader(kShaderName, folder.c_str(), {file}, 0);
+                const ShaderPass* pass = shader->PassAt(0);
+                Texture* texture = pass != nullptr ? pass->texture : nullptr;
+                // Pictures placed while a crowd picture is drawn must not
+                // take its place: they stream through the second ring.
+                if (texture != nullptr) texture->m_ringClass = 1;
+                // Drawn without a depth buffer (the rings have no room for
+                // a picture's): the tops first, then the face picture's head,
+                // hands and legs over them, the hats and scarves last.
+                const ModelManager::DrawPriority priority = type == ModelManager::kSmartShirt ? ModelManager::kFirst
+                                                            : type == ModelManager::kFace     ? ModelManager::kSecond
+                                                                                              : ModelManager::kThird;
+                model->SetMaterial(ModelManager::MaterialType(type), shader, texture, priority);
+            }
+            model->Initialise();
+            if (meshes == 0) continue;
+            m_models[side][i] = std::move(model);
+            person.InitialiseModels();
+            ++dressed;
+        }
+    platform::Printf("Crowd: %d people dressed in %zu meshes%s%s%s\n", dressed, m_meshes.size(),
+                     firstMissing.empty() ? "" : "; not on the disc: ", firstMissing.c_str(),
+                     meshesLeft + picturesLeft > 1 ? " and more" : "");
+    // A person without a model would leave a hole: all or none are drawn.
+    if (dressed < 2 * kPeople) ReleaseModels();
+    return dressed;
+}
+
+CameraGraphics CrowdManager::DrawingCamera(GameCamera& camera) {
+    camera.Update();
+    CameraGraphics graphics = camera.GetGraphics();
+    // The camera's definition is in centimetres, the models in metres.
+    graphics.SetPosition(graphics.GetPosition() * 0.01f);
+    graphics.Update();
+    return graphics;
+}
+
+int CrowdManager::DrawModels(int side, int people, CameraGraphics camera, DrawList& list) const {
+    if (!HasModels()) return 0;
+    side = side == 1 ? 1 : 0;
+    HardSkinnedBatch& batch = *m_batch;
+    batch.Clear();
+    int drawn = 0;
+    for (int i = 0; i < people && i < kPeople; ++i) {
+        CrowdPersonModel* model = m_models[side][i].get();
+        if (model == nullptr || m_people[side][i]->GetSkeleton() == nullptr) continue;
+        model->Place();
+        batch.AddModel(&model->Model());
+        ++drawn;
+    }
+    if (drawn == 0) return 0;
+    // No depth buffer (the rings have no room for a picture's): every pixel
+    // passes and none is written; the materials' priorities order them.
+    const uint64_t test = list.m_test, zbuf = list.m_zbuf;
+    const uint32_t masked = list.m_depthMasked;
+    constexpr uint64_t kZtestAlways = (1ull << 16) | (1ull << 17), kZmsk = 1ull << 32;
+    list.m_test = (test & ~(7ull << 16)) | kZtestAlways;
+    list.m_zbuf = zbuf | kZmsk;
+    list.m_depthMasked = 0;
+    batch.PrepareFrame(camera, list);
+    // The people are opaque: the first pass draws them all.
+    batch.Draw(camera, list, nullptr, nullptr);
+    list.m_test = test;
+    list.m_zbuf = zbuf;
+    list.m_depthMasked = masked;
+    return drawn;
 }
 
 void CrowdManager::SetShirtColour(int side, const uint8_t rgb[3]) {
@@ -338,6 +525,11 @@ int CrowdManager::DrawPeople(RenderedTexture& texture, DrawList& list) const {
     if (side < 0 || !HasPeople()) return 0;
     ++m_picturesDrawn;
     const int people = crowd_picture::PeopleInPicture(fills[side], m_pictureCount[side], index);
+    // Filmed by the side's first crowd camera through the crowd's batch.
+    if (HasModels() && m_cameras[side][0] != nullptr) {
+        ++m_picturesFilmed;
+        return DrawModels(side, people, DrawingCamera(*m_cameras[side][0]), list);
+    }
     const int width = int(texture.Width()), height = int(texture.Height());
     // The figures cover what they overlap, whatever the scene's tests were.
     // (TEST: depth test on, every pixel passes.)

@@ -11,6 +11,8 @@
 // 16 the eight 16-byte person records of that side (CrowdPersonEntity).
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "anim/layer/AnimPack.h"
 #include "camera/replay/ReplayRecordable.h"
@@ -18,8 +20,12 @@
 #include "scene/crowd/CrowdAi.h"
 #include "scene/crowd/CrowdAnimTable.h"
 
+class CameraGraphics;
 class CrowdPersonEntity;
+class CrowdPersonModel;
 class DrawList;
+class GameCamera;
+class HardSkinnedBatch;
 class RenderedTexture;
 class XmlNode;
 struct SkeletonHierarchy;
@@ -59,6 +65,10 @@ public:
     static constexpr const char* kEthnicityPath = "resources/entity/crowd/CrowdEthnicity.xml";
     static constexpr const char* kCountriesPath = "stats/countries.xml";
     static constexpr const char* kClothingPath = "resources/entity/crowd/CrowdMeshAndTextures.xml";
+    static constexpr const char* kCameraPath = "resources/entity/crowd/CrowdCamera.xml";
+    // The shader the people's materials take, texture-parameterised (the
+    // characters' kit shader).
+    static constexpr const char* kShaderName = "PlayerKit";
     // The groups by name, in their order (the heads' races).
     static constexpr const char* kGroupNames[kGroups] = {"WHITE", "MED",      "BLACK", "DBLACK",   "MIDEAST",
                                                          "ORIENTAL", "JAPANESE", "ASIAN", "SAMERICAN"};
@@ -167,10 +177,41 @@ public:
     void FindCrowdPictures();
     int32_t GetPictureCount(int side) const { return m_pictureCount[side == 1 ? 1 : 0]; }
     static constexpr int kMaxPictures = 8;
+    static constexpr int kShirtTexels = 8;
     static constexpr int32_t kRedrawFrames = 8;
     RenderedTexture* GetPicture(int side, int index) const {
         return index >= 0 && index < m_pictureCount[side == 1 ? 1 : 0] ? m_pictures[side == 1 ? 1 : 0][index] : nullptr;
     }
+    // The crowd cameras, one a picture, each read from the "Camera" element
+    // of the crowd camera document (null: none, the pictures show the
+    // people's figures) with the picture's size.
+    void CreateCrowdCameras(const XmlNode* document);
+    GameCamera* GetCrowdCamera(int side, int index) const {
+        return index >= 0 && index < kMaxPictures ? m_cameras[side == 1 ? 1 : 0][index].get() : nullptr;
+    }
+    // The people's models: each person's meshes read from the crowd's folder
+    // (each once; one not on the disc is left off, and so is a picture not
+    // on the disc or registered), a material of the kit shader for each of
+    // his pictures by its material number (1 the face, 2 the top, 3 and 4
+    // the hat, 5 the scarf), the sides' shirts ("_crowdshirt0.pim",
+    // "_crowdshirt2.pim") plain pictures in their shirt colours. Before the
+    // match's shader ids are made. Returns the people dressed.
+    int InitialiseCrowdModels();
+    bool HasModels() const { return m_models[0][0] != nullptr; }
+    CrowdPersonModel* GetModel(int side, int index) const { return m_models[side == 1 ? 1 : 0][index & 7].get(); }
+    // The side's people 0 to people-1 drawn into the list through the
+    // crowd's own batch, seen by `camera` (metres), each placed from his
+    // skeleton. No depth buffer: every pixel passes, the tops drawn first,
+    // then the face picture's head, hands and legs, the hats and scarves
+    // last. The list's test and depth records are put back after. Returns
+    // the models drawn.
+    int DrawModels(int side, int people, CameraGraphics camera, DrawList& list) const;
+    // The drawing camera of a crowd camera after its update: its graphics
+    // camera with the position in metres.
+    static CameraGraphics DrawingCamera(GameCamera& camera);
+    // The materials' types by material number (0 and past 5: none).
+    static int32_t MaterialTypeOf(int32_t material);
+
     // A side's shirt colour, which its supporters wear.
     void SetShirtColour(int side, const uint8_t rgb[3]);
     // A picture's content: the side's first people up to the picture's
@@ -181,6 +222,9 @@ public:
     static void DrawPicture(void* user, RenderedTexture& texture, DrawList& list, int path);
     // Pictures drawn since the manager was made.
     int32_t GetPicturesDrawn() const { return m_picturesDrawn; }
+
+    // Pictures drawn through the crowd cameras, and those drawn as figures.
+    int32_t GetPicturesFilmed() const { return m_picturesFilmed; }
 
     void RecordState(uint32_t* record) override;
     void PlaybackState(const uint32_t* previous, const uint32_t* next, float weight, float seconds) override;
@@ -195,6 +239,7 @@ private:
     void ProcessRequest(int side);
     void GeneralState(CrowdPersonEntity& person, int side, int index);
     void ReleasePeople();
+    void ReleaseModels();
 
     std::unique_ptr<CrowdAi> m_pMood;
     CrowdRequest m_requests[2];
@@ -210,6 +255,12 @@ private:
     int32_t m_restores = 0;
     int32_t m_pictureCount[2] = {};
     RenderedTexture* m_pictures[2][kMaxPictures] = {};
+    std::unique_ptr<GameCamera> m_cameras[2][kMaxPictures];
+    std::unique_ptr<CrowdPersonModel> m_models[2][kPeople];
+    // The hard-skinned meshes the models hold, removed after them.
+    std::vector<std::string> m_meshes;
+    std::unique_ptr<HardSkinnedBatch> m_batch;
+    mutable int32_t m_picturesFilmed = 0;
     uint8_t m_shirt[2][3] = {{200, 40, 40}, {40, 60, 200}};
     mutable int32_t m_picturesDrawn = 0;
     uint8_t m_crowdValue = 60;

@@ -14,8 +14,9 @@
 
 namespace {
 
-// Every person stands at heading pi/2 in the row along x.
-constexpr float kHeading = 1.57079633f;
+// Every person stands in the row along x facing +z, where the crowd camera
+// films the row from.
+constexpr float kHeading = 0.0f;
 
 bool Loops(const CrowdAnim* anim) { return anim != nullptr && anim->animation != nullptr && anim->animation->loopFlag != 0; }
 

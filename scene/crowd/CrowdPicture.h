@@ -1,8 +1,10 @@
 #pragma once
 // What a crowd picture shows: a side's supporters standing side by side,
-// each in the eighth of the picture of its row slot, seen flat from the
-// front as a figure of its crowd skeleton's joints (legs, body, arms and
-// head) in its shirt, skin and trouser colours. The background stays clear
+// each in the eighth of the picture of its row slot. Filmed in their
+// meshes by the crowd camera (CrowdManager::DrawModels); where the disc has
+// no crowd meshes or camera, seen flat from the front as figures of their
+// crowd skeleton's joints (legs, body, arms and head) in their shirt, skin
+// and trouser colours. The background stays clear
 // (alpha 0), so a stand's seats show wherever nobody stands. The pictures
 // of a side are cumulative: picture s of n shows the first people of the
 // side up to its count, the higher pictures (nearer rows) more of them.

@@ -109,8 +109,10 @@ void CrowdRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void*)
                 all([&](int k) { return py[k] < kWindowTop; }) || all([&](int k) { return py[k] > kWindowBottom; }))
                 continue;
             if (!stateSet) {
-                AddShaderTestState(*pass, list);
+                // The picture first: drawing its content (the crowd's own
+                // batch) leaves the chip's test state its own.
                 texture->Draw(list);
+                AddShaderTestState(*pass, list);
                 stateSet = true;
             }
             const int x[4] = {q[0].x, q[1].x, q[2].x, q[3].x}, y[4] = {q[0].y, q[1].y, q[2].y, q[3].y};
