@@ -87,6 +87,7 @@
 #include "scene/VertAnimEntity.h"
 #include "screens/InGameMenuManager.h"
 #include "screens/ScreenWipe.h"
+#include "sound/modules/GameSfxModule.h"
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 
@@ -278,6 +279,8 @@ void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, i
     // The officials' kit pictures of the chosen colour when the disc has
     // them; the officials' slot is composed otherwise.
     OfficialEntity::m_eOfficialKit = OfficialEntity::Kit(officialKit);
+    // A whistle in an official's animation is heard once.
+    OfficialEntity::SetWhistleSound([](const OfficialEntity&) { EventManager::ms_instance.Emit(WhistleEvent{0}); });
     // The characters' resources before any character is made (the
     // officials' collar drawn here).
     if (AiAnimEntity::LoadResources(MathUtil::IntFastRand(2)) > 0) {
@@ -796,6 +799,7 @@ InGameProgram::~InGameProgram() {
     CrowdSectionEntity::ClearSections();
     CrowdSectionEntity::CleanupAllStaticDataPostGame();
     m_nets.clear();
+    OfficialEntity::SetWhistleSound(nullptr);
     DestroyCornerFlags();
     if (m_pScreen != nullptr && SceneGraph::m_pInstance != nullptr) SceneGraph::m_pInstance->RemoveEntity(m_pScreen);
     delete m_pScreen;

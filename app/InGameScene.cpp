@@ -106,7 +106,15 @@ void InGameScene::ClearInstances() {
     m_softBatch.Clear();
 }
 
-int32_t InGameScene::FileCharacters() { return m_wardrobe->FileCharacters(m_hardBatch, m_softBatch); }
+int32_t InGameScene::FileCharacters() {
+    const uint64_t before = m_wardrobe->ShadedFilings();
+    const int32_t shown = m_wardrobe->FileCharacters(m_hardBatch, m_softBatch);
+    if (before == 0 && m_wardrobe->ShadedFilings() != 0)
+        LogPrintf(kLogInfo, "Scene: a character first lit in the stadium's shadow at drawn frame %llu (the map's darkest %.2f)\n",
+                  (unsigned long long)m_counts.frames,
+                  ShadowMap2D::m_pInstance != nullptr ? double(ShadowMap2D::m_pInstance->Darkest()) / 255.0 : 1.0);
+    return shown;
+}
 
 uint32_t InGameScene::SkyColour(const LightingConditions& lighting) {
     if (lighting.night != 0) return 0x80201008u;

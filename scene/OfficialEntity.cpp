@@ -2,12 +2,29 @@
 
 #include <cstdio>
 
+#include "anim/layer/AnimatedSkeleton.h"
 #include "core/FileSystem.h"
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "gfx/TexManager.h"
 
 OfficialEntity::Kit OfficialEntity::m_eOfficialKit = OfficialEntity::kBlack;
+
+OfficialEntity::OfficialEntity(int32_t index) : PlayerEntity(-1, index) {
+    SetOfficialChoice(ms_collarStyle);
+    if (GetSkeleton() != nullptr) GetSkeleton()->AddEventHandler(kWhistleEvent, &WhistleHandler, this);
+}
+
+OfficialEntity::~OfficialEntity() {
+    if (GetSkeleton() != nullptr) GetSkeleton()->RemoveEventHandler(kWhistleEvent, &WhistleHandler);
+}
+
+void OfficialEntity::WhistleHandler(IAL0_AnimatedSkeleton*, IAL0_FrameCard*, IAL0_EventStruct&, void* user) {
+    auto* official = static_cast<OfficialEntity*>(user);
+    if (official == nullptr) return;
+    ++official->m_whistles;
+    if (ms_whistleSound != nullptr) ms_whistleSound(*official);
+}
 int32_t OfficialEntity::ms_collarStyle = 0;
 
 namespace {

@@ -11,6 +11,10 @@
 
 #include "scene/PlayerEntity.h"
 
+class IAL0_AnimatedSkeleton;
+class IAL0_FrameCard;
+class IAL0_EventStruct;
+
 class OfficialEntity : public PlayerEntity {
 public:
     // The officials' kit colours.
@@ -18,7 +22,19 @@ public:
     // The match's choice (set by the match's set-up).
     static Kit m_eOfficialKit;
 
-    explicit OfficialEntity(int32_t index) : PlayerEntity(-1, index) { SetOfficialChoice(ms_collarStyle); }
+    explicit OfficialEntity(int32_t index);
+    ~OfficialEntity() override;
+
+    // The whistle in an official's animation: frame event 129 on his
+    // skeleton (registered for every official) plays the whistle sound the
+    // match installs (none without) and is counted.
+    static constexpr int32_t kWhistleEvent = 129;
+    using WhistleSound = void (*)(const OfficialEntity& official);
+    static void SetWhistleSound(WhistleSound sound) { ms_whistleSound = sound; }
+    // The user pointer is the official's entity.
+    static void WhistleHandler(IAL0_AnimatedSkeleton* skeleton, IAL0_FrameCard* card, IAL0_EventStruct& event,
+                               void* user);
+    int32_t GetWhistleCount() const { return m_whistles; }
 
     // The officials are not the players' pool's.
     static void* operator new(size_t bytes) { return ::operator new(bytes); }
@@ -55,6 +71,8 @@ public:
 
 private:
     static int32_t ms_collarStyle;
+    static inline WhistleSound ms_whistleSound = nullptr;
+    int32_t m_whistles = 0;
     bool m_watchAttached = false;
     bool m_watchMirrored = false;
     int32_t m_watchAttaches = 0;

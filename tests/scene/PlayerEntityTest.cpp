@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "anim/layer/AnimatedSkeleton.h"
+#include "anim/layer/FrameEvents.h"
 #include "anim/curves/AnimCurvePlayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
 #include "data/MatchData.h"
 #include "core/ChunkFile.h"
 #include "gfx/BitMap.h"
@@ -376,6 +379,37 @@ TEST_F(PlayerEntityTest, OfficialsKit) {
               "resources/global/Kits/REF_SLEEVE_SOCKS_VIOLET.pim");
     EXPECT_EQ(OfficialEntity::KitPicture(OfficialEntity::Kit(9), false),
               "resources/global/Kits/REF_SHIRT_SHORTS_BLACK.pim");
+}
+
+// The whistle in an official's animation (frame event 129) plays the
+// match's whistle sound for him; a player's skeleton has no such handler.
+namespace {
+const OfficialEntity* gWhistled = nullptr;
+}
+
+TEST_F(PlayerEntityTest, AnOfficialsWhistleEventBlowsHisWhistle) {
+    test::SampleDisc::Mount();
+    test::SetUpSkeletonLayer();
+    SkeletonHierarchy* const saved = gMotionSkeleton;
+    gMotionSkeleton = GetSkeletonHierarchy("animation/PLAYER01_SKEL.hir");
+    OfficialEntity referee(0);
+    ASSERT_NE(referee.GetSkeleton(), nullptr);
+    OfficialEntity::SetWhistleSound([](const OfficialEntity& o) { gWhistled = &o; });
+    AL0_EventElem** slot = referee.GetSkeleton()->eventManager.Find(OfficialEntity::kWhistleEvent);
+    ASSERT_TRUE(slot != nullptr && *slot != nullptr);
+    IAL0_EventStruct event;
+    event.eventId = OfficialEntity::kWhistleEvent;
+    IAL0_EventManager::Notify(*slot, referee.GetSkeleton(), nullptr, event);
+    EXPECT_EQ(referee.GetWhistleCount(), 1);
+    EXPECT_EQ(gWhistled, &referee);
+    OfficialEntity::SetWhistleSound(nullptr);
+    IAL0_EventManager::Notify(*slot, referee.GetSkeleton(), nullptr, event);
+    EXPECT_EQ(referee.GetWhistleCount(), 2);
+    PlayerEntity player(0, 1);
+    ASSERT_NE(player.GetSkeleton(), nullptr);
+    AL0_EventElem** none = player.GetSkeleton()->eventManager.Find(OfficialEntity::kWhistleEvent);
+    EXPECT_TRUE(none == nullptr || *none == nullptr);
+    gMotionSkeleton = saved;
 }
 
 // A template takes its kit's colour in every palette entry; its texels and

@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -211,6 +211,39 @@ Canvas Flag() {
     c.Gradient(0, 40, kRed, kRed);
     c.Band(0, 13, 64, 27, kWhite, 1);
     c.Band(24, 0, 40, 40, kBlue, 1);
+    return c;
+}
+
+// A linesman's flag cloth, one of six invented patterns (the cloth tints it
+// with its own yellow): plain, halves, checks, stripes, a cross, quarters.
+Canvas LinesmanFlag(int pattern) {
+    Canvas c(32, 32);
+    c.Gradient(0, 32, kWhite, kWhite);
+    switch (pattern) {
+        case 1:
+            for (uint32_t y = 0; y < 32; ++y)
+                for (uint32_t x = 0; x < 32; ++x)
+                    if (x > y) c.Set(x, y, kRed, 1.0f);
+            break;
+        case 2:
+            for (uint32_t y = 0; y < 32; ++y)
+                for (uint32_t x = 0; x < 32; ++x)
+                    if ((x / 8 + y / 8) % 2 != 0) c.Set(x, y, kRed, 1.0f);
+            break;
+        case 3:
+            for (float y = 4; y < 32; y += 8) c.Band(0, y, 32, y + 4, kRed, 1);
+            break;
+        case 4:
+            c.Band(12, 0, 20, 32, kRed, 1);
+            c.Band(0, 12, 32, 20, kRed, 1);
+            break;
+        case 5:
+            c.Band(0, 0, 16, 16, kRed, 1);
+            c.Band(16, 16, 32, 32, kRed, 1);
+            break;
+        default:
+            break;
+    }
     return c;
 }
 
@@ -651,7 +684,7 @@ Canvas PenaltyBox() {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
@@ -697,6 +730,11 @@ int main(int argc, char** argv) {
         return c.Save(argv[2]) ? 0 : 1;
     }
     if (kind == "flag") return Flag().Save(argv[2]) ? 0 : 1;
+    if (kind == "linesmanflag") {
+        const int pattern = caption.empty() ? 0 : caption[0] - '0';
+        if (pattern < 0 || pattern > 5) return 2;
+        return LinesmanFlag(pattern).Save(argv[2]) ? 0 : 1;
+    }
     if (kind == "grass") return Grass().Save(argv[2]) ? 0 : 1;
     if (kind == "cursor") return Cursor().Save(argv[2]) ? 0 : 1;
     if (kind == "particle") return Particle().Save(argv[2]) ? 0 : 1;
