@@ -27,6 +27,12 @@ CareerCard* TheCard() {
     return card.get();
 }
 
+// Whether this run's last match was the career's fixture.
+bool& FixturePlayed() {
+    static bool played = false;
+    return played;
+}
+
 // The host setting FOOTBALL_CAREER=TEAM:DAYS: with no career on the card, a
 // new one for the club leaves DAYS days to the computer and is saved, so
 // that the program's save and restore can be tried before the career
@@ -91,7 +97,16 @@ void CareerOnFrontEndEnd() {
 
 void CareerOnMatchEnd() {
     if (gMatchAdmin.m_fixture == MatchAdmin::kFriendlyFixture) return;
-    if (CareerCard* card = TheCard(); card && card->Exists()) card->AppendResult(gMatchAdmin);
+    if (CareerCard* card = TheCard(); card && card->Exists()) {
+        card->AppendResult(gMatchAdmin);
+        FixturePlayed() = true;
+    }
+}
+
+bool CareerTakeFixturePlayed() {
+    const bool played = FixturePlayed();
+    FixturePlayed() = false;
+    return played;
 }
 
 bool CareerSaveToCard() {

@@ -503,7 +503,13 @@ void Menu::ReturnToCompetitionsMenu() {
     if (top == nullptr) return;
     top->m_AnimManager.KillAll();
     if (ms_competitionsMenu != nullptr) {
-        top->AddItem(ms_competitionsMenu);
+        // A competitions menu that is already one of the main menu's lines
+        // (the season's hub) stays where it is: added again it would link
+        // to itself and cut the lines after it off the list.
+        bool listed = false;
+        for (MenuItem* item = top->FirstItem(); item != nullptr && !listed; item = item->m_next)
+            listed = item == ms_competitionsMenu;
+        if (!listed) top->AddItem(ms_competitionsMenu);
         ms_competitionsMenu->Open();
     }
 }

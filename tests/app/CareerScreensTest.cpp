@@ -4,8 +4,9 @@
 // first, a bid placed on the bid screen reaches the market and is settled
 // by the next transfer day, the bids for his players are answered, the
 // hub's day left to the computer moves the date on, the career saved from
-// the hub comes back from the card, the squad's table keeps its companions
-// and the season's end shows what the season left.
+// the hub comes back from the card, the squad's table keeps its companions,
+// the club's competitions open their own screens and the season's end shows
+// what the season left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -376,6 +377,57 @@ TEST_F(CareerScreens, TheSquadsTableKeepsThePlayersInformationAndFiguresBesideIt
     Press(kBack);
     EXPECT_EQ(Current(), m_root);
     EXPECT_EQ(TeamManagementMenu::m_Context, 0);
+}
+
+// The hub's last line lists the competitions the club plays in, its league
+// first; each opens the competition's own screen: the league's table with
+// a row a club, a cup's ties under their rounds.
+TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnScreens) {
+    const int16_t club = StartWithSecondClub();
+    ASSERT_GE(club, 0);
+    const auto title = [](const MenuItem* item) { return item->m_titleString.m_text.ToAscii(); };
+    Press(kDown, 11);  // past the day's lines, the screens and the save
+    Press(kSelect);
+    ASSERT_STREQ(Current()->m_documentName, "CareerCompetitionsMenu");
+    Menu* list = Current();
+    std::vector<Competition*> expected;
+    for (Competition* c : gSeason.GetCompHumans())
+        if (c->HoldsTeam(uint16_t(club))) expected.push_back(c);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(list->ItemCount(), int(expected.size()));
+    Competition* league = gSeason.GetHumansLeagueDivision();
+    ASSERT_NE(league, nullptr);
+    EXPECT_EQ(title(list->FirstItem()), league->GetDescription()->GetName().ToAscii());
+    bool sawCup = false;
+    for (int line = 0; line < list->ItemCount(); ++line) {
+        SCOPED_TRACE(line);
+        Press(kSelect);
+        ASSERT_STREQ(Current()->m_documentName, "CareerCompetitionMenu");
+        auto* screen = static_cast<ogmenus::CareerListMenu*>(Current());
+        Competition* shown = gSeason.GetCompetition(screen->GetCompetition());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(title(screen->FirstItem()), shown->GetDescription()->GetName().ToAscii());
+        if (shown->GetDescription()->IsLeagueKind()) {
+            std::vector<TableTeam> rows;
+            ASSERT_TRUE(static_cast<CompHuman*>(shown)->GetLeagueTable(rows, 0));
+            const int clubs = int(std::count_if(rows.begin(), rows.end(),
+                                                [](const TableTeam& r) { return r.teamId != 0xFFFF; }));
+            EXPECT_EQ(screen->ItemCount(), 1 + clubs);
+        } else {
+            sawCup = true;
+            std::vector<uint16_t> fixtures;
+            static_cast<CompHuman*>(shown)->GetAllMatches(fixtures);
+            ASSERT_FALSE(fixtures.empty());
+            EXPECT_EQ(title(screen->FirstItem()->m_next), "Round " + std::to_string(gAllMatches[fixtures[0]].GetRound() + 1));
+            EXPECT_GT(screen->ItemCount(), int(fixtures.size()));
+        }
+        Press(kBack);
+        EXPECT_EQ(Current(), list);
+        Press(kDown);
+    }
+    EXPECT_EQ(sawCup, expected.size() > 1);
+    Press(kBack);
+    EXPECT_EQ(Current(), m_root);
 }
 
 // The search's sort line: rating, value and age, then each ability; the

@@ -234,7 +234,7 @@ SharedRun FrontEndWalk(int copy) {
 
 // A career walked from the title (content/pads/career-walk.pads): a club
 // chosen, squad, market (a bid), table, the first fixture played with
-// 1-minute halves, then the restored career's fixtures and table, the
+// 1-minute halves, then back on the hub the restored career's fixtures and table, the
 // career saved, Quit. Twice on one clock without the launcher; once with
 // it, where the match ends the run; that one in the smallest arena the game
 // accepts, where the front end's and the match's memory meet.
@@ -448,7 +448,9 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
                               "Phase 3 (match)",
                               "Career saved to ", "Match: season fixture ", "Phase 1 (front end)", "Match: final score",
                               "Career: the result of fixture ", "Career restored from ", "menus: root stream 0 \"MainMenu\"",
-                              "menus: open stream 0 \"CareerMenu\"", "Career: result ",
+                              // The hub opens again by itself from the main menu.
+                              "ogmenus: back to the season's hub", "menus: open stream 0 \"CareerMenu\"",
+                              "Career: result ",
                               "menus: open stream 0 \"CareerFixturesMenu\"", "Career: table (the career's club) ",
                               "menus: open stream 0 \"CareerTablesMenu\"", "Career saved to ", "ogmenus: quit", "end code 5"}));
     // The bid went to the market.

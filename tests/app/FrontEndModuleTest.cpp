@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +12,8 @@
 #include "core/DllManager.h"
 #include "menu/MenuSetup.h"
 #include "screens/ModuleMenus.h"
+#include "core/Xml.h"
+#include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/TestPaths.h"
 
@@ -52,9 +55,48 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
           "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
           "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
           "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu", "CareerSeasonEndMenu",
+          "CareerCompetitionsMenu", "CareerCompetitionMenu",
           "CareerSquadTablePopupMenu", "PlayerInfoPopupMenu", "CustomPlayerInfoPopupMenu",
           "PlayerSeasonStatsPopupMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;
+}
+
+// A menu reads its look's SYMBOLS as instances of named symbols only (a box
+// written there as a shape would draw nothing): in both chunk sets every
+// look's symbol is an instance whose label the same set packs.
+TEST(FrontEndModule, EveryLooksSymbolIsAnInstanceOfASymbolItsSetPacks) {
+    for (const char* set : {"outgame", "ingame"}) {
+        SCOPED_TRACE(set);
+        std::ifstream manifest(test::SourceDir() + "/content/chunks/" + set + ".chunk");
+        ASSERT_TRUE(manifest.good());
+        std::set<std::string> packed;
+        std::set<std::string> looks;
+        for (std::string line; std::getline(manifest, line);) {
+            std::istringstream words(line);
+            std::string tag, name, file;
+            if (!(words >> tag >> name >> file) || tag[0] == '#') continue;
+            if (tag == "mxml")
+                looks.insert(file);
+            else
+                packed.insert(name);
+        }
+        int instances = 0;
+        for (const std::string& file : looks) {
+            std::ifstream in(test::SourceDir() + "/content/chunks/" + file);
+            const test::Document look(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+            XmlNode* symbols = look.Root() != nullptr ? look.Root()->SelectSingleNode("SYMBOLS") : nullptr;
+            XmlNode* shapes = symbols != nullptr ? symbols->SelectSingleNode("SHAPES") : nullptr;
+            if (shapes == nullptr) continue;
+            for (XmlNode* shape = shapes->FirstChild(); shape != nullptr; shape = shape->NextSibling()) {
+                EXPECT_STREQ(shape->NodeName(), "INSTANCE") << file;
+                XmlNode* label = shape->SelectSingleNode("LABEL");
+                ASSERT_NE(label, nullptr) << file;
+                EXPECT_EQ(packed.count(label->NodeValue()), 1u) << file << ": " << label->NodeValue();
+                ++instances;
+            }
+        }
+        EXPECT_GT(instances, 10);
+    }
 }
 
 }  // namespace front_end_module_test

@@ -298,6 +298,44 @@ TEST_F(MenuTest, PendingBackToMainClosesNothingWithTheMainMenuOnTop) {
     Menu::ms_mainMenu = nullptr;
 }
 
+// Pending state 4 closes the screens above the main menu (title 1) and
+// opens the competitions menu from it: one of the main menu's own lines
+// stays in its place (added again it linked to itself and cut the lines
+// after it off); one the main menu lacks becomes its last line.
+TEST_F(MenuTest, PendingBackToCompetitionsOpensTheCompetitionsMenuFromTheMainMenu) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "one of its lines" : "not one of its lines");
+        Fixture f(2, 0);
+        f.menu.m_titleId = TextID{1};
+        auto* competitions = new Menu(TextID{1738}, &f.control, TrueFunc, nullptr);
+        auto* other = new Menu(TextID{12}, &f.control, TrueFunc, nullptr);
+        if (listed) f.menu.InsertItem(competitions, 0);
+        f.menu.AddItem(other);
+        auto* deeper = new Menu(TextID{5}, &f.control, TrueFunc, nullptr);
+        other->AddItem(deeper);
+        Menu::SetRootMenu(&f.menu);
+        other->Open();
+        deeper->Open();
+        ASSERT_EQ(Menu::CurrentMenu[0], deeper);
+        Menu::ms_competitionsMenu = competitions;
+        Menu::mMenuState = Menu::kBackToCompetitions;
+        Pads pads;
+        Menu::Process(pads.Frame(0));
+        EXPECT_EQ(Menu::CurrentMenu[0], competitions);
+        EXPECT_EQ(Menu::mStackPtr[0], 1);
+        EXPECT_EQ(Menu::mMenuState, Menu::kNoChange);
+        std::vector<MenuItem*> lines;
+        for (MenuItem* it = f.menu.FirstItem(); it != nullptr && lines.size() < 8; it = it->m_next) lines.push_back(it);
+        const std::vector<MenuItem*> expected =
+            listed ? std::vector<MenuItem*>{f.lines[0], competitions, f.lines[1], other}
+                   : std::vector<MenuItem*>{f.lines[0], f.lines[1], other, competitions};
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(f.menu.ItemCount(), 4);
+        Menu::ClearStream(0);
+        Menu::ms_competitionsMenu = nullptr;
+    }
+}
+
 TEST_F(MenuTest, TheRootIdleRequestComesAfterThirtySeconds) {
     Pads pads;
     Fixture f(1, 0);

@@ -15,6 +15,7 @@
 #include "data/Currency.h"
 #include "data/MatchData.h"
 #include "data/StatsDatabase.h"
+#include "manage/competitions/CompDesc.h"
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/season/Career.h"
@@ -311,6 +312,7 @@ void CareerMenu::BuildHub() {
     AddItem(new CareerListMenu(TextID{kStatistics}, m_control, TrueFunc, CareerListMenu::kStatisticsList));
     AddItem(new CareerListMenu(TextID{kFinances}, m_control, TrueFunc, CareerListMenu::kFinanceList));
     AddItem(new FunctionItem(TextID{kSaveCareer}, m_control, TrueFunc, Save));
+    AddItem(new CareerListMenu(TextID{kCompetitions}, m_control, TrueFunc, CareerListMenu::kCompetitionsList));
     SetSelected(first);
 }
 
@@ -386,7 +388,8 @@ void CareerMenu::Save(FunctionItem* item) {
 const char* CareerListMenu::DocumentOf(Kind kind) {
     static constexpr const char* kDocuments[kKinds] = {
         "CareerFixturesMenu", "CareerTablesMenu",   "CareerNewsMenu",      "CareerStatisticsMenu",
-        "CareerFinancesMenu", "TransferSearchMenu", "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu"};
+        "CareerFinancesMenu", "TransferSearchMenu", "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu",
+        "CareerCompetitionsMenu", "CareerCompetitionMenu"};
     return kDocuments[kind];
 }
 
@@ -440,6 +443,8 @@ void CareerListMenu::Fill() {
     case kShortListList: FillShortList(); break;
     case kBidsList: FillBids(); break;
     case kListingsList: FillListings(); break;
+    case kCompetitionsList: FillCompetitions(); break;
+    case kCompetitionList: FillCompetition(); break;
     case kKinds: break;
     }
     if (FirstItem() == nullptr) AddItem(new TextItem(TextID{kNothingYet}, m_control, TrueFunc));
@@ -496,10 +501,14 @@ void CareerListMenu::FillFixtures() {
     LogPrintf(kLogInfo, "Career: %d fixtures of %s\n", shown, TeamName(club).c_str());
 }
 
-void CareerListMenu::FillTable() {
-    auto* league = static_cast<CompHuman*>(gSeason.GetHumansLeagueDivision());
+void CareerListMenu::FillTable() { FillLeagueTable(gSeason.GetHumansLeagueDivision(), "table"); }
+
+bool CareerListMenu::FillLeagueTable(Competition* competition, const char* logName) {
+    // Only the competitions the season plays out (those with fixtures) keep
+    // tables.
+    auto* league = competition != nullptr && competition->HasFixtures() ? static_cast<CompHuman*>(competition) : nullptr;
     std::vector<TableTeam> rows;
-    if (league == nullptr || !league->GetLeagueTable(rows, 0)) return;
+    if (league == nullptr || !league->GetLeagueTable(rows, 0)) return false;
     const int16_t club = HumanManagerMarket::Club();
     int place = 0;
     for (const TableTeam& row : rows) {
@@ -510,8 +519,74 @@ void CareerListMenu::FillTable() {
         std::snprintf(line, sizeof line, "%2d %s  P%d W%d D%d L%d  %d-%d  %d pts", place, TeamName(row.teamId).c_str(),
                       played, row.AllWins(), row.draws, row.losses, row.goalsFor, row.goalsAgainst, row.points);
         AddLine(line);
-        LogPrintf(kLogInfo, "Career: table%s %s\n", row.teamId == uint16_t(club) ? " (the career's club)" : "", line);
+        LogPrintf(kLogInfo, "Career: %s%s %s\n", logName, row.teamId == uint16_t(club) ? " (the career's club)" : "",
+                  line);
     }
+    return true;
+}
+
+namespace {
+
+std::string CompetitionName(const Competition& competition) {
+    const CompDesc* description = competition.GetDescription();
+    return description != nullptr ? description->GetName().ToAscii() : "#" + std::to_string(competition.GetCompId());
+}
+
+bool IsLeague(const Competition& competition) {
+    return competition.GetDescription() != nullptr && competition.GetDescription()->IsLeagueKind();
+}
+
+}  // namespace
+
+// The competitions the club plays in this season, its league first: each
+// line opens the competition's own screen.
+void CareerListMenu::FillCompetitions() {
+    const int16_t club = HumanManagerMarket::Club();
+    if (club < 0) return;
+    std::vector<Competition*> competitions = gSeason.GetCompHumans();
+    std::stable_partition(competitions.begin(), competitions.end(),
+                          [](const Competition* c) { return IsLeague(*c); });
+    int shown = 0;
+    for (Competition* c : competitions) {
+        if (c == nullptr || !c->HoldsTeam(uint16_t(club))) continue;
+        AddLine(CompetitionName(*c), OpenCompetition, c->GetCompId());
+        ++shown;
+    }
+    LogPrintf(kLogInfo, "Career: %d competitions of %s\n", shown, TeamName(club).c_str());
+}
+
+// A competition's own screen: a league's table; a cup's ties round by
+// round, the results of those played.
+void CareerListMenu::FillCompetition() {
+    Competition* competition = gSeason.GetCompetition(m_compId);
+    if (competition == nullptr) return;
+    const std::string name = CompetitionName(*competition);
+    AddItem(new TextItem(AsciiText(name), m_control, FalseFunc));
+    if (IsLeague(*competition) && FillLeagueTable(competition, ("competition's table of " + name).c_str())) return;
+    if (!competition->HasFixtures()) return;
+    auto* cup = static_cast<CompHuman*>(competition);
+    std::vector<uint16_t> fixtures;
+    cup->GetAllMatches(fixtures);
+    int round = -1;
+    for (uint16_t f : fixtures) {
+        const Match& m = gAllMatches[f];
+        if (int(m.GetRound()) != round) {
+            round = m.GetRound();
+            AddItem(new TextItem(With(kRound, std::to_string(round + 1)), m_control, FalseFunc));
+        }
+        const std::string line = DateText(gSeason.GetDateOfMatch(f)) + ": " + FixtureText(f);
+        AddLine(line);
+        LogPrintf(kLogInfo, "Career: %s, round %d: %s\n", name.c_str(), round + 1, line.c_str());
+    }
+}
+
+void CareerListMenu::OpenCompetition(FunctionItem* item) {
+    auto* menu = static_cast<CareerListMenu*>(item->m_parent);
+    auto screen = std::make_unique<CareerListMenu>(TextID{kCompetitions}, menu->m_control, TrueFunc, kCompetitionList);
+    screen->SetCompetition(uint16_t(item->m_argument));
+    menu->m_next = std::move(screen);
+    menu->m_next->SetParent(menu);
+    menu->PostOpen(menu->m_next.get(), false, true);
 }
 
 void CareerListMenu::FillNews() {

@@ -71,12 +71,16 @@ enum : int {
     kSeasonReport = 2699,
     kSquadTable = 2700,
     kNoWinner = 2701,
+    kCompetitions = 2702,
+    kRound = 2703,         // "%s": the round's number
     kMinutes = 1736,
 };
 }  // namespace career_texts
 
 // The section whose background the season's screens show.
 inline constexpr int32_t kCareerSection = 2;
+
+class Competition;
 
 namespace ogmenus {
 
@@ -131,8 +135,9 @@ private:
 };
 
 // A screen of lines the career fills as it opens (fixtures, tables,
-// news, statistics, finances, the market's lists): each line a title, and
-// selecting one runs the screen's action for its value.
+// news, statistics, finances, the market's lists, the club's competitions
+// and each competition's own screen): each line a title, and selecting one
+// runs the screen's action for its value.
 class OGMENUS_EXPORT CareerListMenu : public Menu {
 public:
     static const MenuInfo m_Info;
@@ -146,6 +151,8 @@ public:
         kShortListList,
         kBidsList,
         kListingsList,
+        kCompetitionsList,
+        kCompetitionList,
         kKinds
     };
     static const char* DocumentOf(Kind kind);
@@ -157,6 +164,9 @@ public:
     void ReOpen() override;
 
     Kind GetKind() const { return m_kind; }
+    // The competition a competition's screen shows.
+    void SetCompetition(uint16_t compId) { m_compId = compId; }
+    uint16_t GetCompetition() const { return m_compId; }
     // The players of the market search, in the order shown.
     const std::vector<int16_t>& Players() const { return m_players; }
     // The market search over every position of the world, open.
@@ -177,14 +187,21 @@ private:
     void FillShortList();
     void FillBids();
     void FillListings();
+    void FillCompetitions();
+    void FillCompetition();
+    // The league's table, the club's line marked in the log; false without
+    // one.
+    bool FillLeagueTable(Competition* league, const char* logName);
     void AddLine(const std::string& text, FunctionItem::Callback callback = nullptr, int64_t argument = 0);
     static void OpenBid(FunctionItem* item);
     static void ToggleListing(FunctionItem* item);
     static void SearchChanged(SelectionItem* item);
+    static void OpenCompetition(FunctionItem* item);
 
     Kind m_kind;
     int32_t m_positionGroup = 4;
     int32_t m_sortKey = 0;
+    uint16_t m_compId = 0xFFFF;
     std::vector<std::unique_ptr<MenuVariable>> m_variables;
     std::vector<int16_t> m_players;
     std::unique_ptr<Menu> m_next;

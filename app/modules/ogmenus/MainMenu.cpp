@@ -1,5 +1,6 @@
 #include "app/modules/ogmenus/MainMenu.h"
 
+#include "app/CareerSession.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
 #include "app/ProgramManager.h"
@@ -11,6 +12,7 @@
 #include "app/modules/ogmenus/TitleMenu.h"
 #include "data/MatchData.h"
 #include "data/UserProfile.h"
+#include "manage/season/Career.h"
 #include "menu/text/TextTable.h"
 #include "screens/OptionScreens.h"
 
@@ -38,7 +40,11 @@ MainMenu::MainMenu(int section, TextID title, MenuItemControl* control, bool (*p
     // from a match.
     m_wantsTitle = gProgramManager.LastPhase() != kPhaseMatch;
     AddItem(new ogmenus::FriendlyTeamsMenu(TextID{kFriendly}, control, TrueFunc));
-    AddItem(new ogmenus::CareerMenu(TextID{kSeason}, control, TrueFunc));
+    m_hub = new ogmenus::CareerMenu(TextID{kSeason}, control, TrueFunc);
+    AddItem(m_hub);
+    // The career's fixture comes back to its hub, the season's competitions
+    // menu (its result is applied as the front end starts).
+    m_wantsHub = gProgramManager.LastPhase() == kPhaseMatch && CareerTakeFixturePlayed() && gCareer.IsRunning();
     // The Memory card screen's career lines save, load and delete the
     // career the Season screens run.
     ogmenus::InstallCareerCardHooks();
@@ -70,6 +76,15 @@ void MainMenu::OpenTitle() {
     m_title = std::make_unique<ogmenus::TitleMenu>(m_control);
     m_title->SetParent(this);
     PostOpen(m_title.get(), false, false);
+}
+
+void MainMenu::ReturnToCareerHub() {
+    m_wantsHub = false;
+    LogPrintf(kLogInfo, "ogmenus: back to the season's hub\n");
+    // The cursor on the Season line when the hub closes.
+    SetSelected(m_hub);
+    Menu::ms_competitionsMenu = m_hub;
+    Menu::mMenuState = Menu::kBackToCompetitions;
 }
 
 void MainMenu::Challenge(FunctionItem* item) {

@@ -1,7 +1,8 @@
 #pragma once
 // The main menu, the root of the front end's screens: Friendly, Season,
 // Challenge, Edit, Options, Memory card, Extras and Quit. The title opens
-// over it when the game starts (not when a match comes back to it).
+// over it when the game starts (not when a match comes back to it); after
+// the career's fixture the career's hub opens from it again.
 #include <memory>
 
 #include "app/modules/ogmenus/KickOff.h"
@@ -26,6 +27,10 @@ public:
     // The controller and team-management screens, then the kick-off, over
     // this menu.
     void OpenKickOffScreens() { ogmenus::OpenKickOffScreens(this, m_kickOffScreens, m_control); }
+    // Back from the career's fixture: the hub is still to open again.
+    bool WantsCareerHub() const { return m_wantsHub; }
+    // Posts the return to the competitions menu, the hub (once).
+    void ReturnToCareerHub();
 
 private:
     static void Challenge(FunctionItem* item);
@@ -34,6 +39,8 @@ private:
     int32_t m_section;
     bool m_wantsTitle = false;
     bool m_titlePassed = false;
+    bool m_wantsHub = false;
+    Menu* m_hub = nullptr;
     std::unique_ptr<Menu> m_title;
     std::unique_ptr<Menu> m_kickOffScreens;
 };

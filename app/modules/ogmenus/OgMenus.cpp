@@ -119,6 +119,8 @@ extern "C" __attribute__((visibility("default"))) void OgMenusFrame(int frame) {
         main->OpenTitle();
         MenuMovieStart();
     }
+    // Back from the career's fixture, on the main menu's first frame.
+    if (main->WantsCareerHub() && Menu::CurrentMenu[0] == main) main->ReturnToCareerHub();
     if (main->TitleShowing()) {
         MenuMovieFrame();
         FrontEndLooksFrame();
