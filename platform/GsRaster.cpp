@@ -567,13 +567,14 @@ void DrawSpriteRowsT(GsPixelPipe& pipe, const SpriteRows& r) {
     const double iq = r.q != 0.0 ? 1.0 / r.q : 0.0;
     const uint32_t flat = GsPackRgba(r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
     for (int y = r.y0; y <= r.y1; ++y) {
-        const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
-        const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
         if (kTex == kNoTex && p.plain) {
             p.FillSpan(r.x0, r.x1, y, r.z, r.flat[0], r.flat[1], r.flat[2], r.flat[3]);
             continue;
         }
+        // Rows another drawing thread owns cost no division.
         if (!p.RowDrawn(y)) continue;
+        const int64_t v = r.v0 + FloorDiv(i128(r.dv16) * (int64_t(y) * 16 - r.y16) << kFrac, r.wy);
+        const double t = r.t0 + r.dt * double(int64_t(y) * 16 - r.y16) / 16.0;
         const GsPixelPipe::Row row = p.RowAt(y);
         // Nearest texels of a UV sprite come from one row of texels a row.
         const uint32_t* texRow = nullptr;
@@ -870,6 +871,9 @@ public:
         for (std::thread& t : m_threads) t.join();
     }
     int Threads() const { return int(m_threads.size()); }
+    // Whether this is the thread that made the drawing threads, the one that
+    // gives them primitives.
+    bool Caller() const { return std::this_thread::get_id() == m_caller; }
 
     // A drawing state for the primitives that follow. False when the
     // threads cannot draw it: its buffers' rows are not their own bytes.
@@ -958,6 +962,10 @@ private:
     // Primitives handed over at a time: waking a sleeping thread costs more
     // than drawing a few.
     static constexpr uint64_t kBatch = 128;
+    // Pauses a thread spends looking for work, or the caller for the
+    // threads, before it sleeps: short, as on a busy machine a spinning
+    // thread takes the processor from the one it waits for.
+    static constexpr int kSpins = 256;
 
     void Publish() {
         m_published.store(m_written, std::memory_order_seq_cst);
@@ -976,7 +984,7 @@ private:
     // Waits until every thread has looked at the primitives before `target`.
     void WaitAllDone(uint64_t target) {
         Publish();
-        for (int spin = 0; spin < 2000; ++spin) {
+        for (int spin = 0; spin < kSpins; ++spin) {
             if (OldestDone() >= target) break;
             Pause();
         }
@@ -1014,7 +1022,7 @@ private:
         uint64_t loaded = UINT64_MAX, pixels = 0, next = 0;
         for (;;) {
             uint64_t available = m_published.load(std::memory_order_acquire);
-            for (int spin = 0; spin < 2000 && available == next; ++spin) {
+            for (int spin = 0; spin < kSpins && available == next; ++spin) {
                 Pause();
                 available = m_published.load(std::memory_order_acquire);
             }
@@ -1058,6 +1066,7 @@ private:
     std::vector<uint64_t, HostAllocator<uint64_t>> m_stateFirst;
     std::vector<Progress, HostAllocator<Progress>> m_progress;
     std::vector<std::thread> m_threads;
+    const std::thread::id m_caller = std::this_thread::get_id();
     // The caller's side: primitives written, states given, primitives known
     // drawn, the last point every thread had reached, and the buffers the
     // threads may still be drawing into.
@@ -1086,12 +1095,15 @@ void GsRasterizer::SetDrawThreads(int threads) {
 
 int GsRasterizer::DrawThreads() const { return m_bands ? m_bands->Threads() : 0; }
 
+// Only the thread that gives the primitives waits for them: the window's
+// blank thread copies the displayed frame while the game draws, and reads it
+// as it stands, as it did when the game's thread drew every pixel.
 void GsRasterizer::Finish() const {
-    if (m_bands) m_bands->Finish();
+    if (m_bands && m_bands->Caller()) m_bands->Finish();
 }
 
 void GsRasterizer::BeforeAccess(uint32_t first, uint32_t last) const {
-    if (m_bands) m_bands->BeforeAccess(first, last);
+    if (m_bands && m_bands->Caller()) m_bands->BeforeAccess(first, last);
 }
 
 uint64_t GsRasterizer::PixelsWritten() const { return m_pipe.pixels + (m_bands ? m_bands->Pixels() : 0); }
