@@ -165,7 +165,7 @@ bool MainAreaCamera(CameraGraphics* camera, ViewPort** viewport) {
     *camera = CameraGraphics(game, (*viewport)->m_width, (*viewport)->m_height, View::m_instance.m_depthFormat);
     const View& view = View::m_instance;
     if (view.m_visibleWidth != 0 && view.m_visibleHeight != 0) {
-        DisplayGeometry display;
+        ScreenGeometry display;
         display.width = float(view.m_visibleWidth);
         display.height = float(view.m_visibleHeight);
         display.aspect = display.width / display.height;

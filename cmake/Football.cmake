@@ -7,6 +7,22 @@ function(football_library name)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
+# Sources of this folder's target that compile alone, outside the unity build
+# (FOOTBALL_UNITY): their file-local helpers share a name, and a different
+# meaning, with another file's, or reach past the file through a `using`
+# line. Renaming the helpers (or sharing one where two are the same) lets a
+# file go back into the batches.
+function(football_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# A library some of whose files call the layers above it (the libraries that
+# link it) compiles file by file: in a unit, a file a program needs would
+# bring its neighbours' calls up into libraries that program does not link.
+function(football_compile_file_by_file name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # One GoogleTest executable per folder under tests/. Its ctest entries are
 # made when ctest starts (cmake/TestSuites.cmake): one per test suite, so
 # ctest runs the suites in parallel, or one per case for the suites named

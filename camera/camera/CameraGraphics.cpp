@@ -91,7 +91,7 @@ void CameraGraphics::Update() {
     // Scales.
     const float contextWidth = float(std::max<uint32_t>(m_contextWidth, 1));
     const float contextHeight = float(std::max<uint32_t>(m_contextHeight, 1));
-    const DisplayGeometry& d = m_display;
+    const ScreenGeometry& d = m_display;
     const float screenWidth = m_aspectCorrect ? d.width : contextWidth;
     m_focalScale = m_focalLength * (screenWidth / m_viewPlaneWidth);
     if (m_aspectCorrect) {

@@ -33,7 +33,7 @@ class GameCamera;
 
 // The television picture the cameras draw for: its size in pixels, its
 // width-to-height ratio in pixels, and the user's wide-screen setting.
-struct DisplayGeometry {
+struct ScreenGeometry {
     float width = 640.0f;
     float height = 448.0f;
     float aspect = 640.0f / 448.0f;
@@ -59,7 +59,7 @@ public:
     CameraGraphics(const GameCamera* owner, uint32_t contextWidth, uint32_t contextHeight, uint8_t depthFormat);
 
     // Settings; Update makes them count.
-    void SetDisplay(const DisplayGeometry& display) { m_display = display; }
+    void SetDisplay(const ScreenGeometry& display) { m_display = display; }
     void SetPosition(const Vector3& position) { m_position = Vector3(position.x, position.y, position.z, 1.0f); }
     void SetRotation(float pitch, float yaw, float roll);
     void SetFocalLength(float focalLength);
@@ -123,7 +123,7 @@ private:
     const GameCamera* m_owner = nullptr;
     uint32_t m_contextWidth = 640, m_contextHeight = 448;
     uint8_t m_depthFormat = kDepth24;
-    DisplayGeometry m_display;
+    ScreenGeometry m_display;
     bool m_aspectCorrect = true;
     float m_focalLength = kDefaultFocalLength;
     Vector3 m_position{0.0f, 0.0f, 0.0f, 1.0f};

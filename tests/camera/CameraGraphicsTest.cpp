@@ -57,7 +57,7 @@ TEST(CameraGraphics, ScalesFollowTheDisplayOrTheExplicitView) {
     };
     for (const Case& c : cases) {
         CameraGraphics camera(nullptr, 320, 224, CameraGraphics::kDepth32);
-        DisplayGeometry display;
+        ScreenGeometry display;
         display.wideScreen = c.wide;
         camera.SetDisplay(display);
         if (c.viewWidth > 0) camera.DisableScreenAspectRatio(c.viewWidth, c.viewHeight);
