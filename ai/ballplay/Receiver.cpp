@@ -277,6 +277,8 @@ void Receiver::TakeMotionPlan() {
     if (!plan) return;
     plan->AddReference();
     m_pKeptPlan = plan;
+    m_pFollowedAction = m_pPlayer->GetCurrentAction();
+    if (m_pFollowedAction) m_pFollowedAction->AddReference();
     m_keptMotionType = m_pPlayer->GetPlanType();
     m_planCheckDone = 0;
     SetFlag(kOwnMotion);
@@ -286,6 +288,8 @@ void Receiver::DropMotionPlan() {
     if (!m_pKeptPlan) return;
     m_pKeptPlan->Release();
     m_pKeptPlan = nullptr;
+    if (m_pFollowedAction) m_pFollowedAction->ReleaseReference();
+    m_pFollowedAction = nullptr;
     m_keptMotionType = -1;
     SetFlag(kOwnMotion, false);
 }

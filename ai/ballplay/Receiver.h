@@ -141,6 +141,9 @@ public:
     // Whether the entry was given this role.
     bool HoldsRole(const PlayerRole* role) const;
     MotionUnit::CServerSidePlan* GetKeptPlan() const { return m_pKeptPlan; }
+    // The player's action whose motion the kept plan is (none when he was in
+    // no action).
+    const PlayerAction* GetFollowedAction() const { return m_pFollowedAction; }
     // Lost: the lost flag or a negative intercept time.
     bool IsLost() const { return HasFlag(kLost) || m_interceptTime < 0.0f; }
 
@@ -179,6 +182,9 @@ private:
     MotionUnit::CServerSidePlan* m_pKeptPlan = nullptr;
     // The type of the kept plan's motion when it was taken.
     int32_t m_keptMotionType = -1;
+    // Counted while the plan is kept, so that it is never another action
+    // made where it was.
+    PlayerAction* m_pFollowedAction = nullptr;
 };
 
 // The reaction factor's scale for a team's lead (own goals minus the

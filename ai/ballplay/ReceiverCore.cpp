@@ -957,6 +957,16 @@ bool ReceiverPrivateCore::ReleaseDueEntries() {
         const Player* player = entry->GetPlayer();
         const bool replaced = player && player->GetMotionHandle() != entry->GetKeptPlan();
         if (!replaced || entry->CheckMotionPlan()) continue;
+        // The same action planned its motion again (a block tackle or a
+        // tackled reaction does so every frame): his motion goes on. Taken
+        // as ended, his entry was released and made again every frame beside
+        // the winner at the ball. A keeper's entry is still made again: his
+        // role decides afresh with it (a save, a block or letting it go).
+        if (!entry->HasFlag(Receiver::kKeeperEntry) && entry->GetFollowedAction() &&
+            player->GetCurrentAction() == entry->GetFollowedAction()) {
+            entry->TakeMotionPlan();
+            continue;
+        }
         const int32_t team = GetEntryTeam(i);
         m_state.released = 1;
         released = true;

@@ -208,6 +208,37 @@ TEST_F(CoreInMatch, ABallGoneByAWaitingLockedWinnerStartsTheRaceAgain) {
     }
 }
 
+// An entry that follows its player's own action keeps it while that action
+// plans its motion again (a block tackle or a tackled reaction does so every
+// frame); another action's motion ends it. Taken as ended, the entry of a
+// player blocking beside the winner at the ball was released and made again
+// every frame.
+TEST_F(CoreInMatch, AnEntryFollowsItsActionAcrossItsNewPlans) {
+    Ai::Player& player = P(1, 8);
+    for (bool sameAction : {true, false}) {
+        Core().Stop();
+        Core().Start();
+        auto* action = new EntryAction(&player, false);
+        player.StartAction(action);
+        test::RunningPlan first(&player, 2.0f);
+        first.Run();
+        Receiver* entry = AddEntry(1, player, 1.0f);
+        entry->TakeMotionPlan();
+        ASSERT_TRUE(entry->HasFlag(Receiver::kOwnMotion));
+        entry->CheckMotionPlan();
+        if (!sameAction) player.StartAction(new EntryAction(&player, false));
+        test::RunningPlan second(&player, 2.0f);
+        second.Run();
+        Core().ReleaseDueEntries();
+        EXPECT_EQ(Core().GetEntry(1) == entry, sameAction) << sameAction;
+        if (sameAction) {
+            EXPECT_EQ(entry->GetKeptPlan(), &second);
+        }
+        Core().Stop();
+        while (player.GetCurrentAction()) player.FinishAction();
+    }
+}
+
 // Releasing an entry whose own action gives the entry back again while it
 // finishes: the inner release completes, the outer one stops, nothing is
 // used after its deletion (the sanitizer run sees it). A missing entry's
