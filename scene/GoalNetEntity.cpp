@@ -446,9 +446,14 @@ std::vector<std::unique_ptr<GoalNetEntity>> GoalNetEntity::BuildFromElement(cons
                 for (auto& made : BuildFromMesh(rsm->NetPackets(), rsm->NetPacketBytes(), rsm->StreamCount(), label))
                     nets.push_back(std::move(made));
     }
-    if (nets.empty())
-        FatalErrorf("%s: GOAL_NET %s: %s holds no goal net", document, scenery::LabelOf(element),
-                    label != nullptr ? label : "(no RESOURCES)");
+    // A mesh without its net renderers (a stadium whose goals were drawn
+    // without them, a program that loads no renderers) leaves the match to
+    // its goals' own nets.
+    if (nets.empty()) {
+        platform::Printf("%s: GOAL_NET %s: %s holds no goal net\n", document, scenery::LabelOf(element),
+                         label != nullptr ? label : "(no RESOURCES)");
+        return nets;
+    }
     for (auto& net : nets) {
         net->m_groundPath = ground;
         net->HangStrings(strings, document);
