@@ -93,12 +93,7 @@ protected:
         camera.reset();
         crowd.reset();
         ShutdownAnimationLayer();
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     // The side's first `people` filmed into a cleared screen, the list
     // carrying the frame's fog (off) as the match's does.
@@ -174,7 +169,9 @@ TEST(CrowdOnDiscClothes, EveryMeshAndPictureTheClothesNameIsOnTheDisc) {
     // Faces of nine groups, tops, hats and scarves in their colours.
     EXPECT_GT(pictures.size(), 50u);
     for (const std::string& p : pictures)
-        if (p.rfind("_crowdshirt", 0) != 0) EXPECT_TRUE(FileSystem::FileExists(p.c_str())) << p;
+        if (p.rfind("_crowdshirt", 0) != 0) {
+            EXPECT_TRUE(FileSystem::FileExists(p.c_str())) << p;
+        }
 }
 
 }  // namespace crowd_film_test
