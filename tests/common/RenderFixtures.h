@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "camera/camera/CameraGraphics.h"
+#include "core/FrameHeaps.h"
 #include "core/Xml.h"
 #include "gfx/BitMap.h"
 #include "gfx/PimWriter.h"
 #include "gfx/TexManager.h"
+#include "platform/Dma.h"
 #include "render/DrawList.h"
 #include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
@@ -24,6 +26,18 @@
 #include "tools/xmlc/XmlCompiler.h"
 
 namespace test {
+
+// What a render fixture's tear-down gives back, in the order it was taken:
+// the shader documents and shaders, every texture, the chip's sink, and the
+// frame heaps.
+inline void ReleaseRenderState() {
+    ShaderManager::ReleaseDocuments();
+    ShaderManager::ReleaseShaders();
+    TexManager::RemoveAllTextures();
+    platform::SetDmaSink(nullptr);
+    THeap::Free();
+    FreePHeap();
+}
 
 inline void AddPermanentTexture(TestHeapBlocks& memory, const char* name, const PimImage& p) {
     const std::vector<uint8_t> bytes = WritePim(p);

@@ -69,12 +69,7 @@ protected:
         FreeGrassChain(record);
         ResetGrassSettings();
         g_bSuppressLayeredGrass = false;
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     // A flat texture of (200, 100, 50), alpha 1.0.
     void AddTexture(const char* name) {

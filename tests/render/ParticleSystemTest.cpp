@@ -263,12 +263,7 @@ protected:
         ShaderManager::GenerateIds();
     }
     void TearDown() override {
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     // Lit pixels of the picture's middle row in [from, to).
     int RowLit(uint32_t from, uint32_t to, uint32_t y = 224) const {

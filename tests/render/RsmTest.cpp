@@ -116,12 +116,7 @@ protected:
     void TearDown() override {
         for (int k = 0; k < RigidMesh::kKinds; ++k) RigidMesh::SetSceneRenderer(uint16_t(k), nullptr);
         ClearPalettes();
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
     const XmlNode* Parse(const std::string& text) { return test::ParseInline(memory, docs, text); }

@@ -74,12 +74,7 @@ protected:
         AddTexture("crest.pim", Image(8, 8, 0x80, kShaderOpaque));
     }
     void TearDown() override {
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
     // A parsed document from source text, its buffer kept by the fixture.

@@ -136,12 +136,7 @@ protected:
     }
     void TearDown() override {
         for (FileSystem::LoadType t : {FileSystem::LOAD_TYPE_0, FileSystem::LOAD_TYPE_1}) HardSkinnedManager::RemoveResources(t);
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     void AddTexture(const char* name, const PimImage& p) { test::AddPermanentTexture(memory, name, p); }
     // A textured shader without fog, of a translucency type (default: the

@@ -144,12 +144,7 @@ protected:
     void TearDown() override {
         meshes.clear();
         DestroyPreloadedFileSet();
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     void AddTexture(const char* name) {
         PimImage p;

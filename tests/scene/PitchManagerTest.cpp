@@ -145,12 +145,7 @@ protected:
     }
     void TearDown() override {
         for (int k = 0; k < RigidMesh::kKinds; ++k) RigidMesh::SetSceneRenderer(uint16_t(k), nullptr);
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     // One triangle whose vertices have the colour, as a mesh block in the
     // arena.

@@ -155,12 +155,7 @@ protected:
         ShaderManager::GenerateIds();
     }
     void TearDown() override {
-        ShaderManager::ReleaseDocuments();
-        ShaderManager::ReleaseShaders();
-        TexManager::RemoveAllTextures();
-        platform::SetDmaSink(nullptr);
-        THeap::Free();
-        FreePHeap();
+        test::ReleaseRenderState();
     }
     // A figure as the disc stores it: metres written in centimetres, read
     // back through the resource's SCALE of 100.
