@@ -34,6 +34,10 @@ constexpr float kOwnTrajectoryHorizon = 2.2f;
 constexpr float kDropSpeed = -0.01f;
 // A throw-in's successor state looks at the ball only after this many frames.
 constexpr int32_t kThrowInFrames = 3;
+// A body that leaves the ball slower than this only stopped or nudged it:
+// a reception under way goes on (its receivers still meet it about where
+// they were going).
+constexpr float kKeptReceptionSpeed = 4.0f;
 
 BallTiming MatchBallTiming() {
     BallTiming timing;
@@ -386,8 +390,14 @@ void Ball::OnPlayerCollision(PlayerAction* collision, bool redirect) {
     if (m_touchHistory.GetCount() > 0 && IsA(m_touchHistory.GetAt(0), CLASS_PASHOT)) EmitShotTouched(player);
     // 3.
     if (player && player->IsKeeper()) EmitKeeperTouch(player);
-    // 4.
-    ResetReception();
+    // 4. A ball stopped or nudged by a body is still the reception's: a
+    // restart released every entry, the locked winner too, and a ball held
+    // against a player through a run of body collisions was started again
+    // every few frames with nobody ever playing it.
+    const BallVec after = m_physics.GetVelocity();
+    const float speed2 = after.x * after.x + after.y * after.y + after.z * after.z;
+    if (!GameServices::BallPlay().IsReceptionActive() || speed2 >= kKeptReceptionSpeed * kKeptReceptionSpeed)
+        ResetReception();
     if (collision) {
         m_touchHistory.Push(collision);
         AddTouch(&collision->GetClassRecord(), player);

@@ -5,6 +5,7 @@
 #include "ai/framework/AiBall.h"
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
+#include "ai/framework/CutsceneStates.h"
 #include "ai/framework/GameServices.h"
 #include "ai/framework/MatchEvents.h"
 #include "ai/framework/Pitch.h"
@@ -57,6 +58,11 @@ void GsKickOff::ChooseKickOffTeam() {
 void GsKickOff::PlaceBallAtSpot() { SetBallSpot(Vector3(0.0f, kBallRadius, 0.0f, 1.0f)); }
 
 void GsKickOff::Enter() {
+    // A player still on an action (a dribbler's touch) would keep it, and
+    // his role, through the kick-off and stand wherever play left him, inside
+    // the centre circle too. The dead ball before a restart ends such actions;
+    // a kick-off entered straight from play must as well.
+    GsCutscene::FinishTeamActions(GetOwner());
     GameState::Enter();
     ChooseKickOffTeam();
     PlaceBallAtSpot();

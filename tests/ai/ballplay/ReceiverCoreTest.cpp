@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ballplay/PaBallCollision.h"
 #include "ai/ballplay/PaOneTime.h"
 #include "ai/ballplay/Receiver.h"
 #include "ai/ballplay/ReceiverCore.h"
@@ -17,6 +18,7 @@
 #include "ai/framework/AiClock.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiMaths.h"
+#include "ai/framework/ClassRegistry.h"
 #include "ai/framework/GameState.h"
 #include "ai/framework/MemMngr.h"
 #include "ai/framework/Player.h"
@@ -286,6 +288,35 @@ TEST_F(CoreInMatch, AGroundPassGetsEntriesAndAWinner) {
     EXPECT_TRUE(winner);
     EXPECT_GE(Core().GetStartCount(), 1);
     touch->ReleaseReference();
+}
+
+// A body that only stops or nudges the ball leaves the reception under way
+// with its entries, the locked winner's too; a ball it sends on fast starts
+// a new one. Each body contact had restarted it, and a ball held against a
+// player through a run of body collisions was started again every few
+// frames with nobody ever playing it.
+TEST_F(CoreInMatch, ABodyThatStopsTheBallKeepsTheReception) {
+    const struct {
+        float speed;
+        bool kept;
+    } cases[] = {{1.0f, true}, {3.5f, true}, {9.0f, false}};
+    Ai::Player& winner = P(0, 8);
+    Ai::Player& body = P(1, 6);
+    for (const auto& c : cases) {
+        winner.SetPosition(Vector3(-6.0f, 0.0f, 20.0f, 1.0f));
+        Kick(Vector3(-2.0f, 0.11f, 20.0f, 1.0f), Vector3(-c.speed, 0.0f, 0.0f, 0.0f));
+        Receiver* entry = AddEntry(0, winner, 1.0f);
+        Core().SetWinner(0);
+        Core().LockWinner();
+        const int32_t stops = Core().GetStopCount();
+        auto* collision = static_cast<Ai::PaBallCollision*>(Ai::CreateById(Ai::CLASS_PABALLCOLLISION, &body));
+        collision->AddReference();
+        BallRef().OnPlayerCollision(collision, true);
+        collision->ReleaseReference();
+        EXPECT_EQ(Core().GetStopCount() == stops, c.kept) << c.speed;
+        EXPECT_EQ(Core().GetEntry(0) == entry, c.kept) << c.speed;
+        Core().Stop();
+    }
 }
 
 // A yield answers the contact action made in that frame: once asked it is

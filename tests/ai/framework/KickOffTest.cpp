@@ -259,6 +259,33 @@ TEST_F(AnimatedMatch, TheTakerPassesToHisKickOffReceiver) {
     }
 }
 
+// A kick-off entered straight from play (as the harness's second half is)
+// ends every player's running action, as the dead ball before a restart
+// does: the first half's dribbler kept his touch and his role through it,
+// stood 2 m from the centre spot and took the other side's kick-off pass.
+TEST_F(AnimatedMatch, AKickOffFromPlayEndsTheDribblersTouch) {
+    const KickOffSeen first = RunFirstKickOff();
+    ASSERT_TRUE(first.struck);
+    Ai::Game& game = m_match->GameRef();
+    // Play on until somebody of the side that had the kick-off is on an
+    // action (a touch, a pass, a control).
+    Ai::Player* busy = nullptr;
+    const int side = first.passer->GetTeamIndex();
+    for (int f = 0; f < 60 * 20 && !busy; ++f) {
+        m_match->Run(1);
+        for (int i = 0; i < game.GetTeam(side)->GetPlayerCount() && !busy; ++i)
+            if (game.GetTeam(side)->GetPlayer(i)->GetCurrentAction()) busy = game.GetTeam(side)->GetPlayer(i);
+    }
+    ASSERT_NE(busy, nullptr) << "nobody of the side on an action";
+    // The other side kicks off: he defends it.
+    auto* kickOff = static_cast<Ai::GsSetPiece*>(Ai::CreateById(Ai::CLASS_GSKICKOFF, &game));
+    kickOff->SetTakingTeam(game.GetTeam(side == 0 ? 1 : 0));
+    kickOff->Activate();
+    m_match->Run(3);
+    EXPECT_EQ(busy->GetCurrentAction(), nullptr);
+    EXPECT_GT(GroundDistance(busy->GetPosition(), Vector3(0.0f, 0.0f, 0.0f, 1.0f)), 9.0f);
+}
+
 // The strike comes from the pass motion's own strike frame, within one frame
 // of the contact the plan asked for (a pass whose motion brings no frame is
 // struck two frames late), with the striking foot at the ball, and the pass
