@@ -29,6 +29,7 @@
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/CutsceneObjectEntity.h"
 #include "screens/ScreenWipe.h"
+#include "sound/modules/ChantModule.h"
 
 namespace {
 
@@ -100,6 +101,21 @@ public:
         LoadPropDocument("resources/cutscenes/props/", "Resource.xml");
         LogPrintf(kLogInfo, "Cutscenes: trophy %s (type %d, level %d), podium %s, sky %s\n", model[0] ? model : "none",
                   TrophyStore::ms_matchTrophy.type, level, podium, sky);
+    }
+
+    // The anthems are the chant module's, which knows each side's chant team.
+    bool HasChantModule() const override { return ChantModule::Instance() != nullptr; }
+    bool TeamHasAnthem(int32_t side) const override {
+        return ChantModule::Instance() != nullptr && ChantModule::Instance()->TeamHasAnthem(side);
+    }
+    void PlayAnthem(int32_t side) override {
+        if (ChantModule* chants = ChantModule::Instance()) {
+            LogPrintf(kLogInfo, "Cutscenes: anthem of side %d\n", int(side));
+            chants->PlayAnthem(side);
+        }
+    }
+    void StopAnthem() override {
+        if (ChantModule* chants = ChantModule::Instance()) chants->StopAnthem();
     }
 
     int32_t StadiumCutsceneId() const override { return Stadiums::GetPickedStadiumCutsceneId(); }

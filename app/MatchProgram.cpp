@@ -196,8 +196,11 @@ void MatchProgram::Update() {
     const float seconds = Ai::GameServices::Program().GetSecondsPerFrame();
     // 2. The motion plans stand still while a cut-scene holds the players.
     if (live && game) {
-        if (m_forcedSubstitution.Armed() && gSquadAiLink.matchMinute != nullptr)
-            m_forcedSubstitution.Update(gSquadAiLink.matchMinute());
+        if (gSquadAiLink.matchMinute != nullptr) {
+            const int32_t minute = gSquadAiLink.matchMinute();
+            if (m_forcedSubstitution.Armed()) m_forcedSubstitution.Update(minute);
+            m_computerManagers.Update(minute);
+        }
         Ai::Update(*game);
         CutsceneManager::Instance().Update(seconds);
         const int cutscene = CutsceneState();

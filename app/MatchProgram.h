@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "anim/layer/FrameCard.h"
+#include "app/ComputerManagers.h"
 #include "app/ForcedSubstitution.h"
 #include "app/MatchDigest.h"
 #include "app/MatchReport.h"
@@ -74,4 +75,6 @@ private:
     int32_t m_wearHalfLogged = -1;
     // FOOTBALL_SUBSTITUTE's substitution, asked once in live play.
     ForcedSubstitution m_forcedSubstitution;
+    // The computer sides' late changes.
+    ComputerManagers m_computerManagers;
 };

@@ -14,6 +14,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/PlayerAction.h"
+#include "ai/framework/ReplayStates.h"
 #include "ai/framework/Team.h"
 #include "ai/framework/TeamRole.h"
 #include "ai/teamplay/TeamFormation.h"
@@ -135,10 +136,13 @@ void Interface::SkipCutsceneWithoutHumans() {
 
 int32_t Interface::GetCutsceneSkipCount() { return gCutsceneSkips; }
 
-// The automatic replay's per-pad permission comes with that state.
+// While an automatic replay plays, a person may skip only the replay of his
+// own side's moment (when both sides have people); any other time, anyone.
 int32_t Interface::CanSkipAutoReplay(int32_t pad) const {
-    (void)pad;
-    return 1;
+    const Game* game = TheGame();
+    if (!game || !game->GetStateInfo().IsA(CLASS_GSAUTOREPLAY)) return 1;
+    const GameState* state = game->GetCurrentState();
+    return state ? static_cast<const GsAutoReplay*>(state)->IsSideFeatured(pad) : 1;
 }
 
 int32_t Interface::IsReplayRecordable() const {

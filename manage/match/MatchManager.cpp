@@ -984,8 +984,8 @@ void TeamManager::RebalanceAfterLoss() {
     }
 }
 
-void TeamManager::MakeTacticalChange() {
-    if (!IsComputerTeam() || gMatchData.matchType == 4) return;
+const TeamManager::SubstitutionSlot* TeamManager::MakeTacticalChange() {
+    if (!IsComputerTeam() || gMatchData.matchType == 4) return nullptr;
     const int32_t d = gMatchManager.GetGoalDifference(m_side);
     const int32_t situation = d <= -2 ? 3 : d == -1 ? 2 : d == 0 ? 1 : d == 1 ? 4 : 5;
     const int32_t minute = MatchMinute();
@@ -993,18 +993,27 @@ void TeamManager::MakeTacticalChange() {
     const bool due = (used == 0 && minute >= 70 && minute <= 90) ||
                      (used == 1 && ((minute >= 91 && minute <= 104) ||
                                     (!gMatchAdmin.HasExtraTimeRule() && minute >= 71 && minute <= 90)));
-    if (!due) return;
+    // With no substitution left to make the formation step would come alone,
+    // and again each time the change is weighed: nothing changes.
+    if (!due || used >= GetSubstitutionsAllowed()) return nullptr;
     int32_t kind = situation <= 3 ? 3 : 1;
-    if (!m_formation.ShiftFormation(kind == 3)) return;
+    const FormationDetail* before = m_formation.GetFormation();
+    if (!m_formation.ShiftFormation(kind == 3)) return nullptr;
     AutoSelect(kOnPitch);
     int32_t place = ChooseReplacementForLoss(kind);
     if (place < 0) {
         place = ChooseReplacementForLoss(2);
         kind = 2;
     }
-    if (place < 0) return;
-    const int32_t bench = FindBestPlayer(kOnPitch, m_matchSquadSize, place, nullptr, true);
-    if (bench >= 0) RequestSubstitution(GetPlayer(place, false)->playerId, int16_t(m_list[bench].id), kind);
+    const int32_t bench = place < 0 ? -1 : FindBestPlayer(kOnPitch, m_matchSquadSize, place, nullptr, true);
+    const int16_t off = place < 0 ? int16_t(-1) : GetPlayer(place, false)->playerId;
+    if (bench >= 0 && RequestSubstitution(off, int16_t(m_list[bench].id), kind))
+        for (int32_t i = 0; i < GetSubstitutionsAllowed(); ++i)
+            if (m_slots[i].ready && m_slots[i].playerOff == off) return &m_slots[i];
+    // Nobody to bring on: the step goes back, so the next look does not move
+    // the side another step with nobody changed.
+    m_formation.SetFormation(before);
+    return nullptr;
 }
 
 // ---- Match administration ----

@@ -156,7 +156,9 @@ public:
     int32_t ChooseReplacementForLoss(int32_t kind) const;
     int32_t ChoosePlayerToReplace(int32_t start, int32_t end) const;
     void RebalanceAfterLoss();
-    void MakeTacticalChange();
+    // A computer side's change late in the match: a formation step and the
+    // substitute it calls for. The slot asked for, null when none.
+    const SubstitutionSlot* MakeTacticalChange();
     const SubstitutionSlot& GetSlot(int32_t i) const { return m_slots[i]; }
     StaticPlayerData** SquadSlot(int32_t index) { return &m_list[index].player; }
     int32_t GetPendingCount() const { return m_pending; }

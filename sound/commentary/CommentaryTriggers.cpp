@@ -11,6 +11,7 @@
 #include "ai/teamplay/TackleEvent.h"
 #include "camera/CutsceneManager.h"
 #include "core/EventManager.h"
+#include "platform/Trace.h"
 #include "sound/commentary/Commentary.h"
 #include "sound/commentary/CommentaryDirector.h"
 
@@ -50,6 +51,8 @@ void CommentaryTriggers::Connect() {
     if (m_Connected) return;
     EventManager& e = EventManager::ms_instance;
     e.Connect(this, &CommentaryTriggers::OnKick);
+    e.Connect(this, &CommentaryTriggers::WatchAttack);
+    e.Connect(this, &CommentaryTriggers::OnAttackKindEvent);
     e.Connect(this, &CommentaryTriggers::OnStrike);
     e.Connect(this, &CommentaryTriggers::OnRefereeIncident);
     e.Connect(this, &CommentaryTriggers::OnBallControl);
@@ -68,6 +71,8 @@ void CommentaryTriggers::Disconnect() {
     if (!m_Connected) return;
     EventManager& e = EventManager::ms_instance;
     e.Disconnect(this, &CommentaryTriggers::OnKick);
+    e.Disconnect(this, &CommentaryTriggers::WatchAttack);
+    e.Disconnect(this, &CommentaryTriggers::OnAttackKindEvent);
     e.Disconnect(this, &CommentaryTriggers::OnStrike);
     e.Disconnect(this, &CommentaryTriggers::OnRefereeIncident);
     e.Disconnect(this, &CommentaryTriggers::OnBallControl);
@@ -546,6 +551,24 @@ void CommentaryTriggers::OnBallControl(const BallControlEvent& e) {
         else if (zone)
             Say(286);
     }
+}
+
+void CommentaryTriggers::WatchAttack(const BallKickedEvent& e) {
+    if (m_BetweenPeriods) {
+        m_Attack.Reset();
+        return;
+    }
+    float x = 0.0f, y = 0.0f;
+    ToPitchFractions(e.start.x, e.start.z, &x, &y);
+    const float depth = InAttackingHalf(e.team, x) ? std::fabs(x) : -std::fabs(x);
+    // Shots are kinds 11, 24 and 25; the other kinds of the set-piece list
+    // are restarts.
+    const bool shot = In(e.kickKind, {11, 24, 25});
+    const AttackKindEvent attack = m_Attack.OnKick(e.team, shot, SetPieceKick(e.kickKind) && !shot, depth, GetTime());
+    if (attack.kind == 0) return;
+    platform::Tracef(platform::kTraceCommentary, "commentary: attack kind %d for side %d after %d passes\n",
+                     int(attack.kind), int(attack.side), int(attack.value));
+    EventManager::ms_instance.Emit(attack);
 }
 
 void CommentaryTriggers::OnAttackKind(int kind, int32_t value) {
@@ -1466,6 +1489,7 @@ void CommentaryTriggers::EndOfMatch() {
 void CommentaryTriggers::OnMatchPhase(const MatchPhaseEvent& e) {
     State& s = m_State;
     m_BetweenPeriods = In(e.kind, {1, 3, 5, 7, 13});
+    m_Attack.Reset();
     Mode(0, 100.0f);
     s.incidentPending = 0;
     const int rule = GetGameEndRule();

@@ -8,9 +8,12 @@
 // (sound/commentary/Commentary.h). The commentary module makes it at the
 // match's start and lets it go at the end.
 //
-// Handler 4 (the attack kind) is kept but not connected: no event of the
-// match carries a kind and a value for it.
+// Handler 4 (the attack kind) hears `AttackKindEvent`, which the
+// triggers' own reading of the kicks (sound/commentary/AttackWatch.h) sends
+// just after the kick that ends or reaches an attack kind.
 #include <cstdint>
+
+#include "sound/commentary/AttackWatch.h"
 
 struct BallControlEvent;
 struct BallKickedEvent;
@@ -84,6 +87,10 @@ public:
     void OnRefereeIncident(const RefereeIncidentEvent& e);
     void OnBallControl(const BallControlEvent& e);
     void OnAttackKind(int kind, int32_t value);
+    void OnAttackKindEvent(const AttackKindEvent& e) { OnAttackKind(e.kind, e.value); }
+    // Reads each kick for the attack kinds (connected after `OnKick`, so the
+    // kind's play state follows the kick's).
+    void WatchAttack(const BallKickedEvent& e);
     void OnShot(const ShotEvent& e);
     void OnMatchPhase(const MatchPhaseEvent& e);
     void OnCutscene(const CutsceneEvent& e);
@@ -143,4 +150,5 @@ private:
     uint8_t m_Goal = 0;
     uint8_t m_BetweenPeriods = 0;
     bool m_Connected = false;
+    AttackWatch m_Attack;
 };

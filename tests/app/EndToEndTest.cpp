@@ -1136,6 +1136,45 @@ TEST(EndToEnd, AForcedSubstitutionRunsItsWholeFlow) {
         << run.output;
 }
 
+// The computer sides' late changes in the demo: from minute 70 a side asks
+// for its substitution with its formation's step, and the match carries it
+// out at the next stoppage, the substitute built through the cut-scene
+// people's queue.
+TEST(EndToEnd, TheComputerSidesSubstituteFromMinute70) {
+    const GameRun run = Demo(1).run;
+    const std::string kAsked = "Match: computer substitution asked, side ";
+    const size_t asked = run.output.find(kAsked);
+    ASSERT_NE(asked, std::string::npos) << run.output;
+    const std::string rest = run.output.substr(asked);
+    const char side = rest[kAsked.size()];
+    EXPECT_GE(NumberAfter(rest, " minute "), 70);
+    const long on = NumberAfter(rest, " off, ");
+    ASSERT_GT(on, 0);
+    EXPECT_TRUE(InOrder(rest, {"-> GSSUBSTITUTION",
+                               std::string("Cutscene entities: substitute side ") + side + " player " +
+                                   std::to_string(on) + " ready as type",
+                               "AI: state GSSUBSTITUTION -> "}))
+        << rest;
+}
+
+// A match between two national sides with anthems: after the walk-out each
+// side's anthem clip plays and the ground sings that side's anthem on a
+// stream; a club match has no anthem clip (the demo's walk-out is its only
+// clip before kick-off).
+TEST(EndToEnd, TheNationalSidesAnthemsAreSungBeforeKickOff) {
+    const GameRun run = RunGame("--match international --trace sound --frames 2000");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(InOrder(run.output, {"Cutscenes: StartOfMatchProfessionalFriendly: 3 clips, 6 parts queued",
+                                     "walkout_1_2.pcl played", "Cutscenes: anthem of side 0",
+                                     "sound: chant group ", " for side 0 on stream channel ",
+                                     "Cutscenes: anthem of side 1", "sound: chant group ",
+                                     " for side 1 on stream channel ", "StartOfMatchProfessionalFriendly over: 6 parts"}))
+        << run.output;
+    const GameRun demo = Demo(1).run;
+    EXPECT_NE(demo.output.find("StartOfMatchProfessionalFriendly: 1 clips, 2 parts queued"), std::string::npos);
+    EXPECT_EQ(demo.output.find("Cutscenes: anthem of side"), std::string::npos);
+}
+
 // The characters' levels of detail in a match: once a second every type's
 // count stays within the event props' limits, and the players are given
 // levels (the broadcast camera sees most of them from afar) once the

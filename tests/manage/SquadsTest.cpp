@@ -382,12 +382,13 @@ TEST_F(Squads, ALostKeeper) {
     EXPECT_EQ(Team().GetOnPitchPlayerId(0), slot.playerOff);
 }
 
-// The computer team's tactical change, asked directly (the match flow does
-// not ask it): due from minute 70 with no substitution used, a side behind
-// moves a step towards attack and one ahead towards defence, and a bench
-// player comes on for the place with the change's kind as reason (2 when
-// the kind finds nobody); before minute 70, a second change within normal
-// time of a competition with extra time, or a human side, nothing.
+// The computer team's tactical change: due from minute 70 with no
+// substitution used, a side behind moves a step towards attack and one
+// ahead towards defence, and a bench player comes on for the place with the
+// change's kind as reason (2 when the kind finds nobody); before minute 70,
+// a second change within normal time of a competition with extra time, a
+// human side, or a match allowing no substitution, nothing (not even the
+// formation's step).
 TEST_F(Squads, AComputerTeamsTacticalChange) {
     static int32_t minute = 0;
     gSquadAiLink.matchMinute = [] { return minute; };
@@ -395,16 +396,20 @@ TEST_F(Squads, AComputerTeamsTacticalChange) {
         int at, home, away;
         bool human, secondUnderExtraTime;
         int reasons[2];  // 0: no change
+        int allowed = 3;
+        int squad = 16;  // 11: nobody on the bench
     };
     const Case cases[] = {
         {75, 0, 1, false, false, {3, 2}}, {75, 0, 3, false, false, {3, 2}}, {80, 0, 0, false, false, {3, 2}},
         {75, 1, 0, false, false, {1, 2}}, {90, 2, 0, false, false, {1, 2}}, {69, 0, 1, false, false, {0, 0}},
         {91, 0, 1, false, false, {0, 0}}, {75, 0, 1, true, false, {0, 0}},  {80, 0, 1, false, true, {0, 0}},
+        {75, 0, 1, false, false, {0, 0}, 0}, {75, 0, 1, false, false, {0, 0}, 3, 11},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        gMatchData.numSubstitutions = 3;
+        gMatchData.numSubstitutions = uint8_t(c.allowed);
+        gMatchData.squadSize = uint8_t(c.squad);
         if (c.human) gMatchData.SetControllerSide(0, 0);
         KickOff();
         if (c.secondUnderExtraTime) {
@@ -416,11 +421,13 @@ TEST_F(Squads, AComputerTeamsTacticalChange) {
         int before[3], after[3];
         Team().GetFormation(before);
         const int pending = Team().GetPendingCount();
-        Team().MakeTacticalChange();
+        const TeamManager::SubstitutionSlot* asked = Team().MakeTacticalChange();
         Team().GetFormation(after);
         const std::string name = "minute " + std::to_string(c.at) + ", " + std::to_string(c.home) + "-" +
-                                 std::to_string(c.away) + (c.human ? ", human" : "");
+                                 std::to_string(c.away) + (c.human ? ", human" : "") +
+                                 ", " + std::to_string(c.allowed) + " allowed, squad " + std::to_string(c.squad);
         if (c.reasons[0] == 0) {
+            EXPECT_EQ(asked, nullptr) << name;
             EXPECT_EQ(Team().GetPendingCount(), pending) << name;
             EXPECT_EQ(after[0], before[0]) << name;
             EXPECT_EQ(after[2], before[2]) << name;
@@ -428,6 +435,7 @@ TEST_F(Squads, AComputerTeamsTacticalChange) {
         }
         ASSERT_EQ(Team().GetPendingCount(), 1) << name;
         const TeamManager::SubstitutionSlot& slot = Team().GetSlot(0);
+        EXPECT_EQ(asked, &slot) << name;
         EXPECT_TRUE(slot.reason == c.reasons[0] || slot.reason == c.reasons[1]) << name << ": reason " << slot.reason;
         EXPECT_GE(slot.playerOn, Id(11)) << name;  // from the bench
         if (c.reasons[0] == 3)

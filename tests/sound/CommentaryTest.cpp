@@ -58,6 +58,7 @@ const bool kEventIds = [] {
     e.IdOf<SubstitutionEvent>();
     e.IdOf<KeeperActionEvent>();
     e.IdOf<SquadChangeEvent>();
+    e.IdOf<AttackKindEvent>();
     return true;
 }();
 
@@ -938,6 +939,77 @@ TEST_F(Triggers, KicksStrikesAndTheirClasses) {
     t.OnStrike(PlayerStrikeEvent{5, 0, 8, 1, 10, 6, 0});
     EXPECT_EQ(t.GetState().holder, before.holder);
     EXPECT_EQ(d.GetQueue().count, queued);
+}
+
+// The attack kinds read from a side's kicks: a counter attack is won deep
+// and shot within seconds, pressure kicks from the final third, a move
+// passes; a set piece starts a spell won nowhere, the other side's kick
+// another; a long spell is said once past 20 passes.
+TEST(AttackWatchTest, KindsFromTheSpellsKicks) {
+    struct Kick {
+        int side;
+        float depth, time;
+        bool shot = false, setPiece = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Kick> kicks;
+        int kind;  // of the last kick
+    };
+    const Case cases[] = {
+        {"counter", {{0, -0.6f, 0.0f}, {0, 0.1f, 3.0f}, {0, 0.7f, 8.0f, true}}, 2},
+        {"counter too slow", {{0, -0.6f, 0.0f}, {0, 0.1f, 3.0f}, {0, 0.7f, 12.0f, true}}, 0},
+        {"pressure", {{0, 0.2f, 0.0f}, {0, 0.5f, 4.0f}, {0, 0.4f, 6.0f}, {0, 0.6f, 9.0f}, {0, 0.8f, 11.0f, true}}, 3},
+        {"move", {{0, -0.1f, 0}, {0, 0.0f, 2}, {0, 0.1f, 4}, {0, 0.2f, 6}, {0, 0.6f, 8, true}}, 1},
+        {"three passes", {{0, -0.1f, 0}, {0, 0.0f, 2}, {0, 0.1f, 4}, {0, 0.6f, 8, true}}, 0},
+        {"won back", {{0, -0.1f, 0}, {0, 0.0f, 2}, {0, 0.1f, 4}, {1, -0.2f, 5}, {0, 0.2f, 6}, {0, 0.6f, 8, true}}, 0},
+        {"from a corner", {{0, 0.9f, 0, false, true}, {0, 0.7f, 2}, {0, 0.6f, 3}, {0, 0.8f, 4, true}}, 3},
+        {"free kick shot", {{0, -0.6f, 0}, {0, 0.7f, 2, true, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        AttackWatch watch;
+        AttackKindEvent last{};
+        for (const Kick& k : c.kicks) last = watch.OnKick(k.side, k.shot, k.setPiece, k.depth, k.time);
+        EXPECT_EQ(last.kind, c.kind) << c.name;
+    }
+    AttackWatch watch;
+    int longSpells = 0, value = 0;
+    for (int pass = 0; pass < 30; ++pass) {
+        const AttackKindEvent e = watch.OnKick(1, false, false, 0.0f, float(pass));
+        if (e.kind == 4) ++longSpells, value = e.value;
+    }
+    EXPECT_EQ(longSpells, 1);
+    EXPECT_EQ(value, 21);
+}
+
+// The triggers hear the attack kinds: a move's shot that misses is "the
+// move breaks down", a counter attack's goal is announced as one.
+TEST_F(Triggers, AttackKindsReachTheirRemarks) {
+    Commentary::SetInMatchForTests([](int, int) { return 2; });
+    t.Connect();
+    BallKickedEvent kick;
+    kick.team = 0;
+    kick.playerId = 5;
+    kick.receiverId = 6;
+    kick.kickKind = 4;
+    for (int pass = 0; pass < 4; ++pass) EventManager::ms_instance.Emit(kick);
+    kick.kickKind = 11;
+    kick.receiverId = -1;
+    EventManager::ms_instance.Emit(kick);
+    EXPECT_EQ(t.GetState().play, CommentaryTriggers::kAttack1);
+    ShotEvent miss = Shot(3);
+    miss.overBy = 0.3f;
+    asked.clear();
+    t.OnShot(miss);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().list, 505);
+    EventManager::ms_instance.Emit(AttackKindEvent{2, 3, 0});
+    asked.clear();
+    t.OnShot(Shot(9));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().list, 508);
+    t.Disconnect();
+    Commentary::SetInMatchForTests(nullptr);
 }
 
 TEST_F(Triggers, SubstitutionsAndInjuries) {

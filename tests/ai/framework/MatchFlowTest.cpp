@@ -18,6 +18,7 @@
 #include "ai/framework/Pitch.h"
 #include "ai/framework/Player.h"
 #include "ai/framework/RefereeDecision.h"
+#include "ai/framework/ReplayStates.h"
 #include "ai/framework/Team.h"
 #include "ai/setpieces/GsSetPiece.h"
 #include "ai/teamplay/TeamMarking.h"
@@ -327,6 +328,42 @@ TEST_F(MatchFlow, SubstitutionsPendingAtAGoalGoAfterTheReplayBeforeTheKickOff) {
         EXPECT_NE(player->GetEntity(), leaving[side]) << "not the leaving player's entity taken over";
         EXPECT_FALSE(CutsceneEntity::IsSubstituteQueued(side, on)) << side;
     }
+}
+
+// A goal's automatic replay with people on both sides: only the pads of the
+// side it features may skip it; outside the replay every pad may.
+TEST_F(MatchFlow, OnlyTheFeaturedSidesPadsMaySkipAGoalReplay) {
+    m_match->StartMatch();
+    // The pads go back to their teams' lists and sides however the test ends.
+    struct People {
+        Team &home, &away;
+        Ai::Controller homePad{0}, awayPad{1};
+        int32_t saved[2] = {gMatchData.GetControllerSide(0), gMatchData.GetControllerSide(1)};
+        People(Team& h, Team& a) : home(h), away(a) {
+            home.AddController(&homePad);
+            away.AddController(&awayPad);
+            gMatchData.SetControllerSide(0, MatchData::kSideHome);
+            gMatchData.SetControllerSide(1, MatchData::kSideAway);
+        }
+        ~People() {
+            home.RemoveController(&homePad);
+            away.RemoveController(&awayPad);
+            for (int32_t pad = 0; pad < 2; ++pad) gMatchData.SetControllerSide(pad, saved[pad]);
+        }
+    } people(T(0), T(1));
+    ASSERT_NE(Interface::m_pInstance, nullptr);
+    const Interface& ai = *Interface::m_pInstance;
+    Make<GsNormalPlay>(CLASS_GSNORMALPLAY)->Activate();
+    m_match->Run(1);
+    EXPECT_EQ(ai.CanSkipAutoReplay(0), 1);
+    RefereeDecision::Make(new GoalDecision(&P(1, 9)));
+    ASSERT_TRUE(RunUntil(CLASS_GSAUTOREPLAY));
+    // The side credited with the goal (pad 0 plays home, pad 1 away).
+    const int32_t featured = static_cast<GsAutoReplay*>(TheGame().GetCurrentState())->GetFeaturedSide();
+    ASSERT_TRUE(featured == 0 || featured == 1) << featured;
+    EXPECT_EQ(ai.CanSkipAutoReplay(featured), 1);
+    EXPECT_EQ(ai.CanSkipAutoReplay(1 - featured), 0);
+    EXPECT_EQ(ai.CanSkipAutoReplay(2), 0) << "a pad playing for neither side";
 }
 
 // A sending-off's booking puts no substitution in front of its restart.
