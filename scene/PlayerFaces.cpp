@@ -77,3 +77,13 @@ std::string PlayerEntity::GetFaceTexture() const {
     const std::string name = FaceTextureName(m_playerId);
     return TexManager::GetTexId(name.c_str()) >= 0 ? name : std::string();
 }
+
+bool PlayerEntity::GetHeadInfo(GenericHeadInfo* info) const {
+    if (m_playerId < 0 || m_side < 0 || m_side > 1 || m_kitSlot >= 4) return false;
+    for (const StaticPlayerData& p : gMatchData.Team(m_side).players)
+        if (p.playerId == m_playerId) {
+            *info = HeadInfoOf(p);
+            return true;
+        }
+    return false;
+}
