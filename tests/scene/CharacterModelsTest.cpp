@@ -226,7 +226,7 @@ TEST_F(CharacterModelsTest, HeadsAndHandsAreDrawnOnTheirParts) {
 
 // The referee's whistle goes into the hand of his signal (the right one
 // when it plays mirrored) at levels 0 and 1 and comes away again; each
-// change moves the count that dresses him again.
+// change moves the count that dresses him again. His head is a generic one.
 TEST_F(CharacterModelsTest, TheWhistleGoesIntoTheSignallingHand) {
     SkeletonHierarchy* const saved = gMotionSkeleton;
     gMotionSkeleton = &hierarchy;
@@ -256,6 +256,12 @@ TEST_F(CharacterModelsTest, TheWhistleGoesIntoTheSignallingHand) {
         EXPECT_FALSE(holds(1, 4, W::kWhistleMeshes[1][1]));
         EXPECT_TRUE(holds(0, 3, AiAnimEntity::kHighHandMesh));
         EXPECT_EQ(referee.GetWatchAttachCount(), 2);
+        // He has a generic head of his own index, in the shared face.
+        GenericHeadInfo info;
+        ASSERT_TRUE(referee.GetHeadInfo(&info));
+        EXPECT_EQ(info.race, kRaceW);
+        EXPECT_EQ(info.headShape, 3);
+        EXPECT_EQ(info.hairStyle, 2);
     }
     gMotionSkeleton = saved;
 }
