@@ -135,7 +135,7 @@ std::string HairMeshText(const HeadShape& s, const std::string& style, bool alph
     const float grow = h.extra == HairStyleShape::kBig ? 2.0f : 0.0f;
     if (h.extra == HairStyleShape::kCrest) {
         w.Box("FACE", kHead, kHead, -x, top - 1.0f, -z, x, top + h.cap, z, kCrownUv);
-        w.Box("FACE", kHead, kHead, -1.0f, top, -z - 0.5f, 1.0f, top + 5.0f, z - 2.0f, kHairUv);
+        w.Box(longPart, kHead, kHead, -1.0f, top, -z - 0.5f, 1.0f, top + 5.0f, z - 2.0f, longUv);
     } else {
         w.Box("FACE", kHead, kHead, -x - grow, top - 2.0f, -z - grow, x + grow, top + h.cap, z - 1.0f + grow * 0.5f,
               kHairUv);
@@ -147,7 +147,7 @@ std::string HairMeshText(const HeadShape& s, const std::string& style, bool alph
             w.Box(longPart, kNeck, kHead, side > 0 ? x - 0.4f : -x - 0.6f, top - 2.0f - h.sides, -z, side > 0 ? x + 0.6f : -x + 0.4f,
                   top - 2.0f, z * 0.3f, longUv);
     if (h.extra == HairStyleShape::kTail) w.Box(longPart, kHead, kHead, -1.5f, top - 12.0f, -z - 4.0f, 1.5f, top - 3.0f, -z, longUv);
-    if (h.extra == HairStyleShape::kKnot) w.Box("FACE", kHead, kHead, -2.0f, top + h.cap, -3.0f, 2.0f, top + h.cap + 4.0f, 1.0f, kHairUv);
+    if (h.extra == HairStyleShape::kKnot) w.Box(longPart, kHead, kHead, -2.0f, top + h.cap, -3.0f, 2.0f, top + h.cap + 4.0f, 1.0f, longUv);
     if (h.extra == HairStyleShape::kBand) w.Box("HAIR", kHead, kHead, -x - 0.3f, top - 4.0f, -z - 0.3f, x + 0.3f, top - 2.5f, z + 0.3f, nullptr);
     return w.text;
 }
