@@ -56,6 +56,7 @@
 #include "render/ResourceFiles.h"
 #include "render/ShaderManager.h"
 #include "scene/character/AnimEntity.h"
+#include "scene/character/CutsceneEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "render/RigidMesh.h"
 #include "scene/CrowdFlags.h"
@@ -264,6 +265,36 @@ void LoadCrowdFlags(int32_t crowdValue) {
     if (layers) Free(layers);
 }
 
+// The managers' tops for the cut-scenes: each team's manager's layer
+// template composed in his team's colour as "_manager_top%d.pim", and the
+// trophy presenter's black jacket as "_manager_top2.pim", each where the
+// disc has its template (the cut-scene people's dressing takes them).
+void ComposeManagerTops() {
+    struct Top {
+        std::string path;
+        uint8_t colour[3];
+    };
+    Top tops[3] = {{CutsceneEntity::ManagerTopTemplate(0), {}}, {CutsceneEntity::ManagerTopTemplate(1), {}},
+                   {CutsceneEntity::kPresenterJacket, {20, 20, 24}}};
+    for (int team = 0; team < 2; ++team) CutsceneEntity::ManagerTopColour(team, tops[team].colour);
+    int made = 0;
+    for (int i = 0; i < 3; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_manager_top%d.pim", i);
+        if (tops[i].path.empty() || TexManager::GetTexId(name) >= 0 || !FileSystem::FileExists(tops[i].path.c_str()))
+            continue;
+        int size = 0;
+        void* file = LoadFile_func(nullptr, tops[i].path.c_str(), &size);
+        const LayerTemplate templ = LayerTemplate::Read(file, uint32_t(size), tops[i].path.c_str());
+        if (BitMap* top = MatchKits::ComposeInColour(templ, tops[i].colour, MatchKits::kTextureSide)) {
+            TexManager::AddTex(top, name, Texture::kPath3, Texture::kPath3, nullptr, true);
+            ++made;
+        }
+        Free(file);
+    }
+    LogPrintf(kLogInfo, "Match: %d managers' tops composed\n", made);
+}
+
 // Every kit of the match as textures; the goalkeepers' templates when the
 // disc has them.
 void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, int officialKit) {
@@ -296,6 +327,7 @@ void ComposeMatchKits(const LayerTemplate& shirt, const LayerTemplate& sleeve, i
                                                    keeperFiles[1] ? &keeper[1] : nullptr, KzGameSettings::m_GameVersion);
     LogPrintf(kLogInfo, "Match: %d kit textures composed, %d low kit textures\n", made,
               MatchKits::MakeLowKitTextures());
+    ComposeManagerTops();
     for (void* file : keeperFiles)
         if (file) Free(file);
 }

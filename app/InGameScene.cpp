@@ -108,7 +108,11 @@ void InGameScene::ClearInstances() {
 
 int32_t InGameScene::FileCharacters() {
     const uint64_t before = m_wardrobe->ShadedFilings();
+    const uint64_t headsBefore = m_wardrobe->PartHeadFilings();
     const int32_t shown = m_wardrobe->FileCharacters(m_hardBatch, m_softBatch);
+    if (headsBefore == 0 && m_wardrobe->PartHeadFilings() != 0)
+        LogPrintf(kLogInfo, "Scene: a head first drawn in its head shape and hair at drawn frame %llu\n",
+                  (unsigned long long)m_counts.frames);
     if (before == 0 && m_wardrobe->ShadedFilings() != 0)
         LogPrintf(kLogInfo, "Scene: a character first lit in the stadium's shadow at drawn frame %llu (the map's darkest %.2f)\n",
                   (unsigned long long)m_counts.frames,

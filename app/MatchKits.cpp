@@ -249,6 +249,21 @@ BitMap* MatchKits::ComposeSlotPart(const SlotKits& kits, const LayerTemplate& te
     return bitmap;
 }
 
+BitMap* MatchKits::ComposeInColour(const LayerTemplate& templ, const uint8_t colour[3], int side) {
+    SingleKitData kit;
+    for (RawColour& c : kit.colours) c = RawColour{0, colour[0], colour[1], colour[2]};
+    Kit::KitPartParams p;
+    p.partType = 2;
+    p.firstKit = p.secondKit = &kit;
+    p.templ = &templ;
+    p.part = 0;
+    LayerTexture* composed = Kit::CreateKitPart(p);
+    if (composed == nullptr) return nullptr;
+    BitMap* bitmap = KitBitmap(*composed, side);
+    delete composed;
+    return bitmap;
+}
+
 int MatchKits::ComposeKitTextures(const StaticTeamData& home, const StaticTeamData& away,
                                   const SingleKitData& officials, const LayerTemplate& shirt,
                                   const LayerTemplate& sleeve, const LayerTemplate* keeperShirt,

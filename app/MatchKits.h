@@ -49,6 +49,11 @@ BitMap* ComposeSlotPart(const SlotKits& kits, const LayerTemplate& templ, int pa
 // in the chip's storage order.
 BitMap* KitBitmap(const LayerTexture& part, int side);
 
+// A template's first part composed with every layer in one colour (a
+// manager's jacket, shirt and tie or puffer in his team's colour) into an
+// 8-bit side x side bitmap; null when it does not compose.
+BitMap* ComposeInColour(const LayerTemplate& templ, const uint8_t colour[3], int side);
+
 // The commonest colour (0xRRGGBB) of a shirt-and-shorts texture's shirt:
 // its top 60 % of rows, as the kit templates lay it out.
 uint32_t ShirtColour(const BitMap& shirt);

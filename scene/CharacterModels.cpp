@@ -3,6 +3,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "render/SkinnedBatches.h"
+#include "scene/character/AnimEntity.h"
 
 namespace {
 
@@ -22,15 +23,62 @@ ModelManager::DrawPriority CharacterModels::DrawPriorityOf(ModelManager::Materia
     switch (type) {
         case kShirtShorts: case kSleeveSocks: case kBoot: case kGlove: case kWatch:
             return kSecond;
-        case kName: case kNumber: case kShortsNumber:
+        // The alpha hair blends over what is behind it: after the rest.
+        case kName: case kNumber: case kShortsNumber: case kHair:
             return kThird;
         default:
             return kFirst;
     }
 }
 
+PartModel::PartModel(const PartMeshes& meshes, const std::vector<CharacterMaterial>& materials, const LightSet* lights)
+    : m_part(meshes.part),
+      m_level(meshes.level),
+      m_head(meshes.head),
+      m_joints{&meshes.part->skeleton->matrices, &meshes.part->skeleton->bufferIndex,
+               &meshes.part->skeleton->jointCount},
+      m_softBinding(&m_world, nullptr, lights, PaletteJoints(*meshes.part->skeleton), &m_joints,
+                    InverseBind(*meshes.part->skeleton), 0),
+      m_hardBinding(&m_world, nullptr, lights, PaletteJoints(*meshes.part->skeleton), &m_joints),
+      m_soft(&m_softBinding),
+      m_hard(&m_hardBinding) {
+    const bool skinnable = InverseBind(*m_part->skeleton) != nullptr;
+    for (const std::string& mesh : meshes.meshes) {
+        const bool soft = mesh.size() > 4 && mesh.compare(mesh.size() - 4, 4, ".ssm") == 0;
+        if (soft && !skinnable) continue;
+        if (soft) m_soft.AddMesh(mesh.c_str());
+        else m_hard.AddMesh(mesh.c_str());
+    }
+    for (const CharacterMaterial& m : materials) {
+        m_soft.SetMaterial(m.type, m.shader, m.texture, CharacterModels::DrawPriorityOf(m.type));
+        m_hard.SetMaterial(m.type, m.shader, m.texture, CharacterModels::DrawPriorityOf(m.type));
+    }
+    m_soft.Initialise();
+    m_hard.Initialise();
+    m_hasSoft = !m_soft.meshes.empty() && !m_soft.materials.empty();
+    m_hasHard = !m_hard.meshes.empty() && !m_hard.materials.empty();
+    Place();
+}
+
+void PartModel::Place() {
+    Matrix44 scale;
+    for (int i = 0; i < 3; ++i) scale.m[i][i] = CharacterModels::kSceneUnitsPerSkeletonUnit;
+    m_world = m_part->skeleton->worldMatrix * scale;
+    for (int c = 0; c < 3; ++c) m_softBinding.position[c] = m_hardBinding.position[c] = m_world.m[3][c];
+}
+
+bool PartModel::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft) {
+    if (m_part->posed == 0 || m_part->enabled == 0 || (!m_hasSoft && !m_hasHard)) return false;
+    if (m_hasSoft) soft.AddModel(&m_soft);
+    if (m_hasHard) {
+        m_hard.visible = 1;
+        hard.AddModel(&m_hard);
+    }
+    return true;
+}
+
 CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const CharacterLook& look, int32_t lookId,
-                                 const LightSet* lights)
+                                 const LightSet* lights, const std::vector<PartMeshes>& parts, int32_t partsKey)
     : m_skeleton(skeleton),
       m_lookId(lookId),
       m_joints{&skeleton.matrices, &skeleton.bufferIndex, &skeleton.jointCount},
@@ -68,6 +116,15 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
     }
     m_body.Initialise();
     m_head.Initialise();
+    std::vector<CharacterMaterial> gloved = look.materials;
+    for (const CharacterMaterial& glove : look.materials)
+        if (glove.type == ModelManager::kGlove)
+            for (CharacterMaterial& m : gloved)
+                if (m.type == ModelManager::kSkin) m = CharacterMaterial{ModelManager::kSkin, glove.shader, glove.texture};
+    for (const PartMeshes& p : parts)
+        if (p.part != nullptr && p.part->skeleton != nullptr && !p.meshes.empty())
+            m_parts.push_back(std::make_unique<PartModel>(p, p.gloved ? gloved : look.materials, lights));
+    m_partsKey = partsKey;
     Place();
 }
 
@@ -82,9 +139,10 @@ void CharacterModels::Place() {
     for (int i = 0; i < 3; ++i) scale.m[i][i] = kSceneUnitsPerSkeletonUnit;
     m_world = m_skeleton.worldMatrix * scale;
     for (int c = 0; c < 3; ++c) m_bodyBinding.position[c] = m_headBinding.position[c] = m_world.m[3][c];
+    for (const auto& part : m_parts) part->Place();
 }
 
-void CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level) {
+bool CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level) {
     // An unseen body still casts its shadow, which may fall in view: the
     // full body carries it at every level.
     HardSkinnedModel& body = BodyAt(level);
@@ -94,5 +152,11 @@ void CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& sof
         body.visible = onScreen ? 1 : 0;
         hard.AddModel(&body);
     }
-    if (onScreen && level <= 2 && !m_head.materials.empty()) soft.AddModel(&m_head);
+    if (!onScreen || level > 2) return false;
+    const int32_t partLevel = level < 0 ? 0 : level;
+    bool headDrawn = false;
+    for (const auto& part : m_parts)
+        if (part->Level() == partLevel && part->AddToBatches(hard, soft)) headDrawn |= part->IsHead();
+    if (!headDrawn && !m_head.materials.empty()) soft.AddModel(&m_head);
+    return headDrawn;
 }

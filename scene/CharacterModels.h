@@ -7,6 +7,8 @@
 // into the scene's metres. A look names the meshes and, per material type,
 // the shader and texture; each model keeps the materials its parts use.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Matrix44.h"
@@ -15,6 +17,7 @@
 
 class HardSkinnedBatch;
 class IAL0_AnimatedSkeleton;
+struct SkeletonPart;
 class LightSet;
 class Shader;
 class SoftSkinnedBatch;
@@ -40,6 +43,50 @@ struct CharacterLook {
     Shader* shadowShader = nullptr;
 };
 
+// Meshes drawn on a skeleton part of one level of detail (a head shape and
+// its hair on the head part, fingers and the whistle on a hand part): the
+// soft meshes (".ssm") and the hard ones (".hsm2"), disc paths.
+struct PartMeshes {
+    SkeletonPart* part = nullptr;
+    int32_t level = 0;
+    bool head = false;
+    // A keeper's hand: its skin material takes the look's gloves.
+    bool gloved = false;
+    std::vector<std::string> meshes;
+};
+
+// The models on one skeleton part, on bindings reading the part skeleton's
+// joints; its world matrix is the part skeleton's (skeleton units) carried
+// into metres.
+class PartModel {
+public:
+    PartModel(const PartMeshes& meshes, const std::vector<CharacterMaterial>& materials, const LightSet* lights);
+    PartModel(const PartModel&) = delete;
+    PartModel& operator=(const PartModel&) = delete;
+
+    void Place();
+    // Files the part's models when its skeleton was posed this frame;
+    // false when not.
+    bool AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft);
+    int32_t Level() const { return m_level; }
+    bool IsHead() const { return m_head; }
+    const SkeletonPart* Part() const { return m_part; }
+    SoftSkinnedModel& Soft() { return m_soft; }
+    HardSkinnedModel& Hard() { return m_hard; }
+
+private:
+    SkeletonPart* m_part;
+    int32_t m_level;
+    bool m_head;
+    SkinJointStore m_joints;
+    Matrix44 m_world;
+    SoftSkinBinding m_softBinding;
+    HardSkinBinding m_hardBinding;
+    SoftSkinnedModel m_soft;
+    HardSkinnedModel m_hard;
+    bool m_hasSoft = false, m_hasHard = false;
+};
+
 class CharacterModels {
 public:
     // Skeleton units to the scene's metres.
@@ -48,7 +95,7 @@ public:
     // The models of the look on the skeleton, lit by the light set (null:
     // full ambient and no shadow); `lookId` is the wardrobe's.
     CharacterModels(IAL0_AnimatedSkeleton& skeleton, const CharacterLook& look, int32_t lookId,
-                    const LightSet* lights);
+                    const LightSet* lights, const std::vector<PartMeshes>& parts = {}, int32_t partsKey = 0);
     CharacterModels(const CharacterModels&) = delete;
     CharacterModels& operator=(const CharacterModels&) = delete;
 
@@ -61,13 +108,20 @@ public:
     void Place();
     // Files the models into the frame's batches: the body of the level of
     // detail (0 and 1 and none chosen: the full body; 2 the low body, 3 the
-    // very low one) and, at levels up to 2, the head when on screen; the
-    // full body's shadow either way.
-    void AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level = 0);
+    // very low one) and, at levels up to 2, the head when on screen (the
+    // head part's models where the level has them and the part was posed,
+    // else the box head on the body's skeleton) with the level's other part
+    // models (none chosen: level 0's); the full body's shadow either way.
+    // True when the head was drawn on its part.
+    bool AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level = 0);
     // The body model drawn at a level of detail.
     HardSkinnedModel& BodyAt(int32_t level);
 
     int32_t LookId() const { return m_lookId; }
+    // What the wardrobe built the part models from (the whistle's hand):
+    // a change dresses the character again.
+    int32_t PartsKey() const { return m_partsKey; }
+    const std::vector<std::unique_ptr<PartModel>>& Parts() const { return m_parts; }
     const Matrix44& World() const { return m_world; }
     HardSkinnedModel& Body() { return m_body; }
     SoftSkinnedModel& Head() { return m_head; }
@@ -84,4 +138,6 @@ private:
     HardSkinnedModel m_veryLowBody;
     bool m_hasLow = false, m_hasVeryLow = false;
     SoftSkinnedModel m_head;
+    std::vector<std::unique_ptr<PartModel>> m_parts;
+    int32_t m_partsKey = 0;
 };

@@ -61,6 +61,13 @@ const LookTextures kLookTextures[CharacterWardrobe::kLooks] = {
 };
 const std::pair<MaterialType, const char*> kCommonTextures[] = {
     {kFace, "face.pim"}, {kHair, "hair.pim"}, {kSkin, "skin.pim"}, {kBoot, "boots.pim"}};
+// What the part meshes wear beside them, each where the disc has it: the
+// teeth, the whistle and watch, everybody's eyes (a player's own colour
+// replaces them).
+const std::pair<MaterialType, const char*> kPartTextures[] = {
+    {kTeeth, "TEETH.pim"}, {kWatch, "WATCH.pim"}, {kEye, "EYE_BROWN.pim"}};
+// The alpha hair's shader: the kit's, blended by the picture's alpha.
+constexpr const char* kHairShader = "PlayerHair";
 
 std::string InFolder(const char* file) { return std::string(kFolder) + "/" + file; }
 
@@ -90,6 +97,8 @@ bool AllOnDisc(std::string* missing) {
 
 // Reads a mesh whole into its manager under the match's load type; the
 // mesh owns the bytes.
+bool IsSoftMesh(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".ssm") == 0; }
+
 template <class Manager>
 void ReadMesh(const char* path) {
     int size = 0;
@@ -100,10 +109,29 @@ void ReadMesh(const char* path) {
     Manager::UseLoadType(previous);
 }
 
-CharacterMaterial Material(MaterialType type, const char* file) {
-    Shader* shader = ShaderManager::ObtainShader(kKitShader, kFolder, {file}, 0);
+CharacterMaterial Material(MaterialType type, const char* file, const char* shaderName = kKitShader) {
+    Shader* shader = ShaderManager::ObtainShader(shaderName, kFolder, {file}, 0);
     const ShaderPass* pass = shader->PassAt(0);
     return CharacterMaterial{type, shader, pass != nullptr ? pass->texture : nullptr};
+}
+
+// Replaces the material of the type (or adds it).
+void SetLookMaterial(CharacterLook& look, const CharacterMaterial& material) {
+    for (CharacterMaterial& m : look.materials)
+        if (m.type == material.type) {
+            m = material;
+            return;
+        }
+    look.materials.push_back(material);
+}
+
+// A player's eye colour: the light-skinned races' any of the five, the
+// others' brown or dark brown, drawn from his player id.
+int32_t EyeColourOf(const GenericHeadInfo& info, int32_t playerId) {
+    const uint32_t n = uint32_t(playerId) * 2654435761u >> 16;
+    if (info.race == kRaceW || info.race == kRaceM || info.race == kRaceSA)
+        return int32_t(n % GenericHeadTables::kEyeColours);
+    return n % 2 == 0 ? GenericHeadTables::kEyeBrown : GenericHeadTables::kEyeDarkBrown;
 }
 
 }  // namespace
@@ -151,6 +179,8 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
         for (MaterialType part : {kShirtShorts, kSleeveSocks})
             look.materials.push_back(Material(part, KitTextureName(i, part).c_str()));
         for (const auto& [type, file] : kLookTextures[i].textures) look.materials.push_back(Material(type, file));
+        for (const auto& [type, file] : kPartTextures)
+            if (FileSystem::FileExists(InFolder(file).c_str())) look.materials.push_back(Material(type, file));
         look.lowBody = kLowBody;
         // The very low body only over the match's low kit texture.
         const std::string low = LowKitTextureName(i);
@@ -172,6 +202,31 @@ CharacterWardrobe::~CharacterWardrobe() {
     if (m_empty) return;
     for (const char* path : kHardMeshes) HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path).c_str());
     SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(kHead).c_str());
+    for (const std::string& path : m_partMeshes) {
+        if (IsSoftMesh(path)) SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+        else HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+    }
+}
+
+std::vector<PartMeshes> CharacterWardrobe::PartMeshesOf(AiAnimEntity& entity) {
+    std::vector<PartMeshes> parts;
+    const auto* player = dynamic_cast<const PlayerEntity*>(&entity);
+    const bool keeper = player != nullptr && player->IsKeeper();
+    for (int32_t level = 0; level < 2 && level < entity.GetLodCount(); ++level)
+        for (SkeletonPart* part : entity.GetLodLevel(level).parts) {
+            if (part->meshes.empty()) continue;
+            PartMeshes p{part, level, part->id == AnimEntity::kHeadPart,
+                         keeper && part->id != AnimEntity::kHeadPart, {}};
+            for (const std::string& path : part->meshes) {
+                if (m_partMeshes.insert(path).second) {
+                    if (IsSoftMesh(path)) ReadMesh<SoftSkinnedManager>(path.c_str());
+                    else ReadMesh<HardSkinnedManager>(path.c_str());
+                }
+                p.meshes.push_back(path);
+            }
+            parts.push_back(std::move(p));
+        }
+    return parts;
 }
 
 int32_t CharacterWardrobe::LookOf(const AiAnimEntity& entity) {
@@ -203,6 +258,16 @@ CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) 
     Texture* faceTexture = face.empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(face.c_str());
     for (CharacterMaterial& m : dressed.materials)
         if (m.type == kFace && faceTexture != nullptr) m.texture = faceTexture;
+    // His eyes in his colour and his style's alpha hair in his hair's.
+    GenericHeadInfo info;
+    if (player.GetHeadInfo(&info)) {
+        const char* eyes = GenericHeadTables::GetEyeTextureFilename(EyeColourOf(info, player.GetPlayerId()));
+        if (eyes != nullptr && FileSystem::FileExists(InFolder(eyes).c_str())) SetLookMaterial(dressed, Material(kEye, eyes));
+        char alpha[32];
+        if (GenericHeadTables::GetAlphaHairTexFilename(info, alpha, sizeof alpha) &&
+            FileSystem::FileExists(InFolder(alpha).c_str()))
+            SetLookMaterial(dressed, Material(kHair, alpha, kHairShader));
+    }
     return dressed;
 }
 
@@ -239,18 +304,21 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         const int32_t look = LookOf(*e);
         if (skeleton == nullptr || look < 0 || e->IsHidden() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
+        auto* player = dynamic_cast<PlayerEntity*>(e);
         if (models == nullptr) {
-            e->InitHeadModel();
+            GenericHeadInfo info;
+            e->InitHeadModel(player != nullptr && player->GetHeadInfo(&info) ? &info : nullptr);
             e->InitHandModels();
         }
-        if (models == nullptr || models->LookId() != look) {
-            auto* player = dynamic_cast<PlayerEntity*>(e);
-            models = player != nullptr ? new CharacterModels(*skeleton, PlayerLook(*player, look), look, m_lights)
-                                       : new CharacterModels(*skeleton, m_looks[look], look, m_lights);
+        // Again when his look changed or his parts' meshes did (the
+        // referee's whistle).
+        if (models == nullptr || models->LookId() != look || models->PartsKey() != e->GetPartMeshChanges()) {
+            models = new CharacterModels(*skeleton, player != nullptr ? PlayerLook(*player, look) : m_looks[look], look,
+                                         m_lights, PartMeshesOf(*e), e->GetPartMeshChanges());
             e->Dress(models);
         }
         models->Place();
-        models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());
+        m_partHeads += models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel()) ? 1 : 0;
         shown += e->IsOnScreen() ? 1 : 0;
         const Vector3 at = e->GetPosition();
         m_shaded += StadiumLightAt(at.x, at.z) < 1.0f ? 1 : 0;

@@ -17,7 +17,9 @@
 // away a character is drawn in plainer bodies: at level of detail 2 in the
 // same materials, at level 3 in the kit's 4 x 4 low texture.
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "scene/CharacterModels.h"
 
@@ -70,6 +72,9 @@ public:
     // Players and officials filed standing in the stadium's shadow (lit
     // below full light by its map), summed over the frames.
     uint64_t ShadedFilings() const { return m_shaded; }
+    // Heads drawn on their head parts (head shape and hair), summed over
+    // the frames.
+    uint64_t PartHeadFilings() const { return m_partHeads; }
 
 private:
     // A player's look: his kit's, with his shirt name and numbers.
@@ -78,9 +83,15 @@ private:
     // own head texture ("_manager%d_head.pim" by team, composed once a
     // match from his pictures when the cut-scenes' queue has loaded them).
     CharacterLook CutsceneLook(const CutsceneEntity& person) const;
+    // The meshes on the entity's skeleton parts at levels 0 and 1, each read
+    // into its manager once a match (a keeper's hands gloved).
+    std::vector<PartMeshes> PartMeshesOf(AiAnimEntity& entity);
 
     CharacterLook m_looks[kLooks];
     const LightSet* m_lights;
     bool m_empty = true;
     uint64_t m_shaded = 0;
+    uint64_t m_partHeads = 0;
+    // The part meshes read this match (heads, hair, hands, whistles).
+    std::set<std::string> m_partMeshes;
 };

@@ -73,3 +73,25 @@ int32_t OfficialEntity::LoadKitTextures() {
     }
     return registered;
 }
+
+void OfficialEntity::AttachWatch(bool mirror) {
+    m_watchAttached = true;
+    m_watchMirrored = mirror;
+    ++m_watchAttaches;
+    InitHandModels();
+    // The hand parts: level 0's left 0 and right 3, level 1's left 1 and
+    // right 4; a whistle already in the other hand leaves it first.
+    const int32_t hand = mirror ? 1 : 0;
+    for (int32_t level = 0; level < 2; ++level) {
+        RemoveMeshFromPart(FindSkeletonPart(level, (1 - hand) * 3 + level), kWhistleMeshes[1 - hand][level]);
+        if (FileSystem::FileExists(kWhistleMeshes[hand][level]))
+            AddMeshToPart(FindSkeletonPart(level, hand * 3 + level), kWhistleMeshes[hand][level]);
+    }
+}
+
+void OfficialEntity::DetachWatch() {
+    m_watchAttached = false;
+    for (int32_t hand = 0; hand < 2; ++hand)
+        for (int32_t level = 0; level < 2; ++level)
+            RemoveMeshFromPart(FindSkeletonPart(level, hand * 3 + level), kWhistleMeshes[hand][level]);
+}

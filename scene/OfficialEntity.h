@@ -59,12 +59,16 @@ public:
     // is registered yet; the number registered.
     static int32_t LoadKitTextures();
 
-    void AttachWatch(bool mirror) {
-        m_watchAttached = true;
-        m_watchMirrored = mirror;
-        ++m_watchAttaches;
-    }
-    void DetachWatch() { m_watchAttached = false; }
+    // The whistle in his hand for a signal (the left, the right when the
+    // signal plays mirrored): "resources/entity/official/LWHISTLE_high.ssm"
+    // or "RWHISTLE_high.ssm" on the level-0 hand part and the "_mid.hsm2"
+    // ones on level 1's, where the disc has them; `DetachWatch` takes them
+    // off. The models are dressed again.
+    void AttachWatch(bool mirror);
+    void DetachWatch();
+    static constexpr const char* kWhistleMeshes[2][2] = {
+        {"resources/entity/official/LWHISTLE_high.ssm", "resources/entity/official/LWHISTLE_mid.hsm2"},
+        {"resources/entity/official/RWHISTLE_high.ssm", "resources/entity/official/RWHISTLE_mid.hsm2"}};
     bool IsWatchAttached() const { return m_watchAttached; }
     bool IsWatchMirrored() const { return m_watchMirrored; }
     int32_t GetWatchAttachCount() const { return m_watchAttaches; }

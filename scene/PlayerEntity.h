@@ -90,6 +90,9 @@ public:
     static void FreeFaceTextures();
     // His face texture's name, "" when it was not made.
     std::string GetFaceTexture() const;
+    // His generic head, from his squad record (an official's from his
+    // index); false for an entity of no squad player.
+    bool GetHeadInfo(GenericHeadInfo* info) const;
 
     // The shirt's textures: made once (the match's fonts and the kit's
     // colours in), named by side and player id; empty names when none.

@@ -77,3 +77,23 @@ std::string PlayerEntity::GetFaceTexture() const {
     const std::string name = FaceTextureName(m_playerId);
     return TexManager::GetTexId(name.c_str()) >= 0 ? name : std::string();
 }
+
+bool PlayerEntity::GetHeadInfo(GenericHeadInfo* info) const {
+    if (m_kitSlot == kOfficialsKitSlot) {
+        // An official has no squad record: his head shape and short hair
+        // are drawn from his index, worn in the shared face.
+        static constexpr uint8_t kOfficialHair[3] = {2, 4, 9};  // brushed back, spiky, shaved
+        *info = GenericHeadInfo();
+        info->skinTone = 1;
+        info->headShape = uint8_t((m_index * 11 + 3) % GenericHeadTables::GetNumHeadShapes(kRaceW));
+        info->hairStyle = kOfficialHair[(m_index % 3 + 3) % 3];
+        return true;
+    }
+    if (m_playerId < 0 || m_side < 0 || m_side > 1 || m_kitSlot >= 4) return false;
+    for (const StaticPlayerData& p : gMatchData.Team(m_side).players)
+        if (p.playerId == m_playerId) {
+            *info = HeadInfoOf(p);
+            return true;
+        }
+    return false;
+}

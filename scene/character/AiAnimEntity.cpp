@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "anim/layer/AnimatedSkeleton.h"
@@ -18,6 +19,7 @@
 #include "core/VuProgramManager.h"
 #include "platform/Print.h"
 #include "scene/CharacterModels.h"
+#include "scene/GenericHeadTables.h"
 
 namespace {
 // The live entities, oldest first.
@@ -96,13 +98,40 @@ bool AiAnimEntity::HasUniqueHead(int32_t headNumber) {
     return FileSystem::GetFileSize(path, 1) > 0;
 }
 
-void AiAnimEntity::InitHeadModel() {
+namespace {
+
+// A mesh for a part when the disc has it; the log names one it lacks.
+bool MeshOnDisc(const std::string& path) {
+    if (FileSystem::FileExists(path.c_str())) return true;
+    platform::Printf("Scene: the part mesh %s is not on the disc: left off\n", path.c_str());
+    return false;
+}
+
+}  // namespace
+
+void AiAnimEntity::InitHeadModel(const GenericHeadInfo* info) {
+    using T = GenericHeadTables;
     const char* const skeletons[2] = {kHighHeadSkeleton, kMidHeadSkeleton};
     for (int32_t level = 0; level < 2 && level < GetLodCount(); ++level) {
         if (FindSkeletonPart(level, kHeadPart) != nullptr || !FileSystem::FileExists(skeletons[level])) continue;
         if (level == 0 && !FileSystem::FileExists(kFaceCurves)) continue;
         SkeletonPart* part = AddSkeletonPart(level, skeletons[level], kNeckJoint, kHeadPart);
         if (part != nullptr && level == 0) AddAnimCurvesToPart(part, kFaceCurves);
+        if (part == nullptr || info == nullptr) continue;
+        // The nearest level's soft head and hair, the next level's hard ones.
+        const bool soft = level == 0;
+        char head[96], hair[96];
+        if (!T::GetGenericHeadModelFilenames(*info, T::kHeadModel, soft ? T::kSoftHead : T::kHardHead, head,
+                                             sizeof head, false))
+            continue;
+        const std::string headPath = std::string(kGenericHeadDirectory) + head;
+        if (!MeshOnDisc(headPath)) continue;
+        AddMeshToPart(part, headPath);
+        if (T::GetGenericHeadModelFilenames(*info, T::kHairModel, soft ? T::kSoftHair : T::kHardHair, hair,
+                                            sizeof hair, false)) {
+            const std::string hairPath = std::string(kGenericHeadDirectory) + hair;
+            if (MeshOnDisc(hairPath)) AddMeshToPart(part, hairPath);
+        }
     }
 }
 
@@ -121,7 +150,10 @@ void AiAnimEntity::InitHandModels() {
         if (h.level >= GetLodCount() || FindSkeletonPart(h.level, h.part) != nullptr) continue;
         if (!FileSystem::FileExists(h.skeleton) || !FileSystem::FileExists(h.curves)) continue;
         SkeletonPart* part = AddSkeletonPart(h.level, h.skeleton, h.joint, h.part);
-        if (part != nullptr) AddAnimCurvesToPart(part, h.curves);
+        if (part == nullptr) continue;
+        AddAnimCurvesToPart(part, h.curves);
+        const char* mesh = h.level == 0 ? kHighHandMesh : kMidHandMesh;
+        if (FileSystem::FileExists(mesh)) AddMeshToPart(part, mesh);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "scene/character/AnimEntity.h"
 
 class CharacterModels;
+struct GenericHeadInfo;
 class GameCamera;
 class PlayerEntity;
 class XmlNode;
@@ -158,8 +159,13 @@ public:
     // The generic head's parts: the head skeletons hung on the neck at
     // levels 0 and 1 (part 6), the face curves on the first. A level that
     // has its head part, or whose skeleton or curves the disc lacks, gets
-    // none. The head itself is still drawn on the body's skeleton.
-    void InitHeadModel();
+    // none. With a generic head the parts carry its head-shape and hair
+    // meshes (level 0 the soft "HIGH4n" ones, level 1 the hard "MID" ones,
+    // under "resources/head/generic/"); a mesh the disc lacks is left off
+    // (the log names it), and without a head mesh the box head on the
+    // body's skeleton stands in.
+    void InitHeadModel(const GenericHeadInfo* info = nullptr);
+    static constexpr const char* kGenericHeadDirectory = "resources/head/generic/";
     static constexpr const char* kHighHeadSkeleton = "animation/HIGH_HEAD_SKEL.hir";
     static constexpr const char* kMidHeadSkeleton = "animation/MID_HEAD_SKEL.hir";
     static constexpr const char* kFaceCurves = "characters/curves/FACE.fcv3";
@@ -168,8 +174,12 @@ public:
     // detailed hand's curves (parts 0 left, 3 right: 12 expressions),
     // "MID_HAND_SKEL.hir" at level 1 with the mid hand's (parts 1 and 4: 4
     // expressions); a level that has them, or whose skeleton or curves the
-    // disc lacks, gets none. Nothing is drawn on them yet.
+    // disc lacks, gets none. Each carries the fingers and thumb of its
+    // level ("characters/HAND_HIGH.ssm", "characters/HAND_MID.hsm2") when
+    // the disc has them.
     void InitHandModels();
+    static constexpr const char* kHighHandMesh = "characters/HAND_HIGH.ssm";
+    static constexpr const char* kMidHandMesh = "characters/HAND_MID.hsm2";
     static constexpr const char* kHighHandSkeleton = "animation/HIGH_HAND_SKEL.hir";
     static constexpr const char* kMidHandSkeleton = "animation/MID_HAND_SKEL.hir";
     static constexpr const char* kHighHandCurves = "characters/curves/HAND_HIGH.fcv3";

@@ -146,6 +146,9 @@ void AnimEntity::RemoveSkeletonPart(int32_t level, int32_t partId) {
     std::vector<SkeletonPart*>& parts = m_levels[size_t(level)].parts;
     for (size_t i = 0; i < parts.size(); ++i)
         if (parts[i]->id == partId) {
+            // The models may draw on the part: they go first, and the
+            // wardrobe dresses the character again.
+            Dress(nullptr);
             DeletePart(parts[i]);
             parts.erase(parts.begin() + ptrdiff_t(i));
             return;
@@ -192,9 +195,30 @@ bool AnimEntity::AddAnimCurvesToPart(SkeletonPart* part, const char* path) {
     return true;
 }
 
+void AnimEntity::AddMeshToPart(SkeletonPart* part, const std::string& path) {
+    if (part == nullptr) return;
+    for (const std::string& mesh : part->meshes)
+        if (mesh == path) return;
+    part->meshes.push_back(path);
+    ++m_partMeshChanges;
+    MeshAdded();
+}
+
+bool AnimEntity::RemoveMeshFromPart(SkeletonPart* part, const std::string& path) {
+    if (part == nullptr) return false;
+    for (size_t i = 0; i < part->meshes.size(); ++i)
+        if (part->meshes[i] == path) {
+            part->meshes.erase(part->meshes.begin() + ptrdiff_t(i));
+            ++m_partMeshChanges;
+            return true;
+        }
+    return false;
+}
+
 void AnimEntity::ReleaseLevels() {
     for (int32_t level = GetLodCount() - 1; level >= 0; --level)
         for (int32_t id = 0; id <= kHeadPart; ++id) RemoveSkeletonPart(level, id);
+    ++m_partMeshChanges;
     MeshAdded();
 }
 
@@ -220,6 +244,8 @@ void AnimEntity::UpdateSkeletonParts() {
     // and curves need it): without the program (a build without the
     // vector-unit library) the parts keep their poses, as the body keeps
     // its bind pose.
+    for (AnimLodLevel& level : m_levels)
+        for (SkeletonPart* part : level.parts) part->posed = 0;
     if (gVu0SinglePrograms[0] == nullptr) return;
     // The heads play their faces at every level (blinks and cut-scene
     // scripts run on whatever level shows next); a hand is evaluated only
@@ -236,6 +262,7 @@ void AnimEntity::UpdateSkeletonParts() {
             // identity every frame.
             part->skeleton->CurrentBuffer()[0].SetIdentity();
             part->skeleton->Evaluate(IAL0_AnimatedSkeleton::kPlaceRoot, true);
+            part->posed = 1;
         }
     }
 }

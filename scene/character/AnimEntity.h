@@ -15,6 +15,7 @@
 // curves. The parts are evaluated after the main skeleton in the entity's
 // update, while its joints of this frame are the current ones.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Matrix44.h"
@@ -57,6 +58,12 @@ struct SkeletonPart {
     AnimCurveFrameCard* curveCard = nullptr;
     int32_t id = 0;
     uint8_t enabled = 1;
+    // Evaluated by this frame's update: a model on a part not posed this
+    // frame (a hand of a level not drawn last frame) would show a stale
+    // pose, so it is not drawn.
+    uint8_t posed = 0;
+    // The meshes drawn on the part (disc paths: ".ssm" soft, else hard).
+    std::vector<std::string> meshes;
 };
 
 struct AnimLodLevel {
@@ -131,6 +138,14 @@ public:
     // played on the part's skeleton; false, with nothing attached, for a
     // part id that takes none. A bad curve file stops naming it.
     bool AddAnimCurvesToPart(SkeletonPart* part, const char* path);
+    // A mesh drawn on the part (a disc path: ".ssm" soft, else hard); the
+    // models are dressed again. Nothing for a null part or a mesh it has.
+    void AddMeshToPart(SkeletonPart* part, const std::string& path);
+    // Takes the mesh off the part; false when it had none of that path.
+    bool RemoveMeshFromPart(SkeletonPart* part, const std::string& path);
+    // Counts the changes of the parts' meshes: the models are dressed again
+    // when it moves.
+    int32_t GetPartMeshChanges() const { return m_partMeshChanges; }
     // Before a character is built again: the levels' models are forgotten
     // and parts 0 to 6 removed, from the last level to the first.
     void ReleaseLevels();
@@ -232,4 +247,5 @@ private:
     int32_t m_drawnLevel = -1;
     uint8_t m_hidden = 0;
     uint8_t m_modelsInitialised = 0;
+    int32_t m_partMeshChanges = 0;
 };

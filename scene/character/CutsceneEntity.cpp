@@ -516,6 +516,28 @@ void CutsceneEntity::Restart() {
     s.openType = -1;
 }
 
+std::string CutsceneEntity::ManagerTopTemplate(int32_t team) {
+    const StaticTeamData& t = gMatchData.Team(team);
+    const int32_t outfit = t.managerLooks45[0];
+    const char* kind = outfit == 0 ? "SUIT_JACKET" : outfit == 1 || outfit == 2 ? "SMART_SHIRT_TIE"
+                                                 : outfit >= 5                  ? "PUFFER_JACKET"
+                                                                                : nullptr;
+    if (kind == nullptr) return {};
+    char path[96];
+    std::snprintf(path, sizeof path, "resources/entity/manager/%s_%2.2d.lyr2", kind, int(t.managerLooks45[1] % 4 + 1));
+    return path;
+}
+
+void CutsceneEntity::ManagerTopColour(int32_t team, uint8_t out[3]) {
+    const SingleKitData& kit = gMatchData.Team(team).kits[0];
+    static constexpr uint8_t kWhite[3] = {255, 255, 255};
+    const uint8_t first[3] = {kit.colours[0].r, kit.colours[0].g, kit.colours[0].b};
+    const uint8_t second[3] = {kit.colours[1].r, kit.colours[1].g, kit.colours[1].b};
+    const int32_t d1 = CrowdDistance(first, kWhite), d2 = CrowdDistance(second, kWhite);
+    const uint8_t* chosen = d1 <= 49999 && d2 > d1 ? second : first;
+    for (int c = 0; c < 3; ++c) out[c] = chosen[c];
+}
+
 int32_t CutsceneEntity::NearestCrowdColour(uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t colour[3] = {r, g, b};
     int32_t best = 0, bestDistance = CrowdDistance(colour, kCrowdColours[0]);
@@ -554,14 +576,15 @@ void CutsceneEntity::DressManagers() {
             Alias(tracksuitBottom, bottom);
             continue;
         }
-        // The top: a polo picture, or (the layer templates not composed
-        // here yet) the tracksuit top's picture in its place.
+        // The top: a polo picture, or the match's build composed his layer
+        // template in the team's colour; without either the tracksuit top's
+        // picture stands in.
         std::snprintf(path, sizeof path, "resources/entity/manager/POLO_SHIRT_%2.2d.pim", v);
         if (outfit == 3 && !TexturePresent(top) && OnDisc(path)) {
             auto* bitmap = new BitMap;
             bitmap->InitPim(path);
             TexManager::AddTex(bitmap, top, Texture::kPath3, Texture::kPath3, nullptr, false);
-        } else {
+        } else if (!TexturePresent(top)) {
             Alias(tracksuitTop, top);
         }
         Alias("SUIT_TROUSERS.pim", bottom);

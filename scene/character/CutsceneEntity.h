@@ -208,6 +208,18 @@ public:
     static bool IsSynchronousLoading();
     // The nearest of the 50 crowd colours (the weighted distance).
     static int32_t NearestCrowdColour(uint8_t r, uint8_t g, uint8_t b);
+    // The colour a team's manager's top is composed in: his team's first
+    // kit colour, or the second when the first lies within 49,999 of white
+    // and the second farther.
+    static void ManagerTopColour(int32_t team, uint8_t out[3]);
+    // The layer template a team's manager's top is composed on by his
+    // outfit and clothes number ("resources/entity/manager/SUIT_JACKET_%02d.lyr2"
+    // for outfit 0, "SMART_SHIRT_TIE_%02d" for 1 and 2, "PUFFER_JACKET_%02d"
+    // for 5 and above); "" for the polo shirt (3) and the tracksuit (4).
+    static std::string ManagerTopTemplate(int32_t team);
+    // The trophy presenter's jacket: "SUIT_JACKET_03.lyr2" in black, as
+    // "_manager_top2.pim".
+    static constexpr const char* kPresenterJacket = "resources/entity/manager/SUIT_JACKET_03.lyr2";
 
 protected:
     Vector3 GetScenePositionCm() const override { return m_position; }

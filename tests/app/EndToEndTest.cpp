@@ -825,7 +825,11 @@ TEST(EndToEnd, BadSettingsAndPadScriptsAreRefused) {
                                          "--frames 520 --shots " + card.Dir() + "/shots:40 -- 0 0 0 30 0") +
                              " 2>&1");
     EXPECT_EQ(shots.status, 0) << shots.output;
-    EXPECT_TRUE(InOrder(shots.output, {"Phase 3 (match)", "AI: state GSKICKOFF -> GSNORMALPLAY", "Stopped after 520 frames"}))
+    // Its drawn frames show the players' heads in their head shapes and
+    // hair, and the managers' tops were composed at the build.
+    EXPECT_TRUE(InOrder(shots.output, {"Phase 3 (match)", "Match: 3 managers' tops composed",
+                                       "Scene: a head first drawn in its head shape and hair at drawn frame ",
+                                       "AI: state GSKICKOFF -> GSNORMALPLAY", "Stopped after 520 frames"}))
         << shots.output;
 
     for (const std::string& pads : {card.Dir(), std::string("/dev/zero")}) {

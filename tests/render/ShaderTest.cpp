@@ -410,10 +410,10 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     // rain's background, the crowd's people, the stadium's shadow and the two
     // shadow-map shaders only in the match.
     EXPECT_EQ(inGame, 24);
-    // The crowd's, the players' two, the stadium's three meshes', the
-    // vertex-animated props', the lens flares' and the pitch's stripes,
-    // wear and markings.
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 11);
+    // The crowd's, the players' three (their alpha hair's too), the
+    // stadium's three meshes', the vertex-animated props', the lens flares'
+    // and the pitch's stripes, wear and markings.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 12);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     // The grass layers' blades stream through the first ring: the match's
     // permanent room is full.

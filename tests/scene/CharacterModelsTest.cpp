@@ -6,6 +6,7 @@
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
+#include "anim/motion/MotionDatabase.h"
 #include "core/FileSystem.h"
 #include "render/Shader.h"
 #include "render/SkinnedBatches.h"
@@ -13,6 +14,7 @@
 #include "scene/CharacterWardrobe.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/GenericHeadTables.h"
 #include "tests/common/SampleDisc.h"
 
 namespace character_models_test {
@@ -138,6 +140,130 @@ TEST_F(CharacterModelsTest, TheBodyHeadAndShadowFollowTheSkeletonInMetres) {
     entity.Dress(nullptr);
     HardSkinnedManager::RemoveMesh("PLAYER_BODY");
     EXPECT_EQ(HardSkinnedManager::ReferenceMesh("PLAYER_BODY"), nullptr);
+}
+
+// A player's generic head and his hands are drawn on their skeleton parts:
+// the head shape and hair of his head info (soft at level 0, hard at level
+// 1), the fingers on each hand; a level without its part models, or whose
+// head part was not posed this frame, shows the box head on the body.
+TEST_F(CharacterModelsTest, HeadsAndHandsAreDrawnOnTheirParts) {
+    AiAnimEntity entity(&hierarchy);
+    ASSERT_EQ(entity.GetLodCount(), 4);
+    GenericHeadInfo info;
+    info.race = kRaceB;
+    info.headShape = 3;
+    info.hairStyle = 4;  // FLATTOP
+    const int32_t before = entity.GetPartMeshChanges();
+    entity.InitHeadModel(&info);
+    entity.InitHandModels();
+    EXPECT_GT(entity.GetPartMeshChanges(), before);
+    struct Case {
+        int32_t level, part;
+        std::vector<std::string> meshes;
+    };
+    const std::string g = AiAnimEntity::kGenericHeadDirectory;
+    const Case cases[] = {
+        {0, AnimEntity::kHeadPart, {g + "SoftSkin_Heads/G2_03_HIGH4n.ssm", g + "SoftSkin_Hair/G2_03_FLATTOP_HIGH4n.ssm"}},
+        {1, AnimEntity::kHeadPart, {g + "HardSkin_Heads/G2_03_MID.hsm2", g + "HardSkin_Hair/G2_03_FLATTOP_MID.hsm2"}},
+        {0, 0, {AiAnimEntity::kHighHandMesh}}, {0, 3, {AiAnimEntity::kHighHandMesh}},
+        {1, 1, {AiAnimEntity::kMidHandMesh}},  {1, 4, {AiAnimEntity::kMidHandMesh}},
+    };
+    std::vector<PartMeshes> parts;
+    for (const Case& c : cases) {
+        SkeletonPart* part = entity.FindSkeletonPart(c.level, c.part);
+        ASSERT_NE(part, nullptr) << c.level << " " << c.part;
+        EXPECT_EQ(part->meshes, c.meshes) << c.level << " " << c.part;
+        for (const std::string& mesh : c.meshes)
+            if (SkinnedMeshBaseName(mesh.c_str()) != "HAND_HIGH" || c.part == 0)
+                if (SkinnedMeshBaseName(mesh.c_str()) != "HAND_MID" || c.part == 1) Read(mesh.c_str(), mesh.back() == 'm');
+        parts.push_back(PartMeshes{part, c.level, c.part == AnimEntity::kHeadPart, c.part != AnimEntity::kHeadPart,
+                                   c.meshes});
+    }
+    // Everybody's head shapes and hair styles are on the disc.
+    EXPECT_TRUE(FileSystem::FileExists((g + "SoftSkin_Hair/G1_29_HEADBAND_HIGH4n.ssm").c_str()));
+    EXPECT_TRUE(FileSystem::FileExists((g + "HardSkin_Hair/G3_17_TOPKNOT_MID.hsm2").c_str()));
+    for (MaterialType type : {kEye, kTeeth})
+        look.materials.push_back(CharacterMaterial{type, &shader, nullptr});
+    Shader glove;
+    look.materials.push_back(CharacterMaterial{kGlove, &glove, nullptr});
+    auto* models = new CharacterModels(*skeleton, look, 0, nullptr, parts, entity.GetPartMeshChanges());
+    EXPECT_EQ(models->PartsKey(), entity.GetPartMeshChanges());
+    ASSERT_EQ(models->Parts().size(), 6u);
+    // The head wears its face, eyes, teeth and hair; a keeper's fingers his
+    // gloves.
+    PartModel& head = *models->Parts()[0];
+    EXPECT_EQ(Types(head.Soft()), (std::vector<int32_t>{kFace, kEye, kTeeth}));
+    PartModel& hand = *models->Parts()[2];
+    ASSERT_EQ(Types(hand.Soft()), (std::vector<int32_t>{kSkin}));
+    EXPECT_EQ(hand.Soft().materials[0]->shader, &glove);
+
+    struct Filing {
+        int32_t level;
+        bool posed;
+        uint16_t soft, hard;  // models filed (the hard count includes the body)
+    };
+    for (const Filing& f : {Filing{0, true, 3, 1}, Filing{-1, true, 3, 1}, Filing{1, true, 0, 4},
+                            Filing{0, false, 1, 1}, Filing{2, true, 1, 1}}) {
+        for (const PartMeshes& p : parts) p.part->posed = f.posed ? 1 : 0;
+        HardSkinnedBatch hard;
+        SoftSkinnedBatch soft;
+        hard.Clear();
+        soft.Clear();
+        models->AddToBatches(hard, soft, true, f.level);
+        EXPECT_EQ(soft.modelCount, f.soft) << f.level << " " << f.posed;
+        EXPECT_EQ(hard.modelCount, f.hard) << f.level << " " << f.posed;
+    }
+    entity.Dress(models);
+    // Taking a part away lets the models go first.
+    entity.RemoveSkeletonPart(0, AnimEntity::kHeadPart);
+    EXPECT_EQ(entity.GetModels(), nullptr);
+    for (const Case& c : cases)
+        for (const std::string& mesh : c.meshes) {
+            if (mesh.back() == 'm') SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(mesh.c_str()).c_str());
+            else HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(mesh.c_str()).c_str());
+        }
+}
+
+// The referee's whistle goes into the hand of his signal (the right one
+// when it plays mirrored) at levels 0 and 1 and comes away again; each
+// change moves the count that dresses him again. His head is a generic one.
+TEST_F(CharacterModelsTest, TheWhistleGoesIntoTheSignallingHand) {
+    SkeletonHierarchy* const saved = gMotionSkeleton;
+    gMotionSkeleton = &hierarchy;
+    {
+        OfficialEntity referee(0);
+        ASSERT_NE(referee.GetSkeleton(), nullptr);
+        using W = OfficialEntity;
+        auto holds = [&](int32_t level, int32_t part, const char* mesh) {
+            const SkeletonPart* p = referee.FindSkeletonPart(level, part);
+            return p != nullptr && std::find(p->meshes.begin(), p->meshes.end(), mesh) != p->meshes.end();
+        };
+        int32_t changes = referee.GetPartMeshChanges();
+        referee.AttachWatch(false);
+        EXPECT_GT(referee.GetPartMeshChanges(), changes);
+        EXPECT_TRUE(holds(0, 0, W::kWhistleMeshes[0][0]));
+        EXPECT_TRUE(holds(1, 1, W::kWhistleMeshes[0][1]));
+        EXPECT_TRUE(holds(0, 0, AiAnimEntity::kHighHandMesh));
+        referee.AttachWatch(true);
+        EXPECT_FALSE(holds(0, 0, W::kWhistleMeshes[0][0]));
+        EXPECT_FALSE(holds(1, 1, W::kWhistleMeshes[0][1]));
+        EXPECT_TRUE(holds(0, 3, W::kWhistleMeshes[1][0]));
+        EXPECT_TRUE(holds(1, 4, W::kWhistleMeshes[1][1]));
+        changes = referee.GetPartMeshChanges();
+        referee.DetachWatch();
+        EXPECT_GT(referee.GetPartMeshChanges(), changes);
+        EXPECT_FALSE(holds(0, 3, W::kWhistleMeshes[1][0]));
+        EXPECT_FALSE(holds(1, 4, W::kWhistleMeshes[1][1]));
+        EXPECT_TRUE(holds(0, 3, AiAnimEntity::kHighHandMesh));
+        EXPECT_EQ(referee.GetWatchAttachCount(), 2);
+        // He has a generic head of his own index, in the shared face.
+        GenericHeadInfo info;
+        ASSERT_TRUE(referee.GetHeadInfo(&info));
+        EXPECT_EQ(info.race, kRaceW);
+        EXPECT_EQ(info.headShape, 3);
+        EXPECT_EQ(info.hairStyle, 2);
+    }
+    gMotionSkeleton = saved;
 }
 
 }  // namespace character_models_test

@@ -11,6 +11,7 @@
 #include "scene/PlayerEntity.h"
 #include "tools/mkbmp/MkBmp.h"
 #include "tools/mkheads/HeadArt.h"
+#include "tools/mkheads/HeadMeshes.h"
 
 namespace generic_head_art_test {
 
@@ -206,6 +207,32 @@ TEST(GenericHeadArtTest, HeadsFromLikenessBytes) {
         EXPECT_EQ(info.face, c.face) << at;
         EXPECT_EQ(info.facialHair, c.facial) << at;
     }
+}
+
+// Every hair style of the tables has a shape of its own (a name the mesh
+// writer did not know would fall back to the short cap of MIDCURLY), the
+// long alpha styles draw their long parts in the alpha-hair material, and
+// the head shapes grow with their numbers.
+TEST(GenericHeadArtTest, EveryHairStyleHasItsOwnMesh) {
+    using T = GenericHeadTables;
+    const heads::HeadShape shape = heads::ShapeOf("G1", 7);
+    const std::string fallback = heads::HairMeshText(shape, "NO_SUCH_STYLE", false, true);
+    for (int set = 0; set < T::kHairSets; ++set)
+        for (int style = 0; style < T::kHairStylesBySet[set]; ++style) {
+            const GenericHairStyle& s = T::kHairStyles[set][style];
+            const std::string text = heads::HairMeshText(shape, s.name, s.alpha != 0, true);
+            if (std::string(s.name) != "MIDCURLY") {
+                EXPECT_NE(text.substr(text.find('\n')), fallback.substr(fallback.find('\n'))) << s.name;
+            }
+            if (s.alpha != 0) {
+                EXPECT_NE(text.find("box HAIR"), std::string::npos) << s.name;
+            }
+        }
+    // Soft boxes weigh between two joints, hard ones sit on one.
+    EXPECT_EQ(heads::HeadMeshText(shape, true).find("box FACE neck head"), heads::HeadMeshText(shape, true).find("box FACE"));
+    EXPECT_NE(heads::HeadMeshText(shape, false).find("box FACE head "), std::string::npos);
+    EXPECT_LT(heads::ShapeOf("G1", 0).halfWidth, heads::ShapeOf("G1", 4).halfWidth);
+    EXPECT_LT(heads::ShapeOf("G1", 0).halfDepth, heads::ShapeOf("G1", 5).halfDepth);
 }
 
 }  // namespace generic_head_art_test

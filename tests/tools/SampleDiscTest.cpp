@@ -52,7 +52,9 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // the stadiums' mesh sources (mkprim's .prim and .pim are) and the
         // characters' mesh and texture sources (mkhsm's and mkssm's meshes
         // and mkprim's .pim are), the walk-on figures' and the managers'
-        // heads' mesh sources (mkprim's and mkssm's meshes are), the
+        // heads' and the trophy presenters' mesh sources (mkprim's, mkssm's
+        // and mkhsm's meshes are), the meshes on the officials' hand
+        // skeletons (mkssm's and mkhsm's are), the
         // cut-scene clips' descriptions (mkcutscene's part files are), the
         // cut-scene props', podiums' and trophies' mesh sources (mkprim's
         // meshes are) and the keyboard maps (mkkbd's .kbdt are).
@@ -66,7 +68,10 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
             (rel.rfind("resources/global/walkons/", 0) == 0 && rel.find(".mesh.txt") != std::string::npos) ||
             ((rel.rfind("resources/cutscenes/props/", 0) == 0 || rel.rfind("Trophies/Models/", 0) == 0) &&
              rel.find(".mesh.txt") != std::string::npos) ||
-            (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos))
+            (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos) ||
+            (rel.rfind("resources/head/unique/", 0) == 0 && rel.find(".hsm.txt") != std::string::npos) ||
+            (rel.rfind("resources/entity/official/", 0) == 0 &&
+             (rel.find(".ssm.txt") != std::string::npos || rel.find(".hsm.txt") != std::string::npos)))
             continue;
         if (rel.rfind("root/", 0) == 0) {
             EXPECT_EQ(ReadHostFile(build / "disc" / rel.substr(5)), ReadHostFile(e.path())) << rel;
@@ -94,19 +99,22 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         Free(loaded);
         ++checked;
     }
-    // Built files: every file of the pack's list is in the pack with its
-    // bytes (the list, not the staging folder, which may hold stale files).
-    std::ifstream list(build / "disc-stage.list");
-    ASSERT_TRUE(list.good());
-    for (std::string rel; std::getline(list, rel);) {
-        if (rel.empty()) continue;
-        std::vector<uint8_t> expected = ReadHostFile(stage / rel);
-        int size = 0;
-        void* loaded = LoadFile_func(nullptr, rel.c_str(), &size);
-        ASSERT_EQ(size_t(size), expected.size()) << rel;
-        EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << rel;
-        Free(loaded);
-        ++checked;
+    // Built files: every file of the pack's lists (the build's, and the
+    // generic heads' meshes mkheads lists) is in the pack with its bytes
+    // (the lists, not the staging folder, which may hold stale files).
+    for (const fs::path& listPath : {build / "disc-stage.list", build / "content" / "genericheadmeshes" / "meshes.list"}) {
+        std::ifstream list(listPath);
+        ASSERT_TRUE(list.good()) << listPath;
+        for (std::string rel; std::getline(list, rel);) {
+            if (rel.empty()) continue;
+            std::vector<uint8_t> expected = ReadHostFile(stage / rel);
+            int size = 0;
+            void* loaded = LoadFile_func(nullptr, rel.c_str(), &size);
+            ASSERT_EQ(size_t(size), expected.size()) << rel;
+            EXPECT_EQ(0, std::memcmp(loaded, expected.data(), expected.size())) << rel;
+            Free(loaded);
+            ++checked;
+        }
     }
     EXPECT_GT(checked, 0u);
     EXPECT_TRUE(FileSystem::FileExists("chunks/sample.cft"));

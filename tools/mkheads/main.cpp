@@ -2,6 +2,7 @@
 // managers' head pictures as PNGs, with the lists that mkbmp and mkact
 // convert them by and the manifest mkchunk packs the generic heads from.
 //   mkheads WORKDIR MANAGERDIR
+//   mkheads --meshes WORKDIR STAGEDIR HIGH_HEAD.skel.txt MID_HEAD.skel.txt
 // WORKDIR gets png/ (the drawings), files/ (where the conversions go),
 // bmp.list, act.list, managers_skin.list (16 indices), managers_hair.list
 // (4) and genericheadtextures.chunk; the managers' pictures are converted
@@ -18,15 +19,20 @@
 #include "scene/GenericHeadTables.h"
 #include "tools/ToolArgs.h"
 #include "tools/mkheads/HeadArt.h"
+#include "tools/mkheads/HeadMeshes.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: mkheads WORKDIR MANAGERDIR\n"
+    "       mkheads --meshes WORKDIR STAGEDIR HIGH_HEAD.skel.txt MID_HEAD.skel.txt\n"
     "       mkheads --help\n"
     "  draws every generic-head picture and palette a head of the tables can\n"
     "  name (the middle and dark tones: the light tone's are never read) and the\n"
-    "  managers' pictures, and writes the lists that mkbmp, mkact and mkchunk take\n";
+    "  managers' pictures, and writes the lists that mkbmp, mkact and mkchunk take;\n"
+    "  --meshes writes the description of every head-shape and hair mesh the\n"
+    "  tables can name, the lists mkssm and mkhsm build them by into\n"
+    "  STAGEDIR/resources/head/generic/ and the list of their disc paths\n";
 
 // The managers whose heads the sample disc carries (their models are
 // MANAGER_01 to 08).
@@ -77,8 +83,72 @@ struct PaletteSource {
 
 }  // namespace
 
+// Every head and hair mesh name of the tables, once: soft.list and
+// hard.list for mkssm and mkhsm ("DESCRIPTION SKELETON OUT"), meshes.list the
+// disc paths.
+static int WriteMeshes(const fs::path& work, const fs::path& stage, const std::string& highSkeleton,
+                const std::string& midSkeleton) {
+    using T = GenericHeadTables;
+    constexpr const char* kRoot = "resources/head/generic/";
+    fs::create_directories(work / "meshes");
+    std::ofstream soft(work / "soft.list"), hard(work / "hard.list"), disc(work / "meshes.list");
+    std::set<std::string> written;
+    int heads = 0, hair = 0;
+    auto write = [&](const std::string& name, const std::string& text, bool isSoft) {
+        if (!written.insert(name).second) return true;
+        const fs::path description = work / "meshes" / (fs::path(name).filename().string() + ".txt");
+        std::ofstream out(description);
+        out << text;
+        if (!out) return false;
+        const fs::path target = stage / kRoot / name;
+        fs::create_directories(target.parent_path());
+        (isSoft ? soft : hard) << description.string() << " " << (isSoft ? highSkeleton : midSkeleton) << " "
+                               << target.string() << "\n";
+        disc << kRoot << name << "\n";
+        return true;
+    };
+    constexpr size_t kBytes = 128;
+    for (int race = 0; race < T::kRaces; ++race) {
+        const GenericHeadRace* r = T::GetRace(race);
+        for (int shape = 0; shape < T::GetNumHeadShapes(race); ++shape) {
+            GenericHeadInfo info;
+            info.race = race;
+            info.headShape = uint8_t(shape);
+            const heads::HeadShape proportions = heads::ShapeOf(r->shapeGroup, shape);
+            for (bool isSoft : {true, false}) {
+                char name[kBytes];
+                if (!T::GetGenericHeadModelFilenames(info, T::kHeadModel, isSoft ? T::kSoftHead : T::kHardHead, name,
+                                                     kBytes, false))
+                    continue;
+                const size_t before = written.size();
+                if (!write(name, heads::HeadMeshText(proportions, isSoft), isSoft)) return 1;
+                heads += written.size() > before ? 1 : 0;
+                for (int style = 0; style < T::GetNumHairStyles(race); ++style) {
+                    info.hairStyle = uint8_t(style);
+                    const GenericHairStyle* s = T::GetHairStyle(info);
+                    if (s == nullptr || !T::GetGenericHeadModelFilenames(info, T::kHairModel,
+                                                                         isSoft ? T::kSoftHair : T::kHardHair, name,
+                                                                         kBytes, false))
+                        continue;
+                    const size_t had = written.size();
+                    if (!write(name, heads::HairMeshText(proportions, s->name, s->alpha != 0, isSoft), isSoft)) return 1;
+                    hair += written.size() > had ? 1 : 0;
+                }
+            }
+        }
+    }
+    if (!soft || !hard || !disc) {
+        std::fprintf(stderr, "mkheads: cannot write the mesh lists in %s\n", work.string().c_str());
+        return 1;
+    }
+    std::printf("mkheads: %d head and %d hair mesh descriptions\n", heads, hair);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
+    if (argc == 6 && std::string(argv[1]) == "--meshes")
+        return WriteMeshes(argv[2], fs::absolute(argv[3]), argv[4], argv[5]);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
     Writer w;
     w.work = argv[1];

@@ -4,7 +4,8 @@
 //   mkpack [--iop] [--prefix1 TEXT] [--prefix2 TEXT] [--short-entries] [--list FILE] -o OUT DIR
 //
 // With --list, only the files the list names (one path relative to DIR a
-// line) are packed, so a staging folder may hold stale files.
+// line) are packed, so a staging folder may hold stale files; several lists
+// add up (a tool that writes files by the hundred lists them itself).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,8 @@ const char kUsage[] =
     "  --prefix1 TEXT    the index's first root prefix\n"
     "  --prefix2 TEXT    the index's second root prefix\n"
     "  --short-entries   short index entries\n"
-    "  --list FILE       pack only the files FILE names (one path relative to DIR a line)\n"
+    "  --list FILE       pack only the files FILE names (one path relative to DIR a line);\n"
+    "                    repeated, the lists add up\n"
     "  -o OUT            the pack to write\n";
 
 int Usage() { return tools::BadUsage(kUsage, 2); }
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     PackWriterOptions options;
     bool iop = false;
-    std::string out, directory, list;
+    std::string out, directory;
+    std::vector<std::string> lists;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--iop") {
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
             options.longEntries = false;
         } else if ((a == "--prefix1" || a == "--prefix2" || a == "-o" || a == "--list") && i + 1 < argc) {
             std::string value = argv[++i];
-            if (a == "--list") list = value;
+            if (a == "--list") lists.push_back(value);
             else if (a == "--prefix1") options.rootPrefix1 = value;
             else if (a == "--prefix2") options.rootPrefix2 = value;
             else out = value;
@@ -69,14 +72,19 @@ int main(int argc, char** argv) {
 
     std::vector<fs::path> paths;
     std::error_code error;
-    if (!list.empty()) {
-        std::ifstream names(list);
-        if (!names) {
-            std::fprintf(stderr, "mkpack: cannot read %s\n", list.c_str());
-            return 1;
+    if (!lists.empty()) {
+        for (const std::string& list : lists) {
+            std::ifstream names(list);
+            if (!names) {
+                std::fprintf(stderr, "mkpack: cannot read %s\n", list.c_str());
+                return 1;
+            }
+            for (std::string line; std::getline(names, line);)
+                if (!line.empty()) paths.push_back(fs::path(directory) / line);
         }
-        for (std::string line; std::getline(names, line);)
-            if (!line.empty()) paths.push_back(fs::path(directory) / line);
+        // A file two lists name is packed once.
+        std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     } else {
         for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
             if (it->is_regular_file()) paths.push_back(it->path());
