@@ -25,6 +25,7 @@
 #include "render/Trophy.h"
 #include "scene/PlayerEntity.h"
 #include "scene/character/CutsceneEntity.h"
+#include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/CutsceneObjectEntity.h"
@@ -198,7 +199,8 @@ public:
         CameraManager* cameras = CameraManager::ms_pInstance;
         return cameras ? cameras->CreateCamera(element, tag) : nullptr;
     }
-    void MakeCameraCurrent(GameCamera* camera, bool) override {
+    void MakeCameraCurrent(GameCamera* camera, bool mirrored) override {
+        if (camera != nullptr) camera->SetMirrored(mirrored);
         if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->ShowCutsceneCamera(camera);
     }
     void RemoveCamerasNamed(const char* tag) override {
@@ -212,6 +214,7 @@ public:
     }
 
     void SetBallHidden(bool hidden) override {
+        if (BallEntity* ball = BallEntity::m_instance) ball->SetHidden(hidden);
         if (BallShadowEntity* shadow = BallShadowEntity::m_pobInstance) shadow->SetHidden(hidden);
     }
     void SetCornerFlagsHidden(bool hidden) override { CornerEntity::m_bHidden = hidden; }
