@@ -201,6 +201,7 @@ public:
     }
     void MakeCameraCurrent(GameCamera* camera, bool mirrored) override {
         if (camera != nullptr) camera->SetMirrored(mirrored);
+        if (mirrored) LogPrintf(kLogInfo, "Cutscenes: the part's camera mirrored\n");
         if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->ShowCutsceneCamera(camera);
     }
     void RemoveCamerasNamed(const char* tag) override {
@@ -214,7 +215,10 @@ public:
     }
 
     void SetBallHidden(bool hidden) override {
-        if (BallEntity* ball = BallEntity::m_instance) ball->SetHidden(hidden);
+        if (BallEntity* ball = BallEntity::m_instance) {
+            if (ball->IsHidden() != hidden) LogPrintf(kLogInfo, "Cutscenes: ball %s\n", hidden ? "hidden" : "shown");
+            ball->SetHidden(hidden);
+        }
         if (BallShadowEntity* shadow = BallShadowEntity::m_pobInstance) shadow->SetHidden(hidden);
     }
     void SetCornerFlagsHidden(bool hidden) override { CornerEntity::m_bHidden = hidden; }
