@@ -60,6 +60,8 @@
 #include "render/RigidMesh.h"
 #include "render/Rsm.h"
 #include "render/Shader.h"
+#include "render/Trophy.h"
+#include "data/Trophies.h"
 #include "render/ShaderPass.h"
 #include "scene/SceneGraph.h"
 #include "render/LayeredGrass.h"
@@ -1398,6 +1400,33 @@ TEST(InGameOverlayModes, DrawsNothingWhileAMenuIsOpen) {
     gInGameMenuOpen = 0;
     overlay.Update();
     EXPECT_EQ(overlay.GetDrawCount(), 1);
+}
+
+// A match that ends a competition loads its trophy for the ceremony: the
+// sample's cup is lit metal through a two-pass renderer, which takes the
+// match difficulty's reflective shader.
+class InGameWithTrophy : public InGame {
+protected:
+    void BeforeMatch() override { std::snprintf(TrophyStore::ms_matchTrophy.model, sizeof TrophyStore::ms_matchTrophy.model, "trophy_cup"); }
+    void TearDown() override {
+        InGame::TearDown();
+        TrophyStore::ms_matchTrophy.model[0] = 0;
+    }
+};
+
+TEST_F(InGameWithTrophy, TheTrophyTakesItsDifficultysMetal) {
+    auto* mesh = dynamic_cast<RigidMesh*>(GetRigidMesh("trophy_cup"));
+    ASSERT_NE(mesh, nullptr);
+    const char* shader = Trophy::ShaderName(gMatchData.difficulty);
+    ASSERT_NE(shader, nullptr);
+    int reflective = 0;
+    for (Renderer* r : mesh->Renderers())
+        if (const auto* twoPass = dynamic_cast<const LitTex2PassRsm*>(r)) {
+            ASSERT_NE(twoPass->GetShader(), nullptr);
+            EXPECT_NE(twoPass->GetShader()->name.find(shader), std::string::npos) << twoPass->GetShader()->name;
+            ++reflective;
+        }
+    EXPECT_GT(reflective, 0);
 }
 
 }  // namespace
