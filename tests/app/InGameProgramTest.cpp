@@ -76,6 +76,7 @@
 #include "scene/AiAnimEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
+#include "scene/stadium/CloudShadowEntity.h"
 #include "scene/stadium/PitchEntities.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/CharacterWardrobe.h"
@@ -507,13 +508,20 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's nine: pitch, its shadow,
-    // goals, stands, screen, the stands' roofs, the west end's open and
-    // closed roof and the tunnel; its four crowd sections; the props' advert
-    // boards, banner and flag): every entity made by its type and found by
-    // its label. The corner flags are the match's own.
+    // The ground draws through the ground renderer.
+    EXPECT_NE(dynamic_cast<GroundRsm*>(static_cast<RigidMesh*>(GetRigidMesh("STADIUM_PITCH"))->Renderers().at(0)),
+              nullptr);
+    // The stadium's entity lists (the scenery's ten: pitch, its shadow, the
+    // clouds' shadows, goals, stands, screen, the stands' roofs, the west
+    // end's open and closed roof and the tunnel; its four crowd sections;
+    // the props' advert boards, banner and flag): every entity made by its
+    // type and found by its label. The corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 16u);
+    EXPECT_EQ(made.size(), 17u);
+    auto* clouds = dynamic_cast<CloudShadowEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("Clouds", References::REF_ENTITY)));
+    ASSERT_NE(clouds, nullptr);
+    EXPECT_EQ(clouds->InstanceCount(), 1u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap each frame, as the frame loop's swap
