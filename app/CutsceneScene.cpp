@@ -25,6 +25,7 @@
 #include "render/Trophy.h"
 #include "scene/PlayerEntity.h"
 #include "scene/character/CutsceneEntity.h"
+#include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/CutsceneObjectEntity.h"
@@ -214,7 +215,9 @@ public:
         CameraManager* cameras = CameraManager::ms_pInstance;
         return cameras ? cameras->CreateCamera(element, tag) : nullptr;
     }
-    void MakeCameraCurrent(GameCamera* camera, bool) override {
+    void MakeCameraCurrent(GameCamera* camera, bool mirrored) override {
+        if (camera != nullptr) camera->SetMirrored(mirrored);
+        if (mirrored) LogPrintf(kLogInfo, "Cutscenes: the part's camera mirrored\n");
         if (CameraManager* cameras = CameraManager::ms_pInstance) cameras->ShowCutsceneCamera(camera);
     }
     void RemoveCamerasNamed(const char* tag) override {
@@ -228,6 +231,10 @@ public:
     }
 
     void SetBallHidden(bool hidden) override {
+        if (BallEntity* ball = BallEntity::m_instance) {
+            if (ball->IsHidden() != hidden) LogPrintf(kLogInfo, "Cutscenes: ball %s\n", hidden ? "hidden" : "shown");
+            ball->SetHidden(hidden);
+        }
         if (BallShadowEntity* shadow = BallShadowEntity::m_pobInstance) shadow->SetHidden(hidden);
     }
     void SetCornerFlagsHidden(bool hidden) override { CornerEntity::m_bHidden = hidden; }

@@ -66,6 +66,7 @@
 #include "scene/stadium/CornerEntity.h"
 #include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/stadium/AdvertsEntity.h"
+#include "scene/stadium/CloudShadowEntity.h"
 #include "scene/stadium/ShadowMap.h"
 #include "scene/stadium/StadiumEntity.h"
 #include "scene/stadium/StadiumSection.h"
@@ -84,6 +85,7 @@
 #include "scene/GoalNetEntity.h"
 #include "scene/GoalNetModel.h"
 #include "scene/MeshRenderers.h"
+#include "scene/StadiumLayout.h"
 #include "scene/crowd/CrowdManager.h"
 #include "scene/VertAnimEntity.h"
 #include "screens/InGameMenuManager.h"
@@ -153,12 +155,18 @@ DynamicPitchSkidManager* MakeSkidManager(int32_t weather) {
         texture = TexManager::GetNamedTexture(images.skid.c_str());
     if (!images.dust.empty()) LoadDiscPicture((directory + images.dust).c_str(), images.dust.c_str());
     ParticleSysTemplate* mud = FindParticleSysTemplate(SkidMudEntity::kTemplate);
-    // The spray takes the dust picture of the stadium and weather.
+    // The spray takes the dust picture of the stadium and weather; so does
+    // the mud when its recipe names no picture of its own (the mud's bursts
+    // would otherwise lose the dust picture as soon as a spray recipe
+    // exists).
     ParticleSysTemplate* spray = FindParticleSysTemplate(kSprayTemplate);
-    if (spray == nullptr) spray = mud;
-    if (spray != nullptr && !images.dust.empty()) spray->texture = TexManager::GetNamedTexture(images.dust.c_str());
-    LogPrintf(kLogInfo, "Match: skid marks %s, dust %s, mud %s\n", images.skid.empty() ? "-" : images.skid.c_str(),
-              images.dust.empty() ? "-" : images.dust.c_str(), mud != nullptr ? "yes" : "no");
+    if (Texture* dust = images.dust.empty() ? nullptr : TexManager::GetNamedTexture(images.dust.c_str())) {
+        if (spray != nullptr) spray->texture = dust;
+        if (mud != nullptr && mud->texture == nullptr) mud->texture = dust;
+    }
+    LogPrintf(kLogInfo, "Match: skid marks %s, dust %s, mud %s, spray %s\n", images.skid.empty() ? "-" : images.skid.c_str(),
+              images.dust.empty() ? "-" : images.dust.c_str(), mud != nullptr ? "yes" : "no",
+              spray != nullptr ? "yes" : "no");
     return new DynamicPitchSkidManager(texture, mud);
 }
 
@@ -484,6 +492,10 @@ InGameProgram::InGameProgram() {
     std::snprintf(m_stadiumFolder, sizeof m_stadiumFolder, "%s%s", Stadiums::m_PickedStadium.resourceName,
                   kStadiumFolderSuffix);
     LogPrintf(kLogInfo, "Match: stadium %s, weather %d\n", m_stadiumFolder, weather);
+    // The players leave the pitch where the stadium's tunnel is.
+    SetStadiumLayoutCode(StadiumLayoutCodeForTunnel(Stadiums::m_PickedStadium.tunnelPosition));
+    LogPrintf(kLogInfo, "Match: stadium layout code %d (tunnel position %d)\n", GetStadiumLayoutCode(),
+              Stadiums::m_PickedStadium.tunnelPosition);
     // What the stadium's sections and ground draw by: the camera and the
     // weather.
     StadiumView view;
@@ -498,6 +510,7 @@ InGameProgram::InGameProgram() {
         return director != nullptr && director->GetCurrentIndex() == CAM_STATE_OPEN_PLAY;
     };
     StadiumSection::SetView(view);
+    GroundRsm::SetWeather(weather);
     AdvertsEntity::SetEdition(KzGameSettings::m_GameVersion, KzGameSettings::GetLanguage());
     StadiumSection::m_sceneSectionType = StadiumSection::kStadium;
     // The particle systems and the templates the effects build theirs from;
@@ -527,6 +540,8 @@ InGameProgram::InGameProgram() {
     // The boards' meshes name their pictures "_ADVERTn.pim": the names must
     // stand for pictures before the meshes' shaders look them up.
     if (StadiumHasAdverts(m_stadiumFolder)) AdvertsEntity::CreateBeforeResources();
+    // So does the cloud layer's mesh its picture.
+    if (!CloudShadowEntity::Init()) LogPrintf(kLogInfo, "Match: no picture %s on the disc\n", CloudShadowEntity::kTextureFile);
     LoadResourceFile("Resource.xml", m_stadiumFolder, "InGame", true, nullptr);
     LogPrintf(kLogSteps, "Match: stadium resources: %d\n", GameResources::Count());
     // The pitch's stripes, markings and wear for this match; the wear's fade
@@ -672,14 +687,15 @@ InGameProgram::InGameProgram() {
     LogPrintf(kLogInfo, "Match: corner flags: %d\n", cornerFlags);
     LogPrintf(kLogInfo,
               "Match: stadium entities: sections %d (plain %d, roof %d, open roof %d, overcast roof %d, screen %d; "
-              "tunnel %d), ground %d, shadow %d, goal nets %zu, corner flags %d, screen %d, adverts %d static %d animated\n",
+              "tunnel %d), ground %d, shadow %d, cloud shadows %d, goal nets %zu, corner flags %d, screen %d, adverts %d static %d animated\n",
               StadiumSection::Count(StadiumSection::kPlain) + StadiumSection::Count(StadiumSection::kRoof) +
                   StadiumSection::Count(StadiumSection::kOpenRoof) +
                   StadiumSection::Count(StadiumSection::kOvercastRoof) + StadiumSection::Count(StadiumSection::kScreen),
               StadiumSection::Count(StadiumSection::kPlain), StadiumSection::Count(StadiumSection::kRoof),
               StadiumSection::Count(StadiumSection::kOpenRoof), StadiumSection::Count(StadiumSection::kOvercastRoof),
               StadiumSection::Count(StadiumSection::kScreen), StadiumSection::CountClass(StadiumSection::kTunnel),
-              StadiumGroundEntity::Count(), StadiumShadowEntity::m_pInstance != nullptr ? 1 : 0, m_nets.size(), cornerFlags, m_pScreen != nullptr ? 1 : 0,
+              StadiumGroundEntity::Count(), StadiumShadowEntity::m_pInstance != nullptr ? 1 : 0,
+              CloudShadowEntity::Count(), m_nets.size(), cornerFlags, m_pScreen != nullptr ? 1 : 0,
               AdvertsEntity::m_pInstance != nullptr ? AdvertsEntity::m_pInstance->StaticCount() : 0,
               AdvertsEntity::m_pInstance != nullptr ? int(AdvertsEntity::m_pInstance->Animated().size()) : 0);
     // The crowd's flares at the stadium's flare locators in its excited

@@ -82,8 +82,12 @@ std::unique_ptr<GameCamera> GameCamera::Read(const CameraContext& context, const
 
 void GameCamera::Apply(const CameraOutput& out) {
     // A channel that wrote nothing keeps the last frame's value.
-    if (out.Has(CameraOutput::kPosition)) m_graphics->SetPosition(out.position);
-    if (out.Has(CameraOutput::kRotation)) m_graphics->SetRotation(out.rotation.x, out.rotation.y, out.rotation.z);
+    if (out.Has(CameraOutput::kPosition))
+        m_graphics->SetPosition(m_mirrored ? Vector3(-out.position.x, out.position.y, out.position.z, 1.0f) : out.position);
+    if (out.Has(CameraOutput::kRotation)) {
+        const float sign = m_mirrored ? -1.0f : 1.0f;
+        m_graphics->SetRotation(out.rotation.x, sign * out.rotation.y, sign * out.rotation.z);
+    }
     if (out.Has(CameraOutput::kFocal)) m_graphics->SetFocalLength(out.focalLength);
 }
 

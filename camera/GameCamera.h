@@ -122,6 +122,12 @@ public:
     // The names of the camera states whose rings list the camera.
     const std::vector<std::string>& GetInGameStates() const { return m_inGameStates; }
 
+    // A mirrored camera shows its shots turned about the pitch's centre line
+    // (x = 0): its position's x and its turn and roll negated, as a
+    // cut-scene part played for the team on the other side has it.
+    void SetMirrored(bool mirrored) { m_mirrored = mirrored; }
+    bool IsMirrored() const { return m_mirrored; }
+
 private:
     struct Plane {
         Vector3 normal;
@@ -152,6 +158,7 @@ private:
     int32_t m_replayId = 0;
     bool m_manualReplay = false;
     bool m_overhead = false;
+    bool m_mirrored = false;
     char m_name[kMaxName + 1] = "internal cam";
     std::vector<std::string> m_inGameStates;
 };

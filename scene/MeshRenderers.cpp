@@ -1,14 +1,19 @@
 #include "scene/MeshRenderers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/CrashScreen.h"
+#include "core/MathUtil.h"
 #include "core/MemPool.h"
 #include "gfx/Texture.h"
 #include "platform/ByteOrder.h"
 #include "render/MeshData.h"
 #include "render/RigidMesh.h"
 #include "render/Shader.h"
+#include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
 #include "scene/MeshRendererSetUp.h"
 #include "scene/stadium/PitchManager.h"
@@ -88,6 +93,64 @@ void PitchWearRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList* tex
                       [&](uint8_t* c) { c[3] = uint8_t((uint32_t(m_alphas[i++]) * uint32_t(intensity)) >> 7); });
     }
     Rsm::Draw(camera, list, textures, data);
+}
+
+GroundReflectionRsm::GroundReflectionRsm(const XmlNode* element, const char* directory, char* meshData,
+                                         const char* shaderName)
+    : Rsm(element, directory, meshData, false, nullptr), m_kindShader(shaderName ? shaderName : "") {
+    // Each batch's positions come before its colours, vertex for vertex.
+    std::vector<int16_t> heights;
+    for (uint32_t at = 0; at < PacketBytes();) {
+        uint8_t* block = m_packets + at;
+        const uint32_t code = platform::ReadU32LE(block);
+        const uint32_t count = mesh::CodeNum(code);
+        if (mesh::CodeCommand(code) == mesh::kPositions) {
+            heights.clear();
+            for (uint32_t i = 0; i < count; ++i) heights.push_back(platform::ReadS16LE(block + 4 + 6 * i + 2));
+        } else if (mesh::CodeCommand(code) == mesh::kColours) {
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t* c = block + 4 + 4 * i;
+                const uint8_t v = FadedColour(i < heights.size() ? heights[i] : 0, MathUtil::IntFastRand(1000));
+                c[0] = v;
+                c[1] = uint8_t((v & ~1u) | (c[1] & 1u));
+                c[2] = uint8_t((v & ~1u) | (c[2] & 1u));
+            }
+        }
+        at += mesh::CodeStride(code);
+    }
+}
+
+uint8_t GroundReflectionRsm::FadedColour(int16_t height, int32_t random) {
+    const float d = m_refFadeDist + float(random) / 1000.0f * m_refFadeDistRandOff;
+    const float h = d > 0.0f ? (std::fabs(float(height)) * 0.01f + 0.001f) / d : 1.0f;
+    const float near = 1.0f - m_refFadeMin, far = 1.0f - m_refFadeMax;
+    const float v = (near + (far - near) * std::min(h, 1.0f)) * 128.0f;
+    return uint8_t(std::clamp(v, 0.0f, 255.0f));
+}
+
+GroundRsm::GroundRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
+    : Rsm(element, directory, meshData, false, colours),
+      m_opaque(ShaderManager::ResolveShaderRef(kOpaqueShader)) {}
+
+const Shader* GroundRsm::DrawnShader() const {
+    return ms_weather == kRain || m_opaque == nullptr ? m_shader : m_opaque;
+}
+
+void GroundRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) {
+    if (ms_weather == kRain || m_opaque == nullptr) {
+        Rsm::Draw(camera, list, textures, data);
+        return;
+    }
+    // The ground's own picture under the opaque shader's state.
+    const ShaderPass* own = FirstPass();
+    if (own == nullptr) return;
+    Texture* texture = m_overrideTexture != nullptr ? m_overrideTexture : own->texture;
+    if (texture != nullptr) texture->Draw(list, 0);
+    AddTransform(camera, list, data);
+    Shader* kept = m_shader;
+    m_shader = m_opaque;
+    DrawPass(list, nullptr);
+    m_shader = kept;
 }
 
 namespace {

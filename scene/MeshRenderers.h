@@ -1,7 +1,7 @@
 #pragma once
-// The pitch, ground, shadow and goal-net mesh renderers. Until their own
-// drawing lands each (but the pitch's grass) is a plain mesh renderer (render/Rsm.h) over its
-// sub-mesh, keeping the colour block it is given; the rigid meshes make
+// The pitch, ground, shadow and goal-net mesh renderers; the cloud, shadow
+// and net ones draw as plain mesh renderers (render/Rsm.h) over their
+// sub-mesh, keeping the colour block they are given; the rigid meshes make
 // them through the factories RegisterSceneMeshRenderers installs.
 #include <string>
 #include <vector>
@@ -61,22 +61,44 @@ private:
     int32_t m_intensity = -1;  // the alphas' intensity now
 };
 
-// Keeps the shader name its kind was chosen by (the mesh's artist label may
-// have replaced the sub-mesh's).
+// The ground's reflection in the rain: at construction every vertex's red
+// is faded with its height (its 16-bit y in file units, a centimetre each):
+// h = (|y| x 0.01 + 0.001) / d (d the fade distance plus a random share of
+// its random offset, h 1 when d is not above 0), red = ((1 - min) + ((1 -
+// max) - (1 - min)) x min(h, 1)) x 128, green and blue the same value with
+// their own lowest bits kept. Keeps the shader name its kind was chosen by
+// (the mesh's artist label may have replaced the sub-mesh's).
 class GroundReflectionRsm : public Rsm {
 public:
-    GroundReflectionRsm(const XmlNode* element, const char* directory, char* meshData, const char* shaderName)
-        : Rsm(element, directory, meshData, false, nullptr), m_kindShader(shaderName ? shaderName : "") {}
+    static inline float m_refFadeMin = 0.4f, m_refFadeMax = 1.0f;
+    static inline float m_refFadeDist = 0.92f, m_refFadeDistRandOff = 0.0f;
+
+    GroundReflectionRsm(const XmlNode* element, const char* directory, char* meshData, const char* shaderName);
     const std::string& KindShader() const { return m_kindShader; }
+    // The faded red of a vertex at that height; `random` is below 1000.
+    static uint8_t FadedColour(int16_t height, int32_t random);
 
 private:
     std::string m_kindShader;
 };
 
+// The ground round the pitch: drawn with its own shader in the rain, when
+// its reflection lies under it, and with "GroundForceOpaque"'s state over
+// its own texture on any other day (when that shader is loaded).
 class GroundRsm : public Rsm {
 public:
-    GroundRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours)
-        : Rsm(element, directory, meshData, false, colours) {}
+    static constexpr const char* kOpaqueShader = "GroundForceOpaque";
+    static constexpr int32_t kRain = 2;
+    GroundRsm(const XmlNode* element, const char* directory, char* meshData, UpdateLightingInitData* colours);
+    void Draw(CameraGraphics& camera, DrawList& list, TextureList* textures, void* data) override;
+    // The match's resolved weather (0 clear ... 2 rain, 3 snow).
+    static void SetWeather(int32_t weather) { ms_weather = weather; }
+    // The shader the next draw takes.
+    const Shader* DrawnShader() const;
+
+private:
+    static inline int32_t ms_weather = 0;
+    Shader* m_opaque = nullptr;
 };
 
 class CloudShadowRsm : public Rsm {

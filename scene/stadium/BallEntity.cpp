@@ -165,6 +165,7 @@ bool BallEntity::LoadEnvmapTexture(const char* directory, int32_t weather, int32
 }
 
 bool BallEntity::Draw(const CameraGraphics& camera, DrawList& list) const {
+    if (m_hidden != 0) return false;
     struct Point {
         uint32_t xy, depth;
         float q, s, t;

@@ -92,6 +92,10 @@ public:
     // Returns whether it drew.
     bool Draw(const CameraGraphics& camera, DrawList& list) const;
     int32_t GetDrawCount() const { return m_draws; }
+    // A hidden ball (while a cut-scene plays: its own prop stands for it)
+    // draws nothing; it still follows the AI ball.
+    bool IsHidden() const { return m_hidden != 0; }
+    void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
 
 private:
     static inline AiBallSource ms_source = nullptr;
@@ -104,6 +108,7 @@ private:
     float m_speed = 0.0f;
     int32_t m_live = 0;
     int32_t m_held = 0;
+    int32_t m_hidden = 0;
     float m_secondsPerFrame = 1.0f / 60.0f;
     Texture* m_texture = nullptr;
     int32_t m_updates = 0;

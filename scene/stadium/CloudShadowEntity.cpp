@@ -10,11 +10,16 @@
 #include "render/RigidMesh.h"
 #include "scene/SceneryXml.h"
 
+int CloudShadowEntity::ms_drawing = 0;
+
 bool CloudShadowEntity::Init() {
     if (TexManager::GetNamedTexture(kTextureName) != nullptr) return true;
     if (!FileSystem::FileExists(kTextureFile)) return false;
+    // Registered under its path; the meshes name it by its own name.
     const int id = TexManager::LoadTexture(kTextureFile, Texture::kPath3, Texture::kPath3, nullptr, 0);
-    return id >= 0 && TexManager::GetNamedTexture(kTextureName) != nullptr;
+    if (id < 0) return false;
+    TexManager::SetTextureAlias(TexManager::GetTexture(id)->Name(), kTextureName);
+    return TexManager::GetNamedTexture(kTextureName) != nullptr;
 }
 
 CloudShadowEntity::CloudShadowEntity(const XmlNode* element, const char* document) : ZelEntity(0) {
@@ -35,6 +40,11 @@ CloudShadowEntity::CloudShadowEntity(const XmlNode* element, const char* documen
     m_data.world = &m_world;
     m_data.lights = scenery::ReadLightSet(element);
     for (Renderer* r : mesh->Renderers()) m_instances.push_back(std::make_unique<RenderInstance>(this, node, r, &m_data));
+    if (!m_instances.empty()) ++ms_drawing;
+}
+
+CloudShadowEntity::~CloudShadowEntity() {
+    if (!m_instances.empty()) --ms_drawing;
 }
 
 void CloudShadowEntity::SubmitRenderInstances() {

@@ -16,13 +16,18 @@ class XmlNode;
 class CloudShadowEntity : public ZelEntity {
 public:
     static constexpr const char* kTextureName = "_cloud_layer1.pim";
-    static constexpr const char* kTextureFile = "resources/General_Textures/_cloud_layer1.pim";
+    static constexpr const char* kTextureFile = "/Resources/General_Textures/_cloud_layer1.pim";
 
     // Registers the cloud picture (when it is on the disc and not yet
     // registered); true when it is registered now.
     static bool Init();
 
     CloudShadowEntity(const XmlNode* element, const char* document);
+    ~CloudShadowEntity() override;
+
+    // The cloud layers alive that draw (their mesh was found), for the
+    // match's log.
+    static int Count() { return ms_drawing; }
 
     int CullTest(ViewPort&, CameraGraphics&) override { return kVisibleNeedsUpdate; }
     void SubmitRenderInstances() override;
@@ -34,4 +39,5 @@ private:
     Matrix44 m_world;
     MeshInstanceData m_data;
     std::vector<std::unique_ptr<RenderInstance>> m_instances;
+    static int ms_drawing;
 };

@@ -432,6 +432,37 @@ void StadiumScreenEntity::DrawPicture(DrawList& list, Texture* picture, uint8_t 
     if (picture != nullptr) DrawSprite(list, *picture, 0, 0, float(m_width), float(m_height), m_width, m_height, alpha);
 }
 
+void StadiumScreenEntity::DrawLastPicture(DrawList& list, uint8_t alpha) const {
+    const View& view = View::m_instance;
+    if (view.m_width == 0 || view.m_height == 0 || m_width <= 4 || m_height <= 9) return;
+    // The buffer not drawn this frame is the one on the television.
+    const int shown = view.m_doubleBuffered ? 1 - view.CurrentBuffer() : 0;
+    const uint32_t page = view.m_page + (shown == 1 ? view.GetSizeInPages() : 0);
+    const auto log2Up = [](uint32_t n) {
+        uint64_t bits = 0;
+        while ((1u << bits) < n && bits < 10) ++bits;
+        return bits;
+    };
+    // Decal, the texture's alpha ignored: the picture takes the sprite's
+    // alpha, so that it fades like every other content.
+    const uint64_t tex0 = uint64_t(page) * 32 | uint64_t((view.m_width + 63) / 64) << 14 |
+                          uint64_t(view.m_pixelFormat & 0x3F) << 20 | log2Up(view.m_width) << 26 |
+                          log2Up(view.m_height) << 30 | uint64_t(1) << 35;
+    const uint64_t tex1 = uint64_t(1) << 5 | uint64_t(1) << 6;  // linear both ways
+    list.OpenDirect();
+    uint8_t* p = list.Reserve(4 * 16);
+    gsword::PutAdTag(p, 3);
+    gsword::PutAd(p + 16, platform::kGsRegTexflush, 0);
+    gsword::PutAd(p + 32, platform::kGsRegTex1_1, tex1);
+    gsword::PutAd(p + 48, platform::kGsRegTex0_1, tex0);
+    new (list.Reserve(sizeof(TileUvRgba)))
+        TileUvRgba(GsPoint(ToGs(2.0f, m_width), ToGs(2.0f, m_height)), GsValue((m_width - 4) * 16),
+                   GsValue((m_height - 9) * 16), 0, GsTextureUv(0, 0), GsValue(view.m_width * 16),
+                   GsValue(view.m_height * 16), 0x80, 0x80, 0x80, alpha);
+    list.CloseDirect();
+    ++m_lastPictureDraws;
+}
+
 void StadiumScreenEntity::DrawContent(DrawList& list, ScreenContentId id, uint8_t alpha) const {
     Texture* background = TexManager::GetPotentiallyNullNamedTexture("ScrnBackground");
     switch (id) {
@@ -444,8 +475,8 @@ void StadiumScreenEntity::DrawContent(DrawList& list, ScreenContentId id, uint8_
             for (int p : {kHomeName, kAwayName, kHomeScore, kAwayScore}) m_panels[p]->Draw(list, alpha, m_width, m_height);
             break;
         case SCREEN_CONTENT_LIVE:
-            // The last TV picture is not kept yet: the background alone.
             DrawPicture(list, background, alpha);
+            DrawLastPicture(list, alpha);
             break;
         case SCREEN_CONTENT_GOAL:
             DrawPicture(list, background, alpha);

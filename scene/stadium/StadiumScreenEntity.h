@@ -166,6 +166,8 @@ public:
     const ScreenTextPanel& Panel(int i) const { return *m_panels[i]; }
     // Content changes (a pending content becoming current), for the log.
     int32_t ContentChanges() const { return m_changes; }
+    // How often the television's last picture was drawn into the screen.
+    int32_t LastPictureDraws() const { return m_lastPictureDraws; }
     RenderedTexture* Target() const { return m_target; }
 
     enum PanelIndex { kClock, kInjury, kHomeName, kAwayName, kHomeScore, kAwayScore, kPanels };
@@ -176,6 +178,9 @@ private:
     void UpdateScores(int32_t home, int32_t away);
     void DrawContent(DrawList& list, ScreenContentId id, uint8_t alpha) const;
     void DrawPicture(DrawList& list, Texture* picture, uint8_t alpha) const;
+    // The picture the television showed last (the view's displayed buffer)
+    // inside the screen's border.
+    void DrawLastPicture(DrawList& list, uint8_t alpha) const;
 
     static StadiumScreenEntity* ms_pInstance;
 
@@ -195,4 +200,5 @@ private:
     RenderedTexture* m_target = nullptr;
     int m_width = 128, m_height = 64;
     int32_t m_changes = 0;
+    mutable int32_t m_lastPictureDraws = 0;
 };

@@ -1076,9 +1076,9 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
                                      "tethers, ground stadiums/millbrook/nets.gnd",
                                      "Match: goal net of 348 nodes from the scene's GOAL_NET",
                                      "Match: crowd sections: 4 from the scene document",
-                                     "Match: particles: 41 systems, 9 templates; crowd flares home 10, away 5, neutral 4; "
+                                     "Match: particles: 41 systems, 10 templates; crowd flares home 10, away 5, neutral 4; "
                                      "flare smoke coloured in 15 systems",
-                                     "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes",
+                                     "Match: skid marks skid_dry.pim, dust skid_dust.pim, mud yes, spray yes",
                                      "Match: kick-off", "Match: camera flashes at ",
                                      "Match: particle templates released: 0 left, 42 systems",
                                      "Match effects: 42 particle systems; flares lit ", "Match effects: goal net: ",

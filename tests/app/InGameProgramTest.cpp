@@ -60,6 +60,8 @@
 #include "render/RigidMesh.h"
 #include "render/Rsm.h"
 #include "render/Shader.h"
+#include "render/Trophy.h"
+#include "data/Trophies.h"
 #include "render/ShaderPass.h"
 #include "scene/SceneGraph.h"
 #include "render/LayeredGrass.h"
@@ -74,6 +76,7 @@
 #include "scene/AiAnimEntity.h"
 #include "scene/stadium/BallEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
+#include "scene/stadium/CloudShadowEntity.h"
 #include "scene/stadium/PitchEntities.h"
 #include "scene/stadium/PitchManager.h"
 #include "scene/CharacterWardrobe.h"
@@ -505,13 +508,20 @@ TEST_F(InGame, EachFrameCullsTheStadiumIntoTheGraphsAndDrawsThem) {
     EXPECT_EQ(goals->Instances().size(), 2u);
     EXPECT_FLOAT_EQ(pitch->World().m[0][0], 0.01f);
     EXPECT_NEAR(goals->Bounds().Corner(7).x, 54.5f, 0.01f);
-    // The stadium's entity lists (the scenery's nine: pitch, its shadow,
-    // goals, stands, screen, the stands' roofs, the west end's open and
-    // closed roof and the tunnel; its four crowd sections; the props' advert
-    // boards, banner and flag): every entity made by its type and found by
-    // its label. The corner flags are the match's own.
+    // The ground draws through the ground renderer.
+    EXPECT_NE(dynamic_cast<GroundRsm*>(static_cast<RigidMesh*>(GetRigidMesh("STADIUM_PITCH"))->Renderers().at(0)),
+              nullptr);
+    // The stadium's entity lists (the scenery's ten: pitch, its shadow, the
+    // clouds' shadows, goals, stands, screen, the stands' roofs, the west
+    // end's open and closed roof and the tunnel; its four crowd sections;
+    // the props' advert boards, banner and flag): every entity made by its
+    // type and found by its label. The corner flags are the match's own.
     const auto& made = scene->Scene().DocumentEntities();
-    EXPECT_EQ(made.size(), 16u);
+    EXPECT_EQ(made.size(), 17u);
+    auto* clouds = dynamic_cast<CloudShadowEntity*>(
+        static_cast<ZelEntity*>(References::ResolveReference("Clouds", References::REF_ENTITY)));
+    ASSERT_NE(clouds, nullptr);
+    EXPECT_EQ(clouds->InstanceCount(), 1u);
     for (const SceneGraph::Created& c : made)
         EXPECT_EQ(References::ResolveReference(c.label.c_str(), References::REF_ENTITY), c.entity) << c.label;
     // A fresh half of the packet heap each frame, as the frame loop's swap
@@ -1398,6 +1408,33 @@ TEST(InGameOverlayModes, DrawsNothingWhileAMenuIsOpen) {
     gInGameMenuOpen = 0;
     overlay.Update();
     EXPECT_EQ(overlay.GetDrawCount(), 1);
+}
+
+// A match that ends a competition loads its trophy for the ceremony: the
+// sample's cup is lit metal through a two-pass renderer, which takes the
+// match difficulty's reflective shader.
+class InGameWithTrophy : public InGame {
+protected:
+    void BeforeMatch() override { std::snprintf(TrophyStore::ms_matchTrophy.model, sizeof TrophyStore::ms_matchTrophy.model, "trophy_cup"); }
+    void TearDown() override {
+        InGame::TearDown();
+        TrophyStore::ms_matchTrophy.model[0] = 0;
+    }
+};
+
+TEST_F(InGameWithTrophy, TheTrophyTakesItsDifficultysMetal) {
+    auto* mesh = dynamic_cast<RigidMesh*>(GetRigidMesh("trophy_cup"));
+    ASSERT_NE(mesh, nullptr);
+    const char* shader = Trophy::ShaderName(gMatchData.difficulty);
+    ASSERT_NE(shader, nullptr);
+    int reflective = 0;
+    for (Renderer* r : mesh->Renderers())
+        if (const auto* twoPass = dynamic_cast<const LitTex2PassRsm*>(r)) {
+            ASSERT_NE(twoPass->GetShader(), nullptr);
+            EXPECT_NE(twoPass->GetShader()->name.find(shader), std::string::npos) << twoPass->GetShader()->name;
+            ++reflective;
+        }
+    EXPECT_GT(reflective, 0);
 }
 
 }  // namespace

@@ -137,6 +137,32 @@ TEST(GameCameraRead, AFixedCamerasMatricesAreItsOwn) {
     EXPECT_NEAR(d.y, std::sin(p), 1e-4f);
 }
 
+// A mirrored camera (a cut-scene part played for the side-1 team) shows
+// the mirror image about the pitch's centre line: its position's x negated
+// and its view direction's x negated, the rest as authored.
+TEST(GameCameraRead, AMirroredCameraShowsTheShotTurnedAboutTheCentreLine) {
+    const char* dynamics =
+        "<Dynamics><Crane><AnimPosList><POSLIST xmlc:type='floats'>1200 300 -2500 1300 320 -2400</POSLIST></AnimPosList></Crane>"
+        "<Pan><AnimPanList><ANGLIST xmlc:type='floats'>-12 35 4 -10 40 6</ANGLIST></AnimPanList></Pan></Dynamics>";
+    auto plain = ReadCamera(dynamics);
+    auto mirrored = ReadCamera(dynamics);
+    mirrored->SetMirrored(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        plain->Update();
+        mirrored->Update();
+        const Vector3 p = plain->GetShownPosition(), m = mirrored->GetShownPosition();
+        EXPECT_FLOAT_EQ(m.x, -p.x) << frame;
+        EXPECT_FLOAT_EQ(m.y, p.y) << frame;
+        EXPECT_FLOAT_EQ(m.z, p.z) << frame;
+        const Vector3 dp = plain->GetGraphics().ViewDirection(), dm = mirrored->GetGraphics().ViewDirection();
+        EXPECT_NEAR(dm.x, -dp.x, 1e-5f) << frame;
+        EXPECT_NEAR(dm.y, dp.y, 1e-5f) << frame;
+        EXPECT_NEAR(dm.z, dp.z, 1e-5f) << frame;
+        EXPECT_GT(std::fabs(dp.x), 0.1f) << frame;
+    }
+    EXPECT_FLOAT_EQ(plain->GetShownPosition().x, 1300.0f);
+}
+
 // Every combination of the channels' variants is a shot, keyed by the
 // camera and the three indexes; applying a key and snapping takes that shot.
 TEST(GameCameraRead, ShotsAndKeys) {

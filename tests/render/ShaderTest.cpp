@@ -407,13 +407,14 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ShaderManager::GenerateIds();
     const int inGame = ShaderManager::ShaderCount();
     // The grass layers' shader and the particles' sprite are in both; the
-    // rain's background, the crowd's people, the stadium's shadow and the two
-    // shadow-map shaders only in the match.
+    // rain's background, the crowd's people, the stadium's shadow, the two
+    // shadow-map shaders and the ground's opaque state only in the match.
     EXPECT_EQ(inGame, 24);
     // The crowd's, the players' three (their alpha hair's too), the
-    // stadium's three meshes', the vertex-animated props', the lens flares'
-    // and the pitch's stripes, wear and markings.
-    EXPECT_EQ(ShaderManager::DefinitionCount(), 12);
+    // stadium's three meshes', the ground's, the clouds', the
+    // vertex-animated props', the lens flares', the pitch's stripes, wear
+    // and markings, and the four trophies' metals.
+    EXPECT_EQ(ShaderManager::DefinitionCount(), 18);
     EXPECT_EQ(ShaderManager::AliasCount(), 2);
     // The grass layers' blades stream through the first ring: the match's
     // permanent room is full.
@@ -446,6 +447,21 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ASSERT_NE(flare->FirstPass()->texture, nullptr);
     EXPECT_STREQ(flare->FirstPass()->texture->Name(), "flare_ring.pim");
     EXPECT_EQ(flare->FirstPass()->texture->m_texelClass, Texture::kPath3);
+    // A trophy at the match's ceremony takes its difficulty's metal and the
+    // shared environment map, both streamed through the second ring; an
+    // unknown difficulty keeps the mesh's own shader.
+    test::Document prim("<PRIM_MESH/>");
+    RigidMesh trophyMesh(prim.Root(), nullptr);
+    for (int d = 0; d < Trophy::kDifficulties; ++d) {
+        Shader* s = Trophy::OverrideShader(trophyMesh, d);
+        ASSERT_NE(s, nullptr) << d;
+        ASSERT_EQ(s->PassCount(), 2);
+        EXPECT_STREQ(s->PassAt(0)->texture->Name(), Trophy::TextureName(d));
+        EXPECT_STREQ(s->PassAt(1)->texture->Name(), Trophy::kEnvironmentMap);
+        for (int k = 0; k < 2; ++k) EXPECT_EQ(s->PassAt(k)->texture->m_ringClass, 1);
+    }
+    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, 4), nullptr);
+    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, -1), nullptr);
     ShaderManager::ReleaseDocuments();
     ShaderManager::ReleaseShaders();
     TexManager::RemoveAllTextures();
@@ -463,21 +479,6 @@ TEST_F(ShaderTest, TheSampleDocumentsLoadForBothPhases) {
     ASSERT_EQ(trophy->PassCount(), 3);
     EXPECT_NE(trophy->stages[0]->restorePass, nullptr);
     EXPECT_NE(ShaderManager::ResolveShaderRef("PreLit"), nullptr);  // the shared shaders stay compiled
-    // A trophy takes its difficulty's metal and the shared environment map,
-    // both streamed through the second ring; an unknown difficulty keeps the
-    // mesh's own shader.
-    test::Document prim("<PRIM_MESH/>");
-    RigidMesh trophyMesh(prim.Root(), nullptr);
-    for (int d = 0; d < Trophy::kDifficulties; ++d) {
-        Shader* s = Trophy::OverrideShader(trophyMesh, d);
-        ASSERT_NE(s, nullptr) << d;
-        ASSERT_EQ(s->PassCount(), 2);
-        EXPECT_STREQ(s->PassAt(0)->texture->Name(), Trophy::TextureName(d));
-        EXPECT_STREQ(s->PassAt(1)->texture->Name(), Trophy::kEnvironmentMap);
-        for (int k = 0; k < 2; ++k) EXPECT_EQ(s->PassAt(k)->texture->m_ringClass, 1);
-    }
-    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, 4), nullptr);
-    EXPECT_EQ(Trophy::OverrideShader(trophyMesh, -1), nullptr);
 }
 
 using ShaderDeathTest = ShaderTest;

@@ -14,9 +14,13 @@
 #include "scene/ParticleEntity.h"
 #include "scene/stadium/BallShadowEntity.h"
 #include "scene/stadium/BreathEntity.h"
+#include "scene/stadium/CloudShadowEntity.h"
 #include "scene/stadium/FlashEntity.h"
 #include "tests/common/CompiledDocument.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/common/ViewSetUp.h"
+#include "tests/gfx/TexChipFixture.h"
+#include "gfx/TexManager.h"
 
 namespace atmosphere_test {
 
@@ -223,6 +227,20 @@ TEST(FlashPoints, LieOverTheSectionsRisingAwayFromThePitch) {
         {Vector3(15.0f, 9.0f, 46.0f), Vector3(15.0f, 9.0f, -40.0f)});
     ASSERT_EQ(two.size(), 60u);
     for (size_t i = 0; i < two.size(); ++i) EXPECT_EQ(two[i].z > 0.0f, i % 2 == 0) << i;
+}
+
+// The cloud picture is registered under its own name from the disc's file
+// (the texture manager names a loaded file by its path): the cloud mesh's
+// shader finds it by that name; a second call registers nothing more.
+using CloudPictureTest = TexChipTest;
+TEST_F(CloudPictureTest, GoesByItsOwnName) {
+    test::SampleDisc::Mount();
+    ASSERT_TRUE(CloudShadowEntity::Init());
+    const int id = TexManager::GetTexId(CloudShadowEntity::kTextureName);
+    ASSERT_GE(id, 0);
+    EXPECT_NE(TexManager::GetNamedTexture(CloudShadowEntity::kTextureName), nullptr);
+    EXPECT_TRUE(CloudShadowEntity::Init());
+    EXPECT_EQ(TexManager::GetTexId(CloudShadowEntity::kTextureName), id);
 }
 
 }  // namespace atmosphere_test

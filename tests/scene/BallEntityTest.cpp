@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "platform/Gs.h"
 #include "render/DrawList.h"
 #include "render/View.h"
+#include "core/FileSystem.h"
 #include "scene/stadium/BallEntity.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/common/RenderFixtures.h"
 #include "tests/common/ViewSetUp.h"
 
@@ -174,8 +177,26 @@ TEST(BallEntity, ChoosesItsEnvironmentAndSkinByWeatherAndLanguage) {
     EXPECT_FALSE(BallEntity::LoadEnvmapTexture("resources", 0, 0, 0, load));
 }
 
+// Every picture the table can ask for is on the sample disc, so that no
+// edition or weather falls back to the plain ball.
+TEST(BallEntity, TheSampleDiscHasEverySkinAndEnvironment) {
+    test::SampleDisc::Mount();
+    char path[96];
+    for (int32_t weather = 0; weather < 4; ++weather) {
+        for (int32_t timeOfDay : {0, 1}) {
+            std::snprintf(path, sizeof path, "resources/ball/%s", BallEntity::EnvmapName(weather, timeOfDay));
+            EXPECT_TRUE(FileSystem::FileExists(path)) << path;
+        }
+        for (int32_t language : {0, 3})
+            if (const char* skin = BallEntity::SkinName(weather, language)) {
+                std::snprintf(path, sizeof path, "resources/ball/%s", skin);
+                EXPECT_TRUE(FileSystem::FileExists(path)) << path;
+            }
+    }
+}
+
 // The ball drawn where the camera projects it, its size the radius's; one
-// reaching behind the camera is not drawn.
+// reaching behind the camera, or hidden, is not drawn.
 TEST(BallEntity, IsDrawnAsASphereAtItsProjection) {
     test::InitDrawingTest();
     const CameraGraphics camera = TestCamera();
@@ -199,6 +220,18 @@ TEST(BallEntity, IsDrawnAsASphereAtItsProjection) {
     EXPECT_FALSE(ball.Draw(camera, behind));
     behind.Close();
     EXPECT_EQ(ball.GetDrawCount(), 1);
+
+    // Hidden (a cut-scene's prop stands for it), it draws nothing where it
+    // would, yet still follows the AI ball.
+    ball.SetHidden(true);
+    ball.UpdateFromAiBall(AiBall(Vector3(0.5f, 0.0f, 3.0f, 1.0f)));
+    EXPECT_FLOAT_EQ(ball.GetPosition().x, 50.0f);
+    DrawList hidden;
+    hidden.OpenOnPacketHeap();
+    EXPECT_FALSE(ball.Draw(camera, hidden));
+    hidden.Close();
+    EXPECT_EQ(ball.GetDrawCount(), 1);
+    ball.SetHidden(false);
     platform::SetDmaSink(nullptr);
     THeap::Free();
     FreePHeap();

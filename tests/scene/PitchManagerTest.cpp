@@ -23,6 +23,7 @@
 #include "render/MeshPrograms.h"
 #include "render/RigidMesh.h"
 #include "render/Shader.h"
+#include "render/ShaderManager.h"
 #include "render/ShaderPass.h"
 #include "render/View.h"
 #include "scene/MeshRendererSetUp.h"
@@ -133,13 +134,20 @@ protected:
         RegisterSceneMeshRenderers();
         // The pitch's shaders as the game's are, without fog.
         std::string text = "<SHADERS>";
-        for (const char* kind : {"PitchGrassPattern_Rsm", "PitchMarkings_Rsm", "PitchWear_Rsm"})
+        for (const char* kind : {"PitchGrassPattern_Rsm", "PitchMarkings_Rsm", "PitchWear_Rsm", "Ground_Rsm"})
             text += std::string("<SHADER><PLABEL>") + kind + "</PLABEL><FILTER_LOAD/><GFX_RESOURCE>" + kind +
                     "</GFX_RESOURCE><RENDER_PASS><RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>"
                     "<TEXTURE><LOAD_FILE>tile.pim</LOAD_FILE><TCC>Rgb</TCC></TEXTURE>"
                     "<PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><FGE>Off</FGE></PRIM_FLAGS>"
                     "<ALPHA_BLEND><FORMULA>Cv = (( Cs - Cd ) * As ) + Cd</FORMULA></ALPHA_BLEND>"
                     "<TRANSLUCENCY><TYPE>SemiTrans</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER>";
+        // The ground's state on a day without rain: no blending.
+        text += "<SHADER><PLABEL>GroundForceOpaque</PLABEL><FILTER_LOAD/><RENDER_PASS>"
+                "<RENDERER>Vu1_TriStrip_PreLit_Tex_Scissor_Fog</RENDERER>"
+                "<TEXTURE><LOAD_FILE>tile.pim</LOAD_FILE><TCC>Rgb</TCC></TEXTURE>"
+                "<PRIM_FLAGS><PRIM>Triangle_Strip</PRIM><FGE>Off</FGE></PRIM_FLAGS>"
+                "<ALPHA_BLEND><FORMULA>Cv = (( Cs - 0 ) * Fix ) + 0</FORMULA><FIX>1.0</FIX></ALPHA_BLEND>"
+                "<TRANSLUCENCY><TYPE>Opaque</TYPE></TRANSLUCENCY></RENDER_PASS></SHADER>";
         test::LoadInlineShaders(memory, text + "</SHADERS>");
         ShaderManager::GenerateIds();
     }
@@ -147,11 +155,11 @@ protected:
         for (int k = 0; k < RigidMesh::kKinds; ++k) RigidMesh::SetSceneRenderer(uint16_t(k), nullptr);
         test::ReleaseRenderState();
     }
+    static constexpr int16_t kAhead[3][3] = {{-100, -100, 800}, {-100, 100, 800}, {100, -100, 800}};
     // One triangle whose vertices have the colour, as a mesh block in the
     // arena.
-    char* Triangle(const uint8_t colour[4]) {
+    char* Triangle(const uint8_t colour[4], const int16_t (&corners)[3][3] = kAhead) {
         mesh::Stream pos{mesh::kPositions, {}}, col{mesh::kColours, {}}, st{mesh::kTexCoords, {}};
-        const int16_t corners[3][3] = {{-100, -100, 800}, {-100, 100, 800}, {100, -100, 800}};
         for (const auto& c : corners) {
             for (int16_t v : c) pos.elements.insert(pos.elements.end(), {uint8_t(v), uint8_t(uint16_t(v) >> 8)});
             col.elements.insert(col.elements.end(), colour, colour + 4);
@@ -239,6 +247,42 @@ TEST_F(PitchRenderersTest, TheWearFadesWithItsIntensity) {
     EXPECT_NEAR(red[1], red[2] / 2, 2);
     EXPECT_EQ(red[3], red[2]);
     EXPECT_EQ(red[4], 0);
+}
+
+// The reflection fades with height: red 76 on the ground, none from 92
+// up, the lowest bits of green and blue kept; the draw's random offset
+// (0 by default) changes nothing.
+TEST_F(PitchRenderersTest, TheGroundReflectionFadesWithHeight) {
+    EXPECT_EQ(GroundReflectionRsm::FadedColour(0, 0), 76);
+    EXPECT_EQ(GroundReflectionRsm::FadedColour(0, 999), 76);
+    EXPECT_EQ(GroundReflectionRsm::FadedColour(92, 0), 0);
+    EXPECT_EQ(GroundReflectionRsm::FadedColour(-500, 0), 0);
+    EXPECT_EQ(GroundReflectionRsm::FadedColour(46, 0), 38);
+    const uint8_t colour[4] = {10, 21, 33, 128};
+    const int16_t corners[3][3] = {{-100, 0, 800}, {-100, 46, 800}, {100, 92, 800}};
+    char* block = Triangle(colour, corners);
+    auto reflection = Make(13, "PitchWear_Rsm", block);
+    ASSERT_NE(dynamic_cast<GroundReflectionRsm*>(reflection.get()), nullptr);
+    EXPECT_EQ(Colours(block), (std::vector<uint32_t>{0x804D4D4Cu, 0x80272726u, 0x80010100u}));
+}
+
+// The ground is blended (its reflection shows through) only in the rain;
+// any other day it is drawn opaque in its own texture.
+TEST_F(PitchRenderersTest, TheGroundIsOpaqueUnlessItRains) {
+    const uint8_t faint[4] = {128, 128, 128, 32};
+    char* block = Triangle(faint);
+    auto ground = Make(14, "Ground_Rsm", block);
+    auto* rsm = dynamic_cast<GroundRsm*>(ground.get());
+    ASSERT_NE(rsm, nullptr);
+    GroundRsm::SetWeather(GroundRsm::kRain);
+    EXPECT_EQ(rsm->DrawnShader(), rsm->GetShader());
+    const int rain = DrawnRed(*ground, nullptr);
+    GroundRsm::SetWeather(0);
+    EXPECT_EQ(rsm->DrawnShader(), ShaderManager::ResolveShaderRef(GroundRsm::kOpaqueShader));
+    const int dry = DrawnRed(*ground, nullptr);
+    EXPECT_GT(dry, 190);
+    EXPECT_LT(rain, dry / 2);
+    EXPECT_GT(rain, 0);
 }
 
 }  // namespace pitch_manager_test

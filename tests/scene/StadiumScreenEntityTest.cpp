@@ -280,6 +280,7 @@ TEST(StadiumScreenCreate, NoneWithoutTheScoreboardAndNeverTwo) {
 #include "menu/text/Fonts.h"
 #include "render/DrawList.h"
 #include "tests/common/SampleDisc.h"
+#include "tests/common/ViewSetUp.h"
 #include "tests/gfx/TexChipFixture.h"
 
 namespace stadium_screen_entity_test {
@@ -329,6 +330,37 @@ TEST_F(StadiumScreenDrawTest, TheGoalPictureReplacesTheMatchInformation) {
     EXPECT_FALSE(rt.Drawn());  // asked to draw again
     Draw(t);
     EXPECT_EQ(Pixel(rt, 5, 60) & 0xFFFFFF, 0x0000F0u);
+}
+
+// The live content shows the picture the television showed last (the
+// view's other buffer, here a red left half and a blue right half) inside
+// the screen's border (2 pixels, 7 at the bottom), over the background.
+TEST_F(StadiumScreenDrawTest, TheLiveContentShowsTheLastTelevisionPicture) {
+    test::InitView();
+    View::ms_doubleBufferIndex = 0;
+    const View& view = View::m_instance;
+    const uint32_t shownBlock = (view.m_page + view.GetSizeInPages()) * 32;
+    const uint32_t bw = (view.m_width + 63) / 64;
+    for (uint32_t y = 0; y < view.m_height; ++y)
+        for (uint32_t x = 0; x < view.m_width; ++x)
+            platform::Gs().Memory().WritePixel(kPsmCt32, shownBlock, bw, x, y,
+                                               x < view.m_width / 2 ? 0x800000C0u : 0x80C00000u);
+    RenderedTexture rt("scoreboard", 64, 128, kPsmCt32, 0, false);
+    Picture("ScrnBackground", 0x80102030u);
+    Screen screen(&rt, u"Home", u"Away");
+    screen.SetNewScreenContent(Screen::SCREEN_CONTENT_LIVE, 8);
+    for (int i = 0; i < 17; ++i) screen.Update();
+    ASSERT_EQ(screen.Current(), Screen::SCREEN_CONTENT_LIVE);
+    Draw(TexManager::GetTexture(rt.TextureId()));
+    EXPECT_GT(screen.LastPictureDraws(), 0);
+    EXPECT_EQ(Pixel(rt, 10, 20) & 0xFFFFFF, 0x0000C0u);
+    EXPECT_EQ(Pixel(rt, 110, 20) & 0xFFFFFF, 0xC00000u);
+    EXPECT_EQ(Pixel(rt, 0, 20) & 0xFFFFFF, 0x102030u) << "border";
+    EXPECT_EQ(Pixel(rt, 60, 62) & 0xFFFFFF, 0x102030u) << "bottom border";
+    // Every frame it is asked again, so the screen keeps up with the picture.
+    EXPECT_TRUE(rt.Drawn());
+    screen.Update();
+    EXPECT_FALSE(rt.Drawn());
 }
 
 // With the disc's fonts the panels' text lands inside their bitmaps: the

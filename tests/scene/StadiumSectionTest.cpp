@@ -8,6 +8,7 @@
 #include "platform/GsMemory.h"
 #include "render/FrameBuffer.h"
 #include "render/View.h"
+#include "scene/StadiumLayout.h"
 #include "scene/stadium/ShadowMap.h"
 #include "scene/stadium/StadiumSection.h"
 
@@ -131,6 +132,16 @@ TEST(ShadowMapDrawn, ByTheHostChipAndReadBack) {
     }
     platform::SetDmaSink(nullptr);
     FreePHeap();
+}
+
+// The players leave where the tunnel is: a corner's (and an unknown
+// position) behind the positive-x end line, the near stand's beside the
+// near touch line, the far stand's beside the far one.
+TEST(StadiumLayout, TheTunnelPlacesTheExit) {
+    const struct {
+        int32_t tunnel, code;
+    } cases[] = {{0, 0}, {1, 2}, {2, 3}, {-1, 0}, {7, 0}};
+    for (const auto& c : cases) EXPECT_EQ(StadiumLayoutCodeForTunnel(c.tunnel), c.code) << c.tunnel;
 }
 
 }  // namespace stadium_section_test

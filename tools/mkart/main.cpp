@@ -1,6 +1,6 @@
 // mkart: draws the sample disc's start-up pictures as PNG files, so that no
 // binary art is kept in the source tree.
-//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]
+//   mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|ballband|ballbandsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]
 //   mkart overlay NAME out.png
 //   mkart menuback SECTION out.png
 // SECTION is a front-end section's word: Default, Exhibition, Competitions,
@@ -381,8 +381,10 @@ bool Overlay(const std::string& name, const char* out) {
 
 // The match ball's texture, wrapped round the sphere by longitude (across)
 // and latitude (down): white panels with dark patches, so that its turn
-// shows. The winter ball is orange with the same patches.
-Canvas Ball(const Rgb& base) {
+// shows. The winter ball is orange with the same patches. A league's own
+// ball (the language-3 editions') carries a band of its colour round its
+// middle, between the patches.
+Canvas Ball(const Rgb& base, const Rgb* band = nullptr) {
     Canvas c(64, 32);
     const float kPi = 3.14159265f;
     // Patch centres: the twelve corners of an icosahedron's faces' duals,
@@ -399,7 +401,8 @@ Canvas Ball(const Rgb& base) {
                 const float l = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
                 best = std::fmax(best, (p[0] * q[0] + p[1] * q[1] + p[2] * q[2]) / l);
             }
-            c.Set(x, y, best > 0.95f ? kNight : base, 1.0f);
+            const bool banded = band != nullptr && std::fabs(p[1]) < 0.18f && best <= 0.95f;
+            c.Set(x, y, best > 0.95f ? kNight : banded ? *band : base, 1.0f);
         }
     return c;
 }
@@ -684,7 +687,7 @@ Canvas PenaltyBox() {
 
 int main(int argc, char** argv) {
     static const char kUsage[] =
-        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
+        "usage: mkart intro|loading|features|flag|grass|cursor|particle|ball|ballsnow|ballband|ballbandsnow|flare|flarering|fog|clouds|linesmanflag N|rain0-3|bronze|silver|gold|platinum|envmap|glassbar|screenicon|replaypad|radarpitch|penalty|penaltybox out.png [CAPTION]\n"
         "       mkart overlay NAME out.png\n"
         "       mkart menuback SECTION out.png\n"
         "       mkart scoreboard frame|background|goal out.png\n"
@@ -744,6 +747,11 @@ int main(int argc, char** argv) {
         return Rain(kind[4] - '0').Save(argv[2]) ? 0 : 1;
     if (kind == "ball") return Ball(kWhite).Save(argv[2]) ? 0 : 1;
     if (kind == "ballsnow") return Ball({0.95f, 0.45f, 0.08f}).Save(argv[2]) ? 0 : 1;
+    if (kind == "ballband" || kind == "ballbandsnow") {
+        const Rgb band{0.8f, 0.1f, 0.12f};
+        const Rgb base = kind == "ballband" ? kWhite : Rgb{0.95f, 0.85f, 0.1f};
+        return Ball(base, &band).Save(argv[2]) ? 0 : 1;
+    }
     if (kind == "flare") return FlareGlow().Save(argv[2]) ? 0 : 1;
     if (kind == "flarering") return FlareRing().Save(argv[2]) ? 0 : 1;
     if (kind == "bronze") return Metal({0.70f, 0.42f, 0.20f}).Save(argv[2]) ? 0 : 1;
