@@ -1,5 +1,6 @@
 #include "app/ComputerManagers.h"
 
+#include "app/CommandLine.h"
 #include "app/Log.h"
 #include "manage/match/MatchManager.h"
 

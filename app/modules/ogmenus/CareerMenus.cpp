@@ -81,7 +81,15 @@ UnicodeString With(TextID text, const std::string& value) {
 std::string FixtureText(int fixture) {
     const Match& m = gAllMatches[unsigned(fixture)];
     std::string text = TeamName(m.GetHomeTeam());
-    text += m.IsPlayed() ? " " + std::to_string(m.GetHomeGoals()) + "-" + std::to_string(m.GetAwayGoals()) + " " : " v ";
+    if (m.IsPlayed()) {
+        text += ' ';
+        text += std::to_string(m.GetHomeGoals());
+        text += '-';
+        text += std::to_string(m.GetAwayGoals());
+        text += ' ';
+    } else {
+        text += " v ";
+    }
     text += TeamName(m.GetAwayTeam());
     return text;
 }
@@ -477,7 +485,10 @@ void CareerListMenu::PlayerInfo(FunctionItem* item) {
     std::string text = CareerPlayerLine(player, true);
     text += "\nSeason: " + std::to_string(season.GetStat(PlayerMatchStats::kMinutes)) + " minutes, " +
             std::to_string(season.GetGoals()) + " goals, " + std::to_string(season.GetAssists()) + " assists";
-    if (IsListed(player)) text += "\n" + GetText(TextID{kListed}).ToAscii();
+    if (IsListed(player)) {
+        text += '\n';
+        text += GetText(TextID{kListed}).ToAscii();
+    }
     // The log has the value in plain digits (the box shows the currency's
     // symbol, a font code).
     LogPrintf(kLogInfo, "Career: player %d: %s, value %s; %u minutes, %u goals, %u assists this season%s\n", player,
@@ -529,7 +540,10 @@ namespace {
 
 std::string CompetitionName(const Competition& competition) {
     const CompDesc* description = competition.GetDescription();
-    return description != nullptr ? description->GetName().ToAscii() : "#" + std::to_string(competition.GetCompId());
+    if (description != nullptr) return description->GetName().ToAscii();
+    std::string name = "#";
+    name += std::to_string(competition.GetCompId());
+    return name;
 }
 
 bool IsLeague(const Competition& competition) {
