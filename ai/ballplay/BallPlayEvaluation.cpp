@@ -147,12 +147,15 @@ void EvaluateShot(Player* user, BallUserTactics* tactics, const Vector3& p, Ball
     out.shotPressureFactor = danger.pressure;
     out.shotDistance = distance;
     // The striker's accuracy as his skills give it at that distance (the
-    // strike's own may halve it).
+    // strike's own may halve it: his facing, his weaker foot, the ball's
+    // way in).
     const float near = std::fmin(std::fmax((distance - 5.0f) / 10.0f, 0.0f), 1.0f);
     const float base = GetBaseAbility(user, kShootingAccuracy, 0.5f);
     const float finish = GetBaseAbility(user, kFinishing, 0.5f) * (1.0f - near);
-    const float accuracy = 0.5f * (base + finish - base * finish);
-    out.shotPower = PaShot::PowerUnderBar(distance, GetBaseAbility(user, kKickPower, 0.5f), accuracy);
+    const float clean = base + finish - base * finish;
+    const float kickPower = GetBaseAbility(user, kKickPower, 0.5f);
+    out.shotPower = PaShot::PowerUnderBar(distance, kickPower, 0.5f * clean);
+    out.shotPowerClean = std::fmax(out.shotPower, PaShot::PowerUnderBar(distance, kickPower, clean));
     if (!tactics || distance > kShootingRange) return;
     ShotOpening opening(tactics, nullptr);
     opening.Update();

@@ -66,8 +66,12 @@ struct BallPlayEvaluation {
     float shotDistanceFactor = 1.0f;
     float shotPressureFactor = 1.0f;
     // The largest power of a shot from here that comes under the bar with
-    // the user's skills (1 where any does).
+    // the user's skills (1 where any does): however badly he strikes it
+    // (shotPower), and when he strikes it cleanly, with his skills' full
+    // accuracy (shotPowerClean, at least shotPower): between the two a
+    // poorer strike may rise over the bar.
     float shotPower = 1.0f;
+    float shotPowerClean = 1.0f;
     // The opponents' keeper as the user sees him (hasKeeper 0: none), and
     // how far across the goal a computer's shot goes for an aim turned by
     // a radian from the goal's centre (the strike's own spread of its aim).

@@ -219,26 +219,35 @@ TEST(AcHeuristic, DecideFramesAreWholeAndBounded) {
 }
 
 // A shot is struck at the knowledge's power, or at less where the
-// evaluation finds that power would carry it over the bar.
+// evaluation finds that power would carry it over the bar: however it is
+// struck (lift 0), when struck cleanly (lift 1), or a share between.
 TEST(AcHeuristic, AShotIsStruckNoHarderThanBringsItUnderTheBar) {
     const struct {
-        float underBar;
-        double power;
-    } cases[] = {{1.0f, 0.6}, {0.6f, 0.6}, {0.35f, 0.35}};
+        float underBar, clean;
+        double lift, power;
+    } cases[] = {
+        {1.0f, 1.0f, 0.0, 0.6},  {0.6f, 0.6f, 0.0, 0.6},  {0.35f, 0.35f, 0.0, 0.35},
+        {0.3f, 0.5f, 0.0, 0.3},  {0.3f, 0.5f, 1.0, 0.5},  {0.3f, 0.5f, 0.5, 0.4},
+        {0.3f, 0.9f, 1.0, 0.6},  {0.3f, 0.5f, 3.0, 0.5},  {0.3f, 0.5f, -1.0, 0.3},
+        // An evaluation whose clean power is unset or below the sure one.
+        {0.4f, 0.2f, 1.0, 0.4},
+    };
     for (const auto& c : cases) {
         ac::Weights w;
         w.shotStrength = 0.6;
+        w.shotLift = c.lift;
         Eval e = OwnHalf(36.0f, 0.0f);
         e.nearestOpponent = 5.0f;
         e.shotOpenShare = e.shotClearShare = 1.0f;
         e.shotDistance = 16.0f;
         e.shotDistanceFactor = e.shotPressureFactor = 0.0f;
         e.shotPower = c.underBar;
+        e.shotPowerClean = c.clean;
         ac::State state;
         Info info{};
         ac::Choose(e, w, state, info);
-        ASSERT_EQ(info.Word(Info::kKind), ac::kShot) << c.underBar;
-        EXPECT_NEAR(info.Word(Info::kStrength) / 4096.0, c.power, 1.0 / 4096.0) << c.underBar;
+        ASSERT_EQ(info.Word(Info::kKind), ac::kShot) << c.underBar << " " << c.lift;
+        EXPECT_NEAR(info.Word(Info::kStrength) / 4096.0, c.power, 1.0 / 4096.0) << c.underBar << " " << c.lift;
     }
 }
 

@@ -65,6 +65,7 @@ constexpr Named kNames[] = {
     {"knockAheadFree", &Weights::knockAheadFree},
     {"shotStrength", &Weights::shotStrength},
     {"shotAim", &Weights::shotAim},
+    {"shotLift", &Weights::shotLift},
     {"throwShort", &Weights::throwShort},
     {"throwLong", &Weights::throwLong},
     {"dropFree", &Weights::dropFree},
@@ -232,6 +233,13 @@ void AimShot(const Eval& e, double z, Info& info) {
 
 }  // namespace
 
+double ShotPower(const Eval& e, const Weights& w) {
+    const double lift = w.shotLift < 0.0 ? 0.0 : (w.shotLift > 1.0 ? 1.0 : w.shotLift);
+    const double sure = e.shotPower;
+    const double clean = e.shotPowerClean > e.shotPower ? e.shotPowerClean : e.shotPower;
+    return sure + lift * (clean - sure);
+}
+
 double ShotAimAcross(const Eval& e, const Weights& w) {
     if (w.shotAim <= 0.0) return 0.0;
     const double goalX = e.attackSign * e.halfLength;
@@ -346,7 +354,7 @@ bool Choose(const Eval& e, const Weights& w, State& state, Info& info) {
     }
     if (best.kind != kRun) {
         // A shot at no more power than brings it under the bar from here.
-        const double power = std::fmin(w.shotStrength, double(e.shotPower));
+        const double power = std::fmin(w.shotStrength, ShotPower(e, w));
         Fill(e, best, best.kind, false, best.kind == kShot ? power : 1.0, info);
         if (best.kind == kShot) AimShot(e, ShotAimAcross(e, w), info);
         return false;

@@ -50,6 +50,8 @@ struct Weights {
     double trickNear = 3.0;      // m: an opponent this near ahead asks for a trick
     double knockAheadFree = 15.0;
     double shotStrength = 0.8;   // a shot's power at most (less where it would clear the bar)
+    double shotLift = 0.0;       // share of the way from the power that comes under the bar however
+                                 // the shot is struck (0) to the one that does when struck cleanly (1)
     double shotAim = 0.0;        // share of half the goal's width across from its centre a shot
                                  // aims at, on the side the keeper covers less (0: the centre)
     double throwShort = 20.0;    // m: a keeper's throw (35) ...
@@ -118,6 +120,12 @@ bool IsOneTime(int32_t kind);
 
 // V at (x, z) for a side attacking attackSign's goal.
 double PlaceValue(const Ai::BallPlayEvaluation& e, const Weights& w, double attackSign, double x, double z);
+
+// The power a shot from the ball-use point may have before the bar stops
+// it: the shotLift share of the way from the power under the bar however
+// badly he strikes it to the power under the bar struck cleanly (the
+// knowledge's shotStrength caps it).
+double ShotPower(const Ai::BallPlayEvaluation& e, const Weights& w);
 
 // Where across the goal line (z) a shot from the ball-use point aims: the
 // shotAim share of the half width on the side the keeper leaves open as

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "ai/ballplay/BallPlayEvaluation.h"
 #include "ai/ballplay/BallPlayEvents.h"
@@ -465,6 +466,72 @@ TEST_F(ShotScene, ShotsStruckAtThePowerUnderTheBarScoreFromEveryDistance) {
             EXPECT_FLOAT_EQ(power, 0.6f);
         }
     }
+}
+
+// Shots aimed as the computer aims them, four fifths of the half width
+// across on the far post's side, at the power that comes under the bar when
+// struck cleanly, the keeper beside his goal out of the ball's way: the
+// sample strikers' own error sends some wide and some over the bar, and
+// the rest into the goal.
+TEST_F(ShotScene, ShotsAimedAtThePostsSideGoInWideAndOver) {
+    const float under = 2.44f - 0.108f, wide = 3.66f - 0.108f;
+    int32_t in = 0, over = 0, outside = 0;
+    for (int32_t index : {6, 7, 8, 9, 10}) {
+        m_shooter = m_match.GameRef().GetTeam(0)->GetPlayer(index);
+        for (float distance : {10.0f, 14.0f, 18.0f, 22.0f})
+            for (float across : {-8.0f, 0.0f, 8.0f}) {
+                ShooterAt(m_goal - distance - 0.3f, across);
+                // Near enough to his goal that the strike does not take him
+                // for a keeper who has come out (whose presence narrows it).
+                Place(m_keeper, m_goal + 8.0f, 8.0f);
+                Ai::BallPlayEvaluation e;
+                // The keeper still on the last ball leaves nobody on this one.
+                if (Ai::EvaluateBallPlay(0, e) != 1) {
+                    m_match.Run(60);
+                    continue;
+                }
+                const float power = std::fmin(0.6f, e.shotPowerClean);
+                EXPECT_GE(e.shotPowerClean, e.shotPower);
+                // The chooser's target: the direction turned from the goal's
+                // centre by as much as brings the strike to the far post's side.
+                const float side = across > 0.0f ? -1.0f : 1.0f;
+                const float turn = 0.8f * 3.66f * side / e.shotAimSpread;
+                const float heading = std::atan2(-across, distance) + turn * m_sign;
+                const float x = (m_goal - distance) + 10.0f * std::cos(heading);
+                const float z = across + 10.0f * std::sin(heading);
+                auto* shot = new Ai::PaShot(m_shooter);
+                shot->SetContactKind(2);
+                ASSERT_EQ(shot->SetTarget(Vector3(x * m_sign, 0.0f, z, 1.0f), power, 0), 1);
+                m_shooter->StartAction(shot);
+                shot_test::Crossing at;
+                BallVec last = m_match.GameRef().GetBall().GetPhysics().GetPosition();
+                for (int32_t frame = 0; frame < 150 && at.y < -1e20f; ++frame) {
+                    m_match.Run(1);
+                    const BallVec b = m_match.GameRef().GetBall().GetPhysics().GetPosition();
+                    if (b.x * m_sign >= m_goal && last.x * m_sign < m_goal) {
+                        const float t = (m_goal - last.x * m_sign) / ((b.x - last.x) * m_sign);
+                        at.y = last.y + (b.y - last.y) * t;
+                        at.z = last.z + (b.z - last.z) * t;
+                    }
+                    last = b;
+                }
+                m_match.Run(30);
+                if (at.y < -1e20f) continue;
+                if (std::fabs(at.z) >= wide)
+                    ++outside;
+                else if (at.y >= under)
+                    ++over;
+                else
+                    ++in;
+            }
+    }
+    const int32_t crossed = in + over + outside;
+    const std::string tally = std::to_string(in) + " in, " + std::to_string(outside) + " wide, " +
+                              std::to_string(over) + " over";
+    EXPECT_GE(crossed, 30) << tally;
+    EXPECT_GE(outside * 6, crossed) << tally;
+    EXPECT_GE(over * 20, crossed) << tally;
+    EXPECT_GE(in * 3, crossed) << tally;
 }
 
 }  // namespace
