@@ -390,6 +390,18 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
         if (end > taken) v.partialBytes = uint32_t(end % elemBytes);
         return;
     }
+    if (!filling && v.partialBytes == 0 && (cmd & 0x10) == 0 && (cmd & 3) != 3) {
+        // Whole unmasked elements read where they lie: a drawn frame's
+        // vertices, most of what it unpacks.
+        const uint32_t first = taken / elemBytes;
+        if (first < inputs) {
+            const uint32_t count = std::min(n / elemBytes, inputs - first);
+            UnpackRun(unit, p, first, count);
+            p += count * elemBytes;
+            n -= count * elemBytes;
+            taken += count * elemBytes;
+        }
+    }
     while (n > 0) {
         const uint32_t input = taken / elemBytes;
         if (input >= inputs) return;  // padding
@@ -403,6 +415,86 @@ void ChainWalker::Unpack(int unit, const uint8_t* p, uint32_t n) {
         v.partialBytes = 0;
         if (filling && input > 0) fill(written(input - 1) + 1, written(input));
         if (store) UnpackVector(unit, written(input), v.partial);
+    }
+}
+
+namespace {
+
+// One input element of VN + 1 fields of WIDTH bits as four 32-bit fields.
+template <uint32_t VN, uint32_t WIDTH, bool SIGNED>
+inline void ReadElement(const uint8_t* in, uint32_t value[4]) {
+    for (uint32_t c = 0; c <= VN; ++c) {
+        if constexpr (WIDTH == 32) {
+            value[c] = ReadU32LE(in + 4 * c);
+        } else if constexpr (WIDTH == 16) {
+            const uint32_t x = ReadU16LE(in + 2 * c);
+            value[c] = SIGNED ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(x))) : x;
+        } else {
+            const uint32_t x = in[c];
+            value[c] = SIGNED ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(x))) : x;
+        }
+    }
+    if constexpr (VN == 0) {
+        value[1] = value[2] = value[3] = value[0];  // a scalar fills the vector
+    } else {
+        for (uint32_t c = VN + 1; c < 4; ++c) value[c] = 0;
+    }
+}
+
+// The run's vectors, each written where the write cycle puts it: cycles of
+// WL vectors CL apart when skipping, one after another otherwise.
+template <uint32_t VN, uint32_t WIDTH, bool SIGNED>
+void WriteRun(VifState& v, VuUnit& vu, const uint8_t* in, uint32_t base, uint32_t first, uint32_t count) {
+    constexpr uint32_t kElementBytes = (VN + 1) * WIDTH / 8;
+    const bool skipping = v.wl != 0 && v.cl != 0 && v.cl >= v.wl;
+    const uint32_t wl = skipping ? v.wl : 1, cl = skipping ? v.cl : 1;
+    uint32_t cycle = first / wl, within = first % wl;
+    for (uint32_t k = 0; k < count; ++k, in += kElementBytes) {
+        uint32_t value[4];
+        ReadElement<VN, WIDTH, SIGNED>(in, value);
+        uint8_t* dst = vu.DataQuad(base + cycle * cl + within);
+        if (++within == wl) {
+            within = 0;
+            ++cycle;
+        }
+        if (v.mode != 1 && v.mode != 2) {
+            for (int c = 0; c < 4; ++c) WriteU32LE(dst + 4 * c, value[c]);
+        } else {
+            for (int c = 0; c < 4; ++c)
+                WriteU32LE(dst + 4 * c, v.mode == 1 ? value[c] + v.row[c] : (v.row[c] = v.row[c] + value[c]));
+        }
+    }
+}
+
+template <uint32_t VN>
+void WriteRunOfWidth(uint32_t width, bool isSigned, VifState& v, VuUnit& vu, const uint8_t* in, uint32_t base,
+                     uint32_t first, uint32_t count) {
+    if (width == 32) WriteRun<VN, 32, false>(v, vu, in, base, first, count);
+    else if (width == 16 && isSigned) WriteRun<VN, 16, true>(v, vu, in, base, first, count);
+    else if (width == 16) WriteRun<VN, 16, false>(v, vu, in, base, first, count);
+    else if (isSigned) WriteRun<VN, 8, true>(v, vu, in, base, first, count);
+    else WriteRun<VN, 8, false>(v, vu, in, base, first, count);
+}
+
+}  // namespace
+
+// `count` whole elements of an unmasked, non-filling UNPACK (not V4-5) from
+// input `first` on: what UnpackVector writes for each, with the element's
+// format and place worked out once for the run.
+void ChainWalker::UnpackRun(int unit, const uint8_t* in, uint32_t first, uint32_t count) {
+    VifState& v = m_vif[unit];
+    VuUnit& vu = *m_vu[unit];
+    const uint32_t code = v.current;
+    const uint8_t cmd = static_cast<uint8_t>((code >> 24) & 0x7F);
+    const uint32_t vn = (cmd >> 2) & 3, width = 32u >> (cmd & 3);
+    const bool isSigned = (code & 0x4000) == 0;
+    uint32_t base = code & 0x3FF;
+    if (unit == 1 && (code & 0x8000)) base += v.tops;
+    switch (vn) {
+    case 0: WriteRunOfWidth<0>(width, isSigned, v, vu, in, base, first, count); break;
+    case 1: WriteRunOfWidth<1>(width, isSigned, v, vu, in, base, first, count); break;
+    case 2: WriteRunOfWidth<2>(width, isSigned, v, vu, in, base, first, count); break;
+    default: WriteRunOfWidth<3>(width, isSigned, v, vu, in, base, first, count); break;
     }
 }
 
@@ -465,15 +557,25 @@ void ChainWalker::Kick(VuUnit& unit, uint32_t qwAddress) {
     GifPathState& g = m_gif[0];
     const uint64_t packets = g.packets;
     const uint32_t limit = unit.dataBytes / 16;
-    for (uint32_t n = 0; n < limit && g.packets == packets; ++n) FeedGif(1, unit.DataQuad(qwAddress + n), 16);
+    // The packet is read in stretches up to the end of data memory (where
+    // its address wraps round), each stopping where the packet ends: the
+    // sink sees the same data as quadword by quadword, in fewer pieces.
+    for (uint32_t n = 0; n < limit && g.packets == packets;) {
+        const uint32_t at = (qwAddress + n) & (limit - 1);
+        const uint32_t stretch = std::min(limit - n, limit - at);
+        n += FeedGif(1, unit.DataQuad(at), stretch * 16, true) / 16;
+    }
     if (g.packets == packets)
         FatalStopf("XGKICK at 0x%03X: no end of packet within VU%d data memory", qwAddress, unit.index);
 }
 
-void ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes) {
+uint32_t ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes, bool toPacketEnd) {
     GifPathState& g = m_gif[path - 1];
     if (bytes % 16 != 0) FatalStopf("GIF path %d: %u bytes is not a whole number of quadwords", path, bytes);
+    const uint32_t given = bytes;
+    const uint64_t packets = g.packets;
     while (bytes > 0) {
+        if (toPacketEnd && g.packets != packets) break;
         if (g.remaining > 0) {
             uint32_t n = std::min(g.remaining, bytes);
             Tell([&](auto& sink) { sink.GifData(path, g.tag, g.offset, p, n); });
@@ -508,6 +610,7 @@ void ChainWalker::FeedGif(int path, const uint8_t* p, uint32_t bytes) {
         p += 16;
         bytes -= 16;
     }
+    return given - bytes;
 }
 
 }  // namespace platform

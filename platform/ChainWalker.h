@@ -103,8 +103,11 @@ private:
     void FinishCode(int unit);
     void Unpack(int unit, const uint8_t* p, uint32_t n);
     void UnpackVector(int unit, uint32_t index, const uint8_t* in);
+    void UnpackRun(int unit, const uint8_t* in, uint32_t first, uint32_t count);
     void CallMicro(int unit, uint32_t address);
-    void FeedGif(int path, const uint8_t* p, uint32_t bytes);
+    // Bytes taken: all of them, or with `toPacketEnd` those up to the end of
+    // the first packet that ends.
+    uint32_t FeedGif(int path, const uint8_t* p, uint32_t bytes, bool toPacketEnd = false);
     // Tells the sink of a step: the walker's own null sink directly (most
     // of a headless frame's steps), any other through its virtual calls.
     template <typename F>

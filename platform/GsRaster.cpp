@@ -1116,8 +1116,11 @@ void GsRasterizer::Prepare() {
     m_prim = (uint32_t(attrs) & 0x7F8) | (uint32_t(prim) & 7);
     m_pipe.Configure(m_regs, m_prim, m_memory, m_clut, m_textures);
     const Blocks all = BlocksOf(m_pipe.scy0, m_pipe.scy1);
-    m_mayDrawOverTextures =
-        m_textures.MayHold(all.first, all.last) || (m_pipe.zwrite && m_textures.MayHold(all.zFirst, all.zLast));
+    // Asked once a state rather than over every entry for each primitive:
+    // a frame's textures are spread over memory, so their bounds take in
+    // the frame buffer even when no texture lies in it.
+    m_mayDrawOverTextures = m_textures.WriteMatters(all.first, all.last) ||
+                            (m_pipe.zwrite && m_textures.WriteMatters(all.zFirst, all.zLast));
     m_stateBanded = m_bands && m_bands->AddState(m_pipe, m_prim);
     m_stateValid = true;
 }

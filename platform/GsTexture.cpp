@@ -96,6 +96,13 @@ uint32_t GsClutBuffer::Entry(uint8_t cpsm, uint32_t csa, uint32_t index) const {
     return m_halves[(index + csa * 16) & 511];
 }
 
+bool GsTextureCache::WriteMatters(uint32_t first, uint32_t last) const {
+    if (!MayHold(first, last)) return false;
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.firstBlock <= last && first <= e.lastBlock && (e.trusted == m_epoch || e.source.empty());
+    });
+}
+
 bool GsTextureCache::InvalidateEntries(uint32_t first, uint32_t last) {
     bool changed = false;
     for (Entry& e : m_entries)

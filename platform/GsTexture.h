@@ -89,6 +89,11 @@ public:
     bool Empty() const { return m_entries.empty(); }
     // Whether blocks [first, last] may hold texels of an entry.
     bool MayHold(uint32_t first, uint32_t last) const { return !(last < m_lowBlock || first > m_highBlock); }
+    // Whether a write to blocks [first, last] would change an entry now: one
+    // of them trusted, or one without a copy of its blocks, lies there. Only
+    // a texture's look-up makes either, so the answer holds for a drawing
+    // state's primitives until its textures are looked up again.
+    bool WriteMatters(uint32_t first, uint32_t last) const;
 
 private:
     bool InvalidateEntries(uint32_t first, uint32_t last);

@@ -153,6 +153,59 @@ TEST_F(ChainWalkerTest, UnpackWritesDataMemoryByFormatCycleMaskAndMode) {
     EXPECT_EQ(platform::VifDataBytes(unpack(0x6C, 0, 0), 1, 2), 128u * 16);  // 256 written, 128 read
 }
 
+// Elements that lie whole in a piece are read where they lie, those split
+// between pieces through the partial element: both must write the same
+// vectors, whatever the format, write cycle or addition mode.
+TEST_F(ChainWalkerTest, UnpackWritesTheSameWhetherElementsArriveWholeOrSplit) {
+    using platform::VifCode;
+    struct Case {
+        const char* name;
+        uint8_t cmd;
+        uint16_t cycle;  // STCYCL's immediate: WL << 8 | CL
+        uint16_t mode;
+    };
+    const Case cases[] = {
+        {"V4-32", 0x6C, 0x0404, 0},  {"V3-32 offset", 0x68, 0x0404, 1}, {"V2-32 difference", 0x64, 0x0404, 2},
+        {"V4-16", 0x6D, 0x0404, 0}, {"V3-16", 0x69, 0x0102, 0}, {"V4-8", 0x6E, 0x0404, 1},
+        {"S-16", 0x61, 0x0404, 2}, {"V3-8", 0x6A, 0x0103, 0}, {"S-32 mode 3", 0x60, 0x0404, 3},
+    };
+    for (const Case& c : cases) {
+        for (const bool unsignedData : {false, true}) {
+            const uint32_t num = 7;
+            std::vector<uint32_t> words = {VifCode(platform::kVifStrow, 0, 0), 100, 200, 0x7FFFFFF0, 0xFFFFFFF0,
+                                           VifCode(platform::kVifStcycl, 0, c.cycle), VifCode(platform::kVifStmod, 0, c.mode),
+                                           VifCode(c.cmd, num, uint16_t(0x80 | (unsignedData ? 0x4000 : 0)))};
+            const uint32_t dataWords = platform::VifDataBytes(words.back(), uint8_t(c.cycle & 0xFF), uint8_t(c.cycle >> 8)) / 4;
+            for (uint32_t i = 0; i < dataWords; ++i) words.push_back(0x9E3779B9u * (i + 1) ^ 0x80FF017Fu);
+            words.push_back(VifCode(platform::kVifStmod, 0, 0));
+            std::vector<uint8_t> whole[2];
+            for (int split = 0; split < 2; ++split) {
+                platform::ClearVuUnits();
+                platform::ResetVifHw(1);
+                if (split == 0) {
+                    Fifo(words);
+                } else {
+                    for (uint32_t w : words) Fifo({w});
+                }
+                const uint8_t* data = platform::Vu1().DataQuad(0x80);
+                whole[split].assign(data, data + 16 * 3 * num);
+            }
+            EXPECT_EQ(whole[0], whole[1]) << c.name << (unsignedData ? " unsigned" : "");
+        }
+    }
+    // One written by hand: V2-32 in the difference mode adds to the row.
+    platform::ClearVuUnits();
+    platform::ResetVifHw(1);
+    Fifo({VifCode(platform::kVifStrow, 0, 0), 1, 2, 3, 4, VifCode(platform::kVifStmod, 0, 2),
+          VifCode(platform::kVifStcycl, 0, 0x0404), VifCode(0x64, 2, 0x10), 10, 20, 30, 40,
+          VifCode(platform::kVifStmod, 0, 0)});
+    const uint8_t* q = platform::Vu1().DataQuad(0x11);
+    EXPECT_EQ(platform::ReadU32LE(q), 41u);
+    EXPECT_EQ(platform::ReadU32LE(q + 4), 62u);
+    EXPECT_EQ(platform::ReadU32LE(q + 8), 3u);
+    EXPECT_EQ(platform::ReadU32LE(q + 12), 4u);
+}
+
 uint16_t gKickImage = 0;
 void KickingRoutine(platform::VuContext& ctx) {
     // Builds a one-register packet in data memory and kicks it.
