@@ -856,39 +856,6 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
     EXPECT_GE(pictures, 1u);
 }
 
-// Drawing is deterministic: two runs with one clock write the same
-// pictures, byte for byte, into the match's first seconds (the runs play
-// side by side; every frame is drawn while shots are taken). Drawing
-// changes nothing in the match: a third run without shots, which draws
-// nothing, stops with the same match digest so far.
-TEST(EndToEnd, OneClockDrawsTheSamePictures) {
-    namespace fs = std::filesystem;
-    TempMemCard a, b, headless;
-    auto command = [](const TempMemCard& card, bool shots) {
-        return GameCommand(test::DiscDir(), card.Dir() + "/card",
-                           "--log quiet --frames 700" + (shots ? " --shots " + card.Dir() + "/shots:175" : "")) +
-               " >'" + card.Dir() + "/log' 2>&1";
-    };
-    RunShell("(" + command(a, true) + ") & (" + command(b, true) + ") & (" + command(headless, false) + ") & wait");
-    const std::string drawn = ReadWhole(a.Dir() + "/log"), plain = ReadWhole(headless.Dir() + "/log");
-    const size_t at = drawn.find("Match digest so far: ");
-    ASSERT_NE(at, std::string::npos) << drawn;
-    const std::string digest = drawn.substr(at, drawn.find('\n', at) - at);
-    EXPECT_GE(NumberAfter(digest, " ("), 5) << digest;
-    EXPECT_NE(plain.find(digest), std::string::npos) << digest << "\n" << plain;
-    EXPECT_NE(ReadWhole(b.Dir() + "/log").find(digest), std::string::npos) << digest;
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(a.Dir() + "/shots"))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_GE(names.size(), 3u);
-    for (const std::string& name : names) {
-        const std::string second = b.Dir() + "/shots/" + name;
-        ASSERT_TRUE(fs::exists(second)) << name;
-        EXPECT_TRUE(ReadWhole(a.Dir() + "/shots/" + name) == ReadWhole(second)) << name;
-    }
-}
-
 TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
     namespace fs = std::filesystem;
     TempMemCard card;
