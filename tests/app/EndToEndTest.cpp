@@ -681,6 +681,15 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     EXPECT_EQ(third.status, 0);
 }
 
+// A pad script of single-frame presses of pad 0: (frame, button) each.
+std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
+    std::string pads;
+    for (const auto& [frame, button] : presses)
+        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
+                button + "\n";
+    return pads;
+}
+
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -722,12 +731,16 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
 
     // A save that cannot be read at all is left alone, and saving is off,
-    // said once over the whole demo's two saves (as its match is asked for
-    // and after it).
+    // said once over the demo's two saves (as its match is asked for and
+    // after it, which pad 0 quits from the pause menu soon after the
+    // kick-off).
     fs::remove(file);
     fs::create_directory(file);
     WriteWhole(file + "/inside", "kept");
-    GameRun unreadable = RunQuietKeepingErrors(card.Dir());
+    TempMemCard padsDir;
+    const std::string quit = padsDir.Dir() + "/quit.pads";
+    WriteWhole(quit, PadZeroPresses({{470, "START"}, {490, "UP"}, {500, "CROSS"}, {530, "RIGHT"}, {550, "CROSS"}}));
+    GameRun unreadable = RunQuietKeepingErrors(card.Dir(), "--pads " + quit);
     EXPECT_EQ(unreadable.status, 5) << unreadable.output;
     EXPECT_EQ(Occurrences(unreadable.output, "memory card file \"" + file + "\""), 1u) << unreadable.output;
     EXPECT_EQ(Occurrences(unreadable.output, file + " is left alone; the profile will not be saved"), 1u)
@@ -1170,22 +1183,6 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     EXPECT_EQ(first.status, 5);
 }
 
-// The pause menu driven by pad 0 in a match it plays: down three times
-// (team management, the controller screen) to the camera screen, right
-// changes the camera; back, down to the visual screen, right turns
-// widescreen on; START resumes. Pulling the pad out opens the controller
-// screen with the pad in the middle; plugged back, LEFT takes it to the home
-// column and TRIANGLE leaves. Up from the first entry wraps to the quit
-// question: yes leaves for the front end.
-// A pad script of single-frame presses of pad 0: (frame, button) each.
-std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
-    std::string pads;
-    for (const auto& [frame, button] : presses)
-        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
-                button + "\n";
-    return pads;
-}
-
 // The paths of the run's frame shots in the order it took them, each with
 // where its "shot" line stands in the output.
 std::vector<std::pair<size_t, std::string>> ShotsTaken(const std::string& output) {
@@ -1214,6 +1211,13 @@ int MenuLetterPixels(const std::string& png) {
     return n;
 }
 
+// The pause menu driven by pad 0 in a match it plays: down three times
+// (team management, the controller screen) to the camera screen, right
+// changes the camera; back, down to the visual screen, right turns
+// widescreen on; START resumes. Pulling the pad out opens the controller
+// screen with the pad in the middle; plugged back, LEFT takes it to the home
+// column and TRIANGLE leaves. Up from the first entry wraps to the quit
+// question: yes leaves for the front end.
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     TempMemCard shotsDir;
     std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
