@@ -681,6 +681,15 @@ TEST(EndToEnd, TheProfileIsSavedAroundAMatchAndABadSaveGivesDefaults) {
     EXPECT_EQ(third.status, 0);
 }
 
+// A pad script of single-frame presses of pad 0: (frame, button) each.
+std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
+    std::string pads;
+    for (const auto& [frame, button] : presses)
+        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
+                button + "\n";
+    return pads;
+}
+
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -722,12 +731,16 @@ TEST(EndToEnd, ASaveThatFailedToLoadIsNeverOverwritten) {
     EXPECT_TRUE(fs::exists(card.Dir() + "/profile.sav.tmp.notmine"));
 
     // A save that cannot be read at all is left alone, and saving is off,
-    // said once over the whole demo's two saves (as its match is asked for
-    // and after it).
+    // said once over the demo's two saves (as its match is asked for and
+    // after it, which pad 0 quits from the pause menu soon after the
+    // kick-off).
     fs::remove(file);
     fs::create_directory(file);
     WriteWhole(file + "/inside", "kept");
-    GameRun unreadable = RunQuietKeepingErrors(card.Dir());
+    TempMemCard padsDir;
+    const std::string quit = padsDir.Dir() + "/quit.pads";
+    WriteWhole(quit, PadZeroPresses({{470, "START"}, {490, "UP"}, {500, "CROSS"}, {530, "RIGHT"}, {550, "CROSS"}}));
+    GameRun unreadable = RunQuietKeepingErrors(card.Dir(), "--pads " + quit);
     EXPECT_EQ(unreadable.status, 5) << unreadable.output;
     EXPECT_EQ(Occurrences(unreadable.output, "memory card file \"" + file + "\""), 1u) << unreadable.output;
     EXPECT_EQ(Occurrences(unreadable.output, file + " is left alone; the profile will not be saved"), 1u)
@@ -858,39 +871,6 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
         ++pictures;
     }
     EXPECT_GE(pictures, 1u);
-}
-
-// Drawing is deterministic: two runs with one clock write the same
-// pictures, byte for byte, into the match's first seconds (the runs play
-// side by side; every frame is drawn while shots are taken). Drawing
-// changes nothing in the match: a third run without shots, which draws
-// nothing, stops with the same match digest so far.
-TEST(EndToEnd, OneClockDrawsTheSamePictures) {
-    namespace fs = std::filesystem;
-    TempMemCard a, b, headless;
-    auto command = [](const TempMemCard& card, bool shots) {
-        return GameCommand(test::DiscDir(), card.Dir() + "/card",
-                           "--log quiet --frames 700" + (shots ? " --shots " + card.Dir() + "/shots:175" : "")) +
-               " >'" + card.Dir() + "/log' 2>&1";
-    };
-    RunShell("(" + command(a, true) + ") & (" + command(b, true) + ") & (" + command(headless, false) + ") & wait");
-    const std::string drawn = ReadWhole(a.Dir() + "/log"), plain = ReadWhole(headless.Dir() + "/log");
-    const size_t at = drawn.find("Match digest so far: ");
-    ASSERT_NE(at, std::string::npos) << drawn;
-    const std::string digest = drawn.substr(at, drawn.find('\n', at) - at);
-    EXPECT_GE(NumberAfter(digest, " ("), 5) << digest;
-    EXPECT_NE(plain.find(digest), std::string::npos) << digest << "\n" << plain;
-    EXPECT_NE(ReadWhole(b.Dir() + "/log").find(digest), std::string::npos) << digest;
-    std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(a.Dir() + "/shots"))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    ASSERT_GE(names.size(), 3u);
-    for (const std::string& name : names) {
-        const std::string second = b.Dir() + "/shots/" + name;
-        ASSERT_TRUE(fs::exists(second)) << name;
-        EXPECT_TRUE(ReadWhole(a.Dir() + "/shots/" + name) == ReadWhole(second)) << name;
-    }
 }
 
 TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
@@ -1246,22 +1226,6 @@ TEST(EndToEnd, EveryKickOffIsReceivedAndTheFirstTouchTakesTheBall) {
     EXPECT_EQ(first.status, 5);
 }
 
-// The pause menu driven by pad 0 in a match it plays: down three times
-// (team management, the controller screen) to the camera screen, right
-// changes the camera; back, down to the visual screen, right turns
-// widescreen on; START resumes. Pulling the pad out opens the controller
-// screen with the pad in the middle; plugged back, LEFT takes it to the home
-// column and TRIANGLE leaves. Up from the first entry wraps to the quit
-// question: yes leaves for the front end.
-// A pad script of single-frame presses of pad 0: (frame, button) each.
-std::string PadZeroPresses(std::initializer_list<std::pair<int, const char*>> presses) {
-    std::string pads;
-    for (const auto& [frame, button] : presses)
-        pads += std::to_string(frame) + " press 0 " + button + "\n" + std::to_string(frame + 1) + " release 0 " +
-                button + "\n";
-    return pads;
-}
-
 // The paths of the run's frame shots in the order it took them, each with
 // where its "shot" line stands in the output.
 std::vector<std::pair<size_t, std::string>> ShotsTaken(const std::string& output) {
@@ -1290,6 +1254,13 @@ int MenuLetterPixels(const std::string& png) {
     return n;
 }
 
+// The pause menu driven by pad 0 in a match it plays: down three times
+// (team management, the controller screen) to the camera screen, right
+// changes the camera; back, down to the visual screen, right turns
+// widescreen on; START resumes. Pulling the pad out opens the controller
+// screen with the pad in the middle; plugged back, LEFT takes it to the home
+// column and TRIANGLE leaves. Up from the first entry wraps to the quit
+// question: yes leaves for the front end.
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     TempMemCard shotsDir;
     std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},

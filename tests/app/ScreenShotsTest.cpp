@@ -422,20 +422,36 @@ int CountNear(const Image& shot, float x, float y, float radius, Kind kind) {
 // a flat fill would not differ at all. The flag over the far stand is in every match shot, and
 // waves between them: its wave takes three seconds and the shots come
 // every four, so each shot catches it in another shape.
+//
+// Drawing is deterministic as well: a second run with the same clock,
+// side by side with the first, writes the same pictures byte for byte (the
+// first draws on the caller's thread alone, the second on two drawing
+// threads beside it), and
+// drawing changes nothing in the match: a third run without shots, which
+// draws nothing, stops with the same match digest so far.
 TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     const fs::path dir = fs::temp_directory_path() / ("football-match-shots-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    fs::create_directories(dir / "card");
+    // The run whose pictures are read, its twin and the one drawing nothing.
+    const fs::path runs[3] = {dir, dir / "twin", dir / "headless"};
+    std::string commands;
+    for (int i = 0; i < 3; ++i) {
+        fs::create_directories(runs[i] / "card");
+        const std::string shots = i < 2 ? " --shots " + (runs[i] / "shots").string() + ":" + std::to_string(kMatchShotEvery)
+                                         : std::string();
+        commands += std::string("(FOOTBALL_DRAW_THREADS=") + (i == 1 ? "2 " : "0 ") + test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
+                    (runs[i] / "card").string() + " --clock 2026-01-01T12:00:00 --match demo --trace scene --frames " +
+                    std::to_string(kMatchShotFrames) + shots + " > " + runs[i].string() + ".log 2>&1; echo $? > " +
+                    runs[i].string() + ".status) & ";
+    }
+    std::system((commands + "wait").c_str());
+    auto readWhole = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    for (const fs::path& run : runs) EXPECT_EQ(readWhole(run.string() + ".status"), "0\n") << run;
     const std::string log = dir.string() + ".log";
-    const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
-                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --match demo --trace scene --frames " +
-                                std::to_string(kMatchShotFrames) + " --shots " + (dir / "shots").string() + ":" +
-                                std::to_string(kMatchShotEvery) + " > " + log + " 2>&1";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 0);
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = readWhole(log);
     EXPECT_NE(text.find("Phase 3 (match)"), std::string::npos) << text;
     // Every texture finds its place. (The wipes' screen grab does not yet:
     // the sample's screen leaves it no memory, and it says so apart.)
@@ -572,8 +588,25 @@ TEST(ScreenShots, TheMatchShowsTheStadiumAndTheMarkedPitch) {
     if (officials > 0) {
         EXPECT_GT(officialKit, 2) << std::hex << shirts[4] << " " << shots.back();
     }
+
+    // One clock, the same pictures and the same match with or without them.
+    const size_t at = text.find("Match digest so far: ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string digest = text.substr(at, text.find('\n', at) - at);
+    EXPECT_GE(std::atol(digest.c_str() + digest.find(" (") + 2), 5) << digest;
+    EXPECT_NE(readWhole(runs[1].string() + ".log").find(digest), std::string::npos) << digest;
+    EXPECT_NE(readWhole(runs[2].string() + ".log").find(digest), std::string::npos) << digest;
+    ASSERT_GE(shots.size(), 3u);
+    for (const fs::path& path : shots) {
+        const fs::path twin = runs[1] / "shots" / path.filename();
+        ASSERT_TRUE(fs::exists(twin)) << path;
+        EXPECT_TRUE(readWhole(path) == readWhole(twin)) << path;
+    }
     fs::remove_all(dir);
-    fs::remove(log);
+    for (const fs::path& run : runs) {
+        fs::remove(run.string() + ".log");
+        fs::remove(run.string() + ".status");
+    }
 }
 
 }  // namespace

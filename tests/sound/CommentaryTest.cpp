@@ -382,7 +382,12 @@ protected:
         Sound::Interface::LoadMatchBanks();
         Sound::Interface::StartMatchSound();
     }
-    static void TearDownTestSuite() { Sound::Interface::EndMatchSound(); }
+    // The suite leaves no started modules behind for the suites after it.
+    static void TearDownTestSuite() {
+        Sound::Interface::EndMatchSound();
+        SoundModuleList::Instance().ResetForTests();
+        StreamPolicies::ResetForTests();
+    }
 };
 
 TEST_F(Module, ThePhrasesOfTheDiscsBankPlayOnAKeptChannel) {

@@ -19,6 +19,7 @@
 #include "sound/SoundEvent.h"
 #include "sound/SoundInterface.h"
 #include "sound/SoundModule.h"
+#include "sound/StreamPolicies.h"
 #include "sound/commentary/CommentaryModule.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/CompiledDocument.h"
@@ -37,8 +38,12 @@ struct PacksAside : SamplePacks {
 
 class Facade : public ::testing::Test {
 protected:
+    // The stream policies go with the rest: opening the event manager drops
+    // their connection, and policies an earlier suite created would then be
+    // taken as set up, their channels never freed and an upload never ended.
     void SetUp() override {
         m_packs = std::exchange(PacksAside::Slot(), nullptr);
+        StreamPolicies::ResetForTests();
         EventManager::ms_instance.Open();
         SoundModuleList::Instance().ResetForTests();
         Sound::Interface::ResetForTests();
@@ -47,6 +52,7 @@ protected:
     }
     void TearDown() override {
         SoundModuleList::Instance().ResetForTests();
+        StreamPolicies::ResetForTests();
         Sound::Interface::ResetForTests();
         EventManager::ms_instance.Reset();
         PacksAside::Slot() = m_packs;
