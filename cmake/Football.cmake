@@ -19,8 +19,78 @@ endfunction()
 # A library some of whose files call the layers above it (the libraries that
 # link it) compiles file by file: in a unit, a file a program needs would
 # bring its neighbours' calls up into libraries that program does not link.
+# Sections per function with the links' --gc-sections do not lift it: a
+# reference from a dropped function still brings in the file that defines
+# what it names, and with it that file's globals, which AddressSanitizer
+# registers (and so keeps) with all they point to.
 function(football_compile_file_by_file name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# The standard headers most of the game's sources include, precompiled once
+# per library where FOOTBALL_PCH is on.
+set(FOOTBALL_PCH_HEADERS <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <cmath> <algorithm> <memory> <string>
+  <vector>)
+
+# Each static library of the folders given precompiles FOOTBALL_PCH_HEADERS.
+function(football_precompile_libraries)
+  if(NOT FOOTBALL_PCH)
+    return()
+  endif()
+  foreach(_dir ${ARGN})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      continue()
+    endif()
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_type ${_target} TYPE)
+      if(_type STREQUAL "STATIC_LIBRARY")
+        target_precompile_headers(${_target} PRIVATE ${FOOTBALL_PCH_HEADERS})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Whether a target links the platform library, directly or through the
+# libraries it links (a precompiled header holds the platform's definitions).
+function(football_links_platform target out)
+  set(_pending ${target})
+  set(_seen "")
+  set(_found FALSE)
+  while(_pending AND NOT _found)
+    list(POP_FRONT _pending _t)
+    if(_t STREQUAL "platform")
+      set(_found TRUE)
+    elseif(TARGET ${_t} AND NOT _t IN_LIST _seen)
+      list(APPEND _seen ${_t})
+      get_target_property(_libs ${_t} LINK_LIBRARIES)
+      get_target_property(_ilibs ${_t} INTERFACE_LINK_LIBRARIES)
+      foreach(_lib IN LISTS _libs _ilibs)
+        if(_lib AND NOT _lib MATCHES "NOTFOUND$")
+          list(APPEND _pending ${_lib})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# A precompiled header made once, with the options given, for the targets
+# that take it with `target_precompile_headers(<target> REUSE_FROM <name>)`:
+# the test executables, the benchmarks and the tools, whose one or two units
+# each would not pay for a header of their own. LIBS: the libraries whose
+# include folders and definitions (SDL's) the users share.
+function(football_shared_pch name)
+  cmake_parse_arguments(PARSE_ARGV 1 _pch "" "" "HEADERS;OPTIONS;LIBS")
+  if(TARGET ${name})
+    return()
+  endif()
+  set(_src ${PROJECT_BINARY_DIR}/${name}.cpp)
+  file(WRITE ${_src} "")
+  add_library(${name} OBJECT ${_src})
+  target_compile_options(${name} PRIVATE ${_pch_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${_pch_LIBS})
+  target_precompile_headers(${name} PRIVATE ${_pch_HEADERS})
 endfunction()
 
 # One GoogleTest executable per folder under tests/. Its ctest entries are
@@ -49,6 +119,11 @@ function(football_test name)
   # tests/common/TestPaths.h.
   target_compile_definitions(test_${name} PRIVATE
     FOOTBALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOOTBALL_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  if(FOOTBALL_PCH)
+    football_shared_pch(football_test_pch HEADERS <gtest/gtest.h> <gmock/gmock.h> ${FOOTBALL_PCH_HEADERS}
+      OPTIONS ${FOOTBALL_TEST_OPTIMISE} LIBS platform GTest::gtest GTest::gmock)
+    target_precompile_headers(test_${name} REUSE_FROM football_test_pch)
+  endif()
 
   if(NOT _ft_TEST_FILTER)
     set(_ft_TEST_FILTER "*")
@@ -79,6 +154,11 @@ function(football_bench name)
   add_executable(bench_${name} ${ARGN})
   target_compile_options(bench_${name} PRIVATE ${FOOTBALL_BENCH_OPTIMISE})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark)
+  if(FOOTBALL_PCH)
+    football_shared_pch(football_bench_pch HEADERS <benchmark/benchmark.h> ${FOOTBALL_PCH_HEADERS}
+      OPTIONS ${FOOTBALL_BENCH_OPTIMISE} LIBS platform benchmark::benchmark)
+    target_precompile_headers(bench_${name} REUSE_FROM football_bench_pch)
+  endif()
   add_test(NAME bench_${name} COMMAND bench_${name} --benchmark_min_time=0.01)
   set_tests_properties(bench_${name} PROPERTIES TIMEOUT 600)
 endfunction()
