@@ -21,7 +21,7 @@ constexpr const char* kCrownUv = "uv 0.42 0.14 0.58 0";
 constexpr const char* kHairUv = "uv 0.3 0.14 0.7 0";
 constexpr const char* kNoseUv = "uv 0.48 0.62 0.52 0.5";
 
-enum Joint { kNeck, kHead, kJaw };
+enum Joint { kNeckJoint, kHeadJoint, kJawJoint };
 const char* const kJointNames[3] = {"neck", "head", "jaw"};
 
 // A box about the neck's bind position, written about the joint it hangs
@@ -34,8 +34,8 @@ struct Writer {
              const char* uv) {
         // Each joint's bind position about the neck.
         auto origin = [](Joint j, float* y, float* z) {
-            *y = j == kNeck ? 0.0f : j == kHead ? kHeadOverNeck : kJawY;
-            *z = j == kJaw ? kJawZ : 0.0f;
+            *y = j == kNeckJoint ? 0.0f : j == kHeadJoint ? kHeadOverNeck : kJawY;
+            *z = j == kJawJoint ? kJawZ : 0.0f;
         };
         float oy = 0.0f, oz = 0.0f;
         origin(soft ? low : high, &oy, &oz);
@@ -114,15 +114,15 @@ std::string HeadMeshText(const HeadShape& s, bool soft) {
     const float x = s.halfWidth, z = s.halfDepth, top = s.top, brow = top - 3.0f;
     // Face plate, skull and crown in the face texture; the lower head bends
     // from the neck, the crown rides the head.
-    w.Box("FACE", kNeck, kHead, -x, 8.0f, z - 1.0f, x, brow, z, kFaceUv);
-    w.Box("FACE", kNeck, kHead, -x, 8.0f, -z, x, brow, z - 1.0f, kBackUv);
-    w.Box("FACE", kHead, kHead, -x, brow, -z, x, top, z, kCrownUv);
-    w.Box("FACE", kHead, kHead, -1.0f, 15.0f, z, 1.0f, 18.5f, z + 1.8f, kNoseUv);
+    w.Box("FACE", kNeckJoint, kHeadJoint, -x, 8.0f, z - 1.0f, x, brow, z, kFaceUv);
+    w.Box("FACE", kNeckJoint, kHeadJoint, -x, 8.0f, -z, x, brow, z - 1.0f, kBackUv);
+    w.Box("FACE", kHeadJoint, kHeadJoint, -x, brow, -z, x, top, z, kCrownUv);
+    w.Box("FACE", kHeadJoint, kHeadJoint, -1.0f, 15.0f, z, 1.0f, 18.5f, z + 1.8f, kNoseUv);
     // Eyes stand a little out of the plate; teeth behind the lips on the jaw.
     for (float side : {1.0f, -1.0f})
-        w.Box("EYE", kHead, kHead, side > 0 ? 1.6f : -3.8f, 18.5f, z - 0.2f, side > 0 ? 3.8f : -1.6f, 20.0f, z + 0.3f,
+        w.Box("EYE", kHeadJoint, kHeadJoint, side > 0 ? 1.6f : -3.8f, 18.5f, z - 0.2f, side > 0 ? 3.8f : -1.6f, 20.0f, z + 0.3f,
               nullptr);
-    w.Box("TEETH.pim", kJaw, kJaw, -2.0f, 11.0f, z - 1.4f, 2.0f, 12.0f, z - 0.1f, nullptr);
+    w.Box("TEETH.pim", kJawJoint, kJawJoint, -2.0f, 11.0f, z - 1.4f, 2.0f, 12.0f, z - 0.1f, nullptr);
     return w.text;
 }
 
@@ -134,21 +134,21 @@ std::string HairMeshText(const HeadShape& s, const std::string& style, bool alph
     const char* longUv = alpha ? nullptr : kHairUv;
     const float grow = h.extra == HairStyleShape::kBig ? 2.0f : 0.0f;
     if (h.extra == HairStyleShape::kCrest) {
-        w.Box("FACE", kHead, kHead, -x, top - 1.0f, -z, x, top + h.cap, z, kCrownUv);
-        w.Box(longPart, kHead, kHead, -1.0f, top, -z - 0.5f, 1.0f, top + 5.0f, z - 2.0f, longUv);
+        w.Box("FACE", kHeadJoint, kHeadJoint, -x, top - 1.0f, -z, x, top + h.cap, z, kCrownUv);
+        w.Box(longPart, kHeadJoint, kHeadJoint, -1.0f, top, -z - 0.5f, 1.0f, top + 5.0f, z - 2.0f, longUv);
     } else {
-        w.Box("FACE", kHead, kHead, -x - grow, top - 2.0f, -z - grow, x + grow, top + h.cap, z - 1.0f + grow * 0.5f,
+        w.Box("FACE", kHeadJoint, kHeadJoint, -x - grow, top - 2.0f, -z - grow, x + grow, top + h.cap, z - 1.0f + grow * 0.5f,
               kHairUv);
     }
-    if (h.extra == HairStyleShape::kFlat) w.Box("FACE", kHead, kHead, -x, top + h.cap, -z, x, top + h.cap + 0.6f, z - 2.0f, kHairUv);
-    if (h.back > 0.0f) w.Box(longPart, kNeck, kHead, -x, top - 2.0f - h.back, -z - 0.8f, x, top - 2.0f, -z + 0.4f, longUv);
+    if (h.extra == HairStyleShape::kFlat) w.Box("FACE", kHeadJoint, kHeadJoint, -x, top + h.cap, -z, x, top + h.cap + 0.6f, z - 2.0f, kHairUv);
+    if (h.back > 0.0f) w.Box(longPart, kNeckJoint, kHeadJoint, -x, top - 2.0f - h.back, -z - 0.8f, x, top - 2.0f, -z + 0.4f, longUv);
     if (h.sides > 0.0f)
         for (float side : {1.0f, -1.0f})
-            w.Box(longPart, kNeck, kHead, side > 0 ? x - 0.4f : -x - 0.6f, top - 2.0f - h.sides, -z, side > 0 ? x + 0.6f : -x + 0.4f,
+            w.Box(longPart, kNeckJoint, kHeadJoint, side > 0 ? x - 0.4f : -x - 0.6f, top - 2.0f - h.sides, -z, side > 0 ? x + 0.6f : -x + 0.4f,
                   top - 2.0f, z * 0.3f, longUv);
-    if (h.extra == HairStyleShape::kTail) w.Box(longPart, kHead, kHead, -1.5f, top - 12.0f, -z - 4.0f, 1.5f, top - 3.0f, -z, longUv);
-    if (h.extra == HairStyleShape::kKnot) w.Box(longPart, kHead, kHead, -2.0f, top + h.cap, -3.0f, 2.0f, top + h.cap + 4.0f, 1.0f, longUv);
-    if (h.extra == HairStyleShape::kBand) w.Box("HAIR", kHead, kHead, -x - 0.3f, top - 4.0f, -z - 0.3f, x + 0.3f, top - 2.5f, z + 0.3f, nullptr);
+    if (h.extra == HairStyleShape::kTail) w.Box(longPart, kHeadJoint, kHeadJoint, -1.5f, top - 12.0f, -z - 4.0f, 1.5f, top - 3.0f, -z, longUv);
+    if (h.extra == HairStyleShape::kKnot) w.Box(longPart, kHeadJoint, kHeadJoint, -2.0f, top + h.cap, -3.0f, 2.0f, top + h.cap + 4.0f, 1.0f, longUv);
+    if (h.extra == HairStyleShape::kBand) w.Box("HAIR", kHeadJoint, kHeadJoint, -x - 0.3f, top - 4.0f, -z - 0.3f, x + 0.3f, top - 2.5f, z + 0.3f, nullptr);
     return w.text;
 }
 
