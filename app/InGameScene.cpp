@@ -1,5 +1,6 @@
 #include "app/InGameScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/CommandLine.h"
@@ -212,7 +213,7 @@ void InGameScene::Draw() {
     // Frames run outside the frame loop (tests, tools) never swap the packet
     // heap: once its half runs low the picture is left undrawn and counted,
     // rather than the list running into the half's end.
-    if (uint32_t(PHeapHalfEnd() - gPHeap) < kDrawReserve) {
+    if (uint32_t(PHeapHalfEnd() - gPHeap) < std::max(kDrawReserve, m_largestList + kDrawMargin)) {
         ++m_counts.skipped;
         return;
     }
@@ -239,6 +240,7 @@ void InGameScene::Draw() {
     m_counts.markers += OsdResourceHolder::DrawAll(list, camera);
     if (platform::IsTracing(platform::kTraceScene)) TraceFrame(camera, *viewport);
     m_counts.listBytes += uint64_t(list.m_cursor - start);
+    m_largestList = std::max(m_largestList, uint32_t(list.m_cursor - start));
     (m_target != nullptr ? m_target : viewport)->QueueLists(list.Close(), DmaList());
     ++m_counts.frames;
 }

@@ -30,9 +30,11 @@ struct InGameSceneCounts {
 
 class InGameScene {
 public:
-    // The packet heap a frame's list may take at most (a match frame takes
-    // about 10 KB).
+    // The packet heap a frame's list is given at least (a live match frame
+    // takes about 10 KB; close shots with every head and hair near take far
+    // more, so the largest list drawn so far, with some room, counts too).
     static constexpr uint32_t kDrawReserve = 0x20000;
+    static constexpr uint32_t kDrawMargin = 0x4000;
 
     // Loads the light sets, the render graphs from "resources\", then the
     // scene graph from the stadium folder's "Entity.xml" and its props from
@@ -86,6 +88,7 @@ private:
     SceneGraph* m_scene = nullptr;
     uint32_t m_skyColour;
     InGameSceneCounts m_counts;
+    uint32_t m_largestList = 0;  // bytes of the largest frame list drawn
     HardSkinnedBatch m_hardBatch;
     SoftSkinnedBatch m_softBatch;
     CharacterWardrobe* m_wardrobe = nullptr;

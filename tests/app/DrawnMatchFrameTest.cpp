@@ -75,13 +75,14 @@ constexpr double kCloseShare = 0.985;
         std::string error;
         if (!test::WriteComparisonPng(png, chip, ref, &error)) std::fprintf(stderr, "%s: %s\n", png, error.c_str());
     }
-    const bool agree = d.sameSize && d.meanChannel <= 2.0 && close >= kCloseShare && grass * 5 >= d.pixels * 2;
+    const bool agree = d.sameSize && d.meanChannel <= 2.0 && close >= kCloseShare && grass * 3 >= d.pixels;
     std::fflush(nullptr);
     std::_Exit(agree ? 0 : 1);
 }
 
 // Mean channel difference at most 2, 98.5 % of the pixels within 8 of the
-// reference's, and at least 40 % of the picture the pitch.
+// reference's, and at least a third of the picture the pitch's green (the
+// clouds' passing shadows dull some of it).
 // FOOTBALL_TEST_FRAME_PNG=file.png writes both pictures and their
 // difference.
 TEST(EndToEnd, ADrawnMatchFrameAgreesWithTheReferenceChip) {

@@ -627,7 +627,11 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
     gVu0SinglePrograms[0] = SkeletonVuProgram();
     const int32_t ballShadows = BallShadowEntity::m_pobInstance->GetDrawCount();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 5; ++i) Frame();
+    // Three frames: with every character at the nearest level (no level-of-
+    // detail manager here) each frame's heads and hair take about 390 KB of
+    // the packet heap's half, which these frames never swap.
+    const InGameSceneCounts countsBefore = scene->Counts();
+    for (int i = 0; i < 3; ++i) Frame();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("no room"), std::string::npos) << out;
     int looks[CharacterWardrobe::kLooks] = {};
@@ -663,10 +667,14 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
                   TexManager::GetTexId(CharacterWardrobe::LowKitTextureName(m->LookId()).c_str()));
     }
     EXPECT_EQ(hard.modelCount, onScreen);
-    EXPECT_EQ(scene->SoftBatch().modelCount, onScreen - headless);
+    // Each near character files a head: the box head, or his head shape's
+    // and hair's part models (and the hands' where posed).
+    EXPECT_GE(scene->SoftBatch().modelCount, onScreen - headless);
     EXPECT_GT(hard.drawCount, 0u);
     EXPECT_GT(scene->SoftBatch().drawCount, 0u);
-    EXPECT_EQ(BallShadowEntity::m_pobInstance->GetDrawCount() - ballShadows, 5);
+    EXPECT_EQ(scene->Counts().skipped, countsBefore.skipped);
+    EXPECT_EQ(scene->Counts().frames - countsBefore.frames, 3u);
+    EXPECT_EQ(BallShadowEntity::m_pobInstance->GetDrawCount() - ballShadows, 3);
     // The bodies follow their animated skeletons: in live play, over ten
     // frames the players' hands move.
     PlayUntilLive();
