@@ -427,6 +427,24 @@ struct Crossing {
     float y = -9e20f, z = 0.0f;
 };
 
+// Plays up to 150 frames of the struck ball until it crosses the goal line
+// at `goal` metres along the attack (`sign` its direction).
+Crossing FollowToTheGoalLine(test::MatchHarness& match, float sign, float goal) {
+    Crossing at;
+    BallVec last = match.GameRef().GetBall().GetPhysics().GetPosition();
+    for (int32_t frame = 0; frame < 150 && at.y < -1e20f; ++frame) {
+        match.Run(1);
+        const BallVec b = match.GameRef().GetBall().GetPhysics().GetPosition();
+        if (b.x * sign >= goal && last.x * sign < goal) {
+            const float t = (goal - last.x * sign) / ((b.x - last.x) * sign);
+            at.y = last.y + (b.y - last.y) * t;
+            at.z = last.z + (b.z - last.z) * t;
+        }
+        last = b;
+    }
+    return at;
+}
+
 }  // namespace shot_test
 
 // The chooser's shots at an open goal from 8 to 20 m, struck at the power the
@@ -447,18 +465,7 @@ TEST_F(ShotScene, ShotsStruckAtThePowerUnderTheBarScoreFromEveryDistance) {
             shot->SetContactKind(2);
             ASSERT_EQ(shot->SetTarget(Vector3(m_goal * m_sign, 0.0f, 0.0f, 1.0f), power, 0), 1);
             m_shooter->StartAction(shot);
-            shot_test::Crossing at;
-            BallVec last = m_match.GameRef().GetBall().GetPhysics().GetPosition();
-            for (int32_t frame = 0; frame < 150 && at.y < -1e20f; ++frame) {
-                m_match.Run(1);
-                const BallVec b = m_match.GameRef().GetBall().GetPhysics().GetPosition();
-                if (b.x * m_sign >= m_goal && last.x * m_sign < m_goal) {
-                    const float t = (m_goal - last.x * m_sign) / ((b.x - last.x) * m_sign);
-                    at.y = last.y + (b.y - last.y) * t;
-                    at.z = last.z + (b.z - last.z) * t;
-                }
-                last = b;
-            }
+            const shot_test::Crossing at = shot_test::FollowToTheGoalLine(m_match, m_sign, m_goal);
             in += at.y > 0.0f && at.y < under && std::fabs(at.z) < wide;
         }
         EXPECT_GE(in, 3) << distance << " m at power " << power;
@@ -503,18 +510,7 @@ TEST_F(ShotScene, ShotsAimedAtThePostsSideGoInWideAndOver) {
                 shot->SetContactKind(2);
                 ASSERT_EQ(shot->SetTarget(Vector3(x * m_sign, 0.0f, z, 1.0f), power, 0), 1);
                 m_shooter->StartAction(shot);
-                shot_test::Crossing at;
-                BallVec last = m_match.GameRef().GetBall().GetPhysics().GetPosition();
-                for (int32_t frame = 0; frame < 150 && at.y < -1e20f; ++frame) {
-                    m_match.Run(1);
-                    const BallVec b = m_match.GameRef().GetBall().GetPhysics().GetPosition();
-                    if (b.x * m_sign >= m_goal && last.x * m_sign < m_goal) {
-                        const float t = (m_goal - last.x * m_sign) / ((b.x - last.x) * m_sign);
-                        at.y = last.y + (b.y - last.y) * t;
-                        at.z = last.z + (b.z - last.z) * t;
-                    }
-                    last = b;
-                }
+                const shot_test::Crossing at = shot_test::FollowToTheGoalLine(m_match, m_sign, m_goal);
                 m_match.Run(30);
                 if (at.y < -1e20f) continue;
                 if (std::fabs(at.z) >= wide)
