@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace rle_bitmap_test {
 std::vector<uint8_t> Bmp(int width, int height, int bits, int compression, uint32_t colours,
                          const std::vector<uint8_t>& pixels, uint32_t infoSize = 40) {
     const uint32_t offset = 54 + colours * 4;
-    std::vector<uint8_t> b(offset, 0);
+    // Sized once: GCC 12's optimiser misreads an insert at the end as out of
+    // bounds.
+    std::vector<uint8_t> b(offset + pixels.size(), 0);
     b[0] = 'B', b[1] = 'M';
     platform::WriteU32LE(b.data() + 2, offset + uint32_t(pixels.size()));
     platform::WriteU32LE(b.data() + 10, offset);
@@ -32,7 +35,7 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, int compression, uint3
         b[54 + 4 * i + 1] = 100;           // green
         b[54 + 4 * i + 2] = uint8_t(i);    // red
     }
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + offset);
     return b;
 }
 

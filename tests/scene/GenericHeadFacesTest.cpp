@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace generic_head_faces_test {
 // An uncompressed 8-bit picture of one row of four pixels and four colours
 // (none black).
 std::vector<uint8_t> Picture(const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> b(54 + 16, 0);
+    // Sized once: GCC 12's optimiser misreads an insert at the end as out of
+    // bounds.
+    constexpr uint32_t kOffset = 54 + 16;
+    std::vector<uint8_t> b(kOffset + pixels.size(), 0);
     b[0] = 'B', b[1] = 'M';
-    platform::WriteU32LE(b.data() + 2, uint32_t(b.size() + pixels.size()));
-    platform::WriteU32LE(b.data() + 10, uint32_t(b.size()));
+    platform::WriteU32LE(b.data() + 2, uint32_t(b.size()));
+    platform::WriteU32LE(b.data() + 10, kOffset);
     platform::WriteU32LE(b.data() + 14, 40);
     platform::WriteU32LE(b.data() + 18, 4);
     platform::WriteU32LE(b.data() + 22, 1);
@@ -24,7 +28,7 @@ std::vector<uint8_t> Picture(const std::vector<uint8_t>& pixels) {
     platform::WriteU16LE(b.data() + 28, 8);
     platform::WriteU32LE(b.data() + 46, 4);
     for (int i = 0; i < 4; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = uint8_t(40 + 50 * i);
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + kOffset);
     return b;
 }
 
