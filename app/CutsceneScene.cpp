@@ -173,9 +173,7 @@ public:
             person->PlayCutscenePose(position, heading, card);
     }
     AnimCurvePlayer* CharacterCurvePlayer(AnimEntity* entity, int32_t partId) override {
-        if (entity == nullptr || entity->GetLodCount() == 0) return nullptr;
-        const SkeletonPart* part = entity->FindSkeletonPart(0, partId);
-        return part != nullptr ? part->curves : nullptr;
+        return entity != nullptr ? entity->FindPartCurves(partId) : nullptr;
     }
     void TurnCharacterHead(AnimEntity* entity, const Vector3& rotation) override {
         // The head is drawn on the body's skeleton: its joint, just posed,

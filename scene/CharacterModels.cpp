@@ -87,7 +87,8 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
       m_body(&m_bodyBinding),
       m_lowBody(&m_bodyBinding),
       m_veryLowBody(&m_bodyBinding),
-      m_head(&m_headBinding) {
+      m_head(&m_headBinding),
+      m_clothes(&m_headBinding) {
     if (look.body != nullptr) m_body.AddMesh(look.body);
     if (look.shadow != nullptr) {
         m_body.AddMesh(look.shadow);
@@ -116,6 +117,13 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
     }
     m_body.Initialise();
     m_head.Initialise();
+    if (!look.clothes.empty() && InverseBind(skeleton) != nullptr) {
+        for (const std::string& mesh : look.clothes) m_clothes.AddMesh(mesh.c_str());
+        for (const CharacterMaterial& m : look.materials)
+            m_clothes.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+        m_clothes.Initialise();
+        m_hasClothes = !m_clothes.meshes.empty() && !m_clothes.materials.empty();
+    }
     std::vector<CharacterMaterial> gloved = look.materials;
     for (const CharacterMaterial& glove : look.materials)
         if (glove.type == ModelManager::kGlove)
@@ -152,6 +160,7 @@ bool CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& sof
         body.visible = onScreen ? 1 : 0;
         hard.AddModel(&body);
     }
+    if (onScreen && m_hasClothes) soft.AddModel(&m_clothes);
     if (!onScreen || level > 2) return false;
     const int32_t partLevel = level < 0 ? 0 : level;
     bool headDrawn = false;

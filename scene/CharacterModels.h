@@ -41,6 +41,10 @@ struct CharacterLook {
     std::vector<CharacterMaterial> materials;
     std::vector<CharacterMaterial> veryLowMaterials;
     Shader* shadowShader = nullptr;
+    // Soft meshes drawn on the body's skeleton at every level on screen,
+    // by name: a cut-scene person's clothes (and a head built on the
+    // body's skeleton).
+    std::vector<std::string> clothes;
 };
 
 // Meshes drawn on a skeleton part of one level of detail (a head shape and
@@ -125,6 +129,7 @@ public:
     const Matrix44& World() const { return m_world; }
     HardSkinnedModel& Body() { return m_body; }
     SoftSkinnedModel& Head() { return m_head; }
+    SoftSkinnedModel& Clothes() { return m_clothes; }
 
 private:
     IAL0_AnimatedSkeleton& m_skeleton;
@@ -138,6 +143,8 @@ private:
     HardSkinnedModel m_veryLowBody;
     bool m_hasLow = false, m_hasVeryLow = false;
     SoftSkinnedModel m_head;
+    SoftSkinnedModel m_clothes;
+    bool m_hasClothes = false;
     std::vector<std::unique_ptr<PartModel>> m_parts;
     int32_t m_partsKey = 0;
 };

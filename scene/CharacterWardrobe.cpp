@@ -271,26 +271,74 @@ CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) 
     return dressed;
 }
 
-CharacterLook CharacterWardrobe::CutsceneLook(const CutsceneEntity& person) const {
+CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vector<PartMeshes>* parts) {
     CharacterLook look = m_looks[kOfficial];
-    const int32_t team = person.GetType();
-    if (team != CutsceneEntity::kManager0 && team != CutsceneEntity::kManager1) return look;
-    const std::string name = ManagerHeadTexture(team);
-    Texture* texture = TexManager::GetPotentiallyNullNamedTexture(name.c_str());
-    if (texture == nullptr) {
-        auto* head = new BitMap;
-        if (!GenericHeadTables::GenerateManagerHeadTexture(CutsceneEntity::ManagerAppearanceOf(team), *head) ||
-            head->m_texels == nullptr) {
-            delete head;
-            return look;
+    const int32_t type = person.GetType();
+    // A manager's own head texture, composed once a match from his
+    // pictures.
+    if (type == CutsceneEntity::kManager0 || type == CutsceneEntity::kManager1) {
+        const std::string name = ManagerHeadTexture(type);
+        if (TexManager::GetPotentiallyNullNamedTexture(name.c_str()) == nullptr) {
+            auto* head = new BitMap;
+            if (GenericHeadTables::GenerateManagerHeadTexture(CutsceneEntity::ManagerAppearanceOf(type), *head) &&
+                head->m_texels != nullptr) {
+                TexManager::AddTex(head, name.c_str(), Texture::kPath3, Texture::kPath3, nullptr, true);
+                platform::Printf("Scene: manager %d's head composed, %d x %d\n", int(type), int(head->m_width),
+                                 int(head->m_height));
+            } else {
+                delete head;
+            }
         }
-        TexManager::AddTex(head, name.c_str(), Texture::kPath3, Texture::kPath3, nullptr, true);
-        texture = TexManager::GetPotentiallyNullNamedTexture(name.c_str());
-        platform::Printf("Scene: manager %d's head composed, %d x %d\n", int(team), int(head->m_width),
-                         int(head->m_height));
     }
-    for (CharacterMaterial& m : look.materials)
-        if (m.type == kFace && texture != nullptr) m.texture = texture;
+    // The clothes' textures are the match's (composed tops, loaded and
+    // aliased pictures): drawn through the kit's shader.
+    Shader* kitShader = nullptr;
+    for (const CharacterMaterial& m : look.materials)
+        if (m.type == kShirtShorts) kitShader = m.shader;
+    auto wear = [&](MaterialType type, const std::string& texture) {
+        Texture* t = texture.empty() ? nullptr : TexManager::GetPotentiallyNullNamedTexture(texture.c_str());
+        if (t != nullptr && kitShader != nullptr) SetLookMaterial(look, CharacterMaterial{type, kitShader, t});
+        return t != nullptr;
+    };
+    CharacterMaterial officialKit;
+    for (const CharacterMaterial& m : look.materials)
+        if (m.type == kShirtShorts) officialKit = m;
+    for (const CutsceneEntity::Clothing& c : person.GetClothes()) {
+        if (wear(MaterialType(c.type), c.texture)) continue;
+        if (m_missingClothes.insert(c.texture).second)
+            platform::Printf("Scene: a cut-scene person's %s is not loaded: the officials' kit stands in\n",
+                             c.texture.c_str());
+        if (c.type != kShirtShorts && officialKit.shader != nullptr)
+            SetLookMaterial(look, CharacterMaterial{MaterialType(c.type), officialKit.shader, officialKit.texture});
+    }
+    wear(kFace, person.GetHeadTexture());
+    // No box body: the outfit's soft meshes on the disc are the body; its
+    // shadow mesh is the players' until the disc has the modular one.
+    look.body = nullptr;
+    look.lowBody = nullptr;
+    look.veryLowBody = nullptr;
+    for (const std::string& path : person.GetMeshes()) {
+        if (!IsSoftMesh(path)) continue;
+        if (!FileSystem::FileExists(path.c_str())) {
+            if (m_missingClothes.insert(path).second)
+                platform::Printf("Scene: the cut-scene clothes %s are not on the disc: left off\n", path.c_str());
+            continue;
+        }
+        if (m_partMeshes.insert(path).second) ReadMesh<SoftSkinnedManager>(path.c_str());
+        look.clothes.push_back(SkinnedMeshBaseName(path.c_str()));
+    }
+    if (person.IsHeadOnPart()) {
+        // The generic head on its part; the box head stands in at the
+        // levels without it.
+        for (int32_t level = 0; level < person.GetLodCount() && level < 2; ++level)
+            for (SkeletonPart* part : person.GetLodLevel(level).parts)
+                if (!part->meshes.empty()) parts->push_back(PartMeshes{part, level, part->id == AnimEntity::kHeadPart, false, part->meshes});
+    } else {
+        // A head built on the body's skeleton, drawn with the clothes.
+        look.head = nullptr;
+        for (const std::string& mesh : person.GetHeadMeshes())
+            if (SoftSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) look.clothes.push_back(mesh);
+    }
     return look;
 }
 
@@ -323,16 +371,18 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         const Vector3 at = e->GetPosition();
         m_shaded += StadiumLightAt(at.x, at.z) < 1.0f ? 1 : 0;
     }
-    // The cut-scene people an actor posed: the disc has none of their
-    // clothes, so they wear the officials' look (the managers their own
-    // heads).
+    // The cut-scene people an actor posed, in their own clothes and heads.
     for (CutsceneEntity* e : CutsceneEntity::Entities()) {
         IAL0_AnimatedSkeleton* skeleton = e->GetSkeleton();
         if (skeleton == nullptr || e->IsHiddenFlagSet() || !e->HasPose()) continue;
         CharacterModels* models = e->GetModels();
-        if (models == nullptr) {
-            models = new CharacterModels(*skeleton, CutsceneLook(*e), kOfficial, m_lights);
+        if (models == nullptr || models->PartsKey() != e->GetPartMeshChanges()) {
+            std::vector<PartMeshes> parts;
+            const CharacterLook look = CutsceneLook(*e, &parts);
+            models = new CharacterModels(*skeleton, look, kOfficial, m_lights, parts, e->GetPartMeshChanges());
             e->Dress(models);
+            platform::Printf("Scene: cut-scene person of type %d dressed in %d meshes, head %s\n", int(e->GetType()),
+                             int(look.clothes.size()), e->IsHeadOnPart() ? "on its part" : "on the body");
         }
         models->Place();
         models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());

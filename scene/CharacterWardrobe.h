@@ -79,10 +79,12 @@ public:
 private:
     // A player's look: his kit's, with his shirt name and numbers.
     CharacterLook PlayerLook(PlayerEntity& player, int32_t look) const;
-    // A cut-scene person's look: the officials', a team's manager with his
-    // own head texture ("_manager%d_head.pim" by team, composed once a
-    // match from his pictures when the cut-scenes' queue has loaded them).
-    CharacterLook CutsceneLook(const CutsceneEntity& person) const;
+    // A cut-scene person's look: his outfit's meshes in his clothes'
+    // textures (the officials' kit standing in for one not loaded), his
+    // head (a team's manager in his own head texture, "_manager%d_head.pim"
+    // by team, composed once a match from his pictures) on the body's
+    // skeleton, or a generic head on its part (given in `parts`).
+    CharacterLook CutsceneLook(CutsceneEntity& person, std::vector<PartMeshes>* parts);
     // The meshes on the entity's skeleton parts at levels 0 and 1, each read
     // into its manager once a match (a keeper's hands gloved).
     std::vector<PartMeshes> PartMeshesOf(AiAnimEntity& entity);
@@ -92,6 +94,9 @@ private:
     bool m_empty = true;
     uint64_t m_shaded = 0;
     uint64_t m_partHeads = 0;
-    // The part meshes read this match (heads, hair, hands, whistles).
+    // The part meshes read this match (heads, hair, hands, whistles), and
+    // the cut-scene people's clothes.
     std::set<std::string> m_partMeshes;
+    // The clothes' meshes and textures found missing (logged once each).
+    std::set<std::string> m_missingClothes;
 };

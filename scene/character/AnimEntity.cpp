@@ -141,6 +141,12 @@ SkeletonPart* AnimEntity::FindSkeletonPart(int32_t level, int32_t partId) const 
     return nullptr;
 }
 
+AnimCurvePlayer* AnimEntity::FindPartCurves(int32_t partId) const {
+    for (int32_t level = 0; level < GetLodCount(); ++level)
+        if (const SkeletonPart* part = FindSkeletonPart(level, partId)) return part->curves;
+    return nullptr;
+}
+
 void AnimEntity::RemoveSkeletonPart(int32_t level, int32_t partId) {
     if (level < 0 || level >= GetLodCount()) return;
     std::vector<SkeletonPart*>& parts = m_levels[size_t(level)].parts;

@@ -129,6 +129,10 @@ public:
     SkeletonPart* AddSkeletonPart(int32_t level, SkeletonHierarchy* hierarchy, int32_t mainJoint, int32_t partId);
     // The first part of the level with the id, or null.
     SkeletonPart* FindSkeletonPart(int32_t level, int32_t partId) const;
+    // The curves of the first part with the id at any level (a cut-scene
+    // script's hand or face: the mid hands hang at level 1 only); null
+    // without one.
+    AnimCurvePlayer* FindPartCurves(int32_t partId) const;
     // Deletes the first part of the level with the id; nothing when absent.
     void RemoveSkeletonPart(int32_t level, int32_t partId);
     // The curve channels a part's id takes: 12 for the high hands (0, 3),

@@ -444,6 +444,14 @@ CutsceneEntity::~CutsceneEntity() {
 void CutsceneEntity::Setup() {
     State& s = S();
     if (s.chunk == nullptr && OnDisc("chunks/cutsceneentity.cft")) s.chunk = ChunkFile::Load(kChunk);
+    // The clothes' own pictures first: the managers' bottoms alias one.
+    for (const char* picture : kClothesPictures) {
+        const std::string path = std::string(kClothesFolder) + picture;
+        if (TexturePresent(picture) || !OnDisc(path.c_str())) continue;
+        auto* bitmap = new BitMap;
+        bitmap->InitPim(path.c_str());
+        TexManager::AddTex(bitmap, picture, Texture::kPath3, Texture::kPath3, nullptr, false);
+    }
     DressManagers();
     if (s.headStart == nullptr) {
         s.headStart = static_cast<uint8_t*>(MallocAligned(64, kHeadArenaBytes));
@@ -490,6 +498,10 @@ void CutsceneEntity::Destroy() {
     s.headStart = s.headCurrent = s.headEnd = nullptr;
     if (s.chunk) Free(s.chunk);
     s.chunk = nullptr;
+    for (const char* picture : kClothesPictures) {
+        const int id = TexManager::GetTexId(picture);
+        if (id >= 0) TexManager::RemoveTex(id);
+    }
     Initialise();
     s.missing.clear();
 }
@@ -834,44 +846,129 @@ bool CutsceneEntity::IsLoaded(int32_t type, int32_t team) {
     return r.first != nullptr && r.first >= s.arena.restartMark && (team == 255 || r.team == team);
 }
 
+const char* const CutsceneEntity::kClothesPictures[6] = {"SUIT_TROUSERS.pim", "SMART_SHOES.pim", "TRAINERS.pim",
+                                                         "PARAMEDIC_TOP.pim", "PARAMEDIC_TROUSERS.pim",
+                                                         "POLO_SHIRT.pim"};
+
 bool CutsceneEntity::SetupAsType(int32_t type) {
     m_meshes.clear();
     m_head.clear();
+    m_clothes.clear();
+    m_headMeshes.clear();
+    m_headTexture.clear();
+    m_headOnPart = false;
     m_type = type;
     const int32_t base = type >= kFirstCrowdSecond && type <= kLastCrowdSecond ? type - 6 : type;
     auto add = [&](const char* path) { m_meshes.emplace_back(path); };
-    char name[40];
+    auto wear = [&](int32_t material, const char* texture) { m_clothes.push_back(Clothing{material, texture}); };
+    // The boots are the players' modular mesh; until the disc has it the
+    // trainers stand in. The tops carry their own bare arms, so the arms
+    // mesh goes on only where the disc has it.
+    auto addFeet = [&](int32_t row) {
+        add(row == 0 && !FileSystem::FileExists(kFeetMeshes[0]) ? kFeetMeshes[2] : kFeetMeshes[row]);
+        wear(ModelManager::kBoot, row == 1 ? "SMART_SHOES.pim" : "TRAINERS.pim");
+    };
+    auto addArms = [&]() {
+        if (FileSystem::FileExists(kArmsMesh)) add(kArmsMesh);
+    };
+    char name[40], text[40];
     if (base <= kAssistant1) {
-        const StaticTeamData& t = gMatchData.Team(base & 1);
-        const int32_t outfit = base <= kManager1 ? std::min<int32_t>(t.managerLooks45[0], 5) : 4;
+        const int32_t team = base & 1;
+        const StaticTeamData& t = gMatchData.Team(team);
+        const int32_t looks = base <= kManager1 ? t.managerLooks45[0] : 4;
+        const int32_t outfit = looks < 0 || looks > 5 ? 5 : looks;
         add(kTopMeshes[kOutfitRows[outfit][0]]);
         add(kBottomMeshes[kOutfitRows[outfit][1]]);
-        add(kFeetMeshes[kOutfitRows[outfit][2]]);
-        if (outfit == 2 || outfit == 3) add(kArmsMesh);
-        std::snprintf(name, sizeof name, "%s_HEAD_%d", base <= kManager1 ? "MANAGER" : "ASSISTANT", int(base & 1));
+        addFeet(kOutfitRows[outfit][2]);
+        if (outfit == 2 || outfit == 3) addArms();
+        if (base <= kManager1) {
+            std::snprintf(text, sizeof text, "_manager_top%d.pim", int(team));
+            wear(ModelManager::kSmartShirt, text);
+            std::snprintf(text, sizeof text, "_manager_bottom%d.pim", int(team));
+            wear(ModelManager::kTrousers, text);
+        } else {
+            std::snprintf(text, sizeof text, "TRACKSUIT_TOP%d.pim", int(team));
+            wear(ModelManager::kSmartShirt, text);
+            std::snprintf(text, sizeof text, "TRACKSUIT_BOTTOMS%d.pim", int(team));
+            wear(ModelManager::kTrousers, text);
+        }
+        wear(ModelManager::kWatch, "WATCH.pim");
+        const char* role = base <= kManager1 ? "MANAGER" : "ASSISTANT";
+        std::snprintf(name, sizeof name, "%s_HEAD_%d", role, int(team));
+        std::snprintf(text, sizeof text, "%s_HAIR_%d", role, int(team));
+        m_headMeshes = {name, text};
+        // The manager's own head texture is composed from his pictures when
+        // he is first drawn.
+        if (base <= kManager1) {
+            std::snprintf(text, sizeof text, "_manager%d_head.pim", int(team));
+            m_headTexture = text;
+        }
     } else if (base <= kPhysio1) {
-        add(kTopMeshes[3]), add(kBottomMeshes[1]), add(kFeetMeshes[2]), add(kArmsMesh);
+        add(kTopMeshes[3]), add(kBottomMeshes[1]), addFeet(2), addArms();
+        wear(ModelManager::kSmartShirt, "POLO_SHIRT.pim");
+        std::snprintf(text, sizeof text, "TRACKSUIT_BOTTOMS%d.pim", int(base - kPhysio0));
+        wear(ModelManager::kTrousers, text);
         std::snprintf(name, sizeof name, "Head_%d", int(base));
     } else if (base <= kLastParamedic) {
-        add(kTopMeshes[6]), add(kBottomMeshes[0]), add(kFeetMeshes[1]);
+        add(kTopMeshes[6]), add(kBottomMeshes[0]), addFeet(1);
+        wear(ModelManager::kSmartShirt, "PARAMEDIC_TOP.pim");
+        wear(ModelManager::kTrousers, "PARAMEDIC_TROUSERS.pim");
         std::snprintf(name, sizeof name, "Head_%d", int(base));
     } else if (base <= kLastCrowd) {
-        const CrowdSlot& c = S().crowd[base - kFirstCrowd];
+        const int32_t slot = base - kFirstCrowd;
+        const CrowdSlot& c = S().crowd[slot];
         static constexpr int32_t kTopRows[6] = {4, 7, 8, 9, 11, 12};
         add(kTopMeshes[c.top >= 0 && c.top <= 5 ? kTopRows[c.top] : 10]);
-        if (c.top == 4 || c.top == 5) add(kArmsMesh);
+        if (c.top == 4 || c.top == 5) addArms();
         static constexpr int32_t kBottomRows[3] = {0, 2, 3}, kFeetRows[3] = {1, 1, 2};
         add(kBottomMeshes[kBottomRows[c.bottom % 3]]);
-        add(kFeetMeshes[kFeetRows[c.bottom % 3]]);
+        addFeet(kFeetRows[c.bottom % 3]);
+        if (c.top >= 0 && c.top <= 5) {
+            std::snprintf(text, sizeof text, "_CROWD_TOP_%2.2d.pim", int(slot));
+            wear(ModelManager::kSmartShirt, text);
+        } else {
+            std::snprintf(text, sizeof text, "_kit%d_shirt.pim", int(c.kit));
+            wear(ModelManager::kShirtShorts, text);
+        }
+        std::snprintf(text, sizeof text, "_CROWD_BOTTOM_%2.2d.pim", int(slot));
+        wear(ModelManager::kTrousers, text);
         std::snprintf(name, sizeof name, "Head_%d", int(base));
     } else {
-        add(kTopMeshes[0]), add(kBottomMeshes[0]), add(kFeetMeshes[1]);
+        add(kTopMeshes[0]), add(kBottomMeshes[0]), addFeet(1);
+        wear(ModelManager::kSmartShirt, "_manager_top2.pim");
+        wear(ModelManager::kTrousers, "SUIT_TROUSERS.pim");
+        wear(ModelManager::kWatch, "WATCH.pim");
         std::snprintf(name, sizeof name, "UNIQUE_%d", int(S().presenterHead));
+        std::snprintf(text, sizeof text, "UNIQUE_HAIR_%d", int(S().presenterHead));
+        m_headMeshes = {name, text};
+        std::snprintf(text, sizeof text, "UNIQUE_%d.pim", int(S().presenterHead));
+        m_headTexture = text;
     }
     add(kShadowMesh);
     if (SoftSkinnedManager::ReferenceMesh(name) != nullptr) m_head = name;
+    if (HasHead() && m_headMeshes.empty()) {
+        // A generic head: its head shape and hair (or hat) on the head part,
+        // in its composed face.
+        std::snprintf(text, sizeof text, "Hair_%d", int(base));
+        m_headMeshes = {name, text};
+        std::snprintf(text, sizeof text, "_generic%d.pim", int(base));
+        m_headTexture = text;
+        m_headOnPart = HangHeadOnPart();
+    }
     MeshAdded();
     return HasHead();
+}
+
+bool CutsceneEntity::HangHeadOnPart() {
+    if (GetSkeleton() == nullptr || GetLodCount() == 0 || !FileSystem::FileExists(kHeadSkeleton)) return false;
+    RemoveSkeletonPart(0, kHeadPart);
+    SkeletonPart* part = AddSkeletonPart(0, kHeadSkeleton, kNeckJoint, kHeadPart);
+    if (part == nullptr) return false;
+    if (FileSystem::FileExists(kFaceCurves)) AddAnimCurvesToPart(part, kFaceCurves);
+    // By resource name: the queue has them in the soft-skinned manager.
+    for (const std::string& mesh : m_headMeshes)
+        if (SoftSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) AddMeshToPart(part, mesh + ".ssm");
+    return true;
 }
 
 CutsceneEntity* CutsceneEntity::GetEntityOfType(int32_t type) {
@@ -902,8 +999,16 @@ AnimEntity* CutsceneEntity::GetEntity(int32_t type, bool remove) {
 void CutsceneEntity::Release(CutsceneEntity* entity) {
     if (entity == nullptr) return;
     entity->SetHidden(true);
+    // Its models wear the type's clothes and head: dressed again as the
+    // next type.
+    entity->Dress(nullptr);
+    if (entity->m_headOnPart) entity->RemoveSkeletonPart(0, kHeadPart);
     entity->m_meshes.clear();
     entity->m_head.clear();
+    entity->m_clothes.clear();
+    entity->m_headMeshes.clear();
+    entity->m_headTexture.clear();
+    entity->m_headOnPart = false;
     entity->m_type = kNoType;
 }
 

@@ -109,6 +109,9 @@ public:
     static constexpr const char* kDescription = "resources/entity/cutscene.xml";
     static constexpr const char* kChunk = "cutsceneentity";
     static constexpr const char* kHeadSkeleton = "animation/HIGH_HEAD_SKEL.hir";
+    // A generic head's part hangs on the neck and plays the face curves.
+    static constexpr int32_t kNeckJoint = 4;
+    static constexpr const char* kFaceCurves = "characters/curves/FACE.fcv3";
 
     // Built from the description's "ANIM_ENTITY" element, hidden, with no
     // type; joins the list of cut-scene entities.
@@ -183,6 +186,26 @@ public:
     // The meshes the entity is dressed in, and its head's.
     const std::vector<std::string>& GetMeshes() const { return m_meshes; }
     bool HasHead() const { return !m_head.empty(); }
+    // What the entity wears over its outfit's meshes: a texture name a
+    // material type (the top 18, bottom 16, shoes 8, watch 13, a replica
+    // shirt 5).
+    struct Clothing {
+        int32_t type;
+        std::string texture;
+    };
+    const std::vector<Clothing>& GetClothes() const { return m_clothes; }
+    // The head's soft meshes by their resource names (head, then hair) and
+    // its texture ("" none of its own). A generic head hangs on the head
+    // part (the detailed head skeleton on the neck); the managers', their
+    // assistants' and the presenter's are built on the body's skeleton.
+    const std::vector<std::string>& GetHeadMeshes() const { return m_headMeshes; }
+    const std::string& GetHeadTexture() const { return m_headTexture; }
+    bool IsHeadOnPart() const { return m_headOnPart; }
+    // The pictures the people's clothes name beside the composed and loaded
+    // ones ("SUIT_TROUSERS.pim" and the others), read by `Setup` from
+    // "resources/entity/cutscene/" where the disc has them.
+    static constexpr const char* kClothesFolder = "resources/entity/cutscene/";
+    static const char* const kClothesPictures[6];
 
     // For logs and tests.
     static const std::vector<CutsceneEntity*>& Entities();
@@ -237,8 +260,16 @@ private:
     static void QueueCrowdClothes(int32_t slot, int32_t team);
     static void DressManagers();
 
+    // The head part with its curves and meshes (a generic head); false when
+    // the disc or the animation layer has no head skeleton.
+    bool HangHeadOnPart();
+
     int32_t m_type = kNoType;
     Vector3 m_position;
+    std::vector<Clothing> m_clothes;
+    std::vector<std::string> m_headMeshes;
+    std::string m_headTexture;
+    bool m_headOnPart = false;
     bool m_hasPose = false;
     std::vector<std::string> m_meshes;
     std::string m_head;

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "anim/curves/AnimCurvePlayer.h"
+#include "anim/curves/AnimCurveScript.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/AnimationLayer.h"
 #include "anim/layer/SkeletonHierarchy.h"
@@ -15,6 +20,7 @@
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
 #include "scene/GenericHeadTables.h"
+#include "tests/anim/SkeletonFixture.h"
 #include "tests/common/SampleDisc.h"
 
 namespace character_models_test {
@@ -264,6 +270,58 @@ TEST_F(CharacterModelsTest, TheWhistleGoesIntoTheSignallingHand) {
         EXPECT_EQ(info.hairStyle, 2);
     }
     gMotionSkeleton = saved;
+}
+
+// A cut-scene's hand script bends the fingers of its hand part: the script
+// takes the high hand's expression 1 (the index finger's first joint) from
+// 0 to the end of its curve over a second, and as the character is posed
+// the index finger's tip turns away from where it stood while the little
+// finger's stays. The mid hands, hung at level 1 only, are found too.
+TEST_F(CharacterModelsTest, AHandScriptBendsTheFingersOfItsPart) {
+    // The parts are posed by the skeleton program.
+    gVu0SinglePrograms[0] = SkeletonVuProgram();
+    gVu0ProgramChoice = -1;
+    ScratchPad::m_uiCurrentAddress = ScratchPad::Start();
+    AiAnimEntity entity(&hierarchy);
+    entity.InitHandModels();
+    AnimCurvePlayer* high = entity.FindPartCurves(0);
+    ASSERT_NE(high, nullptr);
+    EXPECT_NE(entity.FindPartCurves(1), nullptr) << "the left mid hand at level 1";
+    EXPECT_NE(entity.FindPartCurves(4), nullptr) << "the right mid hand at level 1";
+    EXPECT_EQ(entity.FindPartCurves(AnimEntity::kHeadPart), nullptr) << "no head part hung";
+    const IAL0_AnimatedSkeleton& hand = *entity.FindSkeletonPart(0, 0)->skeleton;
+    auto at = [&](int32_t joint) { return hand.FinishedBuffer()[joint].Row(3); };
+    // A frame of the animation layer: the part posed, its buffer finished.
+    auto pose = [&]() {
+        IAL0_AnimatedSkeleton::BeginAnimationFrame();
+        entity.PlayCutscenePose(Vector3(0.0f, 0.0f, 0.0f, 1.0f), 0.0f, nullptr);
+        IAL0_AnimatedSkeleton::EndAnimationFrame();
+    };
+    pose();
+    constexpr int32_t kIndex1 = 3, kIndex2 = 4, kLittle2 = 10;
+    const Vector3 index1 = at(kIndex1), index2 = at(kIndex2), little2 = at(kLittle2);
+    auto bits = [](float f) {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        return w;
+    };
+    const uint32_t words[] = {0, 0, 2, 0, 1, bits(0.0f), bits(0.0f), 1, bits(1.0f), bits(1.0f)};
+    AnimCurveScript script;
+    script.Init(12, 1.0f / 50.0f);
+    ASSERT_TRUE(script.SetScript(words, std::size(words)));
+    for (int frame = 0; frame < 50; ++frame) {
+        script.Play(*high);
+        pose();
+    }
+    EXPECT_NEAR(high->GetTime(1), 1.0f, 0.03f);
+    // Skeleton units: the tip 3 cm from its knuckle turned 1.2 radians.
+    auto distance = [](const Vector3& a, const Vector3& b) {
+        return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+    };
+    EXPECT_NEAR(distance(at(kIndex2), index2), 300.0f * std::sqrt(2.0f - 2.0f * std::cos(1.2f)), 40.0f);
+    EXPECT_LT(distance(at(kIndex1), index1), 1.0f);
+    EXPECT_LT(distance(at(kLittle2), little2), 1.0f);
+    gVu0SinglePrograms[0] = nullptr;
 }
 
 }  // namespace character_models_test

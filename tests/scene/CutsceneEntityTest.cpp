@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "anim/layer/AnimatedSkeleton.h"
 #include "anim/layer/SkeletonHierarchy.h"
 #include "camera/GameCamera.h"
+#include "core/FileSystem.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
 #include "scene/character/CutsceneEntity.h"
+#include "anim/layer/AnimationLayer.h"
+#include "render/SkinnedMaterials.h"
+#include "render/SoftSkinned.h"
 #include "tests/anim/SkeletonFixture.h"
+#include "tests/common/SampleDisc.h"
 #include "tests/core/DiscFixture.h"
 #include "tools/animtool/AnimWriter.h"
 #include "tools/xmlc/XmlCompiler.h"
@@ -190,6 +196,82 @@ TEST(CutsceneEntityPose, AnEntityOnTheDescriptionsSkeletonStandsWhereTheActorPut
     GameCamera camera;
     entity->CullTest(camera);
     EXPECT_FALSE(entity->IsOnScreen());
+    CutsceneEntity::Destroy();
+    ReleaseAllCachedFiles();
+    ShutdownAnimationLayer();
+}
+
+// On the sample disc each type is dressed in its outfit's clothes: the
+// meshes of its rows and a texture a material (the managers' composed tops
+// and their trousers, the assistants' tracksuits in trainers while the
+// disc has no boots, the paramedics' uniform), a manager's head on the
+// body's skeleton; a paramedic's generic head, read through the queue,
+// hangs on the head part with its face curves and goes with its type.
+TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart) {
+    test::SampleDisc::Mount();
+    InitAnimationLayer(0.02f);
+    CutsceneEntity::Setup();
+    for (int i = 0; i < CutsceneEntity::kEntities; ++i) new CutsceneEntity;
+    CutsceneEntity::Restart();
+    ASSERT_TRUE(FileSystem::FileExists("resources/entity/cutscene/SUIT_JACKET_high.ssm"));
+    ASSERT_TRUE(FileSystem::FileExists("resources/entity/cutscene/SUIT_TROUSERS.pim"));
+    using namespace ModelManager;
+    const std::string c = CutsceneEntity::kClothesFolder;
+    struct Case {
+        int32_t type;
+        std::vector<std::string> meshes;
+        std::vector<std::pair<int32_t, std::string>> clothes;
+    };
+    const Case cases[] = {
+        {0, {c + "SUIT_JACKET_high.ssm", c + "TROUSERS_high.ssm", c + "SHOES_high.ssm"},
+         {{kBoot, "SMART_SHOES.pim"}, {kSmartShirt, "_manager_top0.pim"}, {kTrousers, "_manager_bottom0.pim"},
+          {kWatch, "WATCH.pim"}}},
+        {3, {c + "TRACKSUIT_TOP_high.ssm", c + "TRACKSUIT_BOTTOMS_high.ssm", c + "TRAINERS_high.ssm"},
+         {{kBoot, "TRAINERS.pim"}, {kSmartShirt, "TRACKSUIT_TOP1.pim"}, {kTrousers, "TRACKSUIT_BOTTOMS1.pim"},
+          {kWatch, "WATCH.pim"}}},
+        {7, {c + "PARAMEDIC_high.ssm", c + "TROUSERS_high.ssm", c + "SHOES_high.ssm"},
+         {{kBoot, "SMART_SHOES.pim"}, {kSmartShirt, "PARAMEDIC_TOP.pim"}, {kTrousers, "PARAMEDIC_TROUSERS.pim"}}},
+    };
+    CutsceneEntity& person = *CutsceneEntity::Entities()[0];
+    for (const Case& k : cases) {
+        person.SetupAsType(k.type);
+        std::vector<std::string> meshes = person.GetMeshes();
+        ASSERT_FALSE(meshes.empty());
+        EXPECT_EQ(meshes.back(), "resources/entity/player/SHADOW_HIGH.hsm2");
+        meshes.pop_back();
+        EXPECT_EQ(meshes, k.meshes) << k.type;
+        for (const std::string& mesh : k.meshes) EXPECT_TRUE(FileSystem::FileExists(mesh.c_str())) << mesh;
+        std::vector<std::pair<int32_t, std::string>> clothes;
+        for (const auto& w : person.GetClothes()) clothes.emplace_back(w.type, w.texture);
+        std::vector<std::pair<int32_t, std::string>> expected = k.clothes;
+        std::sort(clothes.begin(), clothes.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(clothes, expected) << k.type;
+        CutsceneEntity::Release(&person);
+        EXPECT_TRUE(person.GetClothes().empty());
+    }
+    person.SetupAsType(0);
+    EXPECT_EQ(person.GetHeadMeshes(), (std::vector<std::string>{"MANAGER_HEAD_0", "MANAGER_HAIR_0"}));
+    EXPECT_EQ(person.GetHeadTexture(), "_manager0_head.pim");
+    EXPECT_FALSE(person.IsHeadOnPart());
+    CutsceneEntity::Release(&person);
+
+    CutsceneEntity::SetSynchronousLoading(true);
+    CutsceneEntity::PreLoad(6, 0);
+    while (CutsceneEntity::ProcessLoadRequests() == 0) {
+    }
+    CutsceneEntity::SetSynchronousLoading(false);
+    auto* paramedic = static_cast<CutsceneEntity*>(CutsceneEntity::GetEntity(6, false));
+    ASSERT_NE(paramedic, nullptr);
+    ASSERT_TRUE(paramedic->IsHeadOnPart());
+    EXPECT_EQ(paramedic->GetHeadMeshes(), (std::vector<std::string>{"Head_6", "Hair_6"}));
+    EXPECT_EQ(paramedic->GetHeadTexture(), "_generic6.pim");
+    const SkeletonPart* head = paramedic->FindSkeletonPart(0, AnimEntity::kHeadPart);
+    ASSERT_NE(head, nullptr);
+    EXPECT_NE(head->curves, nullptr);
+    EXPECT_EQ(head->meshes, (std::vector<std::string>{"Head_6.ssm", "Hair_6.ssm"}));
+    CutsceneEntity::Release(paramedic);
+    EXPECT_EQ(paramedic->FindSkeletonPart(0, AnimEntity::kHeadPart), nullptr);
     CutsceneEntity::Destroy();
     ReleaseAllCachedFiles();
     ShutdownAnimationLayer();
