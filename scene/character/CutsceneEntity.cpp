@@ -87,6 +87,8 @@ struct CrowdSlot {
     int32_t top = -1;
     int32_t bottom = 0;
     uint8_t kit = 0;
+    // A hat, beanie or cap in place of the hair ("Hat_%d" its texture).
+    bool headwear = false;
 };
 
 struct Arena {
@@ -746,6 +748,7 @@ void CutsceneEntity::QueueGenericHead(int32_t a, GenericHeadInfo info, bool hats
         }
         if (mesh != nullptr) {
             headwear = true;
+            if (a >= kFirstCrowd && a <= kLastCrowd) s.crowd[a - kFirstCrowd].headwear = true;
             std::snprintf(name, sizeof name, "Hair_%d", int(a));
             Queue(mesh, name, CutsceneLoadRequest::kSoftMesh);
             std::snprintf(path, sizeof path, texture, int(colour));
@@ -932,6 +935,10 @@ bool CutsceneEntity::SetupAsType(int32_t type) {
         }
         std::snprintf(text, sizeof text, "_CROWD_BOTTOM_%2.2d.pim", int(slot));
         wear(ModelManager::kTrousers, text);
+        if (c.headwear) {
+            std::snprintf(text, sizeof text, "Hat_%d", int(base));
+            wear(ModelManager::kHat, text);
+        }
         std::snprintf(name, sizeof name, "Head_%d", int(base));
     } else {
         add(kTopMeshes[0]), add(kBottomMeshes[0]), addFeet(1);

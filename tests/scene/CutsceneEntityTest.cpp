@@ -206,7 +206,8 @@ TEST(CutsceneEntityPose, AnEntityOnTheDescriptionsSkeletonStandsWhereTheActorPut
 // and their trousers, the assistants' tracksuits in trainers while the
 // disc has no boots, the paramedics' uniform), a manager's head on the
 // body's skeleton; a paramedic's generic head, read through the queue,
-// hangs on the head part with its face curves and goes with its type.
+// hangs on the head part with its face curves and goes with its type; a
+// crowd person may wear a hat.
 TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart) {
     test::SampleDisc::Mount();
     InitAnimationLayer(0.02f);
@@ -272,6 +273,24 @@ TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart
     EXPECT_EQ(head->meshes, (std::vector<std::string>{"Head_6.ssm", "Hair_6.ssm"}));
     CutsceneEntity::Release(paramedic);
     EXPECT_EQ(paramedic->FindSkeletonPart(0, AnimEntity::kHeadPart), nullptr);
+    // Crowd people in hats: the headwear's meshes (on the head skeleton, in
+    // place of the hair) and the preset colours' pictures are on the disc;
+    // one given headwear wears its texture.
+    for (const char* file : {"HAT_high.ssm", "BEANIE_high.ssm", "CAP_SHORT_HIGH.ssm", "HAT_09.pim", "CAP_49.pim"})
+        EXPECT_TRUE(FileSystem::FileExists((c + file).c_str())) << file;
+    MathUtil::SeedIntFastRand(3);
+    int hats = 0;
+    for (int32_t type = CutsceneEntity::kFirstCrowd; type <= CutsceneEntity::kLastCrowd; ++type) {
+        CutsceneEntity::PreLoad(type, 0);
+        person.SetupAsType(type);
+        for (const auto& w : person.GetClothes())
+            if (w.type == kHat) {
+                EXPECT_EQ(w.texture, "Hat_" + std::to_string(type));
+                ++hats;
+            }
+        CutsceneEntity::Release(&person);
+    }
+    EXPECT_GT(hats, 0);
     CutsceneEntity::Destroy();
     ReleaseAllCachedFiles();
     ShutdownAnimationLayer();
