@@ -77,8 +77,13 @@ public:
     uint64_t PartHeadFilings() const { return m_partHeads; }
 
 private:
-    // A player's look: his kit's, with his shirt name and numbers.
-    CharacterLook PlayerLook(PlayerEntity& player, int32_t look) const;
+    // A player's look: his kit's, with his shirt name and numbers, in his
+    // modular body when its meshes are all on the disc.
+    CharacterLook PlayerLook(PlayerEntity& player, int32_t look);
+    // Gives the look the entity's chosen meshes of every level, each read
+    // into its manager once a match; false (the look left in its box body)
+    // when one is not on the disc, which the log says once.
+    bool AddModularBody(const PlayerEntity& player, CharacterLook& look);
     // A cut-scene person's look: the officials', a team's manager with his
     // own head texture ("_manager%d_head.pim" by team, composed once a
     // match from his pictures when the cut-scenes' queue has loaded them).
@@ -92,6 +97,13 @@ private:
     bool m_empty = true;
     uint64_t m_shaded = 0;
     uint64_t m_partHeads = 0;
-    // The part meshes read this match (heads, hair, hands, whistles).
+    // The part and body meshes read this match (heads, hair, hands,
+    // whistles, the modular bodies).
     std::set<std::string> m_partMeshes;
+    // Body meshes found missing from the disc.
+    std::set<std::string> m_missingMeshes;
+    uint64_t m_modularDressings = 0;
+public:
+    // Characters dressed in their modular bodies, summed over the match.
+    uint64_t ModularDressings() const { return m_modularDressings; }
 };
