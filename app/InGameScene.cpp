@@ -28,6 +28,7 @@
 #include "scene/CharacterWardrobe.h"
 #include "scene/PlayerEntity.h"
 #include "scene/SceneGraph.h"
+#include "scene/crowd/CrowdManager.h"
 #include "screens/OsdMarkers.h"
 
 namespace {
@@ -55,6 +56,10 @@ InGameScene::InGameScene(const char* stadiumFolder, const LightingConditions& li
     const RenderGraph* graphs[] = {&m_normal, &m_special, ShadowMapManager::Graph()};
     for (const RenderGraph* graph : graphs)
         LogPrintf(kLogSteps, "Match: render graph %s: %s\n", graph->Name().c_str(), graph->Describe().c_str());
+    // The crowd pictures' leaves, which the scene's sections file in.
+    if (CrowdManager* crowd = CrowdManager::m_pInstance)
+        LogPrintf(kLogSteps, "Crowd: %d render-graph leaves for %d home and %d away pictures\n",
+                  int(crowd->InitCrowdRenderGraph()), int(crowd->GetPictureCount(0)), int(crowd->GetPictureCount(1)));
     m_scene = new SceneGraph("Entity.xml", stadiumFolder);
     // The stadium's props (the pitch's meshes, the animated props).
     m_scene->AddDocument("Props.xml", stadiumFolder);

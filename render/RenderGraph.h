@@ -77,6 +77,9 @@ public:
 
     const std::vector<RenderGraphNode*>& Children() const { return m_children; }
     int32_t ChildCount() const { return static_cast<int32_t>(m_children.size()); }
+    // A node made after the document was read goes last, owned as the
+    // document's are (the crowd pictures' leaves).
+    void AddChild(RenderGraphNode* child) { Append(child); }
 
 protected:
     // A graph: no label of its own.

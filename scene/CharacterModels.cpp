@@ -16,6 +16,9 @@ const Matrix44* InverseBind(const IAL0_AnimatedSkeleton& skeleton) {
                : nullptr;
 }
 
+bool IsSoftPath(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".ssm") == 0; }
+bool IsShadowPath(const std::string& path) { return SkinnedMeshBaseName(path.c_str()).compare(0, 7, "SHADOW_") == 0; }
+
 }  // namespace
 
 ModelManager::DrawPriority CharacterModels::DrawPriorityOf(ModelManager::MaterialType type) {
@@ -133,13 +136,87 @@ CharacterModels::CharacterModels(IAL0_AnimatedSkeleton& skeleton, const Characte
         if (p.part != nullptr && p.part->skeleton != nullptr && !p.meshes.empty())
             m_parts.push_back(std::make_unique<PartModel>(p, p.gloved ? gloved : look.materials, lights));
     m_partsKey = partsKey;
+    if (look.IsModular()) BuildLevels(look, lights);
     Place();
 }
 
+void CharacterModels::BuildLevels(const CharacterLook& look, const LightSet* lights) {
+    m_softBodyBinding = std::make_unique<SoftSkinBinding>(&m_world, nullptr, lights, PaletteJoints(m_skeleton),
+                                                          &m_joints, InverseBind(m_skeleton), 0);
+    const bool skinnable = InverseBind(m_skeleton) != nullptr;
+    // The plainest level names no shadow: it keeps level 2's, so that
+    // nobody loses his shadow with the distance.
+    std::string farShadow;
+    for (const std::string& mesh : look.levelMeshes[2])
+        if (IsShadowPath(mesh)) farShadow = mesh;
+    for (int32_t level = 0; level < 4; ++level) {
+        auto models = std::make_unique<BodyLevel>(&m_bodyBinding, m_softBodyBinding.get());
+        std::vector<std::string> meshes = look.levelMeshes[level];
+        bool shadow = false, hardBody = false, softBody = false;
+        for (const std::string& mesh : meshes) shadow |= IsShadowPath(mesh);
+        if (level == 3 && !shadow && !farShadow.empty()) meshes.push_back(farShadow);
+        shadow = false;
+        for (const std::string& mesh : meshes) {
+            if (IsSoftPath(mesh)) {
+                if (!skinnable) continue;
+                models->softModel.AddMesh(mesh.c_str());
+                softBody = true;
+            } else {
+                models->hardModel.AddMesh(mesh.c_str());
+                (IsShadowPath(mesh) ? shadow : hardBody) = true;
+            }
+        }
+        if (shadow) models->hardModel.SetMaterial(ModelManager::kShadow, look.shadowShader, nullptr, ModelManager::kFirst);
+        const std::vector<CharacterMaterial>& materials = level == 3 ? look.veryLowMaterials : look.materials;
+        for (const CharacterMaterial& m : materials) {
+            if (hardBody) models->hardModel.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+            if (softBody) models->softModel.SetMaterial(m.type, m.shader, m.texture, DrawPriorityOf(m.type));
+        }
+        models->hardModel.Initialise();
+        models->softModel.Initialise();
+        models->hasMaterials = hardBody && !models->hardModel.materials.empty();
+        models->hasSoft = softBody && !models->softModel.materials.empty();
+        m_levels[level] = std::move(models);
+    }
+}
+
 HardSkinnedModel& CharacterModels::BodyAt(int32_t level) {
+    if (IsModular()) {
+        // None chosen: level 1; a level with nothing to draw takes the
+        // nearer one's.
+        int32_t l = level < 0 || level > 3 ? 1 : level;
+        while (l > 1 && !m_levels[l]->hasMaterials) --l;
+        return m_levels[l]->hardModel;
+    }
     if (level >= 3 && m_hasVeryLow) return m_veryLowBody;
     if (level >= 2 && m_hasLow) return m_lowBody;
     return m_body;
+}
+
+SoftSkinnedModel* CharacterModels::SoftBodyAt(int32_t level) {
+    if (!IsModular() || level < 0 || level > 3 || !m_levels[level]->hasSoft) return nullptr;
+    return &m_levels[level]->softModel;
+}
+
+bool CharacterModels::AddModularBody(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level) {
+    int32_t l = level < 0 || level > 3 ? 1 : level;
+    while (l > 1 && !m_levels[l]->hasMaterials) --l;
+    // A level without a body to draw (level 0's, all soft) still files its
+    // shadow: the hard model goes in unseen.
+    BodyLevel& body = *m_levels[l];
+    body.hardModel.visible = onScreen && body.hasMaterials ? 1 : 0;
+    hard.AddModel(&body.hardModel);
+    if (onScreen && body.hasSoft) soft.AddModel(&body.softModel);
+    // Level 2 wears its plain head in its own meshes; level 3 none. None
+    // chosen: level 0's parts, as the box bodies have it (level 1's hard
+    // hands would add two skin materials a character to the hard batch).
+    if (!onScreen || l > 1) return false;
+    const int32_t partLevel = level < 0 ? 0 : l;
+    bool headDrawn = false;
+    for (const auto& part : m_parts)
+        if (part->Level() == partLevel && part->AddToBatches(hard, soft)) headDrawn |= part->IsHead();
+    if (!headDrawn && !m_head.materials.empty()) soft.AddModel(&m_head);
+    return headDrawn;
 }
 
 void CharacterModels::Place() {
@@ -151,6 +228,7 @@ void CharacterModels::Place() {
 }
 
 bool CharacterModels::AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level) {
+    if (IsModular()) return AddModularBody(hard, soft, onScreen, level);
     // An unseen body still casts its shadow, which may fall in view: the
     // full body carries it at every level.
     HardSkinnedModel& body = BodyAt(level);

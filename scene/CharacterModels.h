@@ -45,6 +45,11 @@ struct CharacterLook {
     // by name: a cut-scene person's clothes (and a head built on the
     // body's skeleton).
     std::vector<std::string> clothes;
+    // The modular body of each level of detail (disc paths: level 0's soft
+    // meshes, the rest hard, each level's shadow mesh among them; level 3
+    // in `veryLowMaterials`). Empty: the box bodies above.
+    std::vector<std::string> levelMeshes[4];
+    bool IsModular() const { return !levelMeshes[1].empty(); }
 };
 
 // Meshes drawn on a skeleton part of one level of detail (a head shape and
@@ -116,10 +121,24 @@ public:
     // head part's models where the level has them and the part was posed,
     // else the box head on the body's skeleton) with the level's other part
     // models (none chosen: level 0's); the full body's shadow either way.
+    // A modular body files the level's own models instead (none chosen:
+    // level 1's with level 0's parts; level 0 soft, the rest hard) with the
+    // level's shadow, the head parts at levels 0 and 1 (the box head where
+    // unposed), level 2's
+    // plain head in its meshes, none at level 3.
     // True when the head was drawn on its part.
     bool AddToBatches(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level = 0);
-    // The body model drawn at a level of detail.
+    // The body model drawn at a level of detail (a modular body's hard
+    // model of the level; level 0's carries only the shadow, its body is
+    // `SoftBodyAt(0)`).
     HardSkinnedModel& BodyAt(int32_t level);
+    // A modular body's soft model of a level, null when the level has none.
+    SoftSkinnedModel* SoftBodyAt(int32_t level);
+    bool IsModular() const { return m_levels[0] != nullptr; }
+    // What the wardrobe chose the body's meshes by (the entity's mesh
+    // choice): a change dresses the character again.
+    int32_t BodyKey() const { return m_bodyKey; }
+    void SetBodyKey(int32_t key) { m_bodyKey = key; }
 
     int32_t LookId() const { return m_lookId; }
     // What the wardrobe built the part models from (the whistle's hand):
@@ -147,4 +166,17 @@ private:
     bool m_hasClothes = false;
     std::vector<std::unique_ptr<PartModel>> m_parts;
     int32_t m_partsKey = 0;
+    int32_t m_bodyKey = 0;
+    // The modular body's levels: hard models on the body's binding, soft
+    // ones on a binding of their own (the box head keeps its own).
+    struct BodyLevel {
+        BodyLevel(HardSkinBinding* hard, SoftSkinBinding* soft) : hardModel(hard), softModel(soft) {}
+        HardSkinnedModel hardModel;
+        SoftSkinnedModel softModel;
+        bool hasMaterials = false, hasSoft = false;
+    };
+    std::unique_ptr<SoftSkinBinding> m_softBodyBinding;
+    std::unique_ptr<BodyLevel> m_levels[4];
+    void BuildLevels(const CharacterLook& look, const LightSet* lights);
+    bool AddModularBody(HardSkinnedBatch& hard, SoftSkinnedBatch& soft, bool onScreen, int32_t level);
 };

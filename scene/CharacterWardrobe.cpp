@@ -238,8 +238,39 @@ int32_t CharacterWardrobe::LookOf(const AiAnimEntity& entity) {
     return slot >= 0 && slot < PlayerEntity::kKitSlots ? kLookOfSlot[slot] : -1;
 }
 
-CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) const {
+bool CharacterWardrobe::AddModularBody(const PlayerEntity& player, CharacterLook& look) {
+    for (int32_t level = 0; level < PlayerModel::kLevels; ++level)
+        for (const std::string& path : player.GetMeshes(level)) {
+            if (m_partMeshes.count(path) != 0) continue;
+            if (m_missingMeshes.count(path) != 0) return false;
+            if (!FileSystem::FileExists(path.c_str())) {
+                if (m_missingMeshes.empty())
+                    platform::Printf("Scene: body mesh %s is not on the disc: the box bodies stand in\n", path.c_str());
+                m_missingMeshes.insert(path);
+                return false;
+            }
+            if (IsSoftMesh(path)) ReadMesh<SoftSkinnedManager>(path.c_str());
+            else ReadMesh<HardSkinnedManager>(path.c_str());
+            m_partMeshes.insert(path);
+        }
+    for (int32_t level = 0; level < PlayerModel::kLevels; ++level) look.levelMeshes[level] = player.GetMeshes(level);
+    // The bare hands of the detailed level are drawn in the gloves'
+    // material: an outfield player's gloves are his skin.
+    bool gloves = false;
+    for (const CharacterMaterial& m : look.materials) gloves |= m.type == kGlove;
+    if (!gloves)
+        for (const CharacterMaterial& m : look.materials)
+            if (m.type == kSkin) {
+                look.materials.push_back(CharacterMaterial{kGlove, m.shader, m.texture});
+                break;
+            }
+    ++m_modularDressings;
+    return true;
+}
+
+CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) {
     CharacterLook dressed = m_looks[look];
+    AddModularBody(player, dressed);
     player.MakeShirtTextures();
     // The decals take the kit's shader with the player's own textures.
     Shader* shader = nullptr;
@@ -360,9 +391,12 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
         }
         // Again when his look changed or his parts' meshes did (the
         // referee's whistle).
-        if (models == nullptr || models->LookId() != look || models->PartsKey() != e->GetPartMeshChanges()) {
+        const int32_t bodyKey = player != nullptr ? player->GetMeshChanges() : 0;
+        if (models == nullptr || models->LookId() != look || models->PartsKey() != e->GetPartMeshChanges() ||
+            models->BodyKey() != bodyKey) {
             models = new CharacterModels(*skeleton, player != nullptr ? PlayerLook(*player, look) : m_looks[look], look,
                                          m_lights, PartMeshesOf(*e), e->GetPartMeshChanges());
+            models->SetBodyKey(bodyKey);
             e->Dress(models);
         }
         models->Place();

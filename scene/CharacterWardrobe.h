@@ -77,8 +77,13 @@ public:
     uint64_t PartHeadFilings() const { return m_partHeads; }
 
 private:
-    // A player's look: his kit's, with his shirt name and numbers.
-    CharacterLook PlayerLook(PlayerEntity& player, int32_t look) const;
+    // A player's look: his kit's, with his shirt name and numbers, in his
+    // modular body when its meshes are all on the disc.
+    CharacterLook PlayerLook(PlayerEntity& player, int32_t look);
+    // Gives the look the entity's chosen meshes of every level, each read
+    // into its manager once a match; false (the look left in its box body)
+    // when one is not on the disc, which the log says once.
+    bool AddModularBody(const PlayerEntity& player, CharacterLook& look);
     // A cut-scene person's look: his outfit's meshes in his clothes'
     // textures (the officials' kit standing in for one not loaded), his
     // head (a team's manager in his own head texture, "_manager%d_head.pim"
@@ -94,9 +99,15 @@ private:
     bool m_empty = true;
     uint64_t m_shaded = 0;
     uint64_t m_partHeads = 0;
-    // The part meshes read this match (heads, hair, hands, whistles), and
-    // the cut-scene people's clothes.
+    // The part and body meshes read this match (heads, hair, hands,
+    // whistles, the modular bodies), and the cut-scene people's clothes.
     std::set<std::string> m_partMeshes;
     // The clothes' meshes and textures found missing (logged once each).
     std::set<std::string> m_missingClothes;
+    // Body meshes found missing from the disc.
+    std::set<std::string> m_missingMeshes;
+    uint64_t m_modularDressings = 0;
+public:
+    // Characters dressed in their modular bodies, summed over the match.
+    uint64_t ModularDressings() const { return m_modularDressings; }
 };

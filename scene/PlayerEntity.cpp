@@ -155,7 +155,12 @@ void PlayerEntity::Choose() {
 }
 
 void PlayerEntity::ChooseMeshes() {
-    for (int level = 0; level < PlayerModel::kLevels; ++level) m_meshes[level] = PlayerModel::Meshes(m_choice, level);
+    for (int level = 0; level < PlayerModel::kLevels; ++level) {
+        std::vector<std::string> meshes = PlayerModel::Meshes(m_choice, level);
+        if (meshes == m_meshes[level]) continue;
+        m_meshes[level] = std::move(meshes);
+        ++m_meshChanges;
+    }
 }
 
 void PlayerEntity::SetOfficialChoice(int32_t collarStyle) {

@@ -75,6 +75,9 @@ public:
     const PlayerModel::Choice& GetChoice() const { return m_choice; }
     // The meshes of a level 0-3.
     const std::vector<std::string>& GetMeshes(int32_t level) const { return m_meshes[level]; }
+    // Counts the changes of the chosen meshes (the keeper's kit, the
+    // armband): the wardrobe dresses him again on a change.
+    int32_t GetMeshChanges() const { return m_meshChanges; }
 
     // The generic head a squad record describes. The appearance bytes of
     // the likeness, as the invented world fills them: byte 1 bits 0-3 the
@@ -155,6 +158,7 @@ private:
     int16_t m_playerId = -1;
     PlayerModel::Choice m_choice;
     std::vector<std::string> m_meshes[PlayerModel::kLevels];
+    int32_t m_meshChanges = 0;
     std::string m_nameTexture, m_numberTexture, m_shortsNumberTexture;
     bool m_switchExempt = false;
     bool m_shutDown = false;

@@ -3,8 +3,9 @@
 // levels of detail (0 soft-skinned "high", 1 hard-skinned "mid", 2
 // hard-skinned "LOW", 3 the very low body), all under
 // "resources/entity/player/", and the choice of them from the player's
-// appearance and kit. The choice is kept by the entity; until the disc holds
-// these meshes the wardrobe dresses every character in its look's box body.
+// appearance and kit. The choice is kept by the entity and the wardrobe
+// dresses him in it (tools/mkbody builds the meshes); a character whose
+// meshes are not all on the disc wears his look's box body.
 #include <cstdint>
 #include <string>
 #include <vector>

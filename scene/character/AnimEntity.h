@@ -173,6 +173,11 @@ public:
 
     int32_t GetLodCount() const { return int32_t(m_levels.size()); }
     const AnimLodLevel& GetLodLevel(int32_t level) const { return m_levels[size_t(level)]; }
+    // A level's descriptor by its LOD id (DescriptorForId); a level out of
+    // range is left.
+    void SetLevelDescriptor(int32_t level, int32_t id) {
+        if (level >= 0 && level < GetLodCount()) m_levels[size_t(level)].descriptor = &DescriptorForId(id);
+    }
     // -1: the manager chooses by distance; n >= 0: it starts at level n and
     // ignores distances.
     int32_t GetMinimumLodLevel() const { return m_minimumLodLevel; }

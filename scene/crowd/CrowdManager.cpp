@@ -26,6 +26,8 @@
 #include "gfx/RenderedTexture.h"
 #include "render/DrawList.h"
 #include "render/References.h"
+#include "scene/crowd/CrowdRsm.h"
+#include "render/RenderGraph.h"
 #include "render/View.h"
 #include "anim/layer/AnimatedSkeleton.h"
 #include "scene/crowd/CrowdPersonEntity.h"
@@ -377,6 +379,23 @@ int32_t CrowdManager::MaterialTypeOf(int32_t material) {
     return material > 0 && material < int32_t(std::size(kTypes)) ? kTypes[material] : kNoType;
 }
 
+int32_t CrowdManager::InitCrowdRenderGraph(const int32_t pictureCount[2]) {
+    int32_t made = 0;
+    for (int side : {1, 0}) {
+        const std::string branchName = std::string("CrowdRenderNode") + (side == 1 ? "Away" : "Home");
+        auto* branch = dynamic_cast<RenderGraphBranch*>(static_cast<RenderGraphNode*>(
+            References::ResolvePossiblyNullReference(branchName.c_str(), References::kRenderGraphNode)));
+        if (branch == nullptr) continue;
+        for (int32_t picture = 0; picture < pictureCount[side] && picture < kMaxPictures; ++picture) {
+            const std::string leaf = CrowdRsm::LeafName(picture, side);
+            if (References::ResolvePossiblyNullReference(leaf.c_str(), References::kRenderGraphNode) != nullptr) continue;
+            branch->AddChild(new RenderGraphLeaf(leaf.c_str(), RenderGraphLeaf::kShader));
+            ++made;
+        }
+    }
+    return made;
+}
+
 int CrowdManager::InitialiseCrowdModels() {
     ReleaseModels();
     if (!HasPeople()) return 0;
@@ -458,6 +477,7 @@ int CrowdManager::InitialiseCrowdModels() {
             model->Initialise();
             if (meshes == 0) continue;
             m_models[side][i] = std::move(model);
+            person.SetLevelDescriptor(0, kPeopleLodType);
             person.InitialiseModels();
             ++dressed;
         }
@@ -483,10 +503,16 @@ int CrowdManager::DrawModels(int side, int people, CameraGraphics camera, DrawLi
     side = side == 1 ? 1 : 0;
     HardSkinnedBatch& batch = *m_batch;
     batch.Clear();
+    // The people of the picture take their levels within the crowd's budget.
+    m_lodUsers.clear();
+    for (int i = 0; i < people && i < kPeople; ++i) m_lodUsers.push_back(m_people[side][i]);
+    m_lodBudget.limit[kPeopleLodType] = kPeopleLodLimit;
+    LodManager::GiveLevels(m_lodUsers, m_lodBudget);
     int drawn = 0;
     for (int i = 0; i < people && i < kPeople; ++i) {
         CrowdPersonModel* model = m_models[side][i].get();
-        if (model == nullptr || m_people[side][i]->GetSkeleton() == nullptr) continue;
+        if (model == nullptr || m_people[side][i]->GetSkeleton() == nullptr || m_people[side][i]->GetDrawnLevel() != 0)
+            continue;
         model->Place();
         batch.AddModel(&model->Model());
         ++drawn;

@@ -19,6 +19,7 @@
 #include "core/MathUtil.h"
 #include "scene/crowd/CrowdAi.h"
 #include "scene/crowd/CrowdAnimTable.h"
+#include "scene/entity/LodManager.h"
 
 class CameraGraphics;
 class CrowdPersonEntity;
@@ -176,6 +177,14 @@ public:
     // the manager (DrawPicture), cleared to nothing where nobody stands.
     void FindCrowdPictures();
     int32_t GetPictureCount(int side) const { return m_pictureCount[side == 1 ? 1 : 0]; }
+    // The render graph's leaves of the pictures, before the scene's sections
+    // file in them: for "Away", then "Home", under the branch labelled
+    // "CrowdRenderNodeAway" or "CrowdRenderNodeHome", one leaf sorted by
+    // shader a picture of the side (CrowdRsm::LeafName). A side whose
+    // branch the graph lacks gets none (its sections take "CrowdNode"); a
+    // leaf already there is kept. Returns the leaves made.
+    static int32_t InitCrowdRenderGraph(const int32_t pictureCount[2]);
+    int32_t InitCrowdRenderGraph() { return InitCrowdRenderGraph(m_pictureCount); }
     static constexpr int kMaxPictures = 8;
     static constexpr int kShirtTexels = 8;
     static constexpr int32_t kRedrawFrames = 8;
@@ -197,6 +206,13 @@ public:
     // "_crowdshirt2.pim") plain pictures in their shirt colours. Before the
     // match's shader ids are made. Returns the people dressed.
     int InitialiseCrowdModels();
+    // The people's levels of detail: each is given his level (his one level,
+    // of LOD type 2) while his picture is filmed, within the crowd's own
+    // budget of 16 of type 2, apart from the match's manager, whose type-2
+    // room stays the far players'. A person given no level is not filmed.
+    static constexpr short kPeopleLodType = 2;
+    static constexpr short kPeopleLodLimit = 16;
+    const LodManager::Budget& GetLodBudget() const { return m_lodBudget; }
     bool HasModels() const { return m_models[0][0] != nullptr; }
     CrowdPersonModel* GetModel(int side, int index) const { return m_models[side == 1 ? 1 : 0][index & 7].get(); }
     // The side's people 0 to people-1 drawn into the list through the
@@ -260,6 +276,9 @@ private:
     // The hard-skinned meshes the models hold, removed after them.
     std::vector<std::string> m_meshes;
     std::unique_ptr<HardSkinnedBatch> m_batch;
+    // The people of the picture being filmed and their budget.
+    mutable std::vector<AnimEntity*> m_lodUsers;
+    mutable LodManager::Budget m_lodBudget;
     mutable int32_t m_picturesFilmed = 0;
     uint8_t m_shirt[2][3] = {{200, 40, 40}, {40, 60, 200}};
     mutable int32_t m_picturesDrawn = 0;

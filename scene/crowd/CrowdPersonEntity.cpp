@@ -25,7 +25,10 @@ bool Loops(const CrowdAnim* anim) { return anim != nullptr && anim->animation !=
 CrowdPersonEntity::CrowdPersonEntity(int32_t group, int32_t index, int32_t side, const XmlNode* description,
                                      SkeletonHierarchy* hierarchy, float xCm)
     : AnimEntity(description, hierarchy), m_group(group), m_index(index), m_side(side), m_xCm(xCm) {
+    // Never culled: the crowd manager gives him his level when it films
+    // him, always counted.
     SetMinimumLodLevel(0);
+    SetVisible(true);
     if (IAL0_BlendCard::g_Pool != nullptr) {
         m_pBlend = new IAL0_BlendCard(0.0f);
         m_pBlend->weight = 0.0f;

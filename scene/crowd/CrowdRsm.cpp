@@ -134,3 +134,7 @@ void CrowdRsm::Draw(CameraGraphics& camera, DrawList& list, TextureList*, void*)
         if (stage != nullptr && stage->restorePass) AddShaderRegisterBlock(*stage->restorePass, list);
     }
 }
+
+std::string CrowdRsm::LeafName(int32_t picture, int32_t side) {
+    return "CrowdRenderNode" + std::to_string(picture) + (side == 1 ? "Away" : "Home");
+}

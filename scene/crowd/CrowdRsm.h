@@ -11,6 +11,7 @@
 // camera or wholly off the picture are left out. Drawn through
 // "Crowd_PreLit_Tex" (alpha-tested, so the seats show between people).
 #include <cstdint>
+#include <string>
 
 #include "render/Renderer.h"
 
@@ -20,7 +21,11 @@ class Shader;
 class CrowdRsm : public Renderer {
 public:
     static constexpr const char* kShaderName = "Crowd_PreLit_Tex";
+    // The leaf of a side's picture ("CrowdRenderNode%i%s": the index from 0,
+    // "Home" or "Away"), made by the crowd manager; a graph without it
+    // takes the one crowd leaf, "CrowdNode", where it has that.
     static constexpr const char* kNodeName = "CrowdNode";
+    static std::string LeafName(int32_t picture, int32_t side);
     static constexpr float kStripHeight = 1.5f;  // metres
     static constexpr int32_t kRunPeople = 32;
 

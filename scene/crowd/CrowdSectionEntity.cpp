@@ -97,15 +97,21 @@ CrowdSectionEntity::CrowdSectionEntity(const XmlNode* element, const char* docum
 }
 
 void CrowdSectionEntity::MakeRenderInstances() {
-    auto* node = static_cast<RenderGraphNode*>(
+    auto* shared = static_cast<RenderGraphNode*>(
         References::ResolvePossiblyNullReference(CrowdRsm::kNodeName, References::kRenderGraphNode));
-    Shader* shader = node != nullptr ? ShaderManager::ResolveShaderRef(CrowdRsm::kShaderName) : nullptr;
-    if (shader == nullptr) return;
     bool used[128] = {};
     for (const Row& row : m_rows)
         if (row.picture >= 0 && row.picture < 128) used[row.picture] = true;
+    Shader* shader = nullptr;
     for (int32_t picture = 0; picture < 128; ++picture) {
         if (!used[picture]) continue;
+        // Each picture's leaf, else the one crowd leaf.
+        auto* node = static_cast<RenderGraphNode*>(References::ResolvePossiblyNullReference(
+            CrowdRsm::LeafName(picture, GetSide()).c_str(), References::kRenderGraphNode));
+        if (node == nullptr) node = shared;
+        if (node == nullptr) continue;
+        if (shader == nullptr) shader = ShaderManager::ResolveShaderRef(CrowdRsm::kShaderName);
+        if (shader == nullptr) return;
         m_renderers.push_back(std::make_unique<CrowdRsm>(this, picture, GetSide(), shader));
         m_instances.push_back(std::make_unique<RenderInstance>(this, node, m_renderers.back().get(), nullptr));
     }

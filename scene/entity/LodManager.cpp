@@ -20,33 +20,39 @@ void LodManager::Unregister(const AnimEntity* entity) {
 }
 
 void LodManager::ProcessAllEntities() {
-    for (TypeLimit& type : ms_types) type.count = 0;
+    Budget budget;
+    for (size_t t = 0; t < ms_types.size() && t < size_t(kTypes); ++t) budget.limit[t] = ms_types[t].limit;
+    GiveLevels(ms_users, budget);
+    for (size_t t = 0; t < ms_types.size() && t < size_t(kTypes); ++t) ms_types[t].count = budget.count[t];
+    ms_users.clear();
+}
+
+void LodManager::GiveLevels(std::vector<AnimEntity*>& users, Budget& budget) {
+    for (short& count : budget.count) count = 0;
     // An insertion sort: stable (equal users keep their order of
     // registration, so every run gives the same levels) and, unlike
     // std::stable_sort, without a buffer to allocate every frame; a frame
     // has a few dozen users.
-    for (size_t i = 1; i < ms_users.size(); ++i) {
-        AnimEntity* user = ms_users[i];
+    for (size_t i = 1; i < users.size(); ++i) {
+        AnimEntity* user = users[i];
         size_t j = i;
-        for (; j > 0 && AnimEntity::CompareForLod(user, ms_users[j - 1]); --j) ms_users[j] = ms_users[j - 1];
-        ms_users[j] = user;
+        for (; j > 0 && AnimEntity::CompareForLod(user, users[j - 1]); --j) users[j] = users[j - 1];
+        users[j] = user;
     }
-    for (AnimEntity* user : ms_users) {
+    for (AnimEntity* user : users) {
         const int32_t minimum = user->GetMinimumLodLevel();
         const float distance = user->GetLodDistance();
         for (int32_t level = 0; level < user->GetLodCount(); ++level) {
             if (level < minimum) continue;
             const LodDescriptor& descriptor = *user->GetLodLevel(level).descriptor;
             if (minimum == -1 && (distance < descriptor.least || distance > descriptor.greatest)) continue;
-            if (descriptor.type < 0 || size_t(descriptor.type) >= ms_types.size()) continue;
-            TypeLimit& type = ms_types[size_t(descriptor.type)];
-            if (type.count >= type.limit) continue;
+            if (descriptor.type < 0 || descriptor.type >= kTypes) continue;
+            if (budget.count[descriptor.type] >= budget.limit[descriptor.type]) continue;
             user->DrawLevel(level);
-            if (user->IsVisible()) ++type.count;
+            if (user->IsVisible()) ++budget.count[descriptor.type];
             break;
         }
     }
-    ms_users.clear();
 }
 
 void LodManager::ShutdownLodManager() { std::vector<AnimEntity*>().swap(ms_users); }

@@ -33,6 +33,17 @@ public:
     // Frees the users array's storage.
     static void ShutdownLodManager();
 
+    // A budget apart from the shared one (the crowd's people draw their
+    // pictures within their own): the types' limits and the counts the last
+    // GiveLevels used up.
+    struct Budget {
+        short limit[kTypes] = {};
+        short count[kTypes] = {};
+    };
+    // ProcessAllEntities' rule over other users and another budget: the
+    // users are sorted and given their levels; they stay in the array.
+    static void GiveLevels(std::vector<AnimEntity*>& users, Budget& budget);
+
     static short GetLimit(int type);
     // The levels of a type given by the last ProcessAllEntities that count.
     static short GetCount(int type);

@@ -647,18 +647,21 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
     const HardSkinnedBatch& hard = scene->HardBatch();
     EXPECT_EQ(hard.casterCount, 25u);
     EXPECT_GT(hard.modelCount, 0);
-    // One body a character on screen, whatever his level; heads up to level 2.
-    int onScreen = 0, headless = 0;
+    // One body a character on screen, whatever his level (the nearest
+    // level's soft, the others' hard); heads up to level 2.
+    int onScreen = 0, headless = 0, hardBodies = 0;
     for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) {
         CharacterModels* m = e->GetModels();
         if (m == nullptr || !e->IsOnScreen()) continue;
         ++onScreen;
         headless += e->GetDrawnLevel() >= 3 ? 1 : 0;
-        // The far levels draw bodies of their own, the last in the kit's
-        // low texture.
-        EXPECT_EQ(&m->BodyAt(0), &m->Body());
-        EXPECT_EQ(&m->BodyAt(1), &m->Body());
-        EXPECT_NE(&m->BodyAt(2), &m->Body());
+        hardBodies += e->GetDrawnLevel() != 0 ? 1 : 0;
+        // Everybody wears his modular body: each level its own models, the
+        // last in the kit's low texture.
+        ASSERT_TRUE(m->IsModular());
+        EXPECT_NE(m->SoftBodyAt(0), nullptr);
+        EXPECT_NE(&m->BodyAt(1), &m->Body());
+        EXPECT_NE(&m->BodyAt(2), &m->BodyAt(1));
         EXPECT_NE(&m->BodyAt(3), &m->BodyAt(2));
         const HardSkinnedMaterial* low = m->BodyAt(3).MaterialOfType(ModelManager::kShirtShorts);
         ASSERT_NE(low, nullptr);
@@ -666,7 +669,8 @@ TEST_F(InGame, ThePlayersAndOfficialsAreDressedAndFiledEachFrame) {
         EXPECT_EQ(TexManager::GetTexId(low->texture->Name()),
                   TexManager::GetTexId(CharacterWardrobe::LowKitTextureName(m->LookId()).c_str()));
     }
-    EXPECT_EQ(hard.modelCount, onScreen);
+    EXPECT_EQ(hard.modelCount, hardBodies);
+    EXPECT_EQ(scene->Wardrobe().ModularDressings(), 25u);
     // Each near character files a head: the box head, or his head shape's
     // and hair's part models (and the hands' where posed).
     EXPECT_GE(scene->SoftBatch().modelCount, onScreen - headless);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "anim/curves/AnimCurvePlayer.h"
@@ -19,6 +21,7 @@
 #include "scene/CharacterWardrobe.h"
 #include "scene/OfficialEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/PlayerModel.h"
 #include "scene/GenericHeadTables.h"
 #include "tests/anim/SkeletonFixture.h"
 #include "tests/common/SampleDisc.h"
@@ -146,6 +149,69 @@ TEST_F(CharacterModelsTest, TheBodyHeadAndShadowFollowTheSkeletonInMetres) {
     entity.Dress(nullptr);
     HardSkinnedManager::RemoveMesh("PLAYER_BODY");
     EXPECT_EQ(HardSkinnedManager::ReferenceMesh("PLAYER_BODY"), nullptr);
+}
+
+// A modular body: each level draws the player's own chosen meshes (level
+// 0 soft, the rest hard) with its shadow; level 2 wears its plain head in
+// its meshes, level 3 the kit's low texture with level 2's shadow.
+TEST_F(CharacterModelsTest, AModularBodyDrawsEachLevelsOwnMeshes) {
+    PlayerEntity player(0, 7);
+    std::set<std::string> read;
+    for (int32_t level = 0; level < PlayerModel::kLevels; ++level) {
+        ASSERT_FALSE(player.GetMeshes(level).empty()) << level;
+        for (const std::string& path : player.GetMeshes(level)) {
+            ASSERT_TRUE(FileSystem::FileExists(path.c_str())) << path;
+            if (read.insert(path).second) Read(path.c_str(), path.back() == 'm');
+        }
+        look.levelMeshes[level] = player.GetMeshes(level);
+    }
+    for (MaterialType type : {kName, kNumber, kShortsNumber})
+        look.materials.push_back(CharacterMaterial{type, &shader, nullptr});
+    Shader low;
+    look.veryLowMaterials.push_back(CharacterMaterial{kShirtShorts, &low, nullptr});
+    auto* models = new CharacterModels(*skeleton, look, 0, nullptr);
+    ASSERT_TRUE(models->IsModular());
+    // Level 0's body is soft (his palms in the gloves' material); its hard
+    // model carries the shadow alone.
+    ASSERT_NE(models->SoftBodyAt(0), nullptr);
+    EXPECT_EQ(Types(*models->SoftBodyAt(0)), (std::vector<int32_t>{kShirtShorts, kSleeveSocks, kSkin, kBoot, kGlove,
+                                                                     kName, kNumber, kShortsNumber}));
+    EXPECT_TRUE(models->BodyAt(0).materials.empty());
+    EXPECT_EQ(models->SoftBodyAt(1), nullptr);
+    EXPECT_EQ(Types(models->BodyAt(1)), (std::vector<int32_t>{kShirtShorts, kSleeveSocks, kSkin, kBoot, kName, kNumber,
+                                                               kShortsNumber}));
+    EXPECT_EQ(Types(models->BodyAt(2)), (std::vector<int32_t>{kFace, kShirtShorts, kSleeveSocks, kSkin, kBoot, kNumber}));
+    ASSERT_EQ(Types(models->BodyAt(3)), (std::vector<int32_t>{kShirtShorts}));
+    EXPECT_EQ(models->BodyAt(3).materials[0]->shader, &low);
+    for (int32_t level = 0; level < 4; ++level) {
+        ASSERT_NE(models->BodyAt(level).shadow, nullptr) << level;
+        EXPECT_NE(models->BodyAt(level).shadow->part, nullptr) << level;
+    }
+    EXPECT_EQ(&models->BodyAt(-1), &models->BodyAt(1));
+    struct Filing {
+        int32_t level;
+        bool onScreen;
+        uint16_t hard, casters, soft;  // the soft count: the body and the box head
+    };
+    for (const Filing& f : {Filing{0, true, 0, 1, 2}, Filing{1, true, 1, 1, 1}, Filing{-1, true, 1, 1, 1},
+                            Filing{2, true, 1, 1, 0}, Filing{3, true, 1, 1, 0}, Filing{2, false, 0, 1, 0},
+                            Filing{0, false, 0, 1, 0}}) {
+        HardSkinnedBatch hard;
+        SoftSkinnedBatch soft;
+        hard.Clear();
+        soft.Clear();
+        models->AddToBatches(hard, soft, f.onScreen, f.level);
+        EXPECT_EQ(hard.modelCount, f.hard) << f.level << " " << f.onScreen;
+        EXPECT_EQ(hard.casterCount, f.casters) << f.level << " " << f.onScreen;
+        EXPECT_EQ(soft.modelCount, f.soft) << f.level << " " << f.onScreen;
+    }
+    AiAnimEntity entity(nullptr);
+    entity.Dress(models);
+    entity.Dress(nullptr);
+    for (const std::string& path : read) {
+        if (path.back() == 'm') SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+        else HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+    }
 }
 
 // A player's generic head and his hands are drawn on their skeleton parts:

@@ -203,4 +203,42 @@ TEST(AnimEntityLodTest, CharactersCullAndSubmit) {
     LodManager::ShutdownLodManager();
 }
 
+// A budget of its own (the crowd's people): sixteen users of one level of
+// type 2 with minimum level 0 and a limit of 16 all take it, a seventeenth
+// none; the match's manager keeps its type-2 room and its own users for the
+// far players.
+TEST_F(LodManagerTest, ABudgetOfItsOwnLeavesTheSharedOneAlone) {
+    std::vector<std::unique_ptr<Standing>> far;
+    for (int i = 0; i < 3; ++i) far.push_back(std::make_unique<Standing>(std::vector<int32_t>{2}, 5000.0f + 100.0f * i));
+    for (auto& u : far) u->Submit();
+    std::vector<std::unique_ptr<Standing>> people;
+    std::vector<AnimEntity*> users;
+    for (int i = 0; i < 17; ++i) {
+        people.push_back(std::make_unique<Standing>(std::vector<int32_t>{2}, 80.0f * i));
+        people.back()->SetMinimumLodLevel(0);
+        people.back()->SetVisible(true);
+        users.push_back(people.back().get());
+    }
+    LodManager::Budget budget;
+    budget.limit[2] = 16;
+    LodManager::GiveLevels(users, budget);
+    EXPECT_EQ(budget.count[2], 16);
+    int given = 0;
+    for (const auto& p : people) given += p->GetDrawnLevel() == 0 ? 1 : 0;
+    EXPECT_EQ(given, 16);
+    EXPECT_EQ(users.size(), 17u);
+    // The shared manager's users and room are untouched: its far players
+    // get their level.
+    EXPECT_EQ(LodManager::GetUserCount(), 3);
+    LodManager::ProcessAllEntities();
+    EXPECT_EQ(Levels(far), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(LodManager::GetCount(2), 3);
+    // A level given by id: the descriptor of type 2.
+    Standing one({0}, 0.0f);
+    one.SetLevelDescriptor(0, 2);
+    EXPECT_EQ(one.GetLodLevel(0).descriptor->type, 2);
+    one.SetLevelDescriptor(3, 1);  // out of range: left
+    EXPECT_EQ(one.GetLodLevel(0).descriptor->type, 2);
+}
+
 }  // namespace lod_manager_test

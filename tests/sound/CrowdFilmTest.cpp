@@ -31,6 +31,7 @@
 #include "scene/crowd/CrowdAppearance.h"
 #include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdPersonEntity.h"
+#include "scene/entity/LodManager.h"
 #include "tests/common/RenderFixtures.h"
 #include "tests/common/SampleDisc.h"
 #include "tests/common/TestHeapBlocks.h"
@@ -125,6 +126,14 @@ TEST_F(CrowdFilmTest, EveryoneStandsInHisSlotAndAFewerPictureLeavesTheRestEmpty)
 
     for (int side = 0; side < 2; ++side) {
         EXPECT_EQ(Film(side, CrowdManager::kPeople), CrowdManager::kPeople);
+        // Each filmed at the level of detail the crowd's own budget gave
+        // him (type 2), not the match's manager's.
+        EXPECT_EQ(crowd->GetLodBudget().count[CrowdManager::kPeopleLodType], CrowdManager::kPeople);
+        for (int i = 0; i < CrowdManager::kPeople; ++i) {
+            EXPECT_EQ(crowd->GetPerson(side, i)->GetDrawnLevel(), 0);
+            EXPECT_EQ(crowd->GetPerson(side, i)->GetLodLevel(0).descriptor->type, CrowdManager::kPeopleLodType);
+        }
+        EXPECT_EQ(LodManager::GetUserCount(), 0);
         for (int column = 0; column < 8; ++column) {
             // Head (rows 4-10: 170-190 cm), trunk (20-30), legs (46-60), and
             // nothing above 197 cm (rows 0-1).
@@ -137,6 +146,7 @@ TEST_F(CrowdFilmTest, EveryoneStandsInHisSlotAndAFewerPictureLeavesTheRestEmpty)
 
     // Three people: their three slots, the other five empty.
     EXPECT_EQ(Film(1, 3), 3);
+    EXPECT_EQ(crowd->GetLodBudget().count[CrowdManager::kPeopleLodType], 3);
     std::set<int> occupied;
     for (int i = 0; i < 3; ++i) occupied.insert(ColumnOf(1, i));
     for (int column = 0; column < 8; ++column)

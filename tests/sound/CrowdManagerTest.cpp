@@ -15,9 +15,12 @@
 #include "core/MathUtil.h"
 #include "data/StaticTeamData.h"
 #include "platform/ByteOrder.h"
+#include "render/References.h"
+#include "render/RenderGraph.h"
 #include "scene/crowd/CrowdAppearance.h"
 #include "scene/crowd/CrowdManager.h"
 #include "scene/crowd/CrowdPersonEntity.h"
+#include "scene/crowd/CrowdRsm.h"
 #include "tests/common/CompiledDocument.h"
 #include "tests/common/SampleDisc.h"
 
@@ -370,6 +373,47 @@ TEST_F(CrowdOnDisc, ThePersonRecordHoldsIndicesNotPointers) {
         crowd->GetPerson(crowd->GetUpdatedSide(), i)->RecordState(own);
         EXPECT_EQ(std::memcmp(bytes + 16 + 16 * i, own, 16), 0) << i;
     }
+}
+
+// The crowd pictures' leaves: under each side's branch one leaf a picture,
+// sorted by shader, named by index and side; a second call keeps them, and
+// a graph without a side's branch gives that side none.
+TEST(CrowdRenderGraph, EachPictureHasItsLeafUnderItsSidesBranch) {
+    {
+        const Document doc("<GRAPH><BRANCH><PLABEL>CrowdRenderNodeAway</PLABEL></BRANCH>"
+                           "<BRANCH><PLABEL>CrowdRenderNodeHome</PLABEL></BRANCH></GRAPH>",
+                           "graph.xml");
+        RenderGraph graph(doc.Root(), "graph.xml");
+        const int32_t pictures[2] = {3, 2};
+        EXPECT_EQ(CrowdManager::InitCrowdRenderGraph(pictures), 5);
+        EXPECT_EQ(CrowdManager::InitCrowdRenderGraph(pictures), 0);
+        struct Case {
+            int branch;
+            std::vector<std::string> leaves;
+        };
+        for (const Case& c : {Case{0, {"CrowdRenderNode0Away", "CrowdRenderNode1Away"}},
+                              Case{1, {"CrowdRenderNode0Home", "CrowdRenderNode1Home", "CrowdRenderNode2Home"}}}) {
+            const auto* branch = dynamic_cast<const RenderGraphBranch*>(graph.Children()[size_t(c.branch)]);
+            ASSERT_NE(branch, nullptr);
+            std::vector<std::string> labels;
+            for (const RenderGraphNode* child : branch->Children()) {
+                labels.push_back(child->Label());
+                const auto* leaf = dynamic_cast<const RenderGraphLeaf*>(child);
+                ASSERT_NE(leaf, nullptr);
+                EXPECT_EQ(leaf->GetSortMode(), RenderGraphLeaf::kShader);
+                EXPECT_EQ(References::ResolvePossiblyNullReference(child->Label().c_str(), References::kRenderGraphNode),
+                          static_cast<const void*>(child));
+            }
+            EXPECT_EQ(labels, c.leaves);
+        }
+        EXPECT_EQ(CrowdRsm::LeafName(2, 0), "CrowdRenderNode2Home");
+    }
+    // The graph's leaves went with it; one with the home branch only.
+    EXPECT_EQ(References::ResolvePossiblyNullReference("CrowdRenderNode0Home", References::kRenderGraphNode), nullptr);
+    const Document doc("<GRAPH><BRANCH><PLABEL>CrowdRenderNodeHome</PLABEL></BRANCH></GRAPH>", "graph.xml");
+    RenderGraph graph(doc.Root(), "graph.xml");
+    const int32_t pictures[2] = {1, 4};
+    EXPECT_EQ(CrowdManager::InitCrowdRenderGraph(pictures), 1);
 }
 
 }  // namespace crowd_manager_test
