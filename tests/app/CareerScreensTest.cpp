@@ -449,9 +449,9 @@ TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnTables) {
     while (gSeason.GetCurrentDayIndex() <= drawDay) ASSERT_TRUE(gCareer.SimulateDay());
     // A small fixture of results in the cup's first round: the club's tie
     // level after extra time and won on penalties, one tie made two legs
-    // of one pair, the rest as they stand.
+    // of one pair, one drawn and replayed, the rest as they stand.
     std::vector<std::vector<uint16_t>> ties = KnockoutTies(cup->GetRound(0).Fixtures());
-    ASSERT_GE(ties.size(), 4u);
+    ASSERT_GE(ties.size(), 5u);
     const auto clubsTie = std::find_if(ties.begin(), ties.end(), [&](const std::vector<uint16_t>& t) {
         return gAllMatches[t[0]].GetHomeTeam() == uint16_t(club) || gAllMatches[t[0]].GetAwayTeam() == uint16_t(club);
     });
@@ -476,6 +476,21 @@ TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnTables) {
     leg2.SetAwayGoals(1);
     leg2.SetPlayed(true);
     const std::string pairHome = gStatsDatabase.GetTeamTeamName(int16_t(leg1.GetHomeTeam())).Ascii();
+    // A drawn tie and its replay at the other ground, won after extra time.
+    Match& drawn = gAllMatches[ties[3][0]];
+    drawn.SetHomeGoals(0);
+    drawn.SetAwayGoals(0);
+    drawn.SetPlayed(true);
+    Match* replay = CreateMatch(drawn.GetDay() + 7, drawn.GetAwayTeam(), drawn.GetHomeTeam(), uint8_t(cup->GetCompId()), 0,
+                                drawn.GetGroup());
+    drawn.SetReplayedBy(replay->Index());
+    replay->SetReplayOf(drawn.Index());
+    replay->SetHomeGoals(1);
+    replay->SetAwayGoals(2);
+    replay->SetExtraTime(true);
+    replay->SetPlayed(true);
+    cup->GetRound(0).AddFixture(replay->Index());
+    const std::string drawnHome = gStatsDatabase.GetTeamTeamName(int16_t(drawn.GetHomeTeam())).Ascii();
 
     Competition* league = gSeason.GetHumansLeagueDivision();
     ASSERT_NE(league, nullptr);
@@ -549,8 +564,12 @@ TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnTables) {
     EXPECT_EQ(Cell(cupTable, pairRow, 1), "3-1") << "the aggregate";
     EXPECT_EQ(Cell(cupTable, pairRow, 3), "legs 2-0, 1-1");
     EXPECT_NE(CellColour(cupTable, pairRow, 0), ogmenus::kClubRowColour);
+    const int replayRow = rowOf(drawnHome);
+    ASSERT_GT(replayRow, 0);
+    EXPECT_EQ(Cell(cupTable, replayRow, 1), "0-0");
+    EXPECT_EQ(Cell(cupTable, replayRow, 3), "replay 2-1 aet") << "the row's first team's goals first";
     // A tie still to play shows the day it is played on.
-    const auto unplayed = std::find_if(ties.begin() + 3, ties.end(),
+    const auto unplayed = std::find_if(ties.begin() + 4, ties.end(),
                                        [](const std::vector<uint16_t>& t) { return !gAllMatches[t[0]].IsPlayed(); });
     ASSERT_NE(unplayed, ties.end());
     const int waiting = rowOf(gStatsDatabase.GetTeamTeamName(int16_t(gAllMatches[(*unplayed)[0]].GetHomeTeam())).Ascii());
