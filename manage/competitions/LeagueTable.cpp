@@ -332,16 +332,12 @@ unsigned CompRoundBase::GetTeamPosition(uint16_t team, CompHuman& competition) {
     return 99;
 }
 
-namespace {
-
-// Walks the round's ties in the order of their first fixtures.
-template <typename Visit>
-void ForEachTie(const std::vector<uint16_t>& fixtures, Visit visit) {
+std::vector<std::vector<uint16_t>> KnockoutTies(const std::vector<uint16_t>& fixtures) {
+    std::vector<std::vector<uint16_t>> ties;
     std::vector<uint16_t> rest = fixtures;
     while (!rest.empty()) {
         const uint16_t f = rest.front();
         const Match& match = gAllMatches[f];
-        visit(match);
         std::vector<uint16_t> tie{f};
         if (match.GetLeg() != 0) {
             uint16_t link = match.GetLink();
@@ -356,19 +352,20 @@ void ForEachTie(const std::vector<uint16_t>& fixtures, Visit visit) {
             const auto at = std::find(rest.begin(), rest.end(), gone);
             if (at != rest.end()) rest.erase(at);
         }
+        ties.push_back(std::move(tie));
     }
+    return ties;
 }
 
-}  // namespace
-
 void CompRoundBase::GetRoundWinners(TeamIdList& teams) const {
-    ForEachTie(m_fixtures, [&](const Match& match) { teams.push_back(match.GetWinner()); });
+    for (const std::vector<uint16_t>& tie : KnockoutTies(m_fixtures)) teams.push_back(gAllMatches[tie.front()].GetWinner());
 }
 
 void CompRoundBase::GetRoundLosers(TeamIdList& teams) const {
-    ForEachTie(m_fixtures, [&](const Match& match) {
+    for (const std::vector<uint16_t>& tie : KnockoutTies(m_fixtures)) {
+        const Match& match = gAllMatches[tie.front()];
         teams.push_back(match.GetWinner() == match.GetHomeTeam() ? match.GetAwayTeam() : match.GetHomeTeam());
-    });
+    }
 }
 
 // ---- Tables of a competition ----

@@ -47,3 +47,8 @@ void BuildTableRows(std::vector<TableTeam>& rows, const std::vector<uint16_t>& f
 // that finds the play-off missing creates it).
 bool OrderTable(std::vector<TableTeam>& rows, CompHuman& competition, unsigned round, unsigned group,
                 const std::vector<uint16_t>& fixtures, const std::vector<uint16_t>& teams);
+
+// A knockout round's ties in the order of their first fixtures: each tie's
+// fixtures, its first one, then the legs around its ring of links or the
+// replay it links to.
+std::vector<std::vector<uint16_t>> KnockoutTies(const std::vector<uint16_t>& fixtures);

@@ -5,7 +5,7 @@
 // by the next transfer day, the bids for his players are answered, the
 // hub's day left to the computer moves the date on, the career saved from
 // the hub comes back from the card, the squad's table keeps its companions,
-// the club's competitions open their own screens and the season's end shows
+// the club's competitions open their own tables and the season's end shows
 // what the season left.
 #include <gtest/gtest.h>
 
@@ -16,12 +16,14 @@
 
 #include "app/CareerSession.h"
 #include "app/ProfileCard.h"
+#include "app/modules/ogmenus/CareerCompetitionScreens.h"
 #include "app/modules/ogmenus/CareerMenus.h"
 #include "app/modules/ogmenus/CareerSeasonScreens.h"
 #include "core/DllManager.h"
 #include "data/StatsDatabase.h"
 #include "data/StatsFiles.h"
 #include "data/StatsRatings.h"
+#include "manage/competitions/CompDesc.h"
 #include "manage/competitions/Competition.h"
 #include "manage/competitions/Match.h"
 #include "manage/match/MatchSimulation.h"
@@ -36,6 +38,7 @@
 #include "menu/CompetitionResultsItem.h"
 #include "menu/MenuItemControl.h"
 #include "menu/TablePopupMenu.h"
+#include "menu/TablePopupMenuWithScrollBar.h"
 #include "screens/TeamManagementMenu.h"
 #include "menu/graphics/MenuAnim.h"
 #include "menu/text/TextTable.h"
@@ -374,58 +377,221 @@ TEST_F(CareerScreens, TheSquadsTableKeepsThePlayersInformationAndFiguresBesideIt
     EXPECT_EQ(Current(), squad);
     EXPECT_EQ(squad->Table()->InfoPopup(), nullptr);
     EXPECT_EQ(squad->Table()->SeasonStatsPopup(), nullptr);
+    // His lines again under the table's, the cursor going down them.
+    EXPECT_EQ(squad->m_selected, squad->FirstItem());
+    EXPECT_EQ(squad->m_windowSize, 12);
+    Press(kDown);
+    EXPECT_EQ(squad->m_selected, squad->FirstItem()->m_next);
     Press(kBack);
     EXPECT_EQ(Current(), m_root);
     EXPECT_EQ(TeamManagementMenu::m_Context, 0);
 }
 
+// The text a table's cell shows; empty for an empty cell.
+std::string Cell(TablePopupMenu* table, int row, int column) {
+    TableMenuItem* cell = table->GetTableMenuItem(uint16_t(row), uint8_t(column));
+    const MenuString* text = cell != nullptr ? cell->CellString() : nullptr;
+    return text != nullptr ? text->m_text.ToAscii() : "";
+}
+
+RGBA32 CellColour(TablePopupMenu* table, int row, int column) {
+    TableMenuItem* cell = table->GetTableMenuItem(uint16_t(row), uint8_t(column));
+    const MenuString* text = cell != nullptr ? cell->CellString() : nullptr;
+    return text != nullptr ? text->m_colour : RGBA32{};
+}
+
 // The hub's last line lists the competitions the club plays in, its league
-// first; each opens the competition's own screen: the league's table with
-// a row a club, a cup's ties under their rounds.
-TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnScreens) {
+// first; each opens its own table: the league's with a row a club, the
+// figures of its table and the club's row marked under the cursor; a cup's
+// ties under their rounds' names, the rounds not drawn yet alone, each tie
+// with its score, extra time, penalties and legs, the club's marked. The
+// hub's Tables line opens the same league table.
+TEST_F(CareerScreens, TheClubsCompetitionsOpenTheirOwnTables) {
     const int16_t club = StartWithSecondClub();
     ASSERT_GE(club, 0);
-    const auto title = [](const MenuItem* item) { return item->m_titleString.m_text.ToAscii(); };
+    // His cup of most rounds, past its first draw, with league matches
+    // played.
+    CompHuman* cup = nullptr;
+    for (Competition* c : gSeason.GetCompHumans())
+        if (c->HoldsTeam(uint16_t(club)) && !c->GetDescription()->IsLeagueKind() &&
+            (cup == nullptr || static_cast<CompHuman*>(c)->GetNumRounds() > cup->GetNumRounds()))
+            cup = static_cast<CompHuman*>(c);
+    ASSERT_NE(cup, nullptr);
+    // From the competitions' list's first line down to the cup's ties.
+    const auto openCup = [&](Menu* list) -> ogmenus::CareerCupTiesMenu* {
+        for (int line = 1; line < list->ItemCount(); ++line) {
+            Press(kDown);
+            Press(kSelect);
+            if (std::string(Current()->m_documentName) != ogmenus::CareerCupTiesMenu::kDocument) return nullptr;
+            auto* shown = static_cast<ogmenus::CareerCupTiesMenu*>(Current());
+            if (shown->GetCompetition() == cup->GetCompId()) return shown;
+            Press(kBack);
+        }
+        return nullptr;
+    };
+    // Before its first draw the cup's rounds stand alone and take the
+    // cursor (its fixtures hold no teams yet).
+    const int rounds = int(cup->GetNumRounds());
     Press(kDown, 11);  // past the day's lines, the screens and the save
     Press(kSelect);
     ASSERT_STREQ(Current()->m_documentName, "CareerCompetitionsMenu");
-    Menu* list = Current();
-    std::vector<Competition*> expected;
-    for (Competition* c : gSeason.GetCompHumans())
-        if (c->HoldsTeam(uint16_t(club))) expected.push_back(c);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(list->ItemCount(), int(expected.size()));
+    ogmenus::CareerCupTiesMenu* undrawn = openCup(Current());
+    ASSERT_NE(undrawn, nullptr);
+    ASSERT_EQ(undrawn->GetNumRows(), rounds);
+    for (int row = 0; row < rounds; ++row) {
+        EXPECT_FALSE(undrawn->IsHeading(row)) << row;
+        EXPECT_EQ(Cell(undrawn, row, 3), "To be drawn") << row;
+    }
+    Press(kBack);
+    Press(kBack);
+    ASSERT_EQ(Current(), m_root);
+    const int drawDay = cup->GetDescription()->GetRound(0)->startDay;
+    while (gSeason.GetCurrentDayIndex() <= drawDay) ASSERT_TRUE(gCareer.SimulateDay());
+    // A small fixture of results in the cup's first round: the club's tie
+    // level after extra time and won on penalties, one tie made two legs
+    // of one pair, one drawn and replayed, the rest as they stand.
+    std::vector<std::vector<uint16_t>> ties = KnockoutTies(cup->GetRound(0).Fixtures());
+    ASSERT_GE(ties.size(), 5u);
+    const auto clubsTie = std::find_if(ties.begin(), ties.end(), [&](const std::vector<uint16_t>& t) {
+        return gAllMatches[t[0]].GetHomeTeam() == uint16_t(club) || gAllMatches[t[0]].GetAwayTeam() == uint16_t(club);
+    });
+    ASSERT_NE(clubsTie, ties.end());
+    std::rotate(ties.begin(), clubsTie, clubsTie + 1);  // the club's tie first
+    Match& clubs = gAllMatches[ties[0][0]];
+    clubs.SetHomeGoals(1);
+    clubs.SetAwayGoals(1);
+    clubs.SetExtraTime(true);
+    clubs.SetShootoutScore(4, 3);
+    clubs.SetPlayed(true);
+    Match& leg1 = gAllMatches[ties[1][0]];
+    Match& leg2 = gAllMatches[ties[2][0]];
+    leg2.SetHomeTeam(leg1.GetAwayTeam());
+    leg2.SetAwayTeam(leg1.GetHomeTeam());
+    leg1.SetLegLink(leg2.Index(), 1);
+    leg2.SetLegLink(leg1.Index(), 2);
+    leg1.SetHomeGoals(2);
+    leg1.SetAwayGoals(0);
+    leg1.SetPlayed(true);
+    leg2.SetHomeGoals(1);
+    leg2.SetAwayGoals(1);
+    leg2.SetPlayed(true);
+    const std::string pairHome = gStatsDatabase.GetTeamTeamName(int16_t(leg1.GetHomeTeam())).Ascii();
+    // A drawn tie and its replay at the other ground, won after extra time.
+    Match& drawn = gAllMatches[ties[3][0]];
+    drawn.SetHomeGoals(0);
+    drawn.SetAwayGoals(0);
+    drawn.SetPlayed(true);
+    Match* replay = CreateMatch(drawn.GetDay() + 7, drawn.GetAwayTeam(), drawn.GetHomeTeam(), uint8_t(cup->GetCompId()), 0,
+                                drawn.GetGroup());
+    drawn.SetReplayedBy(replay->Index());
+    replay->SetReplayOf(drawn.Index());
+    replay->SetHomeGoals(1);
+    replay->SetAwayGoals(2);
+    replay->SetExtraTime(true);
+    replay->SetPlayed(true);
+    cup->GetRound(0).AddFixture(replay->Index());
+    const std::string drawnHome = gStatsDatabase.GetTeamTeamName(int16_t(drawn.GetHomeTeam())).Ascii();
+
     Competition* league = gSeason.GetHumansLeagueDivision();
     ASSERT_NE(league, nullptr);
-    EXPECT_EQ(title(list->FirstItem()), league->GetDescription()->GetName().ToAscii());
-    bool sawCup = false;
-    for (int line = 0; line < list->ItemCount(); ++line) {
-        SCOPED_TRACE(line);
-        Press(kSelect);
-        ASSERT_STREQ(Current()->m_documentName, "CareerCompetitionMenu");
-        auto* screen = static_cast<ogmenus::CareerListMenu*>(Current());
-        Competition* shown = gSeason.GetCompetition(screen->GetCompetition());
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(title(screen->FirstItem()), shown->GetDescription()->GetName().ToAscii());
-        if (shown->GetDescription()->IsLeagueKind()) {
-            std::vector<TableTeam> rows;
-            ASSERT_TRUE(static_cast<CompHuman*>(shown)->GetLeagueTable(rows, 0));
-            const int clubs = int(std::count_if(rows.begin(), rows.end(),
-                                                [](const TableTeam& r) { return r.teamId != 0xFFFF; }));
-            EXPECT_EQ(screen->ItemCount(), 1 + clubs);
-        } else {
-            sawCup = true;
-            std::vector<uint16_t> fixtures;
-            static_cast<CompHuman*>(shown)->GetAllMatches(fixtures);
-            ASSERT_FALSE(fixtures.empty());
-            EXPECT_EQ(title(screen->FirstItem()->m_next), "Round " + std::to_string(gAllMatches[fixtures[0]].GetRound() + 1));
-            EXPECT_GT(screen->ItemCount(), int(fixtures.size()));
+    std::vector<TableTeam> standings;
+    ASSERT_TRUE(static_cast<CompHuman*>(league)->GetLeagueTable(standings, 0));
+    std::erase_if(standings, [](const TableTeam& r) { return r.teamId == 0xFFFF; });
+    ASSERT_GT(standings.front().points, 0) << "league matches played by the draw's day";
+    const auto checkLeague = [&](ogmenus::CareerLeagueTableMenu* table) {
+        ASSERT_EQ(table->GetNumRows(), int(standings.size()) + 1);
+        EXPECT_EQ(Cell(table, 0, ogmenus::CareerLeagueTableMenu::kPoints), "Pts");
+        for (size_t i = 0; i < standings.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TableTeam& r = standings[i];
+            const int row = int(i) + 1;
+            const std::string expected[] = {std::to_string(i + 1),
+                                            gStatsDatabase.GetTeamTeamName(int16_t(r.teamId)).Ascii(),
+                                            std::to_string(r.AllWins() + r.draws + r.losses),
+                                            std::to_string(r.AllWins()), std::to_string(r.draws),
+                                            std::to_string(r.losses), std::to_string(r.goalsFor),
+                                            std::to_string(r.goalsAgainst), std::to_string(r.points)};
+            for (int c = 0; c < ogmenus::CareerLeagueTableMenu::kColumns; ++c) EXPECT_EQ(Cell(table, row, c), expected[c]);
+            const bool isClub = r.teamId == uint16_t(club);
+            EXPECT_EQ(CellColour(table, row, 1) == ogmenus::kClubRowColour, isClub);
+            if (isClub) {
+                EXPECT_EQ(table->ClubRow(), row);
+                EXPECT_EQ(table->SelectedRow(), row) << "the cursor starts on the club";
+            }
         }
-        Press(kBack);
-        EXPECT_EQ(Current(), list);
-        Press(kDown);
+    };
+
+    Press(kSelect);  // the competitions again
+    ASSERT_STREQ(Current()->m_documentName, "CareerCompetitionsMenu");
+    Menu* list = Current();
+    EXPECT_EQ(list->FirstItem()->m_titleString.m_text.ToAscii(), league->GetDescription()->GetName().ToAscii());
+    Press(kSelect);  // the league
+    ASSERT_STREQ(Current()->m_documentName, ogmenus::CareerLeagueTableMenu::kDocument);
+    auto* leagueTable = static_cast<ogmenus::CareerLeagueTableMenu*>(Current());
+    EXPECT_EQ(leagueTable->GetCompetition(), league->GetCompId());
+    checkLeague(leagueTable);
+    Press(kBack);
+    EXPECT_EQ(Current(), list);
+    ogmenus::CareerCupTiesMenu* cupTable = openCup(list);
+    ASSERT_NE(cupTable, nullptr);
+    // Each round's name; the first round's ties under it, the later rounds
+    // not drawn yet.
+    ASSERT_EQ(cupTable->GetNumRows(), rounds + int(ties.size()) - 1);
+    EXPECT_TRUE(cupTable->IsHeading(0));
+    EXPECT_EQ(Cell(cupTable, 0, 0), GetText(GetRoundNameTextIDFromOffset(cup->GetDescription()->GetRound(0)->roundPhase)).ToAscii());
+    EXPECT_EQ(CellColour(cupTable, 0, 0), ogmenus::kRoundHeadingColour);
+    for (int r = 1; r < rounds; ++r) {
+        const int row = int(ties.size()) + r - 1;
+        EXPECT_TRUE(cupTable->IsHeading(row)) << r;
+        EXPECT_EQ(Cell(cupTable, row, 3), "To be drawn") << r;
     }
-    EXPECT_EQ(sawCup, expected.size() > 1);
+    // The rows of the hand-made ties, found by their first team.
+    const auto rowOf = [&](const std::string& home) {
+        for (int row = 1; row < cupTable->GetNumRows(); ++row)
+            if (Cell(cupTable, row, 0) == home) return row;
+        return -1;
+    };
+    const std::string clubsHome = gStatsDatabase.GetTeamTeamName(int16_t(clubs.GetHomeTeam())).Ascii();
+    const int clubRow = rowOf(clubsHome);
+    ASSERT_GT(clubRow, 0);
+    EXPECT_EQ(Cell(cupTable, clubRow, 1), "1-1");
+    EXPECT_EQ(Cell(cupTable, clubRow, 3), "aet, 4-3 on penalties");
+    EXPECT_EQ(cupTable->ClubRows(), std::vector<int>{clubRow});
+    EXPECT_EQ(CellColour(cupTable, clubRow, 2), ogmenus::kClubRowColour);
+    EXPECT_EQ(cupTable->SelectedRow(), clubRow) << "the cursor starts on the club's tie";
+    const int pairRow = rowOf(pairHome);
+    ASSERT_GT(pairRow, 0);
+    EXPECT_EQ(Cell(cupTable, pairRow, 1), "3-1") << "the aggregate";
+    EXPECT_EQ(Cell(cupTable, pairRow, 3), "legs 2-0, 1-1");
+    EXPECT_NE(CellColour(cupTable, pairRow, 0), ogmenus::kClubRowColour);
+    const int replayRow = rowOf(drawnHome);
+    ASSERT_GT(replayRow, 0);
+    EXPECT_EQ(Cell(cupTable, replayRow, 1), "0-0");
+    EXPECT_EQ(Cell(cupTable, replayRow, 3), "replay 2-1 aet") << "the row's first team's goals first";
+    // A tie still to play shows the day it is played on.
+    const auto unplayed = std::find_if(ties.begin() + 4, ties.end(),
+                                       [](const std::vector<uint16_t>& t) { return !gAllMatches[t[0]].IsPlayed(); });
+    ASSERT_NE(unplayed, ties.end());
+    const int waiting = rowOf(gStatsDatabase.GetTeamTeamName(int16_t(gAllMatches[(*unplayed)[0]].GetHomeTeam())).Ascii());
+    ASSERT_GT(waiting, 0);
+    EXPECT_EQ(Cell(cupTable, waiting, 1), "v");
+    EXPECT_FALSE(Cell(cupTable, waiting, 3).empty());
+    // The cursor passes over the rounds' names: up from the first tie stays.
+    while (cupTable->SelectedRow() > 1) Press(MenuItemControl::MenuKeyUp);
+    Press(MenuItemControl::MenuKeyUp);
+    EXPECT_EQ(cupTable->SelectedRow(), 1);
+    Press(kSelect);  // read only: select keeps the table open
+    EXPECT_EQ(Current(), cupTable);
+    Press(kBack);
+    EXPECT_EQ(Current(), list);
+    Press(kBack);
+    EXPECT_EQ(Current(), m_root);
+    // The hub's Tables line: the same table of his league.
+    Press(MenuItemControl::MenuKeyUp, 5);
+    ASSERT_EQ(m_root->m_selected->m_titleString.m_text.ToAscii(), "Tables");
+    Press(kSelect);
+    ASSERT_STREQ(Current()->m_documentName, "CareerTablesMenu");
+    checkLeague(static_cast<ogmenus::CareerLeagueTableMenu*>(Current()));
     Press(kBack);
     EXPECT_EQ(Current(), m_root);
 }

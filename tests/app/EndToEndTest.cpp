@@ -235,7 +235,7 @@ SharedRun FrontEndWalk(int copy) {
 // A career walked from the title (content/pads/career-walk.pads): a club
 // chosen, squad, market (a bid), table, the first fixture played with
 // 1-minute halves, then back on the hub the restored career's fixtures and table, the
-// career saved, Quit. Twice on one clock without the launcher; once with
+// career saved, the club's league table and cup ties, Quit. Twice on one clock without the launcher; once with
 // it, where the match ends the run; that one in the smallest arena the game
 // accepts, where the front end's and the match's memory meet.
 std::string CareerWalkOptions() { return "--trace menus --pads " + test::SourceDir() + "/content/pads/career-walk.pads"; }
@@ -438,8 +438,9 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
                               // A list logs what it shows as it opens.
                               "menus: open stream 0 \"CareerTransfersMenu\"", "Career: search, ",
                               "menus: open stream 0 \"TransferSearchMenu\"", "menus: open stream 0 \"CareerBidMenu\"",
+                              // A table logs its rows as it opens; the menus log it as it closes.
                               "Career: bid of ", "Career: table (the career's club) ",
-                              "menus: open stream 0 \"CareerTablesMenu\"",
+                              "menus: close stream 0 \"CareerTablesMenu\"",
                               // The days before the fixture to the computer, its match as
                               // a season fixture through the sides' screens.
                               "Career: ", " days simulated; ", "ogmenus: next match: ", "halves of 1 min, match type 2",
@@ -452,7 +453,11 @@ TEST(EndToEnd, ACareerIsStartedFromTheMenusAndItsFirstMatchLandsInTheTable) {
                               "ogmenus: back to the season's hub", "menus: open stream 0 \"CareerMenu\"",
                               "Career: result ",
                               "menus: open stream 0 \"CareerFixturesMenu\"", "Career: table (the career's club) ",
-                              "menus: open stream 0 \"CareerTablesMenu\"", "Career saved to ", "ogmenus: quit", "end code 5"}));
+                              "menus: close stream 0 \"CareerTablesMenu\"", "Career saved to ",
+                              // The club's competitions, each in its own table.
+                              "menus: open stream 0 \"CareerCompetitionsMenu\"", "Career: competition's table of ",
+                              "menus: close stream 0 \"CareerLeagueTableMenu\"", "menus: close stream 0 \"CareerCupTiesMenu\"",
+                              "ogmenus: quit", "end code 5"}));
     // The bid went to the market.
     EXPECT_NE(LineAfter(out, "Career: bid of ").find(": done"), std::string::npos) << out;
     // The match's score is the fixture's result and the club's line of the

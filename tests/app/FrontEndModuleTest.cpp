@@ -55,7 +55,7 @@ TEST(FrontEndModule, EveryScreenItOpensHasItsLookInTheFrontEndsChunkSet) {
           "CareerMenu", "CareerTransfersMenu", "CareerBidMenu", "CareerSquadMenu", "CareerFixturesMenu",
           "CareerTablesMenu", "CareerNewsMenu", "CareerStatisticsMenu", "CareerFinancesMenu", "TransferSearchMenu",
           "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu", "CareerSeasonEndMenu",
-          "CareerCompetitionsMenu", "CareerCompetitionMenu",
+          "CareerCompetitionsMenu", "CareerLeagueTableMenu", "CareerCupTiesMenu",
           "CareerSquadTablePopupMenu", "PlayerInfoPopupMenu", "CustomPlayerInfoPopupMenu",
           "PlayerSeasonStatsPopupMenu"})
         EXPECT_EQ(looks.count(screen), 1u) << screen;

@@ -100,6 +100,12 @@ TEST_F(FixtureTest, WinnersDrawsAndLinks) {
     EXPECT_TRUE(leg2->IsLaterLeg());
     EXPECT_EQ(leg1->GetIndividualLegWinner(), 30);
 
+    // Each tie once, its fixtures together: a single fixture, a drawn one
+    // with its replay, two legs.
+    EXPECT_EQ(KnockoutTies({a->Index(), drawn->Index(), replay->Index(), leg1->Index(), leg2->Index()}),
+              (std::vector<std::vector<uint16_t>>{
+                  {a->Index()}, {drawn->Index(), replay->Index()}, {leg1->Index(), leg2->Index()}}));
+
     EXPECT_TRUE(FilterHumanFixtures({a->Index(), leg1->Index()}).empty());
     gSeason.SetHumanTeams({31});
     EXPECT_EQ(FilterHumanFixtures({a->Index(), leg1->Index(), leg2->Index()}),
@@ -197,6 +203,8 @@ TEST_F(FixtureTest, FixtureFileLegsAndGroups) {
     comp.GetRoundLosers(losers, 0);
     EXPECT_EQ(winners, (TeamIdList{50, 53}));
     EXPECT_EQ(losers, (TeamIdList{51, 52}));
+    EXPECT_EQ(KnockoutTies(round0),
+              (std::vector<std::vector<uint16_t>>{{round0[0], round0[1]}, {round0[2], round0[3]}}));
     comp.DeleteDescription();
 }
 

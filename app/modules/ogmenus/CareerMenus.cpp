@@ -8,6 +8,7 @@
 #include "app/CareerSession.h"
 #include "app/CommandLine.h"
 #include "app/Log.h"
+#include "app/modules/ogmenus/CareerCompetitionScreens.h"
 #include "app/modules/ogmenus/CareerSeasonScreens.h"
 #include "app/modules/ogmenus/EditMenu.h"
 #include "app/modules/ogmenus/KickOff.h"
@@ -36,6 +37,30 @@ const MenuInfo CareerListMenu::m_Info(251, &menu_records::Menu);
 const MenuInfo CareerTransfersMenu::m_Info(252, &menu_records::Menu);
 const MenuInfo CareerBidMenu::m_Info(253, &menu_records::Menu);
 
+std::string CareerTeamName(int team) { return gStatsDatabase.GetTeamTeamName(int16_t(team)).Ascii(); }
+
+std::string CareerDateText(const Date& date) {
+    unsigned y = 0, m = 0, d = 0;
+    date.GetYmd(y, m, d);
+    if (m < 1 || m > 12) return "-";
+    return std::to_string(d) + " " + GetText(TextID(DateSelectionItem::kFirstMonth + m - 1)).ToAscii() + " " +
+           std::to_string(y);
+}
+
+UnicodeString CareerTextWith(TextID text, const std::string& value) {
+    UnicodeString s = GetText(text);
+    s.Replace("%s", AsciiText(value));
+    return s;
+}
+
+std::string CareerCompetitionName(const Competition& competition) {
+    const CompDesc* description = competition.GetDescription();
+    if (description != nullptr) return description->GetName().ToAscii();
+    std::string name = "#";
+    name += std::to_string(competition.GetCompId());
+    return name;
+}
+
 namespace {
 
 using namespace career_texts;
@@ -52,8 +77,6 @@ constexpr int kSearchChoosers = 2;
 // Rows a long list shows at once.
 constexpr uint16_t kListWindow = 12;
 
-std::string TeamName(int team) { return gStatsDatabase.GetTeamTeamName(int16_t(team)).Ascii(); }
-
 std::string PlayerName(int16_t player) {
     return gStatsDatabase.GetPlayerFirstName(player).Ascii() + " " + gStatsDatabase.GetPlayerSurname(player).Ascii();
 }
@@ -63,24 +86,9 @@ std::string Money(uint32_t amount) { return CurrencyLogic::GetDisplayValue(amoun
 // The log's form of an amount: plain digits, whatever the currency's symbol.
 std::string Amount(uint32_t amount) { return std::to_string(amount); }
 
-std::string DateText(const Date& date) {
-    unsigned y = 0, m = 0, d = 0;
-    date.GetYmd(y, m, d);
-    if (m < 1 || m > 12) return "-";
-    return std::to_string(d) + " " + GetText(TextID(DateSelectionItem::kFirstMonth + m - 1)).ToAscii() + " " +
-           std::to_string(y);
-}
-
-// A text with "%s" replaced.
-UnicodeString With(TextID text, const std::string& value) {
-    UnicodeString s = GetText(text);
-    s.Replace("%s", AsciiText(value));
-    return s;
-}
-
 std::string FixtureText(int fixture) {
     const Match& m = gAllMatches[unsigned(fixture)];
-    std::string text = TeamName(m.GetHomeTeam());
+    std::string text = CareerTeamName(m.GetHomeTeam());
     if (m.IsPlayed()) {
         text += ' ';
         text += std::to_string(m.GetHomeGoals());
@@ -90,7 +98,7 @@ std::string FixtureText(int fixture) {
     } else {
         text += " v ";
     }
-    text += TeamName(m.GetAwayTeam());
+    text += CareerTeamName(m.GetAwayTeam());
     return text;
 }
 
@@ -189,6 +197,7 @@ CareerMenu::CareerMenu(TextID title, MenuItemControl* control, Predicate predica
 CareerMenu::~CareerMenu() {
     m_kickOffScreens.reset();
     m_seasonEnd.reset();
+    m_table.reset();
     DeleteAllItems();
     if (Menu::ms_competitionsMenu == this) Menu::ms_competitionsMenu = nullptr;
 }
@@ -264,20 +273,20 @@ void CareerMenu::StartCareer(FunctionItem* item) {
     SeasonDriver::CareerSettings settings;
     settings.humans = {uint16_t(club)};
     gCareer.Start(settings);
-    LogPrintf(kLogInfo, "Career: started with %s (%d), %s\n", TeamName(club).c_str(), club,
-              DateText(gSeason.GetCurrentDate()).c_str());
+    LogPrintf(kLogInfo, "Career: started with %s (%d), %s\n", CareerTeamName(club).c_str(), club,
+              CareerDateText(gSeason.GetCurrentDate()).c_str());
     menu->Refresh();
 }
 
 std::string CareerMenu::InfoText(int line) {
     if (line == 0) {
         const int16_t club = HumanManagerMarket::Club();
-        return TeamName(club) + ", " + Money(gStatsDatabase.GetTeamBankBalance(club));
+        return CareerTeamName(club) + ", " + Money(gStatsDatabase.GetTeamBankBalance(club));
     }
-    if (line == 1) return With(kToday, DateText(gSeason.GetCurrentDate())).ToAscii();
+    if (line == 1) return CareerTextWith(kToday, CareerDateText(gSeason.GetCurrentDate())).ToAscii();
     const int next = gSeason.GetNextHumanMatchId();
     if (next < 0) return GetText(TextID{kNoMatchLeft}).ToAscii();
-    return With(kNextMatch, FixtureText(next) + ", " + DateText(gSeason.GetDateOfMatch(uint16_t(next)))).ToAscii();
+    return CareerTextWith(kNextMatch, FixtureText(next) + ", " + CareerDateText(gSeason.GetDateOfMatch(uint16_t(next)))).ToAscii();
 }
 
 void CareerMenu::RefreshInfo() {
@@ -315,7 +324,7 @@ void CareerMenu::BuildHub() {
     AddItem(new CareerSquadMenu(TextID{kSquad}, m_control, TrueFunc));
     AddItem(new CareerTransfersMenu(TextID{kTransfers}, m_control, TrueFunc));
     AddItem(new CareerListMenu(TextID{kFixtures}, m_control, TrueFunc, CareerListMenu::kFixtureList));
-    AddItem(new CareerListMenu(TextID{kTables}, m_control, TrueFunc, CareerListMenu::kTableList));
+    AddItem(new FunctionItem(TextID{kTables}, m_control, TrueFunc, OpenTable));
     AddItem(new CareerListMenu(TextID{kNews}, m_control, TrueFunc, CareerListMenu::kNewsList));
     AddItem(new CareerListMenu(TextID{kStatistics}, m_control, TrueFunc, CareerListMenu::kStatisticsList));
     AddItem(new CareerListMenu(TextID{kFinances}, m_control, TrueFunc, CareerListMenu::kFinanceList));
@@ -338,7 +347,7 @@ void CareerMenu::PlayNext(FunctionItem* item) {
     }
     const Match& match = gAllMatches[unsigned(fixture)];
     LogPrintf(kLogInfo, "Career: %d days simulated; %s, fixture %d: %s\n", days,
-              DateText(gSeason.GetCurrentDate()).c_str(), fixture, FixtureText(fixture).c_str());
+              CareerDateText(gSeason.GetCurrentDate()).c_str(), fixture, FixtureText(fixture).c_str());
     MatchChoice choice;
     choice.home = int16_t(match.GetHomeTeam());
     choice.away = int16_t(match.GetAwayTeam());
@@ -360,7 +369,7 @@ void CareerMenu::PlayNext(FunctionItem* item) {
 
 void CareerMenu::SimulateDay(FunctionItem* item) {
     auto* menu = static_cast<CareerMenu*>(item->m_parent);
-    const std::string day = DateText(gSeason.GetCurrentDate());
+    const std::string day = CareerDateText(gSeason.GetCurrentDate());
     const bool done = gCareer.SimulateDay();
     LogPrintf(kLogInfo, "Career: %s %s\n", day.c_str(), done ? "left to the computer" : "not simulated");
     // Day after day: the cursor stays on the line, until the season's end
@@ -386,6 +395,13 @@ void CareerMenu::EndSeason(FunctionItem* item) {
     menu->PostOpen(menu->m_seasonEnd.get(), false, true);
 }
 
+void CareerMenu::OpenTable(FunctionItem* item) {
+    auto* menu = static_cast<CareerMenu*>(item->m_parent);
+    OpenCareerTable(menu, menu->m_table,
+                    std::make_unique<CareerLeagueTableMenu>(TextID{kTables}, menu->m_control, "CareerTablesMenu",
+                                                            kClubsLeague, "table"));
+}
+
 void CareerMenu::Save(FunctionItem* item) {
     const bool saved = CareerSaveToCard();
     ShowMessage(item->m_parent, TextID{saved ? kCareerSaved : kCardRefused});
@@ -395,9 +411,9 @@ void CareerMenu::Save(FunctionItem* item) {
 
 const char* CareerListMenu::DocumentOf(Kind kind) {
     static constexpr const char* kDocuments[kKinds] = {
-        "CareerFixturesMenu", "CareerTablesMenu",   "CareerNewsMenu",      "CareerStatisticsMenu",
-        "CareerFinancesMenu", "TransferSearchMenu", "CareerShortListMenu", "CareerBidsMenu", "CareerListingsMenu",
-        "CareerCompetitionsMenu", "CareerCompetitionMenu"};
+        "CareerFixturesMenu", "CareerNewsMenu",      "CareerStatisticsMenu", "CareerFinancesMenu",
+        "TransferSearchMenu", "CareerShortListMenu", "CareerBidsMenu",       "CareerListingsMenu",
+        "CareerCompetitionsMenu"};
     return kDocuments[kind];
 }
 
@@ -443,7 +459,6 @@ void CareerListMenu::Fill() {
     m_players.clear();
     switch (m_kind) {
     case kFixtureList: FillFixtures(); break;
-    case kTableList: FillTable(); break;
     case kNewsList: FillNews(); break;
     case kStatisticsList: FillStatistics(); break;
     case kFinanceList: FillFinances(); break;
@@ -452,7 +467,6 @@ void CareerListMenu::Fill() {
     case kBidsList: FillBids(); break;
     case kListingsList: FillListings(); break;
     case kCompetitionsList: FillCompetitions(); break;
-    case kCompetitionList: FillCompetition(); break;
     case kKinds: break;
     }
     if (FirstItem() == nullptr) AddItem(new TextItem(TextID{kNothingYet}, m_control, TrueFunc));
@@ -474,7 +488,7 @@ std::string CareerPlayerLine(int16_t player, bool withClub) {
                   PlayerName(player).c_str(), age, stats.rating,
                   Money(gStatsDatabase.GetPlayerValue(player)).c_str());
     std::string text = line;
-    if (withClub) text += " (" + TeamName(gStatsDatabase.GetPlayersTeam(player)) + ")";
+    if (withClub) text += " (" + CareerTeamName(gStatsDatabase.GetPlayersTeam(player)) + ")";
     return text;
 }
 
@@ -504,47 +518,15 @@ void CareerListMenu::FillFixtures() {
     for (int f = 0; f < gAllMatches.used; ++f) {
         const Match& m = gAllMatches[unsigned(f)];
         if (m.GetHomeTeam() != uint16_t(club) && m.GetAwayTeam() != uint16_t(club)) continue;
-        const std::string line = DateText(gSeason.GetDateOfMatch(uint16_t(f))) + ": " + FixtureText(f);
+        const std::string line = CareerDateText(gSeason.GetDateOfMatch(uint16_t(f))) + ": " + FixtureText(f);
         AddLine(line);
         if (m.IsPlayed()) LogPrintf(kLogInfo, "Career: result %s\n", line.c_str());
         ++shown;
     }
-    LogPrintf(kLogInfo, "Career: %d fixtures of %s\n", shown, TeamName(club).c_str());
-}
-
-void CareerListMenu::FillTable() { FillLeagueTable(gSeason.GetHumansLeagueDivision(), "table"); }
-
-bool CareerListMenu::FillLeagueTable(Competition* competition, const char* logName) {
-    // Only the competitions the season plays out (those with fixtures) keep
-    // tables.
-    auto* league = competition != nullptr && competition->HasFixtures() ? static_cast<CompHuman*>(competition) : nullptr;
-    std::vector<TableTeam> rows;
-    if (league == nullptr || !league->GetLeagueTable(rows, 0)) return false;
-    const int16_t club = HumanManagerMarket::Club();
-    int place = 0;
-    for (const TableTeam& row : rows) {
-        if (row.teamId == 0xFFFF) continue;
-        ++place;
-        const int played = row.AllWins() + row.draws + row.losses;
-        char line[160];
-        std::snprintf(line, sizeof line, "%2d %s  P%d W%d D%d L%d  %d-%d  %d pts", place, TeamName(row.teamId).c_str(),
-                      played, row.AllWins(), row.draws, row.losses, row.goalsFor, row.goalsAgainst, row.points);
-        AddLine(line);
-        LogPrintf(kLogInfo, "Career: %s%s %s\n", logName, row.teamId == uint16_t(club) ? " (the career's club)" : "",
-                  line);
-    }
-    return true;
+    LogPrintf(kLogInfo, "Career: %d fixtures of %s\n", shown, CareerTeamName(club).c_str());
 }
 
 namespace {
-
-std::string CompetitionName(const Competition& competition) {
-    const CompDesc* description = competition.GetDescription();
-    if (description != nullptr) return description->GetName().ToAscii();
-    std::string name = "#";
-    name += std::to_string(competition.GetCompId());
-    return name;
-}
 
 bool IsLeague(const Competition& competition) {
     return competition.GetDescription() != nullptr && competition.GetDescription()->IsLeagueKind();
@@ -563,44 +545,29 @@ void CareerListMenu::FillCompetitions() {
     int shown = 0;
     for (Competition* c : competitions) {
         if (c == nullptr || !c->HoldsTeam(uint16_t(club))) continue;
-        AddLine(CompetitionName(*c), OpenCompetition, c->GetCompId());
+        AddLine(CareerCompetitionName(*c), OpenCompetition, c->GetCompId());
         ++shown;
     }
-    LogPrintf(kLogInfo, "Career: %d competitions of %s\n", shown, TeamName(club).c_str());
-}
-
-// A competition's own screen: a league's table; a cup's ties round by
-// round, the results of those played.
-void CareerListMenu::FillCompetition() {
-    Competition* competition = gSeason.GetCompetition(m_compId);
-    if (competition == nullptr) return;
-    const std::string name = CompetitionName(*competition);
-    AddItem(new TextItem(AsciiText(name), m_control, FalseFunc));
-    if (IsLeague(*competition) && FillLeagueTable(competition, ("competition's table of " + name).c_str())) return;
-    if (!competition->HasFixtures()) return;
-    auto* cup = static_cast<CompHuman*>(competition);
-    std::vector<uint16_t> fixtures;
-    cup->GetAllMatches(fixtures);
-    int round = -1;
-    for (uint16_t f : fixtures) {
-        const Match& m = gAllMatches[f];
-        if (int(m.GetRound()) != round) {
-            round = m.GetRound();
-            AddItem(new TextItem(With(kRound, std::to_string(round + 1)), m_control, FalseFunc));
-        }
-        const std::string line = DateText(gSeason.GetDateOfMatch(f)) + ": " + FixtureText(f);
-        AddLine(line);
-        LogPrintf(kLogInfo, "Career: %s, round %d: %s\n", name.c_str(), round + 1, line.c_str());
-    }
+    LogPrintf(kLogInfo, "Career: %d competitions of %s\n", shown, CareerTeamName(club).c_str());
 }
 
 void CareerListMenu::OpenCompetition(FunctionItem* item) {
     auto* menu = static_cast<CareerListMenu*>(item->m_parent);
-    auto screen = std::make_unique<CareerListMenu>(TextID{kCompetitions}, menu->m_control, TrueFunc, kCompetitionList);
-    screen->SetCompetition(uint16_t(item->m_argument));
-    menu->m_next = std::move(screen);
-    menu->m_next->SetParent(menu);
-    menu->PostOpen(menu->m_next.get(), false, true);
+    const auto compId = uint16_t(item->m_argument);
+    const Competition* competition = gSeason.GetCompetition(compId);
+    if (competition == nullptr) return;
+    const std::string name = CareerCompetitionName(*competition);
+    std::unique_ptr<CareerTableMenu> table;
+    if (IsLeague(*competition))
+        table = std::make_unique<CareerLeagueTableMenu>(TextID{kCompetitions}, menu->m_control,
+                                                        CareerLeagueTableMenu::kDocument, compId,
+                                                        "competition's table of " + name);
+    else
+        table = std::make_unique<CareerCupTiesMenu>(TextID{kCompetitions}, menu->m_control, compId);
+    // The competition's name heads the table.
+    table->ResetTitle(AsciiText(name));
+    table->m_titleId = 0;
+    OpenCareerTable(menu, menu->m_next, std::move(table));
 }
 
 void CareerListMenu::FillNews() {
@@ -624,7 +591,7 @@ void CareerListMenu::FillStatistics() {
                                                      SeasonStatistics::kHumansMainCompetition, 0);
     for (const SeasonStatistics::TopPlayerEntry& entry : top) {
         if (entry.value == 0) continue;
-        AddLine(std::to_string(entry.value) + "  " + PlayerName(entry.player) + " (" + TeamName(entry.team) + ")",
+        AddLine(std::to_string(entry.value) + "  " + PlayerName(entry.player) + " (" + CareerTeamName(entry.team) + ")",
                 PlayerInfo, entry.player);
     }
     LogPrintf(kLogInfo, "Career: statistics, %zu scorers ranked\n", top.size());
@@ -716,7 +683,7 @@ void CareerListMenu::FillBids() {
     if (const TransfersManager* market = Market())
         for (const auto& bid : market->Bids()) {
             if (bid->sellingClub != club || bid->biddingClub == club) continue;
-            AddLine(PlayerName(bid->player) + ": " + Money(bid->amount) + " from " + TeamName(bid->biddingClub), OpenBid,
+            AddLine(PlayerName(bid->player) + ": " + Money(bid->amount) + " from " + CareerTeamName(bid->biddingClub), OpenBid,
                     int64_t(bid->player) | int64_t(uint16_t(bid->biddingClub)) << 16);
         }
 }
@@ -743,7 +710,7 @@ void CareerListMenu::ToggleListing(FunctionItem* item) {
     MenuItem* line = menu->FirstItem();
     for (int i = 0; line != nullptr && i < at; ++i) line = line->m_next;
     if (line != nullptr) menu->SetSelected(line);
-    if (answer != HumanManagerMarket::Answer::Done) ShowMessage(menu, With(kRefused, AnswerLog(answer)));
+    if (answer != HumanManagerMarket::Answer::Done) ShowMessage(menu, CareerTextWith(kRefused, AnswerLog(answer)));
 }
 
 void CareerListMenu::OpenBid(FunctionItem* item) {
@@ -792,7 +759,7 @@ void CareerBidMenu::Setup() {
         if (const TransfersManager* market = Market())
             for (const auto& bid : market->Bids())
                 if (bid->player == m_player && bid->biddingClub == m_biddingClub)
-                    AddItem(new TextItem(AsciiText(TeamName(m_biddingClub) + ": " + Money(bid->amount)), m_control,
+                    AddItem(new TextItem(AsciiText(CareerTeamName(m_biddingClub) + ": " + Money(bid->amount)), m_control,
                                          FalseFunc));
         AddItem(new FunctionItem(TextID{kAccept}, m_control, TrueFunc, Answer, 1));
         AddItem(new FunctionItem(TextID{kRefuse}, m_control, TrueFunc, Answer, 0));
@@ -821,11 +788,11 @@ void CareerBidMenu::PlaceBid(FunctionItem* item) {
     const HumanManagerMarket::Answer answer = gCareer.PlaceBid(menu->m_player, menu->m_amount);
     LogPrintf(kLogInfo, "Career: bid of %s for %s (%d) of %s: %s\n", Amount(menu->m_amount).c_str(),
               PlayerName(menu->m_player).c_str(), menu->m_player,
-              TeamName(gStatsDatabase.GetPlayersTeam(menu->m_player)).c_str(), AnswerLog(answer));
+              CareerTeamName(gStatsDatabase.GetPlayersTeam(menu->m_player)).c_str(), AnswerLog(answer));
     if (answer == HumanManagerMarket::Answer::Done)
         ShowMessage(menu, TextID{kBidPlaced});
     else
-        ShowMessage(menu, With(kRefused, AnswerLog(answer)));
+        ShowMessage(menu, CareerTextWith(kRefused, AnswerLog(answer)));
 }
 
 void CareerBidMenu::ShortList(FunctionItem* item) {
@@ -835,16 +802,16 @@ void CareerBidMenu::ShortList(FunctionItem* item) {
     LogPrintf(kLogInfo, "Career: %s %s the short list: %s\n", PlayerName(menu->m_player).c_str(), on ? "onto" : "off",
               AnswerLog(answer));
     if (answer == HumanManagerMarket::Answer::Done) item->ResetTitle(GetText(TextID{on ? kTakeOffShortList : kAddToShortList}));
-    ShowMessage(menu, answer == HumanManagerMarket::Answer::Done ? GetText(TextID{kDone}) : With(kRefused, AnswerLog(answer)));
+    ShowMessage(menu, answer == HumanManagerMarket::Answer::Done ? GetText(TextID{kDone}) : CareerTextWith(kRefused, AnswerLog(answer)));
 }
 
 void CareerBidMenu::Answer(FunctionItem* item) {
     auto* menu = static_cast<CareerBidMenu*>(item->m_parent);
     const bool accept = item->m_argument != 0;
     const HumanManagerMarket::Answer answer = gCareer.AnswerBid(menu->m_player, menu->m_biddingClub, accept);
-    LogPrintf(kLogInfo, "Career: the bid of %s for %s %s: %s\n", TeamName(menu->m_biddingClub).c_str(),
+    LogPrintf(kLogInfo, "Career: the bid of %s for %s %s: %s\n", CareerTeamName(menu->m_biddingClub).c_str(),
               PlayerName(menu->m_player).c_str(), accept ? "accepted" : "refused", AnswerLog(answer));
-    ShowMessage(menu, answer == HumanManagerMarket::Answer::Done ? GetText(TextID{kDone}) : With(kRefused, AnswerLog(answer)));
+    ShowMessage(menu, answer == HumanManagerMarket::Answer::Done ? GetText(TextID{kDone}) : CareerTextWith(kRefused, AnswerLog(answer)));
 }
 
 }  // namespace ogmenus

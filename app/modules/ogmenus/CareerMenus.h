@@ -81,6 +81,7 @@ enum : int {
 inline constexpr int32_t kCareerSection = 2;
 
 class Competition;
+class Date;
 
 namespace ogmenus {
 
@@ -90,6 +91,12 @@ void InstallCareerCardHooks();
 // A player's line in the career's lists: position, name, age, rating and
 // value, and his club when asked.
 std::string CareerPlayerLine(int16_t player, bool withClub);
+// A club's name, a day, a competition's name as the career's screens show
+// them; a text with its "%s" filled.
+std::string CareerTeamName(int team);
+std::string CareerDateText(const Date& date);
+std::string CareerCompetitionName(const Competition& competition);
+UnicodeString CareerTextWith(TextID text, const std::string& value);
 
 // The hub.
 class OGMENUS_EXPORT CareerMenu : public Menu {
@@ -119,6 +126,7 @@ private:
     static void SimulateDay(FunctionItem* item);
     static void EndSeason(FunctionItem* item);
     static void Save(FunctionItem* item);
+    static void OpenTable(FunctionItem* item);
     static void ClubGroupChanged(SelectionItem* item);
 
     TeamGroups m_groups;
@@ -130,20 +138,21 @@ private:
     SelectionItem* m_clubItem = nullptr;
     MenuItem* m_infoLines[kInfoLines] = {};
     std::unique_ptr<Menu> m_kickOffScreens;
+    // The club's league's table.
+    std::unique_ptr<Menu> m_table;
     // What the last season to end left.
     std::unique_ptr<Menu> m_seasonEnd;
 };
 
-// A screen of lines the career fills as it opens (fixtures, tables,
-// news, statistics, finances, the market's lists, the club's competitions
-// and each competition's own screen): each line a title, and selecting one
-// runs the screen's action for its value.
+// A screen of lines the career fills as it opens (fixtures, news,
+// statistics, finances, the market's lists, the club's competitions, each
+// of which opens its own table): each line a title, and selecting one runs
+// the screen's action for its value.
 class OGMENUS_EXPORT CareerListMenu : public Menu {
 public:
     static const MenuInfo m_Info;
     enum Kind : int {
         kFixtureList,
-        kTableList,
         kNewsList,
         kStatisticsList,
         kFinanceList,
@@ -152,7 +161,6 @@ public:
         kBidsList,
         kListingsList,
         kCompetitionsList,
-        kCompetitionList,
         kKinds
     };
     static const char* DocumentOf(Kind kind);
@@ -164,9 +172,6 @@ public:
     void ReOpen() override;
 
     Kind GetKind() const { return m_kind; }
-    // The competition a competition's screen shows.
-    void SetCompetition(uint16_t compId) { m_compId = compId; }
-    uint16_t GetCompetition() const { return m_compId; }
     // The players of the market search, in the order shown.
     const std::vector<int16_t>& Players() const { return m_players; }
     // The market search over every position of the world, open.
@@ -178,7 +183,6 @@ public:
 private:
     void Fill();
     void FillFixtures();
-    void FillTable();
     void FillNews();
     void FillStatistics();
     void FillFinances();
@@ -188,10 +192,6 @@ private:
     void FillBids();
     void FillListings();
     void FillCompetitions();
-    void FillCompetition();
-    // The league's table, the club's line marked in the log; false without
-    // one.
-    bool FillLeagueTable(Competition* league, const char* logName);
     void AddLine(const std::string& text, FunctionItem::Callback callback = nullptr, int64_t argument = 0);
     static void OpenBid(FunctionItem* item);
     static void ToggleListing(FunctionItem* item);
@@ -201,7 +201,6 @@ private:
     Kind m_kind;
     int32_t m_positionGroup = 4;
     int32_t m_sortKey = 0;
-    uint16_t m_compId = 0xFFFF;
     std::vector<std::unique_ptr<MenuVariable>> m_variables;
     std::vector<int16_t> m_players;
     std::unique_ptr<Menu> m_next;

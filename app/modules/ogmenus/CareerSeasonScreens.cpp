@@ -114,12 +114,22 @@ void CareerSquadMenu::OpenTable(FunctionItem* item) {
         menu->m_table = std::make_unique<CareerSquadTablePopupMenu>(TextID{kSquadTable}, menu->m_control, &menu->m_manager);
         menu->m_table->SetParent(menu);
         menu->m_table->SetWindow(kTableX, kTableY, kTableWidth, kTableHeight);
+        menu->m_table->m_onClose = TableClosed;
     }
     LogPrintf(kLogInfo, "Career: the squad's table opened\n");
     // The table stands where the players' lines are.
     menu->m_windowSize = 1;
     menu->Format();
     menu->PostOpen(menu->m_table.get(), false, true);
+}
+
+void CareerSquadMenu::TableClosed(Menu* table) {
+    auto* menu = static_cast<CareerSquadMenu*>(table->m_parent);
+    if (menu == nullptr) return;
+    menu->m_windowSize = kSquadLines;
+    menu->ResetSelected();
+    menu->SetSelected(menu->FirstItem());
+    menu->Format();
 }
 
 void CareerSquadMenu::ReOpen() {

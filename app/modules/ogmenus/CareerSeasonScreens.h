@@ -48,6 +48,10 @@ public:
 
 private:
     static void OpenTable(FunctionItem* item);
+    // The table closed: the players' lines again, the cursor on the table's
+    // line (a closing popup is no ReOpen of its parent, and leaves itself as
+    // the parent's choice).
+    static void TableClosed(Menu* table);
     void Clear();
 
     StaticTeamData m_squad;
