@@ -1,6 +1,7 @@
 #include "render/SkinPrograms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -27,15 +28,17 @@ constexpr uint32_t kAdcBit = 1u << 15;
 float F(const VuUnit& u, uint32_t q, int c) { return ReadF32LE(u.DataQuad(q) + 4 * c); }
 int32_t I(const VuUnit& u, uint32_t q, int c) { return ReadS32LE(u.DataQuad(q) + 4 * c); }
 
+// A matrix moves a row (a quadword of the unit's little-endian memory, as
+// the host is) at a time: a store a component at a time may alias the
+// unit's fields, which were then read again for every component.
+static_assert(std::endian::native == std::endian::little, "the vector units' memories are little-endian");
 struct Mat {
     float m[4][4];
     void Load(const VuUnit& u, uint32_t q) {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[r][c] = F(u, q + r, c);
+        for (int r = 0; r < 4; ++r) std::memcpy(m[r], u.DataQuad(q + uint32_t(r)), 16);
     }
     void Store(VuUnit& u, uint32_t q) const {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) WriteF32LE(u.DataQuad(q + r) + 4 * c, m[r][c]);
+        for (int r = 0; r < 4; ++r) std::memcpy(u.DataQuad(q + uint32_t(r)), m[r], 16);
     }
     Mat operator*(const Mat& b) const {
         Mat o;
