@@ -229,13 +229,23 @@ void ShadowBatch(VuContext& ctx) {
     view.Load(u);
     const uint32_t out = top + skin_vu::kOutputAbove;
     bool outside[kMaxBatch];
+    // As the hard batch's: each joint's entries are read once.
+    struct Joint {
+        Mat screen, clip;
+    };
+    Joint joints[32];
+    bool loaded[32] = {};
     for (uint32_t i = 0; i < num; ++i) {
         const uint32_t at = top + 1 + i;
         const int32_t w = I(u, at, 3);
         const uint32_t joint = uint32_t(w) & 0x7C;
-        Mat screen, clip;
-        screen.Load(u, skin_vu::kShadowScreenTable + joint);
-        clip.Load(u, skin_vu::kShadowClipTable + joint);
+        Joint& j = joints[joint / 4];
+        if (!loaded[joint / 4]) {
+            j.screen.Load(u, skin_vu::kShadowScreenTable + joint);
+            j.clip.Load(u, skin_vu::kShadowClipTable + joint);
+            loaded[joint / 4] = true;
+        }
+        const Mat &screen = j.screen, &clip = j.clip;
         const float p[3] = {float(I(u, at, 0)), float(I(u, at, 1)), float(I(u, at, 2))};
         float c[4];
         clip.Point(p, c);
