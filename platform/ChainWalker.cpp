@@ -1,6 +1,7 @@
 #include "platform/ChainWalker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/ByteOrder.h"
@@ -442,28 +443,65 @@ inline void ReadElement(const uint8_t* in, uint32_t value[4]) {
 }
 
 // The run's vectors, each written where the write cycle puts it: cycles of
-// WL vectors CL apart when skipping, one after another otherwise.
-template <uint32_t VN, uint32_t WIDTH, bool SIGNED>
-void WriteRun(VifState& v, VuUnit& vu, const uint8_t* in, uint32_t base, uint32_t first, uint32_t count) {
+// WL vectors CL apart when skipping, one after another otherwise. The
+// state's fields are read into locals first: the byte stores into the unit's
+// memory could alias them, and the compiler would read them again for every
+// vector.
+template <uint32_t VN, uint32_t WIDTH, bool SIGNED, uint32_t MODE>
+void WriteRunInMode(VifState& v, VuUnit& vu, const uint8_t* in, uint32_t base, uint32_t first, uint32_t count) {
     constexpr uint32_t kElementBytes = (VN + 1) * WIDTH / 8;
     const bool skipping = v.wl != 0 && v.cl != 0 && v.cl >= v.wl;
     const uint32_t wl = skipping ? v.wl : 1, cl = skipping ? v.cl : 1;
+    uint8_t* const data = vu.data;
+    const uint32_t wrap = vu.dataBytes - 1u;
+    if constexpr (VN == 3 && WIDTH == 32 && MODE == 0) {
+        // Whole quadwords as they lie (the unit's memory is little-endian,
+        // as the host is): copied in stretches that end with a write cycle
+        // or at the end of the unit's memory.
+        static_assert(std::endian::native == std::endian::little);
+        const bool together = !skipping || wl == cl;
+        const uint32_t quads = vu.dataBytes / 16u;
+        for (uint32_t i = first, left = count; left > 0;) {
+            const uint32_t at = (base + (i / wl) * cl + i % wl) & (quads - 1u);
+            const uint32_t n = std::min({left, together ? left : wl - i % wl, quads - at});
+            std::memcpy(data + at * 16u, in, n * 16u);
+            in += n * 16u;
+            i += n;
+            left -= n;
+        }
+        return;
+    }
+    uint32_t row[4] = {v.row[0], v.row[1], v.row[2], v.row[3]};
     uint32_t cycle = first / wl, within = first % wl;
     for (uint32_t k = 0; k < count; ++k, in += kElementBytes) {
-        uint32_t value[4];
-        ReadElement<VN, WIDTH, SIGNED>(in, value);
-        uint8_t* dst = vu.DataQuad(base + cycle * cl + within);
+        uint8_t* dst = data + (((base + cycle * cl + within) * 16u) & wrap);
         if (++within == wl) {
             within = 0;
             ++cycle;
         }
-        if (v.mode != 1 && v.mode != 2) {
-            for (int c = 0; c < 4; ++c) WriteU32LE(dst + 4 * c, value[c]);
-        } else {
-            for (int c = 0; c < 4; ++c)
-                WriteU32LE(dst + 4 * c, v.mode == 1 ? value[c] + v.row[c] : (v.row[c] = v.row[c] + value[c]));
+        if constexpr (WIDTH == 32 && MODE == 0 && VN > 0) {
+            // 32-bit fields as they lie, the missing ones 0.
+            std::memcpy(dst, in, kElementBytes);
+            std::memset(dst + kElementBytes, 0, 16 - kElementBytes);
+            continue;
+        }
+        uint32_t value[4];
+        ReadElement<VN, WIDTH, SIGNED>(in, value);
+        for (int c = 0; c < 4; ++c) {
+            if constexpr (MODE == 1) value[c] += row[c];
+            else if constexpr (MODE == 2) value[c] = row[c] = row[c] + value[c];
+            WriteU32LE(dst + 4 * c, value[c]);
         }
     }
+    if constexpr (MODE == 2)
+        for (int c = 0; c < 4; ++c) v.row[c] = row[c];
+}
+
+template <uint32_t VN, uint32_t WIDTH, bool SIGNED>
+void WriteRun(VifState& v, VuUnit& vu, const uint8_t* in, uint32_t base, uint32_t first, uint32_t count) {
+    if (v.mode == 1) WriteRunInMode<VN, WIDTH, SIGNED, 1>(v, vu, in, base, first, count);
+    else if (v.mode == 2) WriteRunInMode<VN, WIDTH, SIGNED, 2>(v, vu, in, base, first, count);
+    else WriteRunInMode<VN, WIDTH, SIGNED, 0>(v, vu, in, base, first, count);
 }
 
 template <uint32_t VN>

@@ -1,6 +1,7 @@
 #include "platform/GsTexture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ByteOrder.h"
 #include "platform/GsRegs.h"
@@ -181,7 +182,6 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
     e.clutGeneration = indexed ? clut.Generation() : 0;
     if (indexed) e.clut.assign(clut.Halves(), clut.Halves() + 512);
     else e.clut.clear();
-    e.texels.resize(size_t(w) * h);
     const uint8_t known = GsPsmKnown(psm) ? psm : uint8_t(kPsmCt32);
     const GsBuffer buf(known, tbp, tbw);
     // The blocks the texels came from: whole rows of pages, and a texture
@@ -196,6 +196,28 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         e.lastBlock = kGsBlocks - 1;
     }
     if (m_fence != nullptr) m_fence->BeforeRead(e.firstBlock, e.lastBlock);
+    const size_t sourceBytes = size_t(e.lastBlock - e.firstBlock + 1) * kGsBlockBytes;
+    const uint8_t* from = bytes + size_t(e.firstBlock) * kGsBlockBytes;
+    // Streamed textures land at new places from frame to frame: texels
+    // decoded from the same bytes elsewhere (through the same colour table)
+    // are the same texels, since a texture's addresses all move with its
+    // base. Copying them is far cheaper than decoding again.
+    if (sourceBytes <= kMaxSourceBytes) {
+        for (const Entry& d : m_entries) {
+            if (&d == &e || d.source.size() != sourceBytes || d.key.tbw != key.tbw || d.key.w != w ||
+                d.key.h != h || d.key.psm != psm || d.key.cpsm != key.cpsm || d.key.csa != key.csa ||
+                d.key.texa != texa || d.texels.size() != size_t(w) * h)
+                continue;
+            if (std::memcmp(d.source.data(), from, sourceBytes) != 0) continue;
+            if (indexed && !std::equal(d.clut.begin(), d.clut.end(), clut.Halves())) continue;
+            e.texels.assign(d.texels.begin(), d.texels.end());
+            e.source.assign(from, from + sourceBytes);
+            m_lowBlock = std::min(m_lowBlock, e.firstBlock);
+            m_highBlock = std::max(m_highBlock, e.lastBlock);
+            return {e.texels.data(), w, h};
+        }
+    }
+    e.texels.resize(size_t(w) * h);
     const uint32_t bits = GsTransferBits(known);
     const bool clut32 = cpsm == kPsmCt32 || cpsm == kPsmCt24;
     // One loop per kind of texel, so that no texel asks its format again.
@@ -232,9 +254,7 @@ GsTexLevel GsTextureCache::Level(const GsMemory& memory, const GsClutBuffer& clu
         break;
     }
     }
-    const size_t sourceBytes = size_t(e.lastBlock - e.firstBlock + 1) * kGsBlockBytes;
     if (sourceBytes <= kMaxSourceBytes) {
-        const uint8_t* from = bytes + size_t(e.firstBlock) * kGsBlockBytes;
         e.source.assign(from, from + sourceBytes);
     } else {
         e.source.clear();

@@ -1,6 +1,7 @@
 #include "render/SkinPrograms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -27,15 +28,17 @@ constexpr uint32_t kAdcBit = 1u << 15;
 float F(const VuUnit& u, uint32_t q, int c) { return ReadF32LE(u.DataQuad(q) + 4 * c); }
 int32_t I(const VuUnit& u, uint32_t q, int c) { return ReadS32LE(u.DataQuad(q) + 4 * c); }
 
+// A matrix moves a row (a quadword of the unit's little-endian memory, as
+// the host is) at a time: a store a component at a time may alias the
+// unit's fields, which were then read again for every component.
+static_assert(std::endian::native == std::endian::little, "the vector units' memories are little-endian");
 struct Mat {
     float m[4][4];
     void Load(const VuUnit& u, uint32_t q) {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) m[r][c] = F(u, q + r, c);
+        for (int r = 0; r < 4; ++r) std::memcpy(m[r], u.DataQuad(q + uint32_t(r)), 16);
     }
     void Store(VuUnit& u, uint32_t q) const {
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) WriteF32LE(u.DataQuad(q + r) + 4 * c, m[r][c]);
+        for (int r = 0; r < 4; ++r) std::memcpy(u.DataQuad(q + uint32_t(r)), m[r], 16);
     }
     Mat operator*(const Mat& b) const {
         Mat o;
@@ -226,13 +229,23 @@ void ShadowBatch(VuContext& ctx) {
     view.Load(u);
     const uint32_t out = top + skin_vu::kOutputAbove;
     bool outside[kMaxBatch];
+    // As the hard batch's: each joint's entries are read once.
+    struct Joint {
+        Mat screen, clip;
+    };
+    Joint joints[32];
+    bool loaded[32] = {};
     for (uint32_t i = 0; i < num; ++i) {
         const uint32_t at = top + 1 + i;
         const int32_t w = I(u, at, 3);
         const uint32_t joint = uint32_t(w) & 0x7C;
-        Mat screen, clip;
-        screen.Load(u, skin_vu::kShadowScreenTable + joint);
-        clip.Load(u, skin_vu::kShadowClipTable + joint);
+        Joint& j = joints[joint / 4];
+        if (!loaded[joint / 4]) {
+            j.screen.Load(u, skin_vu::kShadowScreenTable + joint);
+            j.clip.Load(u, skin_vu::kShadowClipTable + joint);
+            loaded[joint / 4] = true;
+        }
+        const Mat &screen = j.screen, &clip = j.clip;
         const float p[3] = {float(I(u, at, 0)), float(I(u, at, 1)), float(I(u, at, 2))};
         float c[4];
         clip.Point(p, c);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,18 +164,22 @@ TEST_F(ChainWalkerTest, UnpackWritesTheSameWhetherElementsArriveWholeOrSplit) {
         uint8_t cmd;
         uint16_t cycle;  // STCYCL's immediate: WL << 8 | CL
         uint16_t mode;
+        uint16_t at = 0x80;  // the first vector's address (unit 1 has 0x400)
     };
     const Case cases[] = {
         {"V4-32", 0x6C, 0x0404, 0},  {"V3-32 offset", 0x68, 0x0404, 1}, {"V2-32 difference", 0x64, 0x0404, 2},
         {"V4-16", 0x6D, 0x0404, 0}, {"V3-16", 0x69, 0x0102, 0}, {"V4-8", 0x6E, 0x0404, 1},
         {"S-16", 0x61, 0x0404, 2}, {"V3-8", 0x6A, 0x0103, 0}, {"S-32 mode 3", 0x60, 0x0404, 3},
+        {"V4-32 skipping", 0x6C, 0x0203, 0}, {"V4-32 offset", 0x6C, 0x0404, 1}, {"V3-32", 0x68, 0x0404, 0},
+        {"V2-32 skipping", 0x64, 0x0102, 0},
+        {"V4-32 past the end", 0x6C, 0x0404, 0, 0x3FC}, {"V4-32 skipping past the end", 0x6C, 0x0203, 0, 0x3FA},
     };
     for (const Case& c : cases) {
         for (const bool unsignedData : {false, true}) {
             const uint32_t num = 7;
             std::vector<uint32_t> words = {VifCode(platform::kVifStrow, 0, 0), 100, 200, 0x7FFFFFF0, 0xFFFFFFF0,
                                            VifCode(platform::kVifStcycl, 0, c.cycle), VifCode(platform::kVifStmod, 0, c.mode),
-                                           VifCode(c.cmd, num, uint16_t(0x80 | (unsignedData ? 0x4000 : 0)))};
+                                           VifCode(c.cmd, num, uint16_t(c.at | (unsignedData ? 0x4000 : 0)))};
             const uint32_t dataWords = platform::VifDataBytes(words.back(), uint8_t(c.cycle & 0xFF), uint8_t(c.cycle >> 8)) / 4;
             for (uint32_t i = 0; i < dataWords; ++i) words.push_back(0x9E3779B9u * (i + 1) ^ 0x80FF017Fu);
             words.push_back(VifCode(platform::kVifStmod, 0, 0));
@@ -187,8 +192,9 @@ TEST_F(ChainWalkerTest, UnpackWritesTheSameWhetherElementsArriveWholeOrSplit) {
                 } else {
                     for (uint32_t w : words) Fifo({w});
                 }
-                const uint8_t* data = platform::Vu1().DataQuad(0x80);
-                whole[split].assign(data, data + 16 * 3 * num);
+                whole[split].assign(16 * 3 * num, 0);
+                for (uint32_t q = 0; q < 3 * num; ++q)
+                    std::memcpy(whole[split].data() + 16 * q, platform::Vu1().DataQuad(c.at + q), 16);
             }
             EXPECT_EQ(whole[0], whole[1]) << c.name << (unsignedData ? " unsigned" : "");
         }

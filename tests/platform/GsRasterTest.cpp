@@ -651,6 +651,58 @@ TEST_F(GsRasterTest, DecodedTexelsFollowLocalMemoryAndTheColourTableInUse) {
     }
 }
 
+// A texture placed again elsewhere with the same bytes (as streamed ones
+// are) samples as it did; one that differs from it in a texel, or an
+// indexed one through another colour table, samples its own texels.
+TEST_F(GsRasterTest, ATexturePlacedAgainElsewhereSamplesItsOwnBytes) {
+    const auto sample = [](uint64_t tex0, uint32_t u) {
+        Reg(kGsRegTex0_1, tex0);
+        UvSprite(0, 0, u * 16, 0, 1, 1, u * 16 + 16, 16);
+        return Px(0, 0) & 0xFF;
+    };
+    const auto at = [](uint64_t tex0, uint32_t tbp) { return (tex0 & ~uint64_t(0x3FFF)) | tbp; };
+    const auto table = [](uint64_t tex0, uint32_t cbp) { return tex0 | (uint64_t(cbp) << 37) | (uint64_t(1) << 61); };
+    std::vector<uint32_t> tex(16);
+    for (uint32_t i = 0; i < 16; ++i) tex[i] = 0x80000010 + i;
+    Texture(tex.data());
+    // The 4-bit texture's texel (1, 0) is index 1, (2, 0) index 2; tables
+    // at blocks 3000 and 3100.
+    Gs().Memory().WritePixel(kPsmT4, 2200, 1, 1, 0, 1);
+    Gs().Memory().WritePixel(kPsmT4, 2200, 1, 2, 0, 2);
+    for (uint32_t x = 1; x <= 2; ++x) {
+        Gs().Memory().WritePixel(kPsmCt32, 3000, 1, x, 0, 0x80000050 + x);
+        Gs().Memory().WritePixel(kPsmCt32, 3100, 1, x, 0, 0x80000060 + x);
+    }
+    const uint64_t direct = Tex0(1, false), indexed = at(Tex0(1, true, kPsmT4), 2200);
+    EXPECT_EQ(sample(direct, 1), 0x11u);
+    EXPECT_EQ(sample(direct, 2), 0x12u);
+    EXPECT_EQ(sample(table(indexed, 3000), 1), 0x51u);
+    // Copies of both pages' bytes a page on.
+    uint8_t* memory = Gs().Memory().Bytes();
+    std::memcpy(memory + (kTbp + 32) * 256, memory + kTbp * 256, 32 * 256);
+    std::memcpy(memory + 2232 * 256, memory + 2200 * 256, 32 * 256);
+    Reg(kGsRegTexflush, 0);
+    struct Case {
+        uint64_t tex0;
+        uint32_t u, poke, expect;  // poke: a new value for texel (u, 0) of the copy first, 0 for none
+    };
+    const Case cases[] = {
+        {at(direct, kTbp + 32), 1, 0, 0x11},
+        {at(direct, kTbp + 32), 2, 0, 0x12},
+        {table(at(indexed, 2232), 3000), 1, 0, 0x51},
+        {table(at(indexed, 2232), 3100), 2, 0, 0x62},
+        {at(direct, kTbp + 32), 1, 0x80000077, 0x77},
+        {direct, 1, 0, 0x11},
+    };
+    for (const Case& c : cases) {
+        if (c.poke != 0) {
+            Gs().Memory().WritePixel(kPsmCt32, kTbp + 32, 1, c.u, 0, c.poke);
+            Reg(kGsRegTexflush, 0);
+        }
+        EXPECT_EQ(sample(c.tex0, c.u), c.expect) << "texture at " << (c.tex0 & 0x3FFF) << ", texel " << c.u;
+    }
+}
+
 // The PACKED forms through the DMA sink: PRE's PRIM, RGBAQ, XYZF2 with the
 // no-draw bit, and the drawing vertex.
 // A 16-bit frame's pages are 64 rows high, a 32-bit depth buffer's 32: depth
