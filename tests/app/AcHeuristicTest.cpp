@@ -150,6 +150,79 @@ TEST(AcHeuristic, AWidePlayerInTheLastThirdCrosses) {
     }
 }
 
+// A cross goes to the team-mate in the area whom a ball reaches with the
+// most room, not to the penalty spot whoever stands there; a man outside
+// the area or clearly offside is no target, and with nobody to aim at it
+// goes to the spot.
+TEST(AcHeuristic, ACrossIsAimedAtTheTeamMateInTheAreaWithTheMostRoom) {
+    struct Air {
+        int mate;
+        float x, z, margin, offsideBy;
+    };
+    struct Case {
+        const char* name;
+        Air options[3];
+        int count;
+        float aimX, aimZ;
+    } cases[] = {
+        {"near post and far post, the far one freer", {{8, 46.0f, 4.0f, 3.0f, 0.0f}, {9, 44.0f, -6.0f, 7.0f, 0.0f}}, 2,
+         44.0f, -6.0f},
+        {"the freer man outside the area", {{8, 46.0f, 4.0f, 3.0f, 0.0f}, {9, 30.0f, -6.0f, 9.0f, 0.0f}}, 2, 46.0f, 4.0f},
+        {"the freer man clearly offside", {{8, 46.0f, 4.0f, 3.0f, 0.0f}, {9, 47.0f, -2.0f, 9.0f, 8.0f}}, 2, 46.0f, 4.0f},
+        {"no air ball into the area", {{9, 30.0f, -6.0f, 9.0f, 0.0f}}, 1, 41.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ac::Weights w;
+        w.crossPerMate = 0.9;
+        w.offsideSeen = 5.0;
+        Eval e = OwnHalf(42.0f, 28.0f);
+        e.inCrossingZone = 1;
+        e.matesInArea = 2;
+        for (int i = 0; i < c.count; ++i) {
+            Ai::BallPlayPassOption& o = e.passes[c.options[i].mate][Eval::kAir];
+            o.valid = 1;
+            o.x = c.options[i].x;
+            o.z = c.options[i].z;
+            o.margin = c.options[i].margin;
+            o.flightTime = 60.0f;  // no air pass of its own wins over the cross
+            o.offsideBy = c.options[i].offsideBy;
+        }
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        ASSERT_EQ(info.Word(Info::kKind), ac::kCross) << c.name;
+        // The target word packs x and -z in eighths of a metre.
+        const uint32_t word = uint32_t(info.Word(Info::kTarget));
+        const int32_t px = int32_t((word >> 4) & 0x3FFF) << 18 >> 18, pz = int32_t((word >> 18) & 0x3FFF) << 18 >> 18;
+        EXPECT_NEAR(px / 8.0, c.aimX, 0.2) << c.name;
+        EXPECT_NEAR(-pz / 8.0, c.aimZ, 0.2) << c.name;
+    }
+    // Nobody in the area yet: a runner a through ball meets there counts,
+    // and the cross goes to where it meets him; with no such runner the
+    // wide man does not cross.
+    for (const bool runner : {true, false}) {
+        ac::Weights w;
+        w.crossPerMate = 0.9;
+        Eval e = OwnHalf(42.0f, 28.0f);
+        e.inCrossingZone = 1;
+        e.matesInArea = 0;
+        Ai::BallPlayPassOption& o = e.passes[9][Eval::kThrough];
+        o.valid = 1;
+        o.x = runner ? 45.0f : 33.0f;
+        o.z = 6.0f;
+        o.margin = 0.2f;
+        o.flightTime = 60.0f;
+        ac::State state;
+        Info info{};
+        ac::Choose(e, w, state, info);
+        ASSERT_EQ(info.Word(Info::kKind) == ac::kCross, runner) << "runner " << runner;
+        if (!runner) continue;
+        const uint32_t word = uint32_t(info.Word(Info::kTarget));
+        EXPECT_NEAR((int32_t((word >> 4) & 0x3FFF) << 18 >> 18) / 8.0, 45.0, 0.2);
+        EXPECT_NEAR(-(int32_t((word >> 18) & 0x3FFF) << 18 >> 18) / 8.0, 6.0, 0.2);
+    }
+}
+
 // A holding keeper throws the best pass within his long throw: a better one
 // beyond it made him punt the ball away, passing up the nearer one.
 TEST(AcHeuristic, AHoldingKeeperThrowsTheBestPassWithinHisReach) {

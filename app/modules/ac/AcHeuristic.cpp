@@ -19,6 +19,9 @@ constexpr double kNoReach = 1e30;
 // m beyond each post that a pass along his own goal line still counts as
 // going in.
 constexpr double kOwnGoalMargin = 0.5;
+// The penalty area: m from the goal line, and across from the long axis.
+constexpr double kAreaDepth = 16.5;
+constexpr double kAreaHalfWidth = 20.16;
 
 struct Candidate {
     int32_t kind = 0;
@@ -158,8 +161,32 @@ public:
         // wide anywhere in the last part of the pitch.
         const bool wide = m_w.crossFrom > 0.0 && m_e.halfLength - m_e.attackSign * m_e.x <= m_w.crossFrom &&
                           std::fabs(m_e.z) >= m_w.crossWide;
-        if ((!m_e.inCrossingZone && !wide) || m_e.matesInArea <= 0) return;
-        Offer(best, Make(kCross, std::fmin(m_w.crossMax, m_w.crossPerMate * m_e.matesInArea), m_e.penaltySpotX, 0.0));
+        if (!m_e.inCrossingZone && !wide) return;
+        // Aimed at the team-mate in the area a ball reaches with the most
+        // room (an air ball's point first, else where a pass along the
+        // ground meets his run): a cross to the penalty spot whoever stood
+        // where reached a team-mate about one time in five. A man arriving in
+        // the area counts with those already there: forwards hold the
+        // offside line, mostly outside it, until the ball comes in.
+        double x = m_e.penaltySpotX, z = 0.0, room = -1.0;
+        int32_t arriving = 0;
+        for (int32_t i = 0; i < m_e.playerCount; ++i) {
+            static constexpr int32_t kOrder[Eval::kPassKinds] = {Eval::kAir, Eval::kThrough, Eval::kGround};
+            for (const int32_t k : kOrder) {
+                const Ai::BallPlayPassOption& o = m_e.passes[i][k];
+                if (!o.valid || o.offsideBy > m_w.offsideSeen || !InTheirArea(o.x, o.z)) continue;
+                ++arriving;
+                if (o.margin > room) {
+                    room = o.margin;
+                    x = o.x;
+                    z = o.z;
+                }
+                break;
+            }
+        }
+        const int32_t mates = m_e.matesInArea > arriving ? m_e.matesInArea : arriving;
+        if (mates <= 0) return;
+        Offer(best, Make(kCross, std::fmin(m_w.crossMax, m_w.crossPerMate * mates), x, z));
     }
     void Dribbles(Candidate& best) const {
         const double near = std::fmin(1.0, m_e.nearestOpponent / m_w.opponentFull);
@@ -182,6 +209,10 @@ public:
     }
 
 private:
+    bool InTheirArea(double x, double z) const {
+        return m_e.attackSign * x >= m_e.halfLength - kAreaDepth && std::fabs(z) <= kAreaHalfWidth;
+    }
+
     const Eval& m_e;
     const Weights& m_w;
     const State& m_state;

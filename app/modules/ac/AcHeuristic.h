@@ -41,7 +41,7 @@ struct Weights {
     double clearance = 0.5;      // a clearance's chance
     double clearanceDepth = 0.0; // m from his own goal line within which he clears (0: anywhere)
     double clearanceNear = 0.0;  // m: ... with an opponent this near (0: whoever is near)
-    double crossPerMate = 0.3;   // a cross's chance per team-mate in the area
+    double crossPerMate = 0.3;   // a cross's chance per team-mate in the area (or a pass finds there)
     double crossMax = 0.9;
     double crossFrom = 0.0;      // m from the goal line within which a wide player crosses too (0: the pitch's zone only)
     double crossWide = 0.0;      // m from the pitch's long axis beyond which he counts as wide
