@@ -1353,29 +1353,50 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     EXPECT_EQ(RunShell(check + changed).status, 1);
 }
 
+// A mode change's line: its match frame and the AI's frame count then.
+struct ModeChange {
+    long matchFrame = -1;
+    long aiFrame = -1;
+};
+std::vector<ModeChange> ModeChanges(const std::string& output, const std::string& change) {
+    std::vector<ModeChange> found;
+    const std::string prefix = "Match: mode " + change + " at match frame ";
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        ModeChange c;
+        if (std::sscanf(output.c_str() + at + prefix.size(), "%ld, AI frame %ld", &c.matchFrame, &c.aiFrame) == 2)
+            found.push_back(c);
+    }
+    return found;
+}
+
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
     // frames apart, from pad 0 in the first half's open play, just after the
     // kick-off (a free kick soon follows it, and the restart keeps the pause
-    // from opening until after a second press 40 frames on).
-    const std::string pads = "470 press 0 START\n471 release 0 START\n510 press 0 START\n511 release 0 START\n";
-    GameRun paused = RunGame(kDemoClock, pads);
+    // from opening until after a second press 40 frames on); then START once
+    // more and Quit on the pause menu, which ends the match there.
+    const std::string pads = PadZeroPresses(
+        {{470, "START"}, {510, "START"}, {560, "START"}, {580, "UP"}, {590, "CROSS"}, {620, "RIGHT"}, {640, "CROSS"}});
+    const GameRun paused = RunGame(kDemoClock, pads);
     const GameRun plain = Demo(1).run;
-    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
+    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1",
+                                        "Match: mode 1 -> 64", "end code 5"}))
         << paused.output;
+    EXPECT_EQ(paused.status, 5);
     // Without the presses the match never pauses (an automatic replay after
     // a near miss changes the mode too).
     EXPECT_EQ(plain.output.find("Match: mode 1 -> 64"), std::string::npos);
-    // The AI's clock stands while the menu is up: the frames it did not
-    // count grow by the pause.
-    const long pausedAi = NumberAfter(paused.output.substr(paused.output.find("Match AI: ")), "s of AI time in ");
-    const long plainAi = NumberAfter(plain.output.substr(plain.output.find("Match AI: ")), "s of AI time in ");
-    const long pausedFrames = NumberAfter(paused.output, "Frames: ");
-    const long plainFrames = NumberAfter(plain.output, "Frames: ");
-    ASSERT_GT(pausedAi, 0);
-    ASSERT_GT(plainAi, 0);
-    EXPECT_GE((pausedFrames - pausedAi) - (plainFrames - plainAi), 38);
-    EXPECT_EQ(paused.status, 5);
+    // The AI's clock stands while the menu is up, through the 40 frames
+    // between the presses, and runs again once it is closed.
+    const std::vector<ModeChange> opened = ModeChanges(paused.output, "1 -> 64");
+    const std::vector<ModeChange> closed = ModeChanges(paused.output, "64 -> 1");
+    ASSERT_GE(opened.size(), 2u) << paused.output;
+    ASSERT_GE(closed.size(), 1u) << paused.output;
+    EXPECT_GT(opened[0].aiFrame, 0);
+    EXPECT_GE(closed[0].matchFrame - opened[0].matchFrame, 38);
+    EXPECT_EQ(closed[0].aiFrame, opened[0].aiFrame);
+    EXPECT_GE(opened[1].aiFrame - closed[0].aiFrame, 30);
+    EXPECT_LE(opened[1].aiFrame - closed[0].aiFrame, opened[1].matchFrame - closed[0].matchFrame);
 }
 
 }  // namespace
