@@ -934,15 +934,21 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     std::ifstream script(test::SourceDir() + "/content/pads/cheat.pads");
     const std::string pads((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(pads.empty());
-    GameRun run = RunGame("--log steps", pads, test::DiscDir(), card.Dir());
+    // The profile is saved as the front end asks for the match; the run
+    // stops in the match's open play.
+    GameRun run = RunGame("--log steps --frames 520", pads, test::DiscDir(), card.Dir());
     // Every catalogued trophy to all eight users at the four difficulties:
-    // the six sample trophies give 2646 tokens a user. The demo's match has
-    // no human side, so its outcome earns nothing and logs no award.
+    // the six sample trophies give 2646 tokens a user.
     EXPECT_TRUE(InOrder(run.output, {"Start-up 26: 56 rewards, 47 token awards, 3 cheats", "Phase 1 (front end)",
-                                     "Cheat: reward EverythingAvailable enabled", "AI: match phase 14",
-                                     "Match: the match asks for the front end", "end code 5"}))
+                                     "Cheat: reward EverythingAvailable enabled", "User profile saved to ",
+                                     "Phase 3 (match)"}))
         << run.output;
-    EXPECT_EQ(run.output.find("tokens earned"), std::string::npos);
+    // The demo's match has no human side, so its outcome earns nothing and
+    // logs no award (the shared demo's run, played to its end; no cheat
+    // gives a pad a side).
+    const GameRun demo = Demo(1).run;
+    EXPECT_TRUE(InOrder(demo.output, {"AI: match phase 14", "Match: the match asks for the front end", "end code 5"}));
+    EXPECT_EQ(demo.output.find("tokens earned"), std::string::npos);
     // The steps are the start-up's and the match's state changes; the
     // per-frame traces wait for --trace.
     EXPECT_NE(run.output.find("AI: state GSKICKOFF -> GSNORMALPLAY"), std::string::npos);
