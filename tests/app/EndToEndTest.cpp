@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "app/GameSettings.h"
 #include "data/UserProfile.h"
 #include "platform/HostAllocator.h"
 #include "platform/MemCard.h"
@@ -873,16 +874,47 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
     EXPECT_GE(pictures, 1u);
 }
 
+// The language and game version an edition's start-up settles on for a
+// launcher language, as the program works them out (the table itself is
+// checked in GameSettingsTest.cpp); the program's settings are left as
+// they were.
+std::pair<int, int> EditionLanguageAndVersion(int edition, uint16_t launcherLanguage) {
+    const CSkuManager sku = CSkuManager::m_Instance;
+    const uint8_t language = KzGameSettings::m_Language;
+    const int32_t version = KzGameSettings::m_GameVersion;
+    CSkuManager::m_Instance.SetSku(edition);
+    KzGameSettings::m_Language = LauncherLanguageToLanguage(launcherLanguage);
+    ApplyEditionSettings();
+    const std::pair<int, int> settled{KzGameSettings::m_Language, KzGameSettings::m_GameVersion};
+    CSkuManager::m_Instance = sku;
+    SetLanguageAndVersion(language, version);
+    return settled;
+}
+
+// Every edition starts in every language the launcher can give it. The
+// launcher's language reaches the start-up only through the language and
+// game version it settles on with the edition, so of the launcher languages
+// that settle on one pair the first is played: 23 start-ups for the 96
+// pairs of edition and launcher language.
 TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
     namespace fs = std::filesystem;
     TempMemCard card;
     const int editions[] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
     const int languages = 12;
     // A disc per edition, sharing the sample disc's packs; the editions run
-    // side by side, each through the launcher languages in turn, and each
+    // side by side, each through its launcher languages in turn, and each
     // leaves on its first front-end frame (its data set and pictures read).
+    std::map<int, std::map<int, std::pair<int, int>>> played;  // edition, launcher language: language, version
     std::string script;
     for (int edition : editions) {
+        std::set<std::pair<int, int>> settled;
+        std::string list;
+        for (int language = 0; language < languages; ++language) {
+            const std::pair<int, int> pair = EditionLanguageAndVersion(edition, uint16_t(language));
+            if (!settled.insert(pair).second) continue;
+            played[edition][language] = pair;
+            list += " " + std::to_string(language);
+        }
         const fs::path disc = fs::path(card.Dir()) / ("disc-" + std::to_string(edition));
         fs::create_directories(disc / "ZELHOME");
         for (const char* pack : {"pack_ee.pak", "pack_iop.pak"}) {
@@ -891,20 +923,29 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
             if (ec) fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
         }
         std::ofstream(disc / "SKU.TXT") << edition << "\n";
-        script += "( l=0; while [ $l -lt " + std::to_string(languages) + " ]; do " +
+        script += "( for l in" + list + "; do " +
                   GameCommand(disc.string(), (disc / "card").string(), "--log steps -- $l 0 0 0 0") + " >'" +
-                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; l=$((l+1)); " +
+                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; " +
                   "done ) & ";
     }
+    size_t runs = 0;
+    for (const auto& [edition, byLanguage] : played) runs += byLanguage.size();
+    EXPECT_EQ(runs, 23u);
     RunShell(script + "wait");
-    for (int edition : editions)
-        for (int language = 0; language < languages; ++language) {
+    for (const auto& [edition, byLanguage] : played)
+        for (const auto& [language, settled] : byLanguage) {
             const std::string base = card.Dir() + "/disc-" + std::to_string(edition);
             const std::string output = ReadWhole(base + "/out-" + std::to_string(language) + ".txt");
             EXPECT_EQ(ReadWhole(base + "/status-" + std::to_string(language) + ".txt"), "5\n")
                 << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
-            // Each language reads its own text file, whole.
+            // The edition, language and version it settled on, and each
+            // language reads its own text file, whole.
+            EXPECT_NE(output.find("Edition " + std::to_string(edition) + " ("), std::string::npos) << output;
+            EXPECT_NE(output.find("), game version " + std::to_string(settled.second) + ", language " +
+                                  std::to_string(settled.first) + "\n"),
+                      std::string::npos)
+                << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 3000 strings"}))
                 << output;
         }
