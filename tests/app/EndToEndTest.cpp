@@ -389,28 +389,83 @@ TEST(EndToEnd, TwoPadsChooseSidesAndEachHalfEditsItsTeam) {
     EXPECT_NE(LineAfter(out, "ogmenus: away line-up ").find("formation " + formation + ","), std::string::npos) << out;
 }
 
+// The next start on the front-end walk's card, its profile and edits
+// copied, opening the first team's first player in the editor
+// (content/pads/player-editor.pads) with a frame shot every 100 frames: the
+// editor is open for some 120 frames at the end, the last shot on it.
+constexpr const char* kEditorShotsDir = "shots";
+SharedRun EditorAfterTheWalk() {
+    const std::string dir = (std::filesystem::path(test::BuildDir()) / "shared-runs" / "editor").string();
+    return Shared("editor",
+                  "--no-launcher --frames 1460 --pads " + test::SourceDir() + "/content/pads/player-editor.pads --shots " +
+                      dir + "/" + kEditorShotsDir + ":100",
+                  [](const std::string& card) {
+                      const SharedRun walk = FrontEndWalk(1);
+                      for (const char* file : {"profile.sav", "custom.sav"})
+                          std::filesystem::copy_file(walk.card + "/" + file, card + "/" + file);
+                  });
+}
+
 // The next start on the walk's card finds the edit and the reward: the
 // profile's balance and bought reward, the edits loaded before the tables,
 // and the edited player as the editor opens him.
 TEST(EndToEnd, TheNextStartFindsTheWalksEditAndReward) {
     const SharedRun walk = FrontEndWalk(1);
-    TempMemCard card;
-    for (const char* file : {"profile.sav", "custom.sav"})
-        std::filesystem::copy_file(walk.card + "/" + file, card.Dir() + "/" + file);
-    // Title, main menu, Edit, the first team's first player, his editor.
-    const std::string pads = "1000 press 0 START\n+2 release 0 all\n"
-                             "+40 press 0 DOWN\n+2 release 0 all\n+20 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 CROSS\n+2 release 0 all\n+60 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 CROSS\n+2 release 0 all\n";
-    const GameRun next = RunGame("--no-launcher --frames 1400", pads, walk.disc, card.Dir());
+    const SharedRun next = EditorAfterTheWalk();
     // The reward bought and the disc's two free ones, which the game gives
     // every profile.
-    EXPECT_TRUE(InOrder(next.output, {"User profile loaded from " + card.Dir() + "/profile.sav: 60 tokens, 3 rewards bought",
-                                      "Edits loaded from " + card.Dir() + "/custom.sav: ", "Edit: player 0 opened: "}))
-        << next.output;
-    EXPECT_EQ(LineAfter(next.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
+    EXPECT_TRUE(InOrder(next.run.output, {"User profile loaded from " + next.card + "/profile.sav: 60 tokens, 3 rewards bought",
+                                          "Edits loaded from " + next.card + "/custom.sav: ", "Edit: player 0 opened: "}))
+        << next.run.output;
+    EXPECT_EQ(LineAfter(next.run.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
+}
+
+// The player editor shows the chosen player in 3D: the figure in his
+// team's kit (the first team's goalkeeper: its goalkeeper kit, composed as
+// the match composes it) stands between the abilities' names and their
+// bars, which stay in sight; the names' side has none of the shirt's
+// colour. (The shared run's last shot, on the editor.)
+TEST(ScreenShots, ThePlayerEditorShowsThePlayerInThreeD) {
+    namespace fs = std::filesystem;
+    const SharedRun run = EditorAfterTheWalk();
+    const std::string& text = run.run.output;
+    ASSERT_NE(text.find("Menu figure: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("no room in streaming ring"), std::string::npos) << text;
+
+    std::vector<fs::path> shots;
+    const fs::path shotsDir = fs::path(test::BuildDir()) / "shared-runs" / "editor" / kEditorShotsDir;
+    for (const fs::directory_entry& e : fs::directory_iterator(shotsDir)) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_FALSE(shots.empty()) << text;
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(shots.back().c_str(), rgba, width, height, &error)) << error;
+    ASSERT_EQ(width, 640u);
+    auto count = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, auto kind) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h && y < height; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+                n += kind(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+            }
+        return n;
+    };
+    // The shirt's commonest colour as composed for his team.
+    const size_t said = text.find("(shirt ");
+    ASSERT_NE(said, std::string::npos) << text;
+    const unsigned shirt = unsigned(std::stoul(text.substr(said + 7, 6), nullptr, 16));
+    const float sr = float(shirt >> 16), sg = float(shirt >> 8 & 0xFF), sb = float(shirt & 0xFF);
+    const float ss = sr + sg + sb;
+    // The lights darken it: the same shares of red, green and blue.
+    auto kit = [&](int r, int g, int b) {
+        const float s = float(r + g + b);
+        return s >= 40.0f && std::fabs(r / s - sr / ss) + std::fabs(g / s - sg / ss) + std::fabs(b / s - sb / ss) < 0.06f;
+    };
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_GT(count(232, 140, 214, 212, kit), 300) << shots.back();
+    EXPECT_LT(count(0, 140, 225, 230, kit), 50) << shots.back();
+    EXPECT_GT(count(466, 225, 90, 138, white), 1500) << shots.back();  // the bars
 }
 
 // The last line that starts with `prefix`, the rest of it; empty without one.
