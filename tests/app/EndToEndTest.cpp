@@ -1362,16 +1362,17 @@ int MenuLetterPixels(const std::string& png) {
 // widescreen on; START resumes. Pulling the pad out opens the controller
 // screen with the pad in the middle; plugged back, LEFT takes it to the home
 // column and TRIANGLE leaves. Up from the first entry wraps to the quit
-// question: yes leaves for the front end.
+// question: yes leaves for the front end. The menu drawn over the picture
+// is seen in a second run, with frame shots, that stops once it has faded
+// in (a run with shots draws every frame, the costliest part of a run).
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
-    TempMemCard shotsDir;
     std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
                                        {510, "CROSS"}, {540, "RIGHT"},    {560, "TRIANGLE"}, {590, "DOWN"},
                                        {600, "CROSS"}, {630, "RIGHT"},    {650, "TRIANGLE"}, {680, "START"},
                                        {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},  {920, "UP"},
                                        {930, "CROSS"}, {960, "RIGHT"},    {980, "CROSS"}});
     pads += "760 unplug 0\n800 plug 0 analogue\n";
-    const GameRun run = RunGame("--match human --shots " + shotsDir.Dir() + ":10", pads);
+    const GameRun run = RunGame("--match human", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
                                      "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
                                      "Match: mode 1 -> 64", "Match: the controller screen re-assigns the pads",
@@ -1382,10 +1383,15 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     EXPECT_EQ(run.status, 5);
     // The menu is drawn over the picture: the last shot before the pause
     // against the second after it (the menu has faded in), 20 frames on.
-    const size_t paused = run.output.find("Match: mode 1 -> 64");
-    const auto shots = ShotsTaken(run.output);
+    TempMemCard shotsDir;
+    const GameRun drawn =
+        RunGame("--match human --frames 530 --shots " + shotsDir.Dir() + ":10", PadZeroPresses({{470, "START"}}));
+    const size_t paused = drawn.output.find("Match: mode 1 -> 64");
+    ASSERT_NE(paused, std::string::npos) << drawn.output;
+    EXPECT_EQ(LineAfter(drawn.output, "Match: mode 1 -> 64 "), LineAfter(run.output, "Match: mode 1 -> 64 "));
+    const auto shots = ShotsTaken(drawn.output);
     const auto after = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.first > paused; });
-    ASSERT_TRUE(after != shots.begin() && after != shots.end() && after + 1 != shots.end()) << run.output;
+    ASSERT_TRUE(after != shots.begin() && after != shots.end() && after + 1 != shots.end()) << drawn.output;
     const std::string before = (after - 1)->second, open = (after + 1)->second;
     EXPECT_GT(MenuLetterPixels(open), MenuLetterPixels(before) + 2000) << before << " " << open;
 }
