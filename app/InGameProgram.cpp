@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ai/framework/AiClock.h"
 #include "ai/framework/AiController.h"
 #include "ai/framework/AiGame.h"
 #include "ai/framework/AiInterface.h"
@@ -265,7 +266,11 @@ void InGameProgram::ApplyModeChange() {
     const int oldMode = m_mode;
     m_mode = m_requestedMode;
     m_modeChangePending = 0;
-    LogPrintf(kLogInfo, "Match: mode %d -> %d\n", oldMode, m_mode);
+    // The frame counts tell from one run whether the AI's clock stood while
+    // a mode (the pause menu) was up.
+    const Ai::Clock* clock = Ai::Clock::m_pInstance;
+    LogPrintf(kLogInfo, "Match: mode %d -> %d at match frame %d, AI frame %d\n", oldMode, m_mode, m_frames,
+              clock != nullptr ? int(clock->GetFrameCount()) : -1);
     for (int i = 0; i < Count(); ++i)
         if (ModeProgram* component = dynamic_cast<ModeProgram*>(At(i))) component->SetMode(m_mode, oldMode);
 }

@@ -150,6 +150,16 @@ MenuMusicModule::~MenuMusicModule() {
 const char* MenuMusicModule::TrackName(int i) { return i >= 0 && i < kTracks ? kTrackNames[i] : ""; }
 
 void MenuMusicModule::Init() {
+    // A module made earlier in the process starts again as one just made:
+    // the list's start initialised the driver again and cleared the slot
+    // map, so its earlier tracks' samples are no longer the driver's (freeing
+    // them would free slots the new samples hold), and no music is asked for.
+    for (MenuMusicTrack*& track : m_Tracks) {
+        if (track != nullptr) track->Forget();
+        delete track;
+        track = nullptr;
+    }
+    m_State = kIdle;
     m_Fader = static_cast<uint8_t>(Sound::FaderSet::Instance().Find("MENUMUSIC"));
     Configure();
     EventManager::ms_instance.Connect(this, &MenuMusicModule::OnSoundEvent);

@@ -66,6 +66,12 @@ void ResidentSampleSet::Clear() {
     m_Last = -1;
 }
 
+void ResidentSampleSet::Forget() {
+    for (ResidentSample* sample : m_Samples)
+        if (sample != nullptr) sample->Forget();
+    Clear();
+}
+
 void ResidentSampleSet::Read(const XmlNode* element, const ResidentSample* defaults) {
     SoundDriver::Instance().SendCommands(0);
     XmlNodeList samples;

@@ -26,6 +26,9 @@ public:
     ~ResidentSample() override;
 
     bool IsLooping() const override { return false; }
+    // The driver no longer holds the sample (it was initialised again and
+    // the slot map cleared): going, it frees nothing.
+    void Forget() { m_Defined = false; }
 
 private:
     bool m_Defined = false;  // command 28 sent: the destructor frees the slot
@@ -42,6 +45,8 @@ public:
     // blocking, before and after).
     void Read(const XmlNode* element, const ResidentSample* defaults);
     void Clear();
+    // Clear() for samples the driver no longer holds (ResidentSample::Forget).
+    void Forget();
     // The first record of a set of fewer than two (no random number drawn),
     // else a uniformly random one.
     virtual ResidentSample* Pick();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/AppInit.h"
+#include "app/GameSettings.h"
 #include "data/UserProfile.h"
 #include "platform/HostAllocator.h"
 #include "platform/MemCard.h"
@@ -388,28 +389,83 @@ TEST(EndToEnd, TwoPadsChooseSidesAndEachHalfEditsItsTeam) {
     EXPECT_NE(LineAfter(out, "ogmenus: away line-up ").find("formation " + formation + ","), std::string::npos) << out;
 }
 
+// The next start on the front-end walk's card, its profile and edits
+// copied, opening the first team's first player in the editor
+// (content/pads/player-editor.pads) with a frame shot every 100 frames: the
+// editor is open for some 120 frames at the end, the last shot on it.
+constexpr const char* kEditorShotsDir = "shots";
+SharedRun EditorAfterTheWalk() {
+    const std::string dir = (std::filesystem::path(test::BuildDir()) / "shared-runs" / "editor").string();
+    return Shared("editor",
+                  "--no-launcher --frames 1460 --pads " + test::SourceDir() + "/content/pads/player-editor.pads --shots " +
+                      dir + "/" + kEditorShotsDir + ":100",
+                  [](const std::string& card) {
+                      const SharedRun walk = FrontEndWalk(1);
+                      for (const char* file : {"profile.sav", "custom.sav"})
+                          std::filesystem::copy_file(walk.card + "/" + file, card + "/" + file);
+                  });
+}
+
 // The next start on the walk's card finds the edit and the reward: the
 // profile's balance and bought reward, the edits loaded before the tables,
 // and the edited player as the editor opens him.
 TEST(EndToEnd, TheNextStartFindsTheWalksEditAndReward) {
     const SharedRun walk = FrontEndWalk(1);
-    TempMemCard card;
-    for (const char* file : {"profile.sav", "custom.sav"})
-        std::filesystem::copy_file(walk.card + "/" + file, card.Dir() + "/" + file);
-    // Title, main menu, Edit, the first team's first player, his editor.
-    const std::string pads = "1000 press 0 START\n+2 release 0 all\n"
-                             "+40 press 0 DOWN\n+2 release 0 all\n+20 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 CROSS\n+2 release 0 all\n+60 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 CROSS\n+2 release 0 all\n";
-    const GameRun next = RunGame("--no-launcher --frames 1400", pads, walk.disc, card.Dir());
+    const SharedRun next = EditorAfterTheWalk();
     // The reward bought and the disc's two free ones, which the game gives
     // every profile.
-    EXPECT_TRUE(InOrder(next.output, {"User profile loaded from " + card.Dir() + "/profile.sav: 60 tokens, 3 rewards bought",
-                                      "Edits loaded from " + card.Dir() + "/custom.sav: ", "Edit: player 0 opened: "}))
-        << next.output;
-    EXPECT_EQ(LineAfter(next.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
+    EXPECT_TRUE(InOrder(next.run.output, {"User profile loaded from " + next.card + "/profile.sav: 60 tokens, 3 rewards bought",
+                                          "Edits loaded from " + next.card + "/custom.sav: ", "Edit: player 0 opened: "}))
+        << next.run.output;
+    EXPECT_EQ(LineAfter(next.run.output, "Edit: player 0 opened: "), LineAfter(walk.run.output, "Edit: player 0 saved: "));
+}
+
+// The player editor shows the chosen player in 3D: the figure in his
+// team's kit (the first team's goalkeeper: its goalkeeper kit, composed as
+// the match composes it) stands between the abilities' names and their
+// bars, which stay in sight; the names' side has none of the shirt's
+// colour. (The shared run's last shot, on the editor.)
+TEST(ScreenShots, ThePlayerEditorShowsThePlayerInThreeD) {
+    namespace fs = std::filesystem;
+    const SharedRun run = EditorAfterTheWalk();
+    const std::string& text = run.run.output;
+    ASSERT_NE(text.find("Menu figure: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("no room in streaming ring"), std::string::npos) << text;
+
+    std::vector<fs::path> shots;
+    const fs::path shotsDir = fs::path(test::BuildDir()) / "shared-runs" / "editor" / kEditorShotsDir;
+    for (const fs::directory_entry& e : fs::directory_iterator(shotsDir)) shots.push_back(e.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_FALSE(shots.empty()) << text;
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(platform::ReadPngRgba(shots.back().c_str(), rgba, width, height, &error)) << error;
+    ASSERT_EQ(width, 640u);
+    auto count = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, auto kind) {
+        int n = 0;
+        for (uint32_t y = y0; y < y0 + h && y < height; ++y)
+            for (uint32_t x = x0; x < x0 + w; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+                n += kind(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
+            }
+        return n;
+    };
+    // The shirt's commonest colour as composed for his team.
+    const size_t said = text.find("(shirt ");
+    ASSERT_NE(said, std::string::npos) << text;
+    const unsigned shirt = unsigned(std::stoul(text.substr(said + 7, 6), nullptr, 16));
+    const float sr = float(shirt >> 16), sg = float(shirt >> 8 & 0xFF), sb = float(shirt & 0xFF);
+    const float ss = sr + sg + sb;
+    // The lights darken it: the same shares of red, green and blue.
+    auto kit = [&](int r, int g, int b) {
+        const float s = float(r + g + b);
+        return s >= 40.0f && std::fabs(r / s - sr / ss) + std::fabs(g / s - sg / ss) + std::fabs(b / s - sb / ss) < 0.06f;
+    };
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    EXPECT_GT(count(232, 140, 214, 212, kit), 300) << shots.back();
+    EXPECT_LT(count(0, 140, 225, 230, kit), 50) << shots.back();
+    EXPECT_GT(count(466, 225, 90, 138, white), 1500) << shots.back();  // the bars
 }
 
 // The last line that starts with `prefix`, the rest of it; empty without one.
@@ -878,16 +934,47 @@ TEST(EndToEnd, AStopSignalLeavesWholeShotsAndTheFrameRate) {
     EXPECT_GE(pictures, 1u);
 }
 
+// The language and game version an edition's start-up settles on for a
+// launcher language, as the program works them out (the table itself is
+// checked in GameSettingsTest.cpp); the program's settings are left as
+// they were.
+std::pair<int, int> EditionLanguageAndVersion(int edition, uint16_t launcherLanguage) {
+    const CSkuManager sku = CSkuManager::m_Instance;
+    const uint8_t language = KzGameSettings::m_Language;
+    const int32_t version = KzGameSettings::m_GameVersion;
+    CSkuManager::m_Instance.SetSku(edition);
+    KzGameSettings::m_Language = LauncherLanguageToLanguage(launcherLanguage);
+    ApplyEditionSettings();
+    const std::pair<int, int> settled{KzGameSettings::m_Language, KzGameSettings::m_GameVersion};
+    CSkuManager::m_Instance = sku;
+    SetLanguageAndVersion(language, version);
+    return settled;
+}
+
+// Every edition starts in every language the launcher can give it. The
+// launcher's language reaches the start-up only through the language and
+// game version it settles on with the edition, so of the launcher languages
+// that settle on one pair the first is played: 23 start-ups for the 96
+// pairs of edition and launcher language.
 TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
     namespace fs = std::filesystem;
     TempMemCard card;
     const int editions[] = {40120, 40131, 40142, 40153, 40164, 40175, 40186, 40197};
     const int languages = 12;
     // A disc per edition, sharing the sample disc's packs; the editions run
-    // side by side, each through the launcher languages in turn, and each
+    // side by side, each through its launcher languages in turn, and each
     // leaves on its first front-end frame (its data set and pictures read).
+    std::map<int, std::map<int, std::pair<int, int>>> played;  // edition, launcher language: language, version
     std::string script;
     for (int edition : editions) {
+        std::set<std::pair<int, int>> settled;
+        std::string list;
+        for (int language = 0; language < languages; ++language) {
+            const std::pair<int, int> pair = EditionLanguageAndVersion(edition, uint16_t(language));
+            if (!settled.insert(pair).second) continue;
+            played[edition][language] = pair;
+            list += " " + std::to_string(language);
+        }
         const fs::path disc = fs::path(card.Dir()) / ("disc-" + std::to_string(edition));
         fs::create_directories(disc / "ZELHOME");
         for (const char* pack : {"pack_ee.pak", "pack_iop.pak"}) {
@@ -896,20 +983,29 @@ TEST(EndToEnd, EveryEditionAndLauncherLanguageStarts) {
             if (ec) fs::copy_file(fs::path(test::DiscDir()) / "ZELHOME" / pack, disc / "ZELHOME" / pack);
         }
         std::ofstream(disc / "SKU.TXT") << edition << "\n";
-        script += "( l=0; while [ $l -lt " + std::to_string(languages) + " ]; do " +
+        script += "( for l in" + list + "; do " +
                   GameCommand(disc.string(), (disc / "card").string(), "--log steps -- $l 0 0 0 0") + " >'" +
-                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; l=$((l+1)); " +
+                  disc.string() + "'/out-$l.txt 2>&1; echo $? >'" + disc.string() + "'/status-$l.txt; " +
                   "done ) & ";
     }
+    size_t runs = 0;
+    for (const auto& [edition, byLanguage] : played) runs += byLanguage.size();
+    EXPECT_EQ(runs, 23u);
     RunShell(script + "wait");
-    for (int edition : editions)
-        for (int language = 0; language < languages; ++language) {
+    for (const auto& [edition, byLanguage] : played)
+        for (const auto& [language, settled] : byLanguage) {
             const std::string base = card.Dir() + "/disc-" + std::to_string(edition);
             const std::string output = ReadWhole(base + "/out-" + std::to_string(language) + ".txt");
             EXPECT_EQ(ReadWhole(base + "/status-" + std::to_string(language) + ".txt"), "5\n")
                 << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_NE(output.find("ReturnToLauncher: end code 5"), std::string::npos) << output;
-            // Each language reads its own text file, whole.
+            // The edition, language and version it settled on, and each
+            // language reads its own text file, whole.
+            EXPECT_NE(output.find("Edition " + std::to_string(edition) + " ("), std::string::npos) << output;
+            EXPECT_NE(output.find("), game version " + std::to_string(settled.second) + ", language " +
+                                  std::to_string(settled.first) + "\n"),
+                      std::string::npos)
+                << "edition " << edition << ", launcher language " << language << ":\n" << output;
             EXPECT_TRUE(InOrder(output, {"Start-up 35: fonts copylarge.fnt", "Start-up 38: text table text", ".dat, 3000 strings"}))
                 << output;
         }
@@ -939,15 +1035,21 @@ TEST(EndToEnd, ACheatOnTheFrontEndAndItsTokensInTheSavedProfile) {
     std::ifstream script(test::SourceDir() + "/content/pads/cheat.pads");
     const std::string pads((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(pads.empty());
-    GameRun run = RunGame("--log steps", pads, test::DiscDir(), card.Dir());
+    // The profile is saved as the front end asks for the match; the run
+    // stops in the match's open play.
+    GameRun run = RunGame("--log steps --frames 520", pads, test::DiscDir(), card.Dir());
     // Every catalogued trophy to all eight users at the four difficulties:
-    // the six sample trophies give 2646 tokens a user. The demo's match has
-    // no human side, so its outcome earns nothing and logs no award.
+    // the six sample trophies give 2646 tokens a user.
     EXPECT_TRUE(InOrder(run.output, {"Start-up 26: 56 rewards, 47 token awards, 3 cheats", "Phase 1 (front end)",
-                                     "Cheat: reward EverythingAvailable enabled", "AI: match phase 14",
-                                     "Match: the match asks for the front end", "end code 5"}))
+                                     "Cheat: reward EverythingAvailable enabled", "User profile saved to ",
+                                     "Phase 3 (match)"}))
         << run.output;
-    EXPECT_EQ(run.output.find("tokens earned"), std::string::npos);
+    // The demo's match has no human side, so its outcome earns nothing and
+    // logs no award (the shared demo's run, played to its end; no cheat
+    // gives a pad a side).
+    const GameRun demo = Demo(1).run;
+    EXPECT_TRUE(InOrder(demo.output, {"AI: match phase 14", "Match: the match asks for the front end", "end code 5"}));
+    EXPECT_EQ(demo.output.find("tokens earned"), std::string::npos);
     // The steps are the start-up's and the match's state changes; the
     // per-frame traces wait for --trace.
     EXPECT_NE(run.output.find("AI: state GSKICKOFF -> GSNORMALPLAY"), std::string::npos);
@@ -1268,16 +1370,17 @@ int MenuLetterPixels(const std::string& png) {
 // widescreen on; START resumes. Pulling the pad out opens the controller
 // screen with the pad in the middle; plugged back, LEFT takes it to the home
 // column and TRIANGLE leaves. Up from the first entry wraps to the quit
-// question: yes leaves for the front end.
+// question: yes leaves for the front end. The menu drawn over the picture
+// is seen in a second run, with frame shots, that stops once it has faded
+// in (a run with shots draws every frame, the costliest part of a run).
 TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
-    TempMemCard shotsDir;
     std::string pads = PadZeroPresses({{470, "START"}, {490, "DOWN"},     {500, "DOWN"},  {505, "DOWN"},
                                        {510, "CROSS"}, {540, "RIGHT"},    {560, "TRIANGLE"}, {590, "DOWN"},
                                        {600, "CROSS"}, {630, "RIGHT"},    {650, "TRIANGLE"}, {680, "START"},
                                        {815, "LEFT"},  {830, "TRIANGLE"}, {900, "START"},  {920, "UP"},
                                        {930, "CROSS"}, {960, "RIGHT"},    {980, "CROSS"}});
     pads += "760 unplug 0\n800 plug 0 analogue\n";
-    const GameRun run = RunGame("--match human --shots " + shotsDir.Dir() + ":10", pads);
+    const GameRun run = RunGame("--match human", pads);
     EXPECT_TRUE(InOrder(run.output, {"Match menus: type 1 \"Pause\"", "Match: mode 1 -> 64", "Options: camera 14",
                                      "Options: visual option F on", "Match: mode 64 -> 1", "Match menus: type 23",
                                      "Match: mode 1 -> 64", "Match: the controller screen re-assigns the pads",
@@ -1288,10 +1391,15 @@ TEST(EndToEnd, ThePauseMenuSetsTheCameraAndWidescreenAndQuits) {
     EXPECT_EQ(run.status, 5);
     // The menu is drawn over the picture: the last shot before the pause
     // against the second after it (the menu has faded in), 20 frames on.
-    const size_t paused = run.output.find("Match: mode 1 -> 64");
-    const auto shots = ShotsTaken(run.output);
+    TempMemCard shotsDir;
+    const GameRun drawn =
+        RunGame("--match human --frames 530 --shots " + shotsDir.Dir() + ":10", PadZeroPresses({{470, "START"}}));
+    const size_t paused = drawn.output.find("Match: mode 1 -> 64");
+    ASSERT_NE(paused, std::string::npos) << drawn.output;
+    EXPECT_EQ(LineAfter(drawn.output, "Match: mode 1 -> 64 "), LineAfter(run.output, "Match: mode 1 -> 64 "));
+    const auto shots = ShotsTaken(drawn.output);
     const auto after = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.first > paused; });
-    ASSERT_TRUE(after != shots.begin() && after != shots.end() && after + 1 != shots.end()) << run.output;
+    ASSERT_TRUE(after != shots.begin() && after != shots.end() && after + 1 != shots.end()) << drawn.output;
     const std::string before = (after - 1)->second, open = (after + 1)->second;
     EXPECT_GT(MenuLetterPixels(open), MenuLetterPixels(before) + 2000) << before << " " << open;
 }
@@ -1361,29 +1469,50 @@ TEST(EndToEnd, AChallengeEndsInTheResultWhoseCodeTheOutsideTableAccepts) {
     EXPECT_EQ(RunShell(check + changed).status, 1);
 }
 
+// A mode change's line: its match frame and the AI's frame count then.
+struct ModeChange {
+    long matchFrame = -1;
+    long aiFrame = -1;
+};
+std::vector<ModeChange> ModeChanges(const std::string& output, const std::string& change) {
+    std::vector<ModeChange> found;
+    const std::string prefix = "Match: mode " + change + " at match frame ";
+    for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        ModeChange c;
+        if (std::sscanf(output.c_str() + at + prefix.size(), "%ld, AI frame %ld", &c.matchFrame, &c.aiFrame) == 2)
+            found.push_back(c);
+    }
+    return found;
+}
+
 TEST(EndToEnd, StartPausesTheMatchUntilStartAgain) {
     // The front end asks for the match after 30 frames; START twice, 40
     // frames apart, from pad 0 in the first half's open play, just after the
     // kick-off (a free kick soon follows it, and the restart keeps the pause
-    // from opening until after a second press 40 frames on).
-    const std::string pads = "470 press 0 START\n471 release 0 START\n510 press 0 START\n511 release 0 START\n";
-    GameRun paused = RunGame(kDemoClock, pads);
+    // from opening until after a second press 40 frames on); then START once
+    // more and Quit on the pause menu, which ends the match there.
+    const std::string pads = PadZeroPresses(
+        {{470, "START"}, {510, "START"}, {560, "START"}, {580, "UP"}, {590, "CROSS"}, {620, "RIGHT"}, {640, "CROSS"}});
+    const GameRun paused = RunGame(kDemoClock, pads);
     const GameRun plain = Demo(1).run;
-    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1", "end code 5"}))
+    EXPECT_TRUE(InOrder(paused.output, {"Match: kick-off", "Match: mode 1 -> 64", "Match: mode 64 -> 1",
+                                        "Match: mode 1 -> 64", "end code 5"}))
         << paused.output;
+    EXPECT_EQ(paused.status, 5);
     // Without the presses the match never pauses (an automatic replay after
     // a near miss changes the mode too).
     EXPECT_EQ(plain.output.find("Match: mode 1 -> 64"), std::string::npos);
-    // The AI's clock stands while the menu is up: the frames it did not
-    // count grow by the pause.
-    const long pausedAi = NumberAfter(paused.output.substr(paused.output.find("Match AI: ")), "s of AI time in ");
-    const long plainAi = NumberAfter(plain.output.substr(plain.output.find("Match AI: ")), "s of AI time in ");
-    const long pausedFrames = NumberAfter(paused.output, "Frames: ");
-    const long plainFrames = NumberAfter(plain.output, "Frames: ");
-    ASSERT_GT(pausedAi, 0);
-    ASSERT_GT(plainAi, 0);
-    EXPECT_GE((pausedFrames - pausedAi) - (plainFrames - plainAi), 38);
-    EXPECT_EQ(paused.status, 5);
+    // The AI's clock stands while the menu is up, through the 40 frames
+    // between the presses, and runs again once it is closed.
+    const std::vector<ModeChange> opened = ModeChanges(paused.output, "1 -> 64");
+    const std::vector<ModeChange> closed = ModeChanges(paused.output, "64 -> 1");
+    ASSERT_GE(opened.size(), 2u) << paused.output;
+    ASSERT_GE(closed.size(), 1u) << paused.output;
+    EXPECT_GT(opened[0].aiFrame, 0);
+    EXPECT_GE(closed[0].matchFrame - opened[0].matchFrame, 38);
+    EXPECT_EQ(closed[0].aiFrame, opened[0].aiFrame);
+    EXPECT_GE(opened[1].aiFrame - closed[0].aiFrame, 30);
+    EXPECT_LE(opened[1].aiFrame - closed[0].aiFrame, opened[1].matchFrame - closed[0].matchFrame);
 }
 
 }  // namespace

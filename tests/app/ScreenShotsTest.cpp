@@ -254,69 +254,6 @@ TEST(ScreenShots, TheFrontEndPlaysItsMovie) {
     fs::remove(log);
 }
 
-// The player editor shows the chosen player in 3D: the figure in his
-// team's kit (the first team's goalkeeper: its goalkeeper kit, composed as
-// the match composes it) stands between the abilities' names and their
-// bars, which stay in sight; the names' side has none of the shirt's
-// colour. (Title, main menu, Edit, the first team's first player, his
-// editor; the editor open for some 120 frames, the shot on the last.)
-TEST(ScreenShots, ThePlayerEditorShowsThePlayerInThreeD) {
-    const fs::path dir = fs::temp_directory_path() / ("football-editor-shots-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "card");
-    const std::string pads = "1000 press 0 START\n+2 release 0 all\n"
-                             "+40 press 0 DOWN\n+2 release 0 all\n+20 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 DOWN\n+2 release 0 all\n+20 press 0 CROSS\n+2 release 0 all\n"
-                             "+60 press 0 CROSS\n+2 release 0 all\n+60 press 0 DOWN\n+2 release 0 all\n"
-                             "+20 press 0 CROSS\n+2 release 0 all\n";
-    std::ofstream((dir / "editor.pads").string()) << pads;
-    const std::string log = dir.string() + ".log";
-    const std::string command = test::BuildDir() + "/football --disc " + test::DiscDir() + " --memcard " +
-                                (dir / "card").string() + " --clock 2026-01-01T12:00:00 --no-launcher --frames 1460 --pads " +
-                                (dir / "editor.pads").string() + " --shots " + (dir / "shots").string() + ":100 > " +
-                                log + " 2>&1";
-    const int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    std::ifstream in(log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_NE(text.find("Menu figure: "), std::string::npos) << text;
-    EXPECT_EQ(text.find("no room in streaming ring"), std::string::npos) << text;
-
-    std::vector<fs::path> shots;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "shots")) shots.push_back(e.path());
-    std::sort(shots.begin(), shots.end());
-    ASSERT_FALSE(shots.empty()) << text;
-    const Image shot = Read(shots.back().string());
-    ASSERT_EQ(shot.width, 640u);
-    auto count = [&](uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, auto kind) {
-        int n = 0;
-        for (uint32_t y = y0; y < y0 + h; ++y)
-            for (uint32_t x = x0; x < x0 + w; ++x) {
-                const uint8_t* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
-                n += kind(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-            }
-        return n;
-    };
-    // The shirt's commonest colour as composed for his team.
-    const size_t said = text.find("(shirt ");
-    ASSERT_NE(said, std::string::npos) << text;
-    const unsigned shirt = unsigned(std::stoul(text.substr(said + 7, 6), nullptr, 16));
-    const float sr = float(shirt >> 16), sg = float(shirt >> 8 & 0xFF), sb = float(shirt & 0xFF);
-    const float ss = sr + sg + sb;
-    // The lights darken it: the same shares of red, green and blue.
-    auto kit = [&](int r, int g, int b) {
-        const float s = float(r + g + b);
-        return s >= 40.0f && std::fabs(r / s - sr / ss) + std::fabs(g / s - sg / ss) + std::fabs(b / s - sb / ss) < 0.06f;
-    };
-    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-    EXPECT_GT(count(232, 140, 214, 212, kit), 300) << shots.back();
-    EXPECT_LT(count(0, 140, 225, 230, kit), 50) << shots.back();
-    EXPECT_GT(count(466, 225, 90, 138, white), 1500) << shots.back();  // the bars
-    fs::remove_all(dir);
-    fs::remove(log);
-}
-
 // The flag over the far stand in a match shot: its red and yellow pixels
 // above the pitch (the advertising boards, in the same colours, stand on
 // its far edge), within 40 pixels of their median, as offsets from their

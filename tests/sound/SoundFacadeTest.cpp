@@ -187,12 +187,16 @@ TEST(SoundSlots, IntegerAttributesTakeTheDefaultWhenAbsentOrMinusOne) {
 // channel watched over two frames) before the front end's set; then each
 // update sends once without waiting.
 TEST_F(Facade, StartUpBindsInitialisesAndSendsOnceAFrame) {
+    // The start-up finds the sample-pack manager an earlier suite made, as
+    // the one it would make itself (it is made once a process).
+    PacksAside::Slot() = m_packs;
     test::SampleDisc::Mount();
     View::SetFramePacing(false);
     platform::ResetSoundDriver();
     platform::SetTraceTopics(1u << platform::kTraceSound);
     ::testing::internal::CaptureStdout();
     Sound::InitModules();
+    m_packs = PacksAside::Slot();  // the manager it made stays for later suites
     const uint32_t sequence = platform::SoundDriverSequence();
     Sound::Interface::Update();
     Sound::Interface::Update();
