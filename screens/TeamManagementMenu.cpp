@@ -296,10 +296,6 @@ void TeamManagementTwinMenu::CloseAll() {
     PostClose(this, true, true);
     if (Menu* parent = m_parent; parent != nullptr && IsKindOf(parent, menu_records::PadMenu))
         static_cast<PadMenu*>(parent)->ResetRowsReady();
-    // In a match every pad that played went: the pause menu's controller
-    // screen follows, to choose sides again.
-    if (Menu* parent = m_parent; !m_IsOutGame && parent != nullptr && IsKindOf(parent, menu_records::PauseMenu))
-        if (Menu* pads = static_cast<PauseMenu*>(parent)->m_controllerMenu) parent->PostOpen(pads, true, false);
 }
 
 bool TeamManagementTwinMenu::CheckPads(Controller** controllers) {
@@ -343,6 +339,10 @@ bool TeamManagementTwinMenu::CheckPads(Controller** controllers) {
         padLeft = padLeft || gMatchData.GetControllerSide(pad) != MatchData::kSideNotPlaying;
     if (!padLeft && !anyConnected) {
         CloseAll();
+        // In a match every pad that played went: the pause menu's controller
+        // screen follows, to choose sides again.
+        if (Menu* parent = m_parent; !m_IsOutGame && parent != nullptr && IsKindOf(parent, menu_records::PauseMenu))
+            if (Menu* pads = static_cast<PauseMenu*>(parent)->m_controllerMenu) parent->PostOpen(pads, true, false);
         return true;
     }
     return false;
