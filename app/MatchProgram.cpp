@@ -31,6 +31,8 @@
 #include "scene/stadium/DynamicPitchSkidManager.h"
 #include "scene/GoalNetEntity.h"
 #include "scene/MatchWeather.h"
+#include "scene/ParticleEntity.h"
+#include "render/ParticleSystem.h"
 #include "scene/stadium/StadiumScreenEntity.h"
 #include "scene/crowd/CrowdManager.h"
 
@@ -242,10 +244,21 @@ void MatchProgram::Update() {
         const int32_t fps = int32_t(ApplicationSettings::ms_framesPerSecond);
         const int32_t kind = weather.GetWeather();
         const bool falls = kind == MatchWeather::kRain || kind == MatchWeather::kSnow;
-        if (live && fps > 0 && m_frames % (5 * fps) == 0 && falls)
-            LogPrintf(kLogInfo, "Weather: frame %d intensity %.3f rain texture %d wind %.2f\n",
+        if (live && fps > 0 && m_frames % (5 * fps) == 0 && falls) {
+            // What falls in sight of the camera follows the intensity.
+            uint32_t falling = 0;
+            auto count = [&falling](const ParticleEntity* e) {
+                if (e == nullptr) return;
+                for (size_t i = 0; i < e->SystemCount(); ++i)
+                    if (const ParticleSystem* system = e->GetParticleSystem(uint8_t(i))) falling += system->LiveCount();
+            };
+            for (const ParticleEntity* e : weather.GetRainBackground()) count(e);
+            count(weather.GetRainCamera());
+            for (const ParticleEntity* e : weather.GetSnowSystems()) count(e);
+            LogPrintf(kLogInfo, "Weather: frame %d intensity %.3f rain texture %d wind %.2f, %u drops or flakes\n",
                       weather.GetFrameCounter(), weather.GetIntensity(), weather.GetRainTextureIndex(),
-                      weather.GetWindStrength());
+                      weather.GetWindStrength(), falling);
+        }
     }
     // The pitch's wear fades in over the match clock.
     if (const Ai::Clock* clock = Ai::Clock::m_pInstance) {

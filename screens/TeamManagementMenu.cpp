@@ -13,11 +13,21 @@
 #include "menu/PopupMenu.h"
 #include "menu/SelectionItem.h"
 #include "screens/FormationDisplay.h"
+#include "screens/InGameMenus.h"
 #include "screens/LineupEditors.h"
 #include "screens/TeamAssignment.h"
 
 int32_t TeamManagementMenu::m_Context = 0;
 const TextID TeamManagementMenu::kColumnHeaders[3] = {808, 807, 809};
+
+int32_t TeamManagementMenu::ContextOfMatch() {
+    if (gMatchData.matchType == 2) return 1;
+    if (gMatchData.matchType == 4) return 3;
+    const CustomisationBuffer& edits = gStatsDatabase.Overlay();
+    for (int side = 0; side < 2; ++side)
+        if (edits.IsTeamCustomised(gMatchData.Team(side).teamId)) return 2;
+    return 0;
+}
 
 TeamManagementMenu::TeamManagementMenu(TextID title, MenuItemControl* control, Predicate predicate)
     : MenuBase(&m_Info), Menu(title, control, predicate, kDocument) {}
@@ -249,6 +259,7 @@ void TeamManagementTwinMenu::AssignPads() {
     for (TeamManagementMenu* half : m_halves)
         if (half != nullptr) half->SetEditable(false);
     m_ownPad = -1;
+    m_halfPads[0] = m_halfPads[1] = -1;
     for (int pad = 0; pad < kControllerCount; ++pad) {
         const int side = gMatchData.GetControllerSide(pad);
         if (side == MatchData::kSideNotPlaying) continue;
@@ -264,6 +275,7 @@ void TeamManagementTwinMenu::AssignPads() {
         if (m_okConfirmed[screenSide] != 0) {
             half->SetControllerID(uint8_t(pad));
             half->SetEditable(true);
+            m_halfPads[team] = pad;
         }
         m_okConfirmed[screenSide] = 0;
         if (m_ownPad < 0) {
@@ -292,11 +304,33 @@ bool TeamManagementTwinMenu::CheckPads(Controller** controllers) {
         anyOnSide = anyOnSide || gMatchData.GetControllerSide(pad) != MatchData::kSideNotPlaying;
     if (!anyOnSide || controllers == nullptr) return false;
     bool lost = false, anyConnected = false;
-    for (Menu* half : m_twins) {
-        if (half == nullptr || !half->IsEditable()) continue;
-        const bool connected = IsControllerConnected(controllers[half->GetControllerID() & 7]);
-        lost = lost || !connected;
-        anyConnected = anyConnected || connected;
+    for (int team = 0; team < 2; ++team) {
+        const int32_t pad = m_halfPads[team];
+        if (pad < 0 || pad >= kControllerCount) continue;
+        if (IsControllerConnected(controllers[pad])) {
+            anyConnected = true;
+            continue;
+        }
+        const int side = team == 0 ? MatchData::kSideHome : MatchData::kSideAway;
+        int onSide = 0;
+        for (int other = 0; other < kControllerCount; ++other)
+            onSide += gMatchData.GetControllerSide(other) == side ? 1 : 0;
+        // Another pad of the side takes the half over, editor and all.
+        if (onSide >= 2) {
+            AssignPads();
+            return false;
+        }
+        // The side's only pad: an editor it left open is closed first, one
+        // a frame, and the half waits locked until the computer takes it.
+        TeamManagementMenu* half = m_halves[team];
+        Menu* top = half != nullptr && half->m_stream < kStreamCount ? CurrentMenu[half->m_stream] : nullptr;
+        if (top != nullptr && top != half) {
+            if (top->m_state != kClosing) top->PostClose(top, false, false);
+            half->SetEditable(false);
+            half->SetSelected(half->FirstDisplayedItem());
+            return true;
+        }
+        lost = true;
     }
     if (!lost) return false;
     AssignPads();
@@ -305,6 +339,10 @@ bool TeamManagementTwinMenu::CheckPads(Controller** controllers) {
         padLeft = padLeft || gMatchData.GetControllerSide(pad) != MatchData::kSideNotPlaying;
     if (!padLeft && !anyConnected) {
         CloseAll();
+        // In a match every pad that played went: the pause menu's controller
+        // screen follows, to choose sides again.
+        if (Menu* parent = m_parent; !m_IsOutGame && parent != nullptr && IsKindOf(parent, menu_records::PauseMenu))
+            if (Menu* pads = static_cast<PauseMenu*>(parent)->m_controllerMenu) parent->PostOpen(pads, true, false);
         return true;
     }
     return false;

@@ -40,6 +40,12 @@ public:
     // Process-wide: 1 and 2 add the shirt-number editor; 0 after each
     // construction.
     static int32_t m_Context;
+    // The context of the front end's next match (gMatchData): 1 a season
+    // fixture (each player's information and season figures beside the
+    // lists, shirt numbers offered), 2 a friendly with an edited team (the
+    // information in its wide look, shirt numbers offered), 3 the challenge
+    // (the wide information only), 0 any other match (neither).
+    static int32_t ContextOfMatch();
 
     // The editors in their order (the shirt numbers only by context).
     PopupMenuSelectionItem* EditorChooser() const { return m_chooser; }
@@ -98,8 +104,11 @@ public:
     // A team name as a half's title: at most 19 characters, then ".".
     static UnicodeString HalfTitle(const UnicodeString& name);
     // The check of the halves' pads, once a frame before the twin's own
-    // processing; true when it closed something.
+    // processing; true when it closed something (an editor of a half whose
+    // only pad went, or the screen when no half's pad is left).
     bool CheckPads(Controller** controllers);
+    // The pad driving a team's half, -1 when the computer plays it.
+    int32_t HalfPad(int team) const { return team == 0 || team == 1 ? m_halfPads[team] : -1; }
     // Called as the twin closes into its next menu in the front end.
     static void (*ms_onConfirmed)();
 
@@ -108,6 +117,7 @@ public:
 private:
     void CloseAll();
     TeamManagementMenu* m_halves[2] = {nullptr, nullptr};
+    int32_t m_halfPads[2] = {-1, -1};
     FormationDisplayMarkers* m_displays[2] = {nullptr, nullptr};
     NDCPoint m_homePitchPos{0.425f, 0.425f, 0.5f, 1.0f}, m_awayPitchPos{0.425f, 0.625f, 0.5f, 1.0f};
     bool m_homePitchRead = false, m_awayPitchRead = false;

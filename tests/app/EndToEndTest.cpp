@@ -1961,6 +1961,42 @@ TEST(EndToEnd, SelectOpensTheInstantReplayWithItsPanelAndPadLegend) {
     EXPECT_EQ(run.status, 0);
 }
 
+// A rain match: the weather logs its intensity every five seconds of play,
+// from the start's full rain (the 40-second bonus) on, and the rain's drops
+// fall while it is above 0.1 (its shots show the streaks over the stands and
+// the pitch).
+TEST(EndToEnd, ARainMatchLogsItsIntensityAndTheRainFalls) {
+    const GameRun run = RunGame("--match rain --frames 560");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Weather: RAIN, stadium "), std::string::npos) << run.output;
+    struct Line {
+        int frame, texture;
+        float intensity, wind;
+        unsigned drops;
+    };
+    std::vector<Line> lines;
+    for (size_t at = run.output.find("Weather: frame "); at != std::string::npos;
+         at = run.output.find("Weather: frame ", at + 1)) {
+        Line l{};
+        ASSERT_EQ(std::sscanf(run.output.c_str() + at, "Weather: frame %d intensity %f rain texture %d wind %f, %u drops",
+                              &l.frame, &l.intensity, &l.texture, &l.wind, &l.drops),
+                  5);
+        lines.push_back(l);
+    }
+    ASSERT_GE(lines.size(), 2u) << run.output;
+    EXPECT_GE(lines[0].intensity, 0.99f);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].frame - lines[i - 1].frame, 250);
+        EXPECT_GE(lines[i].intensity, 0.0f);
+        EXPECT_LE(lines[i].intensity, 1.0f);
+        EXPECT_GE(lines[i].texture, 0);
+        EXPECT_LE(lines[i].texture, 3);
+        if (lines[i].intensity > 0.1f) {
+            EXPECT_GT(lines[i].drops, 100u) << lines[i].frame;
+        }
+    }
+}
+
 // The demo's display, as its panels come on screen: the kick-off's score
 // panel, the statistics screen at half time, then the second half's panel,
 // play on to full time and the full-time screen. (Its frame shots show them:

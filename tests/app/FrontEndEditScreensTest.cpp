@@ -21,6 +21,7 @@
 #include "core/ChunkFile.h"
 #include "core/DllManager.h"
 #include "core/FileSystem.h"
+#include "data/MatchData.h"
 #include "core/MemPool.h"
 #include "gfx/LayerTemplate.h"
 #include "gfx/PictureLists.h"
@@ -807,6 +808,76 @@ TEST_F(FrontEndEditScreens, ASeasonListKeepsThePlayersInformationAndFiguresBesid
     list.Close();
     list.Exit();
     EXPECT_EQ(list.InfoPopup(), nullptr);
+    Menu::m_IsOutGame = false;
+    Menu::FreeMenuDocuments();
+}
+
+// A friendly with an edited team and the challenge keep each player's
+// information beside the lists in its wide look, without season figures; a
+// friendly of unedited teams shows neither, a season fixture both.
+TEST_F(FrontEndEditScreens, AnEditedTeamAndTheChallengeKeepTheWideInformationOnly) {
+    const int32_t matchType = gMatchData.matchType;
+    const int16_t ids[2] = {gMatchData.Team(0).teamId, gMatchData.Team(1).teamId};
+    gMatchData.Team(0).teamId = 2;
+    gMatchData.Team(1).teamId = 3;
+    struct Case {
+        int32_t matchType;
+        bool edited;
+        int32_t context;
+    };
+    const Case cases[] = {{1, false, 0}, {2, false, 1}, {4, false, 3}, {1, true, 2}, {2, true, 1}, {4, true, 3}};
+    for (const Case& c : cases) {
+        gStatsDatabase.ClearCustomisations();
+        // The away team's edit counts as much as the home team's.
+        if (c.edited) {
+            ASSERT_TRUE(gStatsDatabase.CustomiseSurname(3, gStatsDatabase.GetTeamStats(3).squad[0],
+                                                        NameText::FromAscii("Quartley").c_str()));
+        }
+        gMatchData.matchType = c.matchType;
+        EXPECT_EQ(TeamManagementMenu::ContextOfMatch(), c.context) << c.matchType << " " << c.edited;
+    }
+    gStatsDatabase.ClearCustomisations();
+    gMatchData.matchType = matchType;
+    gMatchData.Team(0).teamId = ids[0];
+    gMatchData.Team(1).teamId = ids[1];
+
+    std::ifstream in(test::SourceDir() + "/content/menus/looks/CustomPlayerInfoPopupMenu.xml");
+    ASSERT_TRUE(in.good());
+    test::CompiledEntry look(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    LoadMenuXmlChunk(look.bytes, "CustomPlayerInfoPopupMenu", look.size, nullptr);
+    Menu::m_IsOutGame = true;
+    StaticTeamData team;
+    gStatsDatabase.LoadTeamFullData(0, team);
+    TeamManager manager;
+    manager.Reset(false);
+    manager.SetTeam(&team);
+    for (int context : {2, 3}) {
+        TeamManagementMenu half(TextID{7}, &m_control, TrueFunc);
+        half.SetTeamManager(&manager);
+        TeamManagementMenu::m_Context = context;
+        StartingLineupPopupMenu list(TextID{5}, &m_control, TrueFunc, &manager);
+        list.SetParent(&half);
+        list.Setup();
+        TeamManagementMenu::m_Context = 0;
+        ASSERT_NE(list.InfoPopup(), nullptr) << context;
+        EXPECT_EQ(list.SeasonStatsPopup(), nullptr) << context;
+        EXPECT_STREQ(list.InfoPopup()->m_documentName, "CustomPlayerInfoPopupMenu");
+        list.Open();
+        auto* info = static_cast<TablePopupMenu*>(list.InfoPopup());
+        EXPECT_TRUE(info->IsAlwaysDisplayed());
+        ASSERT_EQ(info->GetNumRows(), 4);
+        // The wide look's columns: the value 0.09 right of the label, the
+        // box across the half.
+        ASSERT_EQ(info->ColumnFormatCount(), 2u) << context;
+        EXPECT_NEAR(info->GetColX(1), 0.09f, 1e-5f);
+        EXPECT_GT(info->m_symbols.Count(), 0);
+        const std::string first = info->GetTableMenuItem(0, 1)->CellString()->m_text.ToAscii();
+        list.CursorDown();
+        EXPECT_NE(info->GetTableMenuItem(0, 1)->CellString()->m_text.ToAscii(), first) << context;
+        list.Close();
+        list.Exit();
+        EXPECT_EQ(list.InfoPopup(), nullptr);
+    }
     Menu::m_IsOutGame = false;
     Menu::FreeMenuDocuments();
 }

@@ -299,6 +299,33 @@ TEST_F(PadMenuTest, InAMatchBackHandsTheSidesToTheAiAndLeavesByTheWayItCame) {
     Menu::m_IsOutGame = true;
 }
 
+// In a match a team takes at most one pad fewer than its players on the
+// pitch: the join of a full team is ignored without a sound, the other team
+// still takes the pad.
+TEST_F(PadMenuTest, InAMatchAFullTeamIgnoresAnotherPad) {
+    Menu::m_IsOutGame = false;
+    Plug(4);
+    const uint8_t starting = gMatchData.startingPlayers;
+    gMatchData.startingPlayers = 3;
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    gMatchData.SetControllerSide(1, MatchData::kSideHome);
+    Open();
+    Menu::mStaticAnimManager.KillAll();
+    Run(Press(2, kPadLeft), 1);
+    EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideNotPlaying);
+    for (MenuAnim* anim : Menu::mStaticAnimManager.Anims()) EXPECT_EQ(dynamic_cast<MenuSFX*>(anim), nullptr);
+    Run(Press(2, kPadRight), 1);
+    EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideAway);
+    // Out of a match the same team takes it.
+    Clear();
+    Menu::m_IsOutGame = true;
+    gMatchData.SetControllerSide(2, MatchData::kSideNotPlaying);
+    Open();
+    Run(Press(2, kPadLeft), 1);
+    EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideHome);
+    gMatchData.startingPlayers = starting;
+}
+
 TEST_F(PadMenuTest, TheModifiedFlagFollowsTheStoredConfiguration) {
     gMatchData.SetControllerSide(0, MatchData::kSideHome);
     Menu::m_IsOutGame = false;

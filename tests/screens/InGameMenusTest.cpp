@@ -2,6 +2,7 @@
 // and keys, quitting and restarting, driven by pad frames without a match.
 #include <gtest/gtest.h>
 
+#include "core/Controller.h"
 #include "data/MatchData.h"
 #include "manage/match/MatchAdmin.h"
 #include "menu/Menu.h"
@@ -125,6 +126,29 @@ TEST_F(InGameMenusTest, ThePauseMenusEntriesInOrderWithTheNeverAvailableOnes) {
         EXPECT_EQ(select->m_position.x, MenuGraphicLegend::m_LegendFormat.m_position.x);
         EXPECT_EQ(select->m_position.y, MenuGraphicLegend::m_LegendFormat.m_position.y);
     }
+}
+
+// The team-management screen opened from the pause menu closes when the
+// pads that played are all gone, and the controller screen follows.
+TEST_F(InGameMenusTest, TeamManagementLosingEveryPadOpensTheControllerScreen) {
+    const int32_t mode = gController[0]->Mode();
+    gController[0]->SetMode(kControllerModeDigital);
+    const int32_t side = gMatchData.GetControllerSide(0);
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    InGameMenuManager::CreateMenus(InGameMenuManager::kPauseMenu);
+    auto* pause = static_cast<PauseMenu*>(InGameMenuManager::GetRootMenu());
+    Frames(0);
+    pause->SetSelected(Item(pause, 4));
+    Frames(MenuItemControl::MenuKeySelect, 30);
+    ASSERT_EQ(Menu::CurrentMenu[0], Item(pause, 4));
+    pads.pads[0].SetMode(kControllerModeNone);
+    gController[0]->SetMode(kControllerModeNone);
+    Frames(0, 30);
+    EXPECT_EQ(Menu::CurrentMenu[0], pause->m_controllerMenu);
+    EXPECT_EQ(gMatchData.GetControllerSide(0), MatchData::kSideNotPlaying);
+    for (int s = 0; s < Menu::kStreamCount; ++s) Menu::ClearStream(s);
+    gController[0]->SetMode(mode);
+    gMatchData.SetControllerSide(0, side);
 }
 
 TEST_F(InGameMenusTest, StartResumesWhateverIsSelectedAndSelectOnlyOnResume) {

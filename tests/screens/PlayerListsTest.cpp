@@ -137,6 +137,41 @@ TEST_F(PlayerListsTest, SquareMarksThenComparesAndTwiceOnOneRowComparesWithNobod
     EXPECT_EQ(list.ComparisonPopup(), nullptr);
 }
 
+// A full squad of 26 shows 11 rows at a time; the marked player's marker
+// hides while his row is scrolled out of the window and shows again when it
+// comes back.
+TEST_F(PlayerListsTest, AFullSquadShowsElevenRowsAndAMarkScrolledOutHidesItsMarker) {
+    team = MakeTeam(100, kNumSquadSlots);
+    manager().SetTeam(team.get());
+    StartingLineupPopupMenu list(TextID{5}, &control, TrueFunc, &manager());
+    list.Setup();
+    Open(list);
+    ASSERT_EQ(list.ItemCount(), 26);
+    EXPECT_EQ(list.m_windowSize, 11);
+    list.SetSelected(Row(list, 0));
+    Press(list, kPadSquare);
+    ASSERT_EQ(list.m_markedId, 100);
+    const MenuCursorInstance& marker = list.m_marker.m_marker;
+    struct Step {
+        uint32_t key;
+        int presses;
+        int firstShown;
+        bool markerShown;
+    };
+    // Ten rows down the cursor is on the window's last row; the eleventh
+    // scrolls the marked first row out. The last row stops the cursor (no
+    // wrap); coming back up brings the marked row in again.
+    const Step steps[] = {{kPadDown, 10, 0, true}, {kPadDown, 1, 1, false}, {kPadDown, 15, 15, false},
+                          {kPadUp, 14, 11, false}, {kPadUp, 10, 1, false}, {kPadUp, 1, 0, true}};
+    for (const Step& step : steps) {
+        for (int i = 0; i < step.presses; ++i) Press(list, step.key);
+        list.StandardDisplay(nullptr);
+        EXPECT_EQ(list.FirstDisplayedItem(), Row(list, step.firstShown)) << step.key << " " << step.presses;
+        EXPECT_EQ(!marker.HasFlag(0x400), step.markerShown) << step.key << " " << step.presses;
+    }
+    list.Exit();
+}
+
 TEST_F(PlayerListsTest, TheComparisonsPagesRowsAndColours) {
     PlayerComparisonPopupMenu cmp(TextID{5}, &control, TrueFunc);
     StaticPlayerData one = team->players[2], two = team->players[3];

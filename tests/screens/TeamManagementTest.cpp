@@ -143,6 +143,70 @@ TEST_F(TeamManagementTest, TheRightHalfsListsShowTheSecondPlayersCursorAndMarker
     ReleaseSymbols(Menu::GeneralObjects());
 }
 
+// A half's pad unplugged: another pad of its side takes the half over with
+// its editor still open; the side's only pad leaves its editor closed and
+// the half locked, then the computer takes the half; with no pad left the
+// screen closes.
+TEST_F(TeamManagementTest, ALostPadClosesItsHalfsEditorAndTheComputerTakesTheHalf) {
+    auto run = [](int frames, uint16_t held = 0) {
+        for (int f = 0; f < frames; ++f) {
+            for (int pad = 0; pad < kControllerCount; ++pad) {
+                gController[pad]->BeginFrame();
+                gController[pad]->SetHeld(pad == 0 && f == 0 ? held : 0);
+                gController[pad]->EndFrame();
+            }
+            Menu::Process(const_cast<Controller**>(gController));
+        }
+    };
+    // No front-end background pictures here.
+    Menu::ms_LastMenuSection = Menu::ms_CurrentMenuSection;
+    gController[2]->SetMode(kControllerModeDigital);
+    gMatchData.SetControllerSide(0, MatchData::kSideHome);
+    gMatchData.SetControllerSide(1, MatchData::kSideAway);
+    gMatchData.SetControllerSide(2, MatchData::kSideHome);
+    Menu root(TextID{3}, &control, TrueFunc, nullptr);
+    TeamManagementTwinMenu twin(TextID{7}, &control, TrueFunc);
+    Menu::SetRootMenu(&root);
+    twin.SetParent(&root);
+    root.PostOpen(&twin, false, false);
+    run(30);
+    TeamManagementMenu* home = twin.Half(0);
+    ASSERT_EQ(Menu::CurrentMenu[1], home);
+    ASSERT_EQ(twin.HalfPad(0), 0);
+    // CROSS on the editors' chooser opens the line-up.
+    PopupMenu* lineup = home->EditorChooser()->m_slots[0];
+    ASSERT_EQ(home->GetSelected(), home->EditorChooser());
+    // (Drawing the chooser gives its popup the half as parent.)
+    lineup->SetParent(home);
+    run(8, kPadCross);
+    ASSERT_EQ(Menu::CurrentMenu[1], lineup);
+
+    gController[0]->SetMode(kControllerModeNone);
+    run(1);
+    EXPECT_EQ(twin.HalfPad(0), 2);
+    EXPECT_TRUE(home->IsEditable());
+    run(8);
+    EXPECT_EQ(Menu::CurrentMenu[1], lineup);
+
+    gController[2]->SetMode(kControllerModeNone);
+    run(1);
+    EXPECT_FALSE(home->IsEditable());
+    EXPECT_FALSE(twin.IsOkConfirmed(TwinMenu::kLeft));
+    run(8);
+    EXPECT_EQ(Menu::CurrentMenu[1], home);
+    EXPECT_EQ(gMatchData.GetControllerSide(2), MatchData::kSideNotPlaying);
+    EXPECT_EQ(twin.HalfPad(0), -1);
+    EXPECT_TRUE(twin.IsOkConfirmed(TwinMenu::kLeft));
+    EXPECT_FALSE(home->IsEditable());
+    EXPECT_EQ(Menu::CurrentMenu[0], &twin);
+
+    gController[1]->SetMode(kControllerModeNone);
+    run(8);
+    EXPECT_EQ(gMatchData.GetControllerSide(1), MatchData::kSideNotPlaying);
+    EXPECT_EQ(Menu::CurrentMenu[0], &root);
+    Clear();
+}
+
 TEST_F(TeamManagementTest, ATeamNameLongerThan19CharactersIsCutWithAFullStop) {
     struct Case {
         const char* name;

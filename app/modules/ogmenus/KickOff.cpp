@@ -54,12 +54,12 @@ void OpenKickOffScreens(Menu* from, std::unique_ptr<Menu>& chain, MenuItemContro
     // Titled as the match's controller screen; 1576 heads its user-record column.
     auto* pads = new PadMenu(TextID{3}, control, TrueFunc);
     auto* teams = new TeamManagementTwinMenu(TextID{7}, control, TrueFunc);
-    // After the screen is made (which puts the context back to 0): a
-    // season's fixture shows the players' information and season figures
-    // beside the squads' lists, and offers the shirt numbers.
-    TeamManagementMenu::m_Context = gMatchData.matchType == 2 ? 1 : 0;
-    LogPrintf(kLogInfo, "ogmenus: choosing sides%s\n",
-              TeamManagementMenu::m_Context == 1 ? " (a season fixture: each player's information beside the lists)" : "");
+    // After the screen is made (which puts the context back to 0).
+    TeamManagementMenu::m_Context = TeamManagementMenu::ContextOfMatch();
+    static const char* const kBeside[4] = {"", " (a season fixture: each player's information beside the lists)",
+                                           " (an edited team: each player's information beside the lists)",
+                                           " (the challenge: each player's information beside the lists)"};
+    LogPrintf(kLogInfo, "ogmenus: choosing sides%s\n", kBeside[TeamManagementMenu::m_Context]);
     auto* last = new KickOffMenu(control);
     pads->m_nextMenu = teams;
     teams->m_nextMenu = last;
