@@ -203,8 +203,8 @@ TEST(CutsceneEntityPose, AnEntityOnTheDescriptionsSkeletonStandsWhereTheActorPut
 
 // On the sample disc each type is dressed in its outfit's clothes: the
 // meshes of its rows and a texture a material (the managers' composed tops
-// and their trousers, the assistants' tracksuits in trainers while the
-// disc has no boots, the paramedics' uniform), a manager's head on the
+// and their trousers, the assistants' tracksuits over the players' boots
+// now the disc has them, the paramedics' uniform), a manager's head on the
 // body's skeleton; a paramedic's generic head, read through the queue,
 // hangs on the head part with its face curves and goes with its type; a
 // crowd person may wear a hat.
@@ -227,7 +227,7 @@ TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart
         {0, {c + "SUIT_JACKET_high.ssm", c + "TROUSERS_high.ssm", c + "SHOES_high.ssm"},
          {{kBoot, "SMART_SHOES.pim"}, {kSmartShirt, "_manager_top0.pim"}, {kTrousers, "_manager_bottom0.pim"},
           {kWatch, "WATCH.pim"}}},
-        {3, {c + "TRACKSUIT_TOP_high.ssm", c + "TRACKSUIT_BOTTOMS_high.ssm", c + "TRAINERS_high.ssm"},
+        {3, {c + "TRACKSUIT_TOP_high.ssm", c + "TRACKSUIT_BOTTOMS_high.ssm", "resources/entity/player/BOOTS_high.ssm"},
          {{kBoot, "TRAINERS.pim"}, {kSmartShirt, "TRACKSUIT_TOP1.pim"}, {kTrousers, "TRACKSUIT_BOTTOMS1.pim"},
           {kWatch, "WATCH.pim"}}},
         {7, {c + "PARAMEDIC_high.ssm", c + "TROUSERS_high.ssm", c + "SHOES_high.ssm"},

@@ -54,7 +54,8 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // and mkprim's .pim are), the walk-on figures' and the managers'
         // heads' and the trophy presenters' mesh sources (mkprim's, mkssm's
         // and mkhsm's meshes are), the meshes on the officials' hand
-        // skeletons (mkssm's and mkhsm's are), the
+        // skeletons and the cut-scene people's clothes (mkssm's and mkhsm's
+        // are), the
         // cut-scene clips' descriptions (mkcutscene's part files are), the
         // cut-scene props', podiums' and trophies' mesh sources (mkprim's
         // meshes are) and the keyboard maps (mkkbd's .kbdt are).
@@ -70,7 +71,7 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
              rel.find(".mesh.txt") != std::string::npos) ||
             (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos) ||
             (rel.rfind("resources/head/unique/", 0) == 0 && rel.find(".hsm.txt") != std::string::npos) ||
-            (rel.rfind("resources/entity/official/", 0) == 0 &&
+            ((rel.rfind("resources/entity/official/", 0) == 0 || rel.rfind("resources/entity/cutscene/", 0) == 0) &&
              (rel.find(".ssm.txt") != std::string::npos || rel.find(".hsm.txt") != std::string::npos)))
             continue;
         if (rel.rfind("root/", 0) == 0) {
