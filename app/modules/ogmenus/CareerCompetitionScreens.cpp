@@ -117,7 +117,12 @@ TieRow MakeTieRow(const std::vector<uint16_t>& tie) {
                 std::vector<std::string> finish;
                 AddFinish(finish, replay, row.home, row.away);
                 std::string text = Score(GoalsOf(replay, row.home), GoalsOf(replay, row.away));
-                if (!finish.empty()) text += " " + Joined(finish);
+                if (!finish.empty()) {
+                    // Appended piece by piece: GCC 12 takes " " + string for an
+                    // overlapping copy in the release build.
+                    text += ' ';
+                    text += Joined(finish);
+                }
                 parts.push_back(CareerTextWith(kReplay, text).ToAscii());
             } else {
                 parts.push_back(CareerTextWith(kReplay, CareerDateText(gSeason.GetDateOfMatch(tie[1]))).ToAscii());
