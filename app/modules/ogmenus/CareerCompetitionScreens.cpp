@@ -168,10 +168,7 @@ void CareerTableMenu::Close() {
 
 // ---- CareerLeagueTableMenu ----
 
-CareerLeagueTableMenu::CareerLeagueTableMenu(TextID title, MenuItemControl* control, const char* document,
-                                             uint16_t compId, std::string logName)
-    : MenuBase(&m_Info), CareerTableMenu(title, control, SelectableRow, true, 0, kColumns),
-      m_compId(compId), m_logName(std::move(logName)) {
+void CareerTableMenu::UseReadOnlyLook(const char* document) {
     m_documentName = document;
     m_readSymbols = 1;
     m_noMargin = 1;
@@ -183,20 +180,33 @@ CareerLeagueTableMenu::CareerLeagueTableMenu(TextID title, MenuItemControl* cont
     SetOutTransition("fade_out_transition");
 }
 
-void CareerLeagueTableMenu::Setup() {
+void CareerTableMenu::SetupFor(uint16_t compId) {
     SimpleTablePopupMenuWithScrollBar::Setup();
     ms_CurrentMenuSection = kCareerSection;
-    if (const Competition* competition = FindCompetition(m_compId))
+    if (const Competition* competition = FindCompetition(compId))
         SetInfoString2(AsciiText(CareerCompetitionName(*competition)));
-    Fill();
-    RecreateScrollBar();
 }
 
-void CareerLeagueTableMenu::Exit() {
+void CareerTableMenu::ExitTable() {
     SimpleTablePopupMenuWithScrollBar::Exit();
     DeleteAllRows();
     m_selected = nullptr;
 }
+
+CareerLeagueTableMenu::CareerLeagueTableMenu(TextID title, MenuItemControl* control, const char* document,
+                                             uint16_t compId, std::string logName)
+    : MenuBase(&m_Info), CareerTableMenu(title, control, SelectableRow, true, 0, kColumns),
+      m_compId(compId), m_logName(std::move(logName)) {
+    UseReadOnlyLook(document);
+}
+
+void CareerLeagueTableMenu::Setup() {
+    SetupFor(m_compId);
+    Fill();
+    RecreateScrollBar();
+}
+
+void CareerLeagueTableMenu::Exit() { ExitTable(); }
 
 void CareerLeagueTableMenu::Fill() {
     DeleteAllRows();
@@ -249,30 +259,16 @@ void CareerLeagueTableMenu::Fill() {
 CareerCupTiesMenu::CareerCupTiesMenu(TextID title, MenuItemControl* control, uint16_t compId)
     : MenuBase(&m_Info), CareerTableMenu(title, control, SelectableRow, false, 0, kColumns),
       m_compId(compId) {
-    m_documentName = kDocument;
-    m_readSymbols = 1;
-    m_noMargin = 1;
-    m_originFromFirstCol = 1;
-    m_useMenuItemFormat = 0;
-    m_closeOnSelect = 0;
-    SetInTransition("fade_in_transition");
-    SetOutTransition("fade_out_transition");
+    UseReadOnlyLook(kDocument);
 }
 
 void CareerCupTiesMenu::Setup() {
-    SimpleTablePopupMenuWithScrollBar::Setup();
-    ms_CurrentMenuSection = kCareerSection;
-    if (const Competition* competition = FindCompetition(m_compId))
-        SetInfoString2(AsciiText(CareerCompetitionName(*competition)));
+    SetupFor(m_compId);
     Fill();
     RecreateScrollBar();
 }
 
-void CareerCupTiesMenu::Exit() {
-    SimpleTablePopupMenuWithScrollBar::Exit();
-    DeleteAllRows();
-    m_selected = nullptr;
-}
+void CareerCupTiesMenu::Exit() { ExitTable(); }
 
 void CareerCupTiesMenu::AddHeading(const UnicodeString& name, const UnicodeString& detail) {
     AddRow();

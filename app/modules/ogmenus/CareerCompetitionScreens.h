@@ -35,6 +35,15 @@ public:
     void Close() override;
 
     MenuItem* m_opener = nullptr;
+
+protected:
+    // A read-only table in the look `document`: the cells take their
+    // columns' looks, Select leaves it open.
+    void UseReadOnlyLook(const char* document);
+    // The table's set-up as it opens, the competition's name at its foot.
+    void SetupFor(uint16_t compId);
+    // Its rows go as it closes.
+    void ExitTable();
 };
 
 class OGMENUS_EXPORT CareerLeagueTableMenu : public CareerTableMenu {
