@@ -72,6 +72,19 @@ inline void SetLane(Quat4& q, int l, const Vector3& v) {
     q.z[l] = v.z;
     q.w[l] = v.w;
 }
+// Four quaternions, one a lane: x of each in x, and so on (a 4 x 4 turn by
+// shuffles, no value changed).
+inline Quat4 Transpose(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    F4 r0, r1, r2, r3;
+    std::memcpy(&r0, &a, 16);
+    std::memcpy(&r1, &b, 16);
+    std::memcpy(&r2, &c, 16);
+    std::memcpy(&r3, &d, 16);
+    const F4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5), t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const F4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7), t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    return {__builtin_shufflevector(t0, t1, 0, 1, 4, 5), __builtin_shufflevector(t0, t1, 2, 3, 6, 7),
+            __builtin_shufflevector(t2, t3, 0, 1, 4, 5), __builtin_shufflevector(t2, t3, 2, 3, 6, 7)};
+}
 inline Quat4 Splat(const Vector3& v) { return {Splat(v.x), Splat(v.y), Splat(v.z), Splat(v.w)}; }
 
 // ZelLibm::RoundToNearest.

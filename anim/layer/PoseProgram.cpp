@@ -385,16 +385,17 @@ struct LaneStacks {
 
 constexpr Vector3 kIdentity(0.0f, 0.0f, 0.0f, 1.0f), kNoTranslation(0.0f, 0.0f, 0.0f, 1.0f),
     kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
+// The same in every lane, built once: the steps run for every walk of every
+// skeleton.
+const PoseLanes::Quat4 kIdentity4 = PoseLanes::Splat(kIdentity), kNoTranslation4 = PoseLanes::Splat(kNoTranslation),
+                       kUnitScale4 = PoseLanes::Splat(kUnitScale);
 
 // A sample step of the lanes' joints k from one record: the rotation keys
 // interpolated, the translations and scales lerped (Lerp3), the identity,
 // no translation and unit scale in a lane whose joint the record lacks.
-void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h, PoseLanes::Quat4& q,
-                 PoseLanes::Quat4& t, PoseLanes::Quat4& s) {
+void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], const uint32_t bit[kLanes], float h,
+                 PoseLanes::Quat4& q, PoseLanes::Quat4& t, PoseLanes::Quat4& s) {
     using namespace PoseLanes;
-    // Each lane's joint as a bit of the records' masks (none past joint 31).
-    uint32_t bit[kLanes];
-    for (int l = 0; l < kLanes; ++l) bit[l] = k[l] < 32 ? 1u << k[l] : 0u;
     auto present = [&bit](uint32_t m) {
         return I4{-int32_t((m & bit[0]) != 0), -int32_t((m & bit[1]) != 0), -int32_t((m & bit[2]) != 0),
                   -int32_t((m & bit[3]) != 0)};
@@ -407,13 +408,11 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h,
                                                              platform::ReadU32LE(rec.rotations[1] + 4 * k[l]), h)
                                             : kIdentity;
     };
-    const Vector3 r0 = rotation(0), r1 = rotation(1), r2 = rotation(2), r3 = rotation(3);
-    q = {F4{r0.x, r1.x, r2.x, r3.x}, F4{r0.y, r1.y, r2.y, r3.y}, F4{r0.z, r1.z, r2.z, r3.z},
-         F4{r0.w, r1.w, r2.w, r3.w}};
+    q = Transpose(rotation(0), rotation(1), rotation(2), rotation(3));
     // The lanes' triples a towards b by h (Lerp3), `absent` in a lane whose
     // joint the record lacks.
-    auto triples = [&](uint32_t m, const uint8_t* const keys[2], const Vector3& absent) {
-        if ((m & (bit[0] | bit[1] | bit[2] | bit[3])) == 0) return PoseLanes::Splat(absent);
+    auto triples = [&](uint32_t m, const uint8_t* const keys[2], const Quat4& absent) {
+        if ((m & (bit[0] | bit[1] | bit[2] | bit[3])) == 0) return absent;
         const I4 has = present(m);
         Quat4 ends[2];
         for (int key = 0; key < 2; ++key) {
@@ -429,11 +428,10 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h,
                          F4{v[2][0], v[2][1], v[2][2], v[2][3]}, Splat(1.0f)};
         }
         const Quat4 r = Lerp3(ends[0], ends[1], h);
-        return Quat4{Select(has, r.x, Splat(absent.x)), Select(has, r.y, Splat(absent.y)),
-                     Select(has, r.z, Splat(absent.z)), Splat(1.0f)};
+        return Quat4{Select(has, r.x, absent.x), Select(has, r.y, absent.y), Select(has, r.z, absent.z), Splat(1.0f)};
     };
-    t = triples(rec.masks[1], rec.translations, kNoTranslation);
-    s = triples(rec.masks[2], rec.scales, kUnitScale);
+    t = triples(rec.masks[1], rec.translations, kNoTranslation4);
+    s = triples(rec.masks[2], rec.scales, kUnitScale4);
 }
 
 // One walk of the steps: up to four joints, one a lane, with their own
@@ -442,10 +440,17 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], float h,
 struct LaneWalk {
     LaneStacks st;
     uint32_t k[kLanes];
+    uint32_t bit[kLanes];  // each lane's joint as a bit of the records' masks (none past joint 31)
     uint32_t cursor[kLanes];
     const int* joints;
     int count;
 };
+
+// The masks' bits follow the joints, worked out when they change (a walk's
+// start and its mirrors) rather than at every sample.
+void SetLaneBits(LaneWalk& w) {
+    for (int l = 0; l < kLanes; ++l) w.bit[l] = w.k[l] < 32 ? 1u << w.k[l] : 0u;
+}
 
 void StartWalk(LaneWalk& w, const int* joints, int count, uint32_t dataAddress) {
     w.st.rotationDepth = w.st.valueDepth = 0;
@@ -455,6 +460,7 @@ void StartWalk(LaneWalk& w, const int* joints, int count, uint32_t dataAddress) 
         w.k[l] = static_cast<uint32_t>(joints[l < count ? l : 0]);
         w.cursor[l] = dataAddress;
     }
+    SetLaneBits(w);
 }
 
 // One step of a walk; a finish leaves each joint's local matrix in the work
@@ -462,8 +468,6 @@ void StartWalk(LaneWalk& w, const int* joints, int count, uint32_t dataAddress) 
 void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& records, LaneWalk& w,
               const platform::VuUnit& vu, const uint8_t* mirrorTable, float translationScale, Matrix44* workArea) {
     using namespace PoseLanes;
-    const Quat4 kIdentity4 = PoseLanes::Splat(kIdentity), kNoTranslation4 = PoseLanes::Splat(kNoTranslation),
-                kUnitScale4 = PoseLanes::Splat(kUnitScale);
     LaneStacks& st = w.st;
     uint32_t* const k = w.k;
     uint32_t* const cursor = w.cursor;
@@ -480,7 +484,7 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
         if (step.record >= 0) {
             // Every lane reads the one record the stream named.
             const SampleRecordView& rec = steps.Record(step.record);
-            SampleLanes(rec, k, h, q, t, s);
+            SampleLanes(rec, k, w.bit, h, q, t, s);
             for (int l = 0; l < kLanes; ++l) cursor[l] = rec.next;
             break;
         }
@@ -508,6 +512,7 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
     }
     case kPoseBeginMirror:
         for (int l = 0; l < kLanes; ++l) k[l] = mirrorTable[k[l]];
+        SetLaneBits(w);
         break;
     case kPoseEndMirror: {
         Quat4 q = popRotation();
@@ -516,6 +521,7 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
         st.rotations[st.rotationDepth++] = q;
         if (st.valueDepth > 0) st.translations[st.valueDepth - 1].x = -st.translations[st.valueDepth - 1].x;
         for (int l = 0; l < kLanes; ++l) k[l] = mirrorTable[k[l]];
+        SetLaneBits(w);
         break;
     }
     case kPoseBlend: {

@@ -66,8 +66,9 @@ public:
     }
 
     // One frame of the 25: advance the trees, the limiter's local pose, the
-    // entity's world joints.
-    void RunAnimated() {
+    // entity's world joints. (Kept out of line so that a profile can count
+    // the frames alone: --toggle-collect='*RunAnimated*'.)
+    __attribute__((noinline)) void RunAnimated() {
         IAL0_AnimatedSkeleton::BeginAnimationFrame();
         for (IAL0_AnimatedSkeleton* s : m_animated) {
             s->Advance(kFrameMs);
