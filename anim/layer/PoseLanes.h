@@ -171,25 +171,26 @@ inline F4 SlerpWeight(F4 t, F4 xMinusOne) {
 // The factors of SlerpWeight's series that hang on the weight alone
 // (u_i t^2 - v_i): every joint of a blend step shares them, so they are
 // worked out once a step rather than in every walk.
+// (Kept in every lane already: the walks read them as whole vectors.)
 struct SlerpSeries {
-    float t;
-    float c[8];
+    F4 t;
+    F4 c[8];
 };
 inline SlerpSeries MakeSlerpSeries(float t) {
     const float(&u)[8] = PoseMath::detail::kSlerpU;
     const float(&v)[8] = PoseMath::detail::kSlerpV;
     SlerpSeries s;
-    s.t = t;
+    s.t = Splat(t);
     const float tt = t * t;
-    for (int i = 0; i < 8; ++i) s.c[i] = u[i] * tt - v[i];
+    for (int i = 0; i < 8; ++i) s.c[i] = Splat(u[i] * tt - v[i]);
     return s;
 }
 // SlerpWeight from its factors, the same operations on the same values.
 inline F4 SlerpWeight(const SlerpSeries& s, F4 xMinusOne) {
     const F4 one = Splat(1.0f);
     F4 r = one;
-    for (int i = 7; i >= 0; --i) r = one + ((Splat(s.c[i])) * xMinusOne) * r;
-    return Splat(s.t) * r;
+    for (int i = 7; i >= 0; --i) r = one + (s.c[i] * xMinusOne) * r;
+    return s.t * r;
 }
 // The two weights' series of a blend by t: 1 - t for A, t for B.
 struct BlendSeries {
@@ -204,7 +205,7 @@ inline Quat4 BlendSlerp(const Quat4& a, const Quat4& bIn, const BlendSeries& ser
     const I4 flip = dot < Splat(0.0f);
     b = {NegateWhere(flip, b.x), NegateWhere(flip, b.y), NegateWhere(flip, b.z), NegateWhere(flip, b.w)};
     dot = NegateWhere(flip, dot);
-    F4 wa = Splat(series.a.t), wb = Splat(series.b.t);
+    F4 wa = series.a.t, wb = series.b.t;
     const I4 curved = ~(dot > Splat(linearAbove));
     if (AnyLane(curved)) {
         const F4 xm1 = dot - Splat(1.0f);

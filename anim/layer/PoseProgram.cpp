@@ -301,7 +301,10 @@ public:
                     step.record = m_recordCount;
                     const SampleRecordView& view = records.Find(cursor);
                     m_records[m_recordCount++] = view;
+                    m_keyed |= view.masks[0] | view.masks[1] | view.masks[2];
                     cursor = view.next;
+                } else {
+                    m_sameForUnkeyed = false;
                 }
                 pushRotation();
                 pushValues();
@@ -318,10 +321,12 @@ public:
                 popValues();
                 break;
             case kPoseEndMirror:
+                m_sameForUnkeyed = false;
                 popRotation();
                 pushRotation();
                 break;
             case kPoseJointTable:
+                m_sameForUnkeyed = false;
                 cursorKnown = false;
                 pushValues();
                 pushRotation();
@@ -329,8 +334,10 @@ public:
             case kPoseCapture:
                 step.word = next();
                 m_captures = true;
+                m_sameForUnkeyed = false;
                 break;
             case kPoseReplay:
+                m_sameForUnkeyed = false;
                 step.word = next();
                 pushValues();
                 pushRotation();
@@ -340,6 +347,7 @@ public:
                 popRotation();
                 break;
             case kPoseBeginMirror:
+                m_sameForUnkeyed = false;
                 break;
             default:
                 continue;  // 2, 6 and anything above 11 do nothing
@@ -352,6 +360,12 @@ public:
     // Whether a step writes joints' pose records (which a replay may read
     // under another joint's slot).
     bool HasCaptures() const { return m_captures; }
+    // Whether every joint that no sample record keys (`KeyedJoints`) comes
+    // out of the steps with the same rotation, translation and scale: only
+    // the records' keys tell one joint from another (no mirror, joint table,
+    // capture or replay reads the joint).
+    bool SameForUnkeyed() const { return m_sameForUnkeyed; }
+    uint32_t KeyedJoints() const { return m_keyed; }
     const PoseStep& Step(int i) const { return m_steps[i]; }
     const SampleRecordView& Record(int i) const { return m_records[i]; }
     const PoseLanes::BlendSeries& Blend(int i) const { return m_blends[i]; }
@@ -365,6 +379,8 @@ private:
     int m_recordCount = 0;
     int m_blendCount = 0;
     bool m_captures = false;
+    bool m_sameForUnkeyed = true;
+    uint32_t m_keyed = 0;
 };
 
 // Up to four joints walk the steps side by side, one a lane (PoseLanes.h).
@@ -393,8 +409,8 @@ const PoseLanes::Quat4 kIdentity4 = PoseLanes::Splat(kIdentity), kNoTranslation4
 // A sample step of the lanes' joints k from one record: the rotation keys
 // interpolated, the translations and scales lerped (Lerp3), the identity,
 // no translation and unit scale in a lane whose joint the record lacks.
-void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], const uint32_t bit[kLanes], float h,
-                 PoseLanes::Quat4& q, PoseLanes::Quat4& t, PoseLanes::Quat4& s) {
+void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], const uint32_t bit[kLanes], uint32_t bits,
+                 float h, PoseLanes::Quat4& q, PoseLanes::Quat4& t, PoseLanes::Quat4& s) {
     using namespace PoseLanes;
     auto present = [&bit](uint32_t m) {
         return I4{-int32_t((m & bit[0]) != 0), -int32_t((m & bit[1]) != 0), -int32_t((m & bit[2]) != 0),
@@ -412,7 +428,7 @@ void SampleLanes(const SampleRecordView& rec, const uint32_t k[kLanes], const ui
     // The lanes' triples a towards b by h (Lerp3), `absent` in a lane whose
     // joint the record lacks.
     auto triples = [&](uint32_t m, const uint8_t* const keys[2], const Quat4& absent) {
-        if ((m & (bit[0] | bit[1] | bit[2] | bit[3])) == 0) return absent;
+        if ((m & bits) == 0) return absent;
         const I4 has = present(m);
         Quat4 ends[2];
         for (int key = 0; key < 2; ++key) {
@@ -441,21 +457,29 @@ struct LaneWalk {
     LaneStacks st;
     uint32_t k[kLanes];
     uint32_t bit[kLanes];  // each lane's joint as a bit of the records' masks (none past joint 31)
+    uint32_t bits;         // the lanes' bits together
     uint32_t cursor[kLanes];
     const int* joints;
     int count;
+    // Joints finished from lane `sharedLane` as well (their steps would
+    // give them that lane's values).
+    const int* shared;
+    int sharedCount;
+    int sharedLane;
 };
 
 // The masks' bits follow the joints, worked out when they change (a walk's
 // start and its mirrors) rather than at every sample.
 void SetLaneBits(LaneWalk& w) {
-    for (int l = 0; l < kLanes; ++l) w.bit[l] = w.k[l] < 32 ? 1u << w.k[l] : 0u;
+    w.bits = 0;
+    for (int l = 0; l < kLanes; ++l) w.bits |= w.bit[l] = w.k[l] < 32 ? 1u << w.k[l] : 0u;
 }
 
 void StartWalk(LaneWalk& w, const int* joints, int count, uint32_t dataAddress) {
     w.st.rotationDepth = w.st.valueDepth = 0;
     w.joints = joints;
     w.count = count;
+    w.sharedCount = 0;
     for (int l = 0; l < kLanes; ++l) {
         w.k[l] = static_cast<uint32_t>(joints[l < count ? l : 0]);
         w.cursor[l] = dataAddress;
@@ -484,7 +508,7 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
         if (step.record >= 0) {
             // Every lane reads the one record the stream named.
             const SampleRecordView& rec = steps.Record(step.record);
-            SampleLanes(rec, k, w.bit, h, q, t, s);
+            SampleLanes(rec, k, w.bit, w.bits, h, q, t, s);
             for (int l = 0; l < kLanes; ++l) cursor[l] = rec.next;
             break;
         }
@@ -628,8 +652,7 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) rot[i][j] = rot[i][j] * scale[j];
         const Row4 placing = Row4{translationScale, translationScale, translationScale, 1.0f};
-        for (int l = 0; l < count; ++l) {
-            const uint32_t joint = static_cast<uint32_t>(joints[l]);
+        auto finish = [&](uint32_t joint, int l) {
             Row4 b[4];
             for (uint32_t r = 0; r < 4; ++r) std::memcpy(&b[r], vu.DataQuad(4 * joint + r), 16);
             Matrix44& out = workArea[joint];
@@ -639,7 +662,9 @@ void WalkStep(const PoseStep& step, const PoseSteps& steps, SampleRecordCache& r
             }
             const Row4 last = (t.x[l] * b[0] + t.y[l] * b[1] + t.z[l] * b[2] + b[3]) * placing;
             std::memcpy(out.m[3], &last, 16);
-        }
+        };
+        for (int l = 0; l < count; ++l) finish(static_cast<uint32_t>(joints[l]), l);
+        for (int i = 0; i < w.sharedCount; ++i) finish(static_cast<uint32_t>(w.shared[i]), w.sharedLane);
         break;
     }
     default:
@@ -729,6 +754,32 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
         ++walked;
         if (--count == 0) return;
     }
+    // The joints no record keys all come out alike (about 11 of a player's
+    // 27 in the generated clips): one of them is walked, the rest take its
+    // lane at the finish.
+    int order[kPoseMaxJoints];
+    const int* unkeyedRest = nullptr;
+    int unkeyedRestCount = 0, representative = -1;
+    if (steps.SameForUnkeyed()) {
+        const uint32_t keyed = steps.KeyedJoints();
+        int keyedCount = 0, unkeyedCount = 0;
+        int unkeyed[kPoseMaxJoints];
+        for (int i = 0; i < count; ++i) {
+            const int j = walked[i];
+            if (j < 32 && ((keyed >> j) & 1u))
+                order[keyedCount++] = j;
+            else
+                unkeyed[unkeyedCount++] = j;
+        }
+        if (unkeyedCount >= 2) {
+            representative = keyedCount;
+            for (int i = 0; i < unkeyedCount; ++i) order[keyedCount + i] = unkeyed[i];
+            unkeyedRest = order + keyedCount + 1;
+            unkeyedRestCount = unkeyedCount - 1;
+            walked = order;
+            count = keyedCount + 1;
+        }
+    }
     // Walks go two side by side; an odd walk left at the end joins the last
     // pair rather than going alone, where nothing would fill its waits.
     LaneWalk walks[3];
@@ -739,6 +790,11 @@ void RunPoseProgram(const PoseSkeleton& skeleton, uint8_t* dataStart, const uint
         for (int g = 0; g < side; ++g) {
             const int at = (group + g) * kLanes;
             StartWalk(walks[g], walked + at, count - at < kLanes ? count - at : kLanes, dataAddress);
+            if (representative >= at && representative < at + kLanes) {
+                walks[g].shared = unkeyedRest;
+                walks[g].sharedCount = unkeyedRestCount;
+                walks[g].sharedLane = representative - at;
+            }
         }
         RunWalks(steps, records, walks, side, vu, mirrorTable, skeleton.translationScale, workArea);
         group += side;

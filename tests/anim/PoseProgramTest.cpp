@@ -214,27 +214,52 @@ TEST_F(PoseProgramTest, OverrideMatrixIgnoresTheStreamAndCaptureReplaysTheSameVa
 // for bit (a capture after the finish changes no matrix).
 // Every joint's matrix after two samples of a 27-joint clip blended, with or
 // without a capture step after the finish (which walks one walk at a time),
-// with joint 0's matrix set to `start` beforehand.
-std::vector<Matrix44> WalkedJoints(bool captures, bool rootGiven, const Matrix44& start) {
+// with joint 0's matrix set to `start` beforehand. The clip keys the joints
+// of `keyed`; `third` adds a third sample blended in, `mirrored` plays that
+// sample mirrored.
+struct WalkedTree {
+    uint32_t keyed = (1u << test::PoseBench::kJoints) - 1u;
+    bool third = false;
+    bool mirrored = false;
+};
+std::vector<Matrix44> WalkedJoints(bool captures, bool rootGiven, const Matrix44& start, const WalkedTree& tree = {}) {
     test::ChannelBuilder clip;
     std::vector<uint32_t> keysA, keysB;
     for (int j = 0; j < test::PoseBench::kJoints; ++j) {
         keysA.push_back(PackKey(300 + 17 * j, 100 + 61 * j, 200 + 43 * j));
         keysB.push_back(PackKey(420 + 11 * j, 900 + 37 * j, 1500 - 29 * j));
     }
-    clip.rotMask = (1u << test::PoseBench::kJoints) - 1u;
+    for (int j = test::PoseBench::kJoints - 1; j >= 0; --j)
+        if (!((tree.keyed >> j) & 1u)) {
+            keysA.erase(keysA.begin() + j);
+            keysB.erase(keysB.begin() + j);
+        }
+    clip.rotMask = tree.keyed;
     clip.blocks = {keysA, keysB};
     clip.table = {0, 0, 1, 1, 1};
     const std::vector<uint8_t> channels = clip.Build();
     IAL0_Animation anim = test::MakeAnimation(channels, 3);
     std::unique_ptr<JointTransform[]> records(new JointTransform[test::PoseBench::kJoints]);
     test::PoseBench bench;
+    // Each joint its own bind offset, and a marker where its matrix goes.
+    for (int j = 0; j < test::PoseBench::kJoints; ++j) bench.binds[j].m[3][0] = float(j);
     bench.Upload();
     bench.skeleton.rootGiven = rootGiven;
+    for (int j = 1; j < test::PoseBench::kJoints; ++j)
+        for (auto& row : bench.work[j].m)
+            for (float& v : row) v = 1e30f;
     bench.work[0] = start;
     const float hA = bench.AddSample(anim, 0.5f), hB = bench.AddSample(anim, 1.5f);
     std::vector<uint32_t> words = {kPoseSample, FloatWord(hA), kPoseSample, FloatWord(hB), kPoseBlend,
-                                   FloatWord(0.35f), kPoseFinish};
+                                   FloatWord(0.35f)};
+    if (tree.third) {
+        const float hC = bench.AddSample(anim, 1.0f);
+        if (tree.mirrored) words.push_back(kPoseBeginMirror);
+        words.insert(words.end(), {kPoseSample, FloatWord(hC)});
+        if (tree.mirrored) words.push_back(kPoseEndMirror);
+        words.insert(words.end(), {kPoseBlend, FloatWord(0.6f)});
+    }
+    words.push_back(kPoseFinish);
     if (captures) words.insert(words.end(), {kPoseCapture, platform::ArenaOffset(records.get())});
     words.push_back(kPoseEnd);
     bench.Run(words);
@@ -247,6 +272,29 @@ TEST(PoseProgramWalks, SideBySideWalksGiveTheSameMatricesAsOneAtATime) {
     const std::vector<Matrix44> sideBySide = WalkedJoints(false, false, Matrix44());
     const std::vector<Matrix44> oneAtATime = WalkedJoints(true, false, Matrix44());
     for (int j = 0; j < test::PoseBench::kJoints; ++j) EXPECT_TRUE(SameBits(sideBySide[j], oneAtATime[j])) << "joint " << j;
+}
+
+// Joints that no record keys come out of the steps alike, so one of them is
+// walked and the rest take its values at the finish; each still meets its
+// own bind matrix, and a mirrored sample (which reads a keyed joint for an
+// unkeyed one) walks them all. Against one walk at a time, which walks every
+// joint: the same bits.
+TEST(PoseProgramWalks, UnkeyedJointsSharingOneWalkKeepTheirBits) {
+    const uint32_t players = 0x03b8c33fu;  // the generated player clips' 16 keyed joints
+    const WalkedTree trees[] = {
+        {players, false, false},
+        {players, true, false},
+        {players, true, true},
+        {1u << 3 | 1u << 26, true, false},  // a walk of one keyed joint ends beside the shared one
+        {0u, true, false},                  // nothing keyed: one joint walked for all
+    };
+    for (const WalkedTree& tree : trees) {
+        const std::vector<Matrix44> shared = WalkedJoints(false, true, Matrix44(), tree);
+        const std::vector<Matrix44> each = WalkedJoints(true, true, Matrix44(), tree);
+        for (int j = 1; j < test::PoseBench::kJoints; ++j)
+            EXPECT_TRUE(SameBits(shared[j], each[j])) << std::hex << tree.keyed << " third " << tree.third
+                                                      << " mirrored " << tree.mirrored << ": joint " << std::dec << j;
+    }
 }
 
 // A root the caller gives itself is left to it and every other joint comes
