@@ -122,8 +122,10 @@ TEST_F(HostWindowTest, ALateFrameIsShownLateAndTheBlanksKeepCounting) {
         const uint64_t until = platform::VBlankCount() + n;
         while (platform::VBlankCount() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     };
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(platform::StartRealTimeVBlank(50));
+    waitBlanks(1);
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t first = platform::VBlankCount();
     waitBlanks(6);
     platform::HostWindowSettle();
     const platform::HostWindowPresentTimes busy = platform::GetHostWindowPresentTimes();
@@ -147,7 +149,7 @@ TEST_F(HostWindowTest, ALateFrameIsShownLateAndTheBlanksKeepCounting) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     platform::StopRealTimeVBlank();
     platform::GsWritePrivileged(platform::GsPriv::Dispfb1, front);
-    EXPECT_NEAR(double(blanks), seconds * 50, 2.0);
+    EXPECT_NEAR(double(blanks - first), seconds * 50, 2.0);
 }
 
 TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {
