@@ -140,14 +140,21 @@ photograph() {
   local name="$1" id before after ok=1
   id=$(window_id)
   [ -n "$id" ] || return 1
+  local held
   for _ in $(seq 20); do
+    held=$(date +%s%N)
     kill -STOP "$game_pid" 2>/dev/null || return 1
     before=$(shown_blank "$id")
     xwd -silent -id "$id" >"$out/$name.xwd" || ok=0
     after=$(shown_blank "$id")
     kill -CONT "$game_pid" 2>/dev/null
+    held=$((($(date +%s%N) - held) / 1000000))
     [ "$ok" = 1 ] || return 1
     if [ -n "$before" ] && [ "$before" = "$after" ]; then
+      # How long the game was held still after its picture (milliseconds):
+      # the blanks of that time came at once when it ran again, but they
+      # are no part of how far behind the picture was.
+      echo "$held" >"$out/$name.held"
       echo "$before"
       return 0
     fi
@@ -246,10 +253,16 @@ if [ "$keys_only" = 0 ]; then
   # made fewer frames than blanks went by, and its picture is the one a run
   # without a window shows that many blanks earlier (the walk's presses are
   # stamped on the game's frames, so the play is the same; the count is the
-  # one the game prints as it stops, just after the photograph). The
+  # one the game prints as it stops, just after the photograph, less the
+  # blanks of the time the photograph held it still). The
   # photograph is judged against that frame, and the frame of the title's
   # own blank only reported.
   behind=$(sed -n 's/^Window: [0-9]* frames in [0-9]* blanks, \(-\{0,1\}[0-9]*\) blanks .*/\1/p' "$out/walk.log" | tail -1)
+  hz=$(sed -n 's/^Window: presenting .* blanks at \([0-9]*\)\.[0-9]* Hz$/\1/p' "$out/walk.log" | tail -1)
+  held=$(cat "$out/match.held" 2>/dev/null || echo 0)
+  if [ -n "$behind" ] && [ -n "$hz" ]; then
+    behind=$((behind - (held * ${hz} + 500) / 1000))
+  fi
   if [ -n "$behind" ] && [ "$behind" -gt 0 ] && [ "$behind" -lt "$match_blank" ]; then
     compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")" report
     echo "window-shot: the match's game was $behind blanks behind real time"
