@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/Gs.h"
 #include "platform/Pad.h"
@@ -37,11 +42,16 @@ struct ControllerPad {
 };
 
 struct WindowState {
+    // Made, used and destroyed on the window's own thread only.
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     uint32_t textureWidth = 0, textureHeight = 0;
+    RgbaImage showing;
+    uint64_t showingBlank = 0;
     std::string shotDir;
+
+    // The main thread's.
     std::vector<Binding> bindings;
     // Buttons each pad holds from the keyboard, so that losing the focus lets
     // go of exactly those.
@@ -55,21 +65,38 @@ struct WindowState {
     uint32_t readsSeen[kPadPorts * kPadSlotsPerPort] = {};
     std::vector<ControllerPad> controllers;
     int closes = 0;
-    uint64_t shown = 0;
-    uint64_t lastBlankShown = 0;
-    // The newest displayed frame, written on the blank's thread.
-    std::mutex frameLock;
-    RgbaImage frame;
+    std::vector<SDL_Event> taken;  // the events being handled
+    std::chrono::steady_clock::time_point lastPass;
+
+    // The blank's: the picture being copied (three pictures go round, the
+    // blank's, the newest and the one shown, so none is made afresh), and
+    // what the last copy was made after.
+    RgbaImage copying;
+    bool copied = false;
+    uint64_t copiedWaits = 0;
+    uint64_t copiedRegisters[6] = {};
+    // The game's waits for the blank (its main thread's hook counts them).
+    std::atomic<uint64_t> waits{0};
+
+    // Shared, under lock.
+    std::mutex lock;
+    std::condition_variable wake;     // the window's thread: work to do
+    std::condition_variable settled;  // a test: the window's thread went round
+    bool stop = false;
+    RgbaImage frame;  // the newest copy, not yet taken by the window's thread
     uint64_t frameBlank = 0;
     bool fresh = false;
-    RgbaImage showing;
-
-    // Presenting's figures (the copy's under frameLock, the rest on the
-    // main thread).
+    std::vector<SDL_Event> events;  // read by the window's thread for the game
+    uint64_t settleAsked = 0, settleDone = 0;
+    uint64_t shown = 0;
+    uint64_t lastBlankShown = 0;
+    // Presenting's figures: the copy's and the show's under lock; the pass's
+    // the main thread's own.
     HostWindowPresentTimes times;
     std::chrono::steady_clock::time_point opened;
-    std::chrono::steady_clock::time_point lastPass;
     uint64_t blankAtOpen = 0;
+
+    std::thread thread;
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -78,27 +105,47 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 WindowState* gWindow = nullptr;
 
+// The registers the displayed picture is read through.
+void ReadDisplayRegisters(uint64_t out[6]) {
+    static constexpr GsPriv kRegisters[6] = {GsPriv::Pmode,   GsPriv::Dispfb1,  GsPriv::Display1,
+                                             GsPriv::Dispfb2, GsPriv::Display2, GsPriv::Bgcolor};
+    for (int i = 0; i < 6; ++i) out[i] = Gs().ReadPrivileged(kRegisters[i]);
+}
+
 // Runs at each blank, where the blank runs: only a copy, no window calls.
+// The window's thread shows it.
 void CopyDisplayedFrame() {
     WindowState* w = gWindow;
     if (w == nullptr) return;
-    // While the main thread has not shown the last copy (a frame loop pass
-    // that spans several blanks), a new copy would only replace it unseen,
-    // and the copy is slow enough to hold the blank thread past the next
-    // blank.
+    // While the window's thread has not taken the last copy, a new copy
+    // would only replace it unseen.
     {
-        std::lock_guard<std::mutex> g(w->frameLock);
+        std::lock_guard<std::mutex> g(w->lock);
         if (w->fresh) return;
     }
+    // The copy holds the hardware, which the game's drawing waits for: a
+    // blank that falls in the middle of a late frame (no wait for a blank
+    // since the last copy) with the same display registers shows the same
+    // picture, since the game draws into the buffer it does not show and
+    // changes the registers to show it.
+    uint64_t registers[6];
+    ReadDisplayRegisters(registers);
+    const uint64_t waits = w->waits.load();
+    if (w->copied && waits == w->copiedWaits && std::equal(registers, registers + 6, w->copiedRegisters)) return;
+    w->copied = true;
+    w->copiedWaits = waits;
+    std::copy(registers, registers + 6, w->copiedRegisters);
     const auto start = std::chrono::steady_clock::now();
-    RgbaImage image;
-    Gs().ReadDisplay(image);
-    std::lock_guard<std::mutex> g(w->frameLock);
-    ++w->times.copies;
-    w->times.copySeconds += SecondsSince(start);
-    w->frame = std::move(image);
-    w->frameBlank = VBlankCount();
-    w->fresh = true;
+    Gs().ReadDisplay(w->copying);
+    {
+        std::lock_guard<std::mutex> g(w->lock);
+        ++w->times.copies;
+        w->times.copySeconds += SecondsSince(start);
+        std::swap(w->frame, w->copying);
+        w->frameBlank = VBlankCount();
+        w->fresh = true;
+    }
+    w->wake.notify_one();
 }
 
 // A pad the keyboard drives comes in when its first key goes down, through a
@@ -154,13 +201,12 @@ void ReleaseAllKeys() {
         if (gWindow->keyHeld[pad] != 0) PressOrRelease(static_cast<uint8_t>(pad), gWindow->keyHeld[pad], false);
 }
 
-void WriteShownFrame() {
-    WindowState* w = gWindow;
+void WriteShownFrame(WindowState* w) {
     if (w->showing.width == 0) return;
     std::error_code ec;
     std::filesystem::create_directories(w->shotDir, ec);
     char name[48];
-    std::snprintf(name, sizeof name, "/window_%06llu.png", static_cast<unsigned long long>(w->lastBlankShown));
+    std::snprintf(name, sizeof name, "/window_%06llu.png", static_cast<unsigned long long>(w->showingBlank));
     const std::string path = w->shotDir + name;
     std::string error;
     if (WritePngRgba(path.c_str(), w->showing.pixels.data(), w->showing.width, w->showing.height, &error))
@@ -357,10 +403,17 @@ void ReleaseTaps() {
     }
 }
 
-void PumpEvents() {
+// The events the window's thread read since the last blank, handled on the
+// game's thread, where the pads and the keyboard are read.
+void HandleEvents() {
+    WindowState* w = gWindow;
     ReleaseTaps();
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    w->taken.clear();
+    {
+        std::lock_guard<std::mutex> g(w->lock);
+        std::swap(w->taken, w->events);
+    }
+    for (const SDL_Event& event : w->taken) {
         switch (event.type) {
         case SDL_QUIT:
             CloseRequested();
@@ -371,10 +424,6 @@ void PumpEvents() {
             // real keyboard; pads never see repeats.
             if (TakenByTextField(event.key)) break;
             if (event.key.repeat) break;
-            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12) {
-                WriteShownFrame();
-                break;
-            }
             KeyChange(event.key.keysym.sym, event.type == SDL_KEYDOWN);
             break;
         case SDL_TEXTINPUT:
@@ -407,11 +456,15 @@ void PumpEvents() {
     }
 }
 
-void ShowNewestFrame() {
-    WindowState* w = gWindow;
+// The window's thread: the newest copy uploaded and shown. The title goes
+// back to the bare name while the shown picture changes, so that whoever
+// reads it beside the picture (a photograph of the window, taken with the
+// game held still) never takes an old title for the new picture or a new
+// title for the old one.
+void ShowNewestFrame(WindowState* w) {
     uint64_t blank = 0;
     {
-        std::lock_guard<std::mutex> g(w->frameLock);
+        std::lock_guard<std::mutex> g(w->lock);
         if (!w->fresh) return;
         std::swap(w->showing, w->frame);
         blank = w->frameBlank;
@@ -433,25 +486,106 @@ void ShowNewestFrame() {
     SDL_UpdateTexture(w->texture, nullptr, w->showing.pixels.data(), static_cast<int>(w->showing.width * 4));
     SDL_RenderClear(w->renderer);
     SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    SDL_SetWindowTitle(w->window, "football");
     SDL_RenderPresent(w->renderer);
+    w->showingBlank = blank;
+    char title[64];
+    std::snprintf(title, sizeof title, "football - blank %llu", static_cast<unsigned long long>(blank));
+    SDL_SetWindowTitle(w->window, title);
+    std::lock_guard<std::mutex> g(w->lock);
     ++w->times.shows;
     w->times.showSeconds += SecondsSince(start);
     ++w->shown;
     w->lastBlankShown = blank;
-    char title[64];
-    std::snprintf(title, sizeof title, "football - blank %llu", static_cast<unsigned long long>(blank));
-    SDL_SetWindowTitle(w->window, title);
+}
+
+// The window's thread: its events read for the game (F12 answered here,
+// where the shown picture is).
+void ReadEvents(WindowState* w) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F12 && event.key.repeat == 0) {
+            WriteShownFrame(w);
+            continue;
+        }
+        std::lock_guard<std::mutex> g(w->lock);
+        w->events.push_back(event);
+    }
+}
+
+bool MakeWindow(WindowState* w, const HostWindowOptions& options, std::string* error) {
+    const int height = 480 * options.scale;
+    const int width = (options.widescreen ? 854 : 640) * options.scale;
+    w->window = SDL_CreateWindow("football", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
+    if (w->window != nullptr) {
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
+        if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (w->window == nullptr || w->renderer == nullptr) {
+        *error = std::string("window: cannot open a window: ") + SDL_GetError();
+        if (w->window != nullptr) SDL_DestroyWindow(w->window);
+        w->window = nullptr;
+        return false;
+    }
+    // The raster is stretched to the aspect of the television, whatever the
+    // window's own shape; the rest is black.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(w->renderer, options.widescreen ? 854 : 640, 480);
+    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+    return true;
+}
+
+void DestroyWindow(WindowState* w) {
+    if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
+    SDL_DestroyRenderer(w->renderer);
+    SDL_DestroyWindow(w->window);
+}
+
+// The window's own thread: it makes the window, reads its events and shows
+// each copy of the displayed frame as it comes, so that neither the upload
+// nor the show holds up the game's frame loop or the blank.
+void WindowThread(WindowState* w, HostWindowOptions options, std::promise<std::string> opened) {
+    std::string error;
+    if (!MakeWindow(w, options, &error)) {
+        opened.set_value(error);
+        // The library keeps each thread's own data (its error text) until
+        // the thread tells it it is done.
+        SDL_TLSCleanup();
+        return;
+    }
+    opened.set_value(std::string());
+    for (;;) {
+        uint64_t asked = 0;
+        {
+            std::unique_lock<std::mutex> g(w->lock);
+            // Events are read at least every few milliseconds, frames or not.
+            w->wake.wait_for(g, std::chrono::milliseconds(4),
+                             [&] { return w->stop || w->fresh || w->settleAsked != w->settleDone; });
+            if (w->stop) break;
+            asked = w->settleAsked;
+        }
+        ReadEvents(w);
+        ShowNewestFrame(w);
+        {
+            std::lock_guard<std::mutex> g(w->lock);
+            w->settleDone = asked;
+        }
+        w->settled.notify_all();
+    }
+    DestroyWindow(w);
+    SDL_TLSCleanup();
 }
 
 void MainThreadHook() {
-    if (gWindow == nullptr) return;
+    WindowState* w = gWindow;
+    if (w == nullptr) return;
+    w->waits.fetch_add(1);
     const auto now = std::chrono::steady_clock::now();
-    if (gWindow->times.passes++ != 0)
-        gWindow->times.passSeconds += std::chrono::duration<double>(now - gWindow->lastPass).count();
-    gWindow->lastPass = now;
-    PumpEvents();
+    if (w->times.passes++ != 0) w->times.passSeconds += std::chrono::duration<double>(now - w->lastPass).count();
+    w->lastPass = now;
+    HandleEvents();
     UpdateRumble();
-    ShowNewestFrame();
 }
 
 }  // namespace
@@ -473,35 +607,27 @@ bool HostWindowKnowsKey(const std::string& name) {
 
 bool OpenHostWindow(const HostWindowOptions& options, std::string* error) {
     if (gWindow != nullptr) return true;
+    // The library's subsystems start and stop on the caller's thread, beside
+    // the sound's; the window itself is its own thread's.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         *error = std::string("window: cannot start the video: ") + SDL_GetError();
         return false;
     }
     auto* w = new WindowState;
-    const int height = 480 * options.scale;
-    const int width = (options.widescreen ? 854 : 640) * options.scale;
-    w->window = SDL_CreateWindow("football", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                 SDL_WINDOW_RESIZABLE);
-    if (w->window != nullptr) {
-        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
-        if (w->renderer == nullptr) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (w->window == nullptr || w->renderer == nullptr) {
-        *error = std::string("window: cannot open a window: ") + SDL_GetError();
-        if (w->window != nullptr) SDL_DestroyWindow(w->window);
-        delete w;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-        return false;
-    }
-    // The raster is stretched to the aspect of the television, whatever the
-    // window's own shape; the rest is black.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RenderSetLogicalSize(w->renderer, options.widescreen ? 854 : 640, 480);
-    SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
     w->shotDir = options.shotDir;
     for (const KeyBinding& b : options.keys.empty() ? DefaultKeyMap() : options.keys) {
         SDL_Keycode key = SDL_GetKeyFromName(b.key.c_str());
         if (key != SDLK_UNKNOWN) w->bindings.push_back({key, b.pad, b.button});
+    }
+    std::promise<std::string> opened;
+    std::future<std::string> made = opened.get_future();
+    w->thread = std::thread(WindowThread, w, options, std::move(opened));
+    *error = made.get();
+    if (!error->empty()) {
+        w->thread.join();
+        delete w;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        return false;
     }
     w->opened = std::chrono::steady_clock::now();
     w->blankAtOpen = VBlankCount();
@@ -520,12 +646,24 @@ void CloseHostWindow() {
     WindowState* w = gWindow;
     gWindow = nullptr;
     GetHostKeyboard().SetPlugged(false);
-    if (w->texture != nullptr) SDL_DestroyTexture(w->texture);
-    SDL_DestroyRenderer(w->renderer);
-    SDL_DestroyWindow(w->window);
     for (ControllerPad& c : w->controllers) SDL_GameControllerClose(c.controller);
+    {
+        std::lock_guard<std::mutex> g(w->lock);
+        w->stop = true;
+    }
+    w->wake.notify_one();
+    w->thread.join();
     delete w;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+void HostWindowSettle() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return;
+    std::unique_lock<std::mutex> g(w->lock);
+    const uint64_t ask = ++w->settleAsked;
+    w->wake.notify_one();
+    w->settled.wait(g, [&] { return w->settleDone >= ask; });
 }
 
 bool HostWindowIsOpen() { return gWindow != nullptr; }
@@ -535,7 +673,7 @@ HostWindowPresentTimes GetHostWindowPresentTimes() {
     if (w == nullptr) return {};
     HostWindowPresentTimes t;
     {
-        std::lock_guard<std::mutex> g(w->frameLock);
+        std::lock_guard<std::mutex> g(w->lock);
         t = w->times;
     }
     // The first pass has no start to be measured from.
@@ -548,19 +686,29 @@ HostWindowPresentTimes GetHostWindowPresentTimes() {
 std::string DescribePresentTimes(const HostWindowPresentTimes& t) {
     const auto ms = [](double seconds, uint64_t n) { return n ? 1000.0 * seconds / double(n) : 0.0; };
     const double copy = ms(t.copySeconds, t.copies), show = ms(t.showSeconds, t.shows), pass = ms(t.passSeconds, t.passes);
-    char line[256];
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, upload and show %.3f ms x %llu) against "
-                  "the frame loop's %.3f ms a pass (x %llu): %.3f of it; blanks at %.2f Hz",
+                  "presenting %.3f ms a frame (copy at the blank %.3f ms x %llu, upload and show on the window's thread "
+                  "%.3f ms x %llu) against the frame loop's %.3f ms a pass (x %llu): %.3f of it; blanks at %.2f Hz",
                   copy + show, copy, static_cast<unsigned long long>(t.copies), show,
                   static_cast<unsigned long long>(t.shows), pass, static_cast<unsigned long long>(t.passes),
                   pass > 0 ? (copy + show) / pass : 0.0, t.elapsedSeconds > 0 ? double(t.blanks) / t.elapsedSeconds : 0.0);
     return line;
 }
 
-uint64_t HostWindowFramesShown() { return gWindow ? gWindow->shown : 0; }
+uint64_t HostWindowFramesShown() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return 0;
+    std::lock_guard<std::mutex> g(w->lock);
+    return w->shown;
+}
 
-uint64_t HostWindowLastBlankShown() { return gWindow ? gWindow->lastBlankShown : 0; }
+uint64_t HostWindowLastBlankShown() {
+    WindowState* w = gWindow;
+    if (w == nullptr) return 0;
+    std::lock_guard<std::mutex> g(w->lock);
+    return w->lastBlankShown;
+}
 
 void HostWindowKey(const std::string& name, bool down) {
     if (gWindow == nullptr) return;

@@ -1,10 +1,11 @@
 #pragma once
 // The window (--window): a person watches and plays. Each vertical blank the
 // displayed frame (the picture the frame shots are read from) is copied out
-// of the graphics chip; the main thread shows the newest copy, scaled to the
-// display's aspect (4:3, or 16:9 with the widescreen setting), and turns the
-// keyboard into pad presses (platform/HostKeyMap.h). The window's title names
-// the blank shown. F12 writes the shown frame as a PNG into the shot
+// of the graphics chip; the window's own thread shows the newest copy, scaled
+// to the display's aspect (4:3, or 16:9 with the widescreen setting), and
+// reads the window's events, which the main thread turns into pad presses
+// (platform/HostKeyMap.h) after each wait for the blank. The window's title
+// names the blank shown. F12 writes the shown frame as a PNG into the shot
 // directory; closing the window holds START and SELECT on pad 0, the game's
 // own way out (a second close stops the program as an interrupt does). A key
 // held when the window loses the focus is let go.
@@ -51,9 +52,10 @@ uint64_t HostWindowFramesShown();
 uint64_t HostWindowLastBlankShown();
 
 // What presenting costs against the game's own frame loop, measured since
-// the window opened: the copy of the displayed frame at each blank, the
-// upload and show of each frame shown, and the time between two waits for the
-// blank (the frame loop's pass, its wait included); the blanks' real rate.
+// the window opened: the copy of the displayed frame at a blank, the upload
+// and show of each frame shown (on the window's thread, beside the frame
+// loop), and the time between two waits for the blank (the frame loop's
+// pass, its wait included); the blanks' real rate.
 struct HostWindowPresentTimes {
     uint64_t copies = 0, shows = 0, passes = 0, blanks = 0;
     double copySeconds = 0, showSeconds = 0, passSeconds = 0, elapsedSeconds = 0;
@@ -62,6 +64,11 @@ HostWindowPresentTimes GetHostWindowPresentTimes();
 // One line of them: each in milliseconds, presenting's share of a pass and
 // the blank rate. The game prints it beside its own frame rate.
 std::string DescribePresentTimes(const HostWindowPresentTimes& t);
+
+// Tests: waits until the window's thread has read the events made so far
+// and shown the newest copy (the game's thread takes those events at its
+// next blank).
+void HostWindowSettle();
 
 // Whether the window library knows a key name (for map files).
 bool HostWindowKnowsKey(const std::string& name);

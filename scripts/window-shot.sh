@@ -13,14 +13,15 @@
 # 3. Each photograph (an X window dump, read through its colour masks) is
 #    compared with the headless frame of the blank the window's title named
 #    when it was taken: a run of the same build without a window, with the
-#    same clock and pads, shooting that blank. A title more than
-#    WINDOW_SHOT_MAX (default 16 of 255: the window shows a stretched copy)
-#    from its frame fails; the match's difference is only reported, since a
-#    drawn match frame takes longer than a blank and the windowed game falls
-#    behind real time there.
+#    same clock and pads, shooting that blank. More than WINDOW_SHOT_MAX
+#    (default 16 of 255: the window shows a stretched copy) from its frame
+#    fails. A drawn match frame can take longer than a blank, and the
+#    windowed game then falls behind real time by the blanks its frames
+#    overran (the game prints how many as it stops): the match is judged
+#    against the headless frame that many blanks before the title's, and
+#    the frame of the title's own blank is only reported.
 # --keys-only leaves out the walk (the test suite's run: its sanitized game
-# is far slower than real time, and the walk's presses are stamped on real
-# blanks). OUT gets title.png, match.png, the headless frames and every log. Exit 0
+# is far slower than real time). OUT gets title.png, match.png, the headless frames and every log. Exit 0
 # when all holds; 1 with the reason otherwise, Xvfb failing to start among
 # them. scripts/deps.sh installs Xvfb, xdotool and xwd.
 set -uo pipefail
@@ -139,14 +140,21 @@ photograph() {
   local name="$1" id before after ok=1
   id=$(window_id)
   [ -n "$id" ] || return 1
+  local held
   for _ in $(seq 20); do
+    held=$(date +%s%N)
     kill -STOP "$game_pid" 2>/dev/null || return 1
     before=$(shown_blank "$id")
     xwd -silent -id "$id" >"$out/$name.xwd" || ok=0
     after=$(shown_blank "$id")
     kill -CONT "$game_pid" 2>/dev/null
+    held=$((($(date +%s%N) - held) / 1000000))
     [ "$ok" = 1 ] || return 1
     if [ -n "$before" ] && [ "$before" = "$after" ]; then
+      # How long the game was held still after its picture (milliseconds):
+      # the blanks of that time came at once when it ran again, but they
+      # are no part of how far behind the picture was.
+      echo "$held" >"$out/$name.held"
       echo "$before"
       return 0
     fi
@@ -222,7 +230,7 @@ echo "window-shot: xdotool's Return, Down and X walked the main menu: $chosen"
 stop_game
 # What presenting cost against the frame loop in that run (the game prints it
 # as it stops).
-grep -h '^Window: presenting' "$out/keys.log" | sed 's/^/window-shot: /' || true
+grep -h '^Window: ' "$out/keys.log" | sed 's/^/window-shot: /' || true
 
 # 2. Walk.
 if [ "$keys_only" = 0 ]; then
@@ -232,7 +240,7 @@ if [ "$keys_only" = 0 ]; then
   match_blank=$(photograph match) || fail "cannot photograph the window"
   echo "window-shot: the match photographed at blank $match_blank"
   stop_game
-  grep -h '^Window: presenting' "$out/walk.log" | sed 's/^/window-shot: in the match, /' || true
+  grep -h '^Window: ' "$out/walk.log" | sed 's/^/window-shot: in the match, /' || true
 fi
 kill "$xvfb_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null
@@ -240,9 +248,27 @@ xvfb_pid=""
 
 # 3. The same blanks headless.
 compare title "$(headless_frame headless-title "$title_blank")"
-# The match is reported, not judged: a drawn match frame takes longer than a
-# blank, so the windowed game runs behind real time and its picture at a
-# blank is an earlier moment of play than the headless run's (the title keeps
-# up and matches).
-[ "$keys_only" = 0 ] && compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")" report
+if [ "$keys_only" = 0 ]; then
+  # A drawn match frame can take longer than a blank: the window's game then
+  # made fewer frames than blanks went by, and its picture is the one a run
+  # without a window shows that many blanks earlier (the walk's presses are
+  # stamped on the game's frames, so the play is the same; the count is the
+  # one the game prints as it stops, just after the photograph, less the
+  # blanks of the time the photograph held it still). The
+  # photograph is judged against that frame, and the frame of the title's
+  # own blank only reported.
+  behind=$(sed -n 's/^Window: [0-9]* frames in [0-9]* blanks, \(-\{0,1\}[0-9]*\) blanks .*/\1/p' "$out/walk.log" | tail -1)
+  hz=$(sed -n 's/^Window: presenting .* blanks at \([0-9]*\)\.[0-9]* Hz$/\1/p' "$out/walk.log" | tail -1)
+  held=$(cat "$out/match.held" 2>/dev/null || echo 0)
+  if [ -n "$behind" ] && [ -n "$hz" ]; then
+    behind=$((behind - (held * ${hz} + 500) / 1000))
+  fi
+  if [ -n "$behind" ] && [ "$behind" -gt 0 ] && [ "$behind" -lt "$match_blank" ]; then
+    compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")" report
+    echo "window-shot: the match's game was $behind blanks behind real time"
+    compare match "$(headless_frame headless-match-behind "$((match_blank - behind))" --pads "$pads")"
+  else
+    compare match "$(headless_frame headless-match "$match_blank" --pads "$pads")"
+  fi
+fi
 exit "$status"

@@ -39,6 +39,7 @@ namespace {
 
 std::chrono::steady_clock::time_point gLoopStart;
 unsigned long gLoopStartPass = 0;
+uint64_t gLoopStartBlank = 0;
 bool gLoopStarted = false;
 
 // The frame loop's cost: frames per second of wall time since it started.
@@ -48,9 +49,22 @@ void ReportFrameRate() {
     unsigned long frames = gFramePasses - gLoopStartPass;
     LogPrintf(kLogQuiet, "Frames: %lu in %.3f s of wall time, %.0f frames per second\n", frames, seconds,
               seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
-    if (platform::HostWindowIsOpen())
+    if (platform::HostWindowIsOpen()) {
         LogPrintf(kLogQuiet, "Window: %s\n",
                   platform::DescribePresentTimes(platform::GetHostWindowPresentTimes()).c_str());
+        // Without a window a frame is a blank; a frame loop slower than the
+        // blanks falls behind them, and a picture is shown at a later blank
+        // than a run without a window shows it at.
+        const uint64_t blanks = platform::VBlankCount() - gLoopStartBlank;
+        const double hz = seconds > 0 ? double(blanks) / seconds : 0.0;
+        const long behind = static_cast<long>(blanks) - static_cast<long>(frames);
+        LogPrintf(kLogQuiet,
+                  "Window: %lu frames in %llu blanks, %ld blanks (%.1f s) behind real time; keeping up takes "
+                  "%.1f ms a frame, the loop took %.1f\n",
+                  frames, static_cast<unsigned long long>(blanks), behind, hz > 0 ? double(behind) / hz : 0.0,
+                  hz > 0 ? 1000.0 / hz : 0.0,
+                  frames > 0 ? 1000.0 * seconds / double(frames) : 0.0);
+    }
 }
 
 // Every orderly way out: the frame rate, then the WAV file's header.
@@ -190,6 +204,7 @@ int main(int argc, char** argv) {
     DiscardSection(0);
 
     gLoopStart = std::chrono::steady_clock::now();
+    gLoopStartBlank = platform::VBlankCount();
     gLoopStarted = true;
     for (;;) {
         if (options.frames >= 0 && static_cast<long>(gFramePasses) >= options.frames) {

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/ByteOrder.h"
+#include "platform/Gs.h"
+#include "platform/Interrupts.h"
 #include "platform/HostAudio.h"
 #include "platform/HostWindow.h"
 #include "platform/SoundHost.h"
@@ -56,6 +58,14 @@ protected:
         if (type == SDL_WINDOWEVENT) e.window.event = windowEvent;
         SDL_PushEvent(&e);
     }
+    // A wait for the blank once the window's thread has read the events
+    // made so far (the game takes them after its wait), and until it has
+    // shown the blank's copy.
+    static void Blank() {
+        platform::HostWindowSettle();
+        platform::WaitVBlank();
+        platform::HostWindowSettle();
+    }
     // One game frame: the game reads its pads, then waits for the blank
     // after which the window takes its events.
     static void Frame() {
@@ -64,7 +74,7 @@ protected:
             qobPadPortOpen(0, slot);
             qobPadRead(0, slot, data);
         }
-        platform::WaitVBlank();
+        Blank();
     }
     static void PushText(const char* text) {
         SDL_Event e{};
@@ -77,11 +87,11 @@ protected:
 
 TEST_F(HostWindowTest, EachBlankShowsTheNewestFrameAndNamesIt) {
     EXPECT_TRUE(platform::HostWindowIsOpen());
-    for (int i = 0; i < 3; ++i) platform::WaitVBlank();
+    for (int i = 0; i < 3; ++i) Blank();
     EXPECT_EQ(platform::HostWindowFramesShown(), 3u);
     EXPECT_EQ(platform::HostWindowLastBlankShown(), platform::VBlankCount());
     Push(SDL_KEYDOWN, SDLK_F12);
-    platform::WaitVBlank();
+    Blank();
     char name[32];
     std::snprintf(name, sizeof name, "window_%06llu.png", 3ull);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_dir / name)) << (m_dir / name);
@@ -103,18 +113,43 @@ TEST_F(HostWindowTest, PresentingIsTimedAgainstTheFrameLoop) {
     EXPECT_NE(platform::DescribePresentTimes({}).find("presenting 0.000 ms a frame"), std::string::npos);
 }
 
-TEST_F(HostWindowTest, AFrameNotYetShownIsNotCopiedAgain) {
-    // Real-time blanks while the game is busy (no wait for the blank): the
-    // first blank's copy waits to be shown, the later blanks copy nothing.
-    ASSERT_TRUE(platform::StartRealTimeVBlank(60));
-    while (platform::VBlankCount() < 6) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Real-time blanks while the game is busy with a late frame (no wait for
+// the blank): the blanks keep their count, the picture is copied once and
+// not again while the display stays as it is; the late frame's flip is
+// copied and shown at the next blank.
+TEST_F(HostWindowTest, ALateFrameIsShownLateAndTheBlanksKeepCounting) {
+    const auto waitBlanks = [](uint64_t n) {
+        const uint64_t until = platform::VBlankCount() + n;
+        while (platform::VBlankCount() < until) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    ASSERT_TRUE(platform::StartRealTimeVBlank(50));
+    waitBlanks(1);
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t first = platform::VBlankCount();
+    waitBlanks(6);
+    platform::HostWindowSettle();
     const platform::HostWindowPresentTimes busy = platform::GetHostWindowPresentTimes();
-    platform::WaitVBlank();
-    const platform::HostWindowPresentTimes shown = platform::GetHostWindowPresentTimes();
-    platform::StopRealTimeVBlank();
     EXPECT_EQ(busy.copies, 1u);
-    EXPECT_GE(busy.blanks, 6u);
-    EXPECT_EQ(shown.shows, 1u);
+    EXPECT_EQ(busy.shows, 1u);
+
+    const uint64_t front = platform::Gs().ReadPrivileged(platform::GsPriv::Dispfb1);
+    uint64_t flipped = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(platform::HardwareLock());
+        platform::GsWritePrivileged(platform::GsPriv::Dispfb1, front ^ 0x20);
+        flipped = platform::VBlankCount();
+    }
+    waitBlanks(2);
+    platform::HostWindowSettle();
+    const platform::HostWindowPresentTimes late = platform::GetHostWindowPresentTimes();
+    EXPECT_EQ(late.copies, 2u);
+    EXPECT_EQ(late.shows, 2u);
+    EXPECT_GT(platform::HostWindowLastBlankShown(), flipped);
+    const uint64_t blanks = platform::VBlankCount();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    platform::StopRealTimeVBlank();
+    platform::GsWritePrivileged(platform::GsPriv::Dispfb1, front);
+    EXPECT_NEAR(double(blanks - first), seconds * 50, 2.0);
 }
 
 TEST_F(HostWindowTest, KeysHoldButtonsAndPlugTheSecondPadThroughAMultitap) {
@@ -192,24 +227,24 @@ TEST_F(HostWindowTest, ATapIsHeldUntilTheGameReadsIt) {
     qobPadPortOpen(0, 0);
     Push(SDL_KEYDOWN, SDLK_x);
     Push(SDL_KEYUP, SDLK_x);
-    platform::WaitVBlank();
-    platform::WaitVBlank();
+    Blank();
+    Blank();
     EXPECT_EQ(pad0.held, Bit("CROSS"));
     readPad();
-    platform::WaitVBlank();
+    Blank();
     EXPECT_EQ(pad0.held, 0);
     // Read while held, it is let go with the key.
     Push(SDL_KEYDOWN, SDLK_x);
-    platform::WaitVBlank();
+    Blank();
     readPad();
     Push(SDL_KEYUP, SDLK_x);
-    platform::WaitVBlank();
+    Blank();
     EXPECT_EQ(pad0.held, 0);
 }
 
 TEST_F(HostWindowTest, ClosingTheWindowHoldsStartAndSelect) {
     Push(SDL_QUIT);
-    platform::WaitVBlank();
+    Blank();
     EXPECT_EQ(GetPadHost().GetPad(0, 0).held, Bit("START") | Bit("SELECT"));
 }
 
@@ -224,7 +259,7 @@ TEST_F(HostWindowTest, AControllerPlaysTheLowestFreePadAndUnplugsIt) {
     desc.name = "test pad";
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(index, 0) << SDL_GetError();
-    platform::WaitVBlank();
+    Blank();
     SDL_Joystick* joystick = nullptr;
     for (int i = 0; i < SDL_NumJoysticks() && joystick == nullptr; ++i)
         if (SDL_JoystickIsVirtual(i)) joystick = SDL_JoystickOpen(i);
@@ -237,7 +272,7 @@ TEST_F(HostWindowTest, AControllerPlaysTheLowestFreePadAndUnplugsIt) {
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     SDL_JoystickUpdate();
-    platform::WaitVBlank();
+    Blank();
     EXPECT_EQ(pad0.held, Bit("CROSS") | Bit("R2"));
     EXPECT_EQ(pad0.sticks[2], 0);    // left X
     EXPECT_EQ(pad0.sticks[3], 128);  // left Y still centred
@@ -246,12 +281,12 @@ TEST_F(HostWindowTest, AControllerPlaysTheLowestFreePadAndUnplugsIt) {
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -16384);
     SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 0);
     SDL_JoystickUpdate();
-    platform::WaitVBlank();
+    Blank();
     EXPECT_EQ(pad0.held, Bit("R2"));
     EXPECT_NEAR(pad0.pressure[11], 64, 1);
     SDL_JoystickClose(joystick);
     SDL_JoystickDetachVirtual(index);
-    platform::WaitVBlank();
+    Blank();
     EXPECT_FALSE(pad0.plugged);
 }
 
@@ -275,46 +310,40 @@ TEST(HostWindowScale, OneToFourOnly) {
     for (const char* bad : {"0", "5", "12", "", "x"}) EXPECT_FALSE(platform::ParseWindowScale(bad, &scale)) << bad;
 }
 
-// Real time keeps the television's rate over many blanks (the thread
+// Real time keeps the television's rate over 500 blanks (the thread
 // schedules each blank from the last one's due time, so a late wake-up does
-// not slow the count), and follows the video mode the game sets.
-TEST(RealTimePacing, MeanPeriodWithinOnePercentAtFiftyAndSixty) {
+// not slow the count), and follows the video mode the game sets. Through the
+// 50 Hz run's ten seconds every mixed frame reaches the sound device at the
+// blank's pace (the library's off-screen audio driver plays in real time
+// too). On a loaded machine the blank or the device thread can be held up by
+// more than the queue's lead, so a frame or two may be dropped or find the
+// queue empty; no more.
+TEST(RealTimePacing, MeanPeriodWithinOnePercentAtFiftyAndSixtyAndTheSoundKeepsUp) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (int mode : {3, 2}) {
+        std::string error;
+        if (mode == 3) {
+            ASSERT_TRUE(platform::OpenHostAudio(&error)) << error;
+        }
         platform::ResetGsDisplay({mode, 1, 0, 1});
         ASSERT_TRUE(platform::StartRealTimeVBlank(0));
         platform::WaitVBlank();
         const uint64_t first = platform::VBlankCount();
         const auto start = std::chrono::steady_clock::now();
-        while (platform::VBlankCount() < first + 100) platform::WaitVBlank();
+        while (platform::VBlankCount() < first + 500) platform::WaitVBlank();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         platform::StopRealTimeVBlank();
         const double hz = mode == 2 ? 60.0 : 50.0;
         const double period = seconds / double(platform::VBlankCount() - first);
         EXPECT_NEAR(period, 1.0 / hz, 0.01 / hz) << "mode " << mode;
+        if (mode != 3) continue;
+        const platform::HostAudioCounts counts = platform::GetHostAudioCounts();
+        platform::CloseHostAudio();
+        EXPECT_GE(counts.queued, 497u);
+        EXPECT_LE(counts.dropped, 3u);
+        EXPECT_LE(counts.underruns, 2u);
     }
     platform::ResetGsDisplay({});
-}
-
-// Every mixed frame reaches the device at the blank's pace (the library's
-// off-screen audio driver plays in real time too). On a loaded machine the
-// blank or the device thread can be held up by more than the queue's lead,
-// so a frame or two may be dropped or find the queue empty; no more.
-TEST(HostAudio, FramesReachTheDeviceWithoutAGapInRealTime) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string error;
-    ASSERT_TRUE(platform::OpenHostAudio(&error)) << error;
-    platform::ResetGsDisplay({3, 1, 0, 1});
-    ASSERT_TRUE(platform::StartRealTimeVBlank(0));
-    platform::WaitVBlank();
-    const uint64_t first = platform::VBlankCount();
-    while (platform::VBlankCount() < first + 150) platform::WaitVBlank();
-    platform::StopRealTimeVBlank();
-    const platform::HostAudioCounts counts = platform::GetHostAudioCounts();
-    platform::CloseHostAudio();
-    platform::ResetGsDisplay({});
-    EXPECT_GE(counts.queued, 147u);
-    EXPECT_LE(counts.dropped, 3u);
-    EXPECT_LE(counts.underruns, 2u);
 }
 
 }  // namespace host_window_test
