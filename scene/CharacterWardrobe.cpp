@@ -365,9 +365,7 @@ CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vecto
         for (const std::string& mesh : person.GetHeadHardMeshes())
             if (HardSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) bodyHead.push_back(mesh + ".hsm2");
     }
-    if (AddCutsceneBody(person, clothes, bodyHead, look)) {
-        ++m_cutsceneBodies;
-    } else {
+    if (!AddCutsceneBody(person, clothes, bodyHead, look)) {
         for (const std::string& path : clothes) look.clothes.push_back(SkinnedMeshBaseName(path.c_str()));
         for (const std::string& mesh : bodyHead)
             if (IsSoftMesh(mesh)) look.clothes.push_back(SkinnedMeshBaseName(mesh.c_str()));

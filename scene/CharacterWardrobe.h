@@ -118,10 +118,7 @@ private:
     // Body meshes found missing from the disc.
     std::set<std::string> m_missingMeshes;
     uint64_t m_modularDressings = 0;
-    uint64_t m_cutsceneBodies = 0;
 public:
-    // Cut-scene people dressed on the modular body, summed over the match.
-    uint64_t CutsceneBodies() const { return m_cutsceneBodies; }
     // Characters dressed in their modular bodies, summed over the match.
     uint64_t ModularDressings() const { return m_modularDressings; }
 };
