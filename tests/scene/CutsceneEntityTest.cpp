@@ -135,6 +135,23 @@ TEST_F(CutsceneEntityTest, GenericHeadsTakeTheirRacesFromTheGroundAndTheCrowd) {
     EXPECT_EQ(CutsceneEntity::CrowdRace(1, 5), kRaceM);  // no supporters: the heaviest group
 }
 
+// A picture's name is its whole path (the managers' were cut at 40
+// characters, and nothing found them); a path too long for its room reads
+// nothing rather than a cut one.
+TEST_F(CutsceneEntityTest, RequestsKeepWholeNamesAndRefuseTooLongOnes) {
+    const std::string picture = "resources/head/managers/textures/MANAGER_25_MOUSTACHE.bmp";
+    CutsceneLoadRequest kept(picture.c_str(), picture.c_str(), CutsceneLoadRequest::kBitmap, true, true, false);
+    EXPECT_EQ(std::string(kept.GetName()), picture);
+    const std::string tooLong = "resources/head/" + std::string(CutsceneLoadRequest::kPathBytes, 'x') + ".ssm";
+    const int32_t missing = CutsceneEntity::MissingFiles();
+    CutsceneLoadRequest refused(tooLong.c_str(), "", CutsceneLoadRequest::kSoftMesh, true, true, false);
+    EXPECT_STREQ(refused.GetPath(), "");
+    EXPECT_EQ(refused.GetBuffer(), nullptr);
+    EXPECT_TRUE(refused.Process());
+    EXPECT_EQ(CutsceneEntity::MissingFiles(), missing);
+    EXPECT_EQ(CutsceneEntity::ArenaUsed(), 0u);
+}
+
 TEST_F(CutsceneEntityTest, AWrappingArenaEvictsTheTypesItOverlaps) {
     CutsceneEntity::PreLoad(0, 0);
     CutsceneEntity::PreLoad(1, 0);
