@@ -4,6 +4,8 @@
 #include "app/Log.h"
 #include "camera/CutsceneManager.h"
 #include "scene/character/CutsceneEntity.h"
+#include "scene/crowd/CrowdManager.h"
+#include "scene/crowd/CrowdPersonEntity.h"
 #include "scene/stadium/WalkOnManager.h"
 
 namespace {
@@ -63,6 +65,20 @@ void BuildCutscenePeople() {
     CutsceneEntity::Setup();
     for (int32_t i = 0; i < CutsceneEntity::kEntities; ++i) new CutsceneEntity;
     LogPrintf(kLogInfo, "Cutscene entities: %d made\n", int(CutsceneEntity::Entities().size()));
+    // The generic heads of the physios and crowd people take their races
+    // from the crowd's make-up.
+    if (const CrowdManager* crowd = CrowdManager::m_pInstance) {
+        for (int32_t side = 0; side < 2; ++side) {
+            float weights[CutsceneEntity::kRaces];
+            int32_t people[8];
+            for (int32_t g = 0; g < CutsceneEntity::kRaces; ++g) weights[g] = crowd->GetEthnicMix(side, g);
+            for (int32_t i = 0; i < 8; ++i) {
+                const CrowdPersonEntity* p = crowd->HasPeople() ? crowd->GetPerson(side, i) : nullptr;
+                people[i] = p != nullptr ? p->GetEthnicGroup() : -1;
+            }
+            CutsceneEntity::SetCrowdMakeUp(side, weights, people);
+        }
+    }
     CutsceneManager::Instance().PreloadCutsceneEntities();
     CutsceneEntity::Initialise();
     CutsceneEntity::InitialiseAllModels();

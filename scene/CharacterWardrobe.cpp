@@ -1,5 +1,6 @@
 #include "scene/CharacterWardrobe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "render/SkinnedBatches.h"
 #include "scene/AiAnimEntity.h"
 #include "scene/PlayerEntity.h"
+#include "scene/PlayerModel.h"
 #include "scene/character/CutsceneEntity.h"
 
 namespace {
@@ -71,10 +73,11 @@ constexpr const char* kHairShader = "PlayerHair";
 
 std::string InFolder(const char* file) { return std::string(kFolder) + "/" + file; }
 
-// A team's manager's own head texture, composed once a match.
-std::string ManagerHeadTexture(int32_t team) {
+// A team's manager's or assistant's own head texture, composed once a
+// match.
+std::string HeadTextureOf(const char* role, int32_t team) {
     char name[32];
-    std::snprintf(name, sizeof name, "_manager%d_head.pim", int(team));
+    std::snprintf(name, sizeof name, "_%s%d_head.pim", role, int(team));
     return name;
 }
 
@@ -195,10 +198,11 @@ CharacterWardrobe::CharacterWardrobe(const LightSet* lights) : m_lights(lights) 
 CharacterWardrobe::~CharacterWardrobe() {
     for (AiAnimEntity* e = AiAnimEntity::First(); e != nullptr; e = e->Next()) e->Dress(nullptr);
     for (CutsceneEntity* e : CutsceneEntity::Entities()) e->Dress(nullptr);
-    for (int32_t team : {0, 1}) {
-        const int id = TexManager::GetTexId(ManagerHeadTexture(team).c_str());
-        if (id >= 0) TexManager::RemoveTex(id);
-    }
+    for (const char* role : {"manager", "assistant"})
+        for (int32_t team : {0, 1}) {
+            const int id = TexManager::GetTexId(HeadTextureOf(role, team).c_str());
+            if (id >= 0) TexManager::RemoveTex(id);
+        }
     if (m_empty) return;
     for (const char* path : kHardMeshes) HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path).c_str());
     SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(kHead).c_str());
@@ -240,19 +244,8 @@ int32_t CharacterWardrobe::LookOf(const AiAnimEntity& entity) {
 
 bool CharacterWardrobe::AddModularBody(const PlayerEntity& player, CharacterLook& look) {
     for (int32_t level = 0; level < PlayerModel::kLevels; ++level)
-        for (const std::string& path : player.GetMeshes(level)) {
-            if (m_partMeshes.count(path) != 0) continue;
-            if (m_missingMeshes.count(path) != 0) return false;
-            if (!FileSystem::FileExists(path.c_str())) {
-                if (m_missingMeshes.empty())
-                    platform::Printf("Scene: body mesh %s is not on the disc: the box bodies stand in\n", path.c_str());
-                m_missingMeshes.insert(path);
-                return false;
-            }
-            if (IsSoftMesh(path)) ReadMesh<SoftSkinnedManager>(path.c_str());
-            else ReadMesh<HardSkinnedManager>(path.c_str());
-            m_partMeshes.insert(path);
-        }
+        for (const std::string& path : player.GetMeshes(level))
+            if (!ReadBodyMesh(path)) return false;
     for (int32_t level = 0; level < PlayerModel::kLevels; ++level) look.levelMeshes[level] = player.GetMeshes(level);
     // The bare hands of the detailed level are drawn in the gloves'
     // material: an outfield player's gloves are his skin.
@@ -305,20 +298,23 @@ CharacterLook CharacterWardrobe::PlayerLook(PlayerEntity& player, int32_t look) 
 CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vector<PartMeshes>* parts) {
     CharacterLook look = m_looks[kOfficial];
     const int32_t type = person.GetType();
-    // A manager's own head texture, composed once a match from his
-    // pictures.
-    if (type == CutsceneEntity::kManager0 || type == CutsceneEntity::kManager1) {
-        const std::string name = ManagerHeadTexture(type);
-        if (TexManager::GetPotentiallyNullNamedTexture(name.c_str()) == nullptr) {
-            auto* head = new BitMap;
-            if (GenericHeadTables::GenerateManagerHeadTexture(CutsceneEntity::ManagerAppearanceOf(type), *head) &&
-                head->m_texels != nullptr) {
-                TexManager::AddTex(head, name.c_str(), Texture::kPath3, Texture::kPath3, nullptr, true);
-                platform::Printf("Scene: manager %d's head composed, %d x %d\n", int(type), int(head->m_width),
-                                 int(head->m_height));
-            } else {
-                delete head;
-            }
+    // A manager's or assistant's own head texture, composed once a match
+    // from his pictures.
+    const std::string headName = person.GetHeadTexture();
+    const bool manager = type == CutsceneEntity::kManager0 || type == CutsceneEntity::kManager1;
+    const bool assistant = type == CutsceneEntity::kAssistant0 || type == CutsceneEntity::kAssistant1;
+    if ((manager || assistant) && !headName.empty() &&
+        TexManager::GetPotentiallyNullNamedTexture(headName.c_str()) == nullptr) {
+        const ManagerAppearance appearance = manager ? CutsceneEntity::ManagerAppearanceOf(type)
+                                                     : CutsceneEntity::AssistantAppearanceOf(type - 2);
+        auto* head = new BitMap;
+        if (GenericHeadTables::GenerateManagerHeadTexture(appearance, *head) && head->m_texels != nullptr) {
+            TexManager::AddTex(head, headName.c_str(), Texture::kPath3, Texture::kPath3, nullptr, true);
+            platform::Printf("Scene: %s %d's head composed from head %d, %d x %d\n", manager ? "manager" : "assistant",
+                             int(manager ? type : type - 2), int(appearance.head) + 1, int(head->m_width),
+                             int(head->m_height));
+        } else {
+            delete head;
         }
     }
     // The clothes' textures are the match's (composed tops, loaded and
@@ -343,11 +339,12 @@ CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vecto
             SetLookMaterial(look, CharacterMaterial{MaterialType(c.type), officialKit.shader, officialKit.texture});
     }
     wear(kFace, person.GetHeadTexture());
-    // No box body: the outfit's soft meshes on the disc are the body; its
-    // shadow mesh is the players' until the disc has the modular one.
+    // No box body: the outfit's soft meshes on the disc are the clothes,
+    // worn over the players' modular body where the disc has it.
     look.body = nullptr;
     look.lowBody = nullptr;
     look.veryLowBody = nullptr;
+    std::vector<std::string> clothes;
     for (const std::string& path : person.GetMeshes()) {
         if (!IsSoftMesh(path)) continue;
         if (!FileSystem::FileExists(path.c_str())) {
@@ -356,7 +353,22 @@ CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vecto
             continue;
         }
         if (m_partMeshes.insert(path).second) ReadMesh<SoftSkinnedManager>(path.c_str());
-        look.clothes.push_back(SkinnedMeshBaseName(path.c_str()));
+        clothes.push_back(path);
+    }
+    // A head built on the body's skeleton is drawn with the clothes.
+    std::vector<std::string> bodyHead;
+    if (!person.IsHeadOnPart()) {
+        look.head = nullptr;
+        for (const std::string& mesh : person.GetHeadMeshes())
+            if (SoftSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) bodyHead.push_back(mesh + ".ssm");
+        // The glasses are a hard mesh on the head.
+        for (const std::string& mesh : person.GetHeadHardMeshes())
+            if (HardSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) bodyHead.push_back(mesh + ".hsm2");
+    }
+    if (!AddCutsceneBody(person, clothes, bodyHead, look)) {
+        for (const std::string& path : clothes) look.clothes.push_back(SkinnedMeshBaseName(path.c_str()));
+        for (const std::string& mesh : bodyHead)
+            if (IsSoftMesh(mesh)) look.clothes.push_back(SkinnedMeshBaseName(mesh.c_str()));
     }
     if (person.IsHeadOnPart()) {
         // The generic head on its part; the box head stands in at the
@@ -364,13 +376,55 @@ CharacterLook CharacterWardrobe::CutsceneLook(CutsceneEntity& person, std::vecto
         for (int32_t level = 0; level < person.GetLodCount() && level < 2; ++level)
             for (SkeletonPart* part : person.GetLodLevel(level).parts)
                 if (!part->meshes.empty()) parts->push_back(PartMeshes{part, level, part->id == AnimEntity::kHeadPart, false, part->meshes});
-    } else {
-        // A head built on the body's skeleton, drawn with the clothes.
-        look.head = nullptr;
-        for (const std::string& mesh : person.GetHeadMeshes())
-            if (SoftSkinnedManager::ReferenceMesh(mesh.c_str()) != nullptr) look.clothes.push_back(mesh);
     }
     return look;
+}
+
+bool CharacterWardrobe::ReadBodyMesh(const std::string& path) {
+    if (m_partMeshes.count(path) != 0) return true;
+    if (m_missingMeshes.count(path) != 0) return false;
+    if (!FileSystem::FileExists(path.c_str())) {
+        if (m_missingMeshes.empty())
+            platform::Printf("Scene: body mesh %s is not on the disc: the box bodies stand in\n", path.c_str());
+        m_missingMeshes.insert(path);
+        return false;
+    }
+    if (IsSoftMesh(path)) ReadMesh<SoftSkinnedManager>(path.c_str());
+    else ReadMesh<HardSkinnedManager>(path.c_str());
+    m_partMeshes.insert(path);
+    return true;
+}
+
+bool CharacterWardrobe::AddCutsceneBody(const CutsceneEntity& person, const std::vector<std::string>& clothes,
+                                        const std::vector<std::string>& head, CharacterLook& look) {
+    std::vector<std::string> levels[2];
+    for (int32_t level = 0; level < 2; ++level) {
+        // The clothes have one form; the player meshes among them (arms,
+        // boots, shadow) and the body under them take the level's.
+        for (const std::string& path : person.GetMeshes()) {
+            const bool worn = std::find(clothes.begin(), clothes.end(), path) != clothes.end();
+            if (!worn && IsSoftMesh(path)) continue;
+            const std::string mesh = level == 0 ? path : PlayerModel::MidFormOf(path);
+            if (mesh != path || !worn) {
+                if (!ReadBodyMesh(mesh)) return false;
+            }
+            levels[level].push_back(mesh);
+        }
+        for (const std::string& mesh : PlayerModel::CutsceneBody(person.HasBareLegs(), level)) {
+            if (!ReadBodyMesh(mesh)) return false;
+            levels[level].push_back(mesh);
+        }
+        levels[level].insert(levels[level].end(), head.begin(), head.end());
+    }
+    // Levels 2 and 3 name nothing: the nearer level's body is drawn.
+    for (int32_t level = 0; level < 2; ++level) look.levelMeshes[level] = std::move(levels[level]);
+    // The detailed hands are drawn in the gloves' material: his skin.
+    for (const CharacterMaterial& m : look.materials)
+        if (m.type == kSkin) {
+            SetLookMaterial(look, CharacterMaterial{kGlove, m.shader, m.texture});
+            break;
+        }
+    return true;
 }
 
 int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBatch& soft) {
@@ -415,8 +469,11 @@ int32_t CharacterWardrobe::FileCharacters(HardSkinnedBatch& hard, SoftSkinnedBat
             const CharacterLook look = CutsceneLook(*e, &parts);
             models = new CharacterModels(*skeleton, look, kOfficial, m_lights, parts, e->GetPartMeshChanges());
             e->Dress(models);
-            platform::Printf("Scene: cut-scene person of type %d dressed in %d meshes, head %s\n", int(e->GetType()),
-                             int(look.clothes.size()), e->IsHeadOnPart() ? "on its part" : "on the body");
+            platform::Printf("Scene: cut-scene person of type %d dressed in %d meshes, head %s, %s\n",
+                             int(e->GetType()),
+                             int(look.IsModular() ? look.levelMeshes[0].size() : look.clothes.size()),
+                             e->IsHeadOnPart() ? "on its part" : "on the body",
+                             look.IsModular() ? "on the modular body" : "clothes alone");
         }
         models->Place();
         models->AddToBatches(hard, soft, e->IsOnScreen(), e->GetDrawnLevel());

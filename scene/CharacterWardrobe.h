@@ -90,6 +90,17 @@ private:
     // by team, composed once a match from his pictures) on the body's
     // skeleton, or a generic head on its part (given in `parts`).
     CharacterLook CutsceneLook(CutsceneEntity& person, std::vector<PartMeshes>* parts);
+    // Reads a body mesh into its manager once a match; false when it is
+    // not on the disc (logged once for all).
+    bool ReadBodyMesh(const std::string& path);
+    // Gives a cut-scene person's look its modular body at levels 0 and 1:
+    // his clothes (disc paths, read), the player meshes among his outfit
+    // in the level's form, the neck, hands and bare legs under them, the
+    // level's shadow and his head built on the body's skeleton (`head`:
+    // resource names with their kind's suffix); false (the clothes drawn
+    // alone) when a body mesh is not on the disc.
+    bool AddCutsceneBody(const CutsceneEntity& person, const std::vector<std::string>& clothes,
+                         const std::vector<std::string>& head, CharacterLook& look);
     // The meshes on the entity's skeleton parts at levels 0 and 1, each read
     // into its manager once a match (a keeper's hands gloved).
     std::vector<PartMeshes> PartMeshesOf(AiAnimEntity& entity);

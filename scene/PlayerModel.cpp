@@ -84,6 +84,25 @@ std::vector<std::string> Meshes(const Choice& c, int level) {
     return out;
 }
 
+std::vector<std::string> CutsceneBody(bool bareLegs, int level) {
+    std::vector<std::string> out;
+    if (level != 0 && level != 1) return out;
+    out.push_back(Detailed("NECK", level));
+    out.push_back(level == 0 ? std::string(kFolder) + "HANDS_high.ssm" : std::string(kFolder) + "HANDS_mid.hsm2");
+    if (bareLegs) out.push_back(Detailed("LEGS_BARE", level));
+    return out;
+}
+
+std::string MidFormOf(const std::string& path) {
+    const std::string folder = kFolder;
+    if (path.compare(0, folder.size(), folder) != 0) return path;
+    if (path == Low("SHADOW_HIGH")) return Low("SHADOW_MID");
+    const std::string high = "_high.ssm";
+    if (path.size() <= folder.size() + high.size() || path.compare(path.size() - high.size(), high.size(), high) != 0)
+        return path;
+    return path.substr(0, path.size() - high.size()) + "_mid.hsm2";
+}
+
 const char* BootTexture(int colour) { return BootTextures[colour >= 0 && colour < kBootColours ? colour : 0]; }
 
 }  // namespace PlayerModel

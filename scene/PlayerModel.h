@@ -48,4 +48,15 @@ std::vector<std::string> Meshes(const Choice& choice, int level);
 // The boot texture of a colour 0-8 (the black boots outside the range).
 const char* BootTexture(int colour);
 
+// A cut-scene person's body under his clothes at a level of detail: his
+// neck and hands and his legs below his shorts (bareLegs); levels 0
+// ("_high", soft) and 1 ("_mid", hard). The clothes have no plainer forms,
+// so levels 2 and 3 name none and draw level 1's.
+std::vector<std::string> CutsceneBody(bool bareLegs, int level);
+
+// The level-1 form of a player mesh a cut-scene person wears at level 0
+// (the arms, the boots, the shadow: "X_high.ssm" -> "X_mid.hsm2",
+// "SHADOW_HIGH" -> "SHADOW_MID"); any other mesh is itself at both levels.
+std::string MidFormOf(const std::string& path);
+
 }  // namespace PlayerModel

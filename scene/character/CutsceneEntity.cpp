@@ -16,6 +16,7 @@
 #include "core/VuProgramManager.h"
 #include "core/Xml.h"
 #include "data/MatchData.h"
+#include "data/Stadiums.h"
 #include "gfx/BitMap.h"
 #include "gfx/PictureLists.h"
 #include "gfx/RleBitmap.h"
@@ -25,25 +26,11 @@
 #include "render/SoftSkinned.h"
 #include "scene/CharacterModels.h"
 #include "scene/PlayerEntity.h"
+#include "scene/character/CrowdColours.h"
 
 namespace {
 
 constexpr uint32_t RoundUp64(uint32_t n) { return (n + 63u) & ~63u; }
-
-// The crowd colours: the first five greys, then the colours teams wear.
-constexpr uint8_t kCrowdColours[50][3] = {
-    {255, 255, 255}, {204, 204, 204}, {103, 103, 103}, {52, 52, 52},   {1, 1, 1},       {200, 16, 46},
-    {150, 20, 30},   {255, 90, 60},   {250, 120, 0},   {255, 200, 0},  {250, 230, 90},  {150, 200, 40},
-    {0, 140, 70},    {0, 90, 40},     {20, 60, 30},    {0, 170, 160},  {0, 120, 130},   {110, 180, 240},
-    {60, 130, 220},  {0, 70, 170},    {0, 40, 110},    {10, 20, 60},   {90, 60, 170},   {120, 20, 100},
-    {200, 60, 150},  {255, 160, 190}, {130, 70, 30},   {190, 140, 80}, {230, 210, 170}, {160, 30, 60},
-    {100, 0, 20},    {255, 110, 110}, {240, 240, 150}, {180, 220, 120}, {90, 110, 60},  {60, 80, 90},
-    {130, 150, 170}, {200, 220, 235}, {250, 150, 80},  {210, 80, 20},  {170, 110, 0},   {100, 70, 140},
-    {40, 40, 90},    {0, 60, 80},     {60, 160, 110},  {230, 60, 90},  {140, 0, 0},     {255, 240, 220},
-    {20, 20, 20},    {70, 0, 90},
-};
-// The preset hat colours drawn instead of the team's.
-constexpr int32_t kPresetHatColours[8] = {1, 2, 3, 4, 9, 24, 4, 49};
 
 constexpr const char* kTopMeshes[13] = {
     "resources/entity/cutscene/SUIT_JACKET_high.ssm",   "resources/entity/cutscene/LSLEEVE_SHIRT_high.ssm",
@@ -89,6 +76,8 @@ struct CrowdSlot {
     uint8_t kit = 0;
     // A hat, beanie or cap in place of the hair ("Hat_%d" its texture).
     bool headwear = false;
+    // The logo on a logo T-shirt (top kind 5), -1 none.
+    int32_t logo = -1;
 };
 
 struct Arena {
@@ -100,8 +89,16 @@ struct Arena {
     uint8_t* highWater = nullptr;
 };
 
+// A side's crowd make-up: the groups' weights and the supporters' groups.
+struct CrowdMakeUp {
+    bool known = false;
+    float weights[GenericHeadTables::kRaces] = {};
+    int32_t people[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
 struct State {
     std::vector<CutsceneEntity*> entities;
+    CrowdMakeUp makeUp[2];
     XmlFile* description = nullptr;
     void* chunk = nullptr;
     Arena arena;
@@ -164,8 +161,14 @@ int32_t CrowdDistance(const uint8_t* a, const uint8_t* b) {
 CutsceneLoadRequest::CutsceneLoadRequest(const char* path, const char* name, int32_t kind, bool evict, bool useArena,
                                          bool useHeadArena)
     : m_useArena(useArena), m_useHeadArena(useHeadArena), m_evict(evict), m_kind(kind), m_owner(S().openType) {
-    std::snprintf(m_path, sizeof m_path, "%s", path ? path : "");
-    std::snprintf(m_name, sizeof m_name, "%s", name ? name : "");
+    const int pathLength = std::snprintf(m_path, sizeof m_path, "%s", path ? path : "");
+    const int nameLength = std::snprintf(m_name, sizeof m_name, "%s", name ? name : "");
+    if (pathLength >= int(sizeof m_path) || nameLength >= int(sizeof m_name)) {
+        platform::Printf("Cutscene entities: the resource name %s is too long: not read\n", name && *name ? name : path);
+        m_path[0] = 0;
+        m_name[0] = 0;
+        return;
+    }
     if (kind < kSoftMesh || kind > kCurves || useHeadArena) return;
     const uint32_t bytes = FileSystem::GetFileSize(m_path, 64);
     if (bytes == 0) return;  // not on the disc: the request skips it
@@ -255,6 +258,7 @@ bool CutsceneLoadRequest::ProcessFile() {
         Deliver(size);
         return true;
     }
+    if (m_path[0] == 0) return true;  // refused when made
     if (AlreadyPresent()) return true;
     if (!OnDisc(m_path)) return true;
     if (m_buffer == nullptr) {
@@ -506,6 +510,7 @@ void CutsceneEntity::Destroy() {
     }
     Initialise();
     s.missing.clear();
+    s.makeUp[0] = s.makeUp[1] = CrowdMakeUp{};
 }
 
 void CutsceneEntity::Restart() {
@@ -554,9 +559,9 @@ void CutsceneEntity::ManagerTopColour(int32_t team, uint8_t out[3]) {
 
 int32_t CutsceneEntity::NearestCrowdColour(uint8_t r, uint8_t g, uint8_t b) {
     const uint8_t colour[3] = {r, g, b};
-    int32_t best = 0, bestDistance = CrowdDistance(colour, kCrowdColours[0]);
-    for (int32_t i = 1; i < 50; ++i) {
-        const int32_t d = CrowdDistance(colour, kCrowdColours[i]);
+    int32_t best = 0, bestDistance = CrowdDistance(colour, CrowdColours::kTable[0]);
+    for (int32_t i = 1; i < CrowdColours::kCount; ++i) {
+        const int32_t d = CrowdDistance(colour, CrowdColours::kTable[i]);
         if (d < bestDistance) best = i, bestDistance = d;
     }
     return best;
@@ -637,24 +642,25 @@ void CutsceneEntity::PreLoad(int32_t type, int32_t team) {
     if (type <= kManager1) {
         QueueManagerHead(type, ManagerAppearanceOf(type), "MANAGER", type);
     } else if (type <= kAssistant1) {
-        const int32_t id = gMatchData.Team(type - 2).teamId < 0 ? 0 : gMatchData.Team(type - 2).teamId;
-        const ManagerAppearance appearance{uint8_t(id % 25), uint8_t(id % 3), uint8_t(id % 2)};
-        QueueManagerHead(type, appearance, "ASSISTANT", type - 2);
+        QueueManagerHead(type, AssistantAppearanceOf(type - 2), "ASSISTANT", type - 2);
     } else if (type <= kPhysio1) {
         const int32_t id = std::max<int32_t>(0, gMatchData.Team(type - 4).teamId);
         GenericHeadInfo info;
-        info.race = kRaceW;
+        info.race = PhysioRace(type - 4);
         static constexpr uint8_t kHair[3] = {0, 1, 4}, kColour[3] = {5, 1, 0};
-        info.hairStyle = kHair[id % 3];
+        info.hairStyle = uint8_t(kHair[id % 3] % GenericHeadTables::GetNumHairStyles(info.race));
         info.hairColour = uint8_t(kColour[id % 3] % GenericHeadTables::kHairColoursPerSet);
         info.face = uint8_t(id % GenericHeadTables::GetNumFaces(info.race));
         info.headShape = uint8_t(id % GenericHeadTables::GetNumHeadShapes(info.race));
         QueueGenericHead(type, info, false, type - 4);
     } else if (type <= kLastParamedic) {
-        const int32_t t = std::max<int32_t>(0, t0.teamId) + std::max<int32_t>(0, t1.teamId) + type;
+        const int32_t t = (Stadiums::m_PickedStadium.id & 0xff) + std::max<int32_t>(0, t0.teamId) +
+                          std::max<int32_t>(0, t1.teamId) + type;
         GenericHeadInfo info;
-        info.race = kRaceW;
-        info.hairStyle = uint8_t(t % 3);
+        // The stadium is the home side's ground: its country is the home
+        // club's.
+        info.race = RaceOfCountry(t0.countryId);
+        info.hairStyle = uint8_t(t % 3 % GenericHeadTables::GetNumHairStyles(info.race));
         info.hairColour = uint8_t(t % GenericHeadTables::kHairColoursPerSet);
         info.face = uint8_t(t % GenericHeadTables::GetNumFaces(info.race));
         info.headShape = uint8_t(t % GenericHeadTables::GetNumHeadShapes(info.race));
@@ -676,6 +682,50 @@ ManagerAppearance CutsceneEntity::ManagerAppearanceOf(int32_t team) {
     const StaticTeamData& t = gMatchData.Team(team);
     return ManagerAppearance{uint8_t(t.managerLooks[0] % 25), uint8_t(t.managerLooks[1] % 3),
                              uint8_t(t.managerLooks[2] % 3)};
+}
+
+int32_t CutsceneEntity::RaceOfCountry(int32_t countryId) {
+    struct Range {
+        int16_t first, last;
+        uint8_t race;
+    };
+    static constexpr Range kRanges[] = {
+        {6, 6, kRaceJ},     {8, 8, kRaceJ},     {63, 63, kRaceJ},     {81, 81, kRaceJ},     {91, 92, kRaceJ},
+        {38, 45, kRaceM},   {51, 55, kRaceM},   {58, 58, kRaceSA},    {61, 61, kRaceSA},    {66, 66, kRaceSA},
+        {68, 70, kRaceSA},  {83, 85, kRaceSA},  {87, 90, kRaceSA},    {101, 101, kRaceSA},  {103, 103, kRaceSA},
+        {59, 59, kRaceA},   {79, 80, kRaceA},   {104, 104, kRaceA},   {111, 111, kRaceA},   {60, 60, kRaceB},
+        {102, 102, kRaceB}, {64, 65, kRaceO},   {86, 86, kRaceO},     {143, 145, kRaceME},
+    };
+    for (const Range& r : kRanges)
+        if (countryId >= r.first && countryId <= r.last) return r.race;
+    return kRaceW;
+}
+
+void CutsceneEntity::SetCrowdMakeUp(int32_t side, const float weights[kRaces], const int32_t people[8]) {
+    CrowdMakeUp& m = S().makeUp[side != 0 ? 1 : 0];
+    m.known = true;
+    for (int32_t g = 0; g < kRaces; ++g) m.weights[g] = weights[g];
+    for (int32_t i = 0; i < 8; ++i) m.people[i] = people != nullptr ? people[i] : -1;
+}
+
+int32_t CutsceneEntity::PhysioRace(int32_t team) {
+    const CrowdMakeUp& m = S().makeUp[team != 0 ? 1 : 0];
+    if (!m.known) return kRaceW;
+    int32_t best = 0;
+    for (int32_t g = 1; g < kRaces; ++g)
+        if (m.weights[g] > m.weights[best]) best = g;
+    return best;
+}
+
+int32_t CutsceneEntity::CrowdRace(int32_t team, int32_t slot) {
+    const CrowdMakeUp& m = S().makeUp[team != 0 ? 1 : 0];
+    const int32_t group = m.known && slot >= 0 && slot < 8 ? m.people[slot] : -1;
+    return group >= 0 && group < kRaces ? group : PhysioRace(team);
+}
+
+ManagerAppearance CutsceneEntity::AssistantAppearanceOf(int32_t team) {
+    const int32_t id = std::max<int32_t>(0, gMatchData.Team(team).teamId);
+    return ManagerAppearance{uint8_t(id % 25), uint8_t(id % 3), uint8_t(id % 2)};
 }
 
 void CutsceneEntity::QueueManagerHead(int32_t type, const ManagerAppearance& a, const char* role, int32_t team) {
@@ -722,6 +772,8 @@ void CutsceneEntity::QueueManagerHead(int32_t type, const ManagerAppearance& a, 
 
 void CutsceneEntity::QueueGenericHead(int32_t a, GenericHeadInfo info, bool hats, int32_t team) {
     State& s = S();
+    platform::Printf("Cutscene entities: type %d's generic head: race %d, head shape %d, hair %d, face %d\n", int(a),
+                     int(info.race), int(info.headShape), int(info.hairStyle), int(info.face));
     char file[128], path[192], name[40];
     if (GenericHeadTables::GetGenericHeadModelFilenames(info, GenericHeadTables::kHeadModel,
                                                         GenericHeadTables::kSoftHead, file, sizeof file, false)) {
@@ -731,7 +783,7 @@ void CutsceneEntity::QueueGenericHead(int32_t a, GenericHeadInfo info, bool hats
     }
     bool headwear = false;
     if (hats) {
-        const int32_t colour = MathUtil::IntFastRand(14) < 8 ? kPresetHatColours[MathUtil::IntFastRand(8)]
+        const int32_t colour = MathUtil::IntFastRand(14) < 8 ? CrowdColours::kPresetHats[MathUtil::IntFastRand(8)]
                                                               : s.crowdColour[team != 0 ? 1 : 0];
         const int32_t hat = int32_t(MathUtil::IntFastRand(10));
         const char* mesh = nullptr;
@@ -817,6 +869,7 @@ void CutsceneEntity::QueueCrowdClothes(int32_t slot, int32_t team) {
         Queue(path, name, CutsceneLoadRequest::kTexture);
     } else if (c.top == 5) {
         const int32_t logo = int32_t(MathUtil::IntFastRand(14));
+        c.logo = logo;
         std::snprintf(path, sizeof path, "resources/entity/cutscene/LOGO_%2.2d.pim", int(logo));
         std::snprintf(variantName, sizeof variantName, "_CROWD_TOP_LOGO_%2.2d.pim", int(logo));
         Queue(path, variantName, CutsceneLoadRequest::kTexture);
@@ -833,7 +886,7 @@ void CutsceneEntity::QueueCrowdClothes(int32_t slot, int32_t team) {
         Alias(variantName, name);
     }
     GenericHeadInfo info;
-    info.race = kRaceW;
+    info.race = CrowdRace(team, slot);
     info.hairStyle = uint8_t(MathUtil::IntFastRand(uint32_t(GenericHeadTables::GetNumHairStyles(info.race))));
     info.hairColour = uint8_t(MathUtil::IntFastRand(GenericHeadTables::kHairColoursPerSet));
     info.face = uint8_t(MathUtil::IntFastRand(uint32_t(GenericHeadTables::GetNumFaces(info.race))));
@@ -849,15 +902,21 @@ bool CutsceneEntity::IsLoaded(int32_t type, int32_t team) {
     return r.first != nullptr && r.first >= s.arena.restartMark && (team == 255 || r.team == team);
 }
 
-const char* const CutsceneEntity::kClothesPictures[6] = {"SUIT_TROUSERS.pim", "SMART_SHOES.pim", "TRAINERS.pim",
-                                                         "PARAMEDIC_TOP.pim", "PARAMEDIC_TROUSERS.pim",
-                                                         "POLO_SHIRT.pim"};
+const char* const CutsceneEntity::kClothesPictures[kClothesPictureCount] = {
+    "SUIT_TROUSERS.pim", "SMART_SHOES.pim", "TRAINERS.pim",   "PARAMEDIC_TOP.pim", "PARAMEDIC_TROUSERS.pim",
+    "POLO_SHIRT.pim",    "GLASSES.pim",     "JEANS_DARK.pim", "JEANS_LIGHT.pim",   "SHORTS_00.pim",
+    "SHORTS_01.pim"};
+
+bool CutsceneEntity::HasBareLegs() const {
+    return std::find(m_meshes.begin(), m_meshes.end(), kBottomMeshes[3]) != m_meshes.end();
+}
 
 bool CutsceneEntity::SetupAsType(int32_t type) {
     m_meshes.clear();
     m_head.clear();
     m_clothes.clear();
     m_headMeshes.clear();
+    m_headHardMeshes.clear();
     m_headTexture.clear();
     m_headOnPart = false;
     m_type = type;
@@ -900,12 +959,17 @@ bool CutsceneEntity::SetupAsType(int32_t type) {
         std::snprintf(name, sizeof name, "%s_HEAD_%d", role, int(team));
         std::snprintf(text, sizeof text, "%s_HAIR_%d", role, int(team));
         m_headMeshes = {name, text};
-        // The manager's own head texture is composed from his pictures when
-        // he is first drawn.
-        if (base <= kManager1) {
-            std::snprintf(text, sizeof text, "_manager%d_head.pim", int(team));
-            m_headTexture = text;
+        if (base >= kAssistant0) {
+            std::snprintf(text, sizeof text, "ASSISTANT_GLASSES_%d", int(team));
+            if (HardSkinnedManager::ReferenceMesh(text) != nullptr) {
+                m_headHardMeshes = {text};
+                wear(ModelManager::kGlasses, "GLASSES.pim");
+            }
         }
+        // The manager's and assistant's own head textures are composed from
+        // their pictures when they are first drawn.
+        std::snprintf(text, sizeof text, "_%s%d_head.pim", base <= kManager1 ? "manager" : "assistant", int(team));
+        m_headTexture = text;
     } else if (base <= kPhysio1) {
         add(kTopMeshes[3]), add(kBottomMeshes[1]), addFeet(2), addArms();
         wear(ModelManager::kSmartShirt, "POLO_SHIRT.pim");
@@ -922,13 +986,18 @@ bool CutsceneEntity::SetupAsType(int32_t type) {
         const CrowdSlot& c = S().crowd[slot];
         static constexpr int32_t kTopRows[6] = {4, 7, 8, 9, 11, 12};
         add(kTopMeshes[c.top >= 0 && c.top <= 5 ? kTopRows[c.top] : 10]);
-        if (c.top == 4 || c.top == 5) addArms();
+        // The T-shirts and the replica shirt leave the arms bare.
+        if (c.top >= 4) addArms();
         static constexpr int32_t kBottomRows[3] = {0, 2, 3}, kFeetRows[3] = {1, 1, 2};
         add(kBottomMeshes[kBottomRows[c.bottom % 3]]);
         addFeet(kFeetRows[c.bottom % 3]);
         if (c.top >= 0 && c.top <= 5) {
             std::snprintf(text, sizeof text, "_CROWD_TOP_%2.2d.pim", int(slot));
             wear(ModelManager::kSmartShirt, text);
+            if (c.logo >= 0) {
+                std::snprintf(text, sizeof text, "_CROWD_TOP_LOGO_%2.2d.pim", int(c.logo));
+                wear(ModelManager::kBadge, text);
+            }
         } else {
             std::snprintf(text, sizeof text, "_kit%d_shirt.pim", int(c.kit));
             wear(ModelManager::kShirtShorts, text);
@@ -1014,6 +1083,7 @@ void CutsceneEntity::Release(CutsceneEntity* entity) {
     entity->m_head.clear();
     entity->m_clothes.clear();
     entity->m_headMeshes.clear();
+    entity->m_headHardMeshes.clear();
     entity->m_headTexture.clear();
     entity->m_headOnPart = false;
     entity->m_type = kNoType;

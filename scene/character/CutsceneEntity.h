@@ -32,12 +32,16 @@ public:
         kSoftMesh = 0, kHardMesh = 1, kBitmap = 2, kPalette = 3, kTexture = 4, kCurves = 5, kSubstitute = 6, kFace = 7,
     };
     static constexpr int32_t kPathBytes = 160;
-    static constexpr int32_t kNameBytes = 40;
+    // Room for the pictures' names, which are their full paths (the face
+    // compositions look them up by those).
+    static constexpr int32_t kNameBytes = 160;
 
     // A file resource (kinds 0-5) of the type whose record is open: placed
     // in the resource arena (useArena), taking space by eviction (evict), or
     // in the head-texture arena when it fits there (useHeadArena); else in
-    // a main-heap block of its own. An empty name uses the path.
+    // a main-heap block of its own. An empty name uses the path. A path
+    // or name too long for its room makes a request that reads nothing
+    // (logged), rather than one under a cut name nothing finds.
     CutsceneLoadRequest(const char* path, const char* name, int32_t kind, bool evict, bool useArena, bool useHeadArena);
     // A substitute's player entity (kind 6) for the type.
     CutsceneLoadRequest(int16_t playerId, int32_t team, int16_t value, int32_t type, bool keeper);
@@ -183,6 +187,23 @@ public:
     // A team's manager's head as his team's record describes it (the head
     // modulo 25, hair and facial hair modulo 3).
     static ManagerAppearance ManagerAppearanceOf(int32_t team);
+    // A team's assistant's head, from the team's id: head number id mod 25,
+    // hair id mod 3, facial hair id mod 2.
+    static ManagerAppearance AssistantAppearanceOf(int32_t team);
+    // The crowd's make-up the generic heads' races come from, given by the
+    // match once its crowd is made (before the preload; `Destroy` forgets
+    // it): a side's weights of the nine groups (the races) and its eight
+    // supporters' groups (null or -1: none).
+    static constexpr int32_t kRaces = GenericHeadTables::kRaces;
+    static void SetCrowdMakeUp(int32_t side, const float weights[kRaces], const int32_t people[8]);
+    // The generic heads' races: a paramedic's by the stadium's country
+    // (the race of a country id, white for the countries no row names), a
+    // physio's the group his team's make-up weighs most (the first on
+    // ties), a crowd person's that of the team's supporter in his slot (the
+    // physio's without one; white without a make-up).
+    static int32_t RaceOfCountry(int32_t countryId);
+    static int32_t PhysioRace(int32_t team);
+    static int32_t CrowdRace(int32_t team, int32_t slot);
     // The meshes the entity is dressed in, and its head's.
     const std::vector<std::string>& GetMeshes() const { return m_meshes; }
     bool HasHead() const { return !m_head.empty(); }
@@ -200,12 +221,18 @@ public:
     // assistants' and the presenter's are built on the body's skeleton.
     const std::vector<std::string>& GetHeadMeshes() const { return m_headMeshes; }
     const std::string& GetHeadTexture() const { return m_headTexture; }
+    // Hard meshes on the head by resource name: an assistant's glasses.
+    const std::vector<std::string>& GetHeadHardMeshes() const { return m_headHardMeshes; }
+    // Whether his bottoms are shorts: his legs below them are bare.
+    bool HasBareLegs() const;
     bool IsHeadOnPart() const { return m_headOnPart; }
     // The pictures the people's clothes name beside the composed and loaded
-    // ones ("SUIT_TROUSERS.pim" and the others), read by `Setup` from
+    // ones ("SUIT_TROUSERS.pim", the glasses, the crowd's jeans and shorts
+    // the bottoms' names alias, and the others), read by `Setup` from
     // "resources/entity/cutscene/" where the disc has them.
     static constexpr const char* kClothesFolder = "resources/entity/cutscene/";
-    static const char* const kClothesPictures[6];
+    static constexpr int32_t kClothesPictureCount = 11;
+    static const char* const kClothesPictures[kClothesPictureCount];
 
     // For logs and tests.
     static const std::vector<CutsceneEntity*>& Entities();
@@ -268,6 +295,7 @@ private:
     Vector3 m_position;
     std::vector<Clothing> m_clothes;
     std::vector<std::string> m_headMeshes;
+    std::vector<std::string> m_headHardMeshes;
     std::string m_headTexture;
     bool m_headOnPart = false;
     bool m_hasPose = false;

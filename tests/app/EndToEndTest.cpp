@@ -1182,7 +1182,8 @@ TEST(EndToEnd, TheMatchBuildsItsParticlesFlaresAndNets) {
 // the arena and read before the first cut-scene plays, and the bench hidden
 // while a cut-scene that casts the managers plays (the walk-out) and shown
 // after, the managers drawn in their outfits' clothes (top, trousers and
-// shoes) with their own heads and hair; the props are made with their meshes from the disc (no trophy in a
+// shoes) over the modular body's neck and hands with their own heads and
+// hair (each composed from its pictures); the props are made with their meshes from the disc (no trophy in a
 // friendly); the walk-out's parts cast every actor, the managers among
 // them, and its second part shows the ball prop, a captain's smile and the
 // referee looking round.
@@ -1196,9 +1197,11 @@ TEST(EndToEnd, TheDemoBuildsItsWalkOnsAndCutscenePeople) {
                                      "Cutscene entities: queue empty, ",
                                      "walkout_1_1.pcl casts 4 of 4 actors (2 cut-scene people, 0 curve scripts, 0 "
                                      "look-ats), 0 props",
-                                     "Walk-ons: bench hidden",
-                                     "Scene: cut-scene person of type 0 dressed in 5 meshes, head on the body",
-                                     "Scene: cut-scene person of type 1 dressed in 5 meshes, head on the body",
+                                     "Walk-ons: bench hidden", "Scene: manager 0's head composed from head ",
+                                     "Scene: cut-scene person of type 0 dressed in 8 meshes, head on the body, on "
+                                     "the modular body",
+                                     "Scene: cut-scene person of type 1 dressed in 8 meshes, head on the body, on "
+                                     "the modular body",
                                      "walkout_1_2.pcl casts 3 of 3 actors (0 cut-scene people, 3 curve scripts, 1 "
                                      "look-ats), 1 props",
                                      "Walk-ons: bench shown", "Match digest: "}))

@@ -33,8 +33,9 @@ TEST(BodyMeshesTest, EveryMeshTheTablesChooseBuildsOverThePlayerSkeleton) {
     const std::vector<std::string> paths = body::AllMeshPaths();
     // 34 names at level 0 (6 collars, 6 left and 3 right sleeves, 3 legs,
     // 4 name plates, the watch ...), their 34 at level 1 with the gloves
-    // and 2 shadows, 18 at level 2, the plainest body.
-    EXPECT_EQ(paths.size(), 90u);
+    // and 2 shadows, 18 at level 2, the plainest body; the cut-scene
+    // people's neck and bare legs at levels 0 and 1.
+    EXPECT_EQ(paths.size(), 94u);
     int soft = 0;
     for (const std::string& path : paths) {
         const std::string text = body::MeshText(path);
@@ -46,7 +47,7 @@ TEST(BodyMeshesTest, EveryMeshTheTablesChooseBuildsOverThePlayerSkeleton) {
         EXPECT_FALSE(bytes.empty()) << path;
         soft += body::IsSoft(path) ? 1 : 0;
     }
-    EXPECT_EQ(soft, 34);
+    EXPECT_EQ(soft, 36);
     EXPECT_EQ(body::MeshText("resources/entity/player/CAPE_high.ssm"), "");
 }
 
@@ -74,6 +75,8 @@ TEST(BodyMeshesTest, MeshesDifferAsTheirChoices) {
         {"SHADOW_LOW.hsm2", 8, "shadow\n"},
         {"HEAD_LOW.hsm2", 2, "box FACE head"},
         {"MODULAR_VERY_VERYLOW.hsm2", 14, "box SHIRT_SHORTS head"},
+        {"NECK_high.ssm", 1, "box SKIN neck neck"},
+        {"LEGS_BARE_mid.hsm2", 4, "box SKIN r_calf -5 -40"},  // no socks
     };
     for (const Case& c : cases) {
         const std::string text = body::MeshText(p + c.path);
@@ -85,6 +88,29 @@ TEST(BodyMeshesTest, MeshesDifferAsTheirChoices) {
     EXPECT_EQ(Boxes(veryLow), int(std::count(veryLow.begin(), veryLow.end(), '\n')));
     for (const char* other : {"SKIN", "SLEEVE_SOCKS", "BOOT"}) EXPECT_EQ(veryLow.find(other), std::string::npos);
     EXPECT_NE(body::MeshText("resources/entity/official/WATCH_high.ssm").find("box WATCH l_forearm"), std::string::npos);
+}
+
+// A cut-scene person's body under his clothes: neck and hands at both
+// detailed levels, the legs only below shorts, nothing at the far levels;
+// the player meshes he wears take their level-1 form there.
+TEST(BodyMeshesTest, ACutscenePersonsBodyIsWhatHisClothesLeaveBare) {
+    const std::string p = PlayerModel::kFolder;
+    using List = std::vector<std::string>;
+    EXPECT_EQ(PlayerModel::CutsceneBody(false, 0), (List{p + "NECK_high.ssm", p + "HANDS_high.ssm"}));
+    EXPECT_EQ(PlayerModel::CutsceneBody(true, 1),
+              (List{p + "NECK_mid.hsm2", p + "HANDS_mid.hsm2", p + "LEGS_BARE_mid.hsm2"}));
+    EXPECT_TRUE(PlayerModel::CutsceneBody(true, 2).empty());
+    EXPECT_TRUE(PlayerModel::CutsceneBody(true, 3).empty());
+    const struct {
+        std::string path, mid;
+    } forms[] = {
+        {p + "ARMS_high.ssm", p + "ARMS_mid.hsm2"},
+        {p + "BOOTS_high.ssm", p + "BOOTS_mid.hsm2"},
+        {p + "SHADOW_HIGH.hsm2", p + "SHADOW_MID.hsm2"},
+        {"resources/entity/cutscene/SHORTS_high.ssm", "resources/entity/cutscene/SHORTS_high.ssm"},  // one form
+        {p + "_high.ssm", p + "_high.ssm"},  // no name before the suffix
+    };
+    for (const auto& f : forms) EXPECT_EQ(PlayerModel::MidFormOf(f.path), f.mid) << f.path;
 }
 
 }  // namespace body_meshes_test

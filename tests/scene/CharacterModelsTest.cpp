@@ -214,6 +214,55 @@ TEST_F(CharacterModelsTest, AModularBodyDrawsEachLevelsOwnMeshes) {
     }
 }
 
+// A cut-scene person's modular body: his clothes (one soft form) over the
+// body's neck, hands and bare legs, soft at level 0 and hard at level 1;
+// the far levels, which name nothing, draw level 1's, the clothes still on.
+TEST_F(CharacterModelsTest, ACutscenePersonsClothesGoOverTheModularBody) {
+    const std::vector<std::string> clothes = {"resources/entity/cutscene/SUIT_JACKET_high.ssm",
+                                              "resources/entity/cutscene/SHORTS_high.ssm"};
+    std::set<std::string> read;
+    for (int32_t level = 0; level < 2; ++level) {
+        std::vector<std::string> meshes = clothes;
+        for (const std::string& path : PlayerModel::CutsceneBody(true, level)) meshes.push_back(path);
+        const std::string shadow = "resources/entity/player/SHADOW_HIGH.hsm2";
+        meshes.push_back(level == 0 ? shadow : PlayerModel::MidFormOf(shadow));
+        for (const std::string& path : meshes) {
+            ASSERT_TRUE(FileSystem::FileExists(path.c_str())) << path;
+            if (read.insert(path).second) Read(path.c_str(), path.back() == 'm');
+        }
+        look.levelMeshes[level] = meshes;
+    }
+    for (MaterialType type : {kSmartShirt, kTrousers}) look.materials.push_back(CharacterMaterial{type, &shader, nullptr});
+    auto* models = new CharacterModels(*skeleton, look, 0, nullptr);
+    ASSERT_TRUE(models->IsModular());
+    ASSERT_NE(models->SoftBodyAt(0), nullptr);
+    // The clothes carry no skin of their own: the body's is his neck, hands
+    // (the detailed ones in the gloves' material) and legs.
+    EXPECT_EQ(Types(*models->SoftBodyAt(0)), (std::vector<int32_t>{kSkin, kGlove, kTrousers, kSmartShirt}));
+    ASSERT_NE(models->SoftBodyAt(1), nullptr);
+    EXPECT_EQ(Types(*models->SoftBodyAt(1)), (std::vector<int32_t>{kTrousers, kSmartShirt}));
+    EXPECT_EQ(Types(models->BodyAt(1)), (std::vector<int32_t>{kSkin}));
+    EXPECT_EQ(&models->BodyAt(2), &models->BodyAt(1));
+    EXPECT_EQ(&models->BodyAt(3), &models->BodyAt(1));
+    for (int32_t level : {1, 2, 3}) {
+        HardSkinnedBatch hard;
+        SoftSkinnedBatch soft;
+        hard.Clear();
+        soft.Clear();
+        models->AddToBatches(hard, soft, true, level);
+        EXPECT_EQ(hard.modelCount, 1) << level;
+        EXPECT_EQ(hard.casterCount, 1) << level;
+        EXPECT_EQ(soft.modelCount, 2) << level;  // the clothes and the box head
+    }
+    AiAnimEntity entity(nullptr);
+    entity.Dress(models);
+    entity.Dress(nullptr);
+    for (const std::string& path : read) {
+        if (path.back() == 'm') SoftSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+        else HardSkinnedManager::RemoveMesh(SkinnedMeshBaseName(path.c_str()).c_str());
+    }
+}
+
 // A player's generic head and his hands are drawn on their skeleton parts:
 // the head shape and hair of his head info (soft at level 0, hard at level
 // 1), the fingers on each hand; a level without its part models, or whose

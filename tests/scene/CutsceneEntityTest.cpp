@@ -10,6 +10,9 @@
 #include "core/FileSystem.h"
 #include "core/MathUtil.h"
 #include "data/MatchData.h"
+#include "gfx/BitMap.h"
+#include "gfx/PictureLists.h"
+#include "gfx/TexManager.h"
 #include "scene/character/CutsceneEntity.h"
 #include "anim/layer/AnimationLayer.h"
 #include "render/SkinnedMaterials.h"
@@ -103,6 +106,50 @@ TEST_F(CutsceneEntityTest, EverySlotTakenLeavesNoSlotForASeventhCrowdPerson) {
     const int32_t queued = CutsceneEntity::QueuedRequests();
     for (int type = 16; type <= 21; ++type) CutsceneEntity::PreLoad(type, 0);
     EXPECT_EQ(CutsceneEntity::QueuedRequests(), queued);
+}
+
+// The generic heads' races: a paramedic's by the ground's country, a
+// physio's the make-up's heaviest group (the first on ties), a crowd
+// person's his slot's supporter's; white without a make-up.
+TEST_F(CutsceneEntityTest, GenericHeadsTakeTheirRacesFromTheGroundAndTheCrowd) {
+    const struct {
+        int32_t country, race;
+    } countries[] = {{6, kRaceJ},    {7, kRaceW},   {38, kRaceM},   {55, kRaceM},   {56, kRaceW},
+                     {70, kRaceSA},  {80, kRaceA},  {102, kRaceB},  {86, kRaceO},   {143, kRaceME},
+                     {146, kRaceW},  {0, kRaceW}};
+    for (const auto& c : countries) EXPECT_EQ(CutsceneEntity::RaceOfCountry(c.country), c.race) << c.country;
+    EXPECT_EQ(CutsceneEntity::PhysioRace(0), kRaceW);
+    EXPECT_EQ(CutsceneEntity::CrowdRace(1, 3), kRaceW);
+    // Home: three white, five black supporters; away four each of the
+    // Mediterranean and oriental groups, the supporters unknown.
+    float weights[2][CutsceneEntity::kRaces] = {};
+    weights[0][kRaceW] = 37.5f, weights[0][kRaceB] = 62.5f;
+    weights[1][kRaceM] = 50.0f, weights[1][kRaceO] = 50.0f;
+    const int32_t home[8] = {kRaceW, kRaceW, kRaceW, kRaceB, kRaceB, kRaceB, kRaceB, kRaceB};
+    CutsceneEntity::SetCrowdMakeUp(0, weights[0], home);
+    CutsceneEntity::SetCrowdMakeUp(1, weights[1], nullptr);
+    EXPECT_EQ(CutsceneEntity::PhysioRace(0), kRaceB);
+    EXPECT_EQ(CutsceneEntity::PhysioRace(1), kRaceM);
+    const int32_t homeSlots[6] = {kRaceW, kRaceW, kRaceW, kRaceB, kRaceB, kRaceB};
+    for (int32_t slot = 0; slot < 6; ++slot) EXPECT_EQ(CutsceneEntity::CrowdRace(0, slot), homeSlots[slot]) << slot;
+    EXPECT_EQ(CutsceneEntity::CrowdRace(1, 5), kRaceM);  // no supporters: the heaviest group
+}
+
+// A picture's name is its whole path (the managers' were cut at 40
+// characters, and nothing found them); a path too long for its room reads
+// nothing rather than a cut one.
+TEST_F(CutsceneEntityTest, RequestsKeepWholeNamesAndRefuseTooLongOnes) {
+    const std::string picture = "resources/head/managers/textures/MANAGER_25_MOUSTACHE.bmp";
+    CutsceneLoadRequest kept(picture.c_str(), picture.c_str(), CutsceneLoadRequest::kBitmap, true, true, false);
+    EXPECT_EQ(std::string(kept.GetName()), picture);
+    const std::string tooLong = "resources/head/" + std::string(CutsceneLoadRequest::kPathBytes, 'x') + ".ssm";
+    const int32_t missing = CutsceneEntity::MissingFiles();
+    CutsceneLoadRequest refused(tooLong.c_str(), "", CutsceneLoadRequest::kSoftMesh, true, true, false);
+    EXPECT_STREQ(refused.GetPath(), "");
+    EXPECT_EQ(refused.GetBuffer(), nullptr);
+    EXPECT_TRUE(refused.Process());
+    EXPECT_EQ(CutsceneEntity::MissingFiles(), missing);
+    EXPECT_EQ(CutsceneEntity::ArenaUsed(), 0u);
 }
 
 TEST_F(CutsceneEntityTest, AWrappingArenaEvictsTheTypesItOverlaps) {
@@ -258,9 +305,36 @@ TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart
     CutsceneEntity::Release(&person);
 
     CutsceneEntity::SetSynchronousLoading(true);
+    auto drain = [] {
+        while (CutsceneEntity::ProcessLoadRequests() == 0) {
+        }
+    };
+    // An assistant wears head number team id mod 25 (24 for id 48: beyond
+    // the first eight), his glasses and his own head texture.
+    PictureList pictures;
+    PictureList* startUpPictures = gPictureList;
+    gPictureList = &pictures;
+    gMatchData.Team(0).teamId = 48;
+    CutsceneEntity::PreLoad(2, 0);
+    drain();
+    EXPECT_EQ(CutsceneEntity::MissingFiles(), 0) << CutsceneEntity::MissingFile(0);
+    person.SetupAsType(2);
+    EXPECT_EQ(person.GetHeadMeshes(), (std::vector<std::string>{"ASSISTANT_HEAD_0", "ASSISTANT_HAIR_0"}));
+    EXPECT_EQ(person.GetHeadHardMeshes(), std::vector<std::string>{"ASSISTANT_GLASSES_0"});
+    EXPECT_EQ(person.GetHeadTexture(), "_assistant0_head.pim");
+    bool glasses = false;
+    for (const auto& w : person.GetClothes()) glasses |= w.type == kGlasses && w.texture == "GLASSES.pim";
+    EXPECT_TRUE(glasses);
+    // His pictures are found by their paths: his head texture composes.
+    BitMap composed;
+    EXPECT_EQ(CutsceneEntity::AssistantAppearanceOf(0).head, 23);
+    EXPECT_TRUE(GenericHeadTables::GenerateManagerHeadTexture(CutsceneEntity::AssistantAppearanceOf(0), composed));
+    gMatchData.Team(0).teamId = -1;
+    CutsceneEntity::Release(&person);
+    CutsceneEntity::Restart();  // its pictures leave the list
+    gPictureList = startUpPictures;
     CutsceneEntity::PreLoad(6, 0);
-    while (CutsceneEntity::ProcessLoadRequests() == 0) {
-    }
+    drain();
     CutsceneEntity::SetSynchronousLoading(false);
     auto* paramedic = static_cast<CutsceneEntity*>(CutsceneEntity::GetEntity(6, false));
     ASSERT_NE(paramedic, nullptr);
@@ -274,23 +348,45 @@ TEST(CutsceneEntityDressing, EachTypeWearsItsOutfitAndAGenericHeadHangsOnItsPart
     CutsceneEntity::Release(paramedic);
     EXPECT_EQ(paramedic->FindSkeletonPart(0, AnimEntity::kHeadPart), nullptr);
     // Crowd people in hats: the headwear's meshes (on the head skeleton, in
-    // place of the hair) and the preset colours' pictures are on the disc;
-    // one given headwear wears its texture.
-    for (const char* file : {"HAT_high.ssm", "BEANIE_high.ssm", "CAP_SHORT_HIGH.ssm", "HAT_09.pim", "CAP_49.pim"})
+    // place of the hair) and its pictures in every crowd colour are on the
+    // disc; one given headwear wears its texture. Whatever clothes the
+    // crowd people draw, the disc has their pictures and meshes, and each
+    // is dressed in them.
+    for (const char* file : {"HAT_high.ssm", "BEANIE_high.ssm", "CAP_SHORT_HIGH.ssm"})
         EXPECT_TRUE(FileSystem::FileExists((c + file).c_str())) << file;
-    MathUtil::SeedIntFastRand(3);
-    int hats = 0;
-    for (int32_t type = CutsceneEntity::kFirstCrowd; type <= CutsceneEntity::kLastCrowd; ++type) {
-        CutsceneEntity::PreLoad(type, 0);
-        person.SetupAsType(type);
-        for (const auto& w : person.GetClothes())
-            if (w.type == kHat) {
-                EXPECT_EQ(w.texture, "Hat_" + std::to_string(type));
-                ++hats;
+    for (int colour = 0; colour < 50; ++colour)
+        for (const char* kind : {"HAT", "BEANIE", "CAP"}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s_%02d.pim", kind, colour);
+            EXPECT_TRUE(FileSystem::FileExists((c + name).c_str())) << name;
+        }
+    int hats = 0, tops = 0;
+    CutsceneEntity::SetSynchronousLoading(true);
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        MathUtil::SeedIntFastRand(seed);
+        CutsceneEntity::Restart();
+        for (int32_t type = CutsceneEntity::kFirstCrowd; type <= CutsceneEntity::kLastCrowd; ++type) {
+            CutsceneEntity::PreLoad(type, type % 2);
+            drain();
+            person.SetupAsType(type);
+            for (const auto& w : person.GetClothes()) {
+                if (w.type == kHat) {
+                    EXPECT_EQ(w.texture, "Hat_" + std::to_string(type));
+                    ++hats;
+                }
+                if (w.type == kSmartShirt || w.type == kTrousers || w.type == kBadge || w.type == kHat) {
+                    EXPECT_NE(TexManager::GetPotentiallyNullNamedTexture(w.texture.c_str()), nullptr) << w.texture;
+                }
+                tops += w.type == kSmartShirt ? 1 : 0;
             }
-        CutsceneEntity::Release(&person);
+            CutsceneEntity::Release(&person);
+        }
     }
+    CutsceneEntity::SetSynchronousLoading(false);
     EXPECT_GT(hats, 0);
+    EXPECT_GT(tops, 0);
+    for (int32_t i = 0; i < CutsceneEntity::MissingFiles(); ++i)
+        EXPECT_EQ(std::string(CutsceneEntity::MissingFile(i)).find(c), std::string::npos) << CutsceneEntity::MissingFile(i);
     CutsceneEntity::Destroy();
     ReleaseAllCachedFiles();
     ShutdownAnimationLayer();

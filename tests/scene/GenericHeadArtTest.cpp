@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,11 @@
 #include "gfx/RleBitmap.h"
 #include "scene/GenericHeadTables.h"
 #include "scene/PlayerEntity.h"
+#include "scene/character/CrowdColours.h"
 #include "tools/mkbmp/MkBmp.h"
+#include "tools/mkheads/CutsceneClothes.h"
 #include "tools/mkheads/HeadArt.h"
+#include "tools/mkprim/TextureText.h"
 #include "tools/mkheads/HeadMeshes.h"
 
 namespace generic_head_art_test {
@@ -233,6 +237,38 @@ TEST(GenericHeadArtTest, EveryHairStyleHasItsOwnMesh) {
     EXPECT_NE(heads::HeadMeshText(shape, false).find("box FACE head "), std::string::npos);
     EXPECT_LT(heads::ShapeOf("G1", 0).halfWidth, heads::ShapeOf("G1", 4).halfWidth);
     EXPECT_LT(heads::ShapeOf("G1", 0).halfDepth, heads::ShapeOf("G1", 5).halfDepth);
+}
+
+// The cut-scene crowd's pictures: every variant the queue can name, once,
+// each painting; the headwear of each crowd colour is painted in that
+// colour of the game's table (the hat's crown, top left).
+TEST(GenericHeadArtTest, TheCutsceneCrowdsPicturesCoverEveryVariantInItsColour) {
+    std::map<std::string, std::vector<uint8_t>> painted;
+    for (const heads::ClothesPicture& p : heads::CutsceneCrowdPictures()) {
+        std::vector<uint8_t> pim;
+        std::string error;
+        ASSERT_TRUE(mkprim::PaintTexture(p.text, p.file, &pim, &error)) << error;
+        EXPECT_TRUE(painted.emplace(p.file, std::move(pim)).second) << p.file << " twice";
+    }
+    auto numbered = [](const char* kind, int n) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s_%02d.pim", kind, n);
+        return std::string(name);
+    };
+    std::vector<std::string> wanted = {"JEANS_DARK.pim", "JEANS_LIGHT.pim", "SHORTS_00.pim", "SHORTS_01.pim"};
+    for (const auto& [kind, count] : std::vector<std::pair<const char*, int>>{
+             {"HAT", CrowdColours::kCount}, {"BEANIE", CrowdColours::kCount}, {"CAP", CrowdColours::kCount},
+             {"TRACKSUIT_TOP", 6}, {"JACKET", 6}, {"FLEECE", 6}, {"CROWDPUFFER", 6}, {"T_SHIRT", 15}, {"LOGO", 14}})
+        for (int n = 0; n < count; ++n) wanted.push_back(numbered(kind, n));
+    EXPECT_EQ(painted.size(), wanted.size());
+    for (const std::string& name : wanted) EXPECT_EQ(painted.count(name), 1u) << name;
+    for (int colour : {0, 4, 5, 24, 49}) {
+        std::vector<uint8_t>& pim = painted[numbered("HAT", colour)];
+        BitMap hat;
+        hat.InitPim(pim.data(), uint32_t(pim.size()), "hat.pim");
+        ASSERT_NE(hat.m_texels, nullptr);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(hat.m_texels[c], CrowdColours::kTable[colour][c]) << colour;
+    }
 }
 
 }  // namespace generic_head_art_test

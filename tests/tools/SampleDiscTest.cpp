@@ -52,8 +52,8 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
         // the stadiums' mesh sources (mkprim's .prim and .pim are) and the
         // characters' mesh and texture sources (mkhsm's and mkssm's meshes
         // and mkprim's .pim are), the walk-on figures' and the managers'
-        // heads' and the trophy presenters' mesh sources (mkprim's, mkssm's
-        // and mkhsm's meshes are), the meshes on the officials' hand
+        // heads' (with the assistants' glasses) and the trophy presenters'
+        // mesh sources (mkprim's, mkssm's and mkhsm's meshes are), the meshes on the officials' hand
         // skeletons and the cut-scene people's clothes (mkssm's and mkhsm's
         // are), the
         // cut-scene clips' descriptions (mkcutscene's part files are), the
@@ -69,7 +69,8 @@ TEST(SampleDiscTest, EveryFileLoadsBackIdentically) {
             (rel.rfind("resources/global/walkons/", 0) == 0 && rel.find(".mesh.txt") != std::string::npos) ||
             ((rel.rfind("resources/cutscenes/props/", 0) == 0 || rel.rfind("Trophies/Models/", 0) == 0) &&
              rel.find(".mesh.txt") != std::string::npos) ||
-            (rel.rfind("resources/head/managers/", 0) == 0 && rel.find(".ssm.txt") != std::string::npos) ||
+            (rel.rfind("resources/head/managers/", 0) == 0 &&
+             (rel.find(".ssm.txt") != std::string::npos || rel.find(".hsm.txt") != std::string::npos)) ||
             (rel.rfind("resources/head/unique/", 0) == 0 && rel.find(".hsm.txt") != std::string::npos) ||
             ((rel.rfind("resources/entity/official/", 0) == 0 || rel.rfind("resources/entity/cutscene/", 0) == 0) &&
              (rel.find(".ssm.txt") != std::string::npos || rel.find(".hsm.txt") != std::string::npos)))

@@ -197,6 +197,11 @@ bool BoxesOf(const std::string& name, bool soft, Boxes* out, bool* shadow) {
         *out = BothSides({B("SHIRT_SHORTS", "l_thigh", -6.8f, -20.5f, -6.8f, 6.8f, -19.5f, 6.8f, kShorts)});
     } else if (name == "ARMS") {
         *out = BothSides({B("SKIN", "l_upperarm", -4.5f, -28, -4.5f, 4.5f, -14, 4.5f), B("SKIN", "l_forearm", -4, -26, -4, 4, 0, 4)});
+    } else if (name == "NECK") {
+        *out = {B("SKIN", "neck", -5, 0, -5, 5, 10, 5)};
+    } else if (name == "LEGS_BARE") {
+        // Below a cut-scene person's shorts: thighs and calves, no socks.
+        *out = BothSides({B("SKIN", "l_thigh", -6, -42, -6, 6, -20, 6), B("SKIN", "l_calf", -5, -40, -5, 5, 0, 5)});
     } else if (name == "SWEAT_BAND") {
         *out = {B("SLEEVE_SOCKS", "l_forearm", -4.5f, -24, -4.5f, 4.5f, -20, 4.5f, kCuff)};
     } else if (name == "HANDS") {
@@ -296,6 +301,10 @@ std::vector<std::string> AllMeshPaths() {
                         for (const std::string& path : PlayerModel::Meshes(c, level))
                             if (seen.insert(path).second) out.push_back(path);
                 }
+    for (bool legs : {false, true})
+        for (int level = 0; level < PlayerModel::kLevels; ++level)
+            for (const std::string& path : PlayerModel::CutsceneBody(legs, level))
+                if (seen.insert(path).second) out.push_back(path);
     return out;
 }
 

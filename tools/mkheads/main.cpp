@@ -3,6 +3,7 @@
 // convert them by and the manifest mkchunk packs the generic heads from.
 //   mkheads WORKDIR MANAGERDIR
 //   mkheads --meshes WORKDIR STAGEDIR HIGH_HEAD.skel.txt MID_HEAD.skel.txt
+//   mkheads --clothes OUTDIR
 // WORKDIR gets png/ (the drawings), files/ (where the conversions go),
 // bmp.list, act.list, managers_skin.list (16 indices), managers_hair.list
 // (4) and genericheadtextures.chunk; the managers' pictures are converted
@@ -18,7 +19,9 @@
 #include "platform/Png.h"
 #include "scene/GenericHeadTables.h"
 #include "tools/ToolArgs.h"
+#include "tools/mkheads/CutsceneClothes.h"
 #include "tools/mkheads/HeadArt.h"
+#include "tools/mkprim/TextureText.h"
 #include "tools/mkheads/HeadMeshes.h"
 
 namespace {
@@ -26,17 +29,21 @@ namespace {
 const char kUsage[] =
     "usage: mkheads WORKDIR MANAGERDIR\n"
     "       mkheads --meshes WORKDIR STAGEDIR HIGH_HEAD.skel.txt MID_HEAD.skel.txt\n"
+    "       mkheads --clothes OUTDIR\n"
     "       mkheads --help\n"
     "  draws every generic-head picture and palette a head of the tables can\n"
     "  name (the middle and dark tones: the light tone's are never read) and the\n"
     "  managers' pictures, and writes the lists that mkbmp, mkact and mkchunk take;\n"
     "  --meshes writes the description of every head-shape and hair mesh the\n"
     "  tables can name, the lists mkssm and mkhsm build them by into\n"
-    "  STAGEDIR/resources/head/generic/ and the list of their disc paths\n";
+    "  STAGEDIR/resources/head/generic/ and the list of their disc paths;\n"
+    "  --clothes paints the cut-scene crowd people's headwear in every crowd\n"
+    "  colour and their tops' and bottoms' pictures into OUTDIR\n";
 
 // The managers whose heads the sample disc carries (their models are
-// MANAGER_01 to 08).
-constexpr int kManagers = 8;
+// MANAGER_01 to 25: a manager's head number and a team's assistant's, the
+// team id, are taken modulo 25).
+constexpr int kManagers = 25;
 
 namespace fs = std::filesystem;
 
@@ -145,10 +152,35 @@ static int WriteMeshes(const fs::path& work, const fs::path& stage, const std::s
     return 0;
 }
 
+// The cut-scene crowd people's pictures, painted into OUTDIR.
+static int WriteClothes(const fs::path& out) {
+    std::error_code made;
+    fs::create_directories(out, made);
+    int written = 0;
+    for (const heads::ClothesPicture& p : heads::CutsceneCrowdPictures()) {
+        std::vector<uint8_t> pim;
+        std::string error;
+        if (!mkprim::PaintTexture(p.text, p.file, &pim, &error)) {
+            std::fprintf(stderr, "mkheads: %s\n", error.c_str());
+            return 1;
+        }
+        std::ofstream file(out / p.file, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(pim.data()), std::streamsize(pim.size()));
+        if (!file) {
+            std::fprintf(stderr, "mkheads: cannot write %s\n", (out / p.file).string().c_str());
+            return 1;
+        }
+        ++written;
+    }
+    std::printf("mkheads: %d cut-scene crowd pictures\n", written);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (tools::AsksForHelp(argc, argv)) return tools::ShowHelp(kUsage);
     if (argc == 6 && std::string(argv[1]) == "--meshes")
         return WriteMeshes(argv[2], fs::absolute(argv[3]), argv[4], argv[5]);
+    if (argc == 3 && std::string(argv[1]) == "--clothes") return WriteClothes(argv[2]);
     if (argc != 3) return tools::BadUsage(kUsage, 2);
     Writer w;
     w.work = argv[1];
