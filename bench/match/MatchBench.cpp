@@ -25,6 +25,7 @@
 #include "app/InGameProgram.h"
 #include "app/MatchProgram.h"
 #include "bench/MatchGame.h"
+#include "platform/Dma.h"
 #include "platform/SoundHost.h"
 
 namespace {
@@ -55,6 +56,8 @@ int PlayPart(const std::string& part) {
                      bench::kMatchStartPasses);
         return 1;
     }
+    // As the headless game does once started: the draw lists go unwalked.
+    platform::DropUnreadDma();
     InGameProgram* game = gProgramManager.GetInGameProgram();
     if (all) {
         platform::SetSoundFrameListener(&DropSound);
